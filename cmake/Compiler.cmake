@@ -1,0 +1,18 @@
+# Warnings, floating-point determinism, sanitizers and the compiler cache.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+if(OR_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(OR_SANITIZE)
+  set(OR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fno-omit-frame-pointer)
+  add_compile_options(${OR_SANITIZER_FLAGS})
+  add_link_options(${OR_SANITIZER_FLAGS})
+endif()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds everything with the sanitizers and runs all tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+build_dir=${OR_TEST_BUILD_DIR:-build/test}
+jobs=$(nproc)
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOR_SANITIZE=ON -DOR_WERROR=ON -DOR_BUILD_TESTS=ON -DOR_BUILD_BENCH=ON >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

@@ -1,0 +1,28 @@
+#include "tests/support/scratch_dir.h"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace test_support {
+
+ScratchDir::ScratchDir() {
+  std::random_device rd;
+  std::mt19937_64 gen(rd());
+  auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("or-test-" + std::to_string(gen()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a scratch folder");
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace test_support
