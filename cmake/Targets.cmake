@@ -5,19 +5,34 @@ function(or_folder_target_name out_var)
   set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
-# or_add_library(SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# or_add_library([SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]); without SOURCES, every .cpp of
+# the folder. A folder with no sources yet makes no target; neighbours link it through
+# $<TARGET_NAME_IF_EXISTS:...> so folders can arrive in any order.
 function(or_add_library)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   or_folder_target_name(name)
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# or_add_test(NAME name SOURCES ... DEPS ...): one GoogleTest program, its cases run by CTest.
+# or_add_test(NAME name [SOURCES ...] DEPS ...): one GoogleTest program, its cases run by CTest;
+# without SOURCES, every *_test.cpp of the folder.
 set(OR_SAMPLES_DIR "${PROJECT_SOURCE_DIR}/../shared/samples" CACHE PATH "Real camera files for tests")
 function(or_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  endif()
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE OR_SAMPLES_DIR="${OR_SAMPLES_DIR}")
