@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Reads through the decoder's stdio stream in a file's byte order. A value read past the end
+// of the file is zero, so parsers go on quietly; anything that sizes an allocation or a loop
+// from file data checks it against stream_remaining() first.
+
+inline constexpr int16_t kByteOrderIntel = 0x4949;     // "II", little-endian
+inline constexpr int16_t kByteOrderMotorola = 0x4D4D;  // "MM", big-endian
+
+inline bool is_little_endian_order(int16_t order) { return order == kByteOrderIntel; }
+
+// Decoding from bytes already in memory.
+uint16_t load_u16(const uint8_t* bytes, int16_t order);
+uint32_t load_u32(const uint8_t* bytes, int16_t order);
+uint64_t load_u64(const uint8_t* bytes, int16_t order);
+
+uint8_t read_u8(FILE* stream);
+uint16_t read_u16(FILE* stream, int16_t order);
+uint32_t read_u32(FILE* stream, int16_t order);
+uint64_t read_u64(FILE* stream, int16_t order);
+float read_f32(FILE* stream, int16_t order);
+double read_f64(FILE* stream, int16_t order);
+
+// Reads up to `count` bytes; the rest of `out` is zero-filled. Returns the bytes really read.
+uint64_t read_bytes(FILE* stream, void* out, uint64_t count);
+
+int64_t stream_tell(FILE* stream);
+// Total size of the stream in bytes; the position is left unchanged. -1 when unknown.
+int64_t stream_size(FILE* stream);
+// Bytes from the current position to the end (0 when at or past the end, or unknown).
+int64_t stream_remaining(FILE* stream);
+// Seeks to an absolute offset; refuses negative offsets and offsets past the end.
+bool stream_seek(FILE* stream, int64_t offset);
