@@ -1,7 +1,9 @@
 #include "rawdecoder/image_info.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -234,6 +236,42 @@ void release_image_info(_QVImageInfo* info) {
 _DNG_ImageData* dng_image_data_for_writing(_QVImageInfo* info) {
   if (info->dng_img_data == nullptr) info->dng_img_data = create_dng_image_data().release();
   return info->dng_img_data;
+}
+
+namespace {
+
+// Offsets and byte counts of one table, with the byte counts matched to the offsets kept.
+void copy_sample_table(int32_t& count, int64_t*& offsets, uint32_t*& byte_counts,
+                       int32_t source_count, const int64_t* source_offsets,
+                       int32_t source_byte_count_count, const uint32_t* source_byte_counts) {
+  const uint64_t stored =
+      source_offsets != nullptr ? static_cast<uint64_t>(std::max(source_count, 0)) : 0;
+  count = 0;
+  release_block(offsets);
+  release_block(byte_counts);
+  if (stored == 0) return;
+  if (!replace_padded_copy(offsets, std::span<const int64_t>(source_offsets, stored))) return;
+  count = static_cast<int32_t>(stored);
+  if (source_byte_counts == nullptr) return;
+  const uint64_t given =
+      std::min<uint64_t>(static_cast<uint64_t>(std::max(source_byte_count_count, 0)), stored);
+  replace_padded_copy(byte_counts, std::span<const uint32_t>(source_byte_counts, given), stored);
+}
+
+}  // namespace
+
+void copy_strip_tables(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->rows_per_strip = ifd.rows_per_strip;
+  copy_sample_table(info->strip_count, info->strip_offsets, info->strip_byte_counts,
+                    ifd.strip_count, ifd.strip_offsets, ifd.strip_byte_counts_count,
+                    ifd.strip_byte_counts);
+}
+
+void copy_tile_tables(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->tile_width = ifd.tile_width;
+  info->tile_height = ifd.tile_height;
+  copy_sample_table(info->tile_count, info->tile_offsets, info->tile_byte_counts, ifd.tile_count,
+                    ifd.tile_offsets, ifd.tile_byte_counts_count, ifd.tile_byte_counts);
 }
 
 void replace_profile(IccProfile*& slot, IccProfileHandle profile) {

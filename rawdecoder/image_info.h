@@ -599,6 +599,14 @@ void release_image_info(_QVImageInfo* info);
 // dng_img_data. Null (and dng_img_data still null) when it cannot be allocated.
 _DNG_ImageData* dng_image_data_for_writing(_QVImageInfo* info);
 
+// Copy the strip (or tile) tables of the chosen IFD into the record, releasing earlier tables:
+// strip_count, rows_per_strip and the two arrays (tile_count, tile_width, tile_height and theirs).
+// The count is the number of offsets really stored, and a byte-count array, when the IFD has one,
+// is copied zero-padded or cut to that many values, so both arrays can be indexed below the
+// count. A table that cannot be allocated stays null (an offsets failure leaves the count 0).
+void copy_strip_tables(_QVImageInfo* info, const _TIFF_ImageData& ifd);
+void copy_tile_tables(_QVImageInfo* info, const _TIFF_ImageData& ifd);
+
 // Hands an input profile to a record slot, releasing the profile it held before.
 void replace_profile(IccProfile*& slot, IccProfileHandle profile);
 
