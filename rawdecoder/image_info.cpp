@@ -43,6 +43,26 @@ void release_decode_pool(_QVImageInfo* info) {
   for (_DCRawDecode*& root : info->dstart) root = nullptr;
 }
 
+// Fuji sizes and teleconverter crop, reset by both the opening and identification defaults.
+void clear_fuji_sizes(_QVImageInfo* info) {
+  info->fuji_width = 0;
+  info->fuji_full_width = 0;
+  info->fuji_full_height = 0;
+  info->fuji_digi_tc_active = false;
+  info->fuji_digi_tc_crop_top = 0;
+  info->fuji_digi_tc_crop_left = 0;
+  info->fuji_digi_tc_crop_height = 0;
+  info->fuji_digi_tc_crop_width = 0;
+}
+
+void clear_sony_levels(_QVImageInfo* info) {
+  info->sony_black = 0;
+  info->sony_white = 0;
+  info->sony_raw_valid_width = 0;
+  info->sony_raw_valid_height = 0;
+  for (float& mul : info->sony_sraw_mul) mul = 1.0f;
+}
+
 }  // namespace
 
 void clear_image_info(_QVImageInfo* info) { std::memset(info, 0, sizeof(*info)); }
@@ -81,19 +101,12 @@ void set_opening_defaults(_QVImageInfo* info) {
   copy_text(info->date_time_subsecs, "");
   std::memset(info->lensID, 0, sizeof(info->lensID));
   copy_text(info->lens_name_str, "");
-  info->fuji_width = 0;
+  clear_fuji_sizes(info);
   info->fuji_final_img_width = 0;
   info->fuji_final_img_height = 0;
-  info->fuji_full_width = 0;
-  info->fuji_full_height = 0;
   info->RAF_raw_data_offset = 0;
   info->RAF_raw_ifd_offset = 0;
   info->RAF_raw_ifd_size = 0;
-  info->fuji_digi_tc_active = false;
-  info->fuji_digi_tc_crop_top = 0;
-  info->fuji_digi_tc_crop_left = 0;
-  info->fuji_digi_tc_crop_height = 0;
-  info->fuji_digi_tc_crop_width = 0;
   info->olympus_crop_frame_left = 0;
   info->olympus_crop_frame_right = 0;
   info->olympus_crop_frame_top = 0;
@@ -103,11 +116,7 @@ void set_opening_defaults(_QVImageInfo* info) {
   info->camera_analog_balance_red = 1.0f;
   info->camera_analog_balance_green = 1.0f;
   info->camera_analog_balance_blue = 1.0f;
-  info->sony_black = 0;
-  info->sony_white = 0;
-  info->sony_raw_valid_width = 0;
-  info->sony_raw_valid_height = 0;
-  for (float& mul : info->sony_sraw_mul) mul = 1.0f;
+  clear_sony_levels(info);
   info->has_canon_color_data_black = false;
   info->has_canon_color_data_white = false;
   info->data_length_canon_dual_pixel = 0;
@@ -133,7 +142,6 @@ void set_identification_defaults(_QVImageInfo* info) {
   info->height = 0;
   info->width = 0;
   info->black = 0;
-  info->fuji_width = 0;
   info->colors = 3;
   info->maximum = 4095;
   std::memset(info->white, 0, sizeof(info->white));
@@ -152,20 +160,10 @@ void set_identification_defaults(_QVImageInfo* info) {
   info->sony_key = 0;
   const uint16_t sony_curve[6] = {0, 0, 0, 0, 0, 4095};
   std::memcpy(info->sony_curve, sony_curve, sizeof(sony_curve));
-  info->sony_black = 0;
-  info->sony_white = 0;
-  for (float& mul : info->sony_sraw_mul) mul = 1.0f;
-  info->sony_raw_valid_width = 0;
-  info->sony_raw_valid_height = 0;
+  clear_sony_levels(info);
   info->has_fuji_secondary = 0;
   info->is_sigma_sd1 = 0;
-  info->fuji_full_width = 0;
-  info->fuji_full_height = 0;
-  info->fuji_digi_tc_active = false;
-  info->fuji_digi_tc_crop_top = 0;
-  info->fuji_digi_tc_crop_left = 0;
-  info->fuji_digi_tc_crop_height = 0;
-  info->fuji_digi_tc_crop_width = 0;
+  clear_fuji_sizes(info);
   for (float** table : foveon_tables(info)) release_block(*table);
   info->canon_wb_index = -1;
   info->left_trim = kDefaultTrim;

@@ -98,20 +98,7 @@ void fill_every_heap_member(_QVImageInfo& info) {
   _DNG_ImageData* dng = dng_image_data_for_writing(&info);
   ASSERT_NE(dng, nullptr);
   dng->unique_camera_model = text_block("Camera");
-  dng->spare_text = text_block("spare");
-  dng->linearization_table = zeroed_block<uint16_t>(4);
-  dng->black_level_short = zeroed_block<uint16_t>(4);
-  dng->black_level_long = zeroed_block<uint32_t>(4);
-  dng->black_level_rational = zeroed_block<_TIFFRational>(4);
-  dng->black_level_delta_h = zeroed_block<_TIFFSRational>(4);
-  dng->black_level_delta_v = zeroed_block<_TIFFSRational>(4);
-  for (_TIFFSRational** matrix : {&dng->color_matrix1, &dng->color_matrix2,
-                                  &dng->camera_calibration1, &dng->camera_calibration2}) {
-    ASSERT_TRUE(store_dng_matrix(*matrix, {}));
-  }
-  ASSERT_TRUE(store_dng_balance(dng->analog_balance, std::span<const _TIFFRational>{}));
-  ASSERT_TRUE(store_dng_balance(dng->as_shot_neutral, std::span<const _TIFFRational>{}));
-  ASSERT_TRUE(store_dng_balance(dng->as_shot_neutral_short, std::span<const uint16_t>{}));
+  ASSERT_TRUE(store_dng_matrix(dng->color_matrix1, {}));  // every block: dng_image_data_test
 
   // An identification interrupted half way may leave IFD records listed.
   for (int i = 0; i < 2; ++i) {
