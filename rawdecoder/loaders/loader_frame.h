@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "rawdecoder/image_info.h"
+
+// What every pixel loader shares: it takes the record, reads through ifp, writes 16-bit
+// samples only into the buffers the processor attached (never past cfa_pix_size or
+// img_pix_size), reports through error_code and polls cancel_loading between rows.
+
+// Codes the loaders leave in error_code besides the record-wide kStatus* codes.
+inline constexpr int32_t kLoaderDataError = -1;        // sample beyond the precision, broken stream
+inline constexpr int32_t kLoaderOutputTooSmall = -99;  // output buffer missing or too small
+// A load stopped by cancel_loading. Its rows are partial, so it must never be reported (or
+// cached) as a finished image.
+inline constexpr int32_t kLoaderCancelled = -9600;
+
+// The test a loader makes before each row or band: true when a stop was requested, after
+// storing kLoaderCancelled. The loader then frees its working memory and returns.
+inline bool loader_cancelled(_QVImageInfo* info) {
+  if (!loading_cancelled(info)) return false;
+  info->error_code = kLoaderCancelled;
+  return true;
+}
+
+// The product of sizes read from a file, in 64 bits; none when a factor is negative or the
+// product overflows.
+std::optional<uint64_t> sample_count(std::initializer_list<int64_t> factors);
+
+// True when `buffer` exists and its `size_bytes` hold `samples` 16-bit samples.
+inline bool buffer_holds(const uint16_t* buffer, uint64_t size_bytes,
+                         std::optional<uint64_t> samples) {
+  return buffer != nullptr && samples && *samples <= size_bytes / sizeof(uint16_t);
+}
+
+// The progress handler registered with LibRaw: it never asks LibRaw to stop.
+int libraw_progress_continue(void* data, int stage, int iteration, int expected);
