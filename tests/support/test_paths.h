@@ -16,7 +16,7 @@ inline std::filesystem::path sample_path(const std::string& relative) {
 
 }  // namespace test_support
 
-#define OR_REQUIRE_SAMPLE(path_var, relative)                                  \
-  const std::filesystem::path path_var = test_support::sample_path(relative);  \
-  if (!std::filesystem::exists(path_var))                                      \
+#define OR_REQUIRE_SAMPLE(path_var, relative)                                 \
+  const std::filesystem::path path_var = test_support::sample_path(relative); \
+  if (!std::filesystem::exists(path_var))                                     \
   GTEST_SKIP() << "sample file not available: " << path_var.string()
