@@ -1,0 +1,71 @@
+#include "rawdecoder/camera_wb_presets.h"
+
+#include "rawdecoder/camera_wb_preset_tables.h"
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The field's NUL takes part in the comparison, so a field shorter than the prefix never
+// matches.
+bool begins_with(const char (&field)[kNameTextSize], const WbTextPrefix& prefix) {
+  if (prefix.text.size() > kNameTextSize) return false;
+  for (size_t i = 0; i < prefix.text.size(); ++i) {
+    const char f = prefix.any_case ? ascii_lower(field[i]) : field[i];
+    const char p = prefix.any_case ? ascii_lower(prefix.text[i]) : prefix.text[i];
+    if (f != p) return false;
+  }
+  return true;
+}
+
+void write_multipliers(const WbMultipliers& from, float& red, float& green, float& blue) {
+  if (from.red == 0) return;
+  red = from.red;
+  green = from.green;
+  blue = from.blue;
+}
+
+void write_preset(const CameraWbPreset& preset, _QVImageInfo* info) {
+  if (preset.tungsten_temperature != 0) info->tungsten_temperature = preset.tungsten_temperature;
+  if (preset.daylight_temperature != 0) info->daylight_temperature = preset.daylight_temperature;
+  write_multipliers(preset.tungsten, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
+  write_multipliers(preset.daylight, info->daylight_red, info->daylight_green, info->daylight_blue);
+  write_multipliers(preset.cloudy, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
+  write_multipliers(preset.fluorescent, info->flourescent_red, info->flourescent_green,
+                    info->flourescent_blue);
+  write_multipliers(preset.flash, info->flash_red, info->flash_green, info->flash_blue);
+  write_multipliers(preset.shade, info->shade_red, info->shade_green, info->shade_blue);
+}
+
+bool make_matches(const WbMakeBlock& block, const _QVImageInfo& info) {
+  for (const WbTextPrefix& make : block.makes) {
+    if (begins_with(info.make, make)) return true;
+  }
+  return false;
+}
+
+// Applies the first model rule that matches; false when none does.
+bool apply_model_rules(const WbMakeBlock& block, _QVImageInfo* info) {
+  for (const WbModelRule& rule : block.rules) {
+    if (!begins_with(info->model, rule.model)) continue;
+    if (rule.preset != nullptr) write_preset(*rule.preset, info);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void set_camera_wb_presets(_QVImageInfo* info) {
+  if (info == nullptr) return;
+  for (const WbMakeBlock& block : camera_wb_make_blocks()) {
+    if (block.makes.empty()) {
+      if (apply_model_rules(block, info)) return;
+      continue;
+    }
+    if (!make_matches(block, *info)) continue;
+    if (block.on_entry != nullptr) write_preset(*block.on_entry, info);
+    apply_model_rules(block, info);
+    return;
+  }
+}

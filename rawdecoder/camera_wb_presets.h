@@ -1,0 +1,11 @@
+#pragma once
+
+#include "rawdecoder/image_info.h"
+
+// Fills the tungsten, daylight, cloudy, fluorescent, flash and shade white-balance presets
+// (and the tungsten and daylight temperatures) from built-in per-model tables, chosen by the
+// record's make and model. Only the fields a table row gives are written; a camera no row
+// names keeps what the container and maker-note readers stored. Identification calls it for
+// Nikon raws and for DNG files; a DNG that failed clears make and model first, so nothing
+// matches.
+void set_camera_wb_presets(_QVImageInfo* info);
