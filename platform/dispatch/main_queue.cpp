@@ -1,0 +1,89 @@
+#include "platform/dispatch/main_queue.h"
+
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace dispatch {
+
+MainQueue& MainQueue::shared() {
+  static MainQueue queue;
+  return queue;
+}
+
+void MainQueue::post(std::function<void()> task) {
+  std::function<void()> wakeup;
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    wakeup = wakeup_;
+  }
+  posted_.notify_all();
+  if (wakeup) wakeup();
+}
+
+void MainQueue::async(std::function<void()> task) { post(std::move(task)); }
+
+void MainQueue::sync(const std::function<void()>& task) {
+  if (is_main_thread()) {
+    task();
+    return;
+  }
+  auto job = std::make_shared<std::packaged_task<void()>>(task);
+  std::future<void> done = job->get_future();
+  post([job = std::move(job)] { (*job)(); });
+  done.get();
+}
+
+void MainQueue::become_main_thread() {
+  std::lock_guard lock(mutex_);
+  if (main_thread_ == std::thread::id()) main_thread_ = std::this_thread::get_id();
+  if (main_thread_ != std::this_thread::get_id()) {
+    throw std::logic_error("the main queue is pumped from a second thread");
+  }
+}
+
+int64_t MainQueue::pump() {
+  become_main_thread();
+  int64_t ran = 0;
+  size_t pending = 0;
+  {
+    std::lock_guard lock(mutex_);
+    pending = tasks_.size();
+  }
+  // Tasks posted while pumping wait for the next pump, so a task that re-posts itself
+  // cannot keep this call running for ever.
+  for (; pending > 0; --pending) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    ++ran;
+    task();
+  }
+  return ran;
+}
+
+int64_t MainQueue::pump_for(std::chrono::milliseconds timeout) {
+  become_main_thread();
+  {
+    std::unique_lock lock(mutex_);
+    posted_.wait_for(lock, timeout, [this] { return !tasks_.empty(); });
+  }
+  return pump();
+}
+
+void MainQueue::set_wakeup(std::function<void()> wakeup) {
+  std::lock_guard lock(mutex_);
+  wakeup_ = std::move(wakeup);
+}
+
+bool MainQueue::is_main_thread() const {
+  std::lock_guard lock(mutex_);
+  return main_thread_ == std::this_thread::get_id();
+}
+
+}  // namespace dispatch
