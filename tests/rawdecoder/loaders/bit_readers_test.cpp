@@ -1,36 +1,16 @@
 #include "rawdecoder/loaders/bit_readers.h"
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/stream_reader.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
 
 namespace {
 
-// A record reading `bytes` through ifp; releases what the readers allocate.
-class ReaderRecord {
- public:
-  explicit ReaderRecord(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
-    clear_image_info(&info_);
-    info_.ifp = fmemopen(bytes_.data(), bytes_.size(), "rb");
-    info_.order = kByteOrderIntel;
-  }
-  ~ReaderRecord() {
-    if (info_.ifp) std::fclose(info_.ifp);
-    info_.ifp = nullptr;
-    release_image_info(&info_);
-  }
-  _QVImageInfo* operator->() { return &info_; }
-  _QVImageInfo* get() { return &info_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  _QVImageInfo info_;
-};
+using ReaderRecord = loader_tests::LoaderRecord;
 
 TEST(RecordReader, ReadsMostSignificantBitFirstAcrossFills) {
   ReaderRecord r({0xA5, 0x0F, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11});
@@ -200,13 +180,12 @@ TEST(WordReader, ReadsWordsInTheRecordsByteOrder) {
 }
 
 TEST(LoaderFrame, CancelledLoadLeavesADistinctCode) {
-  _QVImageInfo info;
-  clear_image_info(&info);
-  EXPECT_FALSE(loader_cancelled(&info));
-  EXPECT_EQ(info.error_code, 0);
-  request_cancel_loading(&info);
-  EXPECT_TRUE(loader_cancelled(&info));
-  EXPECT_EQ(info.error_code, kLoaderCancelled);
+  ReaderRecord r({0});
+  EXPECT_FALSE(loader_cancelled(r.get()));
+  EXPECT_EQ(r->error_code, 0);
+  request_cancel_loading(r.get());
+  EXPECT_TRUE(loader_cancelled(r.get()));
+  EXPECT_EQ(r->error_code, kLoaderCancelled);
 }
 
 TEST(LoaderFrame, SampleCountsAreCheckedIn64Bits) {

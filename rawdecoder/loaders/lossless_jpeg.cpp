@@ -1,0 +1,379 @@
+#include "rawdecoder/loaders/lossless_jpeg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "rawdecoder/image_info.h"
+
+namespace {
+
+template <class T>
+bool try_assign(std::vector<T>& values, uint64_t count) {
+  try {
+    values.assign(count, T{});
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// A header byte: the end of the data reads as 0xFF, which fails every header check.
+int header_byte(DecompressInfo* info) { return ljpeg_next_byte(info) & 0xFF; }
+
+int header_u16(DecompressInfo* info) {
+  const int high = header_byte(info);
+  return high << 8 | header_byte(info);
+}
+
+void skip_bytes(DecompressInfo* info, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (ljpeg_next_byte(info) < 0) return;
+  }
+}
+
+// True when the code-length counts do not form a prefix code.
+bool counts_oversubscribed(const uint8_t bits[17]) {
+  uint32_t code = 0;
+  for (int length = 1; length <= 16; ++length) {
+    code = (code << 1) + bits[length];
+    if (code > (uint32_t{1} << length)) return true;
+  }
+  return false;
+}
+
+// One DHT segment. Any error sets status and abandons the rest of the segment; the marker search
+// then goes on from where reading stopped.
+void read_huffman_tables(DecompressInfo* info) {
+  int remaining = header_u16(info) - 2;
+  if (remaining == 0) return;
+  while (remaining > 0) {
+    const int t = header_byte(info);
+    uint8_t bits[17] = {};
+    int count = 0;
+    for (int length = 1; length <= 16; ++length) {
+      bits[length] = static_cast<uint8_t>(header_byte(info));
+      count += bits[length];
+    }
+    if (count > 256) break;
+    uint8_t huffval[256] = {};
+    for (int i = 0; i < count; ++i) huffval[i] = static_cast<uint8_t>(header_byte(info));
+    if (t & 0x10) {
+      std::fputs("Huffman table for lossless JPEG is not defined.\n", stderr);
+      break;
+    }
+    if (t > 3 || counts_oversubscribed(bits)) break;
+    remaining -= count + 17;
+    if (remaining < 0) break;  // the table runs past its segment
+    std::unique_ptr<ljpeg_huffman_table>& table = info->huff_tables[t];
+    if (!table) {
+      table.reset(new (std::nothrow) ljpeg_huffman_table{});
+      if (!table) break;
+    }
+    std::memcpy(table->bits, bits, sizeof bits);
+    std::memcpy(table->huffval, huffval, sizeof huffval);
+    if (remaining == 0) return;
+  }
+  info->status = -1;
+}
+
+void read_restart_interval(DecompressInfo* info) {
+  if (header_u16(info) != 4) {
+    info->status = -1;
+    return;
+  }
+  info->restart_interval = header_u16(info);
+}
+
+bool flag_set(const uint8_t* flag) {
+  return flag &&
+         std::atomic_ref<uint8_t>(const_cast<uint8_t&>(*flag)).load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace
+
+int ljpeg_next_byte(DecompressInfo* info) {
+  if (info->input_pos < info->input_fill) return info->input_buf[info->input_pos++];
+  if (info->input_buf.size() < static_cast<size_t>(kLjpegInputBufferSize) || !info->file) {
+    return -1;
+  }
+  const size_t got = std::fread(info->input_buf.data() + kLjpegLookback, 1,
+                                kLjpegInputBufferSize - kLjpegLookback, info->file);
+  info->input_fill = static_cast<int32_t>(got) + kLjpegLookback;
+  info->input_pos = kLjpegLookback;
+  if (got == 0) return -1;
+  return info->input_buf[info->input_pos++];
+}
+
+int ljpeg_read_markers(DecompressInfo* info) {
+  for (;;) {
+    int c;
+    do {
+      c = ljpeg_next_byte(info);
+    } while (c >= 0 && c != 0xFF);
+    do {
+      c = ljpeg_next_byte(info);
+    } while (c == 0xFF);
+    if (c < 0) {
+      info->status = -1;
+      return -1;
+    }
+    switch (c) {
+      case 0x00:
+      case 0x01:
+      case 0xD0:
+      case 0xD1:
+      case 0xD2:
+      case 0xD3:
+      case 0xD4:
+      case 0xD5:
+      case 0xD6:
+      case 0xD7:
+      case 0xDB:  // a DQT body is searched like any other bytes
+        break;
+      case 0xC0:
+      case 0xC1:
+      case 0xC2:
+      case 0xC3:
+      case 0xC5:
+      case 0xC6:
+      case 0xC7:
+      case 0xC8:
+      case 0xC9:
+      case 0xCA:
+      case 0xCB:
+      case 0xCD:
+      case 0xCE:
+      case 0xCF:
+      case 0xD8:
+      case 0xD9:
+      case 0xDA:
+        return c;
+      case 0xC4:
+        read_huffman_tables(info);
+        break;
+      case 0xDD:
+        read_restart_interval(info);
+        break;
+      default:
+        skip_bytes(info, header_u16(info) - 2);
+        break;
+    }
+  }
+}
+
+void ljpeg_read_frame_header(DecompressInfo* info) {
+  if (ljpeg_next_byte(info) != 0xFF || ljpeg_next_byte(info) != 0xD8) {
+    info->status = -1;
+    return;
+  }
+  info->restart_interval = 0;
+  const int marker = ljpeg_read_markers(info);
+  if (marker != 0xC0 && marker != 0xC1 && marker != 0xC3) {
+    if (marker >= 0) std::fprintf(stderr, "Unsupported SOF marker type 0x%02x\n", marker);
+    info->status = -1;
+    return;
+  }
+  const int length = header_u16(info);
+  info->data_precision = header_byte(info);
+  info->image_height = header_u16(info);
+  info->image_width = header_u16(info);
+  const int components = header_byte(info);
+  info->num_components = static_cast<int16_t>(components);
+  if (info->image_height <= 0 || info->image_width <= 0 || components <= 0 ||
+      info->data_precision < 2 || info->data_precision > 16 ||
+      length != ((3 * components + 8) & 0xFFFF)) {
+    info->status = -1;
+    return;
+  }
+  if (!try_assign(info->comp_info, components)) {
+    info->status = -1;
+    return;
+  }
+  for (int i = 0; i < components; ++i) {
+    ljpeg_component& component = info->comp_info[i];
+    component.component_index = static_cast<int16_t>(i);
+    component.component_id = static_cast<int16_t>(header_byte(info));
+    const int sampling = header_byte(info);
+    component.h_samp = static_cast<int16_t>(sampling >> 4);
+    component.v_samp = static_cast<int16_t>(sampling & 15);
+    header_byte(info);  // quantisation table
+  }
+}
+
+int ljpeg_read_scan_header(DecompressInfo* info) {
+  const int marker = ljpeg_read_markers(info);
+  if (marker == 0xD9 || marker < 0) return 0;
+  if (marker != 0xDA) {
+    std::fprintf(stderr, "Unexpected marker 0x%02x\n", marker);
+    return 0;
+  }
+  const int length = header_u16(info);
+  const int count = header_byte(info);
+  info->comps_in_scan = static_cast<int16_t>(count);
+  if (count < 1 || count > kLjpegMaxScanComponents || length != 2 * count + 6) {
+    info->status = -1;
+    return 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int selector = header_byte(info);
+    const int tables = header_byte(info);
+    ljpeg_component* match = nullptr;
+    for (ljpeg_component& component : info->comp_info) {
+      if (component.component_id == selector) {
+        match = &component;
+        break;
+      }
+    }
+    if (!match) {
+      info->status = -1;
+      return 1;
+    }
+    match->dc_table = static_cast<int16_t>(tables >> 4);
+    info->cur_comp_info[i] = match;
+  }
+  info->predictor = header_byte(info);
+  header_byte(info);  // Se
+  info->point_transform = header_byte(info) & 15;
+  return 1;
+}
+
+void ljpeg_decoder_init(DecompressInfo* info) {
+  if (info->ycbcr_mode == 0) {
+    for (const ljpeg_component& component : info->comp_info) {
+      if (component.h_samp != 1 || component.v_samp != 1) {
+        info->status = -1;
+        return;
+      }
+    }
+  }
+  if (info->comps_in_scan < 1 || info->comps_in_scan > kLjpegMaxScanComponents ||
+      info->image_width <= 0) {
+    info->status = -1;
+    return;
+  }
+  for (int i = 0; i < info->comps_in_scan; ++i) info->mcu_membership[i] = static_cast<int16_t>(i);
+  const uint64_t samples = uint64_t(info->image_width) * uint64_t(info->comps_in_scan);
+  if (!try_assign(info->row_buffer_1, samples) || !try_assign(info->row_buffer_2, samples)) {
+    info->status = -1;
+  }
+}
+
+bool ljpeg_build_huffman_table(ljpeg_huffman_table* table) {
+  if (counts_oversubscribed(table->bits)) return false;
+  uint8_t huffsize[257];
+  uint16_t huffcode[257];
+  int count = 0;
+  for (int length = 1; length <= 16; ++length) {
+    for (int i = 0; i < table->bits[length]; ++i) {
+      if (count >= 256) return false;
+      huffsize[count++] = static_cast<uint8_t>(length);
+    }
+  }
+  huffsize[count] = 0;
+
+  uint32_t code = 0;
+  int size = huffsize[0];
+  for (int p = 0; huffsize[p];) {
+    while (huffsize[p] == size) huffcode[p++] = static_cast<uint16_t>(code++);
+    code <<= 1;
+    ++size;
+  }
+
+  int p = 0;
+  for (int length = 1; length <= 16; ++length) {
+    if (table->bits[length]) {
+      table->valptr[length] = static_cast<int16_t>(p);
+      table->mincode[length] = huffcode[p];
+      p += table->bits[length];
+      table->maxcode[length] = huffcode[p - 1];
+    } else {
+      table->maxcode[length] = -1;
+    }
+  }
+  table->maxcode[17] = 0xFFFFF;
+
+  std::memset(table->lookahead_bits, 0, sizeof table->lookahead_bits);
+  p = 0;
+  for (int length = 1; length <= 8; ++length) {
+    for (int i = 0; i < table->bits[length]; ++i, ++p) {
+      const int first = huffcode[p] << (8 - length);
+      const int last = first | (0xFF >> length);
+      for (int prefix = first; prefix <= last; ++prefix) {
+        table->lookahead_bits[prefix] = length;
+        table->lookahead_value[prefix] = table->huffval[p];
+      }
+    }
+  }
+  return true;
+}
+
+void ljpeg_scan_setup(DecompressInfo* info) {
+  info->bits_in_buffer = 0;
+  if (info->comps_in_scan < 1 || info->comps_in_scan > kLjpegMaxScanComponents ||
+      info->point_transform >= info->data_precision) {
+    info->status = -1;
+    return;
+  }
+  for (int i = 0; i < info->comps_in_scan; ++i) {
+    const int id = info->cur_comp_info[i] ? info->cur_comp_info[i]->dc_table : -1;
+    if (id < 0 || id > 3 || !info->huff_tables[id] ||
+        !ljpeg_build_huffman_table(info->huff_tables[id].get())) {
+      info->status = -1;
+      return;
+    }
+  }
+  info->restart_in_rows = info->restart_interval / info->image_width;
+  info->restart_rows_to_go = info->restart_in_rows;
+  info->next_restart_num = 0;
+}
+
+LjpegOpenResult ljpeg_open(DecompressInfo* info, FILE* file, bool ycbcr_mode) {
+  info->file = file;
+  if (!try_assign(info->input_buf, kLjpegInputBufferSize)) return LjpegOpenResult::kNoInputBuffer;
+  ljpeg_read_frame_header(info);
+  if (info->status != 0) return LjpegOpenResult::kBadFrame;
+  if (ljpeg_read_scan_header(info) == 0 || info->status != 0) return LjpegOpenResult::kBadScan;
+  info->ycbcr_mode = ycbcr_mode ? 1 : 0;
+  ljpeg_decoder_init(info);
+  if (info->status == 0) ljpeg_scan_setup(info);
+  return info->status == 0 ? LjpegOpenResult::kReady : LjpegOpenResult::kBadSetup;
+}
+
+uint64_t ljpeg_row_samples(const DecompressInfo* info, bool scaled) {
+  if (info->image_width <= 0) return 0;
+  return uint64_t(info->image_width) * uint64_t(scaled ? 3 : std::max<int>(info->comps_in_scan, 0));
+}
+
+bool ljpeg_set_output(DecompressInfo* info, std::span<uint16_t> output, bool scaled) {
+  if (info->image_height <= 0) return false;
+  const uint64_t needed = ljpeg_row_samples(info, scaled) * uint64_t(info->image_height);
+  if (needed == 0 || output.size() < needed) return false;
+  info->output = output;
+  info->output_pos = 0;
+  return true;
+}
+
+bool ljpeg_ssss16_extra_bits_for(int32_t dng_version) {
+  return dng_version != 0 && dng_version < 0x01010000;
+}
+
+void ljpeg_request_abort(DecompressInfo* info) {
+  std::atomic_ref<uint8_t>(info->abort_decode).store(1, std::memory_order_relaxed);
+}
+
+bool ljpeg_abort_requested(const DecompressInfo* info) {
+  return flag_set(&info->abort_decode) || flag_set(info->cancel_flag);
+}
+
+LjpegRecordLink::LjpegRecordLink(_QVImageInfo* record, DecompressInfo* state)
+    : record_(record), state_(state) {
+  record_->dcPtr = state_;
+  state_->cancel_flag = &record_->cancel_loading;
+}
+
+LjpegRecordLink::~LjpegRecordLink() {
+  record_->dcPtr = nullptr;
+  state_->cancel_flag = nullptr;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct _QVImageInfo;
+
+// The lossless-JPEG decoder (T.81 lossless process, Huffman coded, predictors 1 to 7) shared by
+// the CR2, DNG, tile, Pentax, Sony YCbCr and dual-pixel loaders. It reads one stream through
+// `file` and copies finished rows into the caller's output span, never past its end.
+
+struct ljpeg_component {
+  int16_t component_id;     // Ci of the frame header
+  int16_t component_index;  // position in the frame header
+  int16_t h_samp;
+  int16_t v_samp;
+  int16_t dc_table;  // table identifier from the scan header
+};
+
+struct ljpeg_huffman_table {
+  uint8_t bits[17];      // bits[l]: codes of length l; bits[0] is 0
+  uint8_t huffval[256];  // symbols in code order
+  uint16_t mincode[17];
+  int32_t maxcode[18];  // -1 where a length has no code; maxcode[17] ends every search
+  int16_t valptr[17];
+  int32_t lookahead_bits[256];  // code length for an 8-bit prefix, 0 when longer than 8
+  int32_t lookahead_value[256];
+};
+
+inline constexpr int32_t kLjpegInputBufferSize = 131072;
+// The input buffer keeps two bytes in front of its data so that the entropy decoder can put
+// back a 0xFF and the marker code that follows it.
+inline constexpr int32_t kLjpegLookback = 2;
+inline constexpr int kLjpegMaxScanComponents = 4;
+
+// One decoded stream's state; value-initialise a fresh one per stream.
+struct DecompressInfo {
+  int32_t image_width = 0;
+  int32_t image_height = 0;
+  int32_t data_precision = 0;
+  std::vector<ljpeg_component> comp_info;  // num_components entries
+  int16_t num_components = 0;
+  std::array<ljpeg_component*, kLjpegMaxScanComponents> cur_comp_info{};
+  int16_t comps_in_scan = 0;
+  int16_t mcu_membership[10] = {};
+  std::array<std::unique_ptr<ljpeg_huffman_table>, 4> huff_tables;
+  int32_t predictor = 0;
+  int32_t point_transform = 0;
+  int32_t restart_interval = 0;
+  int32_t restart_in_rows = 0;
+  int32_t restart_rows_to_go = 0;
+  uint16_t next_restart_num = 0;
+  std::vector<uint8_t> input_buf;
+  int32_t input_fill = 0;
+  int32_t input_pos = 0;
+  uint64_t bit_buffer = 0;
+  int32_t bits_in_buffer = 0;
+  // image_width columns of comps_in_scan samples each; one holds the previous row.
+  std::vector<uint16_t> row_buffer_1;
+  std::vector<uint16_t> row_buffer_2;
+  FILE* file = nullptr;
+  std::span<uint16_t> output;  // rows are appended at output_pos
+  uint64_t output_pos = 0;
+  int32_t status = 0;        // -1 once anything failed; never reset during a decode
+  uint8_t abort_decode = 0;  // set from another thread: use ljpeg_request_abort
+  // The loading record's cancel_loading while the state is linked to a record: the decoder
+  // polls it too, so a cancel path never has to write into a state that may be gone.
+  const uint8_t* cancel_flag = nullptr;
+  uint8_t ssss16_extra_bits = 0;
+  int32_t ycbcr_mode = 0;  // 1: subsampled components allowed (scaled YCbCr decoding)
+};
+
+// ---- Header, markers and tables ----------------------------------------------------------------
+
+// The next input byte, or -1 once the data are exhausted.
+int ljpeg_next_byte(DecompressInfo* info);
+
+// Reads up to the next frame, scan, SOI or EOI marker, taking DHT and DRI segments on the way;
+// returns the marker code, or -1 (with status -1) when the data end first.
+int ljpeg_read_markers(DecompressInfo* info);
+void ljpeg_read_frame_header(DecompressInfo* info);
+// 0 when there is no scan (EOI or another marker), else 1; status tells whether it was valid.
+int ljpeg_read_scan_header(DecompressInfo* info);
+void ljpeg_decoder_init(DecompressInfo* info);
+// Derives the decoding tables from bits and huffval; false for counts that do not form a
+// prefix code (more codes of some length than the shorter ones leave room for).
+bool ljpeg_build_huffman_table(ljpeg_huffman_table* table);
+void ljpeg_scan_setup(DecompressInfo* info);
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits);
+// True once a stop was asked for through abort_decode or the linked record's cancel_loading.
+bool ljpeg_abort_requested(const DecompressInfo* info);
+void ljpeg_decode_first_row(DecompressInfo* info, std::vector<uint16_t>& row);
+void ljpeg_decode_rows(DecompressInfo* info);
+// YCbCr scans (ycbcr_mode 1, three components, luma sampled 2 x 1 or 2 x 2) straight to
+// three samples per pixel, scaled by the multipliers.
+void ljpeg_decode_rows_scaled(DecompressInfo* info, float mul_r, float mul_g, float mul_b);
+
+// ---- Calling sequence ------------------------------------------------------------------------
+
+enum class LjpegOpenResult {
+  kReady,
+  kNoInputBuffer,  // the input buffer cannot be allocated
+  kBadFrame,       // frame header rejected
+  kBadScan,        // no scan, or the scan header rejected
+  kBadSetup,       // a scan component's table is missing, or set-up failed
+};
+
+// Zeroes the state's stream part, reads the frame and scan headers from `file` (positioned at
+// the stream's SOI), checks sampling, allocates the row buffers and builds the scan's tables.
+LjpegOpenResult ljpeg_open(DecompressInfo* info, FILE* file, bool ycbcr_mode);
+
+// Samples per decoded row: image_width x comps_in_scan, or image_width x 3 when scaled.
+uint64_t ljpeg_row_samples(const DecompressInfo* info, bool scaled);
+
+// Points the decoder at its output; false (nothing set) when `output` cannot hold every row.
+bool ljpeg_set_output(DecompressInfo* info, std::span<uint16_t> output, bool scaled);
+
+// The DNG rule: 16-bit-category differences carry 16 extra bits in DNG files older than 1.1.
+bool ljpeg_ssss16_extra_bits_for(int32_t dng_version);
+
+// Asks a running decode to stop before its next row; safe from any thread.
+void ljpeg_request_abort(DecompressInfo* info);
+
+// Links a state to the loading record for the life of a decode: dcPtr points at it and the
+// decoder polls the record's cancel_loading; both links are undone on every way out.
+class LjpegRecordLink {
+ public:
+  LjpegRecordLink(_QVImageInfo* record, DecompressInfo* state);
+  ~LjpegRecordLink();
+  LjpegRecordLink(const LjpegRecordLink&) = delete;
+  LjpegRecordLink& operator=(const LjpegRecordLink&) = delete;
+
+ private:
+  _QVImageInfo* record_;
+  DecompressInfo* state_;
+};

@@ -1,0 +1,296 @@
+// Row decoding of the lossless-JPEG decoder: Huffman-coded differences added to predictions
+// from the neighbours, restart markers between rows, and the scaled YCbCr variant.
+#include <algorithm>
+#include <cstring>
+
+#include "rawdecoder/loaders/lossless_jpeg.h"
+
+void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
+  while (info->bits_in_buffer <= 56) {
+    int c = ljpeg_next_byte(info);
+    if (c == 0xFF) {
+      const int next = ljpeg_next_byte(info);
+      if (next != 0) {
+        // A marker (or the end of the data): put both bytes back for the restart handling;
+        // the look-back bytes of input_buf make room in front of a fresh block.
+        info->input_pos -= 2;
+        info->input_buf[info->input_pos] = 0xFF;
+        info->input_buf[info->input_pos + 1] = static_cast<uint8_t>(next);
+        if (info->bits_in_buffer >= nbits) return;
+        c = 0;
+      }
+    }
+    // The end of the data reads as one bits.
+    info->bit_buffer = info->bit_buffer << 8 | static_cast<uint8_t>(c);
+    info->bits_in_buffer += 8;
+  }
+}
+
+namespace {
+
+inline uint32_t take_bits(DecompressInfo* info, int n) {
+  if (info->bits_in_buffer < n) ljpeg_fill_bit_buffer(info, n);
+  info->bits_in_buffer -= n;
+  return static_cast<uint32_t>((info->bit_buffer >> info->bits_in_buffer) &
+                               ((uint64_t{1} << n) - 1));
+}
+
+// One Huffman-coded difference (T.81 F.2.2.1 with the 8-bit look-ahead).
+inline int32_t decode_difference(DecompressInfo* info, const ljpeg_huffman_table& table) {
+  if (info->bits_in_buffer < 8) ljpeg_fill_bit_buffer(info, 8);
+  const uint32_t prefix = (info->bit_buffer >> (info->bits_in_buffer - 8)) & 0xFF;
+  int s;
+  if (table.lookahead_bits[prefix] != 0) {
+    info->bits_in_buffer -= table.lookahead_bits[prefix];
+    s = table.lookahead_value[prefix];
+  } else {
+    info->bits_in_buffer -= 8;
+    int32_t code = static_cast<int32_t>(prefix);
+    int length = 8;
+    while (code > table.maxcode[length]) {
+      code = code << 1 | static_cast<int32_t>(take_bits(info, 1));
+      ++length;
+    }
+    if (length > 16) return 0;  // corrupt data: no code this long
+    const int index = code + table.valptr[length] - table.mincode[length];
+    if (index < 0 || index > 255) return 0;
+    s = table.huffval[index];
+  }
+  if (s == 0) return 0;
+  if (s == 16) {
+    if (info->ssss16_extra_bits) take_bits(info, 16);
+    return 32768;
+  }
+  if (s > 16) {
+    info->status = -1;  // no such category
+    return 0;
+  }
+  const int32_t v = static_cast<int32_t>(take_bits(info, s));
+  return v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
+}
+
+// The tables of the scan components in scan order; false when one is missing.
+bool scan_tables(const DecompressInfo* info, const ljpeg_huffman_table* tables[4]) {
+  for (int k = 0; k < info->comps_in_scan; ++k) {
+    const ljpeg_component* component = info->cur_comp_info[info->mcu_membership[k]];
+    const int id = component ? component->dc_table : -1;
+    if (id < 0 || id > 3 || !info->huff_tables[id]) return false;
+    tables[k] = info->huff_tables[id].get();
+  }
+  return true;
+}
+
+bool state_decodable(DecompressInfo* info, uint64_t row_samples) {
+  return info->comps_in_scan >= 1 && info->comps_in_scan <= kLjpegMaxScanComponents &&
+         info->image_width > 0 && info->data_precision > info->point_transform &&
+         info->row_buffer_1.size() >= row_samples && info->row_buffer_2.size() >= row_samples;
+}
+
+// Copies a finished row to the output; rows that do not fit are an error, never written.
+void emit_row(DecompressInfo* info, const std::vector<uint16_t>& row, uint64_t samples) {
+  if (info->output_pos > info->output.size() || info->output.size() - info->output_pos < samples) {
+    info->status = -1;
+    return;
+  }
+  std::memcpy(info->output.data() + info->output_pos, row.data(), samples * sizeof(uint16_t));
+  info->output_pos += samples;
+}
+
+// Finds the next restart marker in the input; it must be the expected RSTn.
+void process_restart(DecompressInfo* info) {
+  info->bits_in_buffer = 0;
+  for (;;) {
+    int c;
+    do {
+      c = ljpeg_next_byte(info);
+    } while (c >= 0 && c != 0xFF);
+    do {
+      c = ljpeg_next_byte(info);
+    } while (c == 0xFF);
+    if (c < 0) {
+      info->status = -1;
+      return;
+    }
+    if (c == 0) continue;
+    if (c == 0xD0 + info->next_restart_num) {
+      info->restart_rows_to_go = info->restart_in_rows;
+      info->next_restart_num = (info->next_restart_num + 1) & 7;
+    } else {
+      info->status = -1;
+    }
+    return;
+  }
+}
+
+inline int32_t predict(int predictor, int32_t ra, int32_t rb, int32_t rc) {
+  switch (predictor) {
+    case 1:
+      return ra;
+    case 2:
+      return rb;
+    case 3:
+      return rc;
+    case 4:
+      return ra + rb - rc;
+    case 5:
+      return ra + ((rb - rc) >> 1);
+    case 6:
+      return rb + ((ra - rc) >> 1);
+    case 7:
+      return (ra + rb) >> 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void ljpeg_decode_first_row(DecompressInfo* info, std::vector<uint16_t>& row) {
+  const int comps = info->comps_in_scan;
+  const uint64_t samples = ljpeg_row_samples(info, false);
+  const ljpeg_huffman_table* tables[4] = {};
+  if (!state_decodable(info, samples) || row.size() < samples || !scan_tables(info, tables)) {
+    info->status = -1;
+    return;
+  }
+  const int32_t initial = 1 << (info->data_precision - info->point_transform - 1);
+  for (int k = 0; k < comps; ++k) {
+    row[k] = static_cast<uint16_t>(initial + decode_difference(info, *tables[k]));
+  }
+  for (uint64_t i = comps; i < samples; ++i) {
+    row[i] = static_cast<uint16_t>(row[i - comps] + decode_difference(info, *tables[i % comps]));
+  }
+  if (info->restart_in_rows != 0) --info->restart_rows_to_go;
+}
+
+void ljpeg_decode_rows(DecompressInfo* info) {
+  const int comps = info->comps_in_scan;
+  const uint64_t samples = ljpeg_row_samples(info, false);
+  const ljpeg_huffman_table* tables[4] = {};
+  if (!state_decodable(info, samples) || !scan_tables(info, tables)) {
+    info->status = -1;
+    return;
+  }
+  std::vector<uint16_t>* previous = &info->row_buffer_2;
+  std::vector<uint16_t>* current = &info->row_buffer_1;
+  ljpeg_decode_first_row(info, *previous);
+  emit_row(info, *previous, samples);
+
+  for (int32_t row = 1; row < info->image_height; ++row) {
+    if (ljpeg_abort_requested(info)) return;
+    if (info->restart_in_rows != 0) {
+      if (info->restart_rows_to_go == 0) {
+        process_restart(info);
+        ljpeg_decode_first_row(info, *previous);
+        emit_row(info, *previous, samples);
+        continue;
+      }
+      --info->restart_rows_to_go;
+    }
+    const uint16_t* above = previous->data();
+    uint16_t* out = current->data();
+    for (int k = 0; k < comps; ++k) {
+      out[k] = static_cast<uint16_t>(above[k] + decode_difference(info, *tables[k]));
+    }
+    for (uint64_t i = comps; i < samples; ++i) {
+      const int32_t prediction =
+          predict(info->predictor, out[i - comps], above[i], above[i - comps]);
+      out[i] = static_cast<uint16_t>(prediction + decode_difference(info, *tables[i % comps]));
+    }
+    emit_row(info, *current, samples);
+    std::swap(previous, current);
+  }
+}
+
+namespace {
+
+inline uint16_t to_output_sample(double value) {
+  if (!(value >= 1.0)) return 0;
+  if (value >= 16383.0) return 16383;
+  return static_cast<uint16_t>(static_cast<int32_t>(value));
+}
+
+// Y, Cb, Cr to three scaled samples; the integers pass through float as the camera's decoder
+// did.
+inline void convert_pixel(int32_t y, int32_t cb, int32_t cr, const double mul[3], uint16_t* out) {
+  const int32_t luma = y > 512 ? y - 512 : 0;
+  const double fy = static_cast<float>(luma);
+  const double fcb = static_cast<float>(cb);
+  const double fcr = static_cast<float>(cr);
+  out[0] = to_output_sample(mul[0] * (1.402 * fcr + fy));
+  out[1] = to_output_sample(mul[1] * ((-0.344136 * fcb + fy) + (-0.714136 * fcr)));
+  out[2] = to_output_sample(mul[2] * (1.772 * fcb + fy));
+}
+
+// Signed 32-bit sums that wrap instead of overflowing on hostile data.
+inline int32_t add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+void ljpeg_decode_rows_scaled(DecompressInfo* info, float mul_r, float mul_g, float mul_b) {
+  const uint64_t samples = ljpeg_row_samples(info, true);
+  const ljpeg_huffman_table* tables[4] = {};
+  if (info->comps_in_scan != 3 || !state_decodable(info, samples) || !scan_tables(info, tables)) {
+    info->status = -1;
+    return;
+  }
+  const ljpeg_huffman_table& ty = *tables[0];
+  const ljpeg_huffman_table& tcb = *tables[1];
+  const ljpeg_huffman_table& tcr = *tables[2];
+  const double mul[3] = {mul_r, mul_g, mul_b};
+  const int32_t initial = 1 << (info->data_precision - info->point_transform - 1);
+  const int32_t width = info->image_width;
+  uint16_t* upper = info->row_buffer_1.data();
+  uint16_t* lower = info->row_buffer_2.data();
+  // Pixels of a block past an odd width or height are decoded but not written.
+  auto put = [&](uint16_t* row, int32_t x, int32_t y, int32_t cb, int32_t cr) {
+    if (x < width) convert_pixel(y, cb, cr, mul, row + 3 * uint64_t(x));
+  };
+
+  // Predictions at the start of a row (pair): the first block's values of the one before.
+  int32_t first_y = initial, first_cb = initial / 2, first_cr = initial / 2;
+  if (info->cur_comp_info[0]->v_samp == 2) {
+    for (int32_t row = 0; row < info->image_height; row += 2) {
+      int32_t y01 = first_y, y11 = 0, cb = first_cb, cr = first_cr;
+      for (int32_t x = 0; x < width; x += 2) {
+        const int32_t y00 = add(x == 0 ? first_y : y01, decode_difference(info, ty));
+        y01 = add(y00, decode_difference(info, ty));
+        const int32_t y10 = add(x == 0 ? y00 : y11, decode_difference(info, ty));
+        y11 = add(y10, decode_difference(info, ty));
+        cb = add(x == 0 ? first_cb : cb, decode_difference(info, tcb));
+        cr = add(x == 0 ? first_cr : cr, decode_difference(info, tcr));
+        if (x == 0) {
+          first_y = y00;
+          first_cb = cb;
+          first_cr = cr;
+        }
+        put(upper, x, y00, cb, cr);
+        put(upper, x + 1, y01, cb, cr);
+        put(lower, x, y10, cb, cr);
+        put(lower, x + 1, y11, cb, cr);
+      }
+      emit_row(info, info->row_buffer_1, samples);
+      if (row + 1 < info->image_height) emit_row(info, info->row_buffer_2, samples);
+    }
+    return;
+  }
+  for (int32_t row = 0; row < info->image_height; ++row) {
+    int32_t y1 = first_y, cb = first_cb, cr = first_cr;
+    for (int32_t x = 0; x < width; x += 2) {
+      const int32_t y0 = add(x == 0 ? first_y : y1, decode_difference(info, ty));
+      y1 = add(y0, decode_difference(info, ty));
+      cb = add(x == 0 ? first_cb : cb, decode_difference(info, tcb));
+      cr = add(x == 0 ? first_cr : cr, decode_difference(info, tcr));
+      if (x == 0) {
+        first_y = y0;
+        first_cb = cb;
+        first_cr = cr;
+      }
+      put(upper, x, y0, cb, cr);
+      put(upper, x + 1, y1, cb, cr);
+    }
+    emit_row(info, info->row_buffer_1, samples);
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "tests/support/memory_file.h"
+
+namespace loader_tests {
+
+// A record whose ifp reads `bytes`, with an optional CFA buffer owned here; releases what the
+// loaders hang on the record.
+class LoaderRecord {
+ public:
+  explicit LoaderRecord(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {
+    clear_image_info(&info_);
+    info_.ifp = file_.get();
+    info_.order = kByteOrderIntel;
+  }
+  ~LoaderRecord() {
+    info_.ifp = nullptr;
+    info_.cfa_pix = nullptr;
+    release_image_info(&info_);
+  }
+  LoaderRecord(const LoaderRecord&) = delete;
+  LoaderRecord& operator=(const LoaderRecord&) = delete;
+
+  // A stored frame that is also the image, and a CFA buffer of `capacity` samples (default:
+  // exactly the image) filled with `fill`.
+  void set_frame(int32_t width, int32_t height, int64_t capacity = -1, uint16_t fill = 0xBEEF) {
+    info_.raw_width = info_.width = width;
+    info_.raw_height = info_.height = height;
+    cfa_.assign(capacity >= 0 ? uint64_t(capacity) : uint64_t(width) * uint64_t(height), fill);
+    info_.cfa_pix = cfa_.data();
+    info_.cfa_pix_size = cfa_.size() * sizeof(uint16_t);
+  }
+
+  _QVImageInfo* get() { return &info_; }
+  _QVImageInfo* operator->() { return &info_; }
+  const std::vector<uint16_t>& cfa() const { return cfa_; }
+
+ private:
+  test_support::MemoryFile file_;
+  std::vector<uint16_t> cfa_;
+  _QVImageInfo info_;
+};
+
+}  // namespace loader_tests
