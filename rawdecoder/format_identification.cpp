@@ -1,0 +1,200 @@
+#include "rawdecoder/format_identification.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "rawdecoder/camera_names.h"
+#include "rawdecoder/container_detection.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/stream_seek.h"
+#include "rawdecoder/tiff_identification.h"
+
+namespace {
+
+// The Nucore header: data offset and raw size after the 10-byte signature.
+void read_nucore_header(_QVImageInfo* info) {
+  copy_text(info->make, "Nucore");
+  info->order = kByteOrderIntel;
+  seek_or_end(info->ifp, 10);
+  info->data_offset += read_u32(info->ifp, info->order);
+  read_u32(info->ifp, info->order);
+  info->raw_width = static_cast<int32_t>(read_u32(info->ifp, info->order));
+  info->raw_height = static_cast<int32_t>(read_u32(info->ifp, info->order));
+  if (starts_with(info->model, "B") && info->raw_width == 2597) {
+    info->raw_width = 2598;
+    info->data_offset -= 4096;
+  }
+}
+
+void read_bmq_header(_QVImageInfo* info) {
+  info->data_offset = 4096;
+  info->order = kByteOrderIntel;
+  seek_or_end(info->ifp, 38);
+  static constexpr uint32_t kSignature[4] = {2834, 2834, 0, 4096};
+  for (uint32_t expected : kSignature) {
+    if (read_u32(info->ifp, info->order) != expected) return;
+  }
+  copy_text(info->model, "BMQ");
+  info->orientation = 3;
+  read_nucore_header(info);
+}
+
+// The capture time is stored backwards, as "%d:%d:%d %d:%d:%d" read from its last byte.
+void read_contax_header(_QVImageInfo* info) {
+  copy_text(info->make, "Contax");
+  copy_text(info->model, "N Digital");
+  seek_or_end(info->ifp, 33);
+  char date[20] = {};
+  for (int i = 18; i >= 0; --i) date[i] = static_cast<char>(read_u8(info->ifp));
+  std::tm fields{};
+  if (std::sscanf(date, "%d:%d:%d %d:%d:%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                  &fields.tm_hour, &fields.tm_min, &fields.tm_sec) == 6) {
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    const time_t time = timegm(&fields);
+    if (time > 0) info->timestamp = time;
+  }
+  seek_or_end(info->ifp, 60);
+  uint32_t balance[4];
+  for (uint32_t& value : balance) value = read_u32(info->ifp, info->order);
+  info->camera_green = 1.0f;
+  // A zero divisor leaves the multiplier unknown rather than infinite.
+  if (balance[1] != 0) info->camera_red = static_cast<float>(balance[0]) / balance[1];
+  if (balance[2] != 0) info->camera_blue = static_cast<float>(balance[3]) / balance[2];
+}
+
+void read_exif_jpeg(_QVImageInfo* info) {
+  seek_or_end(info->ifp, 4);
+  info->data_offset = read_u16(info->ifp, info->order) + 4;
+  seek_or_end(info->ifp, info->data_offset);
+  if (read_u8(info->ifp) != 0xFF) identify_tiff_raw(12, info);
+}
+
+// After a TIFF walk: a Nikon file without CFA layout, or raw data that would start inside the
+// TIFF header, is not a raw file.
+void reject_unusable_tiff(_QVImageInfo* info) {
+  if (info->is_dng) return;
+  const bool nikon_without_cfa =
+      starts_with(info->make, "NIKON") && info->filters == kFiltersUndecided;
+  const bool data_in_header = info->data_offset <= 7 && !starts_with(info->make, "Hassel");
+  if (nikon_without_cfa || data_in_header) {
+    for (char* text : {info->make, info->model, info->full_make, info->full_model}) text[0] = '\0';
+  }
+}
+
+// Runs the container reader the head names. Returns false for containers whose reader is not
+// part of this decoder yet: such files are not identified.
+bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
+  const ContainerMatch match = detect_container(head, info->order);
+  switch (match.container) {
+    case RawContainer::kTiff:
+      identify_tiff_raw(0, info);
+      reject_unusable_tiff(info);
+      return true;
+    case RawContainer::kExifJpeg:
+      read_exif_jpeg(info);
+      return true;
+    case RawContainer::kBmq:
+      read_bmq_header(info);
+      return true;
+    case RawContainer::kNucore:
+      copy_text(info->model, "RAW");
+      read_nucore_header(info);
+      return true;
+    case RawContainer::kContax:
+      read_contax_header(info);
+      return true;
+    case RawContainer::kLogitech:
+      copy_text(info->make, "Logitech");
+      copy_text(info->model, "Fotoman Pixtura");
+      return true;
+    case RawContainer::kPhaseOne:
+    case RawContainer::kCanonCr3:
+    case RawContainer::kCanonCiff:
+    case RawContainer::kFujiRaf:
+    case RawContainer::kTextHeader:
+    case RawContainer::kSinarIa:
+    case RawContainer::kMinoltaMrw:
+    case RawContainer::kSigmaX3f:
+    case RawContainer::kBySize:
+      return false;
+  }
+  return false;
+}
+
+// As-shot balance from the white patch, else from the camera multipliers.
+void derive_as_shot_balance(_QVImageInfo* info) {
+  if (info->camera_red != 0.0f && info->camera_blue != 0.0f) return;
+  float* pre_mul = info->pre_mul;
+  bool from_patch = false;
+  if (info->has_white_patch) {
+    double count[4] = {}, sum[4] = {};
+    for (int row = 0; row < 8; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        const int color = (info->filters >> (4 * row + 2 * (col & 1))) & 3;
+        count[color] += 1;
+        const int64_t level = int64_t{info->white[row][col]} - info->black;
+        if (level > 0) sum[color] += static_cast<double>(level);
+      }
+    }
+    from_patch = sum[0] != 0 && sum[1] != 0 && sum[2] != 0 && sum[3] != 0;
+    if (from_patch) {
+      for (int c = 0; c < 4; ++c) pre_mul[c] = static_cast<float>(count[c] / sum[c]);
+    }
+  }
+  if (!from_patch) {
+    const bool camera_given = info->cam_mul[0] != 0.0f && info->cam_mul[1] != 0.0f;
+    for (int c = 0; c < 4; ++c) pre_mul[c] = camera_given ? info->cam_mul[c] : 0.0f;
+  }
+  if (pre_mul[3] == 0.0f) pre_mul[3] = info->colors > 3 ? 1.0f : pre_mul[1];
+  if (pre_mul[0] == 0.0f || pre_mul[1] == 0.0f || pre_mul[2] == 0.0f || pre_mul[3] == 0.0f) return;
+  const float red = pre_mul[0] / pre_mul[1], blue = pre_mul[2] / pre_mul[3];
+  // Multipliers far outside the float range would divide to infinity: keep them unknown.
+  if (!std::isfinite(red) || !std::isfinite(blue)) return;
+  info->camera_red = red;
+  info->camera_green = 1.0f;
+  info->camera_blue = blue;
+}
+
+}  // namespace
+
+int finish_identification(_QVImageInfo* info) {
+  // Converted files are accepted only with the interleaved RGB loader, which no identification
+  // rule of this decoder stores yet.
+  if (info->tiff_software_not_raw) {
+    info->load_raw = nullptr;
+    return kStatusNotIdentified;
+  }
+  if (info->load_raw == nullptr || info->height == 0) return kStatusNotIdentified;
+  const bool full_colour =
+      info->is_dng_full_image || info->is_foveon || info->no_cfa_used || info->canon_sraw_type;
+  if (info->filters == kFiltersNone && !full_colour) {
+    info->load_raw = nullptr;
+    return kStatusNotIdentified;
+  }
+  derive_as_shot_balance(info);
+  if (info->raw_height == 0) info->raw_height = info->height;
+  if (info->raw_width == 0) info->raw_width = info->width;
+  if (info->use_camera_rgb && info->colors == 3) info->raw_color |= 1;
+  return kStatusSuccess;
+}
+
+int identify_raw_format(_QVImageInfo* info) {
+  set_identification_defaults(info);
+  FILE* stream = info->ifp;
+  seek_or_end(stream, 0);
+  const uint8_t first = read_u8(stream), second = read_u8(stream);
+  info->order = static_cast<int16_t>(first << 8 | second);
+  uint8_t head[kHeadSize];
+  seek_or_end(stream, 0);
+  read_bytes(stream, head, kHeadSize);
+  if (!read_container(info, head)) return kStatusNotIdentified;
+  if (!settle_camera_names(info)) return kStatusNotIdentified;
+  normalise_make(info->make);
+  clean_up_camera_names(info);
+  // The older-camera rule chain and the camera matrix table join here, for files whose rules
+  // did not complete identification.
+  return finish_identification(info);
+}

@@ -1,0 +1,177 @@
+#include "rawdecoder/tiff_identification.h"
+
+#include <algorithm>
+#include <span>
+
+#include "rawdecoder/camera_names.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/stream_seek.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
+
+namespace {
+
+std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
+  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
+  return {info->tiff_img_data, static_cast<size_t>(count)};
+}
+
+// Pentax multi-shot files keep one frame per IFD; the first four single-sample strips count.
+void collect_pentax_frames(_QVImageInfo* info) {
+  if (info->pentax_raw_type < 6 || info->pentax_raw_type > 8) return;
+  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+    if (ifd->strip_count == 0 || ifd->strip_offsets == nullptr || ifd->samples_per_pixel != 1 ||
+        ifd->strip_offsets[0] <= 0) {
+      continue;
+    }
+    for (int64_t& slot : info->pentax_multi_shot_data_offsets) {
+      if (slot == 0) {
+        slot = ifd->strip_offsets[0];
+        break;
+      }
+    }
+  }
+}
+
+void move_lone_second_profile(_QVImageInfo* info) {
+  if (info->embedded_icc_profile_data2 == nullptr || info->embedded_icc_profile_data1 != nullptr) {
+    return;
+  }
+  release_block(info->embedded_pre_profile_matrix1);
+  replace_profile(info->embedded_icc_profile1, nullptr);
+  info->embedded_pre_profile_matrix1 = info->embedded_pre_profile_matrix2;
+  info->embedded_icc_profile_data1 = info->embedded_icc_profile_data2;
+  info->embedded_icc_profile1 = info->embedded_icc_profile2;
+  info->embedded_pre_profile_matrix2 = nullptr;
+  info->embedded_icc_profile_data2 = nullptr;
+  info->embedded_icc_profile2 = nullptr;
+}
+
+// Other makes: a reduced-resolution IFD is the preview, the last other IFD with a size is the
+// raw image. The general camera rules of identification decide the rest.
+void apply_default_rules(_QVImageInfo* info) {
+  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+    if (ifd->width == 0 || ifd->height == 0) continue;
+    if (ifd->subfile_type == 1 && info->thumb_offset == 0) {
+      apply_stored_preview_rule(info, *ifd);
+      continue;
+    }
+    info->data_offset = first_piece_offset(*ifd);
+    info->data_length = first_piece_length(*ifd);
+    info->raw_width = info->width = ifd->width;
+    info->raw_height = info->height = ifd->height;
+  }
+}
+
+void release_ifd_records(_QVImageInfo* info) {
+  for (_TIFF_ImageData*& slot : info->tiff_img_data) release_tiff_image_data(slot);
+  info->ifd_count = 0;
+}
+
+}  // namespace
+
+MakerRules choose_maker_rules(const char* make, const char* model) {
+  if (starts_with(make, "Canon")) return MakerRules::kCanon;
+  if (starts_with_any_case(make, "NIKON")) return MakerRules::kNikon;
+  if (starts_with(make, "SONY")) return MakerRules::kSony;
+  if (starts_with(make, "OLYMPUS") || starts_with_any_case(make, "OM Digi")) {
+    return MakerRules::kOlympus;
+  }
+  if (starts_with(make, "FUJI")) return MakerRules::kFuji;
+  if (starts_with(make, "SEIKO") || starts_with(make, "EPSON")) return MakerRules::kEpson;
+  if (starts_with(make, "PENTAX") || starts_with(make, "RICOH") || starts_with(make, "SAMSUNG")) {
+    return MakerRules::kPentaxSamsung;
+  }
+  if (starts_with(make, "Phase One") || starts_with(model, "Credo")) return MakerRules::kPhaseOne;
+  if (starts_with_any_case(model, "MAMIYA ZD")) return MakerRules::kMamiyaZd;
+  if (starts_with(make, "Leaf") || starts_with(make, "Creo") || starts_with(make, "Mamiya")) {
+    return MakerRules::kLeafMamiya;
+  }
+  if (starts_with(make, "Hasselblad") || starts_with(make, "Imacon"))
+    return MakerRules::kHasselblad;
+  if (starts_with_any_case(make, "KODAK") || starts_with_any_case(make, "Eastman")) {
+    return MakerRules::kKodak;
+  }
+  if (starts_with_any_case(make, "Sinar")) return MakerRules::kSinar;
+  if (starts_with_any_case(make, "Leica") || starts_with_any_case(make, "Panasonic")) {
+    return MakerRules::kPanasonicLeica;
+  }
+  if (starts_with_any_case(make, "Konica") || starts_with_any_case(make, "Minolta")) {
+    return MakerRules::kKonicaMinolta;
+  }
+  return MakerRules::kDefault;
+}
+
+int64_t first_piece_offset(const _TIFF_ImageData& ifd) {
+  if (ifd.strip_count > 0) return ifd.strip_offsets ? ifd.strip_offsets[0] : 0;
+  return ifd.tile_count > 0 && ifd.tile_offsets ? ifd.tile_offsets[0] : 0;
+}
+
+uint32_t first_piece_length(const _TIFF_ImageData& ifd) {
+  if (ifd.strip_count > 0) {
+    return ifd.strip_byte_counts_count > 0 && ifd.strip_byte_counts ? ifd.strip_byte_counts[0] : 0;
+  }
+  return ifd.tile_count > 0 && ifd.tile_byte_counts_count > 0 && ifd.tile_byte_counts
+             ? ifd.tile_byte_counts[0]
+             : 0;
+}
+
+void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  if (ifd.jpeg_offset == 0 || ifd.jpeg_length == 0) return;
+  info->thumb_offset = ifd.jpeg_offset;
+  info->thumb_length = ifd.jpeg_length;
+  info->thumb_row_bytes = 0;
+  info->thumb_width = 0;
+  info->thumb_height = 0;
+  info->thumb_bps = 0;
+  info->thumb_spp = 0;
+}
+
+void apply_stored_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->thumb_offset = first_piece_offset(ifd);
+  info->thumb_length = first_piece_length(ifd);
+  if (ifd.height > 0) info->thumb_row_bytes = static_cast<int32_t>(info->thumb_length / ifd.height);
+  info->thumb_width = ifd.width;
+  info->thumb_height = ifd.height;
+  info->thumb_bps = ifd.bits_per_sample;
+  info->thumb_spp = ifd.samples_per_pixel;
+}
+
+void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
+  seek_or_end(info->ifp, base);
+  const uint8_t first = read_u8(info->ifp), second = read_u8(info->ifp);
+  info->order = static_cast<int16_t>(first << 8 | second);
+  read_u16(info->ifp, info->order);  // the magic number is not tested
+  const int64_t first_offset = read_u32(info->ifp, info->order);
+  read_tiff_ifd_chain(base, first_offset, info);
+  collect_pentax_frames(info);
+  move_lone_second_profile(info);
+  // The DNG rules and the rules of the makers that have their own run here; until a maker's
+  // rules are part of the decoder its files end unidentified (no loader is chosen).
+  const bool dng = info->dng_img_data != nullptr && info->dng_version > 0;
+  if (!dng) {
+    switch (choose_maker_rules(info->make, info->model)) {
+      case MakerRules::kDefault:
+        if (info->ifd_count == 0) return;
+        apply_default_rules(info);
+        break;
+      case MakerRules::kCanon:
+      case MakerRules::kNikon:
+      case MakerRules::kSony:
+      case MakerRules::kOlympus:
+      case MakerRules::kFuji:
+      case MakerRules::kEpson:
+      case MakerRules::kPentaxSamsung:
+      case MakerRules::kPhaseOne:
+      case MakerRules::kMamiyaZd:
+      case MakerRules::kLeafMamiya:
+      case MakerRules::kHasselblad:
+      case MakerRules::kKodak:
+      case MakerRules::kSinar:
+      case MakerRules::kPanasonicLeica:
+      case MakerRules::kKonicaMinolta:
+        break;
+    }
+  }
+  release_ifd_records(info);
+}

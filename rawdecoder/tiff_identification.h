@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct _QVImageInfo;
+struct _TIFF_ImageData;
+
+// Identifies the TIFF structure whose header stands at file position `base`: walks the IFD
+// chain into the record's per-IFD list, moves a lone second embedded profile into the first
+// slot, lets the DNG or maker rules (or the default rules for other makes) choose the raw and
+// preview images, and releases the per-IFD list. Failures stay in the record.
+void identify_tiff_raw(int64_t base, _QVImageInfo* info);
+
+// Which identification rules a TIFF-based file's make and model call for, in the order the
+// make tests run (the first match wins).
+enum class MakerRules {
+  kCanon,
+  kNikon,
+  kSony,
+  kOlympus,
+  kFuji,
+  kEpson,
+  kPentaxSamsung,
+  kPhaseOne,
+  kMamiyaZd,
+  kLeafMamiya,
+  kHasselblad,
+  kKodak,
+  kSinar,
+  kPanasonicLeica,
+  kKonicaMinolta,  // no rules of their own
+  kDefault,
+};
+MakerRules choose_maker_rules(const char* make, const char* model);
+
+// The preview rules the maker rules share. The JPEG-preview rule takes the IFD's embedded JPEG
+// (only when it has both offset and length); the stored-preview rule its first strip or tile.
+void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd);
+void apply_stored_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd);
+
+// The first strip's offset and byte count of an IFD, or its first tile's when it has no strips;
+// 0 where the IFD stores none.
+int64_t first_piece_offset(const _TIFF_ImageData& ifd);
+uint32_t first_piece_length(const _TIFF_ImageData& ifd);

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/open_steps.h"
+
+namespace {
+
+class OpenSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_image_info(&info_);
+    set_opening_defaults(&info_);
+    set_identification_defaults(&info_);
+    info_.raw_width = info_.width = 6000;
+    info_.raw_height = info_.height = 4000;
+    info_.filters = kFiltersDefaultBayer;
+  }
+  void TearDown() override { release_image_info(&info_); }
+  void set_trims(int left, int right, int top, int bottom) {
+    info_.left_trim = left;
+    info_.right_trim = right;
+    info_.top_trim = top;
+    info_.bottom_trim = bottom;
+  }
+  void expect_trims(int left, int right, int top, int bottom) {
+    EXPECT_EQ(info_.left_trim, left);
+    EXPECT_EQ(info_.right_trim, right);
+    EXPECT_EQ(info_.top_trim, top);
+    EXPECT_EQ(info_.bottom_trim, bottom);
+  }
+  _QVImageInfo info_;
+};
+
+TEST_F(OpenSteps, UserTrimsAreCappedAndFloored) {
+  apply_raw_crop(&info_, {1, false, 5000, 0, 0, 2500});
+  expect_trims(2936, 0, 0, 1936);
+  floor_trims(&info_);
+  expect_trims(2936, 2, 2, 1936);
+}
+
+TEST_F(OpenSteps, FullImageDataKeepsZeroTrims) {
+  info_.is_dng_full_image = 1;
+  apply_raw_crop(&info_, {1, false, 0, -3, 0, 0});
+  floor_trims(&info_);
+  expect_trims(0, 0, 0, 0);
+}
+
+TEST_F(OpenSteps, CameraCropTakesTheLargerTrim) {
+  info_.camera_crop_left_trim = 10;
+  info_.camera_crop_bottom_trim = 1;
+  apply_raw_crop(&info_, {});
+  expect_trims(10, 2, 2, 2);
+}
+
+TEST_F(OpenSteps, NxOneMovesTheNearTrimToTwo) {
+  copy_text(info_.model, "nx1");
+  set_trims(0, 6, 1, 3);
+  apply_raw_crop(&info_, {});
+  expect_trims(2, 4, 2, 2);
+  copy_text(info_.model, "NX10");
+  set_trims(0, 6, 0, 0);
+  apply_raw_crop(&info_, {});
+  expect_trims(0, 6, 0, 0);
+  floor_trims(&info_);
+  expect_trims(2, 6, 2, 2);
+}
+
+TEST_F(OpenSteps, AspectCropsGrowTheLongerSides) {
+  set_trims(0, 0, 0, 0);
+  apply_raw_crop(&info_, {105});  // 6000 x 4000 to 4:3: 5333.3 -> 5332 wide
+  expect_trims(334, 334, 0, 0);
+  info_.raw_width = 4000;
+  info_.raw_height = 6000;
+  set_trims(0, 0, 0, 0);
+  apply_raw_crop(&info_, {107});  // portrait to square
+  expect_trims(0, 0, 1000, 1000);
+  set_trims(3, 3, 3, 3);
+  apply_raw_crop(&info_, {120});  // beyond the table the ratio is kept
+  expect_trims(3, 3, 3, 3);
+}
+
+TEST_F(OpenSteps, AspectCropOfAnEmptyAreaChangesNothing) {
+  info_.raw_height = 0;
+  apply_raw_crop(&info_, {104});
+  expect_trims(2, 2, 2, 2);
+}
+
+TEST_F(OpenSteps, TeleconverterCropWinsWhenItFits) {
+  copy_text(info_.make, "FUJIFILM");
+  info_.fuji_digi_tc_active = true;
+  info_.fuji_digi_tc_crop_left = 1000;
+  info_.fuji_digi_tc_crop_top = 800;
+  info_.fuji_digi_tc_crop_width = 4000;
+  info_.fuji_digi_tc_crop_height = 2400;
+  info_.camera_crop_left_trim = 4;
+  apply_raw_crop(&info_, {1, true, 9, 9, 9, 9});
+  expect_trims(1004, 996, 800, 800);
+  info_.fuji_digi_tc_crop_width = 5500;  // does not fit: the crop mode decides
+  apply_raw_crop(&info_, {1, true, 9, 9, 9, 9});
+  expect_trims(9, 9, 9, 9);
+}
+
+TEST_F(OpenSteps, FinalSizeFromTrimsAndMagnification) {
+  set_trims(10, 20, 30, 40);
+  info_.xmag = 2.0;
+  EXPECT_TRUE(compute_final_size(&info_));
+  EXPECT_EQ(info_.final_image_width, 11940);
+  EXPECT_EQ(info_.final_image_height, 3930);
+  set_trims(4000, 4000, 2, 2);
+  EXPECT_TRUE(compute_final_size(&info_));
+  EXPECT_EQ(info_.final_image_width, 0) << "trims beyond the area give an empty size";
+}
+
+struct FujiModelCase {
+  const char* model;
+  bool takes_fuji_size;
+};
+
+class FujiFinalSizeModels : public OpenSteps,
+                            public ::testing::WithParamInterface<FujiModelCase> {};
+
+TEST_P(FujiFinalSizeModels, OnlyTheNamedModelsTakeTheFujiSize) {
+  copy_text(info_.model, GetParam().model);
+  info_.fuji_final_img_width = 7000;
+  info_.fuji_final_img_height = 5000;
+  compute_final_size(&info_);
+  EXPECT_EQ(info_.final_image_width == 7000, GetParam().takes_fuji_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FujiFinalSizeModels,
+                         ::testing::Values(FujiModelCase{"X10", true}, FujiModelCase{"X100", false},
+                                           FujiModelCase{"X-S1", true},
+                                           FujiModelCase{"X-S10", false},
+                                           FujiModelCase{"XF10", true}));
+
+TEST_F(OpenSteps, RotatedFujiLayoutsHaveFixedSizes) {
+  info_.fuji_width = 1;
+  info_.width = 3232;
+  EXPECT_TRUE(compute_final_size(&info_));
+  EXPECT_EQ(info_.final_image_width, 2592);
+  EXPECT_EQ(info_.final_image_height, 1944);
+  info_.width = 3000;
+  EXPECT_FALSE(compute_final_size(&info_));
+  EXPECT_EQ(info_.final_image_width, 0);
+  EXPECT_EQ(info_.final_image_height, 0);
+}
+
+TEST_F(OpenSteps, ExrModelsHaveFixedSizes) {
+  info_.fuji_exr_mode = 1;
+  copy_text(info_.model, "FinePix HS20EXR");
+  compute_final_size(&info_);
+  EXPECT_EQ(info_.final_image_width, 4608);
+  EXPECT_EQ(info_.final_image_height, 3456);
+}
+
+TEST_F(OpenSteps, CropFactorFromFocalPlaneResolution) {
+  // 36 x 24 mm over 6000 x 4000 pixels: a full-frame sensor.
+  set_trims(0, 0, 0, 0);
+  info_.focal_plane_x_resolution[0] = 6000;
+  info_.focal_plane_x_resolution[1] = 36;
+  info_.focal_plane_y_resolution[0] = 4000;
+  info_.focal_plane_y_resolution[1] = 24;
+  info_.focal_plane_units = 4;
+  info_.focal_length[0] = 50;
+  info_.focal_length[1] = 1;
+  complete_exposure_metadata(&info_);
+  EXPECT_NEAR(info_.sensorFormatFactor, 1.0f, 1e-6);
+  EXPECT_EQ(info_.focal_length35mm, 50);
+}
+
+TEST_F(OpenSteps, CropFactorFallbacksNeverDivideByZero) {
+  info_.focal_length[1] = 1;  // focal length 0/1
+  info_.focal_length35mm = 50;
+  complete_exposure_metadata(&info_);
+  EXPECT_EQ(info_.sensorFormatFactor, 1.0f);
+  info_.sensorFormatFactor = 1.6f;  // a parser's value stays
+  complete_exposure_metadata(&info_);
+  EXPECT_EQ(info_.sensorFormatFactor, 1.6f);
+}
+
+TEST_F(OpenSteps, ExposurePairsCompleteEachOther) {
+  info_.shutter_speed[0] = 7;  // Tv 7: 1/128 s
+  info_.shutter_speed[1] = 1;
+  info_.f_number[0] = 28;  // f/2.8
+  info_.f_number[1] = 10;
+  complete_exposure_metadata(&info_);
+  EXPECT_EQ(info_.exposure_time[0], 8u);
+  EXPECT_EQ(info_.exposure_time[1], 1000u);
+  EXPECT_EQ(info_.aperture[0], 2970u);
+  EXPECT_EQ(info_.aperture[1], 1000u);
+
+  info_.shutter_speed[1] = 0;
+  info_.exposure_time[0] = 1;
+  info_.exposure_time[1] = 250;
+  info_.f_number[1] = 0;
+  info_.aperture[0] = 5;
+  info_.aperture[1] = 1;
+  complete_exposure_metadata(&info_);
+  EXPECT_EQ(info_.shutter_speed[0], 7965784);
+  EXPECT_EQ(info_.shutter_speed[1], 1000000);
+  EXPECT_EQ(info_.f_number[0], 5657u);
+}
+
+TEST_F(OpenSteps, ZeroExposureValuesStayUnset) {
+  info_.exposure_time[1] = 100;  // 0 seconds
+  info_.f_number[1] = 10;        // f/0
+  complete_exposure_metadata(&info_);
+  EXPECT_EQ(info_.shutter_speed[1], 0);
+  EXPECT_EQ(info_.aperture[1], 0u);
+}
+
+TEST_F(OpenSteps, InterpolationFlagFollowsTheLayout) {
+  set_interpolation_flag(&info_);
+  EXPECT_EQ(info_.use_bag_interpolation, 1);
+  info_.filters = kFiltersXTrans;
+  set_interpolation_flag(&info_);
+  EXPECT_EQ(info_.use_bag_interpolation, 1);
+  info_.filters = 0xB4B4B4B4;
+  set_interpolation_flag(&info_);
+  EXPECT_EQ(info_.use_bag_interpolation, 0);
+  info_.filters = kFiltersDefaultBayer;
+  info_.is_dng_full_image = 1;
+  set_interpolation_flag(&info_);
+  EXPECT_EQ(info_.use_bag_interpolation, 0);
+}
+
+struct ExposureCase {
+  const char* make;
+  const char* model;
+  int is_dng;
+  uint32_t iso;
+  float iso_exp;
+  float base_exp;
+};
+
+class ExposureCorrections : public OpenSteps, public ::testing::WithParamInterface<ExposureCase> {};
+
+TEST_P(ExposureCorrections, FollowMakeModelAndIso) {
+  const ExposureCase& c = GetParam();
+  copy_text(info_.make, c.make);
+  copy_text(info_.model, c.model);
+  info_.is_dng = c.is_dng;
+  info_.iso_speed[0] = c.iso;
+  apply_exposure_corrections(&info_);
+  EXPECT_FLOAT_EQ(info_.camera_iso_exp, c.iso_exp);
+  EXPECT_FLOAT_EQ(info_.camera_base_exp, c.base_exp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, ExposureCorrections,
+                         ::testing::Values(ExposureCase{"Canon", "EOS 5D", 0, 0, -1.0f, 0.0f},
+                                           ExposureCase{"Canon", "EOS 5D", 0, 64, -0.6666f, 0.0f},
+                                           ExposureCase{"Canon", "EOS 6D", 0, 80, -0.3333f, 0.0f},
+                                           ExposureCase{"Canon", "EOS 6D", 0, 100, 0.0f, 0.0f},
+                                           ExposureCase{"Canon", "EOS R5", 0, 50, 0.0f, 0.0f},
+                                           ExposureCase{"NIKON", "D3X", 1, 50, -1.0f, 1.0f},
+                                           ExposureCase{"NIKON", "D3", 1, 140, -0.6666667f,
+                                                        0.6666667f},
+                                           ExposureCase{"NIKON", "D3100", 1, 100, 0.0f, 0.0f},
+                                           // D90 and D300 then gain a quarter stop.
+                                           ExposureCase{"NIKON", "D90", 1, 100, -0.75f, 1.0f},
+                                           ExposureCase{"NIKON", "D300", 0, 100, 0.0f, 0.0f}));
+
+TEST_F(OpenSteps, CanonHighlightPriorityIsAnExposureOffset) {
+  copy_text(info_.make, "Canon");
+  copy_text(info_.model, "EOS R");
+  info_.canon_highlight_priority_mode = 1;
+  info_.is_dng = 1;
+  info_.camera_base_exp = 0.5f;
+  apply_exposure_corrections(&info_);
+  EXPECT_EQ(info_.camera_edr_exp, 1.0f);
+  EXPECT_FLOAT_EQ(info_.camera_base_exp, -0.5f);
+}
+
+TEST_F(OpenSteps, CompanionFileNameTakesTheFolder) {
+  replace_text(info_.sinar_br_file_name, "BR.raw");
+  place_companion_file_name(&info_, "/photos/day/shot.IA");
+  EXPECT_STREQ(info_.sinar_br_file_name, "/photos/day/BR.raw");
+  replace_text(info_.sinar_br_file_name, "BR.raw");
+  place_companion_file_name(&info_, "shot.IA");
+  EXPECT_STREQ(info_.sinar_br_file_name, "BR.raw");
+}
+
+}  // namespace
