@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,10 +87,12 @@ class TiffEntry {
   bool raw_ = false;  // added by add_raw: twelve bytes exactly as given
 };
 
+// How strip or tile tables are written: the offsets' and byte counts' types, and where the
+// pieces go (the first at `at`, the others right after it; automatic without it).
 struct StripLayout {
   TiffType offset_type = TiffType::u32;
   TiffType count_type = TiffType::u32;
-  std::optional<uint64_t> at;  // first piece here and the others right after it; else automatic
+  std::optional<uint64_t> at = std::nullopt;
 };
 
 class TiffIfd {
@@ -184,6 +187,9 @@ class TiffBuilder {
   std::vector<uint8_t> bytes() const;
   MemoryFile open_memory_file() const { return MemoryFile(bytes()); }
   void write_file(const std::filesystem::path& path) const { write_file_bytes(path, bytes()); }
+  TempFile write_temp_file(const std::string& suffix = ".tif") const {
+    return TempFile(bytes(), suffix);
+  }
 
  private:
   friend class TiffLayout;

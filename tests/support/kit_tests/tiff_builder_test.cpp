@@ -300,6 +300,28 @@ TEST(TiffBuilder, PayloadsAtChosenOffsetsAndPointersToThem) {
   (void)header;
 }
 
+TEST(TiffBuilder, TilesWithShortOffsetsReadBack) {
+  TiffBuilder tiff(ByteOrder::big);
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.set(256, TiffType::u16, {32});
+  ifd.set(257, TiffType::u16, {16});
+  ifd.set(258, TiffType::u16, {8});
+  ifd.set(322, TiffType::u16, {16});  // TileWidth
+  ifd.set(323, TiffType::u16, {16});  // TileLength
+  ifd.set_tiles({std::vector<uint8_t>(256, 7), std::vector<uint8_t>(256, 9)},
+                {.offset_type = TiffType::u16, .count_type = TiffType::u16});
+  TempFile file = tiff.write_temp_file();
+  TiffHandle tif = open_with_libtiff(file.path());
+  ASSERT_TRUE(tif);
+  ASSERT_TRUE(TIFFIsTiled(tif.get()));
+  ASSERT_EQ(TIFFNumberOfTiles(tif.get()), 2u);
+  std::vector<uint8_t> tile(256);
+  ASSERT_EQ(TIFFReadRawTile(tif.get(), 1, tile.data(), 256), 256);
+  EXPECT_EQ(tile, std::vector<uint8_t>(256, 9));
+  const auto bytes = tiff.bytes();
+  EXPECT_EQ(entry_at(bytes, 8, 5, ByteOrder::big).type, 3u);  // TileOffsets as SHORTs, in line
+}
+
 TEST(TiffBuilder, MemoryFileReadsTheBuiltBytes) {
   TiffBuilder tiff(ByteOrder::big);
   tiff.add_ifd().set(256, TiffType::u16, {3});

@@ -1,0 +1,146 @@
+#include "tests/support/synthetic_dng.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/support/kit_tests/libtiff_handle.h"
+
+namespace test_support {
+namespace {
+
+// A 3x2 chart: white, black, mid grey / red, green, blue.
+RgbImage tiny_chart() {
+  return {3,
+          2,
+          255,
+          {255, 255, 255, 0, 0, 0, 128, 128, 128,  //
+           255, 0, 0, 0, 255, 0, 0, 0, 255}};
+}
+
+SyntheticDngOptions tiny_options(ByteOrder order) {
+  SyntheticDngOptions o;
+  o.layout = CfaLayout::grbg;
+  o.black = 100;
+  o.white = 4000;
+  o.neutral = {0.5, 1, 0.8};
+  o.margins = {1, 2, 0, 1};  // frame 6x3, chart from row 1, column 2
+  o.rows_per_strip = 2;
+  o.order = order;
+  return o;
+}
+
+TEST(SyntheticDng, MosaicIsLinearScaledByTheNeutralBetweenBlackAndWhite) {
+  const auto raw = mosaic_chart(tiny_chart(), tiny_options(ByteOrder::little));
+  // GRBG from the chart's origin: row 0 G R G, row 1 B G B. Grey: 100 + 0.21586 x 3900.
+  const uint16_t b = 100;
+  const std::vector<uint16_t> expected{b, b, b,    b,    b,    b,  //
+                                       b, b, 4000, 100,  942,  b,  //
+                                       b, b, 100,  4000, 3220, b};
+  EXPECT_EQ(raw, expected);
+}
+
+TEST(SyntheticDng, CfaLayoutsNameTheirColours) {
+  EXPECT_EQ(parse_cfa_layout("rggb"), CfaLayout::rggb);
+  EXPECT_EQ(parse_cfa_layout("GBRG"), CfaLayout::gbrg);
+  EXPECT_FALSE(parse_cfa_layout("RGBG").has_value());
+  EXPECT_EQ(cfa_color(CfaLayout::bggr, 0, 0), 2);
+  EXPECT_EQ(cfa_color(CfaLayout::bggr, 1, 1), 0);
+  EXPECT_EQ(cfa_color(CfaLayout::gbrg, 0, 1), 2);
+  EXPECT_EQ(cfa_color(CfaLayout::gbrg, 3, 2), 0);
+}
+
+TEST(SyntheticDng, RejectsOptionsThatMakeNoDng) {
+  SyntheticDngOptions o;
+  o.black = 4000;
+  o.white = 4000;
+  EXPECT_THROW(write_synthetic_dng(tiny_chart(), o), std::invalid_argument);
+  o = {};
+  o.neutral = {1, 0, 1};
+  EXPECT_THROW(write_synthetic_dng(tiny_chart(), o), std::invalid_argument);
+  RgbImage short_chart = tiny_chart();
+  short_chart.samples.pop_back();
+  EXPECT_THROW(write_synthetic_dng(short_chart, {}), std::invalid_argument);
+}
+
+class SyntheticDngReadBack : public ::testing::TestWithParam<ByteOrder> {};
+
+TEST_P(SyntheticDngReadBack, LibtiffSeesTheDngTagsAndTheMosaic) {
+  const SyntheticDngOptions o = tiny_options(GetParam());
+  const RgbImage chart = tiny_chart();
+  TempFile file(write_synthetic_dng(chart, o), ".dng");
+  TiffHandle tif = open_with_libtiff(file.path());
+  ASSERT_TRUE(tif);
+  TIFF* t = tif.get();
+
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 0, photometric = 0, illuminant = 0;
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width), 1);
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height), 1);
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits), 1);
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric), 1);
+  EXPECT_EQ(width, 6u);
+  EXPECT_EQ(height, 3u);
+  EXPECT_EQ(bits, 16);
+  EXPECT_EQ(photometric, 32803);
+
+  char *make = nullptr, *model = nullptr, *unique = nullptr;
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_MAKE, &make), 1);
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_MODEL, &model), 1);
+  EXPECT_EQ(TIFFGetField(t, TIFFTAG_UNIQUECAMERAMODEL, &unique), 1);
+  EXPECT_STREQ(make, "Ostravel");
+  EXPECT_STREQ(model, "Synthetic CFA");
+  EXPECT_STREQ(unique, "Ostravel Synthetic CFA");
+
+  uint8_t* version = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_DNGVERSION, &version), 1);
+  EXPECT_EQ(std::vector<uint8_t>(version, version + 4), (std::vector<uint8_t>{1, 4, 0, 0}));
+  uint16_t* repeat = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_CFAREPEATPATTERNDIM, &repeat), 1);
+  EXPECT_EQ(repeat[0], 2);
+  EXPECT_EQ(repeat[1], 2);
+  uint16_t pattern_count = 0;
+  uint8_t* pattern = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_CFAPATTERN, &pattern_count, &pattern), 1);
+  EXPECT_EQ(std::vector<uint8_t>(pattern, pattern + pattern_count),
+            (std::vector<uint8_t>{1, 0, 2, 1}));
+
+  uint16_t count = 0;
+  float* floats = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_BLACKLEVEL, &count, &floats), 1);
+  EXPECT_EQ(std::vector<float>(floats, floats + count), (std::vector<float>{100}));
+  uint32_t* longs = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_WHITELEVEL, &count, &longs), 1);
+  EXPECT_EQ(std::vector<uint32_t>(longs, longs + count), (std::vector<uint32_t>{4000}));
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_ASSHOTNEUTRAL, &count, &floats), 1);
+  EXPECT_EQ(std::vector<float>(floats, floats + count), (std::vector<float>{0.5f, 1.0f, 0.8f}));
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_COLORMATRIX1, &count, &floats), 1);
+  ASSERT_EQ(count, 9);
+  EXPECT_FLOAT_EQ(floats[0], 3.2406f * 0.5f);
+  EXPECT_FLOAT_EQ(floats[4], 1.8758f);
+  EXPECT_FLOAT_EQ(floats[8], 1.0570f * 0.8f);
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, &illuminant), 1);
+  EXPECT_EQ(illuminant, 21);
+
+  uint32_t* area = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_ACTIVEAREA, &area), 1);
+  EXPECT_EQ(std::vector<uint32_t>(area, area + 4), (std::vector<uint32_t>{1, 2, 3, 5}));
+  float* crop = nullptr;
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_DEFAULTCROPORIGIN, &crop), 1);
+  EXPECT_EQ(std::vector<float>(crop, crop + 2), (std::vector<float>{0, 0}));
+  ASSERT_EQ(TIFFGetField(t, TIFFTAG_DEFAULTCROPSIZE, &crop), 1);
+  EXPECT_EQ(std::vector<float>(crop, crop + 2), (std::vector<float>{3, 2}));
+
+  // Two strips of two rows and one row; libtiff swaps the samples to this machine's order.
+  ASSERT_EQ(TIFFNumberOfStrips(t), 2u);
+  std::vector<uint16_t> samples(18);
+  ASSERT_EQ(TIFFReadEncodedStrip(t, 0, samples.data(), 24), 24);
+  ASSERT_EQ(TIFFReadEncodedStrip(t, 1, samples.data() + 12, 12), 12);
+  EXPECT_EQ(samples, mosaic_chart(chart, o));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothByteOrders, SyntheticDngReadBack,
+                         ::testing::Values(ByteOrder::little, ByteOrder::big));
+
+}  // namespace
+}  // namespace test_support

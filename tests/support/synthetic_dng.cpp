@@ -1,0 +1,191 @@
+#include "tests/support/synthetic_dng.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+
+namespace test_support {
+
+namespace {
+
+// Linear sRGB from CIE XYZ (D65), the sRGB standard's matrix.
+constexpr std::array<double, 9> kXyzToLinearSrgb{3.2406, -1.5372, -0.4986, -0.9689, 1.8758,
+                                                 0.0415, 0.0557,  -0.2040, 1.0570};
+constexpr int kMatrixDenominator = 10000;
+constexpr uint32_t kNeutralDenominator = 1000000;
+constexpr uint64_t kStripBytes = 65536;
+
+enum Tag : uint16_t {
+  kNewSubFileType = 254,
+  kImageWidth = 256,
+  kImageLength = 257,
+  kBitsPerSample = 258,
+  kCompression = 259,
+  kPhotometric = 262,
+  kMake = 271,
+  kModel = 272,
+  kSamplesPerPixel = 277,
+  kRowsPerStrip = 278,
+  kPlanarConfiguration = 284,
+  kCfaRepeatPatternDim = 33421,
+  kCfaPattern = 33422,
+  kDngVersion = 50706,
+  kUniqueCameraModel = 50708,
+  kBlackLevel = 50714,
+  kWhiteLevel = 50717,
+  kDefaultCropOrigin = 50719,
+  kDefaultCropSize = 50720,
+  kColorMatrix1 = 50721,
+  kAsShotNeutral = 50728,
+  kCalibrationIlluminant1 = 50778,
+  kActiveArea = 50829,
+};
+constexpr int64_t kPhotometricCfa = 32803;
+
+struct Frame {
+  int width;
+  int height;
+};
+
+Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
+  if (chart.width < 1 || chart.height < 1 || chart.max_value < 1 ||
+      chart.samples.size() != uint64_t(chart.width) * uint64_t(chart.height) * 3) {
+    throw std::invalid_argument("the chart has no pixels or the wrong number of samples");
+  }
+  if (o.black >= o.white || o.white > 65535) {
+    throw std::invalid_argument("black must be below white, and white at most 65535");
+  }
+  for (double n : o.neutral) {
+    if (!(n > 0) || !std::isfinite(n)) throw std::invalid_argument("neutral values must be > 0");
+  }
+  for (int m : o.margins) {
+    if (m < 0) throw std::invalid_argument("margins cannot be negative");
+  }
+  const int64_t width = int64_t(chart.width) + o.margins[1] + o.margins[3];
+  const int64_t height = int64_t(chart.height) + o.margins[0] + o.margins[2];
+  if (width > 65535 || height > 65535) throw std::invalid_argument("the frame is too large");
+  if (o.rows_per_strip < 0) throw std::invalid_argument("rows per strip cannot be negative");
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::array<double, 3> neutral_scale(const SyntheticDngOptions& o) {
+  const double largest = std::max({o.neutral[0], o.neutral[1], o.neutral[2]});
+  return {o.neutral[0] / largest, o.neutral[1] / largest, o.neutral[2] / largest};
+}
+
+std::array<double, 9> color_matrix(const SyntheticDngOptions& o) {
+  if (o.color_matrix) return *o.color_matrix;
+  const auto scale = neutral_scale(o);
+  std::array<double, 9> m = kXyzToLinearSrgb;
+  for (int i = 0; i < 9; ++i) m[static_cast<size_t>(i)] *= scale[static_cast<size_t>(i / 3)];
+  return m;
+}
+
+}  // namespace
+
+std::optional<CfaLayout> parse_cfa_layout(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "RGGB") return CfaLayout::rggb;
+  if (upper == "BGGR") return CfaLayout::bggr;
+  if (upper == "GRBG") return CfaLayout::grbg;
+  if (upper == "GBRG") return CfaLayout::gbrg;
+  return std::nullopt;
+}
+
+int cfa_color(CfaLayout layout, int row, int column) {
+  static constexpr int kPatterns[4][4] = {{0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 2, 0, 1}};
+  return kPatterns[static_cast<int>(layout)][(row & 1) * 2 + (column & 1)];
+}
+
+double srgb_to_linear(double v) {
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOptions& o) {
+  const Frame frame = checked_frame(chart, o);
+  const auto scale = neutral_scale(o);
+  const double range = double(o.white) - double(o.black);
+  std::vector<uint16_t> raw(uint64_t(frame.width) * uint64_t(frame.height),
+                            static_cast<uint16_t>(o.black));
+  for (int y = 0; y < chart.height; ++y) {
+    for (int x = 0; x < chart.width; ++x) {
+      const int color = cfa_color(o.layout, y, x);
+      const uint64_t at = (uint64_t(y) * uint64_t(chart.width) + uint64_t(x)) * 3 + uint64_t(color);
+      const double linear = srgb_to_linear(double(chart.samples[at]) / chart.max_value);
+      const double value = double(o.black) + linear * scale[static_cast<size_t>(color)] * range;
+      const uint64_t frame_at =
+          uint64_t(y + o.margins[0]) * uint64_t(frame.width) + uint64_t(x + o.margins[1]);
+      raw[frame_at] =
+          static_cast<uint16_t>(std::clamp(std::lround(value), long(o.black), long(o.white)));
+    }
+  }
+  return raw;
+}
+
+std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticDngOptions& o) {
+  const Frame frame = checked_frame(chart, o);
+  const std::vector<uint16_t> raw = mosaic_chart(chart, o);
+
+  TiffBuilder tiff(o.order);
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.set(kNewSubFileType, TiffType::u32, {0});
+  ifd.set(kImageWidth, TiffType::u32, {frame.width});
+  ifd.set(kImageLength, TiffType::u32, {frame.height});
+  ifd.set(kBitsPerSample, TiffType::u16, {16});
+  ifd.set(kCompression, TiffType::u16, {1});
+  ifd.set(kPhotometric, TiffType::u16, {kPhotometricCfa});
+  ifd.set_ascii(kMake, o.make);
+  ifd.set_ascii(kModel, o.model);
+  ifd.set(kSamplesPerPixel, TiffType::u16, {1});
+  ifd.set(kPlanarConfiguration, TiffType::u16, {1});
+  ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+  ifd.set(kCfaPattern, TiffType::u8,
+          {cfa_color(o.layout, 0, 0), cfa_color(o.layout, 0, 1), cfa_color(o.layout, 1, 0),
+           cfa_color(o.layout, 1, 1)});
+  ifd.set(kDngVersion, TiffType::u8, {1, 4, 0, 0});
+  ifd.set_ascii(kUniqueCameraModel,
+                o.unique_camera_model.empty() ? o.make + " " + o.model : o.unique_camera_model);
+  ifd.set(kBlackLevel, TiffType::u32, {o.black});
+  ifd.set(kWhiteLevel, TiffType::u32, {o.white});
+  ifd.set(kActiveArea, TiffType::u32,
+          {o.margins[0], o.margins[1], o.margins[0] + chart.height, o.margins[1] + chart.width});
+  ifd.set(kDefaultCropOrigin, TiffType::u32, {0, 0});
+  ifd.set(kDefaultCropSize, TiffType::u32, {chart.width, chart.height});
+  std::vector<SRational> matrix;
+  for (double m : color_matrix(o)) {
+    matrix.push_back(
+        {static_cast<int32_t>(std::lround(m * kMatrixDenominator)), kMatrixDenominator});
+  }
+  ifd.set_srationals(kColorMatrix1, matrix);
+  ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
+  std::vector<URational> neutral;
+  for (double n : o.neutral) {
+    neutral.push_back(
+        {static_cast<uint32_t>(std::lround(n * kNeutralDenominator)), kNeutralDenominator});
+  }
+  ifd.set_rationals(kAsShotNeutral, neutral);
+
+  const uint64_t row_bytes = uint64_t(frame.width) * 2;
+  const int rows_per_strip = o.rows_per_strip > 0
+                                 ? o.rows_per_strip
+                                 : static_cast<int>(std::max<uint64_t>(1, kStripBytes / row_bytes));
+  ifd.set(kRowsPerStrip, TiffType::u32, {rows_per_strip});
+  std::vector<std::vector<uint8_t>> strips;
+  for (int top = 0; top < frame.height; top += rows_per_strip) {
+    const int rows = std::min(rows_per_strip, frame.height - top);
+    std::vector<uint8_t>& strip = strips.emplace_back();
+    strip.reserve(row_bytes * uint64_t(rows));
+    const auto first = raw.begin() + int64_t(top) * frame.width;
+    for (auto it = first; it != first + int64_t(rows) * frame.width; ++it) {
+      const uint8_t lo = static_cast<uint8_t>(*it), hi = static_cast<uint8_t>(*it >> 8);
+      strip.push_back(o.order == ByteOrder::little ? lo : hi);
+      strip.push_back(o.order == ByteOrder::little ? hi : lo);
+    }
+  }
+  ifd.set_strips(std::move(strips));
+  return tiff.bytes();
+}
+
+}  // namespace test_support

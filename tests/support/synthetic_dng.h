@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/test_chart.h"
+#include "tests/support/tiff_builder.h"
+
+namespace test_support {
+
+enum class CfaLayout { rggb, bggr, grbg, gbrg };
+
+std::optional<CfaLayout> parse_cfa_layout(std::string_view name);  // "RGGB", ... any case
+// Colour (0 red, 1 green, 2 blue) at a position counted from the active area's origin.
+int cfa_color(CfaLayout layout, int row, int column);
+
+struct SyntheticDngOptions {
+  CfaLayout layout = CfaLayout::rggb;
+  uint32_t black = 0;
+  uint32_t white = 65535;
+  std::array<double, 3> neutral{1, 1, 1};  // AsShotNeutral: the camera's response to white
+  // ColorMatrix1 (XYZ to camera, row by row); by default the XYZ-to-linear-sRGB matrix scaled
+  // by the neutral, which is what the mosaic was made with.
+  std::optional<std::array<double, 9>> color_matrix;
+  uint16_t illuminant = 21;  // CalibrationIlluminant1: D65
+  std::string make = "Ostravel";
+  std::string model = "Synthetic CFA";
+  std::string unique_camera_model;  // default: make and model
+  // Masked border around the chart, filled with the black level: top, left, bottom, right.
+  std::array<int, 4> margins{0, 0, 0, 0};
+  int rows_per_strip = 0;  // 0: as many rows as fit 64 KiB
+  ByteOrder order = ByteOrder::little;
+};
+
+// sRGB-encoded [0, 1] to linear light.
+double srgb_to_linear(double encoded);
+
+// The raw frame: chart made linear, scaled per colour by the neutral (largest component 1),
+// put between black and white and mosaicked; margins hold the black level. Row by row, the
+// frame being the chart plus the margins.
+std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOptions& options);
+
+// A CFA DNG of the mosaic in uncompressed 16-bit strips. Throws std::invalid_argument for
+// options that make no DNG (black not below white, a neutral that is not positive, ...).
+std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticDngOptions& options);
+
+}  // namespace test_support
