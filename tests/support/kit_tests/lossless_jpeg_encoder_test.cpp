@@ -14,6 +14,15 @@ std::vector<int32_t> differences_of(const LosslessJpegOptions& o,
   return out;
 }
 
+// An 8-bit stream of `mcus` x `lines` (P0 128), the other options at their defaults.
+LosslessJpegOptions eight_bit(int mcus, int lines) {
+  LosslessJpegOptions o;
+  o.precision = 8;
+  o.mcus_per_line = mcus;
+  o.lines = lines;
+  return o;
+}
+
 HuffmanTable table_of(std::vector<uint8_t> counts, std::vector<uint8_t> symbols) {
   HuffmanTable t;
   std::copy(counts.begin(), counts.end(), t.counts.begin());
@@ -22,10 +31,7 @@ HuffmanTable table_of(std::vector<uint8_t> counts, std::vector<uint8_t> symbols)
 }
 
 TEST(LosslessJpegEncoder, WritesAWholeStreamByteForByte) {
-  LosslessJpegOptions o;
-  o.precision = 8;
-  o.mcus_per_line = 2;
-  o.lines = 2;
+  LosslessJpegOptions o = eight_bit(2, 2);
   o.tables[0] = table_of({0, 3}, {0, 1, 2});  // codes 00, 01, 10
   // Differences 0, +2, -1, 0: "00" "10"+"10" "01"+"0" "00", padded with ones.
   const std::vector<uint16_t> samples{128, 130, 127, 127};
@@ -47,21 +53,15 @@ TEST(LosslessJpegEncoder, PredictorsFollowTheirNeighbours) {
   const std::vector<int32_t> image{100, 110, 105, 112};
   const int32_t expected_last[] = {112, 7, 2, 12, -3, 2, 0, 5};  // predictors 0 to 7
   for (int predictor = 0; predictor <= 7; ++predictor) {
-    LosslessJpegOptions o;
-    o.precision = 8;
+    LosslessJpegOptions o = eight_bit(2, 2);
     o.predictor = predictor;
-    o.mcus_per_line = 2;
-    o.lines = 2;
     const auto d = differences_of(o, image);
     EXPECT_EQ(d, (std::vector<int32_t>{-28, 10, 5, expected_last[predictor]}))
         << "predictor " << predictor;
   }
   // Ra 10, Rb 20, Rc 15 predict 20 + ((10 - 15) >> 1) = 17 with predictor 6.
-  LosslessJpegOptions o;
-  o.precision = 8;
+  LosslessJpegOptions o = eight_bit(2, 2);
   o.predictor = 6;
-  o.mcus_per_line = 2;
-  o.lines = 2;
   EXPECT_EQ(differences_of(o, {15, 20, 10, 17}), (std::vector<int32_t>{-113, 5, -5, 0}));
 }
 
@@ -88,10 +88,7 @@ TEST(LosslessJpegEncoder, Category16WithAndWithoutExtraBits) {
 }
 
 TEST(LosslessJpegEncoder, RestartMarkersCountAndCanBeWrong) {
-  LosslessJpegOptions o;
-  o.precision = 8;
-  o.mcus_per_line = 1;
-  o.lines = 5;
+  LosslessJpegOptions o = eight_bit(1, 5);
   o.restart_lines = 2;
   o.tables[0] = table_of({1}, {0});
   const std::vector<int32_t> flat(5, 128);  // every difference 0, one bit "0" each
@@ -117,11 +114,8 @@ TEST(LosslessJpegEncoder, RestartMarkersCountAndCanBeWrong) {
 }
 
 TEST(LosslessJpegEncoder, RestartResetsPredictionByTheChosenRules) {
-  LosslessJpegOptions o;
-  o.precision = 8;
+  LosslessJpegOptions o = eight_bit(2, 2);
   o.predictor = 2;
-  o.mcus_per_line = 2;
-  o.lines = 2;
   o.restart_lines = 1;
   const std::vector<int32_t> image{10, 20, 30, 40};
   // Standard: the line after a marker starts afresh and then predicts from the left.
@@ -132,13 +126,10 @@ TEST(LosslessJpegEncoder, RestartResetsPredictionByTheChosenRules) {
 }
 
 TEST(LosslessJpegEncoder, RunningColumnsChainTheLumaSlots) {
-  LosslessJpegOptions o;
-  o.precision = 8;
+  LosslessJpegOptions o = eight_bit(2, 2);
   o.prediction = LjpegPrediction::running_columns;
   o.chained_slots = 2;
   o.components = {{1, 2, 1, 0}, {2, 1, 1, 1}, {3, 1, 1, 1}};
-  o.mcus_per_line = 2;
-  o.lines = 2;
   const std::vector<int32_t> yycc{100, 102, 50, 60, 104, 103, 52, 59,  // line 0
                                   101, 99,  51, 58, 98,  97,  50, 61};
   const auto coded = ljpeg_differences(o, yycc);
@@ -154,12 +145,9 @@ TEST(LosslessJpegEncoder, RunningColumnsChainTheLumaSlots) {
 }
 
 TEST(LosslessJpegEncoder, YCbCrBlocksPredictAcrossBlocksAndLines) {
-  LosslessJpegOptions o;
-  o.precision = 8;  // P0 128, chroma 64
+  LosslessJpegOptions o = eight_bit(2, 2);  // P0 128, chroma 64
   o.prediction = LjpegPrediction::ycbcr_blocks;
   o.components = {{1, 2, 1, 0}, {2, 1, 1, 1}, {3, 1, 1, 1}};
-  o.mcus_per_line = 2;
-  o.lines = 2;
   EXPECT_EQ(differences_of(o, {130, 131, 60, 70, 129, 133, 62, 65,  //
                                128, 140, 59, 71, 141, 139, 58, 72}),
             (std::vector<int32_t>{2, 1, -4, 6, -2, 4, 2, -5,  //
@@ -203,10 +191,7 @@ TEST(LosslessJpegEncoder, OptimalTablesAreShortestAndLimitedTo16Bits) {
 }
 
 TEST(LosslessJpegEncoder, RejectsWhatItCannotWrite) {
-  LosslessJpegOptions o;
-  o.precision = 8;
-  o.mcus_per_line = 2;
-  o.lines = 1;
+  LosslessJpegOptions o = eight_bit(2, 1);
   EXPECT_THROW(encode_lossless_jpeg(o, std::vector<uint16_t>{1, 2, 3}), std::invalid_argument);
   o.tables[0] = table_of({1}, {0});
   EXPECT_THROW(encode_lossless_jpeg(o, std::vector<uint16_t>{128, 129}), std::invalid_argument);
