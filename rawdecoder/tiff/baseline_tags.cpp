@@ -1,0 +1,406 @@
+#include "rawdecoder/tiff/baseline_tags.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/cfa_pattern.h"
+#include "rawdecoder/tiff/exif_ifd_seam.h"
+#include "rawdecoder/tiff/gps_ifd.h"
+#include "rawdecoder/tiff/ifd_entry.h"
+#include "rawdecoder/tiff/ifd_pass.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
+
+namespace {
+
+// Counts above this are not a list of strips (a Kodak file keeps the list's position instead).
+constexpr uint32_t kMaxListedStrips = 5000;
+constexpr uint64_t kMaxNameChars = kNameTextSize - 1;
+constexpr uint64_t kMaxSoftwareChars = 19;
+constexpr size_t kFirmwareBlockSize = 20;
+
+// Image structure -----------------------------------------------------------------------------
+
+uint16_t first_short_at_offset(const IfdPass& pass, const IfdEntry& entry) {
+  std::vector<uint8_t> first = pass.entry_bytes(entry, 2, false);
+  first.resize(2);
+  return load_u16(first.data(), pass.order());
+}
+
+void read_bits_per_sample(IfdPass& pass, const IfdEntry& entry) {
+  pass.ifd->bits_per_sample =
+      entry.count < 3 ? pass.short_value(entry) : first_short_at_offset(pass, entry);
+}
+
+void read_compression(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.count != 1) return;
+  if (entry.type == kTiffShort) pass.ifd->compression = pass.short_value(entry);
+  if (entry.type == kTiffLong)
+    pass.ifd->compression = static_cast<uint16_t>(pass.long_value(entry));
+}
+
+void read_sample_format(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.type != kTiffShort) return;
+  if (entry.count == 1) pass.ifd->sample_format = pass.short_value(entry);
+  if (entry.count == 3) pass.ifd->sample_format = first_short_at_offset(pass, entry);
+}
+
+std::vector<int64_t> widened(const std::vector<uint32_t>& values) {
+  return {values.begin(), values.end()};
+}
+
+// Offsets and byte counts are stored as the file gives them, relative to the TIFF header;
+// values the file does not hold are not stored (the setters record how many were).
+void read_strip_offsets(IfdPass& pass, const IfdEntry& entry) {
+  uint64_t count = entry.count;
+  if (count > kMaxListedStrips && text_starts_with_any_case(pass.info->make, "KODAK")) count = 1;
+  set_tiff_strip_offsets(pass.ifd,
+                         widened(pass.entry_integers(entry, count, entry.type == kTiffShort)));
+}
+
+void read_strip_byte_counts(IfdPass& pass, const IfdEntry& entry) {
+  const uint64_t count = entry.count <= kMaxListedStrips ? entry.count : 1;
+  set_tiff_strip_byte_counts(pass.ifd, pass.entry_integers(entry, count, entry.type == kTiffShort));
+}
+
+void read_tile_offsets(IfdPass& pass, const IfdEntry& entry) {
+  set_tiff_tile_offsets(pass.ifd, widened(pass.entry_integers(entry, entry.count, false)));
+}
+
+void read_tile_byte_counts(IfdPass& pass, const IfdEntry& entry) {
+  set_tiff_tile_byte_counts(pass.ifd,
+                            pass.entry_integers(entry, entry.count, entry.type == kTiffShort));
+}
+
+// Strings ----------------------------------------------------------------------------------
+
+// A heap text of at most count - 1 characters: in place for short counts, else at the offset.
+void read_heap_text(IfdPass& pass, const IfdEntry& entry, char*& slot) {
+  const uint64_t max_chars = entry.count - uint64_t{1};
+  std::vector<uint8_t> bytes = pass.entry_bytes(entry, max_chars, entry.count < 5);
+  replace_text(slot, line_text(bytes, max_chars));
+}
+
+void read_name(IfdPass& pass, const IfdEntry& entry, char (&name)[kNameTextSize]) {
+  const uint64_t max_chars = std::min<uint64_t>(entry.count, kMaxNameChars);
+  std::vector<uint8_t> bytes = pass.entry_bytes(entry, max_chars, entry.count < 5);
+  copy_text(name, line_text(bytes, max_chars));
+}
+
+bool names_converter(std::string_view software) {
+  for (std::string_view converter : {"adobe", "dcraw", "ufraw", "bibble", "Digital Photo Pro"}) {
+    if (software.size() >= converter.size() &&
+        strncasecmp(software.data(), converter.data(), converter.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void read_software(IfdPass& pass, const IfdEntry& entry) {
+  const bool in_place = entry.count < 5;
+  std::vector<uint8_t> bytes = pass.entry_bytes(entry, kMaxSoftwareChars, in_place);
+  const std::string_view software = line_text(bytes, kMaxSoftwareChars);
+  _QVImageInfo* info = pass.info;
+  if (text_starts_with(info->make, "NIKON") && info->firmware == nullptr) {
+    HeapArray<char> firmware = heap_array_zeroed<char>(kFirmwareBlockSize);
+    if (firmware) {
+      std::copy(software.begin(), software.end(), firmware.get());
+      replace_block(info->firmware, std::move(firmware));
+    }
+  }
+  if (names_converter(software)) info->tiff_software_not_raw = true;
+}
+
+// Sub-IFDs ---------------------------------------------------------------------------------
+
+void read_sub_ifds(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  if (text_starts_with(info->make, "SONY") && entry.count == 1 &&
+      text_starts_with(info->model, "DSLR-A100")) {
+    info->data_offset = pass.long_value(entry);
+    return;
+  }
+  for (uint32_t offset : pass.entry_integers(entry, entry.count, false)) {
+    if (info->ifd_count >= kMaxTiffIfdRecords) return;
+    if (offset != 0) read_tiff_ifd_chain(pass.base, offset, info);
+  }
+}
+
+// Embedded blocks --------------------------------------------------------------------------
+
+// A heap copy of `size` bytes at `position` (only the bytes the file holds); null when there
+// are none or memory runs out. `stored` receives the bytes copied.
+HeapArray<uint8_t> copy_block(const IfdPass& pass, int64_t position, uint64_t size,
+                              uint64_t* stored) {
+  *stored = std::min(size, pass.file.available(position));
+  if (*stored == 0) return nullptr;
+  HeapArray<uint8_t> block = heap_array_zeroed<uint8_t>(*stored);
+  if (block) pass.file.read(position, block.get(), *stored);
+  return block;
+}
+
+void read_xmp_packet(IfdPass& pass, const IfdEntry& entry) {
+  if ((entry.type != kTiffByte && entry.type != kTiffUndefined) || entry.count < 5) return;
+  _QVImageInfo* info = pass.info;
+  uint64_t stored = 0;
+  info->xmp_data_offset = pass.data_position(entry);
+  HeapArray<uint8_t> block = copy_block(pass, info->xmp_data_offset, entry.count, &stored);
+  info->xmp_data_length = static_cast<uint32_t>(stored);
+  replace_block(info->xmp_data, std::move(block));
+}
+
+void read_iptc_block(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  const int64_t position = pass.data_position(entry);
+  const uint64_t length = uint64_t{entry.count} * tiff_type_size(entry.type);
+  uint64_t stored = 0;
+  HeapArray<uint8_t> block = copy_block(pass, position, length, &stored);
+  if (!block) return;
+  info->iptc_data_length = static_cast<uint32_t>(stored);
+  info->iptc_data_offset = position;
+  replace_block(info->iptc_data, std::move(block));
+}
+
+void read_gps_pointer(IfdPass& pass, const IfdEntry& entry) {
+  plist_t dictionary = plist_new_dict();
+  if (dictionary == nullptr) return;
+  pass.file.seek(pass.data_position(entry));
+  read_gps_ifd(pass.info, pass.file.stream(), pass.order(), pass.base, dictionary);
+  replace_dictionary(pass.info->gps_metadata_dict, dictionary);
+}
+
+// EXIF values in IFD0 ----------------------------------------------------------------------
+
+void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
+  uint32_t* iso = pass.info->iso_speed;
+  if (entry.type != kTiffLong) {
+    if (entry.count == 1) {
+      iso[0] = pass.short_value(entry);
+    } else if (entry.count == 2) {
+      iso[0] = load_u16(entry.value, pass.order());
+      iso[1] = load_u16(entry.value + 2, pass.order());
+    } else {
+      std::vector<uint8_t> bytes = pass.entry_bytes(entry, 6, false);
+      bytes.resize(6);
+      for (int i = 0; i < 3; ++i) iso[i] = load_u16(&bytes[2 * i], pass.order());
+    }
+    return;
+  }
+  if (entry.count == 1) {
+    iso[0] = pass.long_value(entry);
+    return;
+  }
+  uint32_t values[3];
+  pass.read_longs(entry, values);
+  iso[0] = values[0];
+  iso[1] = values[1];
+  if (entry.count >= 3) iso[2] = values[2];
+}
+
+void read_time_zone_offset(IfdPass& pass, const IfdEntry& entry) {
+  int16_t* zone = pass.info->time_zone_offset;
+  zone[0] = static_cast<int16_t>(load_u16(entry.value, pass.order()));
+  if (entry.count != 1) zone[1] = static_cast<int16_t>(load_u16(entry.value + 2, pass.order()));
+}
+
+}  // namespace
+
+void read_date_tag(IfdPass& pass, const IfdEntry& entry, char (&date)[20]) {
+  // A count of 0 or 1 holds no characters to read.
+  if (entry.count > kDateTextSize || entry.count < 2) return;
+  pass.info->timestamp = 1;
+  const uint64_t max_chars = entry.count - 1;
+  copy_text(date, line_text(pass.entry_bytes(entry, max_chars, false), max_chars));
+}
+
+void read_text_block(IfdPass& pass, const IfdEntry& entry, char*& slot) {
+  if (entry.count < 2) return;
+  std::vector<uint8_t> bytes = pass.entry_bytes(entry, entry.count, entry.count < 5);
+  // The block keeps every byte the entry holds (a text may be several NUL-separated parts).
+  const uint64_t size = std::min<uint64_t>(entry.count, bytes.size() + 1);
+  HeapArray<char> block = heap_array_zeroed<char>(size);
+  if (!block) return;
+  std::copy_n(bytes.begin(), size - 1, block.get());
+  replace_block(slot, std::move(block));
+}
+
+void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  uint64_t stored = 0;
+  HeapArray<uint8_t> bytes = copy_block(pass, pass.data_position(entry), entry.count, &stored);
+  IccProfileHandle profile;
+  if (bytes) profile = icc_profile_create({bytes.get(), static_cast<size_t>(stored)});
+  if (!profile) bytes.reset();
+  replace_block(info->embedded_icc_profile_data1, std::move(bytes));
+  replace_profile(info->embedded_icc_profile1, std::move(profile));
+}
+
+bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  _TIFF_ImageData* ifd = pass.ifd;
+  switch (entry.tag) {
+    case 0x00FE:  // NewSubfileType
+      ifd->subfile_type = static_cast<int32_t>(pass.long_value(entry));
+      return true;
+    case 0x0100:  // ImageWidth
+      ifd->width = static_cast<int32_t>(pass.short_or_long(entry));
+      return true;
+    case 0x0101:  // ImageLength
+      ifd->height = static_cast<int32_t>(pass.short_or_long(entry));
+      return true;
+    case 0x0102:
+      read_bits_per_sample(pass, entry);
+      return true;
+    case 0x0103:
+      read_compression(pass, entry);
+      return true;
+    case 0x0106:  // PhotometricInterpretation
+      ifd->photometric = pass.short_value(entry);
+      return true;
+    case 0x0111:
+      read_strip_offsets(pass, entry);
+      return true;
+    case 0x0112:  // Orientation
+      ifd->orientation = pass.short_value(entry);
+      info->orientation = ifd->orientation;
+      return true;
+    case 0x0115:  // SamplesPerPixel
+      ifd->samples_per_pixel = pass.short_value(entry);
+      return true;
+    case 0x0116:  // RowsPerStrip
+      ifd->rows_per_strip = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
+                                                                          : pass.long_value(entry));
+      return true;
+    case 0x0117:
+      read_strip_byte_counts(pass, entry);
+      return true;
+    case 0x011C:  // PlanarConfiguration
+      ifd->planar_config = pass.short_value(entry);
+      return true;
+    case 0x0142:  // TileWidth
+      ifd->tile_width = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
+                                                                      : pass.long_value(entry));
+      return true;
+    case 0x0143:  // TileLength
+      ifd->tile_height = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
+                                                                       : pass.long_value(entry));
+      return true;
+    case 0x0144:
+      read_tile_offsets(pass, entry);
+      return true;
+    case 0x0145:
+      read_tile_byte_counts(pass, entry);
+      return true;
+    case 0x0153:
+      read_sample_format(pass, entry);
+      return true;
+    case 0x0201:  // JPEGInterchangeFormat
+      ifd->jpeg_offset = pass.long_value(entry);
+      return true;
+    case 0x0202:  // JPEGInterchangeFormatLength
+      ifd->jpeg_length = pass.long_value(entry);
+      return true;
+    case 0x828D:  // CFARepeatPatternDim
+      ifd->cfa_repeat_rows = load_u16(entry.value, pass.order());
+      ifd->cfa_repeat_cols = load_u16(entry.value + 2, pass.order());
+      return true;
+
+    case 0x000B:  // ProcessingSoftware
+    case 0x0131:  // Software
+      read_software(pass, entry);
+      return true;
+    case 0x010D:  // DocumentName
+    case 0x010E:  // ImageDescription
+      if (entry.type == kTiffAscii && entry.count >= 2) {
+        read_heap_text(pass, entry,
+                       entry.tag == 0x010D ? info->document_name : info->image_description);
+      }
+      return true;
+    case 0x010F:
+      read_name(pass, entry, info->make);
+      return true;
+    case 0x0110:
+      read_name(pass, entry, info->model);
+      return true;
+    case 0x827D:
+      read_name(pass, entry, info->model2);
+      return true;
+    case 0x0132:  // DateTime
+      read_date_tag(pass, entry, info->date_time);
+      return true;
+    case 0x013B:  // Artist; a count of 0 holds no text at all
+      if (entry.count > 0) read_heap_text(pass, entry, info->artist);
+      return true;
+    case 0x8298:  // Copyright
+      read_text_block(pass, entry, info->copyright);
+      return true;
+
+    case 0x014A:
+      read_sub_ifds(pass, entry);
+      return true;
+    case 0x02BC:
+      read_xmp_packet(pass, entry);
+      return true;
+    case 0x83BB:
+      read_iptc_block(pass, entry);
+      return true;
+    case 0x8773:  // InterColorProfile
+    case 0xC691:  // CurrentICCProfile
+      if (!text_starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
+      return true;
+    case 0x8769:
+      read_exif_ifd(pass.base, pass.long_value(entry), info);
+      return true;
+    case 0x8825:
+      read_gps_pointer(pass, entry);
+      return true;
+
+    case 0x829A:  // ExposureTime
+      pass.read_longs(entry, info->exposure_time);
+      return true;
+    case 0x829D:  // FNumber
+      pass.read_longs(entry, info->f_number);
+      return true;
+    case 0x8822:  // ExposureProgram: the first value seen wins
+      if (info->exposure_program == kExifShortAbsent)
+        info->exposure_program = pass.short_value(entry);
+      return true;
+    case 0x8827:
+      read_iso_speed(pass, entry);
+      return true;
+    case 0x882A:
+      read_time_zone_offset(pass, entry);
+      return true;
+    case 0x882B:
+      info->self_timer_mode = pass.short_value(entry);
+      return true;
+    case 0x8830:
+      info->sensitivity_type = pass.short_value(entry);
+      return true;
+    case 0x8831:
+      info->standard_output_sensitivity = pass.long_value(entry);
+      return true;
+    case 0x8832:
+      info->recommended_exposure_index = pass.long_value(entry);
+      return true;
+    case 0x8833:
+      info->iso_speed_v23 = pass.long_value(entry);
+      return true;
+    case 0x8834:
+      info->iso_speed_latitude_yyy = pass.long_value(entry);
+      return true;
+    case 0x8835:
+      info->iso_speed_latitude_zzz = pass.long_value(entry);
+      return true;
+
+    case 0x828E:
+      read_cfa_pattern_tag(pass, entry);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,307 @@
+#include "rawdecoder/tiff/exif_range_tags.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/baseline_tags.h"
+#include "rawdecoder/tiff/cfa_pattern.h"
+#include "rawdecoder/tiff/ifd_entry.h"
+#include "rawdecoder/tiff/ifd_pass.h"
+
+namespace {
+
+constexpr uint64_t kMaxSubSecondInPlace = 4;
+
+void read_signed_rational(IfdPass& pass, const IfdEntry& entry, int32_t (&field)[2]) {
+  uint32_t pair[2];
+  pass.read_longs(entry, pair);
+  field[0] = static_cast<int32_t>(pair[0]);
+  field[1] = static_cast<int32_t>(pair[1]);
+}
+
+void read_shutter_speed(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  // Pentax multi-shot files repeat the tag per frame; the first frame's value is kept.
+  const bool pentax_multi_shot = info->pentax_raw_type == 6 || info->pentax_raw_type == 7;
+  if (info->shutter_speed[1] != 0 && pentax_multi_shot) return;
+  read_signed_rational(pass, entry, info->shutter_speed);
+}
+
+void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]) {
+  pass.read_longs(entry, field);
+  if (pass.info->focal_plane_units == kExifShortAbsent) pass.info->focal_plane_units = 2;  // inch
+}
+
+void read_exposure_index(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  pass.read_longs(entry, info->exposure_index);
+  if (!text_starts_with_any_case(info->make, "KODAK") || info->exposure_index[1] == 0) return;
+  // Kodak writes the ISO setting here.
+  const uint32_t iso = info->exposure_index[0] / info->exposure_index[1];
+  if (iso < 50) return;
+  info->iso_speed[0] = iso;
+  info->exposure_index[0] = 0;
+  info->exposure_index[1] = 0;
+}
+
+void read_sub_seconds(IfdPass& pass, const IfdEntry& entry, char (&field)[kDateTextSize]) {
+  // A count of 0 holds no text, not even its terminating NUL.
+  if (entry.count == 0 || entry.count > kDateTextSize) return;
+  const uint64_t max_chars = entry.count - 1;
+  const bool in_place = entry.count <= kMaxSubSecondInPlace;
+  copy_text(field, line_text(pass.entry_bytes(entry, max_chars, in_place), max_chars));
+}
+
+void read_lens_specification(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.count != 4) return;
+  uint32_t values[8];
+  pass.read_longs(entry, values);
+  for (int i = 0; i < 4; ++i) {
+    if (values[2 * i + 1] != 0) {
+      pass.info->lens_specification[i] =
+          static_cast<float>(values[2 * i]) / static_cast<float>(values[2 * i + 1]);
+    }
+  }
+}
+
+void read_lens_model(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  read_text_block(pass, entry, info->lens_model);
+  if (entry.count >= 2 && info->lens_model != nullptr)
+    copy_text(info->lens_name_str, info->lens_model);
+}
+
+void mark_hasselblad(_QVImageInfo* info) {
+  if (info->make[0] == '\0') copy_text(info->make, "Hasselblad");
+}
+
+void read_imacon_data(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  info->is_hasselblad_imacon_fff = 1;
+  info->data_length = entry.count;
+  info->data_offset = pass.long_value(entry);
+  mark_hasselblad(info);
+}
+
+uint16_t iso_from_imacon_code(uint16_t code) {
+  if (code < 0x3201) return 50;
+  if (code == 0x6400) return 100;
+  if (code == 0x9000) return 400;
+  if (code > 0x9000) return 800;
+  return 200;
+}
+
+// The Imacon image-information block: ISO code at +288, sizes and trims at +78, the as-shot
+// balance 52 bytes after them and the rotation 114 bytes after that.
+void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  if (info->is_hasselblad_imacon_fff != 1) return;
+  const int64_t block = pass.data_position(entry);
+  uint8_t code[2];
+  pass.file.read(block + 288, code, sizeof code);
+  info->iso_speed[0] = iso_from_imacon_code(load_u16(code, pass.order()));
+
+  uint8_t layout[24 + 52 + 12 + 114 + 2];
+  pass.file.read(block + 78, layout, sizeof layout);
+  int32_t sizes[6];
+  for (int i = 0; i < 6; ++i)
+    sizes[i] = static_cast<int32_t>(load_u32(layout + 4 * i, pass.order()));
+  info->raw_width = sizes[0];
+  info->raw_height = sizes[1];
+  info->left_trim = sizes[2];
+  info->right_trim = sizes[3];
+  info->top_trim = sizes[4];
+  info->bottom_trim = sizes[5];
+  info->top_margin = 0;
+  info->left_margin = 0;
+  info->height = info->raw_height;
+  info->width = info->raw_width;
+
+  float* balance[3] = {&info->camera_red, &info->camera_green, &info->camera_blue};
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t bits = load_u32(layout + 24 + 52 + 4 * i, pass.order());
+    std::memcpy(balance[i], &bits, sizeof bits);
+  }
+  int32_t rotation = (load_u16(layout + 24 + 52 + 12 + 114, pass.order()) >> 7) * 90;
+
+  // A data length of exactly width x height x 6 bytes is a full RGB image, stored upright.
+  const int64_t pixels = int64_t{info->height} * info->width;
+  if (info->height > 0 && info->width > 0 && info->data_length % 6 == 0 &&
+      pixels == info->data_length / 6) {
+    if (rotation % 180 == 90) std::swap(info->height, info->width);
+    info->filters = kFiltersNone;
+    rotation = 0;
+  }
+  info->orientation = rotation_to_orientation(rotation);
+  info->thumb_orientation = 1;
+}
+
+void read_preview_pointer(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  if (info->thumb_offset != 0) return;
+  info->thumb_width = 0;
+  info->thumb_height = 0;
+  info->thumb_length = entry.count;
+  info->thumb_offset = pass.long_value(entry);
+}
+
+// Skips white space and an optional '+' and reads one number, as "%f" of scanf would.
+bool parse_float(std::string_view& text, float* value) {
+  size_t start = 0;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  if (start < text.size() && text[start] == '+') ++start;
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), *value);
+  if (error != std::errc()) return false;
+  text.remove_prefix(static_cast<size_t>(end - text.data()));
+  return true;
+}
+
+// Sinar text blocks give the as-shot balance on a line "Neutral r g b".
+void read_sinar_text(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.type != kTiffAscii) return;
+  const std::vector<uint8_t> bytes = pass.entry_bytes(entry, entry.count, false);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  constexpr std::string_view kNeutral = "\nNeutral";
+  const size_t found = text.find(kNeutral);
+  if (found == std::string_view::npos) return;
+  text = text.substr(found + kNeutral.size());
+  text = text.substr(0, text.find('\0'));
+  float* balance[3] = {&pass.info->camera_red, &pass.info->camera_green, &pass.info->camera_blue};
+  for (float* value : balance) {
+    if (!parse_float(text, value)) return;
+  }
+}
+
+}  // namespace
+
+bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  switch (entry.tag) {
+    case 0x9003:  // DateTimeOriginal
+      read_date_tag(pass, entry, info->date_time_org);
+      return true;
+    case 0x9004:  // DateTimeDigitized
+      read_date_tag(pass, entry, info->date_time);
+      return true;
+    case 0x9102:  // CompressedBitsPerPixel
+      info->kodak_cbpp = pass.long_value(entry);
+      return true;
+    case 0x9201:
+      read_shutter_speed(pass, entry);
+      return true;
+    case 0x9202:  // ApertureValue
+      pass.read_longs(entry, info->aperture);
+      return true;
+    case 0x9204:  // ExposureBiasValue
+      read_signed_rational(pass, entry, info->exposure_bias);
+      return true;
+    case 0x9205:  // MaxApertureValue
+      pass.read_longs(entry, info->max_aperture);
+      return true;
+    case 0x9206:  // SubjectDistance
+      pass.read_longs(entry, info->subj_distance);
+      return true;
+    case 0x9207:  // MeteringMode: the first value seen wins
+      if (info->metering_mode == kExifShortAbsent) info->metering_mode = pass.short_value(entry);
+      return true;
+    case 0x9208:
+      info->light_source = pass.short_value(entry);
+      return true;
+    case 0x9209:
+      info->flash = pass.short_value(entry);
+      return true;
+    case 0x920A:  // FocalLength
+      pass.read_longs(entry, info->focal_length);
+      return true;
+    case 0x920B:  // FlashEnergy, in both of its places
+    case 0xA20B:
+      pass.read_longs(entry, info->flash_energy);
+      return true;
+    case 0x920E:
+      read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
+      return true;
+    case 0x920F:
+      read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
+      return true;
+    case 0x9210:
+      info->focal_plane_units = pass.short_value(entry);
+      return true;
+    case 0x9211:
+      info->image_number = pass.long_value(entry);
+      return true;
+    case 0x9215:
+      read_exposure_index(pass, entry);
+      return true;
+    case 0x9217:
+      info->sensing_method = pass.short_value(entry);
+      return true;
+    case 0x9291:  // SubSecTimeOriginal
+      read_sub_seconds(pass, entry, info->date_time_org_subsecs);
+      return true;
+    case 0x9292:  // SubSecTimeDigitized
+      read_sub_seconds(pass, entry, info->date_time_subsecs);
+      return true;
+    case 0xA300:
+      info->file_source = entry.value[0];
+      return true;
+    case 0xA301:
+      info->scene_type = entry.value[0];
+      return true;
+    case 0xA405:
+      info->focal_length35mm = pass.short_value(entry);
+      return true;
+    case 0xA406:
+      info->scene_capture_type = pass.short_value(entry);
+      return true;
+    case 0xA430:
+      read_text_block(pass, entry, info->camera_owner_name);
+      return true;
+    case 0xA431:
+      read_text_block(pass, entry, info->body_serial_number);
+      return true;
+    case 0xA432:
+      read_lens_specification(pass, entry);
+      return true;
+    case 0xA433:
+      read_text_block(pass, entry, info->lens_make);
+      return true;
+    case 0xA434:
+      read_lens_model(pass, entry);
+      return true;
+    case 0xA435:
+      read_text_block(pass, entry, info->lens_serial_number);
+      return true;
+    case 0xB4C3:
+      read_imacon_data(pass, entry);
+      return true;
+    case 0xB4C7:
+      read_imacon_image_information(pass, entry);
+      return true;
+    case 0xC4A5:
+      read_preview_pointer(pass, entry);
+      return true;
+    case 0xC516:
+    case 0xC517:
+      read_sinar_text(pass, entry);
+      return true;
+    case 0xC51A:
+      mark_hasselblad(info);
+      return true;
+    case 0xC59C:  // Sinar's ICC profile
+      if (entry.type == kTiffByte && text_starts_with(info->make, "Sinar")) {
+        store_embedded_icc_profile(pass, entry);
+      }
+      return true;
+    case 0xFD09:  // Kodak's CFA pattern
+      read_cfa_pattern_tag(pass, entry);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,288 @@
+#include "rawdecoder/tiff/gps_ifd.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/ifd_entry.h"
+#include "rawdecoder/tiff/positioned_reader.h"
+#include "rawdecoder/tiff/text_encoding.h"
+
+namespace {
+
+constexpr int64_t kEntrySize = 12;
+constexpr size_t kTimeStampSize = 20;
+constexpr uint32_t kDateStampCount = 11;
+// An EXIF encoded text starts with an 8-byte character code ("ASCII", "JIS", "UNICODE", or
+// zeroes for undefined); the text follows it.
+constexpr uint32_t kCharacterCodeSize = 8;
+
+enum class GpsValue {
+  kVersion,      // BYTE x 4
+  kReference,    // one-character ASCII
+  kRational,     // RATIONAL x 1
+  kDegrees,      // RATIONAL x 3: degrees, minutes, seconds
+  kTime,         // RATIONAL x 3: hours, minutes, seconds
+  kText,         // ASCII
+  kEncodedText,  // UNDEFINED with a character code
+  kDate,         // ASCII x 11
+  kByte,         // BYTE x 1
+  kShort,        // SHORT x 1
+};
+
+struct GpsField {
+  GpsValue value;
+  const char* key;
+};
+
+// Indexed by the GPS tag.
+constexpr GpsField kGpsFields[] = {
+    {GpsValue::kVersion, kCGImagePropertyGPSVersion},
+    {GpsValue::kReference, kCGImagePropertyGPSLatitudeRef},
+    {GpsValue::kDegrees, kCGImagePropertyGPSLatitude},
+    {GpsValue::kReference, kCGImagePropertyGPSLongitudeRef},
+    {GpsValue::kDegrees, kCGImagePropertyGPSLongitude},
+    {GpsValue::kByte, kCGImagePropertyGPSAltitudeRef},
+    {GpsValue::kRational, kCGImagePropertyGPSAltitude},
+    {GpsValue::kTime, kCGImagePropertyGPSTimeStamp},
+    {GpsValue::kText, kCGImagePropertyGPSSatellites},
+    {GpsValue::kReference, kCGImagePropertyGPSStatus},
+    {GpsValue::kReference, kCGImagePropertyGPSMeasureMode},
+    {GpsValue::kRational, kCGImagePropertyGPSDOP},
+    {GpsValue::kReference, kCGImagePropertyGPSSpeedRef},
+    {GpsValue::kRational, kCGImagePropertyGPSSpeed},
+    {GpsValue::kReference, kCGImagePropertyGPSTrackRef},
+    {GpsValue::kRational, kCGImagePropertyGPSTrack},
+    {GpsValue::kReference, kCGImagePropertyGPSImgDirectionRef},
+    {GpsValue::kRational, kCGImagePropertyGPSImgDirection},
+    {GpsValue::kText, kCGImagePropertyGPSMapDatum},
+    {GpsValue::kReference, kCGImagePropertyGPSDestLatitudeRef},
+    {GpsValue::kDegrees, kCGImagePropertyGPSDestLatitude},
+    {GpsValue::kReference, kCGImagePropertyGPSDestLongitudeRef},
+    {GpsValue::kDegrees, kCGImagePropertyGPSDestLongitude},
+    {GpsValue::kReference, kCGImagePropertyGPSDestBearingRef},
+    {GpsValue::kRational, kCGImagePropertyGPSDestBearing},
+    {GpsValue::kReference, kCGImagePropertyGPSDestDistanceRef},
+    {GpsValue::kRational, kCGImagePropertyGPSDestDistance},
+    {GpsValue::kEncodedText, kCGImagePropertyGPSProcessingMethod},
+    {GpsValue::kEncodedText, kCGImagePropertyGPSAreaInformation},
+    {GpsValue::kDate, kCGImagePropertyGPSDateStamp},
+    {GpsValue::kShort, kCGImagePropertyGPSDifferental},
+};
+
+struct GpsEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint8_t value[4];
+};
+
+std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+class GpsIfdReader {
+ public:
+  GpsIfdReader(_QVImageInfo* info, FILE* stream, int16_t order, int64_t base, plist_t dictionary)
+      : info_(info), file_(stream), order_(order), base_(base), dictionary_(dictionary) {}
+
+  const PositionedReader& file() const { return file_; }
+  int16_t order() const { return order_; }
+
+  GpsEntry entry_at(int64_t position) const {
+    uint8_t bytes[kEntrySize];
+    file_.read(position, bytes, sizeof bytes);
+    GpsEntry entry{};
+    entry.tag = load_u16(bytes, order_);
+    entry.type = load_u16(bytes + 2, order_);
+    entry.count = load_u32(bytes + 4, order_);
+    std::copy(bytes + 8, bytes + 12, entry.value);
+    return entry;
+  }
+
+  void read(const GpsEntry& entry) {
+    if (entry.tag >= std::size(kGpsFields)) return;
+    const GpsField& field = kGpsFields[entry.tag];
+    switch (field.value) {
+      case GpsValue::kVersion:
+        if (entry.type == kTiffByte && entry.count == 4) store_version(field.key, entry);
+        return;
+      case GpsValue::kReference:
+        if (entry.type == kTiffAscii && entry.count == 2) store_reference(field.key, entry);
+        return;
+      case GpsValue::kRational:
+        if (entry.type == kTiffRational && entry.count == 1) {
+          uint32_t pair[2];
+          read_longs(entry, pair);
+          set(field.key, plist_new_real(quotient(pair)));
+        }
+        return;
+      case GpsValue::kDegrees:
+        if (entry.type == kTiffRational && entry.count == 3) store_degrees(field.key, entry);
+        return;
+      case GpsValue::kTime:
+        if (entry.type == kTiffRational && entry.count == 3) store_time(field.key, entry);
+        return;
+      case GpsValue::kText:
+        if (entry.type == kTiffAscii) store_text(field.key, entry);
+        return;
+      case GpsValue::kEncodedText:
+        if (entry.type == kTiffUndefined) store_encoded_text(field.key, entry);
+        return;
+      case GpsValue::kDate:
+        if (entry.type == kTiffAscii && entry.count == kDateStampCount)
+          store_date(field.key, entry);
+        return;
+      case GpsValue::kByte:
+        if (entry.type == kTiffByte && entry.count == 1)
+          set(field.key, plist_new_uint(entry.value[0]));
+        return;
+      case GpsValue::kShort:
+        if (entry.type == kTiffShort && entry.count == 1) {
+          set(field.key, plist_new_uint(load_u16(entry.value, order_)));
+        }
+        return;
+    }
+  }
+
+ private:
+  int64_t data_position(const GpsEntry& entry) const {
+    return base_ + load_u32(entry.value, order_);
+  }
+
+  void read_longs(const GpsEntry& entry, std::span<uint32_t> out) const {
+    std::vector<uint8_t> bytes(out.size() * 4);
+    file_.read(data_position(entry), bytes.data(), bytes.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = load_u32(&bytes[4 * i], order_);
+  }
+
+  static double quotient(const uint32_t* pair) {
+    return pair[1] == 0 ? 0.0 : static_cast<double>(pair[0]) / pair[1];
+  }
+
+  void set(const char* key, plist_t item) {
+    if (item != nullptr) plist_dict_set_item(dictionary_, key, item);
+  }
+
+  // Texts go into the dictionary as UTF-8; bytes that are not valid in their encoding leave
+  // the key out.
+  void set_text(const char* key, std::string_view bytes, const char* encoding = "UTF-8") {
+    std::optional<std::string> utf8 = convert_text_encoding(bytes, encoding, "UTF-8");
+    if (utf8) set(key, plist_new_string(utf8->c_str()));
+  }
+
+  void store_version(const char* key, const GpsEntry& entry) {
+    plist_t version = plist_new_array();
+    if (version == nullptr) return;
+    for (uint8_t part : entry.value) {
+      if (plist_t number = plist_new_uint(part)) plist_array_append_item(version, number);
+    }
+    set(key, version);
+  }
+
+  void store_reference(const char* key, const GpsEntry& entry) {
+    if (entry.tag == 1) info_->gps_latitude_ref = entry.value[0];
+    if (entry.tag == 3) info_->gps_longitude_ref = entry.value[0];
+    const char text[2] = {static_cast<char>(entry.value[0]), '\0'};
+    set_text(key, text);
+  }
+
+  void store_degrees(const char* key, const GpsEntry& entry) {
+    uint32_t values[6];
+    read_longs(entry, values);
+    if (entry.tag == 2) std::copy(values, values + 6, info_->gps_latitude);
+    if (entry.tag == 4) std::copy(values, values + 6, info_->gps_longitude);
+    const double degrees =
+        quotient(values) + quotient(values + 2) / 60.0 + quotient(values + 4) / 3600.0;
+    set(key, plist_new_real(degrees));
+  }
+
+  void store_time(const char* key, const GpsEntry& entry) {
+    uint32_t values[6];
+    read_longs(entry, values);
+    const unsigned hours = values[1] == 0 ? 0 : values[0] / values[1];
+    const unsigned minutes = values[3] == 0 ? 0 : values[2] / values[3];
+    char text[kTimeStampSize];
+    std::snprintf(text, sizeof text, "%.2u:%.2u:%4.2f", hours, minutes, quotient(values + 4));
+    set_text(key, text);
+  }
+
+  void store_text(const char* key, const GpsEntry& entry) {
+    // A count of 0 holds no text, not even its terminating NUL.
+    if (entry.count == 0) return;
+    const uint64_t length = entry.count - uint64_t{1};
+    std::vector<uint8_t> bytes;
+    if (entry.count < 5) {
+      bytes.assign(entry.value, entry.value + length);
+    } else {
+      bytes = file_.read_vector(data_position(entry), length);
+    }
+    set_text(key, up_to_nul({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+  }
+
+  // The text after the character code, in the encoding the code's first letter names.
+  void store_encoded_text(const char* key, const GpsEntry& entry) {
+    if (entry.count <= kCharacterCodeSize) return;
+    const std::vector<uint8_t> bytes = file_.read_vector(data_position(entry), entry.count);
+    if (bytes.size() <= kCharacterCodeSize) return;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + kCharacterCodeSize,
+                                bytes.size() - kCharacterCodeSize);
+    switch (bytes[0]) {
+      case 'J':
+        // JIS X 0208 two-byte codes, designated as such for the converter.
+        set_text(key, "\x1b$B" + std::string(up_to_nul(text)) + "\x1b(B", "ISO-2022-JP");
+        return;
+      case 'U':
+        set_text(key, up_to_utf16_nul(text),
+                 is_little_endian_order(order_) ? "UTF-16LE" : "UTF-16BE");
+        return;
+      default:
+        set_text(key, up_to_nul(text));
+        return;
+    }
+  }
+
+  static std::string_view up_to_utf16_nul(std::string_view text) {
+    size_t length = text.size() & ~size_t{1};
+    for (size_t i = 0; i + 1 < length; i += 2) {
+      if (text[i] == '\0' && text[i + 1] == '\0') length = i;
+    }
+    return text.substr(0, length);
+  }
+
+  void store_date(const char* key, const GpsEntry& entry) {
+    uint8_t bytes[kDateStampCount];
+    file_.read(data_position(entry), bytes, sizeof bytes);
+    set_text(key, up_to_nul({reinterpret_cast<const char*>(bytes), kDateStampCount - 1}));
+  }
+
+  _QVImageInfo* info_;
+  PositionedReader file_;
+  int16_t order_;
+  int64_t base_;
+  plist_t dictionary_;
+};
+
+}  // namespace
+
+int64_t read_gps_ifd(_QVImageInfo* info, FILE* stream, int16_t order, int64_t base,
+                     plist_t dictionary) {
+  if (dictionary == nullptr || info == nullptr || stream == nullptr) return 0;
+  GpsIfdReader reader(info, stream, order, base, dictionary);
+  const int64_t start = stream_tell(stream);
+  uint8_t count_bytes[2];
+  reader.file().read(start, count_bytes, sizeof count_bytes);
+  const uint32_t count = load_u16(count_bytes, order);
+  if (count == 0) return 0;
+  const int64_t first_entry = start + 2;
+  // Entries past the end of the file read as zeroes, which no tag takes: they are not visited.
+  const uint64_t present = (reader.file().available(first_entry) + kEntrySize - 1) / kEntrySize;
+  const uint32_t visited = static_cast<uint32_t>(std::min<uint64_t>(count, present));
+  for (uint32_t i = 0; i < visited; ++i) reader.read(reader.entry_at(first_entry + kEntrySize * i));
+  uint8_t next_bytes[4];
+  reader.file().read(first_entry + kEntrySize * count, next_bytes, sizeof next_bytes);
+  return load_u32(next_bytes, order);
+}

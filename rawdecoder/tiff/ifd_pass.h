@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "rawdecoder/tiff/positioned_reader.h"
+
+struct _QVImageInfo;
+struct _TIFF_ImageData;
+
+// One 12-byte IFD entry as stored; the value field keeps its file bytes.
+struct IfdEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint8_t value[4];
+  int64_t position;  // file position of the entry's first byte
+};
+
+// The CFA pattern of the latest CFAPattern entry of an IFD pass and the CFA colour code of each
+// colour plane; CFAPlaneColor (a DNG tag) rewrites the planes and recomputes filters from both.
+struct CfaPatternState {
+  uint32_t length = 16;
+  uint8_t pattern[16] = {};
+  uint8_t plane_colors[4] = {0, 1, 2, 3};
+};
+
+// The working state of reading one IFD and the typed reads its tag handlers share. Handlers
+// read their data through it and need not restore the stream: the reader moves to the next
+// entry itself. Every read at an offset is bounded by the file's size.
+class IfdPass {
+ public:
+  IfdPass(_QVImageInfo* info, int64_t base, _TIFF_ImageData* ifd);
+
+  _QVImageInfo* const info;
+  const int64_t base;          // file position of the TIFF header the offsets count from
+  _TIFF_ImageData* const ifd;  // the record of the IFD being read
+  const PositionedReader file;
+  CfaPatternState cfa;
+
+  int16_t order() const;
+
+  // The value field as the first 16-bit value, as a 32-bit value, or by type (LONG: 32-bit,
+  // anything else: 16-bit).
+  uint16_t short_value(const IfdEntry& entry) const;
+  uint32_t long_value(const IfdEntry& entry) const;
+  uint32_t short_or_long(const IfdEntry& entry) const;
+  // base + the value field read as an unsigned offset.
+  int64_t data_position(const IfdEntry& entry) const;
+
+  // At most `size` bytes of the entry's data: from the value field itself when `in_place`, else
+  // at data_position. Fewer when the value field or the file ends first.
+  std::vector<uint8_t> entry_bytes(const IfdEntry& entry, uint64_t size, bool in_place) const;
+
+  // `count` SHORT (or, when !shorts, LONG) values: in the value field when they fit in it, else
+  // at data_position. Only the values present in the file are returned.
+  std::vector<uint32_t> entry_integers(const IfdEntry& entry, uint64_t count, bool shorts) const;
+
+  // `count` 32-bit values at data_position, zero past the end of the file.
+  void read_longs(const IfdEntry& entry, std::span<uint32_t> out) const;
+};
+
+// Prefix tests of the record's names over the prefix's length, case-sensitive or not.
+bool text_starts_with(const char* text, std::string_view prefix);
+bool text_starts_with_any_case(const char* text, std::string_view prefix);
+
+// The text a stdio line read of at most `max_chars` characters leaves in a C string: it ends at
+// the first NUL, or just after the first line feed.
+std::string_view line_text(std::span<const uint8_t> bytes, uint64_t max_chars);

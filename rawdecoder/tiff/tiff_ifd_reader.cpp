@@ -1,0 +1,116 @@
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
+
+#include <algorithm>
+#include <new>
+#include <set>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/baseline_tags.h"
+#include "rawdecoder/tiff/exif_range_tags.h"
+#include "rawdecoder/tiff/ifd_pass.h"
+
+namespace {
+
+constexpr int64_t kIfdEntrySize = 12;
+
+// Nesting depth of read_tiff_ifd on this thread. Nested TIFF reads can be reached through
+// other readers (a container block inside an IFD identified on its own), so a parameter could
+// not carry the depth through them.
+thread_local int ifd_nesting = 0;
+
+class NestingGuard {
+ public:
+  NestingGuard() { ++ifd_nesting; }
+  ~NestingGuard() { --ifd_nesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool too_deep() const { return ifd_nesting > kMaxIfdNesting; }
+};
+
+// Beyond any file, with room for the entry arithmetic that follows.
+constexpr int64_t kOutsideAnyFile = INT64_MAX / 4;
+
+// File position of the IFD at `offset` from `base`; 0 when the sum is not positive.
+int64_t ifd_position(int64_t base, int64_t offset) {
+  int64_t position = 0;
+  if (__builtin_add_overflow(base, offset, &position)) return kOutsideAnyFile;
+  return std::clamp<int64_t>(position, 0, kOutsideAnyFile);
+}
+
+IfdEntry read_entry(const IfdPass& pass, int64_t position) {
+  uint8_t bytes[kIfdEntrySize];
+  pass.file.read(position, bytes, sizeof bytes);
+  IfdEntry entry{};
+  entry.tag = load_u16(bytes, pass.order());
+  entry.type = load_u16(bytes + 2, pass.order());
+  entry.count = load_u32(bytes + 4, pass.order());
+  std::copy(bytes + 8, bytes + 12, entry.value);
+  entry.position = position;
+  return entry;
+}
+
+void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
+  try {
+    if (handle_baseline_tag(pass, entry)) return;
+    handle_exif_range_tag(pass, entry);
+    // Tags without a handler are passed over.
+  } catch (const std::bad_alloc&) {
+    // The entry's data could not be held: it is skipped and the walk goes on.
+  }
+}
+
+// The steps that need the whole IFD.
+void finish_ifd_pass(IfdPass& pass) {
+  _QVImageInfo* info = pass.info;
+  const _TIFF_ImageData* ifd = pass.ifd;
+  if (info->is_dng != 0 || info->is_dng_full_image != 0) {
+    info->tiff_software_not_raw = false;
+  } else if (ifd->photometric == 32803 || ifd->photometric == 34892) {
+    info->tiff_software_not_raw = false;
+  } else if (info->filters != kFiltersUndecided) {
+    info->tiff_software_not_raw = false;
+  } else if (ifd->compression == 32946) {
+    info->tiff_software_not_raw = true;
+  }
+}
+
+}  // namespace
+
+int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
+  if (info == nullptr || info->ifp == nullptr) return 0;
+  info->is_panasonic_raw = false;
+  NestingGuard nesting;
+  if (nesting.too_deep()) return 0;
+  if (info->ifd_count < 0 || info->ifd_count >= kMaxTiffIfdRecords) return 0;
+
+  TiffImageDataPtr record = create_tiff_image_data();
+  if (!record) return 0;
+  _TIFF_ImageData* ifd = record.get();
+  info->tiff_img_data[info->ifd_count++] = record.release();
+
+  IfdPass pass(info, base, ifd);
+  const int64_t start = ifd_position(base, ifd_offset);
+  uint8_t count_bytes[2];
+  pass.file.read(start, count_bytes, sizeof count_bytes);
+  const uint32_t entry_count = load_u16(count_bytes, pass.order());
+  if (entry_count > kMaxIfdEntries) return 0;
+
+  const int64_t first_entry = start + 2;
+  for (uint32_t i = 0; i < entry_count; ++i) {
+    dispatch_entry(pass, read_entry(pass, first_entry + kIfdEntrySize * i));
+  }
+  finish_ifd_pass(pass);
+
+  uint8_t next_bytes[4];
+  pass.file.read(first_entry + kIfdEntrySize * entry_count, next_bytes, sizeof next_bytes);
+  return load_u32(next_bytes, pass.order());
+}
+
+void read_tiff_ifd_chain(int64_t base, int64_t first_offset, _QVImageInfo* info) {
+  std::set<int64_t> visited;
+  int64_t offset = first_offset;
+  while (offset != 0 && visited.insert(ifd_position(base, offset)).second) {
+    offset = read_tiff_ifd(base, offset, info);
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
+#include "tests/support/memory_file.h"
+#include "tests/support/tiff_builder.h"
+
+namespace tiff_test {
+
+inline int16_t record_order(test_support::ByteOrder order) {
+  return order == test_support::ByteOrder::little ? kByteOrderIntel : kByteOrderMotorola;
+}
+
+inline const char* order_name(const ::testing::TestParamInfo<test_support::ByteOrder>& info) {
+  return info.param == test_support::ByteOrder::little ? "II" : "MM";
+}
+
+// A decoder record with its opening and identification defaults, reading `bytes` through its
+// stream in `order`; everything it gathers is released with it.
+class RecordOnBytes {
+ public:
+  RecordOnBytes(std::vector<uint8_t> bytes, test_support::ByteOrder order)
+      : file_(std::move(bytes)) {
+    clear_image_info(&info_);
+    set_opening_defaults(&info_);
+    set_identification_defaults(&info_);
+    info_.ifp = file_.get();
+    info_.order = record_order(order);
+  }
+  explicit RecordOnBytes(const test_support::TiffBuilder& tiff)
+      : RecordOnBytes(tiff.bytes(), tiff.order()) {}
+  ~RecordOnBytes() {
+    info_.ifp = nullptr;
+    release_image_info(&info_);
+  }
+  RecordOnBytes(const RecordOnBytes&) = delete;
+  RecordOnBytes& operator=(const RecordOnBytes&) = delete;
+
+  _QVImageInfo* info() { return &info_; }
+  const std::vector<uint8_t>& bytes() const { return file_.bytes(); }
+
+  // The 32-bit value at a file position, in the record's order.
+  uint32_t u32_at(uint64_t position) const {
+    return load_u32(bytes().data() + position, info_.order);
+  }
+  int64_t first_ifd_offset() const { return u32_at(4); }
+
+  // Reads the header's IFD alone; returns the next-IFD offset.
+  int64_t read_first_ifd() { return read_tiff_ifd(0, first_ifd_offset(), &info_); }
+
+  const _TIFF_ImageData& ifd(int index) const {
+    EXPECT_LT(index, info_.ifd_count);
+    return *info_.tiff_img_data[index];
+  }
+
+ private:
+  test_support::MemoryFile file_;
+  _QVImageInfo info_;
+};
+
+}  // namespace tiff_test
