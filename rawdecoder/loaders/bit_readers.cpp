@@ -5,12 +5,43 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/stream_reader.h"
 
+namespace {
+
+// getbits_buf: the look-back bytes, the block, then the count of the block's bytes that came
+// from the file.
+constexpr uint64_t kGetbitsAllocation = kGetbitsLookback + kGetbitsBlockSize + sizeof(int32_t);
+
+void set_valid_bytes(_QVImageInfo* info, int32_t count) {
+  std::memcpy(info->getbits_buf + kGetbitsLookback + kGetbitsBlockSize, &count, sizeof count);
+}
+
+int32_t valid_bytes(const _QVImageInfo* info) {
+  int32_t count;
+  std::memcpy(&count, info->getbits_buf + kGetbitsLookback + kGetbitsBlockSize, sizeof count);
+  return count;
+}
+
+// Position of the first whole byte still held in the accumulator; a held 0xFF also accounts
+// for the byte skipped after it.
+int32_t first_held_position(const _QVImageInfo* info) {
+  int32_t position = info->getbits_buf_pos;
+  const int held_bytes = info->bits_left > 0 ? info->bits_left / 8 : 0;
+  for (int i = 0; i < held_bytes; ++i) {
+    const uint8_t byte = static_cast<uint8_t>(info->get_buffer >> (8 * i));
+    position -= (byte == 0xFF && info->zero_after_ff) ? 2 : 1;
+  }
+  return position;
+}
+
+}  // namespace
+
 bool getbits_reset(_QVImageInfo* info, ByteStuffing stuffing) {
   if (!info->getbits_buf) {
-    HeapArray<char> block = heap_array_zeroed<char>(kGetbitsLookback + kGetbitsBlockSize);
+    HeapArray<char> block = heap_array_zeroed<char>(kGetbitsAllocation);
     if (!block) return false;
     info->getbits_buf = block.release();
   }
+  set_valid_bytes(info, kGetbitsBlockSize);
   info->zero_after_ff = static_cast<int32_t>(stuffing);
   info->getbits_buf_pos = kGetbitsBlockSize;
   info->get_buffer = 0;
@@ -21,11 +52,13 @@ bool getbits_reset(_QVImageInfo* info, ByteStuffing stuffing) {
 void getbits_read_block(_QVImageInfo* info) {
   char* block = info->getbits_buf + kGetbitsLookback;
   std::memcpy(info->getbits_buf, block + kGetbitsBlockSize - kGetbitsLookback, kGetbitsLookback);
+  uint64_t got = 0;
   if (info->ifp) {
-    read_bytes(info->ifp, block, kGetbitsBlockSize);
+    got = read_bytes(info->ifp, block, kGetbitsBlockSize);
   } else {
     std::memset(block, 0, kGetbitsBlockSize);
   }
+  set_valid_bytes(info, static_cast<int32_t>(got));
   info->getbits_buf_pos -= kGetbitsBlockSize;
 }
 
@@ -45,12 +78,12 @@ bool stream_ended(FILE* stream) { return !stream || std::feof(stream) || std::fe
 
 }  // namespace
 
+bool getbits_past_end(const _QVImageInfo* info) {
+  return info->getbits_buf && first_held_position(info) > valid_bytes(info);
+}
+
 bool getbits_restart_after_marker(_QVImageInfo* info) {
-  const int held_bytes = info->bits_left > 0 ? info->bits_left / 8 : 0;
-  for (int i = 0; i < held_bytes; ++i) {
-    const uint8_t byte = static_cast<uint8_t>(info->get_buffer >> (8 * i));
-    info->getbits_buf_pos -= (byte == 0xFF && info->zero_after_ff) ? 2 : 1;
-  }
+  info->getbits_buf_pos = first_held_position(info);
   info->get_buffer = 0;
   info->bits_left = 0;
 

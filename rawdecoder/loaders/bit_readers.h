@@ -63,6 +63,9 @@ inline uint32_t getbits_read(_QVImageInfo* info, int n) {
 // Walks a decode tree one bit at a time to a leaf and returns its value.
 int32_t getbits_walk_tree(_QVImageInfo* info, const _DCRawDecode* root);
 
+// True when bits were taken from beyond the end of the data (the zero fill of a short block).
+bool getbits_past_end(const _QVImageInfo* info);
+
 // Restart handling of JPEG-coded data read with kSkipAfterFF: gives back the whole bytes still
 // held in the accumulator (the partly used byte ends the interval), then searches the raw bytes
 // for the next marker 0xFFD0 to 0xFFDF and leaves the reader, empty, just after it. False when

@@ -311,6 +311,7 @@ bool ljpeg_build_huffman_table(ljpeg_huffman_table* table) {
 
 void ljpeg_scan_setup(DecompressInfo* info) {
   info->bits_in_buffer = 0;
+  info->padding_bits = 0;
   if (info->comps_in_scan < 1 || info->comps_in_scan > kLjpegMaxScanComponents ||
       info->point_transform >= info->data_precision) {
     info->status = -1;

@@ -59,6 +59,9 @@ struct DecompressInfo {
   int32_t input_pos = 0;
   uint64_t bit_buffer = 0;
   int32_t bits_in_buffer = 0;
+  // Low bits of bit_buffer made up after a marker or the end of the data; a row that consumes
+  // them decoded data the stream does not hold.
+  int32_t padding_bits = 0;
   // image_width columns of comps_in_scan samples each; one holds the previous row.
   std::vector<uint16_t> row_buffer_1;
   std::vector<uint16_t> row_buffer_2;

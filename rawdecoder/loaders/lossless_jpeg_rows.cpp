@@ -8,6 +8,7 @@
 void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
   while (info->bits_in_buffer <= 56) {
     int c = ljpeg_next_byte(info);
+    bool made_up = c < 0;  // the end of the data reads as one bits
     if (c == 0xFF) {
       const int next = ljpeg_next_byte(info);
       if (next != 0) {
@@ -18,11 +19,13 @@ void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
         info->input_buf[info->input_pos + 1] = static_cast<uint8_t>(next);
         if (info->bits_in_buffer >= nbits) return;
         c = 0;
+        made_up = true;
       }
     }
-    // The end of the data reads as one bits.
     info->bit_buffer = info->bit_buffer << 8 | static_cast<uint8_t>(c);
     info->bits_in_buffer += 8;
+    // Past 64 the exact count no longer matters: the buffer cannot hold that many real bits.
+    if (made_up) info->padding_bits = std::min(info->padding_bits + 8, 72);
   }
 }
 
@@ -88,6 +91,7 @@ bool state_decodable(DecompressInfo* info, uint64_t row_samples) {
 
 // Copies a finished row to the output; rows that do not fit are an error, never written.
 void emit_row(DecompressInfo* info, const std::vector<uint16_t>& row, uint64_t samples) {
+  if (info->bits_in_buffer < info->padding_bits) info->status = -1;
   if (info->output_pos > info->output.size() || info->output.size() - info->output_pos < samples) {
     info->status = -1;
     return;
@@ -99,6 +103,7 @@ void emit_row(DecompressInfo* info, const std::vector<uint16_t>& row, uint64_t s
 // Finds the next restart marker in the input; it must be the expected RSTn.
 void process_restart(DecompressInfo* info) {
   info->bits_in_buffer = 0;
+  info->padding_bits = 0;
   for (;;) {
     int c;
     do {

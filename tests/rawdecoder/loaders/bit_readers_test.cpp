@@ -56,6 +56,17 @@ TEST(RecordReader, ShortReadGivesZerosNotStaleBytes) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(getbits_read(r.get(), 16), 0u);
 }
 
+// Filling reads ahead of the data; only bits really taken from past the end count.
+TEST(RecordReader, TellsWhenBitsCameFromPastTheEnd) {
+  ReaderRecord r({0x12, 0x34, 0xFF, 0x00, 0x56});
+  ASSERT_TRUE(getbits_reset(r.get(), ByteStuffing::kSkipAfterFF));
+  EXPECT_FALSE(getbits_past_end(r.get()));
+  EXPECT_EQ(getbits_read(r.get(), 32), 0x1234FF56u);
+  EXPECT_FALSE(getbits_past_end(r.get()));
+  EXPECT_EQ(getbits_read(r.get(), 1), 0u);
+  EXPECT_TRUE(getbits_past_end(r.get()));
+}
+
 TEST(RecordReader, CountsOutsideOneToThirtyTwoConsumeNothing) {
   ReaderRecord r({0x80, 0x00});
   ASSERT_TRUE(getbits_reset(r.get(), ByteStuffing::kNone));
