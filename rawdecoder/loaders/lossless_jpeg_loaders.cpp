@@ -1,0 +1,246 @@
+#include "rawdecoder/loaders/lossless_jpeg_loaders.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "rawdecoder/curve_table.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/bit_readers.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/loaders/lossless_jpeg_tree_header.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+// The Canon camera with this stored width shifts its rows two columns to the left.
+constexpr int32_t kShiftedRowsWidth = 3984;
+
+// T.81 EXTEND: a value whose top bit is clear stands for a negative difference.
+inline int32_t extend(uint32_t bits, int length) {
+  if (length == 0) return 0;
+  return (bits >> (length - 1)) & 1 ? int32_t(bits) : int32_t(bits) - ((1 << length) - 1);
+}
+
+inline int32_t wrapping_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// Difference of one sample; a length above 16 cannot come from a valid stream.
+int32_t tree_difference(_QVImageInfo* info, int32_t length) {
+  if (length == 0) return 0;
+  if (length > 16 || length < 0) {
+    info->error_code = kLoaderDataError;
+    return 0;
+  }
+  if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng_version)) return -32768;
+  return extend(getbits_read(info, length), length);
+}
+
+inline int32_t predict(int predictor, int32_t a, int32_t b, int32_t c) {
+  switch (predictor) {
+    case 1:
+      return a;
+    case 2:
+      return b;
+    case 3:
+      return c;
+    case 4:
+      return a + b - c;
+    case 5:
+      return a + ((b - c) >> 1);
+    case 6:
+      return b + ((a - c) >> 1);
+    case 7:
+      return (a + b) >> 1;
+    default:
+      return 0;
+  }
+}
+
+// Where decoded samples go: the stored frame position (running, or from the Canon slices),
+// written only inside the visible area of cfa_pix.
+class CroppedPlacement {
+ public:
+  CroppedPlacement(const _QVImageInfo* info, const _LJPEG_Header& header)
+      : raw_width_(info->raw_width),
+        top_(info->top_margin),
+        left_(info->left_margin),
+        width_(info->width),
+        height_(info->height),
+        slices_(info->cr2_slice[0]),
+        slice_width_(info->cr2_slice[1]),
+        last_slice_width_(info->cr2_slice[2]),
+        slice_samples_(int64_t{info->cr2_slice[1]} * header.rows),
+        out_(info->cfa_pix) {}
+
+  void put(int64_t coded_index, uint16_t value) {
+    int64_t row = row_, column = column_;
+    if (slices_) {
+      int64_t slice = coded_index / slice_samples_;
+      int64_t width = slice_width_;
+      if (slice >= slices_) {
+        slice = slices_;
+        width = last_slice_width_;
+      }
+      const int64_t index = coded_index - slice * slice_samples_;
+      row = index / width;
+      column = index % width + slice * slice_width_;
+    }
+    if (raw_width_ == kShiftedRowsWidth && (column -= 2) < 0) {
+      column += raw_width_;
+      --row;
+    }
+    const int64_t r = row - top_, c = column - left_;
+    if (r >= 0 && r < height_ && c >= 0 && c < width_) out_[r * width_ + c] = value;
+    if (++column_ >= raw_width_) {
+      column_ = 0;
+      ++row_;
+    }
+  }
+
+ private:
+  int64_t raw_width_, top_, left_, width_, height_;
+  int64_t slices_, slice_width_, last_slice_width_, slice_samples_;
+  uint16_t* out_;
+  int64_t row_ = 0, column_ = 0;
+};
+
+// The slices must tile the stored width exactly; anything else would scramble the frame.
+bool slices_fit(const _QVImageInfo* info) {
+  const uint16_t* s = info->cr2_slice;
+  if (s[0] == 0) return true;
+  return s[1] > 0 && s[2] > 0 && int64_t{s[0]} * s[1] + s[2] == info->raw_width;
+}
+
+bool header_decodable(const _LJPEG_Header& h) {
+  return h.precision >= 1 && h.precision <= 16 && h.rows > 0 && h.columns > 0 &&
+         h.components >= 1 && h.components <= 4;
+}
+
+void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const uint16_t* curve) {
+  const int64_t columns = header.columns;
+  const int components = header.components;
+  const int64_t line = columns * components;
+  const uint32_t precision_limit = uint32_t{1} << header.precision;
+  CroppedPlacement placement(info, header);
+  getbits_fill(info);
+  for (int64_t jrow = 0; jrow < header.rows; ++jrow) {
+    if (loader_cancelled(info)) return;
+    if ((jrow * columns) % header.restart_interval == 0) {
+      std::fill(std::begin(header.column0_predictors), std::end(header.column0_predictors),
+                1 << (header.precision - 1));
+      if (jrow > 0) {
+        if (!getbits_restart_after_marker(info)) info->error_code = kLoaderDataError;
+        getbits_fill(info);
+      }
+    }
+    uint16_t* current = header.row_buffer.get() + (jrow & 1) * line;
+    const uint16_t* above = header.row_buffer.get() + ((jrow + 1) & 1) * line;
+    for (int64_t x = 0; x < columns; ++x) {
+      for (int c = 0; c < components; ++c) {
+        const int64_t i = x * components + c;
+        const int32_t d = tree_difference(info, getbits_walk_tree(info, header.trees[c]));
+        int32_t p;
+        bool by_predictor = jrow > 0 && x > 0;
+        if (components == 4 && c < 2 && (x > 0 || c > 0)) {
+          // The luma pair predicts from the pair's sample decoded just before.
+          p = current[c == 0 ? i - 3 : i - 1];
+        } else if (x == 0) {
+          p = header.column0_predictors[c];
+          header.column0_predictors[c] = wrapping_add(p, d);
+          by_predictor = false;
+        } else {
+          p = current[i - components];
+        }
+        if (by_predictor) p = predict(header.predictor, p, above[i], above[i - components]);
+        const uint16_t sample = static_cast<uint16_t>(p + d);
+        if (sample >= precision_limit) info->error_code = kLoaderDataError;
+        current[i] = sample;
+      }
+    }
+    for (int64_t i = 0; i < line; ++i) {
+      const uint16_t v = current[i];
+      placement.put(jrow * line + i, curve ? curve[std::min<int>(v, kCurveTableSize - 1)] : v);
+    }
+  }
+}
+
+}  // namespace
+
+void load_lossless_jpeg_raw(_QVImageInfo* info) {
+  try {
+    _LJPEG_Header header;
+    if (!ljpeg_read_header(&header, info)) return;
+    if (!header_decodable(header) || !slices_fit(info) || info->raw_width <= 0) {
+      info->error_code = kLoaderDataError;
+      return;
+    }
+    if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
+                      sample_count({info->width, info->height}))) {
+      info->error_code = kLoaderOutputTooSmall;
+      return;
+    }
+    if (header.restart_interval <= 0) header.restart_interval = kNoRestartInterval;
+    std::vector<uint16_t> curve;
+    if (header.precision <= 12) {
+      curve.assign(kCurveTableSize, 0);
+      read_curve_table(curve.data(), info);
+    }
+    if (!getbits_reset(info, ByteStuffing::kSkipAfterFF)) {
+      info->error_code = kStatusOutOfMemory;
+      return;
+    }
+    decode_tree_coded_lines(info, header, curve.empty() ? nullptr : curve.data());
+    if (info->error_code == 0 && getbits_past_end(info)) info->error_code = kLoaderDataError;
+  } catch (const std::bad_alloc&) {
+    info->error_code = kStatusOutOfMemory;
+  }
+}
+
+void load_hasselblad_compressed_raw(_QVImageInfo* info) {
+  try {
+    _LJPEG_Header header;
+    if (!ljpeg_read_header(&header, info)) return;
+    header.row_buffer.reset();
+    if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
+                      sample_count({info->width, info->height}))) {
+      info->error_code = kLoaderOutputTooSmall;
+      return;
+    }
+    const int16_t saved_order = info->order;
+    info->order = kByteOrderIntel;
+    word_reader_reset(info);
+    const int64_t width = info->width;
+    for (int64_t r = 0; r < info->height && !loader_cancelled(info); ++r) {
+      int32_t predictors[2] = {0x8000, 0x8000};
+      uint16_t* row = info->cfa_pix + r * width;
+      for (int64_t x = 0; x < width; x += 2) {
+        int32_t lengths[2];
+        for (int32_t& length : lengths) length = word_reader_walk_tree(info, header.trees[0]);
+        for (int k = 0; k < 2; ++k) {
+          int32_t d = 0;
+          if (lengths[k] > 16 || lengths[k] < 0) {
+            info->error_code = kLoaderDataError;
+          } else {
+            d = extend(word_reader_bits(info, lengths[k]), lengths[k]);
+            if (d == 65535) d = -32768;
+          }
+          predictors[k] = wrapping_add(predictors[k], d);
+          // An odd width leaves the last pair's second sample outside the row.
+          if (x + k < width) row[x + k] = static_cast<uint16_t>(predictors[k]);
+        }
+      }
+    }
+    info->order = saved_order;
+    // The word reader only reads a word when it needs its bits: reaching the end of the file
+    // means the stream is shorter than the frame.
+    if (info->error_code == 0 && (std::feof(info->ifp) || std::ferror(info->ifp))) {
+      info->error_code = kLoaderDataError;
+    }
+  } catch (const std::bad_alloc&) {
+    info->error_code = kStatusOutOfMemory;
+  }
+}
