@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/xmp_packet.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/tiff_builder.h"
+
+namespace {
+
+using test_support::ByteOrder;
+using test_support::TempFile;
+using test_support::TiffBuilder;
+using test_support::TiffIfd;
+using test_support::TiffType;
+using test_support::URational;
+
+const std::string kXmp =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+    "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"><tiff:Make>Xmp Maker</tiff:Make>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+
+// A small TIFF-based raw of a maker without rules of its own: a reduced-resolution RGB preview
+// in IFD0 with the names and metadata, and a 64 x 48 16-bit RGGB mosaic in IFD1.
+std::vector<uint8_t> plain_tiff_raw(ByteOrder order) {
+  TiffBuilder builder(order);
+  TiffIfd& preview = builder.add_ifd();
+  preview.set(0x00FE, TiffType::u32, {1});
+  preview.set(0x0100, TiffType::u32, {16});
+  preview.set(0x0101, TiffType::u32, {8});
+  preview.set(0x0102, TiffType::u16, {8, 8, 8});
+  preview.set(0x0106, TiffType::u16, {2});
+  preview.set(0x0115, TiffType::u16, {3});
+  preview.set_strips({std::vector<uint8_t>(16 * 8 * 3, 0x7F)});
+  preview.set_ascii(0x010F, "Acme Imaging");
+  preview.set_ascii(0x0110, "Acme Imaging R1:X");
+  preview.set(0x0112, TiffType::u16, {6});
+  preview.set_ascii(0x0132, "2021:03:04 10:11:12");
+  preview.set_rationals(0x829A, {{1, 250}});
+  preview.set_rationals(0x829D, {{28, 10}});
+  preview.set(0x8827, TiffType::u16, {400});
+  preview.set_bytes(0x02BC, TiffType::u8, std::vector<uint8_t>(kXmp.begin(), kXmp.end()));
+  TiffIfd& gps = preview.gps_ifd();
+  gps.set_ascii(1, "N");
+  gps.set_rationals(2, {{48, 1}, {51, 1}, {30, 1}});
+
+  TiffIfd& raw = builder.add_ifd();
+  raw.set(0x00FE, TiffType::u32, {0});
+  raw.set(0x0100, TiffType::u32, {64});
+  raw.set(0x0101, TiffType::u32, {48});
+  raw.set(0x0102, TiffType::u16, {16});
+  raw.set(0x0103, TiffType::u16, {1});
+  raw.set(0x0106, TiffType::u16, {32803});
+  raw.set(0x0115, TiffType::u16, {1});
+  raw.set(0x828D, TiffType::u16, {2, 2});
+  raw.set_bytes(0x828E, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+  raw.set_strips({std::vector<uint8_t>(64 * 48 * 2, 0x42)});
+  return builder.bytes();
+}
+
+class OpenRawImage : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_image_info(&info_); }
+  void TearDown() override { release_image_info(&info_); }
+
+  int open_bytes(const std::vector<uint8_t>& bytes, int crop_mode = 0) {
+    TempFile file(bytes, ".raw");
+    reset_image_info(&info_);
+    const int result = open_raw_image(file.path().c_str(), &info_, crop_mode, false, 0, 0, 0, 0);
+    EXPECT_EQ(info_.ifp, nullptr);
+    return result;
+  }
+
+  _QVImageInfo info_;
+};
+
+TEST_F(OpenRawImage, NullArgumentsWriteNothing) {
+  std::memset(&info_, 0xA5, sizeof info_);
+  _QVImageInfo before;
+  std::memcpy(&before, &info_, sizeof info_);
+  EXPECT_EQ(open_raw_image(nullptr, &info_, 0, false, 0, 0, 0, 0), kStatusUnusableInput);
+  EXPECT_EQ(std::memcmp(&before, &info_, sizeof info_), 0);
+  EXPECT_EQ(open_raw_image("/x", nullptr, 0, false, 0, 0, 0, 0), kStatusUnusableInput);
+  clear_image_info(&info_);
+}
+
+TEST_F(OpenRawImage, MissingFileOrFolderCannotBeOpened) {
+  test_support::ScratchDir dir;
+  for (const std::filesystem::path& path : {dir / "absent.NEF", dir.path()}) {
+    reset_image_info(&info_);
+    EXPECT_EQ(open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0), kStatusCannotOpenFile);
+    EXPECT_EQ(info_.error_code, kStatusCannotOpenFile);
+    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.orientation, kExifShortAbsent) << "the defaults were written";
+  }
+}
+
+class PlainTiffRaw : public OpenRawImage, public ::testing::WithParamInterface<ByteOrder> {};
+
+// Its maker has no rules of its own, and the general camera rules that would choose its loader
+// are not part of the decoder yet: the file is described but not identified.
+TEST_P(PlainTiffRaw, IsDescribedButNotIdentified) {
+  const std::vector<uint8_t> bytes = plain_tiff_raw(GetParam());
+  EXPECT_EQ(open_bytes(bytes), kStatusNotIdentified);
+  EXPECT_EQ(info_.load_raw, nullptr);
+  EXPECT_STREQ(info_.make, "Acme Imaging");
+  EXPECT_STREQ(info_.model, "R1_X");
+  EXPECT_STREQ(info_.full_make, "Acme Imaging");
+  EXPECT_STREQ(info_.full_model, "Acme Imaging R1:X");
+  EXPECT_EQ(info_.raw_width, 64);
+  EXPECT_EQ(info_.raw_height, 48);
+  EXPECT_EQ(info_.width, 64);
+  EXPECT_EQ(info_.height, 48);
+  EXPECT_EQ(info_.data_length, 64u * 48 * 2);
+  ASSERT_GT(info_.data_offset, 7);
+  EXPECT_EQ(bytes.at(info_.data_offset), 0x42);
+  EXPECT_EQ(info_.maximum, 4095);
+  EXPECT_EQ(info_.black, 0);
+  EXPECT_EQ(info_.filters, 0x94949494u);
+  EXPECT_EQ(info_.colors, 3);
+  EXPECT_EQ(info_.orientation, 6);
+  EXPECT_EQ(bytes.at(info_.thumb_offset), 0x7F);
+  EXPECT_EQ(info_.thumb_length, 16u * 8 * 3);
+  EXPECT_EQ(info_.thumb_width, 16);
+  EXPECT_EQ(info_.thumb_height, 8);
+  EXPECT_EQ(info_.thumb_row_bytes, 48);
+  EXPECT_EQ(info_.thumb_spp, 3);
+  EXPECT_EQ(info_.kodak_thumb_type, 0);
+  EXPECT_EQ(info_.thumb_data, nullptr) << "only an identified file takes its thumbnail";
+  EXPECT_EQ(info_.exposure_time[0], 1u);
+  EXPECT_EQ(info_.exposure_time[1], 250u);
+  EXPECT_EQ(info_.f_number[0], 28u);
+  EXPECT_EQ(info_.iso_speed[0], 400u);
+  EXPECT_STREQ(info_.date_time, "2021:03:04 10:11:12");
+  EXPECT_EQ(info_.gps_latitude_ref, 'N');
+  EXPECT_EQ(info_.gps_latitude[0], 48u);
+  EXPECT_EQ(info_.gps_latitude[4], 30u);
+  EXPECT_NE(info_.gps_metadata_dict, nullptr);
+  EXPECT_EQ(info_.ifd_count, 0);
+  // Trims keep their floor of 2 and the final size follows them.
+  EXPECT_EQ(info_.left_trim, 2);
+  EXPECT_EQ(info_.bottom_trim, 2);
+  EXPECT_EQ(info_.final_image_width, 60);
+  EXPECT_EQ(info_.final_image_height, 44);
+  EXPECT_EQ(info_.use_bag_interpolation, 1);
+  // The packet is kept for the rules that read it.
+  ASSERT_EQ(info_.xmp_data_length, kXmp.size());
+  read_xmp_packet(&info_);
+  EXPECT_STREQ(info_.full_make, "Xmp Maker");
+}
+
+TEST_P(PlainTiffRaw, UserTrimsOfZeroAreFlooredForCfaData) {
+  TempFile file(plain_tiff_raw(GetParam()), ".raw");
+  EXPECT_EQ(open_raw_image(file.path().c_str(), &info_, 1, false, 0, 0, 0, 100),
+            kStatusNotIdentified);
+  EXPECT_EQ(info_.left_trim, 2);
+  EXPECT_EQ(info_.bottom_trim, 2) << "capped at 48 / 2 - 64, then floored";
+}
+
+TEST_P(PlainTiffRaw, InsideAnExifJpeg) {
+  const std::vector<uint8_t> tiff = plain_tiff_raw(GetParam());
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0, 0};
+  bytes.insert(bytes.end(), tiff.begin(), tiff.end());
+  EXPECT_EQ(open_bytes(bytes), kStatusNotIdentified);
+  EXPECT_STREQ(info_.make, "Acme Imaging");
+  EXPECT_EQ(info_.raw_width, 64);
+  EXPECT_EQ(bytes.at(info_.thumb_offset + 12), 0x7F) << "offsets stay relative to the TIFF";
+}
+
+TEST_P(PlainTiffRaw, NikonWithoutCfaLayoutLosesItsNames) {
+  TiffBuilder nikon(GetParam());
+  TiffIfd& ifd = nikon.add_ifd();
+  ifd.set_ascii(0x010F, "NIKON CORPORATION");
+  ifd.set_ascii(0x0110, "NIKON D1");
+  ifd.set(0x0100, TiffType::u32, {64});
+  ifd.set(0x0101, TiffType::u32, {48});
+  ifd.set_strips({std::vector<uint8_t>(64, 1)});
+  EXPECT_EQ(open_bytes(nikon.bytes()), kStatusNotIdentified);
+  EXPECT_STREQ(info_.make, "");
+  EXPECT_STREQ(info_.full_model, "");
+}
+
+TEST_P(PlainTiffRaw, RawDataInsideTheHeaderLosesTheNames) {
+  TiffBuilder builder(GetParam());
+  TiffIfd& ifd = builder.add_ifd();
+  ifd.set_ascii(0x010F, "Acme");
+  ifd.set(0x0100, TiffType::u32, {64});
+  ifd.set(0x0101, TiffType::u32, {48});
+  ifd.set(0x0111, TiffType::u32, {4});
+  EXPECT_EQ(open_bytes(builder.bytes()), kStatusNotIdentified);
+  EXPECT_STREQ(info_.make, "");
+}
+
+TEST_P(PlainTiffRaw, HostileStructuresEndNotIdentified) {
+  const std::vector<uint8_t> good = plain_tiff_raw(GetParam());
+  const std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 3);
+  EXPECT_EQ(open_bytes(truncated), kStatusNotIdentified);
+
+  TiffBuilder looping(GetParam());
+  TiffIfd& first = looping.add_ifd();
+  first.set_ascii(0x010F, "Acme");
+  first.link_next(first);
+  EXPECT_EQ(open_bytes(looping.bytes()), kStatusNotIdentified);
+
+  TiffBuilder crowded(GetParam());
+  TiffIfd& many = crowded.add_ifd();
+  many.set_ascii(0x010F, "Acme");
+  many.claim_entry_count(0xFFFF);  // the most a 16-bit count can claim
+  EXPECT_EQ(open_bytes(crowded.bytes()), kStatusNotIdentified);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, PlainTiffRaw,
+                         ::testing::Values(ByteOrder::little, ByteOrder::big),
+                         [](const auto& info) {
+                           return info.param == ByteOrder::little ? "II" : "MM";
+                         });
+
+TEST_F(OpenRawImage, GarbageAndEmptyFilesAreNotIdentified) {
+  EXPECT_EQ(open_bytes({}), kStatusNotIdentified);
+  EXPECT_EQ(open_bytes({'M'}), kStatusNotIdentified);
+  std::vector<uint8_t> garbage(4096);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+  EXPECT_EQ(open_bytes(garbage), kStatusNotIdentified);
+  EXPECT_EQ(info_.filters, kFiltersUndecided);
+}
+
+std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
+}
+
+TEST_F(OpenRawImage, HostileSamplesEndWithAnErrorStatus) {
+  OR_REQUIRE_SAMPLE(folder, "hostile");
+  const std::vector<std::filesystem::path> files = files_under(folder);
+  ASSERT_FALSE(files.empty());
+  for (const std::filesystem::path& path : files) {
+    reset_image_info(&info_);
+    EXPECT_NE(open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0), kStatusSuccess) << path;
+    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.ifd_count, 0);
+  }
+}
+
+TEST_F(OpenRawImage, RealSamplesOpenCleanly) {
+  OR_REQUIRE_SAMPLE(folder, "camera");
+  std::vector<std::filesystem::path> files = files_under(folder);
+  for (const std::filesystem::path& path : files_under(test_support::samples_dir())) {
+    if (path.extension() != ".md") files.push_back(path);
+  }
+  for (const std::filesystem::path& path : files) {
+    reset_image_info(&info_);
+    const int result = open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0);
+    EXPECT_TRUE(result == kStatusSuccess || result == kStatusNotIdentified) << path;
+    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.ifd_count, 0);
+  }
+}
+
+}  // namespace
