@@ -69,8 +69,10 @@ struct LosslessJpegOptions {
   int restart_lines = 0;                     // a restart marker after every this many lines
   std::optional<uint16_t> restart_interval;  // DRI value; default restart_lines x mcus_per_line
   std::optional<RestartMarkerFault> wrong_marker;
-  bool category16_extra_bits = false;    // 16 more bits after every difference of category 16
-  std::optional<uint16_t> frame_width;   // SOF X; default MCUs x largest h
+  bool category16_extra_bits = false;  // 16 more bits after every difference of category 16
+  // SOF X; default MCUs x largest h, as T.81 counts samples (a reader that takes X as its
+  // MCU count wants mcus_per_line here).
+  std::optional<uint16_t> frame_width;
   std::optional<uint16_t> frame_height;  // SOF Y; default lines x largest v
 };
 
