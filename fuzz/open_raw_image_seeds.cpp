@@ -1,0 +1,35 @@
+// Writes the kit-built seed files of the open_raw_image fuzz target into the folder named.
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "tests/rawdecoder/plain_tiff_raw.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  using test_support::ByteOrder;
+  const std::filesystem::path folder(argv[1]);
+  std::filesystem::create_directories(folder);
+  test_support::RgbImage chart{4, 4, 255, std::vector<uint16_t>(4 * 4 * 3, 128)};
+  for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    const char* suffix = order == ByteOrder::little ? "ii" : "mm";
+    const std::vector<uint8_t> tiff = raw_fixtures::plain_tiff_raw(order);
+    test_support::write_file_bytes(folder / (std::string("plain_") + suffix + ".tif"), tiff);
+    // The same TIFF inside a JPEG's Exif segment.
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0, 0};
+    jpeg.insert(jpeg.end(), tiff.begin(), tiff.end());
+    test_support::write_file_bytes(folder / (std::string("exif_") + suffix + ".jpg"), jpeg);
+    test_support::SyntheticDngOptions options;
+    options.order = order;
+    options.black = 64;
+    options.white = 4095;
+    test_support::write_file_bytes(folder / (std::string("synthetic_") + suffix + ".dng"),
+                                   test_support::write_synthetic_dng(chart, options));
+  }
+  return 0;
+}
