@@ -1,0 +1,45 @@
+#include "rawdecoder/loaders/row_loader_checks.h"
+
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+bool dimension_ok(int32_t value) { return value >= 0 && value <= kMaxFrameDimension; }
+
+}  // namespace
+
+bool read_row_frame(_QVImageInfo* info, RowFrame* frame) {
+  for (int32_t value : {info->raw_width, info->raw_height, info->width, info->height,
+                        info->top_margin, info->left_margin}) {
+    if (!dimension_ok(value)) {
+      info->error_code = kLoaderDataError;
+      return false;
+    }
+  }
+  *frame = {static_cast<uint64_t>(info->raw_width),  static_cast<uint64_t>(info->raw_height),
+            static_cast<uint64_t>(info->width),      static_cast<uint64_t>(info->height),
+            static_cast<uint64_t>(info->top_margin), static_cast<uint64_t>(info->left_margin)};
+  return true;
+}
+
+bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples) {
+  if (buffer_holds(info->cfa_pix, info->cfa_pix_size, samples)) return true;
+  info->error_code = kLoaderOutputTooSmall;
+  return false;
+}
+
+bool seek_to_data(_QVImageInfo* info, int64_t start, uint64_t bytes) {
+  const int64_t size = info->ifp ? stream_size(info->ifp) : -1;
+  if (start < 0 || size < 0 || start > size || static_cast<uint64_t>(size - start) < bytes ||
+      fseeko(info->ifp, start, SEEK_SET) != 0) {
+    info->error_code = kLoaderDataError;
+    return false;
+  }
+  return true;
+}
+
+bool skip_to_data(_QVImageInfo* info, uint64_t skip, uint64_t bytes) {
+  const int64_t here = info->ifp ? stream_tell(info->ifp) : -1;
+  return seek_to_data(info, here < 0 ? -1 : here + static_cast<int64_t>(skip), bytes);
+}

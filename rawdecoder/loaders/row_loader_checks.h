@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "rawdecoder/image_info.h"
+
+// The validation every row loader makes before it writes a sample: the record's geometry, the
+// room in cfa_pix and the bytes the file really holds. Each check stores its code in
+// error_code and answers false, so a loader returns before touching the output.
+
+// No sensor has more rows or columns than this; it keeps every size product of the loaders
+// (at most two dimensions times 16 bits) far inside 64 bits.
+inline constexpr int64_t kMaxFrameDimension = int64_t{1} << 24;
+
+// The stored frame and the image inside it, as non-negative 64-bit values.
+struct RowFrame {
+  uint64_t raw_width;
+  uint64_t raw_height;
+  uint64_t width;
+  uint64_t height;
+  uint64_t top_margin;
+  uint64_t left_margin;
+};
+
+// False (kLoaderDataError) when a dimension or margin is negative or beyond any sensor.
+bool read_row_frame(_QVImageInfo* info, RowFrame* frame);
+
+// False (kLoaderOutputTooSmall) when cfa_pix is missing or smaller than `samples`.
+bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples);
+
+// Elements covered by `rows` runs of `run` elements that start every `stride` elements: the
+// samples a loader writes at the image's stride, or the bytes its rows take in the file.
+inline uint64_t strided_span(uint64_t rows, uint64_t stride, uint64_t run) {
+  return rows == 0 || run == 0 ? 0 : (rows - 1) * stride + run;
+}
+
+// Moves ifp to the absolute offset `start` and checks that the file holds `bytes` from there.
+// A file that claims more data than it holds is refused (kLoaderDataError); reads beyond
+// those bytes (row tails, read-ahead) may still run past the end and read as zero.
+bool seek_to_data(_QVImageInfo* info, int64_t start, uint64_t bytes);
+// The same from `skip` bytes past the stream's current position (where the load entry left
+// it, at data_offset).
+bool skip_to_data(_QVImageInfo* info, uint64_t skip, uint64_t bytes);
+
+// Bytes of a stream of `samples` samples of `bits` bits each, rounded up to whole `unit`s.
+inline uint64_t packed_bytes(uint64_t samples, uint64_t bits, uint64_t unit = 1) {
+  const uint64_t unit_bits = unit * 8;
+  return (samples * bits + unit_bits - 1) / unit_bits * unit;
+}
