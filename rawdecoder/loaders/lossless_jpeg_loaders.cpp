@@ -168,12 +168,19 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
   }
 }
 
+// A stream that is not lossless JPEG at all fails the load too, not only a broken one.
+bool read_stream_header(_LJPEG_Header* header, _QVImageInfo* info) {
+  if (ljpeg_read_header(header, info)) return true;
+  if (info->error_code == 0) info->error_code = kLoaderDataError;
+  return false;
+}
+
 }  // namespace
 
 void load_lossless_jpeg_raw(_QVImageInfo* info) {
   try {
     _LJPEG_Header header;
-    if (!ljpeg_read_header(&header, info)) return;
+    if (!read_stream_header(&header, info)) return;
     if (!header_decodable(header) || !slices_fit(info) || info->raw_width <= 0) {
       info->error_code = kLoaderDataError;
       return;
@@ -203,7 +210,7 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
 void load_hasselblad_compressed_raw(_QVImageInfo* info) {
   try {
     _LJPEG_Header header;
-    if (!ljpeg_read_header(&header, info)) return;
+    if (!read_stream_header(&header, info)) return;
     header.row_buffer.reset();
     if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
                       sample_count({info->width, info->height}))) {
