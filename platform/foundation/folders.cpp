@@ -1,0 +1,94 @@
+#include "platform/foundation/folders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace foundation {
+namespace {
+
+// Variables holding a relative path count as unset, as the base-directory rules ask.
+std::filesystem::path absolute_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return {};
+  return std::filesystem::path(value);
+}
+
+}  // namespace
+
+std::string_view support_folder_name(SupportFolder folder) {
+  switch (folder) {
+    case SupportFolder::ImageSettings:
+      return "Image Settings";
+    case SupportFolder::WhiteBalancePresets:
+      return "White Balance Presets";
+    case SupportFolder::BatchSettings:
+      return "Batch Settings";
+    case SupportFolder::Presets:
+      return "Presets";
+    case SupportFolder::Settings:
+      return "Settings";
+    case SupportFolder::CameraDefaults:
+      return "Camera Defaults";
+    case SupportFolder::DngColorDefaults:
+      return "DNG Color Defaults";
+  }
+  return {};
+}
+
+std::filesystem::path home_folder() {
+  if (auto home = absolute_variable("HOME"); !home.empty()) return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir) {
+    return std::filesystem::path(found->pw_dir);
+  }
+  return std::filesystem::path("/");
+}
+
+std::filesystem::path user_data_folder() {
+  if (auto data = absolute_variable("XDG_DATA_HOME"); !data.empty()) return data;
+  return home_folder() / ".local" / "share";
+}
+
+std::filesystem::path application_support_folder() {
+  return user_data_folder() / kApplicationFolderName;
+}
+
+std::filesystem::path support_folder(SupportFolder folder) {
+  return application_support_folder() / support_folder_name(folder);
+}
+
+std::vector<std::filesystem::path> computer_support_folders() {
+  std::vector<std::filesystem::path> folders;
+  const char* value = std::getenv("XDG_DATA_DIRS");
+  const std::string dirs = value && value[0] ? value : "/usr/local/share:/usr/share";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t stop = dirs.find(':', start);
+    if (stop == std::string::npos) stop = dirs.size();
+    const std::string dir = dirs.substr(start, stop - start);
+    if (!dir.empty() && dir[0] == '/')
+      folders.push_back(std::filesystem::path(dir) / kApplicationFolderName);
+    start = stop + 1;
+  }
+  return folders;
+}
+
+std::filesystem::path preferences_folder() {
+  auto config = absolute_variable("XDG_CONFIG_HOME");
+  if (config.empty()) config = home_folder() / ".config";
+  return config / kApplicationFolderName;
+}
+
+std::filesystem::path resources_folder() {
+  if (const char* dir = std::getenv("OR_RESOURCES_DIR"); dir && dir[0]) return dir;
+  return OR_INSTALLED_RESOURCES_DIR;
+}
+
+}  // namespace foundation
