@@ -1,9 +1,9 @@
 #include "platform/dispatch/main_queue.h"
 
-#include <future>
-#include <memory>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/dispatch/post_and_wait.h"
 
 namespace dispatch {
 
@@ -30,10 +30,7 @@ void MainQueue::sync(const std::function<void()>& task) {
     task();
     return;
   }
-  auto job = std::make_shared<std::packaged_task<void()>>(task);
-  std::future<void> done = job->get_future();
-  post([job = std::move(job)] { (*job)(); });
-  done.get();
+  post_and_wait([this](std::function<void()> job) { post(std::move(job)); }, task);
 }
 
 void MainQueue::become_main_thread() {

@@ -4,10 +4,11 @@
 
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/dispatch/post_and_wait.h"
 
 namespace dispatch {
 
@@ -79,10 +80,7 @@ void SerialQueue::sync(const std::function<void()>& task) {
     task();
     return;
   }
-  auto job = std::make_shared<std::packaged_task<void()>>(task);
-  std::future<void> done = job->get_future();
-  async([job = std::move(job)] { (*job)(); });
-  done.get();
+  post_and_wait([this](std::function<void()> job) { async(std::move(job)); }, task);
 }
 
 bool SerialQueue::is_current() const {

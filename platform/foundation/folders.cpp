@@ -20,23 +20,12 @@ std::filesystem::path absolute_variable(const char* name) {
 }  // namespace
 
 std::string_view support_folder_name(SupportFolder folder) {
-  switch (folder) {
-    case SupportFolder::ImageSettings:
-      return "Image Settings";
-    case SupportFolder::WhiteBalancePresets:
-      return "White Balance Presets";
-    case SupportFolder::BatchSettings:
-      return "Batch Settings";
-    case SupportFolder::Presets:
-      return "Presets";
-    case SupportFolder::Settings:
-      return "Settings";
-    case SupportFolder::CameraDefaults:
-      return "Camera Defaults";
-    case SupportFolder::DngColorDefaults:
-      return "DNG Color Defaults";
-  }
-  return {};
+  // In the order of SupportFolder.
+  static constexpr std::string_view kNames[] = {
+      "Image Settings", "White Balance Presets", "Batch Settings",     "Presets",
+      "Settings",       "Camera Defaults",       "DNG Color Defaults",
+  };
+  return kNames[static_cast<size_t>(folder)];
 }
 
 std::filesystem::path home_folder() {

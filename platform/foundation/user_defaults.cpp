@@ -6,6 +6,14 @@
 #include "platform/foundation/folders.h"
 
 namespace foundation {
+namespace {
+
+template <typename T>
+std::optional<T> copy_of(const T* payload) {
+  return payload ? std::optional<T>(*payload) : std::nullopt;
+}
+
+}  // namespace
 
 UserDefaults& UserDefaults::standard() {
   static UserDefaults defaults(preferences_folder() / "Preferences.plist");
@@ -57,31 +65,20 @@ double UserDefaults::double_for_key(std::string_view key) const {
 }
 
 std::optional<std::string> UserDefaults::string_for_key(std::string_view key) const {
-  return lookup<std::string>(key, [](const PlistValue& v) -> std::optional<std::string> {
-    if (const auto* s = v.as_string()) return *s;
-    return std::nullopt;
-  });
+  return lookup<std::string>(key, [](const PlistValue& v) { return copy_of(v.as_string()); });
 }
 
 std::optional<PlistData> UserDefaults::data_for_key(std::string_view key) const {
-  return lookup<PlistData>(key, [](const PlistValue& v) -> std::optional<PlistData> {
-    if (const auto* d = v.as_data()) return *d;
-    return std::nullopt;
-  });
+  return lookup<PlistData>(key, [](const PlistValue& v) { return copy_of(v.as_data()); });
 }
 
 std::optional<PlistArray> UserDefaults::array_for_key(std::string_view key) const {
-  return lookup<PlistArray>(key, [](const PlistValue& v) -> std::optional<PlistArray> {
-    if (const auto* a = v.as_array()) return *a;
-    return std::nullopt;
-  });
+  return lookup<PlistArray>(key, [](const PlistValue& v) { return copy_of(v.as_array()); });
 }
 
 std::optional<PlistDictionary> UserDefaults::dictionary_for_key(std::string_view key) const {
-  return lookup<PlistDictionary>(key, [](const PlistValue& v) -> std::optional<PlistDictionary> {
-    if (const auto* d = v.as_dictionary()) return *d;
-    return std::nullopt;
-  });
+  return lookup<PlistDictionary>(key,
+                                 [](const PlistValue& v) { return copy_of(v.as_dictionary()); });
 }
 
 void UserDefaults::set(std::string_view key, PlistValue value) {
