@@ -147,7 +147,7 @@ uint32_t byte_reader_huff(_QVImageInfo* info, const uint16_t* table, MarkerHandl
   const uint16_t entry = table[1 + byte_reader_window(info, width)];
   info->dcraw_vbits -= entry >> 8;
   if (info->dcraw_vbits < 0) {
-    info->error_code = kLoaderDataError;
+    loader_data_error(info);
     return 0;
   }
   return entry & 0xFF;

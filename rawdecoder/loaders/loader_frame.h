@@ -25,6 +25,11 @@ inline bool loader_cancelled(_QVImageInfo* info) {
   return true;
 }
 
+// Records a data error; an earlier failure keeps its own code. Decoding goes on.
+inline void loader_data_error(_QVImageInfo* info) {
+  if (info->error_code == 0) info->error_code = kLoaderDataError;
+}
+
 // The product of sizes read from a file, in 64 bits; none when a factor is negative or the
 // product overflows.
 std::optional<uint64_t> sample_count(std::initializer_list<int64_t> factors);

@@ -32,7 +32,7 @@ inline int32_t wrapping_add(int32_t a, int32_t b) {
 int32_t tree_difference(_QVImageInfo* info, int32_t length) {
   if (length == 0) return 0;
   if (length > 16 || length < 0) {
-    info->error_code = kLoaderDataError;
+    loader_data_error(info);
     return 0;
   }
   if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng_version)) return -32768;
@@ -133,7 +133,7 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
       std::fill(std::begin(header.column0_predictors), std::end(header.column0_predictors),
                 1 << (header.precision - 1));
       if (jrow > 0) {
-        if (!getbits_restart_after_marker(info)) info->error_code = kLoaderDataError;
+        if (!getbits_restart_after_marker(info)) loader_data_error(info);
         getbits_fill(info);
       }
     }
@@ -157,7 +157,7 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
         }
         if (by_predictor) p = predict(header.predictor, p, above[i], above[i - components]);
         const uint16_t sample = static_cast<uint16_t>(p + d);
-        if (sample >= precision_limit) info->error_code = kLoaderDataError;
+        if (sample >= precision_limit) loader_data_error(info);
         current[i] = sample;
       }
     }
@@ -171,7 +171,7 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
 // A stream that is not lossless JPEG at all fails the load too, not only a broken one.
 bool read_stream_header(_LJPEG_Header* header, _QVImageInfo* info) {
   if (ljpeg_read_header(header, info)) return true;
-  if (info->error_code == 0) info->error_code = kLoaderDataError;
+  loader_data_error(info);
   return false;
 }
 
@@ -201,7 +201,7 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
       return;
     }
     decode_tree_coded_lines(info, header, curve.empty() ? nullptr : curve.data());
-    if (info->error_code == 0 && getbits_past_end(info)) info->error_code = kLoaderDataError;
+    if (getbits_past_end(info)) loader_data_error(info);
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;
   }
@@ -230,7 +230,7 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
         for (int k = 0; k < 2; ++k) {
           int32_t d = 0;
           if (lengths[k] > 16 || lengths[k] < 0) {
-            info->error_code = kLoaderDataError;
+            loader_data_error(info);
           } else {
             d = extend(word_reader_bits(info, lengths[k]), lengths[k]);
             if (d == 65535) d = -32768;
@@ -244,9 +244,7 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
     info->order = saved_order;
     // The word reader only reads a word when it needs its bits: reaching the end of the file
     // means the stream is shorter than the frame.
-    if (info->error_code == 0 && (std::feof(info->ifp) || std::ferror(info->ifp))) {
-      info->error_code = kLoaderDataError;
-    }
+    if (std::feof(info->ifp) || std::ferror(info->ifp)) loader_data_error(info);
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;
   }

@@ -22,8 +22,11 @@ void read_trees(_LJPEG_Header* header, std::span<const uint8_t> data, _QVImageIn
   while (position < data.size()) {
     const uint8_t id = data[position];
     if (id > 3) return;
-    header->trees[id] = info->free_decode;
+    _DCRawDecode* root = info->free_decode;
     const int64_t used = make_decode_tree(data.subspan(position + 1), info);
+    // A tree whose root could not be taken keeps the earlier root; a partly built one stays
+    // walkable.
+    if (root < info->free_decode) header->trees[id] = root;
     if (used < 0) return;
     position += 1 + uint64_t(used);
   }
