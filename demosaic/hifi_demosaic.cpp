@@ -1,0 +1,275 @@
+#include "demosaic/hifi_demosaic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Computed values are clamped to 0 .. hi and truncated. NaN, which only a white level of 0
+// can produce (every denominator carries a share of the white level), stores 0.
+inline uint16_t store(float value, float hi) {
+  if (!(value > 0.0f)) return 0;
+  return static_cast<uint16_t>(value < hi ? value : hi);
+}
+
+// Mixes of stored values need no clamp but the NaN guard.
+constexpr float kSampleMax = 65535.0f;
+
+inline float eps_for(float white) { return white * 0.00001f; }
+
+// The estimate from two directions weighted by the square of their error ratio.
+inline float blend(float vertical, float horizontal, float error_v, float error_h) {
+  if (error_h >= error_v) {
+    const float q = error_h / error_v;
+    const float k = q * q;
+    return (vertical * k + horizontal) / (k + 1.0f);
+  }
+  const float q = error_v / error_h;
+  const float k = q * q;
+  return (horizontal * k + vertical) / (k + 1.0f);
+}
+
+// The first column of a row at or after `col` whose site is (or is not) green.
+inline int64_t first_site(const BayerPhase& phase, int64_t row, int64_t col, bool green) {
+  return phase.is_green(row, col) == green ? col : col + 1;
+}
+
+struct Side {
+  float s;  // smoothness of the side's greens
+  float f;  // its green-to-colour correction factor
+};
+
+}  // namespace
+
+uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* cfa, int white) {
+  const float wl = static_cast<float>(white);
+  const float eps = eps_for(wl);
+  const int64_t r = row;
+  const int64_t c = col;
+  const auto at = [&](int64_t y, int64_t x) { return static_cast<float>(cfa[y * width + x]); };
+  const int64_t n3 = r < 3 ? 1 : r - 3;
+  const int64_t s3 = r + 3 >= height ? r + 1 : r + 3;
+  const int64_t w3 = c < 3 ? 1 : c - 3;
+  const int64_t e3 = c + 3 >= width ? c + 1 : c + 3;
+
+  const float X = at(r, c);
+  const float gN = at(r - 1, c), gS = at(r + 1, c), gW = at(r, c - 1), gE = at(r, c + 1);
+  const float gN3 = at(n3, c), gS3 = at(s3, c), gW3 = at(r, w3), gE3 = at(r, e3);
+  const float xN = at(r - 2, c), xS = at(r + 2, c), xW = at(r, c - 2), xE = at(r, c + 2);
+  const float x4 = at(r - 2, c - 2) + at(r - 2, c + 2) + at(r + 2, c - 2) + at(r + 2, c + 2);
+  const float d4 = at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
+  const float d8 = d4 + at(n3, w3) + at(n3, e3) + at(s3, w3) + at(s3, e3);
+  const float g8 = at(r - 2, c - 1) + at(r - 2, c + 1) + at(r - 1, c - 2) + at(r - 1, c + 2) +
+                   at(r + 1, c - 2) + at(r + 1, c + 2) + at(r + 2, c - 1) + at(r + 2, c + 1);
+
+  // Green-to-colour ratios along each axis, near and far.
+  const float rN = (2.0f * gN + eps) / (X + xN + eps);
+  const float rS = (2.0f * gS + eps) / (X + xS + eps);
+  const float rV = (gN + gS + eps) / (2.0f * X + eps);
+  const float rN2 = (gN + gN3 + eps) / (2.0f * xN + eps);
+  const float rS2 = (gS + gS3 + eps) / (2.0f * xS + eps);
+  const float rV4 = (gN3 + gN + gS + gS3 + eps) / (xN + 2.0f * X + xS + eps);
+  const float rW = (2.0f * gW + eps) / (X + xW + eps);
+  const float rE = (2.0f * gE + eps) / (X + xE + eps);
+  const float rH = (gW + gE + eps) / (2.0f * X + eps);
+  const float rW2 = (gW + gW3 + eps) / (2.0f * xW + eps);
+  const float rE2 = (gE + gE3 + eps) / (2.0f * xE + eps);
+  const float rH4 = (gW3 + gW + gE + gE3 + eps) / (xW + 2.0f * X + xE + eps);
+  const float M = ((eps + 2.0f * (gN + gS + gW + gE) + g8) / (4.0f * d4 + eps) * d8 + eps) /
+                  (eps + 4.0f * X + x4);
+
+  // How much the ratios change along each axis.
+  const float EV = std::fabs(rN - rV) + std::fabs(rN2 - rN) + std::fabs(rV - rS) +
+                   std::fabs(rS2 - rS) + 2.0f * (std::fabs(rN - rS) + 0.00001f);
+  const float EH = std::fabs(rW - rH) + std::fabs(rW2 - rW) + std::fabs(rH - rE) +
+                   std::fabs(rE2 - rE) + 2.0f * (std::fabs(rW - rE) + 0.00001f);
+  const float YV = (rN + rS) / 2.0f;
+  const float YH = (rW + rE) / 2.0f;
+  const float AV = (rV4 + M) / 2.0f;
+  const float AH = (rH4 + M) / 2.0f;
+  const float Yb = blend(YV, YH, EV + 4.0f * std::fabs(rV4 - AV), EH + 4.0f * std::fabs(rH4 - AH));
+  const float EV2 = EV + 2.0f * (std::fabs(YV - AV) + std::fabs(YV - Yb));
+  const float EH2 = EH + 2.0f * (std::fabs(YH - AH) + std::fabs(YH - Yb));
+
+  const float J = (gN + gS) / 2.0f;
+  const float P = (gW + gE) / 2.0f;
+  const float Q = (J + P) / 2.0f;
+  const float U = 0.5f * std::fabs(X - (4.0f * X + xN + xS + xW + xE) * 0.125f);
+  const float Vr = 0.5f * (eps + Q) / (X + eps);
+  const auto side = [&](float g, float g3, float x, float mid) {
+    const float s = std::fabs(g3 - g) + std::fabs(Q - g);
+    const float wp = eps / (eps + s);
+    const float cx = eps / ((std::fabs(x - X) + U) * Vr + eps);
+    const float a = (wp * mid + cx * X) / (wp + cx);
+    const float b = (wp * (g + g3) / 2.0f + cx * x) / (wp + cx);
+    return Side{s, (eps + 2.0f * a) / (eps + a + b)};
+  };
+  // The estimate along one axis from its two sides (g1, g2) and their mean `mid`.
+  const auto along = [&](float g1, float g13, Side s1, float g2, float g23, Side s2, float mid) {
+    const float o = eps + std::fabs(g1 - g2);
+    const float w1 = eps / (o + s1.s);
+    const float w2 = eps / (o + s2.s);
+    const float wc = eps / (2.0f * o + std::fabs(Q - mid));
+    const float e1 = g1 + 0.2f * ((g1 - g13) + (mid - g1));
+    const float e2 = g2 + 0.2f * ((g2 - g23) + (mid - g2));
+    const float centre = (wc * mid + w1 * e1 + w2 * e2) / (wc + w1 + w2);
+    return (w1 * g1 * s1.f + wc * centre + w2 * g2 * s2.f) / (w1 + wc + w2);
+  };
+  const float GV = along(gN, gN3, side(gN, gN3, xN, J), gS, gS3, side(gS, gS3, xS, J), J);
+  const float GH = along(gW, gW3, side(gW, gW3, xW, P), gE, gE3, side(gE, gE3, xE, P), P);
+  return store(blend(GV, GH, EV2, EH2), wl);
+}
+
+void hifi_pass_green(const demosaic_band_job* job) {
+  const BayerPhase phase(*job);
+  for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
+    const uint16_t* line = job->cfa + row * job->width;
+    const int chroma = phase.chroma(row);
+    uint16_t* px = band_output_pixel(*job, row, job->first_col);
+    for (int64_t col = job->first_col; col < job->col_end; ++col, px += 3) {
+      if (phase.is_green(row, col)) {
+        px[1] = line[col];
+      } else {
+        px[chroma] = line[col];
+        px[1] = hifi_green_at(static_cast<int>(row), static_cast<int>(col), job->width, job->height,
+                              job->cfa, job->white);
+      }
+    }
+  }
+}
+
+void hifi_pass_green_refine(const demosaic_band_job* job) {
+  const BayerPhase phase(*job);
+  const float eps = eps_for(job->white);
+  const int64_t stride = int64_t{job->inner_width} * 3;
+  const int64_t row_end = std::min<int64_t>(job->band_end_row, int64_t{job->top} + job->rows - 2);
+  const int64_t col_begin = std::max(job->left + 2, job->first_col);
+  const int64_t col_end =
+      std::min<int64_t>(job->col_end, int64_t{job->left} + job->inner_width - 2);
+  for (int64_t row = std::max(job->band_start_row, job->top + 2); row < row_end; ++row) {
+    for (int64_t col = first_site(phase, row, col_begin, true); col < col_end; col += 2) {
+      uint16_t* g = band_output_pixel(*job, row, col) + 1;
+      const float C = g[0];
+      const float N = g[-stride], S = g[stride], W = g[-3], E = g[3];
+      const float NW = g[-stride - 3], NE = g[-stride + 3], SW = g[stride - 3], SE = g[stride + 3];
+      const float dV = std::fabs((N + S) / 2.0f - C);
+      const float dH = std::fabs((W + E) / 2.0f - C);
+      const float dD = std::fabs((NW + SE) / 2.0f - C);
+      const float dA = std::fabs((NE + SW) / 2.0f - C);
+      const auto weight = [&](float n, float line) {
+        return eps / (eps + line + std::fabs(n - C));
+      };
+      const float wN = weight(N, dV), wS = weight(S, dV), wW = weight(W, dH), wE = weight(E, dH);
+      const float wNW = weight(NW, dD), wSE = weight(SE, dD), wNE = weight(NE, dA),
+                  wSW = weight(SW, dA);
+      const float wC = eps / (eps + 0.25f * std::min({dV, dH, dD, dA}));
+      const float sum =
+          wN * N + wS * S + wW * W + wE * E + wNW * NW + wNE * NE + wSW * SW + wSE * SE + wC * C;
+      const float weights = wN + wS + wW + wE + wNW + wNE + wSW + wSE + wC;
+      g[0] = store(sum / weights, kSampleMax);
+    }
+  }
+}
+
+void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
+  const BayerPhase phase(*job);
+  const float white = job->white;
+  const float eps = eps_for(white);
+  const int64_t width = job->width;
+  const int64_t stride = int64_t{job->inner_width} * 3;
+  const int64_t last_row = int64_t{job->top} + job->rows - 2;  // interior rows end here
+  const int64_t last_col = int64_t{job->left} + job->inner_width - 2;
+  for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
+    const int other = 2 - phase.chroma(row);
+    const uint16_t* line = job->cfa + row * width;
+    const bool interior_row = row >= job->top + 2 && row <= last_row;
+    for (int64_t col = first_site(phase, row, job->first_col, false); col < job->col_end;
+         col += 2) {
+      uint16_t* px = band_output_pixel(*job, row, col);
+      const float G0 = px[1];
+      const uint16_t x[4] = {line[col - width - 1], line[col - width + 1], line[col + width - 1],
+                             line[col + width + 1]};
+      float g[4];
+      if (interior_row && col >= job->left + 2 && col <= last_col) {
+        g[0] = px[-stride - 3 + 1];
+        g[1] = px[-stride + 3 + 1];
+        g[2] = px[stride - 3 + 1];
+        g[3] = px[stride + 3 + 1];
+      } else {
+        g[0] = line[col - 2 * width - 1];
+        g[1] = line[col - 2 * width + 1];
+        g[2] = line[col + 2 * width - 1];
+        g[3] = line[col + 2 * width + 1];
+      }
+      float w[4];
+      float total = 0.0f;
+      for (int k = 0; k < 4; ++k) total += w[k] = eps / (std::fabs(g[k] - G0) + eps);
+      float X = 0.0f;
+      float Gd = 0.0f;
+      for (int k = 0; k < 4; ++k) {
+        X += w[k] / total * x[k];
+        Gd += w[k] / total * g[k];
+      }
+      px[other] = store(X * (eps + G0) / (eps + 0.3f * G0 + 0.7f * Gd), white);
+    }
+  }
+}
+
+void hifi_pass_chroma_at_green(const demosaic_band_job* job) {
+  const BayerPhase phase(*job);
+  const float white = job->white;
+  const float eps = eps_for(white);
+  const int64_t width = job->width;
+  const int64_t stride = int64_t{job->inner_width} * 3;
+  const int64_t last_row = int64_t{job->top} + job->rows - 2;
+  const int64_t last_col = int64_t{job->left} + job->inner_width - 2;
+  for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
+    const int across = phase.chroma(row);  // carried by the left and right neighbours
+    const int down = 2 - across;           // carried by the neighbours above and below
+    const uint16_t* line = job->cfa + row * width;
+    const bool interior_row = row >= job->top + 2 && row <= last_row;
+    for (int64_t col = first_site(phase, row, job->first_col, true); col < job->col_end; col += 2) {
+      uint16_t* px = band_output_pixel(*job, row, col);
+      if (!(interior_row && col >= job->left + 2 && col <= last_col)) {
+        px[across] = static_cast<uint16_t>((line[col - 1] + line[col + 1]) / 2);
+        px[down] = static_cast<uint16_t>((line[col - width] + line[col + width]) / 2);
+        continue;
+      }
+      const uint16_t* n[4] = {px - stride, px + stride, px - 3, px + 3};
+      const float G0 = px[1];
+      float w[4];
+      float total = 0.0f;
+      for (int k = 0; k < 4; ++k) total += w[k] = eps / (std::fabs(n[k][1] - G0) + eps);
+      float Gm = 0.0f;
+      float a = 0.0f;
+      float d = 0.0f;
+      for (int k = 0; k < 4; ++k) {
+        const float wk = w[k] / total;
+        Gm += wk * n[k][1];
+        a += wk * n[k][across];
+        d += wk * n[k][down];
+      }
+      const float ratio = (G0 + eps) / (eps + 0.3f * G0 + 0.7f * Gm);
+      px[across] = store(ratio * a, white);
+      px[down] = store(ratio * d, white);
+    }
+  }
+}
+
+int demosaic_hifi(const uint16_t* cfa, int width, int height, int /*row_bytes*/, uint16_t* out,
+                  int left_trim, int right_trim, int top_trim, int bottom_trim, uint32_t filters,
+                  uint16_t white, int threads) {
+  if (!cfa || !out) return -1;
+  demosaic_band_job area =
+      make_band_job(width, height, left_trim, right_trim, top_trim, bottom_trim, filters);
+  area.cfa = cfa;
+  area.out = out;
+  area.white = white;
+  static constexpr BandPass kPasses[] = {
+      {hifi_pass_green, BandPassOrder::kBands},
+      {hifi_pass_green_refine, BandPassOrder::kTopDown},
+      {hifi_pass_chroma_at_rb, BandPassOrder::kBands},
+      {hifi_pass_chroma_at_green, BandPassOrder::kBands},
+  };
+  return run_band_passes(area, threads, kPasses);
+}
