@@ -44,6 +44,7 @@ class RecordOnBytes {
   RecordOnBytes& operator=(const RecordOnBytes&) = delete;
 
   _QVImageInfo* info() { return &info_; }
+  const _QVImageInfo* info() const { return &info_; }
   const std::vector<uint8_t>& bytes() const { return file_.bytes(); }
 
   // The 32-bit value at a file position, in the record's order.

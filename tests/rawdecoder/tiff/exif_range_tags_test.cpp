@@ -1,0 +1,375 @@
+#include "rawdecoder/tiff/exif_range_tags.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/rawdecoder/tiff/tiff_record_fixture.h"
+
+namespace {
+
+using test_support::ByteOrder;
+using test_support::TiffBuilder;
+using test_support::TiffIfd;
+using test_support::TiffType;
+using tiff_test::RecordOnBytes;
+
+struct TagCase {
+  const char* name;
+  std::function<void(TiffIfd&, ByteOrder)> write;
+  std::function<void(RecordOnBytes&)> check;
+  std::function<void(_QVImageInfo*)> prepare = [](_QVImageInfo*) {};
+};
+
+// Bytes in a file's order, for private blocks.
+class BlockWriter {
+ public:
+  BlockWriter(size_t size, ByteOrder order) : bytes_(size), order_(order) {}
+  void put(size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+      const int shift = 8 * (order_ == ByteOrder::little ? i : width - 1 - i);
+      bytes_.at(at + i) = static_cast<uint8_t>(value >> shift);
+    }
+  }
+  void put_float(size_t at, float value) { put(at, std::bit_cast<uint32_t>(value), 4); }
+  std::vector<uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  ByteOrder order_;
+};
+
+// The Imacon image-information block of a 100 x 50 image rotated by 90 degrees.
+std::vector<uint8_t> imacon_block(ByteOrder order) {
+  BlockWriter block(300, order);
+  block.put(288, 0x6400, 2);  // ISO 100
+  const uint32_t sizes[6] = {100, 50, 1, 2, 3, 4};
+  for (int i = 0; i < 6; ++i) block.put(78 + 4 * i, sizes[i], 4);
+  block.put_float(154, 2.0f);
+  block.put_float(158, 1.0f);
+  block.put_float(162, 1.5f);
+  block.put(280, 1 << 7, 2);
+  return block.bytes();
+}
+
+std::vector<uint8_t> srgb_profile_bytes() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+std::vector<TagCase> exif_value_cases() {
+  return {
+      {"Capture dates",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x9003, "2020:01:02 03:04:05");
+         ifd.set_ascii(0x9004, "2020:01:02 03:04:06");
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_STREQ(r.info()->date_time_org, "2020:01:02 03:04:05");
+         EXPECT_STREQ(r.info()->date_time, "2020:01:02 03:04:06");
+         EXPECT_EQ(r.info()->timestamp, 1);
+       }},
+      {"A capture date of count 24 is ignored",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x9003, "2020:01:02 03:04:05 UTC"); },
+       [](RecordOnBytes& r) {
+         EXPECT_STREQ(r.info()->date_time_org, "");
+         EXPECT_EQ(r.info()->timestamp, 0);
+       }},
+      {"Rationals",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_srationals(0x9201, {{-8, 1}});
+         ifd.set_rationals(0x9202, {{40, 10}});
+         ifd.set_srationals(0x9204, {{-1, 3}});
+         ifd.set_rationals(0x9205, {{30, 10}});
+         ifd.set_rationals(0x9206, {{5, 2}});
+         ifd.set_rationals(0x920A, {{500, 10}});
+         ifd.set_rationals(0xA20B, {{7, 1}});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->shutter_speed[0], -8);
+         EXPECT_EQ(r.info()->shutter_speed[1], 1);
+         EXPECT_EQ(r.info()->aperture[0], 40u);
+         EXPECT_EQ(r.info()->exposure_bias[0], -1);
+         EXPECT_EQ(r.info()->exposure_bias[1], 3);
+         EXPECT_EQ(r.info()->max_aperture[1], 10u);
+         EXPECT_EQ(r.info()->subj_distance[0], 5u);
+         EXPECT_EQ(r.info()->focal_length[0], 500u);
+         EXPECT_EQ(r.info()->flash_energy[0], 7u);
+       }},
+      {"A Pentax multi-shot file keeps its first shutter speed",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_srationals(0x9201, {{-8, 1}});
+       },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->shutter_speed[0], 5); },
+       [](_QVImageInfo* info) {
+         info->pentax_raw_type = 7;
+         info->shutter_speed[0] = 5;
+         info->shutter_speed[1] = 1;
+       }},
+      {"Shorts and longs",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set(0x9102, TiffType::u32, {12});
+         ifd.set(0x9207, TiffType::u16, {5});
+         ifd.set(0x9208, TiffType::u16, {21});
+         ifd.set(0x9209, TiffType::u16, {16});
+         ifd.set(0x9211, TiffType::u32, {1234567});
+         ifd.set(0x9217, TiffType::u16, {2});
+         ifd.set_bytes(0xA300, TiffType::undefined, std::vector<uint8_t>{3});
+         ifd.set_bytes(0xA301, TiffType::undefined, std::vector<uint8_t>{1});
+         ifd.set(0xA405, TiffType::u16, {75});
+         ifd.set(0xA406, TiffType::u16, {1});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->kodak_cbpp, 12u);
+         EXPECT_EQ(r.info()->metering_mode, 5);
+         EXPECT_EQ(r.info()->light_source, 21);
+         EXPECT_EQ(r.info()->flash, 16);
+         EXPECT_EQ(r.info()->image_number, 1234567u);
+         EXPECT_EQ(r.info()->sensing_method, 2);
+         EXPECT_EQ(r.info()->file_source, 3);
+         EXPECT_EQ(r.info()->scene_type, 1);
+         EXPECT_EQ(r.info()->focal_length35mm, 75);
+         EXPECT_EQ(r.info()->scene_capture_type, 1);
+       }},
+      {"Focal-plane resolution without a unit means inches",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_rationals(0x920E, {{3000, 1}});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->focal_plane_x_resolution[0], 3000u);
+         EXPECT_EQ(r.info()->focal_plane_units, 2);
+       }},
+      {"An explicit unit stays",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_rationals(0x920F, {{3000, 1}});
+         ifd.set(0x9210, TiffType::u16, {3});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->focal_plane_y_resolution[0], 3000u);
+         EXPECT_EQ(r.info()->focal_plane_units, 3);
+       }},
+      {"Kodak's exposure index of 100 is its ISO",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x010F, "KODAK");
+         ifd.set_rationals(0x9215, {{100, 1}});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->iso_speed[0], 100u);
+         EXPECT_EQ(r.info()->exposure_index[0], 0u);
+         EXPECT_EQ(r.info()->exposure_index[1], 0u);
+       }},
+      {"Kodak's exposure index below 50 stays an exposure index",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x010F, "Kodak");
+         ifd.set_rationals(0x9215, {{25, 1}});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->iso_speed[0], 0u);
+         EXPECT_EQ(r.info()->exposure_index[0], 25u);
+       }},
+      {"A zero denominator is never divided by",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x010F, "KODAK");
+         ifd.set_rationals(0x9215, {{100, 0}});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->iso_speed[0], 0u);
+         EXPECT_EQ(r.info()->exposure_index[0], 100u);
+       }},
+      {"Sub-second digits in place and at the offset",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x9291, "12");
+         ifd.set_ascii(0x9292, "123456");
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_STREQ(r.info()->date_time_org_subsecs, "12");
+         EXPECT_STREQ(r.info()->date_time_subsecs, "123456");
+       }},
+      {"Sub-seconds of count 30 store nothing and the next entry is read",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x9291, std::string(29, '9'));
+         ifd.set(0x9292, TiffType::u16, {0}).claim_count(0);
+         ifd.set(0xA405, TiffType::u16, {50});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_STREQ(r.info()->date_time_org_subsecs, "");
+         EXPECT_STREQ(r.info()->date_time_subsecs, "");
+         EXPECT_EQ(r.info()->focal_length35mm, 50);
+       }},
+      {"Owner, serial and lens texts",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0xA430, "Owner Name");
+         ifd.set_ascii(0xA431, "SN1");
+         ifd.set_ascii(0xA433, "Lens Maker");
+         ifd.set_ascii(0xA434, std::string(70, 'L'));
+         ifd.set_ascii(0xA435, "0042");
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_STREQ(r.info()->camera_owner_name, "Owner Name");
+         EXPECT_STREQ(r.info()->body_serial_number, "SN1");
+         EXPECT_STREQ(r.info()->lens_make, "Lens Maker");
+         EXPECT_EQ(std::string(r.info()->lens_model), std::string(70, 'L'));
+         EXPECT_EQ(std::string(r.info()->lens_name_str), std::string(63, 'L'));
+         EXPECT_STREQ(r.info()->lens_serial_number, "0042");
+       }},
+      {"LensModel of count 1 stores nothing",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0xA434, ""); },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->lens_model, nullptr);
+         EXPECT_STREQ(r.info()->lens_name_str, "");
+       }},
+      {"Lens specification skips values with a zero denominator",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_rationals(0xA432, {{24, 1}, {70, 1}, {28, 10}, {0, 0}});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_FLOAT_EQ(r.info()->lens_specification[0], 24);
+         EXPECT_FLOAT_EQ(r.info()->lens_specification[1], 70);
+         EXPECT_FLOAT_EQ(r.info()->lens_specification[2], 2.8f);
+         EXPECT_FLOAT_EQ(r.info()->lens_specification[3], 9);
+       },
+       [](_QVImageInfo* info) { info->lens_specification[3] = 9; }},
+      {"The maker-note tag is left to the EXIF reader",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_bytes(0x927C, TiffType::undefined, std::vector<uint8_t>(40, 7));
+         ifd.set(0xA405, TiffType::u16, {35});
+       },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->focal_length35mm, 35); }},
+  };
+}
+
+std::vector<TagCase> maker_cases() {
+  return {
+      {"Imacon data marks a Hasselblad",
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0xB4C3, 7, 30000, 4096); },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->is_hasselblad_imacon_fff, 1);
+         EXPECT_EQ(r.info()->data_length, 30000u);
+         EXPECT_EQ(r.info()->data_offset, 4096);
+         EXPECT_STREQ(r.info()->make, "Hasselblad");
+       }},
+      {"Imacon image information of a rotated CFA image",
+       [](TiffIfd& ifd, ByteOrder order) {
+         ifd.add_raw(0xB4C3, 7, 1000, 4096);
+         ifd.set_offsets(0xB4C7, TiffType::u32, {ifd.add_payload(imacon_block(order))});
+       },
+       [](RecordOnBytes& r) {
+         const _QVImageInfo* info = r.info();
+         EXPECT_EQ(info->iso_speed[0], 100u);
+         EXPECT_EQ(info->raw_width, 100);
+         EXPECT_EQ(info->raw_height, 50);
+         EXPECT_EQ(info->width, 100);
+         EXPECT_EQ(info->height, 50);
+         EXPECT_EQ(info->left_trim, 1);
+         EXPECT_EQ(info->bottom_trim, 4);
+         EXPECT_FLOAT_EQ(info->camera_red, 2.0f);
+         EXPECT_FLOAT_EQ(info->camera_blue, 1.5f);
+         EXPECT_EQ(info->orientation, 6);
+         EXPECT_EQ(info->thumb_orientation, 1);
+         EXPECT_EQ(info->filters, kFiltersUndecided);
+       }},
+      {"Imacon full RGB data is stored upright",
+       [](TiffIfd& ifd, ByteOrder order) {
+         ifd.add_raw(0xB4C3, 7, 100 * 50 * 6, 4096);
+         ifd.set_offsets(0xB4C7, TiffType::u32, {ifd.add_payload(imacon_block(order))});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->width, 50);
+         EXPECT_EQ(r.info()->height, 100);
+         EXPECT_EQ(r.info()->filters, kFiltersNone);
+         EXPECT_EQ(r.info()->orientation, 1);
+       }},
+      {"Imacon image information without Imacon data is ignored",
+       [](TiffIfd& ifd, ByteOrder order) {
+         ifd.set_offsets(0xB4C7, TiffType::u32, {ifd.add_payload(imacon_block(order))});
+       },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->raw_width, 0); }},
+      {"Preview pointer", [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0xC4A5, 7, 5000, 1234); },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->thumb_offset, 1234);
+         EXPECT_EQ(r.info()->thumb_length, 5000u);
+       }},
+      {"A preview already found stays",
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0xC4A5, 7, 5000, 1234); },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->thumb_offset, 99); },
+       [](_QVImageInfo* info) { info->thumb_offset = 99; }},
+      {"Sinar text gives the neutral balance",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0xC516, "Camera Sinar\nNeutral 1.5 1 +2.25\nOther 3");
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_FLOAT_EQ(r.info()->camera_red, 1.5f);
+         EXPECT_FLOAT_EQ(r.info()->camera_green, 1.0f);
+         EXPECT_FLOAT_EQ(r.info()->camera_blue, 2.25f);
+       }},
+      {"Sinar text that is not ASCII, or without a neutral line, changes nothing",
+       [](TiffIfd& ifd, ByteOrder) {
+         const std::string text = "x\nNeutral 3 3 3";
+         ifd.set_bytes(0xC516, TiffType::u8, std::vector<uint8_t>(text.begin(), text.end()));
+         ifd.set_ascii(0xC517, "Neutral 4 4 4");
+       },
+       [](RecordOnBytes& r) { EXPECT_FLOAT_EQ(r.info()->camera_red, 0.0f); }},
+      {"Hasselblad mark names an unnamed make only",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x010F, "Imacon");
+         ifd.set(0xC51A, TiffType::u32, {1});
+       },
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Imacon"); }},
+      {"Sinar profile",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(0x010F, "Sinar");
+         ifd.set_bytes(0xC59C, TiffType::u8, srgb_profile_bytes());
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_NE(r.info()->embedded_icc_profile1, nullptr);
+         EXPECT_NE(r.info()->embedded_icc_profile_data1, nullptr);
+       }},
+      {"The Sinar profile tag of another make is ignored",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_bytes(0xC59C, TiffType::u8, srgb_profile_bytes()); },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr); }},
+  };
+}
+
+class ExifRangeTags : public ::testing::TestWithParam<ByteOrder> {
+ protected:
+  void run(const std::vector<TagCase>& cases) {
+    for (const TagCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      TiffBuilder tiff(GetParam());
+      c.write(tiff.add_ifd(), GetParam());
+      RecordOnBytes record(tiff);
+      c.prepare(record.info());
+      record.read_first_ifd();
+      c.check(record);
+    }
+  }
+};
+
+TEST_P(ExifRangeTags, ExifValues) { run(exif_value_cases()); }
+TEST_P(ExifRangeTags, MakerTags) { run(maker_cases()); }
+
+TEST_P(ExifRangeTags, TheFirstMeteringModeOfTheFileStays) {
+  TiffBuilder tiff(GetParam());
+  TiffIfd& first = tiff.add_ifd();
+  first.set(0x9207, TiffType::u16, {2});
+  first.add_next().set(0x9207, TiffType::u16, {5});
+  RecordOnBytes record(tiff);
+  read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
+  EXPECT_EQ(record.info()->metering_mode, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ExifRangeTags,
+                         ::testing::Values(ByteOrder::little, ByteOrder::big),
+                         tiff_test::order_name);
+
+}  // namespace
