@@ -1,0 +1,129 @@
+#include "demosaic/demosaic_dispatch.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+#include "demosaic/band_driver.h"
+#include "demosaic/demosaic_methods.h"
+#include "demosaic/exr_interleave.h"
+#include "demosaic/hifi_demosaic.h"
+#include "platform/dispatch/cpu_count.h"
+#include "platform/imaging/interleave.h"
+
+namespace {
+
+int64_t trimmed_width(const _QVImageInfo& info) {
+  return int64_t{info.width} - info.left_trim - info.right_trim;
+}
+
+int64_t trimmed_height(const _QVImageInfo& info) {
+  return int64_t{info.height} - info.top_trim - info.bottom_trim;
+}
+
+// The plane and the output buffer (sizes in bytes) must hold what the main path reads and
+// writes, and the trims must leave an image.
+bool buffers_fit(const _QVImageInfo& info) {
+  if (info.width <= 0 || info.height <= 0 || info.left_trim < 0 || info.right_trim < 0 ||
+      info.top_trim < 0 || info.bottom_trim < 0) {
+    return false;
+  }
+  const int64_t width = trimmed_width(info);
+  const int64_t height = trimmed_height(info);
+  if (width <= 0 || height <= 0) return false;
+  const uint64_t plane_bytes = uint64_t(info.width) * uint64_t(info.height) * 2;
+  const uint64_t output_bytes = uint64_t(width) * uint64_t(height) * 6;
+  return info.cfa_pix_size >= plane_bytes && info.img_pix_size >= output_bytes;
+}
+
+int thread_count() {
+  return static_cast<int>(std::clamp<int64_t>(dispatch::active_cpu_count(), 1, INT_MAX));
+}
+
+// The white level as the 16-bit drivers take it; levels beyond the range saturate.
+uint16_t white_level(int32_t final_maximum) {
+  return static_cast<uint16_t>(std::clamp(final_maximum, 0, 65535));
+}
+
+// An achromatic back's samples are grey: each becomes R = G = B.
+void copy_achromatic(const _QVImageInfo& info) {
+  const int64_t width = trimmed_width(info);
+  const int64_t height = trimmed_height(info);
+  const ImageBuffer plane{info.cfa_pix + int64_t{info.top_trim} * info.width + info.left_trim,
+                          height, width, int64_t{info.width} * 2};
+  const ImageBuffer rgb{info.img_pix, height, width, width * 6};
+  convert_planar16u_to_rgb16u(plane, plane, plane, rgb);
+}
+
+int run_bayer(_QVImageInfo* info, int code) {
+  const BayerRoute route = bayer_route_for_code(code);
+  // The supersampled sharpening that follows these images' driver is not built yet.
+  if (info->isOlympusSupersampled) return kDemosaicMethodNotAvailable;
+  switch (route.method) {
+    case BayerMethod::kHifi: {
+      const demosaic_band_job area =
+          make_band_job(info->width, info->height, info->left_trim, info->right_trim,
+                        info->top_trim, info->bottom_trim, info->filters);
+      if (area.rows <= 0 || area.inner_width <= 0) return kStatusUnusableInput;
+      const int row_bytes = static_cast<int>(std::min<int64_t>(int64_t{info->width} * 2, INT_MAX));
+      const int result =
+          demosaic_hifi(info->cfa_pix, info->width, info->height, row_bytes, info->img_pix,
+                        info->left_trim, info->right_trim, info->top_trim, info->bottom_trim,
+                        info->filters, white_level(info->final_maximum), thread_count());
+      return result == 0 ? kStatusSuccess : kStatusOutOfMemory;
+    }
+    default:
+      return kDemosaicMethodNotAvailable;
+  }
+}
+
+// Images the 2x2 and X-Trans drivers do not take: Foveon, CFA-free and other patterns.
+int run_legacy_path(_QVImageInfo* info, int code) {
+  if (info->is_foveon != 0) {
+    // The engine's own Foveon processing reads the code.
+    if (!info->image) return kStatusOutOfMemory;
+    info->demosaicType = code;
+    return kStatusSuccess;
+  }
+  if (info->no_cfa_used != 0) return kStatusSuccess;
+  if (!info->cfa_pix || !info->image) return kStatusOutOfMemory;
+  // The four-channel interpolation is not built yet.
+  return kDemosaicMethodNotAvailable;
+}
+
+int dispatch_record(_QVImageInfo* info, int code) {
+  if (info->use_bag_interpolation == 0) return run_legacy_path(info, code);
+  if (!info->cfa_pix || !info->img_pix) return kStatusOutOfMemory;
+  if (!buffers_fit(*info)) return kStatusUnusableInput;
+  int status = kStatusSuccess;
+  if (info->is_fuji_xtrans) {
+    status = kDemosaicMethodNotAvailable;  // no X-Trans driver is built yet
+  } else if (info->is_phase_one_achro) {
+    copy_achromatic(*info);
+  } else {
+    status = run_bayer(info, code);
+  }
+  if (status != kStatusSuccess) return status;
+  const ExrRowOrder order = exr_row_order(info->load_raw);
+  if (order != ExrRowOrder::kNone) {
+    status =
+        interleave_exr_exposures(info->img_pix, trimmed_height(*info), 3 * trimmed_width(*info),
+                                 info->top_trim, info->bottom_trim, order);
+    if (status != kStatusSuccess) return status;
+  }
+  info->demosaicType = code;
+  return kStatusSuccess;
+}
+
+}  // namespace
+
+int demosaic_dispatch(_QVImageInfo* info, int code) {
+  if (!info) return kStatusUnusableInput;
+  info->demosaicType = -1;
+  info->using_canon_dual_pixel_edr = false;
+  try {
+    return dispatch_record(info, code);
+  } catch (const std::exception&) {
+    return kStatusOutOfMemory;  // only allocations throw here
+  }
+}

@@ -1,0 +1,289 @@
+#include "demosaic/demosaic_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "demosaic/demosaic_methods.h"
+#include "demosaic/hifi_demosaic.h"
+#include "platform/dispatch/cpu_count.h"
+
+namespace {
+
+constexpr uint16_t kUnwritten = 0xABCD;
+
+// A Bayer record as the image processor hands it over, with its buffers.
+struct Record {
+  Record(int width, int height, std::array<int, 4> trims /* left, right, top, bottom */) {
+    std::mt19937 random(42);
+    cfa.resize(size_t(width) * size_t(height));
+    for (uint16_t& v : cfa) v = static_cast<uint16_t>(random() % 4096);
+    const int64_t out_pixels =
+        int64_t{width - trims[0] - trims[1]} * int64_t{height - trims[2] - trims[3]};
+    out.assign(size_t(std::max<int64_t>(out_pixels, 0) * 3), kUnwritten);
+    image.assign(size_t(width) * size_t(height), {1, 2, 3, 4});
+    info.width = width;
+    info.height = height;
+    info.left_trim = trims[0];
+    info.right_trim = trims[1];
+    info.top_trim = trims[2];
+    info.bottom_trim = trims[3];
+    info.filters = 0x94949494;
+    info.colors = 3;
+    info.use_bag_interpolation = 1;
+    info.final_maximum = 4095;
+    info.demosaicType = 310;  // left over from an earlier run
+    info.using_canon_dual_pixel_edr = true;
+    info.cfa_pix = cfa.data();
+    info.cfa_pix_size = cfa.size() * 2;
+    info.img_pix = out.data();
+    info.img_pix_size = out.size() * 2;
+  }
+
+  std::vector<uint16_t> hifi_directly() const {
+    std::vector<uint16_t> expected(out.size(), kUnwritten);
+    EXPECT_EQ(demosaic_hifi(cfa.data(), info.width, info.height, info.width * 2, expected.data(),
+                            info.left_trim, info.right_trim, info.top_trim, info.bottom_trim,
+                            info.filters, 4095, 4),
+              0);
+    return expected;
+  }
+
+  bool out_untouched() const { return out == std::vector<uint16_t>(out.size(), kUnwritten); }
+
+  std::vector<uint16_t> cfa;
+  std::vector<uint16_t> out;
+  std::vector<std::array<uint16_t, 4>> image;
+  _QVImageInfo info{};
+};
+
+TEST(DemosaicMethods, EveryBayerCodeHasItsRoute) {
+  using M = BayerMethod;
+  using P = DualPixelPlane;
+  const std::pair<int, BayerRoute> table[] = {
+      {0, {M::kHifi, P::kMain}},
+      {2500, {M::kHifi, P::kMain}},
+      {1, {M::kHifi, P::kMain}},
+      {509, {M::kHifi, P::kMain}},
+      {523, {M::kHifi, P::kMain}},
+      {-1, {M::kHifi, P::kMain}},
+      {200, {M::kV2, P::kMain}},
+      {210, {M::kV2, P::kMain}},
+      {300, {M::kV3DetailPlus, P::kMain}},
+      {310, {M::kV3Standard, P::kMain}},
+      {320, {M::kV3Smooth, P::kMain}},
+      {330, {M::kV3Ultimate, P::kMain}},
+      {350, {M::kV4DetailPlus, P::kMain}},
+      {352, {M::kV4DetailPlus, P::kSecond}},
+      {353, {M::kV4DetailPlus, P::kMerged}},
+      {360, {M::kV4Smoother, P::kMain}},
+      {362, {M::kV4Smoother, P::kSecond}},
+      {363, {M::kV4Smoother, P::kMerged}},
+      {400, {M::kV3MonoDetailPlus, P::kMain}},
+      {410, {M::kV3Mono, P::kMain}},
+      {420, {M::kV3MonoSmooth, P::kMain}},
+      {510, {M::kHifiBw, P::kMain}},
+      {516, {M::kHifiBw, P::kMain}},
+      {518, {M::kHifiBw, P::kMain}},
+      {522, {M::kHifiBw, P::kMain}},
+      {550, {M::kCopyMonoSensor, P::kMain}},
+      {551, {M::kCopyMonoSensorPlus, P::kMain}},
+      {552, {M::kLegatoMono, P::kMain}},
+  };
+  for (const auto& [code, route] : table) EXPECT_EQ(bayer_route_for_code(code), route) << code;
+}
+
+TEST(DemosaicMethods, XTransCodesFallToTheirDefault) {
+  using X = XTransMethod;
+  const std::pair<int, X> table[] = {
+      {0, X::kV3DetailPlus},   {2500, X::kV3DetailPlus},  {300, X::kV3DetailPlus},
+      {330, X::kV3DetailPlus}, {520, X::kV3DetailPlus},   {350, X::kV3DetailPlus},
+      {200, X::kV2},           {210, X::kV2Soft},         {310, X::kV3Standard},
+      {320, X::kV3Smooth},     {400, X::kMonoDetailPlus}, {410, X::kMono},
+      {420, X::kMonoSmooth},
+  };
+  for (const auto& [code, method] : table) EXPECT_EQ(xtrans_method_for_code(code), method) << code;
+}
+
+TEST(DemosaicDispatch, DefaultCodesRunHifiAndRecordTheCode) {
+  for (int code : {0, 2500, 1, 12345, -7}) {
+    Record record(48, 40, {2, 2, 2, 2});
+    ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
+    EXPECT_EQ(record.info.demosaicType, code);
+    EXPECT_FALSE(record.info.using_canon_dual_pixel_edr);
+    EXPECT_EQ(record.out, record.hifi_directly()) << code;
+  }
+}
+
+TEST(DemosaicDispatch, SameImageWhateverTheProcessorCount) {
+  Record one(60, 150, {3, 2, 4, 2});
+  Record eight(60, 150, {3, 2, 4, 2});
+  {
+    dispatch::ScopedCpuCount cpus(1);
+    ASSERT_EQ(demosaic_dispatch(&one.info, 0), 0);
+  }
+  {
+    dispatch::ScopedCpuCount cpus(8);
+    ASSERT_EQ(demosaic_dispatch(&eight.info, 0), 0);
+  }
+  EXPECT_EQ(one.out, eight.out);
+  EXPECT_FALSE(one.out_untouched());
+}
+
+TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
+  struct Case {
+    const char* what;
+    int code;
+    void (*prepare)(Record&);
+  };
+  const auto none = [](Record&) {};
+  const Case cases[] = {
+      {"v2", 200, none},
+      {"v2 soft", 210, none},
+      {"v3 detail+", 300, none},
+      {"v3 standard", 310, none},
+      {"v3 smooth", 320, none},
+      {"v3 ultimate", 330, none},
+      {"v4 detail+", 350, none},
+      {"v4 dual pixel without frame", 352, none},
+      {"v4 dual pixel merge without frame", 353, none},
+      {"v4 smoother", 360, none},
+      {"v4 smoother dual pixel", 362, none},
+      {"v4 smoother merge", 363, none},
+      {"v3 mono detail+", 400, none},
+      {"v3 mono", 410, none},
+      {"v3 mono smooth", 420, none},
+      {"b&w red", 510, none},
+      {"b&w without menu item", 517, none},
+      {"b&w red dark", 522, none},
+      {"mono sensor", 550, none},
+      {"mono sensor plus", 551, none},
+      {"legato", 552, none},
+      {"dual pixel frame present", 353,
+       [](Record& r) {
+         r.info.data_offset_canon_dual_pixel = 4096;
+         r.info.cfa_pix_canon_dual_pixel = r.cfa.data();
+       }},
+      {"x-trans default", 0, [](Record& r) { r.info.is_fuji_xtrans = true; }},
+      {"x-trans v3 ultimate", 330, [](Record& r) { r.info.is_fuji_xtrans = true; }},
+      {"x-trans b&w", 520, [](Record& r) { r.info.is_fuji_xtrans = true; }},
+      {"supersampled sharpening", 0, [](Record& r) { r.info.isOlympusSupersampled = true; }},
+      {"four-channel interpolation", 0,
+       [](Record& r) {
+         r.info.use_bag_interpolation = 0;
+         r.info.image = reinterpret_cast<uint16_t(*)[4]>(r.image.data());
+       }},
+  };
+  for (const Case& c : cases) {
+    Record record(40, 36, {2, 2, 2, 2});
+    c.prepare(record);
+    EXPECT_EQ(demosaic_dispatch(&record.info, c.code), kDemosaicMethodNotAvailable) << c.what;
+    EXPECT_EQ(record.info.demosaicType, -1) << c.what;
+    EXPECT_FALSE(record.info.using_canon_dual_pixel_edr) << c.what;
+    EXPECT_TRUE(record.out_untouched()) << c.what;
+  }
+}
+
+TEST(DemosaicDispatch, AchromaticBacksAreCopiedToGreyInsideTheTrims) {
+  Record record(9, 8, {1, 0, 3, 2});
+  record.info.is_phase_one_achro = true;
+  record.info.isOlympusSupersampled = true;  // the sharpening follows Bayer drivers only
+  ASSERT_EQ(demosaic_dispatch(&record.info, 2500), 0);
+  EXPECT_EQ(record.info.demosaicType, 2500);
+  std::vector<uint16_t> expected;
+  for (int row = 3; row < 8 - 2; ++row) {
+    for (int col = 1; col < 9; ++col)
+      expected.insert(expected.end(), 3, record.cfa[size_t(row * 9 + col)]);
+  }
+  EXPECT_EQ(record.out, expected);
+}
+
+TEST(DemosaicDispatch, FoveonAndCfaFreeImagesOnlyRecordWhatRan) {
+  Record foveon(20, 20, {2, 2, 2, 2});
+  foveon.info.use_bag_interpolation = 0;
+  foveon.info.is_foveon = 1;
+  foveon.info.image = reinterpret_cast<uint16_t(*)[4]>(foveon.image.data());
+  ASSERT_EQ(demosaic_dispatch(&foveon.info, 420), 0);
+  EXPECT_EQ(foveon.info.demosaicType, 420);
+  EXPECT_TRUE(foveon.out_untouched());
+  EXPECT_EQ(foveon.image[7], (std::array<uint16_t, 4>{1, 2, 3, 4}));
+
+  foveon.info.image = nullptr;
+  EXPECT_EQ(demosaic_dispatch(&foveon.info, 420), kStatusOutOfMemory);
+  EXPECT_EQ(foveon.info.demosaicType, -1);
+
+  Record cfa_free(20, 20, {2, 2, 2, 2});
+  cfa_free.info.use_bag_interpolation = 0;
+  cfa_free.info.no_cfa_used = 1;
+  EXPECT_EQ(demosaic_dispatch(&cfa_free.info, 0), 0);
+  EXPECT_EQ(cfa_free.info.demosaicType, -1);
+  EXPECT_TRUE(cfa_free.out_untouched());
+}
+
+TEST(DemosaicDispatch, MissingOrUnfitBuffersAndGeometryAreRefused) {
+  struct Case {
+    const char* what;
+    int status;
+    void (*prepare)(Record&);
+  };
+  const Case cases[] = {
+      {"no plane", kStatusOutOfMemory, [](Record& r) { r.info.cfa_pix = nullptr; }},
+      {"no output", kStatusOutOfMemory, [](Record& r) { r.info.img_pix = nullptr; }},
+      {"legacy without plane", kStatusOutOfMemory,
+       [](Record& r) {
+         r.info.use_bag_interpolation = 0;
+         r.info.cfa_pix = nullptr;
+         r.info.image = reinterpret_cast<uint16_t(*)[4]>(r.image.data());
+       }},
+      {"legacy without image", kStatusOutOfMemory,
+       [](Record& r) { r.info.use_bag_interpolation = 0; }},
+      {"plane one byte short", kStatusUnusableInput, [](Record& r) { r.info.cfa_pix_size -= 1; }},
+      {"output one byte short", kStatusUnusableInput, [](Record& r) { r.info.img_pix_size -= 1; }},
+      {"output size unknown", kStatusUnusableInput, [](Record& r) { r.info.img_pix_size = 0; }},
+      {"no width", kStatusUnusableInput, [](Record& r) { r.info.width = 0; }},
+      {"negative trim", kStatusUnusableInput, [](Record& r) { r.info.top_trim = -2; }},
+      {"trims take every column", kStatusUnusableInput,
+       [](Record& r) {
+         r.info.left_trim = 20;
+         r.info.right_trim = 20;
+       }},
+      {"trims past the height", kStatusUnusableInput,
+       [](Record& r) { r.info.bottom_trim = 2147483600; }},
+      // Valid trims, but the band drivers keep two samples clear of every edge.
+      {"no working area", kStatusUnusableInput,
+       [](Record& r) {
+         r.info.width = 4;
+         r.info.left_trim = r.info.right_trim = 0;
+         r.info.top_trim = r.info.bottom_trim = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    Record record(40, 36, {2, 2, 2, 2});
+    c.prepare(record);
+    EXPECT_EQ(demosaic_dispatch(&record.info, 0), c.status) << c.what;
+    EXPECT_EQ(record.info.demosaicType, -1) << c.what;
+    EXPECT_TRUE(record.out_untouched()) << c.what;
+  }
+  EXPECT_EQ(demosaic_dispatch(nullptr, 0), kStatusUnusableInput);
+}
+
+TEST(DemosaicDispatch, WhiteLevelsBeyondSixteenBitsSaturate) {
+  Record wide(40, 36, {2, 2, 2, 2});
+  std::fill(wide.cfa.begin(), wide.cfa.end(), 65535);
+  wide.info.final_maximum = 70000;  // not 70000 - 65536
+  ASSERT_EQ(demosaic_dispatch(&wide.info, 0), 0);
+  EXPECT_EQ(wide.out, std::vector<uint16_t>(wide.out.size(), 65535));
+}
+
+void some_other_loader(_QVImageInfo*) {}
+
+TEST(DemosaicDispatch, OtherLoadersKeepTheirRowOrder) {
+  Record record(40, 36, {2, 2, 2, 2});
+  record.info.load_raw = some_other_loader;
+  ASSERT_EQ(demosaic_dispatch(&record.info, 0), 0);
+  EXPECT_EQ(record.out, record.hifi_directly());
+}
+
+}  // namespace
