@@ -1,0 +1,202 @@
+#include "rawdecoder/load_raw_image.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "rawdecoder/eip_file_window.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/record_heap.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+FILE* open_load_stream(const char* path, const _QVImageInfo* info) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // the bulk read runs front to back
+  if (info->phase_one_eip_offset >= 0) {
+    return open_eip_window_stream(fd, info->phase_one_eip_offset,
+                                  info->phase_one_eip_subfile_length);
+  }
+  FILE* stream = fdopen(fd, "rb");
+  if (!stream) close(fd);
+  return stream;
+}
+
+void run_loader(const char* path, _QVImageInfo* info) {
+  if (!info->load_raw) {
+    info->error_code = kStatusUnusableInput;
+    return;
+  }
+  info->file_path_weak_ptr = path;
+  try {
+    info->load_raw(info);
+  } catch (const std::bad_alloc&) {
+    info->error_code = kStatusOutOfMemory;
+  } catch (...) {
+    info->error_code = kLoaderDataError;
+  }
+  info->file_path_weak_ptr = nullptr;
+}
+
+void close_load_stream(_QVImageInfo* info) {
+  funlockfile(info->ifp);
+  std::fclose(info->ifp);
+  info->ifp = nullptr;
+  release_block(info->getbits_buf);
+}
+
+// cfa_pix when it holds `rows` x `columns` samples (the area a fix-up step addresses).
+uint16_t* cfa_area(const _QVImageInfo* info, int64_t rows, int64_t columns) {
+  return buffer_holds(info->cfa_pix, info->cfa_pix_size, sample_count({rows, columns}))
+             ? info->cfa_pix
+             : nullptr;
+}
+
+uint32_t absolute_difference(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+// Dark X-Trans cells: in each 3 x 3 cell whose centre is below a threshold near black, a
+// corner far brighter than the centre along both of its diagonals' gradients is a hot pixel
+// and takes the centre's value.
+void repair_xtrans_cells(_QVImageInfo* info) {
+  const int64_t rows = info->raw_height, columns = info->raw_width;
+  uint16_t* pix = cfa_area(info, rows, columns);
+  if (!pix) return;
+  const uint16_t darkest = *std::min_element(info->fuji_blacks, info->fuji_blacks + 4);
+  const uint32_t threshold = static_cast<uint16_t>(info->maximum) / 12u + darkest;
+  const int first = (info->xtrans[0][0] & ~2) == 0 ? 1 : 0;
+  const int64_t top = (info->xtrans[first + 1][0] & ~2) == 1 ? first + 1 : first;
+  for (int64_t r = top; r < rows - 2; r += 3) {
+    for (int64_t c = 0; c < columns - 2; c += 3) {
+      uint16_t* row0 = pix + r * columns + c;
+      uint16_t* row1 = row0 + columns;
+      uint16_t* row2 = row1 + columns;
+      const uint32_t o = row1[1];
+      if (o >= threshold) continue;
+      const uint32_t tl = row0[0], tm = row0[1], tr = row0[2], ml = row1[0], mr = row1[2];
+      const uint32_t bl = row2[0], bm = row2[1], br = row2[2];
+      const uint32_t f1 = o + 8 * (absolute_difference(mr, tm) + absolute_difference(tr, o) +
+                                   absolute_difference(bm, ml) + absolute_difference(bl, o));
+      const uint32_t f2 = o + 8 * (absolute_difference(ml, tm) + absolute_difference(tl, o) +
+                                   absolute_difference(bm, mr) + absolute_difference(br, o));
+      if (f1 < tl) row0[0] = static_cast<uint16_t>(o);
+      if (f2 < tr) row0[2] = static_cast<uint16_t>(o);
+      if (f2 < bl) row2[0] = static_cast<uint16_t>(o);
+      if (f1 < br) row2[2] = static_cast<uint16_t>(o);
+    }
+  }
+}
+
+uint16_t saturate_u16(int64_t value) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 0xFFFF));
+}
+
+int32_t saturate_i32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Which of fuji_blacks belongs to (even row, even column), (even, odd), (odd, even) and
+// (odd, odd), by the colours of pixels (0, 0) and (0, 1).
+constexpr int kFujiBlackIndex[6][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {1, 3, 0, 2},
+                                       {3, 1, 2, 0}, {2, 0, 3, 1}, {2, 3, 0, 1}};
+
+const int* fuji_black_positions(uint32_t filters) {
+  const uint32_t first = filters & 3, second = (filters >> 2) & 3;
+  switch (first) {
+    case 0:
+      return kFujiBlackIndex[0];
+    case 1:
+      return kFujiBlackIndex[second == 0 ? 1 : 2];
+    case 2:
+      return kFujiBlackIndex[3];
+    default:
+      return kFujiBlackIndex[second == 0 ? 4 : 5];
+  }
+}
+
+// Moves each CFA position's own black level onto the common one, saturating at the ends.
+void even_out_fuji_blacks(_QVImageInfo* info) {
+  const int64_t rows = info->raw_height, columns = info->raw_width;
+  uint16_t* pix = cfa_area(info, rows, columns);
+  if (!pix) return;
+  const int* positions = fuji_black_positions(info->filters);
+  int64_t offsets[4];
+  for (int k = 0; k < 4; ++k) offsets[k] = int64_t{info->black} - info->fuji_blacks[positions[k]];
+  for (int64_t r = 0; r < rows; ++r) {
+    uint16_t* row = pix + r * columns;
+    for (int64_t c = 0; c < columns; ++c) {
+      row[c] = saturate_u16(row[c] + offsets[(r & 1) * 2 + (c & 1)]);
+    }
+  }
+}
+
+// Bits that move a white level into the upper part of the 16-bit range.
+int level_shift(int32_t maximum) {
+  if (maximum < 256) return 7;
+  if (maximum < 1024) return 5;
+  if (maximum < 4096) return 3;
+  if (maximum <= 32766) return 1;
+  return 0;
+}
+
+// Shifts samples left, saturating, so values above the white level cannot wrap to dark ones.
+void shift_samples(uint16_t* samples, uint64_t count, int shift) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint32_t shifted = uint32_t{samples[i]} << shift;
+    samples[i] = static_cast<uint16_t>(std::min<uint32_t>(shifted, 0xFFFF));
+  }
+}
+
+void normalise_levels(_QVImageInfo* info) {
+  info->final_maximum = info->maximum;
+  info->final_black = info->black;
+  if (loading_cancelled(info) || info->is_foveon || info->has_fuji_secondary || info->colors != 3 ||
+      !info->cfa_pix || info->maximum > 32766) {
+    return;
+  }
+  if (info->fuji_needs_black_fix) even_out_fuji_blacks(info);
+  const std::optional<uint64_t> count = sample_count({info->height, info->width});
+  if (!buffer_holds(info->cfa_pix, info->cfa_pix_size, count)) return;
+  const int shift = level_shift(info->maximum);
+  info->final_maximum = saturate_i32(int64_t{info->maximum} << shift);
+  info->final_black = saturate_i32(int64_t{info->black} << shift);
+  shift_samples(info->cfa_pix, *count, shift);
+  if (info->data_length_canon_dual_pixel != 0 && info->cfa_pix_canon_dual_pixel) {
+    shift_samples(info->cfa_pix_canon_dual_pixel, *count, shift);
+  }
+}
+
+}  // namespace
+
+int32_t load_raw_image(const char* path, _QVImageInfo* info) {
+  if (!info) return kStatusUnusableInput;
+  info->ifp = nullptr;
+  clear_cancel_loading(info);
+  if (!path) return kStatusUnusableInput;
+  info->error_code = kStatusSuccess;
+
+  info->ifp = open_load_stream(path, info);
+  if (!info->ifp) {
+    info->error_code = kStatusCannotOpenFile;
+    return kStatusCannotOpenFile;
+  }
+  flockfile(info->ifp);
+  if (!stream_seek(info->ifp, info->data_offset)) {
+    close_load_stream(info);
+    info->error_code = kStatusSeekFailed;
+    return kStatusSeekFailed;
+  }
+  run_loader(path, info);
+  close_load_stream(info);
+
+  if (info->is_fuji_xtrans) repair_xtrans_cells(info);
+  normalise_levels(info);
+  return loading_cancelled(info) ? kLoaderCancelled : info->error_code;
+}
