@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
@@ -56,7 +57,7 @@ std::vector<int64_t> widened(const std::vector<uint32_t>& values) {
 // values the file does not hold are not stored (the setters record how many were).
 void read_strip_offsets(IfdPass& pass, const IfdEntry& entry) {
   uint64_t count = entry.count;
-  if (count > kMaxListedStrips && text_starts_with_any_case(pass.info->make, "KODAK")) count = 1;
+  if (count > kMaxListedStrips && starts_with_any_case(pass.info->make, "KODAK")) count = 1;
   set_tiff_strip_offsets(pass.ifd,
                          widened(pass.entry_integers(entry, count, entry.type == kTiffShort)));
 }
@@ -105,7 +106,7 @@ void read_software(IfdPass& pass, const IfdEntry& entry) {
   std::vector<uint8_t> bytes = pass.entry_bytes(entry, kMaxSoftwareChars, in_place);
   const std::string_view software = line_text(bytes, kMaxSoftwareChars);
   _QVImageInfo* info = pass.info;
-  if (text_starts_with(info->make, "NIKON") && info->firmware == nullptr) {
+  if (starts_with(info->make, "NIKON") && info->firmware == nullptr) {
     HeapArray<char> firmware = heap_array_zeroed<char>(kFirmwareBlockSize);
     if (firmware) {
       std::copy(software.begin(), software.end(), firmware.get());
@@ -119,8 +120,8 @@ void read_software(IfdPass& pass, const IfdEntry& entry) {
 
 void read_sub_ifds(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (text_starts_with(info->make, "SONY") && entry.count == 1 &&
-      text_starts_with(info->model, "DSLR-A100")) {
+  if (starts_with(info->make, "SONY") && entry.count == 1 &&
+      starts_with(info->model, "DSLR-A100")) {
     info->data_offset = pass.long_value(entry);
     return;
   }
@@ -350,7 +351,7 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case 0x8773:  // InterColorProfile
     case 0xC691:  // CurrentICCProfile
-      if (!text_starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
+      if (!starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
       return true;
     case 0x8769:
       read_exif_ifd(pass.base, pass.long_value(entry), info);

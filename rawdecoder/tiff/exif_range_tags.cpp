@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
@@ -41,7 +43,7 @@ void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t 
 void read_exposure_index(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   pass.read_longs(entry, info->exposure_index);
-  if (!text_starts_with_any_case(info->make, "KODAK") || info->exposure_index[1] == 0) return;
+  if (!starts_with_any_case(info->make, "KODAK") || info->exposure_index[1] == 0) return;
   // Kodak writes the ISO setting here.
   const uint32_t iso = info->exposure_index[0] / info->exposure_index[1];
   if (iso < 50) return;
@@ -178,6 +180,15 @@ void read_sinar_text(IfdPass& pass, const IfdEntry& entry) {
   }
 }
 
+// Kodak P-series files give the raw data position as two parts inside a private block.
+void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  uint8_t parts[4 + 28 + 4];
+  pass.file.read(pass.data_position(entry) + 16, parts, sizeof parts);
+  info->data_offset = int64_t{load_u32(parts, pass.order())} + load_u32(parts + 32, pass.order());
+  info->load_raw = load_packed_12bit_rows_raw;
+}
+
 }  // namespace
 
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
@@ -294,9 +305,12 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
       mark_hasselblad(info);
       return true;
     case 0xC59C:  // Sinar's ICC profile
-      if (entry.type == kTiffByte && text_starts_with(info->make, "Sinar")) {
+      if (entry.type == kTiffByte && starts_with(info->make, "Sinar")) {
         store_embedded_icc_profile(pass, entry);
       }
+      return true;
+    case 0xFD04:
+      read_kodak_p_series_data(pass, entry);
       return true;
     case 0xFD09:  // Kodak's CFA pattern
       read_cfa_pattern_tag(pass, entry);

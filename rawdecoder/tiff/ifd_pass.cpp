@@ -62,11 +62,3 @@ std::string_view line_text(std::span<const uint8_t> bytes, uint64_t max_chars) {
   }
   return {text, length};
 }
-
-bool text_starts_with(const char* text, std::string_view prefix) {
-  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
-}
-
-bool text_starts_with_any_case(const char* text, std::string_view prefix) {
-  return strncasecmp(text, prefix.data(), prefix.size()) == 0;
-}

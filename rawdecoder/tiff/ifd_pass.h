@@ -62,10 +62,6 @@ class IfdPass {
   void read_longs(const IfdEntry& entry, std::span<uint32_t> out) const;
 };
 
-// Prefix tests of the record's names over the prefix's length, case-sensitive or not.
-bool text_starts_with(const char* text, std::string_view prefix);
-bool text_starts_with_any_case(const char* text, std::string_view prefix);
-
 // The text a stdio line read of at most `max_chars` characters leaves in a C string: it ends at
 // the first NUL, or just after the first line feed.
 std::string_view line_text(std::span<const uint8_t> bytes, uint64_t max_chars);

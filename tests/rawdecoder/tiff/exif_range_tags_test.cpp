@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 
 namespace {
@@ -325,6 +326,17 @@ std::vector<TagCase> maker_cases() {
          ifd.set(0xC51A, TiffType::u32, {1});
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Imacon"); }},
+      {"Kodak P-series data position and loader",
+       [](TiffIfd& ifd, ByteOrder order) {
+         BlockWriter block(64, order);
+         block.put(16, 1000, 4);
+         block.put(48, 24, 4);
+         ifd.set_offsets(0xFD04, TiffType::u32, {ifd.add_payload(block.bytes())});
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->data_offset, 1024);
+         EXPECT_EQ(r.info()->load_raw, &load_packed_12bit_rows_raw);
+       }},
       {"Sinar profile",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x010F, "Sinar");
