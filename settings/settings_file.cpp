@@ -1,0 +1,383 @@
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "platform/foundation/property_list.h"
+#include "platform/foundation/whole_file.h"
+#include "settings/legacy_white_balance.h"
+#include "settings/profile_kinds.h"
+#include "settings/qv_settings.h"
+#include "settings/settings_file_names.h"
+#include "settings/settings_values.h"
+
+using foundation::PlistData;
+using foundation::PlistDictionary;
+using foundation::PlistValue;
+
+namespace {
+
+constexpr std::string_view kVersionKey = "kvtQuillmarkSettingsVersion";
+constexpr std::string_view kNameKey = "name";
+constexpr size_t kColorMatrixBytes = 36;
+constexpr int32_t kDemosaicDefault = 300;
+constexpr int32_t kDemosaicSoftLook = 320;
+
+constexpr std::array<std::string_view, 4> kCropRectKeys = {"cropRectX", "cropRectY",
+                                                           "cropRectWidth", "cropRectHeight"};
+
+// Input kinds whose profile the file carries itself (0, and 15 to 21 set by callers).
+bool is_embedded_input_kind(int32_t kind) { return kind == 0 || (kind >= 15 && kind <= 21); }
+
+bool is_bw_mixer(int32_t bw_type) {
+  return bw_type == 6 || bw_type == 7 || bw_type == 9 || bw_type == 10;
+}
+
+template <typename T>
+double as_double(T value) {
+  return static_cast<double>(value);
+}
+
+PlistValue to_plist(bool value, bool) { return PlistValue(value); }
+PlistValue to_plist(int32_t value, bool as_real) {
+  return as_real ? PlistValue(static_cast<double>(value)) : PlistValue(value);
+}
+PlistValue to_plist(float value, bool) { return PlistValue(static_cast<double>(value)); }
+PlistValue to_plist(double value, bool) { return PlistValue(value); }
+
+bool passes(const FileRule& rule, double value, bool differs_from_initial) {
+  switch (rule.when) {
+    case WriteWhen::Always:
+      return true;
+    case WriteWhen::UnlessInitial:
+      return differs_from_initial;
+    case WriteWhen::UnlessEqual:
+      return value != rule.bound;
+    case WriteWhen::AtLeast:
+      return value >= rule.bound;
+    case WriteWhen::MagnitudeAtMost:
+      return std::fabs(value) <= rule.bound;
+    case WriteWhen::Never:
+      return false;
+  }
+  return false;
+}
+
+// A number read for a field of type T; nullopt when the value is of another kind or cannot be
+// held by T.
+std::optional<bool> read_as(const PlistValue& value, bool*) { return value.to_bool(); }
+std::optional<int32_t> read_as(const PlistValue& value, int32_t*) { return plist_int32(value); }
+std::optional<float> read_as(const PlistValue& value, float*) { return plist_float(value); }
+std::optional<double> read_as(const PlistValue& value, double*) { return plist_double(value); }
+
+// The nine values stored most significant byte first.
+PlistData matrix_bytes(const float (&matrix)[3][3]) {
+  PlistData bytes;
+  bytes.reserve(kColorMatrixBytes);
+  for (const float value : std::span(&matrix[0][0], 9)) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(bits >> shift));
+  }
+  return bytes;
+}
+
+PlistValue curve_value(const SettingsCurve& curve) {
+  foundation::PlistArray points;
+  points.reserve(curve.size());
+  for (const double point : curve) {
+    // Whole numbers are stored as integers, as curves drawn on the 0 to 255 grid are.
+    if (point == std::trunc(point) && std::fabs(point) <= 1e15) {
+      points.emplace_back(static_cast<int64_t>(point));
+    } else {
+      points.emplace_back(point);
+    }
+  }
+  return PlistValue(std::move(points));
+}
+
+}  // namespace
+
+// ----- writing
+
+foundation::PlistDictionary QVSettings::settingsDictionary() const {
+  PlistDictionary dictionary;
+  if (version_) dictionary.emplace(kVersionKey, *version_);
+  if (name_) dictionary.emplace(kNameKey, *name_);
+
+  const auto gate_open = [this](FileGate gate) {
+    const int32_t sharpen = fields_.sharpenType;
+    switch (gate) {
+      case FileGate::None:
+        return true;
+      case FileGate::BwTone:
+        return fields_.bwType == 5;
+      case FileGate::BwMixer:
+        return is_bw_mixer(fields_.bwType);
+      case FileGate::SharpenUSM:
+        return sharpen == 2;
+      case FileGate::SharpenDoG:
+        return sharpen == 3;
+      case FileGate::SharpenRL:
+        return sharpen == 4;
+      case FileGate::SharpenHighPass:
+        return sharpen == 5;
+      case FileGate::SharpenReveal:
+        return sharpen == 6;
+      case FileGate::SharpenHybrid:
+        return sharpen != 0 && (sharpen < 2 || sharpen > 6);
+      case FileGate::NoiseReduction:
+        return fields_.noiseReductionType != 0;
+      case FileGate::Clarity:
+        return fields_.clarityAmount != 0.0f;
+      case FileGate::EdgeMask:
+        return fields_.edgeMaskAmount > 0.0f;
+      case FileGate::BlackLevelUnset:
+        return fields_.colorMatrixBlackLevel < 0.0f;
+      case FileGate::CustomPrimaries:
+        return is_embedded_input_kind(fields_.srcProfileType) && !src_.profile;
+    }
+    return false;
+  };
+
+  static const SettingsScalars kInitial;
+  for (const ScalarField& field : settings_scalar_fields()) {
+    if (!gate_open(field.file.gate)) continue;
+    std::visit(
+        [&](auto member) {
+          const auto value = fields_.*member;
+          if (passes(field.file, as_double(value), !(value == kInitial.*member))) {
+            dictionary.insert_or_assign(std::string(field.name),
+                                        to_plist(value, field.file.as_real));
+          }
+        },
+        field.member);
+  }
+
+  if (is_embedded_input_kind(fields_.srcProfileType) && src_.profile && !src_.bytes.empty()) {
+    dictionary.emplace("srcProfileData", src_.bytes);
+  }
+  if (fields_.workingProfileType == 0 && !working_.bytes.empty()) {
+    dictionary.emplace("workingProfileData", working_.bytes);
+  }
+  if (fields_.destProfileType == 0 && !dest_.bytes.empty()) {
+    dictionary.emplace("destProfileData", dest_.bytes);
+  }
+  dictionary.emplace("colorMatrix", matrix_bytes(color_matrix_));
+  if (lens_profile_data_) dictionary.emplace("lensProfileData", *lens_profile_data_);
+  if (dng_camera_profile_data_) {
+    dictionary.emplace("dngCameraProfileData", *dng_camera_profile_data_);
+  }
+  for (const CurveField& field : settings_curve_fields()) {
+    if (!curveIsEmpty(curve(field.id))) {
+      dictionary.emplace(std::string(field.name), curve_value(curve(field.id)));
+    }
+  }
+  const std::array<double, 4> crop = {crop_rect_.x, crop_rect_.y, crop_rect_.width,
+                                      crop_rect_.height};
+  if (std::any_of(crop.begin(), crop.end(), [](double v) { return v != 0.0; })) {
+    for (size_t i = 0; i < crop.size(); ++i) {
+      dictionary.emplace(std::string(kCropRectKeys[i]),
+                         static_cast<double>(narrow_to_float(crop[i])));
+    }
+  }
+  return dictionary;
+}
+
+bool QVSettings::saveSettingsToFileAtPath(const std::filesystem::path& path,
+                                          bool overwriteExisting) const {
+  const std::filesystem::path final_path =
+      settings_file_path(path, fields_.subsetType == -1 && fields_.subsetType2 == -1);
+  const std::string xml = foundation::to_xml_property_list(PlistValue(settingsDictionary()));
+  if (xml.empty()) return false;
+  std::error_code error;
+  if (!overwriteExisting &&
+      std::filesystem::exists(std::filesystem::symlink_status(final_path, error))) {
+    return false;
+  }
+  return foundation::write_file_atomically(final_path, xml);
+}
+
+// ----- reading
+
+std::shared_ptr<QVSettings> QVSettings::initWithFileAtPath(
+    const std::filesystem::path& path, std::shared_ptr<SettingsServices> services) {
+  auto settings = std::make_shared<QVSettings>(std::move(services));
+  const std::optional<PlistValue> root = foundation::read_property_list(path);
+  const PlistDictionary* dictionary = root ? root->as_dictionary() : nullptr;
+  if (!settings->setValuesFromDictionary(dictionary)) return nullptr;
+  return settings;
+}
+
+bool QVSettings::setValuesFromDictionary(const PlistDictionary* dictionary) {
+  if (!dictionary) return false;
+  const auto find = [dictionary](std::string_view key) -> const PlistValue* {
+    const auto found = dictionary->find(key);
+    return found == dictionary->end() ? nullptr : &found->second;
+  };
+  const PlistValue* version = find(kVersionKey);
+  const PlistValue* name = find(kNameKey);
+  if (!version || !version->as_string() || !name || !name->as_string()) return false;
+  version_ = *version->as_string();
+  name_ = *name->as_string();
+
+  readProfiles(*dictionary);
+
+  for (const ScalarField& field : settings_scalar_fields()) {
+    if (field.file.read_by_code) continue;
+    const PlistValue* value = find(field.name);
+    if (!value) continue;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(fields_.*member)>;
+          if (const auto read = read_as(*value, static_cast<T*>(nullptr))) fields_.*member = *read;
+        },
+        field.member);
+  }
+  // Files of the mixer kinds that lack the flag mean NO; others keep the initial YES.
+  if (!find("bwPreserveLuminosity") && is_bw_mixer(fields_.bwType)) {
+    fields_.bwPreserveLuminosity = false;
+  }
+  // The three adjustment kinds read as 0 when absent and are settled below.
+  const auto int_or_zero = [&find](std::string_view key) {
+    const PlistValue* value = find(key);
+    return value ? plist_int32(*value).value_or(0) : 0;
+  };
+  fields_.saturationType = int_or_zero("saturationType");
+  fields_.contrastType = int_or_zero("contrastType");
+  fields_.brightnessType = int_or_zero("brightnessType");
+
+  if (const PlistValue* value = find("colorMatrix"); value && value->as_data()) {
+    if (const auto matrix = color_matrix_from_bytes(*value->as_data())) {
+      std::copy(matrix->begin(), matrix->end(), &color_matrix_[0][0]);
+    }
+  }
+  for (const CurveField& field : settings_curve_fields()) {
+    if (const PlistValue* value = find(field.name)) {
+      if (auto points = curve_from_plist(*value)) curve(field.id) = std::move(*points);
+    }
+  }
+  double* const crop[] = {&crop_rect_.x, &crop_rect_.y, &crop_rect_.width, &crop_rect_.height};
+  for (size_t i = 0; i < kCropRectKeys.size(); ++i) {
+    if (const PlistValue* value = find(kCropRectKeys[i])) {
+      if (const auto read = plist_float(*value)) *crop[i] = *read;
+    }
+  }
+  if (const PlistValue* value = find("lensProfileData"); value && value->as_data()) {
+    setLensProfileData(std::make_shared<const std::vector<uint8_t>>(*value->as_data()));
+  }
+  if (const PlistValue* value = find("dngCameraProfileData"); value && value->as_data()) {
+    setDNGCameraProfileData(std::make_shared<const std::vector<uint8_t>>(*value->as_data()));
+  }
+
+  convertLegacyWhiteBalance();
+  settleDerivedValues();
+  return true;
+}
+
+void QVSettings::readProfiles(const PlistDictionary& dictionary) {
+  const auto find = [&dictionary](std::string_view key) -> const PlistValue* {
+    const auto found = dictionary.find(key);
+    return found == dictionary.end() ? nullptr : &found->second;
+  };
+  const auto data = [&find](std::string_view key) -> const PlistData* {
+    const PlistValue* value = find(key);
+    return value ? value->as_data() : nullptr;
+  };
+
+  if (const PlistValue* value = find("srcProfileType")) {
+    if (const auto kind = plist_int32(*value)) {
+      fields_.srcProfileType = *kind;
+      src_.clear();
+      if (const auto profile_name = input_profile_name(*kind)) {
+        if (IccProfileHandle profile = services_->loadInputProfile(*profile_name)) {
+          setSrcProfile(profile.get());
+        }
+      } else if (is_embedded_input_kind(*kind)) {
+        if (const PlistData* bytes = data("srcProfileData")) {
+          setProfileBytes(src_, *bytes);
+        } else {
+          for (const ScalarField& field : settings_scalar_fields()) {
+            if (field.copy.kind != CopyKind::Primaries) continue;
+            const PlistValue* primary = find(field.name);
+            const auto read = primary ? plist_float(*primary) : std::nullopt;
+            if (read) fields_.*std::get<float SettingsScalars::*>(field.member) = *read;
+          }
+        }
+      }
+    }
+  }
+
+  // Working and output kinds share their names; 5 is the application's sRGB profile.
+  const auto read_rgb = [&](std::string_view kind_key, std::string_view data_key,
+                            int32_t& stored_kind, ProfileSlot& slot, bool working) {
+    const PlistValue* value = find(kind_key);
+    const auto kind = value ? plist_int32(*value) : std::nullopt;
+    if (!kind) return;
+    stored_kind = *kind;
+    slot.clear();
+    const auto set = [&](const IccProfile* profile) {
+      working ? setWorkingProfile(profile) : setDestProfile(profile);
+    };
+    if (*kind == 0) {
+      if (const PlistData* bytes = data(data_key)) setProfileBytes(slot, *bytes);
+    } else if (const auto profile_name = rgb_profile_name(*kind)) {
+      IccProfileHandle profile = working ? services_->loadWorkingProfile(*profile_name)
+                                         : services_->loadOutputProfile(*profile_name);
+      if (profile) set(profile.get());
+    } else if (*kind == kSRGBProfileKind) {
+      if (const IccProfile* srgb = services_->sRGB_Profile()) set(srgb);
+    }
+  };
+  read_rgb("workingProfileType", "workingProfileData", fields_.workingProfileType, working_, true);
+  read_rgb("destProfileType", "destProfileData", fields_.destProfileType, dest_, false);
+}
+
+void QVSettings::convertLegacyWhiteBalance() {
+  const int32_t red_step = fields_.wbRedBalance;
+  const int32_t green_step = fields_.wbGreenBalance;
+  const int32_t blue_step = fields_.wbBlueBalance;
+  if (fields_.whiteBalanceType != kWhiteBalanceCustom ||
+      (red_step == 0 && green_step == 0 && blue_step == 0)) {
+    return;
+  }
+  std::array<float, 3> multipliers = {fields_.wbRedMultiplier, fields_.wbGreenMultiplier,
+                                      fields_.wbBlueMultiplier};
+  if (fields_.wbPreserveLuminosity) {
+    multipliers = legacy_steps_preserving_luminosity(red_step, green_step, blue_step);
+  } else {
+    const int32_t steps[3] = {red_step, green_step, blue_step};
+    for (size_t i = 0; i < 3; ++i) {
+      if (steps[i] != 0) multipliers[i] = legacy_step_multiplier(steps[i]);
+    }
+  }
+  // Steps far outside what the old panel offered give no usable multiplier; keep those read.
+  float* const targets[3] = {&fields_.wbRedMultiplier, &fields_.wbGreenMultiplier,
+                             &fields_.wbBlueMultiplier};
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::isfinite(multipliers[i]) && multipliers[i] > 0.0f) *targets[i] = multipliers[i];
+  }
+}
+
+void QVSettings::settleDerivedValues() {
+  if (fields_.saturationType == 0) fields_.saturationType = fields_.saturation == 0 ? 3 : 2;
+  if (fields_.contrastType == 0) fields_.contrastType = fields_.contrast == 0 ? 3 : 2;
+  if (fields_.brightnessType == 0) {
+    if (fields_.brightnessShadows != 0 || fields_.brightnessMidtones != 0) {
+      fields_.brightnessType = 2;
+    } else {
+      fields_.brightnessType = fields_.brightnessHighlights == 0 ? 3 : 2;
+    }
+  }
+  if (fields_.demosaicType == 0) {
+    fields_.demosaicType =
+        fields_.noiseReductionSoftLookEnabled ? kDemosaicSoftLook : kDemosaicDefault;
+  }
+}
