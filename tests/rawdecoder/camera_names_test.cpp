@@ -4,17 +4,14 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "tests/rawdecoder/record_fixture.h"
 
 namespace {
 
 class CameraNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_image_info(&info_);
-    set_identification_defaults(&info_);
-  }
-  void TearDown() override { release_image_info(&info_); }
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
 };
 
 struct MakeCase {

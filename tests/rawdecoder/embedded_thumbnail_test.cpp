@@ -8,6 +8,7 @@
 #include "rawdecoder/embedded_thumbnail.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
+#include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -61,13 +62,6 @@ std::vector<uint8_t> encode_difference_block(const std::vector<int>& values) {
 
 class EmbeddedThumbnail : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_image_info(&info_);
-    set_opening_defaults(&info_);
-    set_identification_defaults(&info_);
-  }
-  void TearDown() override { release_image_info(&info_); }
-
   // Places `preview` at offset 16 of a file and extracts it.
   void extract(const std::vector<uint8_t>& preview, uint32_t length) {
     std::vector<uint8_t> bytes(16, 0xEE);
@@ -84,7 +78,8 @@ class EmbeddedThumbnail : public ::testing::Test {
     return v;
   }
 
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
   std::unique_ptr<MemoryFile> file_;
 };
 

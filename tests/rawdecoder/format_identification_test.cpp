@@ -8,6 +8,7 @@
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
+#include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/memory_file.h"
 
 namespace {
@@ -18,12 +19,6 @@ void stand_in_loader(_QVImageInfo*) {}
 
 class FormatIdentification : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_image_info(&info_);
-    set_opening_defaults(&info_);
-  }
-  void TearDown() override { release_image_info(&info_); }
-
   int identify(std::vector<uint8_t> bytes) {
     file_ = std::make_unique<MemoryFile>(std::move(bytes));
     info_.ifp = file_->get();
@@ -39,7 +34,8 @@ class FormatIdentification : public ::testing::Test {
     info_.filters = kFiltersDefaultBayer;
   }
 
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
   std::unique_ptr<MemoryFile> file_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rawdecoder/image_info.h"
@@ -180,6 +181,45 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, PlainTiffRaw,
                          [](const auto& info) {
                            return info.param == ByteOrder::little ? "II" : "MM";
                          });
+
+// What an open found, as text, for comparing records whose heap blocks differ.
+std::string describe(const _QVImageInfo& info) {
+  std::string text = std::string(info.make) + "|" + info.model + "|" + info.full_model;
+  for (int64_t value :
+       {int64_t{info.raw_width}, int64_t{info.raw_height}, info.data_offset, int64_t{info.filters},
+        info.thumb_offset, int64_t{info.thumb_length}, int64_t{info.final_image_width},
+        int64_t{info.gps_latitude[0]}, int64_t{info.iso_speed[0]}, int64_t{info.xmp_data_length}}) {
+    text += "|" + std::to_string(value);
+  }
+  return text;
+}
+
+// File-opening threads open different documents at the same time and share nothing.
+TEST_F(OpenRawImage, OpensOnEightThreadsAsOnOne) {
+  TempFile little(plain_tiff_raw(ByteOrder::little), ".raw");
+  TempFile big(plain_tiff_raw(ByteOrder::big), ".raw");
+  auto open_and_describe = [](const std::filesystem::path& path) {
+    _QVImageInfo info;
+    clear_image_info(&info);
+    const int result = open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0);
+    const std::string text = std::to_string(result) + "|" + describe(info);
+    release_image_info(&info);
+    return text;
+  };
+  const std::string expected[2] = {open_and_describe(little.path()), open_and_describe(big.path())};
+  std::vector<std::string> found(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < found.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 20; ++round) {
+        found[i] = open_and_describe(i % 2 ? big.path() : little.path());
+        if (found[i] != expected[i % 2]) return;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], expected[i % 2]) << i;
+}
 
 TEST_F(OpenRawImage, GarbageAndEmptyFilesAreNotIdentified) {
   EXPECT_EQ(open_bytes({}), kStatusNotIdentified);

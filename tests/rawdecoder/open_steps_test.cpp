@@ -5,20 +5,17 @@
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/open_steps.h"
+#include "tests/rawdecoder/record_fixture.h"
 
 namespace {
 
 class OpenSteps : public ::testing::Test {
  protected:
   void SetUp() override {
-    clear_image_info(&info_);
-    set_opening_defaults(&info_);
-    set_identification_defaults(&info_);
     info_.raw_width = info_.width = 6000;
     info_.raw_height = info_.height = 4000;
     info_.filters = kFiltersDefaultBayer;
   }
-  void TearDown() override { release_image_info(&info_); }
   void set_trims(int left, int right, int top, int bottom) {
     info_.left_trim = left;
     info_.right_trim = right;
@@ -31,7 +28,8 @@ class OpenSteps : public ::testing::Test {
     EXPECT_EQ(info_.top_trim, top);
     EXPECT_EQ(info_.bottom_trim, bottom);
   }
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
 };
 
 TEST_F(OpenSteps, UserTrimsAreCappedAndFloored) {

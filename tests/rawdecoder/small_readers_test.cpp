@@ -8,6 +8,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/kodak_difference_block.h"
 #include "rawdecoder/stream_reader.h"
+#include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/memory_file.h"
 
 namespace {
@@ -16,9 +17,8 @@ using test_support::MemoryFile;
 
 class SmallReaders : public ::testing::Test {
  protected:
-  void SetUp() override { clear_image_info(&info_); }
-  void TearDown() override { release_image_info(&info_); }
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
 };
 
 // Little-endian 16-bit values after `lead` filler bytes.

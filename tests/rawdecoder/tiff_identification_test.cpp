@@ -6,6 +6,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff_identification.h"
+#include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/tiff_builder.h"
 
 namespace {
@@ -32,13 +33,6 @@ void describe_image(TiffIfd& ifd, int subfile_type, int width, int height, size_
 
 class TiffIdentification : public ::testing::TestWithParam<ByteOrder> {
  protected:
-  void SetUp() override {
-    clear_image_info(&info_);
-    set_opening_defaults(&info_);
-    set_identification_defaults(&info_);
-  }
-  void TearDown() override { release_image_info(&info_); }
-
   void identify(const TiffBuilder& builder) {
     file_ = std::make_unique<MemoryFile>(builder.open_memory_file().bytes());
     info_.ifp = file_->get();
@@ -49,7 +43,8 @@ class TiffIdentification : public ::testing::TestWithParam<ByteOrder> {
     for (const _TIFF_ImageData* slot : info_.tiff_img_data) EXPECT_EQ(slot, nullptr);
   }
 
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
   std::unique_ptr<MemoryFile> file_;
 };
 

@@ -5,17 +5,12 @@
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/xmp_packet.h"
+#include "tests/rawdecoder/record_fixture.h"
 
 namespace {
 
 class XmpPacket : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clear_image_info(&info_);
-    set_opening_defaults(&info_);
-  }
-  void TearDown() override { release_image_info(&info_); }
-
   void read(const std::string& properties, const std::string& attributes = "") {
     const std::string packet =
         "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -34,7 +29,8 @@ class XmpPacket : public ::testing::Test {
     replace_block(info_.xmp_data, std::move(bytes));
     info_.xmp_data_length = static_cast<uint32_t>(packet.size());
   }
-  _QVImageInfo info_;
+  DefaultedRecord record_;
+  _QVImageInfo& info_ = record_.info;
 };
 
 TEST_F(XmpPacket, TakesTiffAndExifProperties) {
