@@ -90,6 +90,7 @@ TEST(TestChart, RejectsFilesThatAreNoChart) {
   TempFile png(std::vector<uint8_t>{}, ".png");
   write_png(png.path(), PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}, 2);
   auto bytes = read_file_bytes(png.path());
+  ASSERT_GT(bytes.size(), 20u);
   bytes.resize(bytes.size() - 20);  // cut into the image data
   write_file_bytes(png.path(), bytes);
   try {
