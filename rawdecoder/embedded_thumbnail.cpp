@@ -152,8 +152,9 @@ void decode_luminance_chroma(_QVImageInfo* info) {
 
 void decode_rgb16_samples(_QVImageInfo* info) {
   const int stored_spp = std::max(info->thumb_spp, 0);
-  const std::optional<uint64_t> pixels = preview_pixels(info, std::max(3, stored_spp * 2));
-  if (!pixels || *pixels * stored_spp * 2 > bytes_at_thumb_offset(info))
+  const std::optional<uint64_t> pixels =
+      preview_pixels(info, std::max<uint64_t>(3, uint64_t(stored_spp) * 2));
+  if (!pixels || *pixels * uint64_t(stored_spp) * 2 > bytes_at_thumb_offset(info))
     return drop_thumbnail(info);
   info->thumb_bps = 8;
   info->thumb_spp = 3;
