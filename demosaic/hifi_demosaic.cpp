@@ -34,6 +34,13 @@ inline int64_t first_site(const BayerPhase& phase, int64_t row, int64_t col, boo
   return phase.is_green(row, col) == green ? col : col + 1;
 }
 
+// The samples along one axis through a red or blue site: on each side the near green, the
+// green three away and the site's colour two away.
+struct Axis {
+  float g1, g13, x1;
+  float g2, g23, x2;
+};
+
 struct Side {
   float s;  // smoothness of the side's greens
   float f;  // its green-to-colour correction factor
@@ -62,34 +69,35 @@ uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* 
   const float g8 = at(r - 2, c - 1) + at(r - 2, c + 1) + at(r - 1, c - 2) + at(r - 1, c + 2) +
                    at(r + 1, c - 2) + at(r + 1, c + 2) + at(r + 2, c - 1) + at(r + 2, c + 1);
 
-  // Green-to-colour ratios along each axis, near and far.
-  const float rN = (2.0f * gN + eps) / (X + xN + eps);
-  const float rS = (2.0f * gS + eps) / (X + xS + eps);
-  const float rV = (gN + gS + eps) / (2.0f * X + eps);
-  const float rN2 = (gN + gN3 + eps) / (2.0f * xN + eps);
-  const float rS2 = (gS + gS3 + eps) / (2.0f * xS + eps);
-  const float rV4 = (gN3 + gN + gS + gS3 + eps) / (xN + 2.0f * X + xS + eps);
-  const float rW = (2.0f * gW + eps) / (X + xW + eps);
-  const float rE = (2.0f * gE + eps) / (X + xE + eps);
-  const float rH = (gW + gE + eps) / (2.0f * X + eps);
-  const float rW2 = (gW + gW3 + eps) / (2.0f * xW + eps);
-  const float rE2 = (gE + gE3 + eps) / (2.0f * xE + eps);
-  const float rH4 = (gW3 + gW + gE + gE3 + eps) / (xW + 2.0f * X + xE + eps);
+  const Axis vertical{gN, gN3, xN, gS, gS3, xS};
+  const Axis horizontal{gW, gW3, xW, gE, gE3, xE};
+
+  // Green-to-colour ratios along an axis, near and far: their mean, how much they change, and
+  // the ratio over the whole axis.
+  struct Ratios {
+    float mean, change, wide;
+  };
+  const auto ratios = [&](const Axis& a) {
+    const float r1 = (2.0f * a.g1 + eps) / (X + a.x1 + eps);
+    const float r2 = (2.0f * a.g2 + eps) / (X + a.x2 + eps);
+    const float centre = (a.g1 + a.g2 + eps) / (2.0f * X + eps);
+    const float far1 = (a.g1 + a.g13 + eps) / (2.0f * a.x1 + eps);
+    const float far2 = (a.g2 + a.g23 + eps) / (2.0f * a.x2 + eps);
+    const float wide = (a.g13 + a.g1 + a.g2 + a.g23 + eps) / (a.x1 + 2.0f * X + a.x2 + eps);
+    const float change = std::fabs(r1 - centre) + std::fabs(far1 - r1) + std::fabs(centre - r2) +
+                         std::fabs(far2 - r2) + 2.0f * (std::fabs(r1 - r2) + 0.00001f);
+    return Ratios{(r1 + r2) / 2.0f, change, wide};
+  };
+  const Ratios V = ratios(vertical);
+  const Ratios H = ratios(horizontal);
   const float M = ((eps + 2.0f * (gN + gS + gW + gE) + g8) / (4.0f * d4 + eps) * d8 + eps) /
                   (eps + 4.0f * X + x4);
-
-  // How much the ratios change along each axis.
-  const float EV = std::fabs(rN - rV) + std::fabs(rN2 - rN) + std::fabs(rV - rS) +
-                   std::fabs(rS2 - rS) + 2.0f * (std::fabs(rN - rS) + 0.00001f);
-  const float EH = std::fabs(rW - rH) + std::fabs(rW2 - rW) + std::fabs(rH - rE) +
-                   std::fabs(rE2 - rE) + 2.0f * (std::fabs(rW - rE) + 0.00001f);
-  const float YV = (rN + rS) / 2.0f;
-  const float YH = (rW + rE) / 2.0f;
-  const float AV = (rV4 + M) / 2.0f;
-  const float AH = (rH4 + M) / 2.0f;
-  const float Yb = blend(YV, YH, EV + 4.0f * std::fabs(rV4 - AV), EH + 4.0f * std::fabs(rH4 - AH));
-  const float EV2 = EV + 2.0f * (std::fabs(YV - AV) + std::fabs(YV - Yb));
-  const float EH2 = EH + 2.0f * (std::fabs(YH - AH) + std::fabs(YH - Yb));
+  const float AV = (V.wide + M) / 2.0f;
+  const float AH = (H.wide + M) / 2.0f;
+  const float Yb = blend(V.mean, H.mean, V.change + 4.0f * std::fabs(V.wide - AV),
+                         H.change + 4.0f * std::fabs(H.wide - AH));
+  const float EV2 = V.change + 2.0f * (std::fabs(V.mean - AV) + std::fabs(V.mean - Yb));
+  const float EH2 = H.change + 2.0f * (std::fabs(H.mean - AH) + std::fabs(H.mean - Yb));
 
   const float J = (gN + gS) / 2.0f;
   const float P = (gW + gE) / 2.0f;
@@ -104,19 +112,21 @@ uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* 
     const float b = (wp * (g + g3) / 2.0f + cx * x) / (wp + cx);
     return Side{s, (eps + 2.0f * a) / (eps + a + b)};
   };
-  // The estimate along one axis from its two sides (g1, g2) and their mean `mid`.
-  const auto along = [&](float g1, float g13, Side s1, float g2, float g23, Side s2, float mid) {
-    const float o = eps + std::fabs(g1 - g2);
+  // The green estimate along an axis whose near greens average to `mid`.
+  const auto along = [&](const Axis& a, float mid) {
+    const Side s1 = side(a.g1, a.g13, a.x1, mid);
+    const Side s2 = side(a.g2, a.g23, a.x2, mid);
+    const float o = eps + std::fabs(a.g1 - a.g2);
     const float w1 = eps / (o + s1.s);
     const float w2 = eps / (o + s2.s);
     const float wc = eps / (2.0f * o + std::fabs(Q - mid));
-    const float e1 = g1 + 0.2f * ((g1 - g13) + (mid - g1));
-    const float e2 = g2 + 0.2f * ((g2 - g23) + (mid - g2));
+    const float e1 = a.g1 + 0.2f * ((a.g1 - a.g13) + (mid - a.g1));
+    const float e2 = a.g2 + 0.2f * ((a.g2 - a.g23) + (mid - a.g2));
     const float centre = (wc * mid + w1 * e1 + w2 * e2) / (wc + w1 + w2);
-    return (w1 * g1 * s1.f + wc * centre + w2 * g2 * s2.f) / (w1 + wc + w2);
+    return (w1 * a.g1 * s1.f + wc * centre + w2 * a.g2 * s2.f) / (w1 + wc + w2);
   };
-  const float GV = along(gN, gN3, side(gN, gN3, xN, J), gS, gS3, side(gS, gS3, xS, J), J);
-  const float GH = along(gW, gW3, side(gW, gW3, xW, P), gE, gE3, side(gE, gE3, xE, P), P);
+  const float GV = along(vertical, J);
+  const float GH = along(horizontal, P);
   return store(blend(GV, GH, EV2, EH2), wl);
 }
 
