@@ -35,10 +35,10 @@ using demosaic_band_pass = void (*)(const demosaic_band_job* job);
 enum class BandPassOrder {
   // Reads only the plane and what earlier passes wrote: the bands run side by side.
   kBands,
-  // Works in place from the top down: at row r it writes row r only, reading rows r - 1 (as
-  // this pass already left it) to r + 1 (as earlier passes left it) no further than one
-  // column from the site, and its rows do not depend on the order of their columns. The
-  // frame runs it as if it swept the whole area in one go, whatever the number of threads.
+  // Works in place from the top down. At a site of row r it writes only that site, and reads
+  // row r - 1 as this pass left it and row r + 1 as earlier passes left it, no further than
+  // one column away; of row r it reads sites this pass does not write. The frame runs it as
+  // one sweep down the whole area would, whatever the number of threads.
   kTopDown,
 };
 
