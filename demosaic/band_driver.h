@@ -37,8 +37,8 @@ enum class BandPassOrder {
   kBands,
   // Works in place from the top down. At a site of row r it writes only that site, and reads
   // row r - 1 as this pass left it and row r + 1 as earlier passes left it, no further than
-  // one column away; of row r it reads sites this pass does not write. The frame runs it as
-  // one sweep down the whole area would, whatever the number of threads.
+  // one column away; of row r it reads only the site itself and sites the pass never writes.
+  // The frame runs it as one sweep down the whole area would, whatever the thread count.
   kTopDown,
 };
 
