@@ -62,14 +62,25 @@ void getbits_read_block(_QVImageInfo* info) {
   info->getbits_buf_pos -= kGetbitsBlockSize;
 }
 
-int32_t getbits_walk_tree(_QVImageInfo* info, const _DCRawDecode* node) {
+namespace {
+
+// Follows one bit per level to a leaf; a half-built inner node (second branch missing) ends the
+// walk instead of leading to null.
+template <class NextBit>
+int32_t walk_tree(const _DCRawDecode* node, NextBit next_bit) {
   if (!node) return 0;
   while (node->branch[0]) {
-    const _DCRawDecode* next = node->branch[getbits_read(info, 1)];
+    const _DCRawDecode* next = node->branch[next_bit()];
     if (!next) break;
     node = next;
   }
   return node->leaf;
+}
+
+}  // namespace
+
+int32_t getbits_walk_tree(_QVImageInfo* info, const _DCRawDecode* node) {
+  return walk_tree(node, [info] { return getbits_read(info, 1); });
 }
 
 namespace {
@@ -171,11 +182,5 @@ uint32_t word_reader_bits(_QVImageInfo* info, int n) {
 }
 
 int32_t word_reader_walk_tree(_QVImageInfo* info, const _DCRawDecode* node) {
-  if (!node) return 0;
-  while (node->branch[0]) {
-    const _DCRawDecode* next = node->branch[word_reader_bits(info, 1)];
-    if (!next) break;
-    node = next;
-  }
-  return node->leaf;
+  return walk_tree(node, [info] { return word_reader_bits(info, 1); });
 }

@@ -106,19 +106,22 @@ int ljpeg_next_byte(DecompressInfo* info) {
   return info->input_buf[info->input_pos++];
 }
 
+int ljpeg_next_marker_code(DecompressInfo* info) {
+  int c;
+  do {
+    c = ljpeg_next_byte(info);
+  } while (c >= 0 && c != 0xFF);
+  do {
+    c = ljpeg_next_byte(info);
+  } while (c == 0xFF);
+  if (c < 0) info->status = -1;
+  return c;
+}
+
 int ljpeg_read_markers(DecompressInfo* info) {
   for (;;) {
-    int c;
-    do {
-      c = ljpeg_next_byte(info);
-    } while (c >= 0 && c != 0xFF);
-    do {
-      c = ljpeg_next_byte(info);
-    } while (c == 0xFF);
-    if (c < 0) {
-      info->status = -1;
-      return -1;
-    }
+    const int c = ljpeg_next_marker_code(info);
+    if (c < 0) return -1;
     switch (c) {
       case 0x00:
       case 0x01:

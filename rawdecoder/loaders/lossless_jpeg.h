@@ -82,6 +82,10 @@ struct DecompressInfo {
 // The next input byte, or -1 once the data are exhausted.
 int ljpeg_next_byte(DecompressInfo* info);
 
+// Searches for the next 0xFF, skips fill bytes and returns the code after them (0x00 for a
+// stuffed 0xFF), or -1 with status -1 when the data end first.
+int ljpeg_next_marker_code(DecompressInfo* info);
+
 // Reads up to the next frame, scan, SOI or EOI marker, taking DHT and DRI segments on the way;
 // returns the marker code, or -1 (with status -1) when the data end first.
 int ljpeg_read_markers(DecompressInfo* info);
@@ -95,6 +99,29 @@ bool ljpeg_build_huffman_table(ljpeg_huffman_table* table);
 void ljpeg_scan_setup(DecompressInfo* info);
 
 // ---- Rows ------------------------------------------------------------------------------------
+
+// The lossless predictors 1 to 7 from the left (a), upper (b) and upper-left (c) neighbours;
+// other selection values predict 0. Differences shift arithmetically.
+inline int32_t ljpeg_predict(int predictor, int32_t a, int32_t b, int32_t c) {
+  switch (predictor) {
+    case 1:
+      return a;
+    case 2:
+      return b;
+    case 3:
+      return c;
+    case 4:
+      return a + b - c;
+    case 5:
+      return a + ((b - c) >> 1);
+    case 6:
+      return b + ((a - c) >> 1);
+    case 7:
+      return (a + b) >> 1;
+    default:
+      return 0;
+  }
+}
 
 void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits);
 // True once a stop was asked for through abort_decode or the linked record's cancel_loading.

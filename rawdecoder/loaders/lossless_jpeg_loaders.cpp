@@ -39,27 +39,6 @@ int32_t tree_difference(_QVImageInfo* info, int32_t length) {
   return extend(getbits_read(info, length), length);
 }
 
-inline int32_t predict(int predictor, int32_t a, int32_t b, int32_t c) {
-  switch (predictor) {
-    case 1:
-      return a;
-    case 2:
-      return b;
-    case 3:
-      return c;
-    case 4:
-      return a + b - c;
-    case 5:
-      return a + ((b - c) >> 1);
-    case 6:
-      return b + ((a - c) >> 1);
-    case 7:
-      return (a + b) >> 1;
-    default:
-      return 0;
-  }
-}
-
 // Where decoded samples go: the stored frame position (running, or from the Canon slices),
 // written only inside the visible area of cfa_pix.
 class CroppedPlacement {
@@ -155,7 +134,7 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
         } else {
           p = current[i - components];
         }
-        if (by_predictor) p = predict(header.predictor, p, above[i], above[i - components]);
+        if (by_predictor) p = ljpeg_predict(header.predictor, p, above[i], above[i - components]);
         const uint16_t sample = static_cast<uint16_t>(p + d);
         if (sample >= precision_limit) loader_data_error(info);
         current[i] = sample;
@@ -164,6 +143,11 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
     for (int64_t i = 0; i < line; ++i) {
       const uint16_t v = current[i];
       placement.put(jrow * line + i, curve ? curve[std::min<int>(v, kCurveTableSize - 1)] : v);
+    }
+    // A frame that claims more lines than the file holds stops at the end of the data.
+    if (getbits_past_end(info)) {
+      loader_data_error(info);
+      return;
     }
   }
 }
@@ -201,7 +185,6 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
       return;
     }
     decode_tree_coded_lines(info, header, curve.empty() ? nullptr : curve.data());
-    if (getbits_past_end(info)) loader_data_error(info);
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;
   }
@@ -221,7 +204,13 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
     info->order = kByteOrderIntel;
     word_reader_reset(info);
     const int64_t width = info->width;
+    // The word reader only reads a word when it needs its bits: reaching the end of the file
+    // means the stream is shorter than the frame.
     for (int64_t r = 0; r < info->height && !loader_cancelled(info); ++r) {
+      if (std::feof(info->ifp) || std::ferror(info->ifp)) {
+        loader_data_error(info);
+        break;
+      }
       int32_t predictors[2] = {0x8000, 0x8000};
       uint16_t* row = info->cfa_pix + r * width;
       for (int64_t x = 0; x < width; x += 2) {
@@ -242,8 +231,6 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
       }
     }
     info->order = saved_order;
-    // The word reader only reads a word when it needs its bits: reaching the end of the file
-    // means the stream is shorter than the frame.
     if (std::feof(info->ifp) || std::ferror(info->ifp)) loader_data_error(info);
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;

@@ -105,17 +105,8 @@ void process_restart(DecompressInfo* info) {
   info->bits_in_buffer = 0;
   info->padding_bits = 0;
   for (;;) {
-    int c;
-    do {
-      c = ljpeg_next_byte(info);
-    } while (c >= 0 && c != 0xFF);
-    do {
-      c = ljpeg_next_byte(info);
-    } while (c == 0xFF);
-    if (c < 0) {
-      info->status = -1;
-      return;
-    }
+    const int c = ljpeg_next_marker_code(info);
+    if (c < 0) return;
     if (c == 0) continue;
     if (c == 0xD0 + info->next_restart_num) {
       info->restart_rows_to_go = info->restart_in_rows;
@@ -124,27 +115,6 @@ void process_restart(DecompressInfo* info) {
       info->status = -1;
     }
     return;
-  }
-}
-
-inline int32_t predict(int predictor, int32_t ra, int32_t rb, int32_t rc) {
-  switch (predictor) {
-    case 1:
-      return ra;
-    case 2:
-      return rb;
-    case 3:
-      return rc;
-    case 4:
-      return ra + rb - rc;
-    case 5:
-      return ra + ((rb - rc) >> 1);
-    case 6:
-      return rb + ((ra - rc) >> 1);
-    case 7:
-      return (ra + rb) >> 1;
-    default:
-      return 0;
   }
 }
 
@@ -199,7 +169,7 @@ void ljpeg_decode_rows(DecompressInfo* info) {
     }
     for (uint64_t i = comps; i < samples; ++i) {
       const int32_t prediction =
-          predict(info->predictor, out[i - comps], above[i], above[i - comps]);
+          ljpeg_predict(info->predictor, out[i - comps], above[i], above[i - comps]);
       out[i] = static_cast<uint16_t>(prediction + decode_difference(info, *tables[i % comps]));
     }
     emit_row(info, *current, samples);
@@ -254,48 +224,36 @@ void ljpeg_decode_rows_scaled(DecompressInfo* info, float mul_r, float mul_g, fl
     if (x < width) convert_pixel(y, cb, cr, mul, row + 3 * uint64_t(x));
   };
 
-  // Predictions at the start of a row (pair): the first block's values of the one before.
+  // Blocks are two columns wide and one (4:2:2) or two (4:2:0) luma rows high; each block's
+  // luma comes row by row, then its Cb and Cr. A row (pair) starts from the first block of the
+  // one before.
+  const int luma_rows = info->cur_comp_info[0]->v_samp == 2 ? 2 : 1;
   int32_t first_y = initial, first_cb = initial / 2, first_cr = initial / 2;
-  if (info->cur_comp_info[0]->v_samp == 2) {
-    for (int32_t row = 0; row < info->image_height; row += 2) {
-      int32_t y01 = first_y, y11 = 0, cb = first_cb, cr = first_cr;
-      for (int32_t x = 0; x < width; x += 2) {
-        const int32_t y00 = add(x == 0 ? first_y : y01, decode_difference(info, ty));
-        y01 = add(y00, decode_difference(info, ty));
-        const int32_t y10 = add(x == 0 ? y00 : y11, decode_difference(info, ty));
-        y11 = add(y10, decode_difference(info, ty));
-        cb = add(x == 0 ? first_cb : cb, decode_difference(info, tcb));
-        cr = add(x == 0 ? first_cr : cr, decode_difference(info, tcr));
-        if (x == 0) {
-          first_y = y00;
-          first_cb = cb;
-          first_cr = cr;
-        }
-        put(upper, x, y00, cb, cr);
-        put(upper, x + 1, y01, cb, cr);
-        put(lower, x, y10, cb, cr);
-        put(lower, x + 1, y11, cb, cr);
-      }
-      emit_row(info, info->row_buffer_1, samples);
-      if (row + 1 < info->image_height) emit_row(info, info->row_buffer_2, samples);
-    }
-    return;
-  }
-  for (int32_t row = 0; row < info->image_height; ++row) {
-    int32_t y1 = first_y, cb = first_cb, cr = first_cr;
+  for (int32_t row = 0; row < info->image_height; row += luma_rows) {
+    int32_t right[2] = {}, cb = first_cb, cr = first_cr;  // the previous block's right luma
     for (int32_t x = 0; x < width; x += 2) {
-      const int32_t y0 = add(x == 0 ? first_y : y1, decode_difference(info, ty));
-      y1 = add(y0, decode_difference(info, ty));
+      int32_t y[2][2] = {};
+      for (int r = 0; r < luma_rows; ++r) {
+        const int32_t left = x > 0 ? right[r] : r == 0 ? first_y : y[0][0];
+        y[r][0] = add(left, decode_difference(info, ty));
+        y[r][1] = add(y[r][0], decode_difference(info, ty));
+        right[r] = y[r][1];
+      }
       cb = add(x == 0 ? first_cb : cb, decode_difference(info, tcb));
       cr = add(x == 0 ? first_cr : cr, decode_difference(info, tcr));
       if (x == 0) {
-        first_y = y0;
+        first_y = y[0][0];
         first_cb = cb;
         first_cr = cr;
       }
-      put(upper, x, y0, cb, cr);
-      put(upper, x + 1, y1, cb, cr);
+      for (int r = 0; r < luma_rows; ++r) {
+        put(r == 0 ? upper : lower, x, y[r][0], cb, cr);
+        put(r == 0 ? upper : lower, x + 1, y[r][1], cb, cr);
+      }
     }
     emit_row(info, info->row_buffer_1, samples);
+    if (luma_rows == 2 && row + 1 < info->image_height) {
+      emit_row(info, info->row_buffer_2, samples);
+    }
   }
 }

@@ -1,0 +1,74 @@
+// The lossless-JPEG decoders on arbitrary bytes. The first byte picks the path: the row
+// decoder, its scaled YCbCr variant, the tree-coded loader (with or without Canon slices) or the
+// Hasselblad loader; the rest is the stream.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/loaders/lossless_jpeg_loaders.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+// Output larger than this is refused as any caller with a real buffer would refuse it.
+constexpr uint64_t kMaxOutputSamples = uint64_t{1} << 22;
+
+void decode_stream(FILE* file, bool scaled) {
+  DecompressInfo info;
+  if (ljpeg_open(&info, file, scaled) != LjpegOpenResult::kReady) return;
+  const uint64_t samples = ljpeg_row_samples(&info, scaled) * uint64_t(info.image_height);
+  if (samples > kMaxOutputSamples) return;
+  std::vector<uint16_t> out(samples);
+  if (!ljpeg_set_output(&info, out, scaled)) return;
+  info.ssss16_extra_bits = 1;
+  if (scaled) {
+    ljpeg_decode_rows_scaled(&info, 1.5f, 1.0f, 0.5f);
+  } else {
+    ljpeg_decode_rows(&info);
+  }
+}
+
+void run_loader(FILE* file, uint8_t mode) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.ifp = file;
+  info.order = kByteOrderIntel;
+  std::vector<uint16_t> cfa(48 * 32);
+  info.raw_width = info.width = 48;
+  info.raw_height = info.height = 32;
+  info.cfa_pix = cfa.data();
+  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
+  if (mode == 3) {
+    info.cr2_slice[0] = 2;
+    info.cr2_slice[1] = 16;
+    info.cr2_slice[2] = 16;
+    info.dng_version = 0x01000000;
+  }
+  if (mode == 4) {
+    load_hasselblad_compressed_raw(&info);
+  } else {
+    load_lossless_jpeg_raw(&info);
+  }
+  info.ifp = nullptr;
+  info.cfa_pix = nullptr;
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t mode = data[0] % 5;
+  std::vector<uint8_t> bytes(data + 1, data + size);
+  FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!file) return 0;
+  if (mode <= 1) {
+    decode_stream(file, mode == 1);
+  } else {
+    run_loader(file, mode);
+  }
+  std::fclose(file);
+  return 0;
+}
