@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/export_services.h"
+#include "export/job_queue_item.h"
+#include "platform/icc/icc_profile.h"
+#include "platform/imaging/image_buffer.h"
+#include "rawdecoder/image_info.h"
+
+namespace export_test {
+
+// An sRGB-primaries RGB profile whose description is `description`; `padding` extra bytes of a
+// private tag make its length what a test needs (0 for none).
+std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding = 0);
+std::shared_ptr<const IccProfile> rgb_profile(const std::string& description);
+
+// A document over a record the test fills; texts point at storage the test keeps.
+class FakeDocument : public JobImageDocument {
+ public:
+  FakeDocument();
+  const _QVImageInfo* info() const override { return &record; }
+  std::string getCameraMakeString() const override { return "Make"; }
+  std::string getCameraModelForSettingsString() const override { return "ModelForSettings"; }
+  std::string getCameraModelString() const override { return "Model"; }
+  std::optional<double> isoSpeed() const override { return 200; }
+
+  _QVImageInfo record;
+};
+
+class FakeServices : public ExportServices {
+ public:
+  std::shared_ptr<JobImageDocument> openImageDocument(const std::filesystem::path& path) override;
+  const IccProfile* displayP3_Profile() override { return display_p3.get(); }
+
+  std::shared_ptr<const IccProfile> display_p3 = rgb_profile("Display P3");
+  std::vector<std::filesystem::path> opened;
+};
+
+// A job over a fresh FakeDocument with FakeServices.
+std::shared_ptr<QVJobQueueItem> make_job(QVExportFileType type);
+FakeDocument& document_of(const QVJobQueueItem& job);
+
+// An image of `width` x `height` pixels with `row_bytes` (0: packed) whose pixels follow a
+// pattern of the coordinates, as 4-byte (a first byte of 0xEE, then RGB) or 6-byte pixels.
+struct TestImage {
+  std::vector<uint8_t> bytes;
+  ImageBuffer buffer;
+};
+TestImage argb_image(int64_t width, int64_t height, int64_t row_bytes = 0);
+TestImage rgb48_image(int64_t width, int64_t height, int64_t row_bytes = 0);
+// The pattern's red, green and blue at (x, y), 8 or 16 bits.
+uint8_t pattern8(int64_t x, int64_t y, int channel);
+uint16_t pattern16(int64_t x, int64_t y, int channel);
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path);
+// Names in `folder`, hidden ones included.
+std::vector<std::string> folder_names(const std::filesystem::path& folder);
+
+}  // namespace export_test
