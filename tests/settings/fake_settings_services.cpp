@@ -62,6 +62,10 @@ class FakeDngProfile : public DngCameraProfileModel {
 }  // namespace
 
 std::vector<uint8_t> profile_bytes(const std::string& description) {
+  // Kept per description: the header carries the time of writing, and equal descriptions
+  // must give equal bytes.
+  static std::map<std::string, std::vector<uint8_t>> made;
+  if (const auto found = made.find(description); found != made.end()) return found->second;
   cmsHPROFILE profile = cmsCreate_sRGBProfile();
   cmsMLU* text = cmsMLUalloc(nullptr, 1);
   cmsMLUsetASCII(text, "en", "US", description.c_str());
@@ -72,6 +76,7 @@ std::vector<uint8_t> profile_bytes(const std::string& description) {
   std::vector<uint8_t> bytes(size);
   cmsSaveProfileToMem(profile, bytes.data(), &size);
   cmsCloseProfile(profile);
+  made.emplace(description, bytes);
   return bytes;
 }
 
