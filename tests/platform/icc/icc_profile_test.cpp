@@ -1,6 +1,7 @@
 #include "platform/icc/icc_profile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,99 @@ TEST(IccProfile, RejectsBytesThatAreNoProfile) {
 TEST(IccProfile, NullProfileHasNoBytesAndReleasesHarmlessly) {
   EXPECT_TRUE(icc_profile_bytes(nullptr).empty());
   icc_profile_release(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> described_profile_bytes(const char* description) {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(mlu, "en", "US", description);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+  cmsMLUfree(mlu);
+  cmsSetDeviceClass(profile, cmsSigInputClass);
+  cmsSetHeaderRenderingIntent(profile, INTENT_SATURATION);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+TEST(IccProfile, ReadsHeaderFieldsAndDescription) {
+  IccProfileHandle profile = icc_profile_create(described_profile_bytes("Camera Space"));
+  ASSERT_NE(profile, nullptr);
+  const IccProfileHeader header = icc_profile_header(profile.get());
+  EXPECT_EQ(header.device_class, static_cast<uint32_t>(cmsSigInputClass));
+  EXPECT_EQ(header.color_space, static_cast<uint32_t>(cmsSigRgbData));
+  EXPECT_EQ(header.pcs, static_cast<uint32_t>(cmsSigXYZData));
+  EXPECT_EQ(header.rendering_intent, static_cast<uint32_t>(INTENT_SATURATION));
+  EXPECT_EQ(icc_profile_description(profile.get()), "Camera Space");
+
+  // Without a 'desc' tag there is no description, which differs from an empty one.
+  cmsHPROFILE bare = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetDeviceClass(bare, cmsSigAbstractClass);
+  cmsSetColorSpace(bare, cmsSigLabData);
+  cmsSetPCS(bare, cmsSigLabData);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(bare, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(bare, bytes.data(), &size);
+  cmsCloseProfile(bare);
+  IccProfileHandle undescribed = icc_profile_create(bytes);
+  ASSERT_NE(undescribed, nullptr);
+  EXPECT_FALSE(icc_profile_description(undescribed.get()).has_value());
+  EXPECT_FALSE(icc_profile_description(nullptr).has_value());
+}
+
+TEST(IccProfile, RetainSharesOneProfileUntilTheLastRelease) {
+  IccProfileHandle first = icc_profile_create(srgb_profile_bytes());
+  ASSERT_NE(first, nullptr);
+  IccProfileHandle second = icc_profile_retain(first.get());
+  EXPECT_EQ(second.get(), first.get());
+  const std::vector<uint8_t> expected(icc_profile_bytes(first.get()).begin(),
+                                      icc_profile_bytes(first.get()).end());
+  first.reset();
+  // Still alive through the second reference (the sanitizers would catch a use after free).
+  const auto kept = icc_profile_bytes(second.get());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), expected.begin(), expected.end()));
+  // A record's raw pointer holds its own reference.
+  IccProfile* raw = icc_profile_retain(second.get()).release();
+  second.reset();
+  EXPECT_EQ(icc_profile_bytes(raw).size(), expected.size());
+  icc_profile_release(raw);
+  EXPECT_EQ(icc_profile_retain(nullptr), nullptr);
+}
+
+TEST(IccProfile, OpensInAContextAndFromFiles) {
+  IccProfileHandle srgb = icc_profile_create_srgb();
+  ASSERT_NE(srgb, nullptr);
+  cmsContext context = cmsCreateContext(nullptr, nullptr);
+  {
+    LcmsProfileHandle opened = icc_profile_open(srgb.get(), context);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(cmsGetProfileContextID(opened.get()), context);
+    EXPECT_EQ(cmsGetColorSpace(opened.get()), cmsSigRgbData);
+  }
+  cmsDeleteContext(context);
+  EXPECT_EQ(icc_profile_open(nullptr, nullptr), nullptr);
+
+  const std::string path = ::testing::TempDir() + "icc_profile_test.icc";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const auto bytes = icc_profile_bytes(srgb.get());
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  IccProfileHandle from_file = icc_profile_create_from_file(path);
+  ASSERT_NE(from_file, nullptr);
+  EXPECT_EQ(icc_profile_bytes(from_file.get()).size(), icc_profile_bytes(srgb.get()).size());
+  std::remove(path.c_str());
+  EXPECT_EQ(icc_profile_create_from_file(path), nullptr);
 }
 
 }  // namespace
