@@ -1,0 +1,153 @@
+// The load entry on small files. Each input is a header of record fields (the loader, geometry,
+// levels, CFA and window settings) followed by the file; the file is also offered to the open
+// entry, and loaded when that identifies it. Buffers and records are released afterwards, so
+// leaks and out-of-bounds accesses show up.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/load_raw_image_input.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+constexpr LoadRawFn kLoaders[kLoadFuzzLoaderCount] = {
+    load_unpacked_16bit_raw,
+    load_unpacked_16bit_be_raw,
+    load_unpacked_16bit_zero_fill_raw,
+    load_unpacked_16bit_full_raw,
+    load_unpacked_16bit_mask_black_raw,
+    load_eight_bit_raw,
+    load_packed_12bit_rows_raw,
+    load_packed_12bit_le_stride_raw,
+    load_packed_14bit_le_stride_raw,
+    load_packed_12bit_le_raw,
+    load_olympus_e300_raw,
+    load_olympus_e300_zero_fill_raw,
+    load_packed_12bit_dword_le_raw,
+    load_packed_12bit_dword_le_raw_raw,
+    load_packed_12bit_dword_be_raw,
+    load_packed_14bit_dword_le_raw,
+    load_packed_24le_swapped_skip_raw,
+    load_packed_12bit_24le_swapped_raw,
+    load_packed_12bit_24le_swapped_fgetc_raw,
+};
+
+// Keeps the processor's buffers small enough for a fuzzing run.
+constexpr int64_t kMaxFuzzSamples = int64_t{1} << 22;
+
+// Bytes in an anonymous file, reachable by path as the load entry wants it.
+class InputFile {
+ public:
+  InputFile(const uint8_t* data, size_t size) : fd_(memfd_create("load_input", MFD_CLOEXEC)) {
+    size_t written = 0;
+    while (fd_ >= 0 && written < size) {
+      const ssize_t n = write(fd_, data + written, size - written);
+      if (n <= 0) break;
+      written += static_cast<size_t>(n);
+    }
+    ok_ = fd_ >= 0 && written == size;
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~InputFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  bool ok() const { return ok_; }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+  std::string path_;
+};
+
+bool buffers_small(const _QVImageInfo& info) {
+  const int64_t wide = std::max<int64_t>({info.width, info.raw_width, 1});
+  const int64_t tall = std::max<int64_t>({info.height, info.raw_height, 1});
+  return wide * tall <= kMaxFuzzSamples;
+}
+
+void load_and_release(const char* path, _QVImageInfo* info, bool attach_buffers) {
+  if (attach_buffers) prepare_load_buffers(info);
+  load_raw_image(path, info);
+  release_load_buffers(info);
+}
+
+void load_described(const uint8_t* data, size_t size) {
+  LoadFuzzHeader h;
+  if (size < sizeof h) return;
+  std::memcpy(&h, data, sizeof h);
+  InputFile file(data + sizeof h, size - sizeof h);
+  if (!file.ok()) return;
+
+  auto* info = static_cast<_QVImageInfo*>(std::calloc(1, sizeof(_QVImageInfo)));
+  if (!info) return;
+  set_opening_defaults(info);
+  set_identification_defaults(info);
+  info->load_raw = kLoaders[h.loader % kLoadFuzzLoaderCount];
+  info->order = (h.flags & kFuzzBigEndian) ? kByteOrderMotorola : kByteOrderIntel;
+  info->raw_width = h.raw_width;
+  info->raw_height = h.raw_height;
+  info->width = h.width;
+  info->height = h.height;
+  info->top_margin = h.top_margin;
+  info->left_margin = h.left_margin;
+  info->bits_per_sample = h.bits_per_sample;
+  info->data_length = h.data_length;
+  info->data_offset = h.data_offset;
+  info->maximum = h.maximum;
+  info->black = h.black;
+  info->filters = h.filters;
+  info->colors = h.colors % 5;
+  std::copy(h.fuji_blacks, h.fuji_blacks + 4, info->fuji_blacks);
+  info->is_fuji_xtrans = (h.flags & kFuzzXTrans) != 0;
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 6; ++c)
+      info->xtrans[r][c] = static_cast<int8_t>((h.xtrans_seed >> ((r + c) % 4 * 2)) & 3);
+  }
+  info->fuji_needs_black_fix = (h.flags & kFuzzFujiBlackFix) != 0;
+  if (h.flags & kFuzzEipWindow) {
+    info->phase_one_eip_offset = h.eip_offset;
+    info->phase_one_eip_subfile_length = h.eip_length;
+  }
+  info->data_length_canon_dual_pixel = (h.flags & kFuzzDualPixel) ? 1 : 0;
+  info->use_bag_interpolation = (h.flags & kFuzzBagInterpolation) ? 1 : 0;
+  info->is_foveon = (h.flags & kFuzzFoveon) ? 1 : 0;
+  if (buffers_small(*info)) load_and_release(file.path(), info, !(h.flags & kFuzzNoBuffers));
+  release_image_info(info);
+  std::free(info);
+}
+
+void open_then_load(const uint8_t* data, size_t size) {
+  InputFile file(data, size);
+  if (!file.ok()) return;
+  auto* info = static_cast<_QVImageInfo*>(std::calloc(1, sizeof(_QVImageInfo)));
+  if (!info) return;
+  if (open_raw_image(file.path(), info, 0, false, 0, 0, 0, 0) == kStatusSuccess && info->load_raw &&
+      buffers_small(*info)) {
+    load_and_release(file.path(), info, true);
+  }
+  release_image_info(info);
+  std::free(info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  load_described(data, size);
+  open_then_load(data, size);
+  return 0;
+}
