@@ -46,6 +46,36 @@ struct Side {
   float f;  // its green-to-colour correction factor
 };
 
+// What both chroma passes derive from their job.
+struct ChromaPass {
+  explicit ChromaPass(const demosaic_band_job& job)
+      : job(job),
+        phase(job),
+        white(job.white),
+        eps(eps_for(white)),
+        stride(int64_t{job.inner_width} * 3) {}
+
+  // Sites at least two inside the working area take the weighted formulas, the others the
+  // border rules.
+  bool interior(int64_t row, int64_t col) const {
+    return row >= job.top + 2 && row <= int64_t{job.top} + job.rows - 2 && col >= job.left + 2 &&
+           col <= int64_t{job.left} + job.inner_width - 2;
+  }
+
+  // Weights of four neighbours by how close their green is to the site's, summing to 1.
+  void weights(const float green[4], float site_green, float w[4]) const {
+    float total = 0.0f;
+    for (int k = 0; k < 4; ++k) total += w[k] = eps / (std::fabs(green[k] - site_green) + eps);
+    for (int k = 0; k < 4; ++k) w[k] /= total;
+  }
+
+  const demosaic_band_job& job;
+  const BayerPhase phase;
+  const float white;
+  const float eps;
+  const int64_t stride;  // samples from one output row to the next
+};
+
 }  // namespace
 
 uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* cfa, int white) {
@@ -182,29 +212,23 @@ void hifi_pass_green_refine(const demosaic_band_job* job) {
 }
 
 void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
-  const BayerPhase phase(*job);
-  const float white = job->white;
-  const float eps = eps_for(white);
+  const ChromaPass pass(*job);
   const int64_t width = job->width;
-  const int64_t stride = int64_t{job->inner_width} * 3;
-  const int64_t last_row = int64_t{job->top} + job->rows - 2;  // interior rows end here
-  const int64_t last_col = int64_t{job->left} + job->inner_width - 2;
   for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
-    const int other = 2 - phase.chroma(row);
+    const int other = 2 - pass.phase.chroma(row);
     const uint16_t* line = job->cfa + row * width;
-    const bool interior_row = row >= job->top + 2 && row <= last_row;
-    for (int64_t col = first_site(phase, row, job->first_col, false); col < job->col_end;
+    for (int64_t col = first_site(pass.phase, row, job->first_col, false); col < job->col_end;
          col += 2) {
       uint16_t* px = band_output_pixel(*job, row, col);
       const float G0 = px[1];
       const uint16_t x[4] = {line[col - width - 1], line[col - width + 1], line[col + width - 1],
                              line[col + width + 1]};
       float g[4];
-      if (interior_row && col >= job->left + 2 && col <= last_col) {
-        g[0] = px[-stride - 3 + 1];
-        g[1] = px[-stride + 3 + 1];
-        g[2] = px[stride - 3 + 1];
-        g[3] = px[stride + 3 + 1];
+      if (pass.interior(row, col)) {
+        g[0] = px[-pass.stride - 3 + 1];
+        g[1] = px[-pass.stride + 3 + 1];
+        g[2] = px[pass.stride - 3 + 1];
+        g[3] = px[pass.stride + 3 + 1];
       } else {
         g[0] = line[col - 2 * width - 1];
         g[1] = line[col - 2 * width + 1];
@@ -212,56 +236,50 @@ void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
         g[3] = line[col + 2 * width + 1];
       }
       float w[4];
-      float total = 0.0f;
-      for (int k = 0; k < 4; ++k) total += w[k] = eps / (std::fabs(g[k] - G0) + eps);
+      pass.weights(g, G0, w);
       float X = 0.0f;
       float Gd = 0.0f;
       for (int k = 0; k < 4; ++k) {
-        X += w[k] / total * x[k];
-        Gd += w[k] / total * g[k];
+        X += w[k] * x[k];
+        Gd += w[k] * g[k];
       }
-      px[other] = store(X * (eps + G0) / (eps + 0.3f * G0 + 0.7f * Gd), white);
+      px[other] = store(X * (pass.eps + G0) / (pass.eps + 0.3f * G0 + 0.7f * Gd), pass.white);
     }
   }
 }
 
 void hifi_pass_chroma_at_green(const demosaic_band_job* job) {
-  const BayerPhase phase(*job);
-  const float white = job->white;
-  const float eps = eps_for(white);
+  const ChromaPass pass(*job);
   const int64_t width = job->width;
-  const int64_t stride = int64_t{job->inner_width} * 3;
-  const int64_t last_row = int64_t{job->top} + job->rows - 2;
-  const int64_t last_col = int64_t{job->left} + job->inner_width - 2;
   for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
-    const int across = phase.chroma(row);  // carried by the left and right neighbours
-    const int down = 2 - across;           // carried by the neighbours above and below
+    const int across = pass.phase.chroma(row);  // carried by the left and right neighbours
+    const int down = 2 - across;                // carried by the neighbours above and below
     const uint16_t* line = job->cfa + row * width;
-    const bool interior_row = row >= job->top + 2 && row <= last_row;
-    for (int64_t col = first_site(phase, row, job->first_col, true); col < job->col_end; col += 2) {
+    for (int64_t col = first_site(pass.phase, row, job->first_col, true); col < job->col_end;
+         col += 2) {
       uint16_t* px = band_output_pixel(*job, row, col);
-      if (!(interior_row && col >= job->left + 2 && col <= last_col)) {
+      if (!pass.interior(row, col)) {
         px[across] = static_cast<uint16_t>((line[col - 1] + line[col + 1]) / 2);
         px[down] = static_cast<uint16_t>((line[col - width] + line[col + width]) / 2);
         continue;
       }
-      const uint16_t* n[4] = {px - stride, px + stride, px - 3, px + 3};
+      const uint16_t* n[4] = {px - pass.stride, px + pass.stride, px - 3, px + 3};
+      float g[4];
+      for (int k = 0; k < 4; ++k) g[k] = n[k][1];
       const float G0 = px[1];
       float w[4];
-      float total = 0.0f;
-      for (int k = 0; k < 4; ++k) total += w[k] = eps / (std::fabs(n[k][1] - G0) + eps);
+      pass.weights(g, G0, w);
       float Gm = 0.0f;
       float a = 0.0f;
       float d = 0.0f;
       for (int k = 0; k < 4; ++k) {
-        const float wk = w[k] / total;
-        Gm += wk * n[k][1];
-        a += wk * n[k][across];
-        d += wk * n[k][down];
+        Gm += w[k] * g[k];
+        a += w[k] * n[k][across];
+        d += w[k] * n[k][down];
       }
-      const float ratio = (G0 + eps) / (eps + 0.3f * G0 + 0.7f * Gm);
-      px[across] = store(ratio * a, white);
-      px[down] = store(ratio * d, white);
+      const float ratio = (G0 + pass.eps) / (pass.eps + 0.3f * G0 + 0.7f * Gm);
+      px[across] = store(ratio * a, pass.white);
+      px[down] = store(ratio * d, pass.white);
     }
   }
 }
