@@ -1,31 +1,22 @@
 #include "settings/settings_services.h"
 
+#include <atomic>
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
-std::mutex& services_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<SettingsServices>& installed_services() {
-  static std::shared_ptr<SettingsServices> services = std::make_shared<SettingsServices>();
+std::atomic<std::shared_ptr<SettingsServices>>& installed_services() {
+  static std::atomic<std::shared_ptr<SettingsServices>> services{
+      std::make_shared<SettingsServices>()};
   return services;
 }
 
 }  // namespace
 
-std::shared_ptr<SettingsServices> SettingsServices::shared() {
-  std::lock_guard lock(services_mutex());
-  return installed_services();
-}
+std::shared_ptr<SettingsServices> SettingsServices::shared() { return installed_services().load(); }
 
 void SettingsServices::install(std::shared_ptr<SettingsServices> services) {
-  if (!services) services = std::make_shared<SettingsServices>();
-  std::lock_guard lock(services_mutex());
-  installed_services() = std::move(services);
+  installed_services().store(services ? std::move(services) : std::make_shared<SettingsServices>());
 }
 
 IccProfileHandle SettingsServices::loadInputProfile(std::string_view) { return nullptr; }

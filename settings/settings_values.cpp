@@ -1,5 +1,7 @@
 #include "settings/settings_values.h"
 
+#include "settings/settings_file_keys.h"
+
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -33,7 +35,7 @@ float narrow_to_float(double value) {
 }
 
 std::optional<std::array<float, 9>> color_matrix_from_bytes(const foundation::PlistData& bytes) {
-  if (bytes.size() < 36) return std::nullopt;
+  if (bytes.size() < kColorMatrixBytes) return std::nullopt;
   std::array<float, 9> matrix{};
   for (size_t i = 0; i < matrix.size(); ++i) {
     uint32_t bits = 0;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Keys and conditions shared by the settings-file reader and writer.
+
+inline constexpr std::string_view kVersionKey = "kvtQuillmarkSettingsVersion";
+inline constexpr std::string_view kNameKey = "name";
+inline constexpr size_t kColorMatrixBytes = 36;
+
+inline constexpr std::array<std::string_view, 4> kCropRectKeys = {
+    "cropRectX", "cropRectY", "cropRectWidth", "cropRectHeight"};
+
+// Input kinds whose profile the file carries itself (0, and 15 to 21 set by callers).
+inline bool is_embedded_input_kind(int32_t kind) { return kind == 0 || (kind >= 15 && kind <= 21); }
+
+inline bool is_bw_mixer(int32_t bw_type) {
+  return bw_type == 6 || bw_type == 7 || bw_type == 9 || bw_type == 10;
+}
