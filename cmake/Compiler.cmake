@@ -16,3 +16,8 @@ if(OR_SANITIZE)
   add_compile_options(${OR_SANITIZER_FLAGS})
   add_link_options(${OR_SANITIZER_FLAGS})
 endif()
+
+# Coverage for libFuzzer reaches into every library, not only the fuzz targets' own files.
+if(OR_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
