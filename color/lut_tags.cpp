@@ -78,7 +78,9 @@ void ClutTag::set(int l, int a, int b, uint16_t out_l, uint16_t out_a, uint16_t 
 
 double ClutTag::lightness(int i) const { return i == n_ - 1 ? 100.0 : 100.0 / (n_ - 1) * i; }
 
-double ClutTag::ab(int i) const { return i == n_ - 1 ? 128.0 : i * 256.0 / (n_ - 1) - 128.0; }
+// Grid index i sits at the encoded value i 65535 / (n - 1), so its a* is that value decoded:
+// spacing the grid over 256 units instead would tint every neutral by up to half a unit.
+double ClutTag::ab(int i) const { return i == n_ - 1 ? 127.0 : i * 255.0 / (n_ - 1) - 128.0; }
 
 bool write_raw_a2b0(cmsHPROFILE profile, const std::vector<uint8_t>& tag) {
   return cmsWriteRawTag(profile, cmsSigAToB0Tag, tag.data(),

@@ -26,7 +26,8 @@ class ClutTag {
   void set(int l, int a, int b, uint16_t out_l, uint16_t out_a, uint16_t out_b);
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
-  // Grid coordinates of index i; the last index gives exactly 100 and 128.
+  // Grid coordinates of index i, those of the 16-bit encoding the table is looked up in:
+  // L* 0 to 100 and a*, b* -128 to 127; the last index gives exactly 100 and 127.
   double lightness(int i) const;
   double ab(int i) const;
 
