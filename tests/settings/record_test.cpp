@@ -507,3 +507,19 @@ TEST_F(RecordTest, ColorMatrixIgnoresTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsServicesTest, NewRecordsUseTheInstalledServices) {
+  const std::shared_ptr<SettingsServices> before = SettingsServices::shared();
+  auto fake = std::make_shared<FakeSettingsServices>();
+  SettingsServices::install(fake);
+  EXPECT_EQ(QVSettings().srcProfileType(), 13);
+  EXPECT_EQ(QVSettings().services(), fake);
+  SettingsServices::install(nullptr);  // back to services that know no profiles
+  EXPECT_EQ(QVSettings().srcProfileType(), 0);
+  EXPECT_NE(QVSettings(nullptr).services(), nullptr);
+  SettingsServices::install(before);
+}
+
+}  // namespace
