@@ -101,12 +101,7 @@ uint16_t e300_mended(const uint16_t* p, uint64_t c, uint64_t width) {
 
 void load_e300_rows(_QVImageInfo* info, bool mend_zero_samples) {
   RowFrame f;
-  if (!read_row_frame(info, &f)) return;
-  if (f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
-    return;
-  }
-  if (!cfa_pix_holds(info, f.height * f.width)) return;
+  if (!read_cropped_frame(info, &f)) return;
   const uint64_t row_bytes = e300_row_bytes(f.raw_width);
   if (!skip_to_data(info, 0, f.height * row_bytes)) return;
   // An odd width is unpacked as one more sample; the pair's bytes past the row read as zero.

@@ -23,6 +23,15 @@ bool read_row_frame(_QVImageInfo* info, RowFrame* frame) {
   return true;
 }
 
+bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame) {
+  if (!read_row_frame(info, frame)) return false;
+  if (frame->width > frame->raw_width) {
+    info->error_code = kLoaderDataError;
+    return false;
+  }
+  return cfa_pix_holds(info, frame->height * frame->width);
+}
+
 bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples) {
   if (buffer_holds(info->cfa_pix, info->cfa_pix_size, samples)) return true;
   info->error_code = kLoaderOutputTooSmall;

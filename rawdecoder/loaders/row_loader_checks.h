@@ -25,6 +25,11 @@ struct RowFrame {
 // False (kLoaderDataError) when a dimension or margin is negative or beyond any sensor.
 bool read_row_frame(_QVImageInfo* info, RowFrame* frame);
 
+// For loaders that keep the first `width` samples of `height` stored rows: the frame as above,
+// refused (kLoaderDataError) when the image is wider than a stored row, and checked to fit
+// height x width samples in cfa_pix.
+bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame);
+
 // False (kLoaderOutputTooSmall) when cfa_pix is missing or smaller than `samples`.
 bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples);
 

@@ -42,12 +42,7 @@ void fill_zero_samples(uint16_t* row, uint64_t width) {
 // the stored frame, and each read takes a whole stored row's worth of words from there.
 void load_cropped_words(_QVImageInfo* info, WordOrder order, bool mend_zero_samples) {
   RowFrame f;
-  if (!read_row_frame(info, &f)) return;
-  if (f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
-    return;
-  }
-  if (!cfa_pix_holds(info, f.height * f.width)) return;
+  if (!read_cropped_frame(info, &f)) return;
   const uint64_t skip = (f.top_margin * f.raw_width + f.left_margin) * sizeof(uint16_t);
   if (!skip_to_data(info, skip, strided_span(f.height, f.raw_width, f.width) * 2)) return;
   HeapArray<uint16_t> row = heap_array_zeroed<uint16_t>(f.raw_width);
@@ -119,12 +114,7 @@ void load_unpacked_16bit_mask_black_raw(_QVImageInfo* info) {
 
 void load_eight_bit_raw(_QVImageInfo* info) {
   RowFrame f;
-  if (!read_row_frame(info, &f)) return;
-  if (f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
-    return;
-  }
-  if (!cfa_pix_holds(info, f.height * f.width)) return;
+  if (!read_cropped_frame(info, &f)) return;
   if (!skip_to_data(info, 0, strided_span(f.height, f.raw_width, f.width))) return;
   HeapArray<uint8_t> row = heap_array_zeroed<uint8_t>(f.raw_width);
   if (!row) {
