@@ -102,37 +102,32 @@ void QVSettings::setProfileBytes(ProfileSlot& slot, std::span<const uint8_t> byt
   if (!slot.profile) slot.clear();
 }
 
-int QVSettings::setSrcProfile(const IccProfile* profile) {
+int QVSettings::setProfileOfFamily(ProfileSlot& slot, int32_t& kind, const IccProfile* profile,
+                                   int32_t noProfileKind,
+                                   int32_t (*kindOf)(std::string_view description)) {
   if (!profile) {
-    src_.clear();
-    fields_.srcProfileType = kNoInputProfileKind;
+    slot.clear();
+    kind = noProfileKind;
     return 0;
   }
-  fields_.srcProfileType = input_profile_kind(describe(*profile));
-  copyProfileInto(src_, profile);
+  kind = kindOf(describe(*profile));
+  copyProfileInto(slot, profile);
   return 0;
+}
+
+int QVSettings::setSrcProfile(const IccProfile* profile) {
+  return setProfileOfFamily(src_, fields_.srcProfileType, profile, kNoInputProfileKind,
+                            input_profile_kind);
 }
 
 int QVSettings::setWorkingProfile(const IccProfile* profile) {
-  if (!profile) {
-    working_.clear();
-    fields_.workingProfileType = kWorkingIsOutputKind;
-    return 0;
-  }
-  fields_.workingProfileType = rgb_profile_kind(describe(*profile));
-  copyProfileInto(working_, profile);
-  return 0;
+  return setProfileOfFamily(working_, fields_.workingProfileType, profile, kWorkingIsOutputKind,
+                            rgb_profile_kind);
 }
 
 int QVSettings::setDestProfile(const IccProfile* profile) {
-  if (!profile) {
-    dest_.clear();
-    fields_.destProfileType = kSRGBProfileKind;
-    return 0;
-  }
-  fields_.destProfileType = rgb_profile_kind(describe(*profile));
-  copyProfileInto(dest_, profile);
-  return 0;
+  return setProfileOfFamily(dest_, fields_.destProfileType, profile, kSRGBProfileKind,
+                            rgb_profile_kind);
 }
 
 int QVSettings::setChromaVariantProfile(const IccProfile* variant, const IccProfile* master) {

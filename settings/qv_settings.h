@@ -195,6 +195,10 @@ class QVSettings {
   // The slot takes the bytes and makes its profile from them; bytes that make no profile are
   // not kept.
   static void setProfileBytes(ProfileSlot& slot, std::span<const uint8_t> bytes);
+  // The steps shared by the input, working and output setters: the kind from the profile's
+  // description, then a profile of the slot's own.
+  int setProfileOfFamily(ProfileSlot& slot, int32_t& kind, const IccProfile* profile,
+                         int32_t noProfileKind, int32_t (*kindOf)(std::string_view description));
   std::string profileKindDescription(const ProfileSlot& slot, int32_t kind) const;
   // The profile's description, "No Description" when it has none.
   std::string describe(const IccProfile& profile) const;
