@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev liblcms2-dev zlib1g-dev libtiff-dev libtinyxml2-dev libpng-dev
-  libjpeg62-turbo-dev libjxl-dev
+  libjpeg62-turbo-dev libjxl-dev libraw-dev
 )
 
 missing=()
