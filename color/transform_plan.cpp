@@ -1,0 +1,99 @@
+#include "color/transform_plan.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+bool is_pcs(cmsColorSpaceSignature space) {
+  return space == cmsSigXYZData || space == cmsSigLabData;
+}
+
+// The direction in which Little CMS will use each profile of a chain.
+bool directions_match(const TransformPlan& plan, const std::vector<LcmsProfileHandle>& opened) {
+  cmsColorSpaceSignature current = cmsSigRgbData;
+  for (size_t i = 0; i < opened.size(); ++i) {
+    cmsHPROFILE profile = opened[i].get();
+    const cmsProfileClassSignature device_class = cmsGetDeviceClass(profile);
+    TransformDirection expected;
+    if (device_class == cmsSigLinkClass) {
+      expected = TransformDirection::DeviceToDevice;
+      current = cmsGetPCS(profile);
+    } else if (device_class == cmsSigAbstractClass) {
+      expected = TransformDirection::PCSToPCS;
+      current = cmsGetPCS(profile);
+    } else if (i == 0 || !is_pcs(current)) {
+      expected = TransformDirection::DeviceToPCS;
+      current = cmsGetPCS(profile);
+    } else {
+      expected = TransformDirection::PCSToDevice;
+      current = cmsGetColorSpace(profile);
+    }
+    if (plan.steps[i].direction != expected) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string color_matching_failed_message(int status) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Color matching failed (Error %d).", status);
+  return text;
+}
+
+void ColorTransform::convert(const void* source, size_t source_row_bytes, void* target,
+                             size_t target_row_bytes, uint32_t width, uint32_t height) const {
+  cmsDoTransformLineStride(transform_.get(), source, target, width, height,
+                           static_cast<cmsUInt32Number>(source_row_bytes),
+                           static_cast<cmsUInt32Number>(target_row_bytes), 0, 0);
+}
+
+namespace {
+
+int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle* out) {
+  if (plan.status != kColorTransformOK) return plan.status;
+  const size_t count = plan.steps.size();
+  if (count == 0 || count > 255) return kColorTransformNotBuilt;
+
+  std::vector<LcmsProfileHandle> opened;
+  std::vector<cmsHPROFILE> profiles;
+  std::vector<cmsBool> compensation;
+  std::vector<cmsUInt32Number> intents;
+  const cmsFloat64Number adaptation_state = cmsSetAdaptationState(-1);  // a query
+  std::vector<cmsFloat64Number> adaptation(count, adaptation_state);
+  for (const TransformStep& step : plan.steps) {
+    opened.push_back(icc_profile_open(step.profile.get(), context));
+    if (opened.back() == nullptr) return kColorTransformProfileMissing;
+    profiles.push_back(opened.back().get());
+    compensation.push_back(step.blackPointCompensation ? TRUE : FALSE);
+    intents.push_back(step.intent == kIntentFromProfileHeader
+                          ? cmsGetHeaderRenderingIntent(opened.back().get())
+                          : step.intent);
+  }
+
+  cmsUInt32Number flags = plan.flags | cmsFLAGS_NOCACHE;
+  if (plan.engine == ColorEngine::ColorSync) {
+    if (!directions_match(plan, opened)) return kColorTransformPlanUnsupported;
+    if (plan.bestQuality) flags |= cmsFLAGS_HIGHRESPRECALC;
+  }
+  LcmsTransformHandle transform(cmsCreateExtendedTransform(
+      context, static_cast<cmsUInt32Number>(count), profiles.data(), compensation.data(),
+      intents.data(), adaptation.data(), nullptr, 0, plan.inputFormat, plan.outputFormat, flags));
+  if (transform == nullptr) return kColorTransformNotBuilt;
+  *out =
+      std::make_unique<ColorTransform>(std::move(transform), plan.inputFormat, plan.outputFormat);
+  return kColorTransformOK;
+}
+
+}  // namespace
+
+int realise_transform_plan(const TransformPlan& plan, cmsContext context,
+                           ColorTransformHandle* out) {
+  *out = nullptr;
+  try {
+    return realise(plan, context, out);
+  } catch (const std::bad_alloc&) {
+    return kColorTransformNotBuilt;
+  }
+}

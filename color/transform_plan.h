@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/icc/icc_profile.h"
+
+// Results of building a colour transform.
+inline constexpr int kColorTransformOK = 0;
+inline constexpr int kColorTransformProfileMissing = -1;   // absent, or it does not open
+inline constexpr int kColorTransformNotBuilt = -2;         // Little CMS refused the chain
+inline constexpr int kColorTransformPlanUnsupported = -3;  // a step direction it cannot follow
+
+// "Color matching failed (Error %d)." for a status.
+std::string color_matching_failed_message(int status);
+
+// Both colour engines run on Little CMS, each with its own step plan: the ColorSync-style
+// engine lists directed steps with one intent for all and compensation by direction; the
+// Little CMS engine lists profiles with per-profile intents and compensation.
+enum class ColorEngine { ColorSync, LittleCMS };
+
+enum class TransformDirection { DeviceToPCS, PCSToPCS, PCSToDevice, DeviceToDevice };
+
+// The intent of a step that follows its profile's header.
+inline constexpr uint32_t kIntentFromProfileHeader = 0xFFFFFFFFu;
+
+struct TransformStep {
+  IccProfileHandle profile;
+  bool builtinSRGB = false;                                        // the engine's own sRGB stand-by
+  TransformDirection direction = TransformDirection::DeviceToPCS;  // ColorSync-style only
+  uint32_t intent = kIntentFromProfileHeader;
+  bool blackPointCompensation = false;
+};
+
+struct TransformPlan {
+  ColorEngine engine = ColorEngine::LittleCMS;
+  int status = kColorTransformOK;  // not OK: no steps, nothing to build
+  std::vector<TransformStep> steps;
+  uint32_t inputFormat = 0;  // TYPE_RGB_16, TYPE_Lab_16 or TYPE_XYZ_16
+  uint32_t outputFormat = 0;
+  uint32_t flags = 0;        // Little CMS: the quality flags and the compensation flag
+  bool bestQuality = false;  // ColorSync-style
+};
+
+// A built transform. Built without Little CMS's one-pixel cache, so that strip workers on
+// several threads may run one transform at once. Must be freed before the Little CMS context
+// it was built in.
+class ColorTransform {
+ public:
+  ColorTransform(LcmsTransformHandle transform, uint32_t input_format, uint32_t output_format)
+      : transform_(std::move(transform)),
+        input_format_(input_format),
+        output_format_(output_format) {}
+
+  cmsHTRANSFORM handle() const { return transform_.get(); }
+  uint32_t inputFormat() const { return input_format_; }
+  uint32_t outputFormat() const { return output_format_; }
+
+  // Converts width x height pixels of three 16-bit samples; rows may have padding. Source
+  // and target may be the same memory.
+  void convert(const void* source, size_t source_row_bytes, void* target, size_t target_row_bytes,
+               uint32_t width, uint32_t height) const;
+
+ private:
+  LcmsTransformHandle transform_;
+  uint32_t input_format_;
+  uint32_t output_format_;
+};
+using ColorTransformHandle = std::unique_ptr<ColorTransform>;
+
+// Opens the plan's profiles in `context` and builds the transform into *out. The ColorSync-
+// style plan must give each step the direction Little CMS takes for it.
+int realise_transform_plan(const TransformPlan& plan, cmsContext context,
+                           ColorTransformHandle* out);
