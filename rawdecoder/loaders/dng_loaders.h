@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+struct _QVImageInfo;
+
+// Loaders of uncompressed DNG raw data and of raw data stored as lossless-JPEG strips or tiles.
+// Identification stores one of them in load_raw; each reads the strip or tile tables of the
+// record, checks them against the output buffer and the file before it writes, and reports
+// through error_code.
+
+// Codes of the DNG and tile loaders.
+inline constexpr int32_t kDngMissingInput = -9292;   // no output buffer, neither strips nor tiles
+inline constexpr int32_t kDngDecoderBuffer = -9293;  // a decoder or reorder buffer failed
+inline constexpr int32_t kDngBlockBuffer = -9294;    // the block buffer failed
+inline constexpr int32_t kTileFrameHeader = -1991;   // a block's frame header
+inline constexpr int32_t kTileScanHeader = -1992;    // a block's scan header
+inline constexpr int32_t kTileSetup = -1993;         // a block's tables or decoder set-up
+inline constexpr int32_t kTileSingleFrameOrGrid = -1994;  // single block frame, or grid shape
+inline constexpr int32_t kTileSingleScanHeader = -1995;
+inline constexpr int32_t kTileSingleSetup = -1996;
+
+// ---- Uncompressed DNG data (compression 1 and codes handled nowhere else) ----------------------
+// LinearRaw, 3 samples of 9 to 16 bits, into img_pix; then the levels with white-level
+// equalisation.
+void load_dng_rgb_raw(_QVImageInfo* info);
+// LinearRaw, 3 samples of 8 bits, into img_pix.
+void load_dng_rgb8_raw(_QVImageInfo* info);
+// LinearRaw, 1 sample of 1 to 16 bits, copied to the three samples of each img_pix pixel. The
+// data must be one block.
+void load_dng_mono_raw(_QVImageInfo* info);
+// CFA data of 8 bits into cfa_pix.
+void load_dng_cfa8_raw(_QVImageInfo* info);
+// CFA data of any other depth into cfa_pix; samples above 16 bits saturate at 65535.
+void load_dng_cfa_raw(_QVImageInfo* info);
+
+// ---- The DNG level sequence ---------------------------------------------------------------------
+
+// The buffer the sequence works on: cfa_pix (one sample a pixel) or img_pix (three).
+enum class DngLevelBuffer { kCfa, kRgb };
+
+struct DngLevelSteps {
+  bool opcode_list1 = true;               // the VC-5 loader leaves list 1 out
+  bool white_level_equalisation = false;  // full-colour loaders with three white levels
+};
+
+// Runs after a loader has read raw_width x raw_height pixels: restores (or, on the record's
+// first load, saves) the identified black and maximum, applies opcode list 1, the
+// LinearizationTable, the optional white-level equalisation, opcode list 2 and, when list 3
+// will follow after demosaicing, brings the buffer to the full 16-bit range. Afterwards black
+// and maximum describe the buffer as it stands (0 and 65535 once rescaled).
+void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer buffer, DngLevelSteps steps = {});
+
+// ---- Lossless-JPEG strips and tiles (compression 7, or 99) -------------------------------------
+// One JPEG sample per raw sample, in one block, strips or tiles (alternate row order of some
+// backs with leaf_alt_row_layout bit 0), into cfa_pix; then the DNG levels.
+void load_lossless_jpeg_tiled_raw(_QVImageInfo* info);
+// A grid of at least two blocks whose four-component frames of half the block's size carry one
+// 2 x 2 quad of the mosaic per pixel, into cfa_pix; then the DNG levels.
+void load_lossless_jpeg_tile_grid_raw(_QVImageInfo* info);
+// A grid of YCbCr frames decoded to RGB with sony_sraw_mul into img_pix. No DNG levels.
+void load_sony_ycbcr_ljpeg_raw(_QVImageInfo* info);
