@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Reads the stage-1 image (the raw samples as stored, decompressed) of the DNG open on `file`
+// through the DNG toolkit into a 16-bit buffer: three samples a pixel (`dng_read_rgb_image`)
+// or one (`dng_read_cfa_image`), `height` rows of `width` pixels, `row_bytes` apart. The DNG
+// white level is written to `white_level` as soon as the stage-1 image is found. The file is
+// read from byte 0 and left open; the reading position afterwards is not kept.
+
+inline constexpr int kDngBridgeNotDng = -9741;        // the toolkit does not take the file
+inline constexpr int kDngBridgeSizeMismatch = -9742;  // the stage-1 image has another size
+inline constexpr int kDngBridgeNoRawImage = -9750;    // no stage-1 image
+inline constexpr int kDngBridgeToolkitError = -9799;  // any toolkit failure while reading
+
+int dng_read_rgb_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
+                       int64_t row_bytes, uint32_t* white_level);
+int dng_read_cfa_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
+                       int64_t row_bytes, uint32_t* white_level);
