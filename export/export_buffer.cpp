@@ -33,6 +33,17 @@ int make_export_buffer(ExportBuffer* buffer, int64_t height, int64_t width,
   return 0;
 }
 
+bool make_float_plane(FloatPlane* plane, int64_t width, int64_t height) {
+  *plane = FloatPlane{};
+  if (width <= 0 || height <= 0) return false;
+  const uint64_t limit = kMaxExportBufferBytes / sizeof(float);
+  if (static_cast<uint64_t>(width) > limit / static_cast<uint64_t>(height)) return false;
+  plane->storage = heap_array_zeroed<float>(static_cast<uint64_t>(width * height));
+  if (!plane->storage) return false;
+  plane->image = {plane->storage.get(), height, width, width * static_cast<int64_t>(sizeof(float))};
+  return true;
+}
+
 std::optional<ExportImage> cgImageForExportFromBuffer(const ImageBuffer* buffer,
                                                       const IccProfile* profile, int bitsPerPixel) {
   if (buffer == nullptr) return std::nullopt;

@@ -1,0 +1,208 @@
+#include "export/output_resampling.h"
+
+#include <cmath>
+
+#include "export/export_buffer.h"
+#include "export/resampling_filter.h"
+#include "export/row_bands.h"
+#include "export/sharpened_resampling.h"
+
+namespace {
+
+constexpr float kInverse65535 = 1.5259022e-5f;
+
+// v^exponent with the sign of v kept: the lobes of the sinc kernels leave small negative samples.
+float signed_power(float v, float exponent) {
+  return v < 0.0f ? -std::pow(-v, exponent) : std::pow(v, exponent);
+}
+
+void apply_to_plane(const ImageBuffer& plane, float scale_before, float exponent,
+                    float scale_after) {
+  for_each_row_band(plane.height, [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) {
+      float* row =
+          reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
+      for (int64_t x = 0; x < plane.width; ++x) {
+        row[x] = signed_power(row[x] * scale_before, exponent) * scale_after;
+      }
+    }
+  });
+}
+
+int resample_argb8888_two_passes(const ImageBuffer& source, const ImageBuffer& destination,
+                                 KernelChoice kernel, ScaleFactors scales) {
+  const uint64_t limit = kMaxExportBufferBytes / 4;
+  if (destination.width <= 0 || source.height <= 0 ||
+      static_cast<uint64_t>(destination.width) > limit / static_cast<uint64_t>(source.height)) {
+    return kResampleTemporaryFailed;
+  }
+  HeapArray<uint8_t> storage =
+      heap_array_zeroed<uint8_t>(static_cast<uint64_t>(destination.width * source.height * 4));
+  if (!storage) return kResampleTemporaryFailed;
+  const ImageBuffer temporary{storage.get(), source.height, destination.width,
+                              destination.width * 4};
+  const int status =
+      resample_rows_argb8888(source, temporary, {kernel.kernel, kernel.width, scales.x});
+  if (status != 0) return status;
+  return resample_columns_argb8888(temporary, destination, {kernel.kernel, kernel.width, scales.y});
+}
+
+int plain_scale(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality,
+                bool planar) {
+  const KernelChoice kernel{lanczos_kernel, high_quality ? 5.0 : 3.0};
+  // The platform scaler keeps each direction's own scale.
+  const ScaleFactors scales{
+      static_cast<float>(destination.width) / static_cast<float>(source.width),
+      static_cast<float>(destination.height) / static_cast<float>(source.height)};
+  return planar ? resample_planarf_two_passes(source, destination, kernel, scales)
+                : resample_argb8888_two_passes(source, destination, kernel, scales);
+}
+
+bool usable(const ImageBuffer& image, int64_t pixel_bytes) {
+  return image.data != nullptr && image.width > 0 && image.height > 0 &&
+         image.row_bytes >= image.width * pixel_bytes && image.row_bytes % 4 == 0 &&
+         reinterpret_cast<uintptr_t>(image.data) % 4 == 0;
+}
+
+}  // namespace
+
+OutputResampler choose_output_resampler(QVScaleQuality quality, float ratio, bool sixteen_bit) {
+  if (!sixteen_bit && quality == kScaleBlackman4Sharpened) quality = kScaleBlackmanJinc;
+  if (!sixteen_bit && quality == kScaleRobidouxSharpened) quality = kScaleLanczosJincMitchell;
+  switch (quality) {
+    case kScaleCosine3:
+      return OutputResampler::Cosine3;
+    case kScaleBlackman8:
+      return OutputResampler::Blackman8;
+    case kScaleLanczos5:
+      return OutputResampler::Lanczos5;
+    case kScaleBlackman4:
+      return OutputResampler::Blackman4;
+    case kScaleLanczos3:
+      return OutputResampler::Lanczos3;
+    case kScaleLanczos2:
+      return OutputResampler::Lanczos2;
+    case kScaleJinc3:
+      return OutputResampler::Jinc3;
+    case kScaleMitchell:
+      return OutputResampler::Mitchell;
+    case kScaleBSpline:
+      return OutputResampler::BSpline;
+    case kScaleBlackman4Sharpened:
+      return OutputResampler::Blackman4Sharpened;
+    case kScaleRobidouxSharpened:
+      return OutputResampler::RobidouxSharpened;
+    case kScaleBlackmanJinc:
+      if (ratio < 1.0f) return OutputResampler::Blackman8;
+      return ratio < 2.0f ? OutputResampler::Blackman4 : OutputResampler::Jinc3;
+    case kScaleLanczosJincMitchell:
+      if (ratio < 1.0f) return OutputResampler::Lanczos2;
+      return ratio < 2.0f ? OutputResampler::Jinc3 : OutputResampler::Mitchell;
+    case kScalePlainHighQuality:
+      return OutputResampler::PlainHighQuality;
+    default:
+      return OutputResampler::Plain;
+  }
+}
+
+float output_scale_ratio(const ImageBuffer& source, const ImageBuffer& destination) {
+  const float x = static_cast<float>(destination.width) / static_cast<float>(source.width);
+  const float y = static_cast<float>(destination.height) / static_cast<float>(source.height);
+  return std::min(x, y);
+}
+
+ScaleFactors resampling_scale_factors(int64_t in_width, int64_t in_height, int64_t out_width,
+                                      int64_t out_height) {
+  ScaleFactors scales{static_cast<float>(out_width) / static_cast<float>(in_width),
+                      static_cast<float>(out_height) / static_cast<float>(in_height)};
+  if (scales.x != scales.y && std::trunc(1000.0 * scales.x) == std::trunc(1000.0 * scales.y)) {
+    scales.x = scales.y = std::max(scales.x, scales.y);
+  }
+  return scales;
+}
+
+KernelChoice resampler_kernel(OutputResampler resampler) {
+  switch (resampler) {
+    case OutputResampler::Blackman4:
+      return {blackman_sinc_kernel, 4};
+    case OutputResampler::Blackman8:
+      return {blackman_sinc_kernel, 8};
+    case OutputResampler::Lanczos2:
+      return {lanczos_kernel, 2};
+    case OutputResampler::Lanczos3:
+      return {lanczos_kernel, 3};
+    case OutputResampler::Lanczos5:
+      return {lanczos_kernel, 5};
+    case OutputResampler::Jinc3:
+      return {jinc_windowed_sinc_kernel, 3};
+    case OutputResampler::Cosine3:
+      return {cosine_windowed_sinc_kernel, 3};
+    case OutputResampler::Mitchell:
+      return {mitchell_netravali_kernel, 2};
+    case OutputResampler::BSpline:
+      return {quadratic_bspline_kernel, 2};
+    case OutputResampler::Blackman4Sharpened:
+      return {blackman_sinc_kernel, 4};
+    case OutputResampler::RobidouxSharpened:
+      return {robidoux_sharp_kernel, 2};
+    case OutputResampler::Plain:
+    case OutputResampler::PlainHighQuality:
+      break;
+  }
+  return {};
+}
+
+int resample_planarf_two_passes(const ImageBuffer& source, const ImageBuffer& destination,
+                                KernelChoice kernel, ScaleFactors scales) {
+  FloatPlane temporary;
+  if (!make_float_plane(&temporary, destination.width, source.height)) {
+    return kResampleTemporaryFailed;
+  }
+  const int status =
+      resample_rows_planarf(source, temporary.image, {kernel.kernel, kernel.width, scales.x});
+  if (status != 0) return status;
+  return resample_columns_planarf(temporary.image, destination,
+                                  {kernel.kernel, kernel.width, scales.y});
+}
+
+int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
+                     const ImageBuffer& destination, float gamma) {
+  if (!usable(source, 4) || !usable(destination, 4)) return kResampleBufferSizeMismatch;
+  switch (resampler) {
+    case OutputResampler::Plain:
+    case OutputResampler::PlainHighQuality:
+      return plain_scale(source, destination, resampler == OutputResampler::PlainHighQuality, true);
+    case OutputResampler::Blackman4Sharpened:
+    case OutputResampler::RobidouxSharpened:
+      return resample_planarf_sharpened(resampler, source, destination);
+    default:
+      break;
+  }
+  const ScaleFactors scales =
+      resampling_scale_factors(source.width, source.height, destination.width, destination.height);
+  const bool linear = scales.x < 1.0f && scales.y < 1.0f && gamma > 1.0f;
+  if (linear) apply_to_plane(source, kInverse65535, gamma, 1.0f);
+  const int status =
+      resample_planarf_two_passes(source, destination, resampler_kernel(resampler), scales);
+  if (linear) apply_to_plane(destination, 1.0f, 1.0f / gamma, 65535.0f);
+  return status;
+}
+
+int resample_argb8888(OutputResampler resampler, const ImageBuffer& source,
+                      const ImageBuffer& destination) {
+  if (!usable(source, 4) || !usable(destination, 4)) return kResampleBufferSizeMismatch;
+  switch (resampler) {
+    case OutputResampler::Plain:
+    case OutputResampler::PlainHighQuality:
+      return plain_scale(source, destination, resampler == OutputResampler::PlainHighQuality,
+                         false);
+    case OutputResampler::Blackman4Sharpened:
+    case OutputResampler::RobidouxSharpened:
+      return kResampleInvalidParameter;
+    default:
+      break;
+  }
+  const ScaleFactors scales =
+      resampling_scale_factors(source.width, source.height, destination.width, destination.height);
+  return resample_argb8888_two_passes(source, destination, resampler_kernel(resampler), scales);
+}

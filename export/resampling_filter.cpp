@@ -1,0 +1,169 @@
+#include "export/resampling_filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "export/export_buffer.h"
+#include "export/row_bands.h"
+
+namespace {
+
+// Far beyond any real export: a shrink to 1/10000 with the widest kernel needs 160001 taps.
+constexpr int64_t kMaxTapsPerSample = int64_t{1} << 20;
+constexpr int64_t kMaxTapWeights = int64_t{1} << 27;
+
+// The source samples each output sample reads, with their weights; taps beyond an edge are
+// folded onto the edge sample, so every output reads one run of in-range samples.
+struct Taps {
+  int64_t stride = 0;
+  std::vector<int64_t> first;
+  std::vector<int64_t> count;
+  std::vector<float> weights;  // stride per output sample
+};
+
+int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_length, Taps* taps) {
+  if (filter.kernel == nullptr || !(filter.width > 0) || !std::isfinite(filter.width) ||
+      !(filter.scale > 0) || !std::isfinite(filter.scale)) {
+    return kResampleInvalidParameter;
+  }
+  const double step = std::min(static_cast<double>(filter.scale), 1.0);  // kernel units a sample
+  const double support = filter.width / step;                            // in source samples
+  const double span = std::ceil(2.0 * support) + 1.0;
+  if (!(span <= static_cast<double>(kMaxTapsPerSample))) return kExportMemoryError;
+  const auto stride = static_cast<int64_t>(span);
+  if (out_length > kMaxTapWeights / stride) return kExportMemoryError;
+
+  taps->stride = stride;
+  taps->first.assign(static_cast<size_t>(out_length), 0);
+  taps->count.assign(static_cast<size_t>(out_length), 0);
+  taps->weights.assign(static_cast<size_t>(out_length * stride), 0.0f);
+  std::vector<float> positions(static_cast<size_t>(stride));
+  std::vector<float> weights(static_cast<size_t>(stride));
+  for (int64_t o = 0; o < out_length; ++o) {
+    const double centre = (static_cast<double>(o) + 0.5) / filter.scale - 0.5;
+    // Taps i with -support < i - centre <= support.
+    const auto low = static_cast<int64_t>(std::floor(centre - support)) + 1;
+    const auto high = static_cast<int64_t>(std::floor(centre + support));
+    const int64_t n = std::clamp<int64_t>(high - low + 1, 1, stride);
+    for (int64_t k = 0; k < n; ++k) {
+      positions[static_cast<size_t>(k)] =
+          static_cast<float>((static_cast<double>(low + k) - centre) * step);
+    }
+    filter.kernel(std::span<const float>(positions).first(static_cast<size_t>(n)),
+                  std::span<float>(weights).first(static_cast<size_t>(n)));
+    const int64_t first = std::clamp<int64_t>(low, 0, in_length - 1);
+    const int64_t last = std::clamp<int64_t>(low + n - 1, 0, in_length - 1);
+    float* out = taps->weights.data() + o * stride;
+    for (int64_t k = 0; k < n; ++k) {
+      out[std::clamp<int64_t>(low + k, 0, in_length - 1) - first] +=
+          weights[static_cast<size_t>(k)];
+    }
+    taps->first[static_cast<size_t>(o)] = first;
+    taps->count[static_cast<size_t>(o)] = last - first + 1;
+  }
+  return 0;
+}
+
+bool valid(const ImageBuffer& image, int64_t pixel_bytes, int64_t sample_bytes) {
+  return image.width > 0 && image.height > 0 && image.row_bytes >= image.width * pixel_bytes &&
+         image.row_bytes % sample_bytes == 0 &&
+         reinterpret_cast<uintptr_t>(image.data) % static_cast<uintptr_t>(sample_bytes) == 0;
+}
+
+int check_pass(const ImageBuffer& source, const ImageBuffer& destination, int64_t pixel_bytes,
+               int64_t sample_bytes, bool same_height) {
+  if (source.data == nullptr || destination.data == nullptr) return kResampleNullPointer;
+  if (!valid(source, pixel_bytes, sample_bytes) || !valid(destination, pixel_bytes, sample_bytes)) {
+    return kResampleBufferSizeMismatch;
+  }
+  if (same_height ? source.height != destination.height : source.width != destination.width) {
+    return kResampleBufferSizeMismatch;
+  }
+  return 0;
+}
+
+template <class Sample>
+Sample* row_of(const ImageBuffer& image, int64_t y) {
+  return reinterpret_cast<Sample*>(static_cast<uint8_t*>(image.data) + y * image.row_bytes);
+}
+
+float store(double value, float*) { return static_cast<float>(value); }
+uint8_t store(double value, uint8_t*) {
+  return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+}
+
+// One pass along rows (each output row from its own source row) or along columns (each output
+// row from a run of source rows); `channels` samples a pixel.
+template <class Sample>
+int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
+                  const ResamplingFilter& filter, int64_t channels, bool along_rows) {
+  const auto sample_bytes = static_cast<int64_t>(sizeof(Sample));
+  if (int status =
+          check_pass(source, destination, channels * sample_bytes, sample_bytes, along_rows);
+      status != 0) {
+    return status;
+  }
+  try {
+    Taps taps;
+    const int status = along_rows ? build_taps(filter, source.width, destination.width, &taps)
+                                  : build_taps(filter, source.height, destination.height, &taps);
+    if (status != 0) return status;
+    const int64_t samples = destination.width * channels;
+    for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
+      std::vector<double> sums(along_rows ? 0 : static_cast<size_t>(samples));
+      for (int64_t y = begin; y < end; ++y) {
+        Sample* out = row_of<Sample>(destination, y);
+        if (along_rows) {
+          const Sample* in = row_of<Sample>(source, y);
+          for (int64_t o = 0; o < destination.width; ++o) {
+            const float* w = taps.weights.data() + o * taps.stride;
+            const Sample* run = in + taps.first[static_cast<size_t>(o)] * channels;
+            for (int64_t c = 0; c < channels; ++c) {
+              double sum = 0;
+              for (int64_t k = 0; k < taps.count[static_cast<size_t>(o)]; ++k) {
+                sum += static_cast<double>(w[k]) * static_cast<double>(run[k * channels + c]);
+              }
+              out[o * channels + c] = store(sum, out);
+            }
+          }
+        } else {
+          std::fill(sums.begin(), sums.end(), 0.0);
+          const float* w = taps.weights.data() + y * taps.stride;
+          for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
+            const Sample* in = row_of<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
+            const double weight = w[k];
+            for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
+          }
+          for (int64_t i = 0; i < samples; ++i) out[i] = store(sums[i], out);
+        }
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return kExportMemoryError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,
+                          const ResamplingFilter& filter) {
+  return resample_pass<float>(source, destination, filter, 1, true);
+}
+
+int resample_columns_planarf(const ImageBuffer& source, const ImageBuffer& destination,
+                             const ResamplingFilter& filter) {
+  return resample_pass<float>(source, destination, filter, 1, false);
+}
+
+int resample_rows_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
+                           const ResamplingFilter& filter) {
+  return resample_pass<uint8_t>(source, destination, filter, 4, true);
+}
+
+int resample_columns_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
+                              const ResamplingFilter& filter) {
+  return resample_pass<uint8_t>(source, destination, filter, 4, false);
+}

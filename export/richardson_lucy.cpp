@@ -1,0 +1,114 @@
+#include "export/richardson_lucy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "export/export_buffer.h"
+#include "export/resampling_filter.h"
+#include "export/row_bands.h"
+
+namespace {
+
+// Profiles come from a 9-sample impulse resampled at most a few times larger.
+constexpr size_t kMaxProfileLength = 1025;
+
+float* row_of(const ImageBuffer& plane, int64_t y) {
+  return reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
+}
+
+bool usable(const ImageBuffer& plane) {
+  return plane.data != nullptr && plane.row_bytes >= plane.width * 4 && plane.row_bytes % 4 == 0 &&
+         reinterpret_cast<uintptr_t>(plane.data) % 4 == 0;
+}
+
+// out = input filtered along each row with `taps` (centred), edges repeated.
+void filter_rows(const ImageBuffer& input, const ImageBuffer& output, std::span<const float> taps) {
+  const auto radius = static_cast<int64_t>(taps.size() / 2);
+  const int64_t width = input.width;
+  for_each_row_band(input.height, [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) {
+      const float* in = row_of(input, y);
+      float* out = row_of(output, y);
+      for (int64_t x = 0; x < width; ++x) {
+        float sum = 0.0f;
+        for (int64_t j = 0; j < static_cast<int64_t>(taps.size()); ++j) {
+          sum +=
+              taps[static_cast<size_t>(j)] * in[std::clamp<int64_t>(x + j - radius, 0, width - 1)];
+        }
+        out[x] = sum;
+      }
+    }
+  });
+}
+
+enum class Combine { Ratio, Product };
+
+// Filters `input` along each column with `taps`, then combines the result c with `other` o at
+// the same place into `output`: o / c (0 where c is not positive), or output * c.
+void filter_columns(const ImageBuffer& input, const ImageBuffer& other, const ImageBuffer& output,
+                    std::span<const float> taps, Combine combine) {
+  const auto radius = static_cast<int64_t>(taps.size() / 2);
+  const int64_t height = input.height;
+  const int64_t width = input.width;
+  for_each_row_band(height, [&](int64_t begin, int64_t end) {
+    std::vector<float> sums(static_cast<size_t>(width));
+    for (int64_t y = begin; y < end; ++y) {
+      std::fill(sums.begin(), sums.end(), 0.0f);
+      for (int64_t i = 0; i < static_cast<int64_t>(taps.size()); ++i) {
+        const float* in = row_of(input, std::clamp<int64_t>(y + i - radius, 0, height - 1));
+        const float weight = taps[static_cast<size_t>(i)];
+        for (int64_t x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += weight * in[x];
+      }
+      const float* o = row_of(other, y);
+      float* out = row_of(output, y);
+      for (int64_t x = 0; x < width; ++x) {
+        const float c = sums[static_cast<size_t>(x)];
+        if (combine == Combine::Ratio) {
+          out[x] = c > 0.0f ? o[x] / c : 0.0f;
+        } else {
+          out[x] = o[x] * c;
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
+
+int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destination,
+                          std::span<const float> profile, int iterations) {
+  if (source.width <= 0 || source.height <= 0) return kExportMemoryError;
+  if (!usable(source) || !usable(destination) || destination.width != source.width ||
+      destination.height != source.height) {
+    return kResampleBufferSizeMismatch;
+  }
+  if (profile.empty() || profile.size() % 2 == 0 || profile.size() > kMaxProfileLength ||
+      iterations < 0) {
+    return kResampleInvalidParameter;
+  }
+  FloatPlane blurred;
+  FloatPlane ratio;
+  if (!make_float_plane(&blurred, source.width, source.height) ||
+      !make_float_plane(&ratio, source.width, source.height)) {
+    return kExportMemoryError;
+  }
+  // The adjoint of the blur filters with the profile reversed.
+  const std::vector<float> reversed(profile.rbegin(), profile.rend());
+  try {
+    for (int64_t y = 0; y < source.height; ++y) {
+      std::memcpy(row_of(destination, y), row_of(source, y),
+                  static_cast<size_t>(source.width) * sizeof(float));
+    }
+    for (int step = 0; step < iterations; ++step) {
+      filter_rows(destination, blurred.image, profile);
+      filter_columns(blurred.image, source, ratio.image, profile, Combine::Ratio);
+      filter_rows(ratio.image, blurred.image, reversed);
+      filter_columns(blurred.image, destination, destination, reversed, Combine::Product);
+    }
+  } catch (const std::bad_alloc&) {
+    return kExportMemoryError;
+  }
+  return 0;
+}

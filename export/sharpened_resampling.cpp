@@ -1,0 +1,135 @@
+#include "export/sharpened_resampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "export/export_buffer.h"
+#include "export/richardson_lucy.h"
+
+namespace {
+
+constexpr int64_t kImpulseSize = 9;
+constexpr int64_t kImpulseCentre = 4;
+// Small enlargements are sharpened with the profile of this one, whose blur is measurable.
+constexpr float kMinimumProfileScale = 1.2222222f;
+// Half of one 16-bit step in 0..1 units: smaller profile values are noise of the filter.
+constexpr float kProfileFloor = 7.629511e-6f;
+
+float* row_of(const ImageBuffer& plane, int64_t y) {
+  return reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
+}
+
+void copy_plane(const ImageBuffer& source, const ImageBuffer& destination) {
+  for (int64_t y = 0; y < source.height; ++y) {
+    std::memcpy(row_of(destination, y), row_of(source, y),
+                static_cast<size_t>(source.width) * sizeof(float));
+  }
+}
+
+// The positive run of `p` around its middle sample, centred on a sample and made symmetric;
+// empty when it has fewer than three samples.
+std::vector<float> deconvolution_profile(const std::vector<float>& p) {
+  const auto m = static_cast<int64_t>(p.size());
+  const int64_t c = m / 2;
+  int64_t left = c;
+  int64_t right = c;
+  if (p[static_cast<size_t>(c)] > 0) {
+    while (left > 0 && p[static_cast<size_t>(left - 1)] > 0) --left;
+    while (right < m - 1 && p[static_cast<size_t>(right + 1)] > 0) ++right;
+  }
+  const int64_t d = right - left;
+  std::vector<float> q;
+  if (d % 2 == 1 && d >= 3) {
+    // An even number of samples: average neighbours, so the profile has a middle sample.
+    for (int64_t i = 0; i < d; ++i) {
+      q.push_back((p[static_cast<size_t>(left + i)] + p[static_cast<size_t>(left + i + 1)]) / 2);
+    }
+  } else if (d % 2 == 0 && d >= 2) {
+    q.assign(p.begin() + left, p.begin() + right + 1);
+  } else {
+    return {};
+  }
+  const size_t n = q.size();
+  for (size_t i = 0; i < n / 2; ++i) q[i] = q[n - 1 - i] = (q[i] + q[n - 1 - i]) / 2;
+  return q;
+}
+
+}  // namespace
+
+int sharpening_iterations(float scale) {
+  const double q = scale;
+  if (q < 1.02) return 1;
+  if (q < 1.07) return 2;
+  if (q < 1.12) return 3;
+  if (q < 1.17) return 4;
+  return 5;
+}
+
+int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& destination,
+                              const ResamplingFilter& filter, int iterations, float scale) {
+  if (!(scale > 0) || !std::isfinite(scale) || scale * kImpulseSize > 1e6f) {
+    return kResampleInvalidParameter;
+  }
+  FloatPlane impulse;
+  if (!make_float_plane(&impulse, kImpulseSize, kImpulseSize)) return kExportMemoryError;
+  row_of(impulse.image, kImpulseCentre)[kImpulseCentre] = 1.0f;
+  const auto columns = static_cast<int64_t>(static_cast<double>(scale * 9.0f) + 0.5) | 1;
+  FloatPlane spread;
+  if (!make_float_plane(&spread, columns, kImpulseSize)) return kExportMemoryError;
+  if (int status = resample_rows_planarf(impulse.image, spread.image, filter); status != 0) {
+    return status;
+  }
+
+  const float* row = row_of(spread.image, kImpulseCentre);
+  std::vector<float> blur(row, row + columns);
+  for (float& v : blur) {
+    if (v < kProfileFloor) v = 0.0f;
+  }
+  std::vector<float> profile = deconvolution_profile(blur);
+  if (profile.empty()) {
+    if (resized.width != destination.width || resized.height != destination.height) {
+      return kResampleBufferSizeMismatch;
+    }
+    copy_plane(resized, destination);
+    return 0;
+  }
+  // The kernel is the profile's outer product; scaling the profile by 1 / sum makes it sum to 1.
+  float sum = 0.0f;
+  for (float v : profile) sum += v;
+  if (sum > 0.0f && sum * sum != 1.0f) {
+    for (float& v : profile) v /= sum;
+  }
+  return rl_deconvolve_planarf(resized, destination, profile, iterations);
+}
+
+int resample_planarf_sharpened(OutputResampler resampler, const ImageBuffer& source,
+                               const ImageBuffer& destination) {
+  const bool robidoux = resampler == OutputResampler::RobidouxSharpened;
+  if (source.width >= destination.width || source.height >= destination.height) {
+    return resample_planarf(robidoux ? OutputResampler::Lanczos3 : OutputResampler::Blackman4,
+                            source, destination, 1.0f);
+  }
+  const KernelChoice kernel = resampler_kernel(resampler);
+  const ScaleFactors scales =
+      resampling_scale_factors(source.width, source.height, destination.width, destination.height);
+  FloatPlane enlarged;
+  if (!make_float_plane(&enlarged, destination.width, destination.height)) {
+    return kResampleTemporaryFailed;
+  }
+  if (int status = resample_planarf_two_passes(source, enlarged.image, kernel, scales);
+      status != 0) {
+    return status;
+  }
+  const float q = std::min(scales.x, scales.y);
+  const int iterations = sharpening_iterations(q);
+  const float profile_scale = q < kMinimumProfileScale ? kMinimumProfileScale : q;
+  for (int64_t y = 0; y < enlarged.image.height; ++y) {
+    float* r = row_of(enlarged.image, y);
+    for (int64_t x = 0; x < enlarged.image.width; ++x) r[x] = std::clamp(r[x], 0.0f, 65535.0f);
+  }
+  return sharpen_resampled_planarf(enlarged.image, destination,
+                                   {kernel.kernel, kernel.width, profile_scale}, iterations,
+                                   profile_scale);
+}
