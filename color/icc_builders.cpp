@@ -118,6 +118,25 @@ int build_color_space_profile(IccProfileHandle* out, cmsColorSpaceSignature spac
 
 }  // namespace
 
+LcmsToneCurveHandle srgb_tone_curve() {
+  const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  return LcmsToneCurveHandle(cmsBuildParametricToneCurve(nullptr, 4, srgb));
+}
+
+int create_rgb_profile(IccProfileHandle* out, const char* description, const cmsCIExyY& white,
+                       const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, int32_t input_class) {
+  return guarded([&] {
+    RgbProfileSpec spec{};
+    spec.white = white;
+    spec.primaries = primaries;
+    spec.curves[0] = spec.curves[1] = spec.curves[2] = curve;
+    spec.description = description;
+    spec.copyright = kProfileCopyright;
+    spec.device_class = class_of(input_class);
+    return build_rgb_profile(out, spec);
+  });
+}
+
 LcmsToneCurveHandle tone_curve_from_record(const CurveRecord& record) {
   const size_t count = record.entries.size();
   if (count < 2 || count > kCurveRecordMaxEntries) return nullptr;
@@ -154,8 +173,7 @@ int create_identity_linear_profile(IccProfileHandle* out, int32_t input_class, f
 
 int create_internal_rgb_profile_srgb_trc(IccProfileHandle* out, int32_t input_class) {
   return guarded([&] {
-    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    LcmsToneCurveHandle curve(cmsBuildParametricToneCurve(nullptr, 4, srgb));
+    LcmsToneCurveHandle curve = srgb_tone_curve();
     if (curve == nullptr) return -1;
     RgbProfileSpec spec{};
     aces_white_and_primaries(spec.white, spec.primaries);

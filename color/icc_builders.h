@@ -42,5 +42,13 @@ int create_generic_input_profile(IccProfileHandle* out, const char* description,
 int create_xyz_v4_profile(IccProfileHandle* out);
 int create_lab_v4_profile(IccProfileHandle* out);
 
+// An RGB matrix profile of the given white and primaries with one tone curve for all three
+// channels, and the texts, header and tags of every profile built here.
+int create_rgb_profile(IccProfileHandle* out, const char* description, const cmsCIExyY& white,
+                       const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, int32_t input_class);
+
+// The sRGB tone curve (IEC 61966-2-1) as a parametric curve.
+LcmsToneCurveHandle srgb_tone_curve();
+
 // A tone curve from a record's entries; null when the record has too few or too many.
 LcmsToneCurveHandle tone_curve_from_record(const CurveRecord& record);
