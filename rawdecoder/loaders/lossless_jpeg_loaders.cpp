@@ -94,9 +94,16 @@ bool slices_fit(const _QVImageInfo* info) {
   return s[1] > 0 && s[2] > 0 && int64_t{s[0]} * s[1] + s[2] == info->raw_width;
 }
 
+// A tree that is a bare leaf codes every difference in no bits at all: such a stream would
+// decode any number of lines from no data.
+bool tree_has_codes(const _DCRawDecode* root) { return root && root->branch[0]; }
+
 bool header_decodable(const _LJPEG_Header& h) {
-  return h.precision >= 1 && h.precision <= 16 && h.rows > 0 && h.columns > 0 &&
-         h.components >= 1 && h.components <= 4;
+  if (h.precision < 1 || h.precision > 16 || h.rows <= 0 || h.columns <= 0 ||
+      h.components < 1 || h.components > 4) {
+    return false;
+  }
+  return std::all_of(h.trees, h.trees + h.components, tree_has_codes);
 }
 
 void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const uint16_t* curve) {
@@ -195,6 +202,10 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
     _LJPEG_Header header;
     if (!read_stream_header(&header, info)) return;
     header.row_buffer.reset();
+    if (!tree_has_codes(header.trees[0])) {
+      info->error_code = kLoaderDataError;
+      return;
+    }
     if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
                       sample_count({info->width, info->height}))) {
       info->error_code = kLoaderOutputTooSmall;

@@ -181,6 +181,14 @@ std::vector<FailureCase> failure_cases() {
          return s.bytes();
        },
        nullptr, kLoaderDataError},
+      {"no_code_tables",
+       [](const LosslessJpegOptions& o, std::vector<uint8_t>) {
+         auto s = test_support::encode_lossless_jpeg(
+             o, std::vector<int32_t>(uint64_t(o.mcus_per_line) * o.lines, 77));
+         s.headers.erase(s.headers.begin());  // the DHT segment
+         return s.bytes();
+       },
+       nullptr, kLoaderDataError},
       {"truncated",
        [](const LosslessJpegOptions&, std::vector<uint8_t> b) {
          b.erase(b.end() - 20, b.end());
