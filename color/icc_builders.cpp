@@ -78,6 +78,21 @@ const char* or_default(const char* text, const char* fallback) {
   return text != nullptr ? text : fallback;
 }
 
+// Input profiles from colorant XYZs; `black` is kept by reference.
+RgbProfileSpec generic_input_spec(const char* description, const char* copyright,
+                                  const cmsCIEXYZ& red, const cmsCIEXYZ& green,
+                                  const cmsCIEXYZ& blue, const cmsCIEXYZ& white,
+                                  const cmsCIEXYZ& black) {
+  RgbProfileSpec spec{};
+  spec.white = xy_of(white);
+  spec.primaries = {xy_of(red), xy_of(green), xy_of(blue)};
+  spec.description = or_default(description, "Generic Input");
+  spec.copyright = or_default(copyright, kProfileCopyright);
+  spec.device_class = cmsSigInputClass;
+  spec.black_point = &black;
+  return spec;
+}
+
 int guarded(const std::function<int()>& build) {
   try {
     return build();
@@ -218,19 +233,14 @@ int create_generic_input_profile_with_curves(IccProfileHandle* out, const char* 
   return guarded([&] {
     const CurveRecord* records[3] = {red_curve, green_curve, blue_curve};
     LcmsToneCurveHandle curves[3];
-    RgbProfileSpec spec{};
+    RgbProfileSpec spec =
+        generic_input_spec(description, copyright, red, green, blue, white, black);
     for (int c = 0; c < 3; ++c) {
       curves[c] = records[c] != nullptr ? tone_curve_from_record(*records[c])
                                         : LcmsToneCurveHandle(cmsBuildGamma(nullptr, 1.0));
       if (curves[c] == nullptr) return -1;
       spec.curves[c] = curves[c].get();
     }
-    spec.white = xy_of(white);
-    spec.primaries = {xy_of(red), xy_of(green), xy_of(blue)};
-    spec.description = or_default(description, "Generic Input");
-    spec.copyright = or_default(copyright, kProfileCopyright);
-    spec.device_class = cmsSigInputClass;
-    spec.black_point = &black;
     return build_rgb_profile(out, spec);
   });
 }
@@ -240,14 +250,8 @@ int create_generic_input_profile(IccProfileHandle* out, const char* description,
                                  const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
                                  const cmsCIEXYZ& white, const cmsCIEXYZ& black, double gamma) {
   return guarded([&] {
-    RgbProfileSpec spec{};
-    spec.white = xy_of(white);
-    spec.primaries = {xy_of(red), xy_of(green), xy_of(blue)};
-    spec.description = or_default(description, "Generic Input");
-    spec.copyright = or_default(copyright, kProfileCopyright);
-    spec.device_class = cmsSigInputClass;
-    spec.black_point = &black;
-    return build_gamma_profile(out, gamma, spec);
+    return build_gamma_profile(
+        out, gamma, generic_input_spec(description, copyright, red, green, blue, white, black));
   });
 }
 
