@@ -1,11 +1,11 @@
 #include "tests/export/export_fixtures.h"
 
 #include <lcms2.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace export_test {
 
@@ -37,7 +37,7 @@ std::shared_ptr<const IccProfile> rgb_profile(const std::string& description) {
   return std::shared_ptr<const IccProfile>(icc_profile_create(rgb_profile_bytes(description)));
 }
 
-FakeDocument::FakeDocument() { clear_image_info(&record); }
+FakeDocument::FakeDocument() { std::memset(&record, 0, sizeof record); }
 
 std::shared_ptr<JobImageDocument> FakeServices::openImageDocument(
     const std::filesystem::path& path) {
@@ -96,11 +96,6 @@ TestImage rgb48_image(int64_t width, int64_t height, int64_t row_bytes) {
   return image;
 }
 
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -108,6 +103,23 @@ std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  previous_soft_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = previous_soft_;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous_handler_);
 }
 
 }  // namespace export_test

@@ -56,8 +56,21 @@ TestImage rgb48_image(int64_t width, int64_t height, int64_t row_bytes = 0);
 uint8_t pattern8(int64_t x, int64_t y, int channel);
 uint16_t pattern16(int64_t x, int64_t y, int channel);
 
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // Names in `folder`, hidden ones included.
 std::vector<std::string> folder_names(const std::filesystem::path& folder);
+
+// While it lives, files this process writes cannot grow past `bytes` (writes beyond fail with
+// EFBIG instead of raising SIGXFSZ): a disk that fills up during a write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t previous_soft_;
+  void (*previous_handler_)(int);
+};
 
 }  // namespace export_test

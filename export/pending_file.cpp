@@ -1,0 +1,62 @@
+#include "export/pending_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string hidden_name(const std::filesystem::path& target) {
+  static std::atomic<uint64_t> serial{0};
+  static const uint64_t seed = std::random_device{}();
+  const uint64_t mixed = (seed + serial.fetch_add(1)) * 0xD6E8FEB86659FD93ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(mixed));
+  return "." + target.filename().string() + suffix + ".part";
+}
+
+}  // namespace
+
+PendingFile::PendingFile(const std::filesystem::path& target) : target_(target) {
+  if (target.filename().empty()) return;
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temporary_ = folder / hidden_name(target);
+    const int fd = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    stream_ = ::fdopen(fd, "w+b");
+    if (stream_ == nullptr) {
+      ::close(fd);
+      ::unlink(temporary_.c_str());
+    }
+    return;
+  }
+  temporary_.clear();
+}
+
+PendingFile::~PendingFile() {
+  if (committed_) return;
+  if (stream_ != nullptr) std::fclose(stream_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool PendingFile::commit() {
+  if (stream_ == nullptr) return false;
+  bool written = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
+  written = std::fclose(stream_) == 0 && written;
+  stream_ = nullptr;
+  if (!written || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+  committed_ = true;
+  return true;
+}
+
+bool write_bytes(FILE* stream, const void* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, stream) == size;
+}

@@ -1,0 +1,204 @@
+#include "export/tiff_writer.h"
+
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "export/job_queue_item.h"
+#include "export/pending_file.h"
+#include "export/writer_support.h"
+#include "platform/icc/icc_profile.h"
+#include "rawdecoder/image_info.h"
+
+namespace {
+
+constexpr double kStripTargetBytes = 262144;  // 256 KiB of packed pixels a strip
+
+// libtiff reaches the pending file through its descriptor; closing it is the file's matter.
+int descriptor(thandle_t handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+
+tmsize_t read_proc(thandle_t handle, void* data, tmsize_t size) {
+  return ::read(descriptor(handle), data, static_cast<size_t>(size));
+}
+
+tmsize_t write_proc(thandle_t handle, void* data, tmsize_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  tmsize_t done = 0;
+  while (done < size) {
+    const ssize_t written =
+        ::write(descriptor(handle), bytes + done, static_cast<size_t>(size - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return -1;  // libtiff takes a short count as a failed write
+    done += written;
+  }
+  return done;
+}
+
+toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
+  return static_cast<toff_t>(::lseek(descriptor(handle), static_cast<off_t>(offset), whence));
+}
+
+int close_proc(thandle_t) { return 0; }
+
+toff_t size_proc(thandle_t handle) {
+  struct stat info {};
+  return ::fstat(descriptor(handle), &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+}
+
+int map_proc(thandle_t, void**, toff_t*) { return 0; }
+void unmap_proc(thandle_t, void*, toff_t) {}
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
+};
+
+// Sets fields in order until one fails; the first failure's code is kept.
+class FieldSetter {
+ public:
+  explicit FieldSetter(TIFF* tiff) : tiff_(tiff) {}
+  template <class... Values>
+  void set(int failure_code, uint32_t tag, Values... values) {
+    if (status_ == 0 && TIFFSetField(tiff_, tag, values...) != 1) status_ = failure_code;
+  }
+  int status() const { return status_; }
+
+ private:
+  TIFF* tiff_;
+  int status_ = 0;
+};
+
+void set_record_text(FieldSetter& fields, int code, uint32_t tag, std::string_view text) {
+  if (const std::optional<std::string> trimmed = trimmed_record_text(text)) {
+    fields.set(code, tag, trimmed->c_str());
+  }
+}
+
+int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint32_t strip_rows) {
+  const int64_t packed_row = buffer.width * 3 * (bits_per_pixel == 48 ? 2 : 1);
+  std::vector<uint8_t> strip;
+  try {
+    strip.resize(static_cast<size_t>(packed_row * strip_rows));
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  // Rows are always copied: libtiff's predictors work in place on what they are given, and the
+  // export bitmap belongs to the caller.
+  for (int64_t first = 0, index = 0; first < buffer.height; first += strip_rows, ++index) {
+    const int64_t rows = std::min<int64_t>(strip_rows, buffer.height - first);
+    for (int64_t r = 0; r < rows; ++r) {
+      uint8_t* out = strip.data() + r * packed_row;
+      if (bits_per_pixel == 48) {
+        std::memcpy(out, bitmap_row(buffer, first + r), static_cast<size_t>(packed_row));
+      } else {
+        pack_rgb_row(bitmap_row(buffer, first + r), buffer.width, out);
+      }
+    }
+    if (TIFFWriteEncodedStrip(tiff, static_cast<uint32_t>(index), strip.data(),
+                              static_cast<tmsize_t>(rows * packed_row)) < 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+TiffCompression tiff_compression_for(int32_t type) {
+  TiffCompression result;
+  int32_t code = type;
+  if (type >= 8001 && type <= 8009) {
+    code = COMPRESSION_ADOBE_DEFLATE;
+    result.deflate_level = type - 8000;
+  } else if (type == COMPRESSION_DEFLATE) {
+    code = COMPRESSION_ADOBE_DEFLATE;
+  }
+  const bool known = code == COMPRESSION_NONE || code == COMPRESSION_LZW ||
+                     code == COMPRESSION_ADOBE_DEFLATE || code == COMPRESSION_PACKBITS;
+  result.compression = known ? static_cast<uint16_t>(code) : COMPRESSION_NONE;
+  return result;
+}
+
+uint32_t tiff_rows_per_strip_request(int64_t width, int bits_per_pixel) {
+  const double packed = static_cast<double>(width) * (bits_per_pixel == 48 ? 6 : 3);
+  auto rows = static_cast<int64_t>(std::min(kStripTargetBytes / packed + 0.5, 1e9));
+  if (rows >= 3 && rows % 2 == 1) ++rows;
+  return static_cast<uint32_t>(std::max<int64_t>(rows, 16));
+}
+
+int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                           const std::filesystem::path& path, int bitsPerPixel,
+                           const IccProfile* profile) {
+  if (!usable_export_bitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
+      buffer.height > UINT32_MAX) {
+    return -99;
+  }
+  PendingFile file(path);
+  if (!file.ok()) return -1;
+  const int fd = ::fileno(file.stream());
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(
+      path.filename().c_str(), "w", reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
+      read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc));
+  if (!tiff) return -1;
+
+  const bool deep = bitsPerPixel == 48;
+  const auto width = static_cast<uint32_t>(buffer.width);
+  const auto height = static_cast<uint32_t>(buffer.height);
+  FieldSetter fields(tiff.get());
+  fields.set(-2011, TIFFTAG_IMAGEWIDTH, width);
+  fields.set(-2011, TIFFTAG_IMAGELENGTH, height);
+  if (job.resolution() > 0) {
+    fields.set(-2012, TIFFTAG_XRESOLUTION, static_cast<double>(job.resolution()));
+    fields.set(-2013, TIFFTAG_YRESOLUTION, static_cast<double>(job.resolution()));
+    fields.set(-2014, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  }
+  fields.set(-2015, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  fields.set(deep ? -2016 : -2018, TIFFTAG_SAMPLESPERPIXEL, 3);
+  fields.set(deep ? -2017 : -2019, TIFFTAG_BITSPERSAMPLE, deep ? 16 : 8);
+  fields.set(-2020, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  fields.set(-2021, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  if (const std::optional<std::time_t> created = file_creation_time(fd)) {
+    const std::string date = exif_date_text(*created);
+    if (!date.empty()) fields.set(-2022, TIFFTAG_DATETIME, date.c_str());
+  }
+  const std::string software = software_text().substr(0, 63);
+  fields.set(-2023, TIFFTAG_SOFTWARE, software.c_str());
+  const std::string host = host_computer_text().substr(0, 63);
+  fields.set(-2024, TIFFTAG_HOSTCOMPUTER, host.c_str());
+  const _QVImageInfo* record = job.imageDocument()->info();
+  set_record_text(fields, -2025, TIFFTAG_DOCUMENTNAME, record_text(record->document_name));
+  set_record_text(fields, -2026, TIFFTAG_IMAGEDESCRIPTION, record_text(record->image_description));
+  set_record_text(fields, -2027, TIFFTAG_MAKE, record_text(record->full_make));
+  set_record_text(fields, -2028, TIFFTAG_MODEL, record_text(record->full_model));
+  set_record_text(fields, -2029, TIFFTAG_ARTIST, record_text(record->artist));
+  set_record_text(fields, -2030, TIFFTAG_COPYRIGHT, record_text(record->copyright));
+
+  const TiffCompression compression = tiff_compression_for(job.tiffCompressionType());
+  fields.set(-2031, TIFFTAG_COMPRESSION, compression.compression);
+  if (compression.compression == COMPRESSION_ADOBE_DEFLATE) {
+    fields.set(-2032, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    fields.set(-2033, TIFFTAG_ZIPQUALITY, compression.deflate_level);
+  } else if (compression.compression == COMPRESSION_LZW) {
+    fields.set(-2034, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  }
+  uint32_t strip_rows =
+      TIFFDefaultStripSize(tiff.get(), tiff_rows_per_strip_request(buffer.width, bitsPerPixel));
+  if (strip_rows == UINT32_MAX || strip_rows > height) strip_rows = height;
+  strip_rows = std::max<uint32_t>(strip_rows, 1);
+  fields.set(-2037, TIFFTAG_ROWSPERSTRIP, strip_rows);
+  const std::span<const uint8_t> icc = icc_profile_bytes(profile);
+  if (!icc.empty()) {
+    fields.set(-2038, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.data());
+  }
+  if (fields.status() != 0) return fields.status();
+
+  if (write_strips(tiff.get(), buffer, bitsPerPixel, strip_rows) != 0) return -1;
+  // TIFFClose cannot report a failed last write, so the directory is written first.
+  if (TIFFFlush(tiff.get()) != 1) return -1;
+  tiff.reset();
+  return file.commit() ? 0 : -1;
+}

@@ -1,0 +1,192 @@
+#include "export/tiff_writer.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "export/job_queue_item.h"
+#include "tests/export/export_fixtures.h"
+#include "tests/support/kit_tests/libtiff_handle.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using export_test::make_job;
+
+std::string text_field(TIFF* tiff, uint32_t tag) {
+  const char* text = nullptr;
+  if (TIFFGetField(tiff, tag, &text) != 1 || text == nullptr) return "<absent>";
+  return text;
+}
+
+// "c": libtiff would otherwise show one uncompressed strip as many small ones.
+test_support::TiffHandle open_tiff(const std::filesystem::path& path) {
+  return test_support::TiffHandle(TIFFOpen(path.c_str(), "rc"));
+}
+
+template <class T>
+T field(TIFF* tiff, uint32_t tag, T absent) {
+  T value{};
+  return TIFFGetField(tiff, tag, &value) == 1 ? value : absent;
+}
+
+class TiffWriter : public ::testing::Test {
+ protected:
+  std::shared_ptr<QVJobQueueItem> job = make_job(kExportTiff);
+  test_support::ScratchDir folder;
+  std::filesystem::path path = folder / "photo.tif";
+};
+
+TEST_F(TiffWriter, PixelsAndLayoutForEveryCompressionAndDepth) {
+  struct Case {
+    int32_t type;
+    uint16_t compression;
+    uint16_t predictor;  // 0: no tag
+  };
+  const Case cases[] = {{1, COMPRESSION_NONE, 0},
+                        {5, COMPRESSION_LZW, 2},
+                        {8006, COMPRESSION_ADOBE_DEFLATE, 2},
+                        {32946, COMPRESSION_ADOBE_DEFLATE, 2},
+                        {32773, COMPRESSION_PACKBITS, 0},
+                        {7, COMPRESSION_NONE, 0},
+                        {34925, COMPRESSION_NONE, 0}};
+  for (const Case& c : cases) {
+    for (int bits : {32, 48}) {
+      for (int64_t padding : {0, 10}) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << bits << " bits, padding " << padding);
+        const int64_t width = 37, height = 41;
+        const int64_t bytes = bits / 8;
+        auto image = bits == 48 ? export_test::rgb48_image(width, height, width * bytes + padding)
+                                : export_test::argb_image(width, height, width * bytes + padding);
+        const std::vector<uint8_t> before = image.bytes;
+        job->setTiffCompressionType(c.type);
+        ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, bits, nullptr), 0);
+        EXPECT_EQ(image.bytes, before);  // the predictor never works on the caller's pixels
+
+        auto tiff = open_tiff(path);
+        ASSERT_TRUE(tiff);
+        EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
+        EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0), height);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 0), 3);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 0), bits == 48 ? 16 : 8);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PHOTOMETRIC, 0), PHOTOMETRIC_RGB);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PLANARCONFIG, 0), PLANARCONFIG_CONTIG);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, 0), ORIENTATION_TOPLEFT);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION, 0), c.compression);
+        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PREDICTOR, 0), c.predictor);
+        EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, 0), height);  // short image
+        EXPECT_FALSE(TIFFIsBigEndian(tiff.get()));
+
+        std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
+        for (int64_t y = 0; y < height; ++y) {
+          ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0), 1);
+          for (int64_t x = 0; x < width; x += 5) {
+            for (int ch = 0; ch < 3; ++ch) {
+              if (bits == 48) {
+                uint16_t v;
+                std::memcpy(&v, row.data() + x * 6 + ch * 2, 2);
+                ASSERT_EQ(v, export_test::pattern16(x, y, ch));
+              } else {
+                ASSERT_EQ(row[static_cast<size_t>(x * 3 + ch)], export_test::pattern8(x, y, ch));
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TiffWriter, CompressionCodes) {
+  struct Case {
+    int32_t type;
+    uint16_t compression;
+    int level;
+  };
+  const Case cases[] = {{8001, 8, 1}, {8006, 8, 6},  {8009, 8, 9},      {32946, 8, 2},
+                        {8, 8, 2},    {5, 5, 2},     {32773, 32773, 2}, {1, 1, 2},
+                        {7, 1, 2},    {34925, 1, 2}, {8010, 1, 2},      {0, 1, 2}};
+  for (const Case& c : cases) {
+    const TiffCompression got = tiff_compression_for(c.type);
+    EXPECT_EQ(got.compression, c.compression) << c.type;
+    EXPECT_EQ(got.deflate_level, c.level) << c.type;
+  }
+}
+
+TEST_F(TiffWriter, StripsOfAbout256KiBAndAtLeast16Rows) {
+  EXPECT_EQ(tiff_rows_per_strip_request(6000, 48), 16u);  // 7 -> 8 -> at least 16
+  EXPECT_EQ(tiff_rows_per_strip_request(1000, 32), 88u);  // 87 -> 88
+  EXPECT_EQ(tiff_rows_per_strip_request(100, 32), 874u);  // 874.3: already even
+  auto image = export_test::argb_image(1000, 200);
+  ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 32, nullptr), 0);
+  auto tiff = open_tiff(path);
+  EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, 0), 88u);
+  EXPECT_EQ(TIFFNumberOfStrips(tiff.get()), 3u);
+}
+
+TEST_F(TiffWriter, ResolutionProfileAndDescriptionFields) {
+  _QVImageInfo& record = export_test::document_of(*job).record;
+  std::strcpy(record.full_make, "Maker");
+  std::strcpy(record.full_model, "Model X");
+  std::string artist = "  Ann Example \n";
+  std::string copyright = " \r\n\t ";
+  std::string description = "A lake";
+  record.artist = artist.data();
+  record.copyright = copyright.data();
+  record.image_description = description.data();
+  job->setResolution(300);
+  const auto profile = export_test::rgb_profile("Wide Gamut");
+  auto image = export_test::argb_image(8, 8);
+  ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 32, profile.get()), 0);
+
+  auto tiff = open_tiff(path);
+  EXPECT_EQ(field<float>(tiff.get(), TIFFTAG_XRESOLUTION, 0), 300.0f);
+  EXPECT_EQ(field<float>(tiff.get(), TIFFTAG_YRESOLUTION, 0), 300.0f);
+  EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_RESOLUTIONUNIT, 0), RESUNIT_INCH);
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_MAKE), "Maker");
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_MODEL), "Model X");
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_ARTIST), "Ann Example");
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_COPYRIGHT), "<absent>");  // only blanks
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_IMAGEDESCRIPTION), "A lake");
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_DOCUMENTNAME), "<absent>");
+  const std::string date = text_field(tiff.get(), TIFFTAG_DATETIME);
+  ASSERT_EQ(date.size(), 19u);
+  for (size_t i = 0; i < date.size(); ++i) {
+    const char separator = i == 10 ? ' ' : (i == 4 || i == 7 || i == 13 || i == 16) ? ':' : 'd';
+    EXPECT_TRUE(separator == 'd' ? std::isdigit(date[i]) != 0 : date[i] == separator) << date;
+  }
+  EXPECT_EQ(text_field(tiff.get(), TIFFTAG_SOFTWARE).rfind("Ostravel Rezaruvav ", 0), 0u);
+  EXPECT_NE(text_field(tiff.get(), TIFFTAG_HOSTCOMPUTER), "<absent>");
+  const auto icc = test_support::counted_field<uint8_t>(tiff.get(), TIFFTAG_ICCPROFILE);
+  const auto expected = icc_profile_bytes(profile.get());
+  EXPECT_EQ(icc, std::vector<uint8_t>(expected.begin(), expected.end()));
+}
+
+TEST_F(TiffWriter, NoResolutionAndNoProfileWriteNoTags) {
+  auto image = export_test::rgb48_image(4, 4);
+  ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 48, nullptr), 0);
+  auto tiff = open_tiff(path);
+  float resolution = 0;
+  EXPECT_EQ(TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &resolution), 0);
+  EXPECT_TRUE(test_support::counted_field<uint8_t>(tiff.get(), TIFFTAG_ICCPROFILE).empty());
+}
+
+TEST_F(TiffWriter, FailuresLeaveNoFileAndKeepAnExistingOne) {
+  auto image = export_test::rgb48_image(600, 400);
+  const std::vector<uint8_t> old = {1, 2, 3};
+  test_support::write_file_bytes(path, old);
+  EXPECT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 24, nullptr), -99);
+  ImageBuffer short_rows = image.buffer;
+  short_rows.row_bytes = 100;
+  EXPECT_EQ(exportImageWithLibTIFF(short_rows, *job, path, 48, nullptr), -99);
+  EXPECT_EQ(exportImageWithLibTIFF(image.buffer, *job, folder / "missing" / "a.tif", 48, nullptr),
+            -1);
+  {
+    export_test::FileSizeLimit disk_full(64 * 1024);  // the image needs 1.4 MB
+    EXPECT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 48, nullptr), -1);
+  }
+  EXPECT_EQ(test_support::read_file_bytes(path), old);
+  EXPECT_EQ(export_test::folder_names(folder.path()), std::vector<std::string>{"photo.tif"});
+}
+
+}  // namespace
