@@ -11,15 +11,17 @@
 
 namespace {
 
-std::vector<uint8_t> srgb_profile_bytes() {
-  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+// The bytes Little CMS saves of `profile`, which is closed.
+std::vector<uint8_t> saved_bytes(cmsHPROFILE profile) {
   cmsUInt32Number size = 0;
-  EXPECT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &size));
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
   std::vector<uint8_t> bytes(size);
-  EXPECT_TRUE(cmsSaveProfileToMem(srgb, bytes.data(), &size));
-  cmsCloseProfile(srgb);
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+  cmsCloseProfile(profile);
   return bytes;
 }
+
+std::vector<uint8_t> srgb_profile_bytes() { return saved_bytes(cmsCreate_sRGBProfile()); }
 
 TEST(IccProfile, AcceptsARealProfileAndKeepsItsBytes) {
   const std::vector<uint8_t> bytes = srgb_profile_bytes();
@@ -71,12 +73,7 @@ std::vector<uint8_t> described_profile_bytes(const char* description) {
   cmsMLUfree(mlu);
   cmsSetDeviceClass(profile, cmsSigInputClass);
   cmsSetHeaderRenderingIntent(profile, INTENT_SATURATION);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return saved_bytes(profile);
 }
 
 TEST(IccProfile, ReadsHeaderFieldsAndDescription) {
@@ -94,12 +91,7 @@ TEST(IccProfile, ReadsHeaderFieldsAndDescription) {
   cmsSetDeviceClass(bare, cmsSigAbstractClass);
   cmsSetColorSpace(bare, cmsSigLabData);
   cmsSetPCS(bare, cmsSigLabData);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(bare, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(bare, bytes.data(), &size);
-  cmsCloseProfile(bare);
-  IccProfileHandle undescribed = icc_profile_create(bytes);
+  IccProfileHandle undescribed = icc_profile_create(saved_bytes(bare));
   ASSERT_NE(undescribed, nullptr);
   EXPECT_FALSE(icc_profile_description(undescribed.get()).has_value());
   EXPECT_FALSE(icc_profile_description(nullptr).has_value());
