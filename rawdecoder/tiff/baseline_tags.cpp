@@ -9,7 +9,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
-#include "rawdecoder/tiff/exif_ifd_seam.h"
+#include "rawdecoder/makernotes/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"
 #include "rawdecoder/tiff/ifd_entry.h"
 #include "rawdecoder/tiff/ifd_pass.h"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/ifd_pass.h"
+#include "rawdecoder/tiff/positioned_reader.h"
+
+struct _QVImageInfo;
+
+// One Canon maker note being read: the record it fills, the file, the position its offsets
+// count from and the note's own byte order (which may differ from the record's).
+struct CanonNote {
+  _QVImageInfo* info;
+  const PositionedReader& file;
+  int64_t base;
+  int16_t order;
+  uint16_t shot_wb_index = 0;  // set by the shot info, used by the white-balance table
+
+  uint32_t value(const IfdEntry& entry) const { return load_u32(entry.value, order); }
+  int64_t data_position(const IfdEntry& entry) const { return base + value(entry); }
+};
+
+// `N` consecutive 16-bit or 32-bit values at a file position, in a byte order; the values past
+// the end of the file are zero.
+template <size_t N>
+std::array<uint16_t, N> read_u16_values(const PositionedReader& file, int64_t position,
+                                        int16_t order) {
+  uint8_t bytes[2 * N];
+  file.read(position, bytes, sizeof bytes);
+  std::array<uint16_t, N> values;
+  for (size_t i = 0; i < N; ++i) values[i] = load_u16(bytes + 2 * i, order);
+  return values;
+}
+
+template <size_t N>
+std::array<uint32_t, N> read_u32_values(const PositionedReader& file, int64_t position,
+                                        int16_t order) {
+  uint8_t bytes[4 * N];
+  file.read(position, bytes, sizeof bytes);
+  std::array<uint32_t, N> values;
+  for (size_t i = 0; i < N; ++i) values[i] = load_u32(bytes + 4 * i, order);
+  return values;
+}
+
+// Tag 0x4001: white-balance levels, black and white levels and sRAW multipliers of the block of
+// `count` 16-bit values at `block`.
+void read_canon_color_data(const CanonNote& note, uint32_t count, int64_t block);
+
+// Tag 0x00A4: the white-balance table; the shot's preset becomes the as-shot balance.
+void read_canon_wb_table(const CanonNote& note, const IfdEntry& entry);
+
+// Tag 0x0029 of the PowerShot G9: white-balance presets as 32-bit levels in the record's order.
+void read_canon_g9_wb_presets(const CanonNote& note, const IfdEntry& entry);

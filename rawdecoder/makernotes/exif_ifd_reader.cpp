@@ -1,0 +1,277 @@
+#include "rawdecoder/makernotes/exif_ifd_reader.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/camera_names.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/makernotes/exif_user_comment.h"
+#include "rawdecoder/makernotes/ifd_walk.h"
+#include "rawdecoder/makernotes/maker_note_dispatch.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/baseline_tags.h"
+#include "rawdecoder/tiff/exif_range_tags.h"
+#include "rawdecoder/tiff/ifd_entry.h"
+#include "rawdecoder/tiff/ifd_pass.h"
+
+namespace {
+
+constexpr uint32_t kCfaRepeat2x2 = 0x00020002;  // reads the same in both byte orders
+constexpr uint32_t kInPlaceTextLimit = 4;
+constexpr uint64_t kUserCommentCodeSize = 8;
+constexpr uint16_t kColorSpaceSrgb = 1;
+constexpr uint16_t kInteroperabilityIndex = 1;
+
+// What one IFD remembers until its last entry.
+struct ExifPass {
+  IfdPass& pass;
+  bool srgb = false;       // a ColorSpace entry said sRGB
+  bool index_r03 = false;  // the interoperability index is "R03" (Adobe RGB)
+};
+
+bool unset(uint16_t value) { return value == kExifShortAbsent; }
+
+// EXIF tags that IFD0 may carry too, with the same meaning there.
+bool read_as_in_ifd0(IfdPass& pass, const IfdEntry& entry) {
+  switch (entry.tag) {
+    case 0x8822:  // ExposureProgram
+    case 0x8827:  // PhotographicSensitivity
+    case 0x882B:  // SelfTimerMode
+    case 0x8830:  // SensitivityType
+    case 0x8831:  // StandardOutputSensitivity
+    case 0x8832:  // RecommendedExposureIndex
+    case 0x8833:  // ISOSpeed
+    case 0x8834:  // ISOSpeedLatitudeyyy
+    case 0x8835:  // ISOSpeedLatitudezzz
+      return handle_baseline_tag(pass, entry);
+    case 0x9003:  // DateTimeOriginal
+    case 0x9004:  // DateTimeDigitized
+    case 0x9201:  // ShutterSpeedValue
+    case 0x9202:  // ApertureValue
+    case 0x9204:  // ExposureBiasValue
+    case 0x9205:  // MaxApertureValue
+    case 0x9206:  // SubjectDistance
+    case 0x9207:  // MeteringMode
+    case 0x9208:  // LightSource
+    case 0x9209:  // Flash
+    case 0x920A:  // FocalLength
+    case 0x9217:  // SensingMethod (TIFF/EP)
+    case 0x9291:  // SubSecTimeOriginal
+    case 0x9292:  // SubSecTimeDigitized
+    case 0xA20B:  // FlashEnergy
+    case 0xA300:  // FileSource
+    case 0xA301:  // SceneType
+    case 0xA405:  // FocalLengthIn35mmFilm
+    case 0xA406:  // SceneCaptureType
+    case 0xA432:  // LensSpecification
+      return handle_exif_range_tag(pass, entry);
+    default:
+      return false;
+  }
+}
+
+// Exposure values ------------------------------------------------------------------------------
+
+bool pentax_multi_shot_keeps_shutter(const _QVImageInfo* info) {
+  return info->shutter_speed[1] != 0 && (info->pentax_raw_type == 6 || info->pentax_raw_type == 7);
+}
+
+// The APEX shutter speed of an exposure time; none for a zero term, whose logarithm is infinite.
+void derive_shutter_speed(_QVImageInfo* info) {
+  const uint32_t* time = info->exposure_time;
+  if (info->shutter_speed[1] != 0 || time[0] == 0 || time[1] == 0) return;
+  info->shutter_speed[0] =
+      static_cast<int32_t>(std::trunc(100.0 * -std::log2(static_cast<double>(time[0]) / time[1])));
+  info->shutter_speed[1] = 100;
+}
+
+void derive_aperture(_QVImageInfo* info) {
+  const uint32_t* f_number = info->f_number;
+  if (info->aperture[1] != 0 || f_number[0] == 0 || f_number[1] == 0) return;
+  info->aperture[0] = static_cast<uint32_t>(
+      std::trunc(2000.0 * std::log2(static_cast<double>(f_number[0]) / f_number[1])));
+  info->aperture[1] = 1000;
+}
+
+void read_exposure_time(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  if (pentax_multi_shot_keeps_shutter(info)) return;
+  pass.read_longs(entry, info->exposure_time);
+  derive_shutter_speed(info);
+}
+
+void read_f_number(IfdPass& pass, const IfdEntry& entry) {
+  pass.read_longs(entry, pass.info->f_number);
+  derive_aperture(pass.info);
+}
+
+void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]) {
+  pass.read_longs(entry, field);
+  if (unset(pass.info->focal_plane_units)) pass.info->focal_plane_units = 2;  // inches
+}
+
+// Texts ----------------------------------------------------------------------------------------
+
+// A string of count bytes (in the value field up to 4) with a NUL behind; counts below 2 hold
+// no text and leave the slot. Only the bytes the file holds are kept.
+void read_string(IfdPass& pass, const IfdEntry& entry, char*& slot) {
+  if (entry.count < 2) return;
+  const std::vector<uint8_t> bytes =
+      pass.entry_bytes(entry, entry.count, entry.count <= kInPlaceTextLimit);
+  replace_text(slot, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+void read_lens_model(IfdPass& pass, const IfdEntry& entry) {
+  _QVImageInfo* info = pass.info;
+  if (entry.count < 2) return;
+  read_string(pass, entry, info->lens_model);
+  if (info->lens_model == nullptr) return;
+  if (std::strlen(info->lens_model) < 2) {
+    release_block(info->lens_model);
+    return;
+  }
+  copy_text(info->lens_name_str, info->lens_model);
+}
+
+void read_user_comment(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.type != kTiffUndefined || entry.count <= kUserCommentCodeSize) return;
+  const std::vector<uint8_t> value = pass.file.read_vector(pass.data_position(entry), entry.count);
+  std::optional<std::string> text = exif_user_comment_text(value, pass.order());
+  if (text) replace_text(pass.info->user_comment, *text);
+}
+
+// Colour space, CFA, interoperability ------------------------------------------------------------
+
+void read_color_space(ExifPass& exif, const IfdEntry& entry) {
+  if (entry.type == kTiffShort && entry.count == 1 &&
+      exif.pass.short_value(entry) == kColorSpaceSrgb) {
+    exif.srgb = true;
+  }
+}
+
+void read_cfa_pattern(IfdPass& pass, const IfdEntry& entry) {
+  uint8_t bytes[8];
+  pass.file.read(pass.data_position(entry), bytes, sizeof bytes);
+  if (load_u32(bytes, pass.order()) != kCfaRepeat2x2) return;
+  // Every byte of the word holds the 2 x 2 pattern as four 2-bit colour codes.
+  pass.info->exif_cfa = bytes[4] * 0x01010101u | bytes[5] * 0x04040404u | bytes[6] * 0x10101010u |
+                        bytes[7] * 0x40404040u;
+}
+
+// Only the interoperability IFD's first entry is looked at.
+void read_interoperability_index(ExifPass& exif, const IfdEntry& entry) {
+  if (entry.type != kTiffLong || entry.count != 1) return;
+  IfdPass& pass = exif.pass;
+  uint8_t first[2 + 12];
+  pass.file.read(pass.data_position(entry), first, sizeof first);
+  const uint8_t* index = first + 2;
+  if (load_u16(index, pass.order()) == kInteroperabilityIndex &&
+      load_u16(index + 2, pass.order()) == kTiffAscii && std::memcmp(index + 8, "R03", 3) == 0) {
+    exif.index_r03 = true;
+  }
+}
+
+void read_pixel_dimension(IfdPass& pass, const IfdEntry& entry, int32_t& field) {
+  if (!starts_with(pass.info->make, "EASTMAN")) return;
+  field = static_cast<int32_t>(pass.short_or_long(entry));
+}
+
+void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
+  IfdPass& pass = exif.pass;
+  _QVImageInfo* info = pass.info;
+  if (read_as_in_ifd0(pass, entry)) return;
+  switch (entry.tag) {
+    case 0x0112:
+      info->orientation = pass.short_value(entry);
+      return;
+    case 0x829A:
+      read_exposure_time(pass, entry);
+      return;
+    case 0x829D:
+      read_f_number(pass, entry);
+      return;
+    case 0x927C:
+      info->has_exif_makernote = 1;
+      read_maker_note(pass.base, pass.long_value(entry), entry.count, info);
+      return;
+    case 0x9286:
+      read_user_comment(pass, entry);
+      return;
+    case 0xA001:
+      read_color_space(exif, entry);
+      return;
+    case 0xA002:
+      read_pixel_dimension(pass, entry, info->width);
+      return;
+    case 0xA003:
+      read_pixel_dimension(pass, entry, info->height);
+      return;
+    case 0xA005:
+      read_interoperability_index(exif, entry);
+      return;
+    case 0xA20E:
+      read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
+      return;
+    case 0xA20F:
+      read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
+      return;
+    case 0xA210:
+      info->focal_plane_units = pass.short_value(entry);
+      return;
+    case 0xA215:
+      pass.read_longs(entry, info->exposure_index);
+      return;
+    case 0xA217:
+      info->sensing_method = pass.short_value(entry);
+      return;
+    case 0xA302:
+      read_cfa_pattern(pass, entry);
+      return;
+    case 0xA402:  // ExposureMode: a value a maker note or an earlier IFD gave stays
+      if (unset(info->exposure_mode)) info->exposure_mode = pass.short_value(entry);
+      return;
+    case 0xA403:
+      info->white_balance = pass.short_value(entry);
+      return;
+    case 0xA404:
+      pass.read_longs(entry, info->digital_zoom);
+      return;
+    case 0xA40C:
+      info->subj_distance_range = pass.short_value(entry);
+      return;
+    case 0xA430:
+      read_string(pass, entry, info->camera_owner_name);
+      return;
+    case 0xA431:
+      read_string(pass, entry, info->body_serial_number);
+      return;
+    case 0xA433:
+      read_string(pass, entry, info->lens_make);
+      return;
+    case 0xA434:
+      read_lens_model(pass, entry);
+      return;
+    case 0xA435:
+      read_string(pass, entry, info->lens_serial_number);
+      return;
+    case 0xC59C:  // Sinar's input profile
+      if (starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void read_exif_ifd(int64_t base, uint32_t ifd_offset, _QVImageInfo* info) {
+  if (info == nullptr || info->ifp == nullptr) return;
+  IfdPass pass(info, base, nullptr);
+  ExifPass exif{pass};
+  IfdWalk walk(pass.file, base + ifd_offset, info->order);
+  walk.for_each([&](const IfdEntry& entry) { read_exif_entry(exif, entry); });
+  if (exif.index_r03 && !exif.srgb) info->colorspaceIsAdobeRGB = true;
+}

@@ -1,0 +1,112 @@
+#include "rawdecoder/makernotes/maker_note_dispatch.h"
+
+#include <string_view>
+
+#include "rawdecoder/camera_names.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/ifd_walk.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/positioned_reader.h"
+
+namespace {
+
+bool starts_with_one_of(const char* text, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (starts_with(text, prefix)) return true;
+  }
+  return false;
+}
+
+MakerNoteReader sony_reader(const char* model) {
+  if (starts_with(model, "DSLR-A100")) return MakerNoteReader::kSonyA100;
+  if (starts_with_one_of(model,
+                         {"DSLR", "SLT", "NEX", "ILCE", "ILME", "ZV-", "ILCA", "DSC-RX", "MODEL"}))
+    return MakerNoteReader::kSony;
+  return MakerNoteReader::kSonyWithoutNote;
+}
+
+// The Minolta note: thumbnail position and length, and the lens identifier.
+void read_minolta_maker_note(int64_t base, uint32_t offset, _QVImageInfo* info) {
+  const PositionedReader file(info->ifp);
+  IfdWalk walk(file, base + offset, info->order);
+  walk.for_each([&](const IfdEntry& entry) {
+    const uint32_t value = load_u32(entry.value, info->order);
+    switch (entry.tag) {
+      case 0x0081:
+        info->thumb_length = entry.count;
+        info->thumb_offset = base + value;
+        return;
+      case 0x0088:
+        info->thumb_offset = base + value;
+        return;
+      case 0x0089:
+        info->thumb_length = value;
+        return;
+      case 0x010C:
+        // The identifier's bytes, least significant first, and two marks of a Minolta lens.
+        for (int i = 0; i < 4; ++i) info->lensID[i] = static_cast<uint8_t>(value >> (8 * i));
+        info->lensID[4] = 1;
+        info->lensID[5] = 1;
+        return;
+      default:
+        return;
+    }
+  });
+}
+
+}  // namespace
+
+MakerNoteReader maker_note_reader(const _QVImageInfo* info) {
+  const char* make = info->make;
+  if (starts_with(make, "Canon")) return MakerNoteReader::kCanon;
+  if (starts_with(make, "NIKON")) return MakerNoteReader::kNikon;
+  if (starts_with_one_of(make, {"OLYMPUS", "SEIKO"}) || starts_with_any_case(make, "OM Digi"))
+    return MakerNoteReader::kOlympus;
+  if (starts_with_any_case(make, "Konica") || starts_with_any_case(make, "Minolta"))
+    return MakerNoteReader::kMinolta;
+  if (starts_with(make, "FUJIFILM")) return MakerNoteReader::kFuji;
+  if (starts_with(make, "SONY")) return sony_reader(info->model);
+  if (starts_with_one_of(make, {"PENTAX", "RICOH", "SAMSUNG", "AOC", "Asahi"}))
+    return MakerNoteReader::kPentaxSamsung;
+  if (starts_with_any_case(make, "Leica")) return MakerNoteReader::kNone;
+  if (starts_with_any_case(make, "Panasonic") || info->is_panasonic_raw)
+    return MakerNoteReader::kPanasonic;
+  if (starts_with(make, "CASIO")) return MakerNoteReader::kNone;
+  if (starts_with(make, "Phase")) return MakerNoteReader::kPhaseOne;
+  if (starts_with(make, "EASTMAN")) return MakerNoteReader::kKodak;
+  if (starts_with_one_of(make, {"Mamiya", "MAMIYA"})) return MakerNoteReader::kMamiya;
+  return MakerNoteReader::kNone;
+}
+
+void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInfo* info) {
+  const int64_t position = stream_tell(info->ifp);
+  switch (maker_note_reader(info)) {
+    case MakerNoteReader::kCanon:
+      read_canon_maker_note(base, offset, info->order, info);
+      break;
+    case MakerNoteReader::kMinolta:
+      read_minolta_maker_note(base, offset, info);
+      break;
+    case MakerNoteReader::kSonyWithoutNote:
+      if (info->data_offset == 0) info->data_offset = base + offset + length;
+      break;
+    case MakerNoteReader::kPhaseOne:
+      info->data_offset = offset;
+      info->data_length = length;
+      break;
+    case MakerNoteReader::kNikon:
+    case MakerNoteReader::kOlympus:
+    case MakerNoteReader::kFuji:
+    case MakerNoteReader::kSony:
+    case MakerNoteReader::kSonyA100:
+    case MakerNoteReader::kPentaxSamsung:
+    case MakerNoteReader::kPanasonic:
+    case MakerNoteReader::kKodak:
+    case MakerNoteReader::kMamiya:
+      // Their readers are not part of this decoder yet: the note is passed over.
+    case MakerNoteReader::kNone:
+      break;
+  }
+  if (position >= 0) stream_seek(info->ifp, position);
+}
