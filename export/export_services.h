@@ -22,8 +22,8 @@ class JobImageDocument {
   virtual std::optional<double> isoSpeed() const = 0;
 };
 
-// What the export side needs of the application: opening an image file as a document, the
-// built-in Display P3 profile and profile descriptions. Jobs and writers reach the
+// What the export side needs of the application: opening an image file as a document and the
+// built-in Display P3 profile. Jobs and writers reach the
 // application only through this, so tests and headless runs give their own.
 class ExportServices {
  public:
@@ -40,6 +40,4 @@ class ExportServices {
   // The application's Display P3 profile, kept by the application (borrowed); null when it is
   // missing. This base has none.
   virtual const IccProfile* displayP3_Profile();
-  // The profile's description; nullopt when it has none.
-  virtual std::optional<std::string> profileDescription(const IccProfile& profile);
 };

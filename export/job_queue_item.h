@@ -10,9 +10,9 @@
 
 #include "export/export_formats.h"
 #include "export/export_services.h"
+#include "platform/icc/icc_profile.h"
 
 class QVSettings;  // settings/qv_settings.h; the job only holds it
-struct IccProfile;
 
 // What the job's row in the queue window shows; changed on the main thread only.
 struct JobStatusRow {
@@ -93,8 +93,8 @@ class QVJobQueueItem : public std::enable_shared_from_this<QVJobQueueItem> {
   void setEmbedSpotlightTagNamesInXMP(bool embed) { embed_tag_names_in_xmp_ = embed; }
 
   // Holds one reference to `profile` (none for null), giving up the one held before.
-  void setOutputProfile(std::shared_ptr<const IccProfile> profile) {
-    output_profile_ = std::move(profile);
+  void setOutputProfile(const IccProfile* profile) {
+    output_profile_ = icc_profile_retain(profile);
   }
   // The profile to write: the application's Display P3 profile for 'jxly' whatever the job
   // holds, else the held one. Borrowed: valid while the job (or the application) keeps it.
@@ -151,7 +151,7 @@ class QVJobQueueItem : public std::enable_shared_from_this<QVJobQueueItem> {
   QVScaleQuality scale_quality_ = 0;
   std::optional<std::string> open_with_app_path_;
   std::optional<std::string> output_file_path_;
-  std::shared_ptr<const IccProfile> output_profile_;
+  IccProfileHandle output_profile_;
   bool should_overwrite_original_ = false;
   std::optional<std::vector<std::string>> tag_names_;
   bool embed_tag_names_in_xmp_ = false;

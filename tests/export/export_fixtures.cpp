@@ -33,8 +33,8 @@ std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t 
   return bytes;
 }
 
-std::shared_ptr<const IccProfile> rgb_profile(const std::string& description) {
-  return std::shared_ptr<const IccProfile>(icc_profile_create(rgb_profile_bytes(description)));
+IccProfileHandle rgb_profile(const std::string& description) {
+  return icc_profile_create(rgb_profile_bytes(description));
 }
 
 FakeDocument::FakeDocument() { std::memset(&record, 0, sizeof record); }

@@ -16,7 +16,7 @@ namespace export_test {
 // An sRGB-primaries RGB profile whose description is `description`; `padding` extra bytes of a
 // private tag make its length what a test needs (0 for none).
 std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding = 0);
-std::shared_ptr<const IccProfile> rgb_profile(const std::string& description);
+IccProfileHandle rgb_profile(const std::string& description);
 
 // A document over a record the test fills; texts point at storage the test keeps.
 class FakeDocument : public JobImageDocument {
@@ -36,7 +36,7 @@ class FakeServices : public ExportServices {
   std::shared_ptr<JobImageDocument> openImageDocument(const std::filesystem::path& path) override;
   const IccProfile* displayP3_Profile() override { return display_p3.get(); }
 
-  std::shared_ptr<const IccProfile> display_p3 = rgb_profile("Display P3");
+  IccProfileHandle display_p3 = rgb_profile("Display P3");
   std::vector<std::filesystem::path> opened;
 };
 

@@ -40,13 +40,24 @@ TEST(JobQueueItem, LossyJpegXlJobsReportTheDisplayP3Profile) {
   auto job = QVJobQueueItem::initWithImageDocument(std::make_shared<export_test::FakeDocument>(),
                                                    services);
   const auto adobe = export_test::rgb_profile("Adobe RGB");
-  job->setOutputProfile(adobe);
+  job->setOutputProfile(adobe.get());
   job->setFileType(kExportJxlLossy);
   EXPECT_EQ(job->outputProfile(), services->display_p3.get());
   job->setFileType(kExportTiff);
   EXPECT_EQ(job->outputProfile(), adobe.get());
   job->setOutputProfile(nullptr);
   EXPECT_EQ(job->outputProfile(), nullptr);
+}
+
+TEST(JobQueueItem, TheJobHoldsItsOwnReferenceToTheProfile) {
+  auto job = export_test::make_job(kExportTiff);
+  IccProfileHandle profile = export_test::rgb_profile("Held");
+  const std::vector<uint8_t> bytes(icc_profile_bytes(profile.get()).begin(),
+                                   icc_profile_bytes(profile.get()).end());
+  job->setOutputProfile(profile.get());
+  profile.reset();
+  const auto held = icc_profile_bytes(job->outputProfile());
+  EXPECT_EQ(std::vector<uint8_t>(held.begin(), held.end()), bytes);
 }
 
 TEST(JobQueueItem, CameraQuestionsGoToTheDocument) {
