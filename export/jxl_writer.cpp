@@ -1,0 +1,207 @@
+#include "export/jxl_writer.h"
+
+#include <jxl/encode.h>
+#include <jxl/encode_cxx.h>
+#include <jxl/thread_parallel_runner.h>
+#include <jxl/thread_parallel_runner_cxx.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "export/job_queue_item.h"
+#include "export/pending_file.h"
+#include "export/writer_support.h"
+#include "platform/icc/icc_profile.h"
+
+namespace {
+
+constexpr size_t kOutputChunkBytes = 81920;
+
+// The frame settings of one compression type.
+struct JxlSettings {
+  bool uses_original_profile;
+  int64_t modular;
+  int64_t responsive;  // -1: not set
+  int64_t effort;
+  int64_t gaborish;
+  int64_t epf;  // -1: the encoder's default
+};
+
+JxlSettings settings_for(int compression) {
+  switch (compression) {
+    // libjxl 0.7 still runs the Gabor-like and edge-preserving filters on a lossless frame when
+    // asked, which makes it lossy; both stay off here.
+    case kJxlLossless:
+      return {true, 1, -1, 3, 0, 0};
+    case kJxlNearLossless:
+      return {true, 1, 1, 2, 0, 0};
+    default:
+      return {false, 0, 1, 6, 1, -1};
+  }
+}
+
+bool set_option(JxlEncoderFrameSettings* frame, JxlEncoderFrameSettingId id, int64_t value) {
+  return JxlEncoderFrameSettingsSetOption(frame, id, value) == JXL_ENC_SUCCESS;
+}
+
+bool configure_frame(JxlEncoderFrameSettings* frame, int compression, float distance) {
+  const JxlSettings settings = settings_for(compression);
+  bool ok = true;
+  if (compression != kJxlLossless) {
+    ok = JxlEncoderSetFrameLossless(frame, JXL_FALSE) == JXL_ENC_SUCCESS;
+  }
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_MODULAR, settings.modular);
+  if (settings.responsive >= 0) {
+    ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_RESPONSIVE, settings.responsive);
+  }
+  ok = ok && JxlEncoderSetFrameDistance(frame, distance) == JXL_ENC_SUCCESS;
+  if (compression == kJxlLossless) {
+    ok = ok && JxlEncoderSetFrameLossless(frame, JXL_TRUE) == JXL_ENC_SUCCESS;
+  }
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_EFFORT, settings.effort);
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_DECODING_SPEED, 1);
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_NOISE, 0);
+  ok = ok && JxlEncoderFrameSettingsSetFloatOption(frame, JXL_ENC_FRAME_SETTING_PHOTON_NOISE,
+                                                   0.0f) == JXL_ENC_SUCCESS;
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_DOTS, 0);
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_PATCHES, 0);
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_GABORISH, settings.gaborish);
+  ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_EPF, settings.epf);
+  return ok;
+}
+
+bool add_box(JxlEncoder* encoder, const char (&type)[5], std::span<const uint8_t> contents) {
+  JxlBoxType box;
+  std::memcpy(box, type, 4);
+  return JxlEncoderAddBox(encoder, box, contents.data(), contents.size(), JXL_FALSE) ==
+         JXL_ENC_SUCCESS;
+}
+
+bool add_pixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int bits_per_pixel) {
+  if (bits_per_pixel == 48) {
+    // Straight from the buffer: the alignment makes libjxl step by its row bytes.
+    const JxlPixelFormat format{3, JXL_TYPE_UINT16, JXL_LITTLE_ENDIAN,
+                                static_cast<size_t>(buffer.row_bytes)};
+    const auto size =
+        static_cast<size_t>(buffer.row_bytes * (buffer.height - 1) + buffer.width * 6);
+    return JxlEncoderAddImageFrame(frame, &format, buffer.data, size) == JXL_ENC_SUCCESS;
+  }
+  std::vector<uint8_t> packed;
+  try {
+    packed.resize(static_cast<size_t>(buffer.width * 3 * buffer.height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int64_t y = 0; y < buffer.height; ++y) {
+    pack_rgb_row(bitmap_row(buffer, y), buffer.width, packed.data() + y * buffer.width * 3);
+  }
+  const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_LITTLE_ENDIAN, 0};
+  return JxlEncoderAddImageFrame(frame, &format, packed.data(), packed.size()) == JXL_ENC_SUCCESS;
+}
+
+bool stream_output(JxlEncoder* encoder, FILE* stream) {
+  std::vector<uint8_t> chunk(kOutputChunkBytes);
+  for (;;) {
+    uint8_t* next = chunk.data();
+    size_t available = chunk.size();
+    const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder, &next, &available);
+    if (status == JXL_ENC_ERROR) return false;
+    if (!write_bytes(stream, chunk.data(), chunk.size() - available)) return false;
+    if (status == JXL_ENC_SUCCESS) return true;
+  }
+}
+
+}  // namespace
+
+int jxl_compression_type_for(QVExportFileType type) {
+  if (type == kExportJxlLossless) return kJxlLossless;
+  if (type == kExportJxlNearLossless) return kJxlNearLossless;
+  if (type == kExportJxlLossy) return kJxlLossy;
+  return -1;
+}
+
+float jxl_distance_for_quality(int32_t jpegQuality) {
+  if (jpegQuality == 1024) return 0.1f;
+  const float quality = static_cast<float>(jpegQuality) / 1024.0f * 49.9f + 50.0f;
+  return 0.1f + (100.0f - quality) * 0.09f;
+}
+
+int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                           const std::filesystem::path& path, int bitsPerPixel,
+                           const IccProfile* profile, int compressionType,
+                           std::span<const uint8_t> exifData, std::span<const uint8_t> iptcData,
+                           std::span<const uint8_t> xmpData) {
+  if (!usable_export_bitmap(buffer, bitsPerPixel) || buffer.width > UINT32_MAX ||
+      buffer.height > UINT32_MAX || compressionType < kJxlLossless || compressionType > kJxlLossy) {
+    return -1;
+  }
+  const std::span<const uint8_t> icc = icc_profile_bytes(profile);
+  if (compressionType != kJxlLossy && icc.empty()) return -1;
+  try {
+    JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+    JxlThreadParallelRunnerPtr runner =
+        JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+    if (!encoder || !runner ||
+        JxlEncoderSetParallelRunner(encoder.get(), JxlThreadParallelRunner, runner.get()) !=
+            JXL_ENC_SUCCESS ||
+        JxlEncoderUseContainer(encoder.get(), JXL_TRUE) != JXL_ENC_SUCCESS) {
+      return -1;
+    }
+    const JxlSettings settings = settings_for(compressionType);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.have_container = JXL_TRUE;
+    info.xsize = info.intrinsic_xsize = static_cast<uint32_t>(buffer.width);
+    info.ysize = info.intrinsic_ysize = static_cast<uint32_t>(buffer.height);
+    info.bits_per_sample = bitsPerPixel == 48 ? 16 : 8;
+    info.exponent_bits_per_sample = 0;
+    info.num_color_channels = 3;
+    info.num_extra_channels = 0;
+    info.have_preview = JXL_FALSE;
+    info.uses_original_profile = settings.uses_original_profile ? JXL_TRUE : JXL_FALSE;
+    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS) return -1;
+    if (compressionType == kJxlLossy) {
+      JxlColorEncoding colour{};
+      colour.color_space = JXL_COLOR_SPACE_RGB;
+      colour.white_point = JXL_WHITE_POINT_D65;
+      colour.primaries = JXL_PRIMARIES_P3;
+      colour.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+      colour.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+      if (JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS) return -1;
+    } else if (JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size()) != JXL_ENC_SUCCESS) {
+      return -1;
+    }
+    const bool boxes = !exifData.empty() || !iptcData.empty() || !xmpData.empty();
+    // Boxes are announced before the encoder has written anything.
+    if (boxes && JxlEncoderUseBoxes(encoder.get()) != JXL_ENC_SUCCESS) return -1;
+
+    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    const float distance = compressionType == kJxlLossless ? 0.0f
+                           : compressionType == kJxlNearLossless
+                               ? 0.1f
+                               : jxl_distance_for_quality(job.jpegQuality());
+    if (frame == nullptr || !configure_frame(frame, compressionType, distance)) return -1;
+    JxlFrameHeader header;
+    JxlEncoderInitFrameHeader(&header);
+    if (JxlEncoderSetFrameHeader(frame, &header) != JXL_ENC_SUCCESS) return -1;
+    if (!add_pixels(frame, buffer, bitsPerPixel)) return -1;
+    JxlEncoderCloseFrames(encoder.get());
+    if (boxes) {
+      if (!exifData.empty()) {
+        std::vector<uint8_t> exif(4 + exifData.size(), 0);  // the TIFF header's offset: 0
+        std::memcpy(exif.data() + 4, exifData.data(), exifData.size());
+        if (!add_box(encoder.get(), "Exif", exif)) return -1;
+      }
+      if (!iptcData.empty() && !add_box(encoder.get(), "xml ", iptcData)) return -1;
+      if (!xmpData.empty() && !add_box(encoder.get(), "xml ", xmpData)) return -1;
+      JxlEncoderCloseBoxes(encoder.get());
+    }
+
+    PendingFile file(path);
+    if (!file.ok() || !stream_output(encoder.get(), file.stream())) return -1;
+    return file.commit() ? 0 : -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
