@@ -1,5 +1,6 @@
 #include "rawdecoder/makernotes/canon_maker_note.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -174,15 +175,15 @@ void read_lens_name(const CanonNote& note, const IfdEntry& entry) {
 // Custom functions (tag 0x0099) -------------------------------------------------------------
 
 // Searches the custom-function groups for the highlight-priority function. The search stays
-// inside the block (the entry's count taken as its length in bytes) and inside the file.
+// inside the block (the entry's count values of its type) and inside the file.
 void read_custom_functions(const CanonNote& note, const IfdEntry& entry) {
   const PositionedReader& file = note.file;
   const int64_t start = note.data_position(entry);
   const auto header = read_u32_values<2>(file, start, note.order);
   const uint32_t groups = header[1];
   if (groups == 0) return;
-  const int64_t end =
-      start + std::min<int64_t>(entry.count, static_cast<int64_t>(file.available(start)));
+  const uint64_t length = uint64_t{entry.count} * tiff_type_size(entry.type);
+  const int64_t end = start + static_cast<int64_t>(std::min(length, file.available(start)));
   int64_t at = start + 8;
   for (uint32_t group = 0; group < groups && at < end; ++group) {
     // Group identifier and size are not used.
