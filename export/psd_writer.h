@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "platform/imaging/image_buffer.h"
+
+class QVJobQueueItem;
+struct IccProfile;
+
+// Our own writer of flat Photoshop documents: RGB at 8 or 16 bits per channel, uncompressed
+// planes, an ICC profile resource (empty without a profile) and a version resource, no layers.
+// The large-document form (version 2) is the "Photoshop Large (PSB)" export; version 1 serves
+// the "Photoshop" export.
+inline constexpr int kPsdWriteFailed = -1;
+inline constexpr int kPsdBadDepth = -2;
+inline constexpr int kPsdTooLarge = -4;
+inline constexpr int kPsdCannotOpen = -10;
+
+// Pixels: 4-byte pixels (an ignored first byte, then RGB) at depth 8, three 16-bit host-order
+// samples at depth 16. At most 300000 pixels a side for PSB, 30000 for PSD. A failed write
+// leaves no file.
+int write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
+                    std::span<const uint8_t> icc, bool psb);
+
+// The export of a job's image: depth 16 for 48 bits per pixel, else 8.
+int exportImageWithCustomPSD(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                             const std::filesystem::path& path, int bitsPerPixel,
+                             const IccProfile* profile, bool usePSB);
