@@ -16,7 +16,11 @@ std::string hidden_name(const std::filesystem::path& target) {
   const uint64_t mixed = (seed + serial.fetch_add(1)) * 0xD6E8FEB86659FD93ull;
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(mixed));
-  return "." + target.filename().string() + suffix + ".part";
+  std::string name = ".";
+  name += target.filename().string();
+  name += suffix;
+  name += ".part";
+  return name;
 }
 
 }  // namespace
