@@ -99,8 +99,8 @@ bool slices_fit(const _QVImageInfo* info) {
 bool tree_has_codes(const _DCRawDecode* root) { return root && root->branch[0]; }
 
 bool header_decodable(const _LJPEG_Header& h) {
-  if (h.precision < 1 || h.precision > 16 || h.rows <= 0 || h.columns <= 0 ||
-      h.components < 1 || h.components > 4) {
+  if (h.precision < 1 || h.precision > 16 || h.rows <= 0 || h.columns <= 0 || h.components < 1 ||
+      h.components > 4) {
     return false;
   }
   return std::all_of(h.trees, h.trees + h.components, tree_has_codes);
@@ -159,6 +159,15 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
   }
 }
 
+// Both loaders write the visible area, width x height samples, into cfa_pix.
+bool visible_area_fits(_QVImageInfo* info) {
+  if (buffer_holds(info->cfa_pix, info->cfa_pix_size, sample_count({info->width, info->height}))) {
+    return true;
+  }
+  info->error_code = kLoaderOutputTooSmall;
+  return false;
+}
+
 // A stream that is not lossless JPEG at all fails the load too, not only a broken one.
 bool read_stream_header(_LJPEG_Header* header, _QVImageInfo* info) {
   if (ljpeg_read_header(header, info)) return true;
@@ -176,11 +185,7 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
       info->error_code = kLoaderDataError;
       return;
     }
-    if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
-                      sample_count({info->width, info->height}))) {
-      info->error_code = kLoaderOutputTooSmall;
-      return;
-    }
+    if (!visible_area_fits(info)) return;
     if (header.restart_interval <= 0) header.restart_interval = kNoRestartInterval;
     std::vector<uint16_t> curve;
     if (header.precision <= 12) {
@@ -206,11 +211,7 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
       info->error_code = kLoaderDataError;
       return;
     }
-    if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
-                      sample_count({info->width, info->height}))) {
-      info->error_code = kLoaderOutputTooSmall;
-      return;
-    }
+    if (!visible_area_fits(info)) return;
     const int16_t saved_order = info->order;
     info->order = kByteOrderIntel;
     word_reader_reset(info);
