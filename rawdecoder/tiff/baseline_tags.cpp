@@ -134,13 +134,14 @@ void read_sub_ifds(IfdPass& pass, const IfdEntry& entry) {
 // Embedded blocks --------------------------------------------------------------------------
 
 // A heap copy of `size` bytes at `position` (only the bytes the file holds); null when there
-// are none or memory runs out. `stored` receives the bytes copied.
+// are none, they cannot be read or memory runs out. `stored` receives the bytes copied.
 HeapArray<uint8_t> copy_block(const IfdPass& pass, int64_t position, uint64_t size,
                               uint64_t* stored) {
   *stored = std::min(size, pass.file.available(position));
-  if (*stored == 0) return nullptr;
-  HeapArray<uint8_t> block = heap_array_zeroed<uint8_t>(*stored);
-  if (block) pass.file.read(position, block.get(), *stored);
+  HeapArray<uint8_t> block;
+  if (*stored > 0) block = heap_array_zeroed<uint8_t>(*stored);
+  if (block && pass.file.read(position, block.get(), *stored) != *stored) block.reset();
+  if (!block) *stored = 0;
   return block;
 }
 

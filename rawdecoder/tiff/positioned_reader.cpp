@@ -5,8 +5,17 @@
 
 #include "rawdecoder/stream_reader.h"
 
+namespace {
+
+// Room beyond twice the file's size for the fixed reads of a directory (counts, entries).
+constexpr uint64_t kFixedReadAllowance = 64 * 1024;
+
+}  // namespace
+
 PositionedReader::PositionedReader(FILE* stream)
-    : stream_(stream), size_(stream ? std::max<int64_t>(stream_size(stream), 0) : 0) {}
+    : stream_(stream),
+      size_(stream ? std::max<int64_t>(stream_size(stream), 0) : 0),
+      budget_(2 * static_cast<uint64_t>(size_) + kFixedReadAllowance) {}
 
 uint64_t PositionedReader::available(int64_t position) const {
   if (position < 0 || position >= size_) return 0;
@@ -19,9 +28,11 @@ void PositionedReader::seek(int64_t position) const {
 }
 
 uint64_t PositionedReader::read(int64_t position, void* out, uint64_t count) const {
-  const uint64_t present = std::min(count, available(position));
+  uint64_t present = std::min(count, available(position));
+  if (present > budget_) present = 0;
   seek(position);
   const uint64_t got = present > 0 ? read_bytes(stream_, out, present) : 0;
+  budget_ -= got;
   if (got < count) std::memset(static_cast<uint8_t*>(out) + got, 0, count - got);
   return got;
 }

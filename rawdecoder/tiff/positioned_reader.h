@@ -7,6 +7,11 @@
 // Reads a stream at absolute file positions without ever passing its end. The size is measured
 // once, so a parser can cap every count, offset and allocation it takes from the file by the
 // bytes really there; a read that runs past the end yields zeroes for the missing part.
+//
+// One reader serves one directory of a file. A sound directory names each block of the file
+// once, so its reads stay below the file's size; once twice that has been read, a read that
+// would go beyond reads nothing (as if at the end), so that hundreds of entries naming the same
+// large block cannot multiply the work of a walk.
 class PositionedReader {
  public:
   explicit PositionedReader(FILE* stream);
@@ -18,7 +23,8 @@ class PositionedReader {
   uint64_t available(int64_t position) const;
 
   // Reads `count` bytes at `position` into `out`; what lies past the end is zero. Returns the
-  // number of bytes really read. The stream is left after the last byte read (or at its end).
+  // number of bytes really read (none when the read would pass the reader's allowance). The stream
+  // is left after the last byte read (or at its end).
   uint64_t read(int64_t position, void* out, uint64_t count) const;
 
   // Moves the stream to `position`, or to its end when the position lies outside the file.
@@ -30,4 +36,5 @@ class PositionedReader {
  private:
   FILE* stream_;
   int64_t size_;
+  mutable uint64_t budget_;
 };

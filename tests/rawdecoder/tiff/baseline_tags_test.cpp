@@ -1,7 +1,6 @@
 #include "rawdecoder/tiff/baseline_tags.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cstring>
 #include <functional>
@@ -19,13 +18,8 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 using tiff_test::RecordOnBytes;
-
-struct TagCase {
-  const char* name;
-  std::function<void(TiffIfd&)> write;
-  std::function<void(RecordOnBytes&)> check;
-  std::function<void(_QVImageInfo*)> prepare = [](_QVImageInfo*) {};
-};
+using tiff_test::srgb_profile_bytes;
+using tiff_test::TagCase;
 
 std::vector<int64_t> ramp(int count, int64_t first) {
   std::vector<int64_t> values(count);
@@ -33,25 +27,15 @@ std::vector<int64_t> ramp(int count, int64_t first) {
   return values;
 }
 
-std::vector<uint8_t> srgb_profile_bytes() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
 const _TIFF_ImageData& ifd0(RecordOnBytes& r) { return r.ifd(0); }
 
 std::vector<TagCase> image_structure_cases() {
   return {
       {"NewSubfileType of any type is a LONG value",
-       [](TiffIfd& ifd) { ifd.set(0x00FE, TiffType::u32, {1}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x00FE, TiffType::u32, {1}); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).subfile_type, 1); }},
       {"Widths as SHORT and LONG",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0100, TiffType::u16, {4000});
          ifd.set(0x0101, TiffType::u32, {70000});
        },
@@ -60,21 +44,23 @@ std::vector<TagCase> image_structure_cases() {
          EXPECT_EQ(ifd0(r).height, 70000);
        }},
       {"BitsPerSample of three values takes the first at the offset",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0102, TiffType::u16, {8, 10, 12});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).bits_per_sample, 8); }},
-      {"BitsPerSample in place", [](TiffIfd& ifd) { ifd.set(0x0102, TiffType::u16, {14}); },
+      {"BitsPerSample in place",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0102, TiffType::u16, {14}); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).bits_per_sample, 14); }},
-      {"Compression as one LONG", [](TiffIfd& ifd) { ifd.set(0x0103, TiffType::u32, {7}); },
+      {"Compression as one LONG",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0103, TiffType::u32, {7}); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).compression, 7); }},
       {"Compression as two SHORTs is ignored",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0103, TiffType::u16, {7, 7});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).compression, 0); }},
       {"Photometric, samples, planar configuration",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0106, TiffType::u16, {32803});
          ifd.set(0x0115, TiffType::u16, {3});
          ifd.set(0x011C, TiffType::u16, {2});
@@ -85,13 +71,13 @@ std::vector<TagCase> image_structure_cases() {
          EXPECT_EQ(ifd0(r).planar_config, 2);
        }},
       {"Orientation goes to the IFD and to the record",
-       [](TiffIfd& ifd) { ifd.set(0x0112, TiffType::u16, {6}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0112, TiffType::u16, {6}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).orientation, 6);
          EXPECT_EQ(r.info()->orientation, 6);
        }},
       {"RowsPerStrip and tile sizes as SHORT or LONG",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0116, TiffType::u32, {100000});
          ifd.set(0x0142, TiffType::u16, {256});
          ifd.set(0x0143, TiffType::u32, {70000});
@@ -102,17 +88,17 @@ std::vector<TagCase> image_structure_cases() {
          EXPECT_EQ(ifd0(r).tile_height, 70000);
        }},
       {"SampleFormat of three SHORTs takes the first",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0153, TiffType::u16, {3, 1, 1});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).sample_format, 3); }},
       {"SampleFormat of two values is ignored",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0153, TiffType::u16, {3, 3});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).sample_format, 0); }},
       {"Embedded JPEG and CFA repeat size",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0201, TiffType::u32, {0x87654321});
          ifd.set(0x0202, TiffType::u32, {5000});
          ifd.set(0x828D, TiffType::u16, {2, 3});
@@ -130,7 +116,7 @@ std::vector<TagCase> image_structure_cases() {
 std::vector<TagCase> strip_and_tile_cases() {
   return {
       {"Two SHORT strip offsets in place, LONG byte counts at the offset",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0111, TiffType::u16, {100, 200});
          ifd.set(0x0117, TiffType::u32, {10, 20});
        },
@@ -142,14 +128,14 @@ std::vector<TagCase> strip_and_tile_cases() {
          EXPECT_EQ(ifd0(r).strip_byte_counts[1], 20u);
        }},
       {"Offsets without byte counts",
-       [](TiffIfd& ifd) { ifd.set(0x0111, TiffType::u32, {ramp(3, 1000)}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0111, TiffType::u32, {ramp(3, 1000)}); },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).strip_count, 3);
          EXPECT_EQ(ifd0(r).strip_offsets[2], 1002);
          EXPECT_EQ(ifd0(r).strip_byte_counts, nullptr);
        }},
       {"A Kodak list of 6000 strips keeps the list's position",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x010F, "Kodak");
          ifd.set(0x0111, TiffType::u32, ramp(6000, 77));
        },
@@ -158,23 +144,25 @@ std::vector<TagCase> strip_and_tile_cases() {
          EXPECT_EQ(r.u32_at(ifd0(r).strip_offsets[0]), 77u);
        }},
       {"6000 strips of another make are all kept",
-       [](TiffIfd& ifd) { ifd.set(0x0111, TiffType::u32, ramp(6000, 77)); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0111, TiffType::u32, ramp(6000, 77)); },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).strip_count, 6000);
          EXPECT_EQ(ifd0(r).strip_offsets[5999], 77 + 5999);
        }},
       {"6000 strip byte counts keep one value for any make",
-       [](TiffIfd& ifd) { ifd.set(0x0117, TiffType::u32, ramp(6000, 5)); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0117, TiffType::u32, ramp(6000, 5)); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).strip_byte_counts_count, 1); }},
       {"A list claimed longer than the file stores what the file holds",
-       [](TiffIfd& ifd) { ifd.set(0x0111, TiffType::u32, ramp(4, 9)).claim_count(0x40000000); },
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set(0x0111, TiffType::u32, ramp(4, 9)).claim_count(0x40000000);
+       },
        [](RecordOnBytes& r) {
          EXPECT_GE(ifd0(r).strip_count, 4);
          EXPECT_LT(static_cast<uint64_t>(ifd0(r).strip_count), r.bytes().size());
          EXPECT_EQ(ifd0(r).strip_offsets[3], 12);
        }},
       {"Tiles: one offset in place, SHORT byte counts at the offset",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0144, TiffType::u32, {4096});
          ifd.set(0x0145, TiffType::u16, {1, 2, 3});
        },
@@ -190,10 +178,10 @@ std::vector<TagCase> strip_and_tile_cases() {
 std::vector<TagCase> string_cases() {
   return {
       {"Make of 100 characters keeps 63",
-       [](TiffIfd& ifd) { ifd.set_ascii(0x010F, std::string(100, 'M')); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x010F, std::string(100, 'M')); },
        [](RecordOnBytes& r) { EXPECT_EQ(std::string(r.info()->make), std::string(63, 'M')); }},
       {"Short model in place and a second model",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x0110, "D5");
          ifd.set_ascii(0x827D, "Second Model");
        },
@@ -202,10 +190,10 @@ std::vector<TagCase> string_cases() {
          EXPECT_STREQ(r.info()->model2, "Second Model");
        }},
       {"A name ends after its first line feed",
-       [](TiffIfd& ifd) { ifd.set_ascii(0x010F, "Canon\nSecond line"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x010F, "Canon\nSecond line"); },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Canon\n"); }},
       {"Document name and description",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x010D, "Doc");
          ifd.set_ascii(0x010E, "A long image description");
        },
@@ -214,29 +202,30 @@ std::vector<TagCase> string_cases() {
          EXPECT_STREQ(r.info()->image_description, "A long image description");
        }},
       {"A description that is not ASCII is ignored",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          const uint8_t text[] = {'a', 'b', 'c', 0};
          ifd.set_bytes(0x010E, TiffType::u8, text);
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->image_description, nullptr); }},
-      {"DateTime of count 20", [](TiffIfd& ifd) { ifd.set_ascii(0x0132, "2023:04:05 06:07:08"); },
+      {"DateTime of count 20",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x0132, "2023:04:05 06:07:08"); },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time, "2023:04:05 06:07:08");
          EXPECT_EQ(r.info()->timestamp, 1);
        }},
       {"DateTime longer than 20 is ignored",
-       [](TiffIfd& ifd) { ifd.set_ascii(0x0132, "2023:04:05 06:07:08.123"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x0132, "2023:04:05 06:07:08.123"); },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time, "");
          EXPECT_EQ(r.info()->timestamp, 0);
        }},
       {"DateTime of count 0 reads nothing",
-       [](TiffIfd& ifd) { ifd.set_ascii(0x0132, "").claim_count(0); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x0132, "").claim_count(0); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->timestamp, 0); }},
-      {"Artist", [](TiffIfd& ifd) { ifd.set_ascii(0x013B, "Me"); },
+      {"Artist", [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x013B, "Me"); },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->artist, "Me"); }},
       {"Artist of count 1 is empty, of count 0 absent",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x013B, "").claim_count(1);
          ifd.set_ascii(0x010D, "X").claim_count(0);  // a document name needs a count of 2
        },
@@ -246,7 +235,7 @@ std::vector<TagCase> string_cases() {
          EXPECT_EQ(r.info()->document_name, nullptr);
        }},
       {"Copyright keeps both of its parts",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          const uint8_t text[] = {'P', 'h', 'o', 't', 'o', 0, 'E', 'd', 0};
          ifd.set_bytes(0x8298, TiffType::ascii, text);
        },
@@ -255,20 +244,20 @@ std::vector<TagCase> string_cases() {
          EXPECT_STREQ(r.info()->copyright + 6, "Ed");
        }},
       {"A Nikon keeps its first Software text (19 characters at most) as firmware",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x000B, "Ver.1.10 with a long tail");
          ifd.set_ascii(0x0131, "Ver.2.00");
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->firmware, "Ver.1.10 with a lon"); },
        [](_QVImageInfo* info) { copy_text(info->make, "NIKON"); }},
       {"A Make read before the Software tag counts",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x010F, "NIKON CORPORATION");
          ifd.set_ascii(0x0131, "Ver.2.00");
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->firmware, "Ver.2.00"); }},
       {"Other makes keep no firmware",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x010F, "Nikon");
          ifd.set_ascii(0x0131, "Ver.2.00");
        },
@@ -279,7 +268,7 @@ std::vector<TagCase> string_cases() {
 std::vector<TagCase> block_cases() {
   return {
       {"XMP packet of type UNDEFINED is copied",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          const std::string xmp = "<x:xmpmeta/>";
          ifd.set_bytes(0x02BC, TiffType::undefined, std::vector<uint8_t>(xmp.begin(), xmp.end()));
        },
@@ -289,13 +278,13 @@ std::vector<TagCase> block_cases() {
          EXPECT_EQ(std::memcmp(r.bytes().data() + r.info()->xmp_data_offset, "<x:", 3), 0);
        }},
       {"XMP packet of type ASCII is ignored",
-       [](TiffIfd& ifd) { ifd.set_ascii(0x02BC, "<x:xmpmeta/>"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x02BC, "<x:xmpmeta/>"); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->xmp_data, nullptr);
          EXPECT_EQ(r.info()->xmp_data_length, 0u);
        }},
       {"XMP claimed longer than the file keeps the bytes the file holds",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_bytes(0x02BC, TiffType::u8, std::vector<uint8_t>(16, 'x')).claim_count(1u << 31);
        },
        [](RecordOnBytes& r) {
@@ -304,7 +293,7 @@ std::vector<TagCase> block_cases() {
                    r.bytes().size() - static_cast<uint64_t>(r.info()->xmp_data_offset));
        }},
       {"IPTC of type LONG and count 10 copies 40 bytes",
-       [](TiffIfd& ifd) { ifd.set(0x83BB, TiffType::u32, ramp(10, 1)); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x83BB, TiffType::u32, ramp(10, 1)); },
        [](RecordOnBytes& r) {
          ASSERT_EQ(r.info()->iptc_data_length, 40u);
          EXPECT_EQ(r.u32_at(r.info()->iptc_data_offset + 36), 10u);
@@ -313,7 +302,9 @@ std::vector<TagCase> block_cases() {
              0);
        }},
       {"An ICC profile that verifies is kept",
-       [](TiffIfd& ifd) { ifd.set_bytes(0x8773, TiffType::undefined, srgb_profile_bytes()); },
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_bytes(0x8773, TiffType::undefined, srgb_profile_bytes());
+       },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->embedded_icc_profile1, nullptr);
          ASSERT_NE(r.info()->embedded_icc_profile_data1, nullptr);
@@ -324,7 +315,7 @@ std::vector<TagCase> block_cases() {
              0);
        }},
       {"A profile that fails verification leaves both slots empty",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_bytes(0x8773, TiffType::undefined, std::vector<uint8_t>(200, 0x5A));
        },
        [](RecordOnBytes& r) {
@@ -332,19 +323,19 @@ std::vector<TagCase> block_cases() {
          EXPECT_EQ(r.info()->embedded_icc_profile_data1, nullptr);
        }},
       {"Sinar files ignore the profile tag",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(0x010F, "Sinar AG");
          ifd.set_bytes(0x8773, TiffType::undefined, srgb_profile_bytes());
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr); }},
       {"The EXIF pointer is passed and the entries after it are read",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.exif_ifd().set_rationals(0x829A, {{1, 250}});
          ifd.set(0x8822, TiffType::u16, {3});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->exposure_program, 3); }},
       {"The GPS pointer stores the dictionary",
-       [](TiffIfd& ifd) { ifd.gps_ifd().set_ascii(1, "S"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.gps_ifd().set_ascii(1, "S"); },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->gps_metadata_dict, nullptr);
          EXPECT_EQ(r.info()->gps_latitude_ref, 'S');
@@ -352,13 +343,13 @@ std::vector<TagCase> block_cases() {
                    nullptr);
        }},
       {"A GPS pointer past the end stores an empty dictionary",
-       [](TiffIfd& ifd) { ifd.add_raw(0x8825, 4, 1, 0x7FFFFFF0); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0x8825, 4, 1, 0x7FFFFFF0); },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->gps_metadata_dict, nullptr);
          EXPECT_EQ(plist_dict_get_size(r.info()->gps_metadata_dict), 0u);
        }},
       {"A Sony DSLR-A100 SubIFDs entry is the raw data offset",
-       [](TiffIfd& ifd) { ifd.add_raw(0x014A, 4, 1, 123456); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0x014A, 4, 1, 123456); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->data_offset, 123456);
          EXPECT_EQ(r.info()->ifd_count, 1);
@@ -368,7 +359,7 @@ std::vector<TagCase> block_cases() {
          copy_text(info->model, "DSLR-A100");
        }},
       {"SubIFDs with a zero among three offsets reads the other two",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          TiffIfd& a = ifd.add_sub_ifd();
          a.set(0x0100, TiffType::u16, {1});
          TiffIfd& c = ifd.add_sub_ifd();
@@ -387,7 +378,7 @@ std::vector<TagCase> block_cases() {
 std::vector<TagCase> exif_value_cases() {
   return {
       {"Exposure time and f-number rationals",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set_rationals(0x829A, {{1, 250}});
          ifd.set_rationals(0x829D, {{28, 10}});
        },
@@ -398,13 +389,13 @@ std::vector<TagCase> exif_value_cases() {
          EXPECT_EQ(r.info()->f_number[1], 10u);
        }},
       {"ExposureProgram after the EXIF IFD's value is ignored",
-       [](TiffIfd& ifd) { ifd.set(0x8822, TiffType::u16, {3}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x8822, TiffType::u16, {3}); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->exposure_program, 2); },
        [](_QVImageInfo* info) { info->exposure_program = 2; }},
-      {"ISO as one SHORT", [](TiffIfd& ifd) { ifd.set(0x8827, TiffType::u16, {400}); },
+      {"ISO as one SHORT", [](TiffIfd& ifd, ByteOrder) { ifd.set(0x8827, TiffType::u16, {400}); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[0], 400u); }},
       {"ISO as two SHORTs in place",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x8827, TiffType::u16, {100, 200});
        },
        [](RecordOnBytes& r) {
@@ -412,14 +403,14 @@ std::vector<TagCase> exif_value_cases() {
          EXPECT_EQ(r.info()->iso_speed[1], 200u);
        }},
       {"ISO as three SHORTs at the offset",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x8827, TiffType::u16, {100, 200, 300});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[2], 300u); }},
-      {"ISO as one LONG", [](TiffIfd& ifd) { ifd.set(0x8827, TiffType::u32, {102400}); },
+      {"ISO as one LONG", [](TiffIfd& ifd, ByteOrder) { ifd.set(0x8827, TiffType::u32, {102400}); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[0], 102400u); }},
       {"ISO as two LONGs leaves the third",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x8827, TiffType::u32, {6400, 12800});
        },
        [](RecordOnBytes& r) {
@@ -428,12 +419,12 @@ std::vector<TagCase> exif_value_cases() {
        },
        [](_QVImageInfo* info) { info->iso_speed[2] = 7; }},
       {"ISO as three LONGs",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x8827, TiffType::u32, {1, 2, 3});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[2], 3u); }},
       {"Time zone offsets are signed",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x882A, TiffType::s16, {-5, 2});
        },
        [](RecordOnBytes& r) {
@@ -441,13 +432,13 @@ std::vector<TagCase> exif_value_cases() {
          EXPECT_EQ(r.info()->time_zone_offset[1], 2);
        }},
       {"One time zone offset leaves the second",
-       [](TiffIfd& ifd) { ifd.set(0x882A, TiffType::s16, {-8}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x882A, TiffType::s16, {-8}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->time_zone_offset[0], -8);
          EXPECT_EQ(r.info()->time_zone_offset[1], 0);
        }},
       {"Sensitivity values",
-       [](TiffIfd& ifd) {
+       [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x882B, TiffType::u16, {2});
          ifd.set(0x8830, TiffType::u16, {3});
          ifd.set(0x8831, TiffType::u32, {100});
@@ -470,18 +461,7 @@ std::vector<TagCase> exif_value_cases() {
 
 class BaselineTags : public ::testing::TestWithParam<ByteOrder> {
  protected:
-  void run(const std::vector<TagCase>& cases) {
-    for (const TagCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      TiffBuilder tiff(GetParam());
-      c.write(tiff.add_ifd());
-      RecordOnBytes record(tiff);
-      c.prepare(record.info());
-      record.read_first_ifd();
-      ASSERT_GE(record.info()->ifd_count, 1);
-      c.check(record);
-    }
-  }
+  void run(const std::vector<TagCase>& cases) { tiff_test::run_tag_cases(GetParam(), cases); }
 };
 
 TEST_P(BaselineTags, ImageStructure) { run(image_structure_cases()); }

@@ -1,7 +1,6 @@
 #include "rawdecoder/tiff/exif_range_tags.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <bit>
 #include <cstring>
@@ -19,13 +18,8 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 using tiff_test::RecordOnBytes;
-
-struct TagCase {
-  const char* name;
-  std::function<void(TiffIfd&, ByteOrder)> write;
-  std::function<void(RecordOnBytes&)> check;
-  std::function<void(_QVImageInfo*)> prepare = [](_QVImageInfo*) {};
-};
+using tiff_test::srgb_profile_bytes;
+using tiff_test::TagCase;
 
 // Bytes in a file's order, for private blocks.
 class BlockWriter {
@@ -56,16 +50,6 @@ std::vector<uint8_t> imacon_block(ByteOrder order) {
   block.put_float(162, 1.5f);
   block.put(280, 1 << 7, 2);
   return block.bytes();
-}
-
-std::vector<uint8_t> srgb_profile_bytes() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
 }
 
 std::vector<TagCase> exif_value_cases() {
@@ -354,17 +338,7 @@ std::vector<TagCase> maker_cases() {
 
 class ExifRangeTags : public ::testing::TestWithParam<ByteOrder> {
  protected:
-  void run(const std::vector<TagCase>& cases) {
-    for (const TagCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      TiffBuilder tiff(GetParam());
-      c.write(tiff.add_ifd(), GetParam());
-      RecordOnBytes record(tiff);
-      c.prepare(record.info());
-      record.read_first_ifd();
-      c.check(record);
-    }
-  }
+  void run(const std::vector<TagCase>& cases) { tiff_test::run_tag_cases(GetParam(), cases); }
 };
 
 TEST_P(ExifRangeTags, ExifValues) { run(exif_value_cases()); }

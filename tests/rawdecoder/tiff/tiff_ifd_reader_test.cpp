@@ -165,6 +165,24 @@ TEST_P(TiffIfdReader, TruncatedIfdKeepsWhatItHolds) {
   EXPECT_STREQ(record.info()->make, "");
 }
 
+TEST_P(TiffIfdReader, EntriesNamingOneBlockOverAndOverStopBeingCopied) {
+  constexpr uint32_t kBlockAt = 0x10000, kBlockSize = 100000;
+  TiffBuilder tiff(GetParam());
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.keep_entry_order();
+  ifd.add_payload(std::vector<uint8_t>(kBlockSize, 'x'), kBlockAt);
+  for (int i = 0; i < 400; ++i) ifd.add_raw(0x83BB, 7, kBlockSize, kBlockAt);  // IPTC
+  ifd.add_raw(0x02BC, 7, kBlockSize, kBlockAt);                                // XMP
+  ifd.add_raw(0x0100, 4, 1, 777);                                              // ImageWidth
+  RecordOnBytes record(tiff);
+  record.read_first_ifd();
+  // After about twice the file's size no block is copied; small values are still read.
+  EXPECT_EQ(record.info()->iptc_data_length, kBlockSize);
+  EXPECT_EQ(record.info()->xmp_data, nullptr);
+  EXPECT_EQ(record.info()->xmp_data_length, 0u);
+  EXPECT_EQ(record.ifd(0).width, 777);
+}
+
 TEST_P(TiffIfdReader, GarbageEndsCleanly) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,5 +68,38 @@ class RecordOnBytes {
   test_support::MemoryFile file_;
   _QVImageInfo info_;
 };
+
+// One row of a tag table: entries written into the header's IFD, the record prepared before the
+// IFD is read, and the checks afterwards.
+struct TagCase {
+  const char* name;
+  std::function<void(test_support::TiffIfd&, test_support::ByteOrder)> write;
+  std::function<void(RecordOnBytes&)> check;
+  std::function<void(_QVImageInfo*)> prepare = [](_QVImageInfo*) {};
+};
+
+inline void run_tag_cases(test_support::ByteOrder order, const std::vector<TagCase>& cases) {
+  for (const TagCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TiffBuilder tiff(order);
+    c.write(tiff.add_ifd(), order);
+    RecordOnBytes record(tiff);
+    c.prepare(record.info());
+    record.read_first_ifd();
+    ASSERT_GE(record.info()->ifd_count, 1);
+    c.check(record);
+  }
+}
+
+// A real ICC profile (sRGB, made by Little CMS).
+inline std::vector<uint8_t> srgb_profile_bytes() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
 
 }  // namespace tiff_test
