@@ -1,0 +1,543 @@
+#include "rawdecoder/makernotes/exif_ifd_reader.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
+#include "tests/rawdecoder/makernotes/maker_note_fixture.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+using namespace makernote_test;
+
+struct TagCase {
+  const char* name;
+  std::function<void(TiffIfd&)> write;
+  std::function<void(const _QVImageInfo&)> check;
+  Prepare prepare = {};
+};
+
+std::vector<uint8_t> srgb_profile_bytes() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+Prepare make(const char* name) {
+  return [name](_QVImageInfo* info) { copy_text(info->make, name); };
+}
+
+std::vector<uint8_t> comment(std::string code_and_text) {
+  return {code_and_text.begin(), code_and_text.end()};
+}
+
+// One case per tag (or a few, where a tag has conditions).
+std::vector<TagCase> tag_cases() {
+  return {
+      {"Orientation", [](TiffIfd& e) { e.set(0x0112, TiffType::u16, {6}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.orientation, 6); }},
+      {"ExposureTimeGivesTheShutterSpeed",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829A, {{1, 250}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.exposure_time[0], 1u);
+         EXPECT_EQ(i.exposure_time[1], 250u);
+         EXPECT_EQ(i.shutter_speed[0], 796);  // -log2(1/250) = 7.966
+         EXPECT_EQ(i.shutter_speed[1], 100);
+       }},
+      {"ShutterSpeedValueReplacesTheDerivedOne",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829A, {{1, 250}});
+         e.set_srationals(0x9201, {{-3, 1}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.shutter_speed[0], -3);
+         EXPECT_EQ(i.shutter_speed[1], 1);
+       }},
+      {"ExposureTimeOfZeroDerivesNothing",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829A, {{0, 1}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.exposure_time[1], 1u);
+         EXPECT_EQ(i.shutter_speed[1], 0);
+       }},
+      {"PentaxMultiShotKeepsItsExposure",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829A, {{1, 250}});
+         e.set_srationals(0x9201, {{-3, 1}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.exposure_time[1], 0u);
+         EXPECT_EQ(i.shutter_speed[0], 5);
+       },
+       [](_QVImageInfo* info) {
+         info->pentax_raw_type = 6;
+         info->shutter_speed[0] = 5;
+         info->shutter_speed[1] = 1;
+       }},
+      {"FNumberGivesTheAperture",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829D, {{56, 10}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.f_number[0], 56u);
+         EXPECT_EQ(i.aperture[0], 4970u);  // 2 log2(5.6) = 4.9709
+         EXPECT_EQ(i.aperture[1], 1000u);
+       }},
+      {"FNumberKeepsAGivenAperture",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829D, {{56, 10}});
+       },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.aperture[0], 3u); },
+       [](_QVImageInfo* info) {
+         info->aperture[0] = 3;
+         info->aperture[1] = 1;
+       }},
+      {"ExposureProgramWhenUnset", [](TiffIfd& e) { e.set(0x8822, TiffType::u16, {3}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 3); }},
+      {"ExposureProgramKeepsAnEarlierValue", [](TiffIfd& e) { e.set(0x8822, TiffType::u16, {3}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 1); },
+       [](_QVImageInfo* info) { info->exposure_program = 1; }},
+      {"IsoAsOneShort", [](TiffIfd& e) { e.set(0x8827, TiffType::u16, {400}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[0], 400u); }},
+      {"IsoAsTwoShorts",
+       [](TiffIfd& e) {
+         e.set(0x8827, TiffType::u16, {400, 800});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.iso_speed[0], 400u);
+         EXPECT_EQ(i.iso_speed[1], 800u);
+       }},
+      {"IsoAsThreeShorts",
+       [](TiffIfd& e) {
+         e.set(0x8827, TiffType::u16, {1, 2, 3});
+       },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[2], 3u); }},
+      {"IsoAsLongs",
+       [](TiffIfd& e) {
+         e.set(0x8827, TiffType::u32, {102400, 5, 6});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.iso_speed[0], 102400u);
+         EXPECT_EQ(i.iso_speed[2], 6u);
+       }},
+      {"SensitivityValues",
+       [](TiffIfd& e) {
+         e.set(0x882B, TiffType::u16, {2});
+         e.set(0x8830, TiffType::u16, {3});
+         e.set(0x8831, TiffType::u32, {100});
+         e.set(0x8832, TiffType::u32, {200});
+         e.set(0x8833, TiffType::u32, {300});
+         e.set(0x8834, TiffType::u32, {400});
+         e.set(0x8835, TiffType::u32, {500});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.self_timer_mode, 2);
+         EXPECT_EQ(i.sensitivity_type, 3);
+         EXPECT_EQ(i.standard_output_sensitivity, 100u);
+         EXPECT_EQ(i.recommended_exposure_index, 200u);
+         EXPECT_EQ(i.iso_speed_v23, 300u);
+         EXPECT_EQ(i.iso_speed_latitude_yyy, 400u);
+         EXPECT_EQ(i.iso_speed_latitude_zzz, 500u);
+       }},
+      {"Dates",
+       [](TiffIfd& e) {
+         e.set_ascii(0x9003, "2019:06:06 07:29:51");
+         e.set_ascii(0x9004, "2019:06:06 07:29:52");
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_STREQ(i.date_time_org, "2019:06:06 07:29:51");
+         EXPECT_STREQ(i.date_time, "2019:06:06 07:29:52");
+         EXPECT_EQ(i.timestamp, 1);
+       }},
+      {"ADateOfCount24IsSkippedAndTheNextEntryRead",
+       [](TiffIfd& e) {
+         e.set_ascii(0x9003, "2019:06:06 07:29:51 UTC");
+         e.set_ascii(0x9004, "2019:06:06 07:29:52");
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_STREQ(i.date_time_org, "");
+         EXPECT_STREQ(i.date_time, "2019:06:06 07:29:52");
+       }},
+      {"Rationals",
+       [](TiffIfd& e) {
+         e.set_rationals(0x9202, {{40, 10}});
+         e.set_srationals(0x9204, {{-1, 3}});
+         e.set_rationals(0x9205, {{30, 10}});
+         e.set_rationals(0x9206, {{5, 2}});
+         e.set_rationals(0x920A, {{650, 10}});
+         e.set_rationals(0xA20B, {{7, 1}});
+         e.set_rationals(0xA215, {{200, 1}});
+         e.set_rationals(0xA404, {{3, 2}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.aperture[0], 40u);
+         EXPECT_EQ(i.exposure_bias[0], -1);
+         EXPECT_EQ(i.exposure_bias[1], 3);
+         EXPECT_EQ(i.max_aperture[0], 30u);
+         EXPECT_EQ(i.subj_distance[1], 2u);
+         EXPECT_EQ(i.focal_length[0], 650u);
+         EXPECT_EQ(i.flash_energy[0], 7u);
+         EXPECT_EQ(i.exposure_index[0], 200u);
+         EXPECT_EQ(i.digital_zoom[0], 3u);
+         EXPECT_EQ(i.digital_zoom[1], 2u);
+       }},
+      {"Shorts",
+       [](TiffIfd& e) {
+         e.set(0x9208, TiffType::u16, {21});
+         e.set(0x9209, TiffType::u16, {16});
+         e.set(0xA403, TiffType::u16, {1});
+         e.set(0xA405, TiffType::u16, {28});
+         e.set(0xA406, TiffType::u16, {2});
+         e.set(0xA40C, TiffType::u16, {3});
+         e.set(0xA217, TiffType::u16, {2});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.light_source, 21);
+         EXPECT_EQ(i.flash, 16);
+         EXPECT_EQ(i.white_balance, 1);
+         EXPECT_EQ(i.focal_length35mm, 28);
+         EXPECT_EQ(i.scene_capture_type, 2);
+         EXPECT_EQ(i.subj_distance_range, 3);
+         EXPECT_EQ(i.sensing_method, 2);
+       }},
+      {"SensingMethodOfTiffEp", [](TiffIfd& e) { e.set(0x9217, TiffType::u16, {7}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.sensing_method, 7); }},
+      {"WhiteBalanceReplacesAnEarlierValue", [](TiffIfd& e) { e.set(0xA403, TiffType::u16, {0}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.white_balance, 0); },
+       [](_QVImageInfo* info) { info->white_balance = 1; }},
+      {"MeteringAndExposureModesKeepEarlierValues",
+       [](TiffIfd& e) {
+         e.set(0x9207, TiffType::u16, {5});
+         e.set(0xA402, TiffType::u16, {1});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.metering_mode, 2);
+         EXPECT_EQ(i.exposure_mode, 0);
+       },
+       [](_QVImageInfo* info) {
+         info->metering_mode = 2;
+         info->exposure_mode = 0;
+       }},
+      {"MeteringAndExposureModesWhenUnset",
+       [](TiffIfd& e) {
+         e.set(0x9207, TiffType::u16, {5});
+         e.set(0xA402, TiffType::u16, {1});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.metering_mode, 5);
+         EXPECT_EQ(i.exposure_mode, 1);
+       }},
+      {"SubSecondsInPlaceAndAtTheirOffset",
+       [](TiffIfd& e) {
+         e.set_ascii(0x9291, "123");
+         e.set_ascii(0x9292, "45678");
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_STREQ(i.date_time_org_subsecs, "123");
+         EXPECT_STREQ(i.date_time_subsecs, "45678");
+       }},
+      {"SubSecondsOfCount24AreSkipped",
+       [](TiffIfd& e) {
+         e.set_ascii(0x9291, std::string(23, '9'));
+         e.set_ascii(0x9292, "45");
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_STREQ(i.date_time_org_subsecs, "");
+         EXPECT_STREQ(i.date_time_subsecs, "45");
+       }},
+      {"FocalPlaneResolutionSetsInchesWhenNoUnitCameFirst",
+       [](TiffIfd& e) {
+         e.set_rationals(0xA20E, {{4000, 1}});
+         e.set_rationals(0xA20F, {{3000, 1}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.focal_plane_x_resolution[0], 4000u);
+         EXPECT_EQ(i.focal_plane_y_resolution[0], 3000u);
+         EXPECT_EQ(i.focal_plane_units, 2);
+       }},
+      {"FocalPlaneResolutionUnitAlwaysWins",
+       [](TiffIfd& e) {
+         e.set_rationals(0xA20E, {{4000, 1}});
+         e.set(0xA210, TiffType::u16, {3});
+       },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.focal_plane_units, 3); },
+       [](_QVImageInfo* info) { info->focal_plane_units = 4; }},
+      {"FileSourceAndSceneType",
+       [](TiffIfd& e) {
+         e.set_bytes(0xA300, TiffType::undefined, std::vector<uint8_t>{3});
+         e.set_bytes(0xA301, TiffType::undefined, std::vector<uint8_t>{1});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.file_source, 3);
+         EXPECT_EQ(i.scene_type, 1);
+       }},
+      {"PixelDimensionsOfKodakFiles",
+       [](TiffIfd& e) {
+         e.set(0xA002, TiffType::u16, {3000});
+         e.set(0xA003, TiffType::u32, {70000});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.width, 3000);
+         EXPECT_EQ(i.height, 70000);
+       },
+       make("EASTMAN KODAK COMPANY")},
+      {"PixelDimensionsOfOtherFilesAreIgnored",
+       [](TiffIfd& e) { e.set(0xA002, TiffType::u16, {3000}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.width, 0); }, make("Canon")},
+      {"Strings",
+       [](TiffIfd& e) {
+         e.set_ascii(0xA430, "Jane Doe");
+         e.set_ascii(0xA431, "033024001432");
+         e.set_ascii(0xA433, "Can");  // in the value field
+         e.set_ascii(0xA435, "00001066ba");
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_STREQ(i.camera_owner_name, "Jane Doe");
+         EXPECT_STREQ(i.body_serial_number, "033024001432");
+         EXPECT_STREQ(i.lens_make, "Can");
+         EXPECT_STREQ(i.lens_serial_number, "00001066ba");
+       }},
+      {"StringsKeepEveryByteOfTheirCount",
+       [](TiffIfd& e) {
+         e.set_bytes(0xA431, TiffType::ascii, std::vector<uint8_t>{'1', '2', '3', '4', '5'});
+       },
+       [](const _QVImageInfo& i) { EXPECT_STREQ(i.body_serial_number, "12345"); }},
+      {"StringsBelowCountTwoAreIgnored",
+       [](TiffIfd& e) { e.set_bytes(0xA433, TiffType::ascii, std::vector<uint8_t>{'X'}); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.lens_make, nullptr); }},
+      {"LensModel", [](TiffIfd& e) { e.set_ascii(0xA434, "EF24-105mm f/4L IS USM"); },
+       [](const _QVImageInfo& i) {
+         EXPECT_STREQ(i.lens_model, "EF24-105mm f/4L IS USM");
+         EXPECT_STREQ(i.lens_name_str, "EF24-105mm f/4L IS USM");
+       }},
+      {"LensModelOfOneCharacterIsDropped", [](TiffIfd& e) { e.set_ascii(0xA434, "-"); },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.lens_model, nullptr);
+         EXPECT_STREQ(i.lens_name_str, "kept");
+       },
+       [](_QVImageInfo* info) { copy_text(info->lens_name_str, "kept"); }},
+      {"LensSpecification",
+       [](TiffIfd& e) {
+         e.set_rationals(0xA432, {{24, 1}, {105, 1}, {0, 0}, {8, 2}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.lens_specification[0], 24.0f);
+         EXPECT_EQ(i.lens_specification[1], 105.0f);
+         EXPECT_EQ(i.lens_specification[2], 9.0f);  // a zero denominator keeps the value
+         EXPECT_EQ(i.lens_specification[3], 4.0f);
+       },
+       [](_QVImageInfo* info) { info->lens_specification[2] = 9.0f; }},
+      {"UserComment",
+       [](TiffIfd& e) {
+         e.set_bytes(0x9286, TiffType::undefined, comment(std::string("ASCII\0\0\0Hello", 13)));
+       },
+       [](const _QVImageInfo& i) { EXPECT_STREQ(i.user_comment, "Hello"); }},
+      {"UserCommentOfAnotherTypeIsIgnored",
+       [](TiffIfd& e) {
+         e.set_bytes(0x9286, TiffType::ascii, comment(std::string("ASCII\0\0\0Hello", 13)));
+       },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.user_comment, nullptr); }},
+      {"SinarProfile",
+       [](TiffIfd& e) { e.set_bytes(0xC59C, TiffType::undefined, srgb_profile_bytes()); },
+       [](const _QVImageInfo& i) {
+         EXPECT_NE(i.embedded_icc_profile1, nullptr);
+         EXPECT_NE(i.embedded_icc_profile_data1, nullptr);
+       },
+       make("Sinar AG")},
+      {"SinarProfileThatIsNoProfile",
+       [](TiffIfd& e) { e.set_bytes(0xC59C, TiffType::undefined, std::vector<uint8_t>(200, 7)); },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.embedded_icc_profile1, nullptr);
+         EXPECT_EQ(i.embedded_icc_profile_data1, nullptr);
+       },
+       make("Sinar AG")},
+      {"ProfileTagOfOtherMakers",
+       [](TiffIfd& e) { e.set_bytes(0xC59C, TiffType::undefined, srgb_profile_bytes()); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.embedded_icc_profile1, nullptr); }, make("Canon")},
+      {"MakerNoteIsMarked",
+       [](TiffIfd& e) { e.set_bytes(0x927C, TiffType::undefined, std::vector<uint8_t>(16, 0)); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.has_exif_makernote, 1); }, make("Unknown")},
+      {"TagsOutsideTheTableAreSkipped",
+       [](TiffIfd& e) {
+         e.set(0x9102, TiffType::u32, {5});    // CompressedBitsPerPixel
+         e.set(0x882A, TiffType::s16, {-60});  // a time-zone offset, read in IFD0 only
+         e.set(0x0100, TiffType::u32, {7});
+         e.set(0xA005, TiffType::u16, {8});  // an interoperability pointer of the wrong type
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.kodak_cbpp, 0u);
+         EXPECT_EQ(i.time_zone_offset[0], 0);
+         EXPECT_EQ(i.width, 0);
+       }},
+  };
+}
+
+class ExifIfdTag : public ::testing::TestWithParam<std::tuple<TagCase, ByteOrder>> {};
+
+TEST_P(ExifIfdTag, IsReadIntoTheRecord) {
+  const auto& [c, order] = GetParam();
+  TiffBuilder tiff(order);
+  c.write(tiff.add_ifd());
+  c.check(*read_first_ifd_as_exif(tiff, c.prepare)->info());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, ExifIfdTag,
+                         ::testing::Combine(::testing::ValuesIn(tag_cases()),
+                                            ::testing::Values(ByteOrder::little, ByteOrder::big)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == ByteOrder::little ? "_II" : "_MM");
+                         });
+
+class ExifIfd : public ::testing::TestWithParam<ByteOrder> {};
+
+// An interoperability IFD whose first entry is the index "R03" or "R98".
+void add_interoperability(TiffIfd& exif, const char* index) {
+  TiffIfd& interoperability = exif.add_child(0xA005, TiffType::u32);
+  interoperability.set_ascii(0x0001, index);
+}
+
+TEST_P(ExifIfd, InteroperabilityIndexR03MeansAdobeRgbUnlessTheColourSpaceIsSrgb) {
+  struct Case {
+    const char* index;
+    std::optional<int64_t> color_space;
+    bool adobe_rgb;
+  };
+  for (const Case& c : {Case{"R03", 0xFFFF, true}, Case{"R03", std::nullopt, true},
+                        Case{"R03", 1, false}, Case{"R98", 0xFFFF, false}}) {
+    TiffBuilder tiff(GetParam());
+    TiffIfd& exif = tiff.add_ifd();
+    if (c.color_space) exif.set(0xA001, TiffType::u16, {*c.color_space});
+    add_interoperability(exif, c.index);
+    EXPECT_EQ(read_first_ifd_as_exif(tiff)->info()->colorspaceIsAdobeRGB, c.adobe_rgb)
+        << c.index << " " << c.color_space.value_or(-1);
+  }
+}
+
+TEST_P(ExifIfd, CfaPatternOfTwoByTwo) {
+  // Repeat columns and rows as 16-bit values in the file's order, then four colour bytes.
+  const std::vector<uint8_t> repeat_2x2 = GetParam() == ByteOrder::little
+                                              ? std::vector<uint8_t>{2, 0, 2, 0}
+                                              : std::vector<uint8_t>{0, 2, 0, 2};
+  std::vector<uint8_t> pattern = repeat_2x2;
+  pattern.insert(pattern.end(), {0, 1, 1, 2});
+  TiffBuilder tiff(GetParam());
+  tiff.add_ifd().set_bytes(0xA302, TiffType::undefined, pattern);
+  EXPECT_EQ(read_first_ifd_as_exif(tiff)->info()->exif_cfa, 0x94949494u);
+
+  std::vector<uint8_t> three_by_two = {0, 0, 0, 0, 0, 1, 1, 2, 0, 1};
+  three_by_two[GetParam() == ByteOrder::little ? 0 : 1] = 3;
+  three_by_two[GetParam() == ByteOrder::little ? 2 : 3] = 2;
+  TiffBuilder other(GetParam());
+  other.add_ifd().set_bytes(0xA302, TiffType::undefined, three_by_two);
+  auto record = read_first_ifd_as_exif(other, [](_QVImageInfo* info) { info->exif_cfa = 7; });
+  EXPECT_EQ(record->info()->exif_cfa, 7u);
+}
+
+TEST_P(ExifIfd, AnEmptyIfdWritesNothing) {
+  TiffBuilder tiff(GetParam());
+  tiff.add_ifd();
+  RecordOnBytes record(tiff);
+  const _QVImageInfo before = *record.info();
+  read_exif_ifd(0, static_cast<uint32_t>(record.first_ifd_offset()), record.info());
+  EXPECT_EQ(std::memcmp(&before, record.info(), sizeof before), 0);
+}
+
+TEST_P(ExifIfd, TheStreamStandsAfterTheLastEntry) {
+  TiffBuilder tiff(GetParam());
+  TiffIfd& exif = tiff.add_ifd();
+  exif.set_rationals(0x829A, {{1, 60}});
+  exif.set(0xA403, TiffType::u16, {1});
+  RecordOnBytes record(tiff);
+  const int64_t ifd = record.first_ifd_offset();
+  read_exif_ifd(0, static_cast<uint32_t>(ifd), record.info());
+  EXPECT_EQ(stream_tell(record.info()->ifp), ifd + 2 + 2 * 12);
+}
+
+TEST_P(ExifIfd, ACanonMakerNoteIsReadThroughTheTiffReader) {
+  TiffBuilder tiff(GetParam());
+  TiffIfd& ifd0 = tiff.add_ifd();
+  ifd0.set_ascii(0x010F, "Canon");
+  ifd0.set_ascii(0x0110, "Canon EOS 5D Mark IV");
+  TiffIfd& exif = ifd0.exif_ifd();
+  exif.set_rationals(0x829A, {{1, 125}});
+  test_support::MakerNoteLayout layout;
+  layout.order = GetParam();
+  TiffIfd& note = exif.set_maker_note_ifd(layout);
+  note.set(0x0004, TiffType::u16, {0, 0, 0, 0, 0, 0, 0, 1});
+  note.set_ascii(0x0009, "Jane Doe");
+  note.set(0x0010, TiffType::u32, {0x80000349});
+  exif.set(0xA403, TiffType::u16, {0});  // after the note
+  RecordOnBytes record(tiff);
+  record.read_first_ifd();
+  const _QVImageInfo& i = *record.info();
+  EXPECT_EQ(i.has_exif_makernote, 1);
+  EXPECT_EQ(i.canon_model_id, 0x80000349u);
+  EXPECT_STREQ(i.artist, "Jane Doe");
+  EXPECT_EQ(i.canon_wb_index, 1);
+  EXPECT_EQ(i.light_source, 1);
+  EXPECT_EQ(i.white_balance, 0);  // the EXIF entry behind the note
+  EXPECT_EQ(i.exposure_time[1], 125u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ExifIfd, ::testing::Values(ByteOrder::little, ByteOrder::big),
+                         tiff_test::order_name);
+
+// The real file's EXIF values, as its bytes give them.
+TEST(ExifIfdSample, CanonDngExposureAndLens) {
+  OR_REQUIRE_SAMPLE(path, "camera/canon_eos6d_lossy_linear.dng");
+  FILE* stream = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  _QVImageInfo info;
+  clear_image_info(&info);
+  set_opening_defaults(&info);
+  set_identification_defaults(&info);
+  info.ifp = stream;
+  info.order = kByteOrderIntel;
+  read_exif_ifd(0, 135380, &info);  // the EXIF IFD pointer's value in IFD0
+  EXPECT_EQ(info.exposure_time[0], 1u);
+  EXPECT_EQ(info.exposure_time[1], 60u);
+  EXPECT_EQ(info.shutter_speed[0], 5906891);
+  EXPECT_EQ(info.shutter_speed[1], 1000000);
+  EXPECT_EQ(info.f_number[0], 56u);
+  EXPECT_EQ(info.aperture[0], 4970854u);
+  EXPECT_EQ(info.exposure_program, 3);
+  EXPECT_EQ(info.iso_speed[0], 1000u);
+  EXPECT_EQ(info.sensitivity_type, 2);
+  EXPECT_EQ(info.recommended_exposure_index, 1000u);
+  EXPECT_STREQ(info.date_time_org, "2019:06:06 07:29:51");
+  EXPECT_EQ(info.max_aperture[0], 4u);
+  EXPECT_EQ(info.metering_mode, 5);
+  EXPECT_EQ(info.flash, 16);
+  EXPECT_EQ(info.focal_length[0], 65u);
+  EXPECT_STREQ(info.date_time_subsecs, "00");
+  EXPECT_FALSE(info.colorspaceIsAdobeRGB);
+  EXPECT_EQ(info.focal_plane_x_resolution[0], 24903680u);
+  EXPECT_EQ(info.focal_plane_units, 3);
+  EXPECT_EQ(info.exposure_mode, 0);
+  EXPECT_STREQ(info.body_serial_number, "033024001432");
+  EXPECT_EQ(info.lens_specification[0], 24.0f);
+  EXPECT_EQ(info.lens_specification[1], 105.0f);
+  EXPECT_STREQ(info.lens_model, "EF24-105mm f/4L IS USM");
+  EXPECT_STREQ(info.lens_name_str, "EF24-105mm f/4L IS USM");
+  EXPECT_STREQ(info.lens_serial_number, "00001066ba");
+  std::fclose(stream);
+  info.ifp = nullptr;
+  release_image_info(&info);
+}
+
+}  // namespace
