@@ -9,7 +9,7 @@
 // (row bytes are not read): three interleaved samples a pixel for the RGB variants, one for
 // the CFA variants. black and white are 16-bit levels.
 
-inline constexpr int kDngOpcodeScratchFailure = -1;    // the scratch row could not be allocated
+inline constexpr int kDngOpcodeScratchFailure = -1;     // the scratch row could not be allocated
 inline constexpr int kDngOpcodeToolkitFailure = -9999;  // bad list, bad area, or a failed opcode
 
 // Applies opcode list `list_number` (1 to 3; the bytes as stored in the file) to the area

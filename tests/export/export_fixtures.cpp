@@ -96,6 +96,14 @@ TestImage rgb48_image(int64_t width, int64_t height, int64_t row_bytes) {
   return image;
 }
 
+void fill_with_noise(TestImage& image) {
+  uint32_t state = 1;
+  for (uint8_t& byte : image.bytes) {
+    state = state * 1664525 + 1013904223;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+}
+
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -52,6 +52,8 @@ struct TestImage {
 };
 TestImage argb_image(int64_t width, int64_t height, int64_t row_bytes = 0);
 TestImage rgb48_image(int64_t width, int64_t height, int64_t row_bytes = 0);
+// Replaces every byte with noise, which no writer can compress much.
+void fill_with_noise(TestImage& image);
 // The pattern's red, green and blue at (x, y), 8 or 16 bits.
 uint8_t pattern8(int64_t x, int64_t y, int channel);
 uint16_t pattern16(int64_t x, int64_t y, int channel);

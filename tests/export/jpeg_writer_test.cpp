@@ -179,9 +179,7 @@ TEST_F(JpegWriter, ProfilesAreCutIntoNumberedMarkers) {
 
 TEST_F(JpegWriter, FailuresLeaveNoFile) {
   auto image = export_test::argb_image(500, 400);
-  uint32_t noise = 3;
-  for (uint8_t& byte : image.bytes)
-    byte = static_cast<uint8_t>((noise = noise * 1664525 + 1013904223) >> 24);
+  export_test::fill_with_noise(image);
   const std::vector<uint8_t> old = {4, 2};
   test_support::write_file_bytes(path, old);
   auto deep = export_test::rgb48_image(8, 8);

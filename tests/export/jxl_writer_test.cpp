@@ -200,9 +200,7 @@ TEST_F(JxlWriter, MetadataGoesIntoBoxes) {
 
 TEST_F(JxlWriter, FailuresLeaveNoFile) {
   auto image = export_test::rgb48_image(256, 256);
-  uint32_t noise = 5;
-  for (uint8_t& byte : image.bytes)
-    byte = static_cast<uint8_t>((noise = noise * 1664525 + 1013904223) >> 24);
+  export_test::fill_with_noise(image);
   const std::vector<uint8_t> old = {1};
   test_support::write_file_bytes(path, old);
   EXPECT_EQ(exportImageWithJPEG_XL(image.buffer, *job, path, 48, nullptr, kJxlLossless, {}, {}, {}),

@@ -220,9 +220,7 @@ TEST_F(PngWriter, ProfileNamesAreLatin1Keywords) {
 
 TEST_F(PngWriter, FailuresLeaveNoFile) {
   auto image = export_test::rgb48_image(300, 200);
-  uint32_t noise = 1;
-  for (uint8_t& byte : image.bytes)
-    byte = static_cast<uint8_t>((noise = noise * 1664525 + 1013904223) >> 24);
+  export_test::fill_with_noise(image);
   const std::vector<uint8_t> old = {9, 9};
   test_support::write_file_bytes(path, old);
   EXPECT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 48, nullptr), -1);  // no profile

@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/dng/dng_errors.h"
+#include "platform/dng/dng_tag_types.h"
+#include "platform/dng/dng_tile_decoders.h"
+#include "rawdecoder/loaders/lossless_jpeg.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { fclose(f); }
+};
+
+}  // namespace
+
+void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
+                            dng_pixel_buffer& out) {
+  if (data.empty()) ThrowBadFormat("Empty lossless JPEG tile");
+  // The decoder reads through stdio; the tile's bytes are its whole stream.
+  std::unique_ptr<FILE, FileCloser> file(
+      fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb"));
+  if (!file) ThrowMemoryFull();
+  DecompressInfo state;
+  if (ljpeg_open(&state, file.get(), false) != LjpegOpenResult::kReady) {
+    ThrowBadFormat("Lossless JPEG header");
+  }
+  const uint64_t row_samples = uint64_t{spec.cols} * spec.planes;
+  const uint64_t needed = row_samples * spec.rows;
+  const uint64_t frame_row = ljpeg_row_samples(&state, false);
+  const uint64_t frame = frame_row * static_cast<uint64_t>(state.image_height);
+  // The frame holds the tile's samples in row order, whatever its own shape; a strip cut
+  // short at the image's end may still be coded at full length.
+  const bool same_count = frame == needed;
+  const bool full_strip = frame_row == row_samples && frame > needed &&
+                          static_cast<uint64_t>(state.image_height) <= spec.fullRows;
+  if (!same_count && !full_strip) ThrowBadFormat("Lossless JPEG frame does not fit the tile");
+  std::vector<uint16_t> decoded(frame);
+  if (!ljpeg_set_output(&state, decoded, false)) ThrowBadFormat("Lossless JPEG frame");
+  state.ssss16_extra_bits = ljpeg_ssss16_extra_bits_for(static_cast<int32_t>(spec.dngVersion));
+  ljpeg_decode_rows(&state);
+  if (state.status != 0) ThrowBadFormat("Lossless JPEG data");
+
+  for (uint32_t r = 0; r < spec.rows; ++r) {
+    const uint16_t* src = decoded.data() + r * row_samples;
+    void* dst = out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane);
+    if (out.fPixelType == ttShort) {
+      std::memcpy(dst, src, row_samples * sizeof(uint16_t));
+    } else {
+      auto* bytes = static_cast<uint8_t*>(dst);
+      for (uint64_t i = 0; i < row_samples; ++i) {
+        bytes[i] = static_cast<uint8_t>(std::min<uint16_t>(src[i], 255));
+      }
+    }
+  }
+}

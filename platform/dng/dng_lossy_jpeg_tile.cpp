@@ -1,0 +1,74 @@
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <jpeglib.h>
+
+#include "platform/dng/dng_errors.h"
+#include "platform/dng/dng_tile_decoders.h"
+
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jump_out(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+void stay_quiet(j_common_ptr) {}
+
+// libjpeg reports failure by jumping back here, so nothing in this function may own memory
+// outside libjpeg's pools.
+bool decode_jpeg(const uint8_t* data, unsigned long size, const dng_tile_spec& spec,
+                 dng_pixel_buffer& out) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = jump_out;
+  errors.pub.output_message = stay_quiet;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, size);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = spec.planes == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_start_decompress(&cinfo);
+  if (cinfo.output_components != static_cast<int>(spec.planes) || cinfo.output_width < spec.cols ||
+      cinfo.output_height < spec.rows) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  const JDIMENSION row_bytes = cinfo.output_width * cinfo.output_components;
+  JSAMPARRAY line =
+      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, row_bytes, 1);
+  for (uint32_t r = 0; r < spec.rows; ++r) {
+    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
+    std::memcpy(out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane),
+                line[0], size_t{spec.cols} * spec.planes);
+  }
+  // Data that ran out or were damaged only make libjpeg warn; a tile like that is refused.
+  const bool clean = errors.pub.num_warnings == 0;
+  jpeg_destroy_decompress(&cinfo);
+  return clean;
+}
+
+}  // namespace
+
+void DecodeLossyJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
+                         dng_pixel_buffer& out) {
+  if (data.empty() || data.size() > std::numeric_limits<unsigned long>::max()) {
+    ThrowBadFormat("Lossy JPEG tile size");
+  }
+  if (!decode_jpeg(data.data(), static_cast<unsigned long>(data.size()), spec, out)) {
+    ThrowBadFormat("Lossy JPEG data");
+  }
+}
