@@ -58,12 +58,13 @@ int ljpeg_read_header(_LJPEG_Header* header, _QVImageInfo* info) {
     ByteReader reader(data.data(), data.size(), kByteOrderMotorola);
     switch (marker) {
       case 0xFFC3:
-        header->subsampled = reader.seek(7) && reader.u8() == 0x21 ? 1 : 0;
-        reader.seek(0);
-        read_frame(header, reader);
-        break;
       case 0xFFC0:
+        if (marker == 0xFFC3) {
+          header->subsampled = reader.seek(7) && reader.u8() == 0x21 ? 1 : 0;
+          reader.seek(0);
+        }
         read_frame(header, reader);
+        // Older cameras write one filler byte after a one-component frame.
         if (data.size() == 9 && info->dng_version == 0) read_u8(stream);
         break;
       case 0xFFC4:

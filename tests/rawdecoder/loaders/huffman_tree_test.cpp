@@ -145,6 +145,16 @@ LosslessJpegStream two_component_stream() {
   return test_support::encode_lossless_jpeg(o, samples);
 }
 
+// A 9-byte frame segment followed by the filler byte older cameras write after it.
+std::vector<uint8_t> one_component_frame_with_filler(uint8_t frame_marker) {
+  auto s = two_component_stream();
+  JpegSegment* sof = s.find(0xC3);
+  sof->marker = frame_marker;
+  sof->payload.resize(9);  // one component's entry short of 2
+  s.headers.insert(s.headers.begin() + 2, JpegSegment{0, {0x77}});
+  return s.bytes();
+}
+
 struct TreeHeaderCase {
   const char* name;
   std::function<std::vector<uint8_t>()> bytes;
@@ -213,15 +223,11 @@ std::vector<TreeHeaderCase> tree_header_cases() {
          EXPECT_EQ(info->free_decode, info->first_decode);
        }},
       {"baseline_frame_drops_a_byte_outside_dng",
-       [] {
-         auto s = two_component_stream();
-         JpegSegment* sof = s.find(0xC3);
-         sof->marker = 0xC0;
-         sof->payload.resize(9);  // one component's entry short of 2
-         s.headers.insert(s.headers.begin() + 2, JpegSegment{0, {0x77}});
-         return s.bytes();
-       },
-       1, [](const _LJPEG_Header& h, _QVImageInfo*) { EXPECT_EQ(h.predictor, 6); }},
+       [] { return one_component_frame_with_filler(0xC0); }, 1,
+       [](const _LJPEG_Header& h, _QVImageInfo*) { EXPECT_EQ(h.predictor, 6); }},
+      {"lossless_frame_drops_a_byte_outside_dng",
+       [] { return one_component_frame_with_filler(0xC3); }, 1,
+       [](const _LJPEG_Header& h, _QVImageInfo*) { EXPECT_EQ(h.predictor, 6); }},
       {"no_soi",
        [] {
          return std::vector<uint8_t>{0xFF, 0xD9, 0xFF, 0xC3};
