@@ -24,7 +24,7 @@ constexpr int kNone = -1;
 class ColorBlock {
  public:
   ColorBlock(const CanonNote& note, int64_t position)
-      : values_(read_u16_values<kLayoutValues>(note.file, position, note.order)) {}
+      : values_(read_values<uint16_t, kLayoutValues>(note.file, position, note.order)) {}
   uint16_t operator[](int index) const { return values_[static_cast<size_t>(index)]; }
 
  private:

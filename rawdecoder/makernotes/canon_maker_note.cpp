@@ -63,8 +63,8 @@ void set_exposure_mode(_QVImageInfo* info, uint16_t mode) {
 
 void read_camera_settings(const CanonNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
-  const auto v =
-      read_u16_values<kCameraSettingsValues>(note.file, note.data_position(entry), note.order);
+  const auto v = read_values<uint16_t, kCameraSettingsValues>(note.file, note.data_position(entry),
+                                                              note.order);
   set_flash(info, v[4], v[28]);
   set_focus_mode(info, v[7]);
   set_exposure_program(info, v[11]);
@@ -94,7 +94,7 @@ void read_camera_settings(const CanonNote& note, const IfdEntry& entry) {
 
 void read_sensor_size(const CanonNote& note, const IfdEntry& entry) {
   if (entry.type != kTiffShort || entry.count != 4) return;
-  const auto v = read_u16_values<4>(note.file, note.data_position(entry), note.order);
+  const auto v = read_values<uint16_t, 4>(note.file, note.data_position(entry), note.order);
   if (v[0] == 0 || v[1] == 0 || v[3] < 40) return;
   // Sensor sides in thousandths of an inch.
   const double width = v[2] < 40 ? 0.0 : v[2] / 1000.0 * 25.4;
@@ -110,7 +110,8 @@ void read_sensor_size(const CanonNote& note, const IfdEntry& entry) {
 
 void read_shot_info(CanonNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
-  const uint16_t index = read_u16_values<8>(note.file, note.data_position(entry), note.order)[7];
+  const uint16_t index =
+      read_values<uint16_t, 8>(note.file, note.data_position(entry), note.order)[7];
   info->canon_wb_index = index;
   note.shot_wb_index = index;
   // EXIF WhiteBalance and LightSource of the white-balance indexes 0-9, 14 and 17.
@@ -179,7 +180,7 @@ void read_lens_name(const CanonNote& note, const IfdEntry& entry) {
 void read_custom_functions(const CanonNote& note, const IfdEntry& entry) {
   const PositionedReader& file = note.file;
   const int64_t start = note.data_position(entry);
-  const auto header = read_u32_values<2>(file, start, note.order);
+  const auto header = read_values<uint32_t, 2>(file, start, note.order);
   const uint32_t groups = header[1];
   if (groups == 0) return;
   const uint64_t length = uint64_t{entry.count} * tiff_type_size(entry.type);
@@ -187,10 +188,10 @@ void read_custom_functions(const CanonNote& note, const IfdEntry& entry) {
   int64_t at = start + 8;
   for (uint32_t group = 0; group < groups && at < end; ++group) {
     // Group identifier and size are not used.
-    const uint32_t functions = read_u32_values<3>(file, at, note.order)[2];
+    const uint32_t functions = read_values<uint32_t, 3>(file, at, note.order)[2];
     at += 12;
     for (uint32_t i = 0; i < functions && at < end; ++i) {
-      const auto function = read_u32_values<3>(file, at, note.order);
+      const auto function = read_values<uint32_t, 3>(file, at, note.order);
       at += 8;
       if (function[0] == kHighlightPriorityFunction && function[1] == 1) {
         note.info->canon_highlight_priority_mode = static_cast<int32_t>(function[2]);
@@ -206,7 +207,7 @@ void read_custom_functions(const CanonNote& note, const IfdEntry& entry) {
 void read_sensor_info(const CanonNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
   if (info->dng_img_data != nullptr) return;
-  const auto v = read_u16_values<13>(note.file, note.data_position(entry), note.order);
+  const auto v = read_values<uint16_t, 13>(note.file, note.data_position(entry), note.order);
   info->width = info->raw_width = v[1];
   info->height = info->raw_height = v[2];
   // Indexes 5 to 8: first and last column and row of the image area.
@@ -227,7 +228,7 @@ void read_sensor_info(const CanonNote& note, const IfdEntry& entry) {
 void read_lens_correction_switches(const CanonNote& note, const IfdEntry& entry) {
   if (entry.type != kTiffLong || entry.count < 6) return;
   _QVImageInfo* info = note.info;
-  const auto v = read_u32_values<7>(note.file, note.data_position(entry), note.order);
+  const auto v = read_values<uint32_t, 7>(note.file, note.data_position(entry), note.order);
   info->cameraLensCorrectionDistortionEnabled = false;
   info->cameraLensCorrectionVignettingEnabled = v[5] == 1;
   info->cameraLensCorrectionTCAEnabled = entry.count != 6 && v[6] == 1;
@@ -235,14 +236,14 @@ void read_lens_correction_switches(const CanonNote& note, const IfdEntry& entry)
 
 void read_highlight_priority(const CanonNote& note, const IfdEntry& entry) {
   if (entry.type != kTiffLong || entry.count < 2) return;
-  const auto v = read_u32_values<4>(note.file, note.data_position(entry), note.order);
+  const auto v = read_values<uint32_t, 4>(note.file, note.data_position(entry), note.order);
   if (v[0] == kHighlightPriorityRecord)
     note.info->canon_highlight_priority_mode = static_cast<int32_t>(v[3]);
 }
 
 void read_multiple_exposure(const CanonNote& note, const IfdEntry& entry) {
   // The block starts with its own size in bytes.
-  const auto v = read_u32_values<2>(note.file, note.data_position(entry), note.order);
+  const auto v = read_values<uint32_t, 2>(note.file, note.data_position(entry), note.order);
   if (v[0] == 4 * uint64_t{entry.count} && v[1] != 0)
     note.info->canon_multiple_exposure_enabled = true;
 }

@@ -23,25 +23,18 @@ struct CanonNote {
   int64_t data_position(const IfdEntry& entry) const { return base + value(entry); }
 };
 
-// `N` consecutive 16-bit or 32-bit values at a file position, in a byte order; the values past
-// the end of the file are zero.
-template <size_t N>
-std::array<uint16_t, N> read_u16_values(const PositionedReader& file, int64_t position,
-                                        int16_t order) {
-  uint8_t bytes[2 * N];
+// `N` consecutive 16-bit or 32-bit values (by T) at a file position, in a byte order; the values
+// past the end of the file are zero.
+template <class T, size_t N>
+std::array<T, N> read_values(const PositionedReader& file, int64_t position, int16_t order) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+  uint8_t bytes[sizeof(T) * N];
   file.read(position, bytes, sizeof bytes);
-  std::array<uint16_t, N> values;
-  for (size_t i = 0; i < N; ++i) values[i] = load_u16(bytes + 2 * i, order);
-  return values;
-}
-
-template <size_t N>
-std::array<uint32_t, N> read_u32_values(const PositionedReader& file, int64_t position,
-                                        int16_t order) {
-  uint8_t bytes[4 * N];
-  file.read(position, bytes, sizeof bytes);
-  std::array<uint32_t, N> values;
-  for (size_t i = 0; i < N; ++i) values[i] = load_u32(bytes + 4 * i, order);
+  std::array<T, N> values;
+  for (size_t i = 0; i < N; ++i) {
+    const uint8_t* at = bytes + sizeof(T) * i;
+    values[i] = sizeof(T) == 2 ? load_u16(at, order) : load_u32(at, order);
+  }
   return values;
 }
 

@@ -53,7 +53,8 @@ void read_canon_wb_table(const CanonNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
   info->tungsten_temperature = 3200;
   info->daylight_temperature = 5200;
-  const auto v = read_u16_values<kTableValues>(note.file, note.data_position(entry), note.order);
+  const auto v =
+      read_values<uint16_t, kTableValues>(note.file, note.data_position(entry), note.order);
   for (int i = 0; i < 10; ++i) {
     const int k = i * kTableSpacing;
     store_wb_ratios(info, kTablePresets[i], v[k], v[k + 1], v[k + 2], v[k + 1]);
@@ -75,7 +76,8 @@ void read_canon_g9_wb_presets(const CanonNote& note, const IfdEntry& entry) {
     }
   } else {
     // This block keeps the record's byte order whatever the note's.
-    const auto v = read_u32_values<kG9Values>(note.file, note.data_position(entry), info->order);
+    const auto v =
+        read_values<uint32_t, kG9Values>(note.file, note.data_position(entry), info->order);
     for (int i = 0; i < kG9Presets; ++i)
       store_g9_entry(info, v, kG9PresetIndex[i], kTablePresets[i]);
     if (info->canon_wb_index == 14) store_g9_entry(info, v, kG9Entry14, WbPreset::kAsShot);

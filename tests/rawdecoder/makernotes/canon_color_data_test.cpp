@@ -41,45 +41,17 @@ struct LayoutRow {
 // Rows: name, count, version, model id, as shot, auto, daylight (temperature), shade, cloudy,
 // tungsten (temperature), fluorescent, flash, colour temperature, black, white.
 std::vector<LayoutRow> layout_rows() {
+  // clang-format off
   std::vector<LayoutRow> rows = {
       {"Count582", 582, 1, 0, 25, 30, 35, fixed(5350), 40, 45, 50, from(54), 55, 60, 65, kNo, {}},
       {"Count653", 653, 1, 0, 34, kNo, 39, from(43), 44, 49, 54, from(58), 59, 69, kNo, kNo, {}},
       {"Count796", 796, 1, 0, 63, 68, 78, fixed(5200), 83, 88, 93, from(97), 98, 108, kNo, 196, {}},
-      {"Count1273",
-       1273,
-       1,
-       0,
-       63,
-       68,
-       103,
-       fixed(5200),
-       108,
-       113,
-       118,
-       fixed(3200),
-       123,
-       133,
-       kNo,
-       479,
-       {484}},
-      {"Count1275",
-       1275,
-       1,
-       0,
-       63,
-       68,
-       103,
-       fixed(5200),
-       108,
-       113,
-       118,
-       fixed(3200),
-       123,
-       133,
-       kNo,
-       479,
-       {484}},
   };
+  for (uint32_t count : {1273u, 1275u}) {
+    rows.push_back({"Count" + std::to_string(count), count, 1, 0, 63, 68, 103, fixed(5200), 108,
+                    113, 118, fixed(3200), 123, 133, kNo, 479, {484}});
+  }
+  // clang-format on
   // The 674-family: black position by version.
   for (const auto& [version, black, white] : {std::tuple{4, 692, 697},
                                               {5, 692, 697},

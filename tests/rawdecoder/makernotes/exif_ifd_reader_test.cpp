@@ -1,7 +1,6 @@
 #include "rawdecoder/makernotes/exif_ifd_reader.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cstring>
 #include <functional>
@@ -23,16 +22,6 @@ struct TagCase {
   std::function<void(const _QVImageInfo&)> check;
   Prepare prepare = {};
 };
-
-std::vector<uint8_t> srgb_profile_bytes() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
 
 Prepare make(const char* name) {
   return [name](_QVImageInfo* info) { copy_text(info->make, name); };
@@ -352,7 +341,9 @@ std::vector<TagCase> tag_cases() {
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.user_comment, nullptr); }},
       {"SinarProfile",
-       [](TiffIfd& e) { e.set_bytes(0xC59C, TiffType::undefined, srgb_profile_bytes()); },
+       [](TiffIfd& e) {
+         e.set_bytes(0xC59C, TiffType::undefined, tiff_test::srgb_profile_bytes());
+       },
        [](const _QVImageInfo& i) {
          EXPECT_NE(i.embedded_icc_profile1, nullptr);
          EXPECT_NE(i.embedded_icc_profile_data1, nullptr);
@@ -366,7 +357,9 @@ std::vector<TagCase> tag_cases() {
        },
        make("Sinar AG")},
       {"ProfileTagOfOtherMakers",
-       [](TiffIfd& e) { e.set_bytes(0xC59C, TiffType::undefined, srgb_profile_bytes()); },
+       [](TiffIfd& e) {
+         e.set_bytes(0xC59C, TiffType::undefined, tiff_test::srgb_profile_bytes());
+       },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.embedded_icc_profile1, nullptr); }, make("Canon")},
       {"MakerNoteIsMarked",
        [](TiffIfd& e) { e.set_bytes(0x927C, TiffType::undefined, std::vector<uint8_t>(16, 0)); },
