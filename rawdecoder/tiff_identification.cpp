@@ -4,12 +4,18 @@
 #include <span>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/stream_seek.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
+
+constexpr uint16_t kCompressionJpegPreview = 7;
+constexpr uint16_t kPhotometricYCbCr = 6;
+// Marks a preview of YCbCr samples for the thumbnail step.
+constexpr int32_t kThumbSamplesYCbCr = 99;
 
 std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
   const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
@@ -137,6 +143,24 @@ void apply_stored_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->thumb_spp = ifd.samples_per_pixel;
 }
 
+void apply_stored_preview_variants(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  apply_stored_preview_rule(info, ifd);
+  if (ifd.orientation != 0) {
+    info->thumb_orientation = ifd.orientation;
+  } else if (info->thumb_orientation == 0) {
+    info->thumb_orientation = 1;
+  }
+  if (ifd.compression == kCompressionJpegPreview) {
+    info->thumb_row_bytes = 0;
+    info->thumb_width = 0;
+    info->thumb_height = 0;
+    info->thumb_bps = 0;
+    info->thumb_spp = 0;
+  } else if (ifd.photometric == kPhotometricYCbCr) {
+    info->thumb_spp = kThumbSamplesYCbCr;
+  }
+}
+
 void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   seek_or_end(info->ifp, base);
   const uint8_t first = read_u8(info->ifp), second = read_u8(info->ifp);
@@ -149,7 +173,9 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   // The DNG rules and the rules of the makers that have their own run here; until a maker's
   // rules are part of the decoder its files end unidentified (no loader is chosen).
   const bool dng = info->dng_img_data != nullptr && info->dng_version > 0;
-  if (!dng) {
+  if (dng) {
+    apply_dng_rules(info);
+  } else {
     switch (choose_maker_rules(info->make, info->model)) {
       case MakerRules::kDefault:
         if (info->ifd_count == 0) return;

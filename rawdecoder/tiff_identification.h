@@ -38,6 +38,10 @@ MakerRules choose_maker_rules(const char* make, const char* model);
 // (only when it has both offset and length); the stored-preview rule its first strip or tile.
 void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd);
 void apply_stored_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd);
+// The stored-preview rule with its variants: the IFD's orientation (1 when it has none and no
+// preview orientation is set), a JPEG stream for compression 7, YCbCr samples (thumb_spp 99)
+// for photometric 6.
+void apply_stored_preview_variants(_QVImageInfo* info, const _TIFF_ImageData& ifd);
 
 // The first strip's offset and byte count of an IFD, or its first tile's when it has no strips;
 // 0 where the IFD stores none.

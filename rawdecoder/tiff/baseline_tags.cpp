@@ -231,14 +231,19 @@ void read_text_block(IfdPass& pass, const IfdEntry& entry, char*& slot) {
 }
 
 void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry) {
-  _QVImageInfo* info = pass.info;
+  store_embedded_icc_profile(pass, entry, pass.info->embedded_icc_profile_data1,
+                             pass.info->embedded_icc_profile1);
+}
+
+void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry, uint8_t*& data_slot,
+                                IccProfile*& profile_slot) {
   uint64_t stored = 0;
   HeapArray<uint8_t> bytes = copy_block(pass, pass.data_position(entry), entry.count, &stored);
   IccProfileHandle profile;
   if (bytes) profile = icc_profile_create({bytes.get(), static_cast<size_t>(stored)});
   if (!profile) bytes.reset();
-  replace_block(info->embedded_icc_profile_data1, std::move(bytes));
-  replace_profile(info->embedded_icc_profile1, std::move(profile));
+  replace_block(data_slot, std::move(bytes));
+  replace_profile(profile_slot, std::move(profile));
 }
 
 bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {

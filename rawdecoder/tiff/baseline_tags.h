@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 class IfdPass;
+struct IccProfile;
 struct IfdEntry;
 
 // Tags every TIFF-based file may carry: image structure, strips and tiles (into the IFD's
@@ -17,6 +20,8 @@ void read_date_tag(IfdPass& pass, const IfdEntry& entry, char (&date)[20]);
 // byte is NUL; a block that cannot be allocated leaves the slot as it was.
 void read_text_block(IfdPass& pass, const IfdEntry& entry, char*& slot);
 
-// An embedded ICC profile into the record's first profile slot, kept only when verification
-// accepts it (a rejected profile leaves the slot empty).
+// An embedded ICC profile into the record's first profile slot (or the given slot's bytes and
+// profile), kept only when verification accepts it (a rejected profile leaves the slot empty).
 void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry);
+void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry, uint8_t*& data_slot,
+                                IccProfile*& profile_slot);

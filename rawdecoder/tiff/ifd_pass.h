@@ -39,6 +39,8 @@ class IfdPass {
   _TIFF_ImageData* const ifd;  // the record of the IFD being read
   const PositionedReader file;
   CfaPatternState cfa;
+  // Set by Sony's tag 0x7000 in this IFD: three DNG tags then carry Sony's own values.
+  bool sony_7000_mark = false;
 
   int16_t order() const;
 

@@ -7,6 +7,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
+#include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/ifd_pass.h"
 
@@ -53,6 +54,7 @@ IfdEntry read_entry(const IfdPass& pass, int64_t position) {
 void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
   try {
     if (handle_baseline_tag(pass, entry)) return;
+    if (handle_dng_tag(pass, entry)) return;
     handle_exif_range_tag(pass, entry);
     // Tags without a handler are passed over.
   } catch (const std::bad_alloc&) {

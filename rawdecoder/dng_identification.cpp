@@ -1,0 +1,89 @@
+#include "rawdecoder/dng_identification.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+#include "rawdecoder/camera_names.h"
+#include "rawdecoder/camera_wb_presets.h"
+#include "rawdecoder/dng_camera_rules.h"
+#include "rawdecoder/dng_raw_image.h"
+#include "rawdecoder/tiff_identification.h"
+
+namespace {
+
+constexpr uint16_t kCompressionNone = 1;
+
+std::span<_TIFF_ImageData* const> ifd_list(const _QVImageInfo* info) {
+  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
+  return {info->tiff_img_data, static_cast<size_t>(count)};
+}
+
+// Uncompressed strips that follow each other without a gap are read as one strip.
+void merge_adjacent_strips(_TIFF_ImageData* ifd) {
+  const int32_t count = ifd->strip_count;
+  if (count < 2 || ifd->compression != kCompressionNone || ifd->strip_offsets == nullptr ||
+      ifd->strip_byte_counts == nullptr || ifd->strip_byte_counts_count < count) {
+    return;
+  }
+  uint64_t total = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (ifd->strip_offsets[k] != ifd->strip_offsets[0] + static_cast<int64_t>(total)) return;
+    total += ifd->strip_byte_counts[k];
+  }
+  if (total > std::numeric_limits<uint32_t>::max()) return;
+  ifd->strip_byte_counts[0] = static_cast<uint32_t>(total);
+  ifd->rows_per_strip =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{count} * ifd->rows_per_strip, ifd->height));
+  ifd->strip_count = 1;
+}
+
+void take_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  if (ifd.jpeg_offset != 0 && ifd.jpeg_length != 0) {
+    apply_jpeg_preview_rule(info, ifd);
+    if (ifd.orientation != 0) {
+      info->thumb_orientation = ifd.orientation;
+    } else if (info->thumb_orientation == 0) {
+      info->thumb_orientation = 1;
+    }
+  } else if ((ifd.strip_count == 1 || ifd.tile_count == 1) && info->thumb_offset == 0) {
+    apply_stored_preview_variants(info, ifd);
+  }
+}
+
+bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  return ifd.subfile_type == 0 && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
+         (ifd.width > info->raw_width || ifd.height > info->raw_height);
+}
+
+}  // namespace
+
+DngLoader apply_dng_rules(_QVImageInfo* info) {
+  DngLoader loader = DngLoader::kNone;
+  for (_TIFF_ImageData* ifd : ifd_list(info)) {
+    merge_adjacent_strips(ifd);
+    if (is_larger_main_image(info, *ifd)) {
+      loader = take_dng_raw_image(info, *ifd);
+    } else if (ifd->subfile_type == 1) {
+      take_preview(info, *ifd);
+    }
+  }
+  if (info->is_dng_full_image == 0) {
+    // More than two samples of a CFA image is no layout the loaders know.
+    if (info->samples_per_pixel > 2) {
+      info->load_raw = nullptr;
+      loader = DngLoader::kNone;
+    }
+    if (starts_with(info->make, "FUJI")) apply_dng_fuji_format(info);
+  }
+  if (!starts_with(info->make, "FUJI")) apply_dng_make_rules(info);
+
+  apply_dng_camera_names(info);
+  if (info->error_code != 0) {
+    info->make[0] = '\0';
+    info->model[0] = '\0';
+  }
+  set_camera_wb_presets(info);
+  info->identification_complete = 1;
+  return loader;
+}
