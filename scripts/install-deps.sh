@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev liblcms2-dev zlib1g-dev libtiff-dev libtinyxml2-dev libpng-dev
   libjpeg62-turbo-dev libjxl-dev libraw-dev
+  libheif-dev libopenjp2-7-dev
 )
 
 missing=()
