@@ -8,6 +8,7 @@ packages=(
   libplist-dev liblcms2-dev zlib1g-dev libtiff-dev libtinyxml2-dev libpng-dev
   libjpeg62-turbo-dev libjxl-dev libraw-dev
   libheif-dev libopenjp2-7-dev
+  libexempi-dev libimage-exiftool-perl
 )
 
 missing=()
