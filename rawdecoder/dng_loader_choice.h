@@ -17,6 +17,8 @@ enum class DngLoader {
   kRgb8,         // load_dng_rgb8_raw
 };
 
+inline constexpr uint16_t kPhotometricLinearRaw = 34892;
+
 // Codes identification leaves in error_code for DNG layouts it cannot load.
 inline constexpr int32_t kDngTooManyBits = -9916;            // more than 32 bits per sample
 inline constexpr int32_t kDngStripeNot16Bit = -9917;         // 1 x 3 colour stripes below 16 bits

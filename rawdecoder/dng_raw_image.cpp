@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint16_t kPhotometricLinearRaw = 34892;
 constexpr uint16_t kMaxBitsPerSample = 32;
 constexpr uint16_t kFirstStaggeredLayout = 2;
 

@@ -138,26 +138,19 @@ std::vector<uint8_t> canon_private_data(uint32_t source_offset, uint32_t model_i
   return data;
 }
 
+// Only BYTE private data is looked into.
 TEST_P(DngProfileTags, CanonMakerNoteOfTheSourceFileIsReadWithItsOwnOffsets) {
-  TiffBuilder tiff(GetParam());
-  TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(kMake, "Canon");
-  mark_dng(ifd);
-  ifd.set_bytes(kDngPrivateData, TiffType::u8, canon_private_data(70000, 0x80000270));
-  RecordOnBytes record(tiff);
-  record.read_first_ifd();
-  EXPECT_EQ(record.info()->canon_model_id, 0x80000270u);
-}
-
-TEST_P(DngProfileTags, PrivateDataOfTypeUndefinedIsIgnored) {
-  TiffBuilder tiff(GetParam());
-  TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(kMake, "Canon");
-  mark_dng(ifd);
-  ifd.set_bytes(kDngPrivateData, TiffType::undefined, canon_private_data(70000, 0x80000270));
-  RecordOnBytes record(tiff);
-  record.read_first_ifd();
-  EXPECT_EQ(record.info()->canon_model_id, 0u);
+  for (auto [type, model_id] :
+       {std::pair{TiffType::u8, 0x80000270u}, std::pair{TiffType::undefined, 0u}}) {
+    TiffBuilder tiff(GetParam());
+    TiffIfd& ifd = tiff.add_ifd();
+    ifd.set_ascii(kMake, "Canon");
+    mark_dng(ifd);
+    ifd.set_bytes(kDngPrivateData, type, canon_private_data(70000, 0x80000270));
+    RecordOnBytes record(tiff);
+    record.read_first_ifd();
+    EXPECT_EQ(record.info()->canon_model_id, model_id);
+  }
 }
 
 TEST_P(DngProfileTags, SonyPrivateDataIsAnIfd) {
