@@ -1,0 +1,527 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dng/dng_errors.h"
+#include "platform/dng/dng_host.h"
+#include "platform/dng/dng_info.h"
+#include "platform/dng/dng_negative.h"
+#include "platform/dng/dng_stream.h"
+#include "platform/dng/dng_tag_types.h"
+#include "tests/platform/dng/dng_test_files.h"
+#include "tests/support/lossless_jpeg_encoder.h"
+
+namespace {
+
+using dng_test::ByteOrder;
+using dng_test::Image;
+using dng_test::RawIfd;
+
+struct Stage1 {
+  uint32_t pixel_type = 0;
+  uint32_t planes = 0;
+  dng_rect bounds;
+  std::vector<uint32_t> words;  // integer samples, or float bits
+  double white = 0;
+};
+
+Stage1 read_stage1(const std::vector<uint8_t>& file) {
+  dng_host host;
+  dng_stream stream(file.data(), file.size());
+  dng_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  if (!info.IsValidDNG()) throw std::runtime_error("not a valid DNG");
+  auto negative = dng_negative::Make(host);
+  negative->Parse(host, stream, info);
+  negative->PostParse(host, stream, info);
+  negative->ReadStage1Image(host, stream, info);
+  const dng_image& image = *negative->Stage1Image();
+  Stage1 out{image.PixelType(),
+             image.Planes(),
+             image.Bounds(),
+             {},
+             negative->GetLinearizationInfo()->fWhiteLevel[0]};
+  dng_const_tile_buffer pixels(image, image.Bounds());
+  for (int32_t r = 0; r < image.Bounds().b; ++r) {
+    for (int32_t c = 0; c < image.Bounds().r; ++c) {
+      for (uint32_t p = 0; p < image.Planes(); ++p) {
+        const void* v = pixels.ConstPixel(r, c, p);
+        uint32_t word = 0;
+        switch (image.PixelSize()) {
+          case 1:
+            word = *static_cast<const uint8_t*>(v);
+            break;
+          case 2:
+            word = *static_cast<const uint16_t*>(v);
+            break;
+          default:
+            std::memcpy(&word, v, 4);
+        }
+        out.words.push_back(word);
+      }
+    }
+  }
+  return out;
+}
+
+dng_error_code read_error(const std::vector<uint8_t>& file) {
+  try {
+    read_stage1(file);
+  } catch (const dng_exception& e) {
+    return e.ErrorCode();
+  }
+  return dng_error_none;
+}
+
+uint32_t float_word(float v) {
+  uint32_t w;
+  std::memcpy(&w, &v, 4);
+  return w;
+}
+
+RawIfd raw_for(const Image& image, uint32_t bits, uint32_t compression) {
+  RawIfd raw;
+  raw.width = image.cols;
+  raw.height = image.rows;
+  raw.planes = image.planes;
+  raw.bits = bits;
+  raw.compression = compression;
+  raw.photometric = image.planes == 1 ? 32803 : 34892;
+  return raw;
+}
+
+// ---- Uncompressed --------------------------------------------------------------------------
+
+struct UncompressedCase {
+  std::string name;
+  uint32_t bits;
+  uint32_t planes;
+  ByteOrder order;
+  uint32_t tile;            // 0: strips
+  uint32_t rows_per_strip;  // strips only; 0: one strip
+  uint32_t expected_type;
+};
+
+class UncompressedTest : public testing::TestWithParam<UncompressedCase> {};
+
+TEST_P(UncompressedTest, DecodesEverySampleAsStored) {
+  const UncompressedCase& c = GetParam();
+  const Image image = dng_test::pattern_image(21, 37, c.planes, c.bits, c.bits * 7 + c.planes);
+  RawIfd raw = raw_for(image, c.bits, 1);
+  raw.order = c.order;
+  std::vector<Image> pieces;
+  if (c.tile) {
+    raw.tile_width = c.tile;
+    raw.tile_length = c.tile;
+    // Overhang samples hold the largest value: a decoder that keeps them shows it.
+    pieces = dng_test::cut_tiles(image, c.tile, c.tile, (uint32_t{1} << (c.bits - 1)) | 1);
+  } else {
+    raw.rows_per_strip = c.rows_per_strip;
+    pieces = dng_test::cut_strips(image, c.rows_per_strip ? c.rows_per_strip : image.rows);
+  }
+  for (const Image& piece : pieces)
+    raw.pieces.push_back(dng_test::pack_samples(piece, c.bits, c.order));
+  const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
+  EXPECT_EQ(stage1.pixel_type, c.expected_type);
+  EXPECT_EQ(stage1.bounds, dng_rect(21u, 37u));
+  EXPECT_EQ(stage1.words, image.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, UncompressedTest,
+    testing::Values(UncompressedCase{"short_strip_ii", 16, 1, ByteOrder::little, 0, 0, ttShort},
+                    UncompressedCase{"short_strips_mm", 16, 1, ByteOrder::big, 0, 5, ttShort},
+                    UncompressedCase{"byte_rgb", 8, 3, ByteOrder::little, 0, 4, ttByte},
+                    UncompressedCase{"packed12", 12, 1, ByteOrder::little, 0, 0, ttShort},
+                    UncompressedCase{"packed14_tiles", 14, 1, ByteOrder::big, 16, 0, ttShort},
+                    UncompressedCase{"packed10_rgb", 10, 3, ByteOrder::little, 0, 3, ttShort},
+                    UncompressedCase{"long_mm", 32, 1, ByteOrder::big, 0, 0, ttLong},
+                    UncompressedCase{"long_two_planes", 32, 2, ByteOrder::little, 16, 0, ttLong},
+                    UncompressedCase{"short_rgb_tiles", 16, 3, ByteOrder::little, 16, 0, ttShort},
+                    UncompressedCase{"packed20", 20, 1, ByteOrder::big, 0, 7, ttLong}),
+    [](const auto& info) { return info.param.name; });
+
+struct FloatCase {
+  uint32_t bits;
+  ByteOrder order;
+};
+
+class FloatTest : public testing::TestWithParam<FloatCase> {};
+
+TEST_P(FloatTest, FloatSamplesBecomeSinglePrecision) {
+  const auto [bits, order] = GetParam();
+  const std::vector<float> values = {0.0f, 0.5f,  1.0f,  0.25f,   3.0f, 0.125f,
+                                     1.5f, 0.75f, -2.0f, 0.0625f, 1.0f, 0.375f};
+  RawIfd raw;
+  raw.width = 4;
+  raw.height = 3;
+  raw.bits = bits;
+  raw.sample_format = 3;
+  raw.order = order;
+  raw.pieces = {dng_test::pack_floats(values, bits, order)};
+  const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
+  ASSERT_EQ(stage1.pixel_type, ttFloat);
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(stage1.words[i], float_word(values[i])) << i;
+  EXPECT_EQ(stage1.white, 1.0);  // the DNG default for floating-point data
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FloatTest,
+                         testing::Values(FloatCase{16, ByteOrder::little},
+                                         FloatCase{24, ByteOrder::big},
+                                         FloatCase{32, ByteOrder::little}));
+
+TEST(WhiteLevel, DefaultsToTheLargestStoredValueAndFollowsTheTag) {
+  const Image image = dng_test::pattern_image(2, 2, 1, 12, 1);
+  RawIfd raw = raw_for(image, 12, 1);
+  raw.pieces = {dng_test::pack_samples(image, 12, ByteOrder::little)};
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).white, 4095.0);
+  raw.white_level = {3000};
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).white, 3000.0);
+}
+
+TEST(Uncompressed, ShortStripIsBadFormat) {
+  const Image image = dng_test::pattern_image(8, 8, 1, 16, 3);
+  RawIfd raw = raw_for(image, 16, 1);
+  std::vector<uint8_t> bytes = dng_test::pack_samples(image, 16, ByteOrder::little);
+  bytes.resize(bytes.size() - 2);
+  raw.pieces = {bytes};
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+}
+
+TEST(Uncompressed, FileCutInsideTheDataFails) {
+  const Image image = dng_test::pattern_image(8, 8, 1, 16, 3);
+  RawIfd raw = raw_for(image, 16, 1);
+  raw.pieces = {dng_test::pack_samples(image, 16, ByteOrder::little)};
+  std::vector<uint8_t> file = dng_test::make_dng(raw);
+  file.resize(file.size() - 10);  // the strip is written last
+  EXPECT_NE(read_error(file), dng_error_none);
+}
+
+// ---- Deflate and its predictors --------------------------------------------------------------
+
+std::vector<uint32_t> difference_rows(const Image& piece, uint32_t stride_pixels, uint32_t bits) {
+  const uint64_t mask = bits == 32 ? 0xFFFFFFFFull : (uint64_t{1} << bits) - 1;
+  const uint64_t row_samples = uint64_t{piece.cols} * piece.planes;
+  const uint64_t stride = uint64_t{stride_pixels} * piece.planes;
+  std::vector<uint32_t> out = piece.samples;
+  for (uint32_t r = 0; r < piece.rows; ++r) {
+    for (uint64_t i = stride; i < row_samples; ++i) {
+      const uint64_t at = r * row_samples + i;
+      out[at] =
+          static_cast<uint32_t>((uint64_t{piece.samples[at]} - piece.samples[at - stride]) & mask);
+    }
+  }
+  return out;
+}
+
+struct DeflateCase {
+  std::string name;
+  uint32_t bits;
+  uint32_t planes;
+  uint32_t predictor;
+  ByteOrder order;
+};
+
+class DeflateTest : public testing::TestWithParam<DeflateCase> {};
+
+TEST_P(DeflateTest, IntegerPredictorsAreUndone) {
+  const DeflateCase& c = GetParam();
+  const Image image = dng_test::pattern_image(19, 35, c.planes, c.bits, c.predictor + c.bits);
+  RawIfd raw = raw_for(image, c.bits, 8);
+  raw.predictor = c.predictor;
+  raw.order = c.order;
+  raw.tile_width = 16;
+  raw.tile_length = 16;
+  const uint32_t stride = c.predictor == 34892 ? 2 : c.predictor == 34893 ? 4 : 1;
+  for (Image tile : dng_test::cut_tiles(image, 16, 16, 7)) {
+    if (c.predictor != 1) tile.samples = difference_rows(tile, stride, c.bits);
+    raw.pieces.push_back(dng_test::deflate_bytes(dng_test::pack_samples(tile, c.bits, c.order)));
+  }
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Predictors, DeflateTest,
+                         testing::Values(DeflateCase{"none16", 16, 1, 1, ByteOrder::little},
+                                         DeflateCase{"horizontal16_mm", 16, 1, 2, ByteOrder::big},
+                                         DeflateCase{"horizontal8_rgb", 8, 3, 2, ByteOrder::little},
+                                         DeflateCase{"horizontal32", 32, 1, 2, ByteOrder::little},
+                                         DeflateCase{"x2_16", 16, 1, 34892, ByteOrder::little},
+                                         DeflateCase{"x4_16_mm", 16, 1, 34893, ByteOrder::big},
+                                         DeflateCase{"x2_rgb", 16, 3, 34892, ByteOrder::little},
+                                         DeflateCase{"none12_packed", 12, 1, 1, ByteOrder::big}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Deflate, HorizontalPredictorPinnedBytes) {
+  // 1000, 1010, 990 stored as 1000, +10, -20 in little-endian words.
+  RawIfd raw;
+  raw.width = 3;
+  raw.height = 1;
+  raw.compression = 8;
+  raw.predictor = 2;
+  raw.pieces = {dng_test::deflate_bytes(std::vector<uint8_t>{0xE8, 0x03, 0x0A, 0x00, 0xEC, 0xFF})};
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, (std::vector<uint32_t>{1000, 1010, 990}));
+}
+
+TEST(Deflate, FloatingPointPredictorPinnedBytes) {
+  // 1.0f, 2.0f (3F800000, 40000000): byte planes 3F 40 | 80 00 | 00 00 | 00 00, differenced.
+  RawIfd raw;
+  raw.width = 2;
+  raw.height = 1;
+  raw.bits = 32;
+  raw.sample_format = 3;
+  raw.compression = 8;
+  raw.predictor = 3;
+  raw.pieces = {dng_test::deflate_bytes(
+      std::vector<uint8_t>{0x3F, 0x01, 0x40, 0x80, 0x00, 0x00, 0x00, 0x00})};
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words,
+            (std::vector<uint32_t>{float_word(1.0f), float_word(2.0f)}));
+}
+
+// The floating-point predictors: each row split into byte planes, most significant first,
+// then the bytes differenced `stride_pixels` pixels apart.
+std::vector<uint8_t> float_predicted_rows(const std::vector<float>& values, uint32_t cols,
+                                          uint32_t planes, uint32_t bits, uint32_t stride_pixels) {
+  const std::vector<uint8_t> big = dng_test::pack_floats(values, bits, ByteOrder::big);
+  const uint32_t bytes = bits / 8;
+  const uint64_t samples = uint64_t{cols} * planes;
+  const uint64_t row_bytes = samples * bytes;
+  const uint64_t stride = uint64_t{stride_pixels} * planes;
+  std::vector<uint8_t> out(big.size());
+  for (uint64_t r = 0; r * row_bytes < big.size(); ++r) {
+    std::vector<uint8_t> planes_row(row_bytes);
+    for (uint64_t s = 0; s < samples; ++s) {
+      for (uint32_t b = 0; b < bytes; ++b)
+        planes_row[b * samples + s] = big[r * row_bytes + s * bytes + b];
+    }
+    for (uint64_t i = 0; i < row_bytes; ++i) {
+      out[r * row_bytes + i] =
+          static_cast<uint8_t>(planes_row[i] - (i >= stride ? planes_row[i - stride] : 0));
+    }
+  }
+  return out;
+}
+
+struct FloatPredictorCase {
+  uint32_t bits;
+  uint32_t planes;
+  uint32_t predictor;
+};
+
+class FloatPredictorTest : public testing::TestWithParam<FloatPredictorCase> {};
+
+TEST_P(FloatPredictorTest, DecodesExactly) {
+  const auto [bits, planes, predictor] = GetParam();
+  const uint32_t rows = 5, cols = 9;
+  std::vector<float> values;
+  for (uint32_t i = 0; i < rows * cols * planes; ++i)
+    values.push_back(static_cast<float>(i % 23) * 0.25f - 1.0f);
+  RawIfd raw;
+  raw.width = cols;
+  raw.height = rows;
+  raw.planes = planes;
+  raw.photometric = planes == 1 ? 32803 : 34892;
+  raw.bits = bits;
+  raw.sample_format = 3;
+  raw.compression = 8;
+  raw.predictor = predictor;
+  raw.rows_per_strip = 2;  // strips of 2, 2 and 1 rows
+  const uint32_t stride = predictor == 34894 ? 2 : predictor == 34895 ? 4 : 1;
+  for (uint32_t top = 0; top < rows; top += 2) {
+    const uint32_t n = std::min(2u, rows - top) * cols * planes;
+    const std::vector<float> strip(values.begin() + top * cols * planes,
+                                   values.begin() + top * cols * planes + n);
+    raw.pieces.push_back(
+        dng_test::deflate_bytes(float_predicted_rows(strip, cols, planes, bits, stride)));
+  }
+  const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
+  ASSERT_EQ(stage1.words.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(stage1.words[i], float_word(values[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Predictors, FloatPredictorTest,
+                         testing::Values(FloatPredictorCase{32, 1, 3}, FloatPredictorCase{16, 1, 3},
+                                         FloatPredictorCase{24, 3, 34894},
+                                         FloatPredictorCase{32, 3, 34895},
+                                         FloatPredictorCase{16, 1, 34895}));
+
+TEST(Deflate, DamagedOrShortDataIsBadFormat) {
+  const Image image = dng_test::pattern_image(8, 8, 1, 16, 3);
+  RawIfd raw = raw_for(image, 16, 8);
+  std::vector<uint8_t> packed = dng_test::pack_samples(image, 16, ByteOrder::little);
+  packed.resize(packed.size() / 2);  // inflates to half the strip
+  raw.pieces = {dng_test::deflate_bytes(packed)};
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+  raw.pieces = {std::vector<uint8_t>(40, 0x5A)};
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+}
+
+// ---- Lossless JPEG -----------------------------------------------------------------------------
+
+std::vector<uint8_t> ljpeg_tile(const Image& tile, uint32_t bits, uint32_t components,
+                                bool extra_bits = false) {
+  test_support::LosslessJpegOptions options;
+  options.precision = static_cast<int>(bits);
+  options.components.clear();
+  for (uint32_t k = 0; k < components; ++k) {
+    options.components.push_back({static_cast<uint8_t>(k + 1), 1, 1, 0});
+  }
+  options.mcus_per_line = static_cast<int>(tile.cols * tile.planes / components);
+  options.lines = static_cast<int>(tile.rows);
+  options.category16_extra_bits = extra_bits;
+  std::vector<uint16_t> samples(tile.samples.begin(), tile.samples.end());
+  return test_support::encode_lossless_jpeg(options, samples);
+}
+
+TEST(LosslessJpeg, CfaTilesWithTwoComponentFramesAndOverhang) {
+  const Image image = dng_test::pattern_image(40, 45, 1, 16, 11);
+  RawIfd raw = raw_for(image, 16, 7);
+  raw.tile_width = 16;
+  raw.tile_length = 16;
+  for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0xFFFF)) {
+    raw.pieces.push_back(ljpeg_tile(tile, 16, 2));  // 8 MCUs of two samples per line
+  }
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+}
+
+TEST(LosslessJpeg, LinearRawStripsOfTwelveBits) {
+  const Image image = dng_test::pattern_image(11, 13, 3, 12, 5);
+  RawIfd raw = raw_for(image, 12, 7);
+  raw.rows_per_strip = 4;
+  for (const Image& strip : dng_test::cut_strips(image, 4))
+    raw.pieces.push_back(ljpeg_tile(strip, 12, 3));
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+}
+
+TEST(LosslessJpeg, OldDngVersionsCarryExtraBitsAfterCategorySixteen) {
+  // 0 then 32768: a difference of category 16, which DNG 1.0 writers follow with 16 bits.
+  Image image{1, 2, 1, {0, 32768}};
+  RawIfd raw = raw_for(image, 16, 7);
+  raw.version = {1, 0, 0, 0};
+  raw.pieces = {ljpeg_tile(image, 16, 1, true)};
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+}
+
+TEST(LosslessJpeg, MislabelledSequentialHeaderDecodesAsPredictorOne) {
+  // A writer's quirk: SOF1, a quantisation table, an AC table and a predictor selection of 0
+  // around data coded with predictor 1.
+  const Image image = dng_test::pattern_image(8, 12, 1, 12, 9);
+  test_support::LosslessJpegOptions options;
+  options.precision = 12;
+  options.mcus_per_line = 12;
+  options.lines = 8;
+  std::vector<int32_t> samples(image.samples.begin(), image.samples.end());
+  test_support::LosslessJpegStream stream = test_support::encode_lossless_jpeg(options, samples);
+  stream.find(0xC3)->marker = 0xC1;
+  stream.find(0xDA)->payload[3] = 0;  // Ss
+  test_support::JpegSegment dht = *stream.find(0xC4);
+  dht.payload[0] = 0x10;  // the same table again as AC table 0
+  stream.headers.insert(stream.headers.begin(),
+                        {test_support::JpegSegment{0xDB, std::vector<uint8_t>(65, 1)}, dht});
+  RawIfd raw = raw_for(image, 12, 7);
+  raw.pieces = {stream.bytes()};
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+}
+
+TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
+  const Image image = dng_test::pattern_image(16, 16, 1, 16, 2);
+  RawIfd raw = raw_for(image, 16, 7);
+  Image smaller = image;
+  smaller.rows = 15;
+  smaller.samples.resize(15 * 16);
+  raw.pieces = {ljpeg_tile(smaller, 16, 1)};
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+
+  raw.pieces = {ljpeg_tile(image, 16, 1)};
+  std::vector<uint8_t> file = dng_test::make_dng(raw);
+  file.resize(file.size() - 40);  // the tile is the last thing written
+  EXPECT_EQ(read_error(file), dng_error_bad_format);
+}
+
+// ---- Lossy JPEG and JPEG XL ---------------------------------------------------------------------
+
+Image gradient(uint32_t rows, uint32_t cols, uint32_t planes) {
+  Image image{rows, cols, planes, {}};
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < cols; ++c) {
+      for (uint32_t p = 0; p < planes; ++p) image.samples.push_back((r * 3 + c * 2 + p * 40) % 256);
+    }
+  }
+  return image;
+}
+
+TEST(LossyJpeg, RgbTilesDecodeWithinJpegRounding) {
+  const Image image = gradient(40, 50, 3);
+  RawIfd raw = raw_for(image, 8, 34892);
+  raw.tile_width = 32;
+  raw.tile_length = 32;
+  for (const Image& tile : dng_test::cut_tiles(image, 32, 32, 128)) {
+    raw.pieces.push_back(dng_test::encode_jpeg(tile));
+  }
+  const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
+  EXPECT_EQ(stage1.pixel_type, ttByte);
+  EXPECT_EQ(stage1.white, 255.0);
+  ASSERT_EQ(stage1.words.size(), image.samples.size());
+  for (size_t i = 0; i < image.samples.size(); ++i) {
+    ASSERT_NEAR(static_cast<int>(stage1.words[i]), static_cast<int>(image.samples[i]), 3) << i;
+  }
+}
+
+TEST(LossyJpeg, TruncatedTileIsBadFormat) {
+  const Image image = gradient(16, 16, 1);
+  RawIfd raw = raw_for(image, 8, 34892);
+  std::vector<uint8_t> jpeg = dng_test::encode_jpeg(image);
+  jpeg.resize(jpeg.size() / 2);
+  raw.pieces = {jpeg};
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+}
+
+struct JxlCase {
+  std::string name;
+  uint32_t bits;
+  uint32_t planes;
+};
+
+class JpegXLTest : public testing::TestWithParam<JxlCase> {};
+
+TEST_P(JpegXLTest, LosslessTilesDecodeExactly) {
+  const JxlCase& c = GetParam();
+  const Image image = dng_test::pattern_image(20, 30, c.planes, c.bits, c.bits);
+  RawIfd raw = raw_for(image, c.bits, 52546);
+  raw.tile_width = 16;
+  raw.tile_length = 16;
+  for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0)) {
+    raw.pieces.push_back(dng_test::encode_jxl(tile, c.bits));
+  }
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, JpegXLTest,
+                         testing::Values(JxlCase{"grey16", 16, 1}, JxlCase{"rgb12", 12, 3},
+                                         JxlCase{"grey8", 8, 1}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(JpegXL, FloatSamples) {
+  const std::vector<float> values = {0.0f, 0.5f, 1.0f, 0.25f, 3.0f, 0.125f};
+  RawIfd raw;
+  raw.width = 3;
+  raw.height = 2;
+  raw.bits = 32;
+  raw.sample_format = 3;
+  raw.compression = 52546;
+  raw.pieces = {dng_test::encode_jxl_floats(values, 2, 3, 1)};
+  const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(stage1.words[i], float_word(values[i])) << i;
+}
+
+TEST(JpegXL, FrameOfAnotherWidthIsBadFormat) {
+  const Image image = dng_test::pattern_image(8, 8, 1, 16, 4);
+  RawIfd raw = raw_for(image, 16, 52546);
+  Image wider = dng_test::pattern_image(8, 9, 1, 16, 4);
+  raw.pieces = {dng_test::encode_jxl(wider, 16)};
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+}
+
+}  // namespace
