@@ -10,12 +10,14 @@ struct _QVImageInfo;
 // through error_code.
 
 // Codes of the DNG and tile loaders.
-inline constexpr int32_t kDngMissingInput = -9292;   // no output buffer, neither strips nor tiles
-inline constexpr int32_t kDngDecoderBuffer = -9293;  // a decoder or reorder buffer failed
-inline constexpr int32_t kDngBlockBuffer = -9294;    // the block buffer failed
-inline constexpr int32_t kTileFrameHeader = -1991;   // a block's frame header
-inline constexpr int32_t kTileScanHeader = -1992;    // a block's scan header
-inline constexpr int32_t kTileSetup = -1993;         // a block's tables or decoder set-up
+inline constexpr int32_t kDngMissingInput = -9292;  // no output buffer, neither strips nor tiles
+// Strip or tile data unusable (tables, sizes, bytes past the file), or a decoder or reorder
+// buffer cannot be allocated.
+inline constexpr int32_t kDngUnusableBlocks = -9293;
+inline constexpr int32_t kDngBlockBuffer = -9294;         // the block buffer failed
+inline constexpr int32_t kTileFrameHeader = -1991;        // a block's frame header
+inline constexpr int32_t kTileScanHeader = -1992;         // a block's scan header
+inline constexpr int32_t kTileSetup = -1993;              // a block's tables or decoder set-up
 inline constexpr int32_t kTileSingleFrameOrGrid = -1994;  // single block frame, or grid shape
 inline constexpr int32_t kTileSingleScanHeader = -1995;
 inline constexpr int32_t kTileSingleSetup = -1996;
