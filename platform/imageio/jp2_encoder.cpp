@@ -1,0 +1,277 @@
+#include "platform/imageio/jp2_encoder.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "platform/dispatch/cpu_count.h"
+
+namespace {
+
+// The codestream's size fields are 32-bit; far below them, the whole image is held as 32-bit
+// samples by OpenJPEG, so this is also a memory bound.
+constexpr int64_t kMaxPixels = int64_t{1} << 30;
+constexpr int kMaxResolutions = 6;
+constexpr uint32_t kEnumeratedSRGB = 16;
+constexpr double kMetresPerInch = 0.0254;
+
+struct CodecDeleter {
+  void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+};
+struct ImageDeleter {
+  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+struct StreamDeleter {
+  void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+};
+
+// The codestream in memory; OpenJPEG may seek back to patch lengths.
+struct MemoryStream {
+  std::vector<uint8_t> bytes;
+  uint64_t position = 0;
+};
+
+OPJ_SIZE_T stream_write(void* buffer, OPJ_SIZE_T size, void* user) {
+  auto* stream = static_cast<MemoryStream*>(user);
+  try {
+    if (stream->position + size > stream->bytes.size())
+      stream->bytes.resize(stream->position + size);
+  } catch (const std::bad_alloc&) {
+    return static_cast<OPJ_SIZE_T>(-1);
+  }
+  std::memcpy(stream->bytes.data() + stream->position, buffer, size);
+  stream->position += size;
+  return size;
+}
+
+OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user) {
+  auto* stream = static_cast<MemoryStream*>(user);
+  if (offset < 0 || static_cast<uint64_t>(offset) > stream->bytes.size()) return OPJ_FALSE;
+  stream->position = static_cast<uint64_t>(offset);
+  return OPJ_TRUE;
+}
+
+OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user) {
+  auto* stream = static_cast<MemoryStream*>(user);
+  const auto target = static_cast<int64_t>(stream->position) + count;
+  if (target < 0) return -1;
+  if (static_cast<uint64_t>(target) > stream->bytes.size()) {
+    try {
+      stream->bytes.resize(static_cast<size_t>(target));
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
+  stream->position = static_cast<uint64_t>(target);
+  return count;
+}
+
+int resolution_levels(int64_t width, int64_t height) {
+  // Every level halves the image; the smallest must keep at least one sample.
+  int levels = 1;
+  while (levels < kMaxResolutions && (std::min(width, height) >> levels) > 0) ++levels;
+  return levels;
+}
+
+std::unique_ptr<opj_image_t, ImageDeleter> openjpeg_image(const ImageBuffer& pixels,
+                                                          int bits_per_pixel) {
+  const int precision = bits_per_pixel == 48 ? 16 : 8;
+  opj_image_cmptparm_t parameters[3]{};
+  for (opj_image_cmptparm_t& component : parameters) {
+    component.dx = 1;
+    component.dy = 1;
+    component.w = static_cast<OPJ_UINT32>(pixels.width);
+    component.h = static_cast<OPJ_UINT32>(pixels.height);
+    component.prec = static_cast<OPJ_UINT32>(precision);
+    component.sgnd = 0;
+  }
+  std::unique_ptr<opj_image_t, ImageDeleter> image(
+      opj_image_create(3, parameters, OPJ_CLRSPC_SRGB));
+  if (!image) return nullptr;
+  image->x1 = static_cast<OPJ_UINT32>(pixels.width);
+  image->y1 = static_cast<OPJ_UINT32>(pixels.height);
+  std::vector<int32_t> row(static_cast<size_t>(pixels.width * 3));
+  for (int64_t y = 0; y < pixels.height; ++y) {
+    image_row_samples(pixels, bits_per_pixel, y, row.data());
+    for (int c = 0; c < 3; ++c) {
+      OPJ_INT32* plane = image->comps[c].data + y * pixels.width;
+      for (int64_t x = 0; x < pixels.width; ++x) plane[x] = row[static_cast<size_t>(x * 3 + c)];
+    }
+  }
+  return image;
+}
+
+bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float quality,
+                       std::vector<uint8_t>* codestream) {
+  std::unique_ptr<opj_image_t, ImageDeleter> image = openjpeg_image(pixels, bits_per_pixel);
+  if (!image) return false;
+  opj_cparameters_t parameters;
+  opj_set_default_encoder_parameters(&parameters);
+  parameters.tcp_numlayers = 1;
+  parameters.cp_disto_alloc = 1;
+  parameters.tcp_mct = 1;
+  parameters.numresolution = resolution_levels(pixels.width, pixels.height);
+  const bool lossless = quality >= 1.0f;
+  parameters.irreversible = lossless ? 0 : 1;
+  parameters.tcp_rates[0] = lossless ? 0.0f : jp2_compression_ratio(quality);
+
+  std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_J2K));
+  if (!codec || !opj_setup_encoder(codec.get(), &parameters, image.get())) return false;
+  opj_codec_set_threads(codec.get(), static_cast<int>(dispatch::active_cpu_count()));
+  MemoryStream memory;
+  std::unique_ptr<opj_stream_t, StreamDeleter> stream(
+      opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+  if (!stream) return false;
+  opj_stream_set_user_data(stream.get(), &memory, nullptr);
+  opj_stream_set_write_function(stream.get(), stream_write);
+  opj_stream_set_seek_function(stream.get(), stream_seek);
+  opj_stream_set_skip_function(stream.get(), stream_skip);
+  if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
+      !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get())) {
+    return false;
+  }
+  *codestream = std::move(memory.bytes);
+  return true;
+}
+
+class Boxes {
+ public:
+  void u8(uint8_t v) { bytes_.push_back(v); }
+  void u16(uint16_t v) {
+    u8(static_cast<uint8_t>(v >> 8));
+    u8(static_cast<uint8_t>(v));
+  }
+  void u32(uint32_t v) {
+    u16(static_cast<uint16_t>(v >> 16));
+    u16(static_cast<uint16_t>(v));
+  }
+  void u64(uint64_t v) {
+    u32(static_cast<uint32_t>(v >> 32));
+    u32(static_cast<uint32_t>(v));
+  }
+  void type(std::string_view four) { bytes_.insert(bytes_.end(), four.begin(), four.end()); }
+  void append(std::span<const uint8_t> data) {
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+  }
+  // A box header for `payload` bytes; lengths past 32 bits take the extended form.
+  void header(std::string_view four, uint64_t payload) {
+    if (payload + 8 <= UINT32_MAX) {
+      u32(static_cast<uint32_t>(payload + 8));
+      type(four);
+    } else {
+      u32(1);
+      type(four);
+      u64(payload + 16);
+    }
+  }
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// A resolution in pixels per metre as N / D x 10^E with 16-bit N and D.
+struct Jp2Resolution {
+  uint16_t numerator = 0;
+  uint16_t denominator = 1;
+  int8_t exponent = 0;
+};
+
+Jp2Resolution jp2_resolution(float pixels_per_inch) {
+  const double per_metre = pixels_per_inch / kMetresPerInch;
+  // A mantissa of four leading digits over the largest denominator that keeps the numerator
+  // within 16 bits.
+  const int exponent =
+      std::clamp(static_cast<int>(std::floor(std::log10(per_metre))) - 3, -128, 127);
+  const double mantissa = per_metre / std::pow(10.0, exponent);
+  Jp2Resolution r;
+  r.exponent = static_cast<int8_t>(exponent);
+  r.denominator = static_cast<uint16_t>(std::clamp(std::floor(65535.0 / mantissa), 1.0, 65535.0));
+  r.numerator =
+      static_cast<uint16_t>(std::clamp(std::round(mantissa * r.denominator), 1.0, 65535.0));
+  return r;
+}
+
+std::vector<uint8_t> jp2_file(const ImageBuffer& pixels, int bits_per_pixel,
+                              std::span<const uint8_t> icc, float pixels_per_inch,
+                              std::span<const uint8_t> xmp, std::span<const uint8_t> codestream) {
+  Boxes out;
+  out.header("jP  ", 4);
+  out.u32(0x0D0A870A);
+  out.header("ftyp", 12);
+  out.type("jp2 ");
+  out.u32(0);
+  out.type("jp2 ");
+
+  const uint64_t colour = 3 + (icc.empty() ? 4 : icc.size());
+  const bool has_resolution = pixels_per_inch > 0 && std::isfinite(pixels_per_inch);
+  const uint64_t resolution = has_resolution ? 8 + 18 : 0;
+  out.header("jp2h", 22 + 8 + colour + resolution);
+  out.header("ihdr", 14);
+  out.u32(static_cast<uint32_t>(pixels.height));
+  out.u32(static_cast<uint32_t>(pixels.width));
+  out.u16(3);
+  out.u8(bits_per_pixel == 48 ? 15 : 7);  // bits per component - 1, unsigned
+  out.u8(7);                              // JPEG 2000 compression
+  out.u8(0);                              // the colour space is known
+  out.u8(0);                              // no intellectual-property box
+  out.header("colr", colour);
+  out.u8(icc.empty() ? 1 : 2);  // enumerated colour space, or a restricted ICC profile
+  out.u8(0);
+  out.u8(0);
+  if (icc.empty()) {
+    out.u32(kEnumeratedSRGB);
+  } else {
+    out.append(icc);
+  }
+  if (has_resolution) {
+    const Jp2Resolution r = jp2_resolution(pixels_per_inch);
+    out.header("res ", 18);
+    out.header("resd", 10);
+    for (int axis = 0; axis < 2; ++axis) {
+      out.u16(r.numerator);
+      out.u16(r.denominator);
+    }
+    out.u8(static_cast<uint8_t>(r.exponent));
+    out.u8(static_cast<uint8_t>(r.exponent));
+  }
+  if (!xmp.empty()) {
+    out.header("uuid", 16 + xmp.size());
+    out.append(kJp2XmpUuid);
+    out.append(xmp);
+  }
+  out.header("jp2c", codestream.size());
+  out.append(codestream);
+  return std::move(out.bytes());
+}
+
+}  // namespace
+
+float jp2_compression_ratio(float quality) {
+  const float q = std::clamp(quality, 0.0f, 1.0f);
+  return std::exp2(8.0f * (1.0f - q));
+}
+
+int encode_jpeg2000(const ImageBuffer& pixels, int bits_per_pixel, float quality,
+                    std::span<const uint8_t> icc, float pixels_per_inch,
+                    std::span<const uint8_t> xmp, std::vector<uint8_t>* out) {
+  out->clear();
+  if (!encodable_image(pixels, bits_per_pixel) || pixels.width > UINT32_MAX ||
+      pixels.height > UINT32_MAX || pixels.width > kMaxPixels / pixels.height) {
+    return kEncodeBadImage;
+  }
+  try {
+    std::vector<uint8_t> codestream;
+    if (!encode_codestream(pixels, bits_per_pixel, quality, &codestream)) return kEncodeFailed;
+    *out = jp2_file(pixels, bits_per_pixel, icc, pixels_per_inch, xmp, codestream);
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return kEncodeFailed;
+  }
+  return kEncodeOk;
+}
