@@ -1,0 +1,157 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dng/dng_opcode.h"
+#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
+#include "tests/platform/dng/dng_test_files.h"
+
+namespace {
+
+using dng_test::OpcodeListWriter;
+
+struct Buffer {
+  Buffer(int64_t rows, int64_t cols, uint32_t spp, uint16_t value)
+      : samples(static_cast<size_t>(rows * cols * spp), value),
+        image{samples.data(), rows, cols, cols * spp * 2} {}
+  uint16_t& at(int64_t r, int64_t c, uint32_t p = 0) {
+    return samples[static_cast<size_t>((r * image.width + c) * (image.row_bytes / 2 / image.width) +
+                                       p)];
+  }
+  std::vector<uint16_t> samples;
+  ImageBuffer image;
+};
+
+// Adds 0.5 (on the 0..1 scale) to every sample of the area.
+std::vector<uint8_t> add_half(uint32_t rows, uint32_t cols, uint32_t planes = 1) {
+  OpcodeListWriter w;
+  w.begin(dngOpcode_DeltaPerRow).put_area(0, 0, rows, cols, 0, planes).put_u32(rows);
+  for (uint32_t r = 0; r < rows; ++r) w.put_f32(0.5f);
+  return w.bytes();
+}
+
+int apply_cfa(Buffer& b, int32_t top, int32_t left, int32_t bottom, int32_t right, uint16_t black,
+              uint16_t white, const std::vector<uint8_t>& list, uint32_t number) {
+  return dng_apply_opcodes_cfa(b.image, top, left, bottom, right, black, white, list.data(),
+                               static_cast<uint32_t>(list.size()), number);
+}
+
+TEST(OpcodeLists, EmptyListChangesNothingEvenWithLevels) {
+  Buffer b(2, 2, 1, 3000);
+  for (uint32_t list : {1u, 2u, 3u}) {
+    EXPECT_EQ(dng_apply_opcodes_cfa(b.image, 0, 0, 2, 2, 1024, 16383, nullptr, 0, list), 0);
+    const uint8_t byte = 0;
+    EXPECT_EQ(dng_apply_opcodes_cfa(b.image, 0, 0, 2, 2, 1024, 16383, &byte, 0, list), 0);
+  }
+  EXPECT_EQ(b.samples, std::vector<uint16_t>(4, 3000));
+}
+
+TEST(OpcodeLists, ListOneNeverRescalesListsTwoAndThreeDo) {
+  const std::vector<uint8_t> list = add_half(1, 1);
+  Buffer one(1, 1, 1, 8704);
+  EXPECT_EQ(apply_cfa(one, 0, 0, 1, 1, 1024, 16383, list, 1), 0);
+  EXPECT_EQ(one.samples[0], static_cast<uint16_t>(8704 + 32768));  // 8704 / 65535 + 0.5
+  Buffer two(1, 1, 1, 8704);
+  EXPECT_EQ(apply_cfa(two, 0, 0, 1, 1, 1024, 16383, list, 2), 0);
+  EXPECT_EQ(two.samples[0], 65535);  // 32770 after the rescale, then + 0.5 clips
+  Buffer full(1, 1, 1, 8704);
+  EXPECT_EQ(apply_cfa(full, 0, 0, 1, 1, 0, 65535, list, 2), 0);
+  EXPECT_EQ(full.samples[0], static_cast<uint16_t>(8704 + 32768));
+}
+
+TEST(Normalize, MapsBlackToZeroAndWhiteToFullRange) {
+  Buffer b(1, 5, 1, 0);
+  const uint16_t in[] = {0, 1024, 8704, 16383, 20000};
+  for (int c = 0; c < 5; ++c) b.at(0, c) = in[c];
+  // The area is not used: the whole buffer is rescaled.
+  EXPECT_EQ(dng_normalize_cfa(b.image, 0, 0, 0, 0, 1024, 16383), 0);
+  EXPECT_EQ(b.samples, (std::vector<uint16_t>{0, 0, 32770, 65535, 65535}));
+  Buffer rgb(1, 1, 3, 8704);
+  EXPECT_EQ(dng_normalize_rgb(rgb.image, 0, 0, 1, 1, 1024, 16383), 0);
+  EXPECT_EQ(rgb.samples, std::vector<uint16_t>(3, 32770));
+  Buffer untouched(1, 1, 1, 8704);
+  EXPECT_EQ(dng_normalize_cfa(untouched.image, 0, 0, 1, 1, 0, 65535), 0);
+  EXPECT_EQ(dng_normalize_cfa(untouched.image, 0, 0, 1, 1, 500, 500), 0);  // no scale to take
+  EXPECT_EQ(untouched.samples[0], 8704);
+}
+
+TEST(OpcodeLists, WarpAndVignetteOpcodesAreLeftToTheLensCorrections) {
+  OpcodeListWriter w;
+  w.begin(dngOpcode_FixVignetteRadial);
+  for (double k : {0.5, 0.0, 0.0, 0.0, 0.0, 0.5, 0.5}) w.put_f64(k);
+  Buffer b(2, 2, 1, 8704);
+  EXPECT_EQ(apply_cfa(b, 0, 0, 2, 2, 1024, 16383, w.bytes(), 3), 0);
+  EXPECT_EQ(b.samples, std::vector<uint16_t>(4, 32770));  // rescaled, nothing else
+}
+
+TEST(OpcodeLists, OptionalNewerOpcodeIsSkippedRequiredOneFails) {
+  for (uint32_t flags : {uint32_t{dng_opcode::kFlag_Optional}, 0u}) {
+    OpcodeListWriter w;
+    w.begin(dngOpcode_TrimBounds, flags, 0x01080000).put_u32(0).put_u32(0).put_u32(1).put_u32(1);
+    w.begin(dngOpcode_DeltaPerRow).put_area(0, 0, 1, 1).put_u32(1).put_f32(0.5f);
+    Buffer b(1, 1, 1, 100);
+    const int status = apply_cfa(b, 0, 0, 1, 1, 0, 65535, w.bytes(), 1);
+    EXPECT_EQ(status, flags ? 0 : kDngOpcodeToolkitFailure);
+    EXPECT_EQ(b.samples[0], flags ? 100 + 32768 : 100);
+  }
+}
+
+TEST(OpcodeLists, BadAreasFailAfterTheRescale) {
+  const std::vector<uint8_t> list = add_half(1, 1);
+  Buffer b(2, 2, 1, 8704);
+  EXPECT_EQ(apply_cfa(b, 1, 0, 0, 2, 1024, 16383, list, 2), kDngOpcodeToolkitFailure);
+  EXPECT_EQ(b.samples, std::vector<uint16_t>(4, 32770));
+  // An ActiveArea reaching past the buffer is refused before any opcode writes.
+  Buffer small(2, 2, 1, 100);
+  EXPECT_EQ(apply_cfa(small, 0, 0, 3, 2, 0, 65535, list, 1), kDngOpcodeToolkitFailure);
+  EXPECT_EQ(apply_cfa(small, 0, 1, 2, 3, 0, 65535, list, 1), kDngOpcodeToolkitFailure);
+  EXPECT_EQ(small.samples, std::vector<uint16_t>(4, 100));
+}
+
+TEST(OpcodeLists, AreaOffsetKeepsTheBuffersRowPitch) {
+  Buffer b(4, 5, 3, 0);
+  const std::vector<uint8_t> list = add_half(2, 2, 3);
+  EXPECT_EQ(dng_apply_opcodes_rgb(b.image, 1, 2, 3, 4, 0, 65535, list.data(),
+                                  static_cast<uint32_t>(list.size()), 1),
+            0);
+  for (int64_t r = 0; r < 4; ++r) {
+    for (int64_t c = 0; c < 5; ++c) {
+      const bool inside = r >= 1 && r < 3 && c >= 2 && c < 4;
+      for (uint32_t p = 0; p < 3; ++p) EXPECT_EQ(b.at(r, c, p), inside ? 32768 : 0) << r << c << p;
+    }
+  }
+}
+
+TEST(OpcodeLists, MalformedListIsAToolkitFailure) {
+  std::vector<uint8_t> list = add_half(1, 1);
+  list.pop_back();
+  Buffer b(1, 1, 1, 5);
+  EXPECT_EQ(apply_cfa(b, 0, 0, 1, 1, 0, 65535, list, 1), kDngOpcodeToolkitFailure);
+  EXPECT_EQ(b.samples[0], 5);
+}
+
+TEST(OpcodeLists, OneAndEightThreadsAgree) {
+  OpcodeListWriter w;  // a gain map over a large buffer runs in bands
+  w.begin(dngOpcode_GainMap).put_area(0, 0, 600, 700).put_u32(3).put_u32(3);
+  w.put_f64(0.5).put_f64(0.5).put_f64(0.0).put_f64(0.0).put_u32(1);
+  for (float g : {1.0f, 1.2f, 1.4f, 1.1f, 1.3f, 1.5f, 1.2f, 1.4f, 1.9f}) w.put_f32(g);
+  const std::vector<uint8_t> list = w.bytes();
+  Buffer one(600, 700, 1, 0), eight(600, 700, 1, 0);
+  for (size_t i = 0; i < one.samples.size(); ++i) {
+    one.samples[i] = eight.samples[i] = static_cast<uint16_t>(i * 37);
+  }
+  const std::vector<uint16_t> before = one.samples;
+  {
+    dispatch::ScopedCpuCount cpus(1);
+    EXPECT_EQ(apply_cfa(one, 0, 0, 600, 700, 0, 65535, list, 1), 0);
+  }
+  {
+    dispatch::ScopedCpuCount cpus(8);
+    EXPECT_EQ(apply_cfa(eight, 0, 0, 600, 700, 0, 65535, list, 1), 0);
+  }
+  EXPECT_EQ(one.samples, eight.samples);
+  EXPECT_NE(one.samples, before);
+}
+
+}  // namespace
