@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rawdecoder/loaders/dng_loaders.h"
+
 namespace {
 
 constexpr uint16_t kCompressionLosslessJpeg = 7;
@@ -110,19 +112,24 @@ DngLoader choose_dng_loader(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 
 LoadRawFn dng_loader_routine(DngLoader loader) {
   switch (loader) {
-    // The DNG loaders join the decoder here as they are written; until then a DNG that needs
-    // one is identified without a loader and so ends as not identified.
+    case DngLoader::kCfa8:
+      return load_dng_cfa8_raw;
+    case DngLoader::kCfa:
+      return load_dng_cfa_raw;
+    case DngLoader::kMono:
+      return load_dng_mono_raw;
+    case DngLoader::kRgb:
+      return load_dng_rgb_raw;
+    case DngLoader::kRgb8:
+      return load_dng_rgb8_raw;
+    // The toolkit, VC-5 and colour-stripe loaders join the decoder here as they are written;
+    // until then a DNG that needs one is identified without a loader and so ends unidentified.
     case DngLoader::kNone:
     case DngLoader::kVc5:
     case DngLoader::kSdkRgb:
     case DngLoader::kSdkCfa:
     case DngLoader::kStripeLjpeg:
     case DngLoader::kStripe:
-    case DngLoader::kCfa8:
-    case DngLoader::kCfa:
-    case DngLoader::kMono:
-    case DngLoader::kRgb:
-    case DngLoader::kRgb8:
       break;
   }
   return nullptr;

@@ -14,6 +14,8 @@
 
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/dng_raw_image.h"
+#include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "rawdecoder/tiff_identification.h"
@@ -182,6 +184,7 @@ TEST_P(KitDngs, StrippedCfaImage) {
   DngRecord record(kit().bytes());
   EXPECT_EQ(record.identify(), DngLoader::kCfa);
   const _QVImageInfo& info = record.info();
+  EXPECT_EQ(info.load_raw, &load_dng_cfa_raw);
   EXPECT_EQ(info.raw_width, 64);
   EXPECT_EQ(info.width, 64);
   EXPECT_EQ(info.raw_height, 48);
@@ -249,6 +252,7 @@ TEST_P(KitDngs, LinearRawImageIsFullColour) {
   dng.samples = 3;
   DngRecord record(dng.bytes());
   EXPECT_EQ(record.identify(), DngLoader::kRgb);
+  EXPECT_EQ(record.info().load_raw, &load_dng_rgb_raw);
   EXPECT_EQ(record.info().is_dng_full_image, 1);
   EXPECT_EQ(record.info().samples_per_pixel, 3);
   EXPECT_EQ(record.info().filters, kFiltersUndecided) << "no CFA pattern";
@@ -598,6 +602,31 @@ TEST(RealDngs, GoProFusionWarpsEachPlane) {
   EXPECT_NEAR(warp.radial_coefficients[2][0], 1.000187, 1e-6);
   EXPECT_EQ(warp.optical_center[0], 0.5);
   EXPECT_EQ(warp.optical_center[1], 0.5);
+}
+
+TEST(RealDngs, TheOpenEntryIdentifiesTheColourChartAsItsCamera) {
+  OR_REQUIRE_SAMPLE(path, "colorchart.dng");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  EXPECT_EQ(open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0), kStatusSuccess);
+  EXPECT_STREQ(info.make, "Canon");
+  EXPECT_STREQ(info.model, "EOS Kiss X4");
+  EXPECT_EQ(info.load_raw, &load_dng_cfa_raw);
+  EXPECT_EQ(info.raw_width, 1888);
+  EXPECT_EQ(info.raw_height, 1182);
+  EXPECT_EQ(info.black, 2056);
+  EXPECT_EQ(info.maximum, 15000);
+  EXPECT_EQ(info.is_dng, 1);
+  release_image_info(&info);
+}
+
+TEST(DngLoaderRoutines, EachLoaderOfTheDecoder) {
+  EXPECT_EQ(dng_loader_routine(DngLoader::kCfa), &load_dng_cfa_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kCfa8), &load_dng_cfa8_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kMono), &load_dng_mono_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kRgb), &load_dng_rgb_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kRgb8), &load_dng_rgb8_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kNone), nullptr);
 }
 
 }  // namespace
