@@ -1,0 +1,214 @@
+#include "platform/xmp/xmp_meta.h"
+
+#include <string>
+
+#include "platform/xmp/xmp_handles.h"
+
+namespace {
+
+// Marks the schema nodes an iteration yields before a namespace's properties.
+constexpr uint32_t kSchemaNode = 0x80000000u;
+
+// One node of an iteration.
+struct XmpNode {
+  std::string ns;
+  std::string path;
+  std::string value;
+  uint32_t options = 0;
+};
+
+// Walks the nodes under (ns, path) with `options`; an empty ns walks the whole object. Stops
+// early when `visit` answers false. False when the iterator cannot be made or a visit failed.
+template <typename Visit>
+bool walk_nodes(XmpPtr object, const char* ns, const char* path, uint32_t options, Visit visit) {
+  XmpIteratorHandle iterator(
+      xmp_iterator_new(object, ns, path, static_cast<XmpIterOptions>(options)));
+  XmpStringHandle schema = new_xmp_string();
+  XmpStringHandle name = new_xmp_string();
+  XmpStringHandle value = new_xmp_string();
+  if (!iterator || !schema || !name || !value) return false;
+  uint32_t node_options = 0;
+  while (xmp_iterator_next(iterator.get(), schema.get(), name.get(), value.get(), &node_options)) {
+    XmpNode node{xmp_string_cstr(schema.get()), xmp_string_cstr(name.get()),
+                 xmp_string_cstr(value.get()), node_options};
+    if (!visit(node)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+XmpMeta XmpMeta::make_empty() { return XmpMeta(share_xmp_object(xmp_new_empty())); }
+
+XmpMeta XmpMeta::parse(std::span<const uint8_t> packet) {
+  XmpPtr object = xmp_new(reinterpret_cast<const char*>(packet.data()), packet.size());
+  if (object == nullptr) return XmpMeta();
+  return XmpMeta(share_xmp_object(object));
+}
+
+bool XmpMeta::has_property(const char* ns, const std::string& path) const {
+  return object_ && xmp_has_property(object_.get(), ns, path.c_str());
+}
+
+std::optional<std::string> XmpMeta::property_text(const char* ns, const std::string& path) const {
+  XmpStringHandle value = new_xmp_string();
+  if (!object_ || !value ||
+      !xmp_get_property(object_.get(), ns, path.c_str(), value.get(), nullptr)) {
+    return std::nullopt;
+  }
+  return std::string(xmp_string_cstr(value.get()));
+}
+
+std::optional<double> XmpMeta::property_float(const char* ns, const std::string& path) const {
+  double value = 0;
+  if (!object_ || !xmp_get_property_float(object_.get(), ns, path.c_str(), &value, nullptr)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<bool> XmpMeta::property_bool(const char* ns, const std::string& path) const {
+  bool value = false;
+  if (!object_ || !xmp_get_property_bool(object_.get(), ns, path.c_str(), &value, nullptr)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool XmpMeta::set_property(const char* ns, const std::string& path, std::string_view value) {
+  const std::string text(value);
+  return object_ && xmp_set_property(object_.get(), ns, path.c_str(), text.c_str(), 0);
+}
+
+bool XmpMeta::set_property_int(const char* ns, const std::string& path, int64_t value) {
+  return object_ && xmp_set_property_int64(object_.get(), ns, path.c_str(), value, 0);
+}
+
+bool XmpMeta::set_property_float(const char* ns, const std::string& path, double value) {
+  return object_ && xmp_set_property_float(object_.get(), ns, path.c_str(), value, 0);
+}
+
+bool XmpMeta::set_property_bool(const char* ns, const std::string& path, bool value) {
+  return object_ && xmp_set_property_bool(object_.get(), ns, path.c_str(), value, 0);
+}
+
+bool XmpMeta::delete_property(const char* ns, const std::string& path) {
+  return object_ && xmp_delete_property(object_.get(), ns, path.c_str());
+}
+
+bool XmpMeta::append_array_item(const char* ns, const std::string& array_path,
+                                uint32_t array_options, std::string_view value) {
+  const std::string text(value);
+  return object_ && xmp_append_array_item(object_.get(), ns, array_path.c_str(), array_options,
+                                          text.c_str(), 0);
+}
+
+std::optional<int64_t> XmpMeta::count_array_items(const char* ns,
+                                                  const std::string& array_path) const {
+  if (!object_) return std::nullopt;
+  XmpStringHandle value = new_xmp_string();
+  uint32_t options = 0;
+  if (!value) return std::nullopt;
+  if (!xmp_get_property(object_.get(), ns, array_path.c_str(), value.get(), &options)) return 0;
+  if (!XMP_IS_PROP_ARRAY(options)) return std::nullopt;
+  int64_t count = 0;
+  while (has_property(ns, compose_array_item_path(array_path, count + 1))) ++count;
+  return count;
+}
+
+std::optional<std::vector<std::string>> XmpMeta::top_level_paths(const char* ns) const {
+  if (!object_) return std::nullopt;
+  std::vector<std::string> paths;
+  const bool walked =
+      walk_nodes(object_.get(), ns, nullptr, XMP_ITER_JUSTCHILDREN, [&](const XmpNode& node) {
+        if (!(node.options & kSchemaNode) && !node.path.empty()) {
+          paths.push_back(node.path);
+        }
+        return true;
+      });
+  if (!walked) return std::nullopt;
+  return paths;
+}
+
+bool XmpMeta::remove_namespace_properties(const char* ns) {
+  const std::optional<std::vector<std::string>> paths = top_level_paths(ns);
+  if (!paths) return false;
+  for (const std::string& path : *paths) {
+    if (!delete_property(ns, path)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> XmpMeta::serialize(uint32_t options, uint32_t padding,
+                                              const char* newline, const char* indent,
+                                              int32_t base_indent) const {
+  XmpStringHandle packet = new_xmp_string();
+  if (!object_ || !packet ||
+      !xmp_serialize_and_format(object_.get(), packet.get(), options, padding, newline, indent,
+                                base_indent)) {
+    return std::nullopt;
+  }
+  return std::string(xmp_string_cstr(packet.get()), xmp_string_len(packet.get()));
+}
+
+std::string XmpMeta::dump_text() const {
+  std::string text;
+  if (!object_) return text;
+  walk_nodes(object_.get(), nullptr, nullptr, 0, [&](const XmpNode& node) {
+    text += node.ns + " " + node.path;
+    if (!node.value.empty()) text += " = " + node.value;
+    text += '\n';
+    return true;
+  });
+  return text;
+}
+
+bool XmpMeta::apply_template(const XmpMeta& template_meta, XmpTemplateMerge merge) {
+  if (!object_ || !template_meta) return false;
+  std::vector<std::string> namespaces;
+  if (!walk_nodes(template_meta.get(), nullptr, nullptr, XMP_ITER_JUSTCHILDREN,
+                  [&](const XmpNode& node) {
+                    if (node.options & kSchemaNode) namespaces.push_back(node.ns);
+                    return true;
+                  })) {
+    return false;
+  }
+  for (const std::string& ns : namespaces) {
+    const std::optional<std::vector<std::string>> paths = template_meta.top_level_paths(ns.c_str());
+    if (!paths) return false;
+    for (const std::string& path : *paths) {
+      if (has_property(ns.c_str(), path)) {
+        if (merge == XmpTemplateMerge::kAddNew) continue;
+        if (!delete_property(ns.c_str(), path)) return false;
+      }
+      // The walk yields the property, then its items, fields and qualifiers in document order,
+      // so each node's parent exists before the node is set.
+      const bool copied =
+          walk_nodes(template_meta.get(), ns.c_str(), path.c_str(), 0, [&](const XmpNode& node) {
+            if (node.options & kSchemaNode) return true;
+            if (node.options & XMP_PROP_COMPOSITE_MASK) {
+              // exempi takes an empty text for "no value" of an array or structure.
+              return xmp_set_property(object_.get(), ns.c_str(), node.path.c_str(), "",
+                                      node.options & XMP_PROP_COMPOSITE_MASK);
+            }
+            return xmp_set_property(object_.get(), ns.c_str(), node.path.c_str(),
+                                    node.value.c_str(), node.options & XMP_PROP_VALUE_IS_URI);
+          });
+      if (!copied) return false;
+    }
+  }
+  return true;
+}
+
+std::string compose_array_item_path(std::string_view array_path, int64_t index) {
+  return std::string(array_path) + "[" + std::to_string(index) + "]";
+}
+
+std::optional<std::string> compose_struct_field_path(std::string_view struct_path,
+                                                     const char* field_ns,
+                                                     std::string_view field_name) {
+  XmpStringHandle prefix = new_xmp_string();
+  if (!prefix || !xmp_namespace_prefix(field_ns, prefix.get())) return std::nullopt;
+  // The toolkit's prefixes end with their colon.
+  return std::string(struct_path) + "/" + xmp_string_cstr(prefix.get()) + std::string(field_name);
+}

@@ -1,0 +1,47 @@
+#include "platform/xmp/xmp_toolkit.h"
+
+#include "platform/xmp/xmp_handles.h"
+#include "platform/xmp/xmp_meta.h"
+
+namespace {
+
+constexpr int32_t kUnknownExceptionCode = 14;
+
+struct Namespace {
+  const char* uri;
+  const char* prefix;
+};
+
+// Namespaces older toolkits lack; registering a known one again is harmless.
+constexpr Namespace kNamespaces[] = {
+    {xmp_ns::kExifEX, "exifEX"},
+    {xmp_ns::kIptcCore, "Iptc4xmpCore"},
+    {xmp_ns::kIptcExt, "Iptc4xmpExt"},
+};
+
+}  // namespace
+
+XmpError last_xmp_error(const char* what) {
+  // exempi negates the toolkit's codes.
+  const int code = xmp_get_error();
+  return XmpError{code < 0 ? -code : code, what};
+}
+
+std::optional<XmpError> start_xmp_toolkit() {
+  if (!xmp_init()) {
+    XmpError error = last_xmp_error("The XMP toolkit did not start");
+    if (error.code == 0) error.code = kUnknownExceptionCode;
+    return error;
+  }
+  for (const Namespace& space : kNamespaces) {
+    XmpStringHandle registered = new_xmp_string();
+    if (!registered || !xmp_register_namespace(space.uri, space.prefix, registered.get())) {
+      XmpError error = last_xmp_error("A namespace could not be registered");
+      xmp_terminate();
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
+void stop_xmp_toolkit() { xmp_terminate(); }
