@@ -70,7 +70,6 @@ class dng_read_tiles_task : public dng_area_task {
 
     dng_tile_spec spec = fSpec;
     spec.rows = fIFD.TileRowsStored(index);
-    spec.dataComplete = count == fIFD.fTileByteCounts[index];
     const dng_rect area = fIFD.TileArea(index);
     dng_pixel_buffer out(dng_rect(area.t, area.l, area.t + static_cast<int32_t>(spec.rows), area.r),
                          0, spec.planes, fImage.PixelType(), fScratch[threadIndex]->Buffer());

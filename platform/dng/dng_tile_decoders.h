@@ -16,7 +16,6 @@ struct dng_tile_spec {
   uint32_t predictor = 1;
   bool bigEndian = false;  // byte order of multi-byte samples in the data
   uint32_t dngVersion = 0;
-  bool dataComplete = true;  // false when the file ends inside the tile's bytes
 };
 
 // Each decoder turns one tile's bytes into `out`: rows x cols pixels of interleaved samples

@@ -404,9 +404,9 @@ TEST(LosslessJpeg, OldDngVersionsCarryExtraBitsAfterCategorySixteen) {
   EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
 }
 
-TEST(LosslessJpeg, MislabelledSequentialHeaderDecodesAsPredictorOne) {
-  // A writer's quirk: SOF1, a quantisation table, an AC table and a predictor selection of 0
-  // around data coded with predictor 1.
+TEST(LosslessJpeg, SequentialDctStreamIsRefused) {
+  // Some cameras store 12-bit sequential-DCT JPEG under the lossless code: a frame of type
+  // SOF1 with quantisation and AC tables. Its data are not lossless differences.
   const Image image = dng_test::pattern_image(8, 12, 1, 12, 9);
   test_support::LosslessJpegOptions options;
   options.precision = 12;
@@ -417,12 +417,12 @@ TEST(LosslessJpeg, MislabelledSequentialHeaderDecodesAsPredictorOne) {
   stream.find(0xC3)->marker = 0xC1;
   stream.find(0xDA)->payload[3] = 0;  // Ss
   test_support::JpegSegment dht = *stream.find(0xC4);
-  dht.payload[0] = 0x10;  // the same table again as AC table 0
+  dht.payload[0] = 0x10;  // an AC table
   stream.headers.insert(stream.headers.begin(),
                         {test_support::JpegSegment{0xDB, std::vector<uint8_t>(65, 1)}, dht});
   RawIfd raw = raw_for(image, 12, 7);
   raw.pieces = {stream.bytes()};
-  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+  EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
 }
 
 TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
