@@ -1,0 +1,241 @@
+// Curves, tone curves and adjustments: the settings' curves become curve records, stage
+// profiles and the core kernel's tone tables.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "color/stage_profiles.h"
+#include "engine/curve_records.h"
+#include "engine/processor.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+// The settings panel's range of the brightness, shadows and highlights controls; values from
+// a settings file beyond it would leave the tone kernel without a midtone exponent.
+int32_t panel_range(int32_t value) { return std::clamp(value, -100, 100); }
+
+std::optional<CurveRecord> record_of(const SettingsCurve& knots, float gamma, bool smooth) {
+  return gamma != 1.0f ? createTRCFromKnots(knots, smooth, gamma)
+                       : createTRCFromKnots(knots, smooth);
+}
+
+bool is_flat_curve(const SettingsCurve& knots) {
+  return knots == SettingsCurve{0.0, 0.0, 255.0, 255.0};
+}
+
+bool raw_channel_mixer(int32_t bwType) { return bwType == 7 || bwType == 9 || bwType == 10; }
+
+// The hue angle in the Lab a*b* plane of the fully saturated, full-brightness colour of hue
+// `degrees`.
+float lab_hue_angle(int32_t degrees) {
+  const double h = std::fmod(std::fmod(degrees / 360.0, 1.0) + 1.0, 1.0) * 6.0;
+  const auto sector = static_cast<int>(h) % 6;
+  const double f = h - std::floor(h);
+  const std::array<std::array<double, 3>, 6> rgb = {
+      {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}}};
+  const LcmsProfileHandle srgb(cmsCreate_sRGBProfile());
+  const LcmsProfileHandle lab(cmsCreateLab4Profile(nullptr));
+  if (!srgb || !lab) return 0.0f;
+  const LcmsTransformHandle toLab(cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(),
+                                                     TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_NOCACHE));
+  if (!toLab) return 0.0f;
+  cmsCIELab out{};
+  cmsDoTransform(toLab.get(), rgb[static_cast<size_t>(sector)].data(), &out, 1);
+  return static_cast<float>(std::atan2(out.b, out.a) * 57.2957763671875);
+}
+
+}  // namespace
+
+template <typename Build>
+void QVImageProcessor::rebuildStageProfile(IccProfileHandle& slot, bool wanted,
+                                           std::string_view failure, Build&& build) {
+  slot.reset();
+  if (wanted) {
+    IccProfileHandle profile;
+    if (const int status = build(&profile); status != 0) {
+      handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
+      return;
+    }
+    slot = std::move(profile);
+  }
+  params_.colorMatchingChanged = true;
+}
+
+void QVImageProcessor::setRGBCurves(const QVSettings& s) {
+  rebuildStageProfile(colorWorld_.rgbCurvesProfile, s.hasRGBCurves(), "RGB curves creation failed",
+                      [&](IccProfileHandle* out) {
+                        const auto master = record_of(s.rgbCurve(), s.rgbCurveGamma(), false);
+                        const auto red = record_of(s.redCurve(), s.redCurveGamma(), false);
+                        const auto green = record_of(s.greenCurve(), s.greenCurveGamma(), false);
+                        const auto blue = record_of(s.blueCurve(), s.blueCurveGamma(), false);
+                        if (!master || !red || !green || !blue) return -1;
+                        const CurveRecord r = compose_curve_records(*red, *master);
+                        const CurveRecord g = compose_curve_records(*green, *master);
+                        const CurveRecord b = compose_curve_records(*blue, *master);
+                        // Whatever the builder answers, this stage reports -1.
+                        return create_devlink_curves_profile(out, &r, &g, &b) == 0 ? 0 : -1;
+                      });
+}
+
+void QVImageProcessor::setLabCurves(const QVSettings& s) {
+  rebuildStageProfile(colorWorld_.labCurvesProfile, s.hasLabCurves(), "Lab curves creation failed",
+                      [&](IccProfileHandle* out) {
+                        const auto lightness = record_of(s.LCurve(), s.LCurveGamma(), false);
+                        const auto a = record_of(s.aCurve(), s.aCurveGamma(), false);
+                        const auto b = record_of(s.bCurve(), s.bCurveGamma(), false);
+                        if (!lightness || !a || !b) return -1;
+                        return create_lab_curves_profile(out, &*lightness, &*a, &*b);
+                      });
+}
+
+void QVImageProcessor::setChromaCurve(const QVSettings& s) {
+  rebuildStageProfile(colorWorld_.chromaCurveProfile, s.hasCCurve(),
+                      "Chroma curves creation failed", [&](IccProfileHandle* out) {
+                        const auto chroma = record_of(s.CCurve(), s.CCurveGamma(), false);
+                        return chroma ? create_lab_chroma_curve_profile(out, &*chroma) : -1;
+                      });
+}
+
+bool QVImageProcessor::buildCameraToneCurve() {
+  const _QVImageInfo& info = imageDocumentInfo_;
+  const auto knots = knots_from_camera_tone_curve(
+      info.leaf_tone_curve_npts, info.leaf_tone_curve_in_pts, info.leaf_tone_curve_out_pts);
+  if (!knots) return false;
+  const auto record = createTRCFromKnots(*knots, true);
+  if (!record) return false;
+  toneTables_.red = tone_table_from_record(*record);
+  return true;
+}
+
+void QVImageProcessor::buildSettingsToneCurves(const QVSettings& s) {
+  if (!s.hasToneCurves()) return;
+  // The raw-channel mixers see linear channels; a gamma there would bend the mix.
+  const bool linear = raw_channel_mixer(colorWorld_.bwType);
+  const auto master =
+      record_of(s.toneCurveRGBCurve(), linear ? 1.0f : s.toneCurveRGBCurveGamma(), true);
+  if (!master) return;
+  bool rgbOnly = true;
+  const auto channel = [&](const SettingsCurve& knots, float gamma) {
+    const float used = linear ? 1.0f : gamma;
+    if (used != 1.0f || !is_flat_curve(knots)) rgbOnly = false;
+    return record_of(knots, used, true);
+  };
+  const auto red = channel(s.toneCurveRedCurve(), s.toneCurveRedCurveGamma());
+  const auto green = channel(s.toneCurveGreenCurve(), s.toneCurveGreenCurveGamma());
+  const auto blue = channel(s.toneCurveBlueCurve(), s.toneCurveBlueCurveGamma());
+  if (!red || !green || !blue) return;
+  params_.cameraCurveRGBOnly = rgbOnly;
+  if (rgbOnly) {
+    toneTables_.red = tone_table_from_record(*master);
+    return;
+  }
+  toneTables_.red = tone_table_from_record(compose_curve_records(*red, *master));
+  toneTables_.green = tone_table_from_record(compose_curve_records(*green, *master));
+  toneTables_.blue = tone_table_from_record(compose_curve_records(*blue, *master));
+}
+
+void QVImageProcessor::setToneCurves(const QVSettings& s) {
+  ProcessingParameters& p = params_;
+  toneTables_ = ToneCurveTables{};
+  p.cameraCurveRGBOnly = true;
+  p.useDNGCameraProfileToneCurve = false;
+  const int32_t kind = s.srcProfileType();
+  if (kind >= 19 && kind <= 21) {
+    if (s.useEmbeddedToneCurve()) {
+      p.useDNGCameraProfileToneCurve = true;
+    } else {
+      buildSettingsToneCurves(s);
+    }
+  } else if (s.useEmbeddedToneCurve() && imageDocument_) {
+    if (!buildCameraToneCurve()) buildSettingsToneCurves(s);
+  } else {
+    buildSettingsToneCurves(s);
+  }
+  p.toneCurvesChanged = true;
+  p.colorMatchingChanged = true;
+}
+
+void QVImageProcessor::setAdjustments(const QVSettings& s) {
+  ProcessingParameters& p = params_;
+  const int32_t hue = s.hue();
+  const int32_t saturationType = s.saturationType();
+  const int32_t saturation = s.saturation();
+  p.vibrance = static_cast<float>(s.vibrance()) * 0.01f;
+  p.brightnessType = s.brightnessType();
+  p.brightnessShadows = static_cast<float>(panel_range(s.brightnessShadows())) * 0.25f;
+  p.brightnessMidtones = static_cast<float>(panel_range(s.brightnessMidtones())) * 0.25f;
+  p.brightnessHighlights = static_cast<float>(panel_range(s.brightnessHighlights())) * 0.25f;
+  p.shadows = static_cast<float>(panel_range(s.shadows()));
+  p.highlights = static_cast<float>(panel_range(s.highlights()));
+  p.contrastType = s.contrastType();
+  p.contrast = static_cast<float>(s.contrast());
+  if (p.shadows > 0.0f) {
+    p.brightnessType = 3;
+    p.brightnessShadows += p.shadows * 0.04f;
+  }
+  if (p.highlights > 0.0f) {
+    p.brightnessType = 3;
+    p.brightnessHighlights += p.highlights * -0.08f;
+  }
+  p.fillLight = static_cast<float>(s.fillLight());
+
+  LabClutParameters clut;
+  clut.tintShadows = static_cast<float>(s.tintShadows()) * 0.25f;
+  clut.tintMidtones = static_cast<float>(s.tintMidtones()) * 0.25f;
+  clut.tintHighlights = static_cast<float>(s.tintHighlights()) * 0.25f;
+  clut.toningType = s.toningType();
+  bool toning = false;
+  switch (clut.toningType) {
+    case 3:  // warm and cool
+      clut.tintShadows =
+          (static_cast<float>(s.warmCoolToneShadows()) * 0.5f + clut.tintShadows) * 0.5f;
+      clut.tintMidtones =
+          (static_cast<float>(s.warmCoolToneMidtones()) * 0.5f + clut.tintMidtones) * 0.5f;
+      clut.tintHighlights =
+          (static_cast<float>(s.warmCoolToneHighlights()) * 0.5f + clut.tintHighlights) * 0.5f;
+      break;
+    case 2:  // split tone
+      clut.toningHue1 = lab_hue_angle(s.splitToneHue1());
+      clut.toningHue2 = lab_hue_angle(s.splitToneHue2());
+      clut.toningSaturation1 = static_cast<float>(s.splitToneSaturation1()) / 100.0f;
+      clut.toningSaturation2 = static_cast<float>(s.splitToneSaturation2()) / 100.0f;
+      clut.splitBalance1 = static_cast<float>(s.splitToneBalance1());
+      clut.splitBalance2 = static_cast<float>(s.splitToneBalance2());
+      clut.splitBalanceFactor = static_cast<float>(s.splitToneBalance() + 100) / 100.0f;
+      toning = clut.toningSaturation1 != 0.0f || clut.toningSaturation2 != 0.0f;
+      break;
+    case 1:  // monotone
+      clut.toningHue1 = lab_hue_angle(s.monotoneHue());
+      clut.toningSaturation1 = static_cast<float>(s.monotoneSaturation()) / 100.0f;
+      toning = clut.toningSaturation1 != 0.0f;
+      break;
+    default:
+      break;
+  }
+
+  const bool brightness =
+      p.brightnessType <= 2 && (p.brightnessShadows != 0.0f || p.brightnessMidtones != 0.0f ||
+                                p.brightnessHighlights != 0.0f);
+  const bool contrast = p.contrastType <= 2 && p.contrast != 0.0f;
+  const bool tints =
+      clut.tintShadows != 0.0f || clut.tintMidtones != 0.0f || clut.tintHighlights != 0.0f;
+  clut.contrastType = p.contrastType;
+  clut.saturationType = saturationType;
+  clut.gridPoints = clut.toningType == 0 && p.contrastType == 2 && saturationType == 2 ? 49 : 65;
+  if (p.brightnessType <= 2) {
+    clut.brightnessShadows = p.brightnessShadows;
+    clut.brightnessMidtones = p.brightnessMidtones;
+    clut.brightnessHighlights = p.brightnessHighlights;
+  }
+  clut.contrast = p.contrastType <= 2 ? p.contrast : 0.0f;
+  clut.hue = static_cast<float>(hue);
+  clut.saturation = static_cast<float>(saturation);
+  rebuildStageProfile(colorWorld_.fxProfile,
+                      toning || brightness || contrast || hue != 0 || saturation != 0 || tints,
+                      "Abstract profile creation failed", [&](IccProfileHandle* out) {
+                        return create_lab_clut_abstract_profile(out, clut);
+                      });
+}

@@ -1,0 +1,182 @@
+// Input profile selection: the profile that describes the camera RGB the pipeline produces,
+// chosen by the settings' input profile kind.
+
+#include <array>
+#include <string>
+
+#include "color/icc_builders.h"
+#include "engine/processor.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+enum InputProfileKind : int32_t {
+  kFirstEmbedded = 15,
+  kSecondEmbedded = 16,
+  kDocumentColorSpec = 17,
+  kCameraColorSpec = 18,
+  kDocumentCameraProfile = 19,
+  kNamedCameraProfile = 20,
+  kSettingsCameraProfile = 21,
+};
+
+// Backs whose raw data carry a 1.8 gamma.
+double prophoto_gamma_for_make(const std::string& make) {
+  const std::string prefix = make.substr(0, 4);
+  for (const char* gamma_make : {"Phas", "Leaf", "Creo", "Hass", "Imac"}) {
+    if (prefix == gamma_make) return 1.8;
+  }
+  return 1.0;
+}
+
+IccProfileHandle rimm_profile(double gamma) {
+  IccProfileHandle profile;
+  create_custom_input_profile(&profile, "Quillmark RIMM (ProPhoto) Profile", nullptr, 0.7347,
+                              0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585, gamma);
+  return profile;
+}
+
+IccProfileHandle linear_rimm_profile() {
+  IccProfileHandle profile;
+  create_generic_input_profile(&profile, "Ostravel Rezaruvav Linear RIMM Profile", nullptr,
+                               {0.7977, 0.288, 0.0}, {0.1352, 0.7119, 0.0},
+                               {0.0313, 0.0001, 0.8249}, {0.9642, 1.0, 0.82491}, {0.0, 0.0, 0.0},
+                               1.0);
+  return profile;
+}
+
+}  // namespace
+
+void QVImageProcessor::applyFoveonRule() {
+  if (!imageDocument_ || !imageDocumentInfo_.is_foveon) return;
+  const int32_t code = params_.demosaicType;
+  if (params_.usingSigmaMonochrome && code != 400 && code != 420) {
+    params_.usingSigmaMonochrome = false;
+  }
+  params_.imageInterpolationNeeded = true;
+}
+
+void QVImageProcessor::takeEmbeddedMatrix(const float* matrix) {
+  Matrix3& m = params_.embeddedColorMatrix;
+  if (matrix == nullptr) {
+    m = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return;
+  }
+  // The file stores it for column vectors; the kernel applies it to rows.
+  for (size_t r = 0; r < 3; ++r) {
+    for (size_t c = 0; c < 3; ++c) m[3 * r + c] = matrix[3 * c + r];
+  }
+}
+
+void QVImageProcessor::storeSourceProfile(const IccProfile* profile) {
+  if (profile != colorWorld_.srcProfile.get()) colorWorld_.srcProfile = icc_profile_retain(profile);
+}
+
+void QVImageProcessor::useCustomProfile(const QVSettings& s) {
+  std::array<float, 9> v{};
+  s.getCustomSrcProfileValues(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+  IccProfileHandle profile;
+  create_custom_input_profile(&profile, "Quillmark Custom Profile", nullptr, v[0], v[1], v[2], v[3],
+                              v[4], v[5], v[6], v[7], v[8]);
+  colorWorld_.srcProfile = std::move(profile);
+}
+
+void QVImageProcessor::useFallbackProfile(const QVSettings& s) {
+  if (const IccProfile* chosen = s.srcProfile()) {
+    storeSourceProfile(chosen);
+  } else {
+    useCustomProfile(s);
+  }
+}
+
+void QVImageProcessor::setInputProfile(const QVSettings& s) {
+  ProcessingParameters& p = params_;
+  const int32_t kind = s.srcProfileType();
+  p.usingEmbeddedProfile = false;
+  dngColorSpec_.reset();
+  dngCameraProfile_.reset();
+  p.colorMatchingChanged = true;
+  if (!imageDocument_) {
+    useFallbackProfile(s);
+    return;
+  }
+  const _QVImageInfo& info = imageDocumentInfo_;
+  const auto take_embedded = [&](const IccProfile* profile, const float* matrix) {
+    p.usingEmbeddedProfile = true;
+    takeEmbeddedMatrix(matrix);
+    storeSourceProfile(profile);
+  };
+
+  switch (kind) {
+    case kFirstEmbedded:
+      applyFoveonRule();
+      if (info.embedded_icc_profile1) {
+        take_embedded(info.embedded_icc_profile1, info.embedded_pre_profile_matrix1);
+      } else {
+        useFallbackProfile(s);
+      }
+      return;
+    case kSecondEmbedded:
+      if (info.embedded_icc_profile2) {
+        if (info.is_foveon && !p.usingSigmaMonochrome) {
+          p.usingSigmaMonochrome = true;
+          p.imageInterpolationNeeded = true;
+        }
+        take_embedded(info.embedded_icc_profile2, info.embedded_pre_profile_matrix2);
+      } else if (info.embedded_icc_profile1) {
+        applyFoveonRule();
+        take_embedded(info.embedded_icc_profile1, info.embedded_pre_profile_matrix1);
+      } else {
+        applyFoveonRule();
+        useFallbackProfile(s);
+      }
+      return;
+    case kDocumentColorSpec:
+    case kCameraColorSpec: {
+      applyFoveonRule();
+      if (kind == kDocumentColorSpec && imageDocument_->isDNG()) {
+        dngColorSpec_ = imageDocument_->dngColorSpec();
+      }
+      if (!dngColorSpec_) {
+        dngColorSpec_ =
+            services_->defaultDNGColorSpecForCamera(imageDocument_->dngUniqueCameraModel());
+      }
+      if (!dngColorSpec_) {
+        useFallbackProfile(s);
+        return;
+      }
+      IccProfileHandle built = rimm_profile(prophoto_gamma_for_make(imageDocument_->fullMake()));
+      if (built) {
+        colorWorld_.srcProfile = std::move(built);
+      } else {
+        useCustomProfile(s);
+      }
+      return;
+    }
+    case kDocumentCameraProfile:
+    case kNamedCameraProfile:
+    case kSettingsCameraProfile: {
+      applyFoveonRule();
+      if (kind == kSettingsCameraProfile && s.hasDNGCameraProfile()) {
+        dngCameraProfile_ = s.dngCameraProfile();
+      } else if (kind == kDocumentCameraProfile && imageDocument_->isDNG()) {
+        dngCameraProfile_ = imageDocument_->dngCameraProfile();
+      }
+      if (!dngCameraProfile_) {
+        useFallbackProfile(s);
+        return;
+      }
+      IccProfileHandle built = linear_rimm_profile();
+      if (built) {
+        colorWorld_.srcProfile = std::move(built);
+      } else {
+        useCustomProfile(s);
+      }
+      return;
+    }
+    default:
+      applyFoveonRule();
+      useFallbackProfile(s);
+      return;
+  }
+}

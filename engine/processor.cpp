@@ -1,0 +1,210 @@
+#include "engine/processor.h"
+
+#include <utility>
+
+#include "color/icc_builders.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace {
+
+// The cache keeps one more entry than the preference names; 999 and above mean no limit.
+uint32_t cache_count_limit(uint32_t size) { return size < 999 ? size + 1 : 0; }
+
+bool raise_flag(std::atomic<int32_t>& flag) {
+  int32_t expected = 0;
+  return flag.compare_exchange_strong(expected, 1);
+}
+
+}  // namespace
+
+std::string processor_error_message(std::string_view text, int code) {
+  return std::string(text) + " (Error " + std::to_string(code) + ").";
+}
+
+QVImageProcessor::QVImageProcessor(CreationKey, ProcessorMode mode,
+                                   std::shared_ptr<ProcessorServices> services)
+    : interactive_(mode == ProcessorMode::Interactive),
+      services_(services ? std::move(services) : ProcessorServices::shared()),
+      lcmsContext_(cmsCreateContext(nullptr, nullptr)) {
+  colorWorld_.internalUltraGamutRGB_Profile = [services = services_] {
+    return services->internalUltraGamutRGB_Profile();
+  };
+}
+
+std::shared_ptr<QVImageProcessor> QVImageProcessor::initWithMode(
+    ProcessorMode mode, std::shared_ptr<ProcessorServices> services) {
+  auto processor = std::make_shared<QVImageProcessor>(CreationKey{}, mode, std::move(services));
+  if (!processor->buildFixedProfiles()) return nullptr;
+  if (processor->interactive_) processor->startInteractive();
+  return processor;
+}
+
+QVImageProcessor::~QVImageProcessor() {
+  if (optionsObserver_) services_->notificationCenter().remove_observer(*optionsObserver_);
+}
+
+bool QVImageProcessor::buildFixedProfiles() {
+  // Only the XYZ profile is indispensable: every other stage can run without its profile.
+  create_lab_v4_profile(&colorWorld_.labProfile);
+  create_identity_linear_profile(&colorWorld_.monochromeMixerSrcRawProfile, 1, 1.0f);
+  create_identity_linear_profile(&colorWorld_.monochromeMixerWorkingRawProfile, 0, 1.0f);
+  return create_xyz_v4_profile(&colorWorld_.xyzProfile) == 0;
+}
+
+uint32_t QVImageProcessor::readPreviewCacheSize() const {
+  // Read as unsigned, so a negative preference means no limit.
+  return static_cast<uint32_t>(services_->userDefaults().integer_for_key(kPreviewCacheSizeKey));
+}
+
+void QVImageProcessor::startInteractive() {
+  {
+    std::lock_guard lock(cacheMutex_);
+    imageCacheSize_ = readPreviewCacheSize();
+    if (imageCacheSize_ != 0) {
+      imageCache_ = std::make_shared<ImageCache<QVImageCacheObject>>();
+      imageCache_->setCountLimit(cache_count_limit(imageCacheSize_));
+    }
+  }
+  {
+    std::lock_guard lock(processingMutex_);
+    processingImages_ = true;
+    doProcessing_ = false;
+  }
+  if (ProcessorSettingsPanel* panel = services_->settingsController()) {
+    panel->setImageProcessor(weak_from_this());
+  }
+  optionsObserver_ = services_->notificationCenter().add_observer(
+      std::string(kGeneralOptionsChangedNotification), nullptr,
+      [this](const foundation::Notification& notification) {
+        handleGeneralOptionsChange(notification);
+      });
+}
+
+// ----- passes and cancellation
+
+void QVImageProcessor::flagProcessingUpdateNeeded() {
+  std::unique_lock lock(processingMutex_, std::try_to_lock);
+  if (lock.owns_lock()) {
+    doProcessing_ = true;
+    processingCondition_.notify_all();
+    return;
+  }
+  // A pass is running; it starts one more when it ends.
+  raise_flag(processingUpdateNeeded_);
+}
+
+void QVImageProcessor::cancelCurrentProcessing() { raise_flag(cancelProcessing_); }
+
+bool QVImageProcessor::processingCancelled() const { return cancelProcessing_.load() != 0; }
+
+void QVImageProcessor::killProcessingThread() {
+  raise_flag(cancelProcessing_);
+  std::lock_guard lock(processingMutex_);
+  processingImages_ = false;
+  imageDocument_.reset();
+  doProcessing_ = true;
+  processingCondition_.notify_all();
+}
+
+// ----- reporting
+
+void QVImageProcessor::setImageWindowController(std::shared_ptr<ProcessorWindow> window) {
+  std::lock_guard lock(linksMutex_);
+  imageWindowController_ = std::move(window);
+}
+
+void QVImageProcessor::setProcessingJob(std::shared_ptr<ProcessorJob> job) {
+  std::lock_guard lock(linksMutex_);
+  processingJob_ = std::move(job);
+}
+
+void QVImageProcessor::handleError(std::string_view title, std::string_view message) {
+  std::shared_ptr<ProcessorWindow> window;
+  std::shared_ptr<ProcessorJob> job;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_;
+    job = processingJob_;
+  }
+  if (window) {
+    window->displayCriticalAlertSheet(std::string(title), std::string(message));
+  } else if (job) {
+    job->setStatus(std::string(message), 0.0, true);
+  }
+}
+
+void QVImageProcessor::updateStatus(std::string_view status, double progress) {
+  std::shared_ptr<ProcessorJob> job;
+  {
+    std::lock_guard lock(linksMutex_);
+    if (imageWindowController_) return;
+    job = processingJob_;
+  }
+  if (job) job->setStatus(std::string(status), progress, false);
+}
+
+// ----- preview cache and scratch
+
+std::shared_ptr<ImageCache<QVImageCacheObject>> QVImageProcessor::imageCache() const {
+  std::lock_guard lock(cacheMutex_);
+  return imageCache_;
+}
+
+void QVImageProcessor::dumpImagePreviewCache() {
+  if (const auto cache = imageCache()) cache->removeAllObjects();
+}
+
+void QVImageProcessor::removeImageDocumentFromCache(
+    const std::shared_ptr<ProcessorDocument>& document) {
+  const auto cache = imageCache();
+  if (cache && document) cache->removeObjectForKey(document);
+}
+
+void QVImageProcessor::handleGeneralOptionsChange(const foundation::Notification&) {
+  if (!interactive_) return;
+  std::lock_guard lock(cacheMutex_);
+  imageCacheSize_ = readPreviewCacheSize();
+  if (imageCacheSize_ == 0) {
+    imageCache_.reset();
+    return;
+  }
+  const uint32_t limit = cache_count_limit(imageCacheSize_);
+  if (!imageCache_) {
+    imageCache_ = std::make_shared<ImageCache<QVImageCacheObject>>();
+    imageCache_->setCountLimit(limit);
+  } else if (imageCache_->countLimit() != limit) {
+    imageCache_->setCountLimit(limit);
+  }
+}
+
+void QVImageProcessor::freeTempProcessingBuffers() {
+  processingScratch_.release();
+  vImageTempBuffer_.release();
+  // The record copy must not keep pointing at the freed plane.
+  if (cfaBuffer_ && imageDocumentInfo_.cfa_pix == cfaBuffer_->data()) {
+    imageDocumentInfo_.cfa_pix = nullptr;
+    imageDocumentInfo_.cfa_pix_size = 0;
+  }
+  cfaBuffer_.reset();
+}
+
+// ----- the document
+
+void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> document) {
+  if (document == imageDocument_) return;
+  imageDocument_.reset();
+  if (!document) return;
+  imageDocument_ = std::move(document);
+  imageDocument_->clearCancelLoading();
+  if (const _QVImageInfo* info = imageDocument_->info()) {
+    imageDocumentInfo_ = *info;
+  } else {
+    clear_image_info(&imageDocumentInfo_);
+  }
+  {
+    std::lock_guard lock(colorWorldMutex_);
+    params_.grayWorldRed = params_.grayWorldBlue = -99.0f;
+    params_.whitePatchRed = params_.whitePatchBlue = -99.0f;
+  }
+  imageDocumentHasChanged_ = true;
+}

@@ -1,0 +1,252 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "color/color_world.h"
+#include "engine/image_cache.h"
+#include "engine/processing_parameters.h"
+#include "engine/processor_buffers.h"
+#include "engine/processor_services.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/icc/lcms_handles.h"
+#include "platform/imaging/image_buffer.h"
+#include "rawdecoder/image_info.h"
+#include "settings/lens_profile_params.h"
+
+class QVSettings;
+class QVImageCacheObject;  // one preview-cache entry: a document's decoded and demosaiced data
+
+enum class ProcessorMode : uint8_t {
+  Batch = 0,        // the job queue's: no cache, driven on the job worker
+  Interactive = 1,  // the image window's: preview cache, settings panel, notifications
+};
+
+inline constexpr std::string_view kImageProcessorErrorTitle = "Image Processor Error";
+inline constexpr std::string_view kGeneralOptionsChangedNotification =
+    "GeneralOptionsChangedNotification";
+inline constexpr std::string_view kPreviewCacheSizeKey = "PreviewCacheSize2";
+
+// The processor's messages: "<text> (Error <code>)."
+std::string processor_error_message(std::string_view text, int code);
+
+// The tone-curve tables of the core kernel: count + 1 floats each (the last repeats the one
+// before), empty when there is no table.
+struct ToneCurveTables {
+  std::vector<float> red, green, blue;
+};
+
+// The image processor: one document's decoder record and pixel buffers, the processing
+// parameters made from one set of develop settings, the colour profiles built from them and
+// the pipeline's scratch. Settings reach it only through its setters; the stages read the
+// parameters. Change methods come from the settings panel's thread; the parameters, the
+// colour world and the tables are changed only under the colour-world lock.
+class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
+ public:
+  // Null when the fixed XYZ profile cannot be built. An interactive processor is handed to the
+  // settings panel and follows "GeneralOptionsChangedNotification".
+  static std::shared_ptr<QVImageProcessor> initWithMode(
+      ProcessorMode mode,
+      std::shared_ptr<ProcessorServices> services = ProcessorServices::shared());
+  // Only initWithMode makes processors.
+  class CreationKey {
+    friend class QVImageProcessor;
+    CreationKey() = default;
+  };
+  QVImageProcessor(CreationKey, ProcessorMode mode, std::shared_ptr<ProcessorServices> services);
+  ~QVImageProcessor();
+  QVImageProcessor(const QVImageProcessor&) = delete;
+  QVImageProcessor& operator=(const QVImageProcessor&) = delete;
+
+  bool interactiveMode() const { return interactive_; }
+
+  // ----- passes and cancellation (any thread)
+  // Wakes the preview thread when it is between passes, else queues one more pass.
+  void flagProcessingUpdateNeeded();
+  void cancelCurrentProcessing();
+  bool processingCancelled() const;
+  // Stops the preview loop after its current pass and lets the document go.
+  void killProcessingThread();
+
+  // ----- reporting
+  void setImageWindowController(std::shared_ptr<ProcessorWindow> window);
+  void setProcessingJob(std::shared_ptr<ProcessorJob> job);
+  // To the window's alert sheet (interactive), else to the job's status as an error.
+  void handleError(std::string_view title, std::string_view message);
+  // To the job's status (batch); the interactive processor shows no text progress.
+  void updateStatus(std::string_view status, double progress);
+
+  // ----- preview cache and scratch
+  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const;
+  void dumpImagePreviewCache();
+  void removeImageDocumentFromCache(const std::shared_ptr<ProcessorDocument>& document);
+  void handleGeneralOptionsChange(const foundation::Notification& notification);
+  // Frees the pipeline block with its planes, the scratch area and the CFA plane.
+  void freeTempProcessingBuffers();
+
+  // ----- the document
+  // Takes the document and a copy of its record; the next preparation loads its pixels.
+  void setImageDocument(std::shared_ptr<ProcessorDocument> document);
+  const std::shared_ptr<ProcessorDocument>& imageDocument() const { return imageDocument_; }
+  const _QVImageInfo& imageDocumentInfo() const { return imageDocumentInfo_; }
+
+  // ----- change methods: cancel the running pass, apply one group, ask for a pass
+  void settingsChanged(const QVSettings* settings);
+  void demosaicChanged(const QVSettings* settings);
+  void lensCorrectionChanged(const QVSettings* settings);
+  void colorMatrixChanged(const QVSettings* settings);
+  void exposureChanged(const QVSettings* settings);
+  void processingDisabledChanged(const QVSettings* settings);
+  void colorManagementGlobalOptionsChanged();
+  void inputProfileChanged(const QVSettings* settings);
+  void workingProfileChanged(const QVSettings* settings);
+  void whiteBalanceChanged(const QVSettings* settings);
+  void bwChanged(const QVSettings* settings);
+  void rgbCurvesChanged(const QVSettings* settings);
+  void labCurvesChanged(const QVSettings* settings);
+  void chromaCurveChanged(const QVSettings* settings);
+  void rgbAndLabCurvesChanged(const QVSettings* settings);
+  void toneCurvesChanged(const QVSettings* settings);
+  void adjustmentsChanged(const QVSettings* settings);
+  void sharpenNoiseReductionChanged(const QVSettings* settings);
+
+  // ----- setters: copy one group of the settings into the parameters and raise stage flags
+  void setSettings(const QVSettings* settings);  // every group; nothing for null
+  void setDemosaicType(const QVSettings& settings);
+  void setLensCorrection(const QVSettings& settings);
+  void setColorMatrix(const QVSettings& settings);
+  void setExposure(const QVSettings& settings);
+  void setProcessingDisabled(const QVSettings& settings);
+  void setColorManagementGlobalOptions();  // the preferences and the output profile
+  void setInputProfile(const QVSettings& settings);
+  void setWorkingProfile(const QVSettings& settings);
+  void setChromaVariantProfile(const QVSettings& settings);
+  void overrideOutputProfileToSRGBForJPEG2000();
+  void setWhiteBalance(const QVSettings& settings);
+  void setBW(const QVSettings& settings);
+  void setToneCurves(const QVSettings& settings);
+  void setRGBCurves(const QVSettings& settings);
+  void setLabCurves(const QVSettings& settings);
+  void setChromaCurve(const QVSettings& settings);
+  void setAdjustments(const QVSettings& settings);
+  void setSharpenNoiseReduction(const QVSettings& settings);
+
+  // ----- white balance (the preparation, after demosaicing)
+  void updateWhiteBalanceValues();
+  // Measurements on the demosaiced source, cached until the colour matrix or the document
+  // changes; without a source the outputs are left as they are.
+  void grayWorldBalanceWithMinVal(uint16_t minVal, uint16_t maxVal, float* redScale,
+                                  float* greenScale, float* blueScale);
+  void whitePatchBalanceWithMaxVal(double maxVal, float* redScale, float* greenScale,
+                                   float* blueScale);
+
+  // ----- what the stages read
+  const ProcessingParameters& parameters() const { return params_; }
+  const ColorWorld& colorWorld() const { return colorWorld_; }
+  const ToneCurveTables& toneCurveTables() const { return toneTables_; }
+  const std::shared_ptr<DngColorSpecModel>& dngColorSpec() const { return dngColorSpec_; }
+  const std::shared_ptr<DngCameraProfileModel>& dngCameraProfile() const {
+    return dngCameraProfile_;
+  }
+  const std::optional<_DNG_WarpData>& imageWarpMetadata() const { return imageWarpMetadata_; }
+  const std::optional<_LCP_DistortParams>& settingsLensProfileWarpMetadata() const {
+    return lensProfileWarp_;
+  }
+  const std::optional<_LCP_VignetteParams>& settingsLensProfileVignetteMetadata() const {
+    return lensProfileVignette_;
+  }
+
+ private:
+  friend struct ImageProcessorTestPeer;
+
+  bool buildFixedProfiles();
+  void startInteractive();
+  uint32_t readPreviewCacheSize() const;
+
+  // Raises the cancel flag, applies `setters` under the colour-world lock, asks for a pass.
+  template <typename Setters>
+  void applyChange(Setters&& setters);
+  // The same with setters of this class, skipped for null settings.
+  template <typename... Setters>
+  void applyGroups(const QVSettings* settings, Setters... setters);
+
+  // Settings-to-parameters steps shared by the setters.
+  void resolveLevels();
+  void storeLensBlocks(const QVSettings& settings);
+
+  // Input profile selection steps.
+  void applyFoveonRule();
+  void takeEmbeddedMatrix(const float* matrix);
+  void storeSourceProfile(const IccProfile* profile);
+  void useFallbackProfile(const QVSettings& settings);
+  void useCustomProfile(const QVSettings& settings);
+
+  // White-balance steps.
+  bool recordTriple(float red, float green, float blue, float* r, float* g, float* b) const;
+  void foveonAdjust(float* r, float* g, float* b) const;
+  bool presetMultipliers(int32_t preset, float* r, float* g, float* b);
+  std::optional<ImageBuffer> sourceImage() const;
+  int64_t measurementBlack() const;
+
+  // Curve steps.
+  // Rebuilds one stage profile into `slot` when `wanted`, by `build` (a status, 0 for
+  // success); a failure is reported with `failure` and leaves the slot empty.
+  template <typename Build>
+  void rebuildStageProfile(IccProfileHandle& slot, bool wanted, std::string_view failure,
+                           Build&& build);
+  bool buildCameraToneCurve();
+  void buildSettingsToneCurves(const QVSettings& settings);
+
+  const bool interactive_;
+  const std::shared_ptr<ProcessorServices> services_;
+
+  // Pass control. doProcessing_ and processingImages_ are guarded by processingMutex_.
+  std::mutex processingMutex_;
+  std::condition_variable processingCondition_;
+  bool doProcessing_ = false;
+  bool processingImages_ = false;
+  std::atomic<int32_t> cancelProcessing_{0};
+  std::atomic<int32_t> processingUpdateNeeded_{0};
+
+  mutable std::mutex linksMutex_;
+  std::shared_ptr<ProcessorWindow> imageWindowController_;
+  std::shared_ptr<ProcessorJob> processingJob_;
+
+  // The document and the processor's copy of its record (pixel fields point at the
+  // processor's buffers during a load; heap members belong to the document).
+  std::shared_ptr<ProcessorDocument> imageDocument_;
+  _QVImageInfo imageDocumentInfo_{};
+  bool imageDocumentHasChanged_ = false;
+
+  // Parameters, colour world and what the setters build; guarded by colorWorldMutex_.
+  mutable std::mutex colorWorldMutex_;
+  ProcessingParameters params_;
+  ColorWorld colorWorld_;
+  ToneCurveTables toneTables_;
+  std::shared_ptr<DngColorSpecModel> dngColorSpec_;
+  std::shared_ptr<DngCameraProfileModel> dngCameraProfile_;
+  std::optional<_DNG_WarpData> imageWarpMetadata_;
+  std::optional<_LCP_DistortParams> lensProfileWarp_;
+  std::optional<_LCP_VignetteParams> lensProfileVignette_;
+  LcmsContextHandle lcmsContext_;
+
+  // Pixel memory.
+  std::shared_ptr<PixelBlock> cfaBuffer_;
+  std::shared_ptr<PixelBlock> srcBuffer_;
+  QVBitmap srcQVBitmap_;
+  ProcessingScratch processingScratch_;
+  QVvImageTempBuffer vImageTempBuffer_;
+
+  // The preview cache (interactive only, while the preference asks for one).
+  mutable std::mutex cacheMutex_;
+  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache_;
+  uint32_t imageCacheSize_ = 0;
+  std::optional<foundation::NotificationCenter::ObserverId> optionsObserver_;
+};

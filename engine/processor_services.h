@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/icc/icc_profile.h"
+
+// What the image processor needs of the image window, the settings panel, the export job, the
+// image document and the application. The processor reaches them only through these small
+// interfaces, so it runs headless in tests and in batch mode.
+
+struct _QVImageInfo;
+class QVImageProcessor;
+class DngCameraProfileModel;  // settings/settings_services.h
+
+namespace foundation {
+class UserDefaults;
+class NotificationCenter;
+}  // namespace foundation
+
+// A DNG colour specification (white points and camera matrices of one camera). The colour
+// side's implementation answers the pipeline; the processor only holds it.
+class DngColorSpecModel {
+ public:
+  virtual ~DngColorSpecModel() = default;
+};
+
+// The image window controller, as the interactive processor reports to it.
+class ProcessorWindow {
+ public:
+  virtual ~ProcessorWindow() = default;
+  // Shows a critical alert sheet with one "OK" button; returns at once.
+  virtual void displayCriticalAlertSheet(const std::string& title, const std::string& message) = 0;
+};
+
+// The export job the batch processor is working on.
+class ProcessorJob {
+ public:
+  virtual ~ProcessorJob() = default;
+  // From any thread; a negative progress is indeterminate, an error shows in red.
+  virtual void setStatus(const std::string& text, double progress, bool isError) = 0;
+  // The profile the job writes (borrowed from the job), or null.
+  virtual const IccProfile* outputProfile() const = 0;
+};
+
+// The develop settings panel.
+class ProcessorSettingsPanel {
+ public:
+  virtual ~ProcessorSettingsPanel() = default;
+  // Keeps the processor; a panel with its preview enabled sends it settingsChanged at once.
+  virtual void setImageProcessor(std::weak_ptr<QVImageProcessor> processor) = 0;
+  // Shows white-balance multipliers; with the dropper flag the panel also takes them as a
+  // custom white balance.
+  virtual void setWBValues(float red, float green, float blue, bool fromDropper) = 0;
+};
+
+// One open image, as the processor reads it.
+class ProcessorDocument {
+ public:
+  virtual ~ProcessorDocument() = default;
+  // The document's decoder record, valid while the document lives.
+  virtual const _QVImageInfo* info() const = 0;
+  // The full model name, with the serial number when the file gives one: the key of the
+  // white-balance presets.
+  virtual std::string cameraID() const = 0;
+  virtual bool isDNG() const = 0;
+  // Made on first use from the file; null for files that are not DNG.
+  virtual std::shared_ptr<DngColorSpecModel> dngColorSpec() = 0;
+  virtual std::shared_ptr<DngCameraProfileModel> dngCameraProfile() = 0;
+  virtual std::string dngUniqueCameraModel() const = 0;
+  virtual std::string fullMake() const = 0;
+  // Clears the record's cancel_loading and the cancel flag of the document's loader.
+  virtual void clearCancelLoading() = 0;
+};
+
+// The application's side. This base is what a headless run without an application has: the
+// standard user defaults and notification centre, no profiles, no panel, no presets.
+class ProcessorServices {
+ public:
+  virtual ~ProcessorServices() = default;
+
+  // The services new processors use unless given others; see install().
+  static std::shared_ptr<ProcessorServices> shared();
+  // Replaces the process-wide services (the application does this once at start).
+  static void install(std::shared_ptr<ProcessorServices> services);
+
+  virtual foundation::UserDefaults& userDefaults();
+  virtual foundation::NotificationCenter& notificationCenter();
+
+  // Profiles kept by the application (borrowed); null when missing.
+  virtual const IccProfile* internalUltraGamutRGB_Profile();
+  virtual const IccProfile* globalOutputProfile();
+  virtual const IccProfile* sRGB_Profile();
+
+  // The shared settings panel, or null when there is none.
+  virtual ProcessorSettingsPanel* settingsController();
+
+  // A stored white-balance preset (codes 5, 6, 7, 8, 9 and 12) of the camera: true with the
+  // three multipliers written, false with them untouched.
+  virtual bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,
+                            float* blue);
+
+  // The DNG colour specification stored for the camera model, or null.
+  virtual std::shared_ptr<DngColorSpecModel> defaultDNGColorSpecForCamera(
+      const std::string& uniqueCameraModel);
+};

@@ -1,0 +1,62 @@
+#include "engine/image_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/processor_fixture.h"
+
+namespace {
+
+using engine_test::FakeDocument;
+
+std::shared_ptr<ProcessorDocument> document() { return std::make_shared<FakeDocument>(); }
+
+TEST(ImageCache, TheLeastRecentlyUsedEntryGoesFirst) {
+  ImageCache<int> cache;
+  cache.setCountLimit(2);
+  const auto a = document(), b = document(), c = document();
+  cache.setObject(std::make_shared<int>(1), a);
+  cache.setObject(std::make_shared<int>(2), b);
+  ASSERT_TRUE(cache.objectForKey(a));  // a is now the most recent
+  cache.setObject(std::make_shared<int>(3), c);
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_FALSE(cache.objectForKey(b));
+  EXPECT_EQ(*cache.objectForKey(a), 1);
+  EXPECT_EQ(*cache.objectForKey(c), 3);
+
+  cache.setObject(std::make_shared<int>(4), c);  // replacing keeps the count
+  EXPECT_EQ(cache.count(), 2u);
+  EXPECT_EQ(*cache.objectForKey(c), 4);
+  cache.setCountLimit(1);
+  EXPECT_EQ(cache.count(), 1u);
+  EXPECT_TRUE(cache.objectForKey(c));
+}
+
+TEST(ImageCache, WithoutALimitEverythingStays) {
+  ImageCache<int> cache;
+  std::vector<std::shared_ptr<ProcessorDocument>> documents;
+  for (int i = 0; i < 50; ++i) {
+    documents.push_back(document());
+    cache.setObject(std::make_shared<int>(i), documents.back());
+  }
+  EXPECT_EQ(cache.count(), 50u);
+  cache.removeObjectForKey(documents[7]);
+  EXPECT_EQ(cache.count(), 49u);
+  EXPECT_FALSE(cache.objectForKey(documents[7]));
+  cache.removeAllObjects();
+  EXPECT_EQ(cache.count(), 0u);
+}
+
+TEST(ImageCache, AKeyNeitherKeepsItsDocumentNorMatchesALaterOne) {
+  ImageCache<int> cache;
+  std::weak_ptr<ProcessorDocument> watched;
+  {
+    auto gone = document();
+    watched = gone;
+    cache.setObject(std::make_shared<int>(1), gone);
+  }
+  EXPECT_TRUE(watched.expired());
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(cache.objectForKey(document()));
+  EXPECT_EQ(cache.count(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/processor.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+#include "tests/support/scratch_dir.h"
+
+// Fakes of the processor's neighbours, recording what the processor tells them, and access to
+// the processor's private state for the tests.
+
+namespace engine_test {
+
+class FakeWindow : public ProcessorWindow {
+ public:
+  void displayCriticalAlertSheet(const std::string& title, const std::string& message) override {
+    alerts.emplace_back(title, message);
+  }
+  std::vector<std::pair<std::string, std::string>> alerts;
+};
+
+struct JobStatus {
+  std::string text;
+  double progress;
+  bool isError;
+  bool operator==(const JobStatus&) const = default;
+};
+
+class FakeJob : public ProcessorJob {
+ public:
+  void setStatus(const std::string& text, double progress, bool isError) override {
+    statuses.push_back({text, progress, isError});
+  }
+  const IccProfile* outputProfile() const override { return output.get(); }
+  std::vector<JobStatus> statuses;
+  IccProfileHandle output;
+};
+
+class FakePanel : public ProcessorSettingsPanel {
+ public:
+  void setImageProcessor(std::weak_ptr<QVImageProcessor> processor) override {
+    held = processor;
+    if (auto p = processor.lock(); p && settings) p->settingsChanged(settings.get());
+  }
+  void setWBValues(float red, float green, float blue, bool fromDropper) override {
+    shown.push_back({red, green, blue, fromDropper});
+  }
+  std::weak_ptr<QVImageProcessor> held;
+  std::shared_ptr<QVSettings> settings;  // sent back at once when set
+  std::vector<std::tuple<float, float, float, bool>> shown;
+};
+
+class FakeColorSpec : public DngColorSpecModel {};
+
+class FakeCameraProfile : public DngCameraProfileModel {
+ public:
+  std::vector<uint8_t> getCameraProfileAsData() const override { return {}; }
+  std::string prettyName() const override { return "Fake"; }
+  std::string name() const override { return "Fake"; }
+};
+
+// A document over a record of its own; the record's heap members are released with it.
+class FakeDocument : public ProcessorDocument {
+ public:
+  FakeDocument();
+  ~FakeDocument() override;
+  const _QVImageInfo* info() const override { return &record; }
+  std::string cameraID() const override { return camera; }
+  bool isDNG() const override { return dng; }
+  std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return colorSpec; }
+  std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return cameraProfile; }
+  std::string dngUniqueCameraModel() const override { return uniqueModel; }
+  std::string fullMake() const override { return make; }
+  void clearCancelLoading() override { ++clearCancelCalls; }
+
+  _QVImageInfo record;
+  std::string camera = "Camera 1";
+  bool dng = false;
+  std::shared_ptr<DngColorSpecModel> colorSpec;
+  std::shared_ptr<DngCameraProfileModel> cameraProfile;
+  std::string uniqueModel = "Unique Model";
+  std::string make = "Canon";
+  int clearCancelCalls = 0;
+};
+
+// Services with defaults of their own, a notification centre of their own, real profiles and
+// stored presets and colour specifications.
+class FakeServices : public ProcessorServices {
+ public:
+  FakeServices();
+  foundation::UserDefaults& userDefaults() override { return *defaults; }
+  foundation::NotificationCenter& notificationCenter() override { return center; }
+  const IccProfile* internalUltraGamutRGB_Profile() override { return internal.get(); }
+  const IccProfile* globalOutputProfile() override { return output.get(); }
+  const IccProfile* sRGB_Profile() override { return srgb.get(); }
+  ProcessorSettingsPanel* settingsController() override { return panel.get(); }
+  bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,
+                    float* blue) override;
+  std::shared_ptr<DngColorSpecModel> defaultDNGColorSpecForCamera(
+      const std::string& model) override;
+
+  test_support::ScratchDir scratch;
+  std::unique_ptr<foundation::UserDefaults> defaults;
+  foundation::NotificationCenter center;
+  IccProfileHandle internal, output, srgb;
+  std::shared_ptr<FakePanel> panel;  // null: no panel
+  // (preset, camera) -> multipliers
+  std::map<std::pair<int32_t, std::string>, std::tuple<float, float, float>> presets;
+  std::map<std::string, std::shared_ptr<DngColorSpecModel>> colorSpecs;
+};
+
+// Settings services that make lens profiles from any bytes, answering with the focal length
+// and the aperture they are asked for.
+std::shared_ptr<SettingsServices> lens_settings_services();
+
+// A profile of our own making, distinct from every other call's.
+IccProfileHandle make_test_profile(float gamma = 1.0f);
+
+// A test with services of its own and one document, which the processors it makes take.
+class ProcessorTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<QVImageProcessor> processor(ProcessorMode mode = ProcessorMode::Batch,
+                                              bool with_document = true);
+  // Hands the processor the document's record as it is now.
+  void retake_document(QVImageProcessor& p);
+
+  std::shared_ptr<FakeServices> services_ = std::make_shared<FakeServices>();
+  std::shared_ptr<FakeDocument> document_ = std::make_shared<FakeDocument>();
+};
+
+}  // namespace engine_test
+
+// The processor's private state, for tests.
+struct ImageProcessorTestPeer {
+  static ProcessingParameters& params(QVImageProcessor& p) { return p.params_; }
+  static std::mutex& processingMutex(QVImageProcessor& p) { return p.processingMutex_; }
+  static bool doProcessing(QVImageProcessor& p);
+  static bool processingImages(QVImageProcessor& p);
+  static bool updateQueued(QVImageProcessor& p) { return p.processingUpdateNeeded_.load() != 0; }
+  // Attaches a demosaiced source of width x height RGB pixels (row-major samples).
+  static void setSource(QVImageProcessor& p, uint64_t width, uint64_t height,
+                        const std::vector<uint16_t>& samples);
+  static void attachScratch(QVImageProcessor& p, uint64_t bytes);
+  static bool scratchEmpty(QVImageProcessor& p);
+};
