@@ -6,6 +6,7 @@
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/stream_reader.h"
 
@@ -30,10 +31,10 @@ struct FrameShape {
   bool old_dng_differences = false;
 };
 
-// Decodes the lossless-JPEG stream at `offset` into `out` (decoded rows one after another).
-// Returns 0, or the failure's code; a data error inside the rows is recorded in error_code and
-// decoding goes on, as for every loader.
-int32_t decode_block(_QVImageInfo* info, int64_t offset, std::span<uint16_t> out,
+// Decodes the lossless-JPEG stream at `offset` into `out` (decoded rows one after another), of
+// which the first `needed` samples lie inside the image. Returns 0, or the failure's code; a data
+// error is recorded in error_code and decoding goes on, as for every loader.
+int32_t decode_block(_QVImageInfo* info, int64_t offset, std::span<uint16_t> out, uint64_t needed,
                      const BlockCodes& codes, const FrameShape& shape) {
   DecompressInfo state;
   LjpegRecordLink link(info, &state);
@@ -55,8 +56,12 @@ int32_t decode_block(_QVImageInfo* info, int64_t offset, std::span<uint16_t> out
       (shape.components != 0 && uint64_t(state.num_components) != shape.components)) {
     return kTileSingleFrameOrGrid;
   }
-  // A frame with more samples than the block has room for is refused whole.
+  // A frame with more samples than the block has room for is refused whole; one with fewer than
+  // the image needs would leave samples of an earlier block in place.
   if (!ljpeg_set_output(&state, out, shape.ycbcr)) return codes.setup;
+  if (ljpeg_row_samples(&state, shape.ycbcr) * uint64_t(state.image_height) < needed) {
+    loader_data_error(info);
+  }
   state.ssss16_extra_bits = shape.old_dng_differences ? 1 : 0;
   if (shape.ycbcr) {
     ljpeg_decode_rows_scaled(&state, info->sony_sraw_mul[0], info->sony_sraw_mul[1],
@@ -98,7 +103,8 @@ void store_alternate_rows(const uint16_t* decoded, uint16_t* out, uint64_t rows,
 bool decode_tiled_blocks(_QVImageInfo* info, const DngBlockLayout& layout, std::span<uint16_t> out,
                          const FrameShape& shape) {
   if (layout.block_samples == layout.row_samples && layout.block_rows == layout.image_rows) {
-    const int32_t status = decode_block(info, layout.offsets[0], out, kOneBlockCodes, shape);
+    const int32_t status =
+        decode_block(info, layout.offsets[0], out, out.size(), kOneBlockCodes, shape);
     return status == 0 || fail(info, status);
   }
   HeapArray<uint16_t> block_buffer =
@@ -109,7 +115,8 @@ bool decode_tiled_blocks(_QVImageInfo* info, const DngBlockLayout& layout, std::
   for_each_dng_block(layout, [&](const DngBlock& b) {
     if (b.left == 0 && loader_cancelled(info)) return false;
     if (const int32_t status =
-            decode_block(info, layout.offsets[b.index], block, kBlockCodes, shape);
+            decode_block(info, layout.offsets[b.index], block,
+                         strided_span(b.rows, layout.block_samples, b.samples), kBlockCodes, shape);
         status != 0) {
       failed = true;
       return fail(info, status);
@@ -176,8 +183,8 @@ template <class Place>
 bool decode_grid(_QVImageInfo* info, const GridLoad& load, const FrameShape& shape, Place&& place) {
   return for_each_dng_block(load.grid, [&](const DngBlock& b) {
     if (loader_cancelled(info)) return false;
-    const int32_t status =
-        decode_block(info, load.grid.offsets[b.index], load.block, kBlockCodes, shape);
+    const int32_t status = decode_block(info, load.grid.offsets[b.index], load.block,
+                                        load.block.size(), kBlockCodes, shape);
     if (status != 0) return fail(info, status);
     place(b);
     return true;

@@ -250,6 +250,24 @@ INSTANTIATE_TEST_SUITE_P(
                     TileFailure{"one_block_frame_too_large", false, too_large, kTileSingleSetup}),
     [](const testing::TestParamInfo<TileFailure>& info) { return info.param.name; });
 
+// A strip whose frame stops short of the rows it must cover is a data error, not the previous
+// strip's samples passed off as its own.
+TEST(LosslessJpegTileLoaders, FrameShortOfItsBlockIsADataError) {
+  const int width = 8;
+  const std::vector<uint16_t> image = picture(width * 4, 12);
+  const std::vector<uint16_t> top(image.begin(), image.begin() + 2 * width);
+  const std::vector<uint16_t> one_row(image.begin() + 2 * width, image.begin() + 3 * width);
+  const BlockFile file =
+      loader_tests::place_blocks({ljpeg(top, 1, width, 2), ljpeg(one_row, 1, width, 1)});
+  DngRecord r(file.bytes);
+  r.set_frame(width, 4, 1, 12);
+  r.set_strips(file.offsets, 2);
+  r.use_cfa();
+  load_lossless_jpeg_tiled_raw(r.get());
+  EXPECT_EQ(r->error_code, kLoaderDataError);
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 3 * width, r.cfa().begin()));
+}
+
 TEST(LosslessJpegTileLoaders, RefusalsBeforeDecoding) {
   const TiledFile t = tiled_file({"tiles", 13, 7, 1, true, 6, 4});
   {
