@@ -238,6 +238,8 @@ TEST(CanonColorData, EveryCountOfAFamilySelectsItsLayout) {
     EXPECT_EQ(as_shot_red(count), red_at(63)) << count;
   }
   EXPECT_EQ(as_shot_red(1816), red_at(67));
+  EXPECT_EQ(as_shot_red(2023), red_at(67));
+  EXPECT_EQ(as_shot_red(2024), red_at(81));
   EXPECT_EQ(as_shot_red(5000), red_at(81));
   EXPECT_EQ(as_shot_red(5120), red_at(71));
   for (uint32_t count : {1815u, 5001u, 1000u, 675u}) EXPECT_EQ(as_shot_red(count), 0.0f) << count;
