@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "rawdecoder/stream_reader.h"
 
@@ -10,7 +11,11 @@ IfdWalk::IfdWalk(const PositionedReader& file, int64_t position, int16_t order)
   uint8_t count[2];
   file.read(position, count, sizeof count);
   count_ = load_u16(count, order);
-  entries_ = file.read_vector(first_entry_, kEntrySize * uint64_t{count_});
+  try {
+    entries_ = file.read_vector(first_entry_, kEntrySize * uint64_t{count_});
+  } catch (const std::bad_alloc&) {
+    count_ = 0;  // a directory that cannot be held is not read
+  }
 }
 
 IfdEntry IfdWalk::entry(uint32_t index) const {

@@ -9,7 +9,8 @@
 
 // The directory of 12-byte entries at a file position (a 16-bit entry count, then the entries),
 // read in one byte order. Only the bytes the file holds are read; entries past its end read as
-// zeroes, that is as tag 0, which no reader handles.
+// zeroes, that is as tag 0, which no reader handles. A directory that cannot be held in memory
+// has no entries.
 class IfdWalk {
  public:
   IfdWalk(const PositionedReader& file, int64_t position, int16_t order);
