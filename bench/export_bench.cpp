@@ -31,6 +31,10 @@ class BenchDocument : public JobImageDocument {
   std::string getCameraModelForSettingsString() const override { return {}; }
   std::string getCameraModelString() const override { return {}; }
   std::optional<double> isoSpeed() const override { return std::nullopt; }
+  QVSize imageSize() const override { return {kWidth, kHeight}; }
+  bool rawFlipHorizontal() const override { return false; }
+  bool rawFlipVertical() const override { return false; }
+  float rawRotationDegrees() const override { return 0; }
 
  private:
   _QVImageInfo record_;

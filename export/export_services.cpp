@@ -1,5 +1,6 @@
 #include "export/export_services.h"
 
+#include <iostream>
 #include <mutex>
 
 namespace {
@@ -31,3 +32,21 @@ std::shared_ptr<JobImageDocument> ExportServices::openImageDocument(const std::f
 }
 
 const IccProfile* ExportServices::displayP3_Profile() { return nullptr; }
+
+const IccProfile* ExportServices::globalOutputProfile() { return nullptr; }
+
+const IccProfile* ExportServices::sRGB_Profile() { return nullptr; }
+
+ExportMetadata* ExportServices::exportMetadata() { return nullptr; }
+
+std::shared_ptr<JobImageProcessor> ExportServices::makeBatchProcessor() { return nullptr; }
+
+void ExportServices::removeJob(const std::shared_ptr<QVJobQueueItem>&) {}
+
+void ExportServices::dumpImagePreviewCache() {}
+
+void ExportServices::openFile(const std::filesystem::path&, const std::string&) {}
+
+void ExportServices::showCriticalAlert(const std::string& title, const std::string& text) {
+  std::cerr << title << ": " << text << std::endl;
+}

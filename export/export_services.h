@@ -5,8 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "export/export_formats.h"
+
 struct _QVImageInfo;
 struct IccProfile;
+class ExportMetadata;
+class JobImageProcessor;
+class QVJobQueueItem;
 
 // What an export job and the writers read of the job's image document; the application's
 // document implements it.
@@ -20,11 +25,19 @@ class JobImageDocument {
   virtual std::string getCameraModelString() const = 0;
   // The ISO speed, or none.
   virtual std::optional<double> isoSpeed() const = 0;
+  // The final image width and height in pixels, before rotation.
+  virtual QVSize imageSize() const = 0;
+  // The orientation stored in the image file: mirrorings and a clockwise turn of 0, 90, 180
+  // or 270 degrees.
+  virtual bool rawFlipHorizontal() const = 0;
+  virtual bool rawFlipVertical() const = 0;
+  virtual float rawRotationDegrees() const = 0;
 };
 
-// What the export side needs of the application: opening an image file as a document and the
-// built-in Display P3 profile. Jobs and writers reach the
-// application only through this, so tests and headless runs give their own.
+// What the export side needs of the application: opening an image file as a document, its
+// profiles, the batch processor and windows the job queue reports to, and the metadata steps.
+// Jobs, the queue and the writers reach the application only through this, so tests and
+// headless runs give their own.
 class ExportServices {
  public:
   virtual ~ExportServices() = default;
@@ -40,4 +53,26 @@ class ExportServices {
   // The application's Display P3 profile, kept by the application (borrowed); null when it is
   // missing. This base has none.
   virtual const IccProfile* displayP3_Profile();
+  // The application's global output profile and its sRGB profile, likewise.
+  virtual const IccProfile* globalOutputProfile();
+  virtual const IccProfile* sRGB_Profile();
+
+  // The metadata steps of the writers (owned by the services), or null while none is
+  // installed: the writers then embed and merge none, and job processing says so in the
+  // job's status.
+  // This base has none.
+  virtual ExportMetadata* exportMetadata();
+
+  // A new batch-mode image processor for the job queue; null when none can be made. This base
+  // makes none.
+  virtual std::shared_ptr<JobImageProcessor> makeBatchProcessor();
+  // From the job worker: asks the job queue window to remove a finished job's row (the window
+  // moves to the main queue itself). This base has no window.
+  virtual void removeJob(const std::shared_ptr<QVJobQueueItem>& job);
+  // Empties the image window's preview cache when that window exists. This base has none.
+  virtual void dumpImagePreviewCache();
+  // Opens `file` with the application at `appPath`. This base opens nothing.
+  virtual void openFile(const std::filesystem::path& file, const std::string& appPath);
+  // A critical alert with the one button "OK". This base writes it to standard error.
+  virtual void showCriticalAlert(const std::string& title, const std::string& text);
 };

@@ -43,6 +43,9 @@ class QVJobQueueItem : public std::enable_shared_from_this<QVJobQueueItem> {
   QVJobQueueItem(const QVJobQueueItem&) = delete;
   QVJobQueueItem& operator=(const QVJobQueueItem&) = delete;
 
+  // The application services the job was made with; the worker and the writers use them.
+  const std::shared_ptr<ExportServices>& services() const { return services_; }
+
   const std::optional<std::string>& jobName() const { return job_name_; }
   void setJobName(std::optional<std::string> name) { job_name_ = std::move(name); }
   // The text the row's name field shows.

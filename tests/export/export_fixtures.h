@@ -27,8 +27,16 @@ class FakeDocument : public JobImageDocument {
   std::string getCameraModelForSettingsString() const override { return "ModelForSettings"; }
   std::string getCameraModelString() const override { return "Model"; }
   std::optional<double> isoSpeed() const override { return 200; }
+  QVSize imageSize() const override { return size; }
+  bool rawFlipHorizontal() const override { return flip_horizontal; }
+  bool rawFlipVertical() const override { return flip_vertical; }
+  float rawRotationDegrees() const override { return rotation; }
 
   _QVImageInfo record;
+  QVSize size;
+  bool flip_horizontal = false;
+  bool flip_vertical = false;
+  float rotation = 0;
 };
 
 class FakeServices : public ExportServices {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/imaging/image_buffer.h"
+
+// Pixel conversions and turns of the export's working images (the stand-ins for the
+// platform's conversions, reflections and quarter turns): 16-bit RGB (RGB48, three host-order
+// samples a pixel) to ARGB8888 (an alpha byte first), and RGB48 to and from three float
+// planes. Rows run in parallel bands; the results do not depend on their number. Results: 0,
+// or kImagingNullPointer / kImagingSizeMismatch (sizes differ or rows are too short) with
+// nothing written.
+
+// Each sample to 8 bits, rounded (v x 255 / 65535 to the nearest), behind an alpha of 255.
+int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb);
+
+// Mirror left-right / top-bottom, in place.
+int reflect_argb8888_horizontal(const ImageBuffer& image);
+int reflect_argb8888_vertical(const ImageBuffer& image);
+
+// Quarter turns as the platform counts them: 1 a quarter turn counter-clockwise, 2 a half
+// turn, 3 a quarter turn clockwise. The destination has width and height exchanged for 1 and
+// 3. Source and destination must not overlap.
+inline constexpr int kRotate90CounterClockwise = 1;
+inline constexpr int kRotate180 = 2;
+inline constexpr int kRotate90Clockwise = 3;
+int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn);
+
+// Samples to float planes (values 0 to 65535) and back (rounded to the nearest, held to
+// 0..65535).
+int rgb48_to_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]);
+int planes_to_rgb48(const ImageBuffer planes[3], const ImageBuffer& rgb48);

@@ -1,0 +1,211 @@
+#include "export/writer_dispatch.h"
+
+#include <sys/xattr.h>
+
+#include <chrono>
+#include <new>
+#include <optional>
+
+#include "export/export_buffer.h"
+#include "export/export_metadata.h"
+#include "export/export_services.h"
+#include "export/job_queue_item.h"
+#include "export/jpeg_writer.h"
+#include "export/jxl_writer.h"
+#include "export/pending_file.h"
+#include "export/png_writer.h"
+#include "export/psd_writer.h"
+#include "export/tiff_writer.h"
+#include "platform/icc/icc_profile.h"
+#include "platform/imageio/heic_encoder.h"
+#include "platform/imageio/jp2_encoder.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+constexpr int kSRGBColorSpace = 1;
+constexpr int kUncalibratedColorSpace = 65535;
+
+bool wants_metadata(const QVJobQueueItem& job) { return job.embedEXIF() || job.embedIPTC(); }
+
+ExportMetadataRequest metadata_request(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                                       const std::filesystem::path& path) {
+  ExportMetadataRequest request;
+  request.job = &job;
+  request.path = path;
+  request.width = buffer.width;
+  request.height = buffer.height;
+  request.exifColorSpace = exif_color_space_for(export_output_profile(job));
+  request.exportMoment = std::chrono::system_clock::now();
+  return request;
+}
+
+// The metadata steps; without them (job processing says so in the job's status) the file is
+// written without metadata.
+ExportMetadata* metadata_steps(const QVJobQueueItem& job) {
+  return job.services()->exportMetadata();
+}
+
+void set_finder_tags(const QVJobQueueItem& job, const std::filesystem::path& path) {
+  if (job.spotlightTagNames()) set_file_tag_names(path, *job.spotlightTagNames());
+}
+
+bool write_whole_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  PendingFile file(path);
+  if (!file.ok()) return false;
+  if (!write_bytes(file.stream(), bytes.data(), bytes.size())) return false;
+  return file.commit();
+}
+
+int encoder_result(int code) {
+  if (code == kEncodeOk) return 0;
+  return code == kEncodeBadImage ? kWriterImageFailed : kWriterFileFailed;
+}
+
+}  // namespace
+
+const IccProfile* export_output_profile(const QVJobQueueItem& job) {
+  if (job.settings() && job.settings()->processingDisabled()) return nullptr;
+  const IccProfile* profile = job.outputProfile();
+  return profile != nullptr ? profile : job.services()->globalOutputProfile();
+}
+
+int exif_color_space_for(const IccProfile* profile) {
+  const std::optional<std::string> description = icc_profile_description(profile);
+  if (description && description->size() > 4 && description->compare(0, 4, "sRGB") == 0) {
+    return kSRGBColorSpace;
+  }
+  return kUncalibratedColorSpace;
+}
+
+int exportImageWithImageIO(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                           const std::filesystem::path& path, int bitsPerPixel) {
+  switch (job.fileType()) {
+    case kExportJxlLossless:
+    case kExportJxlNearLossless:
+    case kExportJxlLossy:
+      return exportImageWithJxlLib(buffer, job, path, bitsPerPixel);
+    case kExportTiff:
+    case kExportJpegSmaller:
+    case kExportJpegFaster:
+    case kExportPng:
+    case kExportPhotoshopLarge:
+      return exportImageWithNativeLib(buffer, job, path, bitsPerPixel);
+    default:
+      return exportImageWithPlatformWriter(buffer, job, path, bitsPerPixel);
+  }
+}
+
+int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                             const std::filesystem::path& path, int bitsPerPixel) {
+  const IccProfile* profile = export_output_profile(job);
+  int result = 0;
+  switch (job.fileType()) {
+    case kExportTiff:
+      result = exportImageWithLibTIFF(buffer, job, path, bitsPerPixel, profile);
+      break;
+    case kExportPng:
+      result = exportImageWithLibPNG(buffer, job, path, bitsPerPixel, profile);
+      break;
+    case kExportJpegFaster:
+      result = exportImageWithLibJPEG(buffer, job, path, bitsPerPixel, profile);
+      break;
+    case kExportJpegSmaller:
+      result = exportImageWithJPEGLI(buffer, job, path, bitsPerPixel, profile);
+      break;
+    case kExportPhotoshopLarge:
+      result = exportImageWithCustomPSD(buffer, job, path, bitsPerPixel, profile, true);
+      break;
+    default:
+      return kWriterNoWriter;
+  }
+  if (result != 0) return kWriterFileFailed;
+  if (wants_metadata(job)) {
+    if (ExportMetadata* steps = metadata_steps(job)) {
+      const int merged = steps->mergeIntoNativeFile(metadata_request(buffer, job, path));
+      if (merged != 0) return merged;
+    }
+  }
+  set_finder_tags(job, path);
+  return 0;
+}
+
+int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                          const std::filesystem::path& path, int bitsPerPixel) {
+  const IccProfile* profile = export_output_profile(job);
+  const int compression = jxl_compression_type_for(job.fileType());
+  MetadataBlocks blocks;
+  if (wants_metadata(job)) {
+    if (ExportMetadata* steps = metadata_steps(job)) {
+      const int prepared = steps->jpegXlMetadata(metadata_request(buffer, job, path), &blocks);
+      if (prepared != 0) return prepared;
+    }
+  }
+  if (exportImageWithJPEG_XL(buffer, job, path, bitsPerPixel, profile, compression, blocks.exif, {},
+                             blocks.xmp) != 0) {
+    return kWriterFileFailed;
+  }
+  set_finder_tags(job, path);
+  return 0;
+}
+
+int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                                  const std::filesystem::path& path, int bitsPerPixel) {
+  const QVExportFileType type = job.fileType();
+  if (type != kExportPhotoshop && type != kExportHeic && type != kExportJpeg2000) {
+    return kWriterNoWriter;
+  }
+  const IccProfile* profile = export_output_profile(job);
+  // JPEG 2000 jobs are rendered in sRGB whatever their output profile: the file is tagged with
+  // the profile its pixels are in.
+  IccProfileHandle srgb;
+  if (type == kExportJpeg2000 && profile != nullptr) {
+    profile = job.services()->sRGB_Profile();
+    if (profile == nullptr) {
+      srgb = icc_profile_create_srgb();
+      profile = srgb.get();
+    }
+  }
+  const std::optional<ExportImage> image =
+      cgImageForExportFromBuffer(&buffer, profile, bitsPerPixel);
+  if (!image || !encodable_image(image->pixels, image->bits_per_pixel)) return kWriterImageFailed;
+
+  const ExportMetadataRequest request = metadata_request(buffer, job, path);
+  ExportMetadata* steps = wants_metadata(job) ? metadata_steps(job) : nullptr;
+  MetadataBlocks blocks;
+  if (steps != nullptr) blocks = steps->platformProperties(request);
+  const float quality = static_cast<float>(job.jpegQuality()) / 1024.0f;
+
+  if (type == kExportPhotoshop) {
+    const int written =
+        write_psd_image(path, image->pixels, image->bits_per_component, image->icc_profile, false);
+    if (written == kPsdBadDepth || written == kPsdTooLarge) return kWriterImageFailed;
+    if (written != 0) return kWriterFileFailed;
+  } else {
+    std::vector<uint8_t> encoded;
+    const int made =
+        type == kExportHeic
+            ? encode_heic(image->pixels, image->bits_per_pixel, quality, image->icc_profile,
+                          blocks.exif, blocks.xmp, &encoded)
+            : encode_jpeg2000(image->pixels, image->bits_per_pixel, quality, image->icc_profile,
+                              job.resolution(), blocks.xmp, &encoded);
+    if (made != kEncodeOk) return encoder_result(made);
+    try {
+      if (!write_whole_file(path, encoded)) return kWriterFileFailed;
+    } catch (const std::bad_alloc&) {
+      return kWriterFileFailed;
+    }
+  }
+  if (steps != nullptr && job.embedIPTC()) steps->mergeIntoPlatformFile(request);
+  set_finder_tags(job, path);
+  return 0;
+}
+
+bool set_file_tag_names(const std::filesystem::path& path, const std::vector<std::string>& names) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ',';
+    joined += name;
+  }
+  return ::setxattr(path.c_str(), "user.xdg.tags", joined.data(), joined.size(), 0) == 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/imaging/image_buffer.h"
+
+class QVJobQueueItem;
+struct IccProfile;
+
+// The export step of a job: the finished image goes to the writer of the job's file type with
+// the output profile and the metadata, and the result is a status code. Three routes: the
+// platform image writer (PSD, HEIC, JPEG 2000: our encoders, metadata handed over with the
+// image), the native libraries (TIFF, both JPEGs, PNG, PSB: metadata merged into the written
+// file) and JPEG XL (metadata prepared first and embedded by the encoder). Runs on the job
+// worker. Image: 32 bits a pixel (an ignored first byte, then 8-bit RGB) or 48 (16-bit RGB).
+
+inline constexpr int kWriterNoWriter = -1;        // no writer for the file type
+inline constexpr int kWriterFileFailed = -1414;   // the file could not be written or finalised
+inline constexpr int kWriterImageFailed = -1415;  // the platform writer could not take the image
+
+// Shown in the job's status when the job asks for metadata while no metadata steps are
+// installed: the file is written without it.
+inline constexpr std::string_view kMetadataSkippedStatus =
+    "Exporting file... (EXIF, IPTC and XMP not embedded: no metadata exporter is installed)";
+
+// The profile to write: none when the job's settings have processing disabled, else the job's
+// output profile, else the application's global output profile.
+const IccProfile* export_output_profile(const QVJobQueueItem& job);
+// 1 (sRGB) when the profile's description is longer than 4 characters and starts with "sRGB",
+// else 65535 (uncalibrated), also without a profile.
+int exif_color_space_for(const IccProfile* profile);
+
+// The only entry: dispatches by the job's file type. Returns 0, kWriterNoWriter for types
+// without a writer, or the route's code.
+int exportImageWithImageIO(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                           const std::filesystem::path& path, int bitsPerPixel);
+
+// The routes. Every native or encoder failure is kWriterFileFailed; the metadata steps can
+// add -1 and kWriterFileFailed of their own (ExportMetadata).
+int exportImageWithNativeLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                             const std::filesystem::path& path, int bitsPerPixel);
+int exportImageWithJxlLib(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                          const std::filesystem::path& path, int bitsPerPixel);
+int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueItem& job,
+                                  const std::filesystem::path& path, int bitsPerPixel);
+
+// Finder tags become the freedesktop tags attribute (user.xdg.tags, the names joined by
+// commas). False when the file system refuses it.
+bool set_file_tag_names(const std::filesystem::path& path, const std::vector<std::string>& names);
