@@ -6,6 +6,7 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/container_detection.h"
+#include "rawdecoder/cr3_boxes.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/stream_seek.h"
@@ -110,8 +111,10 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
       copy_text(info->make, "Logitech");
       copy_text(info->model, "Fotoman Pixtura");
       return true;
-    case RawContainer::kPhaseOne:
     case RawContainer::kCanonCr3:
+      identify_canon_cr3(info, head);
+      return true;
+    case RawContainer::kPhaseOne:
     case RawContainer::kCanonCiff:
     case RawContainer::kFujiRaf:
     case RawContainer::kTextHeader:

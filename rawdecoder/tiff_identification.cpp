@@ -4,6 +4,7 @@
 #include <span>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
@@ -182,6 +183,8 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         apply_default_rules(info);
         break;
       case MakerRules::kCanon:
+        apply_canon_rules(info);
+        break;
       case MakerRules::kNikon:
       case MakerRules::kSony:
       case MakerRules::kOlympus:

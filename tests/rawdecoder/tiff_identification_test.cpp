@@ -76,7 +76,7 @@ TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
 TEST_P(TiffIdentification, MakesWithTheirOwnRulesChooseNothingYet) {
   TiffBuilder builder(GetParam());
   TiffIfd& ifd = builder.add_ifd();
-  ifd.set_ascii(kMake, "Canon");
+  ifd.set_ascii(kMake, "Sinar");
   describe_image(ifd, 0, 40, 30, 1200);
   identify(builder);
   EXPECT_EQ(info_.raw_width, 0);

@@ -1,0 +1,370 @@
+#include "rawdecoder/cr3_boxes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include <plist/plist.h>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/libraw_loaders.h"
+#include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/exif_ifd_reader.h"
+#include "rawdecoder/record_heap.h"
+#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/stream_seek.h"
+#include "rawdecoder/tiff/gps_ifd.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
+
+namespace {
+
+// Files nest their boxes four or five deep; anything deeper is not followed.
+constexpr int kMaxBoxNesting = 16;
+constexpr uint32_t kPreviewTrack = 1;
+constexpr uint32_t kRawTrack = 3;
+constexpr uint32_t kMakerNoteTag = 0x927C;
+constexpr uint16_t kCtmdExifRecord = 8;  // and 9: the lowest bit of the type is not part of it
+constexpr int64_t kCtmdRecordHeader = 6;
+constexpr int64_t kCtmdEntriesStart = 12;
+constexpr int64_t kCtmdEntryHeader = 8;
+constexpr uint32_t kGpsDictionaryCapacity = 31;
+constexpr uint8_t kCanonMetadataUuid[4] = {0x85, 0xC0, 0xB6, 0x87};
+constexpr uint8_t kCanonPreviewUuid[4] = {0xEA, 0xF4, 0x2B, 0x5E};
+
+using FourCC = std::array<char, 4>;
+
+FourCC read_fourcc(FILE* file) {
+  FourCC code;
+  read_bytes(file, code.data(), code.size());
+  return code;
+}
+
+bool is(const FourCC& code, const char (&text)[5]) {
+  return std::memcmp(code.data(), text, 4) == 0;
+}
+
+void skip(FILE* file, int64_t bytes) { fseeko(file, bytes, SEEK_CUR); }
+
+struct FileState {
+  uint32_t track = 0;  // identifier of the latest track header; 0 before the first
+};
+
+struct ListState {
+  uint32_t ctmd_records = 0;  // record count of the list's timed-metadata description
+};
+
+// The maker notes of the timed-metadata records at `offset`, read in little-endian order. A
+// record or entry too short to move the walk on, or reaching past the file, ends it.
+void read_ctmd_records(_QVImageInfo* info, int64_t offset, uint32_t records) {
+  FILE* file = info->ifp;
+  const int64_t file_size = stream_size(file);
+  info->order = kByteOrderIntel;
+  int64_t start = offset;
+  for (uint32_t k = 0; k < records; ++k) {
+    if (!stream_seek(file, start)) break;
+    const int64_t size = read_u32(file, info->order);
+    const uint16_t type = read_u16(file, info->order) & ~uint16_t{1};
+    if (size < kCtmdRecordHeader || size > file_size - start) break;
+    if (type == kCtmdExifRecord && size > kCtmdEntriesStart) {
+      for (int64_t t = kCtmdEntriesStart; t < size;) {
+        seek_or_end(file, start + t);
+        const int64_t entry_size = read_u32(file, info->order);
+        const uint32_t tag = read_u32(file, info->order);
+        const int64_t position = stream_tell(file);
+        const uint16_t note_order = read_u16(file, info->order);
+        if (tag == kMakerNoteTag) read_canon_maker_note(position + 8, 0, note_order, info);
+        if (entry_size < kCtmdEntryHeader) break;
+        t += entry_size;
+      }
+    }
+    start += size;
+  }
+  info->order = kByteOrderMotorola;
+}
+
+// The TIFF structures Canon stores in boxes CMT1 to CMT4: IFD0, the EXIF IFD, the maker note
+// and the GPS IFD, each behind its own TIFF header.
+void read_tiff_box(_QVImageInfo* info, char which, int64_t base) {
+  FILE* file = info->ifp;
+  seek_or_end(file, base);
+  const uint16_t order = read_u16(file, kByteOrderMotorola);
+  info->order = static_cast<int16_t>(order);
+  switch (which) {
+    case '1':
+      read_tiff_ifd(base, 8, info);
+      break;
+    case '2':
+      read_exif_ifd(base, 8, info);
+      break;
+    case '3':
+      read_canon_maker_note(base, 8, order, info);
+      break;
+    case '4':
+      if (plist_t dictionary = plist_new_dict()) {
+        seek_or_end(file, base + 8);
+        read_gps_ifd(info, file, static_cast<int16_t>(order), base, dictionary);
+        replace_dictionary(info->gps_metadata_dict, dictionary);
+      }
+      break;
+  }
+  info->order = kByteOrderMotorola;
+}
+
+void read_preview_uuid(_QVImageInfo* info) {
+  FILE* file = info->ifp;
+  skip(file, 24);
+  if (!is(read_fourcc(file), "PRVW")) return;
+  skip(file, 12);
+  info->thumb_length = read_u32(file, kByteOrderMotorola);
+  info->thumb_offset = stream_tell(file);
+  info->thumb_width = info->thumb_height = 0;
+}
+
+void read_chunk_offsets(_QVImageInfo* info, const FileState& file_state, ListState* list) {
+  skip(info->ifp, 12);
+  const int64_t offset = read_u32(info->ifp, kByteOrderMotorola);  // the low half
+  if (file_state.track == kPreviewTrack) return;
+  if (file_state.track == kRawTrack) {
+    info->data_offset = offset;
+    info->load_raw = load_canon_cr3_libraw_raw;
+  } else if (list->ctmd_records != 0) {
+    read_ctmd_records(info, offset, list->ctmd_records);
+    list->ctmd_records = 0;
+  }
+}
+
+void walk_boxes(_QVImageInfo* info, FileState* file_state, int64_t start, int64_t end, int depth);
+
+// One box at `position`; returns the position of the next, or `end` when the walk stops.
+int64_t read_box(_QVImageInfo* info, FileState* file_state, ListState* list, int64_t position,
+                 int64_t end, int depth) {
+  FILE* file = info->ifp;
+  seek_or_end(file, position);
+  uint64_t size = read_u32(file, kByteOrderMotorola);
+  const FourCC type = read_fourcc(file);
+  int64_t header = 8;
+  if (size == 1) {
+    size = read_u64(file, kByteOrderMotorola);
+    header = 16;
+  } else if (size == 0) {
+    size = uint64_t(end - position);
+  }
+  // A box shorter than its own header would not move the walk on.
+  if (size < uint64_t(header)) return end;
+  const int64_t box_end = size >= uint64_t(end - position) ? end : position + int64_t(size);
+  const int64_t content = position + header;
+  if (is(type, "moov") || is(type, "trak") || is(type, "mdia") || is(type, "minf") ||
+      is(type, "stbl")) {
+    walk_boxes(info, file_state, content, box_end, depth + 1);
+  } else if (is(type, "tkhd")) {
+    skip(file, 12);
+    file_state->track = read_u32(file, kByteOrderMotorola);
+  } else if (is(type, "stsd")) {
+    skip(file, 12);
+    if (is(read_fourcc(file), "CTMD")) {
+      skip(file, 8);
+      list->ctmd_records = read_u32(file, kByteOrderMotorola);
+    }
+  } else if (is(type, "uuid")) {
+    uint8_t uuid[4];
+    read_bytes(file, uuid, sizeof uuid);
+    if (std::memcmp(uuid, kCanonMetadataUuid, 4) == 0) {
+      walk_boxes(info, file_state, content + 16, box_end, depth + 1);
+    } else if (std::memcmp(uuid, kCanonPreviewUuid, 4) == 0) {
+      read_preview_uuid(info);
+    }
+  } else if (is(type, "co64")) {
+    read_chunk_offsets(info, *file_state, list);
+  } else if (is(type, "CMT1") || is(type, "CMT2") || is(type, "CMT3") || is(type, "CMT4")) {
+    read_tiff_box(info, type[3], content);
+  }
+  return box_end;
+}
+
+void walk_boxes(_QVImageInfo* info, FileState* file_state, int64_t start, int64_t end, int depth) {
+  if (depth > kMaxBoxNesting) return;
+  ListState list;
+  for (int64_t position = start; position < end;) {
+    position = read_box(info, file_state, &list, position, end, depth);
+  }
+}
+
+// The defaults of every CR3 file, before its boxes are read.
+void set_cr3_defaults(_QVImageInfo* info) {
+  info->error_code = 0;
+  info->quick_interpolate = 0;
+  info->demosaicType = -1;
+  info->verbose = info->use_auto_wb = info->use_camera_wb = 0;
+  release_block(info->getbits_buf);
+  info->colorspaceIsAdobeRGB = false;
+  info->cameraLensCorrectionDistortionEnabled = true;
+  info->cameraLensCorrectionVignettingEnabled = true;
+  info->cameraLensCorrectionTCAEnabled = true;
+  info->has_dng_bad_pixel_constant = false;
+  std::fill(std::begin(info->iso_speed), std::end(info->iso_speed), kExifShortAbsent);
+  for (uint16_t* field :
+       {&info->flash, &info->exposure_mode, &info->exposure_program, &info->metering_mode,
+        &info->light_source, &info->white_balance, &info->orientation, &info->focal_plane_units,
+        &info->subj_distance_range, &info->scene_capture_type, &info->sensing_method}) {
+    *field = kExifShortAbsent;
+  }
+  info->phase_one_eip_offset = kNotEipMember;
+  info->sensorFormatFactor = 0.0f;
+  for (char* text : {info->date_time_org, info->date_time_org_subsecs, info->date_time,
+                     info->date_time_subsecs}) {
+    text[0] = '\0';
+  }
+  info->lens_name_str[0] = '\0';
+  info->lensID[0] = 0;
+  info->fuji_width = info->fuji_final_img_width = info->fuji_final_img_height = 0;
+  info->fuji_full_width = info->fuji_full_height = 0;
+  info->fuji_digi_tc_active = false;
+  info->fuji_digi_tc_crop_top = info->fuji_digi_tc_crop_left = 0;
+  info->fuji_digi_tc_crop_height = info->fuji_digi_tc_crop_width = 0;
+  info->olympus_crop_frame_left = info->olympus_crop_frame_right = 0;
+  info->olympus_crop_frame_top = info->olympus_crop_frame_bottom = 0;
+  std::fill_n(info->focal_plane_x_resolution, 2, 0u);
+  std::fill_n(info->focal_plane_y_resolution, 2, 0u);
+  info->camera_analog_balance_red = info->camera_analog_balance_green =
+      info->camera_analog_balance_blue = 1.0f;
+  info->sony_black = info->sony_white = 0;
+  std::fill_n(info->sony_sraw_mul, 3, 1.0f);
+  info->sony_raw_valid_width = info->sony_raw_valid_height = 0;
+  info->has_canon_color_data_black = info->has_canon_color_data_white = false;
+  info->data_length_canon_dual_pixel = 0;
+  info->cfa_pix_canon_dual_pixel = nullptr;
+  info->is_phase_one_achro = false;
+  clear_cancel_loading(info);
+  std::fill_n(info->gps_latitude, 6, 0u);
+  std::fill_n(info->gps_longitude, 6, 0u);
+}
+
+// The "crx " and "isom" brands among the file type box's compatible brands in the head.
+bool has_cr3_brands(const uint8_t head[kHeadSize], int64_t file_size) {
+  uint64_t size = load_u32(head, kByteOrderMotorola);
+  int brands = 16;
+  if (size == 1) {
+    size = load_u64(head + 8, kByteOrderMotorola);
+    brands = 24;
+  } else if (size == 0) {
+    size = uint64_t(std::max<int64_t>(file_size, 0));
+  }
+  bool crx = false, isom = false;
+  for (uint64_t at = uint64_t(brands); at + 4 <= std::min<uint64_t>(size, kHeadSize); at += 4) {
+    crx = crx || std::memcmp(head + at, "crx ", 4) == 0;
+    isom = isom || std::memcmp(head + at, "isom", 4) == 0;
+  }
+  return crx && isom;
+}
+
+int64_t file_type_box_end(const uint8_t head[kHeadSize], int64_t file_size) {
+  const uint64_t size = load_u32(head, kByteOrderMotorola);
+  if (size == 1) {
+    const uint64_t large = load_u64(head + 8, kByteOrderMotorola);
+    return large > uint64_t(std::numeric_limits<int64_t>::max()) ? file_size : int64_t(large);
+  }
+  return size == 0 ? file_size : int64_t(size);
+}
+
+constexpr uint32_t kAnyIso = std::numeric_limits<uint32_t>::max();
+
+// Baseline exposure in ISO bands: each band runs to its last ISO (inclusive).
+struct ExposureBand {
+  uint32_t last_iso;
+  float exposure;
+};
+
+struct Cr3Model {
+  std::array<uint32_t, 5> ids;         // zero-padded
+  std::array<ExposureBand, 10> bands;  // up to the band ending at kAnyIso; none: unchanged
+  const char* settings_name = nullptr;
+};
+
+// clang-format off
+constexpr Cr3Model kCr3Models[] = {
+    {{0x80000421, 0x40000218},
+     {{{99, -0.63f}, {199, 0.07f}, {399, 0.06f}, {6399, -0.06f}, {51199, -0.16f},
+       {kAnyIso, -0.17f}}}},
+    {{0x80000424}, {{{99, -0.47f}, {199, 0.38f}, {399, 0.43f}, {6399, 0.42f}, {kAnyIso, 0.17f}}}},
+    {{0x80000428}, {{{99, -0.68f}, {100, 0.16f}, {200, 0.23f}, {kAnyIso, 0.2f}}}},
+    {{0x80000433}, {{{99, -0.68f}, {399, 0.32f}, {6399, 0.3f}, {kAnyIso, 0.15f}}}},
+    {{0x80000435}, {{{100, -0.5f}, {200, -0.18f}, {kAnyIso, -0.16f}}}, "EOS 850D"},
+    {{0x80000436}, {{{100, -0.12f}, {200, 0.2f}, {kAnyIso, 0.18f}}}, "EOS 250D"},
+    {{0x80000437, 0x811}, {{{100, 0.16f}, {200, 0.23f}, {kAnyIso, 0.2f}}}},
+    {{0x80000450, 0x80000495}, {{{99, -0.6f}, {200, 0.1f}, {kAnyIso, 0.08f}}}},
+    {{0x80000453},
+     {{{99, -0.53f}, {199, 0.37f}, {399, 0.46f}, {51199, 0.19f}, {kAnyIso, 0.27f}}}},
+    {{0x80000464, 0x80000497}, {{{100, 0.08f}, {399, 0.15f}, {kAnyIso, 0.02f}}}},
+    {{0x80000465, 0x80000480, 0x80000516},
+     {{{100, -0.04f}, {199, 0.13f}, {399, 0.08f}, {kAnyIso, 0.06f}}}},
+    {{0x80000468, 0x412, 0x812}, {{{100, 0.02f}, {200, 0.3f}, {kAnyIso, 0.28f}}}},
+    {{0x80000481, 0x80000487},
+     {{{99, -1.01f}, {199, -0.06f}, {399, 0.03f}, {204799, 0.01f}, {kAnyIso, -0.31f}}}},
+    {{0x80000496, 0x80000517, 0x80000518, 0x80000543, 0x40000227},
+     {{{99, -0.68f}, {199, 0.27f}, {399, 0.36f}, {204799, 0.34f}, {kAnyIso, 0.02f}}}},
+    // ISO 1250 has a value of its own among the higher settings.
+    {{0x80000498},
+     {{{100, -0.05f}, {159, 0.05f}, {199, -0.11f}, {299, 0.37f}, {399, -0.2f}, {639, 0.16f},
+       {799, -0.4f}, {1249, -0.09f}, {1250, -0.65f}, {kAnyIso, -0.09f}}}},
+    {{0x804, 0x808}, {{{kAnyIso, 0.13f}}}},
+    {{0x805}, {}},
+};
+// clang-format on
+
+const Cr3Model* find_cr3_model(uint32_t id) {
+  if (id == 0) return nullptr;
+  for (const Cr3Model& model : kCr3Models) {
+    if (std::find(model.ids.begin(), model.ids.end(), id) != model.ids.end()) return &model;
+  }
+  return nullptr;
+}
+
+// Returns false for a model identifier the table does not list.
+bool set_baseline_exposure(_QVImageInfo* info) {
+  const Cr3Model* model = find_cr3_model(info->canon_model_id);
+  if (model == nullptr) return false;
+  if (model->settings_name != nullptr) replace_text(info->model_for_settings, model->settings_name);
+  const uint32_t iso = info->iso_speed[0];
+  for (const ExposureBand& band : model->bands) {
+    if (band.last_iso == 0) break;
+    if (iso <= band.last_iso) {
+      info->camera_base_exp = band.exposure;
+      break;
+    }
+  }
+  return true;
+}
+
+void release_ifd_records(_QVImageInfo* info) {
+  for (_TIFF_ImageData*& slot : info->tiff_img_data) release_tiff_image_data(slot);
+  info->ifd_count = 0;
+}
+
+}  // namespace
+
+void read_bmff_boxes(_QVImageInfo* info, int64_t end) {
+  const int16_t saved_order = info->order;
+  info->order = kByteOrderMotorola;
+  FileState file_state;
+  walk_boxes(info, &file_state, stream_tell(info->ifp), end, 0);
+  info->order = saved_order;
+}
+
+void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
+  info->raw_height = info->raw_width = 0;
+  info->load_raw = nullptr;
+  const int64_t file_size = stream_size(info->ifp);
+  if (!has_cr3_brands(head, file_size)) return;
+  set_cr3_defaults(info);
+  seek_or_end(info->ifp, file_type_box_end(head, file_size));
+  read_bmff_boxes(info, file_size);
+  // The IFD0 of the first box leaves a per-IFD record no rule reads.
+  release_ifd_records(info);
+  info->cr2_slice[0] = 0;
+  info->identification_complete = 1;
+  if (!set_baseline_exposure(info)) {
+    info->load_raw = nullptr;
+    info->raw_height = info->raw_width = 0;
+  }
+}

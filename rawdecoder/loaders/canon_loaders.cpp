@@ -1,0 +1,179 @@
+#include "rawdecoder/loaders/canon_loaders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "rawdecoder/curve_table.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/record_heap.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+// Where a frame's decode ended. A skipped frame (too large for the buffer, or slices that do not
+// make up the stored frame) still lets the CR2 loader apply its curve and load the second frame.
+enum class FrameResult { kDecoded, kSkipped, kFailed, kCancelled };
+
+// The stored frame, raw_width x raw_height samples, when `target` holds all of it.
+std::optional<uint64_t> stored_frame_samples(const _QVImageInfo* info, const uint16_t* target) {
+  if (info->raw_width <= 0 || info->raw_height <= 0) return std::nullopt;
+  const std::optional<uint64_t> samples = sample_count({info->raw_width, info->raw_height});
+  if (!buffer_holds(target, info->cfa_pix_size, samples)) return std::nullopt;
+  return samples;
+}
+
+// Slices must tile the stored width exactly and the stream must hold every row of them;
+// anything else would scramble the frame or read past the decoded samples.
+bool slices_fit(const _QVImageInfo* info, uint64_t decoded, std::optional<uint64_t> frame) {
+  const uint16_t* s = info->cr2_slice;
+  return s[1] > 0 && uint64_t{s[0]} * s[1] + s[2] == uint64_t(info->raw_width) && frame &&
+         *frame <= decoded;
+}
+
+// Slice after slice, each row by row: the stored frame's columns s * w to s * w + w_s - 1.
+void unslice(const _QVImageInfo* info, const uint16_t* decoded, uint16_t* target) {
+  const uint64_t raw_width = uint64_t(info->raw_width), raw_height = uint64_t(info->raw_height);
+  const uint64_t slices = info->cr2_slice[0], slice_width = info->cr2_slice[1];
+  for (uint64_t s = 0; s <= slices; ++s) {
+    const uint64_t width = s < slices ? slice_width : info->cr2_slice[2];
+    for (uint64_t row = 0; row < raw_height; ++row) {
+      std::memcpy(target + row * raw_width + s * slice_width, decoded, width * sizeof(uint16_t));
+      decoded += width;
+    }
+  }
+}
+
+int32_t open_code(LjpegOpenResult result) {
+  switch (result) {
+    case LjpegOpenResult::kReady:
+      return 0;
+    case LjpegOpenResult::kNoInputBuffer:
+      return kCanonDecoderBuffer;
+    case LjpegOpenResult::kBadFrame:
+      return kCanonFrameHeader;
+    case LjpegOpenResult::kBadScan:
+      return kCanonScanHeader;
+    case LjpegOpenResult::kBadSetup:
+      return kCanonDecoderSetup;
+  }
+  return kCanonDecoderSetup;
+}
+
+// Decodes the lossless-JPEG stream at the stream's position into `target` (cfa_pix_size bytes),
+// through a work buffer when the frame is sliced. The decoder state is linked to the record
+// (dcPtr) only while it runs.
+FrameResult decode_canon_frame(_QVImageInfo* info, uint16_t* target) {
+  if (target == nullptr) {
+    info->error_code = kLoaderOutputTooSmall;
+    return FrameResult::kFailed;
+  }
+  DecompressInfo state;
+  LjpegRecordLink link(info, &state);
+  if (const int32_t code = open_code(ljpeg_open(&state, info->ifp, false)); code != 0) {
+    info->error_code = code;
+    return FrameResult::kFailed;
+  }
+  const uint64_t capacity = info->cfa_pix_size / sizeof(uint16_t);
+  const uint64_t decoded = ljpeg_row_samples(&state, false) * uint64_t(state.image_height);
+  if (decoded > capacity) {
+    info->error_code = kLoaderOutputTooSmall;
+    return FrameResult::kSkipped;
+  }
+  const bool sliced = info->cr2_slice[0] != 0;
+  if (sliced && !slices_fit(info, decoded, stored_frame_samples(info, target))) {
+    info->error_code = kLoaderDataError;
+    return FrameResult::kSkipped;
+  }
+  HeapArray<uint16_t> work;
+  if (sliced) {
+    work = heap_array_zeroed<uint16_t>(decoded);
+    if (!work) {
+      info->error_code = kCanonSliceBuffer;
+      return FrameResult::kFailed;
+    }
+  }
+  const std::span<uint16_t> out(sliced ? work.get() : target, sliced ? decoded : capacity);
+  if (!ljpeg_set_output(&state, out, false)) {
+    info->error_code = kLoaderDataError;
+    return FrameResult::kSkipped;
+  }
+  state.ssss16_extra_bits = ljpeg_ssss16_extra_bits_for(info->dng_version) ? 1 : 0;
+  ljpeg_decode_rows(&state);
+  if (loader_cancelled(info)) return FrameResult::kCancelled;
+  if (state.status != 0) loader_data_error(info);
+  if (sliced) unslice(info, work.get(), target);
+  return FrameResult::kDecoded;
+}
+
+// The masked columns m/2 to m-1 of the rows between the trims give the black level; a margin
+// without rows or wider than the frame leaves it as identified.
+void measure_margin_black(_QVImageInfo* info) {
+  const int64_t margin = info->canon_black_margin;
+  if (margin <= 0 || margin > info->raw_width || !stored_frame_samples(info, info->cfa_pix)) return;
+  const int64_t top = std::max(0, info->top_trim);
+  const int64_t end = int64_t{info->raw_height} - std::max(0, info->bottom_trim);
+  if (end <= top) return;
+  const int64_t first_column = margin / 2;
+  uint64_t sum = 0;
+  for (int64_t row = top; row < end; ++row) {
+    const uint16_t* samples = info->cfa_pix + row * info->raw_width;
+    for (int64_t column = first_column; column < margin; ++column) sum += samples[column];
+  }
+  info->black = static_cast<int32_t>(sum / uint64_t((end - top) * (margin - first_column)));
+}
+
+// The file's tone curve over the stored frame (as much of it as cfa_pix holds); its entry 200 is
+// the black level and its last entry the white level.
+void apply_tone_curve(_QVImageInfo* info) {
+  if (info->curve_length == 0 || info->curve_offset == 0) return;
+  std::vector<uint16_t> curve(kCurveTableSize);
+  read_curve_table(curve.data(), info);
+  const uint32_t length = std::min<uint32_t>(info->curve_length, kCurveTableSize);
+  const uint16_t last = curve[length - 1];
+  if (info->cfa_pix != nullptr && info->raw_width > 0 && info->raw_height > 0) {
+    const uint64_t samples = std::min(uint64_t(info->raw_width) * uint64_t(info->raw_height),
+                                      info->cfa_pix_size / sizeof(uint16_t));
+    for (uint16_t& v : std::span(info->cfa_pix, samples)) v = v < length ? curve[v] : last;
+  }
+  info->black = curve[200];
+  info->maximum = last;
+}
+
+}  // namespace
+
+void load_canon_cr2_raw(_QVImageInfo* info) {
+  try {
+    switch (decode_canon_frame(info, info->cfa_pix)) {
+      case FrameResult::kFailed:
+      case FrameResult::kCancelled:
+        return;
+      case FrameResult::kDecoded:
+        measure_margin_black(info);
+        break;
+      case FrameResult::kSkipped:
+        break;
+    }
+    apply_tone_curve(info);
+    if (info->data_length_canon_dual_pixel != 0) load_canon_dual_pixel_raw(info);
+  } catch (const std::bad_alloc&) {
+    info->error_code = kStatusOutOfMemory;
+  }
+}
+
+void load_canon_dual_pixel_raw(_QVImageInfo* info) {
+  try {
+    if (!stream_seek(info->ifp, info->data_offset_canon_dual_pixel)) {
+      info->error_code = kCanonDualPixelSeek;
+      return;
+    }
+    decode_canon_frame(info, info->cfa_pix_canon_dual_pixel);
+  } catch (const std::bad_alloc&) {
+    info->error_code = kStatusOutOfMemory;
+  }
+}

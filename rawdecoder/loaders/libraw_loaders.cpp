@@ -1,0 +1,169 @@
+#include "rawdecoder/loaders/libraw_loaders.h"
+
+#include <libraw/libraw.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/record_heap.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+// LibRaw's option that keeps it from reporting data errors through a callback of its own.
+constexpr unsigned kLibRawInitFlags = LIBRAW_OPIONS_NO_DATAERR_CALLBACK;
+
+struct LibRawCodes {
+  int32_t init;
+  int32_t no_memory;
+  int32_t open;
+  int32_t unpack;
+  int32_t size;
+};
+constexpr LibRawCodes kFamilyA{kLibRawInitFailedA, kLibRawOutOfMemoryA, kLibRawOpenFailedA,
+                               kLibRawUnpackFailedA, kLibRawSizeMismatchA};
+constexpr LibRawCodes kFamilyB{kLibRawFailedB, kLibRawFailedB, kLibRawFailedB, kLibRawFailedB,
+                               kLibRawFailedB};
+
+struct LibRawCloser {
+  void operator()(libraw_data_t* handle) const noexcept { libraw_close(handle); }
+};
+
+// One loader's handle: made by its first load and kept for the process. Loads through the same
+// loader may overlap (an interactive and a batch processor), so each holds the mutex while it
+// uses the handle.
+struct LibRawSlot {
+  std::mutex mutex;
+  std::unique_ptr<libraw_data_t, LibRawCloser> handle;
+};
+
+int continue_unpacking(void* data, enum LibRaw_progress stage, int iteration, int expected) {
+  return libraw_progress_continue(data, stage, iteration, expected);
+}
+
+// Ends every load that reached LibRaw: the handle is recycled for the next load, not closed.
+class RecycleAtExit {
+ public:
+  explicit RecycleAtExit(libraw_data_t* handle) : handle_(handle) {}
+  ~RecycleAtExit() { libraw_recycle(handle_); }
+  RecycleAtExit(const RecycleAtExit&) = delete;
+  RecycleAtExit& operator=(const RecycleAtExit&) = delete;
+
+ private:
+  libraw_data_t* handle_;
+};
+
+// The raw member of an EIP package exists only inside the package, so LibRaw gets its bytes
+// from the load's stream (a window onto the member) rather than a path.
+bool read_member_bytes(_QVImageInfo* info, std::vector<uint8_t>* bytes) {
+  const int64_t size = stream_size(info->ifp);
+  if (size <= 0 || !stream_seek(info->ifp, 0)) return false;
+  bytes->resize(static_cast<size_t>(size));
+  return read_bytes(info->ifp, bytes->data(), bytes->size()) == bytes->size();
+}
+
+// LibRaw's frame when it is exactly the stored frame identification found, as one 16-bit plane.
+bool frame_matches(const _QVImageInfo* info, const libraw_rawdata_t& raw) {
+  return raw.raw_image != nullptr && raw.sizes.raw_width == info->raw_width &&
+         raw.sizes.raw_height == info->raw_height &&
+         raw.sizes.raw_pitch == 2u * raw.sizes.raw_width;
+}
+
+void unpack_into_record(_QVImageInfo* info, libraw_data_t* handle, const LibRawCodes& codes) {
+  RecycleAtExit recycle(handle);
+  const bool member = info->phase_one_eip_offset != kNotEipMember;
+  std::vector<uint8_t> member_bytes;
+  HeapArray<char> path;
+  try {
+    if (member) {
+      if (!read_member_bytes(info, &member_bytes)) {
+        info->error_code = codes.open;
+        return;
+      }
+    } else {
+      path = heap_text(info->file_path_weak_ptr);
+      if (!path) {
+        info->error_code = codes.no_memory;
+        return;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    info->error_code = codes.no_memory;
+    return;
+  }
+  const int opened = member ? libraw_open_buffer(handle, member_bytes.data(), member_bytes.size())
+                            : libraw_open_file(handle, path.get());
+  if (opened != LIBRAW_SUCCESS) {
+    info->error_code = codes.open;
+    return;
+  }
+  if (libraw_unpack(handle) != LIBRAW_SUCCESS) {
+    info->error_code = codes.unpack;
+  } else if (!frame_matches(info, handle->rawdata)) {
+    info->error_code = codes.size;
+  } else {
+    const libraw_rawdata_t& raw = handle->rawdata;
+    std::memcpy(info->cfa_pix, raw.raw_image, size_t{raw.sizes.raw_pitch} * raw.sizes.raw_height);
+  }
+  libraw_recycle_datastream(handle);
+}
+
+void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes& codes) {
+  if (info->cfa_pix == nullptr) {
+    info->error_code = kLibRawMissingInput;
+    return;
+  }
+  if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
+                    sample_count({info->raw_width, info->raw_height}))) {
+    info->error_code = kLoaderOutputTooSmall;
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(slot.mutex);
+  if (!slot.handle) {
+    slot.handle.reset(libraw_init(kLibRawInitFlags));
+    if (!slot.handle) {
+      info->error_code = codes.init;
+      return;
+    }
+    libraw_set_progress_handler(slot.handle.get(), continue_unpacking, nullptr);
+  }
+  if (info->file_path_weak_ptr == nullptr) {
+    info->error_code = kLibRawMissingInput;
+    slot.handle.reset();
+    return;
+  }
+  unpack_into_record(info, slot.handle.get(), codes);
+}
+
+enum LibRawLoader { kSony, kOlympus, kHasselblad, kHasselblad2, kPanasonic, kCanonCr3, kLoaders };
+
+LibRawSlot& slot_of(LibRawLoader loader) {
+  static LibRawSlot slots[kLoaders];
+  return slots[loader];
+}
+
+}  // namespace
+
+void load_sony_libraw_raw(_QVImageInfo* info) {
+  hand_off_to_libraw(info, slot_of(kSony), kFamilyA);
+}
+void load_olympus_libraw_raw(_QVImageInfo* info) {
+  hand_off_to_libraw(info, slot_of(kOlympus), kFamilyA);
+}
+void load_hasselblad_libraw_raw(_QVImageInfo* info) {
+  hand_off_to_libraw(info, slot_of(kHasselblad), kFamilyB);
+}
+void load_hasselblad_libraw2_raw(_QVImageInfo* info) {
+  hand_off_to_libraw(info, slot_of(kHasselblad2), kFamilyB);
+}
+void load_panasonic_libraw_raw(_QVImageInfo* info) {
+  hand_off_to_libraw(info, slot_of(kPanasonic), kFamilyB);
+}
+void load_canon_cr3_libraw_raw(_QVImageInfo* info) {
+  hand_off_to_libraw(info, slot_of(kCanonCr3), kFamilyA);
+}

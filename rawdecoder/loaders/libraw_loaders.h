@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+struct _QVImageInfo;
+
+// Loaders that hand compressed raw variants the decoder does not read itself to LibRaw, and copy
+// its unpacked 16-bit CFA frame into cfa_pix when LibRaw's frame has exactly the raw_width x
+// raw_height that identification found. Each keeps one LibRaw handle for the process, used by
+// one load at a time. Loads of EIP members hand LibRaw the member's bytes, not the package.
+
+// Codes of the loaders, by family: Sony, Olympus and CR3 (A); Hasselblad and Panasonic (B).
+inline constexpr int32_t kLibRawMissingInput = -9292;  // no cfa_pix, or no file path
+inline constexpr int32_t kLibRawInitFailedA = -2004;
+inline constexpr int32_t kLibRawOutOfMemoryA = -2003;
+inline constexpr int32_t kLibRawOpenFailedA = -2002;
+inline constexpr int32_t kLibRawUnpackFailedA = -2001;
+inline constexpr int32_t kLibRawSizeMismatchA = -2000;
+inline constexpr int32_t kLibRawFailedB = -9110;  // every LibRaw failure of family B
+
+void load_sony_libraw_raw(_QVImageInfo* info);
+void load_olympus_libraw_raw(_QVImageInfo* info);
+void load_hasselblad_libraw_raw(_QVImageInfo* info);
+void load_hasselblad_libraw2_raw(_QVImageInfo* info);
+void load_panasonic_libraw_raw(_QVImageInfo* info);
+void load_canon_cr3_libraw_raw(_QVImageInfo* info);

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/lossless_jpeg_encoder.h"
+#include "tests/support/tiff_builder.h"
+
+// Kit-made Canon CR2 files: IFD0 with the names, a preview strip and the EXIF IFD with a Canon
+// maker note (model identifier, sensor info, colour data of 1250 values, version 6), IFD1 with
+// a JPEG thumbnail, IFD2 a small RGB strip, IFD3 the lossless-JPEG raw stream in Canon's slices,
+// and optionally IFD4 with a dual-pixel frame.
+namespace canon_fixtures {
+
+using test_support::ByteOrder;
+using test_support::CanonSlices;
+using test_support::JpegComponent;
+using test_support::LjpegPrediction;
+using test_support::LosslessJpegOptions;
+using test_support::MakerNoteLayout;
+using test_support::TiffBuilder;
+using test_support::TiffIfd;
+using test_support::TiffType;
+
+inline const std::vector<uint8_t> kPreviewJpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 4, 1, 2, 0xFF, 0xD9};
+inline const std::vector<uint8_t> kThumbnailJpeg = {0xFF, 0xD8, 0xFF, 0xC4, 0, 2, 0xFF, 0xD9};
+
+struct Cr2Spec {
+  ByteOrder order = ByteOrder::little;
+  std::string model = "Canon EOS 550D";
+  uint32_t model_id = 0x80000270;  // "EOS 550D": F49 and the ISO correction for 16383
+  int32_t raw_width = 24;
+  int32_t raw_height = 6;
+  int components = 2;
+  int precision = 14;
+  CanonSlices slices{1, 12, 12};
+  // Sensor info: first and last column and row of the image area.
+  std::array<uint16_t, 4> image_area{0, 0, 23, 5};
+  std::array<uint16_t, 4> as_shot{2100, 1000, 1000, 1500};  // R G G B levels
+  uint16_t black = 0;                                       // the four colour-data blacks
+  uint16_t white = 15000;
+  uint16_t iso = 200;
+  bool dual_pixel = false;
+};
+
+// A picture of raw_width x raw_height samples below 2^precision, distinct by `seed`.
+inline std::vector<uint16_t> cr2_picture(const Cr2Spec& spec, int seed = 0) {
+  std::vector<uint16_t> v(uint64_t(spec.raw_width) * uint64_t(spec.raw_height));
+  const uint32_t top = (1u << spec.precision) - 1;
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i] = static_cast<uint16_t>((i * 131 + 17 + uint32_t(seed) * 1009) % top);
+  }
+  return v;
+}
+
+// The raw stream of a picture: stored slice after slice, coded in lines of raw_width samples
+// (raw_width / components MCUs of `components` samples).
+inline std::vector<uint8_t> cr2_stream(const Cr2Spec& spec, const std::vector<uint16_t>& picture) {
+  LosslessJpegOptions o;
+  o.precision = spec.precision;
+  o.predictor = 1;
+  o.components.clear();
+  for (int k = 0; k < spec.components; ++k) {
+    o.components.push_back(JpegComponent{static_cast<uint8_t>(k + 1), 1, 1, uint8_t(k % 2)});
+  }
+  o.mcus_per_line = spec.raw_width / spec.components;
+  o.lines = spec.raw_height;
+  std::vector<uint16_t> stream_order = picture;
+  if (spec.slices.count != 0) {
+    stream_order =
+        test_support::canon_slice_order(picture, spec.raw_width, spec.raw_height, spec.slices);
+  }
+  return test_support::encode_lossless_jpeg(o, stream_order);
+}
+
+// The colour data: 1250 values of layout version 6 (as shot at 63, black levels at 715, white
+// at 720).
+inline std::vector<int64_t> cr2_color_data(const Cr2Spec& spec) {
+  std::vector<int64_t> values(1250, 0);
+  values[0] = 6;
+  for (int k = 0; k < 4; ++k) {
+    values[63 + k] = spec.as_shot[k];
+    values[715 + k] = spec.black;
+  }
+  values[720] = spec.white;
+  return values;
+}
+
+// The dual-pixel frame, when the spec asks for one, is cr2_picture(spec, 1).
+inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
+                                            const std::vector<uint16_t>& picture) {
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd0 = tiff.add_ifd();
+  ifd0.set(0x0100, TiffType::u16, {64});
+  ifd0.set(0x0101, TiffType::u16, {1});
+  ifd0.set(0x0103, TiffType::u16, {6});
+  ifd0.set_ascii(0x010F, "Canon");
+  ifd0.set_ascii(0x0110, spec.model);
+  ifd0.set_strips({kPreviewJpeg});
+  TiffIfd& exif = ifd0.exif_ifd();
+  exif.set_rationals(0x829A, {{1, 125}});
+  exif.set_rationals(0x829D, {{56, 10}});
+  exif.set(0x8827, TiffType::u16, {spec.iso});
+  exif.set_rationals(0x920A, {{50, 1}});
+  TiffIfd& note = exif.set_maker_note_ifd(MakerNoteLayout{{}, spec.order, std::nullopt});
+  note.set(0x0010, TiffType::u32, {spec.model_id});
+  std::vector<int64_t> sensor(17, 0);
+  sensor[0] = 34;
+  sensor[1] = spec.raw_width;
+  sensor[2] = spec.raw_height;
+  for (int k = 0; k < 4; ++k) sensor[5 + k] = spec.image_area[k];
+  note.set(0x00E0, TiffType::u16, sensor);
+  note.set(0x4001, TiffType::u16, cr2_color_data(spec));
+
+  TiffIfd& ifd1 = tiff.add_ifd();
+  ifd1.set(0x0103, TiffType::u16, {6});
+  ifd1.set_offsets(0x0201, TiffType::u32, {ifd1.add_payload(kThumbnailJpeg)});
+  ifd1.set(0x0202, TiffType::u32, {int64_t(kThumbnailJpeg.size())});
+
+  TiffIfd& ifd2 = tiff.add_ifd();
+  ifd2.set(0x0100, TiffType::u16, {2});
+  ifd2.set(0x0101, TiffType::u16, {2});
+  ifd2.set(0x0102, TiffType::u16, {8, 8, 8});
+  ifd2.set(0x0106, TiffType::u16, {2});
+  ifd2.set_strips({std::vector<uint8_t>(12, 0x40)});
+
+  TiffIfd& raw = tiff.add_ifd();
+  raw.set(0x0103, TiffType::u16, {6});
+  raw.set(0xC640, TiffType::u16, {spec.slices.count, spec.slices.width, spec.slices.last_width});
+  raw.set_strips({cr2_stream(spec, picture)});
+  if (spec.dual_pixel) tiff.add_ifd().set_strips({cr2_stream(spec, cr2_picture(spec, 1))});
+  return tiff.bytes();
+}
+
+}  // namespace canon_fixtures
