@@ -371,6 +371,7 @@ LosslessJpegStream encode_lossless_jpeg(const LosslessJpegOptions& o,
   }
   if (!o.separate_dht_segments) stream.headers.push_back(dht);
   stream.headers.push_back(frame_header(o));
+  if (o.camera_frame_filler && o.components.size() == 1) stream.headers.push_back({0, {0x00}});
   if (o.restart_lines > 0 || o.restart_interval) {
     JpegSegment dri{kDri, {}};
     put_u16(dri.payload,

@@ -70,6 +70,8 @@ struct LosslessJpegOptions {
   std::optional<uint16_t> restart_interval;  // DRI value; default restart_lines x mcus_per_line
   std::optional<RestartMarkerFault> wrong_marker;
   bool category16_extra_bits = false;  // 16 more bits after every difference of category 16
+  // The byte cameras write after a one-component frame segment outside DNG files.
+  bool camera_frame_filler = false;
   // SOF X; default MCUs x largest h, as T.81 counts samples (a reader that takes X as its
   // MCU count wants mcus_per_line here).
   std::optional<uint16_t> frame_width;

@@ -29,6 +29,7 @@ LosslessJpegOptions tree_options(int width, int height, int precision) {
   o.prediction = LjpegPrediction::running_columns;
   o.mcus_per_line = width;
   o.lines = height;
+  o.camera_frame_filler = true;
   return o;
 }
 
@@ -262,6 +263,7 @@ std::vector<uint8_t> hasselblad_file(const std::vector<uint16_t>& image, int wid
   o.precision = 16;
   o.mcus_per_line = 1;
   o.lines = 1;
+  o.camera_frame_filler = true;
   o.tables[0] = test_support::HuffmanTable::optimal(frequencies);
   auto stream = test_support::encode_lossless_jpeg(o, std::vector<int32_t>{0x8000});
   const auto codes = test_support::huffman_codes(o.tables[0]);

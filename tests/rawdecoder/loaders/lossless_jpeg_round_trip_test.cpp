@@ -140,7 +140,10 @@ TEST_P(LosslessJpegRoundTrip, DecodesWhatTheEncoderWrote) {
       const auto order = test_support::canon_slice_order(image, width, height, c.slices);
       stream_order.assign(order.begin(), order.end());
     }
-    loader_tests::LoaderRecord r(test_support::encode_lossless_jpeg(o, stream_order).bytes());
+    LosslessJpegOptions camera_options = o;
+    camera_options.camera_frame_filler = !c.extra_bits;  // outside DNG files
+    loader_tests::LoaderRecord r(
+        test_support::encode_lossless_jpeg(camera_options, stream_order).bytes());
     r.set_frame(width, height);
     r->dng_version = c.extra_bits ? 0x01000000 : 0;
     r->cr2_slice[0] = static_cast<uint16_t>(c.slices.count);
