@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/dng_sdk_loaders.h"
 
 namespace {
 
@@ -122,12 +123,14 @@ LoadRawFn dng_loader_routine(DngLoader loader) {
       return load_dng_rgb_raw;
     case DngLoader::kRgb8:
       return load_dng_rgb8_raw;
-    // The toolkit, VC-5 and colour-stripe loaders join the decoder here as they are written;
+    case DngLoader::kSdkRgb:
+      return load_dng_sdk_rgb_raw;
+    case DngLoader::kSdkCfa:
+      return load_dng_sdk_cfa_raw;
+    // The VC-5 and colour-stripe loaders join the decoder here as they are written;
     // until then a DNG that needs one is identified without a loader and so ends unidentified.
     case DngLoader::kNone:
     case DngLoader::kVc5:
-    case DngLoader::kSdkRgb:
-    case DngLoader::kSdkCfa:
     case DngLoader::kStripeLjpeg:
     case DngLoader::kStripe:
       break;
