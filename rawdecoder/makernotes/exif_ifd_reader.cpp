@@ -91,6 +91,8 @@ void derive_shutter_speed(_QVImageInfo* info) {
 void derive_aperture(_QVImageInfo* info) {
   const uint32_t* f_number = info->f_number;
   if (info->aperture[1] != 0 || f_number[0] == 0 || f_number[1] == 0) return;
+  // Below f/1 the APEX value is negative, which the unsigned rational cannot hold.
+  if (f_number[0] < f_number[1]) return;
   info->aperture[0] = static_cast<uint32_t>(
       std::trunc(2000.0 * std::log2(static_cast<double>(f_number[0]) / f_number[1])));
   info->aperture[1] = 1000;

@@ -86,6 +86,14 @@ std::vector<TagCase> tag_cases() {
          EXPECT_EQ(i.aperture[0], 4970u);  // 2 log2(5.6) = 4.9709
          EXPECT_EQ(i.aperture[1], 1000u);
        }},
+      {"FNumberBelowOneLeavesTheApertureUnset",
+       [](TiffIfd& e) {
+         e.set_rationals(0x829D, {{5, 10}});
+       },
+       [](const _QVImageInfo& i) {
+         EXPECT_EQ(i.f_number[0], 5u);
+         EXPECT_EQ(i.aperture[1], 0u);
+       }},
       {"FNumberKeepsAGivenAperture",
        [](TiffIfd& e) {
          e.set_rationals(0x829D, {{56, 10}});
