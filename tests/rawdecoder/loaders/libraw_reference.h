@@ -1,0 +1,108 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libraw/libraw.h>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/open_raw_image.h"
+
+// Real raw files decoded both by LibRaw's unpacker, the reference, and by our own loaders on the
+// record our identification makes.
+namespace loader_tests {
+
+// LibRaw's unpacked frame: raw samples (CFA data), or the first three samples of each pixel
+// (full-colour data), with its levels.
+struct LibRawFrame {
+  bool unpacked = false;
+  int width = 0, height = 0;
+  unsigned black = 0, maximum = 0;
+  std::vector<uint16_t> samples;
+};
+
+inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
+  struct Closer {
+    void operator()(libraw_data_t* data) const { libraw_close(data); }
+  };
+  LibRawFrame frame;
+  std::unique_ptr<libraw_data_t, Closer> raw(libraw_init(0));
+  if (!raw || libraw_open_file(raw.get(), path.c_str()) != LIBRAW_SUCCESS ||
+      libraw_unpack(raw.get()) != LIBRAW_SUCCESS) {
+    return frame;
+  }
+  const libraw_rawdata_t& data = raw->rawdata;
+  frame.width = data.sizes.raw_width;
+  frame.height = data.sizes.raw_height;
+  frame.black = data.color.black;
+  frame.maximum = data.color.maximum;
+  const uint64_t pixels = uint64_t(frame.width) * uint64_t(frame.height);
+  if (data.raw_image) {
+    frame.samples.assign(data.raw_image, data.raw_image + pixels);
+  } else if (data.color4_image) {
+    for (uint64_t i = 0; i < pixels; ++i) {
+      frame.samples.insert(frame.samples.end(), data.color4_image[i], data.color4_image[i] + 3);
+    }
+  }
+  frame.unpacked = true;
+  return frame;
+}
+
+// A file as the open entry identifies it. Loaders run straight on the file, as the load entry
+// calls them but without its level shift, so the samples stay as the loader left them.
+class IdentifiedDng {
+ public:
+  explicit IdentifiedDng(const std::filesystem::path& path) : path_(path.string()) {
+    clear_image_info(&info_);
+    status_ = open_raw_image(path_.c_str(), &info_, 0, false, 0, 0, 0, 0);
+  }
+  ~IdentifiedDng() {
+    info_.ifp = nullptr;
+    release_load_buffers(&info_);
+    release_image_info(&info_);
+  }
+  IdentifiedDng(const IdentifiedDng&) = delete;
+  IdentifiedDng& operator=(const IdentifiedDng&) = delete;
+
+  bool opened() const { return status_ == kStatusSuccess; }
+  _QVImageInfo* operator->() { return &info_; }
+
+  // Attaches the processor's buffers for the record as it stands (once) and runs `loader`; false
+  // when the buffers or the file cannot be had.
+  bool load(LoadRawFn loader) {
+    if (!info_.cfa_pix && !info_.img_pix && prepare_load_buffers(&info_) != kStatusSuccess) {
+      return false;
+    }
+    FILE* file = std::fopen(path_.c_str(), "rb");
+    if (!file) return false;
+    info_.ifp = file;
+    info_.error_code = 0;
+    if (fseeko(file, info_.data_offset, SEEK_SET) == 0) loader(&info_);
+    std::fclose(file);
+    info_.ifp = nullptr;
+    return true;
+  }
+
+  // The stored frame as the loaders leave it, at its own row pitch.
+  std::vector<uint16_t> cfa() const { return frame(info_.cfa_pix, info_.cfa_pix_size, 1); }
+  std::vector<uint16_t> rgb() const { return frame(info_.img_pix, info_.img_pix_size, 3); }
+
+ private:
+  std::vector<uint16_t> frame(const uint16_t* samples, uint64_t size, uint64_t per_pixel) const {
+    if (!samples || info_.raw_width <= 0 || info_.raw_height <= 0) return {};
+    const uint64_t count = uint64_t(info_.raw_width) * uint64_t(info_.raw_height) * per_pixel;
+    return {samples, samples + std::min<uint64_t>(count, size / sizeof(uint16_t))};
+  }
+
+  std::string path_;
+  _QVImageInfo info_;
+  int status_ = -1;
+};
+
+}  // namespace loader_tests
