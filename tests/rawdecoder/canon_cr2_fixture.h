@@ -43,6 +43,7 @@ struct Cr2Spec {
   uint16_t black = 0;                                       // the four colour-data blacks
   uint16_t white = 15000;
   uint16_t iso = 200;
+  bool color_data = true;  // without it the loader measures black in the masked columns
   bool dual_pixel = false;
 };
 
@@ -113,7 +114,7 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
   sensor[2] = spec.raw_height;
   for (int k = 0; k < 4; ++k) sensor[5 + k] = spec.image_area[k];
   note.set(0x00E0, TiffType::u16, sensor);
-  note.set(0x4001, TiffType::u16, cr2_color_data(spec));
+  if (spec.color_data) note.set(0x4001, TiffType::u16, cr2_color_data(spec));
 
   TiffIfd& ifd1 = tiff.add_ifd();
   ifd1.set(0x0103, TiffType::u16, {6});

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/loaders/canon_loaders.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/support/lossless_jpeg_encoder.h"
+
+namespace {
+
+using loader_tests::LoaderRecord;
+using test_support::CanonSlices;
+using test_support::JpegComponent;
+using test_support::LjpegPrediction;
+using test_support::LosslessJpegOptions;
+
+constexpr uint16_t kUntouched = 0xBEEF;
+constexpr int32_t kChromaOffset = 16384;
+
+// A reduced-size frame: luma per pixel, chroma per block of 2 x 1 (4:2:2) or 2 x 2 (4:2:0)
+// pixels taken at the block's first pixel. Chroma is linear in row and column, so interpolated
+// chroma between two blocks is exactly the linear value in between.
+struct SrawFrame {
+  int width = 8;
+  int height = 4;
+  int luma_rows = 1;  // 1: 4:2:2, 2: 4:2:0
+  int restart_lines = 0;
+  CanonSlices slices{};
+  int predictor = 1;
+  int32_t luma_base = 1000;
+  int32_t cb_base = -300;
+
+  int components() const { return 2 * luma_rows + 2; }
+  int32_t y(int r, int c) const { return luma_base + 37 * r + 11 * c + ((r * 7 + c * 3) % 5) * 13; }
+  int32_t cb(int r, int c) const { return cb_base + 6 * c + 10 * r; }
+  int32_t cr(int r, int c) const { return 200 - 4 * c + 8 * r; }
+};
+
+// Column ranges of the slices the way the stream holds them (each slice's rows top to bottom).
+std::vector<std::pair<int, int>> slice_columns(const SrawFrame& f) {
+  if (f.slices.count == 0) return {{0, f.width}};
+  std::vector<std::pair<int, int>> ranges;
+  int end = 0;
+  for (int s = 0; s <= f.slices.count; ++s) {
+    const int start = end;
+    end = start + f.slices.width * 2 / f.components();
+    if (end >= f.width) end = f.width;
+    if (end > start) ranges.push_back({start, end});
+  }
+  return ranges;
+}
+
+std::vector<uint8_t> sraw_stream(const SrawFrame& f) {
+  std::vector<int32_t> samples;
+  for (const auto& [start, end] : slice_columns(f)) {
+    for (int row = 0; row < f.height; row += f.luma_rows) {
+      for (int col = start; col < end; col += 2) {
+        for (int dy = 0; dy < f.luma_rows; ++dy) {
+          for (int dx = 0; dx < 2; ++dx) samples.push_back(f.y(row + dy, col + dx));
+        }
+        samples.push_back(f.cb(row, col) + kChromaOffset);
+        samples.push_back(f.cr(row, col) + kChromaOffset);
+      }
+    }
+  }
+  LosslessJpegOptions o;
+  o.precision = 15;
+  o.predictor = f.predictor;
+  o.prediction = LjpegPrediction::running_columns;
+  o.chained_slots = 2 * f.luma_rows;
+  o.components = {JpegComponent{1, 2, static_cast<uint8_t>(f.luma_rows), 0},
+                  JpegComponent{2, 1, 1, 1}, JpegComponent{3, 1, 1, 1}};
+  o.mcus_per_line = f.width / 2;
+  o.lines = static_cast<int>(samples.size()) / (o.mcus_per_line * f.components());
+  o.restart_lines = f.restart_lines;
+  return test_support::encode_lossless_jpeg(o, samples).bytes();
+}
+
+struct Conversion {
+  uint32_t model_id = 0x80000301;
+  const char* firmware = nullptr;
+  int hue = 0;  // used by the matrix models
+  uint16_t mul[3] = {1024, 1024, 1024};
+};
+
+bool matrix_model(uint32_t id) {
+  return id == 0x80000218 || id == 0x80000250 || id == 0x80000261 || id == 0x80000281 ||
+         id == 0x80000287;
+}
+
+uint16_t clamp_scaled(int64_t v, uint16_t mul) {
+  return static_cast<uint16_t>(std::clamp<int64_t>((v * mul) >> 10, 0, 65535));
+}
+
+// The camera-RGB value of one pixel from its luma and chroma, by the formulas of each family.
+void expected_rgb(const Conversion& k, int32_t y, int32_t cb, int32_t cr, uint16_t out[3]) {
+  int64_t rgb[3];
+  if (matrix_model(k.model_id)) {
+    cb = static_cast<int16_t>(cb * 4 + k.hue);
+    cr = static_cast<int16_t>(cr * 4 + k.hue);
+    rgb[0] = y + ((50 * cb + 22929 * cr) >> 14);
+    rgb[1] = y + ((-5640 * cb - 11751 * cr) >> 14);
+    rgb[2] = y + ((29040 * cb - 101 * cr) >> 14);
+  } else {
+    if (k.model_id < 0x80000218) y -= 512;
+    rgb[0] = y + cr;
+    rgb[1] = y + ((-778 * cb - 2048 * cr) >> 12);
+    rgb[2] = y + cb;
+  }
+  for (int c = 0; c < 3; ++c) out[c] = clamp_scaled(rgb[c], k.mul[c]);
+}
+
+std::vector<uint16_t> expected_image(const SrawFrame& f, const Conversion& k) {
+  std::vector<uint16_t> out(uint64_t(f.width) * f.height * 3);
+  for (int r = 0; r < f.height; ++r) {
+    for (int c = 0; c < f.width; ++c) {
+      // The last column (odd) copies its left neighbour; a last odd 4:2:0 row the row above.
+      const int cc = c == f.width - 1 ? c - 1 : c;
+      const int rr = f.luma_rows == 2 && r == f.height - 1 && r % 2 == 1 ? r - 1 : r;
+      expected_rgb(k, f.y(r, c), f.cb(rr, cc), f.cr(rr, cc), &out[(uint64_t(r) * f.width + c) * 3]);
+    }
+  }
+  return out;
+}
+
+// A record reading the frame's stream with an img_pix buffer of four samples a pixel.
+class SrawRecord {
+ public:
+  SrawRecord(const SrawFrame& f, const Conversion& k, std::vector<uint8_t> stream = {})
+      : record_(stream.empty() ? sraw_stream(f) : std::move(stream)),
+        pixels_(uint64_t(f.width) * f.height * 4, kUntouched) {
+    record_->width = f.width;
+    record_->height = f.height;
+    record_->img_pix = pixels_.data();
+    record_->img_pix_size = pixels_.size() * sizeof(uint16_t);
+    record_->cr2_slice[0] = static_cast<uint16_t>(f.slices.count);
+    record_->cr2_slice[1] = static_cast<uint16_t>(f.slices.width);
+    record_->cr2_slice[2] = static_cast<uint16_t>(f.slices.last_width);
+    record_->canon_model_id = k.model_id;
+    record_->firmware = k.firmware ? strdup(k.firmware) : nullptr;
+    std::copy_n(k.mul, 3, record_->sraw_mul);
+  }
+
+  _QVImageInfo* get() { return record_.get(); }
+  _QVImageInfo* operator->() { return record_.get(); }
+  // The converted image: three samples a pixel from the start of the buffer.
+  std::vector<uint16_t> rgb(const SrawFrame& f) const {
+    return {pixels_.begin(), pixels_.begin() + int64_t(f.width) * f.height * 3};
+  }
+  const std::vector<uint16_t>& pixels() const { return pixels_; }
+
+ private:
+  LoaderRecord record_;
+  std::vector<uint16_t> pixels_;
+};
+
+struct SrawCase {
+  std::string name;
+  SrawFrame frame;
+  Conversion conversion;
+};
+
+TEST(CanonSrawLoader, DecodesPlacesInterpolatesAndConverts) {
+  const SrawCase cases[] = {
+      {"FourTwoTwo", {.width = 8, .height = 4}, {}},
+      {"FourTwoZero", {.width = 8, .height = 6, .luma_rows = 2}, {}},
+      {"FourTwoZeroOddHeight", {.width = 10, .height = 5, .luma_rows = 2}, {}},
+      {"Predictor4", {.width = 8, .height = 4, .predictor = 4}, {}},
+      {"RestartEveryLine", {.width = 8, .height = 4, .restart_lines = 1}, {}},
+      {"Sliced", {.width = 12, .height = 4, .slices = {2, 8, 8}}, {}},
+      {"SlicedFourTwoZero", {.width = 12, .height = 4, .luma_rows = 2, .slices = {2, 12, 12}}, {}},
+      {"MatrixModel", {.width = 8, .height = 4}, {.model_id = 0x80000281, .hue = 2}},
+      {"OldModelLumaOffset", {.width = 8, .height = 4}, {.model_id = 0x80000169}},
+      {"MatrixModel420",
+       {.width = 8, .height = 4, .luma_rows = 2},
+       {.model_id = 0x80000287, .hue = 6}},
+      {"Multipliers", {.width = 8, .height = 4}, {.mul = {2048, 1024, 700}}},
+  };
+  for (const SrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SrawRecord r(c.frame, c.conversion);
+    load_canon_sraw_raw(r.get());
+    EXPECT_EQ(r->error_code, 0);
+    EXPECT_EQ(r.rgb(c.frame), expected_image(c.frame, c.conversion));
+    EXPECT_EQ(r->black, 0);
+    EXPECT_EQ(r->maximum, 16383);
+    EXPECT_EQ(r->zero_after_ff, 1);
+  }
+}
+
+// Model 0x80000218 takes the newer hue from firmware 1.0.7 on.
+TEST(CanonSrawLoader, HueByFirmwareOfTheFirstMatrixModel) {
+  const SrawFrame f{.width = 8, .height = 4};
+  const struct {
+    const char* firmware;
+    int hue;
+  } cases[] = {{"Firmware Version 1.0.7", 2}, {"Firmware 1.0.6", 8}, {nullptr, 8}, {"2", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firmware ? c.firmware : "none");
+    const Conversion k{.model_id = 0x80000218, .firmware = c.firmware, .hue = c.hue};
+    SrawRecord r(f, k);
+    load_canon_sraw_raw(r.get());
+    EXPECT_EQ(r->error_code, 0);
+    EXPECT_EQ(r.rgb(f), expected_image(f, k));
+  }
+}
+
+TEST(CanonSrawLoader, ConvertedValuesSaturateAtBothEnds) {
+  const SrawCase cases[] = {
+      {"Above", {.width = 8, .height = 4}, {.mul = {65535, 1024, 100}}},
+      {"Below", {.width = 8, .height = 4, .luma_base = 100, .cb_base = -900}, {}},
+  };
+  for (const SrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SrawRecord r(c.frame, c.conversion);
+    load_canon_sraw_raw(r.get());
+    const auto rgb = r.rgb(c.frame);
+    EXPECT_EQ(rgb, expected_image(c.frame, c.conversion));
+    const uint16_t limit = c.name == "Above" ? 65535 : 0;
+    EXPECT_NE(std::find(rgb.begin(), rgb.end(), limit), rgb.end());
+  }
+}
+
+struct RefusalCase {
+  std::string name;
+  std::vector<uint8_t> stream;
+  int64_t buffer_samples;
+  int32_t code;
+};
+
+std::vector<uint8_t> three_component_stream() {
+  LosslessJpegOptions o;
+  o.precision = 15;
+  o.components = {{1, 1, 1, 0}, {2, 1, 1, 1}, {3, 1, 1, 1}};
+  o.mcus_per_line = 4;
+  o.lines = 4;
+  return test_support::encode_lossless_jpeg(o, std::vector<uint16_t>(48, 100));
+}
+
+TEST(CanonSrawLoader, RefusedStreamsLeaveTheBufferAndFail) {
+  const SrawFrame f{.width = 8, .height = 4};
+  const int64_t enough = 8 * 4 * 4;
+  const RefusalCase cases[] = {
+      {"NotAJpegStream", std::vector<uint8_t>(64, 0x22), enough, kLoaderDataError},
+      {"TooFewComponents", three_component_stream(), enough, kLoaderDataError},
+      {"BufferTooSmall", sraw_stream(f), enough - 1, kLoaderOutputTooSmall},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderRecord r(c.stream);
+    std::vector<uint16_t> pixels(uint64_t(c.buffer_samples), kUntouched);
+    r->width = f.width;
+    r->height = f.height;
+    r->img_pix = pixels.data();
+    r->img_pix_size = pixels.size() * sizeof(uint16_t);
+    load_canon_sraw_raw(r.get());
+    EXPECT_EQ(r->error_code, c.code);
+    EXPECT_EQ(pixels, std::vector<uint16_t>(pixels.size(), kUntouched));
+  }
+}
+
+TEST(CanonSrawLoader, CutStreamIsADataError) {
+  const SrawFrame f{.width = 16, .height = 8};
+  auto stream = sraw_stream(f);
+  stream.resize(stream.size() / 2);
+  SrawRecord r(f, {}, stream);
+  load_canon_sraw_raw(r.get());
+  EXPECT_EQ(r->error_code, kLoaderDataError);
+}
+
+TEST(CanonSrawLoader, CancelledLoadStopsQuietly) {
+  const SrawFrame f{.width = 8, .height = 4};
+  SrawRecord r(f, {});
+  request_cancel_loading(r.get());
+  load_canon_sraw_raw(r.get());
+  EXPECT_EQ(r->error_code, kLoaderCancelled);
+  EXPECT_EQ(r.pixels(), std::vector<uint16_t>(r.pixels().size(), kUntouched));
+}
+
+}  // namespace
