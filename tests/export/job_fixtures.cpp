@@ -36,6 +36,7 @@ IccProfileHandle linear_profile(const std::string& description) {
 void RecordingServices::removeJob(const std::shared_ptr<QVJobQueueItem>& job) {
   std::lock_guard lock(mutex_);
   removed_.push_back(job);
+  removed_paths_.push_back(job->outputFilePath().value_or(""));
 }
 
 void RecordingServices::openFile(const std::filesystem::path& file, const std::string& appPath) {
@@ -45,7 +46,14 @@ void RecordingServices::openFile(const std::filesystem::path& file, const std::s
 
 std::vector<std::shared_ptr<QVJobQueueItem>> RecordingServices::removedJobs() const {
   std::lock_guard lock(mutex_);
-  return removed_;
+  std::vector<std::shared_ptr<QVJobQueueItem>> jobs;
+  for (const auto& job : removed_) jobs.push_back(job.lock());
+  return jobs;
+}
+
+std::vector<std::string> RecordingServices::removedPaths() const {
+  std::lock_guard lock(mutex_);
+  return removed_paths_;
 }
 
 void FakeProcessor::setProcessingJob(const std::shared_ptr<QVJobQueueItem>& job) {

@@ -38,7 +38,9 @@ class RecordingServices : public FakeServices {
   void dumpImagePreviewCache() override { ++cache_dumps; }
   void openFile(const std::filesystem::path& file, const std::string& appPath) override;
 
+  // The removed jobs that are still alive (null for the others), and the output paths of all.
   std::vector<std::shared_ptr<QVJobQueueItem>> removedJobs() const;
+  std::vector<std::string> removedPaths() const;
 
   IccProfileHandle global = rgb_profile("Global Output");
   IccProfileHandle srgb = rgb_profile("sRGB IEC61966-2.1");
@@ -48,7 +50,9 @@ class RecordingServices : public FakeServices {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<QVJobQueueItem>> removed_;
+  // Jobs hold their services: strong references here would keep both alive for ever.
+  std::vector<std::weak_ptr<QVJobQueueItem>> removed_;
+  std::vector<std::string> removed_paths_;
 };
 
 // Renders the numbered pattern at the document's size (or `render_size`) as RGB48.

@@ -1,7 +1,6 @@
 #include "export/job_processing.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -410,15 +409,16 @@ TEST_F(ProcessJob, OverwritingTheOriginalRemovesItsSidecarsAndOpensIt) {
 }
 
 TEST_F(ProcessJob, AnOriginalThatCannotBeReplacedKeepsTheNumberedFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  // A folder in the original's place cannot be replaced by a file, whoever runs the test.
   const std::filesystem::path original = folder / "photo.tif";
-  test_support::write_file_bytes(original, std::vector<uint8_t>{1});
-  ::chmod(original.c_str(), 0444);
+  std::filesystem::create_directory(original);
+  test_support::write_file_bytes(original / "inside", std::vector<uint8_t>{1});
   auto job = job_for(kExportTiff, "photo.tif");
   job->setShouldOverwriteOriginal(true);
   job->setOpenWithAppPath("viewer");
   ASSERT_TRUE(run(job));
-  EXPECT_EQ(test_support::read_file_bytes(original), std::vector<uint8_t>{1});
+  EXPECT_TRUE(std::filesystem::is_directory(original));
+  EXPECT_TRUE(test_support::decode_image_file(folder / "photo_2.tif"));
   ASSERT_EQ(services->opened_with.size(), 1u);
   EXPECT_EQ(services->opened_with[0].first, folder / "photo_2.tif");
 }
