@@ -46,6 +46,15 @@ XmpMeta XmpMeta::parse(std::span<const uint8_t> packet) {
   return XmpMeta(share_xmp_object(object));
 }
 
+XmpMeta XmpMeta::clone() const {
+  // exempi's copy is one more handle on the same object, so the properties are copied over.
+  XmpMeta copy = make_empty();
+  if (!object_ || !copy || !copy.apply_template(*this, XmpTemplateMerge::kReplaceExisting)) {
+    return XmpMeta();
+  }
+  return copy;
+}
+
 bool XmpMeta::has_property(const char* ns, const std::string& path) const {
   return object_ && xmp_has_property(object_.get(), ns, path.c_str());
 }

@@ -44,6 +44,9 @@ class XmpMeta {
   static XmpMeta make_empty();
   // The one packet in `packet`, parsed; none when it does not parse.
   static XmpMeta parse(std::span<const uint8_t> packet);
+  // A new object with a copy of every property of this one; none when this is none or the
+  // copy fails.
+  XmpMeta clone() const;
 
   explicit operator bool() const { return object_ != nullptr; }
   XmpPtr get() const { return object_.get(); }

@@ -121,13 +121,18 @@ TEST(XmpMeta, TemplatesAddWhatIsMissingOrReplaceWholeProperties) {
   }
 }
 
-TEST(XmpMeta, CopiesShareOneObject) {
+TEST(XmpMeta, CopiesShareOneObjectAndClonesDoNot) {
   XmpMeta first = XmpMeta::make_empty();
   XmpMeta second = first;
   EXPECT_TRUE(second.shares_object_with(first));
   second.set_property(xmp_ns::kTiff, "Artist", "Ann");
   EXPECT_EQ(first.property_text(xmp_ns::kTiff, "Artist"), "Ann");
   EXPECT_FALSE(XmpMeta::make_empty().shares_object_with(first));
+  XmpMeta copy = first.clone();
+  EXPECT_FALSE(copy.shares_object_with(first));
+  copy.set_property(xmp_ns::kTiff, "Artist", "Bea");
+  EXPECT_EQ(first.property_text(xmp_ns::kTiff, "Artist"), "Ann");
+  EXPECT_EQ(copy.property_text(xmp_ns::kTiff, "Artist"), "Bea");
 }
 
 TEST(XmpMeta, SerialisesAPacketThatParsesBack) {
