@@ -32,6 +32,15 @@ class JobImageDocument {
   virtual bool rawFlipHorizontal() const = 0;
   virtual bool rawFlipVertical() const = 0;
   virtual float rawRotationDegrees() const = 0;
+
+  // What the metadata steps of an export read; a document without them keeps these answers.
+  // The user's star rating, and whether the user changed it after the file was read.
+  virtual double starRating() const { return 0; }
+  virtual bool starRatingChanged() const { return false; }
+  // The image file the document was read from (its ".xmp" sidecar lies beside it).
+  virtual std::optional<std::filesystem::path> fileURL() const { return std::nullopt; }
+  // The lens the document names, when it knows one.
+  virtual std::optional<std::string> lens() const { return std::nullopt; }
 };
 
 // What the export side needs of the application: opening an image file as a document, its
