@@ -20,6 +20,10 @@ struct FileCloser {
 void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                             dng_pixel_buffer& out) {
   if (data.empty()) ThrowBadFormat("Empty lossless JPEG tile");
+  if (IsSequentialDctJpeg(data)) {
+    DecodeSequentialDctTile(data, spec, out);
+    return;
+  }
   // The decoder reads through stdio; the tile's bytes are its whole stream.
   std::unique_ptr<FILE, FileCloser> file(
       fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb"));

@@ -27,6 +27,10 @@ void DecodeDeflateTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                        dng_pixel_buffer& out);
 void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                             dng_pixel_buffer& out);
+// Sequential-DCT JPEG of 8 or 12 bits stored under the lossless code (SOF0 or SOF1 frames).
+bool IsSequentialDctJpeg(std::span<const uint8_t> data);
+void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
+                             dng_pixel_buffer& out);
 void DecodeLossyJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                          dng_pixel_buffer& out);
 void DecodeJpegXLTile(std::span<const uint8_t> data, const dng_tile_spec& spec,

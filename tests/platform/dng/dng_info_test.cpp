@@ -137,7 +137,7 @@ TEST(Info, SampleAndHostileFilesParseOrFailCleanly) {
     } catch (const dng_exception&) {
     }
   }
-  EXPECT_GE(parsed, 3) << "the colour chart, the lossy and the LinearRaw sample decode";
+  EXPECT_GE(parsed, 4) << "the colour chart and the three camera DNGs decode";
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/dng/dng_stream.h"
 #include "platform/dng/dng_tag_types.h"
 #include "tests/platform/dng/dng_test_files.h"
+#include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 
 namespace {
@@ -404,25 +407,109 @@ TEST(LosslessJpeg, OldDngVersionsCarryExtraBitsAfterCategorySixteen) {
   EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
 }
 
-TEST(LosslessJpeg, SequentialDctStreamIsRefused) {
-  // Some cameras store 12-bit sequential-DCT JPEG under the lossless code: a frame of type
-  // SOF1 with quantisation and AC tables. Its data are not lossless differences.
-  const Image image = dng_test::pattern_image(8, 12, 1, 12, 9);
-  test_support::LosslessJpegOptions options;
-  options.precision = 12;
-  options.mcus_per_line = 12;
-  options.lines = 8;
-  std::vector<int32_t> samples(image.samples.begin(), image.samples.end());
-  test_support::LosslessJpegStream stream = test_support::encode_lossless_jpeg(options, samples);
-  stream.find(0xC3)->marker = 0xC1;
-  stream.find(0xDA)->payload[3] = 0;  // Ss
-  test_support::JpegSegment dht = *stream.find(0xC4);
-  dht.payload[0] = 0x10;  // an AC table
-  stream.headers.insert(stream.headers.begin(),
-                        {test_support::JpegSegment{0xDB, std::vector<uint8_t>(65, 1)}, dht});
-  RawIfd raw = raw_for(image, 12, 7);
-  raw.pieces = {stream.bytes()};
+Image gradient(uint32_t rows, uint32_t cols, uint32_t planes) {
+  Image image{rows, cols, planes, {}};
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < cols; ++c) {
+      for (uint32_t p = 0; p < planes; ++p) image.samples.push_back((r * 3 + c * 2 + p * 40) % 256);
+    }
+  }
+  return image;
+}
+
+// A 12-bit sequential-DCT JPEG (SOF1) of one component whose 8 x 8 blocks are flat: each
+// block is its DC coefficient alone (quantisation 1), its AC coefficients ended at once.
+std::vector<uint8_t> flat_block_jpeg(const std::vector<uint16_t>& blocks, uint32_t across,
+                                     uint32_t down, uint16_t restart_interval) {
+  std::array<uint64_t, 17> frequencies{};
+  for (int s = 0; s <= 15; ++s) frequencies[s] = 1;
+  const test_support::HuffmanTable dc = test_support::HuffmanTable::optimal(frequencies);
+  test_support::HuffmanTable ac;
+  ac.counts[0] = 1;  // end of block, coded "0"
+  ac.symbols = {0x00};
+  const auto dc_codes = test_support::huffman_codes(dc);
+  std::vector<uint8_t> out = {0xFF, 0xD8};
+  auto segment = [&](uint8_t marker, std::vector<uint8_t> body) {
+    out.insert(out.end(),
+               {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)});
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> dqt(65, 1);
+  dqt[0] = 0x00;
+  segment(0xDB, dqt);
+  const std::pair<uint8_t, const test_support::HuffmanTable*> tables[] = {{0x00, &dc}, {0x10, &ac}};
+  for (const auto& [id, table] : tables) {
+    std::vector<uint8_t> body{id};
+    body.insert(body.end(), table->counts.begin(), table->counts.end());
+    body.insert(body.end(), table->symbols.begin(), table->symbols.end());
+    segment(0xC4, body);
+  }
+  const uint16_t height = static_cast<uint16_t>(down * 8),
+                 width = static_cast<uint16_t>(across * 8);
+  segment(0xC1, {12, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1,
+                 1, 0x11, 0});
+  if (restart_interval) segment(0xDD, {uint8_t(restart_interval >> 8), uint8_t(restart_interval)});
+  segment(0xDA, {1, 1, 0x00, 0, 63, 0});
+  test_support::BitWriter bits(test_support::BitOrder::msb_first, true);
+  int32_t predictor = 0;
+  int restarts = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (restart_interval && i > 0 && i % restart_interval == 0) {
+      const std::vector<uint8_t> data = bits.take(true);
+      out.insert(out.end(), data.begin(), data.end());
+      out.insert(out.end(), {0xFF, uint8_t(0xD0 + (restarts++ & 7))});
+      predictor = 0;
+    }
+    const int32_t coefficient = (int32_t(blocks[i]) - 2048) * 8;
+    const int32_t diff = coefficient - predictor;
+    predictor = coefficient;
+    int size = 0;
+    while ((std::abs(diff) >> size) != 0) ++size;
+    bits.put(dc_codes[size].bits, dc_codes[size].length);
+    if (size) bits.put(static_cast<uint32_t>(diff >= 0 ? diff : diff + (1 << size) - 1), size);
+    bits.put(0, 1);  // end of block
+  }
+  const std::vector<uint8_t> data = bits.take(true);
+  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+TEST(SequentialDct, TwelveBitFlatBlocksUnderTheLosslessCode) {
+  // Each 16 x 8 tile is one row of two blocks; odd tiles put a restart marker between them.
+  const uint32_t tiles_across = 3, tiles_down = 2;
+  RawIfd raw;
+  raw.width = 16 * tiles_across - 5;  // the right tiles overhang
+  raw.height = 8 * tiles_down;
+  raw.bits = 12;
+  raw.compression = 7;
+  raw.tile_width = 16;
+  raw.tile_length = 8;
+  std::vector<uint32_t> expected(raw.width * raw.height);
+  for (uint32_t t = 0; t < tiles_across * tiles_down; ++t) {
+    const std::vector<uint16_t> blocks = {uint16_t(t * 611 % 4096), uint16_t((t * 977 + 3) % 4096)};
+    raw.pieces.push_back(flat_block_jpeg(blocks, 2, 1, t % 2 ? 1 : 0));
+    for (uint32_t r = 0; r < 8; ++r) {
+      for (uint32_t c = 0; c < 16; ++c) {
+        const uint32_t row = t / tiles_across * 8 + r, col = t % tiles_across * 16 + c;
+        if (col < raw.width) expected[row * raw.width + col] = blocks[c / 8];
+      }
+    }
+  }
+  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, expected);
+  raw.pieces[4].resize(raw.pieces[4].size() - 4);  // its last block is gone
   EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);
+}
+
+TEST(SequentialDct, EightBitBaselineUnderTheLosslessCodeMatchesItsSource) {
+  const Image image = gradient(24, 40, 1);
+  RawIfd raw = raw_for(image, 8, 7);
+  raw.pieces = {dng_test::encode_jpeg(image)};
+  const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
+  ASSERT_EQ(stage1.words.size(), image.samples.size());
+  for (size_t i = 0; i < image.samples.size(); ++i) {
+    ASSERT_NEAR(static_cast<int>(stage1.words[i]), static_cast<int>(image.samples[i]), 2) << i;
+  }
 }
 
 TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
@@ -441,16 +528,6 @@ TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
 }
 
 // ---- Lossy JPEG and JPEG XL ---------------------------------------------------------------------
-
-Image gradient(uint32_t rows, uint32_t cols, uint32_t planes) {
-  Image image{rows, cols, planes, {}};
-  for (uint32_t r = 0; r < rows; ++r) {
-    for (uint32_t c = 0; c < cols; ++c) {
-      for (uint32_t p = 0; p < planes; ++p) image.samples.push_back((r * 3 + c * 2 + p * 40) % 256);
-    }
-  }
-  return image;
-}
 
 TEST(LossyJpeg, RgbTilesDecodeWithinJpegRounding) {
   const Image image = gradient(40, 50, 3);

@@ -62,4 +62,32 @@ TEST(DngSdkRealFiles, LossyJpegTilesWithPolynomialsMatchLibRawWithinJpegRounding
   EXPECT_LE(worst, 1);
 }
 
+// The camera stores 12-bit sequential-DCT JPEG under the lossless code. The samples are the
+// inverse DCT's: ours (T.81's basis in double precision) and LibRaw's own transform round a
+// few samples to the neighbouring stored value, one step of the file's LinearizationTable
+// apart; all others agree exactly.
+TEST(DngSdkRealFiles, DctCodedTilesMatchLibRawToTheInverseTransformsRounding) {
+  OR_REQUIRE_SAMPLE(path, "camera/blackmagic_pocket4k_ljpeg.dng");
+  const LibRawFrame expected = unpack_with_libraw(path);
+  IdentifiedDng file(path);
+  ASSERT_TRUE(file.opened());
+  ASSERT_EQ(file->load_raw, load_dng_sdk_cfa_raw);
+  ASSERT_EQ(file->raw_width, expected.width);
+  ASSERT_EQ(file->raw_height, expected.height);
+  EXPECT_EQ(file->black, static_cast<int32_t>(expected.black));
+  file.load(file->load_raw);
+  ASSERT_EQ(file->error_code, 0);
+  const std::vector<uint16_t> ours = file.cfa();
+  ASSERT_EQ(ours.size(), expected.samples.size());
+  uint64_t differing = 0;
+  int worst = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const int d = std::abs(ours[i] - expected.samples[i]);
+    differing += d != 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LT(differing, ours.size() / 5000) << "more than 0.02% of the samples differ";
+  EXPECT_LE(worst, 64);  // the table's largest step
+}
+
 }  // namespace
