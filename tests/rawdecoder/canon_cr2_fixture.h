@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/lossless_jpeg_encoder.h"
@@ -134,6 +136,68 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
   raw.set_strips({cr2_stream(spec, picture)});
   if (spec.dual_pixel) tiff.add_ifd().set_strips({cr2_stream(spec, cr2_picture(spec, 1))});
   return tiff.bytes();
+}
+
+// Reduced-size (sRAW) streams: luma and chroma in Canon's lossless-JPEG layout.
+inline constexpr int32_t kChromaOffset = 16384;
+
+// A reduced-size frame: luma per pixel, chroma per block of 2 x 1 (4:2:2) or 2 x 2 (4:2:0)
+// pixels taken at the block's first pixel. Chroma is linear in row and column, so interpolated
+// chroma between two blocks is exactly the linear value in between.
+struct SrawFrame {
+  int width = 8;
+  int height = 4;
+  int luma_rows = 1;  // 1: 4:2:2, 2: 4:2:0
+  int restart_lines = 0;
+  CanonSlices slices{};
+  int predictor = 1;
+  int32_t luma_base = 1000;
+  int32_t cb_base = -300;
+
+  int components() const { return 2 * luma_rows + 2; }
+  int32_t y(int r, int c) const { return luma_base + 37 * r + 11 * c + ((r * 7 + c * 3) % 5) * 13; }
+  int32_t cb(int r, int c) const { return cb_base + 6 * c + 10 * r; }
+  int32_t cr(int r, int c) const { return 200 - 4 * c + 8 * r; }
+};
+
+// Column ranges of the slices the way the stream holds them (each slice's rows top to bottom).
+inline std::vector<std::pair<int, int>> slice_columns(const SrawFrame& f) {
+  if (f.slices.count == 0) return {{0, f.width}};
+  std::vector<std::pair<int, int>> ranges;
+  int end = 0;
+  for (int s = 0; s <= f.slices.count; ++s) {
+    const int start = end;
+    end = start + f.slices.width * 2 / f.components();
+    if (end >= f.width) end = f.width;
+    if (end > start) ranges.push_back({start, end});
+  }
+  return ranges;
+}
+
+inline std::vector<uint8_t> sraw_stream(const SrawFrame& f) {
+  std::vector<int32_t> samples;
+  for (const auto& [start, end] : slice_columns(f)) {
+    for (int row = 0; row < f.height; row += f.luma_rows) {
+      for (int col = start; col < end; col += 2) {
+        for (int dy = 0; dy < f.luma_rows; ++dy) {
+          for (int dx = 0; dx < 2; ++dx) samples.push_back(f.y(row + dy, col + dx));
+        }
+        samples.push_back(f.cb(row, col) + kChromaOffset);
+        samples.push_back(f.cr(row, col) + kChromaOffset);
+      }
+    }
+  }
+  LosslessJpegOptions o;
+  o.precision = 15;
+  o.predictor = f.predictor;
+  o.prediction = LjpegPrediction::running_columns;
+  o.chained_slots = 2 * f.luma_rows;
+  o.components = {JpegComponent{1, 2, static_cast<uint8_t>(f.luma_rows), 0},
+                  JpegComponent{2, 1, 1, 1}, JpegComponent{3, 1, 1, 1}};
+  o.mcus_per_line = f.width / 2;
+  o.lines = static_cast<int>(samples.size()) / (o.mcus_per_line * f.components());
+  o.restart_lines = f.restart_lines;
+  return test_support::encode_lossless_jpeg(o, samples).bytes();
 }
 
 }  // namespace canon_fixtures
