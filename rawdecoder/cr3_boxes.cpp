@@ -190,54 +190,14 @@ void walk_boxes(_QVImageInfo* info, FileState* file_state, int64_t start, int64_
   }
 }
 
-// The defaults of every CR3 file, before its boxes are read.
+// The defaults of every CR3 file, before its boxes are read: those of opening a file, with the
+// sensitivities unknown until the EXIF data give them. A package member keeps its window, which
+// its load reopens (LibRaw is handed the member's bytes through it).
 void set_cr3_defaults(_QVImageInfo* info) {
-  info->error_code = 0;
-  info->quick_interpolate = 0;
-  info->demosaicType = -1;
-  info->verbose = info->use_auto_wb = info->use_camera_wb = 0;
-  release_block(info->getbits_buf);
-  info->colorspaceIsAdobeRGB = false;
-  info->cameraLensCorrectionDistortionEnabled = true;
-  info->cameraLensCorrectionVignettingEnabled = true;
-  info->cameraLensCorrectionTCAEnabled = true;
-  info->has_dng_bad_pixel_constant = false;
+  const int64_t member_offset = info->phase_one_eip_offset;
+  set_opening_defaults(info);
+  info->phase_one_eip_offset = member_offset;
   std::fill(std::begin(info->iso_speed), std::end(info->iso_speed), kExifShortAbsent);
-  for (uint16_t* field :
-       {&info->flash, &info->exposure_mode, &info->exposure_program, &info->metering_mode,
-        &info->light_source, &info->white_balance, &info->orientation, &info->focal_plane_units,
-        &info->subj_distance_range, &info->scene_capture_type, &info->sensing_method}) {
-    *field = kExifShortAbsent;
-  }
-  info->phase_one_eip_offset = kNotEipMember;
-  info->sensorFormatFactor = 0.0f;
-  for (char* text : {info->date_time_org, info->date_time_org_subsecs, info->date_time,
-                     info->date_time_subsecs}) {
-    text[0] = '\0';
-  }
-  info->lens_name_str[0] = '\0';
-  info->lensID[0] = 0;
-  info->fuji_width = info->fuji_final_img_width = info->fuji_final_img_height = 0;
-  info->fuji_full_width = info->fuji_full_height = 0;
-  info->fuji_digi_tc_active = false;
-  info->fuji_digi_tc_crop_top = info->fuji_digi_tc_crop_left = 0;
-  info->fuji_digi_tc_crop_height = info->fuji_digi_tc_crop_width = 0;
-  info->olympus_crop_frame_left = info->olympus_crop_frame_right = 0;
-  info->olympus_crop_frame_top = info->olympus_crop_frame_bottom = 0;
-  std::fill_n(info->focal_plane_x_resolution, 2, 0u);
-  std::fill_n(info->focal_plane_y_resolution, 2, 0u);
-  info->camera_analog_balance_red = info->camera_analog_balance_green =
-      info->camera_analog_balance_blue = 1.0f;
-  info->sony_black = info->sony_white = 0;
-  std::fill_n(info->sony_sraw_mul, 3, 1.0f);
-  info->sony_raw_valid_width = info->sony_raw_valid_height = 0;
-  info->has_canon_color_data_black = info->has_canon_color_data_white = false;
-  info->data_length_canon_dual_pixel = 0;
-  info->cfa_pix_canon_dual_pixel = nullptr;
-  info->is_phase_one_achro = false;
-  clear_cancel_loading(info);
-  std::fill_n(info->gps_latitude, 6, 0u);
-  std::fill_n(info->gps_longitude, 6, 0u);
 }
 
 // The "crx " and "isom" brands among the file type box's compatible brands in the head.

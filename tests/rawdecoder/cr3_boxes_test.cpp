@@ -137,6 +137,14 @@ TEST_F(Cr3Identification, UnknownModelIsNotSupported) {
   EXPECT_EQ(info_.raw_height, 0);
 }
 
+// The EIP opener hands over a package member's window before identification; the load reopens
+// the member through it.
+TEST_F(Cr3Identification, PackageMemberKeepsItsWindow) {
+  info_.phase_one_eip_offset = 4096;
+  ASSERT_EQ(identify(write_cr3(Cr3Spec{}).bytes), kStatusSuccess);
+  EXPECT_EQ(info_.phase_one_eip_offset, 4096);
+}
+
 TEST_F(Cr3Identification, FileTypeWithoutBothBrandsIsNotRead) {
   Cr3Spec spec;
   spec.brands = {"crx ", "mp41"};
