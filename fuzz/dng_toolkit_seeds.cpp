@@ -15,17 +15,6 @@ using dng_test::ByteOrder;
 using dng_test::Image;
 using dng_test::RawIfd;
 
-RawIfd raw_for(const Image& image, uint32_t bits, uint32_t compression) {
-  RawIfd raw;
-  raw.width = image.cols;
-  raw.height = image.rows;
-  raw.planes = image.planes;
-  raw.bits = bits;
-  raw.compression = compression;
-  raw.photometric = image.planes == 1 ? 32803 : 34892;
-  return raw;
-}
-
 std::vector<uint8_t> ljpeg(const Image& tile) {
   test_support::LosslessJpegOptions o;
   o.precision = 16;
@@ -50,12 +39,12 @@ int main(int argc, char** argv) {
   };
 
   const Image cfa = dng_test::pattern_image(20, 24, 1, 16, 1);
-  RawIfd plain = raw_for(cfa, 16, 1);
+  RawIfd plain = dng_test::raw_ifd_for(cfa, 16, 1);
   plain.pieces = {dng_test::pack_samples(cfa, 16, ByteOrder::little)};
   write("uncompressed.dng", dng_test::make_dng(plain));
 
   const Image packed = dng_test::pattern_image(20, 24, 1, 12, 2);
-  RawIfd tiles = raw_for(packed, 12, 1);
+  RawIfd tiles = dng_test::raw_ifd_for(packed, 12, 1);
   tiles.order = ByteOrder::big;
   tiles.tile_width = 16;
   tiles.tile_length = 16;
@@ -64,7 +53,7 @@ int main(int argc, char** argv) {
   }
   write("packed_tiles.dng", dng_test::make_dng(tiles));
 
-  RawIfd deflate = raw_for(cfa, 16, 8);
+  RawIfd deflate = dng_test::raw_ifd_for(cfa, 16, 8);
   deflate.pieces = {dng_test::deflate_bytes(dng_test::pack_samples(cfa, 16, ByteOrder::little))};
   write("deflate.dng", dng_test::make_dng(deflate));
 
@@ -78,18 +67,18 @@ int main(int argc, char** argv) {
   floats.pieces = {dng_test::deflate_bytes(std::vector<uint8_t>(16, 0x3C))};
   write("deflate_float.dng", dng_test::make_dng(floats));
 
-  RawIfd lossless = raw_for(cfa, 16, 7);
+  RawIfd lossless = dng_test::raw_ifd_for(cfa, 16, 7);
   lossless.tile_width = 16;
   lossless.tile_length = 16;
   for (const Image& t : dng_test::cut_tiles(cfa, 16, 16, 0)) lossless.pieces.push_back(ljpeg(t));
   write("lossless_jpeg.dng", dng_test::make_dng(lossless));
 
   const Image rgb = dng_test::pattern_image(16, 16, 3, 8, 3);
-  RawIfd lossy = raw_for(rgb, 8, 34892);
+  RawIfd lossy = dng_test::raw_ifd_for(rgb, 8, 34892);
   lossy.pieces = {dng_test::encode_jpeg(rgb)};
   write("lossy_jpeg.dng", dng_test::make_dng(lossy));
 
-  RawIfd jxl = raw_for(cfa, 16, 52546);
+  RawIfd jxl = dng_test::raw_ifd_for(cfa, 16, 52546);
   jxl.pieces = {dng_test::encode_jxl(cfa, 16)};
   write("jpeg_xl.dng", dng_test::make_dng(jxl));
 

@@ -23,7 +23,7 @@ double grid_index(double relative, double origin, double spacing, uint32_t point
 }  // namespace
 
 dng_opcode_GainMap::dng_opcode_GainMap(uint32_t minVersion, uint32_t flags, dng_stream& stream)
-    : dng_inplace_opcode(dngOpcode_GainMap, minVersion, flags), fAreaSpec(stream) {
+    : dng_inplace_opcode(dngOpcode_GainMap, minVersion, flags, stream) {
   fPointsV = stream.Get_uint32();
   fPointsH = stream.Get_uint32();
   fSpacingV = stream.Get_real64();
@@ -40,10 +40,6 @@ dng_opcode_GainMap::dng_opcode_GainMap(uint32_t minVersion, uint32_t flags, dng_
   if (gains > (stream.Length() - stream.Position()) / 4) ThrowBadFormat("GainMap cut short");
   fGains.resize(gains);
   for (float& gain : fGains) gain = stream.Get_real32();
-}
-
-dng_rect dng_opcode_GainMap::ModifiedBounds(const dng_rect& imageBounds) const {
-  return fAreaSpec.Area() & imageBounds;
 }
 
 float dng_opcode_GainMap::Gain(double rowIndex, double colIndex, uint32_t mapPlane) const {

@@ -15,13 +15,9 @@ class dng_opcode_GainMap : public dng_inplace_opcode {
   void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                    const dng_rect& imageBounds) override;
 
- protected:
-  dng_rect ModifiedBounds(const dng_rect& imageBounds) const override;
-
  private:
   float Gain(double rowIndex, double colIndex, uint32_t mapPlane) const;
 
-  dng_area_spec fAreaSpec;
   uint32_t fPointsV = 0;
   uint32_t fPointsH = 0;
   double fSpacingV = 0.0;

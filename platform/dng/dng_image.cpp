@@ -105,8 +105,8 @@ void dng_pixel_buffer_image::AcquireTileBuffer(dng_tile_buffer& buffer, const dn
 dng_simple_image::dng_simple_image(const dng_rect& bounds, uint32_t planes, uint32_t pixelType,
                                    dng_memory_allocator& allocator)
     : dng_pixel_buffer_image(bounds, planes, pixelType) {
-  const uint64_t bytes =
-      SafeUint64Mult(SafeUint64Mult(uint64_t{bounds.W()} * bounds.H(), planes), PixelSize());
+  const uint64_t bytes = SafeMult<uint64_t>(
+      SafeMult<uint64_t>(uint64_t{bounds.W()} * bounds.H(), planes), PixelSize());
   fMemory = allocator.Allocate(bytes);
   fBuffer = dng_pixel_buffer(bounds, 0, planes, pixelType, fMemory->Buffer());
 }

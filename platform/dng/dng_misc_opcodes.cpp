@@ -40,15 +40,11 @@ void dng_opcode_TrimBounds::Apply(dng_host&, dng_negative&, dng_image& image) {
 }
 
 dng_opcode_MapTable::dng_opcode_MapTable(uint32_t minVersion, uint32_t flags, dng_stream& stream)
-    : dng_inplace_opcode(dngOpcode_MapTable, minVersion, flags), fAreaSpec(stream) {
+    : dng_inplace_opcode(dngOpcode_MapTable, minVersion, flags, stream) {
   const uint32_t size = stream.Get_uint32();
   if (size == 0 || size > kMaxMapTableSize) ThrowBadFormat("MapTable size");
   fTable.resize(size);
   for (uint16_t& entry : fTable) entry = stream.Get_uint16();
-}
-
-dng_rect dng_opcode_MapTable::ModifiedBounds(const dng_rect& imageBounds) const {
-  return fAreaSpec.Area() & imageBounds;
 }
 
 void dng_opcode_MapTable::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
@@ -61,7 +57,7 @@ void dng_opcode_MapTable::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& 
 
 dng_opcode_MapPolynomial::dng_opcode_MapPolynomial(uint32_t minVersion, uint32_t flags,
                                                    dng_stream& stream)
-    : dng_inplace_opcode(dngOpcode_MapPolynomial, minVersion, flags), fAreaSpec(stream) {
+    : dng_inplace_opcode(dngOpcode_MapPolynomial, minVersion, flags, stream) {
   const uint32_t degree = stream.Get_uint32();
   if (degree > kMaxDegree) ThrowBadFormat("MapPolynomial degree");
   fCoefficients.resize(degree + 1);
@@ -84,10 +80,6 @@ bool dng_opcode_MapPolynomial::IsNOP() const {
   return fCoefficients.size() >= 2;
 }
 
-dng_rect dng_opcode_MapPolynomial::ModifiedBounds(const dng_rect& imageBounds) const {
-  return fAreaSpec.Area() & imageBounds;
-}
-
 void dng_opcode_MapPolynomial::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                                            const dng_rect&) {
   ForEachSelectedSample(fAreaSpec, buffer, area,
@@ -96,7 +88,7 @@ void dng_opcode_MapPolynomial::ProcessArea(dng_pixel_buffer& buffer, const dng_r
 
 dng_opcode_PerLine::dng_opcode_PerLine(uint32_t opcodeID, uint32_t minVersion, uint32_t flags,
                                        dng_stream& stream)
-    : dng_inplace_opcode(opcodeID, minVersion, flags), fAreaSpec(stream) {
+    : dng_inplace_opcode(opcodeID, minVersion, flags, stream) {
   const uint32_t count = stream.Get_uint32();
   const uint32_t lines = PerRow() ? fAreaSpec.PitchedRows() : fAreaSpec.PitchedCols();
   // One value for every selected line; more lines than values would read past the table.
@@ -116,10 +108,6 @@ bool dng_opcode_PerLine::Scales() const {
 bool dng_opcode_PerLine::IsNOP() const {
   const float identity = Scales() ? 1.0f : 0.0f;
   return std::all_of(fValues.begin(), fValues.end(), [&](float v) { return v == identity; });
-}
-
-dng_rect dng_opcode_PerLine::ModifiedBounds(const dng_rect& imageBounds) const {
-  return fAreaSpec.Area() & imageBounds;
 }
 
 void dng_opcode_PerLine::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,

@@ -23,11 +23,7 @@ class dng_opcode_MapTable : public dng_inplace_opcode {
   void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                    const dng_rect& imageBounds) override;
 
- protected:
-  dng_rect ModifiedBounds(const dng_rect& imageBounds) const override;
-
  private:
-  dng_area_spec fAreaSpec;
   std::vector<uint16_t> fTable;
 };
 
@@ -42,11 +38,7 @@ class dng_opcode_MapPolynomial : public dng_inplace_opcode {
   void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                    const dng_rect& imageBounds) override;
 
- protected:
-  dng_rect ModifiedBounds(const dng_rect& imageBounds) const override;
-
  private:
-  dng_area_spec fAreaSpec;
   std::vector<double> fCoefficients;
   std::vector<uint16_t> fTable;  // the polynomial at every 16-bit sample value
 };
@@ -60,13 +52,9 @@ class dng_opcode_PerLine : public dng_inplace_opcode {
   void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                    const dng_rect& imageBounds) override;
 
- protected:
-  dng_rect ModifiedBounds(const dng_rect& imageBounds) const override;
-
  private:
   bool PerRow() const;
   bool Scales() const;
 
-  dng_area_spec fAreaSpec;
   std::vector<float> fValues;
 };

@@ -93,7 +93,7 @@ uint32_t dng_area_spec::PitchedCols() const {
 
 void dng_inplace_opcode::Apply(dng_host& host, dng_negative& /*negative*/, dng_image& image) {
   if (image.PixelType() != ttShort) ThrowNotYetImplemented("Opcodes on 16-bit images only");
-  const dng_rect area = ModifiedBounds(image.Bounds()) & image.Bounds();
+  const dng_rect area = fAreaSpec.Area() & image.Bounds();
   if (area.IsEmpty()) return;
   dng_inplace_opcode_task task(*this, image);
   host.PerformAreaTask(task, area);

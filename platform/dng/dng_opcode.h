@@ -108,20 +108,24 @@ class dng_area_spec {
   uint32_t fColPitch = 1;
 };
 
-// An opcode that changes 16-bit samples where they are, area tile by area tile on the host.
+// An opcode that changes 16-bit samples where they are, over the area its parameters start
+// with, area tile by area tile on the host.
 class dng_inplace_opcode : public dng_opcode {
  public:
   void Apply(dng_host& host, dng_negative& negative, dng_image& image) override;
 
-  // Changes the samples of `buffer` over `area` (a part of ModifiedBounds); `imageBounds` are
-  // the whole image's. Tiles may be processed at once on several threads.
+  // Changes the samples of `buffer` over `area` (a part of the opcode's area inside the
+  // image); `imageBounds` are the whole image's. Tiles may be processed at once on several
+  // threads.
   virtual void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                            const dng_rect& imageBounds) = 0;
 
  protected:
-  using dng_opcode::dng_opcode;
-  // The part of the image the opcode may change.
-  virtual dng_rect ModifiedBounds(const dng_rect& imageBounds) const = 0;
+  // Reads the area spec at the start of the parameters.
+  dng_inplace_opcode(uint32_t opcodeID, uint32_t minVersion, uint32_t flags, dng_stream& stream)
+      : dng_opcode(opcodeID, minVersion, flags), fAreaSpec(stream) {}
+
+  dng_area_spec fAreaSpec;
 };
 
 // 16-bit sample values and the 0..1 scale the DNG opcodes compute in.

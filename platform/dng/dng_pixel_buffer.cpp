@@ -11,7 +11,7 @@ dng_pixel_buffer::dng_pixel_buffer(const dng_rect& area, uint32_t plane, uint32_
     : fArea(area),
       fPlane(plane),
       fPlanes(planes),
-      fRowStep(static_cast<int32_t>(SafeUint32Mult(area.W(), planes))),
+      fRowStep(static_cast<int32_t>(SafeMult<uint32_t>(area.W(), planes))),
       fColStep(static_cast<int32_t>(planes)),
       fPlaneStep(1),
       fPixelType(pixelType),

@@ -7,41 +7,16 @@
 // Checked arithmetic on sizes and coordinates that may come from a file: overflow throws
 // dng_error_overflow with the given message.
 
-inline int32_t SafeInt32Add(int32_t a, int32_t b, const char* message = "Arithmetic overflow") {
-  int32_t result;
-  if (__builtin_add_overflow(a, b, &result)) ThrowOverflow(message);
-  return result;
-}
-
 inline int32_t SafeInt32Sub(int32_t a, int32_t b, const char* message = "Arithmetic overflow") {
   int32_t result;
   if (__builtin_sub_overflow(a, b, &result)) ThrowOverflow(message);
   return result;
 }
 
-inline uint32_t SafeUint32Add(uint32_t a, uint32_t b, const char* message = "Arithmetic overflow") {
-  uint32_t result;
-  if (__builtin_add_overflow(a, b, &result)) ThrowOverflow(message);
-  return result;
-}
-
-inline uint32_t SafeUint32Mult(uint32_t a, uint32_t b,
-                               const char* message = "Arithmetic overflow") {
-  uint32_t result;
+template <class T>
+T SafeMult(T a, T b, const char* message = "Arithmetic overflow") {
+  T result;
   if (__builtin_mul_overflow(a, b, &result)) ThrowOverflow(message);
-  return result;
-}
-
-inline uint64_t SafeUint64Mult(uint64_t a, uint64_t b,
-                               const char* message = "Arithmetic overflow") {
-  uint64_t result;
-  if (__builtin_mul_overflow(a, b, &result)) ThrowOverflow(message);
-  return result;
-}
-
-inline uint64_t SafeUint64Add(uint64_t a, uint64_t b, const char* message = "Arithmetic overflow") {
-  uint64_t result;
-  if (__builtin_add_overflow(a, b, &result)) ThrowOverflow(message);
   return result;
 }
 

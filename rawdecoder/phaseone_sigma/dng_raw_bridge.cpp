@@ -131,8 +131,8 @@ int read_stage1(FILE* file, uint16_t* destination, int32_t width, int32_t height
       return kDngBridgeToolkitError;
     }
 
-    const uint64_t bytes = SafeUint64Mult(SafeUint64Mult(uint64_t{bounds.W()} * bounds.H(), planes),
-                                          stage1->PixelSize());
+    const uint64_t bytes = SafeMult<uint64_t>(
+        SafeMult<uint64_t>(uint64_t{bounds.W()} * bounds.H(), planes), stage1->PixelSize());
     std::unique_ptr<dng_memory_block> memory = host.Allocator().Allocate(bytes);
     dng_pixel_buffer buffer(bounds, 0, planes, stage1->PixelType(), memory->Buffer());
     dng_get_buffer_task task(*stage1, buffer, edge_repeat);

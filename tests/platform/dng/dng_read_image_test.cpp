@@ -85,17 +85,6 @@ uint32_t float_word(float v) {
   return w;
 }
 
-RawIfd raw_for(const Image& image, uint32_t bits, uint32_t compression) {
-  RawIfd raw;
-  raw.width = image.cols;
-  raw.height = image.rows;
-  raw.planes = image.planes;
-  raw.bits = bits;
-  raw.compression = compression;
-  raw.photometric = image.planes == 1 ? 32803 : 34892;
-  return raw;
-}
-
 // ---- Uncompressed --------------------------------------------------------------------------
 
 struct UncompressedCase {
@@ -113,7 +102,7 @@ class UncompressedTest : public testing::TestWithParam<UncompressedCase> {};
 TEST_P(UncompressedTest, DecodesEverySampleAsStored) {
   const UncompressedCase& c = GetParam();
   const Image image = dng_test::pattern_image(21, 37, c.planes, c.bits, c.bits * 7 + c.planes);
-  RawIfd raw = raw_for(image, c.bits, 1);
+  RawIfd raw = dng_test::raw_ifd_for(image, c.bits, 1);
   raw.order = c.order;
   std::vector<Image> pieces;
   if (c.tile) {
@@ -178,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, FloatTest,
 
 TEST(WhiteLevel, DefaultsToTheLargestStoredValueAndFollowsTheTag) {
   const Image image = dng_test::pattern_image(2, 2, 1, 12, 1);
-  RawIfd raw = raw_for(image, 12, 1);
+  RawIfd raw = dng_test::raw_ifd_for(image, 12, 1);
   raw.pieces = {dng_test::pack_samples(image, 12, ByteOrder::little)};
   EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).white, 4095.0);
   raw.white_level = {3000};
@@ -187,7 +176,7 @@ TEST(WhiteLevel, DefaultsToTheLargestStoredValueAndFollowsTheTag) {
 
 TEST(Uncompressed, ShortStripIsBadFormat) {
   const Image image = dng_test::pattern_image(8, 8, 1, 16, 3);
-  RawIfd raw = raw_for(image, 16, 1);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 1);
   std::vector<uint8_t> bytes = dng_test::pack_samples(image, 16, ByteOrder::little);
   bytes.resize(bytes.size() - 2);
   raw.pieces = {bytes};
@@ -196,7 +185,7 @@ TEST(Uncompressed, ShortStripIsBadFormat) {
 
 TEST(Uncompressed, FileCutInsideTheDataFails) {
   const Image image = dng_test::pattern_image(8, 8, 1, 16, 3);
-  RawIfd raw = raw_for(image, 16, 1);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 1);
   raw.pieces = {dng_test::pack_samples(image, 16, ByteOrder::little)};
   std::vector<uint8_t> file = dng_test::make_dng(raw);
   file.resize(file.size() - 10);  // the strip is written last
@@ -233,7 +222,7 @@ class DeflateTest : public testing::TestWithParam<DeflateCase> {};
 TEST_P(DeflateTest, IntegerPredictorsAreUndone) {
   const DeflateCase& c = GetParam();
   const Image image = dng_test::pattern_image(19, 35, c.planes, c.bits, c.predictor + c.bits);
-  RawIfd raw = raw_for(image, c.bits, 8);
+  RawIfd raw = dng_test::raw_ifd_for(image, c.bits, 8);
   raw.predictor = c.predictor;
   raw.order = c.order;
   raw.tile_width = 16;
@@ -352,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Predictors, FloatPredictorTest,
 
 TEST(Deflate, DamagedOrShortDataIsBadFormat) {
   const Image image = dng_test::pattern_image(8, 8, 1, 16, 3);
-  RawIfd raw = raw_for(image, 16, 8);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 8);
   std::vector<uint8_t> packed = dng_test::pack_samples(image, 16, ByteOrder::little);
   packed.resize(packed.size() / 2);  // inflates to half the strip
   raw.pieces = {dng_test::deflate_bytes(packed)};
@@ -380,7 +369,7 @@ std::vector<uint8_t> ljpeg_tile(const Image& tile, uint32_t bits, uint32_t compo
 
 TEST(LosslessJpeg, CfaTilesWithTwoComponentFramesAndOverhang) {
   const Image image = dng_test::pattern_image(40, 45, 1, 16, 11);
-  RawIfd raw = raw_for(image, 16, 7);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
   raw.tile_width = 16;
   raw.tile_length = 16;
   for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0xFFFF)) {
@@ -391,7 +380,7 @@ TEST(LosslessJpeg, CfaTilesWithTwoComponentFramesAndOverhang) {
 
 TEST(LosslessJpeg, LinearRawStripsOfTwelveBits) {
   const Image image = dng_test::pattern_image(11, 13, 3, 12, 5);
-  RawIfd raw = raw_for(image, 12, 7);
+  RawIfd raw = dng_test::raw_ifd_for(image, 12, 7);
   raw.rows_per_strip = 4;
   for (const Image& strip : dng_test::cut_strips(image, 4))
     raw.pieces.push_back(ljpeg_tile(strip, 12, 3));
@@ -401,7 +390,7 @@ TEST(LosslessJpeg, LinearRawStripsOfTwelveBits) {
 TEST(LosslessJpeg, OldDngVersionsCarryExtraBitsAfterCategorySixteen) {
   // 0 then 32768: a difference of category 16, which DNG 1.0 writers follow with 16 bits.
   Image image{1, 2, 1, {0, 32768}};
-  RawIfd raw = raw_for(image, 16, 7);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
   raw.version = {1, 0, 0, 0};
   raw.pieces = {ljpeg_tile(image, 16, 1, true)};
   EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
@@ -503,7 +492,7 @@ TEST(SequentialDct, TwelveBitFlatBlocksUnderTheLosslessCode) {
 
 TEST(SequentialDct, EightBitBaselineUnderTheLosslessCodeMatchesItsSource) {
   const Image image = gradient(24, 40, 1);
-  RawIfd raw = raw_for(image, 8, 7);
+  RawIfd raw = dng_test::raw_ifd_for(image, 8, 7);
   raw.pieces = {dng_test::encode_jpeg(image)};
   const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
   ASSERT_EQ(stage1.words.size(), image.samples.size());
@@ -514,7 +503,7 @@ TEST(SequentialDct, EightBitBaselineUnderTheLosslessCodeMatchesItsSource) {
 
 TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
   const Image image = dng_test::pattern_image(16, 16, 1, 16, 2);
-  RawIfd raw = raw_for(image, 16, 7);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
   Image smaller = image;
   smaller.rows = 15;
   smaller.samples.resize(15 * 16);
@@ -531,7 +520,7 @@ TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
 
 TEST(LossyJpeg, RgbTilesDecodeWithinJpegRounding) {
   const Image image = gradient(40, 50, 3);
-  RawIfd raw = raw_for(image, 8, 34892);
+  RawIfd raw = dng_test::raw_ifd_for(image, 8, 34892);
   raw.tile_width = 32;
   raw.tile_length = 32;
   for (const Image& tile : dng_test::cut_tiles(image, 32, 32, 128)) {
@@ -548,7 +537,7 @@ TEST(LossyJpeg, RgbTilesDecodeWithinJpegRounding) {
 
 TEST(LossyJpeg, TruncatedTileIsBadFormat) {
   const Image image = gradient(16, 16, 1);
-  RawIfd raw = raw_for(image, 8, 34892);
+  RawIfd raw = dng_test::raw_ifd_for(image, 8, 34892);
   std::vector<uint8_t> jpeg = dng_test::encode_jpeg(image);
   jpeg.resize(jpeg.size() / 2);
   raw.pieces = {jpeg};
@@ -566,7 +555,7 @@ class JpegXLTest : public testing::TestWithParam<JxlCase> {};
 TEST_P(JpegXLTest, LosslessTilesDecodeExactly) {
   const JxlCase& c = GetParam();
   const Image image = dng_test::pattern_image(20, 30, c.planes, c.bits, c.bits);
-  RawIfd raw = raw_for(image, c.bits, 52546);
+  RawIfd raw = dng_test::raw_ifd_for(image, c.bits, 52546);
   raw.tile_width = 16;
   raw.tile_length = 16;
   for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0)) {
@@ -595,7 +584,7 @@ TEST(JpegXL, FloatSamples) {
 
 TEST(JpegXL, FrameOfAnotherWidthIsBadFormat) {
   const Image image = dng_test::pattern_image(8, 8, 1, 16, 4);
-  RawIfd raw = raw_for(image, 16, 52546);
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 52546);
   Image wider = dng_test::pattern_image(8, 9, 1, 16, 4);
   raw.pieces = {dng_test::encode_jxl(wider, 16)};
   EXPECT_EQ(read_error(dng_test::make_dng(raw)), dng_error_bad_format);

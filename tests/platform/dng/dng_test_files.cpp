@@ -97,6 +97,17 @@ std::vector<uint8_t> make_dng(const RawIfd& raw) {
   return builder.bytes();
 }
 
+RawIfd raw_ifd_for(const Image& image, uint32_t bits, uint32_t compression) {
+  RawIfd raw;
+  raw.width = image.cols;
+  raw.height = image.rows;
+  raw.planes = image.planes;
+  raw.bits = bits;
+  raw.compression = compression;
+  raw.photometric = image.planes == 1 ? 32803 : 34892;
+  return raw;
+}
+
 Image pattern_image(uint32_t rows, uint32_t cols, uint32_t planes, uint32_t bits, uint32_t seed) {
   Image image{rows, cols, planes, {}};
   image.samples.resize(uint64_t{rows} * cols * planes);

@@ -27,13 +27,7 @@ struct SdkFile {
   }
   static std::vector<uint8_t> file_for(const Image& image, uint32_t bits,
                                        const std::vector<uint32_t>& white) {
-    RawIfd raw;
-    raw.width = image.cols;
-    raw.height = image.rows;
-    raw.planes = image.planes;
-    raw.bits = bits;
-    raw.compression = 8;
-    raw.photometric = image.planes == 1 ? 32803 : 34892;
+    RawIfd raw = dng_test::raw_ifd_for(image, bits, 8);
     raw.white_level = white;
     raw.pieces = {dng_test::deflate_bytes(dng_test::pack_samples(image, bits, ByteOrder::little))};
     return dng_test::make_dng(raw);

@@ -34,12 +34,7 @@ Read read(const std::vector<uint8_t>& file, uint32_t outputs, int32_t width, int
 }
 
 RawIfd uncompressed(const Image& image, uint32_t bits) {
-  RawIfd raw;
-  raw.width = image.cols;
-  raw.height = image.rows;
-  raw.planes = image.planes;
-  raw.bits = bits;
-  raw.photometric = image.planes == 1 ? 32803 : 34892;
+  RawIfd raw = dng_test::raw_ifd_for(image, bits, 1);
   raw.pieces = {dng_test::pack_samples(image, bits, ByteOrder::little)};
   return raw;
 }
