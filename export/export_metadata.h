@@ -32,10 +32,12 @@ class ExportMetadata {
 
   // Platform route (PSD, HEIC, JPEG 2000), before the file is written: the platform form of
   // the property dictionaries the job asks for (embedEXIF, embedIPTC) as the blocks the HEIC
-  // and JPEG 2000 encoders embed.
+  // and JPEG 2000 encoders embed, with the source, sidecar and rating merge already in them
+  // (the XMP toolkit cannot open those two formats afterwards).
   virtual MetadataBlocks platformProperties(const ExportMetadataRequest& request) = 0;
-  // Platform route, after the file is written, when the job has embedIPTC: the source, sidecar
-  // and rating merge into the file. Failures leave the file as written.
+  // Platform route, after the file is written, when the job has embedEXIF or embedIPTC: what
+  // the platform writer would have stored and, with embedIPTC, the source, sidecar and rating
+  // merge go into a file the XMP toolkit can open (PSD). Failures leave the file as written.
   virtual void mergeIntoPlatformFile(const ExportMetadataRequest& request) = 0;
   // Native route (TIFF, JPEG, PNG, PSB), after the file is written, when the job has embedEXIF
   // or embedIPTC: the placeholder, field exporter and merge. Returns 0; -1 when the placeholder

@@ -196,7 +196,7 @@ int exportImageWithPlatformWriter(const ImageBuffer& buffer, const QVJobQueueIte
       return kWriterFileFailed;
     }
   }
-  if (steps != nullptr && job.embedIPTC()) steps->mergeIntoPlatformFile(request);
+  if (steps != nullptr) steps->mergeIntoPlatformFile(request);
   set_finder_tags(job, path);
   return 0;
 }
