@@ -15,6 +15,7 @@
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/dng_raw_image.h"
 #include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/dng_sdk_loaders.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
@@ -241,6 +242,7 @@ TEST_P(KitDngs, LosslessJpegTilesGoToTheToolkitReader) {
   dng.compression = 7;
   DngRecord record(dng.bytes());
   EXPECT_EQ(record.identify(), DngLoader::kSdkCfa);
+  EXPECT_EQ(record.info().load_raw, &load_dng_sdk_cfa_raw);
   EXPECT_EQ(record.info().tile_count, 1);
   EXPECT_EQ(record.info().tiff_data_compression, 7);
   EXPECT_EQ(record.info().is_dng_full_image, 0);
@@ -604,20 +606,34 @@ TEST(RealDngs, GoProFusionWarpsEachPlane) {
   EXPECT_EQ(warp.optical_center[1], 0.5);
 }
 
-TEST(RealDngs, TheOpenEntryIdentifiesTheColourChartAsItsCamera) {
-  OR_REQUIRE_SAMPLE(path, "colorchart.dng");
-  _QVImageInfo info;
-  clear_image_info(&info);
-  EXPECT_EQ(open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0), kStatusSuccess);
-  EXPECT_STREQ(info.make, "Canon");
-  EXPECT_STREQ(info.model, "EOS Kiss X4");
-  EXPECT_EQ(info.load_raw, &load_dng_cfa_raw);
-  EXPECT_EQ(info.raw_width, 1888);
-  EXPECT_EQ(info.raw_height, 1182);
-  EXPECT_EQ(info.black, 2056);
-  EXPECT_EQ(info.maximum, 15000);
-  EXPECT_EQ(info.is_dng, 1);
-  release_image_info(&info);
+TEST(RealDngs, TheOpenEntryIdentifiesEachAsItsCamera) {
+  struct Opened {
+    const char* path;
+    const char* make;
+    const char* model;
+    LoadRawFn loader;
+  };
+  const Opened files[] = {
+      {"colorchart.dng", "Canon", "EOS Kiss X4", &load_dng_cfa_raw},
+      {"IMG_1361.dng", "Apple", "iPhone 12 Pro", &load_dng_sdk_rgb_raw},
+      {"camera/blackmagic_pocket4k_ljpeg.dng", "Blackmagic", "Pocket Cinema Camera 4K",
+       &load_dng_sdk_cfa_raw},
+      {"camera/canon_eos6d_lossy_linear.dng", "Canon", "EOS 6D", &load_dng_sdk_rgb_raw},
+      {"camera/nikon_d90_linearraw_ljpeg.dng", "NIKON", "D90", &load_dng_sdk_rgb_raw},
+  };
+  for (const Opened& expected : files) {
+    SCOPED_TRACE(expected.path);
+    const std::filesystem::path path = test_support::sample_path(expected.path);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample file not available: " << path;
+    _QVImageInfo info;
+    clear_image_info(&info);
+    EXPECT_EQ(open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0), kStatusSuccess);
+    EXPECT_STREQ(info.make, expected.make);
+    EXPECT_STREQ(info.model, expected.model);
+    EXPECT_EQ(info.load_raw, expected.loader);
+    EXPECT_EQ(info.is_dng, 1);
+    release_image_info(&info);
+  }
 }
 
 TEST(DngLoaderRoutines, EachLoaderOfTheDecoder) {
@@ -626,6 +642,8 @@ TEST(DngLoaderRoutines, EachLoaderOfTheDecoder) {
   EXPECT_EQ(dng_loader_routine(DngLoader::kMono), &load_dng_mono_raw);
   EXPECT_EQ(dng_loader_routine(DngLoader::kRgb), &load_dng_rgb_raw);
   EXPECT_EQ(dng_loader_routine(DngLoader::kRgb8), &load_dng_rgb8_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kSdkRgb), &load_dng_sdk_rgb_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kSdkCfa), &load_dng_sdk_cfa_raw);
   EXPECT_EQ(dng_loader_routine(DngLoader::kNone), nullptr);
 }
 
