@@ -21,6 +21,17 @@ T* row_of(const ImageBuffer& image, int64_t y) {
   return reinterpret_cast<T*>(static_cast<uint8_t*>(image.data) + y * image.row_bytes);
 }
 
+// Three float planes of the RGB48 image's size.
+int check_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]) {
+  if (rgb48.data == nullptr || !planes[0].data || !planes[1].data || !planes[2].data) {
+    return kImagingNullPointer;
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (!holds(planes[c], rgb48.width, rgb48.height, sizeof(float))) return kImagingSizeMismatch;
+  }
+  return holds(rgb48, rgb48.width, rgb48.height, kRgb48Bytes) ? 0 : kImagingSizeMismatch;
+}
+
 }  // namespace
 
 int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb) {
@@ -112,13 +123,7 @@ int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
 }
 
 int rgb48_to_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]) {
-  if (rgb48.data == nullptr || !planes[0].data || !planes[1].data || !planes[2].data) {
-    return kImagingNullPointer;
-  }
-  for (int c = 0; c < 3; ++c) {
-    if (!holds(planes[c], rgb48.width, rgb48.height, sizeof(float))) return kImagingSizeMismatch;
-  }
-  if (!holds(rgb48, rgb48.width, rgb48.height, kRgb48Bytes)) return kImagingSizeMismatch;
+  if (const int r = check_planes(rgb48, planes); r != 0) return r;
   for_each_row_band(rgb48.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       const uint8_t* in = row_of(rgb48, y);
@@ -136,13 +141,7 @@ int rgb48_to_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]) {
 }
 
 int planes_to_rgb48(const ImageBuffer planes[3], const ImageBuffer& rgb48) {
-  if (rgb48.data == nullptr || !planes[0].data || !planes[1].data || !planes[2].data) {
-    return kImagingNullPointer;
-  }
-  for (int c = 0; c < 3; ++c) {
-    if (!holds(planes[c], rgb48.width, rgb48.height, sizeof(float))) return kImagingSizeMismatch;
-  }
-  if (!holds(rgb48, rgb48.width, rgb48.height, kRgb48Bytes)) return kImagingSizeMismatch;
+  if (const int r = check_planes(rgb48, planes); r != 0) return r;
   for_each_row_band(rgb48.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       uint8_t* out = row_of(rgb48, y);

@@ -8,6 +8,7 @@
 #include "export/pending_file.h"
 #include "export/writer_support.h"
 #include "platform/icc/icc_profile.h"
+#include "platform/imageio/big_endian_bytes.h"
 
 namespace {
 
@@ -19,39 +20,10 @@ constexpr uint32_t kVersionResourceBytes = 83;
 // Resource headers and the version resource: 12 + 12 + 83 bytes besides the profile.
 constexpr uint64_t kFixedResourceBytes = 107;
 
-class BigEndian {
- public:
-  void u8(uint8_t v) { bytes_.push_back(v); }
-  void u16(uint16_t v) {
-    u8(static_cast<uint8_t>(v >> 8));
-    u8(static_cast<uint8_t>(v));
-  }
-  void u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v >> 16));
-    u16(static_cast<uint16_t>(v));
-  }
-  void u64(uint64_t v) {
-    u32(static_cast<uint32_t>(v >> 32));
-    u32(static_cast<uint32_t>(v));
-  }
-  void text(std::string_view ascii) { bytes_.insert(bytes_.end(), ascii.begin(), ascii.end()); }
-  void utf16(std::string_view ascii) {
-    for (char c : ascii) u16(static_cast<uint8_t>(c));
-  }
-  void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-  void append(std::span<const uint8_t> data) {
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
-  }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
 // Everything before the planes.
 std::vector<uint8_t> document_head(const ImageBuffer& pixels, int depth,
                                    std::span<const uint8_t> icc, bool psb) {
-  BigEndian out;
+  BigEndianBytes out;
   out.text("8BPS");
   out.u16(psb ? 2 : 1);
   out.zeros(6);
@@ -96,7 +68,7 @@ std::vector<uint8_t> document_head(const ImageBuffer& pixels, int depth,
   }
   out.u32(0);
   out.u16(0);  // raw image data
-  return out.bytes();
+  return std::move(out.bytes());
 }
 
 }  // namespace

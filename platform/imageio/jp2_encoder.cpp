@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dispatch/cpu_count.h"
+#include "platform/imageio/big_endian_bytes.h"
 
 namespace {
 
@@ -139,40 +140,20 @@ bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float qual
   return true;
 }
 
-class Boxes {
+// JP2 boxes: a length, a type and the contents.
+class Boxes : public BigEndianBytes {
  public:
-  void u8(uint8_t v) { bytes_.push_back(v); }
-  void u16(uint16_t v) {
-    u8(static_cast<uint8_t>(v >> 8));
-    u8(static_cast<uint8_t>(v));
-  }
-  void u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v >> 16));
-    u16(static_cast<uint16_t>(v));
-  }
-  void u64(uint64_t v) {
-    u32(static_cast<uint32_t>(v >> 32));
-    u32(static_cast<uint32_t>(v));
-  }
-  void type(std::string_view four) { bytes_.insert(bytes_.end(), four.begin(), four.end()); }
-  void append(std::span<const uint8_t> data) {
-    bytes_.insert(bytes_.end(), data.begin(), data.end());
-  }
   // A box header for `payload` bytes; lengths past 32 bits take the extended form.
   void header(std::string_view four, uint64_t payload) {
     if (payload + 8 <= UINT32_MAX) {
       u32(static_cast<uint32_t>(payload + 8));
-      type(four);
+      text(four);
     } else {
       u32(1);
-      type(four);
+      text(four);
       u64(payload + 16);
     }
   }
-  std::vector<uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
 };
 
 // A resolution in pixels per metre as N / D x 10^E with 16-bit N and D.
@@ -204,9 +185,9 @@ std::vector<uint8_t> jp2_file(const ImageBuffer& pixels, int bits_per_pixel,
   out.header("jP  ", 4);
   out.u32(0x0D0A870A);
   out.header("ftyp", 12);
-  out.type("jp2 ");
+  out.text("jp2 ");
   out.u32(0);
-  out.type("jp2 ");
+  out.text("jp2 ");
 
   const uint64_t colour = 3 + (icc.empty() ? 4 : icc.size());
   const bool has_resolution = pixels_per_inch > 0 && std::isfinite(pixels_per_inch);

@@ -9,13 +9,14 @@
 
 namespace export_test {
 
-std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding) {
+std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding,
+                                       double gamma) {
   const cmsCIExyY white{0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
   cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(gamma);
+  cmsFreeToneCurve(curve);
   cmsMLU* text = cmsMLUalloc(nullptr, 1);
   cmsMLUsetASCII(text, "en", "US", description.c_str());
   cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);

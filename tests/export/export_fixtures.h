@@ -14,8 +14,9 @@
 namespace export_test {
 
 // An sRGB-primaries RGB profile whose description is `description`; `padding` extra bytes of a
-// private tag make its length what a test needs (0 for none).
-std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding = 0);
+// private tag make its length what a test needs (0 for none); its tone curves have `gamma`.
+std::vector<uint8_t> rgb_profile_bytes(const std::string& description, uint32_t padding = 0,
+                                       double gamma = 2.2);
 IccProfileHandle rgb_profile(const std::string& description);
 
 // A document over a record the test fills; texts point at storage the test keeps.

@@ -1,7 +1,5 @@
 #include "tests/export/job_fixtures.h"
 
-#include <lcms2.h>
-
 #include <cstring>
 
 #include "platform/dispatch/main_queue.h"
@@ -15,22 +13,7 @@ uint8_t numbered8(int64_t x, int64_t y, int channel) {
 }
 
 IccProfileHandle linear_profile(const std::string& description) {
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* line = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {line, line, line};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(line);
-  cmsMLU* text = cmsMLUalloc(nullptr, 1);
-  cmsMLUsetASCII(text, "en", "US", description.c_str());
-  cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
-  cmsMLUfree(text);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return icc_profile_create(bytes);
+  return icc_profile_create(rgb_profile_bytes(description, 0, 1.0));
 }
 
 void RecordingServices::removeJob(const std::shared_ptr<QVJobQueueItem>& job) {
