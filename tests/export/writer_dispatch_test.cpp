@@ -164,10 +164,14 @@ TEST_F(WriterDispatch, JpegXlRouteEmbedsThePreparedBlocks) {
 
 TEST_F(WriterDispatch, PlatformRouteHandsTheBlocksToTheEncodersAndMergesAfterwards) {
   services->metadata = &metadata;
+  auto plain = job(kExportPhotoshop);
+  ASSERT_EQ(write(*plain, "plain.psd"), 0);
+  EXPECT_TRUE(metadata.calls.empty());
+
   auto heic = job(kExportHeic);
   heic->setEmbedEXIF(true);
   ASSERT_EQ(write(*heic, "a.heic"), 0);
-  EXPECT_EQ(metadata.calls, std::vector<std::string>{"platform"});
+  EXPECT_EQ(metadata.calls, (std::vector<std::string>{"platform", "merge platform"}));
   const auto exif = test_support::heic_metadata(folder / "a.heic", "Exif");
   ASSERT_EQ(exif.size(), 1u);
   EXPECT_TRUE(std::equal(kExif.begin(), kExif.end(), exif[0].begin() + 4));
