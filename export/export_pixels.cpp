@@ -1,7 +1,6 @@
 #include "export/export_pixels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "export/row_bands.h"
@@ -19,17 +18,6 @@ bool holds(const ImageBuffer& image, int64_t width, int64_t height, int64_t pixe
 template <class T = uint8_t>
 T* row_of(const ImageBuffer& image, int64_t y) {
   return reinterpret_cast<T*>(static_cast<uint8_t*>(image.data) + y * image.row_bytes);
-}
-
-// Three float planes of the RGB48 image's size.
-int check_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]) {
-  if (rgb48.data == nullptr || !planes[0].data || !planes[1].data || !planes[2].data) {
-    return kImagingNullPointer;
-  }
-  for (int c = 0; c < 3; ++c) {
-    if (!holds(planes[c], rgb48.width, rgb48.height, sizeof(float))) return kImagingSizeMismatch;
-  }
-  return holds(rgb48, rgb48.width, rgb48.height, kRgb48Bytes) ? 0 : kImagingSizeMismatch;
 }
 
 }  // namespace
@@ -116,43 +104,6 @@ int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
           sy = h - 1 - y;
         }
         std::memcpy(out + x * 4, row_of(source, sy) + sx * 4, 4);
-      }
-    }
-  });
-  return 0;
-}
-
-int rgb48_to_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]) {
-  if (const int r = check_planes(rgb48, planes); r != 0) return r;
-  for_each_row_band(rgb48.height, [&](int64_t begin, int64_t end) {
-    for (int64_t y = begin; y < end; ++y) {
-      const uint8_t* in = row_of(rgb48, y);
-      for (int c = 0; c < 3; ++c) {
-        float* out = row_of<float>(planes[c], y);
-        for (int64_t x = 0; x < rgb48.width; ++x) {
-          uint16_t v;
-          std::memcpy(&v, in + (x * 3 + c) * 2, 2);
-          out[x] = v;
-        }
-      }
-    }
-  });
-  return 0;
-}
-
-int planes_to_rgb48(const ImageBuffer planes[3], const ImageBuffer& rgb48) {
-  if (const int r = check_planes(rgb48, planes); r != 0) return r;
-  for_each_row_band(rgb48.height, [&](int64_t begin, int64_t end) {
-    for (int64_t y = begin; y < end; ++y) {
-      uint8_t* out = row_of(rgb48, y);
-      for (int c = 0; c < 3; ++c) {
-        const float* in = row_of<float>(planes[c], y);
-        for (int64_t x = 0; x < rgb48.width; ++x) {
-          // NaN lands on 0 with the rest of what lies below the range.
-          const float held = std::clamp(std::isnan(in[x]) ? 0.0f : in[x], 0.0f, 65535.0f);
-          const auto v = static_cast<uint16_t>(std::lround(held));
-          std::memcpy(out + (x * 3 + c) * 2, &v, 2);
-        }
       }
     }
   });

@@ -6,8 +6,8 @@
 
 // Pixel conversions and turns of the export's working images (the stand-ins for the
 // platform's conversions, reflections and quarter turns): 16-bit RGB (RGB48, three host-order
-// samples a pixel) to ARGB8888 (an alpha byte first), and RGB48 to and from three float
-// planes. Rows run in parallel bands; the results do not depend on their number. Results: 0,
+// samples a pixel) to ARGB8888 (an alpha byte first), and ARGB8888 mirrors and turns. Rows run
+// in parallel bands; the results do not depend on their number. Results: 0,
 // or kImagingNullPointer / kImagingSizeMismatch (sizes differ or rows are too short) with
 // nothing written.
 
@@ -25,8 +25,3 @@ inline constexpr int kRotate90CounterClockwise = 1;
 inline constexpr int kRotate180 = 2;
 inline constexpr int kRotate90Clockwise = 3;
 int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination, int turn);
-
-// Samples to float planes (values 0 to 65535) and back (rounded to the nearest, held to
-// 0..65535).
-int rgb48_to_planes(const ImageBuffer& rgb48, const ImageBuffer planes[3]);
-int planes_to_rgb48(const ImageBuffer planes[3], const ImageBuffer& rgb48);

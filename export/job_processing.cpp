@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/strip_buffers.h"
 #include "export/export_buffer.h"
 #include "export/export_pixels.h"
 #include "export/export_rotation.h"
@@ -216,7 +217,7 @@ class JobRun {
       }
     }
     ImageBuffer views[3] = {planes[0].image, planes[1].image, planes[2].image};
-    if (const int r = rgb48_to_planes(source_.pixels, views); r != 0) {
+    if (const int r = rgb16_to_planar_f3(source_.pixels, views[0], views[1], views[2]); r != 0) {
       return fail("Memory allocation failed for image transform (Error %ld).", r);
     }
     release_source();
@@ -261,7 +262,14 @@ class JobRun {
     if (make_export_buffer(&merged, views[0].height, views[0].width, 6) != 0) {
       return fail("Could not allocate memory for transform (Error %d).", -1);
     }
-    if (const int r = planes_to_rgb48(views, merged.image); r != 0) {
+    // The three planes share their size and row bytes, cropped or not.
+    if (const int r = planar_f3_to_rgb16(
+            static_cast<uint64_t>(views[0].width), static_cast<uint64_t>(views[0].height),
+            static_cast<uint64_t>(views[0].row_bytes),
+            static_cast<uint64_t>(merged.image.row_bytes), static_cast<const float*>(views[0].data),
+            static_cast<const float*>(views[1].data), static_cast<const float*>(views[2].data),
+            static_cast<uint16_t*>(merged.image.data));
+        r != 0) {
       return fail("Could not allocate memory for transform (Error %d).", r);
     }
     for (ExportBuffer& plane : planes) plane = ExportBuffer{};

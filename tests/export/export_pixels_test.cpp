@@ -85,20 +85,6 @@ TEST(ExportPixels, ReflectionsAndQuarterTurnsMovePixelsWhereTheyBelong) {
   }
 }
 
-TEST(ExportPixels, PlanesHoldTheSamplesAndComeBackRoundedAndHeld) {
-  std::vector<uint16_t> rgb = {0, 1000, 65535, 7, 8, 9};
-  const ImageBuffer image{rgb.data(), 1, 2, 12};
-  std::vector<float> storage(6);
-  ImageBuffer planes[3];
-  for (int c = 0; c < 3; ++c) planes[c] = {storage.data() + c * 2, 1, 2, 8};
-  ASSERT_EQ(rgb48_to_planes(image, planes), 0);
-  EXPECT_EQ(storage, (std::vector<float>{0, 7, 1000, 8, 65535, 9}));
-  storage = {-3.0f, 7.6f, 1000.4f, NAN, 70000.0f, 9.5f};
-  std::vector<uint16_t> back(6);
-  ASSERT_EQ(planes_to_rgb48(planes, {back.data(), 1, 2, 12}), 0);
-  EXPECT_EQ(back, (std::vector<uint16_t>{0, 1000, 65535, 8, 0, 10}));
-}
-
 // ----- arbitrary rotation
 
 TEST(ExportRotation, NoTurnKeepsEveryPixel) {
