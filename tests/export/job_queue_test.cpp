@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "export/export_services.h"
 #include "tests/export/job_fixtures.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "tests/support/scratch_dir.h"
@@ -315,6 +316,17 @@ TEST_F(JobQueue, JpegTwoThousandIsTaggedWithTheProfileItsPixelsAreIn) {
   const auto srgb = icc_profile_bytes(services->srgb.get());
   EXPECT_EQ(image->icc, std::vector<uint8_t>(srgb.begin(), srgb.end()));
   EXPECT_EQ(processor->events()[2], "srgb");
+}
+
+TEST(SharedJobQueue, WithoutABatchProcessorTheApplicationEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ExportServices::install(std::make_shared<ExportServices>());
+        QVJobQueue::sharedJobQueue();
+      },
+      ::testing::ExitedWithCode(1),
+      "Critical Failure: Could not create job queue, application will now exit.");
 }
 
 }  // namespace
