@@ -1,0 +1,355 @@
+#include "export/export_properties.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "export/writer_support.h"
+#include "rawdecoder/image_info.h"
+
+using foundation::PlistArray;
+using foundation::PlistDictionary;
+using foundation::PlistValue;
+
+namespace {
+
+constexpr uint16_t kIsoSpeedSensitivityType = 3;
+constexpr uint32_t kMaxIsoSpeedRating = 65535;
+constexpr uint16_t kInchUnit = 2;
+
+bool present(const uint32_t (&rational)[2]) { return rational[1] != 0; }
+bool present(const int32_t (&rational)[2]) { return rational[1] != 0; }
+bool present(uint16_t enumeration) { return enumeration != kExifShortAbsent; }
+
+// Single-precision quotients, as the platform's number objects hold them.
+double quotient(const uint32_t (&rational)[2]) {
+  return static_cast<float>(static_cast<double>(rational[0]) / rational[1]);
+}
+double quotient(const int32_t (&rational)[2]) {
+  return static_cast<float>(static_cast<double>(rational[0]) / rational[1]);
+}
+
+// The integer part of `value` when it is finite and fits [low, high].
+std::optional<int64_t> in_range(double value, double low, double high) {
+  if (!std::isfinite(value) || value < low || value > high) return std::nullopt;
+  return static_cast<int64_t>(std::floor(value));
+}
+
+// Trailing part of the conversions: a heap text or fixed array of the record, when present.
+template <typename Text>
+std::optional<std::string> text_of(const Text& text) {
+  const std::string_view view = record_text(text);
+  if (view.empty()) return std::nullopt;
+  return std::string(view);
+}
+
+// A dictionary of the decoder's own (libplist), copied into a value; none when it is not a
+// dictionary.
+std::optional<PlistDictionary> copied_dictionary(plist_t source) {
+  if (source == nullptr || plist_get_node_type(source) != PLIST_DICT) return std::nullopt;
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(source, &xml, &length);
+  std::unique_ptr<char, decltype(&plist_to_xml_free)> owned(xml, &plist_to_xml_free);
+  if (xml == nullptr) return std::nullopt;
+  std::optional<PlistValue> value =
+      foundation::parse_property_list({reinterpret_cast<const uint8_t*>(xml), length});
+  if (!value || value->as_dictionary() == nullptr) return std::nullopt;
+  return std::move(*value->as_dictionary());
+}
+
+size_t entries_of(plist_t dictionary) {
+  return dictionary != nullptr && plist_get_node_type(dictionary) == PLIST_DICT
+             ? plist_dict_get_size(dictionary)
+             : 0;
+}
+
+PlistArray numbers(std::initializer_list<int64_t> values) {
+  return PlistArray(values.begin(), values.end());
+}
+
+class PropertyBuilder {
+ public:
+  PropertyBuilder(const ExportPropertyInputs& inputs, ExportPropertyForm form)
+      : in_(inputs), info_(*inputs.record), form_(form), exposure_(complete_exposure(info_)) {}
+
+  PlistDictionary build() {
+    PlistDictionary properties;
+    if (in_.embedEXIF) {
+      if (form_ == ExportPropertyForm::kPlatform) put(properties, kPropertyTIFFDictionary, tiff());
+      put(properties, kPropertyExifDictionary, exif());
+      PlistDictionary aux = exif_aux();
+      if (entries_of(info_.exif_aux_metadata_dict) > 1) {
+        aux = copied_dictionary(info_.exif_aux_metadata_dict).value_or(std::move(aux));
+      }
+      put(properties, kPropertyExifAuxDictionary, std::move(aux));
+      if (entries_of(info_.gps_metadata_dict) > 1) {
+        put(properties, kPropertyGPSDictionary,
+            copied_dictionary(info_.gps_metadata_dict).value_or(PlistDictionary{}));
+      }
+    }
+    if (in_.embedIPTC) {
+      if (std::optional<PlistDictionary> iptc_dictionary = iptc()) {
+        put(properties, kPropertyIPTCDictionary, std::move(*iptc_dictionary));
+      }
+    }
+    return properties;
+  }
+
+ private:
+  static void put(PlistDictionary& into, const char* key, PlistDictionary dictionary) {
+    if (!dictionary.empty()) into[key] = std::move(dictionary);
+  }
+
+  template <typename Text>
+  static void put_text(PlistDictionary& into, const char* key, const Text& text) {
+    if (std::optional<std::string> value = text_of(text)) into[key] = std::move(*value);
+  }
+
+  static void put_float(PlistDictionary& into, const char* key, const uint32_t (&rational)[2]) {
+    if (present(rational)) into[key] = quotient(rational);
+  }
+  static void put_float(PlistDictionary& into, const char* key, const int32_t (&rational)[2]) {
+    if (present(rational)) into[key] = quotient(rational);
+  }
+
+  static void put_enum(PlistDictionary& into, const char* key, uint16_t value) {
+    if (present(value)) into[key] = value;
+  }
+
+  static void put_nonzero(PlistDictionary& into, const char* key, uint32_t value) {
+    if (value != 0) into[key] = value;
+  }
+
+  PlistDictionary tiff() const {
+    PlistDictionary d;
+    d["XResolution"] = static_cast<double>(in_.resolution);
+    d["YResolution"] = static_cast<double>(in_.resolution);
+    d["ResolutionUnit"] = kInchUnit;
+    d["Software"] = software_text();
+    d["HostComputer"] = host_computer_text();
+    d["DateTime"] = exif_date_text(std::chrono::system_clock::to_time_t(in_.exportMoment));
+    put_text(d, "DocumentName", info_.document_name);
+    put_text(d, "ImageDescription", info_.image_description);
+    put_text(d, "Make", info_.full_make);
+    put_text(d, "Model", info_.full_model);
+    put_text(d, "Artist", info_.artist);
+    // Stored as the camera wrote it, only when it holds more than white space.
+    if (trimmed_record_text(record_text(info_.copyright)))
+      put_text(d, "Copyright", info_.copyright);
+    return d;
+  }
+
+  PlistDictionary exif() const {
+    PlistDictionary d;
+    d["ExifVersion"] =
+        form_ == ExportPropertyForm::kPlatform ? numbers({2, 3, 0, 0}) : numbers({2, 3, 0});
+    d["FlashPixVersion"] = numbers({1, 0, 0});
+    d["ColorSpace"] = in_.exifColorSpace;
+    if (form_ == ExportPropertyForm::kPlatform) put_dates(d);
+    put_float(d, "ExposureTime", exposure_.exposure_time);
+    put_float(d, "ShutterSpeedValue", exposure_.shutter_speed);
+    put_float(d, "FNumber", exposure_.f_number);
+    put_float(d, "ApertureValue", exposure_.aperture);
+    put_float(d, "MaxApertureValue", info_.max_aperture);
+    if (info_.iso_speed[0] != 0) {
+      d["ISOSpeedRatings"] = numbers({std::min(info_.iso_speed[0], kMaxIsoSpeedRating)});
+    }
+    if (in_.isMacOSX109orlater) {
+      put_nonzero(d, "SensitivityType", exposure_.sensitivity_type);
+      put_nonzero(d, "StandardOutputSensitivity", info_.standard_output_sensitivity);
+      put_nonzero(d, "RecommendedExposureIndex", info_.recommended_exposure_index);
+      put_nonzero(d, "ISOSpeed", exposure_.iso_speed_v23);
+      put_nonzero(d, "ISOSpeedLatitudeyyy", info_.iso_speed_latitude_yyy);
+      put_nonzero(d, "ISOSpeedLatitudezzz", info_.iso_speed_latitude_zzz);
+    }
+    put_float(d, "FocalLength", info_.focal_length);
+    put_nonzero(d, "FocalLenIn35mmFilm", info_.focal_length35mm);
+    put_text(d, "UserComment", info_.user_comment);
+    put_float(d, "DigitalZoomRatio", info_.digital_zoom);
+    put_enum(d, "SceneCaptureType", info_.scene_capture_type);
+    put_nonzero(d, "FileSource", info_.file_source);
+    put_nonzero(d, "SceneType", info_.scene_type);
+    put_enum(d, "SensingMethod", info_.sensing_method);
+    put_float(d, "FocalPlaneXResolution", info_.focal_plane_x_resolution);
+    put_float(d, "FocalPlaneYResolution", info_.focal_plane_y_resolution);
+    if (present(info_.focal_plane_x_resolution) || present(info_.focal_plane_y_resolution)) {
+      const uint16_t unit = info_.focal_plane_units;
+      d["FocalPlaneResolutionUnit"] = unit == 0 || !present(unit) ? kInchUnit : unit;
+    }
+    put_enum(d, "Flash", info_.flash);
+    put_float(d, "FlashEnergy", info_.flash_energy);
+    put_enum(d, "ExposureMode", info_.exposure_mode);
+    put_enum(d, "ExposureProgram", info_.exposure_program);
+    put_enum(d, "MeteringMode", info_.metering_mode);
+    put_float(d, "ExposureBiasValue", info_.exposure_bias);
+    put_float(d, "SubjectDistance", info_.subj_distance);
+    put_enum(d, "SubjectDistRange", info_.subj_distance_range);
+    put_enum(d, "LightSource", info_.light_source);
+    put_enum(d, "WhiteBalance", info_.white_balance);
+    put_float(d, "ExposureIndex", info_.exposure_index);
+    if (in_.isMacOSX107orlater) {
+      put_text(d, "CameraOwnerName", info_.camera_owner_name);
+      put_text(d, "BodySerialNumber", info_.body_serial_number);
+      const float* lens = info_.lens_specification;
+      if (std::any_of(lens, lens + 4, [](float v) { return v != 0; })) {
+        d["LensSpecification"] = PlistArray{lens[0], lens[1], lens[2], lens[3]};
+      }
+      put_text(d, "LensMake", info_.lens_make);
+      put_text(d, "LensModel", info_.lens_model);
+      put_text(d, "LensSerialNumber", info_.lens_serial_number);
+    }
+    return d;
+  }
+
+  void put_dates(PlistDictionary& d) const {
+    const std::optional<std::string> original = text_of(info_.date_time_org);
+    const std::optional<std::string> digitized = text_of(info_.date_time);
+    if (original) {
+      d["DateTimeOriginal"] = *original;
+    } else if (!digitized && info_.timestamp != 0) {
+      if (std::optional<std::string> stamp = exif_utc_date_text(info_.timestamp)) {
+        d["DateTimeOriginal"] = *stamp;
+        d["DateTimeDigitized"] = *stamp;
+      }
+    }
+    if (digitized) d["DateTimeDigitized"] = *digitized;
+    const auto since_second = in_.exportMoment.time_since_epoch() % std::chrono::seconds(1);
+    const int64_t hundredths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
+    char subsec[8];
+    std::snprintf(subsec, sizeof subsec, "%.2d", static_cast<int>(hundredths));
+    d["SubsecTime"] = std::string(subsec);
+    if (original) put_text(d, "SubsecTimeOriginal", info_.date_time_org_subsecs);
+    if (digitized) put_text(d, "SubsecTimeDigitized", info_.date_time_subsecs);
+  }
+
+  PlistDictionary exif_aux() const {
+    PlistDictionary d;
+    put_text(d, "OwnerName", info_.camera_owner_name);
+    if (!text_of(info_.body_serial_number)) {
+      put_text(d, "SerialNumber", info_.serial_number);
+    } else {
+      put_text(d, "SerialNumber", info_.body_serial_number);
+    }
+    if (std::optional<std::string> lens = text_of(info_.lens_model)) {
+      d["LensModel"] = *lens;
+    } else if (std::optional<std::string> name = text_of(info_.lens_name_str)) {
+      d["LensModel"] = *name;
+    } else if (in_.documentLens && !in_.documentLens->empty()) {
+      d["LensModel"] = *in_.documentLens;
+    }
+    const char(&lens_id)[8] = reinterpret_cast<const char(&)[8]>(info_.lensID);
+    put_text(d, "LensID", lens_id);
+    put_text(d, "LensSerialNumber", info_.lens_serial_number);
+    const uint32_t(*const lens_info[4])[2] = {&info_.min_focal_length, &info_.max_focal_length,
+                                              &info_.min_focal_length_aperture,
+                                              &info_.max_focal_length_aperture};
+    if (std::any_of(std::begin(lens_info), std::end(lens_info),
+                    [](const uint32_t(*r)[2]) { return present(*r); })) {
+      PlistArray values;
+      for (const uint32_t(*r)[2] : lens_info) values.push_back(present(*r) ? quotient(*r) : 0.0);
+      d["LensInfo"] = std::move(values);
+    }
+    put_text(d, "Firmware", info_.firmware);
+    return d;
+  }
+
+  std::optional<PlistDictionary> iptc() const {
+    const size_t source_entries = entries_of(info_.iptc_metadata_dict);
+    if (!in_.starRatingChanged) {
+      if (source_entries > 1) return copied_dictionary(info_.iptc_metadata_dict);
+      return std::nullopt;
+    }
+    PlistDictionary d;
+    if (source_entries >= 2) d = copied_dictionary(info_.iptc_metadata_dict).value_or(d);
+    if (in_.starRating != 0) {
+      d[kPropertyIPTCStarRating] = in_.starRating;
+    } else {
+      d.erase(kPropertyIPTCStarRating);
+    }
+    if (d.empty()) return std::nullopt;
+    return d;
+  }
+
+  const ExportPropertyInputs& in_;
+  const _QVImageInfo& info_;
+  ExportPropertyForm form_;
+  CompletedExposure exposure_;
+};
+
+}  // namespace
+
+CompletedExposure complete_exposure(const _QVImageInfo& record) {
+  CompletedExposure c;
+  std::copy_n(record.exposure_time, 2, c.exposure_time);
+  std::copy_n(record.shutter_speed, 2, c.shutter_speed);
+  std::copy_n(record.f_number, 2, c.f_number);
+  std::copy_n(record.aperture, 2, c.aperture);
+  c.sensitivity_type = record.sensitivity_type;
+  c.iso_speed_v23 = record.iso_speed_v23;
+
+  if (present(record.shutter_speed) && !present(record.exposure_time)) {
+    const double seconds =
+        std::exp2(-static_cast<double>(record.shutter_speed[0]) / record.shutter_speed[1]);
+    // Exposures below half a millisecond keep their value in microseconds.
+    uint32_t denominator = 1000;
+    std::optional<int64_t> n = in_range(seconds * denominator + 0.5, 0, UINT32_MAX);
+    if (n && *n == 0) {
+      denominator = 1000000;
+      n = in_range(seconds * denominator + 0.5, 1, UINT32_MAX);
+    }
+    if (n) {
+      c.exposure_time[0] = static_cast<uint32_t>(*n);
+      c.exposure_time[1] = denominator;
+    }
+  }
+  if (present(record.exposure_time) && !present(record.shutter_speed) &&
+      record.exposure_time[0] != 0) {
+    const double tv =
+        -std::log2(static_cast<double>(record.exposure_time[0]) / record.exposure_time[1]);
+    if (std::optional<int64_t> n = in_range(std::trunc(tv * 1000000), INT32_MIN, INT32_MAX)) {
+      c.shutter_speed[0] = static_cast<int32_t>(*n);
+      c.shutter_speed[1] = 1000000;
+    }
+  }
+  if (present(record.aperture) && !present(record.f_number)) {
+    const double av = static_cast<double>(record.aperture[0]) / record.aperture[1];
+    if (std::optional<int64_t> n = in_range(std::exp2(av / 2) * 100 + 0.5, 0, UINT32_MAX)) {
+      c.f_number[0] = static_cast<uint32_t>(*n);
+      c.f_number[1] = 100;
+    }
+  }
+  if (present(record.f_number) && !present(record.aperture) && record.f_number[0] != 0) {
+    const double av = 2 * std::log2(static_cast<double>(record.f_number[0]) / record.f_number[1]);
+    // The record's aperture is unsigned: f-numbers below 1 have none.
+    if (std::optional<int64_t> n = in_range(std::trunc(av * 1000), 0, UINT32_MAX)) {
+      c.aperture[0] = static_cast<uint32_t>(*n);
+      c.aperture[1] = 1000;
+    }
+  }
+  if (record.iso_speed[0] != 0) {
+    if (c.sensitivity_type == 0) c.sensitivity_type = kIsoSpeedSensitivityType;
+    if (c.iso_speed_v23 == 0) c.iso_speed_v23 = record.iso_speed[0];
+  }
+  return c;
+}
+
+std::optional<std::string> exif_utc_date_text(int64_t timestamp) {
+  if (timestamp == 0) return std::nullopt;
+  const std::time_t time = static_cast<std::time_t>(timestamp);
+  std::tm parts{};
+  if (::gmtime_r(&time, &parts) == nullptr) return std::nullopt;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4d:%.2d:%.2d %.2d:%.2d:%.2d", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return std::string(text);
+}
+
+PlistDictionary export_properties(const ExportPropertyInputs& inputs, ExportPropertyForm form) {
+  if (inputs.record == nullptr) return {};
+  return PropertyBuilder(inputs, form).build();
+}

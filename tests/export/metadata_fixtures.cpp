@@ -1,0 +1,70 @@
+#include "tests/export/metadata_fixtures.h"
+
+#include "rawdecoder/image_info.h"
+
+namespace export_test {
+
+namespace {
+
+XmpExportMetadata& shared_metadata_steps() {
+  static XmpExportMetadata steps;
+  return steps;
+}
+
+}  // namespace
+
+MetadataDocument::MetadataDocument() {
+  for (uint16_t* field :
+       {&record.flash, &record.exposure_mode, &record.exposure_program, &record.metering_mode,
+        &record.light_source, &record.white_balance, &record.orientation, &record.focal_plane_units,
+        &record.subj_distance_range, &record.scene_capture_type, &record.sensing_method}) {
+    *field = kExifShortAbsent;
+  }
+}
+
+void MetadataDocument::setText(char*& field, const std::string& text) {
+  texts_.push_back(std::make_unique<std::string>(text));
+  field = texts_.back()->data();
+}
+
+void MetadataDocument::setXmp(const std::string& packet) {
+  xmp_ = packet;
+  record.xmp_data = reinterpret_cast<uint8_t*>(xmp_.data());
+  record.xmp_data_length = static_cast<uint32_t>(xmp_.size());
+}
+
+void MetadataDocument::setIptc(std::vector<uint8_t> block) {
+  iptc_ = std::move(block);
+  record.iptc_data = iptc_.data();
+  record.iptc_data_length = static_cast<uint32_t>(iptc_.size());
+}
+
+MetadataJob make_metadata_job(QVExportFileType type) {
+  MetadataJob made;
+  made.document = std::make_shared<MetadataDocument>();
+  made.services = std::make_shared<RecordingServices>();
+  made.services->metadata = &shared_metadata_steps();
+  made.job = QVJobQueueItem::initWithImageDocument(made.document, made.services);
+  made.job->setFileType(type);
+  return made;
+}
+
+std::string xmp_packet(const std::string& attributes, const std::string& elements) {
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+         "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+         "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+         "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+         "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+         "xmlns:crs=\"http://ns.adobe.com/camera-raw-settings/1.0/\" " +
+         attributes + ">" + elements + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+std::string keywords_element(const std::vector<std::string>& keywords) {
+  std::string items;
+  for (const std::string& keyword : keywords) items += "<rdf:li>" + keyword + "</rdf:li>";
+  return "<dc:subject><rdf:Bag>" + items + "</rdf:Bag></dc:subject>";
+}
+
+}  // namespace export_test
