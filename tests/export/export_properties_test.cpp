@@ -26,14 +26,6 @@ class ExportPropertiesTest : public testing::Test {
     inputs_.exportMoment =
         std::chrono::system_clock::from_time_t(1614853807) + std::chrono::milliseconds(370);
   }
-  ~ExportPropertiesTest() override {
-    for (plist_t* dictionary :
-         {&document_.record.gps_metadata_dict, &document_.record.iptc_metadata_dict,
-          &document_.record.exif_aux_metadata_dict}) {
-      if (*dictionary != nullptr) plist_free(*dictionary);
-    }
-  }
-
   _QVImageInfo& record() { return document_.record; }
   PlistDictionary dictionary(const char* name,
                              ExportPropertyForm form = ExportPropertyForm::kPlatform) {

@@ -22,6 +22,13 @@ MetadataDocument::MetadataDocument() {
   }
 }
 
+MetadataDocument::~MetadataDocument() {
+  for (plist_t dictionary :
+       {record.gps_metadata_dict, record.iptc_metadata_dict, record.exif_aux_metadata_dict}) {
+    if (dictionary != nullptr) plist_free(dictionary);
+  }
+}
+
 void MetadataDocument::setText(char*& field, const std::string& text) {
   texts_.push_back(std::make_unique<std::string>(text));
   field = texts_.back()->data();

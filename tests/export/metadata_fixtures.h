@@ -18,6 +18,10 @@ namespace export_test {
 class MetadataDocument : public FakeDocument {
  public:
   MetadataDocument();
+  // Frees the record's dictionaries.
+  ~MetadataDocument() override;
+  MetadataDocument(const MetadataDocument&) = delete;
+  MetadataDocument& operator=(const MetadataDocument&) = delete;
   double starRating() const override { return rating; }
   bool starRatingChanged() const override { return rating_changed; }
   std::optional<std::filesystem::path> fileURL() const override { return file; }
