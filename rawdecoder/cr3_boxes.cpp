@@ -28,7 +28,6 @@ constexpr uint16_t kCtmdExifRecord = 8;  // and 9: the lowest bit of the type is
 constexpr int64_t kCtmdRecordHeader = 6;
 constexpr int64_t kCtmdEntriesStart = 12;
 constexpr int64_t kCtmdEntryHeader = 8;
-constexpr uint32_t kGpsDictionaryCapacity = 31;
 constexpr uint8_t kCanonMetadataUuid[4] = {0x85, 0xC0, 0xB6, 0x87};
 constexpr uint8_t kCanonPreviewUuid[4] = {0xEA, 0xF4, 0x2B, 0x5E};
 
