@@ -8,6 +8,8 @@ namespace {
 constexpr uint64_t kEntrySize = 12;
 constexpr uint64_t kHeaderSize = 8;
 constexpr uint64_t kMaxStream = UINT32_MAX;
+constexpr uint16_t kStripOffsetsTag = 273;
+constexpr uint16_t kStripByteCountsTag = 279;
 
 uint16_t load16(const uint8_t* p, bool little) {
   return little ? static_cast<uint16_t>(p[0] | p[1] << 8) : static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -62,6 +64,20 @@ std::vector<uint8_t> little_endian_values(std::span<const uint8_t> raw, uint16_t
   return value;
 }
 
+bool is_pointer_tag(uint16_t tag) {
+  return tag == kExifIfdPointerTag || tag == kGpsIfdPointerTag || tag == kInteropIfdPointerTag;
+}
+
+// The directory without the fields the writer makes itself.
+std::vector<MetadataTiffEntry> without(const std::vector<MetadataTiffEntry>& entries,
+                                       std::initializer_list<uint16_t> tags) {
+  std::vector<MetadataTiffEntry> kept;
+  for (const MetadataTiffEntry& entry : entries) {
+    if (std::find(tags.begin(), tags.end(), entry.tag) == tags.end()) kept.push_back(entry);
+  }
+  return kept;
+}
+
 class StreamReader {
  public:
   StreamReader(std::span<const uint8_t> bytes, bool little) : bytes_(bytes), little_(little) {}
@@ -85,16 +101,16 @@ class StreamReader {
       if (length > 4) at = load32(entry + 8, little_);
       if (at > bytes_.size() || length > bytes_.size() - at) continue;
       const std::span<const uint8_t> raw = bytes_.subspan(at, length);
-      const bool pointer_type = (type == kMetadataTiffLong || type == 13) && count == 1;
-      if (pointer_type && tag == kExifIfdPointerTag && exif) {
-        *exif = load32(raw.data(), little_);
-      } else if (pointer_type && tag == kGpsIfdPointerTag && gps) {
-        *gps = load32(raw.data(), little_);
-      } else if (pointer_type && tag == kInteropIfdPointerTag && interop) {
-        *interop = load32(raw.data(), little_);
-      } else {
-        entries.push_back({tag, type, count, little_endian_values(raw, type, little_)});
+      if (is_pointer_tag(tag)) {
+        // Pointers are the writer's to make: a malformed one is dropped, not kept as a field.
+        const bool pointer_type = (type == kMetadataTiffLong || type == 13) && count == 1;
+        uint32_t* target = tag == kExifIfdPointerTag  ? exif
+                           : tag == kGpsIfdPointerTag ? gps
+                                                      : interop;
+        if (pointer_type && target != nullptr) *target = load32(raw.data(), little_);
+        continue;
       }
+      entries.push_back({tag, type, count, little_endian_values(raw, type, little_)});
     }
     return entries;
   }
@@ -194,13 +210,17 @@ std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff) {
-  PlannedDirectory primary{tiff.primary}, exif{tiff.exif}, gps{tiff.gps}, interop{tiff.interop};
+  const std::initializer_list<uint16_t> made_here = {kExifIfdPointerTag, kGpsIfdPointerTag,
+                                                     kInteropIfdPointerTag, kStripOffsetsTag,
+                                                     kStripByteCountsTag};
+  PlannedDirectory primary{without(tiff.primary, made_here)}, exif{without(tiff.exif, made_here)},
+      gps{without(tiff.gps, made_here)}, interop{without(tiff.interop, made_here)};
   if (!interop.entries.empty()) exif.entries.push_back(pointer_entry(kInteropIfdPointerTag));
   if (!exif.entries.empty()) primary.entries.push_back(pointer_entry(kExifIfdPointerTag));
   if (!gps.entries.empty()) primary.entries.push_back(pointer_entry(kGpsIfdPointerTag));
   if (!tiff.strip.empty()) {
-    primary.entries.push_back(pointer_entry(273));  // StripOffsets
-    MetadataTiffEntry counts = pointer_entry(279);  // StripByteCounts
+    primary.entries.push_back(pointer_entry(kStripOffsetsTag));
+    MetadataTiffEntry counts = pointer_entry(kStripByteCountsTag);
     set_long_value(counts, tiff.strip.size());
     primary.entries.push_back(counts);
   }
@@ -223,7 +243,7 @@ std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff) {
   if (MetadataTiffEntry* e = find_entry(primary, kGpsIfdPointerTag)) set_long_value(*e, gps.offset);
   if (MetadataTiffEntry* e = find_entry(exif, kInteropIfdPointerTag))
     set_long_value(*e, interop.offset);
-  if (MetadataTiffEntry* e = find_entry(primary, 273)) set_long_value(*e, strip_at);
+  if (MetadataTiffEntry* e = find_entry(primary, kStripOffsetsTag)) set_long_value(*e, strip_at);
 
   std::vector<uint8_t> out = {'I', 'I'};
   store16(out, 42);

@@ -46,13 +46,15 @@ uint32_t metadata_tiff_type_size(uint16_t type);
 
 // Reads the four directories of a TIFF stream. Every count, offset and size is checked against
 // the bytes (a field whose values are not all there, or of an unknown type, is left out);
-// a directory whose entries are not all there is cut to those that are. None when the header
+// a directory whose entries are not all there is cut to those that are. Directory pointers are
+// followed when well formed and never kept as fields. None when the header
 // is not a TIFF header or the primary directory is not in the bytes.
 std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes);
 
 // Writes a little-endian TIFF stream: directories in the order primary, EXIF, GPS,
 // interoperability (each only when it has fields, the EXIF directory also when the
-// interoperability one does), entries sorted by tag, pointers made here, then the strip.
+// interoperability one does), entries sorted by tag, then the strip. The pointers and the
+// strip's offset and byte count are made here; fields of those tags in `tiff` are dropped.
 // Empty when the stream would pass 4 GiB.
 std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff);
 

@@ -93,6 +93,17 @@ TEST(MetadataTiff, HostileStreamsKeepOnlyWhatIsThere) {
   ASSERT_TRUE(cut_read);
   EXPECT_EQ(cut_read->primary.size(), 1u);
 
+  // A pointer field of the wrong shape is neither followed nor kept, and a caller's field of a
+  // pointer tag does not stand in for the writer's pointer.
+  MetadataTiff odd;
+  const uint32_t five[] = {1, 2, 3, 4, 5};
+  odd.primary = {tiff_long_entry(kExifIfdPointerTag, five),
+                 tiff_ascii_entry(0x010F, std::string_view("M"))};
+  const std::optional<MetadataTiff> odd_read = read_metadata_tiff(write_metadata_tiff(odd));
+  ASSERT_TRUE(odd_read);
+  EXPECT_EQ(odd_read->primary, std::vector<MetadataTiffEntry>{odd.primary[1]});
+  EXPECT_TRUE(odd_read->exif.empty());
+
   const std::vector<uint8_t> not_tiff[] = {
       {}, {'I', 'I', 42, 0}, {'I', 'I', 43, 0, 8, 0, 0, 0}, {'I', 'I', 42, 0, 200, 0, 0, 0}};
   for (const std::vector<uint8_t>& bytes : not_tiff) EXPECT_FALSE(read_metadata_tiff(bytes));

@@ -1,0 +1,58 @@
+// The metadata block readers on arbitrary bytes. A parsed IIM block written again must parse to
+// the same data sets, and a read TIFF stream written again must read back the same; the IIM
+// data sets also go through the toolkit's import.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "export/iim_block.h"
+#include "export/jpeg_metadata_segments.h"
+#include "export/metadata_blocks.h"
+#include "export/metadata_tiff.h"
+#include "platform/xmp/xmp_toolkit.h"
+
+namespace {
+
+// The writer sorts each directory by tag.
+MetadataTiff sorted(MetadataTiff tiff) {
+  for (std::vector<MetadataTiffEntry>* directory :
+       {&tiff.primary, &tiff.exif, &tiff.gps, &tiff.interop}) {
+    std::stable_sort(
+        directory->begin(), directory->end(),
+        [](const MetadataTiffEntry& a, const MetadataTiffEntry& b) { return a.tag < b.tag; });
+  }
+  return tiff;
+}
+
+bool toolkit_started() {
+  static const bool started = !start_xmp_toolkit().has_value();
+  return started;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  const std::vector<IimDataSet> sets = parse_iim_block(bytes);
+  if (parse_iim_block(serialize_iim_block(sets)) != sets) std::abort();
+  if (!sets.empty() && size <= INT32_MAX && toolkit_started()) {
+    ImportIPTCToXMP(XmpMeta::make_empty(), data, static_cast<int32_t>(size));
+  }
+
+  if (const std::optional<MetadataTiff> tiff = read_metadata_tiff(bytes)) {
+    const MetadataTiff expected = sorted(*tiff);
+    const std::optional<MetadataTiff> again = read_metadata_tiff(write_metadata_tiff(*tiff));
+    if (!again || again->primary != expected.primary || again->exif != expected.exif ||
+        again->gps != expected.gps || again->interop != expected.interop) {
+      std::abort();
+    }
+  }
+
+  const JpegMetadataBlocks blocks = jpeg_metadata_blocks(bytes);
+  read_metadata_tiff(blocks.exif);
+  parse_iim_block(blocks.iptc);
+  photoshop_resource(bytes, 0x0404);
+  return 0;
+}
