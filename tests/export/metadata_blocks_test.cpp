@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "export/iim_block.h"
 #include "export/metadata_tiff.h"
 #include "tests/export/exiftool_reader.h"
@@ -126,6 +128,33 @@ TEST(ExportXMPToExif, GivesALittleEndianStreamThatExiftoolReads) {
   std::vector<uint8_t> none = {1};
   ExportXMPToExif(XmpMeta::make_empty(), &none);
   EXPECT_TRUE(none.empty());
+}
+
+// Exporters run on the job worker and on file-opening threads at once: each conversion has its
+// own metadata object and scratch file, and gives what it gives on one thread.
+TEST(MetadataBlocks, ConversionsOnEightThreadsAgreeWithOne) {
+  const std::vector<uint8_t> iim = source_iim();
+  const auto convert = [&iim] {
+    XmpMeta meta = XmpMeta::make_empty();
+    ImportIPTCToXMP(meta, iim.data(), static_cast<int32_t>(iim.size()));
+    meta.set_property(xmp_ns::kTiff, "Make", "Maker");
+    std::vector<uint8_t> exif, iptc;
+    ExportXMPToExif(meta, &exif);
+    ExportXMPToIPTC(meta, &iptc);
+    return std::make_pair(exif, iptc);
+  };
+  const auto expected = convert();
+  ASSERT_FALSE(expected.first.empty());
+  ASSERT_FALSE(expected.second.empty());
+  std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> results(8);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&result, &convert] {
+      for (int i = 0; i < 5; ++i) result = convert();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
 }  // namespace
