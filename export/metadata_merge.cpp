@@ -255,6 +255,34 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   return f;
 }
 
+// The source metadata when the job embeds IPTC.
+std::optional<SourceMetadata> sources_of(const MergeContext& c) {
+  std::optional<SourceMetadata> sources;
+  if (c.job.embedIPTC()) sources.emplace(c);
+  return sources;
+}
+
+QVXMPExporter* source_in(const std::optional<SourceMetadata>& sources) {
+  return sources ? sources->source() : nullptr;
+}
+
+// What the native and JPEG XL routes merge: the field exporter (with embedEXIF) and the source
+// metadata (with embedIPTC), after the placeholder's result (0, -1 or -1414).
+struct RouteMetadata {
+  int result = 0;
+  ExporterPtr fields;
+  std::optional<SourceMetadata> sources;
+};
+RouteMetadata route_metadata(const MergeContext& c) {
+  RouteMetadata route;
+  std::vector<uint8_t> placeholder;
+  route.result = placeholder_of(c, &placeholder);
+  if (route.result != 0) return route;
+  if (c.job.embedEXIF()) route.fields = field_exporter(c, placeholder);
+  route.sources = sources_of(c);
+  return route;
+}
+
 // Rating, keywords, GPS, and no develop settings.
 void finish(QVXMPExporter& r, const MergeContext& c) {
   if (c.document.starRatingChanged()) {
@@ -331,20 +359,16 @@ std::optional<std::string> format_gps_coordinate(uint8_t reference, const uint32
 int XmpExportMetadata::mergeIntoNativeFile(const ExportMetadataRequest& request) {
   const std::optional<MergeContext> c = context_of(request);
   if (!c || !(c->job.embedEXIF() || c->job.embedIPTC())) return 0;
-  std::vector<uint8_t> placeholder;
-  if (const int made = placeholder_of(*c, &placeholder); made != 0) return made;
-  const ExporterPtr fields = c->job.embedEXIF() ? field_exporter(*c, placeholder) : nullptr;
-  std::optional<SourceMetadata> sources;
-  if (c->job.embedIPTC()) sources.emplace(*c);
-  QVXMPExporter* source = sources ? sources->source() : nullptr;
-  if (source == nullptr && !fields) return 0;
+  const RouteMetadata route = route_metadata(*c);
+  QVXMPExporter* source = source_in(route.sources);
+  if (route.result != 0 || (source == nullptr && !route.fields)) return route.result;
 
   const ExporterPtr file =
       QVXMPExporter::initWithURL(request.path, format_hint_for(c->job.fileType()), kOpenForUpdate);
   if (!file) return 0;
-  if (fields) {
+  if (route.fields) {
     file->deleteDateTimeInfo();
-    file->appendMetadataOnlyNewFromXMPExporter(*fields);
+    file->appendMetadataOnlyNewFromXMPExporter(*route.fields);
   }
   if (source != nullptr) file->appendMetadataOnlyNewFromXMPExporter(*source);
   finish(*file, *c);
@@ -357,18 +381,15 @@ int XmpExportMetadata::jpegXlMetadata(const ExportMetadataRequest& request,
   *blocks = {};
   const std::optional<MergeContext> c = context_of(request);
   if (!c || !(c->job.embedEXIF() || c->job.embedIPTC())) return 0;
-  std::vector<uint8_t> placeholder;
-  if (const int made = placeholder_of(*c, &placeholder); made != 0) return made;
-  const ExporterPtr fields = c->job.embedEXIF() ? field_exporter(*c, placeholder) : nullptr;
-  std::optional<SourceMetadata> sources;
-  if (c->job.embedIPTC()) sources.emplace(*c);
-  QVXMPExporter* receiver = sources ? sources->source() : nullptr;
-  if (receiver != nullptr && fields) {
+  const RouteMetadata route = route_metadata(*c);
+  if (route.result != 0) return route.result;
+  QVXMPExporter* receiver = source_in(route.sources);
+  if (receiver != nullptr && route.fields) {
     receiver->deleteDateTimeInfo();
-    receiver->appendMetadataOnlyNewFromXMPExporter(*fields);
+    receiver->appendMetadataOnlyNewFromXMPExporter(*route.fields);
   } else if (receiver == nullptr) {
     // Without source metadata the fields are the metadata, dates included.
-    receiver = fields.get();
+    receiver = route.fields.get();
   }
   if (receiver == nullptr) return 0;
   finish(*receiver, *c);
@@ -387,9 +408,8 @@ MetadataBlocks XmpExportMetadata::platformProperties(const ExportMetadataRequest
   if (type == kExportHeic) blocks.exif = exif_block_of_properties(properties);
   // These files cannot be opened for the merge afterwards: it happens here.
   ExporterPtr written = platform_exporter(properties);
-  std::optional<SourceMetadata> sources;
-  if (c->job.embedIPTC()) sources.emplace(*c);
-  QVXMPExporter* source = sources ? sources->source() : nullptr;
+  const std::optional<SourceMetadata> sources = sources_of(*c);
+  QVXMPExporter* source = source_in(sources);
   QVXMPExporter* receiver = written ? written.get() : source;
   if (receiver != nullptr && source != nullptr) {
     if (receiver != source) receiver->appendMetadataOnlyNewFromXMPExporter(*source);
@@ -403,9 +423,8 @@ void XmpExportMetadata::mergeIntoPlatformFile(const ExportMetadataRequest& reque
   const std::optional<MergeContext> c = context_of(request);
   if (!c || c->job.fileType() != kExportPhotoshop) return;
   const ExporterPtr written = platform_exporter(properties_of(*c, ExportPropertyForm::kPlatform));
-  std::optional<SourceMetadata> sources;
-  if (c->job.embedIPTC()) sources.emplace(*c);
-  QVXMPExporter* source = sources ? sources->source() : nullptr;
+  const std::optional<SourceMetadata> sources = sources_of(*c);
+  QVXMPExporter* source = source_in(sources);
   if (!written && source == nullptr) return;
   const ExporterPtr file = QVXMPExporter::initWithURL(request.path, 4, kOpenForUpdate);
   if (!file) return;
