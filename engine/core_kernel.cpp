@@ -1,0 +1,404 @@
+#include "engine/core_kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr float kAtanhLimit = 0.999999999999999f;
+
+// Linear interpolation in `table` (count + 1 entries) over min..max, the input clamped.
+float lookup(const float* table, uint64_t count, float value, float min, float max) {
+  if (count == 0) return value;
+  float x = std::clamp(value, min, max);
+  float position = (x - min) / (max - min) * static_cast<float>(count);
+  if (!(position > 0.0f)) return table[0];
+  auto index = static_cast<uint64_t>(position);
+  if (index >= count) return table[count];
+  float fraction = position - static_cast<float>(index);
+  return table[index] + fraction * (table[index + 1] - table[index]);
+}
+
+// Tables end with a copy of the entry before their last used one.
+std::vector<float> try_table(uint64_t entries) {
+  std::vector<float> table;
+  try {
+    table.assign(entries, 0.0f);
+  } catch (const std::bad_alloc&) {
+    table.clear();
+  }
+  return table;
+}
+
+struct HighlightPair {
+  float low = 0.0f;   // o: lower threshold as a fraction of white
+  float high = 0.0f;  // m: full reconstruction
+  int level = -1;     // desaturation level; -1 when the correction is off
+};
+
+HighlightPair highlight_pair(int32_t hc, bool foveon, float ec) {
+  static constexpr int kLevels[] = {10, 25, 50, 75, 100};
+  static constexpr float kOther[][2] = {
+      {0.62f, 0.97f}, {0.55f, 0.95f}, {0.45f, 0.90f}, {0.35f, 0.85f}, {0.28f, 0.78f}};
+  static constexpr float kFoveon[][2] = {
+      {0.75f, 1.0f}, {0.63f, 0.98f}, {0.55f, 0.95f}, {0.45f, 0.90f}, {0.35f, 0.85f}};
+  int index = -1;
+  for (int i = 0; i < 5; ++i)
+    if (kLevels[i] == hc) index = i;
+  if (index < 0) return {};
+  if (foveon) return {kFoveon[index][0], kFoveon[index][1], hc};
+  index -= ec >= 4.0f ? 2 : (ec >= 2.0f ? 1 : 0);
+  if (index < 0) return {};
+  return {kOther[index][0], kOther[index][1], kLevels[index]};
+}
+
+double contrast_step(double x, double cz, double a, double d) {
+  if (cz > 0) return (std::tanh((x - 0.5) * cz / 2) - a) / d;
+  if (cz < 0) {
+    double y =
+        std::clamp(x * d + a, -static_cast<double>(kAtanhLimit), static_cast<double>(kAtanhLimit));
+    return std::atanh(y) * 2 / cz + 0.5;
+  }
+  return x;
+}
+
+double shape_amount(double amount, double divisor) {
+  if (amount > 0) return amount / divisor + 0.25;
+  if (amount < 0) return amount / divisor - 0.25;
+  return 0.0;
+}
+
+struct Derived {
+  bool inverted = false;
+  float white = 0, blackUsed = 0;
+  float et = 1, ec = 1;
+  double eu = 1;
+  float gain[3] = {1, 1, 1};
+  float rmax = 1;
+  bool identity = true;
+  float headroom = 1;
+  bool brightness = false;
+  double bScale = 1, bOffset = 0, bPower = 1;
+  float highlightFactor = 1;
+};
+
+Derived derive(const core_strip_job& job) {
+  Derived d;
+  d.inverted = job.signedWhite < 0;
+  d.white = d.inverted ? std::fabs(job.signedWhite) - job.black : job.signedWhite;
+  d.blackUsed = d.inverted ? 0.0f : job.black;
+  d.et = std::exp2(job.cameraCompensation + job.userCompensation);
+  d.eu = std::exp2(static_cast<double>(job.userCompensation));
+  d.ec = std::exp2(job.cameraCompensation);
+  d.rmax = 0;
+  for (int c = 0; c < 3; ++c) {
+    d.gain[c] = job.multipliers[c] * (1.0f / (d.white - d.blackUsed)) * d.et;
+    d.rmax = std::max(d.rmax, d.gain[c] * d.white - d.gain[c] * d.blackUsed);
+  }
+  static constexpr Matrix3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  d.identity = job.matrix == kIdentity;
+  float whiteOut = 0;
+  for (int j = 0; j < 3; ++j) {
+    float w = d.identity
+                  ? job.multipliers[j]
+                  : job.multipliers[0] * job.matrix[j] + job.multipliers[1] * job.matrix[3 + j] +
+                        job.multipliers[2] * job.matrix[6 + j];
+    whiteOut = std::max(whiteOut, w);
+  }
+  d.headroom = std::clamp(std::log2(d.ec * whiteOut) + 1.5f, 1.0f, 4.0f);
+  d.brightness =
+      job.brightnessShadows != 0 || job.brightnessMidtones != 0 || job.brightnessHighlights != 0;
+  if (d.brightness) {
+    double s = job.brightnessShadows / 100.0f;
+    double mid = (50 - 0.75f * job.brightnessMidtones) / 100.0f;
+    double h = (job.brightnessHighlights + 100.0) / 100.0;
+    double midLifted = (mid + s) / (1 + s);
+    d.bPower = std::log(2.0) / std::log(1 / midLifted);
+    d.bScale = h < 1 ? 1 - s : (1 - s) * h;
+    d.bOffset = s * h / std::min(h, 1.0);
+    d.highlightFactor = static_cast<float>(std::min(h, 1.0));
+  }
+  return d;
+}
+
+std::vector<float> shadow_table(int32_t sc, double eu, float* threshold) {
+  float t = 0, f = 0;
+  switch (sc) {
+    case 1:
+      t = static_cast<float>(eu * 0.0029296875);
+      break;
+    case 25:
+      t = static_cast<float>(eu * 0.00390625);
+      break;
+    case 50:
+      t = static_cast<float>(eu * 0.00546875);
+      break;
+    case 75:
+      t = static_cast<float>(eu * 0.0078125);
+      break;
+    case 100:
+      t = static_cast<float>(eu * 0.0109375);
+      break;
+    default:
+      f = static_cast<float>(eu / 16383);
+      break;
+  }
+  if (sc != 1 && t != 0) f = t * 0.125f;
+  *threshold = t;
+  std::vector<float> table = try_table(513);
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    float q = t == 0 ? 0.0f : std::max(0.0f, (0.25f * t + i * (t / 512) * 0.5f) / (0.75f * t));
+    float power = q > 0 ? t * std::pow(q, 2.2f) : 0.0f;
+    table[i] = std::max(f, power);
+  }
+  return table;
+}
+
+std::vector<float> recovery_table(const core_strip_job& job, const Derived& d) {
+  int32_t sft = job.shadowFineTune;
+  float a = sft > 0 ? 1 - sft / 400.0f : (sft < 0 ? 1 - sft / 200.0f : 1.0f);
+  double nr = std::exp2(job.highlightRecovery * d.headroom / 100.0 + 4);
+  double kk = nr - 1;
+  double lo = 0, hi = 1;
+  while (std::log(1 + hi * kk) / hi > 15) {
+    lo = hi;
+    hi *= 2;
+  }
+  for (int i = 0; i < 30; ++i) {
+    double mid = (lo + hi) / 2;
+    if (std::log(1 + mid * kk) / mid < 15)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  double k = (lo + hi) / 2;
+  std::vector<float> table = try_table(16385);
+  if (table.empty()) return table;
+  table[0] = 1;
+  double x = 0;
+  double step = d.rmax / std::min(1.0f, d.et) / 16383;
+  for (int j = 1; j <= 16383; ++j) {
+    x += step;
+    double y = 16 * x;
+    if (y > 1)
+      y = std::log((y - 1) * k + 1) / k + 1;
+    else if (a != 1)
+      y = std::pow(y, static_cast<double>(a));
+    table[j] = static_cast<float>(y * 0.0625 / x * d.highlightFactor);
+  }
+  table[16384] = table[16383];
+  return table;
+}
+
+std::vector<float> tone_table(const CoreCurve* curve, const core_strip_job& job, const Derived& d) {
+  uint64_t count = curve != nullptr ? curve->count : 4096;
+  std::vector<float> table = try_table(count + 1);
+  if (table.empty()) return table;
+  double cz = shape_amount(job.contrast, 15);
+  double ca = std::tanh(-cz / 4), cd = std::tanh(cz / 4) - ca;
+  double fz = shape_amount(job.fillLight, 20);
+  for (uint64_t j = 0; j < count; ++j) {
+    double x = curve != nullptr ? curve->table[j] : static_cast<double>(j) / 4095;
+    if (fz < 0)
+      x = std::atanh(std::clamp(x * std::tanh(fz / 2), -static_cast<double>(kAtanhLimit),
+                                static_cast<double>(kAtanhLimit))) *
+          2 / fz;
+    x = std::pow(x, 0.425531914893617);
+    if (fz > 0) x = std::tanh(x * fz / 2) / std::tanh(fz / 2);
+    if (d.brightness) {
+      double y = x * d.bScale + d.bOffset;
+      x = y > 1 ? 1 : (y < 0 ? 0 : std::pow(y, d.bPower));
+    }
+    x = contrast_step(x, cz, ca, cd);
+    table[j] = static_cast<float>(std::pow(x, 2.35));
+  }
+  table[count] = count > 0 ? table[count - 1] : 0.0f;
+  return table;
+}
+
+std::vector<float> luminance_contrast_table(float contrast) {
+  std::vector<float> table = try_table(4096);
+  if (table.empty()) return table;
+  double cz = shape_amount(contrast, 15);
+  double ca = std::tanh(-cz / 4), cd = std::tanh(cz / 4) - ca;
+  table[0] = 1;
+  double x = 0;
+  for (int j = 1; j <= 4094; ++j) {
+    x += 1.0 / 4094;
+    double y = contrast_step(std::pow(x, 0.4166666666666667), cz, ca, cd);
+    table[j] = static_cast<float>(std::pow(y, 2.4) / x);
+  }
+  table[4095] = table[4094];
+  return table;
+}
+
+uint16_t to16(float value, float scale) {
+  float v = value / scale;
+  if (!(v > 0.0f)) return 0;
+  if (v >= 65535.0f) return 65535;
+  return static_cast<uint16_t>(std::lround(v));
+}
+
+}  // namespace
+
+void core_processing_kernel(core_strip_job* job) {
+  const Derived d = derive(*job);
+  const bool foveon = job->foveon > 0;
+  const int32_t hc = job->highlightCorrection;
+  const float clipTop = std::min(1.0f, d.et);
+
+  float shadowT = 0;
+  std::vector<float> shadow;
+  if (job->shadowCorrection > 0) shadow = shadow_table(job->shadowCorrection, d.eu, &shadowT);
+
+  HighlightPair pair = highlight_pair(hc, foveon, d.ec);
+  bool perPixel = false;
+  uint16_t low16 = 0, high16 = 0;
+  float slopeE = 0, desatThreshold = 65535, desatSlope = 0;
+  if (pair.level >= 0) {
+    low16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.low));
+    high16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.high + 0.5f));
+    if (pair.high > pair.low) slopeE = 1.0f / (d.white - low16);
+    perPixel = 1.0 / pair.low > std::exp2(-job->highlightRecovery * d.headroom / 100.0) * d.et;
+    if (perPixel && pair.level != 10) {
+      desatThreshold = d.ec;
+      desatSlope = std::max(0.0f, pair.level / 100.0f / (d.rmax - d.ec));
+    }
+  }
+  const bool whitePixelRule = hc == 1 && foveon;
+  const bool hardClip = hc == 1 && !foveon;
+
+  std::vector<float> recovery;
+  if (job->highlightRecovery > 0 || job->shadowFineTune != 0 || d.highlightFactor != 1)
+    recovery = recovery_table(*job, d);
+
+  std::vector<float> toneR, toneG, toneB;
+  if (d.brightness || (job->contrast != 0 && job->contrastType == 3) || job->fillLight != 0) {
+    toneR = tone_table(job->red.table != nullptr && !d.inverted ? &job->red : nullptr, *job, d);
+    if (job->green.table != nullptr && !d.inverted) toneG = tone_table(&job->green, *job, d);
+    if (job->blue.table != nullptr && !d.inverted) toneB = tone_table(&job->blue, *job, d);
+  }
+  std::vector<float> lumContrast;
+  if (job->contrastType == 4 && job->contrast != 0)
+    lumContrast = luminance_contrast_table(job->contrast);
+
+  const bool anyTable = !toneR.empty() || !toneG.empty() || !toneB.empty();
+  const CoreCurve* curves[3] = {&job->red, &job->green, &job->blue};
+  const bool onlyRedCurve =
+      job->red.table != nullptr && job->green.table == nullptr && job->blue.table == nullptr;
+  const float maxMultiplier =
+      std::max({job->multipliers[0], job->multipliers[1], job->multipliers[2]});
+  float outScale[3];
+  for (int c = 0; c < 3; ++c)
+    outScale[c] = job->unbalancedOutput ? 1.5259021893143654e-05f * job->multipliers[c]
+                                        : 1.5259021893143654e-05f;
+
+  const uint64_t pixels = job->width * job->rows;
+  for (uint64_t p = 0; p < pixels; ++p) {
+    const uint16_t* s = job->source + p * 3;
+    float v[3];
+    for (int c = 0; c < 3; ++c) {
+      if (!d.inverted) {
+        v[c] = d.gain[c] * (s[c] - d.blackUsed);
+        continue;
+      }
+      float x = (s[c] - job->black) / d.white * job->multipliers[c] / (maxMultiplier * d.et);
+      const CoreCurve* curve = onlyRedCurve ? &job->red : curves[c];
+      if (curve->table != nullptr) x = lookup(curve->table, curve->count, x, 0.0f, 1.0f);
+      x = std::pow(x, 0.45454544f);
+      v[c] = std::pow(1 - x, 2.2f);
+    }
+    if (hardClip)
+      for (float& c : v) c = std::clamp(c, 0.0f, clipTop);
+
+    const bool pixelPass = job->width != 0 && (!shadow.empty() || perPixel || whitePixelRule);
+    auto shadowLift = [&] {
+      if (shadow.empty()) return;
+      float avg = (v[0] + v[1] + v[2]) * 0.33333334f;
+      if (!(shadowT > avg)) return;
+      if (avg > 0) {
+        float w = avg / shadowT;
+        float a = (1 - w) * shadow[static_cast<size_t>(avg * 512 / shadowT + 0.5f)];
+        for (float& c : v) c = c > 0 ? c * w + a : a;
+      } else {
+        for (float& c : v) c = shadow[0];
+      }
+    };
+    auto reconstruct = [&] {
+      float m = std::max({v[0], v[1], v[2]});
+      for (int c : {0, 2}) {
+        if (s[c] > low16 && v[c] != m) {
+          float ramp = slopeE * static_cast<float>(s[c] - low16);
+          v[c] = s[c] >= high16 ? m : v[c] * (1 - ramp) + m * ramp;
+        }
+      }
+      if (s[1] > low16 && v[1] != m) {
+        float target = (v[0] + v[2]) / 2;
+        if (target > v[1]) {
+          float ramp = slopeE * static_cast<float>(s[1] - low16);
+          v[1] = s[1] >= high16 ? target : v[1] * (1 - ramp) + target * ramp;
+        }
+      }
+      return m;
+    };
+    if (pixelPass && !foveon) {
+      shadowLift();
+      if (perPixel) {
+        float m = reconstruct();
+        if (v[1] > desatThreshold) {
+          if (d.rmax > v[1]) {
+            float q = desatSlope * (v[1] - desatThreshold);
+            for (float& c : v) c = c * (1 - q) + m * q;
+          } else {
+            for (float& c : v) c = d.rmax;
+          }
+        }
+      }
+    }
+    if (!d.identity) {
+      float r = v[0], g = v[1], b = v[2];
+      for (int j = 0; j < 3; ++j)
+        v[j] = r * job->matrix[j] + g * job->matrix[3 + j] + b * job->matrix[6 + j];
+    }
+    if (pixelPass && foveon) {
+      shadowLift();
+      if (perPixel) reconstruct();
+      if (whitePixelRule && std::min({v[0], v[1], v[2]}) >= clipTop)
+        for (float& c : v) c = clipTop;
+    }
+    if (!recovery.empty()) {
+      float gain = lookup(recovery.data(), 16384, 0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2],
+                          0.0f, d.rmax);
+      for (float& c : v) c *= gain;
+    }
+    if (anyTable) {
+      if (!toneR.empty() && toneG.empty() && toneB.empty()) {
+        uint64_t n = toneR.size() - 1;
+        for (float& c : v) c = lookup(toneR.data(), n, c, 0.0f, 1.0f);
+      } else {
+        const std::vector<float>* tables[3] = {&toneR, &toneG, &toneB};
+        for (int c = 0; c < 3; ++c)
+          if (!tables[c]->empty())
+            v[c] = lookup(tables[c]->data(), tables[c]->size() - 1, v[c], 0.0f, 1.0f);
+          else if (curves[c]->table != nullptr && !d.inverted)
+            v[c] = lookup(curves[c]->table, curves[c]->count, v[c], 0.0f, 1.0f);
+      }
+    } else if (!d.inverted) {
+      for (int c = 0; c < 3; ++c) {
+        const CoreCurve* curve = onlyRedCurve ? &job->red : curves[c];
+        if (curve->table != nullptr) v[c] = lookup(curve->table, curve->count, v[c], 0.0f, 1.0f);
+      }
+    }
+    if (!lumContrast.empty()) {
+      float gain = lookup(lumContrast.data(), 4095,
+                          0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2], 0.0f, 1.0f);
+      for (float& c : v) c *= gain;
+    }
+    uint16_t* out = job->destination + p * 3;
+    for (int c = 0; c < 3; ++c) out[c] = to16(v[c], outScale[c]);
+  }
+  job->result = 0;
+}

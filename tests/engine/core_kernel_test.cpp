@@ -1,0 +1,178 @@
+#include "engine/core_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "color/transform_plan.h"
+#include "engine/color_strips.h"
+#include "platform/dispatch/cpu_count.h"
+
+namespace {
+
+struct Strip {
+  std::vector<uint16_t> source, destination;
+  core_strip_job job;
+  Strip(uint64_t width, uint64_t rows, std::vector<uint16_t> pixels)
+      : source(std::move(pixels)), destination(source.size(), 0xDEAD) {
+    job.width = width;
+    job.rows = rows;
+    job.source = source.data();
+    job.destination = destination.data();
+  }
+  void run() { core_processing_kernel(&job); }
+};
+
+uint16_t expected16(double value) {
+  return static_cast<uint16_t>(std::lround(std::clamp(value * 65535.0, 0.0, 65535.0)));
+}
+
+TEST(CoreKernel, NeutralSettingsScaleByLevelsAndMultipliersWithoutClipping) {
+  Strip s(3, 1, {256, 1000, 4095, 4095, 4095, 4095, 3000, 2000, 300});
+  s.job.black = 256;
+  s.job.signedWhite = 4095;
+  s.job.multipliers[0] = 2.0f;
+  s.job.multipliers[1] = 1.0f;
+  s.job.multipliers[2] = 1.5f;
+  s.job.highlightCorrection = 0;
+  s.run();
+  ASSERT_EQ(s.job.result, 0);
+  const float mult[3] = {2.0f, 1.0f, 1.5f};
+  for (size_t i = 0; i < s.source.size(); ++i) {
+    double v = (s.source[i] - 256.0) / (4095.0 - 256.0) * mult[i % 3];
+    EXPECT_NEAR(s.destination[i], expected16(v), 1) << i;
+  }
+  EXPECT_EQ(s.destination[3], 65535);  // 2 x white saturates rather than clipping to 1
+}
+
+TEST(CoreKernel, HardClipHoldsWhiteNeutralAtTheExposure) {
+  for (float ev : {-1.0f, 0.0f, 1.0f}) {
+    Strip s(1, 1, {4095, 4095, 4095});
+    s.job.black = 0;
+    s.job.signedWhite = 4095;
+    s.job.multipliers[0] = 2.0f;
+    s.job.multipliers[2] = 1.3f;
+    s.job.userCompensation = ev;
+    s.job.highlightCorrection = 1;
+    s.run();
+    uint16_t want = expected16(std::min(1.0, std::exp2(static_cast<double>(ev))));
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.destination[c], want) << ev;
+  }
+}
+
+TEST(CoreKernel, MatrixActsOnThePixelAsARowVector) {
+  Strip s(1, 1, {4000, 2000, 1000});
+  s.job.black = 0;
+  s.job.signedWhite = 65535;
+  s.job.matrix = {0.5f, 0.25f, 0.0f, 0.25f, 0.5f, 0.25f, 0.0f, 0.25f, 0.75f};
+  s.run();
+  EXPECT_NEAR(s.destination[0], 4000 * 0.5 + 2000 * 0.25, 1);
+  EXPECT_NEAR(s.destination[1], 4000 * 0.25 + 2000 * 0.5 + 1000 * 0.25, 1);
+  EXPECT_NEAR(s.destination[2], 2000 * 0.25 + 1000 * 0.75, 1);
+}
+
+TEST(CoreKernel, PixelWithoutSignalTakesTheFirstShadowEntry) {
+  Strip s(1, 1, {100, 100, 100});
+  s.job.black = 100;
+  s.job.signedWhite = 4095;
+  s.job.shadowCorrection = 1;
+  s.run();
+  double entry0 = 0.0029296875 * std::pow(1.0 / 3.0, 2.2);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(s.destination[c], entry0 * 65535, 1);
+}
+
+TEST(CoreKernel, LoneRedCurveMapsEveryChannel) {
+  std::vector<float> halve(4097);
+  for (size_t i = 0; i < 4096; ++i) halve[i] = static_cast<float>(i) / 4095 * 0.5f;
+  halve[4096] = halve[4095];
+  Strip s(1, 1, {65535, 32768, 0});
+  s.job.signedWhite = 65535;
+  s.job.red = {4096, halve.data()};
+  s.run();
+  // The table spreads its 4096 entries over 0..1, so entry i answers i / 4096.
+  EXPECT_NEAR(s.destination[0], 32767, 6);
+  EXPECT_NEAR(s.destination[1], 16384, 6);
+  EXPECT_EQ(s.destination[2], 0);
+}
+
+TEST(CoreKernel, StripsGiveTheSameImageOnOneAndEightThreads) {
+  const uint64_t width = 37, height = 203;
+  std::vector<uint16_t> source(width * height * 3);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] = static_cast<uint16_t>((i * 2654435761u) % 4096);
+  std::vector<float> curve(4097);
+  for (size_t i = 0; i <= 4096; ++i) curve[i] = std::sqrt(std::min<float>(i, 4095) / 4095.0f);
+  core_strip_job settings;
+  settings.black = 128;
+  settings.signedWhite = 4095;
+  settings.multipliers[0] = 1.8f;
+  settings.multipliers[2] = 1.4f;
+  settings.matrix = {1.2f, -0.1f, 0.0f, -0.2f, 1.3f, -0.3f, 0.0f, -0.2f, 1.3f};
+  settings.highlightRecovery = 50;
+  settings.highlightCorrection = 50;
+  settings.shadowCorrection = 25;
+  settings.green = {4096, curve.data()};
+  settings.fillLight = 10;
+  settings.contrastType = 4;
+  settings.contrast = 20;
+  std::vector<uint16_t> one(source.size()), eight(source.size());
+  {
+    dispatch::ScopedCpuCount cpus(1);
+    ASSERT_EQ(core_processing_strips(width, height, source.data(), one.data(), settings, 0), 0);
+  }
+  {
+    dispatch::ScopedCpuCount cpus(8);
+    ASSERT_EQ(core_processing_strips(width, height, source.data(), eight.data(), settings, 0), 0);
+  }
+  EXPECT_EQ(one, eight);
+  core_strip_job whole = settings;
+  whole.width = width;
+  whole.rows = height;
+  whole.source = source.data();
+  std::vector<uint16_t> single(source.size());
+  whole.destination = single.data();
+  core_processing_kernel(&whole);
+  EXPECT_EQ(one, single);
+}
+
+TEST(ColorTransformStrips, NullTransformLeavesThePixelsAlone) {
+  std::vector<uint16_t> pixels(6 * 20 * 3, 7);
+  QVBitmap image = rgb48_bitmap(pixels.data(), 6, 20);
+  EXPECT_EQ(color_transform_strips(nullptr, image, image), -1);
+  EXPECT_EQ(pixels, std::vector<uint16_t>(pixels.size(), 7));
+}
+
+TEST(ColorTransformStrips, SameResultOnOneAndEightThreadsAndInPlace) {
+  LcmsProfileHandle srgb(cmsCreate_sRGBProfile());
+  cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  LcmsToneCurveHandle gamma(cmsBuildGamma(nullptr, 1.8));
+  cmsToneCurve* curves[3] = {gamma.get(), gamma.get(), gamma.get()};
+  LcmsProfileHandle target(cmsCreateRGBProfile(&d65, &primaries, curves));
+  ColorTransform transform(
+      LcmsTransformHandle(cmsCreateTransform(srgb.get(), TYPE_RGB_16, target.get(), TYPE_RGB_16,
+                                             INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)),
+      TYPE_RGB_16, TYPE_RGB_16);
+  const uint64_t width = 19, height = 77;
+  std::vector<uint16_t> source(width * height * 3);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint16_t>(i * 40503u);
+  std::vector<uint16_t> one(source.size()), eight(source), whole(source.size());
+  transform.convert(source.data(), width * 6, whole.data(), width * 6, width, height);
+  {
+    dispatch::ScopedCpuCount cpus(1);
+    ASSERT_EQ(color_transform_strips(&transform, rgb48_bitmap(source.data(), width, height),
+                                     rgb48_bitmap(one.data(), width, height)),
+              0);
+  }
+  {
+    dispatch::ScopedCpuCount cpus(8);
+    QVBitmap inPlace = rgb48_bitmap(eight.data(), width, height);
+    ASSERT_EQ(color_transform_strips(&transform, inPlace, inPlace), 0);
+  }
+  EXPECT_EQ(one, whole);
+  EXPECT_EQ(eight, whole);
+  EXPECT_NE(whole, source);
+}
+
+}  // namespace
