@@ -1,0 +1,39 @@
+#include "app/openable_types.h"
+
+#include <algorithm>
+#include <cctype>
+
+const std::vector<std::string>& supportedRawTypes() {
+  static const std::vector<std::string> types = {
+      "BAY", "BMQ", "CR2", "CR3", "CRW", "CS1", "DCR", "DC2", "DNG", "ERF", "FFF", "3FR", "KDC",
+      "K25", "MEF", "MRW", "MOS", "NEF", "ORF", "ORI", "PEF", "RAF", "RAW", "RDC", "SRF", "SR2",
+      "STI", "X3F", "ARW", "ARQ", "IA",  "RW2", "RWL", "NRW", "IIQ", "EIP", "SRW", "GPR"};
+  return types;
+}
+
+const std::vector<std::string>& supportedFileTypes() {
+  static const std::vector<std::string> types = [] {
+    std::vector<std::string> list = {
+        "JPG",    "JPEG",   "'JPEG'", "gif", "GIF",    "'GIFf'", "PNG",    "'PNGf'",
+        "TIF",    "TIFF",   "'TIFF'", "bmp", "BMP",    "'BMP '", "eps",    "EPS",
+        "'EPSF'", "PDF",    "'PDF '", "PSD", "'8BPS'", "pic",    "PIC",    "pict",
+        "PICT",   "'PICT'", "sgi",    "SGI", "'.SGI'", "JP2",    "'jp2 '", "qtif",
+        "QTIF",   "'qtif'", "BAY",    "jxl", "webp",   "avif"};
+    for (const auto& raw : supportedRawTypes())
+      if (raw != "BAY") list.push_back(raw);
+    for (const char* type : {"HDR", "EXR", "HIF", "HEIF", "HEIC"}) list.emplace_back(type);
+    return list;
+  }();
+  return types;
+}
+
+// Files here carry no HFS type code, so the extension alone decides.
+bool isOpenableFile(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.size() < 2) return false;
+  extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const auto& types = supportedFileTypes();
+  return std::find(types.begin(), types.end(), extension) != types.end();
+}

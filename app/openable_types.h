@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The raw extensions the application opens, upper case.
+const std::vector<std::string>& supportedRawTypes();
+// Every type the open panel, the batch and the folder scans accept: extensions as listed
+// (some in lower case only) and the quoted HFS codes of standard formats.
+const std::vector<std::string>& supportedFileTypes();
+// True when the upper-case extension of `path` is an openable type.
+bool isOpenableFile(const std::filesystem::path& path);
