@@ -13,7 +13,9 @@
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/open_raw_image.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/tiff_builder.h"
 
 namespace {
@@ -32,6 +34,7 @@ struct KitCase {
   bool big_endian;
   bool tiles;
   int32_t block_width, block_height;  // tiles; strips: rows per strip in block_height
+  bool lossless_jpeg = false;         // each block one lossless-JPEG stream
 };
 
 void PrintTo(const KitCase& c, std::ostream* os) { *os << c.name; }
@@ -65,7 +68,7 @@ std::vector<uint8_t> kit_dng(const KitCase& c, const std::vector<uint16_t>& imag
   ifd.set(256, TiffType::u32, {kWidth});
   ifd.set(257, TiffType::u32, {kHeight});
   ifd.set(258, TiffType::u16, std::vector<int64_t>(c.samples_per_pixel, c.bits));
-  ifd.set(259, TiffType::u16, {1});
+  ifd.set(259, TiffType::u16, {c.lossless_jpeg ? 7 : 1});
   ifd.set(262, TiffType::u16, {c.linear_raw ? 34892 : 32803});
   ifd.set_ascii(271, "Ostravel");
   ifd.set_ascii(272, "Kit DNG");
@@ -96,7 +99,15 @@ std::vector<uint8_t> kit_dng(const KitCase& c, const std::vector<uint16_t>& imag
                  c.tiles ? uint64_t(c.block_width) * c.samples_per_pixel : row_samples, !c.tiles};
   std::vector<std::vector<uint8_t>> blocks;
   for (const auto& block : split_blocks(image, grid, 0x00A5)) {
-    blocks.push_back(stored(block, c.bits, c.big_endian));
+    if (c.lossless_jpeg) {
+      test_support::LosslessJpegOptions o;
+      o.precision = c.bits;
+      o.mcus_per_line = int(grid.block_samples);
+      o.lines = int(block.size() / grid.block_samples);
+      blocks.push_back(test_support::encode_lossless_jpeg(o, block));
+    } else {
+      blocks.push_back(stored(block, c.bits, c.big_endian));
+    }
   }
   if (c.tiles) {
     ifd.set(322, TiffType::u32, {c.block_width});
@@ -156,5 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
         KitCase{"rgb8_strips", load_dng_rgb8_raw, true, 3, 8, true, false, 0, 4},
         KitCase{"mono14_strip", load_dng_mono_raw, true, 1, 14, false, false, 0, kHeight}),
     [](const testing::TestParamInfo<KitCase>& info) { return info.param.name; });
+
+// Identification gives lossless-JPEG DNGs to the toolkit loader; the tile loader reads the same
+// files from the identified record.
+TEST(DngKitLosslessJpegFiles, BlocksThroughTheTileLoader) {
+  for (const KitCase& c :
+       {KitCase{"ljpeg_tiles_overhang", nullptr, false, 1, 12, false, true, 16, 8, true},
+        KitCase{"ljpeg_be_strips", nullptr, false, 1, 14, true, false, 0, 5, true}}) {
+    const std::vector<uint16_t> image = picture(uint64_t(kWidth) * kHeight, c.bits);
+    const test_support::TempFile file(kit_dng(c, image), ".dng");
+    loader_tests::IdentifiedDng dng(file.path());
+    ASSERT_TRUE(dng.load(load_lossless_jpeg_tiled_raw)) << c.name;
+    EXPECT_EQ(dng->error_code, 0) << c.name;
+    EXPECT_EQ(dng.cfa(), image) << c.name;
+  }
+}
 
 }  // namespace
