@@ -1,0 +1,283 @@
+#include "app/image_document.h"
+
+#include <sys/stat.h>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "export/xmp_exporter.h"
+#include "platform/foundation/whole_file.h"
+#include "rawdecoder/open_raw_image.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<uint32_t> g_nextOrderNumber{0};
+
+// Sidecars are small XML packets; anything larger is not one.
+constexpr uint64_t kMaxSidecarBytes = 16ull << 20;
+
+// A fixed text field of the record, bounded by its buffer, without surrounding white space.
+template <size_t N>
+std::string trimmed(const char (&field)[N]) {
+  std::string text(field, strnlen(field, N));
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::string trimmed_text(const char* text) {
+  if (!text) return {};
+  std::string copy(text);
+  size_t first = copy.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return copy.substr(first, copy.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string model_suffix(const _QVImageInfo& info) {
+  if (info.is_dng_full_image) return info.is_pixel_shift_merge ? " (PixelShift)" : " (DNG-Linear)";
+  if (info.is_dng) return " (DNG-RAW)";
+  return {};
+}
+
+std::optional<struct stat> file_status(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+// The rating of the embedded IPTC and XMP blocks and an ".xmp" sidecar beside the image.
+double read_star_rating(const _QVImageInfo& info, const fs::path& path) {
+  std::unique_ptr<QVXMPExporter> iptc, xmp, sidecar;
+  if (info.iptc_data && info.iptc_data_length > 0)
+    iptc = QVXMPExporter::initWithDataIPTC({info.iptc_data, info.iptc_data_length});
+  if (info.xmp_data && info.xmp_data_length > 0)
+    xmp = QVXMPExporter::initWithDataXMP({info.xmp_data, info.xmp_data_length});
+  fs::path sidecar_path = fs::path(path).replace_extension("xmp");
+  bool sidecar_newer = false;
+  if (auto bytes = foundation::read_whole_file(sidecar_path, kMaxSidecarBytes);
+      bytes && !bytes->empty()) {
+    sidecar = QVXMPExporter::initWithDataXMP(*bytes);
+    auto image_status = file_status(path), sidecar_status = file_status(sidecar_path);
+    if (image_status && sidecar_status) {
+      const auto& a = image_status->st_mtim;
+      const auto& b = sidecar_status->st_mtim;
+      sidecar_newer = a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+    }
+  }
+  if (xmp && iptc) xmp->appendMetadataOnlyNewFromXMPExporter(*iptc);
+  if (sidecar) {
+    if (const QVXMPExporter* embedded = xmp ? xmp.get() : iptc.get()) {
+      if (sidecar_newer)
+        sidecar->appendMetadataOnlyNewFromXMPExporter(*embedded);
+      else
+        sidecar->appendMetadataReplacingExistingFromXMPExporter(*embedded);
+    }
+    return sidecar->getStarRating();
+  }
+  if (xmp) return xmp->getStarRating();
+  if (iptc) return iptc->getStarRating();
+  return 0;
+}
+
+}  // namespace
+
+QVImageDocument::QVImageDocument()
+    : info_(std::make_unique<_QVImageInfo>()), imageOrderNumber_(g_nextOrderNumber++) {
+  clear_image_info(info_.get());
+}
+
+QVImageDocument::~QVImageDocument() { release_image_info(info_.get()); }
+
+std::shared_ptr<QVImageDocument> QVImageDocument::initWithContentsOfURL(
+    const fs::path& path, const ImageReadOptions& options) {
+  auto document = std::make_shared<QVImageDocument>();
+  if (!document->readFromURL(path, options)) return nullptr;
+  return document;
+}
+
+bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& options) {
+  reset_image_info(info_.get());
+  if (path.empty()) return false;
+  path_ = path;
+  if (options.combinePixelShift) info_->do_combine_pixel_shift = 1;
+  int mode = static_cast<int>(options.rawImageSizeOption);
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (options.rawImageSizeOption == 10) {
+    mode = 1;
+  } else if (options.rawImageSizeOption == 20) {
+    mode = 1;
+    left = options.left, right = options.right, top = options.top, bottom = options.bottom;
+  }
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Packages and standard images have no reader in this build; they fail to open.
+  if (extension == ".eip") return false;
+  int status = open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop, left,
+                              right, top, bottom);
+  if (status != kStatusSuccess || info_->raw_width == 0 || info_->raw_height == 0 ||
+      info_->width == 0 || info_->height == 0)
+    return false;
+
+  originalStarRating_ = read_star_rating(*info_, path);
+  Orientation orientation = orientationForCode(info_->orientation);
+  rotationDegrees_ = orientation.rotationDegrees;
+  flipHorizontal_ = orientation.flipHorizontal;
+  flipVertical_ = orientation.flipVertical;
+  return true;
+}
+
+QVImageDocument::Orientation QVImageDocument::orientationForCode(uint16_t code) {
+  switch (code) {
+    case 2:
+      return {0, true, false};
+    case 3:
+      return {180, false, false};
+    case 4:
+      return {0, false, true};
+    case 5:
+      return {270, false, true};
+    case 6:
+      return {90, false, false};
+    case 7:
+      return {90, false, true};
+    case 8:
+      return {270, false, false};
+    default:
+      return {};
+  }
+}
+
+std::string QVImageDocument::getCameraMakeString() const { return trimmed(info_->make); }
+
+std::string QVImageDocument::getCameraModelString() const {
+  return trimmed(info_->model) + model_suffix(*info_);
+}
+
+std::string QVImageDocument::getCameraModelForSettingsString() const {
+  std::string model = info_->model_for_settings && info_->model_for_settings[0]
+                          ? trimmed_text(info_->model_for_settings)
+                          : trimmed(info_->model);
+  return model + model_suffix(*info_);
+}
+
+std::optional<double> QVImageDocument::isoSpeed() const {
+  uint32_t iso = info_->iso_speed[0];
+  if (iso == 0 || iso == 65535) iso = info_->iso_speed_v23;
+  if (iso == 0) iso = info_->recommended_exposure_index;
+  if (iso == 0) iso = info_->standard_output_sensitivity;
+  if (iso == 0) return std::nullopt;
+  return iso;
+}
+
+QVSize QVImageDocument::imageSize() const {
+  return {static_cast<double>(info_->final_image_width),
+          static_cast<double>(info_->final_image_height)};
+}
+
+double QVImageDocument::starRating() const {
+  return starRating_ >= -1 ? starRating_ : originalStarRating_;
+}
+
+bool QVImageDocument::starRatingChanged() const {
+  return starRating_ >= -1 && starRating_ != originalStarRating_;
+}
+
+void QVImageDocument::setStarRating(double rating) {
+  if (rating == starRating_) return;  // NaN never compares equal, so it always counts
+  starRating_ = rating;
+  updateChangeCount();
+}
+
+void QVImageDocument::setLabelValue(int32_t value) {
+  if (value == labelValue_) return;
+  labelValue_ = value;
+  updateChangeCount();
+}
+
+void QVImageDocument::setHasCheckMark(bool mark) {
+  if (mark == hasCheckMark_) return;
+  hasCheckMark_ = mark;
+  updateChangeCount();
+}
+
+std::optional<fs::path> QVImageDocument::fileURL() const {
+  if (path_.empty()) return std::nullopt;
+  return path_;
+}
+
+std::shared_ptr<QVSettings> QVImageDocument::currentSettings() const {
+  if (!currentSettings_) {
+    auto iso = isoSpeed();
+    currentSettings_ = QVSettings::initWithCameraDefault(
+        getCameraMakeString(), getCameraModelForSettingsString(),
+        iso ? std::optional<int64_t>(static_cast<int64_t>(*iso)) : std::nullopt);
+  }
+  return currentSettings_;
+}
+
+void QVImageDocument::imageDocumentDeselected() {
+  if (settingsType_ != kSettingsPreviousImage) return;
+  customSettings_ = currentSettings_;
+  settingsType_ = kSettingsCustom;
+}
+
+void QVImageDocument::setAutoTCARed(double value, int32_t demosaicType) {
+  autoTCARed_ = value;
+  autoTCA_demosaicType_ = demosaicType;
+}
+
+void QVImageDocument::setAutoTCABlue(double value, int32_t demosaicType) {
+  autoTCABlue_ = value;
+  autoTCA_demosaicType_ = demosaicType;
+}
+
+double QVImageDocument::autoTCARedForDemosaicType(int32_t demosaicType) const {
+  return demosaicType == autoTCA_demosaicType_ ? autoTCARed_ : 0;
+}
+
+double QVImageDocument::autoTCABlueForDemosaicType(int32_t demosaicType) const {
+  return demosaicType == autoTCA_demosaicType_ ? autoTCABlue_ : 0;
+}
+
+bool QVImageDocument::isRAW() const { return !info_->is_standard_image || info_->is_apple_cg_raw; }
+
+// The date of the original shot, read in local time; else the record's timestamp; else the
+// file's creation date.
+std::time_t QVImageDocument::shotDate() const {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  std::string text(info_->date_time_org,
+                   strnlen(info_->date_time_org, sizeof info_->date_time_org));
+  if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {
+    std::tm local{};
+    local.tm_year = y - 1900, local.tm_mon = mo - 1, local.tm_mday = d;
+    local.tm_hour = h, local.tm_min = mi, local.tm_sec = s, local.tm_isdst = -1;
+    return std::mktime(&local);
+  }
+  if (info_->timestamp != 0) {
+    std::time_t stamp = static_cast<std::time_t>(info_->timestamp);
+    std::tm utc{};
+    if (gmtime_r(&stamp, &utc)) {
+      utc.tm_isdst = -1;
+      return std::mktime(&utc);
+    }
+  }
+  return creationDate();
+}
+
+std::time_t QVImageDocument::modificationDate() const {
+  auto status = file_status(path_);
+  if (!status || status->st_mtim.tv_sec < 0) return std::time(nullptr);
+  return status->st_mtim.tv_sec;
+}
+
+// Linux keeps no creation date in stat; the status-change time is the nearest stand-in.
+std::time_t QVImageDocument::creationDate() const {
+  auto status = file_status(path_);
+  if (!status || status->st_ctim.tv_sec < 0) return modificationDate();
+  return std::min(status->st_ctim.tv_sec, status->st_mtim.tv_sec);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/batch_jobs.h"
+#include "rawdecoder/image_info.h"
+
+class QVSettings;
+
+// The kind of a document's current settings.
+enum QVSettingsType : int32_t {
+  kSettingsCameraDefault = 0,
+  kSettingsImage = 1,
+  kSettingsImageAlternate = 2,
+  kSettingsCustom = 4,
+  kSettingsPreviousImage = 5,
+};
+
+// Read options that come from the preferences; the opener passes them per request.
+struct ImageReadOptions {
+  bool loadRawImagesOnly = false;
+  bool combinePixelShift = false;
+  bool teleconverterCrop = false;
+  int64_t rawImageSizeOption = 0;
+  int left = 0, right = 0, top = 0, bottom = 0;  // trims for size option 20
+};
+
+// One open image: its decoder record, orientation, marks and develop settings.
+class QVImageDocument : public BatchImageDocument {
+ public:
+  QVImageDocument();
+  ~QVImageDocument() override;
+  QVImageDocument(const QVImageDocument&) = delete;
+  QVImageDocument& operator=(const QVImageDocument&) = delete;
+
+  // A document read from `path`, or null when the file does not open as an image.
+  static std::shared_ptr<QVImageDocument> initWithContentsOfURL(const std::filesystem::path& path,
+                                                                const ImageReadOptions& options);
+  bool readFromURL(const std::filesystem::path& path, const ImageReadOptions& options);
+
+  // ----- job and batch questions
+  const _QVImageInfo* info() const override { return info_.get(); }
+  std::string getCameraMakeString() const override;
+  std::string getCameraModelString() const override;
+  std::string getCameraModelForSettingsString() const override;
+  std::optional<double> isoSpeed() const override;
+  QVSize imageSize() const override;
+  bool rawFlipHorizontal() const override { return flipHorizontal_; }
+  bool rawFlipVertical() const override { return flipVertical_; }
+  float rawRotationDegrees() const override { return rotationDegrees_; }
+  double starRating() const override;
+  bool starRatingChanged() const override;
+  std::optional<std::filesystem::path> fileURL() const override;
+  bool hasImageSettings() const override { return false; }
+  std::shared_ptr<QVSettings> newImageSettings() const override { return nullptr; }
+  std::shared_ptr<QVSettings> currentSettings() const override;
+  std::time_t shotDate() const override;
+  std::time_t modificationDate() const override;
+  std::time_t creationDate() const override;
+
+  // ----- marks; a change that sets a different value marks the document edited
+  int32_t labelValue() const { return labelValue_; }
+  void setLabelValue(int32_t value);
+  bool hasCheckMark() const { return hasCheckMark_; }
+  void setHasCheckMark(bool mark);
+  void setStarRating(double rating);
+  double originalStarRating() const { return originalStarRating_; }
+  bool isDocumentEdited() const { return changeCount_ > 0; }
+  uint32_t imageOrderNumber() const { return imageOrderNumber_; }
+
+  // ----- settings kind
+  QVSettingsType currentSettingsType() const { return settingsType_; }
+  const std::shared_ptr<QVSettings>& customSettings() const { return customSettings_; }
+  void imageDocumentDeselected();
+
+  // ----- cached automatic chromatic-aberration values
+  void setAutoTCARed(double value, int32_t demosaicType);
+  void setAutoTCABlue(double value, int32_t demosaicType);
+  double autoTCARedForDemosaicType(int32_t demosaicType) const;
+  double autoTCABlueForDemosaicType(int32_t demosaicType) const;
+
+  // ----- cancel-loading channel, polled by the decoder's loaders
+  void cancelLoading() { request_cancel_loading(info_.get()); }
+  void clearCancelLoading() { clear_cancel_loading(info_.get()); }
+
+  bool isRAW() const;
+
+  // The turn and flips an EXIF orientation code asks for.
+  struct Orientation {
+    float rotationDegrees = 0;
+    bool flipHorizontal = false;
+    bool flipVertical = false;
+    bool operator==(const Orientation&) const = default;
+  };
+  static Orientation orientationForCode(uint16_t code);
+
+ private:
+  void updateChangeCount() { ++changeCount_; }
+
+  std::unique_ptr<_QVImageInfo> info_;
+  std::filesystem::path path_;
+  float rotationDegrees_ = 0;
+  bool flipVertical_ = false;
+  bool flipHorizontal_ = false;
+  int32_t labelValue_ = 0;
+  bool hasCheckMark_ = false;
+  double originalStarRating_ = 0;
+  double starRating_ = -99;
+  uint32_t imageOrderNumber_;
+  QVSettingsType settingsType_ = kSettingsCameraDefault;
+  mutable std::shared_ptr<QVSettings> currentSettings_;
+  std::shared_ptr<QVSettings> customSettings_;
+  int32_t autoTCA_demosaicType_ = -999;
+  double autoTCARed_ = 0;
+  double autoTCABlue_ = 0;
+  int64_t changeCount_ = 0;
+};
