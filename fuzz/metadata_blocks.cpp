@@ -15,8 +15,11 @@
 
 namespace {
 
-// The writer sorts each directory by tag.
-MetadataTiff sorted(MetadataTiff tiff) {
+// What the writer keeps of a read stream: each directory sorted by tag, without the strip's
+// offsets and byte counts (a stream without its own strip has no image).
+MetadataTiff as_written(MetadataTiff tiff) {
+  std::erase_if(tiff.primary,
+                [](const MetadataTiffEntry& e) { return e.tag == 273 || e.tag == 279; });
   for (std::vector<MetadataTiffEntry>* directory :
        {&tiff.primary, &tiff.exif, &tiff.gps, &tiff.interop}) {
     std::stable_sort(
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (const std::optional<MetadataTiff> tiff = read_metadata_tiff(bytes)) {
-    const MetadataTiff expected = sorted(*tiff);
+    const MetadataTiff expected = as_written(*tiff);
     const std::optional<MetadataTiff> again = read_metadata_tiff(write_metadata_tiff(*tiff));
     if (!again || again->primary != expected.primary || again->exif != expected.exif ||
         again->gps != expected.gps || again->interop != expected.interop) {
