@@ -38,7 +38,7 @@ std::optional<int64_t> in_range(double value, double low, double high) {
   return static_cast<int64_t>(std::floor(value));
 }
 
-// Trailing part of the conversions: a heap text or fixed array of the record, when present.
+// A heap text or fixed array of the record, when present.
 template <typename Text>
 std::optional<std::string> text_of(const Text& text) {
   const std::string_view view = record_text(text);

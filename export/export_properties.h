@@ -10,7 +10,7 @@
 struct _QVImageInfo;
 
 // The capture metadata of an export's source as the platform's image-property dictionaries
-// (ImageIO's keys): TIFF, EXIF, auxiliary EXIF, GPS and IPTC dictionaries under their names in
+// (their key names): TIFF, EXIF, auxiliary EXIF, GPS and IPTC dictionaries under their names in
 // one properties dictionary. The platform form goes with the image to the HEIC, JPEG 2000 and
 // PSD writers; the placeholder form is written with a small image whose metadata the native and
 // JPEG XL routes take apart.
