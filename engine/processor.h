@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "color/color_world.h"
+#include "color/transform_plan.h"
 #include "engine/image_cache.h"
+#include "engine/loaded_pixels.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
 #include "engine/processor_services.h"
+#include "engine/skipped_stages.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/icc/lcms_handles.h"
 #include "platform/imaging/image_buffer.h"
@@ -147,6 +150,20 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void whitePatchBalanceWithMaxVal(double maxVal, float* redScale, float* greenScale,
                                    float* blueScale);
 
+  // ----- preparation and rendering (the preview thread or the job worker)
+  // Loads a new document, demosaics, sets the levels, white balance and colour transforms as
+  // the stage flags ask: 0, -9999 when cancelled, else the failing stage's code (reported).
+  int32_t processImagePrep(bool flag);
+  // Renders the prepared source into `destination` (same size; may be the source itself):
+  // 0, -9999 when cancelled, else the failing stage's code (reported).
+  int32_t processImage(const QVBitmap& source, const QVBitmap& destination, bool applySharpNR,
+                       bool doStatus);
+  // The demosaiced full-size source, interleaved 16-bit RGB.
+  const QVBitmap& sourceBitmap() const { return srcQVBitmap_; }
+  int32_t pipelineType() const { return pipelineType_; }
+  // The stages the last preparation and render needed but that this build cannot run yet.
+  SkippedStages skippedStages() const;
+
   // ----- what the stages read
   const ProcessingParameters& parameters() const { return params_; }
   const ColorWorld& colorWorld() const { return colorWorld_; }
@@ -187,6 +204,18 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void storeSourceProfile(const IccProfile* profile);
   void useFallbackProfile(const QVSettings& settings);
   void useCustomProfile(const QVSettings& settings);
+
+  // Source loading and the demosaic driver.
+  int32_t loadDCRawImage(const std::string& path);
+  int32_t interpolateDCRawImage();
+  void setupSourceBitmap(void* buffer, uint64_t width, uint64_t height);
+  // Preparation steps.
+  bool prepCancelled();
+  int32_t prepLoad();
+  int32_t prepDemosaic();
+  void prepColorTransforms(bool flag);
+  void noteSkipped(SkippedStage stage);
+  int32_t applyTransform(const ColorTransformHandle& transform, const QVBitmap& image);
 
   // White-balance steps.
   bool recordTriple(float red, float green, float blue, float* r, float* g, float* b) const;
@@ -237,7 +266,17 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::optional<_LCP_VignetteParams> lensProfileVignette_;
   LcmsContextHandle lcmsContext_;
 
-  // Pixel memory.
+  // Rendering state set by the preparation.
+  int32_t pipelineType_ = 0;
+  bool needsColorTransformSetup_ = true;
+  bool lastImageLoadingFullyCompleted_ = false;
+  ColorTransformHandle inColorTransform_;
+  ColorTransformHandle outColorTransform_;
+  mutable std::mutex skippedMutex_;
+  SkippedStages skipped_;
+
+  // Pixel memory. The loader's buffers are attached to the record copy while they live.
+  LoadedPixels loadedPixels_;
   std::shared_ptr<PixelBlock> cfaBuffer_;
   std::shared_ptr<PixelBlock> srcBuffer_;
   QVBitmap srcQVBitmap_;

@@ -72,6 +72,8 @@ class ProcessorDocument {
   virtual std::string fullMake() const = 0;
   // Clears the record's cancel_loading and the cancel flag of the document's loader.
   virtual void clearCancelLoading() = 0;
+  // The path of the image file the document shows (empty when it has none).
+  virtual std::string filePath() const { return {}; }
 };
 
 // The application's side. This base is what a headless run without an application has: the

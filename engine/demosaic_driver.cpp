@@ -1,0 +1,97 @@
+#include <cmath>
+#include <cstring>
+
+#include "demosaic/demosaic_dispatch.h"
+#include "engine/processor.h"
+#include "rawdecoder/load_buffers.h"
+
+namespace {
+
+// X-Trans soft look has its own method.
+constexpr int32_t kXTransSoftLookMethod = 210;
+
+// Width x height x 6 bytes and one spare row, when it is a size any sensor can have.
+uint64_t rgb16_bytes_with_spare_row(int64_t width, int64_t height) {
+  const auto w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height) + 1;
+  if (w > kMaxLoadBufferBytes / 6 || h > kMaxLoadBufferBytes / (w * 6)) return 0;
+  return w * h * 6;
+}
+
+}  // namespace
+
+int32_t QVImageProcessor::interpolateDCRawImage() {
+  _QVImageInfo& info = imageDocumentInfo_;
+  info.interpolatedImageCacheIsInvalid = true;
+  const int64_t w0 = int64_t{info.width} - info.left_trim - info.right_trim;
+  const int64_t h0 = int64_t{info.height} - info.top_trim - info.bottom_trim;
+  // Trims that leave nothing (or more than the image) are a broken record, not an empty image.
+  if (w0 <= 0 || h0 <= 0 || info.left_trim < 0 || info.right_trim < 0 || info.top_trim < 0 ||
+      info.bottom_trim < 0)
+    return kStatusUnusableInput;
+  const auto width = static_cast<uint64_t>(w0), height = static_cast<uint64_t>(h0);
+
+  auto fresh_source = [&]() -> uint16_t* {
+    const uint64_t bytes = rgb16_bytes_with_spare_row(w0, h0);
+    srcBuffer_ = PixelBlock::allocate(bytes);
+    if (!srcBuffer_) return nullptr;
+    info.img_pix = static_cast<uint16_t*>(srcBuffer_->data());
+    info.img_pix_size = bytes;
+    return info.img_pix;
+  };
+
+  if (info.is_standard_image || info.is_dng_full_image || info.canon_sraw_type) {
+    info.demosaicType = -1;
+    const uint64_t needed = width * height * 6;
+    if (info.img_pix == nullptr || info.img_pix_size < needed) return kStatusUnusableInput;
+    const bool trimmed =
+        info.left_trim != 0 || info.right_trim != 0 || info.top_trim != 0 || info.bottom_trim != 0;
+    if (!info.is_standard_image && !info.dng_full_image_trim_applied && trimmed) {
+      auto* bytes = reinterpret_cast<uint8_t*>(info.img_pix);
+      const uint64_t fullRow = static_cast<uint64_t>(info.width) * 6;
+      for (uint64_t r = 0; r < height; ++r) {
+        std::memmove(bytes + r * width * 6,
+                     bytes + (r + static_cast<uint64_t>(info.top_trim)) * fullRow +
+                         static_cast<uint64_t>(info.left_trim) * 6,
+                     width * 6);
+      }
+      info.dng_full_image_trim_applied = 1;
+    }
+  } else if (info.use_bag_interpolation) {
+    if (fresh_source() == nullptr) return -1;
+    int32_t code = params_.demosaicType;
+    if (info.filters == 9 && params_.nrSoftLookEnabled) code = kXTransSoftLookMethod;
+    const int status = demosaic_dispatch(&info, code);
+    if (status != 0) return status;
+    if (info.fuji_width != 0) noteSkipped(SkippedStage::Resampling);  // SuperCCD rotation
+  } else if (info.is_foveon) {
+    noteSkipped(SkippedStage::FoveonInterpolation);
+    return kDemosaicMethodNotAvailable;
+  } else {
+    if (info.image == nullptr) return kStatusOutOfMemory;
+    const int status = demosaic_dispatch(&info, 0);
+    if (status != 0) return status;
+    uint16_t* out = fresh_source();
+    if (out == nullptr) {
+      loadedPixels_.releaseImage(&info);
+      return -1;
+    }
+    const auto fullWidth = static_cast<uint64_t>(info.width);
+    for (uint64_t r = 0; r < height; ++r) {
+      const uint16_t(*row)[4] = info.image +
+                                (r + static_cast<uint64_t>(info.top_trim)) * fullWidth +
+                                static_cast<uint64_t>(info.left_trim);
+      for (uint64_t c = 0; c < width; ++c) std::memcpy(out + (r * width + c) * 3, row[c], 6);
+    }
+    loadedPixels_.releaseImage(&info);
+  }
+
+  if (info.dng_opcode_list3_length != 0 && info.dng_opcode_list3 != nullptr)
+    noteSkipped(SkippedStage::DngOpcodeList3);
+  const double xmag = info.xmag > 0 ? info.xmag : 1.0, ymag = info.ymag > 0 ? info.ymag : 1.0;
+  const auto targetWidth = static_cast<uint64_t>(static_cast<double>(width) * xmag + 0.5);
+  const auto targetHeight = static_cast<uint64_t>(static_cast<double>(height) * ymag + 0.5);
+  if (targetWidth != width || targetHeight != height || info.fuji_exr_mode == 1)
+    noteSkipped(SkippedStage::Resampling);
+  setupSourceBitmap(info.img_pix, width, height);
+  return 0;
+}

@@ -1,0 +1,170 @@
+#include <atomic>
+#include <cmath>
+
+#include "color/transform_builders.h"
+#include "engine/processor.h"
+
+namespace {
+
+// The flag argument of the last preparation, shared by every processor.
+std::atomic<bool> lastPrepFlag{false};
+
+constexpr int32_t kPixelShiftFramesMissing = -929215;
+
+bool is_set(float value) { return value != 0.0f; }
+
+}  // namespace
+
+SkippedStages QVImageProcessor::skippedStages() const {
+  std::lock_guard lock(skippedMutex_);
+  return skipped_;
+}
+
+void QVImageProcessor::noteSkipped(SkippedStage stage) {
+  std::lock_guard lock(skippedMutex_);
+  for (SkippedStage s : skipped_)
+    if (s == stage) return;
+  skipped_.push_back(stage);
+}
+
+bool QVImageProcessor::prepCancelled() {
+  int32_t expected = 1;
+  return cancelProcessing_.compare_exchange_strong(expected, 1);
+}
+
+int32_t QVImageProcessor::prepLoad() {
+  params_.lensCorrectionChanged = true;
+  const int32_t status = loadDCRawImage(imageDocument_->filePath());
+  if (status != 0) {
+    if (status == kPixelShiftFramesMissing) {
+      handleError(kImageProcessorErrorTitle,
+                  "Could not find all pixel shift frames for processing. Pixel shift  files must "
+                  "be in the same folder and have their original camera assigned file names.\n"
+                  "(Error " +
+                      std::to_string(status) + ").");
+    } else {
+      handleError(kImageProcessorErrorTitle,
+                  processor_error_message("Loading of image file failed", status));
+    }
+    return status;
+  }
+  if (!lastImageLoadingFullyCompleted_) {
+    params_.imageInterpolationNeeded = false;
+    return 0;
+  }
+  imageDocumentHasChanged_ = false;
+  params_.imageInterpolationNeeded = true;
+  params_.whiteBalanceUpdateNeeded = true;
+  return 0;
+}
+
+int32_t QVImageProcessor::prepDemosaic() {
+  updateStatus("Interpolating image...", -1.0);
+  ProcessingParameters& p = params_;
+  if (!imageDocument_) {
+    p.imageInterpolationNeeded = false;
+    return 0;
+  }
+  const _QVImageInfo& info = imageDocumentInfo_;
+  if (info.use_bag_interpolation && info.filters != 9 &&
+      (p.nrHotDeadFilterEnabled || p.nrPatternFilterEnabled || p.nrSoftLookEnabled))
+    noteSkipped(SkippedStage::CfaCleanUp);
+  p.lensCorrectionChanged = true;
+  const int32_t status = interpolateDCRawImage();
+  if (status != 0) {
+    handleError(kImageProcessorErrorTitle,
+                processor_error_message("Interpolation of image failed", status));
+    return status;
+  }
+  p.imageInterpolationNeeded = false;
+  return 0;
+}
+
+void QVImageProcessor::prepColorTransforms(bool flag) {
+  ProcessingParameters& p = params_;
+  p.toneCurvesChanged = false;
+  if (p.colorMatchingChanged) {
+    inColorTransform_.reset();
+    outColorTransform_.reset();
+    needsColorTransformSetup_ = true;
+    p.colorMatchingChanged = false;
+  }
+  if (p.processingDisabled) {
+    pipelineType_ = 0;
+    return;
+  }
+  if (!needsColorTransformSetup_) return;
+  const ColorWorld& world = colorWorld_;
+  const int32_t bw = world.bwType;
+  const bool blackAndWhite = bw != 0 && bw != 1 && bw != 5;
+  const bool vibrance = is_set(p.vibrance);
+  const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
+  const bool earlyNoiseReduction =
+      p.nrVersion >= 30 &&
+      (p.nrEarlyStage > 0 || p.nrChromalogic >= 1 || p.nrARadius > 0 || p.nrBRadius > 0);
+  const bool detail =
+      flag && (is_set(p.clarityAmount) || p.sharpenType != 0 || earlyNoiseReduction ||
+               (p.nrVersion >= 1 && p.nrChromalogic >= 1) || p.nrARadius > 0 || p.nrBRadius > 0);
+  const ColorEngine engine =
+      world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
+  auto build = [&](ColorTransformKind kind, ColorTransformHandle* out) {
+    return build_color_transform(world, engine, kind, nullptr, lcmsContext_.get(), out) == 0;
+  };
+  if (blackAndWhite || vibrance || luminanceExposure) {
+    // The RGB and monochrome orders run stages this build does not have.
+    const bool labNeeded =
+        world.fxProfile || world.labCurvesProfile || world.chromaCurveProfile || detail;
+    pipelineType_ = labNeeded ? 4 : 2;
+    noteSkipped(SkippedStage::ColorMatchingOrder);
+    return;
+  }
+  if (detail) {
+    pipelineType_ = 3;
+    if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) return;
+    if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
+  } else {
+    pipelineType_ = 1;
+    if (!build(ColorTransformKind::WholeChain, &outColorTransform_)) return;
+  }
+  if (outColorTransform_) needsColorTransformSetup_ = false;
+}
+
+int32_t QVImageProcessor::processImagePrep(bool flag) {
+  {
+    std::lock_guard lock(skippedMutex_);
+    skipped_.clear();
+  }
+  ProcessingParameters& p = params_;
+  if (lastPrepFlag.exchange(flag) != flag) p.colorMatchingChanged = true;
+  updateStatus("Loading image data...", -1.0);
+  auto finish = [&](int32_t status) { return prepCancelled() ? -9999 : status; };
+
+  if (imageDocumentHasChanged_ && imageDocument_) {
+    if (const int32_t status = prepLoad(); status != 0) return finish(status);
+  }
+  if (prepCancelled()) return -9999;
+  if (imageDocument_) resolveLevels();
+  if (p.imageInterpolationNeeded) {
+    if (const int32_t status = prepDemosaic(); status != 0) return finish(status);
+  }
+  if (prepCancelled()) return -9999;
+  const bool lensWanted = p.lensProfileEnabled ||
+                          (p.tcaEnabled && (p.tcaRed != 0 || p.tcaBlue != 0 || p.tcaAutoEnabled)) ||
+                          (p.distortionEnabled && p.distortionAmount != 0) ||
+                          (p.vignettingEnabled && p.vignettingAmount != 0);
+  if (lensWanted) noteSkipped(SkippedStage::LensCorrections);
+  p.lensCorrectionChanged = false;
+  p.blackSubtractedForVignette = false;
+  if (prepCancelled()) return -9999;
+  if (p.whiteBalanceUpdateNeeded) {
+    updateWhiteBalanceValues();
+    p.whiteBalanceUpdateNeeded = false;
+  }
+  if (interactive_) {
+    std::lock_guard lock(colorWorldMutex_);
+    prepColorTransforms(flag);
+  } else {
+    prepColorTransforms(flag);
+  }
+  return finish(0);
+}

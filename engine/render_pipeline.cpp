@@ -1,0 +1,152 @@
+#include <cmath>
+
+#include "engine/color_strips.h"
+#include "engine/processor.h"
+
+namespace {
+
+constexpr int32_t kCancelled = -9999;
+constexpr int32_t kSharpenTypeInvalid = -21773;
+
+CoreCurve curve_of(const std::vector<float>& table) {
+  if (table.empty()) return {};
+  return {table.size() - 1, table.data()};
+}
+
+}  // namespace
+
+int32_t QVImageProcessor::applyTransform(const ColorTransformHandle& transform,
+                                         const QVBitmap& image) {
+  if (!transform) return 0;
+  return color_transform_strips(transform.get(), image, image);
+}
+
+int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& destination,
+                                       bool applySharpNR, bool doStatus) {
+  ProcessingParameters& p = params_;
+  const _QVImageInfo& info = imageDocumentInfo_;
+  const double detailScale = applySharpNR ? 1.0 : 0.0;
+  p.useLuminanceForExposure = false;
+  const float baseline = p.override_camera_baseline_exp_comp >= -1.0f
+                             ? p.override_camera_baseline_exp_comp
+                             : p.camera_baseline_exp_comp;
+  const float cameraCompensation = baseline + p.camera_iso_exp_comp + p.camera_edr_exp_comp;
+  p.exposure = static_cast<float>(
+      std::exp2(static_cast<double>(p.set_exp_comp) + static_cast<double>(cameraCompensation)));
+  if (source.data == nullptr || destination.data == nullptr) return 0;
+  auto cancelled = [&] {
+    int32_t expected = 1;
+    return cancelProcessing_.compare_exchange_strong(expected, 1);
+  };
+  auto finish = [&](int32_t status) { return cancelled() ? kCancelled : status; };
+  if (source.width != destination.width || source.height != destination.height ||
+      source.rowBytes != source.width * 6 || destination.rowBytes != destination.width * 6)
+    return finish(-1);
+  if (cancelled()) return kCancelled;
+  if (doStatus) updateStatus("Core processing...", 12);
+
+  // Core processing: the DNG colour classes and the Foveon matrix come later; until then the
+  // camera matrix stands in and the status says which one was missing.
+  const bool foveon = imageDocument_ && info.is_foveon;
+  if (dngColorSpec_ && !p.processingDisabled)
+    noteSkipped(SkippedStage::DngColorSpecification);
+  else if (dngCameraProfile_ && !p.processingDisabled)
+    noteSkipped(SkippedStage::DngCameraProfile);
+  else if (foveon)
+    noteSkipped(SkippedStage::FoveonColorMatrix);
+  core_strip_job job;
+  job.black = p.blackSubtractedForVignette ? 0.0f : p.black;
+  float white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
+  job.signedWhite = p.invertNegative ? -white : white;
+  job.multipliers[0] = p.redMultiplier;
+  job.multipliers[1] = p.greenMultiplier;
+  job.multipliers[2] = p.blueMultiplier;
+  job.matrix = p.usingEmbeddedProfile ? p.embeddedColorMatrix : p.colorMatrix;
+  job.cameraCompensation = cameraCompensation;
+  job.userCompensation = p.set_exp_comp;
+  job.highlightRecovery = p.highlightRecovery;
+  job.highlightCorrection = p.highlightCorrection;
+  job.shadowFineTune = p.shadowFineTune;
+  job.shadowCorrection = p.shadowCorrection;
+  job.red = curve_of(toneTables_.red);
+  job.green = curve_of(toneTables_.green);
+  job.blue = curve_of(toneTables_.blue);
+  job.brightnessShadows = p.brightnessShadows;
+  job.brightnessMidtones = p.brightnessMidtones;
+  job.brightnessHighlights = p.brightnessHighlights;
+  job.contrastType = p.contrastType;
+  job.contrast = p.contrast;
+  job.fillLight = p.fillLight + p.fillLightBoost;
+  const int64_t core =
+      core_processing_strips(source.width, source.height, static_cast<const uint16_t*>(source.data),
+                             static_cast<uint16_t*>(destination.data), job, p.brightnessType);
+  if (core != 0) return finish(static_cast<int32_t>(core));
+  if (cancelled()) return kCancelled;
+
+  // Stages between core processing and colour matching.
+  if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == 9) &&
+      !info.is_foveon && p.nrHotDeadFilterEnabled &&
+      (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
+    noteSkipped(SkippedStage::RgbHotDeadFilter);
+  if (p.shadows != 0 || p.highlights != 0) noteSkipped(SkippedStage::HighlightShadowFilter);
+  const bool earlyNoise =
+      (detailScale >= 0.5 && p.nrVersion == 0 && (p.nrChromalogic > 0 || p.nrEarlyStage > 0)) ||
+      (detailScale > 0 && p.nrVersion >= 30 &&
+       (p.nrEarlyStage > 0 || p.nrARadius > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0)) ||
+      (detailScale >= 0.5 && p.nrVersion >= 1 && p.nrVersion <= 29 && p.nrEarlyStage > 0 &&
+       !foveon);
+  if (earlyNoise) noteSkipped(SkippedStage::NoiseReduction);
+  if (cancelled()) return kCancelled;
+  if (doStatus) updateStatus("Color matching...", 36);
+
+  switch (pipelineType_) {
+    case 1: {
+      if (doStatus) updateStatus("Color matching...", 50);
+      const int32_t status = applyTransform(outColorTransform_, destination);
+      if (status != 0) {
+        handleError(kImageProcessorErrorTitle,
+                    processor_error_message("Color matching failed", status));
+        return finish(status);
+      }
+      break;
+    }
+    case 3: {
+      if (const int32_t status = applyTransform(inColorTransform_, destination); status != 0) {
+        handleError(kImageProcessorErrorTitle,
+                    processor_error_message("Input color matching failed", status));
+        return finish(status);
+      }
+      if (cancelled()) return kCancelled;
+      const bool labNoise =
+          detailScale >= 0.5 && p.nrVersion < 30 &&
+          ((p.nrVersion > 0 && p.nrChromalogic > 0) || p.nrARadius > 0 || (p.nrBRadius > 0));
+      const bool lateNoise =
+          detailScale > 0 && p.nrVersion >= 30 &&
+          (p.nrEarlyStage > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0 || p.nrARadius > 0);
+      if (labNoise || lateNoise) noteSkipped(SkippedStage::NoiseReduction);
+      if (detailScale > 0) {
+        if (p.sharpenType < 0 || p.sharpenType > 6) {
+          handleError(kImageProcessorErrorTitle,
+                      processor_error_message("Sharpening failed", kSharpenTypeInvalid));
+          return finish(kSharpenTypeInvalid);
+        }
+        if (p.sharpenType != 0) noteSkipped(SkippedStage::Sharpening);
+        if (p.clarityAmount != 0) noteSkipped(SkippedStage::Clarity);
+      }
+      if (doStatus) updateStatus("Color matching...", 80);
+      if (const int32_t status = applyTransform(outColorTransform_, destination); status != 0) {
+        handleError(kImageProcessorErrorTitle,
+                    processor_error_message("Output color matching failed", status));
+        return finish(status);
+      }
+      break;
+    }
+    case 2:
+    case 4:
+      noteSkipped(SkippedStage::ColorMatchingOrder);
+      break;
+    default:
+      break;
+  }
+  return finish(0);
+}

@@ -1,0 +1,39 @@
+#include "engine/skipped_stages.h"
+
+std::string_view skipped_stage_name(SkippedStage stage) {
+  switch (stage) {
+    case SkippedStage::CfaCleanUp:
+      return "CFA clean-up filters";
+    case SkippedStage::FoveonInterpolation:
+      return "Foveon interpolation";
+    case SkippedStage::Resampling:
+      return "resampling to the output size";
+    case SkippedStage::DngOpcodeList3:
+      return "DNG opcode list 3";
+    case SkippedStage::LensCorrections:
+      return "lens corrections";
+    case SkippedStage::DngColorSpecification:
+      return "DNG colour specification";
+    case SkippedStage::DngCameraProfile:
+      return "DNG camera profile";
+    case SkippedStage::FoveonColorMatrix:
+      return "Foveon colour matrix";
+    case SkippedStage::RgbHotDeadFilter:
+      return "RGB hot and dead pixel filter";
+    case SkippedStage::HighlightShadowFilter:
+      return "highlights and shadows";
+    case SkippedStage::NoiseReduction:
+      return "noise reduction";
+    case SkippedStage::MonochromeMixer:
+      return "black-and-white mixer";
+    case SkippedStage::Vibrance:
+      return "vibrance";
+    case SkippedStage::Sharpening:
+      return "sharpening";
+    case SkippedStage::Clarity:
+      return "clarity";
+    case SkippedStage::ColorMatchingOrder:
+      return "RGB and monochrome colour-matching orders";
+  }
+  return "unknown stage";
+}

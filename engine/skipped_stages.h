@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Stages the render road calls but this build does not have yet. A render that needs one
+// skips it and says so here, so a test or the command line can tell an image made without a
+// stage from one made with it.
+enum class SkippedStage : uint8_t {
+  CfaCleanUp,
+  FoveonInterpolation,
+  Resampling,
+  DngOpcodeList3,
+  LensCorrections,
+  DngColorSpecification,
+  DngCameraProfile,
+  FoveonColorMatrix,
+  RgbHotDeadFilter,
+  HighlightShadowFilter,
+  NoiseReduction,
+  MonochromeMixer,
+  Vibrance,
+  Sharpening,
+  Clarity,
+  ColorMatchingOrder,
+};
+
+using SkippedStages = std::vector<SkippedStage>;
+
+std::string_view skipped_stage_name(SkippedStage stage);

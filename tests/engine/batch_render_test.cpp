@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/cpu_count.h"
+#include "platform/icc/icc_profile.h"
+#include "rawdecoder/open_raw_image.h"
+#include "settings/qv_settings.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
+
+namespace engine_test {
+namespace {
+
+// A document over a file opened by the raw decoder.
+class FileDocument : public FakeDocument {
+ public:
+  explicit FileDocument(std::filesystem::path file) : path(std::move(file)) {
+    status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
+    dng = true;
+  }
+  std::string filePath() const override { return path.string(); }
+  std::filesystem::path path;
+  int status = -1;
+};
+
+constexpr int kPatch = 24;
+
+// Flat patches in a row, sRGB-encoded 8-bit values.
+test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& colours) {
+  test_support::RgbImage chart;
+  chart.width = kPatch * static_cast<int>(colours.size());
+  chart.height = kPatch;
+  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
+            colours[static_cast<size_t>(x / kPatch)][static_cast<size_t>(c)];
+  return chart;
+}
+
+const uint16_t* pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
+  return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;
+}
+
+class BatchRenderTest : public ProcessorTest {
+ protected:
+  void SetUp() override { services_->output = icc_profile_create_srgb(); }
+
+  std::shared_ptr<QVImageProcessor> batch(const std::shared_ptr<FileDocument>& document,
+                                          const QVSettings& settings) {
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+    p->setImageDocument(document);
+    p->setSettings(&settings);
+    return p;
+  }
+};
+
+TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  options.neutral = {1.0 / 2.0, 1.0, 1.0 / 1.5};
+  const std::vector<std::array<uint16_t, 3>> colours = {
+      {40, 40, 40}, {90, 60, 40}, {50, 80, 110}, {120, 120, 120}, {30, 100, 50}};
+  const auto chart = patch_chart(colours);
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  ASSERT_EQ(document->status, 0);
+
+  QVSettings settings;
+  settings.setExposureCompensation(1.0f);
+  settings.setHighlightCorrection(0);
+  const float matrix[3][3] = {{1.1f, -0.05f, -0.05f}, {-0.1f, 1.2f, -0.1f}, {0.0f, -0.15f, 1.15f}};
+  settings.setColorMatrix(matrix);
+  auto p = batch(document, settings);
+
+  ASSERT_EQ(p->processImagePrep(true), 0);
+  EXPECT_EQ(p->pipelineType(), 1);
+  const ProcessingParameters& params = p->parameters();
+  EXPECT_NEAR(params.redMultiplier, 2.0f, 1e-3);
+  EXPECT_NEAR(params.blueMultiplier, 1.5f, 1e-3);
+  // The loader moves the levels to the top of the 16-bit range.
+  const double black = params.black, white = params.src_max;
+  EXPECT_NEAR((white - black) / (4095.0 - 256.0), 8.0, 0.01);
+  const ColorWorld& world = p->colorWorld();
+  ASSERT_TRUE(world.srcProfile);
+  ASSERT_FALSE(world.bwProfile || world.fxProfile || world.labCurvesProfile ||
+               world.chromaCurveProfile || world.rgbCurvesProfile || world.workingProfile);
+
+  const QVBitmap source = p->sourceBitmap();
+  const _QVImageInfo& info = p->imageDocumentInfo();
+  ASSERT_EQ(source.width, static_cast<uint64_t>(chart.width - info.left_trim - info.right_trim));
+  ASSERT_EQ(source.height, static_cast<uint64_t>(chart.height - info.top_trim - info.bottom_trim));
+  std::vector<uint16_t> out(source.width * source.height * 3);
+  const QVBitmap destination = rgb48_bitmap(out.data(), source.width, source.height);
+  ASSERT_EQ(p->processImage(source, destination, true, true), 0);
+  EXPECT_TRUE(p->skippedStages().empty());
+
+  // The expected values: levels, white balance, +1 EV and the matrix on the demosaiced
+  // centre of each patch, then the source profile to sRGB by Little CMS.
+  cmsContext context = cmsCreateContext(nullptr, nullptr);
+  LcmsProfileHandle in = icc_profile_open(world.srcProfile.get(), context);
+  LcmsProfileHandle srgb = icc_profile_open(services_->output.get(), context);
+  ASSERT_TRUE(in && srgb);
+  LcmsTransformHandle transform(cmsCreateTransformTHR(context, in.get(), TYPE_RGB_16, srgb.get(),
+                                                      TYPE_RGB_16, INTENT_PERCEPTUAL, 0));
+  ASSERT_TRUE(transform);
+  const float mult[3] = {2.0f, 1.0f, 1.5f};
+  const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
+    const uint16_t* s = pixel(source, x, y);
+    double balanced[3], mixed[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c) balanced[c] = (s[c] - black) / (white - black) * mult[c] * 2.0;
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) mixed[j] += balanced[k] * matrix[k][j];
+    uint16_t camera[3], want[3];
+    for (int c = 0; c < 3; ++c)
+      camera[c] = static_cast<uint16_t>(std::lround(std::clamp(mixed[c], 0.0, 1.0) * 65535));
+    cmsDoTransform(transform.get(), camera, want, 1);
+    const uint16_t* got = pixel(destination, x, y);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << "patch " << i << " ch " << c;
+    EXPECT_GT(got[0] + got[1] + got[2], 3000) << i;
+    // The demosaiced patch is the mosaic's flat value (the white balance of the neutral).
+    const double linear = test_support::srgb_to_linear(colours[i][1] / 255.0);
+    EXPECT_NEAR(s[1], black + linear * (white - black), 8.0) << i;
+  }
+  cmsDeleteContext(context);
+}
+
+TEST_F(BatchRenderTest, CancelledRenderAndPreparationAnswerCancelled) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  const auto chart = patch_chart({{100, 100, 100}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  ASSERT_EQ(document->status, 0);
+  QVSettings settings;
+  auto p = batch(document, settings);
+  ASSERT_EQ(p->processImagePrep(true), 0);
+  const QVBitmap source = p->sourceBitmap();
+  std::vector<uint16_t> out(source.width * source.height * 3);
+  p->cancelCurrentProcessing();
+  EXPECT_EQ(
+      p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+      -9999);
+  EXPECT_EQ(p->processImagePrep(true), -9999);
+}
+
+TEST_F(BatchRenderTest, SameImageOnOneAndEightThreads) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  options.neutral = {0.6, 1.0, 0.7};
+  const auto chart = patch_chart({{40, 200, 90}, {230, 30, 120}, {10, 10, 250}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  std::vector<uint16_t> images[2];
+  int index = 0;
+  for (int cpus : {1, 8}) {
+    dispatch::ScopedCpuCount count(cpus);
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    settings.setExposureCompensation(0.5f);
+    auto p = batch(document, settings);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    const QVBitmap source = p->sourceBitmap();
+    images[index].resize(source.width * source.height * 3);
+    ASSERT_EQ(
+        p->processImage(source, rgb48_bitmap(images[index].data(), source.width, source.height),
+                        true, true),
+        0);
+    ++index;
+  }
+  EXPECT_EQ(images[0], images[1]);
+}
+
+TEST_F(BatchRenderTest, TrimsThatLeaveNoImageFailTheInterpolation) {
+  test_support::SyntheticDngOptions options;
+  const auto chart = patch_chart({{100, 100, 100}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  document->record.left_trim = document->record.width;  // nothing left
+  QVSettings settings;
+  auto job = std::make_shared<FakeJob>();
+  auto p = batch(document, settings);
+  p->setProcessingJob(job);
+  EXPECT_EQ(p->processImagePrep(true), kStatusUnusableInput);
+  ASSERT_FALSE(job->statuses.empty());
+  EXPECT_EQ(job->statuses.back().text, "Interpolation of image failed (Error 1000).");
+  EXPECT_TRUE(job->statuses.back().isError);
+}
+
+}  // namespace
+}  // namespace engine_test
