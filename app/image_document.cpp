@@ -124,6 +124,11 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     return false;
 
   originalStarRating_ = read_star_rating(*info_, path);
+  if (auto saved = newImageSettings()) {
+    currentSettings_ = saved;
+    settingsType_ = kSettingsImage;
+    takeMarksFrom(*saved);
+  }
   Orientation orientation = orientationForCode(info_->orientation);
   rotationDegrees_ = orientation.rotationDegrees;
   flipHorizontal_ = orientation.flipHorizontal;
@@ -208,16 +213,6 @@ void QVImageDocument::setHasCheckMark(bool mark) {
 std::optional<fs::path> QVImageDocument::fileURL() const {
   if (path_.empty()) return std::nullopt;
   return path_;
-}
-
-std::shared_ptr<QVSettings> QVImageDocument::currentSettings() const {
-  if (!currentSettings_) {
-    auto iso = isoSpeed();
-    currentSettings_ = QVSettings::initWithCameraDefault(
-        getCameraMakeString(), getCameraModelForSettingsString(),
-        iso ? std::optional<int64_t>(static_cast<int64_t>(*iso)) : std::nullopt);
-  }
-  return currentSettings_;
 }
 
 void QVImageDocument::imageDocumentDeselected() {

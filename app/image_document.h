@@ -57,9 +57,18 @@ class QVImageDocument : public BatchImageDocument {
   double starRating() const override;
   bool starRatingChanged() const override;
   std::optional<std::filesystem::path> fileURL() const override;
-  bool hasImageSettings() const override { return false; }
-  std::shared_ptr<QVSettings> newImageSettings() const override { return nullptr; }
+  // Saved settings in the location of "ImageSettingsLocationV3": 0 beside the image, 1 in the
+  // settings sub-folder, others the catalog.
+  bool hasImageSettings() const override;
+  std::shared_ptr<QVSettings> newImageSettings() const override;
+  bool hasImageSettingsAlternate() const;
   std::shared_ptr<QVSettings> currentSettings() const override;
+  void setCurrentImageSettings(std::shared_ptr<QVSettings> settings, QVSettingsType type);
+  void cameraDefaultsModified();
+  void imageSettingsLocationChanged();
+  bool saveImageSettings();
+  bool revertToSavedImageSettings();
+  bool deleteImageSettings();
   std::time_t shotDate() const override;
   std::time_t modificationDate() const override;
   std::time_t creationDate() const override;
@@ -102,6 +111,8 @@ class QVImageDocument : public BatchImageDocument {
 
  private:
   void updateChangeCount() { ++changeCount_; }
+  void takeMarksFrom(const QVSettings& settings);
+  std::shared_ptr<QVSettings> makeCurrentSettings() const;
 
   std::unique_ptr<_QVImageInfo> info_;
   std::filesystem::path path_;

@@ -46,6 +46,7 @@ class BatchSettingsTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
   }
   void TearDown() override { fs::remove_all(root_); }
   fs::path folder() const { return root_ / "Ostravel Rezaruvav" / "Batch Settings"; }

@@ -1,0 +1,201 @@
+#include <system_error>
+
+#include "app/image_document.h"
+#include "platform/foundation/trash.h"
+#include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+#include "settings/settings_services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSubfolderName = "Ostravel Rezaruvav Settings";
+
+int64_t settings_location() {
+  return foundation::UserDefaults::standard().integer_for_key("ImageSettingsLocationV3");
+}
+
+bool is_present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !fs::is_directory(path, ec);
+}
+
+// The current (".kwsf") and former (".qmsf") settings files of a location beside the image.
+struct SettingsFiles {
+  fs::path current, former;
+};
+
+SettingsFiles files_for(const fs::path& image, int64_t location) {
+  fs::path folder = image.parent_path();
+  if (location == 1) folder /= kSubfolderName;
+  std::string name = image.filename().string();
+  return {folder / (name + ".kwsf"), folder / (name + ".qmsf")};
+}
+
+std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files) {
+  if (is_present(files.current))
+    if (auto settings = QVSettings::initWithFileAtPath(files.current)) return settings;
+  if (is_present(files.former)) return QVSettings::initWithFileAtPath(files.former);
+  return nullptr;
+}
+
+// A missing file is gone already; a folder is never removed.
+bool delete_settings_file(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return true;
+  if (fs::is_directory(path, ec)) return false;
+  if (foundation::move_to_trash(path)) return true;
+  return fs::remove(path, ec);
+}
+
+}  // namespace
+
+// The catalog location has no store in this build: it finds no settings and saves none.
+std::shared_ptr<QVSettings> QVImageDocument::newImageSettings() const {
+  int64_t location = settings_location();
+  if (path_.empty() || (location != 0 && location != 1)) return nullptr;
+  return load_pair(files_for(path_, location));
+}
+
+bool QVImageDocument::hasImageSettings() const {
+  int64_t location = settings_location();
+  if (path_.empty() || (location != 0 && location != 1)) return false;
+  SettingsFiles files = files_for(path_, location);
+  return is_present(files.current) || is_present(files.former);
+}
+
+bool QVImageDocument::hasImageSettingsAlternate() const {
+  int64_t location = settings_location();
+  if (path_.empty() || location == 0 || location == 1) return false;
+  for (int64_t beside : {0, 1}) {
+    SettingsFiles files = files_for(path_, beside);
+    if (is_present(files.current) || is_present(files.former)) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<QVSettings> QVImageDocument::makeCurrentSettings() const {
+  switch (settingsType_) {
+    case kSettingsCameraDefault: {
+      std::string make = getCameraMakeString(), model = getCameraModelForSettingsString();
+      if (make.empty() || model.empty()) return std::make_shared<QVSettings>();
+      auto iso = isoSpeed();
+      auto defaults = QVSettings::initWithCameraDefault(
+          make, model, iso ? std::optional<int64_t>(static_cast<int64_t>(*iso)) : std::nullopt);
+      // A camera without saved defaults still gets settings it can edit and save.
+      return defaults ? defaults : std::make_shared<QVSettings>();
+    }
+    case kSettingsImage:
+      return newImageSettings();
+    case kSettingsImageAlternate:
+      return path_.empty() ? nullptr : load_pair(files_for(path_, 0));
+    case kSettingsCustom:
+      return customSettings_;
+    default:
+      return nullptr;
+  }
+}
+
+std::shared_ptr<QVSettings> QVImageDocument::currentSettings() const {
+  if (!currentSettings_) currentSettings_ = makeCurrentSettings();
+  return currentSettings_;
+}
+
+void QVImageDocument::takeMarksFrom(const QVSettings& settings) {
+  labelValue_ = settings.imageLabelValue();
+  hasCheckMark_ = settings.imageHasCheckMark();
+  starRating_ = settings.imageStarRating();
+}
+
+void QVImageDocument::setCurrentImageSettings(std::shared_ptr<QVSettings> settings,
+                                              QVSettingsType type) {
+  if (settings == currentSettings_ && type == settingsType_) return;
+  if (type == kSettingsCustom) {
+    if (settings && settings != customSettings_) customSettings_ = settings;
+    if (!customSettings_) customSettings_ = currentSettings();
+    settings = customSettings_;
+  }
+  if (settings != currentSettings_) {
+    if (settings && (settings->subsetType() != -1 || settings->subsetType2() != -1)) {
+      // A partial object changes only its groups, on a copy of what is current.
+      auto whole =
+          currentSettings_ ? currentSettings_->copyWithZone() : std::make_shared<QVSettings>();
+      settings->applySettingsTo(*whole);
+      settings = whole;
+    }
+    currentSettings_ = settings;
+  }
+  settingsType_ = type;
+  updateChangeCount();
+}
+
+void QVImageDocument::cameraDefaultsModified() {
+  if (settingsType_ == kSettingsCameraDefault) currentSettings_.reset();
+}
+
+void QVImageDocument::imageSettingsLocationChanged() {
+  if (settingsType_ == kSettingsImageAlternate) {
+    setCurrentImageSettings(nullptr, hasImageSettingsAlternate() ? kSettingsImageAlternate
+                                     : !hasImageSettings()       ? kSettingsCameraDefault
+                                                                 : kSettingsImage);
+  } else if (settingsType_ == kSettingsImage) {
+    setCurrentImageSettings(nullptr, hasImageSettings()            ? kSettingsImage
+                                     : hasImageSettingsAlternate() ? kSettingsImageAlternate
+                                                                   : kSettingsCameraDefault);
+  }
+}
+
+bool QVImageDocument::saveImageSettings() {
+  if (!isDocumentEdited() && hasImageSettings()) return true;
+  auto settings = currentSettings();
+  bool saved = false;
+  int64_t location = settings_location();
+  if (settings && !path_.empty() && (location == 0 || location == 1)) {
+    settings->setImageLabelValue(labelValue_);
+    settings->setImageHasCheckMark(hasCheckMark_);
+    settings->setImageStarRating(starRating_);
+    SettingsFiles files = files_for(path_, location);
+    std::error_code ec;
+    if (location == 1 && !fs::exists(files.current.parent_path(), ec))
+      fs::create_directory(files.current.parent_path(), ec);
+    saved = settings->saveSettingsToFileAtPath(files.current, true);
+  }
+  if (saved) {
+    setCurrentImageSettings(settings, kSettingsImage);
+    changeCount_ = 0;
+    return true;
+  }
+  SettingsServices::shared()->showAlert(
+      {"Image Settings Save Failed",
+       "Unable to save the image settings for file \"" + path_.filename().string() +
+           "\" to disk. The disk may be full, the folder may be locked or you do not have "
+           "permission to save to this location.",
+       "OK"});
+  return false;
+}
+
+bool QVImageDocument::revertToSavedImageSettings() {
+  if (hasImageSettings()) {
+    setCurrentImageSettings(nullptr, kSettingsImage);
+    if (auto reloaded = currentSettings()) takeMarksFrom(*reloaded);
+  } else {
+    setCurrentImageSettings(nullptr, kSettingsCameraDefault);
+    labelValue_ = 0;
+    hasCheckMark_ = false;
+    starRating_ = -99;
+  }
+  changeCount_ = 0;
+  return true;
+}
+
+bool QVImageDocument::deleteImageSettings() {
+  int64_t location = settings_location();
+  if (path_.empty() || (location != 0 && location != 1)) return false;
+  SettingsFiles files = files_for(path_, location);
+  bool former = delete_settings_file(files.former);
+  std::error_code ec;
+  bool current = fs::is_directory(files.current, ec) ? former : delete_settings_file(files.current);
+  if (current) updateChangeCount();
+  return current;
+}
