@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "export/iim_block.h"
+#include "export/job_queue.h"
 #include "export/writer_dispatch.h"
 #include "export/xmp_exporter.h"
 #include "rawdecoder/image_info.h"
@@ -307,6 +308,61 @@ TEST_F(MetadataMergeTest, JpegXlWithoutSourceMetadataCarriesTheFieldDatesInItsEx
   // The EXIF values live in the EXIF box only.
   EXPECT_FALSE(has_prefix(tags, "XMP-exif:"));
   EXPECT_EQ(value(tags, "XMP-xmp:Rating"), "4.000000");
+}
+
+// The whole road: the numbered pattern rendered by the fake processor goes through the job queue
+// into every format, and each file carries its profile and its metadata.
+TEST(MetadataThroughTheQueue, EveryFormatCarriesItsProfileAndMetadata) {
+  const test_support::ScratchDir folder;
+  auto services = std::make_shared<export_test::RecordingServices>();
+  XmpExportMetadata steps;
+  services->metadata = &steps;
+  auto queue =
+      std::make_unique<QVJobQueue>(std::make_shared<export_test::FakeProcessor>(), services);
+  static const std::string packet =
+      export_test::xmp_packet("xmp:Rating=\"3\"", export_test::keywords_element({"Source"}));
+  const std::pair<QVExportFileType, const char*> formats[] = {
+      {kExportTiff, "tif"},     {kExportJpegFaster, "jpg"},     {kExportJpegSmaller, "jpg"},
+      {kExportPng, "png"},      {kExportPhotoshopLarge, "psb"}, {kExportPhotoshop, "psd"},
+      {kExportHeic, "heic"},    {kExportJpeg2000, "jp2"},       {kExportJxlLossless, "jxl"},
+      {kExportJxlLossy, "jxl"},
+  };
+  std::vector<std::shared_ptr<QVJobQueueItem>> jobs;
+  for (const auto& [type, extension] : formats) {
+    auto job = export_test::make_pattern_job(services, type, 24, 16,
+                                             folder / ("out." + std::string(extension)));
+    _QVImageInfo& r = export_test::document_of(*job).record;
+    std::strcpy(r.full_make, "Maker");
+    std::strcpy(r.date_time_org, "2021:03:04 10:30:07");
+    r.xmp_data = reinterpret_cast<uint8_t*>(const_cast<char*>(packet.data()));
+    r.xmp_data_length = static_cast<uint32_t>(packet.size());
+    job->setEmbedEXIF(true);
+    job->setEmbedIPTC(true);
+    job->setSpotlightTagNames(std::vector<std::string>{"Red"});
+    job->setEmbedSpotlightTagNamesInXMP(true);
+    jobs.push_back(job);
+  }
+  queue->postJobsToQueue(jobs);
+  ASSERT_TRUE(
+      export_test::pump_until([&] { return services->removedPaths().size() == jobs.size(); }));
+  queue.reset();
+
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    ASSERT_TRUE(jobs[i]->outputFilePath());
+    const std::filesystem::path path = *jobs[i]->outputFilePath();
+    SCOPED_TRACE(path.filename().string() + " " + std::to_string(i));
+    OR_EXIFTOOL_TAGS(tags, path);
+    EXPECT_EQ(value(tags, "XMP-xmp:Rating"), "3");
+    EXPECT_EQ(value(tags, "XMP-dc:Subject"), "Source, Red");
+    EXPECT_EQ(first_of(tags, {"ExifIFD:DateTimeOriginal", "XMP-exif:DateTimeOriginal"}),
+              "2021:03:04 10:30:07");
+    EXPECT_EQ(first_of(tags, {"IFD0:Make", "XMP-tiff:Make"}), "Maker");
+    // JPEG XL keeps its profile inside the codestream, out of exiftool's sight (the decoder
+    // finds it: the queue's own tests).
+    if (formats[i].first != kExportJxlLossy && formats[i].first != kExportJxlLossless) {
+      EXPECT_TRUE(has_prefix(tags, "ICC")) << "no profile";
+    }
+  }
 }
 
 }  // namespace
