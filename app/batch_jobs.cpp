@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "app/document_metadata.h"
 #include "app/openable_types.h"
 #include "settings/qv_settings.h"
 
@@ -61,11 +62,7 @@ QVSize QVBatchJobCreator::getRotatedSize(float degrees, QVSize size) {
     a -= 360.0f;
   else if (a < 0.0f)
     a += 360.0f;
-  if (a == 0.0f || a == 180.0f) return size;
-  if (a == 90.0f || a == 270.0f) return {size.height, size.width};
-  double radians = static_cast<double>(a) * M_PI / 180.0;
-  double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
-  return {size.width * c + size.height * s, size.width * s + size.height * c};
+  return document_metadata::turnedBoundingBox(size, a);
 }
 
 void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recipe,

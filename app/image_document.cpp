@@ -1,5 +1,7 @@
 #include "app/image_document.h"
 
+#include "app/document_metadata.h"
+
 #include <sys/stat.h>
 #include <cctype>
 #include <cmath>
@@ -171,17 +173,43 @@ std::string QVImageDocument::getCameraModelForSettingsString() const {
 }
 
 std::optional<double> QVImageDocument::isoSpeed() const {
-  uint32_t iso = info_->iso_speed[0];
-  if (iso == 0 || iso == 65535) iso = info_->iso_speed_v23;
-  if (iso == 0) iso = info_->recommended_exposure_index;
-  if (iso == 0) iso = info_->standard_output_sensitivity;
-  if (iso == 0) return std::nullopt;
-  return iso;
+  return document_metadata::isoSpeedValue(*info_);
 }
 
 QVSize QVImageDocument::imageSize() const {
   return {static_cast<double>(info_->final_image_width),
           static_cast<double>(info_->final_image_height)};
+}
+
+float QVImageDocument::rotationDegrees() const {
+  auto settings = currentSettings();
+  if (settings && settings->useCustomOrientation() && settings->rotationDegrees() != -1.0f)
+    return settings->rotationDegrees();
+  return rotationDegrees_;
+}
+
+float QVImageDocument::rotationAdjustmentDegrees() const {
+  auto settings = currentSettings();
+  return settings && settings->useCustomOrientation() ? settings->rotationAdjustmentDegrees() : 0;
+}
+
+bool QVImageDocument::flipVertical() const {
+  auto settings = currentSettings();
+  if (settings && settings->useCustomOrientation())
+    return settings->flipVertical() != flipVertical_;
+  return flipVertical_;
+}
+
+bool QVImageDocument::flipHorizontal() const {
+  auto settings = currentSettings();
+  if (settings && settings->useCustomOrientation())
+    return settings->flipHorizontal() != flipHorizontal_;
+  return flipHorizontal_;
+}
+
+QVSize QVImageDocument::rotatedImageSize() const {
+  return document_metadata::rotatedSize(
+      imageSize(), static_cast<double>(rotationDegrees()) + rotationAdjustmentDegrees());
 }
 
 double QVImageDocument::starRating() const {

@@ -54,6 +54,12 @@ class QVImageDocument : public BatchImageDocument {
   bool rawFlipHorizontal() const override { return flipHorizontal_; }
   bool rawFlipVertical() const override { return flipVertical_; }
   float rawRotationDegrees() const override { return rotationDegrees_; }
+  // The orientation shown: the settings' own when they use a custom orientation.
+  float rotationDegrees() const;
+  float rotationAdjustmentDegrees() const;
+  bool flipVertical() const;
+  bool flipHorizontal() const;
+  QVSize rotatedImageSize() const;
   double starRating() const override;
   bool starRatingChanged() const override;
   std::optional<std::filesystem::path> fileURL() const override;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "export/xmp_exporter.h"
+#include "settings/qv_settings.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -65,6 +66,26 @@ TEST_F(ImageDocumentTest, ChromaticAberrationCacheAnswersOnlyItsMethod) {
   EXPECT_EQ(doc.autoTCARedForDemosaicType(3), 0.5);
   EXPECT_EQ(doc.autoTCABlueForDemosaicType(3), -0.25);
   EXPECT_EQ(doc.autoTCARedForDemosaicType(2), 0);
+}
+
+TEST_F(ImageDocumentTest, CustomOrientationComesFromTheSettings) {
+  QVImageDocument doc;
+  auto settings = std::make_shared<QVSettings>();
+  settings->setRotationAdjustmentDegrees(10);
+  settings->setFlipVertical(true);
+  doc.setCurrentImageSettings(settings, kSettingsCustom);
+  EXPECT_EQ(doc.rotationAdjustmentDegrees(), 0);  // not counted without a custom orientation
+  EXPECT_FALSE(doc.flipVertical());
+  settings->setUseCustomOrientation(true);
+  settings->setRotationDegrees(-1);
+  EXPECT_EQ(doc.rotationDegrees(), 0);
+  EXPECT_EQ(doc.rotationAdjustmentDegrees(), 10);
+  EXPECT_TRUE(doc.flipVertical());
+  settings->setRotationDegrees(90);
+  settings->setRotationAdjustmentDegrees(0);
+  EXPECT_EQ(doc.rotationDegrees(), 90);
+  EXPECT_EQ(doc.currentSettingsType(), kSettingsCustom);
+  EXPECT_EQ(doc.customSettings(), settings);
 }
 
 TEST(ImageDocumentOrientation, ExifCodes) {

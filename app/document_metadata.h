@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "export/export_formats.h"
+
+struct _QVImageInfo;
+
+// Values and display texts made from the decoder record's raw fields. Every answer is nullopt
+// when its field is empty, zero or has a zero denominator.
+namespace document_metadata {
+
+// An exposure time made one of the standard camera times (0 for t <= 0).
+double standardExposureTime(double t);
+
+std::optional<std::string> shutterSpeed(const _QVImageInfo& info);
+std::optional<std::string> aperture(const _QVImageInfo& info);
+std::optional<std::string> maxAperture(const _QVImageInfo& info);
+// The first ISO field that is set (the first ISO value counts unless it is 0 or 65535).
+std::optional<uint32_t> isoSpeedValue(const _QVImageInfo& info);
+std::optional<std::string> isoSpeedText(const _QVImageInfo& info);
+std::optional<std::string> focalLength(const _QVImageInfo& info);
+std::optional<std::string> exposureBias(const _QVImageInfo& info);
+std::optional<std::string> exposureIndex(const _QVImageInfo& info);
+std::optional<std::string> distance(const _QVImageInfo& info);
+
+std::optional<std::string> exposureMode(const _QVImageInfo& info);
+std::optional<std::string> exposureProgram(const _QVImageInfo& info);
+std::optional<std::string> meteringMode(const _QVImageInfo& info);
+std::optional<std::string> whiteBalance(const _QVImageInfo& info);
+std::optional<std::string> flash(const _QVImageInfo& info);
+std::optional<std::string> lightSource(const _QVImageInfo& info);
+
+// The camera name under which DNG colour data is looked up.
+std::string dngUniqueCameraModel(const _QVImageInfo& info);
+
+// The camera's preset multipliers for white-balance code 5, 6, 7, 8, 9 or 12; nullopt when
+// any of the three is 0.
+struct Multipliers {
+  float red = 0, green = 0, blue = 0;
+  bool operator==(const Multipliers&) const = default;
+};
+std::optional<Multipliers> getWBPreset(const _QVImageInfo& info, int32_t code);
+int32_t getWBPresetTemperature(const _QVImageInfo& info, int32_t code);
+Multipliers getAnalogBalance(const _QVImageInfo& info);
+
+// The size of a W × H image turned by `degrees` (one wrap into [0, 360); 0 × 0 outside).
+QVSize rotatedSize(QVSize size, double degrees);
+// The box of a W × H image turned by `degrees` in [0, 360): quarter turns exact.
+QVSize turnedBoundingBox(QVSize size, double degrees);
+
+}  // namespace document_metadata

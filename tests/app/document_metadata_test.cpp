@@ -1,0 +1,119 @@
+#include "app/document_metadata.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "rawdecoder/image_info.h"
+
+namespace {
+
+using namespace document_metadata;
+
+// A cleared record; the decoder's own clear sets no heap members.
+struct Record {
+  Record() : info(std::make_unique<_QVImageInfo>()) { clear_image_info(info.get()); }
+  ~Record() { release_image_info(info.get()); }
+  std::unique_ptr<_QVImageInfo> info;
+};
+
+TEST(DocumentMetadata, StandardExposureTimes) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0 / 64, "1/60"}, {1.0 / 1024, "1/1000"}, {1.0 / 7, "1/7"},       {0.62, "0.6"},
+      {1.0 / 3, "0.3"},   {47, "47.0"},           {1.0 / 2950, "1/3000"}, {1.0 / 2900, "1/2900"}};
+  for (const auto& [t, text] : cases) {
+    Record r;
+    r.info->exposure_time[0] = 1000000;
+    r.info->exposure_time[1] = static_cast<uint32_t>(std::lround(1000000 / t));
+    EXPECT_EQ(shutterSpeed(*r.info), text) << t;
+  }
+  EXPECT_EQ(standardExposureTime(0), 0);
+  EXPECT_NEAR(standardExposureTime(1.0 / 137), 1.0 / 140, 1e-12);  // rounded to a multiple of 10
+  Record apex;
+  apex.info->shutter_speed[0] = 6;  // 2^-6 = 1/64
+  apex.info->shutter_speed[1] = 1;
+  EXPECT_EQ(shutterSpeed(*apex.info), "1/60");
+  Record none;
+  EXPECT_FALSE(shutterSpeed(*none.info));
+}
+
+TEST(DocumentMetadata, TextsAndCodeNames) {
+  Record r;
+  _QVImageInfo& i = *r.info;
+  i.iso_speed[0] = 65535;
+  i.iso_speed_v23 = 0;
+  i.recommended_exposure_index = 400;
+  EXPECT_EQ(isoSpeedText(i), "400");
+  i.subj_distance[0] = 4294967295u, i.subj_distance[1] = 1;
+  EXPECT_EQ(distance(i), "Infinity");
+  i.subj_distance[0] = 0;
+  EXPECT_EQ(distance(i), "Unknown");
+  i.subj_distance[0] = 2500, i.subj_distance[1] = 1000;
+  EXPECT_EQ(distance(i), "2.50m");
+  i.f_number[0] = 28, i.f_number[1] = 10;
+  EXPECT_EQ(aperture(i), "f/2.8");
+  i.exposure_bias[0] = -2, i.exposure_bias[1] = 3;
+  EXPECT_EQ(exposureBias(i), "-0.7 EV");
+  i.flash = 79;
+  EXPECT_EQ(flash(i), "On (auto, red-eye)");
+  i.flash = 2;
+  EXPECT_FALSE(flash(i));
+  i.light_source = 12;
+  EXPECT_EQ(lightSource(i), "Daylight Flourescent (D 5700-7100K)");
+  i.metering_mode = 255;
+  EXPECT_EQ(meteringMode(i), "Other");
+  i.exposure_program = 3;
+  EXPECT_EQ(exposureProgram(i), "Aperture Priority");
+}
+
+TEST(DocumentMetadata, UniqueCameraModelByMaker) {
+  struct Case {
+    const char* make;
+    const char* model;
+    const char* full_model;
+    uint32_t canon_id;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Canon", "EOS 550D", "Canon EOS 550D", 0x80000270, "Canon EOS 550D"},
+      {"Canon", "EOS R9", "Canon EOS R9 ", 0x12345678, "Canon EOS R9"},
+      {"OLYMPUS", "C5050Z", "C5050Z", 0, "Olympus C-5050Z"},
+      {"OLYMPUS", "C7070WZ", "C7070WZ", 0, "Olympus C-7000Z"},
+      {"OLYMPUS", "SP350", "SP350", 0, "Olympus SP-350"},
+      {"PENTAX", "*ist D", "*ist D", 0, "Pentax *istD"},
+      {"NIKON", "D90", "D90", 0, "Nikon D90"},
+      {"OM Digital", "OM-1", "OM-1", 0, "OM Digital Solutions OM-1"},
+      {"Other", "X", "Full X", 0, "Full X"},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    std::strncpy(r.info->make, c.make, sizeof r.info->make - 1);
+    std::strncpy(r.info->model, c.model, sizeof r.info->model - 1);
+    std::strncpy(r.info->full_model, c.full_model, sizeof r.info->full_model - 1);
+    r.info->canon_model_id = c.canon_id;
+    EXPECT_EQ(dngUniqueCameraModel(*r.info), c.expected) << c.model;
+  }
+}
+
+TEST(DocumentMetadata, PresetsBalanceAndRotation) {
+  Record r;
+  r.info->shade_red = 2, r.info->shade_green = 1, r.info->shade_blue = 1.5f;
+  EXPECT_EQ(getWBPreset(*r.info, 12), (Multipliers{2, 1, 1.5f}));
+  EXPECT_FALSE(getWBPreset(*r.info, 5));
+  EXPECT_FALSE(getWBPreset(*r.info, 3));
+  r.info->camera_analog_balance_red = 0.9f;
+  EXPECT_EQ(getAnalogBalance(*r.info), (Multipliers{1, 1, 1}));
+  r.info->daylight_temperature = 5500.7f;
+  EXPECT_EQ(getWBPresetTemperature(*r.info, 5), 5500);
+  EXPECT_EQ(getWBPresetTemperature(*r.info, 6), 0);
+
+  EXPECT_EQ(rotatedSize({6000, 4000}, 90), (QVSize{4000, 6000}));
+  EXPECT_EQ(rotatedSize({6000, 4000}, 800), (QVSize{0, 0}));
+  QVSize box = rotatedSize({6000, 4000}, 100);
+  const double a = 100 * M_PI / 180;
+  EXPECT_NEAR(box.width, 6000 * std::fabs(std::cos(a)) + 4000 * std::sin(a), 1e-9);
+}
+
+}  // namespace
