@@ -184,6 +184,50 @@ TEST_F(BatchRenderTest, SameImageOnOneAndEightThreads) {
   EXPECT_EQ(images[0], images[1]);
 }
 
+TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  options.neutral = {0.5, 1.0, 0.8};
+  const auto chart = patch_chart({{60, 140, 200}, {200, 90, 40}, {128, 128, 128}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  std::vector<uint16_t> images[2];
+  SkippedStages skipped[2];
+  int pipelines[2] = {0, 0};
+  for (int detail = 0; detail < 2; ++detail) {
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    settings.setHighlightCorrection(0);
+    if (detail == 1) {
+      settings.setSharpenType(2);
+      settings.setDistortionEnabled(true);
+      settings.setDistortionAmount(10);
+    }
+    auto p = batch(document, settings);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    const QVBitmap source = p->sourceBitmap();
+    images[detail].resize(source.width * source.height * 3);
+    ASSERT_EQ(
+        p->processImage(source, rgb48_bitmap(images[detail].data(), source.width, source.height),
+                        true, false),
+        0);
+    skipped[detail] = p->skippedStages();
+    pipelines[detail] = p->pipelineType();
+  }
+  EXPECT_EQ(pipelines[0], 1);
+  EXPECT_EQ(pipelines[1], 3);
+  EXPECT_TRUE(skipped[0].empty());
+  EXPECT_EQ(skipped[1], (SkippedStages{SkippedStage::LensCorrections, SkippedStage::Sharpening}));
+  // Through Lab and back the colours stay near those of the direct transform (the 16-bit Lab
+  // step and the two black-point compensations cost up to some 500 codes on a saturated blue).
+  const size_t width = images[0].size() / 3 / (kPatch - 4);
+  for (size_t patch = 0; patch < 3; ++patch) {
+    const size_t at = ((kPatch / 2 - 2) * width + patch * kPatch + kPatch / 2 - 2) * 3;
+    for (size_t c = 0; c < 3; ++c)
+      EXPECT_NEAR(images[1][at + c], images[0][at + c], 800) << patch << " " << c;
+  }
+}
+
 TEST_F(BatchRenderTest, TrimsThatLeaveNoImageFailTheInterpolation) {
   test_support::SyntheticDngOptions options;
   const auto chart = patch_chart({{100, 100, 100}});
