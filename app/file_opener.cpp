@@ -1,0 +1,143 @@
+#include "app/file_opener.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "app/openable_types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxReportedNames = 11;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string extension_of(const fs::path& path) {
+  std::string extension = path.extension().string();
+  return extension.empty() ? extension : lower(extension.substr(1));
+}
+
+bool one_of(const std::string& value, std::initializer_list<const char*> list) {
+  return std::any_of(list.begin(), list.end(), [&](const char* e) { return value == e; });
+}
+
+}  // namespace
+
+std::shared_ptr<QVImageDocument> QVDocumentRegistry::documentForURL(const fs::path& path) const {
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  for (const auto& document : documents_) {
+    auto file = document->fileURL();
+    if (file && (*file == path || fs::equivalent(*file, path, ec))) return document;
+  }
+  return nullptr;
+}
+
+void QVDocumentRegistry::addDocument(std::shared_ptr<QVImageDocument> document) {
+  std::lock_guard lock(mutex_);
+  documents_.push_back(std::move(document));
+}
+
+std::vector<std::shared_ptr<QVImageDocument>> QVDocumentRegistry::documents() const {
+  std::lock_guard lock(mutex_);
+  return documents_;
+}
+
+struct QVFileOpener::Run {
+  bool first = true;
+  ImageReadOptions options;
+  std::vector<std::string> failed;
+  void fail(const std::string& name) {
+    if (failed.size() < kMaxReportedNames)
+      failed.push_back(name);
+    else if (failed.size() == kMaxReportedNames)
+      failed.push_back("....");
+  }
+};
+
+QVFileOpener::QVFileOpener(std::shared_ptr<QVDocumentRegistry> registry, Hooks hooks)
+    : registry_(std::move(registry)), hooks_(std::move(hooks)) {}
+
+std::thread QVFileOpener::openFilesThreaded(Request request) {
+  cancel_.store(false);
+  return std::thread([this, request = std::move(request)] { openFiles(request); });
+}
+
+void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent) {
+  if (auto open = registry_->documentForURL(path)) {
+    if (hooks_.complete && !cancel_.load()) hooks_.complete(open, false, run.first, recent);
+    run.first = false;
+    return;
+  }
+  auto document = QVImageDocument::initWithContentsOfURL(path, run.options);
+  if (!document) {
+    run.fail(path.filename().string());
+    return;
+  }
+  if (!cancel_.load()) {
+    registry_->addDocument(document);
+    if (hooks_.complete) hooks_.complete(document, true, run.first, recent);
+  }
+  run.first = false;
+}
+
+void QVFileOpener::openFile(Run& run, const fs::path& path) {
+  const std::string extension = extension_of(path);
+  if (one_of(extension, {"kwsettings", "kwpreset", "kwpre", "kwsf", "qmsf"})) {
+    if (hooks_.loadSettingsFile) hooks_.loadSettingsFile(path);
+    return;
+  }
+  if (extension == "qmsfc") {
+    if (hooks_.useSettingsCatalog) hooks_.useSettingsCatalog(path.parent_path());
+    return;
+  }
+  // Edit hand-overs, placeholders and the raw search have no readers in this build: such
+  // files go to the document read like any other and fail there.
+  openImage(run, path, true);
+}
+
+void QVFileOpener::openFiles(const Request& request) {
+  Run run;
+  const bool find_raw = request.fromOutside && hooks_.findAndOpenRawForStandardImages;
+  run.options = hooks_.readOptions;
+  // The raw search needs standard images to open, for this request only.
+  run.options.loadRawImagesOnly = hooks_.loadRawImagesOnly && !find_raw;
+
+  for (const fs::path& path : request.paths) {
+    if (cancel_.load()) break;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) continue;
+    if (!fs::is_directory(path, ec)) {
+      openFile(run, path);
+      continue;
+    }
+    if (hooks_.noteRecentFolder) hooks_.noteRecentFolder(path);
+    auto options = fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(path, options, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (cancel_.load()) break;
+      bool package = extension_of(it->path()) == "rtfd";
+      if (it->is_directory(ec) && (package || !request.recursive)) it.disable_recursion_pending();
+      if (package || !isOpenableFile(it->path())) continue;
+      openImage(run, it->path(), false);
+    }
+  }
+
+  if (run.failed.empty() || cancel_.load()) return;
+  if (hooks_.loadRawImagesOnly) {
+    std::erase_if(run.failed, [](const std::string& name) {
+      return one_of(extension_of(name),
+                    {"jpg", "jpeg", "tif", "tiff", "png", "psd", "pdf", "jp2", "eps", "bmp", "pic",
+                     "pict", "heif", "hif", "heic", "jxl", "webp", "avif"});
+    });
+    if (run.failed.size() == 1 && run.failed[0] == "....") run.failed.clear();
+  }
+  if (run.failed.empty() || !hooks_.displayFileOpenError) return;
+  hooks_.displayFileOpenError(unableToOpenFilesText(run.failed));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/image_document.h"
+
+// The open documents of the application, looked up by file from any thread.
+class QVDocumentRegistry {
+ public:
+  std::shared_ptr<QVImageDocument> documentForURL(const std::filesystem::path& path) const;
+  void addDocument(std::shared_ptr<QVImageDocument> document);
+  std::vector<std::shared_ptr<QVImageDocument>> documents() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<QVImageDocument>> documents_;
+};
+
+// Opens files and folders into documents on a thread of its own per request.
+class QVFileOpener {
+ public:
+  struct Request {
+    std::vector<std::filesystem::path> paths;
+    bool recursive = false;
+    bool fromOutside = false;
+  };
+  // How each opened (or re-opened) document is handed on, and the rest of the application.
+  struct Hooks {
+    // A new or already open document; `first` for the request's first one; `recent` false for
+    // documents found inside folders.
+    std::function<void(const std::shared_ptr<QVImageDocument>&, bool isNew, bool first,
+                       bool recent)>
+        complete;
+    std::function<void(const std::filesystem::path&)> noteRecentFolder;
+    std::function<void(const std::filesystem::path&)> loadSettingsFile;
+    std::function<void(const std::filesystem::path& catalogFolder)> useSettingsCatalog;
+    std::function<void(const std::string& text)> displayFileOpenError;
+    // The preferences as the request starts.
+    bool loadRawImagesOnly = false;
+    bool findAndOpenRawForStandardImages = false;
+    ImageReadOptions readOptions;
+  };
+
+  QVFileOpener(std::shared_ptr<QVDocumentRegistry> registry, Hooks hooks);
+
+  // The thread body: opens every path of the request in order.
+  void openFiles(const Request& request);
+  // Clears the cancel flag and runs openFiles on a new thread, which the caller owns.
+  std::thread openFilesThreaded(Request request);
+  void cancelFileLoading() { cancel_.store(true); }
+
+ private:
+  struct Run;
+  void openFile(Run& run, const std::filesystem::path& path);
+  void openImage(Run& run, const std::filesystem::path& path, bool recent);
+
+  std::shared_ptr<QVDocumentRegistry> registry_;
+  Hooks hooks_;
+  std::atomic<bool> cancel_{false};
+};
