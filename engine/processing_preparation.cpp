@@ -1,7 +1,9 @@
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "color/transform_builders.h"
+#include "engine/cfa_filters.h"
 #include "engine/processor.h"
 
 namespace {
@@ -65,12 +67,27 @@ int32_t QVImageProcessor::prepDemosaic() {
     p.imageInterpolationNeeded = false;
     return 0;
   }
-  const _QVImageInfo& info = imageDocumentInfo_;
-  if (info.use_bag_interpolation && info.filters != 9 &&
-      (p.nrHotDeadFilterEnabled || p.nrPatternFilterEnabled || p.nrSoftLookEnabled))
-    noteSkipped(SkippedStage::CfaCleanUp);
+  _QVImageInfo& info = imageDocumentInfo_;
+  uint16_t* const kept = info.cfa_pix;
+  std::shared_ptr<PixelBlock> filtered;
+  if (info.use_bag_interpolation && info.filters != 9 && kept != nullptr &&
+      (p.nrHotDeadFilterEnabled || p.nrPatternFilterEnabled || p.nrSoftLookEnabled)) {
+    // The filters work on a copy, so new filter settings start again from the loaded plane.
+    filtered = PixelBlock::allocate(info.cfa_pix_size);
+    if (!filtered) {
+      handleError(kImageProcessorErrorTitle, "Hot/dead pixel filtering of image failed.");
+      return -1;
+    }
+    std::memcpy(filtered->data(), kept, info.cfa_pix_size);
+    info.filtered_cfa_pix = static_cast<uint16_t*>(filtered->data());
+    if (p.nrHotDeadFilterEnabled) cfa_hot_dead_filter(&info, p.nrHotThreshold, p.nrDeadThreshold);
+    info.cfa_pix = info.filtered_cfa_pix;
+    if (p.nrPatternFilterEnabled || p.nrSoftLookEnabled) noteSkipped(SkippedStage::CfaCleanUp);
+  }
   p.lensCorrectionChanged = true;
   const int32_t status = interpolateDCRawImage();
+  info.filtered_cfa_pix = nullptr;
+  info.cfa_pix = kept;
   if (status != 0) {
     handleError(kImageProcessorErrorTitle,
                 processor_error_message("Interpolation of image failed", status));

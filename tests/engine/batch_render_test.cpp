@@ -218,8 +218,8 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
   EXPECT_EQ(pipelines[1], 3);
   EXPECT_TRUE(skipped[0].empty());
   EXPECT_EQ(skipped[1], (SkippedStages{SkippedStage::LensCorrections, SkippedStage::Sharpening}));
-  // Through Lab and back the colours stay near those of the direct transform (the 16-bit Lab
-  // step and the two black-point compensations cost up to some 500 codes on a saturated blue).
+  // Through Lab and back the colours stay near those of the direct transform (the two-step
+  // road lands up to some 500 codes apart on a saturated blue).
   const size_t width = images[0].size() / 3 / (kPatch - 4);
   for (size_t patch = 0; patch < 3; ++patch) {
     const size_t at = ((kPatch / 2 - 2) * width + patch * kPatch + kPatch / 2 - 2) * 3;
