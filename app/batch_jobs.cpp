@@ -13,26 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string extension_of(const fs::path& path) {
-  std::string extension = path.extension().string();
-  return extension.empty() ? extension : lower(extension.substr(1));
-}
-
-bool is_standard_image_name(const std::string& name) {
-  static const char* const kStandard[] = {"jpg",  "jpeg", "tif", "tiff", "png",  "psd",
-                                          "pdf",  "jp2",  "eps", "bmp",  "pic",  "pict",
-                                          "heic", "heif", "hif", "jxl",  "webp", "avif"};
-  std::string extension = extension_of(name);
-  return std::any_of(std::begin(kStandard), std::end(kStandard),
-                     [&](const char* e) { return extension == e; });
-}
-
 BatchNamingSource naming_source(const BatchImageDocument* doc) {
   BatchNamingSource source;
   if (!doc) return source;
@@ -209,7 +189,7 @@ void QVBatchJobCreator::createJobsForFiles(const std::vector<fs::path>& paths,
     auto options = fs::directory_options::skip_permission_denied;
     for (fs::recursive_directory_iterator it(path, options, ec), end; !ec && it != end;
          it.increment(ec)) {
-      bool package = lower(it->path().extension().string()) == ".rtfd";
+      bool package = lowerExtension(it->path()) == "rtfd";
       if (it->is_directory(ec) && (package || !openSubfolders)) it.disable_recursion_pending();
       if (package) continue;
       createJobsForFile(it->path(), jobs, &failures);
@@ -217,7 +197,7 @@ void QVBatchJobCreator::createJobsForFiles(const std::vector<fs::path>& paths,
   }
   post(jobs);
   if (hooks_.loadRawImagesOnly)
-    std::erase_if(failures, [](const std::string& name) { return is_standard_image_name(name); });
+    std::erase_if(failures, [](const std::string& name) { return isStandardImageName(name); });
   if (!failures.empty() && hooks_.alert)
     hooks_.alert("File Open Error", unableToOpenFilesText(failures));
 }

@@ -12,17 +12,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kMaxReportedNames = 11;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string extension_of(const fs::path& path) {
-  std::string extension = path.extension().string();
-  return extension.empty() ? extension : lower(extension.substr(1));
-}
-
 bool one_of(const std::string& value, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* e) { return value == e; });
 }
@@ -88,7 +77,7 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent) {
 }
 
 void QVFileOpener::openFile(Run& run, const fs::path& path) {
-  const std::string extension = extension_of(path);
+  const std::string extension = lowerExtension(path);
   if (one_of(extension, {"kwsettings", "kwpreset", "kwpre", "kwsf", "qmsf"})) {
     if (hooks_.loadSettingsFile) hooks_.loadSettingsFile(path);
     return;
@@ -122,7 +111,7 @@ void QVFileOpener::openFiles(const Request& request) {
     for (fs::recursive_directory_iterator it(path, options, ec), end; !ec && it != end;
          it.increment(ec)) {
       if (cancel_.load()) break;
-      bool package = extension_of(it->path()) == "rtfd";
+      bool package = lowerExtension(it->path()) == "rtfd";
       if (it->is_directory(ec) && (package || !request.recursive)) it.disable_recursion_pending();
       if (package || !isOpenableFile(it->path())) continue;
       openImage(run, it->path(), false);
@@ -131,11 +120,7 @@ void QVFileOpener::openFiles(const Request& request) {
 
   if (run.failed.empty() || cancel_.load()) return;
   if (hooks_.loadRawImagesOnly) {
-    std::erase_if(run.failed, [](const std::string& name) {
-      return one_of(extension_of(name),
-                    {"jpg", "jpeg", "tif", "tiff", "png", "psd", "pdf", "jp2", "eps", "bmp", "pic",
-                     "pict", "heif", "hif", "heic", "jxl", "webp", "avif"});
-    });
+    std::erase_if(run.failed, isStandardImageName);
     if (run.failed.size() == 1 && run.failed[0] == "....") run.failed.clear();
   }
   if (run.failed.empty() || !hooks_.displayFileOpenError) return;

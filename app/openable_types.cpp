@@ -37,3 +37,20 @@ bool isOpenableFile(const std::filesystem::path& path) {
   const auto& types = supportedFileTypes();
   return std::find(types.begin(), types.end(), extension) != types.end();
 }
+
+std::string lowerExtension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+bool isStandardImageName(const std::string& name) {
+  static const char* const kStandard[] = {"jpg",  "jpeg", "tif", "tiff", "png",  "psd",
+                                          "pdf",  "jp2",  "eps", "bmp",  "pic",  "pict",
+                                          "heic", "heif", "hif", "jxl",  "webp", "avif"};
+  std::string extension = lowerExtension(name);
+  return std::any_of(std::begin(kStandard), std::end(kStandard),
+                     [&](const char* e) { return extension == e; });
+}

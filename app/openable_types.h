@@ -11,3 +11,8 @@ const std::vector<std::string>& supportedRawTypes();
 const std::vector<std::string>& supportedFileTypes();
 // True when the upper-case extension of `path` is an openable type.
 bool isOpenableFile(const std::filesystem::path& path);
+
+// The extension of `path` without its dot, in lower case.
+std::string lowerExtension(const std::filesystem::path& path);
+// True for the names of standard (non-raw) images, which raw-only requests do not report.
+bool isStandardImageName(const std::string& name);
