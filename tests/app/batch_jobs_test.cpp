@@ -5,7 +5,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/app_services.h"
+#include "color/application_profiles.h"
 #include "settings/qv_settings.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -217,6 +220,40 @@ TEST_F(BatchJobsTest, CropIsCutAtTheRotatedEdgeAndStraightenNeedsCustomOrientati
     // The job renders with a copy, never the document's own settings.
     EXPECT_NE(posted[0]->settings(), settings);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A real raw file through the application's services: the job's document is an image
+// document, named from its file, sized by its record and given the application's sRGB.
+TEST(BatchJobsOnRealFiles, ImageDocumentsMakeJobs) {
+  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
+  fs::path root = fs::temp_directory_path() / ("batch_real_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  ASSERT_TRUE(write_application_profiles(root / "icc"));
+  QVGlobalProfiles::Hooks profileHooks;
+  profileHooks.iccResources = root / "icc";
+  auto services = std::make_shared<QVAppExportServices>(
+      std::make_shared<QVGlobalProfiles>(profileHooks), ImageReadOptions{});
+  std::shared_ptr<QVBatchSettings> recipe = QVBatchSettings::initWithName("Real");
+  recipe->set(&QVBatchSettings::Fields::saveToOriginalFolder, false);
+  recipe->set(&QVBatchSettings::Fields::saveToFolderPath, (root / "out").string());
+  Jobs posted;
+  QVBatchJobCreator::Hooks hooks;
+  hooks.postJobs = [&](const Jobs& jobs) { posted = jobs; };
+  QVBatchJobCreator({recipe}, hooks, services).createJobsForFiles({sample}, false);
+  ASSERT_EQ(posted.size(), 1u);
+  const auto& job = *posted[0];
+  ASSERT_TRUE(dynamic_cast<const QVImageDocument*>(job.imageDocument().get()));
+  EXPECT_EQ(job.outputFilePath(), (root / "out" / "colorchart.tif").string());
+  EXPECT_GT(job.outputSize().width, 0);
+  EXPECT_EQ(job.outputProfile(), services->sRGB_Profile());
+  EXPECT_TRUE(job.settings());
+  fs::remove_all(root);
 }
 
 }  // namespace
