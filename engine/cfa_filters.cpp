@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
@@ -119,4 +120,102 @@ void cfa_hot_dead_filter(_QVImageInfo* info, int32_t hotLevel, int32_t deadLevel
     const int64_t end = i + 1 == count ? endRow : std::min(top + (i + 1) * step, endRow);
     filter_rows(plane, t, begin, end);
   });
+}
+
+namespace {
+
+// The active area with a two-sample margin, or nothing when the plane does not hold it.
+struct Region {
+  int64_t width = 0;                                 // plane row stride
+  int64_t top = 0, bottom = 0, left = 0, right = 0;  // [top, bottom) x [left, right)
+  bool valid = false;
+};
+
+Region filter_region(const _QVImageInfo& info) {
+  Region r;
+  const int64_t width = info.width, height = info.height;
+  if (width <= 0 || height <= 0 || info.cfa_pix == nullptr ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2 > info.cfa_pix_size)
+    return r;
+  r.width = width;
+  r.top = std::max(info.top_trim, 2) - 2;
+  r.left = std::max(info.left_trim, 2) - 2;
+  r.bottom = height - std::max(info.bottom_trim, 2) + 2;
+  r.right = width - std::max(info.right_trim, 2) + 2;
+  r.valid = r.bottom > r.top && r.right > r.left;
+  return r;
+}
+
+uint16_t to_u16(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 65535.0f) return 65535;
+  return static_cast<uint16_t>(value + 0.5f);
+}
+
+}  // namespace
+
+void cfa_pattern_filter(_QVImageInfo* info, uint16_t white) {
+  const Region g = filter_region(*info);
+  if (!g.valid) return;
+  const int64_t columns = g.right - g.left;
+  const int64_t n = columns / 2;
+  if (n == 0) return;
+  const auto code = [&](int64_t r, int64_t c) {
+    return (info->filters >> ((((2 * r) % 16) + (c % 2)) * 2)) & 3;
+  };
+  const bool firstGreen = code(g.top, g.left) % 2 == 1;
+  auto first_green_column = [&](int64_t row) {
+    const bool flag = firstGreen == ((row - g.top) % 2 == 0);
+    return flag ? g.left : g.left + 1;
+  };
+  uint16_t* plane = info->cfa_pix;
+  uint64_t sums[4] = {0, 0, 0, 0};
+  for (int64_t row = g.top; row < g.bottom; ++row) {
+    uint32_t sum = 0;
+    for (int64_t c = first_green_column(row); c < g.right; c += 2) sum += plane[row * g.width + c];
+    sums[row % 4] += sum / static_cast<uint32_t>(n);
+  }
+  const float m = static_cast<float>(std::max({sums[0], sums[1], sums[2], sums[3]}));
+  constexpr float kGainThreshold = 1.0002442598342896f;
+  for (int64_t row = g.top; row < g.bottom; ++row) {
+    const uint64_t s = sums[row % 4];
+    if (s == 0) continue;  // a phase without green signal has nothing to scale
+    const float gain = m / static_cast<float>(s);
+    if (!(gain > kGainThreshold)) continue;
+    for (int64_t c = first_green_column(row); c < g.right; c += 2) {
+      uint16_t& v = plane[row * g.width + c];
+      v = to_u16(std::clamp(static_cast<float>(v) * gain, 0.0f, static_cast<float>(white)));
+    }
+  }
+}
+
+void cfa_soft_look_filter(_QVImageInfo* info) {
+  const Region g = filter_region(*info);
+  if (!g.valid) return;
+  const int64_t pr = (g.bottom - g.top) / 2, pc = (g.right - g.left) / 2;
+  if (pr == 0 || pc == 0) return;
+  constexpr float kCorner = 0.0052416977f, kSide = 0.061916169f, kCentre = 0.73136842f;
+  constexpr float kScale = 1.0f / 65535.0f;
+  std::vector<float> a(static_cast<size_t>(pr * pc)), b(a.size());
+  uint16_t* plane = info->cfa_pix;
+  for (int64_t phase = 0; phase < 4; ++phase) {
+    const int64_t r0 = g.top + phase / 2, c0 = g.left + phase % 2;
+    auto sample = [&](int64_t i, int64_t j) -> uint16_t& {
+      return plane[(r0 + 2 * i) * g.width + c0 + 2 * j];
+    };
+    for (int64_t i = 0; i < pr; ++i)
+      for (int64_t j = 0; j < pc; ++j) a[i * pc + j] = static_cast<float>(sample(i, j)) * kScale;
+    b = a;  // the edges are copied
+    for (int64_t i = 1; i + 1 < pr; ++i) {
+      for (int64_t j = 1; j + 1 < pc; ++j) {
+        const float* up = &a[(i - 1) * pc + j];
+        const float* mid = &a[i * pc + j];
+        const float* down = &a[(i + 1) * pc + j];
+        b[i * pc + j] = kCorner * (up[-1] + up[1] + down[-1] + down[1]) +
+                        kSide * (up[0] + down[0] + mid[-1] + mid[1]) + kCentre * mid[0];
+      }
+    }
+    for (int64_t i = 0; i < pr; ++i)
+      for (int64_t j = 0; j < pc; ++j) sample(i, j) = to_u16(b[i * pc + j] / kScale);
+  }
 }

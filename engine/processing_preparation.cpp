@@ -60,7 +60,7 @@ int32_t QVImageProcessor::prepLoad() {
   return 0;
 }
 
-int32_t QVImageProcessor::prepDemosaic() {
+int32_t QVImageProcessor::prepDemosaic(bool flag) {
   updateStatus("Interpolating image...", -1.0);
   ProcessingParameters& p = params_;
   if (!imageDocument_) {
@@ -82,7 +82,9 @@ int32_t QVImageProcessor::prepDemosaic() {
     info.filtered_cfa_pix = static_cast<uint16_t*>(filtered->data());
     if (p.nrHotDeadFilterEnabled) cfa_hot_dead_filter(&info, p.nrHotThreshold, p.nrDeadThreshold);
     info.cfa_pix = info.filtered_cfa_pix;
-    if (p.nrPatternFilterEnabled || p.nrSoftLookEnabled) noteSkipped(SkippedStage::CfaCleanUp);
+    if (flag && p.nrPatternFilterEnabled)
+      cfa_pattern_filter(&info, static_cast<uint16_t>(static_cast<int64_t>(p.src_max)));
+    if (flag && p.nrSoftLookEnabled) cfa_soft_look_filter(&info);
   }
   p.lensCorrectionChanged = true;
   const int32_t status = interpolateDCRawImage();
@@ -162,7 +164,7 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   if (prepCancelled()) return -9999;
   if (imageDocument_) resolveLevels();
   if (p.imageInterpolationNeeded) {
-    if (const int32_t status = prepDemosaic(); status != 0) return finish(status);
+    if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
   }
   if (prepCancelled()) return -9999;
   const bool lensWanted = p.lensProfileEnabled ||

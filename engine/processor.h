@@ -212,7 +212,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // Preparation steps.
   bool prepCancelled();
   int32_t prepLoad();
-  int32_t prepDemosaic();
+  int32_t prepDemosaic(bool flag);
   void prepColorTransforms(bool flag);
   void noteSkipped(SkippedStage stage);
   int32_t applyTransform(const ColorTransformHandle& transform, const QVBitmap& image);

@@ -82,3 +82,31 @@ TEST(CfaHotDeadFilter, SameResultOnOneAndEightThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CfaPatternFilter, RaisesTheGreenOfWeakerRowPhasesOnly) {
+  CfaPlane p(16, 16, 1000);
+  for (int c = 0; c < 16; ++c) {
+    for (int r = 1; r < 16; r += 4) p.at(r, c) = 900;  // rows of phase 1, all colours
+  }
+  cfa_pattern_filter(&p.info, 4095);
+  for (int c = 0; c < 16; ++c) {
+    const bool green = (1 + c) % 2 == 1;  // RGGB: row 1 starts with green
+    EXPECT_NEAR(p.at(5, c), green ? 1000 : 900, 1) << c;
+    EXPECT_EQ(p.at(4, c), 1000);
+  }
+}
+
+TEST(CfaSoftLookFilter, BlursWithinOneColourPhase) {
+  CfaPlane p(16, 16, 1000);
+  p.at(8, 8) = 2000;  // a red site
+  cfa_soft_look_filter(&p.info);
+  EXPECT_NEAR(p.at(8, 8), 1000 + 1000 * 0.73136842, 1);
+  EXPECT_NEAR(p.at(8, 10), 1000 + 1000 * 0.061916169, 1);
+  EXPECT_NEAR(p.at(10, 10), 1000 + 1000 * 0.0052416977, 1);
+  EXPECT_EQ(p.at(8, 9), 1000);  // a green neighbour of another phase
+  EXPECT_EQ(p.at(0, 0), 1000);
+}
+
+}  // namespace
