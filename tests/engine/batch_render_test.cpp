@@ -228,6 +228,37 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
   }
 }
 
+TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  auto chart = patch_chart({{60, 60, 60}});
+  const size_t hot = (static_cast<size_t>(12) * chart.width + 12) * 3;  // a red site
+  chart.samples[hot] = chart.samples[hot + 1] = chart.samples[hot + 2] = 255;
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  uint16_t centre[2] = {0, 0}, flat = 0;
+  for (int filtered = 0; filtered < 2; ++filtered) {
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    if (filtered == 1) {
+      settings.setNoiseReductionType(1);
+      settings.setNoiseReductionHotThreshold(3);
+      settings.setNoiseReductionDeadThreshold(7);
+    }
+    auto p = batch(document, settings);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    EXPECT_EQ(p->parameters().nrHotDeadFilterEnabled, filtered == 1);
+    const QVBitmap source = p->sourceBitmap();
+    const _QVImageInfo& info = p->imageDocumentInfo();
+    const auto x = static_cast<uint64_t>(12 - info.left_trim);
+    const auto y = static_cast<uint64_t>(12 - info.top_trim);
+    centre[filtered] = pixel(source, x, y)[0];
+    flat = pixel(source, x + 4, y + 4)[0];
+  }
+  EXPECT_GT(centre[0], flat + 1000);
+  EXPECT_NEAR(centre[1], flat, 2);
+}
+
 TEST_F(BatchRenderTest, TrimsThatLeaveNoImageFailTheInterpolation) {
   test_support::SyntheticDngOptions options;
   const auto chart = patch_chart({{100, 100, 100}});
