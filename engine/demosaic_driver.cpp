@@ -70,11 +70,10 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     if (info.image == nullptr) return kStatusOutOfMemory;
     const int status = demosaic_dispatch(&info, 0);
     if (status != 0) return status;
+    // The four-sample image stays with the loaded buffers, so a later demosaic without a new
+    // load still has its pixels.
     uint16_t* out = fresh_source();
-    if (out == nullptr) {
-      loadedPixels_.releaseImage(&info);
-      return -1;
-    }
+    if (out == nullptr) return -1;
     const auto fullWidth = static_cast<uint64_t>(info.width);
     for (uint64_t r = 0; r < height; ++r) {
       const uint16_t(*row)[4] = info.image +
@@ -82,7 +81,6 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
                                 static_cast<uint64_t>(info.left_trim);
       for (uint64_t c = 0; c < width; ++c) std::memcpy(out + (r * width + c) * 3, row[c], 6);
     }
-    loadedPixels_.releaseImage(&info);
   }
 
   if (info.dng_opcode_list3_length != 0 && info.dng_opcode_list3 != nullptr)

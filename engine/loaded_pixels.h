@@ -15,8 +15,6 @@ class LoadedPixels {
   // Sizes and attaches the buffers for the record's image (checked 64-bit sizes); the
   // buffers held before are freed first. 0, or the allocation status of the raw decoder.
   int32_t prepare(_QVImageInfo* info);
-  // Forgets the four-sample image after the record's `image` has been consumed.
-  void releaseImage(_QVImageInfo* info);
   void release();
 
  private:

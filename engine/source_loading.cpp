@@ -24,12 +24,6 @@ int32_t LoadedPixels::prepare(_QVImageInfo* info) {
   return kStatusSuccess;
 }
 
-void LoadedPixels::releaseImage(_QVImageInfo* info) {
-  std::free(held_.image);
-  held_.image = nullptr;
-  info->image = nullptr;
-}
-
 void LoadedPixels::release() { release_load_buffers(&held_); }
 
 int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
