@@ -46,7 +46,6 @@ void run_loader(const char* path, _QVImageInfo* info) {
 }
 
 void close_load_stream(_QVImageInfo* info) {
-  funlockfile(info->ifp);
   std::fclose(info->ifp);
   info->ifp = nullptr;
   release_block(info->getbits_buf);
@@ -187,7 +186,8 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;
   }
-  flockfile(info->ifp);
+  // The stream is not held locked for the whole load: the DNG toolkit reads it from its
+  // band threads, which would wait on that lock forever.
   if (!stream_seek(info->ifp, info->data_offset)) {
     close_load_stream(info);
     info->error_code = kStatusSeekFailed;

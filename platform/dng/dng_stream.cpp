@@ -1,6 +1,9 @@
 #include "platform/dng/dng_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dng/dng_errors.h"
@@ -111,6 +114,20 @@ dng_file_stream::dng_file_stream(FILE* file, uint64_t bufferSize)
 
 void dng_file_stream::DoRead(void* data, uint64_t count, uint64_t offset) {
   static_assert(sizeof(off_t) == 8, "large-file offsets");
+  const int fd = fileno(fFile);
+  if (fd >= 0) {
+    auto* out = static_cast<uint8_t*>(data);
+    while (count > 0) {
+      const ssize_t got = pread(fd, out, count, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) ThrowReadFile();
+      out += got;
+      offset += static_cast<uint64_t>(got);
+      count -= static_cast<uint64_t>(got);
+    }
+    return;
+  }
+  std::lock_guard<std::mutex> lock(fReadMutex);
   if (fseeko(fFile, static_cast<off_t>(offset), SEEK_SET) != 0 ||
       fread(data, 1, count, fFile) != count) {
     ThrowReadFile();

@@ -68,8 +68,11 @@ class dng_file_stream : public dng_stream {
   explicit dng_file_stream(FILE* file, uint64_t bufferSize = kDefaultBufferSize);
 
  protected:
+  // Area tasks read from several threads at once: positioned reads on the descriptor, or
+  // seek-and-read under a lock for streams without one.
   void DoRead(void* data, uint64_t count, uint64_t offset) override;
 
  private:
   FILE* fFile;
+  std::mutex fReadMutex;
 };

@@ -3,6 +3,7 @@
 // does not own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ int demosaic_file(const std::filesystem::path& path, RecordHandle& info) {
       load_raw_image(name.c_str(), info.get()) != kStatusSuccess) {
     return -1;
   }
+  // Full-colour DNG and sRAW data never reach a demosaic method: the engine crops them.
+  if (info->is_dng_full_image || info->canon_sraw_type) return -1;
   // Large frames are demosaiced in a central window, which keeps the sanitizer run short.
   constexpr int kWindow = 512;
   _QVImageInfo& r = *info;
@@ -44,6 +47,14 @@ int demosaic_file(const std::filesystem::path& path, RecordHandle& info) {
     r.right_trim = r.width - kWindow - r.left_trim;
     r.top_trim = (r.height - kWindow) / 2;
     r.bottom_trim = r.height - kWindow - r.top_trim;
+  }
+  // The processor gives the method its RGB output, the trimmed image's size.
+  if (r.use_bag_interpolation && !r.img_pix) {
+    const int64_t w = r.width - r.left_trim - r.right_trim;
+    const int64_t h = r.height - r.top_trim - r.bottom_trim;
+    if (w <= 0 || h <= 0) return kStatusUnusableInput;
+    r.img_pix_size = static_cast<uint64_t>(w * h * 3) * sizeof(uint16_t);
+    r.img_pix = static_cast<uint16_t*>(std::calloc(1, r.img_pix_size));
   }
   return demosaic_dispatch(info.get(), 0);
 }
