@@ -1,5 +1,7 @@
 #include "app/app_services.h"
 
+#include "app/batch_processor.h"
+
 QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles,
                                          ImageReadOptions options)
     : profiles_(std::move(profiles)), options_(options) {}
@@ -7,4 +9,8 @@ QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profi
 std::shared_ptr<JobImageDocument> QVAppExportServices::openImageDocument(
     const std::filesystem::path& path) {
   return QVImageDocument::initWithContentsOfURL(path, options_);
+}
+
+std::shared_ptr<JobImageProcessor> QVAppExportServices::makeBatchProcessor() {
+  return makeBatchImageProcessor(std::make_shared<QVAppProcessorServices>(profiles_));
 }

@@ -4,10 +4,13 @@
 
 #include "app/global_profiles.h"
 #include "app/image_document.h"
+#include "engine/processor_services.h"
 #include "export/export_services.h"
+#include "export/metadata_merge.h"
 
-// The export side's view of the application: image files open as image documents, and the
-// application's profiles come from the global profiles.
+// The export side's view of the application: image files open as image documents, the
+// application's profiles come from the global profiles, the job queue's processor is the
+// engine's batch-mode one and the writers' metadata steps are the XMP ones.
 class QVAppExportServices : public ExportServices {
  public:
   QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles, ImageReadOptions options);
@@ -16,8 +19,26 @@ class QVAppExportServices : public ExportServices {
   const IccProfile* displayP3_Profile() override { return profiles_->displayP3_Profile(); }
   const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  ExportMetadata* exportMetadata() override { return &metadata_; }
+  std::shared_ptr<JobImageProcessor> makeBatchProcessor() override;
 
  private:
   std::shared_ptr<QVGlobalProfiles> profiles_;
   ImageReadOptions options_;
+  XmpExportMetadata metadata_;
+};
+
+// The engine's view of the application's profiles.
+class QVAppProcessorServices : public ProcessorServices {
+ public:
+  explicit QVAppProcessorServices(std::shared_ptr<QVGlobalProfiles> profiles)
+      : profiles_(std::move(profiles)) {}
+  const IccProfile* internalUltraGamutRGB_Profile() override {
+    return profiles_->internalUltraGamutRGB_Profile();
+  }
+  const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
+  const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+
+ private:
+  std::shared_ptr<QVGlobalProfiles> profiles_;
 };

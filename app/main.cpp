@@ -1,6 +1,8 @@
 #include <cstdio>
 
+#include "app/batch_command.h"
 #include "app/command_line.h"
+#include "app/headless_start.h"
 
 int main(int argc, char** argv) {
   CommandLine cl = parse_command_line(argc, argv);
@@ -14,12 +16,16 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Invalid:
       std::fprintf(stderr, "quillmark: %s\n%s", cl.error.c_str(), command_line_usage().c_str());
       return 2;
+    case CommandLine::Action::Open:
+      std::fprintf(stderr,
+                   "quillmark: the image window is not built yet; use --batch or --info.\n");
+      return 2;
     default:
       break;
   }
-  // The develop road (decoding, processing and export) is not built yet.
-  std::fprintf(stderr,
-               "quillmark: cannot develop images yet: raw decoding, processing and export are "
-               "not built in this version.\n");
-  return 1;
+  auto services = startHeadlessApplication();
+  if (!services) return 1;
+  if (cl.action == CommandLine::Action::Batch) return runBatchCommand(cl, services, stdout, stderr);
+  std::fprintf(stderr, "quillmark: --info is not built yet.\n");
+  return 2;
 }

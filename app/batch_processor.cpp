@@ -1,0 +1,146 @@
+#include "app/batch_processor.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/document_metadata.h"
+#include "app/image_document.h"
+#include "engine/processor.h"
+#include "export/job_queue_item.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+// An image document as the engine reads it.
+class EngineDocument : public ProcessorDocument {
+ public:
+  explicit EngineDocument(std::shared_ptr<QVImageDocument> document)
+      : document_(std::move(document)) {}
+  const _QVImageInfo* info() const override { return document_->info(); }
+  std::string cameraID() const override { return document_->getCameraModelString(); }
+  bool isDNG() const override { return info() && info()->is_dng != 0; }
+  std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return nullptr; }
+  std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
+  std::string dngUniqueCameraModel() const override {
+    return info() ? document_metadata::dngUniqueCameraModel(*info()) : std::string();
+  }
+  std::string fullMake() const override { return document_->getCameraMakeString(); }
+  void clearCancelLoading() override { document_->clearCancelLoading(); }
+  std::string filePath() const override {
+    const auto file = document_->fileURL();
+    return file ? file->string() : std::string();
+  }
+
+ private:
+  std::shared_ptr<QVImageDocument> document_;
+};
+
+// The queue's job as the engine reports to it.
+class EngineJob : public ProcessorJob {
+ public:
+  explicit EngineJob(std::shared_ptr<QVJobQueueItem> job) : job_(std::move(job)) {}
+  void setStatus(const std::string& text, double progress, bool isError) override {
+    job_->setStatus(text, progress, isError);
+  }
+  const IccProfile* outputProfile() const override { return job_->outputProfile(); }
+
+ private:
+  std::shared_ptr<QVJobQueueItem> job_;
+};
+
+class BatchImageProcessor : public JobImageProcessor {
+ public:
+  BatchImageProcessor(std::shared_ptr<QVImageProcessor> processor,
+                      std::shared_ptr<ProcessorServices> services)
+      : processor_(std::move(processor)), services_(std::move(services)) {}
+
+  void setProcessingJob(const std::shared_ptr<QVJobQueueItem>& job) override {
+    processor_->setProcessingJob(job ? std::make_shared<EngineJob>(job) : nullptr);
+  }
+  void setImageDocument(const std::shared_ptr<JobImageDocument>& document) override {
+    rendered_.clear();
+    rendered_.shrink_to_fit();
+    auto imageDocument = std::dynamic_pointer_cast<QVImageDocument>(document);
+    processor_->setImageDocument(imageDocument ? std::make_shared<EngineDocument>(imageDocument)
+                                               : nullptr);
+  }
+  void setSettings(const QVSettings& settings) override { processor_->setSettings(&settings); }
+  void overrideOutputProfileToSRGBForJPEG2000() override {
+    processor_->overrideOutputProfileToSRGBForJPEG2000();
+  }
+  void cancelCurrentProcessing() override {
+    std::lock_guard lock(swapMutex_);
+    processor_->cancelCurrentProcessing();
+  }
+  // The engine's cancel flag stays raised once set, so a cancelled processor is replaced by a
+  // fresh one (the worker sets the document and settings anew for every job).
+  void clearCancelRequest() override {
+    if (!processor_->processingCancelled()) return;
+    auto fresh = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+    if (!fresh) return;
+    std::lock_guard lock(swapMutex_);
+    processor_ = std::move(fresh);
+  }
+
+  int processImagePrep() override {
+    if (!processor_->imageDocument()) {
+      processor_->handleError(kImageProcessorErrorTitle, "The image is not an image document.");
+      return -1;
+    }
+    return processor_->processImagePrep(true);
+  }
+
+  // Renders into a buffer of its own, so the pixels handed over outlive the next load.
+  int processImage() override {
+    const QVBitmap& source = processor_->sourceBitmap();
+    try {
+      rendered_.assign(source.width * source.height * 3, 0);
+    } catch (const std::bad_alloc&) {
+      processor_->handleError(kImageProcessorErrorTitle,
+                              "Not enough memory for the rendered image.");
+      return -1;
+    }
+    renderedWidth_ = source.width;
+    renderedHeight_ = source.height;
+    const QVBitmap destination = rgb48_bitmap(rendered_.data(), renderedWidth_, renderedHeight_);
+    return processor_->processImage(source, destination, true, true);
+  }
+
+  RenderedImage takeSourceImage() override {
+    auto storage = std::make_shared<std::vector<uint16_t>>(std::move(rendered_));
+    rendered_ = {};
+    RenderedImage image;
+    image.pixels.data = storage->data();
+    image.pixels.width = static_cast<int64_t>(renderedWidth_);
+    image.pixels.height = static_cast<int64_t>(renderedHeight_);
+    image.pixels.row_bytes = static_cast<int64_t>(renderedWidth_ * 6);
+    image.storage = std::move(storage);
+    return image;
+  }
+
+  const IccProfile* destProfile() const override {
+    return processor_->colorWorld().destProfile.get();
+  }
+  void freeTempProcessingBuffers() override { processor_->freeTempProcessingBuffers(); }
+
+ private:
+  // Written only by the worker, under swapMutex_; read by other threads under it.
+  std::shared_ptr<QVImageProcessor> processor_;
+  const std::shared_ptr<ProcessorServices> services_;
+  std::mutex swapMutex_;
+  std::vector<uint16_t> rendered_;
+  uint64_t renderedWidth_ = 0;
+  uint64_t renderedHeight_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<JobImageProcessor> makeBatchImageProcessor(
+    std::shared_ptr<ProcessorServices> services) {
+  auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch, services);
+  if (!processor) return nullptr;
+  return std::make_shared<BatchImageProcessor>(std::move(processor), std::move(services));
+}
