@@ -1,9 +1,13 @@
 #include "app/batch_processor.h"
 
+#include <strings.h>
+
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/document_metadata.h"
@@ -14,20 +18,36 @@
 
 namespace {
 
+std::string recordText(const char (&text)[kNameTextSize]) {
+  return std::string(text, strnlen(text, kNameTextSize));
+}
+
 // An image document as the engine reads it.
 class EngineDocument : public ProcessorDocument {
  public:
   explicit EngineDocument(std::shared_ptr<QVImageDocument> document)
       : document_(std::move(document)) {}
   const _QVImageInfo* info() const override { return document_->info(); }
-  std::string cameraID() const override { return document_->getCameraModelString(); }
+  // The key of the camera's white-balance presets: the full model with its serial number.
+  std::string cameraID() const override {
+    if (!info()) return {};
+    std::string id = recordText(info()->full_model);
+    constexpr std::string_view kProSlr = "DCS Pro SLR";
+    if (id.size() >= kProSlr.size() && strncasecmp(id.c_str(), kProSlr.data(), kProSlr.size()) == 0)
+      id = kProSlr;
+    if (info()->serial_number && info()->serial_number[0])
+      id += std::string("_") + info()->serial_number;
+    return id;
+  }
   bool isDNG() const override { return info() && info()->is_dng != 0; }
   std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return nullptr; }
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
   std::string dngUniqueCameraModel() const override {
     return info() ? document_metadata::dngUniqueCameraModel(*info()) : std::string();
   }
-  std::string fullMake() const override { return document_->getCameraMakeString(); }
+  std::string fullMake() const override {
+    return info() ? recordText(info()->full_make) : std::string();
+  }
   void clearCancelLoading() override { document_->clearCancelLoading(); }
   std::string filePath() const override {
     const auto file = document_->fileURL();

@@ -3,6 +3,8 @@
 #include "app/batch_command.h"
 #include "app/command_line.h"
 #include "app/headless_start.h"
+#include "app/info_command.h"
+#include "platform/foundation/user_defaults.h"
 
 int main(int argc, char** argv) {
   CommandLine cl = parse_command_line(argc, argv);
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   auto services = startHeadlessApplication();
   if (!services) return 1;
   if (cl.action == CommandLine::Action::Batch) return runBatchCommand(cl, services, stdout, stderr);
-  std::fprintf(stderr, "quillmark: --info is not built yet.\n");
-  return 2;
+  ImageReadOptions options;
+  options.loadRawImagesOnly =
+      foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
+  return runInfoCommand(cl.files, options, stdout, stderr);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,22 @@ TEST_F(BatchCommandTest, SavedRecipeByNameOrFile) {
   RunResult defaultGone = run({"--batch", "TIFF 16 bits/channel", sample});
   EXPECT_EQ(defaultGone.status, 1);
   EXPECT_NE(defaultGone.err.find("no batch recipe \"TIFF 16 bits/channel\""), std::string::npos);
+}
+
+// The info fields of a real file, every one on its own "name: value" line; a file that does not
+// open is named and fails the run.
+TEST_F(BatchCommandTest, InfoPrintsThePanelFields) {
+  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
+  std::ofstream(root_ / "broken.dng") << "not a raw file";
+  RunResult result = run({"--info", sample.string(), (root_ / "broken.dng").string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("File Open Error: Unable to open files:\nbroken.dng\n"),
+            std::string::npos)
+      << result.err;
+  for (const char* line : {"Width: 1734\n", "Height: 1154\n", "File Name: colorchart.dng\n",
+                           "File Size: 3.7 MB\n", "Make: Canon\n", "Firmware: --\n"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 25) << result.out;
 }
 
 TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
