@@ -1,8 +1,4 @@
 // make_test_raw: writes a synthetic CFA DNG from a PPM or PNG test chart.
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,10 +6,13 @@
 
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
+#include "tools/tool_main.h"
 
 namespace {
 
 using test_support::SyntheticDngOptions;
+using tool_support::number;
+using tool_support::UsageError;
 
 constexpr const char* kUsage =
     "usage: make_test_raw [options] CHART.(ppm|png) OUTPUT.dng\n"
@@ -26,20 +25,6 @@ constexpr const char* kUsage =
     "  --margins T,L,B,R           masked border filled with black (0,0,0,0)\n"
     "  --rows-per-strip N          (as many as fit 64 KiB)\n"
     "  --big-endian                write an MM file\n";
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-template <typename T>
-T number(std::string_view text, const std::string& option) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    throw UsageError(option + ": not a number: " + std::string(text));
-  }
-  return value;
-}
 
 template <typename T>
 std::vector<T> numbers(std::string_view text, size_t count, const std::string& option) {
@@ -119,11 +104,7 @@ Arguments parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
+  return tool_support::run_tool("make_test_raw", kUsage, argc, argv, [&] {
     const Arguments a = parse(argc, argv);
     const auto chart = test_support::read_test_chart(a.chart);
     const auto dng = test_support::write_synthetic_dng(chart, a.options);
@@ -139,11 +120,5 @@ int main(int argc, char** argv) {
       throw;
     }
     return 0;
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "make_test_raw: %s\n%s", e.what(), kUsage);
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "make_test_raw: %s\n", e.what());
-    return 1;
-  }
+  });
 }

@@ -1,9 +1,5 @@
 // qv_demosaic: samples an RGB image through a Bayer filter, demosaics it by a method code and
 // writes the result, to look at what a method makes of a known picture.
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,6 +8,7 @@
 #include "demosaic/demosaic_dispatch.h"
 #include "tests/support/mosaic.h"
 #include "tests/support/temp_file.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -24,9 +21,7 @@ constexpr const char* kUsage =
 // The band drivers keep two samples clear of every edge.
 constexpr int kTrim = 2;
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using tool_support::UsageError;
 
 struct Arguments {
   int code = 0;
@@ -49,10 +44,7 @@ Arguments parse(int argc, char** argv) {
     if (i + 1 >= argc) throw UsageError(arg + " needs a value");
     const std::string value = argv[++i];
     if (arg == "--code") {
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), a.code);
-      if (error != std::errc() || end != value.data() + value.size()) {
-        throw UsageError("--code: not a number: " + value);
-      }
+      a.code = tool_support::number<int>(value, arg);
       have_code = true;
     } else if (arg == "--pattern") {
       const auto layout = test_support::parse_cfa_layout(value);
@@ -93,11 +85,7 @@ std::vector<uint8_t> ppm_bytes(const std::vector<uint16_t>& samples, int width, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  try {
+  return tool_support::run_tool("qv_demosaic", kUsage, argc, argv, [&] {
     const Arguments a = parse(argc, argv);
     const test_support::RgbImage image = test_support::read_test_chart(a.input);
     std::vector<uint16_t> plane = test_support::mosaic(image, a.layout);
@@ -122,11 +110,5 @@ int main(int argc, char** argv) {
     if (status != kStatusSuccess) throw std::runtime_error(status_text(status, a.code));
     test_support::write_file_bytes(a.output, ppm_bytes(out, width, height, image.max_value));
     return 0;
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "qv_demosaic: %s\n%s", e.what(), kUsage);
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "qv_demosaic: %s\n", e.what());
-    return 1;
-  }
+  });
 }
