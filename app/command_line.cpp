@@ -39,6 +39,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   if (!cl.output_dir.empty() && cl.action != CommandLine::Action::Batch) {
     cl.action = CommandLine::Action::Invalid;
     cl.error = "--output goes with --batch";
+  } else if (cl.files.empty() &&
+             (cl.action == CommandLine::Action::Batch || cl.action == CommandLine::Action::Info)) {
+    cl.action = CommandLine::Action::Invalid;
+    cl.error = "no files given";
   }
   return cl;
 }

@@ -32,7 +32,9 @@ TEST(CommandLine, RejectsBadUse) {
   };
   for (const Case& c : {Case{{"--batch"}, "missing recipe"},
                         Case{{"--output", "d", "x.dng"}, "output without batch"},
-                        Case{{"--frobnicate"}, "unknown option"}}) {
+                        Case{{"--frobnicate"}, "unknown option"},
+                        Case{{"--batch", "TIFF 16 bits/channel"}, "batch without files"},
+                        Case{{"--info"}, "info without files"}}) {
     EXPECT_EQ(parse(c.args).action, CommandLine::Action::Invalid) << c.why;
   }
 }
