@@ -60,3 +60,8 @@ std::shared_ptr<QVAppExportServices> startHeadlessApplication() {
   ExportServices::install(services);
   return services;
 }
+
+void stopHeadlessApplication() {
+  QVXMPExporter::terminateXMP_Files();
+  QVXMPExporter::terminateXMP_SDK();
+}

@@ -9,3 +9,6 @@
 // for the job queue. Null (with the reason on standard error) when the XMP toolkit does not
 // start.
 std::shared_ptr<QVAppExportServices> startHeadlessApplication();
+
+// Ends what the start began that outlives the jobs: the XMP toolkit.
+void stopHeadlessApplication();

@@ -27,9 +27,15 @@ int main(int argc, char** argv) {
   }
   auto services = startHeadlessApplication();
   if (!services) return 1;
-  if (cl.action == CommandLine::Action::Batch) return runBatchCommand(cl, services, stdout, stderr);
-  ImageReadOptions options;
-  options.loadRawImagesOnly =
-      foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
-  return runInfoCommand(cl.files, options, stdout, stderr);
+  int status = 0;
+  if (cl.action == CommandLine::Action::Batch) {
+    status = runBatchCommand(cl, services, stdout, stderr);
+  } else {
+    ImageReadOptions options;
+    options.loadRawImagesOnly =
+        foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
+    status = runInfoCommand(cl.files, options, stdout, stderr);
+  }
+  stopHeadlessApplication();
+  return status;
 }
