@@ -101,6 +101,8 @@ TEST_F(BatchCommandTest, DefaultRecipeWritesA16BitTiffWithItsProfileAndNumbersTh
   EXPECT_EQ(layout.samplesPerPixel, 3);
   EXPECT_GT(layout.width, 0u);
   EXPECT_GT(layout.iccBytes, 128u);
+  // The application's metadata steps ran: the file carries an XMP packet.
+  EXPECT_NE(readAll(out / "colorchart.tif").find("<x:xmpmeta"), std::string::npos);
 
   RunResult second = run({"--batch", "TIFF 16 bits/channel", sample.string(), "--output", out});
   ASSERT_EQ(second.status, 0) << second.out << second.err;
