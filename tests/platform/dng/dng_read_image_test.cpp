@@ -147,11 +147,7 @@ TEST_P(FloatTest, FloatSamplesBecomeSinglePrecision) {
   const auto [bits, order] = GetParam();
   const std::vector<float> values = {0.0f, 0.5f,  1.0f,  0.25f,   3.0f, 0.125f,
                                      1.5f, 0.75f, -2.0f, 0.0625f, 1.0f, 0.375f};
-  RawIfd raw;
-  raw.width = 4;
-  raw.height = 3;
-  raw.bits = bits;
-  raw.sample_format = 3;
+  RawIfd raw = dng_test::float_raw_ifd(4, 3, bits);
   raw.order = order;
   raw.pieces = {dng_test::pack_floats(values, bits, order)};
   const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));
@@ -259,11 +255,7 @@ TEST(Deflate, HorizontalPredictorPinnedBytes) {
 
 TEST(Deflate, FloatingPointPredictorPinnedBytes) {
   // 1.0f, 2.0f (3F800000, 40000000): byte planes 3F 40 | 80 00 | 00 00 | 00 00, differenced.
-  RawIfd raw;
-  raw.width = 2;
-  raw.height = 1;
-  raw.bits = 32;
-  raw.sample_format = 3;
+  RawIfd raw = dng_test::float_raw_ifd(2, 1, 32);
   raw.compression = 8;
   raw.predictor = 3;
   raw.pieces = {dng_test::deflate_bytes(
@@ -310,13 +302,9 @@ TEST_P(FloatPredictorTest, DecodesExactly) {
   std::vector<float> values;
   for (uint32_t i = 0; i < rows * cols * planes; ++i)
     values.push_back(static_cast<float>(i % 23) * 0.25f - 1.0f);
-  RawIfd raw;
-  raw.width = cols;
-  raw.height = rows;
+  RawIfd raw = dng_test::float_raw_ifd(cols, rows, bits);
   raw.planes = planes;
   raw.photometric = planes == 1 ? 32803 : 34892;
-  raw.bits = bits;
-  raw.sample_format = 3;
   raw.compression = 8;
   raw.predictor = predictor;
   raw.rows_per_strip = 2;  // strips of 2, 2 and 1 rows
@@ -571,11 +559,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, JpegXLTest,
 
 TEST(JpegXL, FloatSamples) {
   const std::vector<float> values = {0.0f, 0.5f, 1.0f, 0.25f, 3.0f, 0.125f};
-  RawIfd raw;
-  raw.width = 3;
-  raw.height = 2;
-  raw.bits = 32;
-  raw.sample_format = 3;
+  RawIfd raw = dng_test::float_raw_ifd(3, 2, 32);
   raw.compression = 52546;
   raw.pieces = {dng_test::encode_jxl_floats(values, 2, 3, 1)};
   const Stage1 stage1 = read_stage1(dng_test::make_dng(raw));

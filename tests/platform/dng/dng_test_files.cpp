@@ -108,6 +108,15 @@ RawIfd raw_ifd_for(const Image& image, uint32_t bits, uint32_t compression) {
   return raw;
 }
 
+RawIfd float_raw_ifd(uint32_t width, uint32_t height, uint32_t bits) {
+  RawIfd raw;
+  raw.width = width;
+  raw.height = height;
+  raw.bits = bits;
+  raw.sample_format = 3;
+  return raw;
+}
+
 Image pattern_image(uint32_t rows, uint32_t cols, uint32_t planes, uint32_t bits, uint32_t seed) {
   Image image{rows, cols, planes, {}};
   image.samples.resize(uint64_t{rows} * cols * planes);

@@ -51,6 +51,9 @@ struct Image {
 // A raw IFD of the image's size and planes (CFA for one plane, LinearRaw otherwise) whose
 // pieces the caller adds.
 RawIfd raw_ifd_for(const Image& image, uint32_t bits, uint32_t compression);
+// A single-plane CFA raw IFD of floating-point samples, uncompressed, whose pieces the caller
+// adds.
+RawIfd float_raw_ifd(uint32_t width, uint32_t height, uint32_t bits);
 
 // A deterministic image whose samples fill `bits` bits.
 Image pattern_image(uint32_t rows, uint32_t cols, uint32_t planes, uint32_t bits, uint32_t seed);

@@ -117,11 +117,7 @@ TEST(DngSdkLoaders, RgbFromOnePlaneAndWhiteLevelEqualisation) {
 }
 
 TEST(DngSdkLoaders, FloatDataIsScaledWithItsBlackLevel) {
-  RawIfd raw;
-  raw.width = 2;
-  raw.height = 1;
-  raw.bits = 32;
-  raw.sample_format = 3;
+  RawIfd raw = dng_test::float_raw_ifd(2, 1, 32);
   raw.compression = 8;
   raw.pieces = {dng_test::deflate_bytes(
       dng_test::pack_floats(std::vector<float>{0.25f, 1.0f}, 32, ByteOrder::little))};

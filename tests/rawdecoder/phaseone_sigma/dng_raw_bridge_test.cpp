@@ -127,11 +127,7 @@ class FloatSamples : public testing::TestWithParam<FloatCase> {};
 
 TEST_P(FloatSamples, TruncateOrScale) {
   const FloatCase& c = GetParam();
-  RawIfd raw;
-  raw.width = static_cast<uint32_t>(c.samples.size());
-  raw.height = 1;
-  raw.bits = 32;
-  raw.sample_format = 3;
+  RawIfd raw = dng_test::float_raw_ifd(static_cast<uint32_t>(c.samples.size()), 1, 32);
   raw.white_level = c.white;
   raw.pieces = {dng_test::pack_floats(c.samples, 32, ByteOrder::little)};
   const Read r = read(dng_test::make_dng(raw), 1, raw.width, 1);
