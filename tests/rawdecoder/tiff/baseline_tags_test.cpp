@@ -459,10 +459,7 @@ std::vector<TagCase> exif_value_cases() {
   };
 }
 
-class BaselineTags : public ::testing::TestWithParam<ByteOrder> {
- protected:
-  void run(const std::vector<TagCase>& cases) { tiff_test::run_tag_cases(GetParam(), cases); }
-};
+class BaselineTags : public tiff_test::TagTableTest {};
 
 TEST_P(BaselineTags, ImageStructure) { run(image_structure_cases()); }
 TEST_P(BaselineTags, StripsAndTiles) { run(strip_and_tile_cases()); }

@@ -514,10 +514,7 @@ std::vector<TagCase> hostile_cases() {
   };
 }
 
-class DngTags : public ::testing::TestWithParam<ByteOrder> {
- protected:
-  void run(const std::vector<TagCase>& cases) { tiff_test::run_tag_cases(GetParam(), cases); }
-};
+class DngTags : public tiff_test::TagTableTest {};
 
 TEST_P(DngTags, IdentityAndLayout) { run(identity_cases()); }
 TEST_P(DngTags, Levels) { run(level_cases()); }

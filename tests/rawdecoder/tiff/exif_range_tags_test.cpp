@@ -336,10 +336,7 @@ std::vector<TagCase> maker_cases() {
   };
 }
 
-class ExifRangeTags : public ::testing::TestWithParam<ByteOrder> {
- protected:
-  void run(const std::vector<TagCase>& cases) { tiff_test::run_tag_cases(GetParam(), cases); }
-};
+class ExifRangeTags : public tiff_test::TagTableTest {};
 
 TEST_P(ExifRangeTags, ExifValues) { run(exif_value_cases()); }
 TEST_P(ExifRangeTags, MakerTags) { run(maker_cases()); }

@@ -91,6 +91,12 @@ inline void run_tag_cases(test_support::ByteOrder order, const std::vector<TagCa
   }
 }
 
+// A tag-table suite, instantiated over both byte orders.
+class TagTableTest : public ::testing::TestWithParam<test_support::ByteOrder> {
+ protected:
+  void run(const std::vector<TagCase>& cases) { run_tag_cases(GetParam(), cases); }
+};
+
 // A real ICC profile (sRGB, made by Little CMS).
 inline std::vector<uint8_t> srgb_profile_bytes() {
   cmsHPROFILE profile = cmsCreate_sRGBProfile();
