@@ -1,12 +1,12 @@
 // Writes the seeds of the dng_loaders fuzz target into the folder named: for every loader a
 // small frame in strips and in tiles (kit-encoded lossless JPEG for the tile loaders).
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz/dng_loaders_input.h"
+#include "fuzz/seed_folder.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/temp_file.h"
@@ -98,12 +98,9 @@ std::vector<uint8_t> ycbcr(int mcus, int lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder(argv[1]);
-  std::filesystem::create_directories(folder);
+  const std::optional<std::filesystem::path> out = seed_folder(argc, argv);
+  if (!out) return 2;
+  const std::filesystem::path& folder = *out;
 
   struct Uncompressed {
     const char* name;

@@ -1,10 +1,10 @@
 // Writes the dng_toolkit fuzz seeds into the folder named: small kit-made DNGs of each
 // compression and opcode lists (prefixed with the byte that picks them) of each opcode.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_folder.h"
 #include "tests/platform/dng/dng_test_files.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/temp_file.h"
@@ -28,12 +28,9 @@ std::vector<uint8_t> ljpeg(const Image& tile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder(argv[1]);
-  std::filesystem::create_directories(folder);
+  const std::optional<std::filesystem::path> out = seed_folder(argc, argv);
+  if (!out) return 2;
+  const std::filesystem::path& folder = *out;
   auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     test_support::write_file_bytes(folder / name, bytes);
   };

@@ -1,6 +1,5 @@
 // Writes seed inputs of the load_raw_image fuzz target into the folder named: every loader on
 // a small frame of pseudo-random data, the fix-up steps, an EIP window and a short file.
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/load_raw_image_input.h"
+#include "fuzz/seed_folder.h"
 
 namespace {
 
@@ -47,12 +47,9 @@ void write_seed(const std::filesystem::path& path, const LoadFuzzHeader& h, size
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder(argv[1]);
-  std::filesystem::create_directories(folder);
+  const std::optional<std::filesystem::path> out = seed_folder(argc, argv);
+  if (!out) return 2;
+  const std::filesystem::path& folder = *out;
   const size_t frame_bytes = kRawWidth * kRawHeight * 2 + 64;
   for (uint8_t i = 0; i < kLoadFuzzLoaderCount; ++i) {
     write_seed(folder / ("loader_" + std::to_string(i)), small_frame(i), frame_bytes);

@@ -1,10 +1,10 @@
 // Writes kit-encoded seed streams of the lossless_jpeg fuzz target into the folder named: one
 // per decoding path, each prefixed with the byte that picks the path.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_folder.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/temp_file.h"
 
@@ -27,14 +27,11 @@ void write_seed(const std::filesystem::path& folder, const std::string& name, ui
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
   using test_support::JpegComponent;
   using test_support::LjpegPrediction;
-  const std::filesystem::path folder(argv[1]);
-  std::filesystem::create_directories(folder);
+  const std::optional<std::filesystem::path> out = seed_folder(argc, argv);
+  if (!out) return 2;
+  const std::filesystem::path& folder = *out;
 
   test_support::LosslessJpegOptions rows;
   rows.precision = 14;

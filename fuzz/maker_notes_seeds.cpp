@@ -1,10 +1,10 @@
 // Writes kit-built seeds of the maker_notes fuzz target into the folder named: Canon files whose
 // EXIF IFD carries a maker note, and Canon notes standing as a file's first IFD.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_folder.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/tiff_builder.h"
 
@@ -67,12 +67,9 @@ void write_seeds(const std::filesystem::path& folder, ByteOrder order) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder(argv[1]);
-  std::filesystem::create_directories(folder);
+  const std::optional<std::filesystem::path> out = seed_folder(argc, argv);
+  if (!out) return 2;
+  const std::filesystem::path& folder = *out;
   write_seeds(folder, ByteOrder::little);
   write_seeds(folder, ByteOrder::big);
   return 0;

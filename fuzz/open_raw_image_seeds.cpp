@@ -1,20 +1,17 @@
 // Writes the kit-built seed files of the open_raw_image fuzz target into the folder named.
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "fuzz/seed_folder.h"
 #include "tests/rawdecoder/plain_tiff_raw.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
   using test_support::ByteOrder;
-  const std::filesystem::path folder(argv[1]);
-  std::filesystem::create_directories(folder);
+  const std::optional<std::filesystem::path> out = seed_folder(argc, argv);
+  if (!out) return 2;
+  const std::filesystem::path& folder = *out;
   test_support::RgbImage chart{4, 4, 255, std::vector<uint16_t>(4 * 4 * 3, 128)};
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     const char* suffix = order == ByteOrder::little ? "ii" : "mm";
