@@ -79,7 +79,7 @@ PostedViewState posted_view_state(const ImageViewState& view) {
   if (view.scale == -1.0f || (view.scale < 0.5f && sw < kMinViewSide && sh < kMinViewSide)) {
     return {};
   }
-  return {view.scale, visible_source_rect(view), view.visibleRect};
+  return {view.scale, visible_source_rect(view), view.visibleRect, k};
 }
 
 PreviewSize full_preview_size(uint64_t width, uint64_t height) {

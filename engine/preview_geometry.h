@@ -27,6 +27,7 @@ struct PostedViewState {
   float scale = 0;
   ViewRect visSrcRect;   // in scaled-image pixels, origin top left
   ViewRect visibleRect;  // the view's own
+  double backingScale = 1.0;
 };
 
 // The posted state of one view report; a view too small to need its own render gives a zero

@@ -40,6 +40,7 @@ std::shared_ptr<QVImageProcessor> QVImageProcessor::initWithMode(
 }
 
 QVImageProcessor::~QVImageProcessor() {
+  killProcessingThread();
   if (optionsObserver_) services_->notificationCenter().remove_observer(*optionsObserver_);
 }
 
@@ -89,8 +90,13 @@ void QVImageProcessor::flagProcessingUpdateNeeded() {
     processingCondition_.notify_all();
     return;
   }
-  // A pass is running; it starts one more when it ends.
+  // A pass is running; it starts one more when it ends. The flag goes up before the thread's
+  // state is read, so a thread that is only looking for work sees it or is woken here.
   raise_flag(processingUpdateNeeded_);
+  if (previewThreadIdle_.load()) {
+    std::lock_guard idle(processingMutex_);
+    processingCondition_.notify_all();
+  }
 }
 
 void QVImageProcessor::cancelCurrentProcessing() { raise_flag(cancelProcessing_); }
@@ -99,18 +105,35 @@ bool QVImageProcessor::processingCancelled() const { return cancelProcessing_.lo
 
 void QVImageProcessor::killProcessingThread() {
   raise_flag(cancelProcessing_);
-  std::lock_guard lock(processingMutex_);
-  processingImages_ = false;
-  imageDocument_.reset();
-  doProcessing_ = true;
-  processingCondition_.notify_all();
+  {
+    std::lock_guard lock(processingMutex_);
+    processingImages_ = false;
+    imageDocument_.reset();
+    doProcessing_ = true;
+    processingCondition_.notify_all();
+  }
+  std::thread thread;
+  {
+    std::lock_guard lock(linksMutex_);
+    thread = std::move(previewThread_);
+  }
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();  // the loop ends by itself after this pass
+  } else {
+    thread.join();
+  }
 }
 
 // ----- reporting
 
 void QVImageProcessor::setImageWindowController(std::shared_ptr<ProcessorWindow> window) {
-  std::lock_guard lock(linksMutex_);
-  imageWindowController_ = std::move(window);
+  const bool start = interactive_ && window;
+  {
+    std::lock_guard lock(linksMutex_);
+    imageWindowController_ = std::move(window);
+  }
+  if (start) startPreviewThread();
 }
 
 void QVImageProcessor::setProcessingJob(std::shared_ptr<ProcessorJob> job) {

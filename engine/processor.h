@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "color/color_world.h"
 #include "color/transform_plan.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
+#include "engine/preview_geometry.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
 #include "engine/processor_services.h"
@@ -75,10 +77,16 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void flagProcessingUpdateNeeded();
   void cancelCurrentProcessing();
   bool processingCancelled() const;
-  // Stops the preview loop after its current pass and lets the document go.
+  // Stops the preview loop after its current pass, waits for the preview thread and lets the
+  // document go.
   void killProcessingThread();
+  // The image view moved, zoomed, turned or flipped (null: no view): cancels the running pass
+  // and posts the view state for the next one.
+  void imageViewRectChanged(const ImageViewState* view);
 
   // ----- reporting
+  // An interactive processor starts its preview thread when it first gets a window to show
+  // its passes in.
   void setImageWindowController(std::shared_ptr<ProcessorWindow> window);
   void setProcessingJob(std::shared_ptr<ProcessorJob> job);
   // To the window's alert sheet (interactive), else to the job's status as an error.
@@ -99,6 +107,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void setImageDocument(std::shared_ptr<ProcessorDocument> document);
   const std::shared_ptr<ProcessorDocument>& imageDocument() const { return imageDocument_; }
   const _QVImageInfo& imageDocumentInfo() const { return imageDocumentInfo_; }
+  // The window selected another document (or none): clears the view, stops the running work
+  // and switches between two preview passes; only a document wakes the preview thread.
+  void imageDocumentChanged(std::shared_ptr<ProcessorDocument> document);
 
   // ----- change methods: cancel the running pass, apply one group, ask for a pass
   void settingsChanged(const QVSettings* settings);
@@ -158,6 +169,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // 0, -9999 when cancelled, else the failing stage's code (reported).
   int32_t processImage(const QVBitmap& source, const QVBitmap& destination, bool applySharpNR,
                        bool doStatus);
+  // The preview thread's sources, cut and scaled from the full-size source: 0, or -1 when a
+  // buffer cannot be allocated. Nothing to do in batch mode.
+  int32_t setupPreviewBuffers();
+  int32_t setupVisPreviewBuffer();
   // The demosaiced full-size source, interleaved 16-bit RGB.
   const QVBitmap& sourceBitmap() const { return srcQVBitmap_; }
   int32_t pipelineType() const { return pipelineType_; }
@@ -184,6 +199,14 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   friend struct ImageProcessorTestPeer;
 
   bool buildFixedProfiles();
+
+  // The preview thread.
+  void startPreviewThread();
+  void processImageAsync();
+  // One pass with a document: prepare, render, hand over; updates lastPassSucceeded.
+  void runPreviewPass(bool& lastPassSucceeded);
+  void handOverPreview();
+  void doImageViewRectChanged();
   void startInteractive();
   uint32_t readPreviewCacheSize() const;
 
@@ -243,6 +266,29 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool processingImages_ = false;
   std::atomic<int32_t> cancelProcessing_{0};
   std::atomic<int32_t> processingUpdateNeeded_{0};
+  // The preview thread holds processingMutex_ only to look for work (not for a pass).
+  std::atomic<bool> previewThreadIdle_{false};
+  // Document switches waiting for processingMutex_; the thread lets them in first.
+  std::atomic<int32_t> switchesPending_{0};
+  std::thread previewThread_;  // guarded by linksMutex_ while it is started or joined
+
+  // The view state: posted by the view under imageViewMutex_, adopted by the preview thread.
+  std::mutex imageViewMutex_;
+  bool imageViewChangeProcessed_ = true;
+  PostedViewState imageViewNew_;
+  PostedViewState imageView_;  // the preview thread's own
+  bool visPreviewUpdateOnly_ = false;
+  bool previewBufferUpdateNeeded_ = true;
+  bool visPreviewBufferUpdateNeeded_ = false;
+  double imageViewOffsetX_ = 0, imageViewOffsetY_ = 0;
+  int32_t visPreviewOriginX_ = 0, visPreviewOriginY_ = 0;
+
+  // Preview buffers (interactive only): source and destination of the whole image and of the
+  // visible rectangle.
+  std::shared_ptr<PixelBlock> previewSrcBuffer_, previewDestBuffer_;
+  QVBitmap previewSrcQVBitmap_, previewDestQVBitmap_;
+  std::shared_ptr<PixelBlock> visPreviewSrcBuffer_, visPreviewDestBuffer_;
+  QVBitmap visPreviewSrcQVBitmap_, visPreviewDestQVBitmap_;
 
   mutable std::mutex linksMutex_;
   std::shared_ptr<ProcessorWindow> imageWindowController_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/icc/icc_profile.h"
 
@@ -26,12 +27,32 @@ class DngColorSpecModel {
   virtual ~DngColorSpecModel() = default;
 };
 
+// One rendered preview handed to the image window: interleaved 16-bit RGB, packed rows.
+struct PreviewImage {
+  uint64_t width = 0, height = 0;
+  int32_t originX = 0, originY = 0;
+  std::vector<uint16_t> pixels;
+};
+
 // The image window controller, as the interactive processor reports to it.
 class ProcessorWindow {
  public:
   virtual ~ProcessorWindow() = default;
   // Shows a critical alert sheet with one "OK" button; returns at once.
   virtual void displayCriticalAlertSheet(const std::string& title, const std::string& message) = 0;
+  // From the preview thread around each pass with a document.
+  virtual void startProgressBar() {}
+  virtual void stopProgressBar() {}
+  // A finished pass: the whole preview, the visible rectangle (or null) with the view rectangle
+  // it fills and its offset, and the profile to show them in (null: none). All null: the view
+  // shows no image.
+  virtual void imageChanged(std::shared_ptr<const PreviewImage> full,
+                            std::shared_ptr<const PreviewImage> visible, double targetX,
+                            double targetY, double targetWidth, double targetHeight, double offsetX,
+                            double offsetY, const IccProfile* profile) {
+    (void)full, (void)visible, (void)targetX, (void)targetY, (void)targetWidth, (void)targetHeight,
+        (void)offsetX, (void)offsetY, (void)profile;
+  }
 };
 
 // The export job the batch processor is working on.
@@ -72,6 +93,8 @@ class ProcessorDocument {
   virtual std::string fullMake() const = 0;
   // Clears the record's cancel_loading and the cancel flag of the document's loader.
   virtual void clearCancelLoading() = 0;
+  // Asks a running load of the document to stop.
+  virtual void cancelLoading() {}
   // The path of the image file the document shows (empty when it has none).
   virtual std::string filePath() const { return {}; }
 };

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/icc/icc_profile.h"
+#include "rawdecoder/open_raw_image.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace engine_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A window that records what the preview thread hands it. The first pass can be held at its
+// start, so that the test changes things while a pass runs.
+class PreviewWindow : public ProcessorWindow {
+ public:
+  struct Shown {
+    std::shared_ptr<const PreviewImage> full, visible;
+    ViewRect target;
+  };
+
+  void displayCriticalAlertSheet(const std::string&, const std::string&) override {
+    std::lock_guard lock(mutex);
+    ++alerts;
+  }
+  void startProgressBar() override {
+    std::unique_lock lock(mutex);
+    ++starts;
+    changed.notify_all();
+    changed.wait(lock, [&] { return !holdFirstPass || starts > 1 || released; });
+  }
+  void stopProgressBar() override {
+    std::lock_guard lock(mutex);
+    ++stops;
+    changed.notify_all();
+  }
+  void imageChanged(std::shared_ptr<const PreviewImage> full,
+                    std::shared_ptr<const PreviewImage> visible, double x, double y, double w,
+                    double h, double, double, const IccProfile*) override {
+    std::lock_guard lock(mutex);
+    shown.push_back({std::move(full), std::move(visible), {x, y, w, h}});
+    changed.notify_all();
+  }
+
+  // Waits until `done` holds (under the lock); false after a generous timeout.
+  template <typename Done>
+  bool waitFor(Done done) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 20s, done);
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holdFirstPass = false;
+  bool released = false;
+  int starts = 0, stops = 0, alerts = 0;
+  std::vector<Shown> shown;
+};
+
+class FileDocument : public FakeDocument {
+ public:
+  explicit FileDocument(std::filesystem::path file) : path(std::move(file)) {
+    status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
+    dng = true;
+  }
+  std::string filePath() const override { return path.string(); }
+  std::filesystem::path path;
+  int status = -1;
+};
+
+class PreviewThreadTest : public ProcessorTest {
+ protected:
+  std::shared_ptr<QVImageProcessor> interactive() {
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
+    p->setImageWindowController(window_);
+    return p;
+  }
+  std::shared_ptr<PreviewWindow> window_ = std::make_shared<PreviewWindow>();
+};
+
+TEST_F(PreviewThreadTest, CreatedAndDestroyedWithAndWithoutWork) {
+  for (int i = 0; i < 20; ++i) {
+    auto p = interactive();
+    if (i % 2) p->flagProcessingUpdateNeeded();
+    if (i % 3 == 0) p->imageDocumentChanged(document_);
+  }
+  auto killed = interactive();
+  killed->killProcessingThread();
+  killed->flagProcessingUpdateNeeded();  // after the thread: nothing runs, nothing hangs
+}
+
+TEST_F(PreviewThreadTest, AChangeDuringAPassGivesExactlyOneMorePass) {
+  window_->holdFirstPass = true;
+  auto p = interactive();
+  p->imageDocumentChanged(document_);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
+  // Three changes while the pass runs.
+  p->flagProcessingUpdateNeeded();
+  p->flagProcessingUpdateNeeded();
+  ImageViewState view;
+  p->imageViewRectChanged(&view);
+  EXPECT_TRUE(p->processingCancelled());
+  window_->release();
+  ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 2; }));
+  std::this_thread::sleep_for(200ms);
+  std::lock_guard lock(window_->mutex);
+  EXPECT_EQ(window_->starts, 2);
+  EXPECT_EQ(window_->stops, 2);
+  // The document has no file: each pass failed, reported once, and showed nothing.
+  EXPECT_EQ(window_->alerts, 2);
+  // Only the switch's clearing of the view.
+  ASSERT_EQ(window_->shown.size(), 1u);
+  EXPECT_FALSE(window_->shown[0].full);
+}
+
+TEST_F(PreviewThreadTest, RequestsAfterAPassAreNeverLost) {
+  auto p = interactive();
+  p->imageDocumentChanged(document_);
+  for (int i = 2; i <= 30; ++i) {
+    ASSERT_TRUE(window_->waitFor([&] { return window_->stops >= i - 1; }));
+    p->flagProcessingUpdateNeeded();
+    ASSERT_TRUE(window_->waitFor([&] { return window_->stops >= i; })) << i;
+  }
+}
+
+TEST_F(PreviewThreadTest, ANilDocumentClearsTheViewAndLeavesTheThreadAsleep) {
+  auto p = interactive();
+  p->imageDocumentChanged(nullptr);
+  EXPECT_TRUE(p->processingCancelled());
+  std::this_thread::sleep_for(100ms);
+  std::lock_guard lock(window_->mutex);
+  EXPECT_EQ(window_->starts, 0);
+  ASSERT_EQ(window_->shown.size(), 1u);
+  EXPECT_FALSE(window_->shown[0].full);
+  EXPECT_FALSE(window_->shown[0].visible);
+}
+
+TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
+  services_->output = icc_profile_create_srgb();
+  test_support::RgbImage chart;
+  chart.width = 96;
+  chart.height = 64;
+  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 0);
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
+            x < chart.width / 2 ? 40 : 200;
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  ASSERT_EQ(document->status, 0);
+
+  auto p = interactive();
+  QVSettings settings;
+  p->settingsChanged(&settings);
+  p->imageDocumentChanged(document);  // one pass, so the source stays as the test reads it
+  ASSERT_TRUE(
+      window_->waitFor([&] { return !window_->shown.empty() && window_->shown.back().full; }));
+  std::shared_ptr<const PreviewImage> full;
+  {
+    std::lock_guard lock(window_->mutex);
+    full = window_->shown.back().full;
+    EXPECT_FALSE(window_->shown.back().visible);
+  }
+  const QVBitmap& source = p->sourceBitmap();
+  const PreviewSize size = full_preview_size(source.width, source.height);
+  ASSERT_EQ(full->width, size.width);
+  ASSERT_EQ(full->height, size.height);
+  // Dark left half, bright right half, as the source.
+  const auto at = [&](uint64_t x, uint64_t y) {
+    return full->pixels[(y * full->width + x) * 3 + 1];
+  };
+  EXPECT_LT(at(full->width / 8, full->height / 2) + 1000,
+            at(full->width * 7 / 8, full->height / 2));
+
+  // Zoomed in 2x on the top left of a 1:1 view: only the visible rectangle is rendered.
+  const size_t before = window_->shown.size();
+  ImageViewState view;
+  view.scale = 2.0f;
+  view.fullImageWidth = static_cast<double>(source.width);
+  view.fullImageHeight = static_cast<double>(source.height);
+  view.frame = {0, 0, view.fullImageWidth * 2, view.fullImageHeight * 2};
+  view.visibleRect = {0, view.frame.height - 40, 60, 40};
+  p->imageViewRectChanged(&view);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->shown.size() > before; }));
+  std::lock_guard lock(window_->mutex);
+  const auto& shown = window_->shown.back();
+  ASSERT_TRUE(shown.full);
+  ASSERT_TRUE(shown.visible);
+  EXPECT_EQ(shown.visible->width, 30u);
+  EXPECT_EQ(shown.visible->height, 20u);
+  EXPECT_EQ(shown.visible->originX, 0);
+  EXPECT_EQ(shown.visible->originY, 0);
+  EXPECT_EQ(shown.target, (ViewRect{0, view.frame.height - 40, 60, 40}));
+  // The full preview is the unchanged previous one.
+  EXPECT_EQ(shown.full->pixels, full->pixels);
+}
+
+}  // namespace
+}  // namespace engine_test
