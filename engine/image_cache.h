@@ -65,6 +65,20 @@ class ImageCache {
     order_.clear();
   }
 
+  // Memory pressure: every entry gives up what it can, and entries left without content go.
+  void purge() {
+    std::lock_guard lock(mutex_);
+    for (auto it = order_.begin(); it != order_.end();) {
+      it->second->discardContentIfPossible();
+      if (it->second->isContentDiscarded()) {
+        index_.erase(it->first);
+        it = order_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   size_t count() const {
     std::lock_guard lock(mutex_);
     return order_.size();

@@ -1,0 +1,112 @@
+#include "engine/preview_cache.h"
+
+#include <cstring>
+#include <new>
+
+#include "rawdecoder/image_info.h"
+
+namespace {
+
+std::unique_ptr<PurgeableBytes> copy_closed(const void* data, uint64_t size) {
+  try {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    auto copy = std::make_unique<PurgeableBytes>(std::vector<uint8_t>(bytes, bytes + size));
+    copy->endContentAccess();
+    return copy;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Copies `data` into `target` when their sizes agree; the access is closed either way.
+bool copy_back(PurgeableBytes& data, void* target, uint64_t size) {
+  const bool fits = data.bytes().size() == size;
+  if (fits) std::memcpy(target, data.bytes().data(), size);
+  data.endContentAccess();
+  return fits;
+}
+
+}  // namespace
+
+bool PurgeableBytes::beginContentAccess() {
+  if (discarded_) return false;
+  ++accesses_;
+  return true;
+}
+
+void PurgeableBytes::endContentAccess() {
+  if (accesses_ > 0) --accesses_;
+}
+
+bool PurgeableBytes::discardContentIfPossible() {
+  if (accesses_ == 0 && !discarded_) {
+    discarded_ = true;
+    std::vector<uint8_t>().swap(bytes_);
+  }
+  return discarded_;
+}
+
+std::shared_ptr<QVImageCacheObject> QVImageCacheObject::initWithImageInfo(
+    const _QVImageInfo* info) {
+  if (!info) return nullptr;
+  std::unique_ptr<PurgeableBytes> copy;
+  if (info->cfa_pix && info->cfa_pix_size) {
+    copy = copy_closed(info->cfa_pix, info->cfa_pix_size);
+  } else if (info->img_pix && info->img_pix_size) {
+    copy = copy_closed(info->img_pix, info->img_pix_size);
+  }
+  if (!copy) return nullptr;
+  auto entry = std::make_shared<QVImageCacheObject>();
+  entry->imageData_ = std::move(copy);
+  return entry;
+}
+
+void QVImageCacheObject::saveInterpolatedData(const _QVImageInfo* info) {
+  if (interpolatedData_) {
+    if (info->demosaicType == interpolationType_ && !info->interpolatedImageCacheIsInvalid) return;
+    interpolatedData_.reset();
+    interpolationType_ = -1;
+  }
+  if (info->img_pix && info->img_pix_size) {
+    interpolatedData_ = copy_closed(info->img_pix, info->img_pix_size);
+    if (interpolatedData_) interpolationType_ = info->demosaicType;
+  }
+}
+
+bool QVImageCacheObject::checkForMatchAndCopyImageData(_QVImageInfo* info) {
+  void* target = nullptr;
+  uint64_t size = 0;
+  if (info->cfa_pix && info->cfa_pix_size) {
+    target = info->cfa_pix, size = info->cfa_pix_size;
+  } else if (info->img_pix && info->img_pix_size) {
+    target = info->img_pix, size = info->img_pix_size;
+  } else {
+    return false;
+  }
+  if (!imageData_ || !imageData_->beginContentAccess()) return false;
+  if (copy_back(*imageData_, target, size)) return true;
+  imageData_.reset();
+  return false;
+}
+
+bool QVImageCacheObject::checkForMatchAndCopyInterpolatedData(_QVImageInfo* info) {
+  if (!interpolatedData_) return false;
+  if (info->demosaicType != interpolationType_) {
+    interpolatedData_.reset();
+    return false;
+  }
+  if (!info->img_pix || !info->img_pix_size || !interpolatedData_->beginContentAccess())
+    return false;
+  if (copy_back(*interpolatedData_, info->img_pix, info->img_pix_size)) return true;
+  interpolatedData_.reset();
+  return false;
+}
+
+void QVImageCacheObject::discardContentIfPossible() {
+  if (imageData_) imageData_->discardContentIfPossible();
+  if (interpolatedData_) interpolatedData_->discardContentIfPossible();
+}
+
+bool QVImageCacheObject::isContentDiscarded() const {
+  return !imageData_ || imageData_->isContentDiscarded();
+}

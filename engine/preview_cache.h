@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct _QVImageInfo;
+
+// Bytes the system may take back while nobody reads them: every access is opened with
+// beginContentAccess (false once the bytes are gone) and closed with endContentAccess.
+class PurgeableBytes {
+ public:
+  explicit PurgeableBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  bool beginContentAccess();
+  void endContentAccess();
+  // Drops the bytes when no access is open; true when they are gone.
+  bool discardContentIfPossible();
+  bool isContentDiscarded() const { return discarded_; }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int32_t accesses_ = 0;
+  bool discarded_ = false;
+};
+
+// One preview-cache entry: copies of a document's sensor data and of its demosaiced image,
+// copied back into the record on a later visit when they still fit. Used under the
+// processor's processing lock; the entry takes no lock of its own.
+class QVImageCacheObject {
+ public:
+  // Copies the record's sensor buffer, else its RGB buffer; null when it has neither.
+  static std::shared_ptr<QVImageCacheObject> initWithImageInfo(const _QVImageInfo* info);
+
+  int32_t interpolationType() const { return interpolationType_; }
+  void saveInterpolatedData(const _QVImageInfo* info);
+  bool checkForMatchAndCopyImageData(_QVImageInfo* info);
+  bool checkForMatchAndCopyInterpolatedData(_QVImageInfo* info);
+
+  // The cache's purge hook: memory pressure takes the copies back.
+  void discardContentIfPossible();
+  bool isContentDiscarded() const;
+
+ private:
+  std::unique_ptr<PurgeableBytes> imageData_;
+  std::unique_ptr<PurgeableBytes> interpolatedData_;
+  int32_t interpolationType_ = -1;
+};
