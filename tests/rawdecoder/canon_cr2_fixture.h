@@ -92,7 +92,7 @@ inline std::vector<int64_t> cr2_color_data(const Cr2Spec& spec) {
   return values;
 }
 
-// The dual-pixel frame, when the spec asks for one, is cr2_picture(spec, 1).
+// The dual-pixel frame, when the file description asks for one, is cr2_picture(spec, 1).
 inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
                                             const std::vector<uint16_t>& picture) {
   TiffBuilder tiff(spec.order);
