@@ -215,6 +215,7 @@ void QVImageProcessor::freeTempProcessingBuffers() {
 
 void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> document) {
   if (document == imageDocument_) return;
+  cacheOutgoingDocument();
   imageDocument_.reset();
   if (!document) return;
   imageDocument_ = std::move(document);

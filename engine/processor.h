@@ -207,6 +207,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void runPreviewPass(bool& lastPassSucceeded);
   void handOverPreview();
   void doImageViewRectChanged();
+  // Keeps the current document's decoded and demosaiced data in the preview cache.
+  void cacheOutgoingDocument();
   void startInteractive();
   uint32_t readPreviewCacheSize() const;
 

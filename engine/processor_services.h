@@ -93,6 +93,8 @@ class ProcessorDocument {
   virtual std::string fullMake() const = 0;
   // Clears the record's cancel_loading and the cancel flag of the document's loader.
   virtual void clearCancelLoading() = 0;
+  // The document's window is closing: its data is not worth keeping.
+  virtual bool isClosing() const { return false; }
   // Asks a running load of the document to stop.
   virtual void cancelLoading() {}
   // The path of the image file the document shows (empty when it has none).

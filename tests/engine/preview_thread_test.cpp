@@ -80,6 +80,12 @@ class FileDocument : public FakeDocument {
   int status = -1;
 };
 
+class ClosingDocument : public FileDocument {
+ public:
+  using FileDocument::FileDocument;
+  bool isClosing() const override { return true; }
+};
+
 class PreviewThreadTest : public ProcessorTest {
  protected:
   std::shared_ptr<QVImageProcessor> interactive() {
@@ -206,6 +212,41 @@ TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
   EXPECT_EQ(shown.target, (ViewRect{0, view.frame.height - 40, 60, 40}));
   // The full preview is the unchanged previous one.
   EXPECT_EQ(shown.full->pixels, full->pixels);
+}
+
+TEST_F(PreviewThreadTest, LeavingALoadedDocumentKeepsItInThePreviewCache) {
+  services_->defaults->set(kPreviewCacheSizeKey, foundation::PlistValue(int64_t{2}));
+  services_->output = icc_profile_create_srgb();
+  test_support::RgbImage chart;
+  chart.width = 32;
+  chart.height = 32;
+  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 120);
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  auto first = std::make_shared<FileDocument>(file.path());
+  auto closing = std::make_shared<ClosingDocument>(file.path());
+  ASSERT_EQ(first->status, 0);
+
+  auto p = interactive();
+  const auto cache = p->imageCache();
+  ASSERT_TRUE(cache);
+  const auto shown = [&](size_t n) {
+    return window_->waitFor([&] {
+      size_t full = 0;
+      for (const auto& s : window_->shown) full += s.full ? 1 : 0;
+      return full >= n;
+    });
+  };
+  p->imageDocumentChanged(first);
+  ASSERT_TRUE(shown(1));
+  p->imageDocumentChanged(first);  // the same document: nothing is stored
+  EXPECT_EQ(cache->count(), 0u);
+  p->imageDocumentChanged(closing);
+  ASSERT_TRUE(shown(2));
+  EXPECT_EQ(cache->count(), 1u);
+  EXPECT_TRUE(cache->objectForKey(first));
+  p->imageDocumentChanged(nullptr);  // a closing document is not kept
+  EXPECT_EQ(cache->count(), 1u);
+  EXPECT_FALSE(cache->objectForKey(closing));
 }
 
 }  // namespace
