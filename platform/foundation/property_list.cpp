@@ -29,6 +29,10 @@ struct CharFree {
   void operator()(char* text) const { std::free(text); }
 };
 
+PlistValue uid_value(uint64_t uid) {
+  return PlistValue(PlistDictionary{{std::string(kUidKey), PlistValue(uid)}});
+}
+
 std::optional<PlistValue> from_node(plist_t node, int depth) {
   if (!node || depth > kMaxNesting) return std::nullopt;
   switch (plist_get_node_type(node)) {
@@ -97,7 +101,12 @@ std::optional<PlistValue> from_node(plist_t node, int depth) {
       std::free(iter);
       return result;
     }
-    default:  // keys out of place, keyed-archive UIDs
+    case PLIST_UID: {
+      uint64_t uid = 0;
+      plist_get_uid_val(node, &uid);
+      return uid_value(uid);
+    }
+    default:  // keys out of place
       return std::nullopt;
   }
 }
@@ -140,6 +149,7 @@ plist_t to_node(const PlistValue& value) {
       return array;
     }
     case PlistValue::Type::Dictionary: {
+      if (const auto uid = uid_of(value)) return plist_new_uid(*uid);
       plist_t dict = plist_new_dict();
       for (const auto& [key, item] : *value.as_dictionary()) {
         plist_dict_set_item(dict, key.c_str(), to_node(item));
@@ -186,6 +196,15 @@ const PlistValue* PlistValue::find(std::string_view key) const {
   return it == members->end() ? nullptr : &it->second;
 }
 
+std::optional<uint64_t> uid_of(const PlistValue& value) {
+  const auto* members = value.as_dictionary();
+  if (!members || members->size() != 1) return std::nullopt;
+  const PlistValue* uid = value.find(kUidKey);
+  if (!uid || uid->type() != PlistValue::Type::Integer || *uid->to_integer() < 0)
+    return std::nullopt;
+  return static_cast<uint64_t>(*uid->to_integer());
+}
+
 std::optional<PlistValue> parse_property_list(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxPropertyListBytes) return std::nullopt;
   if (!property_list_shape_is_bounded(bytes, kMaxNesting, kMaxNodes)) return std::nullopt;
@@ -211,6 +230,17 @@ std::string to_xml_property_list(const PlistValue& value) {
   std::string xml(raw, length);
   plist_to_xml_free(raw);
   return xml;
+}
+
+std::vector<uint8_t> to_binary_property_list(const PlistValue& value) {
+  PlistNode root(to_node(value));
+  char* raw = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root.get(), &raw, &length);
+  if (!raw) return {};
+  std::vector<uint8_t> bytes(raw, raw + length);
+  plist_to_bin_free(raw);
+  return bytes;
 }
 
 bool write_property_list(const std::filesystem::path& path, const PlistValue& value) {

@@ -76,6 +76,12 @@ class PlistValue {
 // Settings files with embedded profiles stay far below this; larger input is refused.
 inline constexpr uint64_t kMaxPropertyListBytes = 64ull << 20;
 
+// A keyed archive's object reference (a UID) reads as the one-member dictionary
+// {"CF$UID": n}, the form XML property lists give it, and such a dictionary is written as a UID.
+inline constexpr std::string_view kUidKey = "CF$UID";
+// n of such a dictionary; nullopt for any other value.
+std::optional<uint64_t> uid_of(const PlistValue& value);
+
 // Parses XML or binary property-list bytes (told apart by their start). nullopt for
 // malformed input, input above kMaxPropertyListBytes, nesting deeper than 512 levels, more
 // than 2^21 nodes (a binary object shared by several parents counts at each use) or node
@@ -87,6 +93,9 @@ std::optional<PlistValue> read_property_list(const std::filesystem::path& path);
 
 // The XML property-list form (version 1.0).
 std::string to_xml_property_list(const PlistValue& value);
+
+// The binary property-list form; empty when it cannot be made.
+std::vector<uint8_t> to_binary_property_list(const PlistValue& value);
 
 // Writes the XML form through an atomic replace: the file at `path` is either the old one or
 // the complete new one. False when the write failed.
