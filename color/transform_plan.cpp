@@ -34,6 +34,10 @@ bool directions_match(const TransformPlan& plan, const std::vector<LcmsProfileHa
   return true;
 }
 
+bool pcs_input(uint32_t format) {
+  return T_COLORSPACE(format) == PT_Lab || T_COLORSPACE(format) == PT_XYZ;
+}
+
 }  // namespace
 
 std::string color_matching_failed_message(int status) {
@@ -77,6 +81,10 @@ int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle*
     if (!directions_match(plan, opened)) return kColorTransformPlanUnsupported;
     if (plan.bestQuality) flags |= cmsFLAGS_HIGHRESPRECALC;
   }
+  // A table sampled over Lab or XYZ has most of its nodes outside the output gamut; they are
+  // clipped, and interpolating between them moves saturated colours by hundreds of codes.
+  // Such inputs are evaluated pixel by pixel instead.
+  if (pcs_input(plan.inputFormat)) flags |= cmsFLAGS_NOOPTIMIZE;
   LcmsTransformHandle transform(cmsCreateExtendedTransform(
       context, static_cast<cmsUInt32Number>(count), profiles.data(), compensation.data(),
       intents.data(), adaptation.data(), nullptr, 0, plan.inputFormat, plan.outputFormat, flags));

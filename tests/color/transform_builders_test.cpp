@@ -404,6 +404,45 @@ TEST_F(TransformBuilders, WholeChainEqualsADirectTransformOfTheSameProfiles) {
   EXPECT_EQ(in_place, expected);
 }
 
+// Split at 16-bit Lab, the chain lands where the one transform does, saturated colours too.
+TEST_F(TransformBuilders, RoundTripThroughLabMatchesTheDirectTransform) {
+  IccProfileHandle linear;
+  create_custom_input_profile(&linear, "Linear", nullptr, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06,
+                              0.3127, 0.329, 1.0);
+  world_.srcProfile = std::move(linear);
+  for (IccProfileHandle* stage : {&world_.bwProfile, &world_.fxProfile, &world_.labCurvesProfile,
+                                  &world_.chromaCurveProfile, &world_.rgbCurvesProfile})
+    stage->reset();
+  std::vector<uint16_t> image = test_image(64, 16);
+  const uint16_t saturated[][3] = {{2000, 1000, 60000}, {0, 62628, 58979}, {65535, 0, 0},
+                                   {0, 65535, 0},       {300, 200, 65535}, {65535, 65535, 0}};
+  for (const auto& colour : saturated) image.insert(image.end(), colour, colour + 3);
+  const auto pixels = static_cast<uint32_t>(image.size() / 3);
+
+  for (ColorEngine engine : {ColorEngine::ColorSync, ColorEngine::LittleCMS}) {
+    ColorTransformHandle direct, to_lab, from_lab;
+    ASSERT_EQ(
+        build_color_transform(world_, engine, Kind::WholeChain, nullptr, context_.get(), &direct),
+        kColorTransformOK);
+    ASSERT_EQ(
+        build_color_transform(world_, engine, Kind::InputToLab, nullptr, context_.get(), &to_lab),
+        kColorTransformOK);
+    ASSERT_EQ(build_color_transform(world_, engine, Kind::LabToOutput, nullptr, context_.get(),
+                                    &from_lab),
+              kColorTransformOK);
+    std::vector<uint16_t> expected(image.size()), split = image;
+    direct->convert(image.data(), pixels * 6, expected.data(), pixels * 6, pixels, 1);
+    to_lab->convert(split.data(), pixels * 6, split.data(), pixels * 6, pixels, 1);
+    from_lab->convert(split.data(), pixels * 6, split.data(), pixels * 6, pixels, 1);
+    int worst = 0;
+    for (size_t i = 0; i < image.size(); ++i)
+      worst = std::max(worst, std::abs(int{split[i]} - int{expected[i]}));
+    // What is left is the rounding to 16-bit Lab (tables sampled over Lab were 700 to 3000
+    // codes out on these colours).
+    EXPECT_LE(worst, 3) << static_cast<int>(engine);
+  }
+}
+
 TEST_F(TransformBuilders, OneTransformOnEightThreadsMatchesOneThread) {
   ColorTransformHandle transform;
   ASSERT_EQ(build_color_transform(world_, ColorEngine::ColorSync, Kind::InputToLab, nullptr,
