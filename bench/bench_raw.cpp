@@ -1,0 +1,23 @@
+#include "bench/bench_raw.h"
+
+#include "tests/support/mosaic.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace bench {
+
+void write_bench_raw(const std::filesystem::path& file) {
+  test_support::SyntheticDngOptions options;
+  options.layout = test_support::CfaLayout::rggb;
+  options.black = 512;
+  options.white = 16383;
+  options.neutral = {0.47, 1.0, 0.66};
+  options.make = "Ostravel";
+  options.model = "Bench 24MP";
+  // Soft-edged small patches give the demosaicing plenty of edges, as a detailed scene does.
+  const test_support::RgbImage chart = test_support::make_chart(
+      test_support::Chart::kSoftPatches, kBenchRawWidth, kBenchRawHeight, 65535);
+  test_support::write_file_bytes(file, test_support::write_synthetic_dng(chart, options));
+}
+
+}  // namespace bench
