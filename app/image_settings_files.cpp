@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "app/image_document.h"
+#include "app/image_settings_catalog.h"
 #include "platform/foundation/trash.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -15,6 +16,10 @@ constexpr const char* kSubfolderName = "Ostravel Rezaruvav Settings";
 int64_t settings_location() {
   return foundation::UserDefaults::standard().integer_for_key("ImageSettingsLocationV3");
 }
+
+bool in_catalog(int64_t location) { return location != 0 && location != 1; }
+
+QVImageSettingsCatalog& catalog() { return QVImageSettingsCatalog::sharedImageSettingsCatalog(); }
 
 bool is_present(const fs::path& path) {
   std::error_code ec;
@@ -51,23 +56,27 @@ bool delete_settings_file(const fs::path& path) {
 
 }  // namespace
 
-// The catalog location has no store in this build: it finds no settings and saves none.
 std::shared_ptr<QVSettings> QVImageDocument::newImageSettings() const {
   int64_t location = settings_location();
-  if (path_.empty() || (location != 0 && location != 1)) return nullptr;
+  if (path_.empty()) return nullptr;
+  if (in_catalog(location)) return catalog().newImageSettingsForImageAt(path_);
   return load_pair(files_for(path_, location));
 }
 
 bool QVImageDocument::hasImageSettings() const {
   int64_t location = settings_location();
-  if (path_.empty() || (location != 0 && location != 1)) return false;
+  if (path_.empty()) return false;
+  if (in_catalog(location)) {
+    auto settings_path = catalog().imageSettingsPathForImageAt(path_);
+    return settings_path && is_present(*settings_path);
+  }
   SettingsFiles files = files_for(path_, location);
   return is_present(files.current) || is_present(files.former);
 }
 
 bool QVImageDocument::hasImageSettingsAlternate() const {
   int64_t location = settings_location();
-  if (path_.empty() || location == 0 || location == 1) return false;
+  if (path_.empty() || !in_catalog(location)) return false;
   for (int64_t beside : {0, 1}) {
     SettingsFiles files = files_for(path_, beside);
     if (is_present(files.current) || is_present(files.former)) return true;
@@ -151,15 +160,19 @@ bool QVImageDocument::saveImageSettings() {
   auto settings = currentSettings();
   bool saved = false;
   int64_t location = settings_location();
-  if (settings && !path_.empty() && (location == 0 || location == 1)) {
+  if (settings && !path_.empty()) {
     settings->setImageLabelValue(labelValue_);
     settings->setImageHasCheckMark(hasCheckMark_);
     settings->setImageStarRating(starRating_);
-    SettingsFiles files = files_for(path_, location);
-    std::error_code ec;
-    if (location == 1 && !fs::exists(files.current.parent_path(), ec))
-      fs::create_directory(files.current.parent_path(), ec);
-    saved = settings->saveSettingsToFileAtPath(files.current, true);
+    if (in_catalog(location)) {
+      saved = catalog().saveImageSettingsForImageAt(path_, *settings);
+    } else {
+      SettingsFiles files = files_for(path_, location);
+      std::error_code ec;
+      if (location == 1 && !fs::exists(files.current.parent_path(), ec))
+        fs::create_directory(files.current.parent_path(), ec);
+      saved = settings->saveSettingsToFileAtPath(files.current, true);
+    }
   }
   if (saved) {
     setCurrentImageSettings(settings, kSettingsImage);
@@ -191,11 +204,16 @@ bool QVImageDocument::revertToSavedImageSettings() {
 
 bool QVImageDocument::deleteImageSettings() {
   int64_t location = settings_location();
-  if (path_.empty() || (location != 0 && location != 1)) return false;
-  SettingsFiles files = files_for(path_, location);
-  bool former = delete_settings_file(files.former);
-  std::error_code ec;
-  bool current = fs::is_directory(files.current, ec) ? former : delete_settings_file(files.current);
-  if (current) updateChangeCount();
-  return current;
+  if (path_.empty()) return false;
+  bool deleted;
+  if (in_catalog(location)) {
+    deleted = catalog().deleteImageSettingsForImageAt(path_);
+  } else {
+    SettingsFiles files = files_for(path_, location);
+    bool former = delete_settings_file(files.former);
+    std::error_code ec;
+    deleted = fs::is_directory(files.current, ec) ? former : delete_settings_file(files.current);
+  }
+  if (deleted) updateChangeCount();
+  return deleted;
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/image_document.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/support/test_paths.h"
@@ -119,6 +120,44 @@ TEST_F(ImageSettingsFilesTest, SaveRevertAndUnchangedSettings) {
   EXPECT_FALSE(doc->hasCheckMark());
   EXPECT_FALSE(doc->starRatingChanged());
   EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+// The catalog keeps settings apart from the image and finds them after the raw file was given
+// a new name in its folder.
+TEST_F(ImageSettingsFilesTest, CatalogFindsSettingsAfterTheRawIsRenamed) {
+  fs::path img = image();
+  if (img.empty()) GTEST_SKIP() << "sample file not available";
+  auto use_location = [](int value) {
+    location(value);
+    foundation::NotificationCenter::default_center().post("GeneralOptionsChangedNotification");
+  };
+  use_location(0);  // the shared catalog forgets what an earlier test left it
+  use_location(2);
+  auto doc = QVImageDocument::initWithContentsOfURL(img, {});
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->hasImageSettings());
+  doc->setLabelValue(4);
+  doc->setStarRating(2);
+  ASSERT_TRUE(doc->saveImageSettings());
+  EXPECT_FALSE(fs::exists(root_ / "chart.dng.kwsf"));
+  const fs::path folder = root_ / "data/Ostravel Rezaruvav/Image Settings";
+  EXPECT_TRUE(fs::exists(folder / "chart.dng.qmsf"));
+
+  fs::rename(img, root_ / "renamed.dng");
+  auto renamed = QVImageDocument::initWithContentsOfURL(root_ / "renamed.dng", {});
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->currentSettingsType(), kSettingsImage);
+  EXPECT_EQ(renamed->labelValue(), 4);
+  EXPECT_EQ(renamed->starRating(), 2);
+  EXPECT_TRUE(fs::exists(folder / "renamed.dng.qmsf"));
+
+  renamed->setLabelValue(1);
+  EXPECT_TRUE(renamed->revertToSavedImageSettings());
+  EXPECT_EQ(renamed->labelValue(), 4);
+  EXPECT_TRUE(renamed->deleteImageSettings());
+  EXPECT_FALSE(renamed->hasImageSettings());
+  EXPECT_FALSE(fs::exists(folder / "renamed.dng.qmsf"));
+  use_location(0);
 }
 
 }  // namespace

@@ -1,0 +1,343 @@
+#include "app/image_settings_catalog.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "platform/foundation/folders.h"
+#include "platform/foundation/keyed_archive.h"
+#include "platform/foundation/trash.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/foundation/whole_file.h"
+#include "settings/qv_settings.h"
+#include "settings/settings_services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::FileReference;
+using foundation::PlistData;
+using foundation::ResolveStatus;
+
+constexpr const char* kCatalogFileName = "ImageSettingsCatalog.qmsfc";
+constexpr std::string_view kSettingsExtension = ".qmsf";
+constexpr const char* kUnreadableSuffix = ".unreadable";
+// Free names are looked for among this many numbered variants.
+constexpr int kMaxNameVariants = 100000;
+
+bool something_at(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool is_present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !fs::is_directory(path, ec);
+}
+
+// Names read from the catalog file are joined to the catalog folder: only a plain file name
+// may stay inside it.
+bool is_plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+// Renames without replacing a file that appeared at the target meanwhile.
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: the check and the rename are not one step there.
+  std::error_code ec;
+  if (something_at(to)) return false;
+  fs::rename(from, to, ec);
+  return !ec;
+}
+
+// `wanted` when nothing in `folder` has that name, else the first free "stem (n).ext.qmsf"
+// (IMG_0001.CR2.qmsf, IMG_0001 (1).CR2.qmsf, ...; a name without extension gives
+// "stem (n).qmsf").
+std::optional<std::string> first_free_name(const fs::path& folder, const std::string& wanted) {
+  if (!something_at(folder / wanted)) return wanted;
+  std::string base = wanted;
+  if (base.ends_with(kSettingsExtension)) base.resize(base.size() - kSettingsExtension.size());
+  const auto dot = base.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot != 0;
+  const std::string stem = has_extension ? base.substr(0, dot) : base;
+  const std::string extension = has_extension ? base.substr(dot) : std::string();
+  for (int n = 1; n <= kMaxNameVariants; ++n) {
+    std::string name =
+        stem + " (" + std::to_string(n) + ")" + extension + std::string(kSettingsExtension);
+    if (!something_at(folder / name)) return name;
+  }
+  return std::nullopt;
+}
+
+// Gives a settings file the name of the image it belongs to; it keeps its name when the
+// rename fails.
+std::string follow_image_name(const fs::path& folder, const std::string& name,
+                              const fs::path& image) {
+  const std::string wanted = image.filename().string() + std::string(kSettingsExtension);
+  if (wanted == name) return name;
+  const auto free = first_free_name(folder, wanted);
+  return free && rename_no_replace(folder / name, folder / *free) ? *free : name;
+}
+
+// The settings of an image that is gone go to the trash rather than away: the image may have
+// been moved beyond the folders a reference is searched in.
+void discard_settings_file(const fs::path& path) {
+  if (is_present(path)) foundation::move_to_trash(path);
+}
+
+void alert(const std::string& title, const std::string& message) {
+  SettingsServices::shared()->showAlert({title, message, "OK"});
+}
+
+// The catalog file for the current preferences; nullopt for no catalog. A catalog folder
+// that is missing turns the catalog off in the preferences, with an alert.
+std::optional<fs::path> chosen_catalog_file() {
+  auto& defaults = foundation::UserDefaults::standard();
+  const int64_t location = defaults.integer_for_key("ImageSettingsLocationV3");
+  if (location == 0 || location == 1) return std::nullopt;
+  std::optional<fs::path> folder;
+  std::error_code ec;
+  if (location == 3) {
+    if (auto chosen = defaults.string_for_key("ImageSettingsFolder"); chosen && !chosen->empty())
+      folder = *chosen;
+  } else if (location == 2) {
+    folder = foundation::support_folder(foundation::SupportFolder::ImageSettings);
+    fs::create_directories(*folder, ec);
+  }
+  if (folder && fs::is_directory(*folder, ec)) return *folder / kCatalogFileName;
+  defaults.set("ImageSettingsLocationV3", 0);
+  defaults.remove("ImageSettingsFolder");
+  alert("Image Settings Folder Not Found",
+        "Previously selected image settings folder does not exist. Reverting to save image "
+        "settings with their original RAW files. Open the Preferences dialog to select a "
+        "different location.");
+  return std::nullopt;
+}
+
+// The table of a catalog file; nullopt when the file is not a readable catalog. Entries that
+// are not a data key with a plain file name are left out.
+std::optional<std::map<PlistData, std::string>> read_catalog_file(const fs::path& path) {
+  const auto bytes = foundation::read_whole_file(path, foundation::kMaxPropertyListBytes);
+  const auto root = bytes ? foundation::decode_keyed_archive(*bytes) : std::nullopt;
+  const auto* dictionary = root ? root->as_dictionary() : nullptr;
+  if (!dictionary || !dictionary->is_mutable) return std::nullopt;
+  std::map<PlistData, std::string> table;
+  for (const auto& [key, value] : dictionary->entries) {
+    const PlistData* data = key.as_data();
+    const std::string* name = value.as_string();
+    if (data && name && is_plain_name(*name)) table.insert_or_assign(*data, *name);
+  }
+  return table;
+}
+
+// Moves an unreadable catalog file to the first free "<name>.unreadable", "... 2", ...
+bool set_aside(const fs::path& path) {
+  const std::string base = path.string() + kUnreadableSuffix;
+  for (int n = 1; n <= kMaxNameVariants; ++n) {
+    const fs::path backup = n == 1 ? fs::path(base) : fs::path(base + " " + std::to_string(n));
+    if (something_at(backup)) continue;
+    return rename_no_replace(path, backup);
+  }
+  return false;
+}
+
+}  // namespace
+
+QVImageSettingsCatalog& QVImageSettingsCatalog::sharedImageSettingsCatalog() {
+  static QVImageSettingsCatalog catalog;
+  return catalog;
+}
+
+QVImageSettingsCatalog::QVImageSettingsCatalog() {
+  observer_ = foundation::NotificationCenter::default_center().add_observer(
+      "GeneralOptionsChangedNotification", nullptr,
+      [this](const foundation::Notification&) { preferenceOptionsChanged(); });
+  preferenceOptionsChanged();
+}
+
+QVImageSettingsCatalog::~QVImageSettingsCatalog() {
+  foundation::NotificationCenter::default_center().remove_observer(observer_);
+}
+
+std::optional<fs::path> QVImageSettingsCatalog::catalogFilePath() const {
+  std::lock_guard lock(catalogLock_);
+  return catalogFilePath_;
+}
+
+void QVImageSettingsCatalog::preferenceOptionsChanged() {
+  const auto chosen = chosen_catalog_file();
+  std::lock_guard lock(catalogLock_);
+  if (chosen && chosen == catalogFilePath_) return;
+  if (catalogFilePath_) {
+    writeLocked();
+    catalogFilePath_.reset();
+    catalog_.clear();
+    blocked_ = false;
+  }
+  if (!chosen) return;
+  catalogFilePath_ = chosen;
+  loadLocked();
+  cleanLocked();
+  writeIfChangedLocked();
+}
+
+void QVImageSettingsCatalog::loadLocked() {
+  catalog_.clear();
+  blocked_ = false;
+  if (!something_at(*catalogFilePath_)) return;
+  if (auto table = read_catalog_file(*catalogFilePath_)) {
+    catalog_ = std::move(*table);
+    return;
+  }
+  // Kept for the user rather than emptied by the next write.
+  blocked_ = !set_aside(*catalogFilePath_);
+}
+
+void QVImageSettingsCatalog::cleanLocked() {
+  if (catalog_.empty()) return;
+  const fs::path folder = catalogFilePath_->parent_path();
+  std::vector<PlistData> keys;
+  for (const auto& entry : catalog_) keys.push_back(entry.first);
+  for (const PlistData& key : keys) {
+    const auto it = catalog_.find(key);
+    if (it == catalog_.end()) continue;
+    std::string name = it->second;
+    if (!is_present(folder / name)) {
+      catalog_.erase(it);
+      changed_ = true;
+      continue;
+    }
+    const auto reference = FileReference::from_bytes(key);
+    if (!reference) continue;
+    const auto found = foundation::resolve_file_reference(*reference);
+    if (found.status == ResolveStatus::Found && found.updated) {
+      catalog_.erase(it);
+      catalog_.insert_or_assign(found.target.bytes(),
+                                follow_image_name(folder, name, found.target.path));
+      changed_ = true;
+    } else if (found.status == ResolveStatus::NotFound) {
+      catalog_.erase(it);
+      discard_settings_file(folder / name);
+      changed_ = true;
+    }
+  }
+}
+
+std::optional<std::string> QVImageSettingsCatalog::findLocked(const PlistData& imageKey,
+                                                              const FileReference& image) {
+  if (!catalogFilePath_ || catalog_.empty()) return std::nullopt;
+  if (const auto hit = catalog_.find(imageKey); hit != catalog_.end()) return hit->second;
+  const fs::path folder = catalogFilePath_->parent_path();
+  std::vector<PlistData> keys;
+  for (const auto& entry : catalog_) keys.push_back(entry.first);
+  for (const PlistData& key : keys) {
+    const auto it = catalog_.find(key);
+    if (it == catalog_.end()) continue;
+    const auto reference = FileReference::from_bytes(key);
+    if (!reference) continue;
+    const std::string name = it->second;
+    const auto found = foundation::resolve_file_reference(*reference, image.path);
+    if (found.status == ResolveStatus::Found && (found.updated || found.target.same_file(image))) {
+      // Ours, or another image's entry that follows its file's new name.
+      catalog_.erase(it);
+      const std::string followed = follow_image_name(folder, name, found.target.path);
+      const PlistData newKey = found.target.same_file(image) ? imageKey : found.target.bytes();
+      catalog_.insert_or_assign(newKey, followed);
+      changed_ = true;
+      if (newKey == imageKey) return followed;
+    } else if (found.status == ResolveStatus::NotFound) {
+      catalog_.erase(it);
+      discard_settings_file(folder / name);
+      changed_ = true;
+    }
+  }
+  return std::nullopt;
+}
+
+bool QVImageSettingsCatalog::writeLocked() {
+  changed_ = false;
+  if (!catalogFilePath_ || catalog_.empty()) return true;
+  bool written = false;
+  if (!blocked_) {
+    foundation::ArchiveValue::Dictionary table{{}, true};
+    for (const auto& [key, name] : catalog_) table.entries.emplace_back(key, name);
+    const auto bytes = foundation::encode_keyed_archive(table);
+    written = bytes && foundation::write_file_atomically(*catalogFilePath_, *bytes);
+  }
+  if (!written)
+    alert("Image Settings Catalog Error",
+          "The image settings catalog file was unable to be saved to disk.");
+  return written;
+}
+
+void QVImageSettingsCatalog::writeIfChangedLocked() {
+  if (changed_) writeLocked();
+}
+
+bool QVImageSettingsCatalog::saveCatalogToDisk() {
+  std::lock_guard lock(catalogLock_);
+  return writeLocked();
+}
+
+std::optional<PlistData> QVImageSettingsCatalog::createAliasHandleDataForFilePath(
+    const fs::path& path) {
+  const auto reference = FileReference::make(path);
+  if (!reference) return std::nullopt;
+  return reference->bytes();
+}
+
+std::optional<fs::path> QVImageSettingsCatalog::imageSettingsPathForImageAt(const fs::path& image) {
+  const auto reference = FileReference::make(image);
+  if (!reference) return std::nullopt;
+  const PlistData key = reference->bytes();
+  std::lock_guard lock(catalogLock_);
+  const auto name = findLocked(key, *reference);
+  writeIfChangedLocked();
+  if (!name) return std::nullopt;
+  return catalogFilePath_->parent_path() / *name;
+}
+
+std::shared_ptr<QVSettings> QVImageSettingsCatalog::newImageSettingsForImageAt(
+    const fs::path& image) {
+  const auto path = imageSettingsPathForImageAt(image);
+  if (!path || !is_present(*path)) return nullptr;
+  return QVSettings::initWithFileAtPath(*path);
+}
+
+bool QVImageSettingsCatalog::saveImageSettingsForImageAt(const fs::path& image,
+                                                         const QVSettings& settings) {
+  const auto existing = imageSettingsPathForImageAt(image);
+  const auto reference = FileReference::make(image);
+  if (!reference) return false;
+  std::lock_guard lock(catalogLock_);
+  if (!catalogFilePath_) return false;
+  const fs::path folder = catalogFilePath_->parent_path();
+  // The free name is taken under the lock, so two saves never choose the same one.
+  const auto name =
+      existing && existing->parent_path() == folder
+          ? std::optional<std::string>(existing->filename().string())
+          : first_free_name(folder, image.filename().string() + std::string(kSettingsExtension));
+  if (!name || !settings.saveSettingsToFileAtPath(folder / *name, true)) return false;
+  catalog_.insert_or_assign(reference->bytes(), *name);
+  return writeLocked();
+}
+
+bool QVImageSettingsCatalog::deleteImageSettingsForImageAt(const fs::path& image) {
+  if (image.empty()) return false;
+  const auto path = imageSettingsPathForImageAt(image);
+  if (!path) return true;
+  if (const auto key = createAliasHandleDataForFilePath(image)) {
+    std::lock_guard lock(catalogLock_);
+    if (catalog_.erase(*key) > 0) writeLocked();
+  }
+  if (!is_present(*path)) return false;
+  if (foundation::move_to_trash(*path)) return true;
+  std::error_code ec;
+  return fs::remove(*path, ec);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/file_reference.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/property_list.h"
+
+class QVSettings;
+
+// The per-image settings catalog: one settings file per image in a catalog folder, and the
+// file "ImageSettingsCatalog.qmsfc" that maps each image's file reference to its settings
+// file's name. Images given a new name in their folder are followed, and images gone from
+// their folder are forgotten. The folder follows "ImageSettingsLocationV3" (2 the support
+// folder, 3 "ImageSettingsFolder") at creation and on every
+// "GeneralOptionsChangedNotification". The catalog file is rewritten after every change to
+// the table. Every member may be called from any thread.
+class QVImageSettingsCatalog {
+ public:
+  static QVImageSettingsCatalog& sharedImageSettingsCatalog();
+
+  QVImageSettingsCatalog();
+  ~QVImageSettingsCatalog();
+  QVImageSettingsCatalog(const QVImageSettingsCatalog&) = delete;
+  QVImageSettingsCatalog& operator=(const QVImageSettingsCatalog&) = delete;
+
+  // The image's settings file, following an image given a new name; nullopt without an entry.
+  std::optional<std::filesystem::path> imageSettingsPathForImageAt(
+      const std::filesystem::path& image);
+  // The image's settings read from its settings file; null without one.
+  std::shared_ptr<QVSettings> newImageSettingsForImageAt(const std::filesystem::path& image);
+  bool saveImageSettingsForImageAt(const std::filesystem::path& image, const QVSettings& settings);
+  // Forgets the image and moves its settings file to the trash; true without an entry.
+  bool deleteImageSettingsForImageAt(const std::filesystem::path& image);
+  // The key of an existing image: its file reference's bytes.
+  static std::optional<foundation::PlistData> createAliasHandleDataForFilePath(
+      const std::filesystem::path& path);
+  // Writes a table with entries to the catalog file; false (after an alert) when that failed.
+  bool saveCatalogToDisk();
+  void preferenceOptionsChanged();
+
+  std::optional<std::filesystem::path> catalogFilePath() const;
+
+ private:
+  using Table = std::map<foundation::PlistData, std::string>;
+
+  std::optional<std::string> findLocked(const foundation::PlistData& imageKey,
+                                        const foundation::FileReference& image);
+  void loadLocked();
+  void cleanLocked();
+  bool writeLocked();
+  // Writes the table when an operation under the lock changed it.
+  void writeIfChangedLocked();
+
+  mutable std::mutex catalogLock_;
+  std::optional<std::filesystem::path> catalogFilePath_;
+  Table catalog_;
+  bool changed_ = false;
+  // An unreadable catalog file that could not be set aside: never written over.
+  bool blocked_ = false;
+  foundation::NotificationCenter::ObserverId observer_ = 0;
+};
