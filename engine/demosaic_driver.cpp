@@ -3,39 +3,34 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "engine/processor.h"
-#include "rawdecoder/load_buffers.h"
+#include "engine/source_size.h"
 
 namespace {
 
 // X-Trans soft look has its own method.
 constexpr int32_t kXTransSoftLookMethod = 210;
 
-// Width x height x 6 bytes and one spare row, when it is a size any sensor can have.
-uint64_t rgb16_bytes_with_spare_row(int64_t width, int64_t height) {
-  const auto w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height) + 1;
-  if (w > kMaxLoadBufferBytes / 6 || h > kMaxLoadBufferBytes / (w * 6)) return 0;
-  return w * h * 6;
-}
-
 }  // namespace
+
+int32_t QVImageProcessor::demosaicCode() const {
+  const _QVImageInfo& info = imageDocumentInfo_;
+  if (info.filters == 9 && params_.nrSoftLookEnabled) return kXTransSoftLookMethod;
+  return params_.demosaicType;
+}
 
 int32_t QVImageProcessor::interpolateDCRawImage() {
   _QVImageInfo& info = imageDocumentInfo_;
   info.interpolatedImageCacheIsInvalid = true;
-  const int64_t w0 = int64_t{info.width} - info.left_trim - info.right_trim;
-  const int64_t h0 = int64_t{info.height} - info.top_trim - info.bottom_trim;
   // Trims that leave nothing (or more than the image) are a broken record, not an empty image.
-  if (w0 <= 0 || h0 <= 0 || info.left_trim < 0 || info.right_trim < 0 || info.top_trim < 0 ||
-      info.bottom_trim < 0)
-    return kStatusUnusableInput;
-  const auto width = static_cast<uint64_t>(w0), height = static_cast<uint64_t>(h0);
+  const std::optional<SourceSize> trimmed = trimmed_source_size(info);
+  if (!trimmed) return kStatusUnusableInput;
+  const uint64_t width = trimmed->width, height = trimmed->height;
 
   auto fresh_source = [&]() -> uint16_t* {
-    const uint64_t bytes = rgb16_bytes_with_spare_row(w0, h0);
-    srcBuffer_ = PixelBlock::allocate(bytes);
+    srcBuffer_ = allocate_source_block(width, height);
     if (!srcBuffer_) return nullptr;
     info.img_pix = static_cast<uint16_t*>(srcBuffer_->data());
-    info.img_pix_size = bytes;
+    info.img_pix_size = width * height * 6;
     return info.img_pix;
   };
 
@@ -58,9 +53,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     }
   } else if (info.use_bag_interpolation) {
     if (fresh_source() == nullptr) return -1;
-    int32_t code = params_.demosaicType;
-    if (info.filters == 9 && params_.nrSoftLookEnabled) code = kXTransSoftLookMethod;
-    const int status = demosaic_dispatch(&info, code);
+    const int status = demosaic_dispatch(&info, demosaicCode());
     if (status != 0) return status;
     if (info.fuji_width != 0) noteSkipped(SkippedStage::Resampling);  // SuperCCD rotation
   } else if (info.is_foveon) {
@@ -85,11 +78,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
 
   if (info.dng_opcode_list3_length != 0 && info.dng_opcode_list3 != nullptr)
     noteSkipped(SkippedStage::DngOpcodeList3);
-  const double xmag = info.xmag > 0 ? info.xmag : 1.0, ymag = info.ymag > 0 ? info.ymag : 1.0;
-  const auto targetWidth = static_cast<uint64_t>(static_cast<double>(width) * xmag + 0.5);
-  const auto targetHeight = static_cast<uint64_t>(static_cast<double>(height) * ymag + 0.5);
-  if (targetWidth != width || targetHeight != height || info.fuji_exr_mode == 1)
-    noteSkipped(SkippedStage::Resampling);
+  if (target_source_size(info, *trimmed) != *trimmed) noteSkipped(SkippedStage::Resampling);
   setupSourceBitmap(info.img_pix, width, height);
   return 0;
 }

@@ -25,5 +25,6 @@ void QVImageProcessor::cacheOutgoingDocument() {
     lent.img_pix_size = needed;
     entry->saveInterpolatedData(&lent);
   }
-  if (fresh) cache->setObject(entry, imageDocument_);
+  // Stored again when it gained a demosaiced copy, so that the cache counts its new size.
+  cache->setObject(entry, imageDocument_, entry->cost());
 }

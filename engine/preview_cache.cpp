@@ -29,16 +29,29 @@ bool copy_back(PurgeableBytes& data, void* target, uint64_t size) {
 }  // namespace
 
 bool PurgeableBytes::beginContentAccess() {
+  std::lock_guard lock(mutex_);
   if (discarded_) return false;
   ++accesses_;
   return true;
 }
 
 void PurgeableBytes::endContentAccess() {
+  std::lock_guard lock(mutex_);
   if (accesses_ > 0) --accesses_;
 }
 
+bool PurgeableBytes::isContentDiscarded() const {
+  std::lock_guard lock(mutex_);
+  return discarded_;
+}
+
+uint64_t PurgeableBytes::size() const {
+  std::lock_guard lock(mutex_);
+  return bytes_.size();
+}
+
 bool PurgeableBytes::discardContentIfPossible() {
+  std::lock_guard lock(mutex_);
   if (accesses_ == 0 && !discarded_) {
     discarded_ = true;
     std::vector<uint8_t>().swap(bytes_);
@@ -109,4 +122,11 @@ void QVImageCacheObject::discardContentIfPossible() {
 
 bool QVImageCacheObject::isContentDiscarded() const {
   return !imageData_ || imageData_->isContentDiscarded();
+}
+
+uint64_t QVImageCacheObject::cost() const {
+  uint64_t bytes = 0;
+  for (const auto* data : {imageData_.get(), interpolatedData_.get()})
+    if (data) bytes += data->size();
+  return bytes;
 }

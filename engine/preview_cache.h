@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct _QVImageInfo;
 
 // Bytes the system may take back while nobody reads them: every access is opened with
-// beginContentAccess (false once the bytes are gone) and closed with endContentAccess.
+// beginContentAccess (false once the bytes are gone) and closed with endContentAccess. The
+// bookkeeping is locked, so a purge from another thread never takes bytes that are being read.
 class PurgeableBytes {
  public:
   explicit PurgeableBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -15,10 +17,13 @@ class PurgeableBytes {
   void endContentAccess();
   // Drops the bytes when no access is open; true when they are gone.
   bool discardContentIfPossible();
-  bool isContentDiscarded() const { return discarded_; }
+  bool isContentDiscarded() const;
+  // Read only inside an open access.
   const std::vector<uint8_t>& bytes() const { return bytes_; }
+  uint64_t size() const;
 
  private:
+  mutable std::mutex mutex_;
   std::vector<uint8_t> bytes_;
   int32_t accesses_ = 0;
   bool discarded_ = false;
@@ -40,6 +45,8 @@ class QVImageCacheObject {
   // The cache's purge hook: memory pressure takes the copies back.
   void discardContentIfPossible();
   bool isContentDiscarded() const;
+  // The bytes the entry holds, its cost in the cache.
+  uint64_t cost() const;
 
  private:
   std::unique_ptr<PurgeableBytes> imageData_;

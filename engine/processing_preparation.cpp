@@ -55,7 +55,7 @@ int32_t QVImageProcessor::prepLoad() {
     return 0;
   }
   imageDocumentHasChanged_ = false;
-  params_.imageInterpolationNeeded = true;
+  params_.imageInterpolationNeeded = !(imageCache() && loadInterpolatedImageFromCache());
   params_.whiteBalanceUpdateNeeded = true;
   return 0;
 }

@@ -3,12 +3,20 @@
 #include <utility>
 
 #include "color/icc_builders.h"
+#include "engine/preview_cache.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {
 
 // The cache keeps one more entry than the preference names; 999 and above mean no limit.
 uint32_t cache_count_limit(uint32_t size) { return size < 999 ? size + 1 : 0; }
+
+std::shared_ptr<ImageCache<QVImageCacheObject>> make_image_cache(uint32_t size) {
+  auto cache = std::make_shared<ImageCache<QVImageCacheObject>>();
+  cache->setCountLimit(cache_count_limit(size));
+  cache->setTotalCostLimit(preview_cache_cost_limit());
+  return cache;
+}
 
 bool raise_flag(std::atomic<int32_t>& flag) {
   int32_t expected = 0;
@@ -61,10 +69,7 @@ void QVImageProcessor::startInteractive() {
   {
     std::lock_guard lock(cacheMutex_);
     imageCacheSize_ = readPreviewCacheSize();
-    if (imageCacheSize_ != 0) {
-      imageCache_ = std::make_shared<ImageCache<QVImageCacheObject>>();
-      imageCache_->setCountLimit(cache_count_limit(imageCacheSize_));
-    }
+    if (imageCacheSize_ != 0) imageCache_ = make_image_cache(imageCacheSize_);
   }
   {
     std::lock_guard lock(processingMutex_);
@@ -100,6 +105,11 @@ void QVImageProcessor::flagProcessingUpdateNeeded() {
 }
 
 void QVImageProcessor::cancelCurrentProcessing() { raise_flag(cancelProcessing_); }
+
+void QVImageProcessor::clearCancelProcessing() {
+  int32_t expected = 1;
+  cancelProcessing_.compare_exchange_strong(expected, 0);
+}
 
 bool QVImageProcessor::processingCancelled() const { return cancelProcessing_.load() != 0; }
 
@@ -193,8 +203,7 @@ void QVImageProcessor::handleGeneralOptionsChange(const foundation::Notification
   }
   const uint32_t limit = cache_count_limit(imageCacheSize_);
   if (!imageCache_) {
-    imageCache_ = std::make_shared<ImageCache<QVImageCacheObject>>();
-    imageCache_->setCountLimit(limit);
+    imageCache_ = make_image_cache(imageCacheSize_);
   } else if (imageCache_->countLimit() != limit) {
     imageCache_->setCountLimit(limit);
   }

@@ -76,6 +76,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // Wakes the preview thread when it is between passes, else queues one more pass.
   void flagProcessingUpdateNeeded();
   void cancelCurrentProcessing();
+  // Drops a cancel request, so that the next preparation and render run (the job worker does
+  // this before each job; the preview thread before each pass).
+  void clearCancelProcessing();
   bool processingCancelled() const;
   // Stops the preview loop after its current pass, waits for the preview thread and lets the
   // document go.
@@ -232,7 +235,14 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   // Source loading and the demosaic driver.
   int32_t loadDCRawImage(const std::string& path);
+  // The current document's entry in the preview cache: its decoded data copied into the
+  // freshly sized buffers (a mismatching entry is removed), or its demosaiced image made with
+  // the method the driver would use now, copied into a new source.
+  bool loadImageFromCache();
+  bool loadInterpolatedImageFromCache();
   int32_t interpolateDCRawImage();
+  // The demosaic method the driver runs for the record.
+  int32_t demosaicCode() const;
   void setupSourceBitmap(void* buffer, uint64_t width, uint64_t height);
   // Preparation steps.
   bool prepCancelled();

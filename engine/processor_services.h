@@ -93,6 +93,12 @@ class ProcessorDocument {
   virtual std::string fullMake() const = 0;
   // Clears the record's cancel_loading and the cancel flag of the document's loader.
   virtual void clearCancelLoading() = 0;
+  // An interactive processor's finished load: the record as the loader left it (without pixel
+  // buffers), to be copied over the document's own under the document's lock, keeping the
+  // document's cancel_loading. Returning to the document starts from it, so pixels taken from
+  // the preview cache meet the levels and tables their load found. Documents only a batch
+  // processor reads need not keep it.
+  virtual void setInfo(const _QVImageInfo& record) { (void)record; }
   // The document's window is closing: its data is not worth keeping.
   virtual bool isClosing() const { return false; }
   // Asks a running load of the document to stop.

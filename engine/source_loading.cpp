@@ -1,6 +1,8 @@
 #include <cstring>
 
+#include "engine/preview_cache.h"
 #include "engine/processor.h"
+#include "engine/source_size.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 
@@ -30,12 +32,73 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
   _QVImageInfo& info = imageDocumentInfo_;
   // A load stopped before it starts is no failure; the document stays marked as changed.
   if (loading_cancelled(&info)) return 0;
-  if (path.empty()) return kStatusUnusableInput;
   int32_t status = loadedPixels_.prepare(&info);
-  if (status == kStatusSuccess) status = load_raw_image(path.c_str(), &info);
-  if (status != kStatusSuccess) return status;
+  if (status != kStatusSuccess) {
+    lastImageLoadingFullyCompleted_ = false;
+    return status;
+  }
+  if (loadImageFromCache()) {
+    info.dng_full_image_trim_applied = 1;
+    lastImageLoadingFullyCompleted_ = true;
+    return 0;
+  }
+  status = path.empty() ? kStatusUnusableInput : load_raw_image(path.c_str(), &info);
+  if (status != kStatusSuccess) {
+    // A failed load must not be kept in the preview cache as if it were the image.
+    lastImageLoadingFullyCompleted_ = false;
+    return status;
+  }
   lastImageLoadingFullyCompleted_ = !loading_cancelled(&info);
+  if (lastImageLoadingFullyCompleted_ && interactive_ && imageDocument_) {
+    // The document keeps what the load found (levels, tables), so a later visit that takes its
+    // pixels from the cache has them too; the pixel buffers stay the processor's.
+    _QVImageInfo loaded = info;
+    loaded.cfa_pix = nullptr;
+    loaded.cfa_pix_canon_dual_pixel = nullptr;
+    loaded.cfa_pix_size = 0;
+    loaded.img_pix = nullptr;
+    loaded.img_pix_size = 0;
+    loaded.image = nullptr;
+    imageDocument_->setInfo(loaded);
+  }
   return 0;
+}
+
+bool QVImageProcessor::loadImageFromCache() {
+  const auto cache = imageCache();
+  if (!cache || !imageDocument_) return false;
+  const auto entry = cache->objectForKey(imageDocument_);
+  if (!entry) return false;
+  if (entry->checkForMatchAndCopyImageData(&imageDocumentInfo_)) return true;
+  cache->removeObjectForKey(imageDocument_);
+  return false;
+}
+
+bool QVImageProcessor::loadInterpolatedImageFromCache() {
+  _QVImageInfo& info = imageDocumentInfo_;
+  if (info.is_dng_full_image || info.canon_sraw_type) return false;
+  if (!info.use_bag_interpolation && !info.is_foveon) return false;
+  const std::optional<SourceSize> trimmed = trimmed_source_size(info);
+  const auto cache = imageCache();
+  if (!trimmed || !cache || !imageDocument_) return false;
+  const auto entry = cache->objectForKey(imageDocument_);
+  if (!entry) return false;
+  const SourceSize size = target_source_size(info, *trimmed);
+  auto block = allocate_source_block(size.width, size.height);
+  if (!block) return false;
+  // Only a demosaic made with the method the driver would run now is taken: the settings may
+  // have changed the method since the copy was made.
+  _QVImageInfo wanted = info;
+  wanted.demosaicType = demosaicCode();
+  wanted.img_pix = static_cast<uint16_t*>(block->data());
+  wanted.img_pix_size = size.width * size.height * 6;
+  if (!entry->checkForMatchAndCopyInterpolatedData(&wanted)) return false;
+  info.demosaicType = wanted.demosaicType;
+  info.img_pix = wanted.img_pix;
+  info.img_pix_size = wanted.img_pix_size;
+  srcBuffer_ = std::move(block);
+  setupSourceBitmap(srcBuffer_->data(), size.width, size.height);
+  return true;
 }
 
 void QVImageProcessor::setupSourceBitmap(void* buffer, uint64_t width, uint64_t height) {

@@ -31,6 +31,34 @@ TEST(ImageCache, TheLeastRecentlyUsedEntryGoesFirst) {
   EXPECT_TRUE(cache.objectForKey(c));
 }
 
+TEST(ImageCache, BeyondTheCostLimitTheLeastRecentlyUsedEntriesGo) {
+  ImageCache<int> cache;
+  cache.setTotalCostLimit(100);
+  const auto a = document(), b = document(), c = document();
+  cache.setObject(std::make_shared<int>(1), a, 40);
+  cache.setObject(std::make_shared<int>(2), b, 40);
+  ASSERT_TRUE(cache.objectForKey(a));
+  cache.setObject(std::make_shared<int>(3), c, 40);
+  EXPECT_FALSE(cache.objectForKey(b));
+  EXPECT_EQ(cache.totalCost(), 80u);
+
+  // A replaced entry counts at its new cost; one alone above the limit is not kept.
+  cache.setObject(std::make_shared<int>(4), c, 60);
+  EXPECT_EQ(cache.totalCost(), 100u);
+  EXPECT_TRUE(cache.objectForKey(a));
+  cache.setObject(std::make_shared<int>(5), b, 101);
+  EXPECT_EQ(cache.count(), 0u);
+  EXPECT_EQ(cache.totalCost(), 0u);
+
+  cache.setObject(std::make_shared<int>(6), a, 70);
+  cache.setObject(std::make_shared<int>(7), b, 30);
+  cache.setTotalCostLimit(50);
+  EXPECT_EQ(cache.count(), 1u);
+  EXPECT_TRUE(cache.objectForKey(b));
+  cache.removeObjectForKey(b);
+  EXPECT_EQ(cache.totalCost(), 0u);
+}
+
 TEST(ImageCache, WithoutALimitEverythingStays) {
   ImageCache<int> cache;
   std::vector<std::shared_ptr<ProcessorDocument>> documents;

@@ -106,4 +106,27 @@ TEST(PreviewCacheEntry, DiscardedBytesAnswerNoAndThePurgeEvictsTheEntry) {
   EXPECT_EQ(rgbOut, std::vector<uint16_t>(3, 7));
 }
 
+TEST(PreviewCacheEntry, AnEntryWhoseBytesWereTakenIsEvictedWhenLookedUp) {
+  std::vector<uint16_t> cfa = {1, 2, 3}, rgb = {4, 5, 6};
+  Record r;
+  r.cfa(cfa);
+  auto kept = QVImageCacheObject::initWithImageInfo(&r.info);
+  auto taken = QVImageCacheObject::initWithImageInfo(&r.info);
+  r.rgb(rgb);
+  taken->saveInterpolatedData(&r.info);
+  EXPECT_EQ(kept->cost(), 6u);
+  EXPECT_EQ(taken->cost(), 12u);
+  ImageCache<QVImageCacheObject> cache;
+  const std::shared_ptr<ProcessorDocument> a = std::make_shared<engine_test::FakeDocument>();
+  const std::shared_ptr<ProcessorDocument> b = std::make_shared<engine_test::FakeDocument>();
+  cache.setObject(kept, a, kept->cost());
+  cache.setObject(taken, b, taken->cost());
+  EXPECT_EQ(cache.totalCost(), 18u);
+  taken->discardContentIfPossible();  // the system took the bytes back
+  EXPECT_FALSE(cache.objectForKey(b));
+  EXPECT_EQ(cache.count(), 1u);
+  EXPECT_EQ(cache.totalCost(), 6u);
+  EXPECT_EQ(cache.objectForKey(a), kept);
+}
+
 }  // namespace

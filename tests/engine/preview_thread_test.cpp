@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/open_raw_image.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
@@ -67,17 +66,6 @@ class PreviewWindow : public ProcessorWindow {
   bool released = false;
   int starts = 0, stops = 0, alerts = 0;
   std::vector<Shown> shown;
-};
-
-class FileDocument : public FakeDocument {
- public:
-  explicit FileDocument(std::filesystem::path file) : path(std::move(file)) {
-    status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
-    dng = true;
-  }
-  std::string filePath() const override { return path.string(); }
-  std::filesystem::path path;
-  int status = -1;
 };
 
 class ClosingDocument : public FileDocument {
@@ -247,6 +235,52 @@ TEST_F(PreviewThreadTest, LeavingALoadedDocumentKeepsItInThePreviewCache) {
   p->imageDocumentChanged(nullptr);  // a closing document is not kept
   EXPECT_EQ(cache->count(), 1u);
   EXPECT_FALSE(cache->objectForKey(closing));
+}
+
+TEST_F(PreviewThreadTest, ReturningToADocumentShowsItAgainWithoutDecodingIt) {
+  services_->defaults->set(kPreviewCacheSizeKey, foundation::PlistValue(int64_t{5}));
+  services_->output = icc_profile_create_srgb();
+  auto flat_dng = [](uint16_t value) {
+    test_support::RgbImage chart;
+    chart.width = 24;
+    chart.height = 16;
+    chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, value);
+    test_support::SyntheticDngOptions options;
+    options.black = 256;
+    options.white = 4095;
+    return test_support::write_synthetic_dng(chart, options);
+  };
+  test_support::TempFile fileA(flat_dng(90), ".dng"), fileB(flat_dng(200), ".dng");
+  auto a = std::make_shared<FileDocument>(fileA.path());
+  auto b = std::make_shared<FileDocument>(fileB.path());
+  ASSERT_EQ(a->status, 0);
+  ASSERT_EQ(b->status, 0);
+  auto p = interactive();
+  QVSettings settings;
+  p->setSettings(&settings);
+  std::vector<std::shared_ptr<const PreviewImage>> fulls;
+  const auto shown = [&](size_t n) {
+    return window_->waitFor([&] {
+      fulls.clear();
+      for (const auto& s : window_->shown)
+        if (s.full) fulls.push_back(s.full);
+      return fulls.size() >= n;
+    });
+  };
+
+  p->imageDocumentChanged(a);
+  ASSERT_TRUE(shown(1));
+  // From here on a decode of A can only fail.
+  std::filesystem::remove(fileA.path());
+  p->imageDocumentChanged(b);
+  ASSERT_TRUE(shown(2));
+  p->imageDocumentChanged(a);
+  ASSERT_TRUE(shown(3));
+
+  std::lock_guard lock(window_->mutex);
+  EXPECT_EQ(window_->alerts, 0);
+  EXPECT_NE(fulls[1]->pixels, fulls[0]->pixels);
+  EXPECT_EQ(fulls[2]->pixels, fulls[0]->pixels);
 }
 
 }  // namespace

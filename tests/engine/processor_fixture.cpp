@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "color/icc_builders.h"
+#include "rawdecoder/open_raw_image.h"
 
 namespace engine_test {
 namespace {
@@ -39,6 +40,17 @@ class LensSettingsServices : public SettingsServices {
 
 FakeDocument::FakeDocument() { clear_image_info(&record); }
 FakeDocument::~FakeDocument() { release_image_info(&record); }
+
+FileDocument::FileDocument(std::filesystem::path file) : path(std::move(file)) {
+  status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
+  dng = true;
+}
+
+void FileDocument::setInfo(const _QVImageInfo& loaded) {
+  const uint8_t cancel = record.cancel_loading;
+  record = loaded;
+  record.cancel_loading = cancel;
+}
 
 FakeServices::FakeServices()
     : defaults(std::make_unique<foundation::UserDefaults>(scratch / "Preferences.plist")),

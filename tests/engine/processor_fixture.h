@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +91,18 @@ class FakeDocument : public ProcessorDocument {
   std::string uniqueModel = "Unique Model";
   std::string make = "Canon";
   int clearCancelCalls = 0;
+};
+
+// A document over a file opened by the raw decoder. It keeps the record an interactive load
+// hands back, as the application's documents do.
+class FileDocument : public FakeDocument {
+ public:
+  explicit FileDocument(std::filesystem::path file);
+  std::string filePath() const override { return path.string(); }
+  void setInfo(const _QVImageInfo& loaded) override;
+
+  std::filesystem::path path;
+  int status = -1;
 };
 
 // Services with defaults of their own, a notification centre of their own, real profiles and

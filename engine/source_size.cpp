@@ -1,0 +1,69 @@
+#include "engine/source_size.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "rawdecoder/load_buffers.h"
+
+namespace {
+
+constexpr SourceSize kExrGroupA{4000, 3000};
+constexpr SourceSize kExrGroupB{4608, 3456};
+
+// Compares the first `length` characters, as the model table is written.
+bool model_is(const char* model, std::string_view name, size_t length) {
+  return std::strncmp(model, name.data(), length) == 0;
+}
+
+}  // namespace
+
+std::optional<SourceSize> trimmed_source_size(const _QVImageInfo& info) {
+  if (info.left_trim < 0 || info.right_trim < 0 || info.top_trim < 0 || info.bottom_trim < 0)
+    return std::nullopt;
+  const int64_t width = int64_t{info.width} - info.left_trim - info.right_trim;
+  const int64_t height = int64_t{info.height} - info.top_trim - info.bottom_trim;
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return SourceSize{static_cast<uint64_t>(width), static_cast<uint64_t>(height)};
+}
+
+std::optional<SourceSize> fuji_exr_source_size(const _QVImageInfo& info) {
+  char model[kNameTextSize + 1] = {};
+  std::memcpy(model, info.model, kNameTextSize);
+  if (model_is(model, "FinePix S200EXR", 15) || model_is(model, "FinePix S205EXR", 15) ||
+      model_is(model, "X10", 3) || (model_is(model, "X-S1", 4) && !model_is(model, "X-S10", 5)) ||
+      model_is(model, "XF1", 3)) {
+    return kExrGroupA;
+  }
+  for (std::string_view name :
+       {"FinePix F550EXR", "FinePix F600EXR", "FinePix F505EXR", "FinePix F605EXR",
+        "FinePix F770EXR", "FinePix F775EXR", "FinePix F800EXR", "FinePix F900EXR"}) {
+    if (model_is(model, name, 15)) return kExrGroupB;
+  }
+  for (std::string_view name : {"FinePix HS20", "FinePix HS22", "FinePix HS30", "FinePix HS33",
+                                "FinePix HS35", "FinePix HS50"}) {
+    if (model_is(model, name, 12)) return kExrGroupB;
+  }
+  return std::nullopt;
+}
+
+SourceSize target_source_size(const _QVImageInfo& info, SourceSize trimmed) {
+  if (info.fuji_exr_mode == 1) {
+    if (const auto exr = fuji_exr_source_size(info)) return *exr;
+  }
+  // A record without a magnification keeps its size; one far beyond any sensor gives an
+  // empty size, which no buffer is made for.
+  auto scaled = [](uint64_t length, double mag) -> uint64_t {
+    if (!(mag > 0)) mag = 1.0;
+    const double value = static_cast<double>(length) * mag + 0.5;
+    return value < static_cast<double>(kMaxLoadBufferBytes) ? static_cast<uint64_t>(value) : 0;
+  };
+  return {scaled(trimmed.width, info.xmag), scaled(trimmed.height, info.ymag)};
+}
+
+std::shared_ptr<PixelBlock> allocate_source_block(uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0 || width > kMaxLoadBufferBytes / 6 ||
+      height + 1 > kMaxLoadBufferBytes / (width * 6)) {
+    return nullptr;
+  }
+  return PixelBlock::allocate(width * (height + 1) * 6);
+}

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/preview_cache.h"
+#include "platform/icc/icc_profile.h"
+#include "settings/qv_settings.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace engine_test {
+namespace {
+
+// Two codes of the same demosaic: only the code tells their images apart.
+constexpr int32_t kDefaultMethod = 0;
+constexpr int32_t kOtherMethod = 2500;
+
+// Tiles of different colours.
+std::vector<uint8_t> tiled_dng(uint16_t base) {
+  test_support::RgbImage chart;
+  chart.width = 32;
+  chart.height = 24;
+  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int tile = (y / 6) * 8 + x / 4;
+        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
+            static_cast<uint16_t>((base + tile * 37 + c * 71) % 220 + 20);
+      }
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  options.neutral = {0.5, 1.0, 0.7};
+  return test_support::write_synthetic_dng(chart, options);
+}
+
+std::vector<uint16_t> pixels_of(const QVBitmap& bitmap) {
+  const auto* data = static_cast<const uint16_t*>(bitmap.data);
+  return {data, data + bitmap.width * bitmap.height * 3};
+}
+
+class SourceLoadingTest : public ProcessorTest {
+ protected:
+  void SetUp() override {
+    services_->output = icc_profile_create_srgb();
+    services_->defaults->set(kPreviewCacheSizeKey, foundation::PlistValue(int64_t{5}));
+  }
+
+  // Prepares the processor's document; the demosaiced source and its render.
+  struct Prepared {
+    int32_t status = -1;
+    std::vector<uint16_t> source, rendered;
+  };
+  static Prepared prepare(QVImageProcessor& p) {
+    Prepared out;
+    out.status = p.processImagePrep(true);
+    if (out.status != 0) return out;
+    const QVBitmap source = p.sourceBitmap();
+    out.source = pixels_of(source);
+    out.rendered.resize(out.source.size());
+    const QVBitmap dest = rgb48_bitmap(out.rendered.data(), source.width, source.height);
+    out.status = p.processImage(source, dest, false, false);
+    return out;
+  }
+
+  // A batch processor over the file with the settings.
+  std::shared_ptr<QVImageProcessor> batch(const std::filesystem::path& file,
+                                          const QVSettings& settings) {
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+    p->setImageDocument(std::make_shared<FileDocument>(file));
+    p->setSettings(&settings);
+    return p;
+  }
+
+  static bool said(const FakeJob& job, const std::string& text) {
+    return std::any_of(job.statuses.begin(), job.statuses.end(),
+                       [&](const JobStatus& s) { return s.text.starts_with(text); });
+  }
+};
+
+TEST_F(SourceLoadingTest, ReturningToADocumentDecodesAndDemosaicsOnlyWhatTheCacheCannotGive) {
+  enum class Between { Nothing, OtherMethod, SmallCostLimit, Purge };
+  struct Case {
+    const char* name;
+    Between between;
+    bool decodes, demosaics;
+  };
+  for (const Case& c : {Case{"same method", Between::Nothing, false, false},
+                        Case{"other method", Between::OtherMethod, false, true},
+                        Case{"small cost limit", Between::SmallCostLimit, true, false},
+                        Case{"purged", Between::Purge, true, false}}) {
+    SCOPED_TRACE(c.name);
+    test_support::TempFile fileA(tiled_dng(0), ".dng"), fileB(tiled_dng(100), ".dng");
+    test_support::TempFile referenceA(tiled_dng(0), ".dng");
+    auto a = std::make_shared<FileDocument>(fileA.path());
+    auto b = std::make_shared<FileDocument>(fileB.path());
+    ASSERT_EQ(a->status, 0);
+    ASSERT_EQ(b->status, 0);
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
+    const auto job = std::make_shared<FakeJob>();
+    p->setProcessingJob(job);
+    QVSettings settings;
+    settings.setDemosaicType(kDefaultMethod);
+    p->setSettings(&settings);
+
+    p->setImageDocument(a);
+    const Prepared first = prepare(*p);
+    ASSERT_EQ(first.status, 0);
+    // From here on a decode of A can only fail.
+    std::filesystem::remove(fileA.path());
+    p->setImageDocument(b);
+    const auto cache = p->imageCache();
+    ASSERT_EQ(cache->count(), 1u);
+    const uint64_t entryCost = cache->totalCost();
+    // The sensor plane and the demosaiced image.
+    EXPECT_GE(entryCost, uint64_t{32} * 24 * (2 + 6));
+    if (c.between == Between::SmallCostLimit) cache->setTotalCostLimit(entryCost * 3 / 2);
+    ASSERT_EQ(prepare(*p).status, 0);
+    if (c.between == Between::OtherMethod) {
+      settings.setDemosaicType(kOtherMethod);
+      p->setDemosaicType(settings);
+    }
+    p->setImageDocument(a);
+    if (c.between == Between::Purge) cache->purge();
+    EXPECT_EQ(cache->objectForKey(a) != nullptr, !c.decodes);
+    job->statuses.clear();
+    const Prepared again = prepare(*p);
+
+    EXPECT_EQ(said(*job, "Loading of image file failed"), c.decodes);
+    EXPECT_EQ(said(*job, "Interpolating image..."), c.demosaics);
+    if (c.decodes) {
+      EXPECT_NE(again.status, 0);
+      continue;
+    }
+    ASSERT_EQ(again.status, 0);
+    if (c.between == Between::Nothing) {
+      EXPECT_EQ(again.source, first.source);
+      EXPECT_EQ(again.rendered, first.rendered);
+      continue;
+    }
+    // The other method's demosaic of the same sensor data, made from a fresh decode.
+    const Prepared expected = prepare(*batch(referenceA.path(), settings));
+    ASSERT_EQ(expected.status, 0);
+    EXPECT_EQ(again.source, expected.source);
+    EXPECT_EQ(again.rendered, expected.rendered);
+  }
+}
+
+TEST_F(SourceLoadingTest, AFailedLoadIsNotKeptAsTheDocumentsImage) {
+  test_support::TempFile fileA(tiled_dng(0), ".dng"), fileB(tiled_dng(100), ".dng");
+  auto a = std::make_shared<FileDocument>(fileA.path());
+  auto b = std::make_shared<FileDocument>(fileB.path());
+  ASSERT_EQ(a->status, 0);
+  auto p = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
+  p->setProcessingJob(std::make_shared<FakeJob>());
+  p->setImageDocument(b);
+  ASSERT_EQ(prepare(*p).status, 0);
+  std::filesystem::remove(fileA.path());
+  p->setImageDocument(a);
+  EXPECT_NE(prepare(*p).status, 0);
+  p->setImageDocument(b);
+  EXPECT_FALSE(p->imageCache()->objectForKey(a));
+  EXPECT_TRUE(p->imageCache()->objectForKey(b));
+}
+
+TEST_F(SourceLoadingTest, ARenderAfterACancelledOneRunsOnceTheFlagIsCleared) {
+  test_support::TempFile file(tiled_dng(0), ".dng");
+  QVSettings settings;
+  auto p = batch(file.path(), settings);
+  p->cancelCurrentProcessing();
+  EXPECT_EQ(p->processImagePrep(true), -9999);
+  p->clearCancelProcessing();
+  EXPECT_FALSE(p->processingCancelled());
+  const Prepared after = prepare(*p);
+  ASSERT_EQ(after.status, 0);
+
+  const Prepared expected = prepare(*batch(file.path(), settings));
+  ASSERT_EQ(expected.status, 0);
+  EXPECT_EQ(after.rendered, expected.rendered);
+}
+
+}  // namespace
+}  // namespace engine_test
