@@ -76,22 +76,26 @@ FileResolution resolve_file_reference(const FileReference& reference, const fs::
   if (at_path && at_path->same_file(reference))
     return {ResolveStatus::Found, *at_path, *at_path != reference};
 
+  // A folder that now holds another device is a mount point without its disk. Beyond its
+  // last folder a file is looked for only on its own device, where it keeps its inode.
+  const auto on_its_device = [&](const fs::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           static_cast<uint64_t>(st.st_dev) == reference.device;
+  };
   const fs::path last_folder = reference.path.parent_path();
   auto found = search_folder(last_folder, reference);
   if (!found && !near.empty()) {
     std::error_code ec;
     const fs::path near_folder = fs::absolute(near, ec).parent_path();
-    if (!ec && near_folder != last_folder) found = search_folder(near_folder, reference);
+    if (!ec && near_folder != last_folder && on_its_device(near_folder))
+      found = search_folder(near_folder, reference);
   }
   if (found) return {ResolveStatus::Found, *found, true};
   // Its name now belongs to another file: the original was replaced in place.
   if (at_path) return {ResolveStatus::Found, *at_path, true};
-
-  struct stat folder {};
-  const bool folder_present = ::stat(last_folder.c_str(), &folder) == 0 &&
-                              S_ISDIR(folder.st_mode) &&
-                              static_cast<uint64_t>(folder.st_dev) == reference.device;
-  return {folder_present ? ResolveStatus::NotFound : ResolveStatus::Unavailable, {}, false};
+  return {
+      on_its_device(last_folder) ? ResolveStatus::NotFound : ResolveStatus::Unavailable, {}, false};
 }
 
 }  // namespace foundation

@@ -44,7 +44,8 @@ struct FileResolution {
 
 // Finds the file: at its path when the device and inode there still match; else by device,
 // inode and size in its last folder and then in the folder of `near` (a file the caller
-// expects it beside); else the file now at its path, when that is a file.
+// expects it beside) when that folder is on its device; else the file now at its path.
+// Files moved to other folders are not looked for.
 FileResolution resolve_file_reference(const FileReference& reference,
                                       const std::filesystem::path& near = {});
 
