@@ -14,6 +14,7 @@
 #include "rawdecoder/open_raw_image.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
+#include "tests/support/colorchart_greys.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -163,25 +164,11 @@ TEST_F(GreyNeutralityTest, KitMadeGreyRampAtTheSampleLevelsStaysNeutral) {
   }
 }
 
-// The grey row of the lower chart in the rendered sample, white to the darkest grey, and
-// whether the camera's own values agree with the middle grey's to about 2 %. Against it the
-// white and the two darkest greys differ by 4 % to 10 % in red or blue over green: an offset
-// per channel in the file's values (flare, or a black level other than the file's 2056; the
-// masked border reads some 7 units lower, and no single level makes the row neutral), which
-// no white balance removes.
-struct ChartGrey {
-  const char* name;
-  uint64_t column;
-  bool neutralInCamera;
-};
-constexpr ChartGrey kGreys[] = {{"white", 704, false},
-                                {"light grey", 811, true},
-                                {"middle grey", 924, true},
-                                {"dark grey", 1035, false},
-                                {"darkest grey", 1150, false}};
-constexpr size_t kReferenceGrey = 2;
-constexpr uint64_t kGreyRow = 926;
-constexpr uint64_t kGreyRadius = 30;
+using test_support::ChartGrey;
+using test_support::kChartGreyRadius;
+using test_support::kChartGreyRow;
+using test_support::kChartGreys;
+using test_support::kChartReferenceGrey;
 
 class ColorChartTest : public GreyNeutralityTest {
  protected:
@@ -195,9 +182,9 @@ class ColorChartTest : public GreyNeutralityTest {
     const QVBitmap source = processor_->sourceBitmap();
     ASSERT_GE(source.width, 1300u);
     ASSERT_GE(source.height, 1000u);
-    for (const ChartGrey& grey : kGreys) {
+    for (const ChartGrey& grey : kChartGreys) {
       std::array<double, 3> value =
-          patch_mean(source, grey.column, kGreyRow, kGreyRadius, Samples::camera);
+          patch_mean(source, grey.column, kChartGreyRow, kChartGreyRadius, Samples::camera);
       for (double& v : value) v -= processor_->parameters().black;
       camera_.push_back(value);
     }
@@ -217,32 +204,32 @@ class ColorChartTest : public GreyNeutralityTest {
 };
 
 TEST_F(ColorChartTest, EachGreyIsNeutralWhenBalancedOnItself) {
-  for (size_t i = 0; i < std::size(kGreys); ++i) {
-    const auto rgb = patch_mean(render_balanced_on(camera_[i]), kGreys[i].column, kGreyRow,
-                                kGreyRadius, Samples::srgb);
-    EXPECT_GT(std::min({rgb[0], rgb[1], rgb[2]}), 1000.0) << describe(kGreys[i].name, rgb);
-    EXPECT_LE(tint(rgb), 1.002) << describe(kGreys[i].name, rgb);
+  for (size_t i = 0; i < std::size(kChartGreys); ++i) {
+    const auto rgb = patch_mean(render_balanced_on(camera_[i]), kChartGreys[i].column,
+                                kChartGreyRow, kChartGreyRadius, Samples::srgb);
+    EXPECT_GT(std::min({rgb[0], rgb[1], rgb[2]}), 1000.0) << describe(kChartGreys[i].name, rgb);
+    EXPECT_LE(tint(rgb), 1.002) << describe(kChartGreys[i].name, rgb);
   }
 }
 
 TEST_F(ColorChartTest, BalancedOnTheMiddleGreyTheRenderAddsNoTintOfItsOwn) {
-  const std::array<double, 3>& reference = camera_[kReferenceGrey];
+  const std::array<double, 3>& reference = camera_[kChartReferenceGrey];
   const QVBitmap destination = render_balanced_on(reference);
   const auto folder = std::filesystem::current_path() / "render_output";
   std::filesystem::create_directories(folder);
   write_ppm(folder / "colorchart.ppm", destination);
 
   double brighter = 65536;
-  for (size_t i = 0; i < std::size(kGreys); ++i) {
+  for (size_t i = 0; i < std::size(kChartGreys); ++i) {
     std::array<double, 3> balanced;
     for (int c = 0; c < 3; ++c) balanced[c] = camera_[i][c] / reference[c];
-    const auto rgb =
-        patch_mean(destination, kGreys[i].column, kGreyRow, kGreyRadius, Samples::srgb);
-    const std::string values = describe(kGreys[i].name, rgb);
+    const auto rgb = patch_mean(destination, kChartGreys[i].column, kChartGreyRow, kChartGreyRadius,
+                                Samples::srgb);
+    const std::string values = describe(kChartGreys[i].name, rgb);
     EXPECT_LT(rgb[1], brighter) << values;
     brighter = rgb[1];
     EXPECT_LE(tint(rgb), std::max(1.02, tint(balanced))) << values;
-    if (kGreys[i].neutralInCamera) {
+    if (kChartGreys[i].neutralInCamera) {
       EXPECT_LE(tint(rgb), 1.02) << values;
     }
   }
