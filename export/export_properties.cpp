@@ -210,8 +210,8 @@ class PropertyBuilder {
     const std::optional<std::string> digitized = text_of(info_.date_time);
     if (original) {
       d["DateTimeOriginal"] = *original;
-    } else if (!digitized && info_.timestamp != 0) {
-      if (std::optional<std::string> stamp = exif_utc_date_text(info_.timestamp)) {
+    } else if (!digitized) {
+      if (std::optional<std::string> stamp = capture_time_text(info_)) {
         d["DateTimeOriginal"] = *stamp;
         d["DateTimeDigitized"] = *stamp;
       }
@@ -338,9 +338,16 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
   return c;
 }
 
-std::optional<std::string> exif_utc_date_text(int64_t timestamp) {
-  if (timestamp == 0) return std::nullopt;
-  const std::time_t time = static_cast<std::time_t>(timestamp);
+std::optional<int64_t> record_capture_time(const _QVImageInfo& record) {
+  constexpr int64_t kDateTextMark = 1;
+  if (record.timestamp == 0 || record.timestamp == kDateTextMark) return std::nullopt;
+  return record.timestamp;
+}
+
+std::optional<std::string> capture_time_text(const _QVImageInfo& record) {
+  const std::optional<int64_t> seconds = record_capture_time(record);
+  if (!seconds) return std::nullopt;
+  const std::time_t time = static_cast<std::time_t>(*seconds);
   std::tm parts{};
   if (::gmtime_r(&time, &parts) == nullptr) return std::nullopt;
   char text[64];

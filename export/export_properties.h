@@ -60,9 +60,12 @@ struct CompletedExposure {
 };
 CompletedExposure complete_exposure(const _QVImageInfo& record);
 
-// A capture timestamp (seconds since 1970, 0 for none) as an EXIF date text in UTC; none for 0
-// or a time the calendar cannot hold.
-std::optional<std::string> exif_utc_date_text(int64_t timestamp);
+// The record's capture time in seconds since 1970. None for 0 and for 1: date tags store 1 only
+// to mark that a date text was read, and that text (possibly empty) is in the date fields.
+std::optional<int64_t> record_capture_time(const _QVImageInfo& record);
+
+// That time as an EXIF date text in UTC; none without it or for a time the calendar cannot hold.
+std::optional<std::string> capture_time_text(const _QVImageInfo& record);
 
 // The properties dictionary of `form`; dictionaries that would be empty are left out.
 foundation::PlistDictionary export_properties(const ExportPropertyInputs& inputs,

@@ -237,7 +237,7 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   const std::optional<std::string_view> digitized = date_text(r.date_time);
   const std::optional<std::string_view> original_sub = date_text(r.date_time_org_subsecs);
   const std::optional<std::string_view> digitized_sub = date_text(r.date_time_subsecs);
-  const std::optional<std::string> stamp = exif_utc_date_text(r.timestamp);
+  const std::optional<std::string> stamp = capture_time_text(r);
   if (original) {
     f->setExifDateTimeOriginal(original, original_sub);
   } else if (digitized) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "export/export_properties.h"
 #include "export/job_queue_item.h"
 #include "export/pending_file.h"
 #include "export/writer_support.h"
@@ -110,9 +111,10 @@ std::optional<png_time> time_from_exif_text(std::string_view text) {
 std::optional<std::string> creation_time_text(const _QVImageInfo& record) {
   std::optional<png_time> time = time_from_exif_text(record_text(record.date_time_org));
   if (!time) time = time_from_exif_text(record_text(record.date_time));
-  if (!time && record.timestamp != 0) {
+  const std::optional<int64_t> capture_time = record_capture_time(record);
+  if (!time && capture_time) {
     png_time converted{};
-    png_convert_from_time_t(&converted, static_cast<time_t>(record.timestamp));
+    png_convert_from_time_t(&converted, static_cast<time_t>(*capture_time));
     time = converted;
   }
   char text[29] = {};

@@ -180,11 +180,14 @@ TEST_F(ExportPropertiesTest, CaptureDatesFromTheTimestamp) {
   PlistDictionary exif = dictionary(kPropertyExifDictionary);
   EXPECT_EQ(exif.at("DateTimeOriginal"), PlistValue("2021:03:04 10:30:07"));
   EXPECT_EQ(exif.at("DateTimeDigitized"), PlistValue("2021:03:04 10:30:07"));
-  record().timestamp = 0;
-  exif = dictionary(kPropertyExifDictionary);
-  EXPECT_EQ(exif.count("DateTimeOriginal"), 0u);
-  EXPECT_EQ(exif.count("DateTimeDigitized"), 0u);
-  EXPECT_EQ(exif.at("SubsecTime"), PlistValue("37"));
+  // 0 is no time, nor is 1, which date tags leave whether or not their text held a date.
+  for (const int64_t none : {0, 1}) {
+    record().timestamp = none;
+    exif = dictionary(kPropertyExifDictionary);
+    EXPECT_EQ(exif.count("DateTimeOriginal"), 0u) << none;
+    EXPECT_EQ(exif.count("DateTimeDigitized"), 0u) << none;
+    EXPECT_EQ(exif.at("SubsecTime"), PlistValue("37"));
+  }
 }
 
 TEST_F(ExportPropertiesTest, AuxiliaryAndGpsDictionaries) {

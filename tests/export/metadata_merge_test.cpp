@@ -295,6 +295,32 @@ TEST_F(MetadataMergeTest, FieldsAloneGiveDatesDimensionsCopyrightAndGps) {
   EXPECT_LE(std::abs(std::difftime(std::mktime(&parts), before)), 120.0);
 }
 
+// Date tags leave the timestamp 1 as a mark even when their text is empty: that mark is no
+// capture time, while a real timestamp is one.
+TEST_F(MetadataMergeTest, CaptureDatesFromARealTimestampNeverFromTheDateTagMark) {
+  struct Case {
+    int64_t timestamp;
+    std::optional<std::string> date;
+  };
+  const Case cases[] = {{1, std::nullopt}, {0, std::nullopt}, {1614853807, "2021-03-04T10:30:07"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timestamp);
+    MetadataJob made = make(kExportTiff);
+    made.document->setXmp("");
+    made.document->record.xmp_data = nullptr;
+    made.document->record.iptc_data = nullptr;
+    made.job->setEmbedIPTC(false);
+    made.document->record.date_time_org[0] = 0;
+    made.document->record.date_time[0] = 0;
+    made.document->record.timestamp = c.timestamp;
+    const XmpMeta xmp = toolkit_reading(write(made, std::to_string(c.timestamp) + ".tif"));
+    ASSERT_TRUE(xmp);
+    EXPECT_EQ(xmp.property_text(xmp_ns::kExif, "DateTimeOriginal"), c.date);
+    EXPECT_EQ(xmp.property_text(xmp_ns::kExif, "DateTimeDigitized"), c.date);
+    EXPECT_EQ(xmp.property_text(xmp_ns::kXmp, "CreateDate"), c.date);
+  }
+}
+
 TEST_F(MetadataMergeTest, JpegXlWithoutSourceMetadataCarriesTheFieldDatesInItsExifBox) {
   MetadataJob made = make(kExportJxlLossy);
   made.document->record.xmp_data = nullptr;

@@ -208,6 +208,11 @@ TEST_F(PngWriter, ResolutionTimeAndTexts) {
   const ReadPng later = read_png(path);
   EXPECT_EQ(later.ppm_x, 2835u);
   EXPECT_EQ(later.texts.at("Creation Time"), "1 Jan 1971 00:00:00 +0000");
+
+  // The mark an empty date tag leaves is no creation time.
+  record.timestamp = 1;
+  ASSERT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 32, profile.get()), 0);
+  EXPECT_EQ(read_png(path).texts.count("Creation Time"), 0u);
 }
 
 TEST_F(PngWriter, ProfileNamesAreLatin1Keywords) {
