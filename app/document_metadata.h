@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "export/export_formats.h"
 
@@ -32,6 +34,19 @@ std::optional<std::string> meteringMode(const _QVImageInfo& info);
 std::optional<std::string> whiteBalance(const _QVImageInfo& info);
 std::optional<std::string> flash(const _QVImageInfo& info);
 std::optional<std::string> lightSource(const _QVImageInfo& info);
+
+// The six fields of an EXIF date text "YYYY:MM:DD hh:mm:ss" (tm_year from 1900, tm_mon from 0);
+// nullopt unless all six are numbers in their calendar ranges.
+std::optional<std::tm> exifDateFields(std::string_view text);
+// A date as the info panel shows it, "YYYY-MM-DD hh:mm:ss".
+std::string displayDateText(const std::tm& fields);
+// The capture and digitising dates for display: the fields of the record's EXIF date text,
+// else its capture time broken down as UTC.
+std::optional<std::string> originalDate(const _QVImageInfo& info);
+std::optional<std::string> digitizedDate(const _QVImageInfo& info);
+
+// The lens: the file's own lens text, else its focal lengths with their apertures.
+std::optional<std::string> lens(const _QVImageInfo& info);
 
 // The camera name under which DNG colour data is looked up.
 std::string dngUniqueCameraModel(const _QVImageInfo& info);

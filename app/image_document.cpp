@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/export_properties.h"
 #include "export/xmp_exporter.h"
 #include "platform/foundation/whole_file.h"
 #include "rawdecoder/open_raw_image.h"
@@ -272,17 +273,11 @@ bool QVImageDocument::isRAW() const { return !info_->is_standard_image || info_-
 // The date of the original shot, read in local time; else the record's timestamp; else the
 // file's creation date.
 std::time_t QVImageDocument::shotDate() const {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  std::string text(info_->date_time_org,
-                   strnlen(info_->date_time_org, sizeof info_->date_time_org));
-  if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) == 6) {
-    std::tm local{};
-    local.tm_year = y - 1900, local.tm_mon = mo - 1, local.tm_mday = d;
-    local.tm_hour = h, local.tm_min = mi, local.tm_sec = s, local.tm_isdst = -1;
-    return std::mktime(&local);
-  }
-  if (info_->timestamp != 0) {
-    std::time_t stamp = static_cast<std::time_t>(info_->timestamp);
+  if (std::optional<std::tm> local = document_metadata::exifDateFields(
+          {info_->date_time_org, strnlen(info_->date_time_org, sizeof info_->date_time_org)}))
+    return std::mktime(&*local);
+  if (const std::optional<int64_t> capture = record_capture_time(*info_)) {
+    std::time_t stamp = static_cast<std::time_t>(*capture);
     std::tm utc{};
     if (gmtime_r(&stamp, &utc)) {
       utc.tm_isdst = -1;

@@ -199,31 +199,46 @@ void QVImageSettingsCatalog::loadLocked() {
   blocked_ = !set_aside(*catalogFilePath_);
 }
 
-void QVImageSettingsCatalog::cleanLocked() {
-  if (catalog_.empty()) return;
+std::optional<QVImageSettingsCatalog::Repair> QVImageSettingsCatalog::repairEntryLocked(
+    const PlistData& key, const FileReference* image, const PlistData& imageKey) {
+  const auto it = catalog_.find(key);
+  const auto reference = it == catalog_.end() ? std::nullopt : FileReference::from_bytes(key);
+  if (!reference) return std::nullopt;
   const fs::path folder = catalogFilePath_->parent_path();
+  const auto found =
+      foundation::resolve_file_reference(*reference, image ? image->path : fs::path());
+  const bool ours = image && found.status == ResolveStatus::Found && found.target.same_file(*image);
+  if (ours || (found.status == ResolveStatus::Found && found.updated)) {
+    Repair moved{ours ? imageKey : found.target.bytes(),
+                 follow_image_name(folder, it->second, found.target.path)};
+    catalog_.erase(it);
+    catalog_.insert_or_assign(moved.key, moved.name);
+    changed_ = true;
+    return moved;
+  }
+  if (found.status == ResolveStatus::NotFound) {
+    discard_settings_file(folder / it->second);
+    catalog_.erase(it);
+    changed_ = true;
+  }
+  return std::nullopt;
+}
+
+std::vector<PlistData> QVImageSettingsCatalog::keysLocked() const {
   std::vector<PlistData> keys;
   for (const auto& entry : catalog_) keys.push_back(entry.first);
-  for (const PlistData& key : keys) {
+  return keys;
+}
+
+void QVImageSettingsCatalog::cleanLocked() {
+  const fs::path folder = catalogFilePath_->parent_path();
+  for (const PlistData& key : keysLocked()) {
     const auto it = catalog_.find(key);
     if (it == catalog_.end()) continue;
-    std::string name = it->second;
-    if (!is_present(folder / name)) {
+    if (is_present(folder / it->second)) {
+      repairEntryLocked(key, nullptr, {});
+    } else {
       catalog_.erase(it);
-      changed_ = true;
-      continue;
-    }
-    const auto reference = FileReference::from_bytes(key);
-    if (!reference) continue;
-    const auto found = foundation::resolve_file_reference(*reference);
-    if (found.status == ResolveStatus::Found && found.updated) {
-      catalog_.erase(it);
-      catalog_.insert_or_assign(found.target.bytes(),
-                                follow_image_name(folder, name, found.target.path));
-      changed_ = true;
-    } else if (found.status == ResolveStatus::NotFound) {
-      catalog_.erase(it);
-      discard_settings_file(folder / name);
       changed_ = true;
     }
   }
@@ -233,29 +248,10 @@ std::optional<std::string> QVImageSettingsCatalog::findLocked(const PlistData& i
                                                               const FileReference& image) {
   if (!catalogFilePath_ || catalog_.empty()) return std::nullopt;
   if (const auto hit = catalog_.find(imageKey); hit != catalog_.end()) return hit->second;
-  const fs::path folder = catalogFilePath_->parent_path();
-  std::vector<PlistData> keys;
-  for (const auto& entry : catalog_) keys.push_back(entry.first);
-  for (const PlistData& key : keys) {
-    const auto it = catalog_.find(key);
-    if (it == catalog_.end()) continue;
-    const auto reference = FileReference::from_bytes(key);
-    if (!reference) continue;
-    const std::string name = it->second;
-    const auto found = foundation::resolve_file_reference(*reference, image.path);
-    if (found.status == ResolveStatus::Found && (found.updated || found.target.same_file(image))) {
-      // Ours, or another image's entry that follows its file's new name.
-      catalog_.erase(it);
-      const std::string followed = follow_image_name(folder, name, found.target.path);
-      const PlistData newKey = found.target.same_file(image) ? imageKey : found.target.bytes();
-      catalog_.insert_or_assign(newKey, followed);
-      changed_ = true;
-      if (newKey == imageKey) return followed;
-    } else if (found.status == ResolveStatus::NotFound) {
-      catalog_.erase(it);
-      discard_settings_file(folder / name);
-      changed_ = true;
-    }
+  // Entries whose images were given new names are repaired on the way.
+  for (const PlistData& key : keysLocked()) {
+    const auto repaired = repairEntryLocked(key, &image, imageKey);
+    if (repaired && repaired->key == imageKey) return repaired->name;
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/file_reference.h"
 #include "platform/foundation/notification_center.h"
@@ -49,9 +50,21 @@ class QVImageSettingsCatalog {
 
  private:
   using Table = std::map<foundation::PlistData, std::string>;
+  struct Repair {
+    foundation::PlistData key;
+    std::string name;
+  };
 
   std::optional<std::string> findLocked(const foundation::PlistData& imageKey,
                                         const foundation::FileReference& image);
+  // Checks one entry against its image's file (`image` when given, with its key): an image
+  // given a new name takes the entry to its current key, its settings file following the
+  // name; an image gone from its folder loses the entry and its settings file. Answers where
+  // a moved entry went.
+  std::optional<Repair> repairEntryLocked(const foundation::PlistData& key,
+                                          const foundation::FileReference* image,
+                                          const foundation::PlistData& imageKey);
+  std::vector<foundation::PlistData> keysLocked() const;
   void loadLocked();
   void cleanLocked();
   bool writeLocked();

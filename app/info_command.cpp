@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "app/batch_jobs.h"
@@ -35,6 +36,12 @@ std::string fileSizeText(uintmax_t bytes) {
   return text;
 }
 
+std::string localDateText(std::time_t time) {
+  std::tm local{};
+  if (!localtime_r(&time, &local)) return kNone;
+  return md::displayDateText(local);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDocument& document,
@@ -51,16 +58,23 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
     if (!info) return std::nullopt;
     return field(*info);
   };
+  add("Original Date", text(md::originalDate));
+  add("Digitized Date", text(md::digitizedDate));
   add("Author", text([](const _QVImageInfo& i) { return recordText(i.artist); }));
   add("Copyright", text([](const _QVImageInfo& i) { return recordText(i.copyright); }));
   add("File Name", file.filename().string());
+  // A file whose attributes cannot be read shows neither its size nor its dates.
   std::error_code ec;
   const uintmax_t bytes = fs::file_size(file, ec);
   add("File Size", ec ? std::nullopt : std::optional(fileSizeText(bytes)));
+  add("File Created", ec ? std::nullopt : std::optional(localDateText(document.creationDate())));
+  add("File Modified",
+      ec ? std::nullopt : std::optional(localDateText(document.modificationDate())));
   add("Make",
       text([](const _QVImageInfo& i) { return recordText(i.full_make, sizeof i.full_make); }));
   add("Model",
       text([](const _QVImageInfo& i) { return recordText(i.full_model, sizeof i.full_model); }));
+  add("Lens", text(md::lens));
   add("Firmware", text([](const _QVImageInfo& i) { return recordText(i.firmware); }));
   add("Serial Number", text([](const _QVImageInfo& i) { return recordText(i.serial_number); }));
   add("Shutter Speed", text(md::shutterSpeed));

@@ -1,71 +1,31 @@
 // The batch road end to end: the quillmark program run on real files into a temporary folder.
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/batch_settings.h"
-#include "color/application_profiles.h"
 #include "export/export_formats.h"
+#include "tests/app/quillmark_fixture.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using app_test::readAll;
+using app_test::RunResult;
 
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class BatchCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("batch_command_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "out");
-    ASSERT_TRUE(write_application_profiles(root_ / "resources" / "icc"));
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  RunResult run(const std::vector<std::string>& args) {
-    std::string command = "env XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
-                          " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
-                          " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string()) + " " +
-                          quoted(QUILLMARK_PATH);
-    for (const std::string& arg : args) command += " " + quoted(arg);
-    command +=
-        " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
-    RunResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readAll(root_ / "stdout");
-    result.err = readAll(root_ / "stderr");
-    return result;
-  }
-
-  fs::path root_;
-};
+class BatchCommandTest : public app_test::QuillmarkTest {};
 
 // Reads a TIFF's layout and whether it carries an ICC profile.
 struct TiffLayout {
@@ -101,8 +61,12 @@ TEST_F(BatchCommandTest, DefaultRecipeWritesA16BitTiffWithItsProfileAndNumbersTh
   EXPECT_EQ(layout.samplesPerPixel, 3);
   EXPECT_GT(layout.width, 0u);
   EXPECT_GT(layout.iccBytes, 128u);
-  // The application's metadata steps ran: the file carries an XMP packet.
-  EXPECT_NE(readAll(out / "colorchart.tif").find("<x:xmpmeta"), std::string::npos);
+  // The application's metadata steps ran: the file carries an XMP packet, and the sample's
+  // empty date tags give it no capture date.
+  const std::string written = readAll(out / "colorchart.tif");
+  EXPECT_NE(written.find("<x:xmpmeta"), std::string::npos);
+  for (const char* absent : {"CreateDate", "DateTimeOriginal", "DateTimeDigitized", "1970-01-01"})
+    EXPECT_EQ(written.find(absent), std::string::npos) << absent;
 
   RunResult second = run({"--batch", "TIFF 16 bits/channel", sample.string(), "--output", out});
   ASSERT_EQ(second.status, 0) << second.out << second.err;
@@ -159,10 +123,44 @@ TEST_F(BatchCommandTest, InfoPrintsThePanelFields) {
   EXPECT_NE(result.err.find("File Open Error: Unable to open files:\nbroken.dng\n"),
             std::string::npos)
       << result.err;
-  for (const char* line : {"Width: 1734\n", "Height: 1154\n", "File Name: colorchart.dng\n",
-                           "File Size: 3.7 MB\n", "Make: Canon\n", "Firmware: --\n"})
+  // The sample's date tags are empty and it names no lens.
+  for (const char* line : {"Width: 1734\n", "Height: 1154\n", "Original Date: --\n",
+                           "Digitized Date: --\n", "File Name: colorchart.dng\n",
+                           "File Size: 3.7 MB\n", "Make: Canon\n", "Lens: --\n", "Firmware: --\n"})
     EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 25) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 30) << result.out;
+}
+
+// A kit-made raw with a capture date and a lens: --info shows both and the file's dates, and
+// the developed file carries the capture date.
+TEST_F(BatchCommandTest, CaptureDateAndLensOfAKitMadeFile) {
+  test_support::SyntheticDngOptions options;
+  options.date_time_original = "2021:03:04 10:30:07";
+  options.lens_model = "Kit 35mm F2";
+  const fs::path raw = root_ / "dated.dng";
+  app_test::writeKitDng(raw, options);
+  const std::time_t modified = 1600000000;
+  const timespec times[2] = {{modified, 0}, {modified, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, raw.c_str(), times, 0), 0);
+  std::tm local{};
+  ASSERT_TRUE(localtime_r(&modified, &local));
+  char fileDate[64];
+  std::strftime(fileDate, sizeof fileDate, "%Y-%m-%d %H:%M:%S", &local);
+
+  RunResult info = run({"--info", raw.string()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const std::string& line :
+       {std::string("Original Date: 2021-03-04 10:30:07\n"), std::string("Digitized Date: --\n"),
+        std::string("Lens: Kit 35mm F2\n"), "File Created: " + std::string(fileDate) + "\n",
+        "File Modified: " + std::string(fileDate) + "\n"})
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+
+  RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
+  const std::string written = readAll(root_ / "out" / "dated.tif");
+  EXPECT_NE(written.find("2021-03-04T10:30:07"), std::string::npos);
+  EXPECT_EQ(written.find("1970-01-01"), std::string::npos);
 }
 
 TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "rawdecoder/image_info.h"
 
@@ -114,6 +116,80 @@ TEST(DocumentMetadata, PresetsBalanceAndRotation) {
   QVSize box = rotatedSize({6000, 4000}, 100);
   const double a = 100 * M_PI / 180;
   EXPECT_NEAR(box.width, 6000 * std::fabs(std::cos(a)) + 4000 * std::sin(a), 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentMetadata, CaptureDatesFromTheTextElseARealCaptureTime) {
+  struct Case {
+    const char* original;
+    const char* digitized;
+    int64_t timestamp;
+    std::optional<std::string> originalText, digitizedText;
+  };
+  const Case cases[] = {
+      {"2021:03:04 10:30:07", "2021:03:05 01:02:03", 0, "2021-03-04 10:30:07",
+       "2021-03-05 01:02:03"},
+      // Each date falls back to the capture time on its own.
+      {"2021:03:04 10:30:07", "", 1614853807, "2021-03-04 10:30:07", "2021-03-04 10:30:07"},
+      // The mark date tags leave is no time; an unset camera clock writes zeros.
+      {"", "", 1, std::nullopt, std::nullopt},
+      {"0000:00:00 00:00:00", "    :  :     :  :  ", 0, std::nullopt, std::nullopt},
+      {"2021:13:04 10:30:07", "2021:03:04 24:00:00", 0, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    std::strcpy(r.info->date_time_org, c.original);
+    std::strcpy(r.info->date_time, c.digitized);
+    r.info->timestamp = c.timestamp;
+    EXPECT_EQ(originalDate(*r.info), c.originalText) << c.original;
+    EXPECT_EQ(digitizedDate(*r.info), c.digitizedText) << c.digitized;
+  }
+}
+
+TEST(DocumentMetadata, LensFromItsTextElseFocalLengthsAndApertures) {
+  struct Case {
+    std::string model, name;
+    uint32_t minF[2], maxF[2], minA[2], maxA[2], apex[2];
+    std::optional<std::string> lens;
+  };
+  const Case cases[] = {
+      {"EF24-105mm f/4L IS USM",
+       "other",
+       {24, 1},
+       {105, 1},
+       {4, 1},
+       {4, 1},
+       {0, 0},
+       "EF24-105mm f/4L IS USM"},
+      {"", "Lens name", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, "Lens name"},
+      // Text that is not UTF-8 gives way to the focal text.
+      {"Bad \xC3(", "", {18, 1}, {55, 1}, {35, 10}, {56, 10}, {0, 0}, "18-55mm (f/3.5-5.6)"},
+      {"", "", {1049, 10}, {1051, 10}, {18, 10}, {18, 10}, {0, 0}, "105mm (f/1.8)"},
+      {"", "", {50, 1}, {50, 1}, {14, 10}, {20, 10}, {0, 0}, "50mm (f/1.4-2.0)"},
+      {"", "", {70, 1}, {200, 1}, {28, 10}, {28, 10}, {0, 0}, "70-200mm (f/2.8)"},
+      // Without focal apertures the APEX largest aperture: 2^(5/2) = f/5.7.
+      {"", "", {70, 1}, {300, 1}, {0, 0}, {0, 0}, {5, 1}, "70-300mm (f/5.7)"},
+      {"", "", {35, 1}, {35, 1}, {0, 0}, {0, 0}, {0, 0}, "35mm"},
+      {"", "", {0, 1}, {35, 1}, {0, 0}, {0, 0}, {0, 0}, std::nullopt},
+      {"", "", {1, 4}, {1, 4}, {0, 0}, {0, 0}, {0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    _QVImageInfo& i = *r.info;
+    std::string model = c.model;
+    i.lens_model = model.empty() ? nullptr : model.data();
+    std::strcpy(i.lens_name_str, c.name.c_str());
+    std::memcpy(i.min_focal_length, c.minF, sizeof c.minF);
+    std::memcpy(i.max_focal_length, c.maxF, sizeof c.maxF);
+    std::memcpy(i.min_focal_length_aperture, c.minA, sizeof c.minA);
+    std::memcpy(i.max_focal_length_aperture, c.maxA, sizeof c.maxA);
+    std::memcpy(i.max_aperture, c.apex, sizeof c.apex);
+    EXPECT_EQ(lens(i), c.lens) << c.model << c.name;
+    i.lens_model = nullptr;  // not the record's to free
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/keyed_archive.h"
@@ -254,6 +256,28 @@ TEST_F(ImageSettingsCatalogTest, FollowsTheLocationPreferences) {
   post();
   EXPECT_EQ(label_of(catalog, a), 1);
   EXPECT_TRUE(alerts_->alerts.empty());
+}
+
+// Images of the same name saved from several threads at once each get a settings file of
+// their own.
+TEST_F(ImageSettingsCatalogTest, ConcurrentSavesTakeDistinctNames) {
+  constexpr int kImages = 8;
+  std::vector<fs::path> images;
+  for (int i = 0; i < kImages; ++i) images.push_back(photo(std::to_string(i) + "/IMG.CR2"));
+  QVImageSettingsCatalog catalog;
+  std::vector<std::thread> threads;
+  std::vector<char> saved(kImages, 0);
+  for (int i = 0; i < kImages; ++i)
+    threads.emplace_back([&, i] { saved[i] = save(catalog, images[i], i + 1); });
+  for (auto& thread : threads) thread.join();
+  std::set<fs::path> files;
+  for (int i = 0; i < kImages; ++i) {
+    EXPECT_TRUE(saved[i]) << i;
+    EXPECT_EQ(label_of(catalog, images[i]), i + 1) << i;
+    files.insert(*catalog.imageSettingsPathForImageAt(images[i]));
+  }
+  EXPECT_EQ(files.size(), static_cast<size_t>(kImages));
+  EXPECT_EQ(entries_on_disk().size(), static_cast<size_t>(kImages));
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ enum Tag : uint16_t {
   kPlanarConfiguration = 284,
   kCfaRepeatPatternDim = 33421,
   kCfaPattern = 33422,
+  kDateTimeOriginal = 36867,
+  kLensModel = 42036,
   kDngVersion = 50706,
   kUniqueCameraModel = 50708,
   kBlackLevel = 50714,
@@ -166,6 +168,9 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
         {static_cast<uint32_t>(std::lround(n * kNeutralDenominator)), kNeutralDenominator});
   }
   ifd.set_rationals(kAsShotNeutral, neutral);
+  if (!o.date_time_original.empty())
+    ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
+  if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);
 
   const uint64_t row_bytes = uint64_t(frame.width) * 2;
   const int rows_per_strip = o.rows_per_strip > 0

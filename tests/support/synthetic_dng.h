@@ -34,6 +34,10 @@ struct SyntheticDngOptions {
   std::array<int, 4> margins{0, 0, 0, 0};
   int rows_per_strip = 0;  // 0: as many rows as fit 64 KiB
   ByteOrder order = ByteOrder::little;
+  // EXIF texts, written in an EXIF IFD when any is set: DateTimeOriginal ("YYYY:MM:DD hh:mm:ss")
+  // and LensModel.
+  std::string date_time_original;
+  std::string lens_model;
 };
 
 // sRGB-encoded [0, 1] to linear light.

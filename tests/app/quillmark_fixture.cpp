@@ -1,0 +1,90 @@
+#include "tests/app/quillmark_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+
+#include "color/application_profiles.h"
+
+namespace fs = std::filesystem;
+
+namespace app_test {
+namespace {
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void QuillmarkTest::SetUp() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  root_ = fs::temp_directory_path() /
+          ("quillmark_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
+  fs::remove_all(root_);
+  fs::create_directories(root_ / "out");
+  ASSERT_TRUE(write_application_profiles(root_ / "resources" / "icc"));
+  // The HEIC encoder's library keeps one allocation to the end of the process.
+  std::ofstream(root_ / "lsan.supp") << "leak:libx265\n";
+}
+
+void QuillmarkTest::TearDown() { fs::remove_all(root_); }
+
+RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
+  std::string command = "env XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
+                        " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
+                        " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string()) +
+                        " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
+                        " " + quoted(QUILLMARK_PATH);
+  for (const std::string& arg : args) command += " " + quoted(arg);
+  command +=
+      " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
+  RunResult result;
+  const int raw = std::system(command.c_str());
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readAll(root_ / "stdout");
+  result.err = readAll(root_ / "stderr");
+  return result;
+}
+
+test_support::RgbImage kitChart() {
+  using Rgb = std::array<uint16_t, 3>;
+  static constexpr Rgb kPatches[4][6] = {
+      {{0, 0, 0}, {52, 52, 52}, {85, 85, 85}, {122, 122, 122}, {160, 160, 160}, {243, 243, 243}},
+      {{115, 82, 68},
+       {194, 150, 130},
+       {98, 122, 157},
+       {87, 108, 67},
+       {133, 128, 177},
+       {103, 189, 170}},
+      {{214, 126, 44}, {80, 91, 166}, {193, 90, 99}, {94, 60, 108}, {157, 188, 64}, {224, 163, 46}},
+      {{56, 61, 150}, {70, 148, 73}, {175, 54, 60}, {231, 199, 31}, {187, 86, 149}, {8, 133, 161}},
+  };
+  test_support::RgbImage chart;
+  chart.width = 6 * kKitPatch;
+  chart.height = 4 * kKitPatch;
+  chart.samples.reserve(static_cast<size_t>(chart.width) * chart.height * 3);
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (uint16_t v : kPatches[y / kKitPatch][x / kKitPatch]) chart.samples.push_back(v);
+  return chart;
+}
+
+void writeKitDng(const fs::path& path, const test_support::SyntheticDngOptions& options) {
+  const std::vector<uint8_t> bytes = test_support::write_synthetic_dng(kitChart(), options);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace app_test

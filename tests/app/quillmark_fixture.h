@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/synthetic_dng.h"
+
+namespace app_test {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(const std::filesystem::path& file);
+
+// The quillmark program run in a scratch home: its data, preferences and colour profiles live
+// under root_, made anew for each test, with an empty "out" folder for the outputs.
+class QuillmarkTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  RunResult run(const std::vector<std::string>& args);
+
+  std::filesystem::path root_;
+};
+
+// A small chart for kit-made raws: four rows of six patches, 16 × 16 pixels each; the first
+// row greys from black to white, the others colours. Patch (row, column) holds one sRGB value.
+test_support::RgbImage kitChart();
+constexpr int kKitPatch = 16;
+// The developed chart loses this many pixels on each side: the decoder's trims of a raw image.
+constexpr int kKitTrim = 2;
+// The chart as a DNG at `path`.
+void writeKitDng(const std::filesystem::path& path,
+                 const test_support::SyntheticDngOptions& options = {});
+
+}  // namespace app_test
