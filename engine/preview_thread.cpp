@@ -174,6 +174,12 @@ void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> d
     params_.demosaicTypeSelected = false;
   }
   --switchesPending_;
+  if (document && document == imageDocument_) {
+    // Choosing the current document again switches nothing, so the stop asked for above must
+    // not outlive it: a load it cut short would otherwise never run again.
+    clear_cancel_loading(&imageDocumentInfo_);
+    imageDocument_->clearCancelLoading();
+  }
   setImageDocument(document);
   if (document) {
     doProcessing_ = true;

@@ -43,13 +43,18 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     return 0;
   }
   status = path.empty() ? kStatusUnusableInput : load_raw_image(path.c_str(), &info);
+  if (loading_cancelled(&info)) {
+    // Stopped on request: no failure, and the next preparation loads again.
+    lastImageLoadingFullyCompleted_ = false;
+    return 0;
+  }
   if (status != kStatusSuccess) {
     // A failed load must not be kept in the preview cache as if it were the image.
     lastImageLoadingFullyCompleted_ = false;
     return status;
   }
-  lastImageLoadingFullyCompleted_ = !loading_cancelled(&info);
-  if (lastImageLoadingFullyCompleted_ && interactive_ && imageDocument_) {
+  lastImageLoadingFullyCompleted_ = true;
+  if (interactive_ && imageDocument_) {
     // The document keeps what the load found (levels, tables), so a later visit that takes its
     // pixels from the cache has them too; the pixel buffers stay the processor's.
     _QVImageInfo loaded = info;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -281,6 +282,31 @@ TEST_F(PreviewThreadTest, ReturningToADocumentShowsItAgainWithoutDecodingIt) {
   EXPECT_EQ(window_->alerts, 0);
   EXPECT_NE(fulls[1]->pixels, fulls[0]->pixels);
   EXPECT_EQ(fulls[2]->pixels, fulls[0]->pixels);
+}
+
+TEST_F(PreviewThreadTest, ChoosingTheCurrentDocumentAgainLetsItsUnfinishedLoadRunAgain) {
+  services_->output = icc_profile_create_srgb();
+  test_support::RgbImage chart;
+  chart.width = 16;
+  chart.height = 16;
+  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 150);
+  const std::vector<uint8_t> bytes = test_support::write_synthetic_dng(chart, {});
+  test_support::TempFile file(bytes, ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  ASSERT_EQ(document->status, 0);
+  auto p = interactive();
+  QVSettings settings;
+  p->setSettings(&settings);
+
+  std::filesystem::remove(file.path());
+  p->imageDocumentChanged(document);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->alerts == 1; }));
+  test_support::write_file_bytes(file.path(), bytes);
+  p->imageDocumentChanged(document);
+  EXPECT_TRUE(window_->waitFor([&] {
+    return std::any_of(window_->shown.begin(), window_->shown.end(),
+                       [](const PreviewWindow::Shown& s) { return s.full != nullptr; });
+  }));
 }
 
 }  // namespace
