@@ -104,6 +104,8 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   p.toneCurvesChanged = false;
   if (p.colorMatchingChanged) {
     inColorTransform_.reset();
+    interColorTransform_.reset();
+    interColorTransform2_.reset();
     outColorTransform_.reset();
     needsColorTransformSetup_ = true;
     p.colorMatchingChanged = false;
@@ -126,24 +128,50 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
                (p.nrVersion >= 1 && p.nrChromalogic >= 1) || p.nrARadius > 0 || p.nrBRadius > 0);
   const ColorEngine engine =
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
-  auto build = [&](ColorTransformKind kind, ColorTransformHandle* out) {
-    return build_color_transform(world, engine, kind, nullptr, lcmsContext_.get(), out) == 0;
+  auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,
+                   const IccProfile* link = nullptr) {
+    return build_color_transform(world, engine, kind, link, lcmsContext_.get(), out) == 0;
   };
-  if (blackAndWhite || vibrance || luminanceExposure) {
-    // The RGB and monochrome orders run stages this build does not have.
+  auto buildInternalToOutput = [&] {
+    return world.rgbCurvesProfile
+               ? build(ColorTransformKind::RGBCurves, &outColorTransform_,
+                       world.rgbCurvesProfile.get())
+               : build(ColorTransformKind::MinimalInternalToOutput, &outColorTransform_);
+  };
+
+  if (!blackAndWhite && !vibrance && !luminanceExposure) {
+    if (detail) {
+      pipelineType_ = 3;
+      if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) return;
+      if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
+    } else {
+      pipelineType_ = 1;
+      if (!build(ColorTransformKind::WholeChain, &outColorTransform_)) return;
+    }
+  } else {
+    // Exposure on luminance only chooses the order: core processing leaves the pixels in the
+    // source space, so they enter by the input profile, never as XYZ.
     const bool labNeeded =
         world.fxProfile || world.labCurvesProfile || world.chromaCurveProfile || detail;
     pipelineType_ = labNeeded ? 4 : 2;
-    noteSkipped(SkippedStage::ColorMatchingOrder);
-    return;
-  }
-  if (detail) {
-    pipelineType_ = 3;
-    if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) return;
-    if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
-  } else {
-    pipelineType_ = 1;
-    if (!build(ColorTransformKind::WholeChain, &outColorTransform_)) return;
+    if (blackAndWhite && !build(ColorTransformKind::InputToInternal, &inColorTransform_)) return;
+    if (!labNeeded) {
+      if (!inColorTransform_ && !build(ColorTransformKind::InputToInternal, &inColorTransform_))
+        return;
+      if (!buildInternalToOutput()) return;
+    } else {
+      if (blackAndWhite) {
+        if (!build(ColorTransformKind::InternalToLab, &interColorTransform_)) return;
+      } else if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) {
+        return;
+      }
+      if (!vibrance) {
+        if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
+      } else {
+        if (!build(ColorTransformKind::LabToInternal, &interColorTransform2_)) return;
+        if (!buildInternalToOutput()) return;
+      }
+    }
   }
   if (outColorTransform_) needsColorTransformSetup_ = false;
 }

@@ -329,6 +329,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool needsColorTransformSetup_ = true;
   bool lastImageLoadingFullyCompleted_ = false;
   ColorTransformHandle inColorTransform_;
+  ColorTransformHandle interColorTransform_;   // internal RGB to Lab (monochrome order)
+  ColorTransformHandle interColorTransform2_;  // Lab to internal RGB (monochrome order)
   ColorTransformHandle outColorTransform_;
   mutable std::mutex skippedMutex_;
   SkippedStages skipped_;

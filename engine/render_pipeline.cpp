@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/color_strips.h"
 #include "engine/processor.h"
@@ -7,6 +9,19 @@ namespace {
 
 constexpr int32_t kCancelled = -9999;
 constexpr int32_t kSharpenTypeInvalid = -21773;
+
+// The black-and-white types that run a mixer stage on the pixels.
+bool mixer_stage(int32_t bwType) {
+  return bwType == 2 || bwType == 4 || bwType == 6 || bwType == 7 || bwType == 9 || bwType == 10;
+}
+
+// Each pixel becomes the mean of its largest and smallest sample, rounded down.
+void grey_lightness(uint16_t* samples, uint64_t pixels) {
+  for (uint64_t i = 0; i < pixels; ++i, samples += 3) {
+    const auto [low, high] = std::minmax({samples[0], samples[1], samples[2]});
+    samples[0] = samples[1] = samples[2] = static_cast<uint16_t>((uint32_t{low} + high) / 2);
+  }
+}
 
 CoreCurve curve_of(const std::vector<float>& table) {
   if (table.empty()) return {};
@@ -99,51 +114,98 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   if (cancelled()) return kCancelled;
   if (doStatus) updateStatus("Color matching...", 36);
 
-  switch (pipelineType_) {
-    case 1: {
-      if (doStatus) updateStatus("Color matching...", 50);
-      const int32_t status = applyTransform(outColorTransform_, destination);
-      if (status != 0) {
-        handleError(kImageProcessorErrorTitle,
-                    processor_error_message("Color matching failed", status));
-        return finish(status);
-      }
-      break;
+  // Applies `transform` in place; a missing one is skipped unless `required`, and a failure
+  // is reported with `failure`.
+  auto apply = [&](const ColorTransformHandle& transform, std::string_view failure,
+                   bool required = false) {
+    const int32_t status = !transform && required ? -1 : applyTransform(transform, destination);
+    if (status != 0)
+      handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
+    return status;
+  };
+  auto blackAndWhite = [&](std::string_view text, double progress) {
+    if (colorWorld_.bwType == 0) return;
+    if (doStatus) updateStatus(text, progress);
+    if (colorWorld_.bwType == 3) {
+      grey_lightness(static_cast<uint16_t*>(destination.data),
+                     destination.width * destination.height);
+    } else if (mixer_stage(colorWorld_.bwType)) {
+      noteSkipped(SkippedStage::MonochromeMixer);
     }
-    case 3: {
-      if (const int32_t status = applyTransform(inColorTransform_, destination); status != 0) {
-        handleError(kImageProcessorErrorTitle,
-                    processor_error_message("Input color matching failed", status));
+  };
+  auto vibrance = [&] {
+    if (p.vibrance != 0) noteSkipped(SkippedStage::Vibrance);
+  };
+  // The stages that work on Lab pixels.
+  auto labStages = [&] {
+    const bool labNoise =
+        detailScale >= 0.5 && p.nrVersion < 30 &&
+        ((p.nrVersion > 0 && p.nrChromalogic > 0) || p.nrARadius > 0 || (p.nrBRadius > 0));
+    const bool lateNoise =
+        detailScale > 0 && p.nrVersion >= 30 &&
+        (p.nrEarlyStage > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0 || p.nrARadius > 0);
+    if (labNoise || lateNoise) noteSkipped(SkippedStage::NoiseReduction);
+    if (detailScale <= 0) return 0;
+    if (p.sharpenType < 0 || p.sharpenType > 6) {
+      handleError(kImageProcessorErrorTitle,
+                  processor_error_message("Sharpening failed", kSharpenTypeInvalid));
+      return kSharpenTypeInvalid;
+    }
+    if (p.sharpenType != 0) noteSkipped(SkippedStage::Sharpening);
+    if (p.clarityAmount != 0) noteSkipped(SkippedStage::Clarity);
+    return 0;
+  };
+  auto output = [&](double progress) {
+    if (doStatus) updateStatus("Color matching...", progress);
+    return apply(outColorTransform_, "Output color matching failed");
+  };
+
+  switch (pipelineType_) {
+    case 1:
+      if (doStatus) updateStatus("Color matching...", 50);
+      if (const int32_t status = apply(outColorTransform_, "Color matching failed"); status != 0)
         return finish(status);
+      break;
+    case 2:
+      if (const int32_t status = apply(inColorTransform_, "Input color matching failed", true);
+          status != 0)
+        return finish(status);
+      if (cancelled()) return kCancelled;
+      blackAndWhite("Converting to B&W...", 56);
+      if (cancelled()) return kCancelled;
+      vibrance();
+      if (const int32_t status = output(80); status != 0) return finish(status);
+      break;
+    case 3:
+      if (const int32_t status = apply(inColorTransform_, "Input color matching failed");
+          status != 0)
+        return finish(status);
+      if (cancelled()) return kCancelled;
+      if (const int32_t status = labStages(); status != 0) return finish(status);
+      if (const int32_t status = output(80); status != 0) return finish(status);
+      break;
+    case 4:
+      if (const int32_t status = apply(inColorTransform_, "Input color matching failed", true);
+          status != 0)
+        return finish(status);
+      if (cancelled()) return kCancelled;
+      if (colorWorld_.bwType != 0) {
+        blackAndWhite("Converting to monochrome...", 42);
+        if (const int32_t status = apply(interColorTransform_, "Color matching failed");
+            status != 0)
+          return finish(status);
       }
       if (cancelled()) return kCancelled;
-      const bool labNoise =
-          detailScale >= 0.5 && p.nrVersion < 30 &&
-          ((p.nrVersion > 0 && p.nrChromalogic > 0) || p.nrARadius > 0 || (p.nrBRadius > 0));
-      const bool lateNoise =
-          detailScale > 0 && p.nrVersion >= 30 &&
-          (p.nrEarlyStage > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0 || p.nrARadius > 0);
-      if (labNoise || lateNoise) noteSkipped(SkippedStage::NoiseReduction);
-      if (detailScale > 0) {
-        if (p.sharpenType < 0 || p.sharpenType > 6) {
-          handleError(kImageProcessorErrorTitle,
-                      processor_error_message("Sharpening failed", kSharpenTypeInvalid));
-          return finish(kSharpenTypeInvalid);
-        }
-        if (p.sharpenType != 0) noteSkipped(SkippedStage::Sharpening);
-        if (p.clarityAmount != 0) noteSkipped(SkippedStage::Clarity);
+      if (const int32_t status = labStages(); status != 0) return finish(status);
+      if (interColorTransform2_) {
+        if (doStatus) updateStatus("Color matching...", 82);
+        if (const int32_t status = apply(interColorTransform2_, "Color matching failed");
+            status != 0)
+          return finish(status);
+        if (cancelled()) return kCancelled;
+        vibrance();
       }
-      if (doStatus) updateStatus("Color matching...", 80);
-      if (const int32_t status = applyTransform(outColorTransform_, destination); status != 0) {
-        handleError(kImageProcessorErrorTitle,
-                    processor_error_message("Output color matching failed", status));
-        return finish(status);
-      }
-      break;
-    }
-    case 2:
-    case 4:
-      noteSkipped(SkippedStage::ColorMatchingOrder);
+      if (const int32_t status = output(86); status != 0) return finish(status);
       break;
     default:
       break;

@@ -30,8 +30,6 @@ std::string_view skipped_stage_name(SkippedStage stage) {
       return "sharpening";
     case SkippedStage::Clarity:
       return "clarity";
-    case SkippedStage::ColorMatchingOrder:
-      return "RGB and monochrome colour-matching orders";
   }
   return "unknown stage";
 }

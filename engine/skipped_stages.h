@@ -22,7 +22,6 @@ enum class SkippedStage : uint8_t {
   Vibrance,
   Sharpening,
   Clarity,
-  ColorMatchingOrder,
 };
 
 using SkippedStages = std::vector<SkippedStage>;

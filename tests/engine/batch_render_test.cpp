@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,11 @@ class FileDocument : public FakeDocument {
 constexpr int kPatch = 24;
 
 // Flat patches in a row, sRGB-encoded 8-bit values.
-test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& colours) {
+test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& colours,
+                                   int height = kPatch) {
   test_support::RgbImage chart;
   chart.width = kPatch * static_cast<int>(colours.size());
-  chart.height = kPatch;
+  chart.height = height;
   chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
   for (int y = 0; y < chart.height; ++y)
     for (int x = 0; x < chart.width; ++x)
@@ -49,6 +51,22 @@ test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& c
 
 const uint16_t* pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
   return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;
+}
+
+// Core processing of a flat patch without tone work: levels, white balance, exposure gain and
+// the matrix (one row per input channel), as 16-bit values.
+std::array<uint16_t, 3> camera_rgb(const uint16_t* demosaiced, double black, double white,
+                                   const float (&multipliers)[3], double gain,
+                                   const float (&matrix)[3][3]) {
+  double balanced[3], mixed[3] = {0, 0, 0};
+  for (int c = 0; c < 3; ++c)
+    balanced[c] = (demosaiced[c] - black) / (white - black) * multipliers[c] * gain;
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) mixed[j] += balanced[k] * matrix[k][j];
+  std::array<uint16_t, 3> camera;
+  for (int c = 0; c < 3; ++c)
+    camera[c] = static_cast<uint16_t>(std::lround(std::clamp(mixed[c], 0.0, 1.0) * 65535));
+  return camera;
 }
 
 class BatchRenderTest : public ProcessorTest {
@@ -119,14 +137,9 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
   for (size_t i = 0; i < colours.size(); ++i) {
     const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
     const uint16_t* s = pixel(source, x, y);
-    double balanced[3], mixed[3] = {0, 0, 0};
-    for (int c = 0; c < 3; ++c) balanced[c] = (s[c] - black) / (white - black) * mult[c] * 2.0;
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) mixed[j] += balanced[k] * matrix[k][j];
-    uint16_t camera[3], want[3];
-    for (int c = 0; c < 3; ++c)
-      camera[c] = static_cast<uint16_t>(std::lround(std::clamp(mixed[c], 0.0, 1.0) * 65535));
-    cmsDoTransform(transform.get(), camera, want, 1);
+    const std::array<uint16_t, 3> camera = camera_rgb(s, black, white, mult, 2.0, matrix);
+    uint16_t want[3];
+    cmsDoTransform(transform.get(), camera.data(), want, 1);
     const uint16_t* got = pixel(destination, x, y);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << "patch " << i << " ch " << c;
     EXPECT_GT(got[0] + got[1] + got[2], 3000) << i;
@@ -223,6 +236,107 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
   ASSERT_EQ(images[0].size(), images[1].size());
   for (size_t i = 0; i < images[0].size(); ++i)
     ASSERT_NEAR(images[1][i], images[0][i], 4) << "sample " << i;
+}
+
+// One colour-matching order: the settings that choose it, and the steps the render must take
+// after core processing: profile pairs ("SI" source to internal RGB; S, I, L Lab, O output)
+// and "g" for grey lightness.
+struct ColourOrderCase {
+  const char* name;
+  int32_t pipeline;
+  int32_t bwType, vibrance, sharpenType, exposureType;
+  std::vector<std::string> steps;
+  SkippedStages skipped;
+};
+
+TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThreads) {
+  using enum SkippedStage;
+  const ColourOrderCase cases[] = {
+      {"direct", 1, 0, 0, 0, 1, {"SO"}, {}},
+      {"Lab", 3, 0, 0, 2, 1, {"SL", "LO"}, {Sharpening}},
+      {"RGB, vibrance", 2, 0, 30, 0, 1, {"SI", "IO"}, {Vibrance}},
+      {"RGB, grey lightness", 2, 3, 0, 0, 1, {"SI", "g", "IO"}, {}},
+      // Exposure on luminance: the pixels still enter through the source profile.
+      {"RGB, luminance exposure", 2, 0, 0, 0, 2, {"SI", "IO"}, {}},
+      {"monochrome, grey lightness", 4, 3, 0, 2, 1, {"SI", "g", "IL", "LO"}, {Sharpening}},
+      {"monochrome, mixer", 4, 2, 0, 2, 1, {"SI", "IL", "LO"}, {MonochromeMixer, Sharpening}},
+      {"monochrome, vibrance", 4, 0, 30, 2, 1, {"SL", "LI", "IO"}, {Sharpening, Vibrance}},
+  };
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  options.neutral = {0.5, 1.0, 0.8};
+  const std::vector<std::array<uint16_t, 3>> colours = {
+      {10, 10, 250}, {230, 30, 120}, {40, 200, 90}, {128, 128, 128}, {20, 20, 20}};
+  // Tall enough for the strip workers to cut it on eight processors.
+  const auto chart = patch_chart(colours, 3 * kPatch);
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  const float matrix[3][3] = {{1.1f, -0.05f, -0.05f}, {-0.1f, 1.2f, -0.1f}, {0.0f, -0.15f, 1.15f}};
+
+  for (const ColourOrderCase& order : cases) {
+    SCOPED_TRACE(order.name);
+    std::vector<uint16_t> images[2];
+    for (int run = 0; run < 2; ++run) {
+      dispatch::ScopedCpuCount count(run == 0 ? 1 : 8);
+      auto document = std::make_shared<FileDocument>(file.path());
+      ASSERT_EQ(document->status, 0);
+      QVSettings settings;
+      settings.setHighlightCorrection(0);
+      settings.setExposureCompensation(0.5f);
+      settings.setColorMatrix(matrix);
+      settings.setBWType(order.bwType);
+      settings.setVibrance(order.vibrance);
+      settings.setSharpenType(order.sharpenType);
+      settings.setExposureType(order.exposureType);
+      auto p = batch(document, settings);
+      ASSERT_EQ(p->processImagePrep(true), 0);
+      ASSERT_EQ(p->pipelineType(), order.pipeline);
+      const QVBitmap source = p->sourceBitmap();
+      images[run].resize(source.width * source.height * 3);
+      const QVBitmap destination = rgb48_bitmap(images[run].data(), source.width, source.height);
+      ASSERT_EQ(p->processImage(source, destination, true, true), 0);
+      EXPECT_EQ(p->skippedStages(), order.skipped);
+      if (run == 1) continue;
+
+      // The test's own transforms, evaluated without lookup tables.
+      const ColorWorld& world = p->colorWorld();
+      ASSERT_FALSE(world.bwProfile || world.rgbCurvesProfile);
+      cmsContext context = cmsCreateContext(nullptr, nullptr);
+      std::map<char, LcmsProfileHandle> profiles;
+      profiles['S'] = icc_profile_open(world.srcProfile.get(), context);
+      profiles['I'] = icc_profile_open(services_->internal.get(), context);
+      profiles['L'] = icc_profile_open(world.labProfile.get(), context);
+      profiles['O'] = icc_profile_open(services_->output.get(), context);
+      const ProcessingParameters& params = p->parameters();
+      const float mult[3] = {params.redMultiplier, params.greenMultiplier, params.blueMultiplier};
+      const _QVImageInfo& info = p->imageDocumentInfo();
+      const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
+      for (size_t i = 0; i < colours.size(); ++i) {
+        const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
+        std::array<uint16_t, 3> want = camera_rgb(pixel(source, x, y), params.black, params.src_max,
+                                                  mult, std::sqrt(2.0), matrix);
+        for (const std::string& step : order.steps) {
+          if (step == "g") {
+            const auto [low, high] = std::minmax({want[0], want[1], want[2]});
+            want.fill(static_cast<uint16_t>((low + high) / 2));
+            continue;
+          }
+          auto format = [](char space) { return space == 'L' ? TYPE_Lab_16 : TYPE_RGB_16; };
+          LcmsTransformHandle transform(
+              cmsCreateTransformTHR(context, profiles[step[0]].get(), format(step[0]),
+                                    profiles[step[1]].get(), format(step[1]), INTENT_PERCEPTUAL,
+                                    cmsFLAGS_NOOPTIMIZE | cmsFLAGS_BLACKPOINTCOMPENSATION));
+          ASSERT_TRUE(transform) << step;
+          cmsDoTransform(transform.get(), want.data(), want.data(), 1);
+        }
+        const uint16_t* got = pixel(destination, x, y);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << "patch " << i << " ch " << c;
+      }
+      profiles.clear();
+      cmsDeleteContext(context);
+    }
+    EXPECT_EQ(images[0], images[1]);
+  }
 }
 
 TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
