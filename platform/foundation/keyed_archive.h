@@ -74,9 +74,10 @@ class ArchiveValue {
 };
 
 // Limits on decoding: an archive's objects may be shared, so a small file can describe a
-// huge tree; catalogs hold a few thousand entries at depth two.
+// huge tree. A settings catalog nests two levels and holds two values per entry; a
+// property list of the largest size read holds fewer entries than this allows.
 inline constexpr int kMaxArchiveDepth = 64;
-inline constexpr uint64_t kMaxArchiveValues = uint64_t{1} << 18;
+inline constexpr uint64_t kMaxArchiveValues = uint64_t{1} << 20;
 
 // The archive of `root` as a binary property list in the layout of the platform's keyed
 // archiver ($archiver, $version, $top with "root", $objects starting with "$null"). nullopt
