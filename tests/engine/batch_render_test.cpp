@@ -239,14 +239,15 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
 }
 
 // One colour-matching order: the settings that choose it, and the steps the render must take
-// after core processing: profile pairs ("SI" source to internal RGB; S, I, L Lab, O output)
-// and "g" for grey lightness.
+// after core processing: chains of profiles ("SI" source to internal RGB; S, I, L Lab, O
+// output, D the RGB-curves link) and "g" for grey lightness.
 struct ColourOrderCase {
   const char* name;
   int32_t pipeline;
   int32_t bwType, vibrance, sharpenType, exposureType;
   std::vector<std::string> steps;
   SkippedStages skipped;
+  float rgbCurveGamma = 1.0f;
 };
 
 TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThreads) {
@@ -261,6 +262,18 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       {"monochrome, grey lightness", 4, 3, 0, 2, 1, {"SI", "g", "IL", "LO"}, {Sharpening}},
       {"monochrome, mixer", 4, 2, 0, 2, 1, {"SI", "IL", "LO"}, {MonochromeMixer, Sharpening}},
       {"monochrome, vibrance", 4, 0, 30, 2, 1, {"SL", "LI", "IO"}, {Sharpening, Vibrance}},
+      // RGB curves run in the output space (no working profile) before the output.
+      {"RGB, RGB curves", 2, 3, 0, 0, 1, {"SI", "g", "IODOO"}, {}, 0.7f},
+      {"monochrome, RGB curves", 4, 3, 0, 2, 1, {"SI", "g", "IL", "LODOO"}, {Sharpening}, 0.7f},
+      {"monochrome, vibrance, RGB curves",
+       4,
+       0,
+       30,
+       2,
+       1,
+       {"SL", "LI", "IODOO"},
+       {Sharpening, Vibrance},
+       0.7f},
   };
   test_support::SyntheticDngOptions options;
   options.black = 256;
@@ -288,6 +301,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       settings.setVibrance(order.vibrance);
       settings.setSharpenType(order.sharpenType);
       settings.setExposureType(order.exposureType);
+      settings.setRGBCurveGamma(order.rgbCurveGamma);
       auto p = batch(document, settings);
       ASSERT_EQ(p->processImagePrep(true), 0);
       ASSERT_EQ(p->pipelineType(), order.pipeline);
@@ -300,13 +314,16 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
 
       // The test's own transforms, evaluated without lookup tables.
       const ColorWorld& world = p->colorWorld();
-      ASSERT_FALSE(world.bwProfile || world.rgbCurvesProfile);
+      ASSERT_FALSE(world.bwProfile || world.workingProfile);
+      ASSERT_EQ(world.rgbCurvesProfile != nullptr, order.rgbCurveGamma != 1.0f);
       cmsContext context = cmsCreateContext(nullptr, nullptr);
       std::map<char, LcmsProfileHandle> profiles;
       profiles['S'] = icc_profile_open(world.srcProfile.get(), context);
       profiles['I'] = icc_profile_open(services_->internal.get(), context);
       profiles['L'] = icc_profile_open(world.labProfile.get(), context);
       profiles['O'] = icc_profile_open(services_->output.get(), context);
+      if (world.rgbCurvesProfile)
+        profiles['D'] = icc_profile_open(world.rgbCurvesProfile.get(), context);
       const ProcessingParameters& params = p->parameters();
       const float mult[3] = {params.redMultiplier, params.greenMultiplier, params.blueMultiplier};
       const _QVImageInfo& info = p->imageDocumentInfo();
@@ -322,10 +339,12 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
             continue;
           }
           auto format = [](char space) { return space == 'L' ? TYPE_Lab_16 : TYPE_RGB_16; };
-          LcmsTransformHandle transform(
-              cmsCreateTransformTHR(context, profiles[step[0]].get(), format(step[0]),
-                                    profiles[step[1]].get(), format(step[1]), INTENT_PERCEPTUAL,
-                                    cmsFLAGS_NOOPTIMIZE | cmsFLAGS_BLACKPOINTCOMPENSATION));
+          std::vector<cmsHPROFILE> chain;
+          for (char name : step) chain.push_back(profiles[name].get());
+          LcmsTransformHandle transform(cmsCreateMultiprofileTransformTHR(
+              context, chain.data(), static_cast<cmsUInt32Number>(chain.size()),
+              format(step.front()), format(step.back()), INTENT_PERCEPTUAL,
+              cmsFLAGS_NOOPTIMIZE | cmsFLAGS_BLACKPOINTCOMPENSATION));
           ASSERT_TRUE(transform) << step;
           cmsDoTransform(transform.get(), want.data(), want.data(), 1);
         }
@@ -336,6 +355,41 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       cmsDeleteContext(context);
     }
     EXPECT_EQ(images[0], images[1]);
+  }
+}
+
+TEST_F(BatchRenderTest, RgbAndMonochromeOrdersFailWithoutAnInputTransformUntilOneIsBuilt) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  const auto chart = patch_chart({{100, 150, 200}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  for (const auto& [sharpenType, pipeline] : {std::pair{0, 2}, std::pair{2, 4}}) {
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    settings.setBWType(3);
+    settings.setSharpenType(sharpenType);
+    auto p = batch(document, settings);
+    auto job = std::make_shared<FakeJob>();
+    p->setProcessingJob(job);
+    // Without the internal RGB profile the way in cannot be built: the preparation says
+    // nothing, the render fails.
+    IccProfileHandle internal = std::move(services_->internal);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    EXPECT_EQ(p->pipelineType(), pipeline);
+    const QVBitmap source = p->sourceBitmap();
+    std::vector<uint16_t> out(source.width * source.height * 3);
+    const QVBitmap destination = rgb48_bitmap(out.data(), source.width, source.height);
+    EXPECT_EQ(p->processImage(source, destination, true, false), -1);
+    ASSERT_FALSE(job->statuses.empty());
+    EXPECT_EQ(job->statuses.back().text, "Input color matching failed (Error -1).");
+    EXPECT_TRUE(job->statuses.back().isError);
+
+    services_->internal = std::move(internal);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    EXPECT_EQ(p->processImage(source, destination, true, false), 0);
+    EXPECT_GT(out[0], 1000);
+    EXPECT_NEAR(out[0], out[2], 2);  // grey lightness
   }
 }
 
