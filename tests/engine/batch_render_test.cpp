@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "tests/engine/processor_fixture.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
-#include "tests/support/test_paths.h"
 
 namespace engine_test {
 namespace {
@@ -393,6 +391,53 @@ TEST_F(BatchRenderTest, RgbAndMonochromeOrdersFailWithoutAnInputTransformUntilOn
   }
 }
 
+TEST_F(BatchRenderTest, ColourOrdersReportTheirProgress) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  const auto chart = patch_chart({{100, 150, 200}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  const JobStatus core{"Core processing...", 12, false}, matching{"Color matching...", 36, false};
+  struct Case {
+    int32_t bwType, vibrance, sharpenType;
+    std::vector<JobStatus> statuses;
+  };
+  const Case cases[] = {
+      {0, 0, 0, {core, matching, {"Color matching...", 50, false}}},
+      {3,
+       0,
+       0,
+       {core, matching, {"Converting to B&W...", 56, false}, {"Color matching...", 80, false}}},
+      {0, 0, 2, {core, matching, {"Color matching...", 80, false}}},
+      {3,
+       30,
+       2,
+       {core,
+        matching,
+        {"Converting to monochrome...", 42, false},
+        {"Color matching...", 82, false},
+        {"Color matching...", 86, false}}},
+  };
+  for (const Case& order : cases) {
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    settings.setBWType(order.bwType);
+    settings.setVibrance(order.vibrance);
+    settings.setSharpenType(order.sharpenType);
+    auto p = batch(document, settings);
+    auto job = std::make_shared<FakeJob>();
+    p->setProcessingJob(job);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    job->statuses.clear();
+    const QVBitmap source = p->sourceBitmap();
+    std::vector<uint16_t> out(source.width * source.height * 3);
+    ASSERT_EQ(
+        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+        0);
+    EXPECT_EQ(job->statuses, order.statuses) << "pipeline " << p->pipelineType();
+  }
+}
+
 TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
   test_support::SyntheticDngOptions options;
   options.black = 256;
@@ -438,73 +483,6 @@ TEST_F(BatchRenderTest, TrimsThatLeaveNoImageFailTheInterpolation) {
   ASSERT_FALSE(job->statuses.empty());
   EXPECT_EQ(job->statuses.back().text, "Interpolation of image failed (Error 1000).");
   EXPECT_TRUE(job->statuses.back().isError);
-}
-
-void write_ppm(const std::filesystem::path& path, const QVBitmap& image) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << image.width << " " << image.height << "\n65535\n";
-  const auto* samples = static_cast<const uint16_t*>(image.data);
-  for (uint64_t i = 0; i < image.width * image.height * 3; ++i) {
-    const char bytes[2] = {static_cast<char>(samples[i] >> 8),
-                           static_cast<char>(samples[i] & 0xFF)};
-    out.write(bytes, 2);
-  }
-}
-
-// Means of the three channels over a square around a point.
-std::array<double, 3> patch_mean(const QVBitmap& image, uint64_t cx, uint64_t cy) {
-  std::array<double, 3> sum{0, 0, 0};
-  constexpr uint64_t kRadius = 12;
-  for (uint64_t y = cy - kRadius; y < cy + kRadius; ++y)
-    for (uint64_t x = cx - kRadius; x < cx + kRadius; ++x)
-      for (int c = 0; c < 3; ++c) sum[c] += pixel(image, x, y)[c];
-  for (double& v : sum) v /= double(4 * kRadius * kRadius);
-  return sum;
-}
-
-TEST_F(BatchRenderTest, ColorChartGreysAreNeutralAfterBalancingOnOne) {
-  OR_REQUIRE_SAMPLE(path, "colorchart.dng");
-  auto document = std::make_shared<FileDocument>(path);
-  ASSERT_EQ(document->status, 0);
-  QVSettings settings;
-  auto p = batch(document, settings);
-  ASSERT_EQ(p->processImagePrep(true), 0);
-
-  // The grey row of the lower chart; balance on the middle grey. The white and the darker
-  // greys are tinted already in the camera's own values (their red-to-green ratios differ
-  // from the middle grey's by 3 % and more: flare and a file black level some 7 units above
-  // the masked border's), so only the greys the file itself shows neutral are held to 2 %.
-  const uint64_t row = 928;
-  const uint64_t greys[] = {816, 928};
-  const QVBitmap source = p->sourceBitmap();
-  ASSERT_GE(source.width, 1300u);
-  ASSERT_GE(source.height, 1000u);
-  const double black = p->parameters().black;
-  std::array<double, 3> camera = patch_mean(source, 928, row);
-  for (double& v : camera) v -= black;
-  settings.setWhiteBalanceType(3);  // custom multipliers
-  settings.setWBRedMultiplier(static_cast<float>(camera[1] / camera[0]));
-  settings.setWBGreenMultiplier(1.0f);
-  settings.setWBBlueMultiplier(static_cast<float>(camera[1] / camera[2]));
-  p->setSettings(&settings);
-  ASSERT_EQ(p->processImagePrep(true), 0);
-
-  std::vector<uint16_t> out(source.width * source.height * 3);
-  const QVBitmap destination = rgb48_bitmap(out.data(), source.width, source.height);
-  ASSERT_EQ(p->processImage(p->sourceBitmap(), destination, true, true), 0);
-  EXPECT_EQ(p->pipelineType(), 1);
-  EXPECT_TRUE(p->skippedStages().empty());
-  const auto folder = std::filesystem::current_path() / "render_output";
-  std::filesystem::create_directories(folder);
-  write_ppm(folder / "colorchart.ppm", destination);
-
-  for (uint64_t x : greys) {
-    const auto rgb = patch_mean(destination, x, row);
-    const double low = std::min({rgb[0], rgb[1], rgb[2]});
-    const double high = std::max({rgb[0], rgb[1], rgb[2]});
-    EXPECT_GT(low, 1000.0) << x;
-    EXPECT_LE(high / low, 1.02) << x << ": " << rgb[0] << " " << rgb[1] << " " << rgb[2];
-  }
 }
 
 }  // namespace

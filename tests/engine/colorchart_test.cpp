@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/open_raw_image.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/support/colorchart_greys.h"
@@ -21,18 +20,6 @@
 
 namespace engine_test {
 namespace {
-
-// A document over a file opened by the raw decoder.
-class ChartDocument : public FakeDocument {
- public:
-  explicit ChartDocument(std::filesystem::path file) : path(std::move(file)) {
-    status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
-    dng = true;
-  }
-  std::string filePath() const override { return path.string(); }
-  std::filesystem::path path;
-  int status = -1;
-};
 
 const uint16_t* pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
   return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;
@@ -96,7 +83,7 @@ class GreyNeutralityTest : public ProcessorTest {
  protected:
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
 
-  std::shared_ptr<QVImageProcessor> batch(const std::shared_ptr<ChartDocument>& document,
+  std::shared_ptr<QVImageProcessor> batch(const std::shared_ptr<FileDocument>& document,
                                           const QVSettings& settings) {
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
     p->setImageDocument(document);
@@ -142,7 +129,7 @@ TEST_F(GreyNeutralityTest, KitMadeGreyRampAtTheSampleLevelsStaysNeutral) {
     options.color_matrix = {0.6461, -0.1164, -0.0857, -0.3825, 1.1597,
                             0.2534, -0.0416, 0.154,   0.6039};
     test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-    auto document = std::make_shared<ChartDocument>(file.path());
+    auto document = std::make_shared<FileDocument>(file.path());
     ASSERT_EQ(document->status, 0);
     QVSettings settings;  // as shot: the file's neutral
     auto p = batch(document, settings);
@@ -175,7 +162,7 @@ class ColorChartTest : public GreyNeutralityTest {
   void SetUp() override {
     GreyNeutralityTest::SetUp();
     OR_REQUIRE_SAMPLE(path, "colorchart.dng");
-    document_ = std::make_shared<ChartDocument>(path);
+    document_ = std::make_shared<FileDocument>(path);
     ASSERT_EQ(document_->status, 0);
     processor_ = batch(document_, settings_);
     ASSERT_EQ(processor_->processImagePrep(true), 0);
@@ -197,7 +184,7 @@ class ColorChartTest : public GreyNeutralityTest {
     return render(*processor_);
   }
 
-  std::shared_ptr<ChartDocument> document_;
+  std::shared_ptr<FileDocument> document_;
   QVSettings settings_;
   std::shared_ptr<QVImageProcessor> processor_;
   std::vector<std::array<double, 3>> camera_;  // black-subtracted means of each grey
