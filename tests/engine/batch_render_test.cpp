@@ -391,6 +391,53 @@ TEST_F(BatchRenderTest, RgbAndMonochromeOrdersFailWithoutAnInputTransformUntilOn
   }
 }
 
+TEST_F(BatchRenderTest, ColourOrdersReportTheirProgress) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  const auto chart = patch_chart({{100, 150, 200}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  const JobStatus core{"Core processing...", 12, false}, matching{"Color matching...", 36, false};
+  struct Case {
+    int32_t bwType, vibrance, sharpenType;
+    std::vector<JobStatus> statuses;
+  };
+  const Case cases[] = {
+      {0, 0, 0, {core, matching, {"Color matching...", 50, false}}},
+      {3,
+       0,
+       0,
+       {core, matching, {"Converting to B&W...", 56, false}, {"Color matching...", 80, false}}},
+      {0, 0, 2, {core, matching, {"Color matching...", 80, false}}},
+      {3,
+       30,
+       2,
+       {core,
+        matching,
+        {"Converting to monochrome...", 42, false},
+        {"Color matching...", 82, false},
+        {"Color matching...", 86, false}}},
+  };
+  for (const Case& order : cases) {
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    settings.setBWType(order.bwType);
+    settings.setVibrance(order.vibrance);
+    settings.setSharpenType(order.sharpenType);
+    auto p = batch(document, settings);
+    auto job = std::make_shared<FakeJob>();
+    p->setProcessingJob(job);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    job->statuses.clear();
+    const QVBitmap source = p->sourceBitmap();
+    std::vector<uint16_t> out(source.width * source.height * 3);
+    ASSERT_EQ(
+        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+        0);
+    EXPECT_EQ(job->statuses, order.statuses) << "pipeline " << p->pipelineType();
+  }
+}
+
 TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
   test_support::SyntheticDngOptions options;
   options.black = 256;
