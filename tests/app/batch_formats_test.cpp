@@ -1,5 +1,5 @@
 // Batch recipes through the quillmark program on a kit-made raw: every output format read back
-// with its own library.
+// with its own library, and a settings sidecar's exposure seen in linear output values.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/batch_settings.h"
+#include "color/icc_builders.h"
 #include "export/export_formats.h"
+#include "settings/qv_settings.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/decoded_images.h"
 
@@ -154,6 +156,41 @@ TEST_F(BatchFormatsTest, PhotoshopHeadersTellTheKindChannelsAndDepth) {
     EXPECT_EQ(big(22, 2), 16u);
     EXPECT_EQ(big(24, 2), 3u);  // RGB
   }
+}
+
+// Exposure +1 in the sidecar beside the raw doubles the light: read in a linear output profile
+// (gamma 1), the mid greys come out twice as bright, the darkest one included.
+TEST_F(BatchFormatsTest, SidecarExposurePlusOneDoublesLinearValues) {
+  IccProfileHandle linear;
+  ASSERT_EQ(create_identity_linear_profile(&linear, 0, 1.0f), 0);
+  saveRecipe("Linear TIFF", kExportTiff, kBitDepth16, linear.get());
+  const auto develop_into = [&](const std::string& folder) {
+    RunResult result =
+        run({"--batch", "Linear TIFF", "--output", (root_ / folder).string(), raw_.string()});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    return test_support::decode_image_file(root_ / folder / "kit.tif");
+  };
+  fs::create_directories(root_ / "plain");
+  fs::create_directories(root_ / "brighter");
+  const std::optional<DecodedImage> plain = develop_into("plain");
+
+  QVSettings settings;
+  settings.setExposureCompensation(1.0f);
+  // A saved file otherwise asks for the default demosaic method, which this build lacks; 500
+  // names the one it has, which the run without a sidecar uses as well.
+  settings.setDemosaicType(500);
+  ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "kit.dng.kwsf", true));
+  const std::optional<DecodedImage> brighter = develop_into("brighter");
+  ASSERT_TRUE(plain && brighter);
+  ASSERT_EQ(plain->bits, 16);
+  for (int column = 1; column <= 3; ++column)
+    for (int channel = 0; channel < 3; ++channel) {
+      const double before = patchMean(*plain, 0, column, channel);
+      const double after = patchMean(*brighter, 0, column, channel);
+      ASSERT_GT(before, 0.005) << column;
+      EXPECT_NEAR(after / before, 2.0, 0.06)
+          << "grey " << column << " channel " << channel << ": " << before << " -> " << after;
+    }
 }
 
 }  // namespace
