@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
+#include <sstream>
 
+#include "app/batch_jobs.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -21,7 +25,7 @@ class FileOpenerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  QVFileOpener opener(bool rawOnly = false) {
+  QVFileOpener opener(bool rawOnly = false, bool findRaw = false) {
     QVFileOpener::Hooks hooks;
     hooks.complete = [this](const std::shared_ptr<QVImageDocument>& doc, bool isNew, bool first,
                             bool recent) {
@@ -30,9 +34,12 @@ class FileOpenerTest : public ::testing::Test {
     hooks.loadSettingsFile = [this](const fs::path& path) { settingsLoads.push_back(path); };
     hooks.displayFileOpenError = [this](const std::string& text) { errors.push_back(text); };
     hooks.loadRawImagesOnly = rawOnly;
+    hooks.findAndOpenRawForStandardImages = findRaw;
     return QVFileOpener(registry_, hooks);
   }
-  void touch(const fs::path& relative) { std::ofstream(root_ / relative) << "not an image"; }
+  void touch(const fs::path& relative, const std::string& bytes = "not an image") {
+    std::ofstream(root_ / relative, std::ios::binary) << bytes;
+  }
 
   struct Completion {
     std::shared_ptr<QVImageDocument> doc;
@@ -59,6 +66,82 @@ TEST_F(FileOpenerTest, FifteenFailuresReportElevenNamesAndDots) {
   EXPECT_EQ(errors[0], "Unable to open files:\n" + names +
                            ", ....\n\nThese image formats or camera models may not yet be "
                            "supported.");
+}
+
+// The walk of a folder tree gathers every failure into one report.
+TEST_F(FileOpenerTest, FifteenFailuresInAFolderTreeGiveOneReportOfElevenNamesAndDots) {
+  fs::create_directories(root_ / "sub" / "deeper");
+  std::set<std::string> made;
+  for (int i = 0; i < 15; ++i) {
+    const std::string name = "bad" + std::to_string(i) + ".CR2";
+    touch(i < 5 ? fs::path(name) : i < 10 ? "sub" / fs::path(name) : "sub/deeper" / fs::path(name));
+    made.insert(name);
+  }
+  opener().openFiles({{root_}, true, false});
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string head = "Unable to open files:\n";
+  const std::string tail =
+      ", ....\n\nThese image formats or camera models may not yet be supported.";
+  ASSERT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
+  ASSERT_GT(errors[0].size(), head.size() + tail.size());
+  ASSERT_EQ(errors[0].substr(errors[0].size() - tail.size()), tail) << errors[0];
+  std::stringstream list(
+      errors[0].substr(head.size(), errors[0].size() - head.size() - tail.size()));
+  std::set<std::string> named;
+  for (std::string name; std::getline(list, name, ',');) {
+    if (name.front() == ' ') name.erase(0, 1);
+    EXPECT_TRUE(made.count(name)) << name;
+    named.insert(name);
+  }
+  EXPECT_EQ(named.size(), 11u);
+  EXPECT_TRUE(completions.empty());
+}
+
+// Files this build has no reader for yet (standard images, EIP packages, edit hand-overs,
+// placeholders, and standard images whose raw would be searched for) each end in the one
+// File Open Error report that names them, and no document.
+TEST_F(FileOpenerTest, FilesWithoutAReaderYetFailWithTheFileOpenErrorText) {
+  // A 1 × 1 RGB PNG.
+  static constexpr char kPng[] =
+      "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0"
+      "\x90\x77\x53\xDE\0\0\0\x0CIDAT\x78\x9C\x63\xF8\xCF\xC0\0\0\x03\x01"
+      "\x01\0\xC9\xFE\x92\xEF\0\0\0\0IEND\xAE\x42\x60\x82";
+  static_assert(sizeof kPng == 70);
+  const std::string png(kPng, sizeof kPng - 1);
+  const std::string emptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  touch("original.CR2");
+  touch("edited.tif", png);
+  const std::string handOver =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>sourceImagePath</key><string>" +
+      (root_ / "original.CR2").string() + "</string><key>destinationImagePath</key><string>" +
+      (root_ / "edited.tif").string() + "</string></dict></plist>\n";
+  const std::string placeholder = "<originalRawFilePath>" + (root_ / "original.CR2").string() +
+                                  "</originalRawFilePath>\n<outputBitDepth>16</outputBitDepth>\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool fromOutside, findRaw;
+  };
+  const Case cases[] = {
+      {"still.png", png, false, false},
+      {"still.JPG", "\xFF\xD8\xFF\xE0", false, false},
+      {"package.EIP", emptyZip, false, false},
+      {"package.eip", emptyZip, false, false},
+      {"handover.kwee", handOver, false, false},
+      {"holder.tif", placeholder, false, false},
+      {"original_OstravelEdit.tif", png, false, false},
+      // The raw search by preference for a request from outside: the raw beside it is there.
+      {"original.png", png, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    touch(c.name, c.bytes);
+    opener(false, c.findRaw).openFiles({{root_ / c.name}, false, c.fromOutside});
+    EXPECT_EQ(errors, std::vector<std::string>{unableToOpenFilesText({c.name})});
+    EXPECT_TRUE(completions.empty());
+  }
 }
 
 TEST_F(FileOpenerTest, RawOnlyDropsStandardNamesAndFoldersSkipSettings) {
