@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,13 +57,6 @@ Rgb patch_mean(const DecodedImage& image, int64_t cx, int64_t cy, int64_t radius
 
 class BatchNeutralityTest : public app_test::QuillmarkTest {
  protected:
-  void SetUp() override {
-    QuillmarkTest::SetUp();
-    // Settings saved here land where the program looks for them.
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-  }
-
   // The raw developed with the default recipe, read back with its profile.
   std::optional<DecodedImage> develop(const fs::path& raw) {
     RunResult result =

@@ -83,11 +83,13 @@ class GreyNeutralityTest : public ProcessorTest {
  protected:
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
 
-  std::shared_ptr<QVImageProcessor> batch(const std::shared_ptr<FileDocument>& document,
-                                          const QVSettings& settings) {
-    auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
-    p->setImageDocument(document);
+  // A batch processor on the document, prepared with the settings.
+  std::shared_ptr<QVImageProcessor> prepared(std::shared_ptr<FileDocument> document,
+                                             const QVSettings& settings) {
+    auto p = processor(ProcessorMode::Batch, false);
+    p->setImageDocument(std::move(document));
     p->setSettings(&settings);
+    EXPECT_EQ(p->processImagePrep(true), 0);
     return p;
   }
 
@@ -132,8 +134,7 @@ TEST_F(GreyNeutralityTest, KitMadeGreyRampAtTheSampleLevelsStaysNeutral) {
     auto document = std::make_shared<FileDocument>(file.path());
     ASSERT_EQ(document->status, 0);
     QVSettings settings;  // as shot: the file's neutral
-    auto p = batch(document, settings);
-    ASSERT_EQ(p->processImagePrep(true), 0);
+    auto p = prepared(document, settings);
     const QVBitmap destination = render(*p);
     const _QVImageInfo& info = p->imageDocumentInfo();
     const auto y = static_cast<uint64_t>(kPatch / 2 - info.top_trim);
@@ -164,8 +165,7 @@ class ColorChartTest : public GreyNeutralityTest {
     OR_REQUIRE_SAMPLE(path, "colorchart.dng");
     document_ = std::make_shared<FileDocument>(path);
     ASSERT_EQ(document_->status, 0);
-    processor_ = batch(document_, settings_);
-    ASSERT_EQ(processor_->processImagePrep(true), 0);
+    processor_ = prepared(document_, settings_);
     const QVBitmap source = processor_->sourceBitmap();
     ASSERT_GE(source.width, 1300u);
     ASSERT_GE(source.height, 1000u);
