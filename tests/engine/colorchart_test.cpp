@@ -108,8 +108,8 @@ class GreyNeutralityTest : public ProcessorTest {
 };
 
 TEST_F(GreyNeutralityTest, KitMadeGreyRampAtTheSampleLevelsStaysNeutral) {
-  // The sample's levels: 14-bit samples, black 2056, white 15000, greys between 2 % and 9 % of
-  // that range under a warm light, and a camera matrix of the same body.
+  // The sample's levels: 14-bit samples, black 2056, white 15000, greys from 60 % down to 2 %
+  // of that range (the sample's lie between 2 % and 9 %), its warm light and its camera matrix.
   constexpr int kPatch = 24;
   const double levels[] = {0.6, 0.2, 0.09, 0.036, 0.019};
   test_support::RgbImage chart;
