@@ -1,6 +1,7 @@
 #include "engine/image_cache.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/engine/processor_fixture.h"
 
@@ -57,6 +58,13 @@ TEST(ImageCache, BeyondTheCostLimitTheLeastRecentlyUsedEntriesGo) {
   EXPECT_TRUE(cache.objectForKey(b));
   cache.removeObjectForKey(b);
   EXPECT_EQ(cache.totalCost(), 0u);
+}
+
+TEST(ImageCache, ThePreviewCacheMayKeepAQuarterOfTheMemory) {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(pages, 0);
+  EXPECT_EQ(preview_cache_cost_limit(),
+            static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4);
 }
 
 TEST(ImageCache, WithoutALimitEverythingStays) {

@@ -70,6 +70,8 @@ TEST_F(ProcessorObject, ThePreviewCacheLimitFollowsThePreference) {
     ASSERT_EQ(cache != nullptr, c.cache) << c.size;
     if (cache) {
       EXPECT_EQ(cache->countLimit(), c.limit) << c.size;
+      // Without purgeable memory the cache bounds the bytes it keeps itself.
+      EXPECT_EQ(cache->totalCostLimit(), preview_cache_cost_limit()) << c.size;
     }
     EXPECT_FALSE(QVImageProcessor::initWithMode(ProcessorMode::Batch, services_)->imageCache());
   }
@@ -100,6 +102,7 @@ TEST_F(ProcessorObject, ThePreviewCacheFollowsPreferenceChanges) {
   EXPECT_NE(processor->imageCache(), cache);
   EXPECT_EQ(processor->imageCache()->count(), 0u);
   EXPECT_EQ(processor->imageCache()->countLimit(), 6u);
+  EXPECT_EQ(processor->imageCache()->totalCostLimit(), preview_cache_cost_limit());
   EXPECT_FALSE(batch->imageCache());
 }
 
