@@ -75,6 +75,15 @@ class ClosingDocument : public FileDocument {
   bool isClosing() const override { return true; }
 };
 
+// A chart of one grey.
+test_support::RgbImage flat_chart(int width, int height, uint16_t value) {
+  test_support::RgbImage chart;
+  chart.width = width;
+  chart.height = height;
+  chart.samples.assign(static_cast<size_t>(width) * height * 3, value);
+  return chart;
+}
+
 class PreviewThreadTest : public ProcessorTest {
  protected:
   std::shared_ptr<QVImageProcessor> interactive() {
@@ -206,10 +215,7 @@ TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
 TEST_F(PreviewThreadTest, LeavingALoadedDocumentKeepsItInThePreviewCache) {
   services_->defaults->set(kPreviewCacheSizeKey, foundation::PlistValue(int64_t{2}));
   services_->output = icc_profile_create_srgb();
-  test_support::RgbImage chart;
-  chart.width = 32;
-  chart.height = 32;
-  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 120);
+  const test_support::RgbImage chart = flat_chart(32, 32, 120);
   test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
   auto first = std::make_shared<FileDocument>(file.path());
   auto closing = std::make_shared<ClosingDocument>(file.path());
@@ -242,14 +248,10 @@ TEST_F(PreviewThreadTest, ReturningToADocumentShowsItAgainWithoutDecodingIt) {
   services_->defaults->set(kPreviewCacheSizeKey, foundation::PlistValue(int64_t{5}));
   services_->output = icc_profile_create_srgb();
   auto flat_dng = [](uint16_t value) {
-    test_support::RgbImage chart;
-    chart.width = 24;
-    chart.height = 16;
-    chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, value);
     test_support::SyntheticDngOptions options;
     options.black = 256;
     options.white = 4095;
-    return test_support::write_synthetic_dng(chart, options);
+    return test_support::write_synthetic_dng(flat_chart(24, 16, value), options);
   };
   test_support::TempFile fileA(flat_dng(90), ".dng"), fileB(flat_dng(200), ".dng");
   auto a = std::make_shared<FileDocument>(fileA.path());
@@ -286,11 +288,7 @@ TEST_F(PreviewThreadTest, ReturningToADocumentShowsItAgainWithoutDecodingIt) {
 
 TEST_F(PreviewThreadTest, ChoosingTheCurrentDocumentAgainLetsItsUnfinishedLoadRunAgain) {
   services_->output = icc_profile_create_srgb();
-  test_support::RgbImage chart;
-  chart.width = 16;
-  chart.height = 16;
-  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 150);
-  const std::vector<uint8_t> bytes = test_support::write_synthetic_dng(chart, {});
+  const std::vector<uint8_t> bytes = test_support::write_synthetic_dng(flat_chart(16, 16, 150), {});
   test_support::TempFile file(bytes, ".dng");
   auto document = std::make_shared<FileDocument>(file.path());
   ASSERT_EQ(document->status, 0);
