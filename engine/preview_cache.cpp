@@ -74,7 +74,13 @@ std::shared_ptr<QVImageCacheObject> QVImageCacheObject::initWithImageInfo(
   return entry;
 }
 
+int32_t QVImageCacheObject::interpolationType() const {
+  std::lock_guard lock(mutex_);
+  return interpolationType_;
+}
+
 void QVImageCacheObject::saveInterpolatedData(const _QVImageInfo* info) {
+  std::lock_guard lock(mutex_);
   if (interpolatedData_) {
     if (info->demosaicType == interpolationType_ && !info->interpolatedImageCacheIsInvalid) return;
     interpolatedData_.reset();
@@ -87,6 +93,7 @@ void QVImageCacheObject::saveInterpolatedData(const _QVImageInfo* info) {
 }
 
 bool QVImageCacheObject::checkForMatchAndCopyImageData(_QVImageInfo* info) {
+  std::lock_guard lock(mutex_);
   void* target = nullptr;
   uint64_t size = 0;
   if (info->cfa_pix && info->cfa_pix_size) {
@@ -103,6 +110,7 @@ bool QVImageCacheObject::checkForMatchAndCopyImageData(_QVImageInfo* info) {
 }
 
 bool QVImageCacheObject::checkForMatchAndCopyInterpolatedData(_QVImageInfo* info) {
+  std::lock_guard lock(mutex_);
   if (!interpolatedData_) return false;
   if (info->demosaicType != interpolationType_) {
     interpolatedData_.reset();
@@ -116,15 +124,18 @@ bool QVImageCacheObject::checkForMatchAndCopyInterpolatedData(_QVImageInfo* info
 }
 
 void QVImageCacheObject::discardContentIfPossible() {
+  std::lock_guard lock(mutex_);
   if (imageData_) imageData_->discardContentIfPossible();
   if (interpolatedData_) interpolatedData_->discardContentIfPossible();
 }
 
 bool QVImageCacheObject::isContentDiscarded() const {
+  std::lock_guard lock(mutex_);
   return !imageData_ || imageData_->isContentDiscarded();
 }
 
 uint64_t QVImageCacheObject::cost() const {
+  std::lock_guard lock(mutex_);
   uint64_t bytes = 0;
   for (const auto* data : {imageData_.get(), interpolatedData_.get()})
     if (data) bytes += data->size();

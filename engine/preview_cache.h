@@ -30,14 +30,15 @@ class PurgeableBytes {
 };
 
 // One preview-cache entry: copies of a document's sensor data and of its demosaiced image,
-// copied back into the record on a later visit when they still fit. Used under the
-// processor's processing lock; the entry takes no lock of its own.
+// copied back into the record on a later visit when they still fit. The processor uses it
+// under its processing lock; the entry's own lock only keeps a purge from another thread off
+// the copies while they are read or replaced.
 class QVImageCacheObject {
  public:
   // Copies the record's sensor buffer, else its RGB buffer; null when it has neither.
   static std::shared_ptr<QVImageCacheObject> initWithImageInfo(const _QVImageInfo* info);
 
-  int32_t interpolationType() const { return interpolationType_; }
+  int32_t interpolationType() const;
   void saveInterpolatedData(const _QVImageInfo* info);
   bool checkForMatchAndCopyImageData(_QVImageInfo* info);
   bool checkForMatchAndCopyInterpolatedData(_QVImageInfo* info);
@@ -49,6 +50,7 @@ class QVImageCacheObject {
   uint64_t cost() const;
 
  private:
+  mutable std::mutex mutex_;
   std::unique_ptr<PurgeableBytes> imageData_;
   std::unique_ptr<PurgeableBytes> interpolatedData_;
   int32_t interpolationType_ = -1;
