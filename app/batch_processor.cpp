@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -73,9 +72,8 @@ class EngineJob : public ProcessorJob {
 
 class BatchImageProcessor : public JobImageProcessor {
  public:
-  BatchImageProcessor(std::shared_ptr<QVImageProcessor> processor,
-                      std::shared_ptr<ProcessorServices> services)
-      : processor_(std::move(processor)), services_(std::move(services)) {}
+  explicit BatchImageProcessor(std::shared_ptr<QVImageProcessor> processor)
+      : processor_(std::move(processor)) {}
 
   void setProcessingJob(const std::shared_ptr<QVJobQueueItem>& job) override {
     processor_->setProcessingJob(job ? std::make_shared<EngineJob>(job) : nullptr);
@@ -91,19 +89,8 @@ class BatchImageProcessor : public JobImageProcessor {
   void overrideOutputProfileToSRGBForJPEG2000() override {
     processor_->overrideOutputProfileToSRGBForJPEG2000();
   }
-  void cancelCurrentProcessing() override {
-    std::lock_guard lock(swapMutex_);
-    processor_->cancelCurrentProcessing();
-  }
-  // The engine's cancel flag stays raised once set, so a cancelled processor is replaced by a
-  // fresh one (the worker sets the document and settings anew for every job).
-  void clearCancelRequest() override {
-    if (!processor_->processingCancelled()) return;
-    auto fresh = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
-    if (!fresh) return;
-    std::lock_guard lock(swapMutex_);
-    processor_ = std::move(fresh);
-  }
+  void cancelCurrentProcessing() override { processor_->cancelCurrentProcessing(); }
+  void clearCancelRequest() override { processor_->clearCancelProcessing(); }
 
   int processImagePrep() override {
     if (!processor_->imageDocument()) {
@@ -147,10 +134,7 @@ class BatchImageProcessor : public JobImageProcessor {
   void freeTempProcessingBuffers() override { processor_->freeTempProcessingBuffers(); }
 
  private:
-  // Written only by the worker, under swapMutex_; read by other threads under it.
-  std::shared_ptr<QVImageProcessor> processor_;
-  const std::shared_ptr<ProcessorServices> services_;
-  std::mutex swapMutex_;
+  const std::shared_ptr<QVImageProcessor> processor_;
   std::vector<uint16_t> rendered_;
   uint64_t renderedWidth_ = 0;
   uint64_t renderedHeight_ = 0;
@@ -162,5 +146,5 @@ std::shared_ptr<JobImageProcessor> makeBatchImageProcessor(
     std::shared_ptr<ProcessorServices> services) {
   auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch, services);
   if (!processor) return nullptr;
-  return std::make_shared<BatchImageProcessor>(std::move(processor), std::move(services));
+  return std::make_shared<BatchImageProcessor>(std::move(processor));
 }
