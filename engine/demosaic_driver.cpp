@@ -26,11 +26,9 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   if (!trimmed) return kStatusUnusableInput;
   const uint64_t width = trimmed->width, height = trimmed->height;
 
-  auto fresh_source = [&]() -> uint16_t* {
-    srcBuffer_ = allocate_source_block(width, height);
-    if (!srcBuffer_) return nullptr;
-    info.img_pix = static_cast<uint16_t*>(srcBuffer_->data());
-    info.img_pix_size = width * height * 6;
+  auto source_buffer = [&]() -> uint16_t* {
+    info.img_pix = static_cast<uint16_t*>(getSourceBufferForWidth(width, height, 3, 16));
+    info.img_pix_size = info.img_pix ? width * height * 6 : 0;
     return info.img_pix;
   };
 
@@ -52,7 +50,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
       info.dng_full_image_trim_applied = 1;
     }
   } else if (info.use_bag_interpolation) {
-    if (fresh_source() == nullptr) return -1;
+    if (source_buffer() == nullptr) return -1;
     const int status = demosaic_dispatch(&info, demosaicCode());
     if (status != 0) return status;
     if (info.fuji_width != 0) noteSkipped(SkippedStage::Resampling);  // SuperCCD rotation
@@ -65,7 +63,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     if (status != 0) return status;
     // The four-sample image stays with the loaded buffers, so a later demosaic without a new
     // load still has its pixels.
-    uint16_t* out = fresh_source();
+    uint16_t* out = source_buffer();
     if (out == nullptr) return -1;
     const auto fullWidth = static_cast<uint64_t>(info.width);
     for (uint64_t r = 0; r < height; ++r) {

@@ -243,6 +243,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   int32_t interpolateDCRawImage();
   // The demosaic method the driver runs for the record.
   int32_t demosaicCode() const;
+  // The source buffer for an image of that size (one spare row), kept when it is near enough
+  // in size, else made afresh (contents undefined); null when memory runs out.
+  void* getSourceBufferForWidth(uint64_t width, uint64_t height, uint32_t samplesPerPixel,
+                                uint32_t bitsPerSample);
   void setupSourceBitmap(void* buffer, uint64_t width, uint64_t height);
   // Preparation steps.
   bool prepCancelled();
@@ -339,6 +343,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   LoadedPixels loadedPixels_;
   std::shared_ptr<PixelBlock> cfaBuffer_;
   std::shared_ptr<PixelBlock> srcBuffer_;
+  uint64_t srcBufferSize_ = 0;  // the size asked for when srcBuffer_ was made
   QVBitmap srcQVBitmap_;
   ProcessingScratch processingScratch_;
   QVvImageTempBuffer vImageTempBuffer_;

@@ -84,30 +84,46 @@ bool QVImageProcessor::loadInterpolatedImageFromCache() {
   if (info.is_dng_full_image || info.canon_sraw_type) return false;
   if (!info.use_bag_interpolation && !info.is_foveon) return false;
   const std::optional<SourceSize> trimmed = trimmed_source_size(info);
+  if (!trimmed) return false;
+  const SourceSize size = target_source_size(info, *trimmed);
+  void* buffer = getSourceBufferForWidth(size.width, size.height, 3, 16);
+  if (buffer == nullptr) return false;
+  info.img_pix = static_cast<uint16_t*>(buffer);
+  info.img_pix_size = size.width * size.height * 6;
   const auto cache = imageCache();
-  if (!trimmed || !cache || !imageDocument_) return false;
+  if (!cache || !imageDocument_) return false;
   const auto entry = cache->objectForKey(imageDocument_);
   if (!entry) return false;
-  const SourceSize size = target_source_size(info, *trimmed);
-  auto block = allocate_source_block(size.width, size.height);
-  if (!block) return false;
   // Only a demosaic made with the method the driver would run now is taken: the settings may
   // have changed the method since the copy was made.
   _QVImageInfo wanted = info;
   wanted.demosaicType = demosaicCode();
-  wanted.img_pix = static_cast<uint16_t*>(block->data());
-  wanted.img_pix_size = size.width * size.height * 6;
   if (!entry->checkForMatchAndCopyInterpolatedData(&wanted)) return false;
   info.demosaicType = wanted.demosaicType;
-  info.img_pix = wanted.img_pix;
-  info.img_pix_size = wanted.img_pix_size;
-  srcBuffer_ = std::move(block);
-  setupSourceBitmap(srcBuffer_->data(), size.width, size.height);
+  setupSourceBitmap(buffer, size.width, size.height);
   return true;
+}
+
+void* QVImageProcessor::getSourceBufferForWidth(uint64_t width, uint64_t height,
+                                                uint32_t samplesPerPixel, uint32_t bitsPerSample) {
+  const std::optional<uint64_t> needed =
+      source_buffer_bytes(width, height, samplesPerPixel, bitsPerSample);
+  if (srcBuffer_ && needed && source_buffer_reusable(srcBufferSize_, *needed) &&
+      srcBuffer_->size() >= *needed) {
+    return srcBuffer_->data();
+  }
+  // The descriptor must not outlive the pixels it points at.
+  if (srcBuffer_ && srcQVBitmap_.data == srcBuffer_->data()) srcQVBitmap_ = QVBitmap{};
+  srcBuffer_.reset();
+  srcBuffer_ = needed ? PixelBlock::allocate(*needed) : nullptr;
+  srcBufferSize_ = srcBuffer_ ? *needed : 0;
+  return srcBuffer_ ? srcBuffer_->data() : nullptr;
 }
 
 void QVImageProcessor::setupSourceBitmap(void* buffer, uint64_t width, uint64_t height) {
   if (srcQVBitmap_.data == buffer && srcQVBitmap_.width == width && srcQVBitmap_.height == height)
     return;
   srcQVBitmap_ = rgb48_bitmap(buffer, width, height);
+  previewBufferUpdateNeeded_ = true;
+  visPreviewBufferUpdateNeeded_ = true;
 }

@@ -9,6 +9,8 @@ namespace {
 
 constexpr SourceSize kExrGroupA{4000, 3000};
 constexpr SourceSize kExrGroupB{4608, 3456};
+// How much larger than needed a kept source buffer may be.
+constexpr uint64_t kSourceReuseSlack = 0x500000;
 
 // Compares the first `length` characters, as the model table is written.
 bool model_is(const char* model, std::string_view name, size_t length) {
@@ -60,10 +62,16 @@ SourceSize target_source_size(const _QVImageInfo& info, SourceSize trimmed) {
   return {scaled(trimmed.width, info.xmag), scaled(trimmed.height, info.ymag)};
 }
 
-std::shared_ptr<PixelBlock> allocate_source_block(uint64_t width, uint64_t height) {
-  if (width == 0 || height == 0 || width > kMaxLoadBufferBytes / 6 ||
-      height + 1 > kMaxLoadBufferBytes / (width * 6)) {
-    return nullptr;
+std::optional<uint64_t> source_buffer_bytes(uint64_t width, uint64_t height,
+                                            uint32_t samplesPerPixel, uint32_t bitsPerSample) {
+  const uint64_t pixelBytes = uint64_t{samplesPerPixel} * bitsPerSample / 8;
+  if (width == 0 || height == 0 || pixelBytes == 0 || width > kMaxLoadBufferBytes / pixelBytes ||
+      height >= kMaxLoadBufferBytes / (width * pixelBytes)) {  // the spare row fits
+    return std::nullopt;
   }
-  return PixelBlock::allocate(width * (height + 1) * 6);
+  return width * (height + 1) * pixelBytes;
+}
+
+bool source_buffer_reusable(uint64_t current, uint64_t needed) {
+  return current >= needed && current >= kSourceReuseSlack && current - kSourceReuseSlack <= needed;
 }

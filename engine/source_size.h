@@ -1,10 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
-#include "engine/processor_buffers.h"
 #include "rawdecoder/image_info.h"
 
 // Sizes of the processor's full-size source image, shared by the demosaic driver and the
@@ -25,6 +23,11 @@ std::optional<SourceSize> fuji_exr_source_size(const _QVImageInfo& info);
 // (rounded), or the EXR model's size for files in EXR mode.
 SourceSize target_source_size(const _QVImageInfo& info, SourceSize trimmed);
 
-// A source buffer of width x height interleaved 16-bit RGB pixels and one spare row; null when
-// no sensor has that size or memory runs out.
-std::shared_ptr<PixelBlock> allocate_source_block(uint64_t width, uint64_t height);
+// Bytes of a source buffer of width x height pixels and one spare row; none when no sensor has
+// that size.
+std::optional<uint64_t> source_buffer_bytes(uint64_t width, uint64_t height,
+                                            uint32_t samplesPerPixel, uint32_t bitsPerSample);
+
+// Whether a source buffer of `current` bytes is kept for an image of `needed` bytes: it must
+// hold the image and be at most 5 MiB larger. Buffers under 5 MiB are always made afresh.
+bool source_buffer_reusable(uint64_t current, uint64_t needed);

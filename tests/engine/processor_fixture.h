@@ -163,5 +163,14 @@ struct ImageProcessorTestPeer {
   static void setSource(QVImageProcessor& p, uint64_t width, uint64_t height,
                         const std::vector<uint16_t>& samples);
   static void attachScratch(QVImageProcessor& p, uint64_t bytes);
+  static void* sourceBuffer(QVImageProcessor& p, uint64_t width, uint64_t height,
+                            uint32_t samplesPerPixel, uint32_t bitsPerSample) {
+    return p.getSourceBufferForWidth(width, height, samplesPerPixel, bitsPerSample);
+  }
+  static std::shared_ptr<PixelBlock> sourceBlock(QVImageProcessor& p) { return p.srcBuffer_; }
+  static uint64_t sourceBufferSize(QVImageProcessor& p) { return p.srcBufferSize_; }
+  static void describeSource(QVImageProcessor& p, uint64_t width, uint64_t height) {
+    p.setupSourceBitmap(p.srcBuffer_->data(), width, height);
+  }
   static bool scratchEmpty(QVImageProcessor& p);
 };

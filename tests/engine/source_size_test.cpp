@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -59,12 +60,35 @@ TEST(SourceSize, TrimsThatLeaveNothingGiveNoSize) {
   EXPECT_FALSE(trimmed_source_size(info));
 }
 
-TEST(SourceSize, ASourceBlockHoldsOneSpareRow) {
-  const auto block = allocate_source_block(100, 100);
-  ASSERT_TRUE(block);
-  EXPECT_GE(block->size(), uint64_t{100} * 101 * 6);
-  EXPECT_FALSE(allocate_source_block(0, 100));
-  EXPECT_FALSE(allocate_source_block(uint64_t{1} << 40, uint64_t{1} << 40));
+TEST(SourceSize, ASourceBufferHoldsOneSpareRow) {
+  EXPECT_EQ(source_buffer_bytes(100, 100, 3, 16), uint64_t{100} * 101 * 6);
+  EXPECT_EQ(source_buffer_bytes(100, 100, 3, 32), uint64_t{100} * 101 * 12);
+  EXPECT_EQ(source_buffer_bytes(7, 5, 4, 16), uint64_t{7} * 6 * 8);
+  EXPECT_FALSE(source_buffer_bytes(0, 100, 3, 16));
+  EXPECT_FALSE(source_buffer_bytes(100, 100, 0, 16));
+  EXPECT_FALSE(source_buffer_bytes(uint64_t{1} << 40, uint64_t{1} << 40, 3, 16));
+  EXPECT_FALSE(source_buffer_bytes(1, ~uint64_t{0}, 3, 16));  // the spare row must not wrap
+}
+
+TEST(SourceSize, ABufferIsKeptOnlyWhenItHoldsTheImageWithAtMostFiveMiBToSpare) {
+  constexpr uint64_t kSlack = 0x500000;
+  struct Case {
+    uint64_t current, needed;
+    bool kept;
+  };
+  for (const Case& c : {
+           Case{60600, 60600, false},  // under 5 MiB: always made afresh
+           Case{kSlack - 1, kSlack - 1, false},
+           Case{kSlack, kSlack, true},
+           Case{kSlack, 1, true},
+           Case{3 * kSlack, 2 * kSlack, true},
+           Case{3 * kSlack, 2 * kSlack - 1, false},
+           Case{3 * kSlack, 3 * kSlack + 1, false},  // too small
+           Case{0, 0, false},
+       }) {
+    SCOPED_TRACE(std::to_string(c.current) + " for " + std::to_string(c.needed));
+    EXPECT_EQ(source_buffer_reusable(c.current, c.needed), c.kept);
+  }
 }
 
 }  // namespace
