@@ -1,0 +1,160 @@
+#include "color/dng_color_spec.h"
+
+#include "rawdecoder/tiff/dng_image_data.h"
+
+namespace {
+
+constexpr double kFallbackTemperature = 5500.0;
+
+// A signed rational divided in single precision, as the tag stores it.
+float quotient(const _TIFFSRational& r) {
+  return static_cast<float>(r.numerator) / static_cast<float>(r.denominator);
+}
+
+void take_matrix(const _TIFFSRational* values, std::optional<QVDNGColorSpec::Matrix>& block) {
+  if (!values) return;
+  QVDNGColorSpec::Matrix m;
+  for (size_t i = 0; i < m.size(); ++i) m[i] = quotient(values[i]);
+  block = m;
+}
+
+template <class Rational>
+void take_quotient(const Rational& r, float& field) {
+  if (r.denominator != 0)
+    field = static_cast<float>(r.numerator) / static_cast<float>(r.denominator);
+}
+
+bool is_identity(const QVDNGColorSpec::Matrix& m) {
+  for (size_t i = 0; i < m.size(); ++i)
+    if (!(m[i] == (i % 4 == 0 ? 1.0f : 0.0f))) return false;
+  return true;
+}
+
+void identity(double m[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::initWithDNGImageData(const _DNG_ImageData* data,
+                                                                     uint16_t, uint16_t) {
+  if (!data) return nullptr;
+  auto spec = std::make_shared<QVDNGColorSpec>();
+  if (data->unique_camera_model) spec->uniqueCameraModel_ = data->unique_camera_model;
+  spec->calibrationIlluminant1_ = data->calibration_illuminant1;
+  spec->calibrationIlluminant2_ = data->calibration_illuminant2;
+  take_matrix(data->color_matrix1, spec->colorMatrix1_);
+  take_matrix(data->color_matrix2, spec->colorMatrix2_);
+  take_matrix(data->camera_calibration1, spec->cameraCalibration1_);
+  take_matrix(data->camera_calibration2, spec->cameraCalibration2_);
+  if (data->analog_balance)
+    for (size_t c = 0; c < 3; ++c) take_quotient(data->analog_balance[c], spec->analogBalance_[c]);
+  take_quotient(data->baseline_exposure, spec->baselineExposure_);
+  take_quotient(data->baseline_noise, spec->baselineNoise_);
+  take_quotient(data->baseline_sharpness, spec->baselineSharpness_);
+  take_quotient(data->linear_response_limit, spec->linearResponseLimit_);
+  take_quotient(data->chroma_blur_radius, spec->chromaBlurRadius_);
+  take_quotient(data->anti_alias_strength, spec->antialiasStrength_);
+  spec->bayerGreenSplit_ = data->bayer_green_split;
+  spec->dngProfile_ = std::make_unique<QV_DNGColorProfile>();
+  if (!spec->setupDNGProfile()) return nullptr;
+  return spec;
+}
+
+std::shared_ptr<QVDNGColorSpec> QVDNGColorSpec::initWithDictionary(
+    const foundation::PlistDictionary& dictionary) {
+  auto spec = std::make_shared<QVDNGColorSpec>();
+  if (!spec->loadFromDictionary(dictionary)) return nullptr;
+  spec->dngProfile_ = std::make_unique<QV_DNGColorProfile>();
+  if (!spec->setupDNGProfile()) return nullptr;
+  return spec;
+}
+
+bool QVDNGColorSpec::hasCameraCalibration1() const {
+  return cameraCalibration1_ && !is_identity(*cameraCalibration1_);
+}
+
+bool QVDNGColorSpec::hasCameraCalibration2() const {
+  return cameraCalibration2_ && !is_identity(*cameraCalibration2_);
+}
+
+void QVDNGColorSpec::widen(const std::optional<Matrix>& block, double m[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = block ? (*block)[static_cast<size_t>(i * 3 + j)] : 0.0;
+}
+
+void QVDNGColorSpec::getAnalogBalanceRed(double* red, double* green, double* blue) const {
+  *red = analogBalance_[0];
+  *green = analogBalance_[1];
+  *blue = analogBalance_[2];
+}
+
+void QVDNGColorSpec::setAnalogBalanceRed(float red, float green, float blue) {
+  analogBalance_ = {red, green, blue};
+  if (dngProfile_) dngProfile_->setAnalogBalanceRed(red, green, blue);
+}
+
+bool QVDNGColorSpec::setupDNGProfile() {
+  if (!dngProfile_) return false;
+  QV_DNGColorProfile& profile = *dngProfile_;
+  double m[3][3];
+  bool taken = true;
+  profile.setCalibrationIlluminant1(calibrationIlluminant1_);
+  if (hasColorMatrix1()) {
+    colorMatrix1(m);
+    taken = profile.setColorMatrix1(m) && taken;
+  }
+  if (hasCameraCalibration1()) {
+    cameraCalibration1(m);
+    taken = profile.setCameraCalibration1(m) && taken;
+  }
+  if (calibrationIlluminant2_ != 0) {
+    profile.setCalibrationIlluminant2(calibrationIlluminant2_);
+    if (hasColorMatrix2()) {
+      colorMatrix2(m);
+      taken = profile.setColorMatrix2(m) && taken;
+    }
+    if (hasCameraCalibration2()) {
+      cameraCalibration2(m);
+      taken = profile.setCameraCalibration2(m) && taken;
+    }
+  }
+  profile.setAnalogBalanceRed(analogBalance_[0], analogBalance_[1], analogBalance_[2]);
+  return taken;
+}
+
+bool QVDNGColorSpec::answersFromProfile() const {
+  return dngProfile_ && (hasColorMatrix1() || hasColorMatrix2());
+}
+
+bool QVDNGColorSpec::getTempAndTintForRed(double red, double green, double blue,
+                                          double* temperature, double* tint) const {
+  if (answersFromProfile() &&
+      dngProfile_->getTempAndTintForRed(red, green, blue, temperature, tint))
+    return true;
+  *temperature = kFallbackTemperature;
+  *tint = 0.0;
+  return !answersFromProfile();
+}
+
+bool QVDNGColorSpec::getWhiteRGBFor_x(double x, double y, double* red, double* green,
+                                      double* blue) const {
+  if (answersFromProfile() && dngProfile_->getWhiteRGBFor_x(x, y, red, green, blue)) return true;
+  *red = *green = *blue = 1.0;
+  return !answersFromProfile();
+}
+
+bool QVDNGColorSpec::getWhiteRGBForTemp(double temperature, double tint, double* red, double* green,
+                                        double* blue) const {
+  if (answersFromProfile() && dngProfile_->getWhiteRGBForTemp(temperature, tint, red, green, blue))
+    return true;
+  *red = *green = *blue = 1.0;
+  return !answersFromProfile();
+}
+
+bool QVDNGColorSpec::getCameraToRIMM(double m[3][3], double red, double green, double blue) const {
+  if (answersFromProfile() && dngProfile_->getCameraToRIMM(m, red, green, blue)) return true;
+  identity(m);
+  return !answersFromProfile();
+}
