@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "app/image_settings_catalog.h"
 #include "app/openable_types.h"
 
 namespace {
@@ -83,7 +84,10 @@ void QVFileOpener::openFile(Run& run, const fs::path& path) {
     return;
   }
   if (extension == "qmsfc") {
-    if (hooks_.useSettingsCatalog) hooks_.useSettingsCatalog(path.parent_path());
+    // The folder is kept in the preferences, so it must not depend on today's working folder.
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    QVImageSettingsCatalog::useCatalogInFolder((ec ? path : file).parent_path());
     return;
   }
   // Edit hand-overs, placeholders and the raw search have no readers in this build: such

@@ -40,7 +40,6 @@ class QVFileOpener {
         complete;
     std::function<void(const std::filesystem::path&)> noteRecentFolder;
     std::function<void(const std::filesystem::path&)> loadSettingsFile;
-    std::function<void(const std::filesystem::path& catalogFolder)> useSettingsCatalog;
     std::function<void(const std::string& text)> displayFileOpenError;
     // The preferences as the request starts.
     bool loadRawImagesOnly = false;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/keyed_archive.h"
 #include "platform/foundation/trash.h"
@@ -163,6 +164,16 @@ QVImageSettingsCatalog::QVImageSettingsCatalog() {
 
 QVImageSettingsCatalog::~QVImageSettingsCatalog() {
   foundation::NotificationCenter::default_center().remove_observer(observer_);
+}
+
+void QVImageSettingsCatalog::useCatalogInFolder(const fs::path& folder) {
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set("ImageSettingsLocationV3", 3);
+  defaults.set("ImageSettingsFolder", folder.string());
+  defaults.synchronize();
+  dispatch::MainQueue::shared().async([] {
+    foundation::NotificationCenter::default_center().post("GeneralOptionsChangedNotification");
+  });
 }
 
 std::optional<fs::path> QVImageSettingsCatalog::catalogFilePath() const {

@@ -45,6 +45,10 @@ class QVImageSettingsCatalog {
   // Writes a table with entries to the catalog file; false (after an alert) when that failed.
   bool saveCatalogToDisk();
   void preferenceOptionsChanged();
+  // Makes the catalog file in `folder` the one in use: the location preferences point at the
+  // folder and are written to disk at once, and the change is announced on the main thread,
+  // where every catalog follows it.
+  static void useCatalogInFolder(const std::filesystem::path& folder);
 
   std::optional<std::filesystem::path> catalogFilePath() const;
 
