@@ -10,7 +10,7 @@
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
-#include "tests/support/synthetic_dng.h"
+#include "tests/engine/tiled_chart_dng.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -81,27 +81,6 @@ TEST_F(ProcessorTest, ASourceBufferThatCannotBeMadeLeavesNone) {
   EXPECT_EQ(p->sourceBitmap().data, nullptr);
 }
 
-// A chart of tiles in colours of its own, large enough for its source (more than 5 MiB) to be
-// kept for the next image.
-std::vector<uint8_t> chart_dng(int width, int height, int base) {
-  test_support::RgbImage chart;
-  chart.width = width;
-  chart.height = height;
-  chart.samples.resize(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const int tile = (y / 40) * 32 + x / 40;
-        chart.samples[(static_cast<size_t>(y) * width + x) * 3 + c] =
-            static_cast<uint16_t>((base + tile * 37 + c * 71) % 220 + 20);
-      }
-  test_support::SyntheticDngOptions options;
-  options.black = 256;
-  options.white = 4095;
-  options.neutral = {0.5, 1.0, 0.7};
-  return test_support::write_synthetic_dng(chart, options);
-}
-
 class SourceBufferReuseTest : public ProcessorTest {
  protected:
   void SetUp() override {
@@ -139,8 +118,9 @@ TEST_F(SourceBufferReuseTest, AKeptSourceBufferHoldsTheNewImage) {
        {Case{ProcessorMode::Batch, 890, true}, Case{ProcessorMode::Batch, 910, false},
         Case{ProcessorMode::Interactive, 892, true}}) {
     SCOPED_TRACE(std::to_string(c.heightB));
-    test_support::TempFile fileA(chart_dng(1000, 900, 0), ".dng");
-    test_support::TempFile fileB(chart_dng(1000, c.heightB, 100), ".dng");
+    // A source of more than 5 MiB, which can be kept for the next image.
+    test_support::TempFile fileA(tiled_chart_dng(1000, 900, 40, 40, 0), ".dng");
+    test_support::TempFile fileB(tiled_chart_dng(1000, c.heightB, 40, 40, 100), ".dng");
     const std::vector<uint16_t> expectedA = fresh_source(fileA.path());
     const std::vector<uint16_t> expectedB = fresh_source(fileB.path());
     // The demosaic leaves a border of two pixels out.

@@ -9,7 +9,7 @@
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
-#include "tests/support/synthetic_dng.h"
+#include "tests/engine/tiled_chart_dng.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -19,25 +19,7 @@ namespace {
 constexpr int32_t kDefaultMethod = 0;
 constexpr int32_t kOtherMethod = 2500;
 
-// Tiles of different colours.
-std::vector<uint8_t> tiled_dng(uint16_t base) {
-  test_support::RgbImage chart;
-  chart.width = 32;
-  chart.height = 24;
-  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
-  for (int y = 0; y < chart.height; ++y)
-    for (int x = 0; x < chart.width; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const int tile = (y / 6) * 8 + x / 4;
-        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
-            static_cast<uint16_t>((base + tile * 37 + c * 71) % 220 + 20);
-      }
-  test_support::SyntheticDngOptions options;
-  options.black = 256;
-  options.white = 4095;
-  options.neutral = {0.5, 1.0, 0.7};
-  return test_support::write_synthetic_dng(chart, options);
-}
+std::vector<uint8_t> tiled_dng(uint16_t base) { return tiled_chart_dng(32, 24, 4, 6, base); }
 
 std::vector<uint16_t> pixels_of(const QVBitmap& bitmap) {
   const auto* data = static_cast<const uint16_t*>(bitmap.data);
