@@ -11,6 +11,7 @@
 
 #include "app/document_metadata.h"
 #include "app/image_document.h"
+#include "color/dng_color_spec.h"
 #include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "settings/qv_settings.h"
@@ -39,7 +40,7 @@ class EngineDocument : public ProcessorDocument {
     return id;
   }
   bool isDNG() const override { return info() && info()->is_dng != 0; }
-  std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return nullptr; }
+  std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return document_->dngColorSpec(); }
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
   std::string dngUniqueCameraModel() const override {
     return info() ? document_metadata::dngUniqueCameraModel(*info()) : std::string();

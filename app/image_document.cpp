@@ -127,6 +127,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     return false;
 
   originalStarRating_ = read_star_rating(*info_, path);
+  takeDNGWhiteBalancePresets();
   if (auto saved = newImageSettings()) {
     currentSettings_ = saved;
     settingsType_ = kSettingsImage;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "rawdecoder/image_info.h"
 
 class QVSettings;
+class QVDNGColorSpec;
 
 // The kind of a document's current settings.
 enum QVSettingsType : int32_t {
@@ -106,6 +108,10 @@ class QVImageDocument : public BatchImageDocument {
 
   bool isRAW() const;
 
+  // Made on first use from the record's DNG tag values and kept; null for files without them
+  // (tried again on the next call when it could not be made).
+  std::shared_ptr<QVDNGColorSpec> dngColorSpec();
+
   // The turn and flips an EXIF orientation code asks for.
   struct Orientation {
     float rotationDegrees = 0;
@@ -119,6 +125,7 @@ class QVImageDocument : public BatchImageDocument {
   void updateChangeCount() { ++changeCount_; }
   void takeMarksFrom(const QVSettings& settings);
   std::shared_ptr<QVSettings> makeCurrentSettings() const;
+  void takeDNGWhiteBalancePresets();
 
   std::unique_ptr<_QVImageInfo> info_;
   std::filesystem::path path_;
@@ -137,4 +144,6 @@ class QVImageDocument : public BatchImageDocument {
   double autoTCARed_ = 0;
   double autoTCABlue_ = 0;
   int64_t changeCount_ = 0;
+  std::mutex dngColorSpecLock_;
+  std::shared_ptr<QVDNGColorSpec> dngColorSpec_;
 };

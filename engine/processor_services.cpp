@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "color/dng_color_spec.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -42,6 +43,6 @@ bool ProcessorServices::loadWBPreset(int32_t, const std::string&, float*, float*
 }
 
 std::shared_ptr<DngColorSpecModel> ProcessorServices::defaultDNGColorSpecForCamera(
-    const std::string&) {
-  return nullptr;
+    const std::string& uniqueCameraModel) {
+  return QVDNGColorSpec::getDefaultDNGColorSpecForCamera(uniqueCameraModel, false);
 }

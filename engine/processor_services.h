@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "color/dng_color_spec_model.h"
 #include "platform/icc/icc_profile.h"
 
 // What the image processor needs of the image window, the settings panel, the export job, the
@@ -19,13 +20,6 @@ namespace foundation {
 class UserDefaults;
 class NotificationCenter;
 }  // namespace foundation
-
-// A DNG colour specification (white points and camera matrices of one camera). The colour
-// side's implementation answers the pipeline; the processor only holds it.
-class DngColorSpecModel {
- public:
-  virtual ~DngColorSpecModel() = default;
-};
 
 // One rendered preview handed to the image window: interleaved 16-bit RGB, packed rows.
 struct PreviewImage {

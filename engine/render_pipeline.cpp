@@ -60,14 +60,13 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   if (cancelled()) return kCancelled;
   if (doStatus) updateStatus("Core processing...", 12);
 
-  // Core processing: the DNG colour classes and the Foveon matrix come later; until then the
+  // Core processing: the DNG camera profile and the Foveon matrix come later; until then the
   // camera matrix stands in and the status says which one was missing.
   const bool foveon = imageDocument_ && info.is_foveon;
-  if (dngColorSpec_ && !p.processingDisabled)
-    noteSkipped(SkippedStage::DngColorSpecification);
-  else if (dngCameraProfile_ && !p.processingDisabled)
+  const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
+  if (!dngColorSpec && dngCameraProfile_ && !p.processingDisabled)
     noteSkipped(SkippedStage::DngCameraProfile);
-  else if (foveon)
+  else if (!dngColorSpec && foveon)
     noteSkipped(SkippedStage::FoveonColorMatrix);
   core_strip_job job;
   job.black = p.blackSubtractedForVignette ? 0.0f : p.black;
@@ -77,6 +76,21 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   job.multipliers[1] = p.greenMultiplier;
   job.multipliers[2] = p.blueMultiplier;
   job.matrix = p.usingEmbeddedProfile ? p.embeddedColorMatrix : p.colorMatrix;
+  if (dngColorSpec) {
+    // The kernel multiplies first, so the matrix divides the multipliers out again: the
+    // specification's matrix already balances the camera's neutral.
+    double m[3][3];
+    if (!dngColorSpec_->getCameraToRIMM(m, 1.0 / p.redMultiplier, 1.0 / p.greenMultiplier,
+                                        1.0 / p.blueMultiplier)) {
+      handleError(kImageProcessorErrorTitle,
+                  processor_error_message("DNG color specification failed", -1));
+      return finish(-1);
+    }
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j)
+        job.matrix[static_cast<size_t>(k * 3 + j)] =
+            static_cast<float>(m[j][k] / job.multipliers[k]);
+  }
   job.cameraCompensation = cameraCompensation;
   job.userCompensation = p.set_exp_comp;
   job.highlightRecovery = p.highlightRecovery;

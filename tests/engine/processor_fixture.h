@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -60,7 +61,20 @@ class FakePanel : public ProcessorSettingsPanel {
   std::vector<std::tuple<float, float, float, bool>> shown;
 };
 
-class FakeColorSpec : public DngColorSpecModel {};
+// Answers a fixed camera-to-RIMM matrix (the identity unless set) and keeps the neutrals it
+// was asked for.
+class FakeColorSpec : public DngColorSpecModel {
+ public:
+  bool getCameraToRIMM(double m[3][3], double red, double green, double blue) const override {
+    asked.push_back({red, green, blue});
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = rimm[static_cast<size_t>(i * 3 + j)];
+    return answers;
+  }
+  std::array<double, 9> rimm{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  bool answers = true;
+  mutable std::vector<std::array<double, 3>> asked;
+};
 
 class FakeCameraProfile : public DngCameraProfileModel {
  public:

@@ -1,0 +1,64 @@
+// The document's DNG colour specification and the white-balance presets made from it.
+
+#include "app/image_document.h"
+#include "color/dng_color_spec.h"
+#include "rawdecoder/tiff/dng_image_data.h"
+
+namespace {
+
+struct DngPreset {
+  float _QVImageInfo::*red;
+  float _QVImageInfo::*green;
+  float _QVImageInfo::*blue;
+  double temperature, tint;
+};
+
+constexpr DngPreset kDngPresets[] = {
+    {&_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green, &_QVImageInfo::daylight_blue, 5500,
+     10},
+    {&_QVImageInfo::cloudy_red, &_QVImageInfo::cloudy_green, &_QVImageInfo::cloudy_blue, 6500, 10},
+    {&_QVImageInfo::shade_red, &_QVImageInfo::shade_green, &_QVImageInfo::shade_blue, 7500, 10},
+    {&_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green, &_QVImageInfo::tungsten_blue, 2850,
+     0},
+    {&_QVImageInfo::flourescent_red, &_QVImageInfo::flourescent_green,
+     &_QVImageInfo::flourescent_blue, 3800, 21},
+    {&_QVImageInfo::flash_red, &_QVImageInfo::flash_green, &_QVImageInfo::flash_blue, 5500, 0},
+};
+
+}  // namespace
+
+std::shared_ptr<QVDNGColorSpec> QVImageDocument::dngColorSpec() {
+  std::lock_guard guard(dngColorSpecLock_);
+  if (!dngColorSpec_ && info_->dng_img_data)
+    dngColorSpec_ = QVDNGColorSpec::initWithDNGImageData(
+        info_->dng_img_data, info_->samples_per_pixel, info_->bits_per_sample);
+  return dngColorSpec_;
+}
+
+// A DNG without maker presets gets them from its colour specification; multipliers are the
+// reciprocals of the camera-neutral whites.
+void QVImageDocument::takeDNGWhiteBalancePresets() {
+  _QVImageInfo& info = *info_;
+  if (info.is_dng == 0 || info.daylight_red != 0 || info.tungsten_red != 0) return;
+  const std::shared_ptr<QVDNGColorSpec> spec = dngColorSpec();
+  if (!spec) return;
+  double r, g, b;
+  for (const DngPreset& preset : kDngPresets) {
+    if (!spec->getWhiteRGBForTemp(preset.temperature, preset.tint, &r, &g, &b)) continue;
+    info.*preset.red = static_cast<float>(1.0 / r);
+    info.*preset.green = static_cast<float>(1.0 / g);
+    info.*preset.blue = static_cast<float>(1.0 / b);
+  }
+  info.daylight_temperature = 5500;
+  info.tungsten_temperature = 2850;
+  const _DNG_ImageData& data = *info.dng_img_data;
+  if (data.as_shot_white_x.denominator == 0 || data.as_shot_white_y.denominator == 0) return;
+  const float x = static_cast<float>(data.as_shot_white_x.numerator) /
+                  static_cast<float>(data.as_shot_white_x.denominator);
+  const float y = static_cast<float>(data.as_shot_white_y.numerator) /
+                  static_cast<float>(data.as_shot_white_y.denominator);
+  if (!spec->getWhiteRGBFor_x(x, y, &r, &g, &b)) return;
+  info.camera_red = static_cast<float>(1.0 / r);
+  info.camera_green = static_cast<float>(1.0 / g);
+  info.camera_blue = static_cast<float>(1.0 / b);
+}

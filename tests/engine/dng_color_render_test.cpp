@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "color/dng_color_spec.h"
+#include "engine/processor_buffers.h"
+#include "platform/icc/icc_profile.h"
+#include "settings/qv_settings.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace engine_test {
+namespace {
+
+using Matrix = std::array<double, 9>;
+
+constexpr int kPatch = 24;
+constexpr int32_t kCameraMatrixKind = 0;
+constexpr int32_t kDocumentColorSpec = 17;
+constexpr std::array<double, 3> kNeutral = {0.5, 1.0, 1.0 / 1.5};
+
+const std::vector<std::array<uint16_t, 3>> kPatches = {
+    {60, 60, 60}, {128, 128, 128}, {200, 200, 200}, {150, 100, 90}, {90, 140, 100}, {80, 90, 150}};
+constexpr size_t kGreys = 3;
+
+// Published D50 matrices: linear sRGB (Bradford-adapted) to linear ProPhoto, and linear
+// ProPhoto to XYZ.
+constexpr Matrix kSrgbToProPhoto = {0.5293, 0.3301, 0.1407, 0.0984, 0.8734,
+                                    0.0282, 0.0169, 0.1177, 0.8654};
+constexpr Matrix kProPhotoToXyz = {0.7977, 0.1352, 0.0313, 0.2880, 0.7119,
+                                   0.0001, 0.0,    0.0,    0.8249};
+
+Matrix inverse(const Matrix& m) {
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+          (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+          (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+          (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+          (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
+std::array<double, 3> times(const Matrix& m, const std::array<double, 3>& v) {
+  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+          m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+double srgb_encode(double linear) {
+  linear = std::clamp(linear, 0.0, 1.0);
+  return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+test_support::RgbImage patch_chart() {
+  test_support::RgbImage chart;
+  chart.width = kPatch * static_cast<int>(kPatches.size());
+  chart.height = kPatch;
+  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
+            kPatches[static_cast<size_t>(x / kPatch)][static_cast<size_t>(c)];
+  return chart;
+}
+
+class DngColorRenderTest : public ProcessorTest {
+ protected:
+  void SetUp() override { services_->output = icc_profile_create_srgb(); }
+
+  // A kit-made DNG of the chart, whose sensor sees linear sRGB scaled by kNeutral; its colour
+  // matrix is the given XYZ-to-camera matrix (scaled by the neutral), else the true one.
+  void make_file(const std::optional<Matrix>& xyzToCamera) {
+    test_support::SyntheticDngOptions options;
+    options.black = 256;
+    options.white = 4095;
+    options.neutral = kNeutral;
+    if (xyzToCamera) {
+      Matrix m = *xyzToCamera;
+      for (size_t i = 0; i < 9; ++i) m[i] *= kNeutral[i / 3];
+      options.color_matrix = m;
+    }
+    file_ = std::make_unique<test_support::TempFile>(
+        test_support::write_synthetic_dng(patch_chart(), options), ".dng");
+  }
+
+  std::shared_ptr<QVImageProcessor> prepared(int32_t kind,
+                                             std::shared_ptr<DngColorSpecModel> spec = nullptr) {
+    auto document = std::make_shared<FileDocument>(file_->path());
+    EXPECT_EQ(document->status, 0);
+    document->colorSpec =
+        spec ? spec
+             : QVDNGColorSpec::initWithDNGImageData(document->record.dng_img_data,
+                                                    document->record.samples_per_pixel,
+                                                    document->record.bits_per_sample);
+    EXPECT_TRUE(document->colorSpec);
+    settings_.setHighlightCorrection(0);
+    settings_.scalars().srcProfileType = kind;
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+    p->setImageDocument(document);
+    p->setSettings(&settings_);
+    EXPECT_EQ(p->processImagePrep(true), 0);
+    return p;
+  }
+
+  // The rendered centre of every patch (sRGB, 16 bits) with the given input profile kind.
+  std::vector<std::array<double, 3>> render(int32_t kind) {
+    auto p = prepared(kind);
+    const QVBitmap source = p->sourceBitmap();
+    std::vector<uint16_t> out(source.width * source.height * 3);
+    EXPECT_EQ(
+        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+        0);
+    EXPECT_TRUE(p->skippedStages().empty());
+    const _QVImageInfo& info = p->imageDocumentInfo();
+    std::vector<std::array<double, 3>> patches;
+    const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
+    for (size_t i = 0; i < kPatches.size(); ++i) {
+      const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
+      const uint16_t* px = out.data() + (y * source.width + x) * 3;
+      patches.push_back({double(px[0]), double(px[1]), double(px[2])});
+    }
+    return patches;
+  }
+
+  QVSettings settings_;
+  std::unique_ptr<test_support::TempFile> file_;
+};
+
+// The colour specification maps the camera through its colour matrix: a matrix that tells the
+// truth reproduces the chart, one that calls the sensor ProPhoto makes every colour as much
+// more saturated as ProPhoto is wider than sRGB, while the camera matrix of kind 0 keeps the
+// chart. Greys stay neutral however far the camera's neutral is from (1, 1, 1).
+TEST_F(DngColorRenderTest, DocumentSpecificationMapsTheCameraThroughItsColourMatrix) {
+  const Matrix xyzToSrgb = {3.2406, -1.5372, -0.4986, -0.9689, 1.8758,
+                            0.0415, 0.0557,  -0.2040, 1.0570};
+  struct Case {
+    const char* name;
+    Matrix xyzToCamera;
+    Matrix cameraToSrgb;  // what the chart's linear sRGB values should become
+  };
+  const Matrix identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (const Case& c :
+       {Case{"sRGB camera", xyzToSrgb, identity},
+        Case{"ProPhoto camera", inverse(kProPhotoToXyz), inverse(kSrgbToProPhoto)}}) {
+    make_file(c.xyzToCamera);
+    const auto dng = render(kDocumentColorSpec);
+    const auto plain = render(kCameraMatrixKind);
+    for (size_t i = 0; i < kPatches.size(); ++i) {
+      std::array<double, 3> linear;
+      for (int k = 0; k < 3; ++k) linear[k] = test_support::srgb_to_linear(kPatches[i][k] / 255.0);
+      const std::array<double, 3> want = times(c.cameraToSrgb, linear);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(dng[i][k], srgb_encode(want[k]) * 65535, 2.5 * 257)
+            << c.name << " patch " << i << " channel " << k;
+      const auto [low, high] = std::minmax({dng[i][0], dng[i][1], dng[i][2]});
+      if (i < kGreys) {
+        EXPECT_LT(high - low, 0.01 * high) << c.name << " grey " << i;
+      } else if (c.cameraToSrgb != identity) {
+        const auto [plainLow, plainHigh] = std::minmax({plain[i][0], plain[i][1], plain[i][2]});
+        EXPECT_GT(high - low, 1.3 * (plainHigh - plainLow)) << c.name << " patch " << i;
+      }
+    }
+  }
+}
+
+TEST_F(DngColorRenderTest, MultipliersAreDividedOutOfTheSpecificationsMatrix) {
+  make_file(std::nullopt);
+  auto fake = std::make_shared<FakeColorSpec>();
+  // Swaps camera red and blue on the way to RIMM.
+  fake->rimm = {0, 0, 1, 0, 1, 0, 1, 0, 0};
+  auto p = prepared(kDocumentColorSpec, fake);
+  const QVBitmap source = p->sourceBitmap();
+  std::vector<uint16_t> out(source.width * source.height * 3);
+  ASSERT_EQ(
+      p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+      0);
+  ASSERT_EQ(fake->asked.size(), 1u);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(fake->asked[0][c], kNeutral[c], 1e-6) << c;
+  // The matrix takes the balance out again, so the swap sees the camera's own response to
+  // grey, (0.5, 1, 0.67) in linear light: green first, then the camera's blue, then its red.
+  const uint64_t x = kPatch + kPatch / 2, y = kPatch / 2;
+  const uint16_t* grey = out.data() + (y * source.width + x) * 3;
+  EXPECT_GT(grey[1], grey[0] * 1.05);
+  EXPECT_GT(grey[0], grey[2] * 1.05);
+}
+
+TEST_F(DngColorRenderTest, SpecificationThatCannotAnswerFailsTheRender) {
+  struct Case {
+    const char* name;
+    std::optional<Matrix> xyzToCamera;
+    bool fake;
+  };
+  for (const Case& c : {Case{"singular matrix", Matrix{1, 2, 3, 2, 4, 6, 0, 1, 1}, false},
+                        Case{"zero matrix", Matrix{0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+                        Case{"refusing specification", std::nullopt, true}}) {
+    make_file(c.xyzToCamera);
+    auto fake = std::make_shared<FakeColorSpec>();
+    fake->answers = false;
+    auto p = prepared(kDocumentColorSpec, c.fake ? fake : nullptr);
+    auto job = std::make_shared<FakeJob>();
+    p->setProcessingJob(job);
+    const QVBitmap source = p->sourceBitmap();
+    std::vector<uint16_t> out(source.width * source.height * 3, 7);
+    EXPECT_EQ(
+        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
+        -1)
+        << c.name;
+    ASSERT_FALSE(job->statuses.empty()) << c.name;
+    EXPECT_EQ(job->statuses.back(),
+              (JobStatus{"DNG color specification failed (Error -1).", 0.0, true}))
+        << c.name;
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 7; })) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace engine_test
