@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <array>
+
+#include <cmath>
+
+#include "app/image_document.h"
+#include "color/dng_color_spec.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+constexpr std::array<double, 3> kNeutral = {0.5, 1.0, 1.0 / 1.5};
+
+std::shared_ptr<QVImageDocument> open_kit_dng(std::unique_ptr<test_support::TempFile>& file) {
+  test_support::RgbImage chart;
+  chart.width = 32;
+  chart.height = 16;
+  chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 128);
+  test_support::SyntheticDngOptions options;
+  options.neutral = kNeutral;
+  file = std::make_unique<test_support::TempFile>(test_support::write_synthetic_dng(chart, options),
+                                                  ".dng");
+  return QVImageDocument::initWithContentsOfURL(file->path(), {});
+}
+
+// Saved settings are looked for in folders of the test's own.
+class DocumentDngColorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+  }
+  test_support::ScratchDir scratch_;
+};
+
+TEST_F(DocumentDngColorTest, SpecificationIsMadeOnceFromTheDngTags) {
+  std::unique_ptr<test_support::TempFile> file;
+  auto document = open_kit_dng(file);
+  ASSERT_TRUE(document);
+  const auto spec = document->dngColorSpec();
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(document->dngColorSpec(), spec);
+  EXPECT_EQ(spec->uniqueCameraModel(), "Ostravel Synthetic CFA");
+  EXPECT_EQ(spec->calibrationIlluminant1(), 21);
+  // The kit's matrix is XYZ to sRGB scaled by the neutral: D65 is the as-shot neutral.
+  double r, g, b;
+  ASSERT_TRUE(spec->getWhiteRGBFor_x(0.3127, 0.3290, &r, &g, &b));
+  EXPECT_NEAR(r, kNeutral[0], 2e-3);
+  EXPECT_NEAR(g, kNeutral[1], 2e-3);
+  EXPECT_NEAR(b, kNeutral[2], 2e-3);
+  EXPECT_FALSE(QVImageDocument().dngColorSpec());
+}
+
+TEST_F(DocumentDngColorTest, DngWithoutMakerPresetsTakesThemFromItsSpecification) {
+  std::unique_ptr<test_support::TempFile> file;
+  auto document = open_kit_dng(file);
+  ASSERT_TRUE(document);
+  const _QVImageInfo& info = *document->info();
+  EXPECT_EQ(info.daylight_temperature, 5500.0f);
+  EXPECT_EQ(info.tungsten_temperature, 2850.0f);
+
+  // Tungsten against illuminant A (2856 K, on the locus), seen through the kit's matrix.
+  const double a[3] = {0.44757 / 0.40745, 1.0, (1 - 0.44757 - 0.40745) / 0.40745};
+  const double xyzToSrgb[3][3] = {
+      {3.2406, -1.5372, -0.4986}, {-0.9689, 1.8758, 0.0415}, {0.0557, -0.2040, 1.0570}};
+  double camera[3];
+  for (int i = 0; i < 3; ++i)
+    camera[i] = kNeutral[static_cast<size_t>(i)] *
+                (xyzToSrgb[i][0] * a[0] + xyzToSrgb[i][1] * a[1] + xyzToSrgb[i][2] * a[2]);
+  EXPECT_NEAR(info.tungsten_red / info.tungsten_green, camera[1] / camera[0],
+              0.015 * camera[1] / camera[0]);
+  EXPECT_NEAR(info.tungsten_blue / info.tungsten_green, camera[1] / camera[2],
+              0.015 * camera[1] / camera[2]);
+
+  // Every preset is set; warmer light needs less red gain, and daylight's green tint less
+  // green gain than flash at the same temperature.
+  for (float value : {info.daylight_red, info.cloudy_red, info.shade_red, info.tungsten_red,
+                      info.flourescent_red, info.flash_red, info.daylight_blue, info.shade_blue})
+    EXPECT_TRUE(std::isfinite(value) && value > 0) << value;
+  EXPECT_LT(info.tungsten_red / info.tungsten_green, info.daylight_red / info.daylight_green);
+  EXPECT_LT(info.daylight_red / info.daylight_green, info.shade_red / info.shade_green);
+  EXPECT_LT(info.daylight_green / info.daylight_red, info.flash_green / info.flash_red);
+  // The file's as-shot neutral stays the camera white balance.
+  EXPECT_NEAR(info.camera_red / info.camera_green, 2.0, 1e-3);
+}
+
+}  // namespace
