@@ -135,6 +135,12 @@ TEST(QVDNGColorSpecTest, WithoutUsableMatricesTheAnswersAreFixedAndFinite) {
   huge[0] = {2147483647, 1};
   tags.data.camera_calibration1 = huge;
   EXPECT_FALSE(QVDNGColorSpec::initWithDNGImageData(&tags.data, 3, 16));
+  // So is a colour matrix entry with a zero denominator (an infinite or undefined value).
+  for (const _TIFFSRational bad : {_TIFFSRational{1, 0}, _TIFFSRational{0, 0}}) {
+    SrgbCameraTags broken;
+    broken.matrix[4] = bad;
+    EXPECT_FALSE(QVDNGColorSpec::initWithDNGImageData(&broken.data, 3, 16)) << bad.numerator;
+  }
   EXPECT_FALSE(QVDNGColorSpec::initWithDNGImageData(nullptr, 3, 16));
 }
 

@@ -8,6 +8,7 @@
 
 #include "color/dng_color_spec.h"
 #include "engine/processor_buffers.h"
+#include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
@@ -166,6 +167,22 @@ TEST_F(DngColorRenderTest, DocumentSpecificationMapsTheCameraThroughItsColourMat
       }
     }
   }
+}
+
+TEST_F(DngColorRenderTest, SameImageOnOneAndEightThreads) {
+  make_file(inverse(kProPhotoToXyz));
+  std::vector<uint16_t> images[2];
+  for (int index : {0, 1}) {
+    dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
+    auto p = prepared(kDocumentColorSpec);
+    const QVBitmap source = p->sourceBitmap();
+    images[index].resize(source.width * source.height * 3);
+    ASSERT_EQ(
+        p->processImage(source, rgb48_bitmap(images[index].data(), source.width, source.height),
+                        true, true),
+        0);
+  }
+  EXPECT_EQ(images[0], images[1]);
 }
 
 TEST_F(DngColorRenderTest, MultipliersAreDividedOutOfTheSpecificationsMatrix) {
