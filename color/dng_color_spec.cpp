@@ -98,27 +98,21 @@ void QVDNGColorSpec::setAnalogBalanceRed(float red, float green, float blue) {
 bool QVDNGColorSpec::setupDNGProfile() {
   if (!dngProfile_) return false;
   QV_DNGColorProfile& profile = *dngProfile_;
-  double m[3][3];
   bool taken = true;
+  const auto pass = [&](bool present, const std::optional<Matrix>& block,
+                        bool (QV_DNGColorProfile::*set)(const double[3][3])) {
+    if (!present) return;
+    double m[3][3];
+    widen(block, m);
+    taken = (profile.*set)(m) && taken;
+  };
   profile.setCalibrationIlluminant1(calibrationIlluminant1_);
-  if (hasColorMatrix1()) {
-    colorMatrix1(m);
-    taken = profile.setColorMatrix1(m) && taken;
-  }
-  if (hasCameraCalibration1()) {
-    cameraCalibration1(m);
-    taken = profile.setCameraCalibration1(m) && taken;
-  }
+  pass(hasColorMatrix1(), colorMatrix1_, &QV_DNGColorProfile::setColorMatrix1);
+  pass(hasCameraCalibration1(), cameraCalibration1_, &QV_DNGColorProfile::setCameraCalibration1);
   if (calibrationIlluminant2_ != 0) {
     profile.setCalibrationIlluminant2(calibrationIlluminant2_);
-    if (hasColorMatrix2()) {
-      colorMatrix2(m);
-      taken = profile.setColorMatrix2(m) && taken;
-    }
-    if (hasCameraCalibration2()) {
-      cameraCalibration2(m);
-      taken = profile.setCameraCalibration2(m) && taken;
-    }
+    pass(hasColorMatrix2(), colorMatrix2_, &QV_DNGColorProfile::setColorMatrix2);
+    pass(hasCameraCalibration2(), cameraCalibration2_, &QV_DNGColorProfile::setCameraCalibration2);
   }
   profile.setAnalogBalanceRed(analogBalance_[0], analogBalance_[1], analogBalance_[2]);
   return taken;

@@ -30,22 +30,7 @@ class FileDocument : public FakeDocument {
   int status = -1;
 };
 
-constexpr int kPatch = 24;
-
-// Flat patches in a row, sRGB-encoded 8-bit values.
-test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& colours,
-                                   int height = kPatch) {
-  test_support::RgbImage chart;
-  chart.width = kPatch * static_cast<int>(colours.size());
-  chart.height = height;
-  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
-  for (int y = 0; y < chart.height; ++y)
-    for (int x = 0; x < chart.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
-            colours[static_cast<size_t>(x / kPatch)][static_cast<size_t>(c)];
-  return chart;
-}
+constexpr int kPatch = kChartPatch;
 
 const uint16_t* pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
   return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;

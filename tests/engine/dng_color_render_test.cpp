@@ -20,7 +20,7 @@ namespace {
 
 using Matrix = std::array<double, 9>;
 
-constexpr int kPatch = 24;
+constexpr int kPatch = kChartPatch;
 constexpr int32_t kCameraMatrixKind = 0;
 constexpr int32_t kDocumentColorSpec = 17;
 constexpr std::array<double, 3> kNeutral = {0.5, 1.0, 1.0 / 1.5};
@@ -56,19 +56,6 @@ double srgb_encode(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
-test_support::RgbImage patch_chart() {
-  test_support::RgbImage chart;
-  chart.width = kPatch * static_cast<int>(kPatches.size());
-  chart.height = kPatch;
-  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
-  for (int y = 0; y < chart.height; ++y)
-    for (int x = 0; x < chart.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
-            kPatches[static_cast<size_t>(x / kPatch)][static_cast<size_t>(c)];
-  return chart;
-}
-
 class DngColorRenderTest : public ProcessorTest {
  protected:
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
@@ -86,7 +73,7 @@ class DngColorRenderTest : public ProcessorTest {
       options.color_matrix = m;
     }
     file_ = std::make_unique<test_support::TempFile>(
-        test_support::write_synthetic_dng(patch_chart(), options), ".dng");
+        test_support::write_synthetic_dng(patch_chart(kPatches), options), ".dng");
   }
 
   std::shared_ptr<QVImageProcessor> prepared(int32_t kind,

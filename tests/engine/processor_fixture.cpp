@@ -93,6 +93,20 @@ void ProcessorTest::retake_document(QVImageProcessor& p) {
   p.setImageDocument(document_);
 }
 
+test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& colours,
+                                   int height) {
+  test_support::RgbImage chart;
+  chart.width = kChartPatch * static_cast<int>(colours.size());
+  chart.height = height;
+  chart.samples.resize(static_cast<size_t>(chart.width) * chart.height * 3);
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        chart.samples[(static_cast<size_t>(y) * chart.width + x) * 3 + c] =
+            colours[static_cast<size_t>(x / kChartPatch)][static_cast<size_t>(c)];
+  return chart;
+}
+
 }  // namespace engine_test
 
 bool ImageProcessorTestPeer::doProcessing(QVImageProcessor& p) {

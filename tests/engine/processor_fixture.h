@@ -16,6 +16,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_chart.h"
 
 // Fakes of the processor's neighbours, recording what the processor tells them, and access to
 // the processor's private state for the tests.
@@ -151,6 +152,12 @@ std::shared_ptr<SettingsServices> lens_settings_services();
 
 // A profile of our own making, distinct from every other call's.
 IccProfileHandle make_test_profile(float gamma = 1.0f);
+
+// Side of each patch that patch_chart draws.
+inline constexpr int kChartPatch = 24;
+// Flat patches kChartPatch pixels wide in a row, sRGB-encoded 8-bit values.
+test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& colours,
+                                   int height = kChartPatch);
 
 // A test with services of its own and one document, which the processors it makes take.
 class ProcessorTest : public ::testing::Test {
