@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
@@ -219,6 +221,33 @@ TEST_F(DngColorRenderTest, SpecificationThatCannotAnswerFailsTheRender) {
               (JobStatus{"DNG color specification failed (Error -1).", 0.0, true}))
         << c.name;
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint16_t v) { return v == 7; })) << c.name;
+  }
+}
+
+// Without an application, the engine's look-up of a camera's specification reads the user's
+// DNG Color Defaults.
+TEST_F(DngColorRenderTest, CameraDefaultComesFromTheUsersDngColorDefaults) {
+  make_file(std::nullopt);
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string kept = before ? before : "";
+  test_support::ScratchDir data;
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  QVDNGColorSpec::getDefaultDNGColorSpecForCamera("", true);
+  FileDocument document(file_->path());
+  auto spec = QVDNGColorSpec::initWithDNGImageData(document.record.dng_img_data, 1, 16);
+  ASSERT_TRUE(spec && spec->uniqueCameraModel());
+  ProcessorServices services;
+  EXPECT_FALSE(services.defaultDNGColorSpecForCamera(*spec->uniqueCameraModel()));
+  ASSERT_TRUE(spec->saveAsUserDefault());
+  const auto found = std::dynamic_pointer_cast<QVDNGColorSpec>(
+      services.defaultDNGColorSpecForCamera(*spec->uniqueCameraModel()));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->storeToDictionary(), spec->storeToDictionary());
+  QVDNGColorSpec::getDefaultDNGColorSpecForCamera("", true);
+  if (before) {
+    ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
   }
 }
 
