@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "color/pixel_memo.h"
-
 namespace {
 
 bool is_pcs(cmsColorSpaceSignature space) {
@@ -36,12 +34,6 @@ bool directions_match(const TransformPlan& plan, const std::vector<LcmsProfileHa
   return true;
 }
 
-// Three 16-bit samples a pixel, interleaved, nothing else.
-bool packed_triples(uint32_t format) {
-  return T_CHANNELS(format) == 3 && T_BYTES(format) == 2 && T_EXTRA(format) == 0 &&
-         T_PLANAR(format) == 0 && T_FLOAT(format) == 0;
-}
-
 bool pcs_input(uint32_t format) {
   return T_COLORSPACE(format) == PT_Lab || T_COLORSPACE(format) == PT_XYZ;
 }
@@ -56,20 +48,9 @@ std::string color_matching_failed_message(int status) {
 
 void ColorTransform::convert(const void* source, size_t source_row_bytes, void* target,
                              size_t target_row_bytes, uint32_t width, uint32_t height) const {
-  if (!packed_triples(input_format_) || !packed_triples(output_format_)) {
-    cmsDoTransformLineStride(transform_.get(), source, target, width, height,
-                             static_cast<cmsUInt32Number>(source_row_bytes),
-                             static_cast<cmsUInt32Number>(target_row_bytes), 0, 0);
-    return;
-  }
-  // Little CMS converts each pixel on its own, so a remembered result is exactly the one it
-  // would give again; chains it will not optimise cost far more per pixel than a look-up.
-  cmsHTRANSFORM transform = transform_.get();
-  convert_pixels_memoised(static_cast<const uint8_t*>(source), source_row_bytes,
-                          static_cast<uint8_t*>(target), target_row_bytes, width, height,
-                          [transform](const uint16_t* in, uint16_t* out, uint32_t count) {
-                            cmsDoTransform(transform, in, out, count);
-                          });
+  cmsDoTransformLineStride(transform_.get(), source, target, width, height,
+                           static_cast<cmsUInt32Number>(source_row_bytes),
+                           static_cast<cmsUInt32Number>(target_row_bytes), 0, 0);
 }
 
 namespace {
