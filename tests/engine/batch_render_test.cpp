@@ -169,12 +169,7 @@ TEST_F(BatchRenderTest, SameImageOnOneAndEightThreads) {
     settings.setExposureCompensation(0.5f);
     auto p = batch(document, settings);
     ASSERT_EQ(p->processImagePrep(true), 0);
-    const QVBitmap source = p->sourceBitmap();
-    images[index].resize(source.width * source.height * 3);
-    ASSERT_EQ(
-        p->processImage(source, rgb48_bitmap(images[index].data(), source.width, source.height),
-                        true, true),
-        0);
+    ASSERT_EQ(render_source(*p, images[index]), 0);
     ++index;
   }
   EXPECT_EQ(images[0], images[1]);
@@ -201,12 +196,7 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
     }
     auto p = batch(document, settings);
     ASSERT_EQ(p->processImagePrep(true), 0);
-    const QVBitmap source = p->sourceBitmap();
-    images[detail].resize(source.width * source.height * 3);
-    ASSERT_EQ(
-        p->processImage(source, rgb48_bitmap(images[detail].data(), source.width, source.height),
-                        true, false),
-        0);
+    ASSERT_EQ(render_source(*p, images[detail], false), 0);
     skipped[detail] = p->skippedStages();
     pipelines[detail] = p->pipelineType();
   }
@@ -414,11 +404,8 @@ TEST_F(BatchRenderTest, ColourOrdersReportTheirProgress) {
     p->setProcessingJob(job);
     ASSERT_EQ(p->processImagePrep(true), 0);
     job->statuses.clear();
-    const QVBitmap source = p->sourceBitmap();
-    std::vector<uint16_t> out(source.width * source.height * 3);
-    ASSERT_EQ(
-        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
-        0);
+    std::vector<uint16_t> out;
+    ASSERT_EQ(render_source(*p, out), 0);
     EXPECT_EQ(job->statuses, order.statuses) << "pipeline " << p->pipelineType();
   }
 }

@@ -100,18 +100,15 @@ class DngColorRenderTest : public ProcessorTest {
   // The rendered centre of every patch (sRGB, 16 bits) with the given input profile kind.
   std::vector<std::array<double, 3>> render(int32_t kind) {
     auto p = prepared(kind);
-    const QVBitmap source = p->sourceBitmap();
-    std::vector<uint16_t> out(source.width * source.height * 3);
-    EXPECT_EQ(
-        p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
-        0);
+    std::vector<uint16_t> out;
+    EXPECT_EQ(render_source(*p, out), 0);
     EXPECT_TRUE(p->skippedStages().empty());
     const _QVImageInfo& info = p->imageDocumentInfo();
     std::vector<std::array<double, 3>> patches;
     const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
     for (size_t i = 0; i < kPatches.size(); ++i) {
       const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
-      const uint16_t* px = out.data() + (y * source.width + x) * 3;
+      const uint16_t* px = out.data() + (y * p->sourceBitmap().width + x) * 3;
       patches.push_back({double(px[0]), double(px[1]), double(px[2])});
     }
     return patches;
@@ -164,12 +161,7 @@ TEST_F(DngColorRenderTest, SameImageOnOneAndEightThreads) {
   for (int index : {0, 1}) {
     dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
     auto p = prepared(kDocumentColorSpec);
-    const QVBitmap source = p->sourceBitmap();
-    images[index].resize(source.width * source.height * 3);
-    ASSERT_EQ(
-        p->processImage(source, rgb48_bitmap(images[index].data(), source.width, source.height),
-                        true, true),
-        0);
+    ASSERT_EQ(render_source(*p, images[index]), 0);
   }
   EXPECT_EQ(images[0], images[1]);
 }
@@ -180,17 +172,14 @@ TEST_F(DngColorRenderTest, MultipliersAreDividedOutOfTheSpecificationsMatrix) {
   // Swaps camera red and blue on the way to RIMM.
   fake->rimm = {0, 0, 1, 0, 1, 0, 1, 0, 0};
   auto p = prepared(kDocumentColorSpec, fake);
-  const QVBitmap source = p->sourceBitmap();
-  std::vector<uint16_t> out(source.width * source.height * 3);
-  ASSERT_EQ(
-      p->processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true, true),
-      0);
+  std::vector<uint16_t> out;
+  ASSERT_EQ(render_source(*p, out), 0);
   ASSERT_EQ(fake->asked.size(), 1u);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(fake->asked[0][c], kNeutral[c], 1e-6) << c;
   // The matrix takes the balance out again, so the swap sees the camera's own response to
   // grey, (0.5, 1, 0.67) in linear light: green first, then the camera's blue, then its red.
   const uint64_t x = kPatch + kPatch / 2, y = kPatch / 2;
-  const uint16_t* grey = out.data() + (y * source.width + x) * 3;
+  const uint16_t* grey = out.data() + (y * p->sourceBitmap().width + x) * 3;
   EXPECT_GT(grey[1], grey[0] * 1.05);
   EXPECT_GT(grey[0], grey[2] * 1.05);
 }

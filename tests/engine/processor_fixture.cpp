@@ -76,6 +76,13 @@ std::shared_ptr<SettingsServices> lens_settings_services() {
   return std::make_shared<LensSettingsServices>();
 }
 
+int32_t render_source(QVImageProcessor& p, std::vector<uint16_t>& out, bool doStatus) {
+  const QVBitmap source = p.sourceBitmap();
+  out.resize(source.width * source.height * 3);
+  return p.processImage(source, rgb48_bitmap(out.data(), source.width, source.height), true,
+                        doStatus);
+}
+
 IccProfileHandle make_test_profile(float gamma) {
   IccProfileHandle profile;
   create_identity_linear_profile(&profile, 1, gamma);

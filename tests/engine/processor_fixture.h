@@ -153,6 +153,9 @@ std::shared_ptr<SettingsServices> lens_settings_services();
 // A profile of our own making, distinct from every other call's.
 IccProfileHandle make_test_profile(float gamma = 1.0f);
 
+// Renders the processor's whole source image into `out` (resized to fit); the render's status.
+int32_t render_source(QVImageProcessor& p, std::vector<uint16_t>& out, bool doStatus = true);
+
 // Side of each patch that patch_chart draws.
 inline constexpr int kChartPatch = 24;
 // Flat patches kChartPatch pixels wide in a row, sRGB-encoded 8-bit values.
