@@ -11,7 +11,7 @@
 
 #include "app/document_metadata.h"
 #include "app/image_document.h"
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 #include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "settings/qv_settings.h"

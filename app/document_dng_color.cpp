@@ -1,7 +1,7 @@
 // The document's DNG colour specification and the white-balance presets made from it.
 
 #include "app/image_document.h"
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 #include "rawdecoder/tiff/dng_image_data.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/trash.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "platform/dng/dng_color_conversion.h"
 #include "platform/dng/dng_color_space.h"
-#include "platform/dng/dng_color_spec.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_temperature.h"
 

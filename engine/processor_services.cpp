@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 

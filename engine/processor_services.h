@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "color/dng_color_spec_model.h"
+#include "color/dng_camera_color_model.h"
 #include "platform/icc/icc_profile.h"
 
 // What the image processor needs of the image window, the settings panel, the export job, the

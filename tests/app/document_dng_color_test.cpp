@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/image_document.h"
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 #include "engine/processor_buffers.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"

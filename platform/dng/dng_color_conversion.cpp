@@ -1,4 +1,4 @@
-#include "platform/dng/dng_color_spec.h"
+#include "platform/dng/dng_color_conversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "platform/dng/dng_camera_profile.h"
+#include "platform/dng/dng_color_conversion.h"
 #include "platform/dng/dng_color_space.h"
-#include "platform/dng/dng_color_spec.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_temperature.h"
 

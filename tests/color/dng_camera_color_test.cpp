@@ -1,4 +1,4 @@
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "color/dng_camera_color_model.h"
 #include "color/dng_color_profile.h"
-#include "color/dng_color_spec_model.h"
 #include "platform/foundation/property_list.h"
 
 struct _DNG_ImageData;

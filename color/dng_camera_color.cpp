@@ -1,4 +1,4 @@
-#include "color/dng_color_spec.h"
+#include "color/dng_camera_color.h"
 
 #include "rawdecoder/tiff/dng_image_data.h"
 
