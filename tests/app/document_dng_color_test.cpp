@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <array>
+#include <optional>
 
 #include <cmath>
 
@@ -14,17 +15,34 @@
 namespace {
 
 constexpr std::array<double, 3> kNeutral = {0.5, 1.0, 1.0 / 1.5};
+// Illuminant A, 2856 K on the locus.
+constexpr double kTungstenX = 0.44757, kTungstenY = 0.40745;
 
-std::shared_ptr<QVImageDocument> open_kit_dng(std::unique_ptr<test_support::TempFile>& file) {
+std::shared_ptr<QVImageDocument> open_kit_dng(
+    std::unique_ptr<test_support::TempFile>& file,
+    std::optional<std::array<double, 2>> asShotWhiteXY = std::nullopt) {
   test_support::RgbImage chart;
   chart.width = 32;
   chart.height = 16;
   chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 128);
   test_support::SyntheticDngOptions options;
   options.neutral = kNeutral;
+  options.as_shot_white_xy = asShotWhiteXY;
   file = std::make_unique<test_support::TempFile>(test_support::write_synthetic_dng(chart, options),
                                                   ".dng");
   return QVImageDocument::initWithContentsOfURL(file->path(), {});
+}
+
+// The kit camera's response to white of chromaticity x, y: XYZ to sRGB scaled by the neutral.
+std::array<double, 3> kit_camera_white(double x, double y) {
+  const double xyz[3] = {x / y, 1.0, (1 - x - y) / y};
+  const double xyzToSrgb[3][3] = {
+      {3.2406, -1.5372, -0.4986}, {-0.9689, 1.8758, 0.0415}, {0.0557, -0.2040, 1.0570}};
+  std::array<double, 3> camera{};
+  for (size_t i = 0; i < 3; ++i)
+    camera[i] = kNeutral[i] *
+                (xyzToSrgb[i][0] * xyz[0] + xyzToSrgb[i][1] * xyz[1] + xyzToSrgb[i][2] * xyz[2]);
+  return camera;
 }
 
 // Saved settings are looked for in folders of the test's own.
@@ -63,14 +81,8 @@ TEST_F(DocumentDngColorTest, DngWithoutMakerPresetsTakesThemFromItsSpecification
   EXPECT_EQ(info.daylight_temperature, 5500.0f);
   EXPECT_EQ(info.tungsten_temperature, 2850.0f);
 
-  // Tungsten against illuminant A (2856 K, on the locus), seen through the kit's matrix.
-  const double a[3] = {0.44757 / 0.40745, 1.0, (1 - 0.44757 - 0.40745) / 0.40745};
-  const double xyzToSrgb[3][3] = {
-      {3.2406, -1.5372, -0.4986}, {-0.9689, 1.8758, 0.0415}, {0.0557, -0.2040, 1.0570}};
-  double camera[3];
-  for (int i = 0; i < 3; ++i)
-    camera[i] = kNeutral[static_cast<size_t>(i)] *
-                (xyzToSrgb[i][0] * a[0] + xyzToSrgb[i][1] * a[1] + xyzToSrgb[i][2] * a[2]);
+  // Tungsten against illuminant A, seen through the kit's matrix.
+  const std::array<double, 3> camera = kit_camera_white(kTungstenX, kTungstenY);
   EXPECT_NEAR(info.tungsten_red / info.tungsten_green, camera[1] / camera[0],
               0.015 * camera[1] / camera[0]);
   EXPECT_NEAR(info.tungsten_blue / info.tungsten_green, camera[1] / camera[2],
@@ -86,6 +98,30 @@ TEST_F(DocumentDngColorTest, DngWithoutMakerPresetsTakesThemFromItsSpecification
   EXPECT_LT(info.daylight_green / info.daylight_red, info.flash_green / info.flash_red);
   // The file's as-shot neutral stays the camera white balance.
   EXPECT_NEAR(info.camera_red / info.camera_green, 2.0, 1e-3);
+}
+
+TEST_F(DocumentDngColorTest, AsShotWhiteXYGivesTheCameraWhiteBalance) {
+  std::unique_ptr<test_support::TempFile> file;
+  auto document = open_kit_dng(file, std::array<double, 2>{kTungstenX, kTungstenY});
+  ASSERT_TRUE(document);
+  const auto spec = document->dngColorSpec();
+  ASSERT_TRUE(spec);
+  double r, g, b;
+  ASSERT_TRUE(spec->getWhiteRGBFor_x(static_cast<float>(kTungstenX), static_cast<float>(kTungstenY),
+                                     &r, &g, &b));
+  const _QVImageInfo& info = *document->info();
+  EXPECT_FLOAT_EQ(info.camera_red, static_cast<float>(1 / r));
+  EXPECT_FLOAT_EQ(info.camera_green, static_cast<float>(1 / g));
+  EXPECT_FLOAT_EQ(info.camera_blue, static_cast<float>(1 / b));
+  // The same white worked out from the kit camera's matrix.
+  const std::array<double, 3> camera = kit_camera_white(kTungstenX, kTungstenY);
+  EXPECT_NEAR(info.camera_red / info.camera_green, camera[1] / camera[0],
+              0.01 * camera[1] / camera[0]);
+  EXPECT_NEAR(info.camera_blue / info.camera_green, camera[1] / camera[2],
+              0.01 * camera[1] / camera[2]);
+  // The presets still come from the specification.
+  EXPECT_EQ(info.daylight_temperature, 5500.0f);
+  EXPECT_GT(info.daylight_red, 0.0f);
 }
 
 }  // namespace

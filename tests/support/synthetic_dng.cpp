@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<double, 9> kXyzToLinearSrgb{3.2406, -1.5372, -0.4986, -0.9689, 1.8758,
                                                  0.0415, 0.0557,  -0.2040, 1.0570};
 constexpr int kMatrixDenominator = 10000;
-constexpr uint32_t kNeutralDenominator = 1000000;
+constexpr uint32_t kRationalDenominator = 1000000;
 constexpr uint64_t kStripBytes = 65536;
 
 enum Tag : uint16_t {
@@ -40,6 +40,7 @@ enum Tag : uint16_t {
   kDefaultCropSize = 50720,
   kColorMatrix1 = 50721,
   kAsShotNeutral = 50728,
+  kAsShotWhiteXY = 50729,
   kCalibrationIlluminant1 = 50778,
   kActiveArea = 50829,
 };
@@ -60,6 +61,11 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
   }
   for (double n : o.neutral) {
     if (!(n > 0) || !std::isfinite(n)) throw std::invalid_argument("neutral values must be > 0");
+  }
+  if (o.as_shot_white_xy) {
+    for (double c : *o.as_shot_white_xy) {
+      if (!(c > 0 && c < 1)) throw std::invalid_argument("white x and y must be in (0, 1)");
+    }
   }
   for (int m : o.margins) {
     if (m < 0) throw std::invalid_argument("margins cannot be negative");
@@ -162,12 +168,18 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   }
   ifd.set_srationals(kColorMatrix1, matrix);
   ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
-  std::vector<URational> neutral;
-  for (double n : o.neutral) {
-    neutral.push_back(
-        {static_cast<uint32_t>(std::lround(n * kNeutralDenominator)), kNeutralDenominator});
+  const auto rationals = [](const auto& values) {
+    std::vector<URational> out;
+    for (double v : values)
+      out.push_back(
+          {static_cast<uint32_t>(std::lround(v * kRationalDenominator)), kRationalDenominator});
+    return out;
+  };
+  if (o.as_shot_white_xy) {
+    ifd.set_rationals(kAsShotWhiteXY, rationals(*o.as_shot_white_xy));
+  } else {
+    ifd.set_rationals(kAsShotNeutral, rationals(o.neutral));
   }
-  ifd.set_rationals(kAsShotNeutral, neutral);
   if (!o.date_time_original.empty())
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);

@@ -23,6 +23,9 @@ struct SyntheticDngOptions {
   uint32_t black = 0;
   uint32_t white = 65535;
   std::array<double, 3> neutral{1, 1, 1};  // AsShotNeutral: the camera's response to white
+  // AsShotWhiteXY (chromaticity x, y), written in place of AsShotNeutral when set; the mosaic
+  // and the default matrix still follow the neutral.
+  std::optional<std::array<double, 2>> as_shot_white_xy;
   // ColorMatrix1 (XYZ to camera, row by row); by default the XYZ-to-linear-sRGB matrix scaled
   // by the neutral, which is what the mosaic was made with.
   std::optional<std::array<double, 9>> color_matrix;

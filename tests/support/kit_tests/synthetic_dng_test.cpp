@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "tests/support/kit_tests/libtiff_handle.h"
@@ -61,6 +62,11 @@ TEST(SyntheticDng, RejectsOptionsThatMakeNoDng) {
   RgbImage short_chart = tiny_chart();
   short_chart.samples.pop_back();
   EXPECT_THROW(write_synthetic_dng(short_chart, {}), std::invalid_argument);
+  for (const std::array<double, 2> xy : {std::array<double, 2>{0, 0.33}, {0.31, 1}}) {
+    o = {};
+    o.as_shot_white_xy = xy;
+    EXPECT_THROW(write_synthetic_dng(tiny_chart(), o), std::invalid_argument) << xy[0];
+  }
 }
 
 class SyntheticDngReadBack : public ::testing::TestWithParam<ByteOrder> {};
@@ -137,6 +143,25 @@ TEST_P(SyntheticDngReadBack, LibtiffSeesTheDngTagsAndTheMosaic) {
   ASSERT_EQ(TIFFReadEncodedStrip(t, 0, samples.data(), 24), 24);
   ASSERT_EQ(TIFFReadEncodedStrip(t, 1, samples.data() + 12, 12), 12);
   EXPECT_EQ(samples, mosaic_chart(chart, o));
+}
+
+TEST_P(SyntheticDngReadBack, AsShotWhiteXYTakesThePlaceOfTheNeutral) {
+  SyntheticDngOptions o = tiny_options(GetParam());
+  o.as_shot_white_xy = {{0.44757, 0.40745}};
+  TempFile file(write_synthetic_dng(tiny_chart(), o), ".dng");
+  TiffHandle tif = open_with_libtiff(file.path());
+  ASSERT_TRUE(tif);
+  float* xy = nullptr;
+  ASSERT_EQ(TIFFGetField(tif.get(), TIFFTAG_ASSHOTWHITEXY, &xy), 1);
+  EXPECT_FLOAT_EQ(xy[0], 0.44757f);
+  EXPECT_FLOAT_EQ(xy[1], 0.40745f);
+  uint16_t count = 0;
+  float* neutral = nullptr;
+  EXPECT_EQ(TIFFGetField(tif.get(), TIFFTAG_ASSHOTNEUTRAL, &count, &neutral), 0);
+  // The matrix still follows the neutral.
+  float* matrix = nullptr;
+  ASSERT_EQ(TIFFGetField(tif.get(), TIFFTAG_COLORMATRIX1, &count, &matrix), 1);
+  EXPECT_FLOAT_EQ(matrix[0], 3.2406f * 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothByteOrders, SyntheticDngReadBack,
