@@ -39,7 +39,7 @@ class EngineDocument : public ProcessorDocument {
       id += std::string("_") + info()->serial_number;
     return id;
   }
-  bool isDNG() const override { return info() && info()->is_dng != 0; }
+  bool isDNG() const override { return info() && document_metadata::isDNG(*info()); }
   std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return document_->dngColorSpec(); }
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
   std::string dngUniqueCameraModel() const override {

@@ -223,6 +223,8 @@ std::optional<std::string> lightSource(const _QVImageInfo& info) {
                                      {255, "other"}});
 }
 
+bool isDNG(const _QVImageInfo& info) { return info.dng_img_data != nullptr; }
+
 std::string dngUniqueCameraModel(const _QVImageInfo& info) {
   if (info.dng_img_data && info.dng_img_data->unique_camera_model &&
       info.dng_img_data->unique_camera_model[0])

@@ -48,6 +48,10 @@ std::optional<std::string> digitizedDate(const _QVImageInfo& info);
 // The lens: the file's own lens text, else its focal lengths with their apertures.
 std::optional<std::string> lens(const _QVImageInfo& info);
 
+// Whether the record holds DNG tag values; a raw file that merely carries a few DNG tags
+// counts too, as its colour specification is made from them.
+bool isDNG(const _QVImageInfo& info);
+
 // The camera name under which DNG colour data is looked up.
 std::string dngUniqueCameraModel(const _QVImageInfo& info);
 

@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/tiff/dng_image_data.h"
 
 namespace {
 
@@ -96,6 +98,17 @@ TEST(DocumentMetadata, UniqueCameraModelByMaker) {
     std::strncpy(r.info->full_model, c.full_model, sizeof r.info->full_model - 1);
     r.info->canon_model_id = c.canon_id;
     EXPECT_EQ(dngUniqueCameraModel(*r.info), c.expected) << c.model;
+  }
+}
+
+// A raw file carrying stray DNG tags counts as DNG; the decoder's DNG mark alone does not.
+TEST(DocumentMetadata, DngMeansTheRecordHoldsDngTagValues) {
+  const std::pair<bool, int32_t> cases[] = {{true, 0}, {true, 1}, {false, 1}, {false, 0}};
+  for (const auto& [tags, mark] : cases) {
+    Record r;
+    if (tags) r.info->dng_img_data = create_dng_image_data().release();
+    r.info->is_dng = mark;
+    EXPECT_EQ(isDNG(*r.info), tags) << tags << " " << mark;
   }
 }
 
