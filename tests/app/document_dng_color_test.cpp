@@ -119,7 +119,7 @@ TEST_F(DocumentDngColorTest, AsShotWhiteXYGivesTheCameraWhiteBalance) {
               0.01 * camera[1] / camera[0]);
   EXPECT_NEAR(info.camera_blue / info.camera_green, camera[1] / camera[2],
               0.01 * camera[1] / camera[2]);
-  // The presets still come from the specification.
+  // The presets still come from the camera colour description.
   EXPECT_EQ(info.daylight_temperature, 5500.0f);
   EXPECT_GT(info.daylight_red, 0.0f);
 }
