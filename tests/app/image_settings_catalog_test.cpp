@@ -16,6 +16,7 @@
 #include "platform/foundation/whole_file.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_services.h"
+#include "tests/app/catalog_folder_fixture.h"
 
 namespace {
 
@@ -23,46 +24,18 @@ namespace fs = std::filesystem;
 using foundation::ArchiveValue;
 using foundation::PlistData;
 
-class RecordedAlerts : public SettingsServices {
- public:
-  void showAlert(const SettingsAlert& alert) override { alerts.push_back(alert); }
-  std::vector<SettingsAlert> alerts;
-};
-
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class ImageSettingsCatalogTest : public ::testing::Test {
+class ImageSettingsCatalogTest : public CatalogFolderTest {
  protected:
+  ImageSettingsCatalogTest() : CatalogFolderTest("settings_catalog") {}
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("settings_catalog_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(folder());
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
-    previous_ = SettingsServices::shared();
-    SettingsServices::install(alerts_);
+    CatalogFolderTest::SetUp();
     use_folder(folder());
   }
-  void TearDown() override {
-    defaults().set("ImageSettingsLocationV3", 0);
-    defaults().remove("ImageSettingsFolder");
-    SettingsServices::install(previous_);
-    fs::remove_all(root_);
-  }
-  static foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard(); }
-  static void use_folder(const fs::path& path) {
-    defaults().set("ImageSettingsLocationV3", 3);
-    defaults().set("ImageSettingsFolder", path.string());
-  }
-  fs::path folder() const { return root_ / "catalog"; }
   fs::path catalog_file() const { return folder() / "ImageSettingsCatalog.qmsfc"; }
   fs::path photo(const std::string& name) {
     write_text(root_ / "photos" / name, "raw " + name);
@@ -90,10 +63,6 @@ class ImageSettingsCatalogTest : public ::testing::Test {
   static PlistData key_of(const fs::path& image) {
     return *QVImageSettingsCatalog::createAliasHandleDataForFilePath(image);
   }
-
-  fs::path root_;
-  std::shared_ptr<RecordedAlerts> alerts_ = std::make_shared<RecordedAlerts>();
-  std::shared_ptr<SettingsServices> previous_;
 };
 
 TEST_F(ImageSettingsCatalogTest, SavesFindsAndFollowsAnImageGivenANewName) {

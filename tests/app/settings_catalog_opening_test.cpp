@@ -13,45 +13,27 @@
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_services.h"
+#include "tests/app/catalog_folder_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordedAlerts : public SettingsServices {
- public:
-  void showAlert(const SettingsAlert& alert) override { alerts.push_back(alert); }
-  std::vector<SettingsAlert> alerts;
-};
-
-class SettingsCatalogOpeningTest : public ::testing::Test {
+class SettingsCatalogOpeningTest : public CatalogFolderTest {
  protected:
+  SettingsCatalogOpeningTest() : CatalogFolderTest("catalog_opening") {}
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("catalog_opening_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(folder());
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
-    previous_ = SettingsServices::shared();
-    SettingsServices::install(alerts_);
+    CatalogFolderTest::SetUp();
     // Work that earlier tests left for the main thread runs before ours.
     dispatch::MainQueue::shared().pump();
   }
   void TearDown() override {
     use_no_catalog();
     dispatch::MainQueue::shared().pump();
-    SettingsServices::install(previous_);
-    fs::remove_all(root_);
+    CatalogFolderTest::TearDown();
   }
-  static foundation::UserDefaults& defaults() { return foundation::UserDefaults::standard(); }
-  static void use_no_catalog() {
-    defaults().set("ImageSettingsLocationV3", 0);
-    defaults().remove("ImageSettingsFolder");
-  }
-  fs::path folder() const { return root_ / "catalog"; }
-  void touch(const fs::path& path, const std::string& bytes = "not an image") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+  static void touch(const fs::path& path, const std::string& bytes = "not an image") {
+    write_text(path, bytes);
   }
 
   QVFileOpener opener() {
@@ -64,9 +46,6 @@ class SettingsCatalogOpeningTest : public ::testing::Test {
     return QVFileOpener(std::make_shared<QVDocumentRegistry>(), hooks);
   }
 
-  fs::path root_;
-  std::shared_ptr<RecordedAlerts> alerts_ = std::make_shared<RecordedAlerts>();
-  std::shared_ptr<SettingsServices> previous_;
   int completions_ = 0, settingsLoads_ = 0;
   std::vector<std::string> errors_;
 };
