@@ -183,4 +183,16 @@ TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
   }
 }
 
+// Started from its build folder with nothing set, the program finds the build's own resources:
+// its profiles load and the output carries the recipe's profile.
+TEST_F(BatchCommandTest, TheBuiltProgramFindsItsResourcesWithoutTheEnvironment) {
+  const fs::path raw = root_ / "kit.dng";
+  app_test::writeKitDng(raw);
+  RunResult result = runAsUser(
+      {"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err.find("Profile Loading Failed"), std::string::npos) << result.err;
+  EXPECT_GT(readTiff(root_ / "out" / "kit.tif").iccBytes, 128u);
+}
+
 }  // namespace
