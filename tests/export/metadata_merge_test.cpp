@@ -270,6 +270,39 @@ TEST_F(MetadataMergeTest, IptcWithoutExifMergesOnlyTheSourceAndTheUsersValues) {
   EXPECT_FALSE(psd.has_property(xmp_ns::kTiff, "Make"));
 }
 
+// In the platform route only embedIPTC merges the source, sidecar and the user's values; EXIF
+// alone stores the dictionaries, and with neither the file is not opened for metadata at all.
+TEST_F(MetadataMergeTest, PlatformFilesMergeTheSourceOnlyWithIptc) {
+  const FormatCase formats[] = {
+      {kExportPhotoshop, "out.psd", true, true},
+      {kExportHeic, "out.heic", true, false},
+      {kExportJpeg2000, "out.jp2", false, false},
+  };
+  for (const FormatCase& format : formats) {
+    for (const bool exif : {true, false}) {
+      SCOPED_TRACE(std::string(format.name) + (exif ? " with EXIF" : " without metadata"));
+      MetadataJob made = make(format.type);
+      made.job->setEmbedIPTC(false);
+      made.job->setEmbedEXIF(exif);
+      const std::filesystem::path path = write(made, (exif ? "exif_" : "none_") +
+                                                         std::string(format.name));
+      OR_EXIFTOOL_TAGS(tags, path);
+      for (const char* source_or_user :
+           {"XMP-photoshop:City", "XMP-dc:Subject", "XMP-xmp:Rating", "IPTC:City"}) {
+        EXPECT_EQ(tags.count(source_or_user), 0u) << source_or_user;
+      }
+      const char* make_key = format.native_exif ? "IFD0:Make" : "XMP-tiff:Make";
+      if (exif) {
+        EXPECT_EQ(value(tags, make_key), "Maker");
+      } else {
+        EXPECT_EQ(tags.count(make_key), 0u);
+        const std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("x:xmpmeta"), std::string::npos);
+      }
+    }
+  }
+}
+
 std::vector<std::string> tiff_warnings;
 void keep_tiff_warning(const char* module, const char* format, va_list arguments) {
   char text[512];
