@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_services.h"
@@ -48,6 +49,7 @@ fs::path outputFolder(const QVJobQueueItem& job) {
 struct JobOutcome {
   bool written = false;
   std::vector<fs::path> files;
+  SkippedStages skipped;
 };
 
 // The application's services, noting which jobs the worker reports written.
@@ -55,7 +57,12 @@ class BatchRunServices : public ExportServices {
  public:
   explicit BatchRunServices(std::shared_ptr<ExportServices> app) : app_(std::move(app)) {}
   std::shared_ptr<JobImageDocument> openImageDocument(const fs::path& path) override {
-    return app_->openImageDocument(path);
+    auto document = app_->openImageDocument(path);
+    if (document) {
+      std::lock_guard lock(mutex_);
+      opened_.insert(path);
+    }
+    return document;
   }
   const IccProfile* displayP3_Profile() override { return app_->displayP3_Profile(); }
   const IccProfile* globalOutputProfile() override { return app_->globalOutputProfile(); }
@@ -75,11 +82,16 @@ class BatchRunServices : public ExportServices {
     std::lock_guard lock(mutex_);
     return written_.count(job) != 0;
   }
+  bool wasOpened(const fs::path& path) {
+    std::lock_guard lock(mutex_);
+    return opened_.count(path) != 0;
+  }
 
  private:
   std::shared_ptr<ExportServices> app_;
   std::mutex mutex_;
   std::set<const QVJobQueueItem*> written_;
+  std::set<fs::path> opened_;
 };
 
 // The queue's processor, watching the worker: a job has ended when the worker starts the next
@@ -115,12 +127,14 @@ class WatchedProcessor : public JobImageProcessor {
   int processImage() override { return inner_->processImage(); }
   RenderedImage takeSourceImage() override { return inner_->takeSourceImage(); }
   const IccProfile* destProfile() const override { return inner_->destProfile(); }
+  SkippedStages skippedStages() const override { return inner_->skippedStages(); }
 
  private:
   void endCurrent() {
     if (!current_) return;
     JobOutcome outcome;
     outcome.written = services_->wasWritten(current_.get());
+    outcome.skipped = inner_->skippedStages();
     for (const fs::path& file : filesIn(outputFolder(*current_)))
       if (!before_.count(file)) outcome.files.push_back(file);
     finished_(current_, std::move(outcome));
@@ -164,6 +178,13 @@ std::unique_ptr<QVBatchSettings> findRecipe(const std::string& wanted) {
   return nullptr;
 }
 
+// Why the batch passes over a file by its name alone.
+std::string unopenableTypeReason(const fs::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension.empty()) return "no extension tells its type";
+  return "\"" + extension + "\" is not a raw or image type the batch opens";
+}
+
 class BatchRun {
  public:
   BatchRun(std::FILE* out, std::FILE* err) : out_(out), err_(err), tty_(isatty(fileno(out))) {}
@@ -194,13 +215,22 @@ class BatchRun {
                 const std::shared_ptr<QVBatchSettings>& recipe,
                 const std::shared_ptr<BatchRunServices>& services) {
     std::vector<fs::path> paths;
+    std::vector<fs::path> namedFiles;
     for (const std::string& file : files) {
       std::error_code ec;
-      if (fs::exists(file, ec)) {
-        paths.emplace_back(file);
-      } else {
+      if (!fs::exists(file, ec)) {
         std::fprintf(err_, "quillmark: %s: no such file or folder\n", file.c_str());
         failed_ = true;
+      } else if (fs::is_directory(file, ec)) {
+        paths.emplace_back(file);
+      } else if (!isOpenableFile(file)) {
+        // Folders pass over such files quietly; a file named on its own is reported.
+        std::fprintf(err_, "quillmark: %s: skipped: %s\n", file.c_str(),
+                     unopenableTypeReason(file).c_str());
+        failed_ = true;
+      } else {
+        paths.emplace_back(file);
+        namedFiles.emplace_back(file);
       }
     }
     Jobs jobs;
@@ -215,6 +245,11 @@ class BatchRun {
     hooks.loadRawImagesOnly =
         foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
     QVBatchJobCreator({recipe}, hooks, services).createJobsForFiles(paths, true);
+    for (const fs::path& file : namedFiles) {
+      if (services->wasOpened(file)) continue;
+      std::fprintf(err_, "quillmark: %s: skipped: the file does not open\n", file.c_str());
+      failed_ = true;
+    }
     return jobs;
   }
 
@@ -263,6 +298,13 @@ class BatchRun {
     if (outcome.written) {
       std::fputs("done", out_);
       for (const fs::path& file : outcome.files) std::fprintf(out_, " -> %s", file.c_str());
+      const char* separator = " (skipped: ";
+      for (SkippedStage stage : outcome.skipped) {
+        const std::string_view name = skipped_stage_name(stage);
+        std::fprintf(out_, "%s%.*s", separator, static_cast<int>(name.size()), name.data());
+        separator = ", ";
+      }
+      if (!outcome.skipped.empty()) std::fputc(')', out_);
     } else {
       failed_ = true;
       const std::string& text = job.statusRow().statusText;

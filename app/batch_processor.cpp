@@ -132,6 +132,7 @@ class BatchImageProcessor : public JobImageProcessor {
   const IccProfile* destProfile() const override {
     return processor_->colorWorld().destProfile.get();
   }
+  SkippedStages skippedStages() const override { return processor_->skippedStages(); }
   void freeTempProcessingBuffers() override { processor_->freeTempProcessingBuffers(); }
 
  private:

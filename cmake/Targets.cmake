@@ -36,6 +36,20 @@ function(or_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE OR_SAMPLES_DIR="${OR_SAMPLES_DIR}")
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  or_add_test_suites(${ARG_NAME})
+endfunction()
+
+# One CTest test per GoogleTest suite of `target` (named after the suite; its cases run in one
+# process): a sanitizer-built program costs more to start and stop than most cases take. The
+# suites are listed when CTest runs, once per build of the program (test_suites.cmake).
+function(or_add_test_suites target)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(OR_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(OR_TEST_LIST [==[${list_file}]==])
+set(OR_TEST_FOLDER [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

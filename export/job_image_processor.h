@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/skipped_stages.h"
 #include "platform/imaging/image_buffer.h"
 
 class JobImageDocument;
@@ -47,6 +48,8 @@ class JobImageProcessor {
   virtual RenderedImage takeSourceImage() = 0;
   // The profile the image is rendered in (borrowed), or null.
   virtual const IccProfile* destProfile() const = 0;
+  // The stages the settings asked for that the last preparation and render went without.
+  virtual SkippedStages skippedStages() const = 0;
 
   // Frees the developing steps' scratch memory (the worker does this before it waits).
   virtual void freeTempProcessingBuffers() = 0;

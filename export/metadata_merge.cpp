@@ -18,6 +18,7 @@
 #include "export/export_properties.h"
 #include "export/job_queue_item.h"
 #include "export/property_tiff.h"
+#include "export/tiff_exif_dimensions.h"
 #include "export/writer_support.h"
 #include "export/xmp_exporter.h"
 #include "rawdecoder/image_info.h"
@@ -373,6 +374,7 @@ int XmpExportMetadata::mergeIntoNativeFile(const ExportMetadataRequest& request)
   if (source != nullptr) file->appendMetadataOnlyNewFromXMPExporter(*source);
   finish(*file, *c);
   file->saveMetadataAndCloseFile();
+  if (c->job.fileType() == kExportTiff) widen_exif_pixel_dimensions(request.path);
   return 0;
 }
 

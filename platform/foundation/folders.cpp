@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,24 @@ std::filesystem::path preferences_folder() {
   return config / kApplicationFolderName;
 }
 
+std::optional<std::filesystem::path> resources_folder_beside(const std::filesystem::path& program) {
+  // The program sits in <build>/app or <prefix>/bin: one folder up is the build or the prefix.
+  const std::filesystem::path above = program.parent_path().parent_path();
+  std::error_code ec;
+  for (const std::filesystem::path& folder :
+       {above / "resources", above / OR_INSTALLED_RESOURCES_SUBDIR}) {
+    if (std::filesystem::is_directory(folder, ec)) return folder;
+  }
+  return std::nullopt;
+}
+
 std::filesystem::path resources_folder() {
   if (const char* dir = std::getenv("OR_RESOURCES_DIR"); dir && dir[0]) return dir;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    if (auto beside = resources_folder_beside(program)) return *beside;
+  }
   return OR_INSTALLED_RESOURCES_DIR;
 }
 

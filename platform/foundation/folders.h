@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,7 +40,12 @@ std::vector<std::filesystem::path> computer_support_folders();
 // Where the user defaults live: $XDG_CONFIG_HOME (else ~/.config) / "Ostravel Rezaruvav".
 std::filesystem::path preferences_folder();
 
-// The application's own resources: $OR_RESOURCES_DIR, else the installed share folder.
+// The application's own resources: $OR_RESOURCES_DIR; else the ones beside the running program,
+// in its build tree or its installed layout; else the configured installation's share folder.
 std::filesystem::path resources_folder();
+
+// The resources a program at `program` finds beside it: the build tree's "resources" folder
+// above the program's folder, else the installed layout's share folder; none when neither is.
+std::optional<std::filesystem::path> resources_folder_beside(const std::filesystem::path& program);
 
 }  // namespace foundation

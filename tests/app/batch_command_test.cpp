@@ -15,6 +15,7 @@
 
 #include "app/batch_settings.h"
 #include "export/export_formats.h"
+#include "settings/qv_settings.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/support/test_paths.h"
 
@@ -181,6 +182,69 @@ TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
     EXPECT_EQ(result.status, c.status) << c.args[0];
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
+}
+
+// Stages the settings ask for that this build goes without are listed with the image they
+// left out of.
+TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
+  const fs::path raw = root_ / "kit.dng";
+  app_test::writeKitDng(raw);
+  QVSettings settings;
+  settings.setDemosaicType(500);
+  settings.setSharpenType(2);
+  settings.setNoiseReductionType(1);
+  settings.setNoiseReductionLuminance(20);
+  ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "kit.dng.kwsf", true));
+  RunResult result =
+      run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  const size_t line = result.out.find("[1/1] kit.tif: done -> ");
+  ASSERT_NE(line, std::string::npos) << result.out;
+  const std::string done = result.out.substr(line, result.out.find('\n', line) - line);
+  const size_t skipped = done.find(" (skipped: ");
+  ASSERT_NE(skipped, std::string::npos) << done;
+  for (const char* stage : {"sharpening", "noise reduction"})
+    EXPECT_NE(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
+}
+
+// A file named on the command line that the batch passes over is named with the reason, and
+// the run fails; the other files still develop.
+TEST_F(BatchCommandTest, NamedFilesTheBatchPassesOverAreReported) {
+  app_test::writeKitDng(root_ / "good.dng");
+  app_test::writeKitDng(root_ / "raw.exif");
+  std::ofstream(root_ / "notes") << "a note";
+  std::ofstream(root_ / "broken.nef") << "not a raw file";
+  const std::string out = (root_ / "out").string();
+
+  RunResult alone = run({"--batch", "TIFF 16 bits/channel", (root_ / "raw.exif").string(),
+                         "--output", out});
+  EXPECT_EQ(alone.status, 1) << alone.out << alone.err;
+  EXPECT_NE(alone.err.find("raw.exif: skipped: \".exif\" is not a raw or image type"),
+            std::string::npos)
+      << alone.err;
+  EXPECT_TRUE(fs::is_empty(out));
+
+  RunResult mixed = run({"--batch", "TIFF 16 bits/channel", (root_ / "good.dng").string(),
+                         (root_ / "notes").string(), (root_ / "broken.nef").string(), "--output",
+                         out});
+  EXPECT_EQ(mixed.status, 1) << mixed.out << mixed.err;
+  for (const char* message : {"notes: skipped: no extension tells its type",
+                              "broken.nef: skipped: the file does not open"})
+    EXPECT_NE(mixed.err.find(message), std::string::npos) << message << "\n" << mixed.err;
+  EXPECT_NE(mixed.out.find("good.tif: done"), std::string::npos) << mixed.out;
+  EXPECT_TRUE(fs::exists(root_ / "out" / "good.tif"));
+}
+
+// Started from its build folder with nothing set, the program finds the build's own resources:
+// its profiles load and the output carries the recipe's profile.
+TEST_F(BatchCommandTest, TheBuiltProgramFindsItsResourcesWithoutTheEnvironment) {
+  const fs::path raw = root_ / "kit.dng";
+  app_test::writeKitDng(raw);
+  RunResult result = runAsUser(
+      {"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err.find("Profile Loading Failed"), std::string::npos) << result.err;
+  EXPECT_GT(readTiff(root_ / "out" / "kit.tif").iccBytes, 128u);
 }
 
 }  // namespace

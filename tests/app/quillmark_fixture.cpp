@@ -41,11 +41,20 @@ void QuillmarkTest::SetUp() {
 void QuillmarkTest::TearDown() { fs::remove_all(root_); }
 
 RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
-  std::string command = "env XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
-                        " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
-                        " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string()) +
-                        " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
-                        " " + quoted(QUILLMARK_PATH);
+  return runWithEnvironment("XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
+                                " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
+                                " OR_RESOURCES_DIR=" + quoted((root_ / "resources").string()),
+                            args);
+}
+
+RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
+  return runWithEnvironment("-i HOME=" + quoted(root_.string()) + " PATH=/usr/bin:/bin", args);
+}
+
+RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
+                                            const std::vector<std::string>& args) {
+  std::string command = "env " + environment + " LSAN_OPTIONS=suppressions=" +
+                        quoted((root_ / "lsan.supp").string()) + " " + quoted(QUILLMARK_PATH);
   for (const std::string& arg : args) command += " " + quoted(arg);
   command +=
       " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());

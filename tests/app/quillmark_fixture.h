@@ -25,8 +25,14 @@ class QuillmarkTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   RunResult run(const std::vector<std::string>& args);
+  // The program as a user starts it from its build folder: an environment holding only a home
+  // (root_) and a search path, no resources folder named.
+  RunResult runAsUser(const std::vector<std::string>& args);
 
   std::filesystem::path root_;
+
+ private:
+  RunResult runWithEnvironment(const std::string& environment, const std::vector<std::string>& args);
 };
 
 // A small chart for kit-made raws: four rows of six patches, 16 × 16 pixels each; the first

@@ -68,6 +68,7 @@ class FakeProcessor : public JobImageProcessor {
   int processImage() override;
   RenderedImage takeSourceImage() override;
   const IccProfile* destProfile() const override { return dest.get(); }
+  SkippedStages skippedStages() const override { return {}; }
   void freeTempProcessingBuffers() override { ++scratch_frees; }
 
   // While held, processImage waits until release() or a cancel; a cancel fails the job.

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -265,6 +268,67 @@ TEST_F(MetadataMergeTest, IptcWithoutExifMergesOnlyTheSourceAndTheUsersValues) {
   EXPECT_EQ(psd.property_float(xmp_ns::kXmp, "Rating"), 4.0);
   EXPECT_EQ(psd.property_text(xmp_ns::kPhotoshop, "City"), "Rome");
   EXPECT_FALSE(psd.has_property(xmp_ns::kTiff, "Make"));
+}
+
+// In the platform route only embedIPTC merges the source, sidecar and the user's values; EXIF
+// alone stores the dictionaries, and with neither the file is not opened for metadata at all.
+TEST_F(MetadataMergeTest, PlatformFilesMergeTheSourceOnlyWithIptc) {
+  const FormatCase formats[] = {
+      {kExportPhotoshop, "out.psd", true, true},
+      {kExportHeic, "out.heic", true, false},
+      {kExportJpeg2000, "out.jp2", false, false},
+  };
+  for (const FormatCase& format : formats) {
+    for (const bool exif : {true, false}) {
+      SCOPED_TRACE(std::string(format.name) + (exif ? " with EXIF" : " without metadata"));
+      MetadataJob made = make(format.type);
+      made.job->setEmbedIPTC(false);
+      made.job->setEmbedEXIF(exif);
+      const std::filesystem::path path = write(made, (exif ? "exif_" : "none_") +
+                                                         std::string(format.name));
+      OR_EXIFTOOL_TAGS(tags, path);
+      for (const char* source_or_user :
+           {"XMP-photoshop:City", "XMP-dc:Subject", "XMP-xmp:Rating", "IPTC:City"}) {
+        EXPECT_EQ(tags.count(source_or_user), 0u) << source_or_user;
+      }
+      const char* make_key = format.native_exif ? "IFD0:Make" : "XMP-tiff:Make";
+      if (exif) {
+        EXPECT_EQ(value(tags, make_key), "Maker");
+      } else {
+        EXPECT_EQ(tags.count(make_key), 0u);
+        const std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("x:xmpmeta"), std::string::npos);
+      }
+    }
+  }
+}
+
+std::vector<std::string> tiff_warnings;
+void keep_tiff_warning(const char* module, const char* format, va_list arguments) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  tiff_warnings.push_back(std::string(module ? module : "") + ": " + text);
+}
+
+// libtiff reads the exported TIFF's EXIF directory without a warning, dimensions included.
+TEST_F(MetadataMergeTest, TiffExifOpensWithoutALibtiffWarning) {
+  const std::filesystem::path path = write(make(kExportTiff), "exif.tif");
+  tiff_warnings.clear();
+  const TIFFErrorHandler previous = TIFFSetWarningHandler(keep_tiff_warning);
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tiff, nullptr);
+  toff_t exif = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  EXPECT_EQ(TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exif), 1);
+  EXPECT_EQ(TIFFReadEXIFDirectory(tiff, exif), 1);
+  EXPECT_EQ(TIFFGetField(tiff, EXIFTAG_PIXELXDIMENSION, &width), 1);
+  EXPECT_EQ(TIFFGetField(tiff, EXIFTAG_PIXELYDIMENSION, &height), 1);
+  TIFFClose(tiff);
+  TIFFSetWarningHandler(previous);
+  EXPECT_EQ(width, 40u);
+  EXPECT_EQ(height, 30u);
+  EXPECT_EQ(tiff_warnings, std::vector<std::string>{});
 }
 
 TEST_F(MetadataMergeTest, FieldsAloneGiveDatesDimensionsCopyrightAndGps) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/foundation/scoped_env.h"
+#include "tests/support/scratch_dir.h"
 
 namespace foundation {
 namespace {
@@ -61,6 +62,28 @@ TEST(Folders, ResourcesComeFromTheVariableWhenSet) {
   ScopedEnv resources("OR_RESOURCES_DIR", std::nullopt);
   EXPECT_TRUE(resources_folder().is_absolute());
   EXPECT_EQ(resources_folder().filename(), "quillmark");
+}
+
+// A program in its build tree finds the tree's resources, an installed one the share folder of
+// its prefix; the build tree's come first, and a program with neither finds none.
+TEST(Folders, ResourcesBesideTheProgram) {
+  test_support::ScratchDir scratch;
+  const std::filesystem::path build = scratch / "build";
+  const std::filesystem::path prefix = scratch / "prefix";
+  std::filesystem::create_directories(build / "resources" / "icc");
+  std::filesystem::create_directories(prefix / "share" / "quillmark");
+  struct Case {
+    std::filesystem::path program;
+    std::optional<std::filesystem::path> found;
+  };
+  const Case cases[] = {
+      {build / "app" / "quillmark", build / "resources"},
+      {prefix / "bin" / "quillmark", prefix / "share" / "quillmark"},
+      {scratch / "elsewhere" / "bin" / "quillmark", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resources_folder_beside(c.program), c.found) << c.program;
+  std::filesystem::create_directories(prefix / "resources");
+  EXPECT_EQ(resources_folder_beside(prefix / "bin" / "quillmark"), prefix / "resources");
 }
 
 }  // namespace
