@@ -4,9 +4,11 @@
 
 #include "app/global_profiles.h"
 #include "app/image_document.h"
+#include "color/profiles_list.h"
 #include "engine/processor_services.h"
 #include "export/export_services.h"
 #include "export/metadata_merge.h"
+#include "settings/settings_services.h"
 
 // The export side's view of the application: image files open as image documents, the
 // application's profiles come from the global profiles, the job queue's processor is the
@@ -40,5 +42,30 @@ class QVAppProcessorServices : public ProcessorServices {
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
 
  private:
+  std::shared_ptr<QVGlobalProfiles> profiles_;
+};
+
+// The settings record's view of the application: profiles by name from the profile list, as
+// the catalogue reads their descriptions, and the application's sRGB profile.
+class QVAppSettingsServices : public SettingsServices {
+ public:
+  QVAppSettingsServices(QVProfilesList& list, std::shared_ptr<QVGlobalProfiles> profiles)
+      : list_(list), profiles_(std::move(profiles)) {}
+  IccProfileHandle loadInputProfile(std::string_view name) override {
+    return list_.loadInputProfile(std::string(name));
+  }
+  IccProfileHandle loadWorkingProfile(std::string_view name) override {
+    return list_.loadWorkingProfile(std::string(name));
+  }
+  IccProfileHandle loadOutputProfile(std::string_view name) override {
+    return list_.loadOutputProfile(std::string(name));
+  }
+  std::optional<std::string> profileDescription(const IccProfile& profile) override {
+    return icc_profile_description(&profile);
+  }
+  const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+
+ private:
+  QVProfilesList& list_;
   std::shared_ptr<QVGlobalProfiles> profiles_;
 };

@@ -56,7 +56,11 @@ std::shared_ptr<QVAppExportServices> startHeadlessApplication() {
   }
   ImageReadOptions options;
   options.loadRawImagesOnly = defaults.bool_for_key("LoadRawImagesOnly");
-  auto services = std::make_shared<QVAppExportServices>(loadGlobalProfiles(defaults), options);
+  auto profiles = loadGlobalProfiles(defaults);
+  // New settings take their input profile ("Generic RAW") from the profile list.
+  SettingsServices::install(
+      std::make_shared<QVAppSettingsServices>(QVProfilesList::sharedProfilesList(), profiles));
+  auto services = std::make_shared<QVAppExportServices>(profiles, options);
   ExportServices::install(services);
   return services;
 }

@@ -1,9 +1,13 @@
 #include "color/application_profiles.h"
 
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "color/icc_builders.h"
 #include "color/icc_tags.h"
+#include "color/raw_camera_model.h"
 #include "platform/foundation/whole_file.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +55,67 @@ LcmsToneCurveHandle tone_curve(Curve curve) {
   return nullptr;
 }
 
-bool write(const fs::path& folder, const char* file, const IccProfile* profile) {
+bool write(const fs::path& folder, const std::string& file, const IccProfile* profile) {
   std::error_code error;
   fs::create_directories(folder, error);
-  return !error && foundation::write_file_atomically(folder / (std::string(file) + ".icc"),
-                                                     icc_profile_bytes(profile));
+  return !error &&
+         foundation::write_file_atomically(folder / (file + ".icc"), icc_profile_bytes(profile));
+}
+
+cmsCIExyY chromaticity(const ColorMatrix3& m, size_t column) {
+  const double x = m[column], y = m[3 + column], z = m[6 + column];
+  const double sum = x + y + z;
+  return {x / sum, y / sum, 1.0};
+}
+
+// One raw input profile: the camera model with its gamut scaled about grey and a gamma.
+struct RawInputProfile {
+  std::string description;
+  double gamut;
+  double gamma;
+};
+
+// The raw input profiles the settings know by description. Raw data are linear, so gamma
+// 1.0 reads them as they are; the higher gammas read them as if encoded, which darkens the
+// middle tones and adds contrast. The medium gamut is the typical camera itself; the small
+// gamut pulls its primaries a fifth of the way towards grey, taming colours that noise or a
+// camera unlike the typical one push too far; the wide gamut pushes them a fifth further out,
+// for livelier colour from cameras that render flat. "Generic RAW" is the typical camera as
+// measured; its "Ext Gamut" twin pushes the primaries a tenth out, so that strongly saturated
+// scene colours keep more of their chroma.
+std::vector<RawInputProfile> raw_input_profiles() {
+  constexpr double kSmall = 0.8, kMedium = 1.0, kWide = 1.2, kExtended = 1.1;
+  std::vector<RawInputProfile> profiles = {{"Generic RAW", kMedium, 1.0},
+                                           {"Generic RAW Ext Gamut", kExtended, 1.0}};
+  for (const char* gamma : {"1.0", "1.4", "1.8", "2.2"}) {
+    for (const auto& [size, factor] :
+         {std::pair{"Small", kSmall}, std::pair{"Medium", kMedium}, std::pair{"Wide", kWide}}) {
+      profiles.push_back(
+          {std::string("RAW ") + size + " Gamut - Gamma " + gamma, factor, std::stod(gamma)});
+    }
+  }
+  return profiles;
 }
 
 }  // namespace
+
+bool write_raw_input_profiles(const fs::path& icc_folder, const ColorMatrix3& cameraToSrgb) {
+  const ColorMatrix3 cameraToXyz = multiply(srgb_to_xyz(), cameraToSrgb);
+  for (const RawInputProfile& spec : raw_input_profiles()) {
+    const ColorMatrix3 m = scale_gamut(cameraToXyz, spec.gamut);
+    const cmsCIExyYTRIPLE primaries = {chromaticity(m, 0), chromaticity(m, 1), chromaticity(m, 2)};
+    LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, spec.gamma));
+    IccProfileHandle profile;
+    // Little CMS adapts the D65 colorants to the D50 connection space (Bradford).
+    if (curve == nullptr ||
+        create_rgb_profile(&profile, spec.description.c_str(), kD65, primaries, curve.get(), 1) !=
+            0 ||
+        !write(icc_folder / "InputProfiles", spec.description, profile.get())) {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool write_application_profiles(const fs::path& icc_folder) {
   for (const ApplicationProfile& spec : kProfiles) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "rawdecoder/camera_matrix_table.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/container_detection.h"
 #include "rawdecoder/cr3_boxes.h"
@@ -197,7 +198,8 @@ int identify_raw_format(_QVImageInfo* info) {
   if (!settle_camera_names(info)) return kStatusNotIdentified;
   normalise_make(info->make);
   clean_up_camera_names(info);
-  // The older-camera rule chain and the camera matrix table join here, for files whose rules
-  // did not complete identification.
+  // The older-camera rule chain joins here, for files whose rules did not complete
+  // identification.
+  apply_camera_matrix_table(info);
   return finish_identification(info);
 }

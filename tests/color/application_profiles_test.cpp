@@ -1,6 +1,10 @@
 #include "color/application_profiles.h"
 
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +69,57 @@ TEST(ApplicationProfiles, SrgbHasTheSrgbColorantsAndCurve) {
   }
 }
 
+TEST(ApplicationProfiles, RawInputProfilesLoadByNameAndReadTheCameraModel) {
+  test_support::ScratchDir dir;
+  // A typical camera that sees like linear sRGB once white-balanced.
+  ASSERT_TRUE(write_raw_input_profiles(dir.path(), {1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  QVProfilesList::Locations where;
+  where.resources = dir.path();
+  QVProfilesList list(where);
+  std::vector<std::string> expected = {"Generic RAW", "Generic RAW Ext Gamut"};
+  for (const char* size : {"Medium", "Small", "Wide"})
+    for (const char* gamma : {"1.0", "1.4", "1.8", "2.2"})
+      expected.push_back(std::string("RAW ") + size + " Gamut - Gamma " + gamma);
+  EXPECT_EQ(list.defaultInputProfilesNameList(), expected);
+
+  LcmsProfileHandle xyz(cmsCreateXYZProfile());
+  const auto to_xyz = [&](const std::string& name, std::array<double, 3> rgb) {
+    IccProfileHandle profile = list.loadInputProfile(name);
+    EXPECT_NE(profile, nullptr) << name;
+    if (!profile) return std::array<double, 3>{};
+    return color_test::transform_one(profile.get(), TYPE_RGB_DBL, xyz.get(), TYPE_XYZ_DBL, rgb);
+  };
+  const auto red = to_xyz("Generic RAW", {1, 0, 0});
+  EXPECT_NEAR(red[0], 0.4361, 1e-3);
+  EXPECT_NEAR(red[1], 0.2225, 1e-3);
+  EXPECT_NEAR(red[2], 0.0139, 1e-3);
+  const auto white = to_xyz("Generic RAW", {1, 1, 1});
+  EXPECT_NEAR(white[0], 0.9642, 1e-3);
+  EXPECT_NEAR(white[1], 1.0, 1e-3);
+  EXPECT_NEAR(white[2], 0.8249, 1e-3);
+
+  // The gamut sizes keep red's luminance (under D65: the adaptation to D50 moves it a little)
+  // and move its chromaticity along the line from white.
+  const auto x_of = [](const std::array<double, 3>& v) { return v[0] / (v[0] + v[1] + v[2]); };
+  const auto small = to_xyz("RAW Small Gamut - Gamma 1.0", {1, 0, 0});
+  const auto medium = to_xyz("RAW Medium Gamut - Gamma 1.0", {1, 0, 0});
+  const auto extended = to_xyz("Generic RAW Ext Gamut", {1, 0, 0});
+  const auto wide = to_xyz("RAW Wide Gamut - Gamma 1.0", {1, 0, 0});
+  for (const auto& v : {small, medium, extended, wide}) EXPECT_NEAR(v[1], red[1], 3e-3);
+  EXPECT_NEAR(x_of(medium), x_of(red), 1e-4);
+  EXPECT_LT(x_of(small), x_of(medium));
+  EXPECT_LT(x_of(medium), x_of(extended));
+  EXPECT_LT(x_of(extended), x_of(wide));
+
+  const auto grey = to_xyz("RAW Medium Gamut - Gamma 2.2", {0.5, 0.5, 0.5});
+  EXPECT_NEAR(grey[1], std::pow(0.5, 2.2), 1e-3);
+}
+
 TEST(ApplicationProfiles, AFolderThatCannotBeMadeIsAFailure) {
   test_support::ScratchDir dir;
   std::ofstream(dir.path() / "file") << "x";
   EXPECT_FALSE(write_application_profiles(dir.path() / "file"));
+  EXPECT_FALSE(write_raw_input_profiles(dir.path() / "file", {1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 }  // namespace

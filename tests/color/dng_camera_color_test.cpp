@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "color/dng_color_defaults_writer.h"
+#include "platform/foundation/property_list.h"
 #include "rawdecoder/tiff/dng_image_data.h"
 #include "tests/support/scratch_dir.h"
 
@@ -272,6 +274,48 @@ TEST_F(DefaultColorSpecTest, UnreadableFilesAndUnusableNamesFindNothing) {
   }
   QVDNGColorSpec nameless;
   EXPECT_FALSE(nameless.saveAsUserDefault());
+}
+
+TEST_F(DefaultColorSpecTest, ShippedDefaultsFromTheCameraTableAnswerItsThreeColourCameras) {
+  CameraColorEntry srgb;
+  srgb.maker = "Test";
+  srgb.model = "Camera";
+  srgb.black = 128;
+  for (size_t i = 0; i < 9; ++i) srgb.xyzToCamera[i] = kXyzToSrgb[i] / 10000.0;
+  CameraColorEntry levelless = srgb;
+  levelless.model = "Levelless";
+  levelless.black = 0;
+  levelless.white = 0;
+  srgb.white = 4000;
+  CameraColorEntry four = srgb;
+  four.model = "Four";
+  four.colors = 4;
+  ASSERT_TRUE(write_dng_color_defaults(shipped(), {srgb, levelless, four}));
+  EXPECT_FALSE(fs::exists(shipped() / "Test Four.plist"));
+
+  // The camera's default answers like the DNG tags of the same camera.
+  const auto found = QVDNGColorSpec::getDefaultDNGColorSpecForCamera("Test Camera", false);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->uniqueCameraModel(), "Test Camera");
+  EXPECT_EQ(found->calibrationIlluminant1(), 21);
+  double fromTable[3][3], fromTags[3][3];
+  ASSERT_TRUE(found->getCameraToRIMM(fromTable, 1, 1, 1));
+  ASSERT_TRUE(srgb_camera()->getCameraToRIMM(fromTags, 1, 1, 1));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(fromTable[i][j], fromTags[i][j], 1e-5);
+
+  const auto levels = [&](const char* file) {
+    const auto list = foundation::read_property_list(shipped() / file);
+    const PlistDictionary* d = list ? list->as_dictionary() : nullptr;
+    if (!d) return std::string("unreadable");
+    std::string keys;
+    for (const char* key : {"BlackLevel", "WhiteLevel"})
+      if (const auto it = d->find(key); it != d->end())
+        keys += std::string(key) + "=" + std::to_string(it->second.to_integer().value_or(-1)) + " ";
+    return keys;
+  };
+  EXPECT_EQ(levels("Test Camera.plist"), "BlackLevel=128 WhiteLevel=4000 ");
+  EXPECT_EQ(levels("Test Levelless.plist"), "");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// Writes the application's own resources into the folder given: the ICC profiles into "icc",
+// the raw input profiles among them, and the per-camera defaults into "DNG Color Defaults",
+// both made from the camera colour table: make_application_resources FOLDER CAMERA_TABLE
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "color/application_profiles.h"
+#include "color/camera_color_table.h"
+#include "color/dng_color_defaults_writer.h"
+#include "color/raw_camera_model.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s FOLDER CAMERA_TABLE\n", argv[0]);
+    return 2;
+  }
+  std::string error;
+  const auto table = read_camera_color_table(argv[2], &error);
+  if (!table) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+    return 1;
+  }
+  const auto camera = mean_camera_to_srgb(*table);
+  if (!camera) {
+    std::fprintf(stderr, "%s: no usable three-colour camera in %s\n", argv[0], argv[2]);
+    return 1;
+  }
+  const std::filesystem::path folder = argv[1];
+  if (!write_application_profiles(folder / "icc") ||
+      !write_raw_input_profiles(folder / "icc", *camera) ||
+      !write_dng_color_defaults(folder / "DNG Color Defaults", *table)) {
+    std::fprintf(stderr, "%s: could not write the resources into %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  return 0;
+}
