@@ -4,23 +4,9 @@
 #include <cmath>
 
 #include "platform/dng/dng_errors.h"
+#include "platform/dng/dng_map_grid.h"
 #include "platform/dng/dng_opcode_samples.h"
 #include "platform/dng/dng_stream.h"
-
-namespace {
-
-bool usable_spacing(uint32_t points, double spacing) {
-  return points == 1 || (std::isfinite(spacing) && spacing > 0.0);
-}
-
-// Position `relative` on a grid of `points` points: a fractional index inside the grid.
-double grid_index(double relative, double origin, double spacing, uint32_t points) {
-  if (points == 1) return 0.0;
-  const double index = (relative - origin) / spacing;
-  return std::clamp(index, 0.0, static_cast<double>(points - 1));
-}
-
-}  // namespace
 
 dng_opcode_GainMap::dng_opcode_GainMap(uint32_t minVersion, uint32_t flags, dng_stream& stream)
     : dng_inplace_opcode(dngOpcode_GainMap, minVersion, flags, stream) {
