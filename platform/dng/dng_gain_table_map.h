@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dng/dng_map_grid.h"
 #include "platform/dng/dng_rect.h"
 
 class dng_stream;
@@ -27,19 +28,8 @@ class dng_gain_table_map {
   void Apply(float* r, float* g, float* b, uint32_t count, int32_t row, int32_t col,
              const dng_rect& imageBounds, float weight) const;
 
-  uint32_t PointsV() const { return fPointsV; }
-  uint32_t PointsH() const { return fPointsH; }
-  uint32_t PointsN() const { return fPointsN; }
-
  private:
-  float Gain(double rowIndex, double colIndex, float mix) const;
-
-  uint32_t fPointsV = 0;
-  uint32_t fPointsH = 0;
-  double fSpacingV = 0.0;
-  double fSpacingH = 0.0;
-  double fOriginV = 0.0;
-  double fOriginH = 0.0;
+  dng_map_grid fGrid;
   uint32_t fPointsN = 0;
   std::array<float, 5> fInputWeights{};
   std::vector<float> fGains;  // row by row, column by column, table entry by entry

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -269,6 +270,38 @@ TEST(DngCameraProfile, CancelledRenderLeavesTheDestination) {
   EXPECT_EQ(profile->colorTransformImageBuffer(kPixels.data(), out.data(), 5, 1, {}, true, &cancel),
             kCancelled);
   EXPECT_EQ(out, std::vector<uint16_t>(kPixels.size(), 7));
+}
+
+// ProfileGainTableMap bytes (big-endian) of one map point whose gain is `gain` at every mix.
+std::vector<uint8_t> uniform_gain_map(float gain) {
+  std::vector<uint8_t> bytes;
+  auto u32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  auto f64 = [&](double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    u32(static_cast<uint32_t>(bits >> 32));
+    u32(static_cast<uint32_t>(bits));
+  };
+  u32(1), u32(1), f64(1), f64(1), f64(0), f64(0), u32(1);
+  for (float w : {1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) u32(std::bit_cast<uint32_t>(w));
+  u32(std::bit_cast<uint32_t>(gain));
+  return bytes;
+}
+
+TEST(DngCameraProfile, GainTableMapScalesTheRender) {
+  const auto profile = held(prophoto_profile());
+  const auto plain = render(*profile, false);
+  profile->setGainTableMapFromData(uniform_gain_map(1.5f), true, 0.25);
+  ASSERT_TRUE(profile->hasGainTableMap());
+  EXPECT_EQ(profile->gainTableMapBaselineExposure(), 0.25);
+  const auto gained = render(*profile, false);
+  for (size_t i = 0; i < kPixels.size(); ++i)
+    EXPECT_NEAR(gained[i], std::min(65535.0, plain[i] * 1.5), 2) << i;
+  // Bytes that do not parse leave the held map.
+  profile->setGainTableMapFromData(std::vector<uint8_t>(10, 0), true, 1.0);
+  EXPECT_TRUE(profile->hasGainTableMap());
+  EXPECT_EQ(profile->gainTableMapBaselineExposure(), 0.25);
 }
 
 TEST(DngCameraProfile, RenderIsTheSameOnOneAndEightThreads) {
