@@ -12,6 +12,7 @@
 #include "app/document_metadata.h"
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
+#include "color/dng_camera_profile.h"
 #include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "settings/qv_settings.h"
@@ -41,7 +42,9 @@ class EngineDocument : public ProcessorDocument {
   }
   bool isDNG() const override { return info() && document_metadata::isDNG(*info()); }
   std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return document_->dngColorSpec(); }
-  std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
+  std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override {
+    return document_->dngCameraProfile();
+  }
   std::string dngUniqueCameraModel() const override {
     return info() ? document_metadata::dngUniqueCameraModel(*info()) : std::string();
   }

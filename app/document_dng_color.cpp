@@ -1,7 +1,10 @@
-// The document's DNG colour specification and the white-balance presets made from it.
+// The document's DNG colour specification and camera profile, and the white-balance presets
+// made from the specification.
 
+#include "app/document_metadata.h"
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
+#include "color/dng_camera_profile.h"
 #include "rawdecoder/tiff/dng_image_data.h"
 
 namespace {
@@ -33,6 +36,15 @@ std::shared_ptr<QVDNGColorSpec> QVImageDocument::dngColorSpec() {
     dngColorSpec_ = QVDNGColorSpec::initWithDNGImageData(
         info_->dng_img_data, info_->samples_per_pixel, info_->bits_per_sample);
   return dngColorSpec_;
+}
+
+std::shared_ptr<QVDNGCameraProfile> QVImageDocument::dngCameraProfile() {
+  std::lock_guard guard(dngCameraProfileLock_);
+  if (!dngCameraProfileRead_ && document_metadata::isDNG(*info_)) {
+    dngCameraProfileRead_ = true;
+    dngCameraProfile_ = QVDNGCameraProfile::initWithFileAtPath(path_.c_str());
+  }
+  return dngCameraProfile_;
 }
 
 // A DNG without maker presets gets them from its colour specification; multipliers are the

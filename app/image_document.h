@@ -14,6 +14,7 @@
 
 class QVSettings;
 class QVDNGColorSpec;
+class QVDNGCameraProfile;
 
 // The kind of a document's current settings.
 enum QVSettingsType : int32_t {
@@ -111,6 +112,9 @@ class QVImageDocument : public BatchImageDocument {
   // Made on first use from the record's DNG tag values and kept; null for files without them
   // (tried again on the next call when it could not be made).
   std::shared_ptr<QVDNGColorSpec> dngColorSpec();
+  // The camera profile of the file's colour tags, read on first use and kept; null for files
+  // that are not DNG or whose tags make no profile.
+  std::shared_ptr<QVDNGCameraProfile> dngCameraProfile();
 
   // The turn and flips an EXIF orientation code asks for.
   struct Orientation {
@@ -146,4 +150,7 @@ class QVImageDocument : public BatchImageDocument {
   int64_t changeCount_ = 0;
   std::mutex dngColorSpecLock_;
   std::shared_ptr<QVDNGColorSpec> dngColorSpec_;
+  std::mutex dngCameraProfileLock_;
+  bool dngCameraProfileRead_ = false;
+  std::shared_ptr<QVDNGCameraProfile> dngCameraProfile_;
 };

@@ -13,6 +13,7 @@
 
 #include "color/color_world.h"
 #include "color/transform_plan.h"
+#include "engine/core_kernel.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
 #include "engine/preview_geometry.h"
@@ -255,6 +256,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void prepColorTransforms(bool flag);
   void noteSkipped(SkippedStage stage);
   int32_t applyTransform(const ColorTransformHandle& transform, const QVBitmap& image);
+  // Core processing through the DNG camera profile: `job` holds the tone values of the usual
+  // core pass; `white` and `black` are the source levels. 0, -1 or the cancel status.
+  int32_t cameraProfileCore(const QVBitmap& source, const QVBitmap& destination,
+                            core_strip_job job, float white, float black);
 
   // White-balance steps.
   bool recordTriple(float red, float green, float blue, float* r, float* g, float* b) const;

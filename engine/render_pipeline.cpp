@@ -60,14 +60,12 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   if (cancelled()) return kCancelled;
   if (doStatus) updateStatus("Core processing...", 12);
 
-  // Core processing: the DNG camera profile and the Foveon matrix come later; until then the
-  // camera matrix stands in and the status says which one was missing.
+  // Core processing: the Foveon matrix comes later; until then the camera matrix stands in
+  // and the status says so.
   const bool foveon = imageDocument_ && info.is_foveon;
   const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
-  if (!dngColorSpec && dngCameraProfile_ && !p.processingDisabled)
-    noteSkipped(SkippedStage::DngCameraProfile);
-  else if (!dngColorSpec && foveon)
-    noteSkipped(SkippedStage::FoveonColorMatrix);
+  const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
+  if (!dngColorSpec && !cameraProfile && foveon) noteSkipped(SkippedStage::FoveonColorMatrix);
   core_strip_job job;
   job.black = p.blackSubtractedForVignette ? 0.0f : p.black;
   float white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
@@ -106,10 +104,15 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   job.contrastType = p.contrastType;
   job.contrast = p.contrast;
   job.fillLight = p.fillLight + p.fillLightBoost;
-  const int64_t core =
-      core_processing_strips(source.width, source.height, static_cast<const uint16_t*>(source.data),
-                             static_cast<uint16_t*>(destination.data), job, p.brightnessType);
-  if (core != 0) return finish(static_cast<int32_t>(core));
+  if (cameraProfile) {
+    const int32_t status = cameraProfileCore(source, destination, job, white, job.black);
+    if (status != 0) return finish(status);
+  } else {
+    const int64_t core = core_processing_strips(
+        source.width, source.height, static_cast<const uint16_t*>(source.data),
+        static_cast<uint16_t*>(destination.data), job, p.brightnessType);
+    if (core != 0) return finish(static_cast<int32_t>(core));
+  }
   if (cancelled()) return kCancelled;
 
   // Stages between core processing and colour matching.

@@ -10,8 +10,6 @@ std::string_view skipped_stage_name(SkippedStage stage) {
       return "DNG opcode list 3";
     case SkippedStage::LensCorrections:
       return "lens corrections";
-    case SkippedStage::DngCameraProfile:
-      return "DNG camera profile";
     case SkippedStage::FoveonColorMatrix:
       return "Foveon colour matrix";
     case SkippedStage::RgbHotDeadFilter:

@@ -12,7 +12,6 @@ enum class SkippedStage : uint8_t {
   Resampling,
   DngOpcodeList3,
   LensCorrections,
-  DngCameraProfile,
   FoveonColorMatrix,
   RgbHotDeadFilter,
   HighlightShadowFilter,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,13 +33,45 @@ class LensProfileModel {
                                                _LCP_VignetteParams* vignetteParams) const = 0;
 };
 
-// A DNG camera profile as the record holds it.
+// What a camera-profile render takes besides the pixels. Red, green and blue of the white RGB
+// are a camera-neutral colour; its white point is used unless both white xy coordinates are
+// above 0.
+struct DngProfileRenderInputs {
+  std::array<float, 3> analogBalance{1.0f, 1.0f, 1.0f};
+  std::array<float, 2> whiteXY{0.0f, 0.0f};
+  std::array<float, 3> whiteRGB{1.0f, 1.0f, 1.0f};
+  double exposure = 0.0;          // stops
+  double shadows = 0.0;           // black setting of the DNG render
+  double baselineExposure = 0.0;  // stops
+  double stage3Gain = 1.0;
+  double shadowScale = 1.0;
+  uint32_t colorimetricReference = 0;  // 0: scene-referred
+};
+
+// A DNG camera profile as the record holds it and the render uses it.
 class DngCameraProfileModel {
  public:
   virtual ~DngCameraProfileModel() = default;
   virtual std::vector<uint8_t> getCameraProfileAsData() const = 0;
   virtual std::string prettyName() const = 0;
   virtual std::string name() const = 0;
+
+  virtual bool hasLookTable() const = 0;
+  virtual bool hasGainTableMap() const = 0;
+  // The white point (x, y) of a colour temperature (kelvin) and tint.
+  virtual std::array<double, 2> getXYforTemperature(float temperature, float tint) const = 0;
+  // Camera RGB to linear ProPhoto RGB: source and destination are packed interleaved 16-bit
+  // RGB of width x height pixels. 0 done, -9999 cancelled through the flag (non-zero: stop),
+  // -1 failed. The whole render runs the tone curve when asked; the pre-exposure one stops
+  // after the exposure ramp.
+  virtual int32_t colorTransformImageBuffer(const uint16_t* source, uint16_t* destination,
+                                            uint64_t width, uint64_t height,
+                                            const DngProfileRenderInputs& inputs,
+                                            bool applyToneCurve,
+                                            const std::atomic<int32_t>* cancelFlag) const = 0;
+  virtual int32_t colorTransformPreExposureImageBuffer(
+      const uint16_t* source, uint16_t* destination, uint64_t width, uint64_t height,
+      const DngProfileRenderInputs& inputs, const std::atomic<int32_t>* cancelFlag) const = 0;
 };
 
 // One alert for the user: title, message and the single button.

@@ -28,12 +28,7 @@ dng_color_spec::dng_color_spec(uint32_t channels, const dng_vector_3& analogBala
 }
 
 double dng_color_spec::CalibrationWeight1(const dng_xy_coord& white) const {
-  if (!fProfile.HasTwoCalibrations()) return 1.0;
-  const double t = dng_temperature(white).Temperature();
-  const double t1 = IlluminantToTemperature(fProfile.CalibrationIlluminant1());
-  const double t2 = IlluminantToTemperature(fProfile.CalibrationIlluminant2());
-  const double g = (1.0 / t - 1.0 / t2) / (1.0 / t1 - 1.0 / t2);
-  return std::clamp(g, 0.0, 1.0);
+  return fProfile.CalibrationWeight1(white);
 }
 
 dng_matrix_3by3 dng_color_spec::FindXYZtoCamera(const dng_xy_coord& white) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dng/dng_map_grid.h"
 #include "platform/dng/dng_opcode.h"
 
 // GainMap: selected samples (on the 0..1 scale) are multiplied by a gain interpolated
@@ -16,14 +17,7 @@ class dng_opcode_GainMap : public dng_inplace_opcode {
                    const dng_rect& imageBounds) override;
 
  private:
-  float Gain(double rowIndex, double colIndex, uint32_t mapPlane) const;
-
-  uint32_t fPointsV = 0;
-  uint32_t fPointsH = 0;
-  double fSpacingV = 0.0;
-  double fSpacingH = 0.0;
-  double fOriginV = 0.0;
-  double fOriginH = 0.0;
+  dng_map_grid fGrid;
   uint32_t fMapPlanes = 0;
   std::vector<float> fGains;  // row by row, column by column, plane by plane
 };

@@ -13,6 +13,7 @@ struct dng_vector_3 {
   double MaxEntry() const;
   double MinEntry() const;
   bool IsFinite() const;
+  bool operator==(const dng_vector_3&) const = default;
 };
 
 struct dng_matrix_3by3 {
@@ -30,6 +31,7 @@ struct dng_matrix_3by3 {
   bool IsFinite() const;
   bool IsZero() const;
   void Scale(double factor);
+  bool operator==(const dng_matrix_3by3&) const = default;
 };
 
 dng_matrix_3by3 operator*(const dng_matrix_3by3& a, const dng_matrix_3by3& b);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "color/dng_camera_color.h"
+#include "color/dng_camera_profile.h"
 #include "engine/processor_buffers.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
@@ -25,6 +26,7 @@ using Matrix = std::array<double, 9>;
 constexpr int kPatch = kChartPatch;
 constexpr int32_t kCameraMatrixKind = 0;
 constexpr int32_t kDocumentColorSpec = 17;
+constexpr int32_t kDocumentCameraProfile = 19;
 constexpr std::array<double, 3> kNeutral = {0.5, 1.0, 1.0 / 1.5};
 
 const std::vector<std::array<uint16_t, 3>> kPatches = {
@@ -58,14 +60,23 @@ double srgb_encode(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
+// A camera profile of the file's own colour matrix and nothing more.
+test_support::KitCameraProfile embedded_profile() {
+  test_support::KitCameraProfile profile;
+  profile.name = "Embedded";
+  return profile;
+}
+
 class DngColorRenderTest : public ProcessorTest {
  protected:
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
 
   // A kit-made DNG of the chart, whose sensor sees linear sRGB scaled by kNeutral; its colour
   // matrix is the given XYZ-to-camera matrix (scaled by the neutral), else the true one.
-  void make_file(const std::optional<Matrix>& xyzToCamera) {
+  void make_file(const std::optional<Matrix>& xyzToCamera,
+                 std::optional<test_support::KitCameraProfile> profile = std::nullopt) {
     test_support::SyntheticDngOptions options;
+    options.camera_profile = std::move(profile);
     options.black = 256;
     options.white = 4095;
     options.neutral = kNeutral;
@@ -88,6 +99,8 @@ class DngColorRenderTest : public ProcessorTest {
                                                     document->record.samples_per_pixel,
                                                     document->record.bits_per_sample);
     EXPECT_TRUE(document->colorSpec);
+    // As the application's document reads its own.
+    document->cameraProfile = QVDNGCameraProfile::initWithFileAtPath(file_->path().c_str());
     settings_.setHighlightCorrection(0);
     settings_.scalars().srcProfileType = kind;
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
@@ -155,15 +168,39 @@ TEST_F(DngColorRenderTest, DocumentSpecificationMapsTheCameraThroughItsColourMat
   }
 }
 
-TEST_F(DngColorRenderTest, SameImageOnOneAndEightThreads) {
-  make_file(inverse(kProPhotoToXyz));
-  std::vector<uint16_t> images[2];
-  for (int index : {0, 1}) {
-    dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
-    auto p = prepared(kDocumentColorSpec);
-    ASSERT_EQ(render_source(*p, images[index]), 0);
+// A DNG carrying its own camera profile develops through it: the profile holds the file's
+// colour matrix, so without its tone curve it renders the colours the file's colour
+// specification gives; with the tone curve greys stay grey and gain contrast.
+TEST_F(DngColorRenderTest, EmbeddedCameraProfileDevelopsLikeTheFilesSpecification) {
+  make_file(std::nullopt, embedded_profile());
+  settings_.setUseEmbeddedToneCurve(false);
+  const auto profile = render(kDocumentCameraProfile);
+  const auto spec = render(kDocumentColorSpec);
+  for (size_t i = 0; i < kPatches.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(profile[i][k], spec[i][k], 1.5 * 257) << "patch " << i << " channel " << k;
+
+  settings_.setUseEmbeddedToneCurve(true);
+  const auto toned = render(kDocumentCameraProfile);
+  for (size_t i = 0; i < kGreys; ++i) {
+    const auto [low, high] = std::minmax({toned[i][0], toned[i][1], toned[i][2]});
+    EXPECT_LT(high - low, 0.01 * high) << "grey " << i;
   }
-  EXPECT_EQ(images[0], images[1]);
+  EXPECT_LT(toned[0][1], profile[0][1] - 257);  // dark grey darker
+  EXPECT_GT(toned[2][1], profile[2][1] + 257);  // light grey lighter
+}
+
+TEST_F(DngColorRenderTest, SameImageOnOneAndEightThreads) {
+  make_file(inverse(kProPhotoToXyz), embedded_profile());
+  for (int32_t kind : {kDocumentColorSpec, kDocumentCameraProfile}) {
+    std::vector<uint16_t> images[2];
+    for (int index : {0, 1}) {
+      dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
+      auto p = prepared(kind);
+      ASSERT_EQ(render_source(*p, images[index]), 0);
+    }
+    EXPECT_EQ(images[0], images[1]) << "kind " << kind;
+  }
 }
 
 TEST_F(DngColorRenderTest, MultipliersAreDividedOutOfTheSpecificationsMatrix) {

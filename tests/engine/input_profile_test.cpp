@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "color/dng_camera_profile.h"
 #include "rawdecoder/record_heap.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {
 
-using engine_test::FakeCameraProfile;
 using engine_test::FakeColorSpec;
 using engine_test::make_test_profile;
 using Peer = ImageProcessorTestPeer;
@@ -132,8 +132,8 @@ TEST_F(InputProfile, TheProPhotoGammaFollowsTheMake) {
 }
 
 TEST_F(InputProfile, DngCameraProfilesByKind) {
-  const auto own = std::make_shared<FakeCameraProfile>();
-  const auto attached = std::make_shared<FakeCameraProfile>();
+  const auto own = std::make_shared<QVDNGCameraProfile>();
+  const auto attached = std::make_shared<QVDNGCameraProfile>();
   document_->cameraProfile = own;
   document_->dng = true;
   settings_.setDNGCameraProfile(attached);

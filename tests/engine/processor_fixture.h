@@ -77,13 +77,6 @@ class FakeColorSpec : public DngColorSpecModel {
   mutable std::vector<std::array<double, 3>> asked;
 };
 
-class FakeCameraProfile : public DngCameraProfileModel {
- public:
-  std::vector<uint8_t> getCameraProfileAsData() const override { return {}; }
-  std::string prettyName() const override { return "Fake"; }
-  std::string name() const override { return "Fake"; }
-};
-
 // A document over a record of its own; the record's heap members are released with it.
 class FakeDocument : public ProcessorDocument {
  public:

@@ -42,6 +42,12 @@ enum Tag : uint16_t {
   kAsShotNeutral = 50728,
   kAsShotWhiteXY = 50729,
   kCalibrationIlluminant1 = 50778,
+  kProfileName = 50936,
+  kProfileHueSatMapDims = 50937,
+  kProfileHueSatMapData1 = 50938,
+  kProfileEmbedPolicy = 50941,
+  kProfileLookTableDims = 50981,
+  kProfileLookTableData = 50982,
   kActiveArea = 50829,
 };
 constexpr int64_t kPhotometricCfa = 32803;
@@ -88,6 +94,20 @@ std::array<double, 9> color_matrix(const SyntheticDngOptions& o) {
   std::array<double, 9> m = kXyzToLinearSrgb;
   for (int i = 0; i < 9; ++i) m[static_cast<size_t>(i)] *= scale[static_cast<size_t>(i / 3)];
   return m;
+}
+
+void write_camera_profile(TiffIfd& ifd, const KitCameraProfile& profile) {
+  if (!profile.name.empty()) ifd.set_ascii(kProfileName, profile.name);
+  ifd.set(kProfileEmbedPolicy, TiffType::u32, {profile.embed_policy});
+  const auto table = [&](uint16_t dims_tag, uint16_t data_tag, const std::array<uint32_t, 3>& dims,
+                         const std::vector<float>& data) {
+    if (dims[0] == 0) return;
+    ifd.set(dims_tag, TiffType::u32, {dims[0], dims[1], dims[2]});
+    ifd.set_floats(data_tag, data);
+  };
+  table(kProfileHueSatMapDims, kProfileHueSatMapData1, profile.hue_sat_dims, profile.hue_sat_data);
+  table(kProfileLookTableDims, kProfileLookTableData, profile.look_table_dims,
+        profile.look_table_data);
 }
 
 }  // namespace
@@ -180,6 +200,7 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   } else {
     ifd.set_rationals(kAsShotNeutral, rationals(o.neutral));
   }
+  if (o.camera_profile) write_camera_profile(ifd, *o.camera_profile);
   if (!o.date_time_original.empty())
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);

@@ -18,6 +18,18 @@ std::optional<CfaLayout> parse_cfa_layout(std::string_view name);  // "RGGB", ..
 // Colour (0 red, 1 green, 2 blue) at a position counted from the active area's origin.
 int cfa_color(CfaLayout layout, int row, int column);
 
+// A camera profile in IFD 0 beside the colour matrix, as DNGs carry their own. Tables hold
+// three floats an entry (hue shift in degrees, saturation scale, value scale), value divisions
+// outermost, then hue, then saturation; a table without divisions is not written.
+struct KitCameraProfile {
+  std::string name;     // ProfileName
+  uint32_t embed_policy = 0;  // ProfileEmbedPolicy
+  std::array<uint32_t, 3> hue_sat_dims{0, 0, 0};  // ProfileHueSatMapDims: hue, sat, value
+  std::vector<float> hue_sat_data;                 // ProfileHueSatMapData1
+  std::array<uint32_t, 3> look_table_dims{0, 0, 0};
+  std::vector<float> look_table_data;
+};
+
 struct SyntheticDngOptions {
   CfaLayout layout = CfaLayout::rggb;
   uint32_t black = 0;
@@ -41,6 +53,7 @@ struct SyntheticDngOptions {
   // and LensModel.
   std::string date_time_original;
   std::string lens_model;
+  std::optional<KitCameraProfile> camera_profile;
 };
 
 // sRGB-encoded [0, 1] to linear light.

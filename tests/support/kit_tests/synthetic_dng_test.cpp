@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 #include <stdexcept>
 
 #include "tests/support/kit_tests/libtiff_handle.h"
@@ -67,6 +69,64 @@ TEST(SyntheticDng, RejectsOptionsThatMakeNoDng) {
     o.as_shot_white_xy = xy;
     EXPECT_THROW(write_synthetic_dng(tiny_chart(), o), std::invalid_argument) << xy[0];
   }
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
+}
+
+// The twelve bytes of IFD 0's entry for `tag` in a little-endian file, and the bytes of its
+// values (in the entry or where its offset points); empty when there is no such entry.
+std::vector<uint8_t> entry_of(const std::vector<uint8_t>& file, uint16_t tag) {
+  const uint32_t ifd = le32(file, 4);
+  const uint16_t count = static_cast<uint16_t>(file[ifd] | (file[ifd + 1] << 8));
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = ifd + 2 + 12 * size_t{i};
+    if ((file[at] | (file[at + 1] << 8)) == tag)
+      return std::vector<uint8_t>(file.begin() + int64_t(at), file.begin() + int64_t(at) + 12);
+  }
+  return {};
+}
+
+std::vector<uint8_t> values_of(const std::vector<uint8_t>& file, uint16_t tag, size_t bytes) {
+  const std::vector<uint8_t> entry = entry_of(file, tag);
+  if (entry.empty()) return {};
+  if (bytes <= 4) return std::vector<uint8_t>(entry.begin() + 8, entry.begin() + 8 + int64_t(bytes));
+  const uint32_t offset = le32(entry, 8);
+  return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + int64_t(bytes));
+}
+
+// The camera profile's tags, pinned byte for byte so that a fault shared by the kit and a
+// reader cannot hide.
+TEST(SyntheticDng, CameraProfileTagsArePinned) {
+  SyntheticDngOptions o = tiny_options(ByteOrder::little);
+  o.camera_profile = KitCameraProfile{"P",       3,        {2, 2, 1},
+                                      {0, 1, 1, 30, 0.5f, 1, 0, 1, 1, 0, 1, 1.25f},
+                                      {1, 2, 1}, {-10, 1, 1, 0, 2, 1}};
+  const std::vector<uint8_t> file = write_synthetic_dng(tiny_chart(), o);
+  EXPECT_EQ(entry_of(file, 50936), (std::vector<uint8_t>{0xF8, 0xC6, 2, 0, 2, 0, 0, 0, 'P', 0, 0, 0}));
+  EXPECT_EQ(entry_of(file, 50941), (std::vector<uint8_t>{0xFD, 0xC6, 4, 0, 1, 0, 0, 0, 3, 0, 0, 0}));
+  const auto head = [&](uint16_t tag) {  // tag, type and count
+    std::vector<uint8_t> entry = entry_of(file, tag);
+    entry.resize(8);
+    return entry;
+  };
+  EXPECT_EQ(head(50937), (std::vector<uint8_t>{0xF9, 0xC6, 4, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(values_of(file, 50937, 12), (std::vector<uint8_t>{2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(head(50938), (std::vector<uint8_t>{0xFA, 0xC6, 11, 0, 12, 0, 0, 0}));
+  EXPECT_EQ(values_of(file, 50938, 48),
+            (std::vector<uint8_t>{0, 0, 0, 0,    0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F,  //
+                                  0, 0, 0xF0, 0x41, 0, 0, 0, 0x3F,  0, 0, 0x80, 0x3F,  //
+                                  0, 0, 0, 0,    0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F,  //
+                                  0, 0, 0, 0,    0, 0, 0x80, 0x3F, 0, 0, 0xA0, 0x3F}));
+  EXPECT_EQ(values_of(file, 50981, 12), (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(values_of(file, 50982, 24),
+            (std::vector<uint8_t>{0, 0, 0x20, 0xC1, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F,  //
+                                  0, 0, 0, 0,       0, 0, 0, 0x40,    0, 0, 0x80, 0x3F}));
+  // Without a profile none of its tags is written.
+  const std::vector<uint8_t> plain = write_synthetic_dng(tiny_chart(), tiny_options(ByteOrder::little));
+  for (uint16_t tag : {50936, 50937, 50938, 50941, 50981, 50982})
+    EXPECT_TRUE(entry_of(plain, tag).empty()) << tag;
 }
 
 class SyntheticDngReadBack : public ::testing::TestWithParam<ByteOrder> {};
