@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "demosaic/band_driver.h"
 #include "demosaic/bayer_chroma_passes.h"
@@ -140,18 +141,17 @@ int run_method(const Method& method, const uint16_t* cfa, int width, int height,
       if (!build_work_plane(cfa, white, *method.work, *work, scratch)) return -1;
       area.work = work->data();
     }
-    std::vector<BandPass> green{method.green_first};
-    if (method.green_diagonal.run) green.push_back(method.green_diagonal);
-    green.push_back(method.green_refine);
-    std::vector<BandPass> chroma(std::begin(kChromaPasses), std::end(kChromaPasses));
-    chroma.push_back(method.chroma_refine);
-    if (!method.sharpen_green) {
-      green.insert(green.end(), chroma.begin(), chroma.end());
-      return run_band_passes(area, threads, green);
-    }
-    if (run_band_passes(area, threads, green) != 0) return -1;
+    std::vector<BandPass> passes{method.green_first};
+    if (method.green_diagonal.run) passes.push_back(method.green_diagonal);
+    passes.push_back(method.green_refine);
+    const size_t green_passes = passes.size();
+    for (const BandPass& pass : kChromaPasses) passes.push_back(pass);
+    passes.push_back(method.chroma_refine);
+    const std::span<const BandPass> all(passes);
+    if (!method.sharpen_green) return run_band_passes(area, threads, all);
+    if (run_band_passes(area, threads, all.first(green_passes)) != 0) return -1;
     sharpen_green(area);
-    return run_band_passes(area, threads, chroma);
+    return run_band_passes(area, threads, all.subspan(green_passes));
   } catch (const std::exception&) {
     return -1;
   }

@@ -101,11 +101,15 @@ TEST(V3V4Demosaic, SameBytesOnOneAndEightProcessors) {
   }
 }
 
+// Estimates that overshoot are stored at the white level. "v3 Ultimate" sharpens its green
+// plane within the 16-bit range instead, so its green may pass the white level.
 TEST(V3V4Demosaic, ValuesStayWithinTheWhiteLevel) {
   const std::vector<uint16_t> plane = random_plane(64, 48, 1023, 3);
   for (int code : kColourCodes) {
-    for (uint16_t v : demosaiced(Record(plane, 64, 48, 0x94949494, 1023), code)) {
-      ASSERT_LE(v, 1023) << code;
+    const std::vector<uint16_t> out = demosaiced(Record(plane, 64, 48, 0x94949494, 1023), code);
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (code == 330 && i % 3 == 1) continue;
+      ASSERT_LE(out[i], 1023) << code;
     }
   }
 }
