@@ -1,4 +1,5 @@
-// HiFi demosaicing of a 24-megapixel Bayer mosaic, on one thread and on all processors.
+// HiFi demosaicing of a 24-megapixel Bayer mosaic, on one thread and on all processors, and
+// the "v3 Detail+" method, which saved settings ask for, on all processors beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "demosaic/hifi_demosaic.h"
+#include "demosaic/v3_v4_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
 
 namespace {
@@ -63,19 +65,29 @@ void BM_HifiOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_HifiOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HifiAllThreads(benchmark::State& state) {
+using Driver = int (*)(const uint16_t*, int, int, int, uint16_t*, int, int, int, int, uint32_t,
+                       uint16_t, int);
+
+void run_all_threads(benchmark::State& state, Driver driver) {
   std::vector<uint16_t> out = output();
   const int threads = static_cast<int>(dispatch::active_cpu_count());
   for (auto _ : state) {
-    const int result = demosaic_hifi(plane().data(), kWidth, kHeight, kWidth * 2, out.data(), kTrim,
-                                     kTrim, kTrim, kTrim, kRggb, kWhite, threads);
-    if (result != 0) state.SkipWithError("demosaic_hifi failed");
+    const int result = driver(plane().data(), kWidth, kHeight, kWidth * 2, out.data(), kTrim,
+                              kTrim, kTrim, kTrim, kRggb, kWhite, threads);
+    if (result != 0) state.SkipWithError("the driver failed");
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["threads"] = threads;
   report(state);
 }
+
+void BM_HifiAllThreads(benchmark::State& state) { run_all_threads(state, demosaic_hifi); }
 BENCHMARK(BM_HifiAllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_V3DetailPlusAllThreads(benchmark::State& state) {
+  run_all_threads(state, demosaic_v3_detail_plus);
+}
+BENCHMARK(BM_V3DetailPlusAllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -25,6 +25,9 @@ struct demosaic_band_job {
   int32_t first_col;
   int32_t col_end;  // after the last column processed
   uint32_t filters;
+  // The v3 methods' smoothed and deconvolved float copy of the whole plane, same geometry as
+  // the CFA plane; null for methods without one.
+  const float* work;
   const uint16_t* cfa;
   uint16_t* out;
   uint16_t white;

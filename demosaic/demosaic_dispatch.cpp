@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <optional>
 
 #include "demosaic/band_driver.h"
 #include "demosaic/demosaic_methods.h"
 #include "demosaic/exr_interleave.h"
 #include "demosaic/hifi_demosaic.h"
+#include "demosaic/supersampled_sharpen.h"
+#include "demosaic/v3_v4_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/imaging/interleave.h"
 
@@ -55,26 +58,75 @@ void copy_achromatic(const _QVImageInfo& info) {
   convert_planar16u_to_rgb16u(plane, plane, plane, rgb);
 }
 
+using BayerDriver = int (*)(const uint16_t* cfa, int width, int height, int row_bytes,
+                            uint16_t* out, int left_trim, int right_trim, int top_trim,
+                            int bottom_trim, uint32_t filters, uint16_t white, int threads);
+using BayerDriverWithBlack = int (*)(const uint16_t* cfa, int width, int height, int row_bytes,
+                                     uint16_t* out, int left_trim, int right_trim, int top_trim,
+                                     int bottom_trim, uint32_t filters, uint16_t black,
+                                     uint16_t white, int threads);
+
+int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa) {
+  const int row_bytes = static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
+  return driver(cfa, info.width, info.height, row_bytes, info.img_pix, info.left_trim,
+                info.right_trim, info.top_trim, info.bottom_trim, info.filters,
+                white_level(info.final_maximum), thread_count());
+}
+
+int call_driver(const _QVImageInfo& info, BayerDriverWithBlack driver, const uint16_t* cfa) {
+  const int row_bytes = static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
+  return driver(cfa, info.width, info.height, row_bytes, info.img_pix, info.left_trim,
+                info.right_trim, info.top_trim, info.bottom_trim, info.filters,
+                white_level(info.final_black), white_level(info.final_maximum), thread_count());
+}
+
+// Runs the method's driver on `cfa`; nothing when this build has no driver for it.
+std::optional<int> run_bayer_driver(const _QVImageInfo& info, BayerMethod method,
+                                    const uint16_t* cfa) {
+  switch (method) {
+    case BayerMethod::kHifi:
+      return call_driver(info, demosaic_hifi, cfa);
+    case BayerMethod::kV3DetailPlus:
+      return call_driver(info, demosaic_v3_detail_plus, cfa);
+    case BayerMethod::kV3Standard:
+      return call_driver(info, demosaic_v3_standard, cfa);
+    case BayerMethod::kV3Smooth:
+      return call_driver(info, demosaic_v3_smooth, cfa);
+    case BayerMethod::kV3Ultimate:
+      return call_driver(info, demosaic_v3_ultimate, cfa);
+    case BayerMethod::kV4DetailPlus:
+      return call_driver(info, demosaic_v4_detail_plus, cfa);
+    case BayerMethod::kV4Smoother:
+      return call_driver(info, demosaic_v4_smoother, cfa);
+    default:
+      return std::nullopt;
+  }
+}
+
 int run_bayer(_QVImageInfo* info, int code) {
   const BayerRoute route = bayer_route_for_code(code);
-  // The supersampled sharpening that follows these images' driver is not built yet.
-  if (info->isOlympusSupersampled) return kDemosaicMethodNotAvailable;
-  switch (route.method) {
-    case BayerMethod::kHifi: {
-      const demosaic_band_job area =
-          make_band_job(info->width, info->height, info->left_trim, info->right_trim,
-                        info->top_trim, info->bottom_trim, info->filters);
-      if (area.rows <= 0 || area.inner_width <= 0) return kStatusUnusableInput;
-      const int row_bytes = static_cast<int>(std::min<int64_t>(int64_t{info->width} * 2, INT_MAX));
-      const int result =
-          demosaic_hifi(info->cfa_pix, info->width, info->height, row_bytes, info->img_pix,
-                        info->left_trim, info->right_trim, info->top_trim, info->bottom_trim,
-                        info->filters, white_level(info->final_maximum), thread_count());
-      return result == 0 ? kStatusSuccess : kStatusOutOfMemory;
+  const demosaic_band_job area =
+      make_band_job(info->width, info->height, info->left_trim, info->right_trim, info->top_trim,
+                    info->bottom_trim, info->filters);
+  if (area.rows <= 0 || area.inner_width <= 0) return kStatusUnusableInput;
+  const uint16_t* cfa = info->cfa_pix;
+  if (info->data_offset_canon_dual_pixel > 0) {
+    // The dual-pixel frame has the main plane's size.
+    if (route.plane == DualPixelPlane::kSecond) {
+      if (!info->cfa_pix_canon_dual_pixel) return kStatusOutOfMemory;
+      cfa = info->cfa_pix_canon_dual_pixel;
+    } else if (route.plane == DualPixelPlane::kMerged) {
+      return kDemosaicMethodNotAvailable;  // the dynamic-range merge is not built yet
     }
-    default:
-      return kDemosaicMethodNotAvailable;
   }
+  const std::optional<int> result = run_bayer_driver(*info, route.method, cfa);
+  if (!result) return kDemosaicMethodNotAvailable;
+  if (*result != 0) return kStatusOutOfMemory;
+  // A supersampled composite is sharpened once demosaiced.
+  if (info->isOlympusSupersampled && call_driver(*info, sharpen_supersampled_rgb, cfa) != 0) {
+    return kStatusOutOfMemory;
+  }
+  return kStatusSuccess;
 }
 
 // Images the 2x2 and X-Trans drivers do not take: Foveon, CFA-free and other patterns.

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "demosaic/bayer_sites.h"
+
 namespace {
-
-// Computed values are clamped to 0 .. hi and truncated. NaN, which only a white level of 0
-// can produce (every denominator carries a share of the white level), stores 0.
-inline uint16_t store(float value, float hi) {
-  if (!(value > 0.0f)) return 0;
-  return static_cast<uint16_t>(value < hi ? value : hi);
-}
-
-// Mixes of stored values need no clamp but the NaN guard.
-constexpr float kSampleMax = 65535.0f;
 
 inline float eps_for(float white) { return white * 0.00001f; }
 
@@ -27,11 +19,6 @@ inline float blend(float vertical, float horizontal, float error_v, float error_
   const float q = error_v / error_h;
   const float k = q * q;
   return (horizontal * k + vertical) / (k + 1.0f);
-}
-
-// The first column of a row at or after `col` whose site is (or is not) green.
-inline int64_t first_site(const BayerPhase& phase, int64_t row, int64_t col, bool green) {
-  return phase.is_green(row, col) == green ? col : col + 1;
 }
 
 // The samples along one axis through a red or blue site: on each side the near green, the
@@ -57,10 +44,7 @@ struct ChromaPass {
 
   // Sites at least two inside the working area take the weighted formulas, the others the
   // border rules.
-  bool interior(int64_t row, int64_t col) const {
-    return row >= job.top + 2 && row <= int64_t{job.top} + job.rows - 2 && col >= job.left + 2 &&
-           col <= int64_t{job.left} + job.inner_width - 2;
-  }
+  bool interior(int64_t row, int64_t col) const { return is_interior(job, row, col); }
 
   // Weights of four neighbours by how close their green is to the site's, summing to 1.
   void weights(const float green[4], float site_green, float w[4]) const {
@@ -157,7 +141,7 @@ uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* 
   };
   const float GV = along(vertical, J);
   const float GH = along(horizontal, P);
-  return store(blend(GV, GH, EV2, EH2), wl);
+  return store_clamped(blend(GV, GH, EV2, EH2), wl);
 }
 
 void hifi_pass_green(const demosaic_band_job* job) {
@@ -206,7 +190,7 @@ void hifi_pass_green_refine(const demosaic_band_job* job) {
       const float sum =
           wN * N + wS * S + wW * W + wE * E + wNW * NW + wNE * NE + wSW * SW + wSE * SE + wC * C;
       const float weights = wN + wS + wW + wE + wNW + wNE + wSW + wSE + wC;
-      g[0] = store(sum / weights, kSampleMax);
+      g[0] = store_mix(sum / weights);
     }
   }
 }
@@ -243,7 +227,7 @@ void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
         X += w[k] * x[k];
         Gd += w[k] * g[k];
       }
-      px[other] = store(X * (pass.eps + G0) / (pass.eps + 0.3f * G0 + 0.7f * Gd), pass.white);
+      px[other] = store_clamped(X * (pass.eps + G0) / (pass.eps + 0.3f * G0 + 0.7f * Gd), pass.white);
     }
   }
 }
@@ -278,8 +262,8 @@ void hifi_pass_chroma_at_green(const demosaic_band_job* job) {
         d += w[k] * n[k][down];
       }
       const float ratio = (G0 + pass.eps) / (pass.eps + 0.3f * G0 + 0.7f * Gm);
-      px[across] = store(ratio * a, pass.white);
-      px[down] = store(ratio * d, pass.white);
+      px[across] = store_clamped(ratio * a, pass.white);
+      px[down] = store_clamped(ratio * d, pass.white);
     }
   }
 }

@@ -17,10 +17,10 @@ add_test(NAME qv_demosaic.flat_field_output
                  "${qv_demosaic_dir}/grey_expected.ppm")
 set_tests_properties(qv_demosaic.flat_field_output PROPERTIES FIXTURES_REQUIRED qv_demosaic_grey)
 add_test(NAME qv_demosaic.refuses_a_method_not_built
-         COMMAND qv_demosaic --code 300 --pattern gbrg "${qv_demosaic_dir}/grey.ppm"
-                 "${qv_demosaic_dir}/v3.ppm")
+         COMMAND qv_demosaic --code 200 --pattern gbrg "${qv_demosaic_dir}/grey.ppm"
+                 "${qv_demosaic_dir}/v2.ppm")
 set_tests_properties(qv_demosaic.refuses_a_method_not_built PROPERTIES
-                     PASS_REGULAR_EXPRESSION "method 300 is not available")
+                     PASS_REGULAR_EXPRESSION "method 200 is not available")
 add_test(NAME qv_demosaic.rejects_an_unknown_pattern
          COMMAND qv_demosaic --code 0 --pattern rgbw "${qv_demosaic_dir}/grey.ppm"
                  "${qv_demosaic_dir}/x.ppm")

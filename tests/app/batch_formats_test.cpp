@@ -176,9 +176,6 @@ TEST_F(BatchFormatsTest, SidecarExposurePlusOneDoublesLinearValues) {
 
   QVSettings settings;
   settings.setExposureCompensation(1.0f);
-  // A saved file otherwise asks for the default demosaic method, which this build lacks; 500
-  // names the one it has, which the run without a sidecar uses as well.
-  settings.setDemosaicType(500);
   ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "kit.dng.kwsf", true));
   const std::optional<DecodedImage> brighter = develop_into("brighter");
   ASSERT_TRUE(plain && brighter);

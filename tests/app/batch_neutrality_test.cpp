@@ -139,7 +139,7 @@ TEST_F(BatchNeutralityTest, ChartGreysBalancedOnTheMiddleGreyGetNoTintOfTheRoad)
   fs::create_symlink(sample, raw);
   const Rgb& reference = camera[kChartReferenceGrey];
   QVSettings settings;
-  // HiFi, as the default settings render; a stored 0 reads back as the v3 method, not built yet.
+  // HiFi, as the default settings render; a stored 0 reads back as "v3 Detail+".
   settings.setDemosaicType(2500);
   settings.setWhiteBalanceType(3);
   settings.setWBRedMultiplier(static_cast<float>(reference[1] / reference[0]));

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "demosaic/demosaic_methods.h"
 #include "demosaic/hifi_demosaic.h"
+#include "demosaic/v3_v4_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
 
 namespace {
@@ -117,6 +119,67 @@ TEST(DemosaicDispatch, DefaultCodesRunHifiAndRecordTheCode) {
   }
 }
 
+TEST(DemosaicDispatch, ColourCodesRunTheirDriver) {
+  using Driver = int (*)(const uint16_t*, int, int, int, uint16_t*, int, int, int, int, uint32_t,
+                         uint16_t, int);
+  const auto with_black = [](auto driver) {
+    return [driver](const uint16_t* cfa, int width, int height, int row_bytes, uint16_t* out,
+                    int left, int right, int top, int bottom, uint32_t filters, uint16_t white,
+                    int threads) {
+      return driver(cfa, width, height, row_bytes, out, left, right, top, bottom, filters, 0,
+                    white, threads);
+    };
+  };
+  const std::function<int(const uint16_t*, int, int, int, uint16_t*, int, int, int, int,
+                          uint32_t, uint16_t, int)>
+      standard = with_black(demosaic_v3_standard), ultimate = with_black(demosaic_v3_ultimate);
+  const std::pair<int, std::function<int(const uint16_t*, int, int, int, uint16_t*, int, int,
+                                         int, int, uint32_t, uint16_t, int)>>
+      table[] = {
+          {300, Driver{demosaic_v3_detail_plus}}, {310, standard},
+          {320, Driver{demosaic_v3_smooth}},      {330, ultimate},
+          {350, Driver{demosaic_v4_detail_plus}}, {352, Driver{demosaic_v4_detail_plus}},
+          {353, Driver{demosaic_v4_detail_plus}}, {360, Driver{demosaic_v4_smoother}},
+          {362, Driver{demosaic_v4_smoother}},    {363, Driver{demosaic_v4_smoother}},
+      };
+  for (const auto& [code, driver] : table) {
+    Record record(48, 40, {2, 3, 2, 4});
+    ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
+    EXPECT_EQ(record.info.demosaicType, code);
+    EXPECT_FALSE(record.info.using_canon_dual_pixel_edr);
+    std::vector<uint16_t> expected(record.out.size(), kUnwritten);
+    ASSERT_EQ(driver(record.cfa.data(), 48, 40, 96, expected.data(), 2, 3, 2, 4, 0x94949494, 4095,
+                     4),
+              0);
+    EXPECT_EQ(record.out, expected) << code;
+  }
+}
+
+// A supersampled composite is sharpened after its Bayer method: flat stays flat, detail gains
+// contrast.
+TEST(DemosaicDispatch, SupersampledImagesAreSharpenedAfterTheMethod) {
+  Record flat(48, 40, {2, 2, 2, 2});
+  std::fill(flat.cfa.begin(), flat.cfa.end(), 1500);
+  flat.info.isOlympusSupersampled = true;
+  ASSERT_EQ(demosaic_dispatch(&flat.info, 300), 0);
+  EXPECT_EQ(flat.info.demosaicType, 300);
+  for (uint16_t v : flat.out) ASSERT_NEAR(v, 1500, 1);
+
+  Record plain(48, 40, {2, 2, 2, 2});
+  Record sharpened(48, 40, {2, 2, 2, 2});
+  sharpened.info.isOlympusSupersampled = true;
+  ASSERT_EQ(demosaic_dispatch(&plain.info, 0), 0);
+  ASSERT_EQ(demosaic_dispatch(&sharpened.info, 0), 0);
+  const auto spread = [](const std::vector<uint16_t>& v) {
+    double mean = 0, square = 0;
+    for (uint16_t x : v) mean += x;
+    mean /= double(v.size());
+    for (uint16_t x : v) square += (x - mean) * (x - mean);
+    return square / double(v.size());
+  };
+  EXPECT_GT(spread(sharpened.out), 1.2 * spread(plain.out));
+}
+
 TEST(DemosaicDispatch, SameImageWhateverTheProcessorCount) {
   Record one(60, 150, {3, 2, 4, 2});
   Record eight(60, 150, {3, 2, 4, 2});
@@ -142,16 +205,6 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
   const Case cases[] = {
       {"v2", 200, none},
       {"v2 soft", 210, none},
-      {"v3 detail+", 300, none},
-      {"v3 standard", 310, none},
-      {"v3 smooth", 320, none},
-      {"v3 ultimate", 330, none},
-      {"v4 detail+", 350, none},
-      {"v4 dual pixel without frame", 352, none},
-      {"v4 dual pixel merge without frame", 353, none},
-      {"v4 smoother", 360, none},
-      {"v4 smoother dual pixel", 362, none},
-      {"v4 smoother merge", 363, none},
       {"v3 mono detail+", 400, none},
       {"v3 mono", 410, none},
       {"v3 mono smooth", 420, none},
@@ -166,10 +219,11 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
          r.info.data_offset_canon_dual_pixel = 4096;
          r.info.cfa_pix_canon_dual_pixel = r.cfa.data();
        }},
+      {"supersampled after a method not built", 200,
+       [](Record& r) { r.info.isOlympusSupersampled = true; }},
       {"x-trans default", 0, [](Record& r) { r.info.is_fuji_xtrans = true; }},
       {"x-trans v3 ultimate", 330, [](Record& r) { r.info.is_fuji_xtrans = true; }},
       {"x-trans b&w", 520, [](Record& r) { r.info.is_fuji_xtrans = true; }},
-      {"supersampled sharpening", 0, [](Record& r) { r.info.isOlympusSupersampled = true; }},
       {"four-channel interpolation", 0,
        [](Record& r) {
          r.info.use_bag_interpolation = 0;
