@@ -126,9 +126,8 @@ TEST_F(DefaultColor, NewSettingsDevelopAChartWithinAStatedErrorOfItsColours) {
   EXPECT_LE(error.max, 2.5 * kMeanDeltaE);
 }
 
-// The file's own matrix is this camera's: the develop gives back the chart, which shows that
-// the chart and its measurement agree (what remains is mostly the cyan patch, which lies a
-// little outside sRGB).
+// The file's own matrix is this camera's: the develop gives back the chart (0.3 when this was
+// written), which shows that the chart and its measurement agree.
 TEST_F(DefaultColor, TheCamerasOwnMatrixGivesBackTheChart) {
   QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
   settings.setSrcProfileType(17);
