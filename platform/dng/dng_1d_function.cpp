@@ -108,7 +108,9 @@ void dng_1d_table::Initialize(const dng_1d_function& function) {
 
 float dng_1d_table::Interpolate(float x) const {
   if (fTable.empty()) ThrowProgramError("dng_1d_table used before Initialize");
-  const float y = std::clamp(x, 0.0f, 1.0f) * static_cast<float>(kTableSize);
+  // Written so that NaN lands on 0 as well.
+  const float limited = x > 0.0f ? std::min(x, 1.0f) : 0.0f;
+  const float y = limited * static_cast<float>(kTableSize);
   const auto index = std::min(static_cast<uint32_t>(y), kTableSize - 1);
   const float fract = y - static_cast<float>(index);
   return fTable[index] * (1.0f - fract) + fTable[index + 1] * fract;

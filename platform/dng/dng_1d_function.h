@@ -93,7 +93,7 @@ class dng_1d_table {
   static constexpr uint32_t kTableSize = 4096;
 
   void Initialize(const dng_1d_function& function);
-  // Inputs are limited to 0..1.
+  // Inputs are limited to 0..1 (NaN counts as 0).
   float Interpolate(float x) const;
   // Every value of the run through the table, in place.
   void Process(float* run, uint32_t count) const;

@@ -8,6 +8,7 @@
 
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
+#include "color/dng_camera_profile.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
@@ -71,6 +72,20 @@ TEST_F(DocumentDngColorTest, SpecificationIsMadeOnceFromTheDngTags) {
   EXPECT_NEAR(g, kNeutral[1], 2e-3);
   EXPECT_NEAR(b, kNeutral[2], 2e-3);
   EXPECT_FALSE(QVImageDocument().dngColorSpec());
+}
+
+// The document's camera profile is read once from its file's colour tags; a document without
+// a DNG has none.
+TEST_F(DocumentDngColorTest, CameraProfileIsReadOnceFromTheDngsColourTags) {
+  std::unique_ptr<test_support::TempFile> file;
+  auto document = open_kit_dng(file);
+  ASSERT_TRUE(document);
+  const auto profile = document->dngCameraProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(document->dngCameraProfile(), profile);
+  EXPECT_TRUE(profile->wasReadFromDNG());
+  EXPECT_EQ(profile->cameraModel(), "Ostravel Synthetic CFA");
+  EXPECT_FALSE(QVImageDocument().dngCameraProfile());
 }
 
 TEST_F(DocumentDngColorTest, DngWithoutMakerPresetsTakesThemFromItsSpecification) {

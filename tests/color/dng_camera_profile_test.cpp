@@ -14,6 +14,7 @@
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_profile_writer.h"
 #include "tests/support/synthetic_dng.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -162,6 +163,31 @@ TEST(DngCameraProfile, FilesGiveAProfileOnlyWhenTheyHoldAValidOne) {
     EXPECT_FALSE(QVDNGCameraProfile::initWithData(bytes)) << bytes.size();
   }
   EXPECT_FALSE(QVDNGCameraProfile::initWithFileAtPath("/nonexistent/profile.dcp"));
+}
+
+// A real camera DNG's profile with a hue/saturation map and a three-dimensional look table
+// reads whole, writes back equal and renders.
+TEST(DngCameraProfile, RealDngProfileReadsWritesAndRenders) {
+  OR_REQUIRE_SAMPLE(path, "camera/canon_eos6d_lossy_linear.dng");
+  const auto read = QVDNGCameraProfile::initWithFileAtPath(path.c_str());
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->wasReadFromDNG());
+  const dng_camera_profile& p = read->profile();
+  EXPECT_TRUE(p.HasColorMatrix2());
+  EXPECT_EQ(p.HueSatDeltas1().HueDivisions(), 90u);
+  EXPECT_EQ(p.HueSatDeltas1().SatDivisions(), 30u);
+  EXPECT_TRUE(p.HueSatDeltas2().IsValid());
+  EXPECT_EQ(p.LookTable().HueDivisions(), 36u);
+  EXPECT_EQ(p.LookTable().SatDivisions(), 8u);
+  EXPECT_EQ(p.LookTable().ValDivisions(), 16u);
+  EXPECT_TRUE(read->hasLookTable());
+  const auto again = QVDNGCameraProfile::initWithData(read->getCameraProfileAsData());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->profile().LookTable(), p.LookTable());
+  EXPECT_EQ(again->profile().HueSatDeltas1(), p.HueSatDeltas1());
+  EXPECT_EQ(again->name(), read->name());
+  const auto out = render(*read, true);
+  EXPECT_NE(out, std::vector<uint16_t>(kPixels.size(), 0));
 }
 
 // Every cut of a profile file reads as nothing or as a valid profile, never past its end.
