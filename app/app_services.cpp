@@ -1,6 +1,7 @@
 #include "app/app_services.h"
 
 #include "app/batch_processor.h"
+#include "color/dng_camera_profile.h"
 
 QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles,
                                          ImageReadOptions options)
@@ -13,4 +14,9 @@ std::shared_ptr<JobImageDocument> QVAppExportServices::openImageDocument(
 
 std::shared_ptr<JobImageProcessor> QVAppExportServices::makeBatchProcessor() {
   return makeBatchImageProcessor(std::make_shared<QVAppProcessorServices>(profiles_));
+}
+
+std::shared_ptr<DngCameraProfileModel> QVAppSettingsServices::makeDngCameraProfile(
+    std::span<const uint8_t> data) {
+  return QVDNGCameraProfile::initWithData(data);
 }

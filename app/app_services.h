@@ -46,7 +46,8 @@ class QVAppProcessorServices : public ProcessorServices {
 };
 
 // The settings record's view of the application: profiles by name from the profile list, as
-// the catalogue reads their descriptions, and the application's sRGB profile.
+// the catalogue reads their descriptions, the application's sRGB profile, and DNG camera
+// profiles from the DCP bytes that settings keep.
 class QVAppSettingsServices : public SettingsServices {
  public:
   QVAppSettingsServices(QVProfilesList& list, std::shared_ptr<QVGlobalProfiles> profiles)
@@ -64,6 +65,8 @@ class QVAppSettingsServices : public SettingsServices {
     return icc_profile_description(&profile);
   }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  std::shared_ptr<DngCameraProfileModel> makeDngCameraProfile(
+      std::span<const uint8_t> data) override;
 
  private:
   QVProfilesList& list_;

@@ -12,6 +12,8 @@
 #include "app/app_services.h"
 #include "color/application_profiles.h"
 #include "color/camera_color_table.h"
+#include "color/dng_camera_profile.h"
+#include "platform/dng/dng_profile_writer.h"
 #include "color/profiles_list.h"
 #include "tests/app/develop_to_srgb.h"
 #include "tests/support/chart_color_error.h"
@@ -30,6 +32,7 @@ constexpr int kPatch = 32;
 constexpr std::array<double, 9> kCameraMatrix = {0.6461, -0.1164, -0.0857, -0.3825, 1.1597,
                                                  0.2534, -0.0416, 0.154,   0.6039};
 constexpr std::array<double, 3> kD65 = {0.9505, 1.0, 1.0890};
+constexpr uint32_t kD65Illuminant = 21;  // the EXIF light source code
 
 std::array<double, 3> camera_rgb(const std::array<double, 3>& xyz) {
   std::array<double, 3> rgb{};
@@ -131,6 +134,24 @@ TEST_F(DefaultColor, NewSettingsDevelopAChartWithinAStatedErrorOfItsColours) {
 TEST_F(DefaultColor, TheCamerasOwnMatrixGivesBackTheChart) {
   QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
   settings.setSrcProfileType(17);
+  EXPECT_LE(develop(settings).mean, 0.5);
+}
+
+// A camera profile kept in the settings (kind 21) made from the camera's own matrix develops
+// as well as the file's matrix does, so the application reads the settings' DCP bytes.
+TEST_F(DefaultColor, AProfileKeptInTheSettingsDevelopsTheChart) {
+  dng_camera_profile profile;
+  profile.SetCalibrationIlluminant1(kD65Illuminant);
+  dng_matrix_3by3 matrix;
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 3; ++c) matrix[r][c] = kCameraMatrix[3 * r + c];
+  profile.SetColorMatrix1(matrix);
+  profile.SetName("Chart camera");
+  const std::vector<uint8_t> dcp = WriteExtendedColorProfile(profile, true);
+  QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
+  settings.setDNGCameraProfileData(std::make_shared<const std::vector<uint8_t>>(dcp));
+  ASSERT_TRUE(settings.dngCameraProfile());
+  settings.setSrcProfileType(21);
   EXPECT_LE(develop(settings).mean, 0.5);
 }
 
