@@ -114,6 +114,16 @@ TEST(V3V4Demosaic, ValuesStayWithinTheWhiteLevel) {
   }
 }
 
+// A record claiming a white level of 0 still demosaics: estimates store 0, samples stay.
+TEST(V3V4Demosaic, ZeroWhiteLevelIsHandled) {
+  const std::vector<uint16_t> plane = random_plane(40, 40, 4095, 5);
+  for (int code : kColourCodes) {
+    Record record(plane, 40, 40, 0x94949494, 0);
+    ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
+    EXPECT_EQ(std::count(record.out.begin(), record.out.end(), 0xABCD), 0) << code;
+  }
+}
+
 TEST(V3V4Demosaic, ShortAreasRunAsOneBandAndEmptyAreasWriteNothing) {
   const std::vector<uint16_t> plane = random_plane(40, 20, 255, 1);  // 16 rows inside the trims
   for (int code : kColourCodes) {
