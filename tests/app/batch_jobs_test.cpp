@@ -72,7 +72,7 @@ class BatchJobsTest : public ::testing::Test {
     fs::create_directories(root_ / "in" / "sub");
     fs::create_directories(root_ / "in" / "Notes.rtfd");
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     for (const char* name : {"in/a.dng", "in/sub/b.cr2", "in/Notes.rtfd/c.dng", "in/x.txt",
                              "in/bad.nef", "in/bad.jpg"})
       std::ofstream(root_ / name) << "x";

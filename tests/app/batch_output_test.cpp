@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/batch_settings.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class BatchOutputTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("batch_output_" + std::to_string(::getpid()));
     ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     recipe_ = QVBatchSettings::initWithName("Out");
     ASSERT_TRUE(recipe_);
   }

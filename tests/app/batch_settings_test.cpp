@@ -8,6 +8,7 @@
 #include "color/icc_builders.h"
 #include "platform/foundation/property_list.h"
 #include "settings/settings_services.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class BatchSettingsTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
   }
   void TearDown() override { fs::remove_all(root_); }
   fs::path folder() const { return root_ / "Ostravel Rezaruvav" / "Batch Settings"; }

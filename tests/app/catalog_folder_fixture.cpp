@@ -1,4 +1,5 @@
 #include "tests/app/catalog_folder_fixture.h"
+#include "tests/support/test_paths.h"
 
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ void CatalogFolderTest::SetUp() {
   fs::remove_all(root_);
   fs::create_directories(folder());
   ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
   previous_ = SettingsServices::shared();
   SettingsServices::install(alerts_);
 }

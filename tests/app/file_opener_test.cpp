@@ -21,7 +21,7 @@ class FileOpenerTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "sub");
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / "app_tests_config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
   }
   void TearDown() override { fs::remove_all(root_); }
 

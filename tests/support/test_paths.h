@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace test_support {
@@ -12,6 +14,13 @@ inline std::filesystem::path samples_dir() { return std::filesystem::path(OR_SAM
 
 inline std::filesystem::path sample_path(const std::string& relative) {
   return samples_dir() / relative;
+}
+
+// The preferences folder of this test process: test programs run side by side, and one that
+// changes a preference must not change it under another.
+inline std::filesystem::path process_config_dir() {
+  return std::filesystem::temp_directory_path() /
+         ("app_tests_config_" + std::to_string(::getpid()));
 }
 
 }  // namespace test_support
