@@ -252,6 +252,26 @@ TEST_F(OpcodeTest, MalformedListsAreRefused) {
   EXPECT_NE(error(short_table), dng_error_none);
 }
 
+// A list may hold an opcode with no parameter bytes: an optional unknown one is skipped, one
+// that needs parameters is refused.
+TEST_F(OpcodeTest, OpcodesWithoutParametersAreSkippedOrRefused) {
+  make_image(2, 2, 1, 0);
+  struct Case {
+    uint32_t id;
+    uint32_t flags;
+    dng_error_code expected;
+  };
+  for (const Case& c :
+       {Case{99, dng_opcode::kFlag_Optional, dng_error_none}, Case{99, 0, dng_error_bad_format},
+        Case{dngOpcode_TrimBounds, dng_opcode::kFlag_Optional, dng_error_end_of_file},
+        Case{dngOpcode_MapTable, 0, dng_error_end_of_file}}) {
+    OpcodeListWriter w;
+    w.begin(c.id, c.flags);
+    EXPECT_EQ(apply_error(w), c.expected) << c.id << " " << c.flags;
+    EXPECT_EQ(image_->Bounds(), dng_rect(2u, 2u));
+  }
+}
+
 TEST_F(OpcodeTest, LensOpcodesCarryTheirParametersButAreNotAppliedHere) {
   OpcodeListWriter w;
   w.begin(dngOpcode_WarpRectilinear).put_u32(1);
