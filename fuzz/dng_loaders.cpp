@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/dng_loaders_input.h"
+#include "fuzz/file_limits.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/record_heap.h"
@@ -116,6 +117,7 @@ void load(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_on_one_thread();
   load(data, size);
   return 0;
 }

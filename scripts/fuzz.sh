@@ -4,7 +4,10 @@
 # with the target's seeds. Crashing inputs land in BUILD/artifacts/NAME, logs in BUILD/logs.
 #   scripts/fuzz.sh SECONDS [NAME...]     (NAME without fuzz_; default: every target)
 # OR_FUZZ_WORKERS: fuzzing processes per target (default 1); CPU time is SECONDS x workers.
-# OR_FUZZ_BUILD_DIR: the build folder (default build/fuzz). OR_FUZZ_BUILD_JOBS: build jobs.
+# OR_FUZZ_MAX_LEN: the largest input in bytes (default 65536; longer seeds are cut, which
+# keeps their headers and directories). OR_FUZZ_BUILD_DIR: the build folder (default
+# build/fuzz). OR_FUZZ_BUILD_JOBS: build jobs (default all processors).
+# Each target's line gives its executions and the CPU seconds they took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ $# -lt 1 || ! $1 =~ ^[0-9]+$ ]]; then
@@ -15,6 +18,7 @@ seconds=$1
 shift
 build_dir=${OR_FUZZ_BUILD_DIR:-build/fuzz}
 workers=${OR_FUZZ_WORKERS:-1}
+max_len=${OR_FUZZ_MAX_LEN:-65536}
 
 ./scripts/install-deps.sh
 # Debian 12's clang and its libFuzzer runtime.
@@ -59,9 +63,11 @@ for name in "${names[@]}"; do
   [[ $workers -gt 1 ]] && parallel=(-fork="$workers")
   log="$build_dir/logs/$name.log"
   echo "== $name: ${seconds}s x $workers worker(s)"
-  if "$build_dir/fuzz/fuzz_$name" "${parallel[@]}" -max_total_time="$seconds" -timeout=25 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "$log" || true
+  TIMEFORMAT="cpu_seconds: %U user + %S system"
+  if { time "$build_dir/fuzz/fuzz_$name" "${parallel[@]}" -max_total_time="$seconds" \
+         -max_len="$max_len" -timeout=25 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+         "$corpus" "${seeds[@]}" >"$log" 2>&1; } 2>>"$log"; then
+    grep -E "stat::number_of_executed_units|stat::average_exec_per_sec|cpu_seconds" "$log" || true
   else
     echo "   FAILED: see $log and $artifacts"
     failed+=("$name")

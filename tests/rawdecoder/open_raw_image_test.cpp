@@ -221,6 +221,30 @@ TEST_F(OpenRawImage, OpensOnEightThreadsAsOnOne) {
   for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], expected[i % 2]) << i;
 }
 
+// A file in memory opens as the same file on disk does; the stream stays the caller's.
+TEST_F(OpenRawImage, OnAStreamAsOnItsFile) {
+  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
+  for (std::vector<uint8_t> bytes :
+       {plain_tiff_raw(ByteOrder::big), test_support::read_file_bytes(sample)}) {
+    TempFile file(bytes, ".raw");
+    _QVImageInfo from_file;
+    clear_image_info(&from_file);
+    const int file_result = open_raw_image(file.path().c_str(), &from_file, 0, false, 0, 0, 0, 0);
+    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(stream, nullptr);
+    reset_image_info(&info_);
+    EXPECT_EQ(open_raw_image_on_stream(stream, file.path().c_str(), &info_, 0, false, 0, 0, 0, 0),
+              file_result);
+    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(describe(info_), describe(from_file));
+    EXPECT_EQ(std::fseek(stream, 0, SEEK_SET), 0) << "the stream is still open";
+    std::fclose(stream);
+    release_image_info(&from_file);
+  }
+  EXPECT_EQ(open_raw_image_on_stream(nullptr, "/x", &info_, 0, false, 0, 0, 0, 0),
+            kStatusUnusableInput);
+}
+
 TEST_F(OpenRawImage, GarbageAndEmptyFilesAreNotIdentified) {
   EXPECT_EQ(open_bytes({}), kStatusNotIdentified);
   EXPECT_EQ(open_bytes({'M'}), kStatusNotIdentified);
