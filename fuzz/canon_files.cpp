@@ -1,11 +1,14 @@
 // Canon files on arbitrary bytes: identification (the CR3 boxes, the CR2 rules and their maker
-// notes) followed by the Canon loader it chose, and the CR2, dual-pixel and sRAW loaders run
-// straight on the bytes with a small frame taken from the first bytes.
+// notes) followed by the Canon loader it chose; input that identifies as no Canon file goes
+// straight to the CR2, dual-pixel or sRAW loader (picked by its eighth byte) with a small frame
+// taken from its first bytes. One load per input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
+#include "fuzz/file_limits.h"
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
@@ -14,24 +17,20 @@
 
 namespace {
 
-// Frames larger than this are not worth the fuzzer's time.
-constexpr int64_t kMaxSamples = int64_t{1} << 22;
-
 bool canon_loader(LoadRawFn loader) {
   return loader == load_canon_cr2_raw || loader == load_canon_sraw_raw;
 }
 
-void identify_and_load(std::vector<uint8_t>& bytes) {
+// True when the input identified as a Canon file with a Canon loader.
+bool identify_and_load(std::vector<uint8_t>& bytes) {
   _QVImageInfo info;
   clear_image_info(&info);
   set_opening_defaults(&info);
   info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!info.ifp) return;
-  const bool identified = identify_raw_format(&info) == kStatusSuccess;
-  if (identified && canon_loader(info.load_raw) &&
-      int64_t{info.raw_width} * info.raw_height * 2 <= kMaxSamples &&
-      int64_t{info.width} * info.height * 2 <= kMaxSamples &&
-      prepare_load_buffers(&info) == kStatusSuccess) {
+  if (!info.ifp) return false;
+  const bool canon = identify_raw_format(&info) == kStatusSuccess && canon_loader(info.load_raw);
+  if (canon && fuzz_frame_fits(info.raw_width, info.raw_height) &&
+      fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
     info.error_code = 0;
     if (stream_seek(info.ifp, info.data_offset)) info.load_raw(&info);
     release_load_buffers(&info);
@@ -39,6 +38,7 @@ void identify_and_load(std::vector<uint8_t>& bytes) {
   std::fclose(info.ifp);
   info.ifp = nullptr;
   release_image_info(&info);
+  return canon;
 }
 
 void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
@@ -74,10 +74,11 @@ void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
+  fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  identify_and_load(bytes);
-  for (LoadRawFn loader : {load_canon_cr2_raw, load_canon_dual_pixel_raw, load_canon_sraw_raw}) {
-    load_directly(bytes, loader);
-  }
+  if (identify_and_load(bytes)) return 0;
+  constexpr LoadRawFn kDirect[] = {load_canon_cr2_raw, load_canon_dual_pixel_raw,
+                                   load_canon_sraw_raw};
+  load_directly(bytes, kDirect[bytes[7] % std::size(kDirect)]);
   return 0;
 }

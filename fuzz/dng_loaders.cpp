@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/dng_loaders_input.h"
+#include "fuzz/file_limits.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/record_heap.h"
@@ -44,9 +45,17 @@ void load(const uint8_t* data, size_t size) {
   std::memcpy(&h, data, sizeof h);
   data += sizeof h;
   size -= sizeof h;
+  // Room for the stored frame at up to four samples a pixel, as a processor would attach it.
+  const uint64_t frame = uint64_t(h.raw_width % kMaxSide) * uint64_t(h.raw_height % kMaxSide);
+  const uint64_t spp = h.samples_per_pixel == 0 ? 1 : h.samples_per_pixel;
+  uint64_t samples = frame * (spp > 1 ? spp : 3);
+  if (samples > kFuzzMaxSamples) return;
+  if ((h.flags & kDngFuzzShortBuffer) && samples > 0) --samples;
   HeapArray<uint32_t> offsets = read_array<uint32_t>(data, size, h.block_count);
   HeapArray<uint16_t> table = read_array<uint16_t>(data, size, h.table_length);
-  if (!offsets || !table) return;
+  HeapArray<uint16_t> cfa = heap_array_zeroed<uint16_t>(samples);
+  HeapArray<uint16_t> rgb = heap_array_zeroed<uint16_t>(samples);
+  if (!offsets || !table || !cfa || !rgb) return;
 
   _QVImageInfo info;
   clear_image_info(&info);
@@ -93,16 +102,10 @@ void load(const uint8_t* data, size_t size) {
     }
   }
 
-  // Room for the stored frame at up to four samples a pixel, as a processor would attach it.
-  const uint64_t frame = uint64_t(info.raw_width) * uint64_t(info.raw_height);
-  const uint64_t spp = h.samples_per_pixel == 0 ? 1 : h.samples_per_pixel;
-  uint64_t samples = frame * (spp > 1 ? spp : 3);
-  if ((h.flags & kDngFuzzShortBuffer) && samples > 0) --samples;
-  std::vector<uint16_t> cfa(samples), rgb(samples);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  info.img_pix = rgb.data();
-  info.img_pix_size = rgb.size() * sizeof(uint16_t);
+  info.cfa_pix = cfa.get();
+  info.cfa_pix_size = samples * sizeof(uint16_t);
+  info.img_pix = rgb.get();
+  info.img_pix_size = samples * sizeof(uint16_t);
 
   kLoaders[h.loader % kDngFuzzLoaderCount](&info);
 
@@ -116,6 +119,7 @@ void load(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_on_one_thread();
   load(data, size);
   return 0;
 }

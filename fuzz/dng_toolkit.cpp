@@ -1,10 +1,13 @@
 // The DNG toolkit on arbitrary bytes. Input that starts like a TIFF file ("II" or "MM") is a
-// DNG read through the raw bridge as CFA and as RGB data; otherwise the first byte picks: even,
-// the rest is such a file; odd, the rest is an opcode list applied to small buffers.
+// DNG read once through the raw bridge, as CFA data when its main image has one sample a pixel
+// and as RGB data otherwise; else the first byte picks: even, the rest is such a file; odd, the
+// rest is an opcode list applied to small buffers.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "fuzz/file_limits.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_host.h"
 #include "platform/dng/dng_info.h"
@@ -14,13 +17,10 @@
 
 namespace {
 
-// Frames larger than this are left alone, as the image processor's buffers would refuse them.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 22;
-
 void read_dng(const uint8_t* data, size_t size) {
   if (size == 0) return;
   std::vector<uint8_t> bytes(data, data + size);
-  uint64_t width = 0, height = 0;
+  uint64_t width = 0, height = 0, planes = 0;
   try {
     dng_host host;
     dng_stream stream(bytes.data(), bytes.size());
@@ -30,23 +30,27 @@ void read_dng(const uint8_t* data, size_t size) {
     if (info.fMainIndex < 0) return;
     width = info.MainIFD().fImageWidth;
     height = info.MainIFD().fImageLength;
+    planes = info.MainIFD().fSamplesPerPixel;
   } catch (const dng_exception&) {
     return;
   }
-  if (width == 0 || height == 0 || width * height > kMaxPixels) return;
-  std::vector<uint16_t> out(width * height * 3);
-  for (bool rgb : {false, true}) {
-    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-    if (!file) return;
-    uint32_t white = 0;
-    const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
-    if (rgb) {
-      dng_read_rgb_image(file, out.data(), w, h, int64_t{w} * 6, &white);
-    } else {
-      dng_read_cfa_image(file, out.data(), w, h, int64_t{w} * 2, &white);
-    }
-    std::fclose(file);
+  const bool rgb = planes != 1;
+  const uint64_t outputs = rgb ? 3 : 1;
+  if (width == 0 || height == 0 || width > kFuzzMaxSamples || height > kFuzzMaxSamples ||
+      width * height * std::max<uint64_t>(planes, outputs) > kFuzzMaxSamples) {
+    return;
   }
+  std::vector<uint16_t> out(width * height * outputs);
+  FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!file) return;
+  uint32_t white = 0;
+  const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  if (rgb) {
+    dng_read_rgb_image(file, out.data(), w, h, int64_t{w} * 6, &white);
+  } else {
+    dng_read_cfa_image(file, out.data(), w, h, int64_t{w} * 2, &white);
+  }
+  std::fclose(file);
 }
 
 void apply_lists(const uint8_t* data, size_t size) {
@@ -69,6 +73,7 @@ void apply_lists(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_on_one_thread();
   if (size >= 2 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M'))) {
     read_dng(data, size);
   } else if (size >= 1 && (data[0] & 1) != 0) {

@@ -1,7 +1,7 @@
-// The load entry on small files. Each input is a header of record fields (the loader, geometry,
-// levels, CFA and window settings) followed by the file; the file is also offered to the open
-// entry, and loaded when that identifies it. Buffers and records are released afterwards, so
-// leaks and out-of-bounds accesses show up.
+// The load entry on small files. An input that the open entry identifies is loaded as the
+// program would load it; any other input is a header of record fields (the loader, geometry,
+// levels, CFA and window settings) followed by the file. One load per input; buffers and
+// records are released afterwards, so leaks and out-of-bounds accesses show up.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/file_limits.h"
 #include "fuzz/load_raw_image_input.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
@@ -44,9 +45,6 @@ constexpr LoadRawFn kLoaders[kLoadFuzzLoaderCount] = {
     load_packed_12bit_24le_swapped_fgetc_raw,
 };
 
-// Keeps the processor's buffers small enough for a fuzzing run.
-constexpr int64_t kMaxFuzzSamples = int64_t{1} << 22;
-
 // Bytes in an anonymous file, reachable by path as the load entry wants it.
 class InputFile {
  public:
@@ -75,9 +73,8 @@ class InputFile {
 };
 
 bool buffers_small(const _QVImageInfo& info) {
-  const int64_t wide = std::max<int64_t>({info.width, info.raw_width, 1});
-  const int64_t tall = std::max<int64_t>({info.height, info.raw_height, 1});
-  return wide * tall <= kMaxFuzzSamples;
+  return fuzz_frame_fits(std::max<int64_t>({info.width, info.raw_width, 1}),
+                         std::max<int64_t>({info.height, info.raw_height, 1}));
 }
 
 void load_and_release(const char* path, _QVImageInfo* info, bool attach_buffers) {
@@ -131,23 +128,24 @@ void load_described(const uint8_t* data, size_t size) {
   std::free(info);
 }
 
-void open_then_load(const uint8_t* data, size_t size) {
+// True when the open entry identified the input (which was then loaded if small enough).
+bool open_then_load(const uint8_t* data, size_t size) {
   InputFile file(data, size);
-  if (!file.ok()) return;
+  if (!file.ok()) return false;
   auto* info = static_cast<_QVImageInfo*>(std::calloc(1, sizeof(_QVImageInfo)));
-  if (!info) return;
-  if (open_raw_image(file.path(), info, 0, false, 0, 0, 0, 0) == kStatusSuccess && info->load_raw &&
-      buffers_small(*info)) {
-    load_and_release(file.path(), info, true);
-  }
+  if (!info) return false;
+  const bool identified =
+      open_raw_image(file.path(), info, 0, false, 0, 0, 0, 0) == kStatusSuccess && info->load_raw;
+  if (identified && buffers_small(*info)) load_and_release(file.path(), info, true);
   release_image_info(info);
   std::free(info);
+  return identified;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  load_described(data, size);
-  open_then_load(data, size);
+  fuzz_on_one_thread();
+  if (!open_then_load(data, size)) load_described(data, size);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "fuzz/file_limits.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/lossless_jpeg.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
@@ -12,14 +13,11 @@
 
 namespace {
 
-// Output larger than this is refused as any caller with a real buffer would refuse it.
-constexpr uint64_t kMaxOutputSamples = uint64_t{1} << 22;
-
 void decode_stream(FILE* file, bool scaled) {
   DecompressInfo info;
   if (ljpeg_open(&info, file, scaled) != LjpegOpenResult::kReady) return;
   const uint64_t samples = ljpeg_row_samples(&info, scaled) * uint64_t(info.image_height);
-  if (samples > kMaxOutputSamples) return;
+  if (samples > kFuzzMaxSamples) return;
   std::vector<uint16_t> out(samples);
   if (!ljpeg_set_output(&info, out, scaled)) return;
   info.ssss16_extra_bits = 1;

@@ -15,13 +15,17 @@
 
 namespace {
 
-// What the writer keeps of a read stream: each directory sorted by tag, without the strip's
-// offsets and byte counts (a stream without its own strip has no image).
+constexpr uint16_t kStripOffsetsTag = 273;
+constexpr uint16_t kStripByteCountsTag = 279;
+
+// What the writer keeps of a read stream: each directory sorted by tag, without strip offsets
+// and byte counts (the writer makes its own for its own strip, in the first directory only).
 MetadataTiff as_written(MetadataTiff tiff) {
-  std::erase_if(tiff.primary,
-                [](const MetadataTiffEntry& e) { return e.tag == 273 || e.tag == 279; });
   for (std::vector<MetadataTiffEntry>* directory :
        {&tiff.primary, &tiff.exif, &tiff.gps, &tiff.interop}) {
+    std::erase_if(*directory, [](const MetadataTiffEntry& e) {
+      return e.tag == kStripOffsetsTag || e.tag == kStripByteCountsTag;
+    });
     std::stable_sort(
         directory->begin(), directory->end(),
         [](const MetadataTiffEntry& a, const MetadataTiffEntry& b) { return a.tag < b.tag; });

@@ -1,31 +1,25 @@
-// The open entry on arbitrary bytes: each input becomes an anonymous file opened by path, and
-// the record is released afterwards, so leaks and out-of-bounds accesses show up.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// The open entry on arbitrary bytes: each input is opened as a file in memory, under a path
+// where no companion file lies, and the record is released afterwards, so leaks and
+// out-of-bounds accesses show up.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstdio>
+#include <vector>
 
+#include "fuzz/file_limits.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/open_raw_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int descriptor = memfd_create("open_raw_image_input", MFD_CLOEXEC);
-  if (descriptor < 0) return 0;
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(descriptor, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  if (written == size) {
-    const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
-    _QVImageInfo info;
-    clear_image_info(&info);
-    open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0);
-    release_image_info(&info);
-  }
-  close(descriptor);
+  fuzz_on_one_thread();
+  if (size == 0) return 0;
+  std::vector<uint8_t> bytes(data, data + size);
+  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (stream == nullptr) return 0;
+  _QVImageInfo info;
+  clear_image_info(&info);
+  open_raw_image_on_stream(stream, "/nonexistent/fuzz/input.raw", &info, 0, false, 0, 0, 0, 0);
+  release_image_info(&info);
+  std::fclose(stream);
   return 0;
 }

@@ -38,6 +38,40 @@ void close_raw_stream(_QVImageInfo* info) {
   info->ifp = nullptr;
 }
 
+void let_go_of_stream(_QVImageInfo* info) {
+  if (info->ifp == nullptr) return;
+  funlockfile(info->ifp);
+  info->ifp = nullptr;
+}
+
+// Identifies the file on info->ifp and completes the record; `release` ends the record's use
+// of the stream once nothing more is read from it.
+int open_on_stream(const char* path, _QVImageInfo* info, const RawCropRequest& crop,
+                   void (*release)(_QVImageInfo*)) {
+  flockfile(info->ifp);
+  try {
+    int result = identify_raw_format(info);
+    apply_raw_crop(info, crop);
+    if (result == kStatusSuccess && info->error_code == 0) {
+      complete_exposure_metadata(info);
+      extract_embedded_thumbnail(info, path);
+    }
+    release(info);
+    release_block(info->getbits_buf);
+    floor_trims(info);
+    if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
+    set_interpolation_flag(info);
+    apply_exposure_corrections(info);
+    place_companion_file_name(info, path);
+    return result;
+  } catch (const std::bad_alloc&) {
+    release(info);
+    release_block(info->getbits_buf);
+    info->error_code = kStatusOutOfMemory;
+    return kStatusOutOfMemory;
+  }
+}
+
 }  // namespace
 
 int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool teleconverter,
@@ -49,26 +83,18 @@ int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool tel
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;
   }
-  flockfile(info->ifp);
-  try {
-    int result = identify_raw_format(info);
-    apply_raw_crop(info, {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
-    if (result == kStatusSuccess && info->error_code == 0) {
-      complete_exposure_metadata(info);
-      extract_embedded_thumbnail(info, path);
-    }
-    close_raw_stream(info);
-    release_block(info->getbits_buf);
-    floor_trims(info);
-    if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
-    set_interpolation_flag(info);
-    apply_exposure_corrections(info);
-    place_companion_file_name(info, path);
-    return result;
-  } catch (const std::bad_alloc&) {
-    close_raw_stream(info);
-    release_block(info->getbits_buf);
-    info->error_code = kStatusOutOfMemory;
-    return kStatusOutOfMemory;
-  }
+  return open_on_stream(path, info,
+                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
+                        close_raw_stream);
+}
+
+int open_raw_image_on_stream(FILE* stream, const char* path, _QVImageInfo* info, int crop_mode,
+                             bool teleconverter, int left_trim, int right_trim, int top_trim,
+                             int bottom_trim) {
+  if (stream == nullptr || path == nullptr || info == nullptr) return kStatusUnusableInput;
+  set_opening_defaults(info);
+  info->ifp = stream;
+  return open_on_stream(path, info,
+                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
+                        let_go_of_stream);
 }

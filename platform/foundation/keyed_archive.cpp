@@ -244,6 +244,18 @@ class Decoder {
 
 }  // namespace
 
+bool ArchiveValue::Array::operator==(const Array& other) const {
+  return items == other.items && is_mutable == other.is_mutable;
+}
+
+bool ArchiveValue::Dictionary::operator==(const Dictionary& other) const {
+  return entries == other.entries && is_mutable == other.is_mutable;
+}
+
+bool ArchiveValue::Object::operator==(const Object& other) const {
+  return class_name == other.class_name && members == other.members;
+}
+
 std::optional<std::vector<uint8_t>> encode_keyed_archive(const ArchiveValue& root) {
   Encoder encoder;
   auto root_ref = encoder.add(root);

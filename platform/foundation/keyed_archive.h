@@ -20,22 +20,24 @@ class ArchiveValue {
  public:
   enum class Type { Null, Boolean, Integer, Real, String, Data, Date, Array, Dictionary, Object };
 
+  // The members' comparisons are defined where ArchiveValue is complete: some compilers refuse
+  // to default them on a type that holds the still-incomplete ArchiveValue.
   struct Array {
     std::vector<ArchiveValue> items;
     bool is_mutable = true;
-    bool operator==(const Array&) const = default;
+    bool operator==(const Array& other) const;
   };
   // Keys of any type, in stored order.
   struct Dictionary {
     std::vector<std::pair<ArchiveValue, ArchiveValue>> entries;
     bool is_mutable = true;
-    bool operator==(const Dictionary&) const = default;
+    bool operator==(const Dictionary& other) const;
   };
   // An object of a class the codec does not know by name; members not starting with '$'.
   struct Object {
     std::string class_name;
     std::map<std::string, ArchiveValue, std::less<>> members;
-    bool operator==(const Object&) const = default;
+    bool operator==(const Object& other) const;
   };
 
   ArchiveValue() = default;  // nil

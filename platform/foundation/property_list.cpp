@@ -2,11 +2,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 
+#include "platform/foundation/binary_property_list.h"
 #include "platform/foundation/plist_shape.h"
 #include "platform/foundation/whole_file.h"
 
@@ -14,11 +16,12 @@ namespace foundation {
 namespace {
 
 // Hostile files nest arrays deeply to exhaust the stack of a recursive reader; settings
-// files nest a few levels. The shape check enforces this before libplist runs, and
+// files nest a few levels. The shape check enforces this before libplist reads XML, and
 // from_node again for its own recursion.
 constexpr int kMaxNesting = 512;
 // About 250 MB of libplist and PlistValue nodes; settings catalogs hold a few thousand.
 constexpr uint64_t kMaxNodes = uint64_t{1} << 21;
+constexpr std::string_view kBinaryMagic = "bplist";
 
 struct PlistFree {
   void operator()(plist_t node) const { plist_free(node); }
@@ -28,10 +31,6 @@ using PlistNode = std::unique_ptr<void, PlistFree>;
 struct CharFree {
   void operator()(char* text) const { std::free(text); }
 };
-
-PlistValue uid_value(uint64_t uid) {
-  return PlistValue(PlistDictionary{{std::string(kUidKey), PlistValue(uid)}});
-}
 
 std::optional<PlistValue> from_node(plist_t node, int depth) {
   if (!node || depth > kMaxNesting) return std::nullopt;
@@ -196,6 +195,10 @@ const PlistValue* PlistValue::find(std::string_view key) const {
   return it == members->end() ? nullptr : &it->second;
 }
 
+PlistValue uid_value(uint64_t uid) {
+  return PlistValue(PlistDictionary{{std::string(kUidKey), PlistValue(uid)}});
+}
+
 std::optional<uint64_t> uid_of(const PlistValue& value) {
   const auto* members = value.as_dictionary();
   if (!members || members->size() != 1) return std::nullopt;
@@ -207,7 +210,13 @@ std::optional<uint64_t> uid_of(const PlistValue& value) {
 
 std::optional<PlistValue> parse_property_list(std::span<const uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > kMaxPropertyListBytes) return std::nullopt;
-  if (!property_list_shape_is_bounded(bytes, kMaxNesting, kMaxNodes)) return std::nullopt;
+  // libplist asserts on some binary input (a key holding U+0000), so binary lists never
+  // reach it.
+  if (bytes.size() >= kBinaryMagic.size() &&
+      std::equal(kBinaryMagic.begin(), kBinaryMagic.end(), bytes.begin())) {
+    return parse_binary_property_list(bytes, {kMaxNesting, kMaxNodes, kMaxPropertyListBytes});
+  }
+  if (!xml_property_list_shape_is_bounded(bytes, kMaxNesting, kMaxNodes)) return std::nullopt;
   plist_t raw = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()),
                     static_cast<uint32_t>(bytes.size()), &raw);

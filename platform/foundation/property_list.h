@@ -81,11 +81,14 @@ inline constexpr uint64_t kMaxPropertyListBytes = 64ull << 20;
 inline constexpr std::string_view kUidKey = "CF$UID";
 // n of such a dictionary; nullopt for any other value.
 std::optional<uint64_t> uid_of(const PlistValue& value);
+// The dictionary that stands for UID n.
+PlistValue uid_value(uint64_t uid);
 
 // Parses XML or binary property-list bytes (told apart by their start). nullopt for
 // malformed input, input above kMaxPropertyListBytes, nesting deeper than 512 levels, more
-// than 2^21 nodes (a binary object shared by several parents counts at each use) or node
-// types outside PlistValue.
+// than 2^21 nodes or more string and data bytes than kMaxPropertyListBytes (a binary object
+// shared by several parents counts at each use), strings holding U+0000, or node types
+// outside PlistValue.
 std::optional<PlistValue> parse_property_list(std::span<const uint8_t> bytes);
 
 // Reads and parses a whole file; nullopt when it cannot be read or parsed.

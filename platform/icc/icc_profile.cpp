@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/foundation/utf8.h"
 #include "platform/foundation/whole_file.h"
 
 struct IccProfile {
@@ -34,24 +35,44 @@ IccProfileHeader read_header(std::span<const uint8_t> bytes) {
   return header;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x110000) {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += "\xEF\xBF\xBD";  // not a code point: the replacement character
+bool is_known_color_space(uint32_t signature) {
+  static constexpr cmsColorSpaceSignature kKnown[] = {
+      cmsSigXYZData,     cmsSigLabData,     cmsSigLuvData,     cmsSigYCbCrData,   cmsSigYxyData,
+      cmsSigRgbData,     cmsSigGrayData,    cmsSigHsvData,     cmsSigHlsData,     cmsSigCmykData,
+      cmsSigCmyData,     cmsSigMCH1Data,    cmsSigMCH2Data,    cmsSigMCH3Data,    cmsSigMCH4Data,
+      cmsSigMCH5Data,    cmsSigMCH6Data,    cmsSigMCH7Data,    cmsSigMCH8Data,    cmsSigMCH9Data,
+      cmsSigMCHAData,    cmsSigMCHBData,    cmsSigMCHCData,    cmsSigMCHDData,    cmsSigMCHEData,
+      cmsSigMCHFData,    cmsSigNamedData,   cmsSig1colorData,  cmsSig2colorData,  cmsSig3colorData,
+      cmsSig4colorData,  cmsSig5colorData,  cmsSig6colorData,  cmsSig7colorData,  cmsSig8colorData,
+      cmsSig9colorData,  cmsSig10colorData, cmsSig11colorData, cmsSig12colorData, cmsSig13colorData,
+      cmsSig14colorData, cmsSig15colorData, cmsSigLuvKData};
+  for (cmsColorSpaceSignature known : kKnown) {
+    if (signature == static_cast<uint32_t>(known)) return true;
   }
+  return false;
+}
+
+bool is_known_class(uint32_t signature) {
+  static constexpr cmsProfileClassSignature kKnown[] = {
+      cmsSigInputClass,    cmsSigDisplayClass,    cmsSigOutputClass,    cmsSigLinkClass,
+      cmsSigAbstractClass, cmsSigColorSpaceClass, cmsSigNamedColorClass};
+  for (cmsProfileClassSignature known : kKnown) {
+    if (signature == static_cast<uint32_t>(known)) return true;
+  }
+  return false;
+}
+
+// Colour transforms read these header fields as Little CMS's enums, so a value outside them
+// must never reach one. Only a device link keeps a device space in its PCS field.
+bool header_is_usable(const IccProfileHeader& header) {
+  if (!is_known_class(header.device_class) || !is_known_color_space(header.color_space)) {
+    return false;
+  }
+  if (header.device_class == static_cast<uint32_t>(cmsSigLinkClass)) {
+    return is_known_color_space(header.pcs);
+  }
+  return header.pcs == static_cast<uint32_t>(cmsSigXYZData) ||
+         header.pcs == static_cast<uint32_t>(cmsSigLabData);
 }
 
 std::optional<std::string> read_description(cmsHPROFILE profile) {
@@ -65,7 +86,7 @@ std::optional<std::string> read_description(cmsHPROFILE profile) {
   std::string text;
   for (wchar_t c : wide) {
     if (c == L'\0') break;
-    append_utf8(text, static_cast<char32_t>(c));
+    foundation::append_utf8(text, static_cast<char32_t>(c));
   }
   return text;
 }
@@ -74,7 +95,8 @@ std::optional<std::string> read_description(cmsHPROFILE profile) {
 
 IccProfileHandle icc_profile_create(std::span<const uint8_t> bytes) {
   // Little CMS parses the header and tag directory when it opens a profile from memory; a
-  // profile it cannot open is not kept.
+  // profile it cannot open, or whose header names no class or colour space it knows, is not
+  // kept.
   if (bytes.empty() || bytes.size() > std::numeric_limits<cmsUInt32Number>::max()) return nullptr;
   LcmsProfileHandle parsed(
       cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
@@ -83,6 +105,7 @@ IccProfileHandle icc_profile_create(std::span<const uint8_t> bytes) {
     auto profile = std::make_unique<IccProfile>();
     profile->bytes.assign(bytes.begin(), bytes.end());
     profile->header = read_header(bytes);
+    if (!header_is_usable(profile->header)) return nullptr;
     profile->description = read_description(parsed.get());
     return IccProfileHandle(profile.release());
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/xmp_packet.h"
 #include "tests/rawdecoder/plain_tiff_raw.h"
@@ -221,6 +223,30 @@ TEST_F(OpenRawImage, OpensOnEightThreadsAsOnOne) {
   for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], expected[i % 2]) << i;
 }
 
+// A file in memory opens as the same file on disk does; the stream stays the caller's.
+TEST_F(OpenRawImage, OnAStreamAsOnItsFile) {
+  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
+  for (std::vector<uint8_t> bytes :
+       {plain_tiff_raw(ByteOrder::big), test_support::read_file_bytes(sample)}) {
+    TempFile file(bytes, ".raw");
+    _QVImageInfo from_file;
+    clear_image_info(&from_file);
+    const int file_result = open_raw_image(file.path().c_str(), &from_file, 0, false, 0, 0, 0, 0);
+    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(stream, nullptr);
+    reset_image_info(&info_);
+    EXPECT_EQ(open_raw_image_on_stream(stream, file.path().c_str(), &info_, 0, false, 0, 0, 0, 0),
+              file_result);
+    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(describe(info_), describe(from_file));
+    EXPECT_EQ(std::fseek(stream, 0, SEEK_SET), 0) << "the stream is still open";
+    std::fclose(stream);
+    release_image_info(&from_file);
+  }
+  EXPECT_EQ(open_raw_image_on_stream(nullptr, "/x", &info_, 0, false, 0, 0, 0, 0),
+            kStatusUnusableInput);
+}
+
 TEST_F(OpenRawImage, GarbageAndEmptyFilesAreNotIdentified) {
   EXPECT_EQ(open_bytes({}), kStatusNotIdentified);
   EXPECT_EQ(open_bytes({'M'}), kStatusNotIdentified);
@@ -239,15 +265,22 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& fold
   return files;
 }
 
+// A hostile file fails to open, or (a well-formed DNG whose opcode list is broken) opens and
+// then fails to load.
 TEST_F(OpenRawImage, HostileSamplesEndWithAnErrorStatus) {
   OR_REQUIRE_SAMPLE(folder, "hostile");
   const std::vector<std::filesystem::path> files = files_under(folder);
   ASSERT_FALSE(files.empty());
   for (const std::filesystem::path& path : files) {
     reset_image_info(&info_);
-    EXPECT_NE(open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0), kStatusSuccess) << path;
+    const int opened = open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0);
     EXPECT_EQ(info_.ifp, nullptr);
     EXPECT_EQ(info_.ifd_count, 0);
+    if (opened != kStatusSuccess) continue;
+    EXPECT_EQ(path.filename(), "dng-opcode-with-no-parameters.dng");
+    ASSERT_EQ(prepare_load_buffers(&info_), kStatusSuccess) << path;
+    EXPECT_NE(load_raw_image(path.c_str(), &info_), kStatusSuccess) << path;
+    release_load_buffers(&info_);
   }
 }
 

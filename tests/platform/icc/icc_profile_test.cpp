@@ -38,6 +38,11 @@ TEST(IccProfile, RejectsBytesThatAreNoProfile) {
   const std::vector<uint8_t> real = srgb_profile_bytes();
   std::vector<uint8_t> bad_signature = real;
   std::memcpy(bad_signature.data() + 36, "xxxx", 4);  // the 'acsp' file signature
+  const auto with_field = [&](size_t offset, const char* value) {
+    std::vector<uint8_t> bytes = real;
+    std::memcpy(bytes.data() + offset, value, 4);
+    return bytes;
+  };
   const std::string text = "not an ICC profile, just some text that is long enough to matter";
 
   struct Case {
@@ -50,6 +55,10 @@ TEST(IccProfile, RejectsBytesThatAreNoProfile) {
       {"zeros", std::vector<uint8_t>(512, 0)},
       {"header cut short", std::vector<uint8_t>(real.begin(), real.begin() + 100)},
       {"bad signature", bad_signature},
+      {"PCS of all ones", with_field(20, "\xFF\xFF\xFF\xFF")},
+      {"device space as PCS", with_field(20, "RGB ")},
+      {"unknown colour space", with_field(16, "QQQQ")},
+      {"unknown class", with_field(12, "QQQQ")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(icc_profile_create(c.bytes), nullptr) << c.name;
