@@ -54,9 +54,8 @@ std::shared_ptr<QVAppExportServices> startHeadlessApplication() {
       return nullptr;
     }
   }
-  ImageReadOptions options;
-  options.loadRawImagesOnly = defaults.bool_for_key("LoadRawImagesOnly");
-  auto services = std::make_shared<QVAppExportServices>(loadGlobalProfiles(defaults), options);
+  auto services = std::make_shared<QVAppExportServices>(loadGlobalProfiles(defaults),
+                                                        imageReadOptionsFromDefaults(defaults));
   ExportServices::install(services);
   return services;
 }
