@@ -37,6 +37,8 @@ void dng_stream::Skip(uint64_t delta) {
 
 void dng_stream::Get(void* data, uint64_t count) {
   CheckRange(fPosition, count);
+  // An empty read (an opcode without parameters) may come with no buffer at all.
+  if (count == 0) return;
   if (fMemory) {
     std::memcpy(data, fMemory + fPosition, count);
   } else if (count >= fBuffer.size()) {
