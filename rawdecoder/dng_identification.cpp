@@ -68,7 +68,10 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
       take_preview(info, *ifd);
     }
   }
-  if (info->is_dng_full_image == 0) {
+  if (info->is_dng_full_image != 0) {
+    // Every pixel holds all its colours: there is no mosaic to describe.
+    info->filters = kFiltersNone;
+  } else {
     // More than two samples of a CFA image is no layout the loaders know.
     if (info->samples_per_pixel > 2) {
       info->load_raw = nullptr;
