@@ -54,13 +54,12 @@ std::shared_ptr<QVAppExportServices> startHeadlessApplication() {
       return nullptr;
     }
   }
-  ImageReadOptions options;
-  options.loadRawImagesOnly = defaults.bool_for_key("LoadRawImagesOnly");
   auto profiles = loadGlobalProfiles(defaults);
   // New settings take their input profile ("Generic RAW") from the profile list.
   SettingsServices::install(
       std::make_shared<QVAppSettingsServices>(QVProfilesList::sharedProfilesList(), profiles));
-  auto services = std::make_shared<QVAppExportServices>(profiles, options);
+  auto services =
+      std::make_shared<QVAppExportServices>(profiles, imageReadOptionsFromDefaults(defaults));
   ExportServices::install(services);
   return services;
 }

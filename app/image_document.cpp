@@ -3,6 +3,7 @@
 #include "app/document_metadata.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "export/export_properties.h"
 #include "export/xmp_exporter.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"
 #include "rawdecoder/open_raw_image.h"
 #include "settings/qv_settings.h"
@@ -22,6 +24,13 @@ std::atomic<uint32_t> g_nextOrderNumber{0};
 
 // Sidecars are small XML packets; anything larger is not one.
 constexpr uint64_t kMaxSidecarBytes = 16ull << 20;
+
+// The decoder takes the crop mode and trims as ints; larger stored numbers are held to that
+// range rather than wrapped into another mode or a small trim.
+int int_for_key(const foundation::UserDefaults& defaults, std::string_view key) {
+  const int64_t value = defaults.integer_for_key(key);
+  return static_cast<int>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 // A fixed text field of the record, bounded by its buffer, without surrounding white space.
 template <size_t N>
@@ -88,6 +97,19 @@ double read_star_rating(const _QVImageInfo& info, const fs::path& path) {
 }
 
 }  // namespace
+
+ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& defaults) {
+  ImageReadOptions options;
+  options.loadRawImagesOnly = defaults.bool_for_key("LoadRawImagesOnly");
+  options.combinePixelShift = defaults.bool_for_key("CombinePixelShiftImagesPentaxSony");
+  options.teleconverterCrop = defaults.bool_for_key("ApplyFujifilmDigitalTeleconverterCrop");
+  options.rawImageSizeOption = int_for_key(defaults, "RawImageSizeOption");
+  options.left = int_for_key(defaults, "RawImageSizeLeftTrim");
+  options.right = int_for_key(defaults, "RawImageSizeRightTrim");
+  options.top = int_for_key(defaults, "RawImageSizeTopTrim");
+  options.bottom = int_for_key(defaults, "RawImageSizeBottomTrim");
+  return options;
+}
 
 QVImageDocument::QVImageDocument()
     : info_(std::make_unique<_QVImageInfo>()), imageOrderNumber_(g_nextOrderNumber++) {

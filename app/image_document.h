@@ -15,6 +15,9 @@
 class QVSettings;
 class QVDNGColorSpec;
 class QVDNGCameraProfile;
+namespace foundation {
+class UserDefaults;
+}
 
 // The kind of a document's current settings.
 enum QVSettingsType : int32_t {
@@ -33,6 +36,9 @@ struct ImageReadOptions {
   int64_t rawImageSizeOption = 0;
   int left = 0, right = 0, top = 0, bottom = 0;  // trims for size option 20
 };
+
+// The read options as the preferences hold them now.
+ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& defaults);
 
 // One open image: its decoder record, orientation, marks and develop settings.
 class QVImageDocument : public BatchImageDocument {

@@ -31,10 +31,9 @@ int main(int argc, char** argv) {
   if (cl.action == CommandLine::Action::Batch) {
     status = runBatchCommand(cl, services, stdout, stderr);
   } else {
-    ImageReadOptions options;
-    options.loadRawImagesOnly =
-        foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
-    status = runInfoCommand(cl.files, options, stdout, stderr);
+    status =
+        runInfoCommand(cl.files, imageReadOptionsFromDefaults(foundation::UserDefaults::standard()),
+                       stdout, stderr);
   }
   stopHeadlessApplication();
   return status;

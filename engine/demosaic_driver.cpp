@@ -1,14 +1,43 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "demosaic/demosaic_dispatch.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
+#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
 
 namespace {
 
 // X-Trans soft look has its own method.
 constexpr int32_t kXTransSoftLookMethod = 210;
+constexpr uint32_t kDemosaicedImageOpcodeList = 3;
+
+uint16_t level16(int32_t level) { return static_cast<uint16_t>(std::clamp(level, 0, 65535)); }
+
+// DNG opcode list 3 works on the demosaiced image of the current size, in place: 0, or the
+// toolkit's failure, which leaves the image as far as the list got.
+int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint64_t width, uint64_t height) {
+  if (info.dng_opcode_list3_length == 0 || info.dng_opcode_list3 == nullptr) return 0;
+  const ImageBuffer image{info.img_pix, static_cast<int64_t>(height), static_cast<int64_t>(width),
+                          static_cast<int64_t>(width * 6)};
+  return dng_apply_opcodes_rgb(image, 0, 0, static_cast<int32_t>(height),
+                               static_cast<int32_t>(width), level16(info.final_black),
+                               level16(info.final_maximum), info.dng_opcode_list3,
+                               info.dng_opcode_list3_length, kDemosaicedImageOpcodeList);
+}
+
+// Images whose resize takes a route of its own, which this build does not have: the SuperCCD
+// rotation's output, EXR bodies outside DNG, the D1X's doubled rows and the E-M5 Mark II and
+// Mark III high-resolution frames.
+bool has_own_resize_route(const _QVImageInfo& info) {
+  if (info.fuji_width != 0 || (info.is_dng == 0 && fuji_exr_source_size(info))) return true;
+  char model[kNameTextSize + 1] = {};
+  std::memcpy(model, info.model, kNameTextSize);
+  const std::string_view name(model);
+  return name.starts_with("D1X") || name.starts_with("E-M5MarkII");
+}
 
 }  // namespace
 
@@ -74,9 +103,12 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     }
   }
 
-  if (info.dng_opcode_list3_length != 0 && info.dng_opcode_list3 != nullptr)
+  // The image is still worth showing without the list; the render says what it lacks.
+  if (apply_demosaiced_image_opcodes(info, width, height) != 0)
     noteSkipped(SkippedStage::DngOpcodeList3);
-  if (target_source_size(info, *trimmed) != *trimmed) noteSkipped(SkippedStage::Resampling);
+  const SourceSize target = target_source_size(info, *trimmed);
+  if (target != *trimmed && !has_own_resize_route(info)) return resampleSource(*trimmed, target);
+  if (target != *trimmed) noteSkipped(SkippedStage::Resampling);
   setupSourceBitmap(info.img_pix, width, height);
   return 0;
 }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resampling_filter.h"
 #include "rawdecoder/record_heap.h"
 
 struct IccProfile;
 
 // Memory failure of the export steps (the value the imaging library uses for it).
-inline constexpr int kExportMemoryError = -21771;
+inline constexpr int kExportMemoryError = kResampleMemoryError;
 
 // Nothing an export makes comes near this; a larger request is refused like a failed malloc.
 inline constexpr uint64_t kMaxExportBufferBytes = uint64_t{1} << 38;

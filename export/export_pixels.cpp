@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/row_bands.h"
+#include "platform/imaging/row_bands.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "export/resampling_kernels.h"
-#include "export/row_bands.h"
+#include "platform/imaging/resampling_kernels.h"
+#include "platform/imaging/row_bands.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "export/export_buffer.h"
-#include "export/resampling_filter.h"
-#include "export/row_bands.h"
 #include "export/sharpened_resampling.h"
+#include "platform/imaging/resampling_filter.h"
+#include "platform/imaging/row_bands.h"
 
 namespace {
 
@@ -47,15 +47,14 @@ int resample_argb8888_two_passes(const ImageBuffer& source, const ImageBuffer& d
   return resample_columns_argb8888(temporary, destination, {kernel.kernel, kernel.width, scales.y});
 }
 
-int plain_scale(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality,
-                bool planar) {
+int plain_scale_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
+                         bool high_quality) {
   const KernelChoice kernel{lanczos_kernel, high_quality ? 5.0 : 3.0};
   // The platform scaler keeps each direction's own scale.
   const ScaleFactors scales{
       static_cast<float>(destination.width) / static_cast<float>(source.width),
       static_cast<float>(destination.height) / static_cast<float>(source.height)};
-  return planar ? resample_planarf_two_passes(source, destination, kernel, scales)
-                : resample_argb8888_two_passes(source, destination, kernel, scales);
+  return resample_argb8888_two_passes(source, destination, kernel, scales);
 }
 
 bool usable(const ImageBuffer& image, int64_t pixel_bytes) {
@@ -154,15 +153,8 @@ KernelChoice resampler_kernel(OutputResampler resampler) {
 
 int resample_planarf_two_passes(const ImageBuffer& source, const ImageBuffer& destination,
                                 KernelChoice kernel, ScaleFactors scales) {
-  FloatPlane temporary;
-  if (!make_float_plane(&temporary, destination.width, source.height)) {
-    return kResampleTemporaryFailed;
-  }
-  const int status =
-      resample_rows_planarf(source, temporary.image, {kernel.kernel, kernel.width, scales.x});
-  if (status != 0) return status;
-  return resample_columns_planarf(temporary.image, destination,
-                                  {kernel.kernel, kernel.width, scales.y});
+  return resample_planarf_separable(source, destination, {kernel.kernel, kernel.width, scales.x},
+                                    {kernel.kernel, kernel.width, scales.y});
 }
 
 int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
@@ -171,7 +163,7 @@ int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:
-      return plain_scale(source, destination, resampler == OutputResampler::PlainHighQuality, true);
+      return scale_planarf(source, destination, resampler == OutputResampler::PlainHighQuality);
     case OutputResampler::Blackman4Sharpened:
     case OutputResampler::RobidouxSharpened:
       return resample_planarf_sharpened(resampler, source, destination);
@@ -194,8 +186,8 @@ int resample_argb8888(OutputResampler resampler, const ImageBuffer& source,
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:
-      return plain_scale(source, destination, resampler == OutputResampler::PlainHighQuality,
-                         false);
+      return plain_scale_argb8888(source, destination,
+                                  resampler == OutputResampler::PlainHighQuality);
     case OutputResampler::Blackman4Sharpened:
     case OutputResampler::RobidouxSharpened:
       return kResampleInvalidParameter;

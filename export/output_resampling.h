@@ -3,8 +3,9 @@
 #include <cstdint>
 
 #include "export/export_formats.h"
-#include "export/resampling_kernels.h"
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/planar_scale.h"
+#include "platform/imaging/resampling_kernels.h"
 
 // Output resampling of an export: 16-bit images one plane at a time as floats 0 to 65535, 8-bit
 // images as ARGB8888, with the kernel that the job's scale quality chooses. The caller
@@ -27,8 +28,6 @@ enum class OutputResampler {
   Blackman4Sharpened,  // planar only
   RobidouxSharpened,   // planar only
 };
-
-inline constexpr int kResampleTemporaryFailed = -1;
 
 // The resampler for `quality` at `ratio`, the smaller of output over input width and height.
 // 8-bit output treats 50 as 30 and 40 as 20.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "export/export_buffer.h"
-#include "export/resampling_filter.h"
-#include "export/row_bands.h"
+#include "platform/imaging/resampling_filter.h"
+#include "platform/imaging/row_bands.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "export/output_resampling.h"
-#include "export/resampling_filter.h"
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resampling_filter.h"
 
 // Enlargements of 16-bit planes sharpened by Richardson-Lucy deconvolution with the blur that
 // the resampler itself causes. `resampler` is Blackman4Sharpened (falling back to Blackman 4)

@@ -52,7 +52,7 @@ void take_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 }
 
 bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  return ifd.subfile_type == 0 && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
+  return ifd.subfile_type == kTiffSubfileMainImage && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
          (ifd.width > info->raw_width || ifd.height > info->raw_height);
 }
 
@@ -64,11 +64,14 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
     merge_adjacent_strips(ifd);
     if (is_larger_main_image(info, *ifd)) {
       loader = take_dng_raw_image(info, *ifd);
-    } else if (ifd->subfile_type == 1) {
+    } else if (ifd->subfile_type == kTiffSubfileReducedImage) {
       take_preview(info, *ifd);
     }
   }
-  if (info->is_dng_full_image == 0) {
+  if (info->is_dng_full_image != 0) {
+    // Every pixel holds all its colours: there is no mosaic to describe.
+    info->filters = kFiltersNone;
+  } else {
     // More than two samples of a CFA image is no layout the loaders know.
     if (info->samples_per_pixel > 2) {
       info->load_raw = nullptr;

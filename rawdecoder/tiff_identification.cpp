@@ -59,7 +59,7 @@ void move_lone_second_profile(_QVImageInfo* info) {
 void apply_default_rules(_QVImageInfo* info) {
   for (const _TIFF_ImageData* ifd : ifd_records(info)) {
     if (ifd->width == 0 || ifd->height == 0) continue;
-    if (ifd->subfile_type == 1 && info->thumb_offset == 0) {
+    if (ifd->subfile_type == kTiffSubfileReducedImage && info->thumb_offset == 0) {
       apply_stored_preview_rule(info, *ifd);
       continue;
     }

@@ -28,7 +28,7 @@ std::span<const uint8_t> store_main_image_block(IfdPass& pass, const IfdEntry& e
                                                 uint64_t min_bytes, uint8_t*& slot,
                                                 uint32_t& length) {
   if (pass.info->dng_img_data == nullptr || entry.type != kTiffUndefined ||
-      entry.count < min_bytes || pass.ifd->subfile_type != 0) {
+      entry.count < min_bytes || pass.ifd->subfile_type != kTiffSubfileMainImage) {
     return {};
   }
   const std::vector<uint8_t> bytes = pass.file.read_vector(pass.data_position(entry), entry.count);

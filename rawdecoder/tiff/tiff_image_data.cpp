@@ -4,7 +4,13 @@
 
 TiffImageDataPtr create_tiff_image_data() {
   TiffImageDataPtr ifd(heap_object_zeroed<_TIFF_ImageData>().release());
-  if (ifd) ifd->subfile_type = kTiffSubfileTypeUnset;
+  if (!ifd) return ifd;
+  ifd->subfile_type = kTiffSubfileMainImage;
+  ifd->bits_per_sample = kTiffDefaultBitsPerSample;
+  ifd->compression = kTiffDefaultCompression;
+  ifd->samples_per_pixel = kTiffDefaultSamplesPerPixel;
+  ifd->planar_config = kTiffDefaultPlanarConfig;
+  ifd->sample_format = kTiffDefaultSampleFormat;
   return ifd;
 }
 

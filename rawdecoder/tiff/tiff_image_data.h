@@ -4,11 +4,12 @@
 #include <memory>
 #include <span>
 
-// What the TIFF reader found in one IFD. Created zeroed (with subfile_type 3) for every IFD
-// read, kept in the decoder record's tiff_img_data list during identification, then released.
-// Offsets are as stored in the IFD, relative to the TIFF header.
+// What the TIFF reader found in one IFD. Created for every IFD read with the TIFF defaults of
+// the tags that have one (an IFD without NewSubfileType is a main image) and zeros elsewhere, kept
+// in the decoder record's tiff_img_data list during identification, then released. Offsets are as
+// stored in the IFD, relative to the TIFF header.
 struct _TIFF_ImageData {
-  int32_t subfile_type;  // kTiffSubfileTypeUnset until a NewSubfileType entry is read
+  int32_t subfile_type;  // kTiffSubfileMainImage unless a NewSubfileType entry says otherwise
   int32_t width;
   int32_t height;
   uint16_t bits_per_sample;
@@ -37,7 +38,14 @@ struct _TIFF_ImageData {
   int32_t tile_byte_counts_count;
 };
 
-inline constexpr int32_t kTiffSubfileTypeUnset = 3;
+inline constexpr int32_t kTiffSubfileMainImage = 0;
+inline constexpr int32_t kTiffSubfileReducedImage = 1;
+// The TIFF defaults of the other tags that have one.
+inline constexpr uint16_t kTiffDefaultBitsPerSample = 1;
+inline constexpr uint16_t kTiffDefaultCompression = 1;  // none
+inline constexpr uint16_t kTiffDefaultSamplesPerPixel = 1;
+inline constexpr uint16_t kTiffDefaultPlanarConfig = 1;  // chunky
+inline constexpr uint16_t kTiffDefaultSampleFormat = 1;  // unsigned integers
 
 // Frees the record's arrays and the record, and nulls the slot; harmless on null.
 void release_tiff_image_data(_TIFF_ImageData*& ifd);
@@ -47,7 +55,8 @@ struct TiffImageDataDeleter {
 };
 using TiffImageDataPtr = std::unique_ptr<_TIFF_ImageData, TiffImageDataDeleter>;
 
-// A new zero-filled record with subfile_type 3; null when it cannot be allocated.
+// A new record holding the TIFF defaults (main image, uncompressed, one sample of one bit,
+// chunky, unsigned) and zeros elsewhere; null when it cannot be allocated.
 TiffImageDataPtr create_tiff_image_data();
 
 // Array setters for repeated tags: the earlier array is released and the element count set to

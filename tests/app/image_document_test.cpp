@@ -6,8 +6,12 @@
 #include <fstream>
 #include <thread>
 
+#include "app/app_startup.h"
 #include "export/xmp_exporter.h"
+#include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -126,6 +130,65 @@ TEST_F(ImageDocumentTest, RealDngOpensWithItsCameraAndSidecarRating) {
   EXPECT_EQ(doc->starRating(), 4);
   EXPECT_EQ(doc->fileURL(), link);
   EXPECT_TRUE(doc->isRAW());
+}
+
+TEST_F(ImageDocumentTest, ReadOptionsComeFromThePreferences) {
+  foundation::UserDefaults defaults(root_ / "prefs.plist");
+  runApplicationStartup(defaults, root_ / "support");
+  ImageReadOptions options = imageReadOptionsFromDefaults(defaults);
+  // Registered: both on; the raw size is not registered and reads as 0.
+  EXPECT_TRUE(options.combinePixelShift);
+  EXPECT_TRUE(options.teleconverterCrop);
+  EXPECT_FALSE(options.loadRawImagesOnly);
+  EXPECT_EQ(options.rawImageSizeOption, 0);
+  defaults.set("CombinePixelShiftImagesPentaxSony", false);
+  defaults.set("ApplyFujifilmDigitalTeleconverterCrop", false);
+  defaults.set("LoadRawImagesOnly", true);
+  defaults.set("RawImageSizeOption", 20);
+  defaults.set("RawImageSizeLeftTrim", 5);
+  defaults.set("RawImageSizeRightTrim", 6);
+  defaults.set("RawImageSizeTopTrim", 7);
+  defaults.set("RawImageSizeBottomTrim", int64_t{1} << 40);
+  options = imageReadOptionsFromDefaults(defaults);
+  EXPECT_FALSE(options.combinePixelShift);
+  EXPECT_FALSE(options.teleconverterCrop);
+  EXPECT_TRUE(options.loadRawImagesOnly);
+  EXPECT_EQ(options.rawImageSizeOption, 20);
+  EXPECT_EQ(options.left, 5);
+  EXPECT_EQ(options.right, 6);
+  EXPECT_EQ(options.top, 7);
+  EXPECT_EQ(options.bottom, INT32_MAX);  // held, not wrapped
+}
+
+TEST_F(ImageDocumentTest, RawSizePreferencesAndPixelShiftReachTheRecord) {
+  // A 200 x 160 grey chart: user trims may reach 36 and 16 pixels; trims floor at 2.
+  test_support::RgbImage chart{200, 160, 255, std::vector<uint16_t>(200 * 160 * 3, 128)};
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  struct Case {
+    int64_t option;
+    std::array<int32_t, 4> trims;  // left, right, top, bottom
+  };
+  // 107 is a 1:1 crop of the whole 200 x 160 area, before the trims are floored.
+  const Case cases[] = {
+      {0, {2, 2, 2, 2}}, {10, {2, 2, 2, 2}}, {20, {5, 6, 7, 8}}, {107, {20, 20, 2, 2}}};
+  for (const Case& c : cases) {
+    foundation::UserDefaults defaults(root_ / ("prefs" + std::to_string(c.option) + ".plist"));
+    defaults.set("RawImageSizeOption", c.option);
+    defaults.set("RawImageSizeLeftTrim", 5);
+    defaults.set("RawImageSizeRightTrim", 6);
+    defaults.set("RawImageSizeTopTrim", 7);
+    defaults.set("RawImageSizeBottomTrim", 8);
+    defaults.set("CombinePixelShiftImagesPentaxSony", c.option == 20);
+    auto doc =
+        QVImageDocument::initWithContentsOfURL(file.path(), imageReadOptionsFromDefaults(defaults));
+    ASSERT_TRUE(doc) << c.option;
+    const _QVImageInfo& info = *doc->info();
+    EXPECT_EQ((std::array{info.left_trim, info.right_trim, info.top_trim, info.bottom_trim}),
+              c.trims)
+        << c.option;
+    EXPECT_EQ(info.final_image_width, 200 - c.trims[0] - c.trims[1]) << c.option;
+    EXPECT_EQ(info.do_combine_pixel_shift, c.option == 20) << c.option;
+  }
 }
 
 }  // namespace

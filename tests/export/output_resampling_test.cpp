@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "export/export_buffer.h"
-#include "export/resampling_filter.h"
 #include "export/sharpened_resampling.h"
 #include "platform/dispatch/cpu_count.h"
+#include "platform/imaging/resampling_filter.h"
 
 namespace {
 

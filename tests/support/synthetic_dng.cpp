@@ -36,6 +36,7 @@ enum Tag : uint16_t {
   kUniqueCameraModel = 50708,
   kBlackLevel = 50714,
   kWhiteLevel = 50717,
+  kDefaultScale = 50718,
   kDefaultCropOrigin = 50719,
   kDefaultCropSize = 50720,
   kColorMatrix1 = 50721,
@@ -49,6 +50,7 @@ enum Tag : uint16_t {
   kProfileLookTableDims = 50981,
   kProfileLookTableData = 50982,
   kActiveArea = 50829,
+  kOpcodeList3 = 51022,
 };
 constexpr int64_t kPhotometricCfa = 32803;
 
@@ -80,6 +82,9 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
   const int64_t height = int64_t(chart.height) + o.margins[0] + o.margins[2];
   if (width > 65535 || height > 65535) throw std::invalid_argument("the frame is too large");
   if (o.rows_per_strip < 0) throw std::invalid_argument("rows per strip cannot be negative");
+  for (double scale : o.default_scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("scales must be > 0");
+  }
   return {static_cast<int>(width), static_cast<int>(height)};
 }
 
@@ -158,16 +163,20 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
 
   TiffBuilder tiff(o.order);
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set(kNewSubFileType, TiffType::u32, {0});
+  const bool margins = o.margins != std::array<int, 4>{0, 0, 0, 0};
+  const bool all_tags = !o.omit_default_tags;
+  if (all_tags) ifd.set(kNewSubFileType, TiffType::u32, {0});
   ifd.set(kImageWidth, TiffType::u32, {frame.width});
   ifd.set(kImageLength, TiffType::u32, {frame.height});
   ifd.set(kBitsPerSample, TiffType::u16, {16});
-  ifd.set(kCompression, TiffType::u16, {1});
+  if (all_tags) ifd.set(kCompression, TiffType::u16, {1});
   ifd.set(kPhotometric, TiffType::u16, {kPhotometricCfa});
   ifd.set_ascii(kMake, o.make);
   ifd.set_ascii(kModel, o.model);
-  ifd.set(kSamplesPerPixel, TiffType::u16, {1});
-  ifd.set(kPlanarConfiguration, TiffType::u16, {1});
+  if (all_tags) {
+    ifd.set(kSamplesPerPixel, TiffType::u16, {1});
+    ifd.set(kPlanarConfiguration, TiffType::u16, {1});
+  }
   ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
   ifd.set(kCfaPattern, TiffType::u8,
           {cfa_color(o.layout, 0, 0), cfa_color(o.layout, 0, 1), cfa_color(o.layout, 1, 0),
@@ -175,12 +184,14 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   ifd.set(kDngVersion, TiffType::u8, {1, 4, 0, 0});
   ifd.set_ascii(kUniqueCameraModel,
                 o.unique_camera_model.empty() ? o.make + " " + o.model : o.unique_camera_model);
-  ifd.set(kBlackLevel, TiffType::u32, {o.black});
-  ifd.set(kWhiteLevel, TiffType::u32, {o.white});
-  ifd.set(kActiveArea, TiffType::u32,
-          {o.margins[0], o.margins[1], o.margins[0] + chart.height, o.margins[1] + chart.width});
-  ifd.set(kDefaultCropOrigin, TiffType::u32, {0, 0});
-  ifd.set(kDefaultCropSize, TiffType::u32, {chart.width, chart.height});
+  if (all_tags || o.black != 0) ifd.set(kBlackLevel, TiffType::u32, {o.black});
+  if (all_tags || o.white != 65535) ifd.set(kWhiteLevel, TiffType::u32, {o.white});
+  if (all_tags || margins) {
+    ifd.set(kActiveArea, TiffType::u32,
+            {o.margins[0], o.margins[1], o.margins[0] + chart.height, o.margins[1] + chart.width});
+  }
+  if (all_tags) ifd.set(kDefaultCropOrigin, TiffType::u32, {0, 0});
+  if (all_tags || margins) ifd.set(kDefaultCropSize, TiffType::u32, {chart.width, chart.height});
   std::vector<SRational> matrix;
   for (double m : color_matrix(o)) {
     matrix.push_back(
@@ -201,15 +212,22 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
     ifd.set_rationals(kAsShotNeutral, rationals(o.neutral));
   }
   if (o.camera_profile) write_camera_profile(ifd, *o.camera_profile);
+  if (o.default_scale != std::array<double, 2>{1, 1})
+    ifd.set_rationals(kDefaultScale, rationals(o.default_scale));
+  if (!o.opcode_list3.empty()) ifd.set_bytes(kOpcodeList3, TiffType::undefined, o.opcode_list3);
   if (!o.date_time_original.empty())
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);
 
   const uint64_t row_bytes = uint64_t(frame.width) * 2;
-  const int rows_per_strip = o.rows_per_strip > 0
-                                 ? o.rows_per_strip
-                                 : static_cast<int>(std::max<uint64_t>(1, kStripBytes / row_bytes));
-  ifd.set(kRowsPerStrip, TiffType::u32, {rows_per_strip});
+  int rows_per_strip = frame.height;  // the default: the whole image in one strip
+  if (o.rows_per_strip > 0) {
+    rows_per_strip = o.rows_per_strip;
+  } else if (all_tags) {
+    rows_per_strip = static_cast<int>(std::max<uint64_t>(1, kStripBytes / row_bytes));
+  }
+  if (all_tags || rows_per_strip < frame.height)
+    ifd.set(kRowsPerStrip, TiffType::u32, {rows_per_strip});
   std::vector<std::vector<uint8_t>> strips;
   for (int top = 0; top < frame.height; top += rows_per_strip) {
     const int rows = std::min(rows_per_strip, frame.height - top);

@@ -48,6 +48,15 @@ struct SyntheticDngOptions {
   // Masked border around the chart, filled with the black level: top, left, bottom, right.
   std::array<int, 4> margins{0, 0, 0, 0};
   int rows_per_strip = 0;  // 0: as many rows as fit 64 KiB
+  // Leaves out every tag whose value is its TIFF or DNG default (NewSubFileType, Compression,
+  // SamplesPerPixel, PlanarConfiguration, RowsPerStrip with the image in one strip, and
+  // BlackLevel, WhiteLevel, ActiveArea, DefaultCropOrigin and DefaultCropSize when they hold
+  // their defaults), as writers that rely on the defaults do.
+  bool omit_default_tags = false;
+  // DefaultScale (horizontal, vertical): the pixels' aspect; written when not 1:1.
+  std::array<double, 2> default_scale{1, 1};
+  // OpcodeList3 as stored in the file (big-endian opcode-list bytes); written when not empty.
+  std::vector<uint8_t> opcode_list3;
   ByteOrder order = ByteOrder::little;
   // EXIF texts, written in an EXIF IFD when any is set: DateTimeOriginal ("YYYY:MM:DD hh:mm:ss")
   // and LensModel.

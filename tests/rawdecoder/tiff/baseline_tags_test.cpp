@@ -58,7 +58,7 @@ std::vector<TagCase> image_structure_cases() {
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0103, TiffType::u16, {7, 7});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).compression, 0); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).compression, kTiffDefaultCompression); }},
       {"Photometric, samples, planar configuration",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0106, TiffType::u16, {32803});
@@ -96,7 +96,7 @@ std::vector<TagCase> image_structure_cases() {
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0153, TiffType::u16, {3, 3});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).sample_format, 0); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).sample_format, kTiffDefaultSampleFormat); }},
       {"Embedded JPEG and CFA repeat size",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(0x0201, TiffType::u32, {0x87654321});

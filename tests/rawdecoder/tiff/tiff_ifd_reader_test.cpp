@@ -30,7 +30,7 @@ TEST_P(TiffIfdReader, ReadsEntriesInTheRecordsByteOrderAndReturnsTheNextOffset) 
   ASSERT_EQ(record.info()->ifd_count, 1);
   EXPECT_EQ(record.ifd(0).width, 70000);
   EXPECT_EQ(record.ifd(0).height, 3000);
-  EXPECT_EQ(record.ifd(0).subfile_type, kTiffSubfileTypeUnset);
+  EXPECT_EQ(record.ifd(0).subfile_type, kTiffSubfileMainImage);
   ASSERT_NE(next, 0);
   EXPECT_EQ(read_tiff_ifd(0, next, record.info()), 0);
   EXPECT_EQ(record.ifd(1).width, 160);
@@ -55,7 +55,7 @@ TEST_P(TiffIfdReader, TooManyEntriesLeaveAnEmptyRecordAndEndTheChain) {
     RecordOnBytes record(tiff);
     EXPECT_EQ(record.read_first_ifd(), 0);
     ASSERT_EQ(record.info()->ifd_count, 1);
-    EXPECT_EQ(record.ifd(0).subfile_type, kTiffSubfileTypeUnset);
+    EXPECT_EQ(record.ifd(0).subfile_type, kTiffSubfileMainImage);
     EXPECT_EQ(record.ifd(0).width, 0);
   }
 }

@@ -6,10 +6,16 @@
 
 namespace {
 
-TEST(TiffImageData, CreatedZeroedWithoutASubfileType) {
+TEST(TiffImageData, CreatedWithTheTiffDefaultsAndZerosElsewhere) {
   TiffImageDataPtr ifd = create_tiff_image_data();
   ASSERT_NE(ifd, nullptr);
-  EXPECT_EQ(ifd->subfile_type, kTiffSubfileTypeUnset);
+  EXPECT_EQ(ifd->subfile_type, 0);  // a main image
+  EXPECT_EQ(ifd->bits_per_sample, 1);
+  EXPECT_EQ(ifd->compression, 1);
+  EXPECT_EQ(ifd->samples_per_pixel, 1);
+  EXPECT_EQ(ifd->planar_config, 1);
+  EXPECT_EQ(ifd->sample_format, 1);
+  EXPECT_EQ(ifd->photometric, 0);
   EXPECT_EQ(ifd->width, 0);
   EXPECT_EQ(ifd->strip_count, 0);
   EXPECT_EQ(ifd->strip_offsets, nullptr);

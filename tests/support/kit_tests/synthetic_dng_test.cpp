@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 #include <stdexcept>
 
@@ -11,6 +12,8 @@
 
 namespace test_support {
 namespace {
+
+constexpr uint32_t kOpcodeList3Tag = 51022;
 
 // A 3x2 chart: white, black, mid grey / red, green, blue.
 RgbImage tiny_chart() {
@@ -222,6 +225,66 @@ TEST_P(SyntheticDngReadBack, AsShotWhiteXYTakesThePlaceOfTheNeutral) {
   float* matrix = nullptr;
   ASSERT_EQ(TIFFGetField(tif.get(), TIFFTAG_COLORMATRIX1, &count, &matrix), 1);
   EXPECT_FLOAT_EQ(matrix[0], 3.2406f * 0.5f);
+}
+
+// The tags of the first IFD of a TIFF file, in the file's byte order.
+std::set<uint16_t> first_ifd_tags(const std::vector<uint8_t>& file) {
+  const bool little = file.at(0) == 'I';
+  auto u16 = [&](size_t at) {
+    return static_cast<uint16_t>(little ? file.at(at) | file.at(at + 1) << 8
+                                        : file.at(at) << 8 | file.at(at + 1));
+  };
+  auto u32 = [&](size_t at) {
+    return little ? uint32_t{u16(at)} | uint32_t{u16(at + 2)} << 16
+                  : uint32_t{u16(at)} << 16 | u16(at + 2);
+  };
+  const size_t ifd = u32(4);
+  std::set<uint16_t> tags;
+  for (size_t i = 0, n = u16(ifd); i < n; ++i) tags.insert(u16(ifd + 2 + 12 * i));
+  return tags;
+}
+
+TEST_P(SyntheticDngReadBack, DefaultTagsCanBeLeftOut) {
+  SyntheticDngOptions o;
+  o.order = GetParam();
+  const RgbImage chart = tiny_chart();
+  const std::set<uint16_t> all = first_ifd_tags(write_synthetic_dng(chart, o));
+  o.omit_default_tags = true;
+  const std::vector<uint8_t> bytes = write_synthetic_dng(chart, o);
+  const std::set<uint16_t> lean = first_ifd_tags(bytes);
+  // NewSubFileType, Compression, SamplesPerPixel, RowsPerStrip, PlanarConfiguration,
+  // BlackLevel, WhiteLevel, DefaultCropOrigin, DefaultCropSize, ActiveArea.
+  const std::set<uint16_t> defaulted = {254,   259,   277,   278,   284,
+                                        50714, 50717, 50719, 50720, 50829};
+  for (uint16_t tag : defaulted) {
+    EXPECT_EQ(all.count(tag), 1u) << tag;
+    EXPECT_EQ(lean.count(tag), 0u) << tag;
+  }
+  EXPECT_EQ(all.size(), lean.size() + defaulted.size());
+  // The image is one strip that libtiff reads with the defaults.
+  TempFile file(bytes, ".dng");
+  TiffHandle tif = open_with_libtiff(file.path());
+  ASSERT_TRUE(tif);
+  ASSERT_EQ(TIFFNumberOfStrips(tif.get()), 1u);
+  std::vector<uint16_t> samples(6);
+  ASSERT_EQ(TIFFReadEncodedStrip(tif.get(), 0, samples.data(), 12), 12);
+  EXPECT_EQ(samples, mosaic_chart(chart, o));
+}
+
+TEST_P(SyntheticDngReadBack, WritesDefaultScaleAndOpcodeList3) {
+  SyntheticDngOptions o;
+  o.order = GetParam();
+  o.default_scale = {2, 1};
+  o.opcode_list3 = {0, 0, 0, 0};
+  TempFile file(write_synthetic_dng(tiny_chart(), o), ".dng");
+  TiffHandle tif = open_with_libtiff(file.path());
+  ASSERT_TRUE(tif);
+  float* scale = nullptr;
+  ASSERT_EQ(TIFFGetField(tif.get(), TIFFTAG_DEFAULTSCALE, &scale), 1);
+  EXPECT_EQ(std::vector<float>(scale, scale + 2), (std::vector<float>{2, 1}));
+  EXPECT_EQ(counted_field<uint8_t>(tif.get(), kOpcodeList3Tag), o.opcode_list3);
+  o.default_scale = {0, 1};
+  EXPECT_THROW(write_synthetic_dng(tiny_chart(), o), std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothByteOrders, SyntheticDngReadBack,

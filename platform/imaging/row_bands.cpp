@@ -1,4 +1,4 @@
-#include "export/row_bands.h"
+#include "platform/imaging/row_bands.h"
 
 #include <vector>
 

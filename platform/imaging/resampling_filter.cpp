@@ -1,16 +1,15 @@
-#include "export/resampling_filter.h"
+#include "platform/imaging/resampling_filter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "export/export_buffer.h"
-#include "export/row_bands.h"
+#include "platform/imaging/row_bands.h"
 
 namespace {
 
-// Far beyond any real export: a shrink to 1/10000 with the widest kernel needs 160001 taps.
+// Far beyond any real use: a shrink to 1/10000 with the widest kernel needs 160001 taps.
 constexpr int64_t kMaxTapsPerSample = int64_t{1} << 20;
 constexpr int64_t kMaxTapWeights = int64_t{1} << 27;
 
@@ -31,9 +30,9 @@ int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_le
   const double step = std::min(static_cast<double>(filter.scale), 1.0);  // kernel units a sample
   const double support = filter.width / step;                            // in source samples
   const double span = std::ceil(2.0 * support) + 1.0;
-  if (!(span <= static_cast<double>(kMaxTapsPerSample))) return kExportMemoryError;
+  if (!(span <= static_cast<double>(kMaxTapsPerSample))) return kResampleMemoryError;
   const auto stride = static_cast<int64_t>(span);
-  if (out_length > kMaxTapWeights / stride) return kExportMemoryError;
+  if (out_length > kMaxTapWeights / stride) return kResampleMemoryError;
 
   taps->stride = stride;
   taps->first.assign(static_cast<size_t>(out_length), 0);
@@ -141,7 +140,7 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
       }
     });
   } catch (const std::bad_alloc&) {
-    return kExportMemoryError;
+    return kResampleMemoryError;
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "export/resampling_kernels.h"
+#include "platform/imaging/resampling_kernels.h"
 
 #include <cmath>
 #include <cstddef>

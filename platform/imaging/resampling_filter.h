@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "export/resampling_kernels.h"
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resampling_kernels.h"
 
 // Separable resampling of planar float and ARGB8888 images with a kernel of our own (the
 // stand-in for the platform's resampling filters and shears). Output sample o of a pass is
@@ -17,8 +17,9 @@ struct ResamplingFilter {
   float scale = 1;   // output length / input length
 };
 
-// Results besides 0 and kExportMemoryError (the values the imaging library uses).
+// Results besides 0 (the values the imaging library uses).
 inline constexpr int kResampleBufferSizeMismatch = -21766;
+inline constexpr int kResampleMemoryError = -21771;
 inline constexpr int kResampleNullPointer = -21772;
 inline constexpr int kResampleInvalidParameter = -21773;
 

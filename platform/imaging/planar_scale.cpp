@@ -1,0 +1,46 @@
+#include "platform/imaging/planar_scale.h"
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr double kLanczosWidth = 3.0;
+constexpr double kHighQualityLanczosWidth = 5.0;
+// No image comes near this; a larger temporary plane is refused like a failed allocation.
+constexpr uint64_t kMaxTemporaryFloats = (uint64_t{1} << 38) / sizeof(float);
+
+}  // namespace
+
+int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& destination,
+                               const ResamplingFilter& rows, const ResamplingFilter& columns) {
+  if (destination.width <= 0 || source.height <= 0 ||
+      static_cast<uint64_t>(destination.width) >
+          kMaxTemporaryFloats / static_cast<uint64_t>(source.height)) {
+    return kResampleTemporaryFailed;
+  }
+  std::vector<float> storage;
+  try {
+    storage.resize(static_cast<uint64_t>(destination.width) * static_cast<uint64_t>(source.height));
+  } catch (const std::bad_alloc&) {
+    return kResampleTemporaryFailed;
+  }
+  const ImageBuffer temporary{storage.data(), source.height, destination.width,
+                              destination.width * static_cast<int64_t>(sizeof(float))};
+  const int status = resample_rows_planarf(source, temporary, rows);
+  if (status != 0) return status;
+  return resample_columns_planarf(temporary, destination, columns);
+}
+
+int scale_planarf(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality) {
+  if (source.width <= 0 || source.height <= 0) return kResampleBufferSizeMismatch;
+  const double width = high_quality ? kHighQualityLanczosWidth : kLanczosWidth;
+  const ResamplingFilter rows{
+      lanczos_kernel, width,
+      static_cast<float>(destination.width) / static_cast<float>(source.width)};
+  const ResamplingFilter columns{
+      lanczos_kernel, width,
+      static_cast<float>(destination.height) / static_cast<float>(source.height)};
+  return resample_planarf_separable(source, destination, rows, columns);
+}

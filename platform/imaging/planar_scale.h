@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/imaging/image_buffer.h"
+#include "platform/imaging/resampling_filter.h"
+
+// Whole-plane resampling of float planes in two separable passes.
+
+inline constexpr int kResampleTemporaryFailed = -1;  // the temporary plane cannot be had
+
+// Source to destination through a temporary plane of destination width x source height: rows
+// first with `rows`, then columns with `columns`. 0, kResampleTemporaryFailed, or the failing
+// pass's code.
+int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& destination,
+                               const ResamplingFilter& rows, const ResamplingFilter& columns);
+
+// The platform scaler's stand-in: Lanczos 3, or Lanczos 5 for high quality, at each direction's
+// own scale (destination over source length); edges repeat their samples.
+int scale_planarf(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality);

@@ -1,0 +1,85 @@
+// Kit-made DNGs developed by the quillmark program: files that lean on the tags' defaults, that
+// have non-square pixels or carry an opcode list for the demosaiced image.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/user_defaults.h"
+#include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/decoded_images.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::RunResult;
+using test_support::DecodedImage;
+
+class DngDevelopTest : public app_test::QuillmarkTest {
+ protected:
+  // The raw developed with the default 16-bit TIFF recipe.
+  std::optional<DecodedImage> developFile(const fs::path& raw) {
+    RunResult result =
+        run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(), raw});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::string error;
+    auto image = test_support::decode_image_file(
+        root_ / "out" / raw.filename().replace_extension(".tif"), &error);
+    EXPECT_TRUE(image) << error;
+    return image;
+  }
+
+  // The kit chart written with `options`, developed.
+  std::optional<DecodedImage> develop(const std::string& name,
+                                      const test_support::SyntheticDngOptions& options) {
+    const fs::path raw = root_ / (name + ".dng");
+    app_test::writeKitDng(raw, options);
+    return developFile(raw);
+  }
+};
+
+TEST_F(DngDevelopTest, FileLeaningOnTagDefaultsDevelopsAsOneWritingThemAll) {
+  test_support::SyntheticDngOptions options;
+  const std::optional<DecodedImage> full = develop("full", options);
+  options.omit_default_tags = true;  // no NewSubFileType, Compression, RowsPerStrip, ...
+  const std::optional<DecodedImage> lean = develop("lean", options);
+  ASSERT_TRUE(full && lean);
+  EXPECT_EQ(lean->width, full->width);
+  EXPECT_EQ(lean->height, full->height);
+  EXPECT_TRUE(lean->rgb == full->rgb);
+}
+
+TEST_F(DngDevelopTest, NonSquarePixelsDevelopAtTheirAspect) {
+  test_support::SyntheticDngOptions options;
+  const std::optional<DecodedImage> square = develop("square", options);
+  options.default_scale = {2, 1};
+  const std::optional<DecodedImage> wide = develop("wide", options);
+  ASSERT_TRUE(square && wide);
+  EXPECT_EQ(wide->width, 2 * square->width);
+  EXPECT_EQ(wide->height, square->height);
+}
+
+TEST_F(DngDevelopTest, RawSizePreferenceTrimsTheDevelopedImage) {
+  {
+    foundation::UserDefaults prefs(root_ / "config" / "Ostravel Rezaruvav" / "Preferences.plist");
+    prefs.set("RawImageSizeOption", 20);
+    prefs.set("RawImageSizeLeftTrim", 10);
+    prefs.set("RawImageSizeRightTrim", 6);
+    prefs.set("RawImageSizeTopTrim", 4);
+    prefs.set("RawImageSizeBottomTrim", 8);
+    ASSERT_TRUE(prefs.synchronize());
+  }
+  // User trims may reach half a side less 64 pixels: the chart must be larger than the kit's.
+  const test_support::RgbImage chart{256, 192, 255, std::vector<uint16_t>(256 * 192 * 3, 128)};
+  const fs::path raw = root_ / "trimmed.dng";
+  test_support::write_file_bytes(raw, test_support::write_synthetic_dng(chart, {}));
+  const std::optional<DecodedImage> image = developFile(raw);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 256 - 16);
+  EXPECT_EQ(image->height, 192 - 12);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The demosaic driver's last steps on kit-made DNGs: opcode list 3 on the demosaiced image and
+// the resize to the size the pixels' aspect asks for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/dispatch/cpu_count.h"
+#include "platform/icc/icc_profile.h"
+#include "settings/qv_settings.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace engine_test {
+namespace {
+
+constexpr int kPatch = kChartPatch;
+const std::vector<std::array<uint16_t, 3>> kPatches = {
+    {60, 60, 60}, {200, 200, 200}, {150, 100, 90}, {90, 140, 100}, {80, 90, 150}};
+
+constexpr uint32_t kMapPolynomial = 8;
+constexpr uint32_t kOpcodeVersion = 0x01030000;
+constexpr uint32_t kUnknownOpcode = 200;  // not optional: the toolkit refuses the list
+constexpr uint32_t kWholeImage = 100000;
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void put64(std::vector<uint8_t>& out, double value) {
+  const auto bits = std::bit_cast<uint64_t>(value);
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(bits >> shift));
+}
+
+// One MapPolynomial over the whole of `plane`: value -> c0 + c1 value (normalised values).
+std::vector<uint8_t> map_polynomial_list(uint32_t plane, double c0, double c1) {
+  std::vector<uint8_t> list;
+  put32(list, 1);  // opcodes
+  put32(list, kMapPolynomial);
+  put32(list, kOpcodeVersion);
+  put32(list, 0);  // flags
+  put32(list, 36 + 2 * 8);
+  for (uint32_t v : {0u, 0u, kWholeImage, kWholeImage, plane, 1u, 1u, 1u, 1u}) put32(list, v);
+  put64(list, c0);
+  put64(list, c1);
+  return list;
+}
+
+bool skipped(const QVImageProcessor& p, SkippedStage stage) {
+  const SkippedStages stages = p.skippedStages();
+  return std::find(stages.begin(), stages.end(), stage) != stages.end();
+}
+
+class DemosaicDriverTest : public ProcessorTest {
+ protected:
+  void SetUp() override { services_->output = icc_profile_create_srgb(); }
+
+  // A batch processor prepared on the patch chart written with `options`.
+  std::shared_ptr<QVImageProcessor> prepared(const test_support::SyntheticDngOptions& options) {
+    files_.push_back(std::make_unique<test_support::TempFile>(
+        test_support::write_synthetic_dng(patch_chart(kPatches), options), ".dng"));
+    auto document = std::make_shared<FileDocument>(files_.back()->path());
+    EXPECT_EQ(document->status, 0);
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+    p->setImageDocument(document);
+    p->setSettings(&settings_);
+    EXPECT_EQ(p->processImagePrep(true), 0);
+    return p;
+  }
+
+  // The demosaiced source at the centre of each patch, found at `scale` of the positions of the
+  // image without resize.
+  static std::vector<std::array<uint16_t, 3>> patch_centres(const QVImageProcessor& p,
+                                                            std::array<double, 2> scale) {
+    const QVBitmap& source = p.sourceBitmap();
+    const _QVImageInfo& info = p.imageDocumentInfo();
+    std::vector<std::array<uint16_t, 3>> centres;
+    const double y = kPatch / 2.0 - info.top_trim;
+    for (size_t i = 0; i < kPatches.size(); ++i) {
+      const double x = double(i) * kPatch + kPatch / 2.0 - info.left_trim;
+      const auto sx = static_cast<uint64_t>(std::lround(x * scale[0]));
+      const auto sy = static_cast<uint64_t>(std::lround(y * scale[1]));
+      const auto* px = static_cast<const uint16_t*>(source.data) + (sy * source.width + sx) * 3;
+      centres.push_back({px[0], px[1], px[2]});
+    }
+    return centres;
+  }
+
+  QVSettings settings_;
+  std::vector<std::unique_ptr<test_support::TempFile>> files_;
+};
+
+TEST_F(DemosaicDriverTest, OpcodeList3WorksOnTheDemosaicedImage) {
+  const auto plain = prepared({});
+  test_support::SyntheticDngOptions options;
+  options.opcode_list3 = map_polynomial_list(0, 0.0, 0.5);  // halves red
+  const auto mapped = prepared(options);
+  EXPECT_TRUE(mapped->skippedStages().empty());
+  EXPECT_EQ(mapped->sourceBitmap().width, plain->sourceBitmap().width);
+  const auto before = patch_centres(*plain, {1, 1});
+  const auto after = patch_centres(*mapped, {1, 1});
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(after[i][0], before[i][0] / 2.0, 1.0) << "patch " << i;
+    EXPECT_EQ(after[i][1], before[i][1]) << "patch " << i;
+    EXPECT_EQ(after[i][2], before[i][2]) << "patch " << i;
+  }
+}
+
+TEST_F(DemosaicDriverTest, OpcodeList3TheToolkitRejectsIsReportedAsSkipped) {
+  const auto plain = prepared({});
+  test_support::SyntheticDngOptions options;
+  options.opcode_list3.clear();
+  for (uint32_t v : {1u, kUnknownOpcode, kOpcodeVersion, 0u, 0u}) put32(options.opcode_list3, v);
+  const auto p = prepared(options);
+  EXPECT_TRUE(skipped(*p, SkippedStage::DngOpcodeList3));
+  EXPECT_EQ(patch_centres(*p, {1, 1}), patch_centres(*plain, {1, 1}));
+}
+
+TEST_F(DemosaicDriverTest, NonSquarePixelsAreResampledToTheirAspect) {
+  const auto plain = prepared({});
+  const auto before = patch_centres(*plain, {1, 1});
+  const uint64_t width = plain->sourceBitmap().width, height = plain->sourceBitmap().height;
+  for (const std::array<double, 2> scale :
+       {std::array<double, 2>{2, 1}, {1, 1.5}, {0.5, 1}, {1.25, 0.75}}) {
+    SCOPED_TRACE(testing::Message() << scale[0] << " x " << scale[1]);
+    test_support::SyntheticDngOptions options;
+    options.default_scale = scale;
+    const auto p = prepared(options);
+    EXPECT_FALSE(skipped(*p, SkippedStage::Resampling));
+    EXPECT_EQ(p->sourceBitmap().width, static_cast<uint64_t>(double(width) * scale[0] + 0.5));
+    EXPECT_EQ(p->sourceBitmap().height, static_cast<uint64_t>(double(height) * scale[1] + 0.5));
+    // Flat patches stay flat and keep their colour.
+    const auto after = patch_centres(*p, scale);
+    for (size_t i = 0; i < before.size(); ++i)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[i][c], before[i][c], 2) << i << " " << c;
+  }
+}
+
+TEST_F(DemosaicDriverTest, SameResampledImageOnOneAndEightThreads) {
+  test_support::SyntheticDngOptions options;
+  options.default_scale = {1.5, 1};
+  options.opcode_list3 = map_polynomial_list(2, 0.1, 0.8);
+  std::vector<uint16_t> images[2];
+  for (int index : {0, 1}) {
+    dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
+    const auto p = prepared(options);
+    const QVBitmap& source = p->sourceBitmap();
+    const auto* data = static_cast<const uint16_t*>(source.data);
+    images[index].assign(data, data + source.width * source.height * 3);
+  }
+  EXPECT_FALSE(images[0].empty());
+  EXPECT_EQ(images[0], images[1]);
+}
+
+}  // namespace
+}  // namespace engine_test
