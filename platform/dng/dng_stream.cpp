@@ -37,6 +37,8 @@ void dng_stream::Skip(uint64_t delta) {
 
 void dng_stream::Get(void* data, uint64_t count) {
   CheckRange(fPosition, count);
+  // An empty read may come with no buffer at all (an opcode without parameters).
+  if (count == 0) return;
   if (fMemory) {
     std::memcpy(data, fMemory + fPosition, count);
   } else if (count >= fBuffer.size()) {
@@ -54,6 +56,7 @@ void dng_stream::Get(void* data, uint64_t count) {
 
 void dng_stream::GetAt(uint64_t offset, void* data, uint64_t count) {
   CheckRange(offset, count);
+  if (count == 0) return;
   if (fMemory) {
     std::memcpy(data, fMemory + offset, count);
     return;
