@@ -78,9 +78,8 @@ TEST_F(BatchCommandTest, DefaultRecipeWritesA16BitTiffWithItsProfileAndNumbersTh
 // A file that does not open is named in the File Open Error text, the others still develop,
 // and the run fails as a whole.
 TEST_F(BatchCommandTest, UnreadableFileIsReportedAndDoesNotStopTheOthers) {
-  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
   fs::create_directories(root_ / "in");
-  fs::copy_file(sample, root_ / "in" / "chart.dng");
+  app_test::writeKitDng(root_ / "in" / "chart.dng");
   std::ofstream(root_ / "in" / "broken.nef") << "not a raw file";
   RunResult result = run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(),
                           (root_ / "in").string()});
@@ -95,7 +94,8 @@ TEST_F(BatchCommandTest, UnreadableFileIsReportedAndDoesNotStopTheOthers) {
 // A saved recipe is found by its name and by its file; the saved recipe replaces the start-up
 // default, which then no longer exists.
 TEST_F(BatchCommandTest, SavedRecipeByNameOrFile) {
-  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
+  const std::string sample = (root_ / "colorchart.dng").string();
+  app_test::writeKitDng(sample);
   ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   auto recipe = QVBatchSettings::initWithName("Small PNG");
   ASSERT_TRUE(recipe);

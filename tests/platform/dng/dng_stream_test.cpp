@@ -29,6 +29,16 @@ TEST(Stream, ReadsInEitherByteOrderAndStopsAtTheEnd) {
   EXPECT_THROW(stream.Get_uint8(), dng_exception);
 }
 
+// An empty read needs no buffer: an opcode without parameters reads none into an empty vector.
+TEST(Stream, EmptyReadsNeedNoBuffer) {
+  dng_stream stream(kBytes.data(), kBytes.size());
+  stream.SetReadPosition(3);
+  stream.Get(nullptr, 0);
+  stream.GetAt(kBytes.size(), nullptr, 0);
+  EXPECT_EQ(stream.Position(), 3u);
+  EXPECT_EQ(stream.Get_uint8(), 0x78);
+}
+
 TEST(FileStream, NullFileIsAnOpenError) {
   try {
     dng_file_stream stream(nullptr);
