@@ -33,6 +33,10 @@ constexpr std::array<double, 9> kCameraMatrix = {0.6461, -0.1164, -0.0857, -0.38
                                                  0.2534, -0.0416, 0.154,   0.6039};
 constexpr std::array<double, 3> kD65 = {0.9505, 1.0, 1.0890};
 constexpr uint32_t kD65Illuminant = 21;  // the EXIF light source code
+constexpr const char* kProfileName = "Chart camera";
+// Input profile kinds: the DNG's own camera profile, and the one kept in the settings.
+constexpr int32_t kDocumentCameraProfile = 19;
+constexpr int32_t kSettingsCameraProfile = 21;
 
 std::array<double, 3> camera_rgb(const std::array<double, 3>& xyz) {
   std::array<double, 3> rgb{};
@@ -94,6 +98,9 @@ class DefaultColor : public ::testing::Test {
     options.white = 16383;
     options.neutral = {white[0] / largest, white[1] / largest, white[2] / largest};
     options.color_matrix = kCameraMatrix;
+    test_support::KitCameraProfile embedded;
+    embedded.name = kProfileName;
+    options.camera_profile = embedded;
     dng_ = std::make_unique<test_support::TempFile>(
         test_support::write_synthetic_dng(camera_chart(white), options), ".dng");
   }
@@ -107,6 +114,28 @@ class DefaultColor : public ::testing::Test {
                                               kPatch / 2};
     return test_support::chart_color_error(static_cast<const uint16_t*>(image.pixels.data),
                                            image.pixels.width, image.pixels.height, layout);
+  }
+
+  // The camera's own matrix as a DNG camera profile.
+  static dng_camera_profile chart_camera_profile() {
+    dng_camera_profile profile;
+    profile.SetCalibrationIlluminant1(kD65Illuminant);
+    dng_matrix_3by3 matrix;
+    for (size_t r = 0; r < 3; ++r)
+      for (size_t c = 0; c < 3; ++c) matrix[r][c] = kCameraMatrix[3 * r + c];
+    profile.SetColorMatrix1(matrix);
+    profile.SetName(kProfileName);
+    return profile;
+  }
+
+  // New settings keeping the profile's DCP bytes.
+  std::unique_ptr<QVSettings> with_profile(const dng_camera_profile& profile) {
+    auto settings =
+        std::make_unique<QVSettings>(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
+    settings->setDNGCameraProfileData(
+        std::make_shared<const std::vector<uint8_t>>(WriteExtendedColorProfile(profile, true)));
+    EXPECT_TRUE(settings->dngCameraProfile());
+    return settings;
   }
 
   test_support::ScratchDir root_;
@@ -137,22 +166,31 @@ TEST_F(DefaultColor, TheCamerasOwnMatrixGivesBackTheChart) {
   EXPECT_LE(develop(settings).mean, 0.5);
 }
 
-// A camera profile kept in the settings (kind 21) made from the camera's own matrix develops
-// as well as the file's matrix does, so the application reads the settings' DCP bytes.
-TEST_F(DefaultColor, AProfileKeptInTheSettingsDevelopsTheChart) {
-  dng_camera_profile profile;
-  profile.SetCalibrationIlluminant1(kD65Illuminant);
-  dng_matrix_3by3 matrix;
-  for (size_t r = 0; r < 3; ++r)
-    for (size_t c = 0; c < 3; ++c) matrix[r][c] = kCameraMatrix[3 * r + c];
-  profile.SetColorMatrix1(matrix);
-  profile.SetName("Chart camera");
-  const std::vector<uint8_t> dcp = WriteExtendedColorProfile(profile, true);
-  QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
-  settings.setDNGCameraProfileData(std::make_shared<const std::vector<uint8_t>>(dcp));
-  ASSERT_TRUE(settings.dngCameraProfile());
-  settings.setSrcProfileType(21);
-  EXPECT_LE(develop(settings).mean, 0.5);
+// A camera profile made from the camera's own matrix develops the chart as the file's matrix
+// does, kept in the settings (kind 21) or embedded in the DNG (kind 19), while the settings'
+// tone curves stand in for the profile's. With the profile's own tone, the default, a profile
+// without a tone curve gets the default DNG look instead: an S-shaped tone curve and a black
+// point at 0.005 of white, which a chart measure counts as error (3.2 when this was written,
+// 2.7 of it from the curve).
+TEST_F(DefaultColor, ACameraProfileOfTheCamerasMatrixGivesBackTheChart) {
+  for (const int32_t kind : {kSettingsCameraProfile, kDocumentCameraProfile}) {
+    const auto settings = with_profile(chart_camera_profile());
+    settings->setSrcProfileType(kind);
+    settings->setUseEmbeddedToneCurve(false);
+    EXPECT_LE(develop(*settings).mean, 0.5) << "input profile kind " << kind;
+  }
+}
+
+// The profile's own tone adds its curve and black render and nothing else: an identity curve
+// without a default black gives back the chart.
+TEST_F(DefaultColor, AProfilesOwnNeutralToneGivesBackTheChart) {
+  dng_camera_profile profile = chart_camera_profile();
+  profile.SetToneCurve({0.0f, 0.0f, 1.0f, 1.0f});
+  profile.SetDefaultBlackRender(defaultBlackRender_None);
+  const auto settings = with_profile(profile);
+  settings->setSrcProfileType(kSettingsCameraProfile);
+  ASSERT_TRUE(settings->useEmbeddedToneCurve());
+  EXPECT_LE(develop(*settings).mean, 0.5);
 }
 
 TEST_F(DefaultColor, WithoutTheGenericRawProfileTheChartMissesTheBound) {
