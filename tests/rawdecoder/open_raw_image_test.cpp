@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/xmp_packet.h"
 #include "tests/rawdecoder/plain_tiff_raw.h"
@@ -239,15 +241,22 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& fold
   return files;
 }
 
+// A hostile file fails to open, or (a well-formed DNG whose opcode list is broken) opens and
+// then fails to load.
 TEST_F(OpenRawImage, HostileSamplesEndWithAnErrorStatus) {
   OR_REQUIRE_SAMPLE(folder, "hostile");
   const std::vector<std::filesystem::path> files = files_under(folder);
   ASSERT_FALSE(files.empty());
   for (const std::filesystem::path& path : files) {
     reset_image_info(&info_);
-    EXPECT_NE(open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0), kStatusSuccess) << path;
+    const int opened = open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0);
     EXPECT_EQ(info_.ifp, nullptr);
     EXPECT_EQ(info_.ifd_count, 0);
+    if (opened != kStatusSuccess) continue;
+    EXPECT_EQ(path.filename(), "dng-opcode-with-no-parameters.dng");
+    ASSERT_EQ(prepare_load_buffers(&info_), kStatusSuccess) << path;
+    EXPECT_NE(load_raw_image(path.c_str(), &info_), kStatusSuccess) << path;
+    release_load_buffers(&info_);
   }
 }
 
