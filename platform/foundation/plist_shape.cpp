@@ -62,31 +62,62 @@ bool read_trailer(std::span<const uint8_t> bytes, BinaryTables& t) {
          t.objects <= (trailer - t.table) / t.offset_size;
 }
 
-// Where an object's references start and how many there are (0 for scalars); false when
-// they do not fit before the offset table.
+uint64_t object_offset(std::span<const uint8_t> bytes, const BinaryTables& t, uint64_t object) {
+  return read_big_endian(bytes, t.table + object * t.offset_size, t.offset_size);
+}
+
+// The count of an object at `offset` (in its marker, or the integer object after it) and where
+// its contents start; false when the count does not fit before the offset table.
+bool object_count(std::span<const uint8_t> bytes, const BinaryTables& t, uint64_t offset,
+                  uint64_t& first, uint64_t& count) {
+  count = bytes[offset] & 0x0F;
+  first = offset + 1;
+  if (count != 0x0F) return true;
+  if (first >= t.table || (bytes[first] >> 4) != 0x1 || (bytes[first] & 0x0F) > 3) return false;
+  const uint64_t size = uint64_t{1} << (bytes[first] & 0x0F);
+  if (first + 1 + size > t.table) return false;
+  count = read_big_endian(bytes, first + 1, size);
+  first += 1 + size;
+  return true;
+}
+
+// Where an object's references start, how many there are (0 for scalars) and how many of the
+// first are dictionary keys; false when they do not fit before the offset table.
 bool object_refs(std::span<const uint8_t> bytes, const BinaryTables& t, uint64_t object,
-                 uint64_t& first, uint64_t& count) {
-  const uint64_t offset = read_big_endian(bytes, t.table + object * t.offset_size, t.offset_size);
+                 uint64_t& first, uint64_t& count, uint64_t& keys) {
+  const uint64_t offset = object_offset(bytes, t, object);
   if (offset < 8 || offset >= t.table) return false;
-  const uint8_t marker = bytes[offset];
-  const uint8_t kind = marker >> 4;
+  const uint8_t kind = bytes[offset] >> 4;
   count = 0;
+  keys = 0;
   first = offset + 1;
   if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
-  count = marker & 0x0F;
-  if (count == 0x0F) {  // the count follows as an integer object
-    if (first >= t.table || (bytes[first] >> 4) != 0x1 || (bytes[first] & 0x0F) > 3) return false;
-    const uint64_t size = uint64_t{1} << (bytes[first] & 0x0F);
-    if (first + 1 + size > t.table) return false;
-    count = read_big_endian(bytes, first + 1, size);
-    first += 1 + size;
-  }
+  if (!object_count(bytes, t, offset, first, count)) return false;
   const uint64_t room = (t.table - first) / t.ref_size;
   if (kind == 0xD) {
     if (count > room / 2) return false;
+    keys = count;
     count *= 2;  // keys, then values
   }
   return count <= room;
+}
+
+// libplist cannot hold a dictionary key holding a NUL character (it asserts on reading it).
+bool key_is_holdable(std::span<const uint8_t> bytes, const BinaryTables& t, uint64_t key) {
+  if (key >= t.objects) return false;
+  const uint64_t offset = object_offset(bytes, t, key);
+  if (offset < 8 || offset >= t.table) return false;
+  const uint8_t kind = bytes[offset] >> 4;
+  if (kind != 0x5 && kind != 0x6) return true;  // ASCII and UTF-16 texts
+  uint64_t first = 0;
+  uint64_t length = 0;
+  if (!object_count(bytes, t, offset, first, length)) return false;
+  const uint64_t unit = kind == 0x6 ? 2 : 1;
+  if (length > (t.table - first) / unit) return false;
+  for (uint64_t at = first; at < first + length * unit; at += unit) {
+    if (bytes[at] == 0 && bytes[at + unit - 1] == 0) return false;
+  }
+  return true;
 }
 
 bool binary_shape_is_bounded(std::span<const uint8_t> bytes, int max_depth, uint64_t max_nodes) {
@@ -107,7 +138,12 @@ bool binary_shape_is_bounded(std::span<const uint8_t> bytes, int max_depth, uint
   };
   auto open = [&](uint64_t object) {
     Frame f{object, 0, 0, 0};
-    if (!object_refs(bytes, t, object, f.first, f.count)) return false;
+    uint64_t keys = 0;
+    if (!object_refs(bytes, t, object, f.first, f.count, keys)) return false;
+    for (uint64_t k = 0; k < keys; ++k) {
+      const uint64_t key = read_big_endian(bytes, f.first + k * t.ref_size, t.ref_size);
+      if (!key_is_holdable(bytes, t, key)) return false;
+    }
     state[object] = kOpen;
     nodes[object] = 1;
     depth[object] = 1;

@@ -193,6 +193,40 @@ TEST(PropertyList, BoundsBinaryNestingAndSharing) {
   EXPECT_FALSE(parse_property_list(wide));
 }
 
+// A binary list of one dictionary whose only key is the text object `key` (marker and bytes)
+// and whose value is true.
+std::vector<uint8_t> binary_dictionary_with_key(const std::vector<uint8_t>& key) {
+  std::vector<uint8_t> out = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xD1, 1, 2};
+  out.insert(out.end(), key.begin(), key.end());
+  out.push_back(0x09);
+  const auto table = static_cast<uint8_t>(out.size());
+  out.insert(out.end(), {8, 11, static_cast<uint8_t>(table - 1)});
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0, 1, 1});
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0});
+  out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, table});
+  return out;
+}
+
+// A key holding a NUL character is refused before the library sees it, which would abort.
+TEST(PropertyList, RefusesDictionaryKeysHoldingNul) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> key;
+    bool parses;
+  };
+  const Case cases[] = {
+      {"ASCII", {0x53, 'a', 'b', 'c'}, true},
+      {"ASCII with NUL", {0x53, 'a', 0, 'c'}, false},
+      {"UTF-16", {0x62, 0x00, 0xE9, 0x01, 0x00}, true},
+      {"UTF-16 with NUL", {0x62, 0x00, 0xE9, 0x00, 0x00}, false},
+      {"length past the table", {0x5E, 'a', 'b'}, false},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parse_property_list(binary_dictionary_with_key(c.key));
+    EXPECT_EQ(parsed.has_value(), c.parses) << c.name;
+  }
+}
+
 TEST(PropertyList, BoundsXmlNodeCount) {
   std::string xml = "<plist version=\"1.0\"><array>";
   for (int i = 0; i < (1 << 21); ++i) xml += "<true/>";
