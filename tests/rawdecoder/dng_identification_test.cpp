@@ -257,7 +257,7 @@ TEST_P(KitDngs, LinearRawImageIsFullColour) {
   EXPECT_EQ(record.info().load_raw, &load_dng_rgb_raw);
   EXPECT_EQ(record.info().is_dng_full_image, 1);
   EXPECT_EQ(record.info().samples_per_pixel, 3);
-  EXPECT_EQ(record.info().filters, kFiltersUndecided) << "no CFA pattern";
+  EXPECT_EQ(record.info().filters, kFiltersNone) << "no mosaic";
 }
 
 TEST_P(KitDngs, OddActiveAreaMovesTheCfaPattern) {
@@ -490,17 +490,17 @@ struct RealDng {
 const RealDng kRealDngs[] = {
     {"colorchart.dng", "Canon", "Canon EOS Kiss X4", 1888, 1182, {152, 2, 26, 0}, 0x94949494,
      2056, 15000, 14, 1, 1, 0, DngLoader::kCfa, {2.477f, 1, 1.694254f}, 0, 0, 6461, 0, 0, 1},
-    {"IMG_1361.dng", "Apple", "iPhone 12 Pro", 4032, 3024, {0, 0, 0, 0}, kFiltersUndecided,
+    {"IMG_1361.dng", "Apple", "iPhone 12 Pro", 4032, 3024, {0, 0, 0, 0}, kFiltersNone,
      0, 65535, 12, 3, 7, 1, DngLoader::kSdkRgb, {2.227295f, 1, 1.848877f}, 17, 21, 1317655808,
      4096, 64, 0},
     {"camera/blackmagic_pocket4k_ljpeg.dng", "Blackmagic", "Pocket Cinema Camera 4K", 4128,
      2176, {16, 16, 8, 8}, 0x94949494, 512, 65535, 12, 1, 7, 0, DngLoader::kSdkCfa,
      {2.206045f, 1, 1.886792f}, 17, 21, 94953, 4096, 4, 0},
     {"camera/canon_eos6d_lossy_linear.dng", "Canon", "Canon EOS 6D", 1224, 816, {0, 0, 0, 0},
-     kFiltersUndecided, 0, 255, 8, 3, 34892, 1, DngLoader::kSdkRgb, {1, 1.003395f, 1.004291f},
+     kFiltersNone, 0, 255, 8, 3, 34892, 1, DngLoader::kSdkRgb, {1, 1.003395f, 1.004291f},
      17, 21, 7546, 0, 6, 0},
     {"camera/nikon_d90_linearraw_ljpeg.dng", "NIKON CORPORATION", "NIKON D90", 1328, 2000,
-     {0, 0, 0, 0}, kFiltersUndecided, 0, 65535, 8, 3, 7, 1, DngLoader::kSdkRgb,
+     {0, 0, 0, 0}, kFiltersNone, 0, 65535, 8, 3, 7, 1, DngLoader::kSdkRgb,
      {1.000045f, 1, 1.00004f}, 23, 0, 19625, 256, 63, 0},
     {"camera/gopro_fusion.gpr", "GoPro", "FUSION", 3104, 3000, {0, 0, 0, 0}, 0x94949494, 0,
      16383, 16, 1, 9, 0, DngLoader::kVc5, {2.026367f, 1, 1.647949f}, 3, 23, 18331, 0, 1, 0},
