@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::kKitPatch;
-using app_test::RunResult;
 using test_support::DecodedImage;
 
 using Rgb = std::array<double, 3>;
@@ -59,13 +58,7 @@ class BatchNeutralityTest : public app_test::QuillmarkTest {
  protected:
   // The raw developed with the default recipe, read back with its profile.
   std::optional<DecodedImage> develop(const fs::path& raw) {
-    RunResult result =
-        run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(), raw});
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    std::string error;
-    auto image = test_support::decode_image_file(
-        root_ / "out" / raw.filename().replace_extension(".tif"), &error);
-    EXPECT_TRUE(image) << error;
+    auto image = developWithDefaultRecipe(raw);
     if (image) {
       EXPECT_EQ(image->bits, 16);
       EXPECT_FALSE(image->icc.empty());

@@ -15,29 +15,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app_test::RunResult;
 using test_support::DecodedImage;
 
 class DngDevelopTest : public app_test::QuillmarkTest {
  protected:
-  // The raw developed with the default 16-bit TIFF recipe.
-  std::optional<DecodedImage> developFile(const fs::path& raw) {
-    RunResult result =
-        run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(), raw});
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    std::string error;
-    auto image = test_support::decode_image_file(
-        root_ / "out" / raw.filename().replace_extension(".tif"), &error);
-    EXPECT_TRUE(image) << error;
-    return image;
-  }
-
   // The kit chart written with `options`, developed.
   std::optional<DecodedImage> develop(const std::string& name,
                                       const test_support::SyntheticDngOptions& options) {
     const fs::path raw = root_ / (name + ".dng");
     app_test::writeKitDng(raw, options);
-    return developFile(raw);
+    return developWithDefaultRecipe(raw);
   }
 };
 
@@ -76,7 +63,7 @@ TEST_F(DngDevelopTest, RawSizePreferenceTrimsTheDevelopedImage) {
   const test_support::RgbImage chart{256, 192, 255, std::vector<uint16_t>(256 * 192 * 3, 128)};
   const fs::path raw = root_ / "trimmed.dng";
   test_support::write_file_bytes(raw, test_support::write_synthetic_dng(chart, {}));
-  const std::optional<DecodedImage> image = developFile(raw);
+  const std::optional<DecodedImage> image = developWithDefaultRecipe(raw);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 256 - 16);
   EXPECT_EQ(image->height, 192 - 12);

@@ -96,4 +96,16 @@ void writeKitDng(const fs::path& path, const test_support::SyntheticDngOptions& 
             static_cast<std::streamsize>(bytes.size()));
 }
 
+std::optional<test_support::DecodedImage> QuillmarkTest::developWithDefaultRecipe(
+    const fs::path& raw) {
+  const RunResult result =
+      run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(), raw});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  std::string error;
+  auto image = test_support::decode_image_file(
+      root_ / "out" / raw.filename().replace_extension(".tif"), &error);
+  EXPECT_TRUE(image) << error;
+  return image;
+}
+
 }  // namespace app_test

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/platform/imageio/decoded_images.h"
 #include "tests/support/synthetic_dng.h"
 
 namespace app_test {
@@ -28,6 +30,10 @@ class QuillmarkTest : public ::testing::Test {
   // The program as a user starts it from its build folder: an environment holding only a home
   // (root_) and a search path, no resources folder named.
   RunResult runAsUser(const std::vector<std::string>& args);
+  // The raw developed with the default 16-bit TIFF recipe into "out", read back; expects the
+  // run and the read to succeed.
+  std::optional<test_support::DecodedImage> developWithDefaultRecipe(
+      const std::filesystem::path& raw);
 
   std::filesystem::path root_;
 
