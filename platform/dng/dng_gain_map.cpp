@@ -36,9 +36,13 @@ dng_opcode_GainMap::dng_opcode_GainMap(uint32_t minVersion, uint32_t flags, dng_
       !usable_spacing(fPointsH, fSpacingH)) {
     ThrowBadFormat("GainMap grid");
   }
-  const uint64_t gains = uint64_t{fPointsV} * fPointsH * fMapPlanes;
-  if (gains > (stream.Length() - stream.Position()) / 4) ThrowBadFormat("GainMap cut short");
-  fGains.resize(gains);
+  // Each factor is checked against what is left, so their product cannot wrap.
+  const uint64_t room = (stream.Length() - stream.Position()) / 4;
+  if (fPointsV > room || fPointsH > room / fPointsV ||
+      fMapPlanes > room / (uint64_t{fPointsV} * fPointsH)) {
+    ThrowBadFormat("GainMap cut short");
+  }
+  fGains.resize(uint64_t{fPointsV} * fPointsH * fMapPlanes);
   for (float& gain : fGains) gain = stream.Get_real32();
 }
 
