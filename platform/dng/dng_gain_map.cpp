@@ -12,9 +12,13 @@ dng_opcode_GainMap::dng_opcode_GainMap(uint32_t minVersion, uint32_t flags, dng_
   fGrid.Read(stream, "GainMap grid");
   fMapPlanes = stream.Get_uint32();
   if (fMapPlanes == 0) ThrowBadFormat("GainMap grid");
-  const uint64_t gains = uint64_t{fGrid.fPointsV} * fGrid.fPointsH * fMapPlanes;
-  if (gains > (stream.Length() - stream.Position()) / 4) ThrowBadFormat("GainMap cut short");
-  fGains.resize(gains);
+  // Each factor is checked against what is left, so their product cannot wrap.
+  const uint64_t room = (stream.Length() - stream.Position()) / 4;
+  const uint64_t pointsV = fGrid.fPointsV;
+  const uint64_t pointsH = fGrid.fPointsH;
+  if (pointsV > room || pointsH > room / pointsV || fMapPlanes > room / (pointsV * pointsH))
+    ThrowBadFormat("GainMap cut short");
+  fGains.resize(pointsV * pointsH * fMapPlanes);
   for (float& gain : fGains) gain = stream.Get_real32();
 }
 

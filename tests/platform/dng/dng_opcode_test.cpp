@@ -146,6 +146,16 @@ TEST_F(OpcodeTest, GainMapInterpolatesAtPixelCentresAndHoldsItsEdges) {
   }
 }
 
+// 2^31 points down, across and in planes: a product that wraps to 0 in 64 bits must not pass
+// for a map that needs no gains.
+TEST_F(OpcodeTest, GainMapWhoseSizeWrapsIsRefused) {
+  make_image(2, 2, 1, 0);
+  OpcodeListWriter w;
+  w.begin(dngOpcode_GainMap).put_area(0, 0, 2, 2).put_u32(0x80000000u).put_u32(0x80000000u);
+  w.put_f64(1.0).put_f64(1.0).put_f64(0.0).put_f64(0.0).put_u32(0x80000000u).put_f32(1.0f);
+  EXPECT_EQ(apply_error(w), dng_error_bad_format);
+}
+
 TEST_F(OpcodeTest, GainMapBeyondItsGridTakesTheNearestPoints) {
   make_image(4, 1, 1, 10000);
   OpcodeListWriter w;  // rows at 0.5 and 0.75 only
