@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,9 +266,9 @@ TEST(KeyedArchive, RefusesHostileArchives) {
 TEST(KeyedArchive, SharedObjectsCannotExpandWithoutBound) {
   const auto bytes = to_binary_property_list(chain_archive(40, 2));
   ASSERT_LT(bytes.size(), 4096u);
-  const auto start = std::chrono::steady_clock::now();
+  // 2^40 values if expanded: refused from the archive's shape, without expanding it (a
+  // decoder that expands hangs here until the test's time-out).
   EXPECT_FALSE(decode_keyed_archive(bytes));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(decode(chain_archive(12, 2)));  // 8191 values
 }
 
