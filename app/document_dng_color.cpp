@@ -1,5 +1,5 @@
 // The document's DNG colour specification and camera profile, and the white-balance presets
-// made from the specification.
+// made from that colour specification.
 
 #include "app/document_metadata.h"
 #include "app/image_document.h"
