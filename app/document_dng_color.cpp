@@ -6,6 +6,7 @@
 #include "color/dng_camera_color.h"
 #include "color/dng_camera_profile.h"
 #include "rawdecoder/tiff/dng_image_data.h"
+#include "rawdecoder/tiff/tiff_rational.h"
 
 namespace {
 
@@ -64,11 +65,9 @@ void QVImageDocument::takeDNGWhiteBalancePresets() {
   info.daylight_temperature = 5500;
   info.tungsten_temperature = 2850;
   const _DNG_ImageData& data = *info.dng_img_data;
-  if (data.as_shot_white_x.denominator == 0 || data.as_shot_white_y.denominator == 0) return;
-  const float x = static_cast<float>(data.as_shot_white_x.numerator) /
-                  static_cast<float>(data.as_shot_white_x.denominator);
-  const float y = static_cast<float>(data.as_shot_white_y.numerator) /
-                  static_cast<float>(data.as_shot_white_y.denominator);
+  if (!rational_is_set(data.as_shot_white_x) || !rational_is_set(data.as_shot_white_y)) return;
+  const float x = rational_quotient(data.as_shot_white_x);
+  const float y = rational_quotient(data.as_shot_white_y);
   if (!spec->getWhiteRGBFor_x(x, y, &r, &g, &b)) return;
   info.camera_red = static_cast<float>(1.0 / r);
   info.camera_green = static_cast<float>(1.0 / g);

@@ -1,27 +1,22 @@
 #include "color/dng_camera_color.h"
 
 #include "rawdecoder/tiff/dng_image_data.h"
+#include "rawdecoder/tiff/tiff_rational.h"
 
 namespace {
 
 constexpr double kFallbackTemperature = 5500.0;
 
-// A signed rational divided in single precision, as the tag stores it.
-float quotient(const _TIFFSRational& r) {
-  return static_cast<float>(r.numerator) / static_cast<float>(r.denominator);
-}
-
 void take_matrix(const _TIFFSRational* values, std::optional<QVDNGColorSpec::Matrix>& block) {
   if (!values) return;
   QVDNGColorSpec::Matrix m;
-  for (size_t i = 0; i < m.size(); ++i) m[i] = quotient(values[i]);
+  for (size_t i = 0; i < m.size(); ++i) m[i] = rational_quotient(values[i]);
   block = m;
 }
 
 template <class Rational>
 void take_quotient(const Rational& r, float& field) {
-  if (r.denominator != 0)
-    field = static_cast<float>(r.numerator) / static_cast<float>(r.denominator);
+  if (rational_is_set(r)) field = rational_quotient(r);
 }
 
 bool is_identity(const QVDNGColorSpec::Matrix& m) {

@@ -10,6 +10,7 @@
 #include "engine/color_strips.h"
 #include "engine/processor.h"
 #include "rawdecoder/tiff/dng_image_data.h"
+#include "rawdecoder/tiff/tiff_rational.h"
 #include "settings/settings_services.h"
 
 namespace {
@@ -21,16 +22,6 @@ constexpr float kMaxShadowScale = 4.0f;
 // The profile render's black setting at shadow fine tune 0, and its change per step.
 constexpr double kProfileShadows = 5.0;
 constexpr double kShadowFineTuneStep = 20.0;
-
-template <class Rational>
-bool usable(const Rational& r) {
-  return r.denominator != 0;
-}
-
-template <class Rational>
-float value_of(const Rational& r) {
-  return static_cast<float>(r.numerator) / static_cast<float>(r.denominator);
-}
 
 }  // namespace
 
@@ -62,19 +53,21 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   if (const _DNG_ImageData* dng = imageDocumentInfo_.dng_img_data) {
     if (dng->analog_balance) {
       for (size_t c = 0; c < 3; ++c)
-        if (usable(dng->analog_balance[c])) inputs.analogBalance[c] = value_of(dng->analog_balance[c]);
+        if (rational_is_set(dng->analog_balance[c]))
+          inputs.analogBalance[c] = rational_quotient(dng->analog_balance[c]);
     }
     if (p.whiteBalanceType == kWhiteBalanceDngTemperature && p.dngTemp != 0) {
       inputs.whiteRGB = {0.0f, 0.0f, 0.0f};
       const std::array<double, 2> xy = dngCameraProfile_->getXYforTemperature(p.dngTemp, p.dngTint);
       inputs.whiteXY = {static_cast<float>(xy[0]), static_cast<float>(xy[1])};
-    } else if (p.whiteBalanceType == kWhiteBalanceAsShot && usable(dng->as_shot_white_x) &&
-               usable(dng->as_shot_white_y)) {
+    } else if (p.whiteBalanceType == kWhiteBalanceAsShot && rational_is_set(dng->as_shot_white_x) &&
+               rational_is_set(dng->as_shot_white_y)) {
       inputs.whiteRGB = {0.0f, 0.0f, 0.0f};
-      inputs.whiteXY = {value_of(dng->as_shot_white_x), value_of(dng->as_shot_white_y)};
+      inputs.whiteXY = {rational_quotient(dng->as_shot_white_x),
+                        rational_quotient(dng->as_shot_white_y)};
     }
-    if (usable(dng->shadow_scale)) {
-      const float scale = value_of(dng->shadow_scale);
+    if (rational_is_set(dng->shadow_scale)) {
+      const float scale = rational_quotient(dng->shadow_scale);
       inputs.shadowScale = scale > kMaxShadowScale ? 1.0 : scale;
     }
     inputs.colorimetricReference = dng->colorimetric_reference;
@@ -102,7 +95,8 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     job.cameraCompensation = 0.0f;
     job.shadowFineTune = 0;
   }
-  const int64_t core = core_processing_strips(width, height, out, work.data(), job, p.brightnessType);
+  const int64_t core =
+      core_processing_strips(width, height, out, work.data(), job, p.brightnessType);
   if (core != 0) return static_cast<int32_t>(core);
   if (cancelled()) return kCancelled;
 
@@ -114,8 +108,8 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
                                                  p.useDNGCameraProfileToneCurve,
                                                  &cancelProcessing_);
   } else {
-    dngCameraProfile_->colorTransformPreExposureImageBuffer(work.data(), out, width, height,
-                                                            inputs, &cancelProcessing_);
+    dngCameraProfile_->colorTransformPreExposureImageBuffer(work.data(), out, width, height, inputs,
+                                                            &cancelProcessing_);
   }
   return cancelled() ? kCancelled : 0;
 }
