@@ -98,7 +98,8 @@ std::vector<LayoutRow> layout_rows() {
                   264,
                   {}});
   // The long layouts: s = 14 from 2024 values on.
-  for (const auto& [count, s] : {std::pair{1816, 0}, {2024, 14}}) {
+  for (const auto& layout : {std::pair{1816, 0}, {2024, 14}}) {
+    const int count = layout.first, s = layout.second;
     const std::string n = std::to_string(count);
     const int plain = 67 + s, wider = 87 + s;
     auto from_d = [&](std::string name, uint16_t version, uint32_t model, int as_shot, int auto_wb,
