@@ -48,6 +48,10 @@ std::string color_matching_failed_message(int status) {
 
 void ColorTransform::convert(const void* source, size_t source_row_bytes, void* target,
                              size_t target_row_bytes, uint32_t width, uint32_t height) const {
+  if (fast_) {
+    fast_->convert(source, source_row_bytes, target, target_row_bytes, width, height);
+    return;
+  }
   cmsDoTransformLineStride(transform_.get(), source, target, width, height,
                            static_cast<cmsUInt32Number>(source_row_bytes),
                            static_cast<cmsUInt32Number>(target_row_bytes), 0, 0);
@@ -89,8 +93,10 @@ int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle*
       context, static_cast<cmsUInt32Number>(count), profiles.data(), compensation.data(),
       intents.data(), adaptation.data(), nullptr, 0, plan.inputFormat, plan.outputFormat, flags));
   if (transform == nullptr) return kColorTransformNotBuilt;
-  *out =
-      std::make_unique<ColorTransform>(std::move(transform), plan.inputFormat, plan.outputFormat);
+  *out = std::make_unique<ColorTransform>(
+      std::move(transform), plan.inputFormat, plan.outputFormat,
+      MatrixShaperTransform::build(profiles, intents, compensation, plan.inputFormat,
+                                   plan.outputFormat, flags));
   return kColorTransformOK;
 }
 

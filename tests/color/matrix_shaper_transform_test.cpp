@@ -1,0 +1,261 @@
+#include "color/matrix_shaper_transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "color/application_profiles.h"
+#include "color/icc_builders.h"
+#include "color/transform_plan.h"
+#include "platform/dispatch/parallel_bands.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NamedProfile {
+  std::string name;
+  IccProfileHandle profile;
+};
+
+// Random pixels, then every corner of the cube and a grey ramp.
+std::vector<uint16_t> test_pixels(size_t random_count) {
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int> code(0, 65535);
+  std::vector<uint16_t> pixels;
+  for (size_t i = 0; i < random_count * 3; ++i) pixels.push_back(static_cast<uint16_t>(code(random)));
+  for (int corner = 0; corner < 8; ++corner)
+    for (int c = 0; c < 3; ++c) pixels.push_back((corner >> c) & 1 ? 65535 : 0);
+  for (int v = 0; v <= 65535; v += 4369) pixels.insert(pixels.end(), 3, static_cast<uint16_t>(v));
+  return pixels;
+}
+
+CurveRecord record(double black, double gamma) {
+  CurveRecord curve;
+  for (int k = 0; k < 1024; ++k) {
+    const double v = black + (1 - black) * std::pow(k / 1023.0, gamma);
+    curve.entries.push_back(static_cast<uint16_t>(65535 * v + 0.5));
+  }
+  return curve;
+}
+
+constexpr cmsCIEXYZ kRed = {0.4361, 0.2225, 0.0139};
+constexpr cmsCIEXYZ kGreen = {0.3851, 0.7169, 0.0971};
+constexpr cmsCIEXYZ kBlue = {0.1431, 0.0606, 0.7141};
+constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.8249};
+
+// An input profile whose curves are tables, lifted off black by `black`.
+IccProfileHandle tabulated_profile(double black) {
+  const CurveRecord curve = record(black, 2.2);
+  IccProfileHandle profile;
+  create_generic_input_profile_with_curves(&profile, "Tabulated", nullptr, &curve, &curve, &curve,
+                                           kRed, kGreen, kBlue, kD50, {0, 0, 0});
+  return profile;
+}
+
+// A display profile whose parametric curve starts at 0.04 instead of black.
+IccProfileHandle lifted_parametric_profile() {
+  // Y = (aX + b)^g + e above d, cX + f below.
+  const double parameters[7] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045, 0.04, 0.04};
+  LcmsToneCurveHandle curve(cmsBuildParametricToneCurve(nullptr, 5, parameters));
+  IccProfileHandle profile;
+  create_rgb_profile(&profile, "Lifted", {0.3127, 0.3290, 1.0},
+                     {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, curve.get(), 0);
+  return profile;
+}
+
+class MatrixShaperTransformTest : public ::testing::Test {
+ protected:
+  MatrixShaperTransformTest() : context_(cmsCreateContext(nullptr, nullptr)) {}
+
+  // Every profile the application writes (a camera unlike sRGB behind the raw input
+  // profiles) and the ones it builds in memory.
+  std::vector<NamedProfile> application_profiles() const {
+    test_support::ScratchDir dir;
+    const ColorMatrix3 camera_to_srgb = {1.72, -0.61, -0.11, -0.21, 1.52, -0.31,
+                                         0.04, -0.52, 1.48};
+    EXPECT_TRUE(write_application_profiles(dir.path()));
+    EXPECT_TRUE(write_raw_input_profiles(dir.path(), camera_to_srgb));
+    std::vector<NamedProfile> profiles;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      if (entry.path().extension() != ".icc") continue;
+      profiles.push_back({entry.path().stem().string(),
+                          icc_profile_create_from_file(entry.path())});
+      EXPECT_NE(profiles.back().profile, nullptr) << entry.path();
+    }
+    EXPECT_EQ(profiles.size(), 20u);
+    profiles.push_back({"built-in sRGB", icc_profile_create_srgb()});
+    IccProfileHandle p;
+    create_internal_rgb_profile_gamma(&p, 0, 1.0f);
+    profiles.push_back({"internal linear", std::move(p)});
+    create_prophoto_gamma_profile(&p, 1, 1.8f);
+    profiles.push_back({"RIMM gamma 1.8", std::move(p)});
+    create_prophoto_gamma_profile(&p, 1, 1.0f);
+    profiles.push_back({"RIMM linear", std::move(p)});
+    create_identity_linear_profile(&p, 1, 1.0f);
+    profiles.push_back({"identity linear", std::move(p)});
+    return profiles;
+  }
+
+  ColorTransformHandle realise(const IccProfile* from, const IccProfile* to, uint32_t intent,
+                               bool compensate) const {
+    TransformPlan plan;
+    plan.inputFormat = TYPE_RGB_16;
+    plan.outputFormat = TYPE_RGB_16;
+    for (const IccProfile* profile : {from, to}) {
+      TransformStep step;
+      step.profile = icc_profile_retain(profile);
+      step.intent = intent;
+      step.blackPointCompensation = compensate;
+      plan.steps.push_back(std::move(step));
+    }
+    ColorTransformHandle transform;
+    EXPECT_EQ(realise_transform_plan(plan, context_.get(), &transform), kColorTransformOK);
+    return transform;
+  }
+
+  // The largest difference, in 16-bit codes, from Little CMS's floating-point evaluation.
+  int worst_difference(const IccProfile* from, const IccProfile* to, uint32_t intent,
+                       bool compensate, const std::vector<uint16_t>& pixels) const {
+    const ColorTransformHandle fast = realise(from, to, intent, compensate);
+    if (!fast || !fast->evaluatedAsMatrixShaper()) {
+      ADD_FAILURE() << "not evaluated as matrix/TRC";
+      return 65535;
+    }
+    LcmsProfileHandle in = icc_profile_open(from, context_.get());
+    LcmsProfileHandle out = icc_profile_open(to, context_.get());
+    cmsHPROFILE chain[2] = {in.get(), out.get()};
+    cmsBool bpc[2] = {compensate, compensate};
+    cmsUInt32Number intents[2] = {intent, intent};
+    cmsFloat64Number adaptation[2] = {1, 1};
+    LcmsTransformHandle reference(cmsCreateExtendedTransform(
+        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, TYPE_RGB_FLT,
+        TYPE_RGB_FLT, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+    if (reference == nullptr) {
+      ADD_FAILURE() << "no reference transform";
+      return 65535;
+    }
+    const size_t count = pixels.size() / 3;
+    std::vector<float> in_float(pixels.size()), out_float(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) in_float[i] = static_cast<float>(pixels[i]) / 65535.0f;
+    cmsDoTransform(reference.get(), in_float.data(), out_float.data(),
+                   static_cast<cmsUInt32Number>(count));
+    std::vector<uint16_t> converted(pixels.size());
+    fast->convert(pixels.data(), pixels.size() * 2, converted.data(), pixels.size() * 2,
+                  static_cast<uint32_t>(count), 1);
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const double expected = std::clamp(double{out_float[i]} * 65535.0, 0.0, 65535.0);
+      worst = std::max(worst, static_cast<int>(std::lround(std::abs(converted[i] - expected))));
+    }
+    return worst;
+  }
+
+  LcmsContextHandle context_;
+};
+
+// Every pair of the application's profiles, with the intent they carry (perceptual, which
+// Little CMS compensates by force for v4 profiles) and relative colorimetric uncompensated;
+// their blacks are all zero, so the other intents and compensation choices give the same.
+TEST_F(MatrixShaperTransformTest, AgreesWithLittleCmsOnEveryPairOfTheApplicationsProfiles) {
+  const std::vector<NamedProfile> profiles = application_profiles();
+  const std::vector<uint16_t> pixels = test_pixels(1500);
+  struct Intent {
+    uint32_t intent;
+    bool compensate;
+  };
+  const Intent intents[] = {{INTENT_PERCEPTUAL, true}, {INTENT_RELATIVE_COLORIMETRIC, false}};
+  for (const NamedProfile& from : profiles) {
+    for (const NamedProfile& to : profiles) {
+      for (const Intent& intent : intents) {
+        EXPECT_LE(worst_difference(from.profile.get(), to.profile.get(), intent.intent,
+                                   intent.compensate, pixels),
+                  2)
+            << from.name << " to " << to.name << ", intent " << intent.intent
+            << (intent.compensate ? " with" : " without") << " compensation";
+      }
+    }
+  }
+}
+
+// Blacks above zero on either side (so compensation moves colours), input curves that are
+// tables, and the saturation intent.
+TEST_F(MatrixShaperTransformTest, AgreesWithLittleCmsOnLiftedBlacksAndTabulatedInputs) {
+  const std::vector<uint16_t> pixels = test_pixels(20000);
+  const IccProfileHandle lifted_table = tabulated_profile(0.04);
+  const IccProfileHandle table = tabulated_profile(0.0);
+  const IccProfileHandle lifted = lifted_parametric_profile();
+  IccProfileHandle wide;
+  create_prophoto_gamma_profile(&wide, 1, 1.0f);
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  const IccProfile* pairs[][2] = {{wide.get(), lifted.get()},         {srgb.get(), lifted.get()},
+                                  {lifted_table.get(), srgb.get()},   {table.get(), wide.get()},
+                                  {lifted_table.get(), lifted.get()}, {lifted.get(), wide.get()}};
+  for (const auto& pair : pairs) {
+    for (uint32_t intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC, INTENT_SATURATION}) {
+      for (bool compensate : {false, true}) {
+        EXPECT_LE(worst_difference(pair[0], pair[1], intent, compensate, pixels), 2)
+            << "pair " << (&pair - pairs) << ", intent " << intent << ", compensation "
+            << compensate;
+      }
+    }
+  }
+}
+
+TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  IccProfileHandle lab;
+  create_lab_v4_profile(&lab);
+  EXPECT_FALSE(realise(srgb.get(), srgb.get(), INTENT_ABSOLUTE_COLORIMETRIC, false)
+                   ->evaluatedAsMatrixShaper());
+  EXPECT_TRUE(realise(srgb.get(), srgb.get(), INTENT_RELATIVE_COLORIMETRIC, false)
+                  ->evaluatedAsMatrixShaper());
+  // Little CMS reads tabulated output curves at 16-bit codes only; its answer is its own.
+  const IccProfileHandle table = tabulated_profile(0.0);
+  EXPECT_FALSE(realise(srgb.get(), table.get(), INTENT_RELATIVE_COLORIMETRIC, false)
+                   ->evaluatedAsMatrixShaper());
+
+  TransformPlan to_lab;
+  to_lab.inputFormat = TYPE_RGB_16;
+  to_lab.outputFormat = TYPE_Lab_16;
+  for (const IccProfile* profile : {srgb.get(), lab.get()}) {
+    TransformStep step;
+    step.profile = icc_profile_retain(profile);
+    step.intent = INTENT_PERCEPTUAL;
+    to_lab.steps.push_back(std::move(step));
+  }
+  ColorTransformHandle transform;
+  ASSERT_EQ(realise_transform_plan(to_lab, context_.get(), &transform), kColorTransformOK);
+  EXPECT_FALSE(transform->evaluatedAsMatrixShaper());
+}
+
+TEST_F(MatrixShaperTransformTest, BandsOnEightThreadsGiveTheBytesOfOneThread) {
+  IccProfileHandle raw;
+  create_prophoto_gamma_profile(&raw, 1, 1.0f);
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  const ColorTransformHandle transform =
+      realise(raw.get(), srgb.get(), INTENT_PERCEPTUAL, true);
+  ASSERT_TRUE(transform->evaluatedAsMatrixShaper());
+  const uint32_t width = 613, height = 64;
+  const std::vector<uint16_t> image = test_pixels(width * height - 8 - 16);
+  ASSERT_EQ(image.size(), size_t{width} * height * 3);
+  std::vector<uint16_t> whole(image.size());
+  transform->convert(image.data(), width * 6, whole.data(), width * 6, width, height);
+
+  std::vector<uint16_t> bands = image;
+  const uint32_t rows = height / 8;
+  dispatch::parallel_bands(8, [&](int64_t band) {
+    const size_t offset = size_t{rows} * static_cast<size_t>(band) * width * 3;
+    transform->convert(bands.data() + offset, width * 6, bands.data() + offset, width * 6, width,
+                       rows);
+  });
+  EXPECT_EQ(bands, whole);
+}
+
+}  // namespace
