@@ -1,10 +1,11 @@
-# bench_batch (run on request, not part of all): times `quillmark --batch` on a 24-megapixel
-# kit-made DNG with /usr/bin/time -v; scripts/bench-batch.sh does the work.
+# bench_batch (run on request, not part of all): times `quillmark --batch` against dcraw_emu on
+# the tiled 20-megapixel DNG and two samples; scripts/bench-batch.sh does the work. Measure a
+# Release build.
 add_custom_target(bench_batch
   COMMAND ${CMAKE_COMMAND} -E env "QUILLMARK=$<TARGET_FILE:quillmark>"
-          "MAKE_BENCH_RAW=$<TARGET_FILE:make_bench_raw>"
+          "MAKE_TILED_RAW=$<TARGET_FILE:make_tiled_raw>"
           "OR_RESOURCES_DIR=${PROJECT_BINARY_DIR}/resources"
-          "${PROJECT_SOURCE_DIR}/scripts/bench-batch.sh" "${PROJECT_BINARY_DIR}"
+          "${PROJECT_SOURCE_DIR}/scripts/bench-batch.sh"
   USES_TERMINAL
   VERBATIM)
-add_dependencies(bench_batch quillmark make_bench_raw application_profiles)
+add_dependencies(bench_batch quillmark make_tiled_raw application_profiles)

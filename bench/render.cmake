@@ -3,9 +3,6 @@ add_library(bench_raw STATIC ${CMAKE_CURRENT_LIST_DIR}/bench_raw.cpp)
 target_include_directories(bench_raw PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(bench_raw PRIVATE tests_support_writers)
 
-add_executable(make_bench_raw ${CMAKE_CURRENT_LIST_DIR}/make_bench_raw.cpp)
-target_link_libraries(make_bench_raw PRIVATE bench_raw)
-
 add_executable(render_bench ${CMAKE_CURRENT_LIST_DIR}/render_bench.cpp)
 target_link_libraries(render_bench PRIVATE bench_raw app engine color rawdecoder settings
                       platform_dispatch platform_foundation tests_support benchmark::benchmark)

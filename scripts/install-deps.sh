@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need. Quiet when all are present.
+# Installs the Debian 12 packages the build and the tests need, and any packages named as
+# arguments (tools a script runs). Quiet when all are present.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libjpeg62-turbo-dev libjxl-dev libraw-dev
   libheif-dev libopenjp2-7-dev
   libexempi-dev libimage-exiftool-perl
+  "$@"
 )
 
 missing=()

@@ -9,18 +9,6 @@
 
 namespace test_support {
 
-struct TiffEntry::MakerNote {
-  MakerNoteLayout layout;
-  std::unique_ptr<TiffIfd> ifd;
-};
-
-namespace {
-
-constexpr uint64_t kIfdEntrySize = 12;
-constexpr uint64_t kHeaderSize = 8;
-constexpr uint16_t kExifIfdTag = 34665;
-constexpr uint16_t kGpsIfdTag = 34853;
-
 uint64_t type_unit_size(TiffType type) {
   switch (type) {
     case TiffType::u8:
@@ -37,6 +25,18 @@ uint64_t type_unit_size(TiffType type) {
       return 4;
   }
 }
+
+struct TiffEntry::MakerNote {
+  MakerNoteLayout layout;
+  std::unique_ptr<TiffIfd> ifd;
+};
+
+namespace {
+
+constexpr uint64_t kIfdEntrySize = 12;
+constexpr uint64_t kHeaderSize = 8;
+constexpr uint16_t kExifIfdTag = 34665;
+constexpr uint16_t kGpsIfdTag = 34853;
 
 bool is_rational(TiffType type) {
   return type == TiffType::urational || type == TiffType::srational;

@@ -32,6 +32,9 @@ enum class TiffType : uint16_t {
   ifd = 13,
 };
 
+// Bytes of one unit of a type's values; a rational is two units.
+uint64_t type_unit_size(TiffType type);
+
 struct URational {
   uint32_t num;
   uint32_t den;
