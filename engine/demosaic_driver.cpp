@@ -43,7 +43,7 @@ bool has_own_resize_route(const _QVImageInfo& info) {
 
 int32_t QVImageProcessor::demosaicCode() const {
   const _QVImageInfo& info = imageDocumentInfo_;
-  if (info.filters == 9 && params_.nrSoftLookEnabled) return kXTransSoftLookMethod;
+  if (info.filters == kFiltersXTrans && params_.nrSoftLookEnabled) return kXTransSoftLookMethod;
   return params_.demosaicType;
 }
 
