@@ -17,6 +17,7 @@
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
 #include "engine/preview_geometry.h"
+#include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
 #include "engine/processor_services.h"
@@ -204,8 +205,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool buildFixedProfiles();
 
   // The preview thread.
+  PreviewPassState& passState() const { return preview_.state(); }
   void startPreviewThread();
-  void processImageAsync();
   // One pass with a document: prepare, render, hand over; updates lastPassSucceeded.
   void runPreviewPass(bool& lastPassSucceeded);
   void handOverPreview();
@@ -287,18 +288,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   const bool interactive_;
   const std::shared_ptr<ProcessorServices> services_;
 
-  // Pass control. doProcessing_ and processingImages_ are guarded by processingMutex_.
-  std::mutex processingMutex_;
-  std::condition_variable processingCondition_;
-  bool doProcessing_ = false;
-  bool processingImages_ = false;
+  // Pass control.
   std::atomic<int32_t> cancelProcessing_{0};
-  std::atomic<int32_t> processingUpdateNeeded_{0};
-  // The preview thread holds processingMutex_ only to look for work (not for a pass).
-  std::atomic<bool> previewThreadIdle_{false};
-  // Document switches waiting for processingMutex_; the thread lets them in first.
-  std::atomic<int32_t> switchesPending_{0};
-  std::thread previewThread_;  // guarded by linksMutex_ while it is started or joined
+  PreviewThread preview_;
 
   // The view state: posted by the view under imageViewMutex_, adopted by the preview thread.
   std::mutex imageViewMutex_;
