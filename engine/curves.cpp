@@ -142,7 +142,7 @@ void QVImageProcessor::setToneCurves(const QVSettings& s) {
   p.cameraCurveRGBOnly = true;
   p.useDNGCameraProfileToneCurve = false;
   const int32_t kind = s.srcProfileType();
-  if (kind >= 19 && kind <= 21) {
+  if (input_is_camera_profile(kind)) {
     if (s.useEmbeddedToneCurve()) {
       p.useDNGCameraProfileToneCurve = true;
     } else {

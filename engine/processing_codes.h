@@ -95,6 +95,32 @@ inline constexpr int32_t kContrastOnLuminance = 4;
 constexpr bool tone_by_lab_profile(int32_t type) { return type <= kToneByLabProfileLast; }
 constexpr bool tone_by_kernel(int32_t type) { return type >= kToneByKernel; }
 
+// ----- demosaic codes of the settings (demosaicType) that change more than the method
+inline constexpr int32_t kDemosaicSoftLook = 210;  // also the X-Trans soft-look method
+inline constexpr int32_t kDemosaicSigmaMonochrome = 400;
+inline constexpr int32_t kDemosaicSigmaMonochromeAlternate = 420;
+
+constexpr bool demosaic_sigma_monochrome(int32_t code) {
+  return code == kDemosaicSigmaMonochrome || code == kDemosaicSigmaMonochromeAlternate;
+}
+// The codes whose method lifts the shadows with extra fill light.
+constexpr bool demosaic_boosts_fill_light(int32_t code) {
+  return (code >= 351 && code <= 354) || (code >= 361 && code <= 364);
+}
+
+// ----- input profile choices of the settings (srcProfileType) that the engine tells apart
+inline constexpr int32_t kInputFirstEmbedded = 15;
+inline constexpr int32_t kInputSecondEmbedded = 16;
+inline constexpr int32_t kInputDocumentColorSpec = 17;
+inline constexpr int32_t kInputCameraColorSpec = 18;
+inline constexpr int32_t kInputDocumentCameraProfile = 19;
+inline constexpr int32_t kInputNamedCameraProfile = 20;
+inline constexpr int32_t kInputSettingsCameraProfile = 21;
+
+constexpr bool input_is_camera_profile(int32_t kind) {
+  return kind >= kInputDocumentCameraProfile && kind <= kInputSettingsCameraProfile;
+}
+
 // ----- exposure types of the settings (exposureType): how exposure is applied
 inline constexpr int32_t kExposureOnChannels = 1;
 inline constexpr int32_t kExposureOnLuminance = 2;

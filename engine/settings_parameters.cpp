@@ -18,7 +18,6 @@ constexpr std::string_view kCMQualityKey = "KWv3_GlobalCMQuality";
 constexpr std::string_view kCMIntentKey = "KWv3_GlobalCMIntent";
 constexpr std::string_view kCMBlackPointKey = "KWv3_GlobalCMBlackPointComp";
 
-constexpr int32_t kDemosaicSoftLook = 210;
 constexpr uint32_t kLcmsNoOptimize = 0x100;
 constexpr uint32_t kLcmsHighResPrecalc = 0x400;
 constexpr uint32_t kLcmsLowResPrecalc = 0x800;
@@ -29,10 +28,6 @@ float white_level_class_maximum(int32_t final_maximum) {
     if (final_maximum >= (1 << (bits - 1))) return static_cast<float>((1 << bits) - 1);
   }
   return 255.0f;
-}
-
-bool fill_light_boost_code(int32_t code) {
-  return (code >= 351 && code <= 354) || (code >= 361 && code <= 364);
 }
 
 // Our intent codes (0 perceptual, 1 relative, 2 saturation, 3 absolute) from the preference;
@@ -214,8 +209,9 @@ void QVImageProcessor::setDemosaicType(const QVSettings& s) {
   if (code == params_.demosaicType) return;
   params_.demosaicType = code;
   params_.nrSoftLookEnabled = code == kDemosaicSoftLook;
-  params_.usingSigmaMonochrome = code == 400 || code == 420 || s.srcProfileType() == 16;
-  params_.fillLightBoost = fill_light_boost_code(code) ? 50.0f : 0.0f;
+  params_.usingSigmaMonochrome =
+      demosaic_sigma_monochrome(code) || s.srcProfileType() == kInputSecondEmbedded;
+  params_.fillLightBoost = demosaic_boosts_fill_light(code) ? 50.0f : 0.0f;
   params_.imageInterpolationNeeded = true;
   params_.whiteBalanceUpdateNeeded = true;
 }
