@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/document_metadata.h"
 #include "app/image_document.h"
@@ -83,8 +81,6 @@ class BatchImageProcessor : public JobImageProcessor {
     processor_->setProcessingJob(job ? std::make_shared<EngineJob>(job) : nullptr);
   }
   void setImageDocument(const std::shared_ptr<JobImageDocument>& document) override {
-    rendered_.clear();
-    rendered_.shrink_to_fit();
     auto imageDocument = std::dynamic_pointer_cast<QVImageDocument>(document);
     processor_->setImageDocument(imageDocument ? std::make_shared<EngineDocument>(imageDocument)
                                                : nullptr);
@@ -104,31 +100,22 @@ class BatchImageProcessor : public JobImageProcessor {
     return processor_->processImagePrep(true);
   }
 
-  // Renders into a buffer of its own, so the pixels handed over outlive the next load.
+  // Renders in place: the road then holds one RGB copy of the image, which the job takes.
   int processImage() override {
-    const QVBitmap& source = processor_->sourceBitmap();
-    try {
-      rendered_.assign(source.width * source.height * 3, 0);
-    } catch (const std::bad_alloc&) {
-      processor_->handleError(kImageProcessorErrorTitle,
-                              "Not enough memory for the rendered image.");
-      return -1;
-    }
-    renderedWidth_ = source.width;
-    renderedHeight_ = source.height;
-    const QVBitmap destination = rgb48_bitmap(rendered_.data(), renderedWidth_, renderedHeight_);
-    return processor_->processImage(source, destination, true, true);
+    const QVBitmap source = processor_->sourceBitmap();
+    return processor_->processImage(source, source, true, true);
   }
 
   RenderedImage takeSourceImage() override {
-    auto storage = std::make_shared<std::vector<uint16_t>>(std::move(rendered_));
-    rendered_ = {};
+    const QVBitmap source = processor_->sourceBitmap();
+    std::shared_ptr<PixelBlock> block = processor_->releaseSourceBuffer();
     RenderedImage image;
-    image.pixels.data = storage->data();
-    image.pixels.width = static_cast<int64_t>(renderedWidth_);
-    image.pixels.height = static_cast<int64_t>(renderedHeight_);
-    image.pixels.row_bytes = static_cast<int64_t>(renderedWidth_ * 6);
-    image.storage = std::move(storage);
+    if (!block) return image;
+    image.pixels.data = block->data();
+    image.pixels.width = static_cast<int64_t>(source.width);
+    image.pixels.height = static_cast<int64_t>(source.height);
+    image.pixels.row_bytes = static_cast<int64_t>(source.rowBytes);
+    image.storage = std::shared_ptr<void>(block, block->data());
     return image;
   }
 
@@ -140,9 +127,6 @@ class BatchImageProcessor : public JobImageProcessor {
 
  private:
   const std::shared_ptr<QVImageProcessor> processor_;
-  std::vector<uint16_t> rendered_;
-  uint64_t renderedWidth_ = 0;
-  uint64_t renderedHeight_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/color_strips.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "rawdecoder/tiff/dng_image_data.h"
 #include "rawdecoder/tiff/tiff_rational.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t kCancelled = -9999;
-constexpr int32_t kWhiteBalanceAsShot = 0;
-constexpr int32_t kWhiteBalanceDngTemperature = 16;
 constexpr float kMaxShadowScale = 4.0f;
 // The profile render's black setting at shadow fine tune 0, and its change per step.
 constexpr double kProfileShadows = 5.0;
@@ -56,7 +54,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
         if (rational_is_set(dng->analog_balance[c]))
           inputs.analogBalance[c] = rational_quotient(dng->analog_balance[c]);
     }
-    if (p.whiteBalanceType == kWhiteBalanceDngTemperature && p.dngTemp != 0) {
+    if (p.whiteBalanceType == kWhiteBalanceTemperatureTint && p.dngTemp != 0) {
       inputs.whiteRGB = {0.0f, 0.0f, 0.0f};
       const std::array<double, 2> xy = dngCameraProfile_->getXYforTemperature(p.dngTemp, p.dngTint);
       inputs.whiteXY = {static_cast<float>(xy[0]), static_cast<float>(xy[1])};
@@ -81,7 +79,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     const float v = (static_cast<float>(in[i]) - black) / range;
     out[i] = static_cast<uint16_t>(std::lround(std::clamp(v * 65535.0f, 0.0f, 65535.0f)));
   }
-  if (cancelled()) return kCancelled;
+  if (cancelled()) return kProcessingCancelled;
 
   const bool profileTone = p.useDNGCameraProfileToneCurve || dngCameraProfile_->hasLookTable() ||
                            dngCameraProfile_->hasGainTableMap();
@@ -95,10 +93,9 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     job.cameraCompensation = 0.0f;
     job.shadowFineTune = 0;
   }
-  const int64_t core =
-      core_processing_strips(width, height, out, work.data(), job, p.brightnessType);
+  const int64_t core = core_processing_strips(width, height, out, work.data(), job);
   if (core != 0) return static_cast<int32_t>(core);
-  if (cancelled()) return kCancelled;
+  if (cancelled()) return kProcessingCancelled;
 
   if (profileTone) {
     const double s = shadowFineTune < 0 ? 2.0 * shadowFineTune : shadowFineTune;
@@ -111,5 +108,5 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     dngCameraProfile_->colorTransformPreExposureImageBuffer(work.data(), out, width, height, inputs,
                                                             &cancelProcessing_);
   }
-  return cancelled() ? kCancelled : 0;
+  return cancelled() ? kProcessingCancelled : kProcessingOK;
 }

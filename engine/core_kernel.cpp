@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/processing_codes.h"
+
 namespace {
 
 constexpr float kAtanhLimit = 0.999999999999999f;
@@ -244,113 +246,174 @@ uint16_t to16(float value, float scale) {
 
 }  // namespace
 
-void core_processing_kernel(core_strip_job* job) {
-  const Derived d = derive(*job);
-  const bool foveon = job->foveon > 0;
-  const int32_t hc = job->highlightCorrection;
-  const float clipTop = std::min(1.0f, d.et);
-
+struct CoreKernelPlan::Tables {
+  Derived d;
+  bool foveon = false;
+  float clipTop = 1;
   float shadowT = 0;
   std::vector<float> shadow;
-  if (job->shadowCorrection > 0) shadow = shadow_table(job->shadowCorrection, d.eu, &shadowT);
-
-  HighlightPair pair = highlight_pair(hc, foveon, d.ec);
   bool perPixel = false;
   uint16_t low16 = 0, high16 = 0;
   float slopeE = 0, desatThreshold = 65535, desatSlope = 0;
+  bool whitePixelRule = false, hardClip = false;
+  std::vector<float> recovery;
+  std::vector<float> red, green, blue;  // the settings' curves, which the plan keeps
+  std::vector<float> toneR, toneG, toneB;
+  std::vector<float> lumContrast;
+  bool anyTable = false, onlyRedCurve = false;
+  float maxMultiplier = 1;
+  float outScale[3] = {1, 1, 1};
+};
+
+namespace {
+
+// Copies the curve into `store` and points it there.
+void keep_curve(CoreCurve& curve, std::vector<float>& store) {
+  if (curve.table == nullptr) return;
+  store.assign(curve.table, curve.table + curve.count + 1);
+  curve.table = store.data();
+}
+
+}  // namespace
+
+CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(settings) {
+  settings_.source = nullptr;
+  settings_.destination = nullptr;
+  auto tables = std::make_shared<Tables>();
+  Tables& t = *tables;
+  core_strip_job& job = settings_;
+  try {
+    keep_curve(job.red, t.red);
+    keep_curve(job.green, t.green);
+    keep_curve(job.blue, t.blue);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  t.d = derive(job);
+  const Derived& d = t.d;
+  t.foveon = job.foveon > 0;
+  const int32_t hc = job.highlightCorrection;
+  t.clipTop = std::min(1.0f, d.et);
+
+  bool complete = true;
+  if (job.shadowCorrection > 0) {
+    t.shadow = shadow_table(job.shadowCorrection, d.eu, &t.shadowT);
+    complete = complete && !t.shadow.empty();
+  }
+
+  HighlightPair pair = highlight_pair(hc, t.foveon, d.ec);
   if (pair.level >= 0) {
-    low16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.low));
-    high16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.high + 0.5f));
-    if (pair.high > pair.low) slopeE = 1.0f / (d.white - low16);
-    perPixel = 1.0 / pair.low > std::exp2(-job->highlightRecovery * d.headroom / 100.0) * d.et;
-    if (perPixel && pair.level != 10) {
-      desatThreshold = d.ec;
-      desatSlope = std::max(0.0f, pair.level / 100.0f / (d.rmax - d.ec));
+    t.low16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.low));
+    t.high16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.high + 0.5f));
+    if (pair.high > pair.low) t.slopeE = 1.0f / (d.white - t.low16);
+    t.perPixel = 1.0 / pair.low > std::exp2(-job.highlightRecovery * d.headroom / 100.0) * d.et;
+    if (t.perPixel && pair.level != 10) {
+      t.desatThreshold = d.ec;
+      t.desatSlope = std::max(0.0f, pair.level / 100.0f / (d.rmax - d.ec));
     }
   }
-  const bool whitePixelRule = hc == 1 && foveon;
-  const bool hardClip = hc == 1 && !foveon;
+  t.whitePixelRule = hc == 1 && t.foveon;
+  t.hardClip = hc == 1 && !t.foveon;
 
-  std::vector<float> recovery;
-  if (job->highlightRecovery > 0 || job->shadowFineTune != 0 || d.highlightFactor != 1)
-    recovery = recovery_table(*job, d);
-
-  std::vector<float> toneR, toneG, toneB;
-  if (d.brightness || (job->contrast != 0 && job->contrastType == 3) || job->fillLight != 0) {
-    toneR = tone_table(job->red.table != nullptr && !d.inverted ? &job->red : nullptr, *job, d);
-    if (job->green.table != nullptr && !d.inverted) toneG = tone_table(&job->green, *job, d);
-    if (job->blue.table != nullptr && !d.inverted) toneB = tone_table(&job->blue, *job, d);
+  if (job.highlightRecovery > 0 || job.shadowFineTune != 0 || d.highlightFactor != 1) {
+    t.recovery = recovery_table(job, d);
+    complete = complete && !t.recovery.empty();
   }
-  std::vector<float> lumContrast;
-  if (job->contrastType == 4 && job->contrast != 0)
-    lumContrast = luminance_contrast_table(job->contrast);
 
-  const bool anyTable = !toneR.empty() || !toneG.empty() || !toneB.empty();
-  const CoreCurve* curves[3] = {&job->red, &job->green, &job->blue};
-  const bool onlyRedCurve =
-      job->red.table != nullptr && job->green.table == nullptr && job->blue.table == nullptr;
-  const float maxMultiplier =
-      std::max({job->multipliers[0], job->multipliers[1], job->multipliers[2]});
-  float outScale[3];
+  if (d.brightness || (job.contrast != 0 && job.contrastType == kToneByKernel) ||
+      job.fillLight != 0) {
+    t.toneR = tone_table(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d);
+    complete = complete && !t.toneR.empty();
+    if (job.green.table != nullptr && !d.inverted) {
+      t.toneG = tone_table(&job.green, job, d);
+      complete = complete && !t.toneG.empty();
+    }
+    if (job.blue.table != nullptr && !d.inverted) {
+      t.toneB = tone_table(&job.blue, job, d);
+      complete = complete && !t.toneB.empty();
+    }
+  }
+  if (job.contrastType == kContrastOnLuminance && job.contrast != 0) {
+    t.lumContrast = luminance_contrast_table(job.contrast);
+    complete = complete && !t.lumContrast.empty();
+  }
+  if (!complete) return;
+
+  t.anyTable = !t.toneR.empty() || !t.toneG.empty() || !t.toneB.empty();
+  t.onlyRedCurve =
+      job.red.table != nullptr && job.green.table == nullptr && job.blue.table == nullptr;
+  t.maxMultiplier = std::max({job.multipliers[0], job.multipliers[1], job.multipliers[2]});
   for (int c = 0; c < 3; ++c)
-    outScale[c] = job->unbalancedOutput ? 1.5259021893143654e-05f * job->multipliers[c]
-                                        : 1.5259021893143654e-05f;
+    t.outScale[c] = job.unbalancedOutput ? 1.5259021893143654e-05f * job.multipliers[c]
+                                         : 1.5259021893143654e-05f;
+  tables_ = std::move(tables);
+  ready_ = true;
+}
 
-  const uint64_t pixels = job->width * job->rows;
+void CoreKernelPlan::run(const uint16_t* source, uint16_t* destination, uint64_t pixels) const {
+  if (!ready_) return;
+  const core_strip_job* job = &settings_;
+  const Tables& t = *tables_;
+  const Derived& d = t.d;
+  const bool foveon = t.foveon;
+  const CoreCurve* curves[3] = {&job->red, &job->green, &job->blue};
+  const bool pixelPass = pixels != 0 && (!t.shadow.empty() || t.perPixel || t.whitePixelRule);
+
   for (uint64_t p = 0; p < pixels; ++p) {
-    const uint16_t* s = job->source + p * 3;
+    const uint16_t* s = source + p * 3;
+    // Read before the write, so that the strip may be rendered in place.
+    const uint16_t in[3] = {s[0], s[1], s[2]};
     float v[3];
     for (int c = 0; c < 3; ++c) {
       if (!d.inverted) {
-        v[c] = d.gain[c] * (s[c] - d.blackUsed);
+        v[c] = d.gain[c] * (in[c] - d.blackUsed);
         continue;
       }
-      float x = (s[c] - job->black) / d.white * job->multipliers[c] / (maxMultiplier * d.et);
-      const CoreCurve* curve = onlyRedCurve ? &job->red : curves[c];
+      float x = (in[c] - job->black) / d.white * job->multipliers[c] / (t.maxMultiplier * d.et);
+      const CoreCurve* curve = t.onlyRedCurve ? &job->red : curves[c];
       if (curve->table != nullptr) x = lookup(curve->table, curve->count, x, 0.0f, 1.0f);
       x = std::pow(x, 0.45454544f);
       v[c] = std::pow(1 - x, 2.2f);
     }
-    if (hardClip)
-      for (float& c : v) c = std::clamp(c, 0.0f, clipTop);
+    if (t.hardClip)
+      for (float& c : v) c = std::clamp(c, 0.0f, t.clipTop);
 
-    const bool pixelPass = job->width != 0 && (!shadow.empty() || perPixel || whitePixelRule);
     auto shadowLift = [&] {
-      if (shadow.empty()) return;
+      if (t.shadow.empty()) return;
       float avg = (v[0] + v[1] + v[2]) * 0.33333334f;
-      if (!(shadowT > avg)) return;
+      if (!(t.shadowT > avg)) return;
       if (avg > 0) {
-        float w = avg / shadowT;
-        float a = (1 - w) * shadow[static_cast<size_t>(avg * 512 / shadowT + 0.5f)];
+        float w = avg / t.shadowT;
+        float a = (1 - w) * t.shadow[static_cast<size_t>(avg * 512 / t.shadowT + 0.5f)];
         for (float& c : v) c = c > 0 ? c * w + a : a;
       } else {
-        for (float& c : v) c = shadow[0];
+        for (float& c : v) c = t.shadow[0];
       }
     };
     auto reconstruct = [&] {
       float m = std::max({v[0], v[1], v[2]});
       for (int c : {0, 2}) {
-        if (s[c] > low16 && v[c] != m) {
-          float ramp = slopeE * static_cast<float>(s[c] - low16);
-          v[c] = s[c] >= high16 ? m : v[c] * (1 - ramp) + m * ramp;
+        if (in[c] > t.low16 && v[c] != m) {
+          float ramp = t.slopeE * static_cast<float>(in[c] - t.low16);
+          v[c] = in[c] >= t.high16 ? m : v[c] * (1 - ramp) + m * ramp;
         }
       }
-      if (s[1] > low16 && v[1] != m) {
+      if (in[1] > t.low16 && v[1] != m) {
         float target = (v[0] + v[2]) / 2;
         if (target > v[1]) {
-          float ramp = slopeE * static_cast<float>(s[1] - low16);
-          v[1] = s[1] >= high16 ? target : v[1] * (1 - ramp) + target * ramp;
+          float ramp = t.slopeE * static_cast<float>(in[1] - t.low16);
+          v[1] = in[1] >= t.high16 ? target : v[1] * (1 - ramp) + target * ramp;
         }
       }
       return m;
     };
     if (pixelPass && !foveon) {
       shadowLift();
-      if (perPixel) {
+      if (t.perPixel) {
         float m = reconstruct();
-        if (v[1] > desatThreshold) {
+        if (v[1] > t.desatThreshold) {
           if (d.rmax > v[1]) {
-            float q = desatSlope * (v[1] - desatThreshold);
+            float q = t.desatSlope * (v[1] - t.desatThreshold);
             for (float& c : v) c = c * (1 - q) + m * q;
           } else {
             for (float& c : v) c = d.rmax;
@@ -365,21 +428,21 @@ void core_processing_kernel(core_strip_job* job) {
     }
     if (pixelPass && foveon) {
       shadowLift();
-      if (perPixel) reconstruct();
-      if (whitePixelRule && std::min({v[0], v[1], v[2]}) >= clipTop)
-        for (float& c : v) c = clipTop;
+      if (t.perPixel) reconstruct();
+      if (t.whitePixelRule && std::min({v[0], v[1], v[2]}) >= t.clipTop)
+        for (float& c : v) c = t.clipTop;
     }
-    if (!recovery.empty()) {
-      float gain = lookup(recovery.data(), 16384, 0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2],
-                          0.0f, d.rmax);
+    if (!t.recovery.empty()) {
+      float gain = lookup(t.recovery.data(), 16384,
+                          0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2], 0.0f, d.rmax);
       for (float& c : v) c *= gain;
     }
-    if (anyTable) {
-      if (!toneR.empty() && toneG.empty() && toneB.empty()) {
-        uint64_t n = toneR.size() - 1;
-        for (float& c : v) c = lookup(toneR.data(), n, c, 0.0f, 1.0f);
+    if (t.anyTable) {
+      if (!t.toneR.empty() && t.toneG.empty() && t.toneB.empty()) {
+        uint64_t n = t.toneR.size() - 1;
+        for (float& c : v) c = lookup(t.toneR.data(), n, c, 0.0f, 1.0f);
       } else {
-        const std::vector<float>* tables[3] = {&toneR, &toneG, &toneB};
+        const std::vector<float>* tables[3] = {&t.toneR, &t.toneG, &t.toneB};
         for (int c = 0; c < 3; ++c)
           if (!tables[c]->empty())
             v[c] = lookup(tables[c]->data(), tables[c]->size() - 1, v[c], 0.0f, 1.0f);
@@ -388,17 +451,26 @@ void core_processing_kernel(core_strip_job* job) {
       }
     } else if (!d.inverted) {
       for (int c = 0; c < 3; ++c) {
-        const CoreCurve* curve = onlyRedCurve ? &job->red : curves[c];
+        const CoreCurve* curve = t.onlyRedCurve ? &job->red : curves[c];
         if (curve->table != nullptr) v[c] = lookup(curve->table, curve->count, v[c], 0.0f, 1.0f);
       }
     }
-    if (!lumContrast.empty()) {
-      float gain = lookup(lumContrast.data(), 4095,
+    if (!t.lumContrast.empty()) {
+      float gain = lookup(t.lumContrast.data(), 4095,
                           0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2], 0.0f, 1.0f);
       for (float& c : v) c *= gain;
     }
-    uint16_t* out = job->destination + p * 3;
-    for (int c = 0; c < 3; ++c) out[c] = to16(v[c], outScale[c]);
+    uint16_t* out = destination + p * 3;
+    for (int c = 0; c < 3; ++c) out[c] = to16(v[c], t.outScale[c]);
   }
+}
+
+void core_processing_kernel(core_strip_job* job) {
+  const CoreKernelPlan plan(*job);
+  if (!plan.ready()) {
+    job->result = -1;
+    return;
+  }
+  plan.run(job->source, job->destination, job->width * job->rows);
   job->result = 0;
 }

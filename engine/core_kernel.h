@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/processing_parameters.h"
 
@@ -12,7 +13,7 @@ struct CoreCurve {
 };
 
 // Everything the core kernel reads for one strip of interleaved 16-bit RGB (rows of width x 6
-// bytes), and the result it writes: 0, or -1 when its scratch cannot be allocated.
+// bytes), and the result it writes: 0, or -1 when its tables cannot be allocated.
 struct core_strip_job {
   uint64_t width = 0;
   uint64_t rows = 0;
@@ -40,6 +41,25 @@ struct core_strip_job {
   int64_t result = 0;
 };
 
-// White balance, exposure, highlight handling, camera matrix and tone of one strip, written to
-// the same rows of the destination. Touches nothing but the job's destination rows and result.
+// The kernel's settings (a job without geometry) with every table they need, built once and
+// then run over any number of strips, from any number of threads at once.
+class CoreKernelPlan {
+ public:
+  explicit CoreKernelPlan(const core_strip_job& settings);
+  // False when a table could not be allocated; run() then writes nothing.
+  bool ready() const { return ready_; }
+  // White balance, exposure, highlight handling, camera matrix and tone of `pixels` pixels of
+  // interleaved RGB; source and destination may be the same memory.
+  void run(const uint16_t* source, uint16_t* destination, uint64_t pixels) const;
+
+  struct Tables;
+
+ private:
+  core_strip_job settings_;
+  std::shared_ptr<const Tables> tables_;
+  bool ready_ = false;
+};
+
+// One strip through a plan of its own: the job's result is 0, or -1 when the plan's tables
+// cannot be allocated. Touches nothing but the job's destination rows and result.
 void core_processing_kernel(core_strip_job* job);

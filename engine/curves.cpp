@@ -7,6 +7,7 @@
 
 #include "color/stage_profiles.h"
 #include "engine/curve_records.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "settings/qv_settings.h"
 
@@ -24,8 +25,6 @@ std::optional<CurveRecord> record_of(const SettingsCurve& knots, float gamma, bo
 bool is_flat_curve(const SettingsCurve& knots) {
   return knots == SettingsCurve{0.0, 0.0, 255.0, 255.0};
 }
-
-bool raw_channel_mixer(int32_t bwType) { return bwType == 7 || bwType == 9 || bwType == 10; }
 
 // The hue angle in the Lab a*b* plane of the fully saturated, full-brightness colour of hue
 // `degrees`.
@@ -113,7 +112,7 @@ bool QVImageProcessor::buildCameraToneCurve() {
 void QVImageProcessor::buildSettingsToneCurves(const QVSettings& s) {
   if (!s.hasToneCurves()) return;
   // The raw-channel mixers see linear channels; a gamma there would bend the mix.
-  const bool linear = raw_channel_mixer(colorWorld_.bwType);
+  const bool linear = bw_mixes_raw_channels(colorWorld_.bwType);
   const auto master =
       record_of(s.toneCurveRGBCurve(), linear ? 1.0f : s.toneCurveRGBCurveGamma(), true);
   if (!master) return;
@@ -143,7 +142,7 @@ void QVImageProcessor::setToneCurves(const QVSettings& s) {
   p.cameraCurveRGBOnly = true;
   p.useDNGCameraProfileToneCurve = false;
   const int32_t kind = s.srcProfileType();
-  if (kind >= 19 && kind <= 21) {
+  if (input_is_camera_profile(kind)) {
     if (s.useEmbeddedToneCurve()) {
       p.useDNGCameraProfileToneCurve = true;
     } else {
@@ -173,11 +172,11 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   p.contrastType = s.contrastType();
   p.contrast = static_cast<float>(s.contrast());
   if (p.shadows > 0.0f) {
-    p.brightnessType = 3;
+    p.brightnessType = kToneByKernel;
     p.brightnessShadows += p.shadows * 0.04f;
   }
   if (p.highlights > 0.0f) {
-    p.brightnessType = 3;
+    p.brightnessType = kToneByKernel;
     p.brightnessHighlights += p.highlights * -0.08f;
   }
   p.fillLight = static_cast<float>(s.fillLight());
@@ -216,21 +215,21 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
       break;
   }
 
-  const bool brightness =
-      p.brightnessType <= 2 && (p.brightnessShadows != 0.0f || p.brightnessMidtones != 0.0f ||
-                                p.brightnessHighlights != 0.0f);
-  const bool contrast = p.contrastType <= 2 && p.contrast != 0.0f;
+  const bool brightness = tone_by_lab_profile(p.brightnessType) &&
+                          (p.brightnessShadows != 0.0f || p.brightnessMidtones != 0.0f ||
+                           p.brightnessHighlights != 0.0f);
+  const bool contrast = tone_by_lab_profile(p.contrastType) && p.contrast != 0.0f;
   const bool tints =
       clut.tintShadows != 0.0f || clut.tintMidtones != 0.0f || clut.tintHighlights != 0.0f;
   clut.contrastType = p.contrastType;
   clut.saturationType = saturationType;
   clut.gridPoints = clut.toningType == 0 && p.contrastType == 2 && saturationType == 2 ? 49 : 65;
-  if (p.brightnessType <= 2) {
+  if (tone_by_lab_profile(p.brightnessType)) {
     clut.brightnessShadows = p.brightnessShadows;
     clut.brightnessMidtones = p.brightnessMidtones;
     clut.brightnessHighlights = p.brightnessHighlights;
   }
-  clut.contrast = p.contrastType <= 2 ? p.contrast : 0.0f;
+  clut.contrast = tone_by_lab_profile(p.contrastType) ? p.contrast : 0.0f;
   clut.hue = static_cast<float>(hue);
   clut.saturation = static_cast<float>(saturation);
   rebuildStageProfile(colorWorld_.fxProfile,

@@ -4,14 +4,13 @@
 #include <string_view>
 
 #include "demosaic/demosaic_dispatch.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
 #include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
 
 namespace {
 
-// X-Trans soft look has its own method.
-constexpr int32_t kXTransSoftLookMethod = 210;
 constexpr uint32_t kDemosaicedImageOpcodeList = 3;
 
 uint16_t level16(int32_t level) { return static_cast<uint16_t>(std::clamp(level, 0, 65535)); }
@@ -43,7 +42,7 @@ bool has_own_resize_route(const _QVImageInfo& info) {
 
 int32_t QVImageProcessor::demosaicCode() const {
   const _QVImageInfo& info = imageDocumentInfo_;
-  if (info.filters == 9 && params_.nrSoftLookEnabled) return kXTransSoftLookMethod;
+  if (info.filters == kFiltersXTrans && params_.nrSoftLookEnabled) return kDemosaicSoftLook;
   return params_.demosaicType;
 }
 

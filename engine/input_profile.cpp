@@ -5,20 +5,11 @@
 #include <string>
 
 #include "color/icc_builders.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "settings/qv_settings.h"
 
 namespace {
-
-enum InputProfileKind : int32_t {
-  kFirstEmbedded = 15,
-  kSecondEmbedded = 16,
-  kDocumentColorSpec = 17,
-  kCameraColorSpec = 18,
-  kDocumentCameraProfile = 19,
-  kNamedCameraProfile = 20,
-  kSettingsCameraProfile = 21,
-};
 
 // Backs whose raw data carry a 1.8 gamma.
 double prophoto_gamma_for_make(const std::string& make) {
@@ -50,7 +41,7 @@ IccProfileHandle linear_rimm_profile() {
 void QVImageProcessor::applyFoveonRule() {
   if (!imageDocument_ || !imageDocumentInfo_.is_foveon) return;
   const int32_t code = params_.demosaicType;
-  if (params_.usingSigmaMonochrome && code != 400 && code != 420) {
+  if (params_.usingSigmaMonochrome && !demosaic_sigma_monochrome(code)) {
     params_.usingSigmaMonochrome = false;
   }
   params_.imageInterpolationNeeded = true;
@@ -108,7 +99,7 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
   };
 
   switch (kind) {
-    case kFirstEmbedded:
+    case kInputFirstEmbedded:
       applyFoveonRule();
       if (info.embedded_icc_profile1) {
         take_embedded(info.embedded_icc_profile1, info.embedded_pre_profile_matrix1);
@@ -116,7 +107,7 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
         useFallbackProfile(s);
       }
       return;
-    case kSecondEmbedded:
+    case kInputSecondEmbedded:
       if (info.embedded_icc_profile2) {
         if (info.is_foveon && !p.usingSigmaMonochrome) {
           p.usingSigmaMonochrome = true;
@@ -131,10 +122,10 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
         useFallbackProfile(s);
       }
       return;
-    case kDocumentColorSpec:
-    case kCameraColorSpec: {
+    case kInputDocumentColorSpec:
+    case kInputCameraColorSpec: {
       applyFoveonRule();
-      if (kind == kDocumentColorSpec && imageDocument_->isDNG()) {
+      if (kind == kInputDocumentColorSpec && imageDocument_->isDNG()) {
         dngColorSpec_ = imageDocument_->dngColorSpec();
       }
       if (!dngColorSpec_) {
@@ -153,13 +144,13 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
       }
       return;
     }
-    case kDocumentCameraProfile:
-    case kNamedCameraProfile:
-    case kSettingsCameraProfile: {
+    case kInputDocumentCameraProfile:
+    case kInputNamedCameraProfile:
+    case kInputSettingsCameraProfile: {
       applyFoveonRule();
-      if (kind == kSettingsCameraProfile && s.hasDNGCameraProfile()) {
+      if (kind == kInputSettingsCameraProfile && s.hasDNGCameraProfile()) {
         dngCameraProfile_ = s.dngCameraProfile();
-      } else if (kind == kDocumentCameraProfile && imageDocument_->isDNG()) {
+      } else if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG()) {
         dngCameraProfile_ = imageDocument_->dngCameraProfile();
       }
       if (!dngCameraProfile_) {

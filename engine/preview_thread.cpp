@@ -4,11 +4,6 @@
 
 namespace {
 
-bool consume(std::atomic<int32_t>& flag) {
-  int32_t expected = 1;
-  return flag.compare_exchange_strong(expected, 0);
-}
-
 std::shared_ptr<PreviewImage> copy_preview(const QVBitmap& bitmap) {
   if (!bitmap.data || bitmap.width == 0 || bitmap.height == 0) return nullptr;
   auto image = std::make_shared<PreviewImage>();
@@ -27,37 +22,16 @@ std::shared_ptr<PreviewImage> copy_preview(const QVBitmap& bitmap) {
 }  // namespace
 
 void QVImageProcessor::startPreviewThread() {
-  std::lock_guard lock(linksMutex_);
-  if (previewThread_.joinable()) return;
-  {
-    std::lock_guard pass(processingMutex_);
-    if (!processingImages_) return;
-  }
-  previewThread_ = std::thread([this] { processImageAsync(); });
-}
-
-void QVImageProcessor::processImageAsync() {
-  bool lastPassSucceeded = false;
-  std::unique_lock lock(processingMutex_);
-  while (processingImages_) {
-    previewThreadIdle_ = true;
-    processingCondition_.wait(lock, [this] {
-      if (!processingImages_) return true;
-      if (switchesPending_.load() != 0) return false;
-      return doProcessing_ || consume(processingUpdateNeeded_);
-    });
-    previewThreadIdle_ = false;
-    if (!processingImages_) break;
-    doProcessing_ = true;
-    consume(cancelProcessing_);
-    if (imageDocument_) runPreviewPass(lastPassSucceeded);
-    // A request made during the pass is answered by exactly one more.
-    doProcessing_ = consume(processingUpdateNeeded_);
-    // Between passes a waiting document switch gets the lock.
-    lock.unlock();
-    std::this_thread::yield();
-    lock.lock();
-  }
+  // The thread reaches the processor only through a weak pointer, and keeps it alive for the
+  // length of a pass.
+  preview_.start(
+      [weak = weak_from_this(), lastPassSucceeded = false]() mutable -> std::shared_ptr<void> {
+        std::shared_ptr<QVImageProcessor> self = weak.lock();
+        if (!self) return nullptr;
+        self->clearCancelProcessing();
+        if (self->imageDocument_) self->runPreviewPass(lastPassSucceeded);
+        return self;
+      });
 }
 
 void QVImageProcessor::runPreviewPass(bool& lastPassSucceeded) {
@@ -162,9 +136,9 @@ void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> d
     window = imageWindowController_;
   }
   if (window) window->imageChanged(nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr);
-  ++switchesPending_;
+  ++passState().switchesPending;
   cancelCurrentProcessing();
-  std::lock_guard lock(processingMutex_);
+  std::lock_guard lock(passState().mutex);
   if (imageDocument_) {
     request_cancel_loading(&imageDocumentInfo_);
     imageDocument_->cancelLoading();
@@ -173,7 +147,7 @@ void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> d
     std::lock_guard world(colorWorldMutex_);
     params_.demosaicTypeSelected = false;
   }
-  --switchesPending_;
+  --passState().switchesPending;
   if (document && document == imageDocument_) {
     // Choosing the current document again switches nothing, so the stop asked for above must
     // not outlive it: a load it cut short would otherwise never run again.
@@ -182,10 +156,10 @@ void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> d
   }
   setImageDocument(document);
   if (document) {
-    doProcessing_ = true;
-    processingCondition_.notify_all();
+    passState().doProcessing = true;
+    passState().condition.notify_all();
   } else {
     // Nothing to show: the thread sleeps until a request comes.
-    doProcessing_ = false;
+    passState().doProcessing = false;
   }
 }

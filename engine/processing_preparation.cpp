@@ -4,14 +4,13 @@
 
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 
 namespace {
 
 // The flag argument of the last preparation, shared by every processor.
 std::atomic<bool> lastPrepFlag{false};
-
-constexpr int32_t kPixelShiftFramesMissing = -929215;
 
 bool is_set(float value) { return value != 0.0f; }
 
@@ -70,7 +69,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
   _QVImageInfo& info = imageDocumentInfo_;
   uint16_t* const kept = info.cfa_pix;
   std::shared_ptr<PixelBlock> filtered;
-  if (info.use_bag_interpolation && info.filters != 9 && kept != nullptr &&
+  if (info.use_bag_interpolation && info.filters != kFiltersXTrans && kept != nullptr &&
       (p.nrHotDeadFilterEnabled || p.nrPatternFilterEnabled || p.nrSoftLookEnabled)) {
     // The filters work on a copy, so new filter settings start again from the loaded plane.
     filtered = PixelBlock::allocate(info.cfa_pix_size);
@@ -111,20 +110,19 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
     p.colorMatchingChanged = false;
   }
   if (p.processingDisabled) {
-    pipelineType_ = 0;
+    pipelineType_ = PipelineKind::None;
     return;
   }
   if (!needsColorTransformSetup_) return;
   const ColorWorld& world = colorWorld_;
-  const int32_t bw = world.bwType;
-  const bool blackAndWhite = bw != 0 && bw != 1 && bw != 5;
+  const bool blackAndWhite = bw_converts_pixels(world.bwType);
   const bool vibrance = is_set(p.vibrance);
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =
       p.nrVersion >= 30 &&
       (p.nrEarlyStage > 0 || p.nrChromalogic >= 1 || p.nrARadius > 0 || p.nrBRadius > 0);
   const bool detail =
-      flag && (is_set(p.clarityAmount) || p.sharpenType != 0 || earlyNoiseReduction ||
+      flag && (is_set(p.clarityAmount) || p.sharpenType != kSharpenNone || earlyNoiseReduction ||
                (p.nrVersion >= 1 && p.nrChromalogic >= 1) || p.nrARadius > 0 || p.nrBRadius > 0);
   const ColorEngine engine =
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
@@ -141,11 +139,11 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
 
   if (!blackAndWhite && !vibrance && !luminanceExposure) {
     if (detail) {
-      pipelineType_ = 3;
+      pipelineType_ = PipelineKind::Lab;
       if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) return;
       if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
     } else {
-      pipelineType_ = 1;
+      pipelineType_ = PipelineKind::WholeChain;
       if (!build(ColorTransformKind::WholeChain, &outColorTransform_)) return;
     }
   } else {
@@ -153,7 +151,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
     // source space, so they enter by the input profile, never as XYZ.
     const bool labNeeded =
         world.fxProfile || world.labCurvesProfile || world.chromaCurveProfile || detail;
-    pipelineType_ = labNeeded ? 4 : 2;
+    pipelineType_ = labNeeded ? PipelineKind::InternalRGBLab : PipelineKind::InternalRGB;
     if (blackAndWhite && !build(ColorTransformKind::InputToInternal, &inColorTransform_)) return;
     if (!labNeeded) {
       if (!inColorTransform_ && !build(ColorTransformKind::InputToInternal, &inColorTransform_))
@@ -176,6 +174,44 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   if (outColorTransform_) needsColorTransformSetup_ = false;
 }
 
+void QVImageProcessor::buildRenderPlan() {
+  const ProcessingParameters& p = params_;
+  auto plan = std::make_shared<RenderPlan>();
+  plan->kind = pipelineType_;
+  plan->curves = toneTables_;
+  core_strip_job& job = plan->coreSettings;
+  job = core_settings_from_parameters(p, plan->curves);
+  plan->black = job.black;
+  plan->white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
+  const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
+  const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
+  // The Foveon matrix is not in this build; the camera matrix stands in and the render says so.
+  plan->foveonMatrixMissing =
+      !dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon;
+  if (dngColorSpec) {
+    // The kernel multiplies first, so the matrix divides the multipliers out again: the
+    // specification's matrix already balances the camera's neutral.
+    double m[3][3];
+    if (!dngColorSpec_->getCameraToRIMM(m, 1.0 / p.redMultiplier, 1.0 / p.greenMultiplier,
+                                        1.0 / p.blueMultiplier)) {
+      plan->coreFailure = processor_error_message("DNG color specification failed", -1);
+      plan->coreStatus = kProcessingFailed;
+    } else {
+      for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+          job.matrix[static_cast<size_t>(k * 3 + j)] =
+              static_cast<float>(m[j][k] / job.multipliers[k]);
+    }
+  }
+  if (cameraProfile) {
+    plan->core = CoreRoute::CameraProfile;
+  } else if (plan->coreStatus == kProcessingOK) {
+    plan->kernel.emplace(job);
+    if (!plan->kernel->ready()) plan->coreStatus = kProcessingFailed;
+  }
+  renderPlan_ = std::move(plan);
+}
+
 int32_t QVImageProcessor::processImagePrep(bool flag) {
   {
     std::lock_guard lock(skippedMutex_);
@@ -184,17 +220,17 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   ProcessingParameters& p = params_;
   if (lastPrepFlag.exchange(flag) != flag) p.colorMatchingChanged = true;
   updateStatus("Loading image data...", -1.0);
-  auto finish = [&](int32_t status) { return prepCancelled() ? -9999 : status; };
+  auto finish = [&](int32_t status) { return prepCancelled() ? kProcessingCancelled : status; };
 
   if (imageDocumentHasChanged_ && imageDocument_) {
     if (const int32_t status = prepLoad(); status != 0) return finish(status);
   }
-  if (prepCancelled()) return -9999;
+  if (prepCancelled()) return kProcessingCancelled;
   if (imageDocument_) resolveLevels();
   if (p.imageInterpolationNeeded) {
     if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
   }
-  if (prepCancelled()) return -9999;
+  if (prepCancelled()) return kProcessingCancelled;
   const bool lensWanted = p.lensProfileEnabled ||
                           (p.tcaEnabled && (p.tcaRed != 0 || p.tcaBlue != 0 || p.tcaAutoEnabled)) ||
                           (p.distortionEnabled && p.distortionAmount != 0) ||
@@ -202,7 +238,7 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   if (lensWanted) noteSkipped(SkippedStage::LensCorrections);
   p.lensCorrectionChanged = false;
   p.blackSubtractedForVignette = false;
-  if (prepCancelled()) return -9999;
+  if (prepCancelled()) return kProcessingCancelled;
   if (p.whiteBalanceUpdateNeeded) {
     updateWhiteBalanceValues();
     p.whiteBalanceUpdateNeeded = false;
@@ -210,8 +246,10 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   if (interactive_) {
     std::lock_guard lock(colorWorldMutex_);
     prepColorTransforms(flag);
+    buildRenderPlan();
   } else {
     prepColorTransforms(flag);
+    buildRenderPlan();
   }
   return finish(0);
 }

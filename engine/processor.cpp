@@ -72,9 +72,9 @@ void QVImageProcessor::startInteractive() {
     if (imageCacheSize_ != 0) imageCache_ = make_image_cache(imageCacheSize_);
   }
   {
-    std::lock_guard lock(processingMutex_);
-    processingImages_ = true;
-    doProcessing_ = false;
+    std::lock_guard lock(passState().mutex);
+    passState().running = true;
+    passState().doProcessing = false;
   }
   if (ProcessorSettingsPanel* panel = services_->settingsController()) {
     panel->setImageProcessor(weak_from_this());
@@ -89,18 +89,18 @@ void QVImageProcessor::startInteractive() {
 // ----- passes and cancellation
 
 void QVImageProcessor::flagProcessingUpdateNeeded() {
-  std::unique_lock lock(processingMutex_, std::try_to_lock);
+  std::unique_lock lock(passState().mutex, std::try_to_lock);
   if (lock.owns_lock()) {
-    doProcessing_ = true;
-    processingCondition_.notify_all();
+    passState().doProcessing = true;
+    passState().condition.notify_all();
     return;
   }
   // A pass is running; it starts one more when it ends. The flag goes up before the thread's
   // state is read, so a thread that is only looking for work sees it or is woken here.
-  raise_flag(processingUpdateNeeded_);
-  if (previewThreadIdle_.load()) {
-    std::lock_guard idle(processingMutex_);
-    processingCondition_.notify_all();
+  raise_flag(passState().updateNeeded);
+  if (passState().idle.load()) {
+    std::lock_guard idle(passState().mutex);
+    passState().condition.notify_all();
   }
 }
 
@@ -116,23 +116,10 @@ bool QVImageProcessor::processingCancelled() const { return cancelProcessing_.lo
 void QVImageProcessor::killProcessingThread() {
   raise_flag(cancelProcessing_);
   {
-    std::lock_guard lock(processingMutex_);
-    processingImages_ = false;
+    std::lock_guard lock(passState().mutex);
     imageDocument_.reset();
-    doProcessing_ = true;
-    processingCondition_.notify_all();
   }
-  std::thread thread;
-  {
-    std::lock_guard lock(linksMutex_);
-    thread = std::move(previewThread_);
-  }
-  if (!thread.joinable()) return;
-  if (thread.get_id() == std::this_thread::get_id()) {
-    thread.detach();  // the loop ends by itself after this pass
-  } else {
-    thread.join();
-  }
+  preview_.stop();
 }
 
 // ----- reporting

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,13 +14,14 @@
 
 #include "color/color_world.h"
 #include "color/transform_plan.h"
-#include "engine/core_kernel.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
 #include "engine/preview_geometry.h"
+#include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
 #include "engine/processor_services.h"
+#include "engine/render_plan.h"
 #include "engine/skipped_stages.h"
 #include "engine/source_size.h"
 #include "platform/foundation/notification_center.h"
@@ -43,12 +45,6 @@ inline constexpr std::string_view kPreviewCacheSizeKey = "PreviewCacheSize2";
 
 // The processor's messages: "<text> (Error <code>)."
 std::string processor_error_message(std::string_view text, int code);
-
-// The tone-curve tables of the core kernel: count + 1 floats each (the last repeats the one
-// before), empty when there is no table.
-struct ToneCurveTables {
-  std::vector<float> red, green, blue;
-};
 
 // The image processor: one document's decoder record and pixel buffers, the processing
 // parameters made from one set of develop settings, the colour profiles built from them and
@@ -180,7 +176,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   int32_t setupVisPreviewBuffer();
   // The demosaiced full-size source, interleaved 16-bit RGB.
   const QVBitmap& sourceBitmap() const { return srcQVBitmap_; }
-  int32_t pipelineType() const { return pipelineType_; }
+  // Hands the source's memory over (a render may have been made in place there) and forgets
+  // it, so the next preparation loads the document again; null when there is no source.
+  std::shared_ptr<PixelBlock> releaseSourceBuffer();
+  PipelineKind pipelineType() const { return pipelineType_; }
   // The stages the last preparation and render needed but that this build cannot run yet.
   SkippedStages skippedStages() const;
 
@@ -206,8 +205,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool buildFixedProfiles();
 
   // The preview thread.
+  PreviewPassState& passState() const { return preview_.state(); }
   void startPreviewThread();
-  void processImageAsync();
   // One pass with a document: prepare, render, hand over; updates lastPassSucceeded.
   void runPreviewPass(bool& lastPassSucceeded);
   void handOverPreview();
@@ -258,12 +257,17 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
   void prepColorTransforms(bool flag);
+  // The plan the renders after this preparation run: built from the parameters, the tone
+  // tables and the colour specification as they are now.
+  void buildRenderPlan();
+  struct RenderStep;
+  std::vector<RenderStep> renderSteps(const RenderPlan& plan, const QVBitmap& source,
+                                      const QVBitmap& destination, bool applySharpNR);
   void noteSkipped(SkippedStage stage);
-  int32_t applyTransform(const ColorTransformHandle& transform, const QVBitmap& image);
   // Core processing through the DNG camera profile: `job` holds the tone values of the usual
   // core pass; `white` and `black` are the source levels. 0, -1 or the cancel status.
-  int32_t cameraProfileCore(const QVBitmap& source, const QVBitmap& destination,
-                            core_strip_job job, float white, float black);
+  int32_t cameraProfileCore(const QVBitmap& source, const QVBitmap& destination, core_strip_job job,
+                            float white, float black);
 
   // White-balance steps.
   bool recordTriple(float red, float green, float blue, float* r, float* g, float* b) const;
@@ -284,18 +288,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   const bool interactive_;
   const std::shared_ptr<ProcessorServices> services_;
 
-  // Pass control. doProcessing_ and processingImages_ are guarded by processingMutex_.
-  std::mutex processingMutex_;
-  std::condition_variable processingCondition_;
-  bool doProcessing_ = false;
-  bool processingImages_ = false;
+  // Pass control.
   std::atomic<int32_t> cancelProcessing_{0};
-  std::atomic<int32_t> processingUpdateNeeded_{0};
-  // The preview thread holds processingMutex_ only to look for work (not for a pass).
-  std::atomic<bool> previewThreadIdle_{false};
-  // Document switches waiting for processingMutex_; the thread lets them in first.
-  std::atomic<int32_t> switchesPending_{0};
-  std::thread previewThread_;  // guarded by linksMutex_ while it is started or joined
+  PreviewThread preview_;
 
   // The view state: posted by the view under imageViewMutex_, adopted by the preview thread.
   std::mutex imageViewMutex_;
@@ -338,7 +333,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.
-  int32_t pipelineType_ = 0;
+  PipelineKind pipelineType_ = PipelineKind::None;
+  std::shared_ptr<const RenderPlan> renderPlan_;
   bool needsColorTransformSetup_ = true;
   bool lastImageLoadingFullyCompleted_ = false;
   ColorTransformHandle inColorTransform_;

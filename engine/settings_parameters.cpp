@@ -6,6 +6,7 @@
 
 #include "color/matrix3.h"
 #include "color/stage_profiles.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -17,7 +18,6 @@ constexpr std::string_view kCMQualityKey = "KWv3_GlobalCMQuality";
 constexpr std::string_view kCMIntentKey = "KWv3_GlobalCMIntent";
 constexpr std::string_view kCMBlackPointKey = "KWv3_GlobalCMBlackPointComp";
 
-constexpr int32_t kDemosaicSoftLook = 210;
 constexpr uint32_t kLcmsNoOptimize = 0x100;
 constexpr uint32_t kLcmsHighResPrecalc = 0x400;
 constexpr uint32_t kLcmsLowResPrecalc = 0x800;
@@ -28,10 +28,6 @@ float white_level_class_maximum(int32_t final_maximum) {
     if (final_maximum >= (1 << (bits - 1))) return static_cast<float>((1 << bits) - 1);
   }
   return 255.0f;
-}
-
-bool fill_light_boost_code(int32_t code) {
-  return (code >= 351 && code <= 354) || (code >= 361 && code <= 364);
 }
 
 // Our intent codes (0 perceptual, 1 relative, 2 saturation, 3 absolute) from the preference;
@@ -213,8 +209,9 @@ void QVImageProcessor::setDemosaicType(const QVSettings& s) {
   if (code == params_.demosaicType) return;
   params_.demosaicType = code;
   params_.nrSoftLookEnabled = code == kDemosaicSoftLook;
-  params_.usingSigmaMonochrome = code == 400 || code == 420 || s.srcProfileType() == 16;
-  params_.fillLightBoost = fill_light_boost_code(code) ? 50.0f : 0.0f;
+  params_.usingSigmaMonochrome =
+      demosaic_sigma_monochrome(code) || s.srcProfileType() == kInputSecondEmbedded;
+  params_.fillLightBoost = demosaic_boosts_fill_light(code) ? 50.0f : 0.0f;
   params_.imageInterpolationNeeded = true;
   params_.whiteBalanceUpdateNeeded = true;
 }
@@ -375,11 +372,11 @@ void QVImageProcessor::setExposure(const QVSettings& s) {
   ProcessingParameters& p = params_;
   p.invertNegative = s.invertNegative();
   switch (s.exposureType()) {
-    case 2:
+    case kExposureOnLuminance:
       p.useLuminanceForExposure = true;
       p.colorMatchingChanged = true;
       break;
-    case 1:
+    case kExposureOnChannels:
       if (p.useLuminanceForExposure) {
         p.useLuminanceForExposure = false;
         p.colorMatchingChanged = true;
@@ -452,7 +449,7 @@ void QVImageProcessor::setBW(const QVSettings& s) {
   const int32_t type = s.bwType();
   colorWorld_.bwType = type;
   colorWorld_.bwProfile.reset();
-  if (type == 6 || type == 7 || type == 9 || type == 10) {
+  if (bw_takes_mixer_weights(type)) {
     p.bwRed = static_cast<float>(s.bwRed()) * 0.01f;
     p.bwGreen = static_cast<float>(s.bwGreen()) * 0.01f;
     p.bwBlue = static_cast<float>(s.bwBlue()) * 0.01f;
@@ -465,10 +462,10 @@ void QVImageProcessor::setBW(const QVSettings& s) {
       p.bwGreen = static_cast<float>(p.bwGreen - excess);
       p.bwBlue = static_cast<float>(p.bwBlue - excess);
     }
-    if (type != 6) p.whiteBalanceUpdateNeeded = true;
-  } else if (type == 1) {
+    if (type != kBwChannelMixer) p.whiteBalanceUpdateNeeded = true;
+  } else if (type == kBwGreyProfile) {
     create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, 0.0f, 0.0f);
-  } else if (type == 5) {
+  } else if (type == kBwTonedGreyProfile) {
     p.bwHue = s.bwHue();
     p.bwChroma = s.bwChroma();
     create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, static_cast<float>(p.bwHue),
@@ -481,32 +478,32 @@ void QVImageProcessor::setSharpenNoiseReduction(const QVSettings& s) {
   ProcessingParameters& p = params_;
   p.nrVersion = s.noiseReductionVersion();
   const int32_t type = s.sharpenType();
-  p.sharpenType = type >= 1 && type <= 6 ? type : 0;
+  p.sharpenType = sharpen_type_known(type) ? type : kSharpenNone;
   switch (type) {
-    case 1:
+    case kSharpenHybrid:
       p.hybridBlurS = s.sharpenHybridBlurAmount();
       p.hybridSharpenS = s.sharpenHybridSharpenAmount();
       break;
-    case 2:
+    case kSharpenUnsharpMask:
       p.usmRadiusS = s.sharpenUSMRadius();
       p.usmAmount = s.sharpenUSMAmount() * 0.01f;
       p.usmThreshold = s.sharpenUSMThreshold() * 64.0f;
       break;
-    case 3:
+    case kSharpenDifferenceOfGaussians:
       p.dogRadius1S = s.sharpenDoGRadius1();
       p.dogRadius2S = s.sharpenDoGRadius2();
       p.dogAmount = s.sharpenDoGAmount() * 0.01f;
       break;
-    case 4:
+    case kSharpenRichardsonLucy:
       p.rldeconRadiusS = s.sharpenRLDeconvolutionRadius();
       p.rldeconIterations = s.sharpenRLDeconvolutionIterations();
       break;
-    case 5:
+    case kSharpenHighPass:
       p.highPassType = s.sharpenHighPassType();
       p.highPassRadiusS = s.sharpenHighPassRadius();
       p.highPassAmount = s.sharpenHighPassAmount() / 100.0f;
       break;
-    case 6:
+    case kSharpenReveal:
       p.revealType = s.sharpenRevealType();
       p.revealRadiusS = s.sharpenRevealRadius();
       p.revealEdgeDetail = s.sharpenRevealEdgeDetail() / 100.0f;

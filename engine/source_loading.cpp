@@ -120,6 +120,14 @@ void* QVImageProcessor::getSourceBufferForWidth(uint64_t width, uint64_t height,
   return srcBuffer_ ? srcBuffer_->data() : nullptr;
 }
 
+std::shared_ptr<PixelBlock> QVImageProcessor::releaseSourceBuffer() {
+  if (!srcBuffer_ || srcQVBitmap_.data != srcBuffer_->data()) return nullptr;
+  srcQVBitmap_ = QVBitmap{};
+  srcBufferSize_ = 0;
+  imageDocumentHasChanged_ = true;
+  return std::move(srcBuffer_);
+}
+
 void QVImageProcessor::setupSourceBitmap(void* buffer, uint64_t width, uint64_t height) {
   if (srcQVBitmap_.data == buffer && srcQVBitmap_.width == width && srcQVBitmap_.height == height)
     return;

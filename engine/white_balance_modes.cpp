@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/white_balance.h"
 #include "settings/qv_settings.h"
@@ -11,24 +12,6 @@
 namespace {
 
 constexpr float kNotMeasured = -99.0f;
-
-enum WhiteBalanceMode : int32_t {
-  kAutomatic = 1,
-  kWhitePatch = 2,
-  kCustom = 3,
-  kDaylight = 5,
-  kCloudy = 6,
-  kTungsten = 7,
-  kFluorescent = 8,
-  kFlash = 9,
-  kShade = 12,
-  kCustomClick = 13,
-  kTemperatureTint = 16,
-};
-
-bool custom_mode(int32_t mode) {
-  return mode == kCustom || mode == kCustomClick || mode == kTemperatureTint;
-}
 
 // A level as a 16-bit measurement bound.
 uint16_t bound(double value) {
@@ -82,18 +65,18 @@ bool QVImageProcessor::presetMultipliers(int32_t preset, float* r, float* g, flo
   }
   const _QVImageInfo& info = imageDocumentInfo_;
   switch (preset) {
-    case kDaylight:
+    case kWhiteBalanceDaylight:
       return recordTriple(info.daylight_red, info.daylight_green, info.daylight_blue, r, g, b);
-    case kCloudy:
+    case kWhiteBalanceCloudy:
       return recordTriple(info.cloudy_red, info.cloudy_green, info.cloudy_blue, r, g, b);
-    case kTungsten:
+    case kWhiteBalanceTungsten:
       return recordTriple(info.tungsten_red, info.tungsten_green, info.tungsten_blue, r, g, b);
-    case kFluorescent:
+    case kWhiteBalanceFluorescent:
       return recordTriple(info.flourescent_red, info.flourescent_green, info.flourescent_blue, r, g,
                           b);
-    case kFlash:
+    case kWhiteBalanceFlash:
       return recordTriple(info.flash_red, info.flash_green, info.flash_blue, r, g, b);
-    case kShade:
+    case kWhiteBalanceShade:
       return recordTriple(info.shade_red, info.shade_green, info.shade_blue, r, g, b);
     default:
       return false;
@@ -110,29 +93,29 @@ void QVImageProcessor::updateWhiteBalanceValues() {
   const uint16_t hi = bound((p.src_max - p.black) * 0.98 + 0.5);
 
   switch (p.whiteBalanceType) {
-    case kAutomatic:
+    case kWhiteBalanceAutomatic:
       if (!recordTriple(info.auto_red, info.auto_green, info.auto_blue, &r, &g, &b)) {
         grayWorldBalanceWithMinVal(lo, hi, &r, &g, &b);
       }
       break;
-    case kWhitePatch:
+    case kWhiteBalanceWhitePatch:
       whitePatchBalanceWithMaxVal(hi, &r, &g, &b);
       break;
-    case kCustom:
-    case kCustomClick:
-    case kTemperatureTint:
+    case kWhiteBalanceCustom:
+    case kWhiteBalanceCustomClick:
+    case kWhiteBalanceTemperatureTint:
       if (p.wbRedMultiplier != 0.0f) {
         r = p.wbRedMultiplier;
         g = p.wbGreenMultiplier;
         b = p.wbBlueMultiplier;
       }
       break;
-    case kDaylight:
-    case kCloudy:
-    case kTungsten:
-    case kFluorescent:
-    case kFlash:
-    case kShade:
+    case kWhiteBalanceDaylight:
+    case kWhiteBalanceCloudy:
+    case kWhiteBalanceTungsten:
+    case kWhiteBalanceFluorescent:
+    case kWhiteBalanceFlash:
+    case kWhiteBalanceShade:
       presetMultipliers(p.whiteBalanceType, &r, &g, &b);
       break;
     default:
@@ -177,7 +160,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     std::lock_guard lock(linksMutex_);
     hasWindow = imageWindowController_ != nullptr;
   }
-  if (hasWindow && !custom_mode(p.whiteBalanceType)) {
+  if (hasWindow && !white_balance_custom(p.whiteBalanceType)) {
     if (ProcessorSettingsPanel* panel = services_->settingsController()) {
       panel->setWBValues(r, g, b, false);
     }

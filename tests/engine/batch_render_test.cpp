@@ -85,7 +85,7 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
   auto p = batch(document, settings);
 
   ASSERT_EQ(p->processImagePrep(true), 0);
-  EXPECT_EQ(p->pipelineType(), 1);
+  EXPECT_EQ(p->pipelineType(), PipelineKind::WholeChain);
   const ProcessingParameters& params = p->parameters();
   EXPECT_NEAR(params.redMultiplier, 2.0f, 1e-3);
   EXPECT_NEAR(params.blueMultiplier, 1.5f, 1e-3);
@@ -184,7 +184,7 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
   std::vector<uint16_t> images[2];
   SkippedStages skipped[2];
-  int pipelines[2] = {0, 0};
+  PipelineKind pipelines[2] = {PipelineKind::None, PipelineKind::None};
   for (int detail = 0; detail < 2; ++detail) {
     auto document = std::make_shared<FileDocument>(file.path());
     QVSettings settings;
@@ -200,8 +200,8 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
     skipped[detail] = p->skippedStages();
     pipelines[detail] = p->pipelineType();
   }
-  EXPECT_EQ(pipelines[0], 1);
-  EXPECT_EQ(pipelines[1], 3);
+  EXPECT_EQ(pipelines[0], PipelineKind::WholeChain);
+  EXPECT_EQ(pipelines[1], PipelineKind::Lab);
   EXPECT_TRUE(skipped[0].empty());
   EXPECT_EQ(skipped[1], (SkippedStages{SkippedStage::LensCorrections, SkippedStage::Sharpening}));
   // Through 16-bit Lab and back every pixel stays within the rounding of the Lab encoding of
@@ -216,7 +216,7 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
 // output, D the RGB-curves link) and "g" for grey lightness.
 struct ColourOrderCase {
   const char* name;
-  int32_t pipeline;
+  PipelineKind pipeline;
   int32_t bwType, vibrance, sharpenType, exposureType;
   std::vector<std::string> steps;
   SkippedStages skipped;
@@ -226,20 +226,49 @@ struct ColourOrderCase {
 TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThreads) {
   using enum SkippedStage;
   const ColourOrderCase cases[] = {
-      {"direct", 1, 0, 0, 0, 1, {"SO"}, {}},
-      {"Lab", 3, 0, 0, 2, 1, {"SL", "LO"}, {Sharpening}},
-      {"RGB, vibrance", 2, 0, 30, 0, 1, {"SI", "IO"}, {Vibrance}},
-      {"RGB, grey lightness", 2, 3, 0, 0, 1, {"SI", "g", "IO"}, {}},
+      {"direct", PipelineKind::WholeChain, 0, 0, 0, 1, {"SO"}, {}},
+      {"Lab", PipelineKind::Lab, 0, 0, 2, 1, {"SL", "LO"}, {Sharpening}},
+      {"RGB, vibrance", PipelineKind::InternalRGB, 0, 30, 0, 1, {"SI", "IO"}, {Vibrance}},
+      {"RGB, grey lightness", PipelineKind::InternalRGB, 3, 0, 0, 1, {"SI", "g", "IO"}, {}},
       // Exposure on luminance: the pixels still enter through the source profile.
-      {"RGB, luminance exposure", 2, 0, 0, 0, 2, {"SI", "IO"}, {}},
-      {"monochrome, grey lightness", 4, 3, 0, 2, 1, {"SI", "g", "IL", "LO"}, {Sharpening}},
-      {"monochrome, mixer", 4, 2, 0, 2, 1, {"SI", "IL", "LO"}, {MonochromeMixer, Sharpening}},
-      {"monochrome, vibrance", 4, 0, 30, 2, 1, {"SL", "LI", "IO"}, {Sharpening, Vibrance}},
+      {"RGB, luminance exposure", PipelineKind::InternalRGB, 0, 0, 0, 2, {"SI", "IO"}, {}},
+      {"monochrome, grey lightness",
+       PipelineKind::InternalRGBLab,
+       3,
+       0,
+       2,
+       1,
+       {"SI", "g", "IL", "LO"},
+       {Sharpening}},
+      {"monochrome, mixer",
+       PipelineKind::InternalRGBLab,
+       2,
+       0,
+       2,
+       1,
+       {"SI", "IL", "LO"},
+       {MonochromeMixer, Sharpening}},
+      {"monochrome, vibrance",
+       PipelineKind::InternalRGBLab,
+       0,
+       30,
+       2,
+       1,
+       {"SL", "LI", "IO"},
+       {Sharpening, Vibrance}},
       // RGB curves run in the output space (no working profile) before the output.
-      {"RGB, RGB curves", 2, 3, 0, 0, 1, {"SI", "g", "IODOO"}, {}, 0.7f},
-      {"monochrome, RGB curves", 4, 3, 0, 2, 1, {"SI", "g", "IL", "LODOO"}, {Sharpening}, 0.7f},
+      {"RGB, RGB curves", PipelineKind::InternalRGB, 3, 0, 0, 1, {"SI", "g", "IODOO"}, {}, 0.7f},
+      {"monochrome, RGB curves",
+       PipelineKind::InternalRGBLab,
+       3,
+       0,
+       2,
+       1,
+       {"SI", "g", "IL", "LODOO"},
+       {Sharpening},
+       0.7f},
       {"monochrome, vibrance, RGB curves",
-       4,
+       PipelineKind::InternalRGBLab,
        0,
        30,
        2,
@@ -337,7 +366,8 @@ TEST_F(BatchRenderTest, RgbAndMonochromeOrdersFailWithoutAnInputTransformUntilOn
   options.white = 4095;
   const auto chart = patch_chart({{100, 150, 200}});
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-  for (const auto& [sharpenType, pipeline] : {std::pair{0, 2}, std::pair{2, 4}}) {
+  for (const auto& [sharpenType, pipeline] :
+       {std::pair{0, PipelineKind::InternalRGB}, std::pair{2, PipelineKind::InternalRGBLab}}) {
     auto document = std::make_shared<FileDocument>(file.path());
     QVSettings settings;
     settings.setBWType(3);
@@ -406,7 +436,8 @@ TEST_F(BatchRenderTest, ColourOrdersReportTheirProgress) {
     job->statuses.clear();
     std::vector<uint16_t> out;
     ASSERT_EQ(render_source(*p, out), 0);
-    EXPECT_EQ(job->statuses, order.statuses) << "pipeline " << p->pipelineType();
+    EXPECT_EQ(job->statuses, order.statuses)
+        << "pipeline " << static_cast<int32_t>(p->pipelineType());
   }
 }
 

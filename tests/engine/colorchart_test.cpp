@@ -99,7 +99,7 @@ class GreyNeutralityTest : public ProcessorTest {
     out_.assign(source.width * source.height * 3, 0);
     const QVBitmap destination = rgb48_bitmap(out_.data(), source.width, source.height);
     EXPECT_EQ(p.processImage(source, destination, true, true), 0);
-    EXPECT_EQ(p.pipelineType(), 1);
+    EXPECT_EQ(p.pipelineType(), PipelineKind::WholeChain);
     EXPECT_TRUE(p.skippedStages().empty());
     return destination;
   }

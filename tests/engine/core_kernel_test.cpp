@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "color/transform_plan.h"
 #include "engine/color_strips.h"
 #include "platform/dispatch/cpu_count.h"
 
@@ -119,11 +118,11 @@ TEST(CoreKernel, StripsGiveTheSameImageOnOneAndEightThreads) {
   std::vector<uint16_t> one(source.size()), eight(source.size());
   {
     dispatch::ScopedCpuCount cpus(1);
-    ASSERT_EQ(core_processing_strips(width, height, source.data(), one.data(), settings, 0), 0);
+    ASSERT_EQ(core_processing_strips(width, height, source.data(), one.data(), settings), 0);
   }
   {
     dispatch::ScopedCpuCount cpus(8);
-    ASSERT_EQ(core_processing_strips(width, height, source.data(), eight.data(), settings, 0), 0);
+    ASSERT_EQ(core_processing_strips(width, height, source.data(), eight.data(), settings), 0);
   }
   EXPECT_EQ(one, eight);
   core_strip_job whole = settings;
@@ -136,43 +135,34 @@ TEST(CoreKernel, StripsGiveTheSameImageOnOneAndEightThreads) {
   EXPECT_EQ(one, single);
 }
 
-TEST(ColorTransformStrips, NullTransformLeavesThePixelsAlone) {
-  std::vector<uint16_t> pixels(6 * 20 * 3, 7);
-  QVBitmap image = rgb48_bitmap(pixels.data(), 6, 20);
-  EXPECT_EQ(color_transform_strips(nullptr, image, image), -1);
-  EXPECT_EQ(pixels, std::vector<uint16_t>(pixels.size(), 7));
-}
+TEST(CoreKernelPlan, OnePlanGivesTheSameStripsAsAFreshKernelAndWorksInPlace) {
+  const uint64_t width = 23, rows = 9;
+  std::vector<uint16_t> source(width * rows * 3);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] = static_cast<uint16_t>((i * 2246822519u) % 4096);
+  core_strip_job settings;
+  settings.black = 64;
+  settings.signedWhite = 4095;
+  settings.multipliers[0] = 2.1f;
+  settings.highlightRecovery = 30;
+  settings.shadowCorrection = 50;
+  settings.fillLight = -15;
+  Strip fresh(width, rows, source);
+  fresh.job = settings;
+  fresh.job.width = width;
+  fresh.job.rows = rows;
+  fresh.job.source = fresh.source.data();
+  fresh.job.destination = fresh.destination.data();
+  fresh.run();
+  ASSERT_EQ(fresh.job.result, 0);
 
-TEST(ColorTransformStrips, SameResultOnOneAndEightThreadsAndInPlace) {
-  LcmsProfileHandle srgb(cmsCreate_sRGBProfile());
-  cmsCIExyY d65{0.3127, 0.3290, 1.0};
-  cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-  LcmsToneCurveHandle gamma(cmsBuildGamma(nullptr, 1.8));
-  cmsToneCurve* curves[3] = {gamma.get(), gamma.get(), gamma.get()};
-  LcmsProfileHandle target(cmsCreateRGBProfile(&d65, &primaries, curves));
-  ColorTransform transform(
-      LcmsTransformHandle(cmsCreateTransform(srgb.get(), TYPE_RGB_16, target.get(), TYPE_RGB_16,
-                                             INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)),
-      TYPE_RGB_16, TYPE_RGB_16);
-  const uint64_t width = 19, height = 77;
-  std::vector<uint16_t> source(width * height * 3);
-  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint16_t>(i * 40503u);
-  std::vector<uint16_t> one(source.size()), eight(source), whole(source.size());
-  transform.convert(source.data(), width * 6, whole.data(), width * 6, width, height);
-  {
-    dispatch::ScopedCpuCount cpus(1);
-    ASSERT_EQ(color_transform_strips(&transform, rgb48_bitmap(source.data(), width, height),
-                                     rgb48_bitmap(one.data(), width, height)),
-              0);
-  }
-  {
-    dispatch::ScopedCpuCount cpus(8);
-    QVBitmap inPlace = rgb48_bitmap(eight.data(), width, height);
-    ASSERT_EQ(color_transform_strips(&transform, inPlace, inPlace), 0);
-  }
-  EXPECT_EQ(one, whole);
-  EXPECT_EQ(eight, whole);
-  EXPECT_NE(whole, source);
+  const CoreKernelPlan plan(settings);
+  ASSERT_TRUE(plan.ready());
+  std::vector<uint16_t> inPlace = source;
+  const uint64_t half = width * rows / 2;
+  plan.run(inPlace.data(), inPlace.data(), half);
+  plan.run(inPlace.data() + half * 3, inPlace.data() + half * 3, width * rows - half);
+  EXPECT_EQ(inPlace, fresh.destination);
 }
 
 }  // namespace

@@ -105,6 +105,22 @@ TEST_F(PreviewThreadTest, CreatedAndDestroyedWithAndWithoutWork) {
   killed->flagProcessingUpdateNeeded();  // after the thread: nothing runs, nothing hangs
 }
 
+// The thread keeps its processor alive only for a pass: when the last owner lets go during
+// one, the processor ends on the preview thread after the pass, and nothing waits on anything.
+TEST_F(PreviewThreadTest, TheLastOwnerLettingGoDuringAPassEndsTheProcessorAfterThePass) {
+  window_->holdFirstPass = true;
+  auto p = interactive();
+  const std::weak_ptr<QVImageProcessor> watched = p;
+  p->imageDocumentChanged(document_);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
+  p.reset();
+  EXPECT_FALSE(watched.expired());  // the running pass holds it
+  window_->release();
+  ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 1; }));
+  for (int i = 0; i < 400 && !watched.expired(); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(PreviewThreadTest, AChangeDuringAPassGivesExactlyOneMorePass) {
   window_->holdFirstPass = true;
   auto p = interactive();

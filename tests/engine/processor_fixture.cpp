@@ -117,13 +117,13 @@ test_support::RgbImage patch_chart(const std::vector<std::array<uint16_t, 3>>& c
 }  // namespace engine_test
 
 bool ImageProcessorTestPeer::doProcessing(QVImageProcessor& p) {
-  std::lock_guard lock(p.processingMutex_);
-  return p.doProcessing_;
+  std::lock_guard lock(p.passState().mutex);
+  return p.passState().doProcessing;
 }
 
 bool ImageProcessorTestPeer::processingImages(QVImageProcessor& p) {
-  std::lock_guard lock(p.processingMutex_);
-  return p.processingImages_;
+  std::lock_guard lock(p.passState().mutex);
+  return p.passState().running;
 }
 
 void ImageProcessorTestPeer::setSource(QVImageProcessor& p, uint64_t width, uint64_t height,

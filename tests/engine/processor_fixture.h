@@ -172,10 +172,10 @@ class ProcessorTest : public ::testing::Test {
 // The processor's private state, for tests.
 struct ImageProcessorTestPeer {
   static ProcessingParameters& params(QVImageProcessor& p) { return p.params_; }
-  static std::mutex& processingMutex(QVImageProcessor& p) { return p.processingMutex_; }
+  static std::mutex& processingMutex(QVImageProcessor& p) { return p.passState().mutex; }
   static bool doProcessing(QVImageProcessor& p);
   static bool processingImages(QVImageProcessor& p);
-  static bool updateQueued(QVImageProcessor& p) { return p.processingUpdateNeeded_.load() != 0; }
+  static bool updateQueued(QVImageProcessor& p) { return p.passState().updateNeeded.load() != 0; }
   // Attaches a demosaiced source of width x height RGB pixels (row-major samples).
   static void setSource(QVImageProcessor& p, uint64_t width, uint64_t height,
                         const std::vector<uint16_t>& samples);

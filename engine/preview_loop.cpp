@@ -1,0 +1,66 @@
+#include "engine/preview_loop.h"
+
+#include <utility>
+
+namespace {
+
+bool consume(std::atomic<int32_t>& flag) {
+  int32_t expected = 1;
+  return flag.compare_exchange_strong(expected, 0);
+}
+
+void run_loop(const std::shared_ptr<PreviewPassState>& state, const PreviewThread::Pass& pass) {
+  std::unique_lock lock(state->mutex);
+  while (state->running) {
+    state->idle = true;
+    state->condition.wait(lock, [&] {
+      if (!state->running) return true;
+      if (state->switchesPending.load() != 0) return false;
+      return state->doProcessing || consume(state->updateNeeded);
+    });
+    state->idle = false;
+    if (!state->running) break;
+    state->doProcessing = true;
+    std::shared_ptr<void> kept = pass();
+    if (!kept) break;
+    // A request made during the pass is answered by exactly one more.
+    state->doProcessing = consume(state->updateNeeded);
+    // Between passes a waiting document switch gets the lock.
+    lock.unlock();
+    kept.reset();
+    std::this_thread::yield();
+    lock.lock();
+  }
+}
+
+}  // namespace
+
+void PreviewThread::start(Pass pass) {
+  std::lock_guard lock(threadMutex_);
+  if (thread_.joinable()) return;
+  {
+    std::lock_guard running(state_->mutex);
+    if (!state_->running) return;
+  }
+  thread_ = std::thread([state = state_, pass = std::move(pass)] { run_loop(state, pass); });
+}
+
+void PreviewThread::stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->running = false;
+    state_->doProcessing = true;
+    state_->condition.notify_all();
+  }
+  std::thread thread;
+  {
+    std::lock_guard lock(threadMutex_);
+    thread = std::move(thread_);
+  }
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();  // the loop ends by itself after this pass
+  } else {
+    thread.join();
+  }
+}

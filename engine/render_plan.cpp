@@ -1,0 +1,55 @@
+#include "engine/render_plan.h"
+
+#include <cmath>
+
+namespace {
+
+CoreCurve curve_of(const std::vector<float>& table) {
+  if (table.empty()) return {};
+  return {table.size() - 1, table.data()};
+}
+
+}  // namespace
+
+float camera_compensation(const ProcessingParameters& p) {
+  // An override below -1 stop means none.
+  const float baseline = p.override_camera_baseline_exp_comp >= -1.0f
+                             ? p.override_camera_baseline_exp_comp
+                             : p.camera_baseline_exp_comp;
+  return baseline + p.camera_iso_exp_comp + p.camera_edr_exp_comp;
+}
+
+float exposure_factor(const ProcessingParameters& p) {
+  return static_cast<float>(
+      std::exp2(static_cast<double>(p.set_exp_comp) + static_cast<double>(camera_compensation(p))));
+}
+
+core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
+                                             const ToneCurveTables& tables) {
+  core_strip_job job;
+  job.black = p.blackSubtractedForVignette ? 0.0f : p.black;
+  const float white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
+  job.signedWhite = p.invertNegative ? -white : white;
+  job.multipliers[0] = p.redMultiplier;
+  job.multipliers[1] = p.greenMultiplier;
+  job.multipliers[2] = p.blueMultiplier;
+  job.matrix = p.usingEmbeddedProfile ? p.embeddedColorMatrix : p.colorMatrix;
+  job.cameraCompensation = camera_compensation(p);
+  job.userCompensation = p.set_exp_comp;
+  job.highlightRecovery = p.highlightRecovery;
+  job.highlightCorrection = p.highlightCorrection;
+  job.shadowFineTune = p.shadowFineTune;
+  job.shadowCorrection = p.shadowCorrection;
+  job.red = curve_of(tables.red);
+  job.green = curve_of(tables.green);
+  job.blue = curve_of(tables.blue);
+  if (tone_by_kernel(p.brightnessType)) {
+    job.brightnessShadows = p.brightnessShadows;
+    job.brightnessMidtones = p.brightnessMidtones;
+    job.brightnessHighlights = p.brightnessHighlights;
+  }
+  job.contrastType = p.contrastType;
+  if (tone_by_kernel(p.contrastType)) job.contrast = p.contrast;
+  job.fillLight = p.fillLight + p.fillLightBoost;
+  return job;
+}
