@@ -179,10 +179,10 @@ std::optional<Layout> uncompressedLayout(const _QVImageInfo& record) {
   // The rows the description asks for must lie inside the stored bytes.
   const int64_t used = layout.width * layout.samplesPerPixel * (layout.bitsPerSample / 8);
   if (layout.rowBytes < used) return std::nullopt;
-  if (record.thumb_data == nullptr ||
-      static_cast<uint64_t>(layout.rowBytes) * static_cast<uint64_t>(layout.height - 1) +
-              static_cast<uint64_t>(used) >
-          record.thumb_length) {
+  const uint64_t stored = record.thumb_length;
+  if (record.thumb_data == nullptr || static_cast<uint64_t>(used) > stored ||
+      static_cast<uint64_t>(layout.height - 1) >
+          (stored - static_cast<uint64_t>(used)) / static_cast<uint64_t>(layout.rowBytes)) {
     return std::nullopt;
   }
   return layout;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/document_metadata.h"
 #include "app/window_texts.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -102,6 +103,24 @@ bool matchesCriterion(int32_t tag, const QVImageDocument& document) {
 
 }  // namespace
 
+std::string thumbnailTooltipFor(const QVImageDocument& document) {
+  namespace md = document_metadata;
+  window_texts::TooltipFacts facts;
+  facts.fileName = fileName(document);
+  const QVSize size = document.imageSize();
+  facts.width = static_cast<int64_t>(size.width);
+  facts.height = static_cast<int64_t>(size.height);
+  if (const _QVImageInfo* info = document.info()) {
+    facts.date = md::originalDate(*info);
+    if (!facts.date) facts.date = md::digitizedDate(*info);
+    facts.iso = md::isoSpeedText(*info);
+    facts.focalLength = md::focalLength(*info);
+    facts.aperture = md::aperture(*info);
+    facts.shutterSpeed = md::shutterSpeed(*info);
+  }
+  return window_texts::thumbnailTooltip(facts);
+}
+
 ThumbStripModel::ThumbStripModel(Hooks hooks, foundation::UserDefaults& defaults)
     : hooks_(std::move(hooks)), defaults_(defaults) {
   useAscendingSort_ = !defaults_.bool_for_key(kSortDescendingKey);
@@ -148,12 +167,13 @@ void ThumbStripModel::makeCurrent(const Document& document) {
 void ThumbStripModel::deselectAll() { std::fill(selected_.begin(), selected_.end(), false); }
 
 void ThumbStripModel::selectImageDocument(const Document& document) {
+  const Document marked = document;  // may be current_ itself
   current_.reset();
   deselectAll();
-  const int64_t index = indexOf(document);
+  const int64_t index = indexOf(marked);
   if (index < 0) return;
   selected_[static_cast<size_t>(index)] = true;
-  current_ = document;
+  current_ = marked;
 }
 
 void ThumbStripModel::closeImage(const Document& document) {
@@ -193,9 +213,10 @@ void ThumbStripModel::click(uint64_t index, Modifiers modifiers) {
         anchor = static_cast<int64_t>(i);
       }
     }
-    if (anchor < 0) anchor = static_cast<int64_t>(index);
-    const auto [from, to] = std::minmax<int64_t>(anchor, static_cast<int64_t>(index));
-    for (int64_t i = from; i <= to; ++i) selected_[static_cast<size_t>(i)] = true;
+    const int64_t clicked = static_cast<int64_t>(index);
+    if (anchor < 0) anchor = clicked;
+    for (int64_t i = std::min(anchor, clicked); i <= std::max(anchor, clicked); ++i)
+      selected_[static_cast<size_t>(i)] = true;
   } else {
     makeCurrent(cells_[index]);
   }

@@ -41,6 +41,9 @@ inline constexpr int32_t kSelectRating0 = 2030;  // to 2035 for ratings 0-5
 inline constexpr int32_t kSelectRating5 = 2035;
 }  // namespace strip_tags
 
+// The tooltip of a document's thumbnail: name, date, size and exposure lines.
+std::string thumbnailTooltipFor(const QVImageDocument& document);
+
 // The thumbnail strip without its drawing: one cell per open document in sort order, the
 // selected cells and the current one, the commands on them, and closing. It never makes a
 // document current by itself: it asks the window (hooks.selectDocument), which marks the cell

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -63,6 +65,12 @@ class OpenRequest {
 }  // namespace
 
 int runWindowApplication(int argc, char** argv, const std::vector<std::string>& paths) {
+  // Without a display Qt would end the process; say so instead.
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "quillmark: no display to open the image window on; use --batch or --info.\n");
+    return 2;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Ostravel Rezaruvav");
   auto services = startHeadlessApplication();

@@ -6,14 +6,8 @@
 #include "app/image_view_geometry.h"
 #include "ui/imagewindow/display_image.h"
 
-namespace {
-
-// The grey around and under the image.
-constexpr int kBackgroundGrey = 56;  // 0.22 of full scale
-
-}  // namespace
-
-QVImageView::QVImageView(FrameStore& frames, QWidget* parent) : QWidget(parent), frames_(frames) {
+QVImageView::QVImageView(FrameStore& frames, QColor background, QWidget* parent)
+    : QWidget(parent), frames_(frames), background_(background) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -29,7 +23,7 @@ void QVImageView::setScale(float scale) {
 
 void QVImageView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), QColor(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
+  painter.fillRect(event->rect(), background_);
   const ShownFrame frame = frames_.current();
   const QImage full = wrapDisplayImage(frame.full);
   if (full.isNull()) return;

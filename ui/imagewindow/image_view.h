@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include "app/frame_store.h"
@@ -9,7 +10,8 @@
 // visible part drawn over it where the processor made one for the current view.
 class QVImageView : public QWidget {
  public:
-  QVImageView(FrameStore& frames, QWidget* parent);
+  // `background` shows where no frame is drawn.
+  QVImageView(FrameStore& frames, QColor background, QWidget* parent);
 
   // A new image: its size turned as shown; the scale is applied by setScale.
   void setupNewImage(QVSize rotatedSize);
@@ -22,6 +24,7 @@ class QVImageView : public QWidget {
 
  private:
   FrameStore& frames_;
+  QColor background_;
   QVSize rotated_;
   float scale_ = 1.0f;
 };

@@ -15,6 +15,7 @@
 #include <QToolBar>
 
 #include "app/thumb_strip_model.h"
+#include "platform/foundation/user_defaults.h"
 #include "app/window_texts.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
@@ -23,7 +24,9 @@ namespace {
 
 constexpr int kInitialWidth = 1200, kInitialHeight = 860;
 constexpr int kInitialStripHeight = 120;
-constexpr int kPreviewGrey = 56;
+constexpr const char* kPreviewGreyKey = "PreviewBackgroundGray";
+constexpr float kDefaultPreviewGrey = 0.22f;
+constexpr int kDividerThickness = 1;
 
 // A menu command bound to a strip tag.
 struct TaggedCommand {
@@ -72,14 +75,19 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   resize(kInitialWidth, kInitialHeight);
 
   split_ = new QSplitter(Qt::Vertical, this);
+  split_->setHandleWidth(kDividerThickness);
   previewArea_ = new QScrollArea(split_);
   previewArea_->setAlignment(Qt::AlignCenter);
   previewArea_->setFrameShape(QFrame::NoFrame);
+  const float level = setup_.defaults->object(kPreviewGreyKey)
+                          ? setup_.defaults->float_for_key(kPreviewGreyKey)
+                          : kDefaultPreviewGrey;
+  const QColor previewGrey = QColor::fromRgbF(level, level, level);
   QPalette grey = previewArea_->palette();
-  grey.setColor(QPalette::Window, QColor(kPreviewGrey, kPreviewGrey, kPreviewGrey));
+  grey.setColor(QPalette::Window, previewGrey);
   previewArea_->setPalette(grey);
   previewArea_->setBackgroundRole(QPalette::Window);
-  view_ = new QVImageView(core_->frames(), previewArea_);
+  view_ = new QVImageView(core_->frames(), previewGrey, previewArea_);
   previewArea_->setWidget(view_);
 
   stripArea_ = new QScrollArea(split_);

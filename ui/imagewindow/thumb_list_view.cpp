@@ -1,9 +1,11 @@
 #include "ui/imagewindow/thumb_list_view.h"
 
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
+#include <QToolTip>
 
 #include "app/thumb_cell_geometry.h"
 #include "ui/imagewindow/display_image.h"
@@ -17,6 +19,8 @@ constexpr int kClickSlop = 3;
 constexpr double kRingInset = 3, kRingRadius = 3, kRingWidth = 3;
 constexpr double kHighlightWhite = 0.93;
 constexpr double kOtherSelectedDarkening = 0.12;
+constexpr std::array<double, 3> kLightStripGreys = {0.66, 0.68, 0.72};
+constexpr std::array<double, 3> kDarkStripGreys = {0.12, 0.15, 0.2};
 
 // The label colours 1-5.
 constexpr std::array<std::array<double, 3>, 5> kLabelColours = {{
@@ -91,7 +95,16 @@ int64_t QVThumbListView::cellAt(QPoint point) const {
 
 void QVThumbListView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), palette().window());
+  // The strip's flat grey gradient, top to bottom, darker in a dark appearance.
+  const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+  const std::array<double, 3> greys = dark ? kDarkStripGreys : kLightStripGreys;
+  QLinearGradient gradient(0, 0, 0, height());
+  for (size_t i = 0; i < greys.size(); ++i) {
+    const auto grey = static_cast<float>(greys[i]);
+    gradient.setColorAt(static_cast<double>(i) / (greys.size() - 1),
+                        QColor::fromRgbF(grey, grey, grey));
+  }
+  painter.fillRect(event->rect(), gradient);
   for (int64_t i = 0; i < static_cast<int64_t>(model_.cells().size()); ++i) {
     if (cellRect(i).intersects(event->rect())) drawCell(painter, i);
   }
@@ -203,6 +216,21 @@ void QVThumbListView::mouseReleaseEvent(QMouseEvent*) {
     update();
   }
   pressedCell_ = -1;
+}
+
+bool QVThumbListView::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int64_t cell = cellAt(help->pos());
+  if (cell < 0) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(help->globalPos(),
+                       QString::fromStdString(thumbnailTooltipFor(
+                           *model_.cells()[static_cast<size_t>(cell)])),
+                       this, cellRect(cell));
+  }
+  return true;
 }
 
 void QVThumbListView::leaveEvent(QEvent*) {

@@ -29,6 +29,7 @@ class QVThumbListView : public QWidget {
   void setDragHandler(std::function<void(int dx)> handler);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
