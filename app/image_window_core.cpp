@@ -144,6 +144,12 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
     processor_->imageDocumentChanged(engine);
     settingsChanged();
   }
+  // Until its first render the image shows the preview embedded in its file.
+  ShownFrame embedded;
+  embedded.sequence = frames_.nextSequence();
+  embedded.full = document->thumbImage();
+  frames_.offer(std::move(embedded));
+  links_.surface->frameChanged();
 
   if (links_.defaults->bool_for_key(kSamePreviewScaleKey) && zoom_.scale() != ZoomModel::kNoScale) {
     links_.surface->setViewScale(zoom_.scale());

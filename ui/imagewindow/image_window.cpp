@@ -269,7 +269,7 @@ std::pair<double, double> QVImageWindowController::viewCentre() const {
 }
 
 void QVImageWindowController::stripChanged() {
-  strip_->layoutCells(stripArea_->viewport()->height());
+  strip_->layoutCells(stripArea_->viewport()->height(), stripArea_->viewport()->width());
   countText_->setText(QString::fromStdString(core_->strip().countText()));
   scrollCurrentCellIntoView();
   strip_->update();

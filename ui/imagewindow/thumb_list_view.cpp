@@ -1,5 +1,7 @@
 #include "ui/imagewindow/thumb_list_view.h"
 
+#include <algorithm>
+
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,11 +76,11 @@ void QVThumbListView::setDragHandler(std::function<void(int)> handler) {
   dragged_ = std::move(handler);
 }
 
-void QVThumbListView::layoutCells(int height) {
+void QVThumbListView::layoutCells(int height, int minimumWidth) {
   const geometry::Size cell = geometry::cellSize(height);
   cellSize_ = QSize(static_cast<int>(cell.width), static_cast<int>(cell.height));
-  setFixedSize(static_cast<int>(cellSize_.width() * static_cast<int64_t>(model_.cells().size())),
-               height);
+  const int64_t cellsWidth = cellSize_.width() * static_cast<int64_t>(model_.cells().size());
+  setFixedSize(static_cast<int>(std::max<int64_t>(cellsWidth, minimumWidth)), height);
   update();
 }
 

@@ -17,8 +17,9 @@ class QVThumbListView : public QWidget {
  public:
   QVThumbListView(ThumbStripModel& model, QWidget* parent);
 
-  // The cells changed: the strip takes their number's width at `height`.
-  void layoutCells(int height);
+  // The cells changed: the strip takes their number's width at `height`, and at least
+  // `minimumWidth` so that its background fills the pane.
+  void layoutCells(int height, int minimumWidth);
   QRect cellRect(int64_t index) const;
   int64_t cellAt(QPoint point) const;
   // Called with the path of the image under the pointer ("" when none).

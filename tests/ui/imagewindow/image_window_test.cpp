@@ -140,7 +140,8 @@ TEST_F(ImageWindowTest, ThreeRawsGiveThreeCellsAndTheFirstIsCurrent) {
   EXPECT_EQ(core.strip().cells().size(), 3u);
   EXPECT_EQ(core.currentImageDocument(), documents_.front());
   EXPECT_EQ(window_->countLabel()->text().toStdString(), "1 of 3 selected");
-  EXPECT_GT(window_->thumbListView()->width(), 2 * window_->thumbListView()->cellRect(0).width());
+  EXPECT_EQ(window_->thumbListView()->cellAt(window_->thumbListView()->cellRect(2).center()), 2);
+  EXPECT_EQ(window_->thumbListView()->cellAt(window_->thumbListView()->cellRect(3).center()), -1);
   // A never-shown image is fitted: the title carries the fitted scale.
   EXPECT_NE(title().find("one.dng @ "), std::string::npos) << title();
   EXPECT_TRUE(core.zoom().scaleToFitMode());
