@@ -4,16 +4,6 @@
 
 namespace image_view_geometry {
 
-float finalRotation(float rotationDegrees, float adjustmentDegrees) {
-  float degrees = rotationDegrees + adjustmentDegrees;
-  if (degrees >= 360.0f) {
-    degrees -= 360.0f;
-  } else if (degrees < 0.0f) {
-    degrees += 360.0f;
-  }
-  return degrees;
-}
-
 double roundHalfAway(double value) { return std::round(value); }
 
 QVSize frameSize(QVSize rotated, float scale, double backing) {

@@ -5,9 +5,6 @@
 // The preview view's size and scroll position for a scale, and where the view looks.
 namespace image_view_geometry {
 
-// Rotation plus straighten adjustment, wrapped once into [0, 360).
-float finalRotation(float rotationDegrees, float adjustmentDegrees);
-
 // Rounds half away from zero, as the view's frame does.
 double roundHalfAway(double value);
 

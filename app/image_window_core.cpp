@@ -137,6 +137,13 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
   strip_->selectImageDocument(document);
   links_.surface->setCountText(strip_->countText());
   links_.surface->stripChanged();
+  // Until its first render the image shows the preview embedded in its file; the processor
+  // may first finish the pass it is running.
+  ShownFrame embedded;
+  embedded.sequence = frames_.nextSequence();
+  embedded.full = document->thumbImage();
+  frames_.offer(std::move(embedded));
+  links_.surface->frameChanged();
   startProcessor();
   if (processor_) {
     auto& engine = engineDocuments_[document.get()];
@@ -144,12 +151,6 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
     processor_->imageDocumentChanged(engine);
     settingsChanged();
   }
-  // Until its first render the image shows the preview embedded in its file.
-  ShownFrame embedded;
-  embedded.sequence = frames_.nextSequence();
-  embedded.full = document->thumbImage();
-  frames_.offer(std::move(embedded));
-  links_.surface->frameChanged();
 
   if (links_.defaults->bool_for_key(kSamePreviewScaleKey) && zoom_.scale() != ZoomModel::kNoScale) {
     links_.surface->setViewScale(zoom_.scale());
@@ -236,6 +237,19 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
                                    std::shared_ptr<const PreviewImage> visible, ViewRect target,
                                    double offsetX, double offsetY, const IccProfile* profile) {
   const uint64_t sequence = frames_.nextSequence();
+  if (!full && !visible) {
+    // The processor clears the view when the image changes: the new image's embedded preview
+    // stays until its render comes.
+    ShownFrame cleared;
+    cleared.sequence = sequence;
+    if (const Document document = currentImageDocument()) cleared.full = document->thumbImage();
+    frames_.offer(std::move(cleared));
+    std::weak_ptr<ImageWindowCore> weak = weak_from_this();
+    dispatch::MainQueue::shared().async([weak] {
+      if (const auto core = weak.lock()) core->links_.surface->frameChanged();
+    });
+    return;
+  }
   std::shared_ptr<const IccProfile> retained(icc_profile_retain(profile).release(),
                                              IccProfileDeleter());
   std::weak_ptr<ImageWindowCore> weak = weak_from_this();

@@ -42,7 +42,7 @@ class ImageWindowSurface {
   virtual void setZoomText(const std::string& text) = 0;
   // The info panel's fields of the current image (empty: cleared).
   virtual void setInfoFields(const std::vector<std::pair<std::string, std::string>>& fields) = 0;
-  // A new image of `fullSize` pixels with its orientation; the view forgets its frame.
+  // A new image, `rotatedSize` pixels as shown; its scale follows through setViewScale.
   virtual void setupNewImage(QVSize rotatedSize) = 0;
   virtual void setViewScale(float scale) = 0;
   // Scrolls the view so that the point at fractions (x, y) of the image is at its centre.

@@ -63,7 +63,6 @@ class ThumbStripModel {
   struct Modifiers {
     bool shift = false;    // extends the selection
     bool command = false;  // toggles the cell
-    bool other = false;    // Caps Lock, Control or Alt: tracked like a modified click
   };
 
   ThumbStripModel(Hooks hooks, foundation::UserDefaults& defaults);
@@ -83,7 +82,8 @@ class ThumbStripModel {
   // Marks the document's cell as the current and only selected one.
   void selectImageDocument(const Document& document);
 
-  // A click that ended on the cell at `index` (a plain click acts at mouse-up).
+  // A click that ended on the cell at `index` (a plain click acts at mouse-up); a click with
+  // neither modifier makes the cell's image current.
   void click(uint64_t index, Modifiers modifiers);
   void selectAllImages();
   void deselectAllImages();

@@ -6,7 +6,8 @@
 //   100 % (where only the visible rectangle is rendered);
 // - next_developed_ms: from selecting the next image to its developed frame.
 // The kit raws carry no embedded preview; BM_EmbeddedPreview times the frame of the embedded
-// preview on the sample whose file has one (canon_eos6d_lossy_linear.dng): preview_ms.
+// preview on the sample whose file has one (canon_eos6d_lossy_linear.dng): preview_ms until
+// the window is told to paint it, select_returned_ms until the selection returns.
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "bench/bench_raw.h"
 #include "bench/bench_services.h"
 #include "engine/processor.h"
+#include "export/xmp_exporter.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
@@ -54,9 +56,11 @@ class BenchSurface : public ImageWindowSurface {
   QVSize previewContentSize() const override { return {kViewWidth, kViewHeight}; }
   std::pair<double, double> viewCentre() const override { return {0.5, 0.5}; }
   void stripChanged() override {}
-  void frameChanged() override {}
+  // The window paints at once when told of a new frame.
+  void frameChanged() override { lastFrameChanged = Clock::now(); }
   void beep() override {}
   void setBusy(bool) override {}
+  Clock::time_point lastFrameChanged;
 };
 
 class NoPrompt : public PromptPort {
@@ -83,6 +87,9 @@ struct Fixture {
   // The two bench raws, or the given files.
   explicit Fixture(std::vector<fs::path> files = {}) {
     dispatch::MainQueue::shared().become_main_thread();
+    // Real files carry XMP packets, which documents read through the toolkit.
+    static const bool xmpStarted = !QVXMPExporter::initializeXMP_SDK();
+    if (!xmpStarted) throw std::runtime_error("the XMP toolkit does not start");
     if (files.empty()) {
       files = {scratch / "a.dng", scratch / "b.dng"};
       for (const fs::path& file : files) bench::write_bench_raw(file, kRawWidth, kRawHeight);
@@ -176,7 +183,7 @@ void BM_EmbeddedPreview(benchmark::State& state) {
   }
   Fixture fixture({sample, sample.parent_path() / "blackmagic_pocket4k_ljpeg.dng"});
   ImageWindowCore& core = *fixture.core;
-  double preview = 0;
+  double preview = 0, selectReturned = 0;
   uint64_t last = 0;
   for (auto _ : state) {
     // From the other image to the one with a preview.
@@ -188,10 +195,14 @@ void BM_EmbeddedPreview(benchmark::State& state) {
       state.SkipWithError("no embedded preview was shown");
       return;
     }
-    preview += milliseconds(start, Clock::now());
+    preview += milliseconds(start, fixture.surface.lastFrameChanged);
+    selectReturned += milliseconds(start, Clock::now());
     last = fixture.waitForFrame(last, true);
   }
-  state.counters["preview_ms"] = benchmark::Counter(preview, benchmark::Counter::kAvgIterations);
+  using benchmark::Counter;
+  state.counters["preview_ms"] = Counter(preview, Counter::kAvgIterations);
+  // Selecting returns once the processor has let the previous image go.
+  state.counters["select_returned_ms"] = Counter(selectReturned, Counter::kAvgIterations);
 }
 BENCHMARK(BM_EmbeddedPreview)->Iterations(4)->Unit(benchmark::kMillisecond);
 

@@ -8,12 +8,6 @@ namespace {
 
 using namespace image_view_geometry;
 
-TEST(ImageViewGeometryTest, FinalRotationWrapsOnce) {
-  EXPECT_EQ(finalRotation(350, 15), 5);
-  EXPECT_EQ(finalRotation(0, -3), 357);
-  EXPECT_EQ(finalRotation(90, 0), 90);
-}
-
 TEST(ImageViewGeometryTest, FrameFollowsScaleAndBacking) {
   const QVSize rotated = document_metadata::rotatedSize({6000, 4000}, 90);
   EXPECT_EQ(rotated, (QVSize{4000, 6000}));

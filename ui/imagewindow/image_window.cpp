@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/image_view_geometry.h"
 #include "app/thumb_strip_model.h"
 #include "platform/foundation/user_defaults.h"
 #include "app/window_texts.h"
@@ -238,9 +239,16 @@ void QVImageWindowController::setInfoFields(
 void QVImageWindowController::setupNewImage(QVSize rotatedSize) { view_->setupNewImage(rotatedSize); }
 
 void QVImageWindowController::setViewScale(float scale) {
-  const std::pair<double, double> centre = viewCentre();
+  const QSize oldFrame = view_->size();
+  const QRect visible = view_->visibleRegion().boundingRect();
   view_->setScale(scale);
-  centreOn(centre.first, centre.second);
+  // The point at the centre of the window stays there.
+  const image_view_geometry::Origin origin = image_view_geometry::keepCentre(
+      {double(oldFrame.width()), double(oldFrame.height())},
+      {double(view_->width()), double(view_->height())}, {double(visible.x()), double(visible.y())},
+      {double(visible.width()), double(visible.height())});
+  previewArea_->horizontalScrollBar()->setValue(static_cast<int>(origin.x));
+  previewArea_->verticalScrollBar()->setValue(static_cast<int>(origin.y));
   reportViewRect();
 }
 
@@ -259,13 +267,13 @@ QVSize QVImageWindowController::previewContentSize() const {
 }
 
 std::pair<double, double> QVImageWindowController::viewCentre() const {
-  const QSize port = previewArea_->viewport()->size();
-  const auto along = [](int value, int page, int length) {
-    if (length <= page || length <= 0) return 0.5;
-    return (value + page / 2.0) / length;
-  };
-  return {along(previewArea_->horizontalScrollBar()->value(), port.width(), view_->width()),
-          along(previewArea_->verticalScrollBar()->value(), port.height(), view_->height())};
+  const QRect visible = view_->visibleRegion().boundingRect();
+  if (visible.isEmpty()) return {0.5, 0.5};
+  // The view's points are image pixels at the scale over the backing factor.
+  const image_view_geometry::Origin centre = image_view_geometry::relativeCentre(
+      {double(visible.x()), double(visible.y())}, {double(visible.width()), double(visible.height())},
+      static_cast<float>(view_->scale() / devicePixelRatioF()), view_->rotatedImageSize());
+  return {centre.x, centre.y};
 }
 
 void QVImageWindowController::stripChanged() {
@@ -282,7 +290,9 @@ void QVImageWindowController::scrollCurrentCellIntoView() {
   stripArea_->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, 0);
 }
 
-void QVImageWindowController::frameChanged() { view_->update(); }
+// Painted at once: a new image's embedded preview shows before the processor lets the
+// previous image go.
+void QVImageWindowController::frameChanged() { view_->repaint(); }
 
 void QVImageWindowController::beep() { QApplication::beep(); }
 

@@ -186,7 +186,6 @@ void QVThumbListView::mousePressEvent(QMouseEvent* event) {
       ThumbStripModel::Modifiers keys;
       keys.shift = modifiers & Qt::ShiftModifier;
       keys.command = modifiers & Qt::ControlModifier;
-      keys.other = !keys.shift && !keys.command;
       model_.click(static_cast<uint64_t>(cell), keys);
       if (clicked_) clicked_();
       update();
