@@ -428,11 +428,9 @@ void ThumbStripModel::sortThumbnails() {
   }
 }
 
-ThumbStripModel::Answer ThumbStripModel::askSummary(PromptPort& prompt, uint64_t edited) const {
+ThumbStripModel::Answer ThumbStripModel::askToSave(PromptPort& prompt, std::string title) {
   PromptAlert alert;
-  alert.title = "You have " + std::to_string(edited) +
-                " image(s) with unsaved settings changes. Do you want to save these changes "
-                "before closing images?";
+  alert.title = std::move(title);
   alert.message = kLostChangesText;
   alert.buttons = {kSaveButton, kDontSaveButton, kCancelButton};
   switch (prompt.ask(alert)) {
@@ -447,21 +445,18 @@ ThumbStripModel::Answer ThumbStripModel::askSummary(PromptPort& prompt, uint64_t
   }
 }
 
+ThumbStripModel::Answer ThumbStripModel::askSummary(PromptPort& prompt, uint64_t edited) const {
+  return askToSave(prompt, "You have " + std::to_string(edited) +
+                               " image(s) with unsaved settings changes. Do you want to save "
+                               "these changes before closing images?");
+}
+
 ThumbStripModel::Answer ThumbStripModel::askForImage(PromptPort& prompt,
                                                      const Document& document) const {
-  PromptAlert alert;
-  alert.title = "Do you want to save your settings changes for image \"" + fileName(*document) +
-                "\" before closing?";
-  alert.message = kLostChangesText;
-  alert.buttons = {kSaveButton, kDontSaveButton, kCancelButton};
-  switch (prompt.ask(alert)) {
-    case 1:
-      return Answer::DontSave;
-    case 2:
-      return Answer::Cancel;
-    default:  // "Save", and a failed alert too
-      return Answer::Save;
-  }
+  const Answer answer = askToSave(prompt, "Do you want to save your settings changes for image \"" +
+                                              fileName(*document) + "\" before closing?");
+  // A failed alert saves, as "Save" does.
+  return answer == Answer::Failed ? Answer::Save : answer;
 }
 
 ThumbStripModel::Outcome ThumbStripModel::closeDocuments(const std::vector<Document>& documents,

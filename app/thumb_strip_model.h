@@ -117,6 +117,7 @@ class ThumbStripModel {
   // How one closing pass ended: every image closed, nothing done (the summary alert was
   // cancelled), or stopped at an image after closing those before it.
   enum class Outcome { Done, Cancelled, Stopped };
+  static Answer askToSave(PromptPort& prompt, std::string title);
   Answer askSummary(PromptPort& prompt, uint64_t edited) const;
   Answer askForImage(PromptPort& prompt, const Document& document) const;
   void closeImage(const Document& document);
