@@ -65,12 +65,11 @@ std::shared_ptr<const DisplayImage> DisplayTransform::convert(const PreviewImage
   dispatch::parallel_bands(static_cast<int64_t>(bands), [&](int64_t band) {
     const uint64_t first = static_cast<uint64_t>(band) * kRowsPerBand;
     const uint64_t rows = std::min(kRowsPerBand, frame.height - first);
-    cmsDoTransformLineStride(transform.get(), frame.pixels.data() + first * frame.width * 3,
-                             image->pixels.data() + first * frame.width,
-                             static_cast<cmsUInt32Number>(frame.width),
-                             static_cast<cmsUInt32Number>(rows),
-                             static_cast<cmsUInt32Number>(frame.width * 6),
-                             static_cast<cmsUInt32Number>(frame.width * 4), 0, 0);
+    cmsDoTransformLineStride(
+        transform.get(), frame.pixels.data() + first * frame.width * 3,
+        image->pixels.data() + first * frame.width, static_cast<cmsUInt32Number>(frame.width),
+        static_cast<cmsUInt32Number>(rows), static_cast<cmsUInt32Number>(frame.width * 6),
+        static_cast<cmsUInt32Number>(frame.width * 4), 0, 0);
   });
   return image;
 }

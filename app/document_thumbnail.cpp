@@ -44,9 +44,9 @@ std::shared_ptr<DisplayImage> reduce(const DisplayImage& source, uint64_t width,
         }
       }
       const uint64_t count = (y1 - y0) * (x1 - x0);
-      image->pixels[y * image->width + x] = pixel(static_cast<uint32_t>(sum[0] / count),
-                                                  static_cast<uint32_t>(sum[1] / count),
-                                                  static_cast<uint32_t>(sum[2] / count));
+      image->pixels[y * image->width + x] =
+          pixel(static_cast<uint32_t>(sum[0] / count), static_cast<uint32_t>(sum[1] / count),
+                static_cast<uint32_t>(sum[2] / count));
     }
   }
   return image;
@@ -91,8 +91,8 @@ bool decodeJpeg(const uint8_t* data, unsigned long size, double limit, DisplayIm
   out.width = cinfo.output_width;
   out.height = cinfo.output_height;
   out.pixels.resize(out.width * out.height);
-  JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                               JPOOL_IMAGE, cinfo.output_width * 3, 1);
+  JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               cinfo.output_width * 3, 1);
   for (uint64_t y = 0; y < out.height; ++y) {
     if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
       jpeg_destroy_decompress(&cinfo);
@@ -110,10 +110,9 @@ bool decodeJpeg(const uint8_t* data, unsigned long size, double limit, DisplayIm
 std::shared_ptr<const DisplayImage> encodedThumbnail(const _QVImageInfo& record) {
   DisplayImage decoded;
   if (!decodeJpeg(record.thumb_data, record.thumb_length, kEncodedLimit, decoded)) return nullptr;
-  const QVSize fitted = fitEncoded({static_cast<double>(decoded.width),
-                                    static_cast<double>(decoded.height)});
-  return reduce(decoded, static_cast<uint64_t>(fitted.width),
-                static_cast<uint64_t>(fitted.height));
+  const QVSize fitted =
+      fitEncoded({static_cast<double>(decoded.width), static_cast<double>(decoded.height)});
+  return reduce(decoded, static_cast<uint64_t>(fitted.width), static_cast<uint64_t>(fitted.height));
 }
 
 std::shared_ptr<const DisplayImage> uncompressedThumbnail(const _QVImageInfo& record) {
@@ -143,8 +142,8 @@ std::shared_ptr<const DisplayImage> uncompressedThumbnail(const _QVImageInfo& re
           pixel(samples[0], samples[1], samples[2]);
     }
   }
-  const QVSize fitted = fitUncompressed({static_cast<double>(full.width),
-                                         static_cast<double>(full.height)});
+  const QVSize fitted =
+      fitUncompressed({static_cast<double>(full.width), static_cast<double>(full.height)});
   if (fitted.width == static_cast<double>(full.width) &&
       fitted.height == static_cast<double>(full.height)) {
     return std::make_shared<DisplayImage>(std::move(full));
@@ -165,8 +164,8 @@ std::optional<Layout> uncompressedLayout(const _QVImageInfo& record) {
     return std::nullopt;
   }
   if (layout.bitsPerSample > 16) {
-    layout.bitsPerSample = int64_t{record.thumb_length} / layout.width / layout.height /
-                           layout.samplesPerPixel;
+    layout.bitsPerSample =
+        int64_t{record.thumb_length} / layout.width / layout.height / layout.samplesPerPixel;
   }
   layout.rowBytes = record.thumb_row_bytes;
   if (layout.rowBytes == 0) {
@@ -220,8 +219,7 @@ std::shared_ptr<const DisplayImage> loadTimeThumbnail(_QVImageInfo& record) {
 
 uint16_t orientationCode(float rotationDegrees, bool flipHorizontal, bool flipVertical) {
   // Columns: no flip, horizontal only, vertical only, both.
-  static constexpr uint16_t kCodes[4][4] = {
-      {1, 2, 4, 3}, {6, 5, 7, 8}, {3, 4, 2, 1}, {8, 7, 5, 6}};
+  static constexpr uint16_t kCodes[4][4] = {{1, 2, 4, 3}, {6, 5, 7, 8}, {3, 4, 2, 1}, {8, 7, 5, 6}};
   const int flips = (flipHorizontal ? 1 : 0) + (flipVertical ? 2 : 0);
   for (int turn = 0; turn < 4; ++turn)
     if (rotationDegrees == 90.0f * static_cast<float>(turn)) return kCodes[turn][flips];

@@ -16,8 +16,7 @@ Origin keepCentre(QVSize oldFrame, QVSize newFrame, Origin visibleOrigin, QVSize
   if (oldFrame.width <= 0 || oldFrame.height <= 0) return visibleOrigin;
   return {std::trunc(newFrame.width / oldFrame.width * (visibleOrigin.x + visible.width * 0.5) -
                      visible.width * 0.5),
-          std::trunc(newFrame.height / oldFrame.height *
-                         (visibleOrigin.y + visible.height * 0.5) -
+          std::trunc(newFrame.height / oldFrame.height * (visibleOrigin.y + visible.height * 0.5) -
                      visible.height * 0.5)};
 }
 

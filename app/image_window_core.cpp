@@ -36,8 +36,7 @@ class ProcessorWindowLink : public ProcessorWindow {
                     const IccProfile* profile) override {
     if (auto core = core_.lock()) {
       core->imageChanged(std::move(full), std::move(visible),
-                         {targetX, targetY, targetWidth, targetHeight}, offsetX, offsetY,
-                         profile);
+                         {targetX, targetY, targetWidth, targetHeight}, offsetX, offsetY, profile);
     }
   }
 
@@ -103,8 +102,8 @@ ImageWindowCore::Document ImageWindowCore::currentImageDocument() const {
 void ImageWindowCore::startProcessor() {
   if (processor_) return;
   processor_ = QVImageProcessor::initWithMode(ProcessorMode::Interactive, links_.services);
-  if (processor_) processor_->setImageWindowController(
-      std::make_shared<ProcessorWindowLink>(weak_from_this()));
+  if (processor_)
+    processor_->setImageWindowController(std::make_shared<ProcessorWindowLink>(weak_from_this()));
 }
 
 void ImageWindowCore::addImageDocument(const Document& document) {

@@ -94,7 +94,8 @@ StarRow starRow(const Layout& parts, double rating) {
   if (!(stars > 0)) return row;
   row.count = static_cast<int>(std::min<double>(stars, kMaxStars));
   const double s = markSizeFor(parts.inset.height);
-  const double left = std::trunc(0.5 * parts.inset.width) + parts.inset.x - std::trunc(0.5 * s * row.count);
+  const double left =
+      std::trunc(0.5 * parts.inset.width) + parts.inset.x - std::trunc(0.5 * s * row.count);
   const double top = parts.inset.y + parts.inset.height - std::trunc(s - 2);
   for (int i = 0; i < row.count; ++i) row.stars[static_cast<size_t>(i)] = {left + i * s, top, s, s};
   return row;

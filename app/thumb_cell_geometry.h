@@ -35,9 +35,9 @@ AspectRatios aspectRatios(double thumbWidth, double thumbHeight, float mainImage
 
 // The parts of a cell with frame `frame`.
 struct Layout {
-  Rect inset;          // the frame less the margin around the thumbnail
-  double markSize = 0; // height of the star row, the badge and the check mark
-  Rect imageBox;       // the inset rectangle less the star row
+  Rect inset;           // the frame less the margin around the thumbnail
+  double markSize = 0;  // height of the star row, the badge and the check mark
+  Rect imageBox;        // the inset rectangle less the star row
 };
 Layout layout(const Rect& frame);
 

@@ -352,8 +352,7 @@ void ThumbStripModel::addCheckMark(int32_t tag) {
 
 void ThumbStripModel::removeCheckMark(int32_t tag) {
   if (tag != kRemoveCheckCurrent && tag != kRemoveCheckSelected) return;
-  applyToTargets(tag == kRemoveCheckSelected,
-                 [](QVImageDocument& d) { d.setHasCheckMark(false); });
+  applyToTargets(tag == kRemoveCheckSelected, [](QVImageDocument& d) { d.setHasCheckMark(false); });
   resortAfterMark(true, true);
 }
 
@@ -460,8 +459,7 @@ ThumbStripModel::Answer ThumbStripModel::askForImage(PromptPort& prompt,
 }
 
 ThumbStripModel::Outcome ThumbStripModel::closeDocuments(const std::vector<Document>& documents,
-                                                         PromptPort& prompt,
-                                                         bool selectOnFailure) {
+                                                         PromptPort& prompt, bool selectOnFailure) {
   uint64_t edited = 0;
   for (const Document& document : documents) edited += document->isDocumentEdited() ? 1 : 0;
   const Answer answer = edited == 0 ? Answer::DontSave : askSummary(prompt, edited);

@@ -52,8 +52,7 @@ bool ZoomModel::scaleToFit(float fitScale) {
   return clamped;
 }
 
-float fit_scale(double contentWidth, double contentHeight, double imageWidth,
-                double imageHeight) {
+float fit_scale(double contentWidth, double contentHeight, double imageWidth, double imageHeight) {
   if (contentWidth <= 0 || contentHeight <= 0 || imageWidth <= 0 || imageHeight <= 0) return 0;
   return static_cast<float>(std::min(contentWidth / imageWidth, contentHeight / imageHeight));
 }

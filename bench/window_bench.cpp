@@ -10,10 +10,10 @@
 // the window is told to paint it, select_returned_ms until the selection returns.
 #include <chrono>
 #include <cmath>
-#include <stdexcept>
-#include <vector>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -116,15 +116,16 @@ struct Fixture {
       dispatch::MainQueue::shared().pump_for(std::chrono::milliseconds(1));
       const ShownFrame frame = core->frames().current();
       const auto document = core->currentImageDocument();
-      const bool isEmbedded = document && frame.full == document->thumbImage() &&
-                              !document->thumbImageLive();
+      const bool isEmbedded =
+          document && frame.full == document->thumbImage() && !document->thumbImageLive();
       if (frame.sequence > after && frame.full && (!developed || !isEmbedded))
         return frame.sequence;
     }
   }
 
   test_support::ScratchDir scratch;
-  std::shared_ptr<bench::BenchServices> services = std::make_shared<bench::BenchServices>(scratch / "p.plist");
+  std::shared_ptr<bench::BenchServices> services =
+      std::make_shared<bench::BenchServices>(scratch / "p.plist");
   BenchSurface surface;
   NoPrompt prompt;
   std::shared_ptr<ImageWindowCore> core;
@@ -141,8 +142,8 @@ void BM_WindowResponsiveness(benchmark::State& state) {
     const auto& next = fixture.documents[static_cast<size_t>((iterations + 1) % 2)];
     // The first render of the shown image, fitted.
     core.selectImageDocument(shown);
-    const float fit = fit_scale(kViewWidth, kViewHeight, shown->imageSize().width,
-                                shown->imageSize().height);
+    const float fit =
+        fit_scale(kViewWidth, kViewHeight, shown->imageSize().width, shown->imageSize().height);
     core.imageViewRectChanged(viewAt(*shown, fit));
     uint64_t last = fixture.waitForFrame(0, true);
 

@@ -55,7 +55,8 @@ TEST(DocumentThumbnailTest, AThumbnailLongerThanItsStoredBytesIsRefused) {
   for (const auto& c : cases) {
     ThumbRecord thumb(c.width, c.height, c.bytes);
     thumb.record.thumb_row_bytes = c.rowBytes;
-    EXPECT_EQ(uncompressedLayout(thumb.record).has_value(), c.usable) << c.bytes << " " << c.rowBytes;
+    EXPECT_EQ(uncompressedLayout(thumb.record).has_value(), c.usable)
+        << c.bytes << " " << c.rowBytes;
     EXPECT_EQ(loadTimeThumbnail(thumb.record) != nullptr, c.usable);
     EXPECT_EQ(thumb.record.thumb_data, nullptr);  // released either way
   }

@@ -75,7 +75,8 @@ TEST_F(ImageWindowCoreTest, TheEmbeddedPreviewShowsUntilTheFirstRender) {
   core_->imageChanged(nullptr, nullptr, {}, 0, 0, nullptr);
   EXPECT_EQ(core_->frames().current().full, preview);
   EXPECT_NE(surface_.title.find("canon_eos6d_lossy_linear.dng @ "), std::string::npos);
-  EXPECT_EQ(surface_.status.makeModelLens.rfind("Canon EOS 6D", 0), 0u) << surface_.status.makeModelLens;
+  EXPECT_EQ(surface_.status.makeModelLens.rfind("Canon EOS 6D", 0), 0u)
+      << surface_.status.makeModelLens;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 namespace test_support {
 
 std::vector<std::filesystem::path> write_kit_raws(const std::filesystem::path& folder,
-                                                  const std::vector<std::string>& names,
-                                                  int width, int height) {
+                                                  const std::vector<std::string>& names, int width,
+                                                  int height) {
   std::vector<std::filesystem::path> paths;
   for (size_t i = 0; i < names.size(); ++i) {
     RgbImage chart;

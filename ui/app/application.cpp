@@ -35,8 +35,8 @@ void connectMainQueue() {
   dispatch::MainQueue& queue = dispatch::MainQueue::shared();
   queue.become_main_thread();
   queue.set_wakeup([] {
-    QMetaObject::invokeMethod(qApp, [] { dispatch::MainQueue::shared().pump(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { dispatch::MainQueue::shared().pump(); }, Qt::QueuedConnection);
   });
 }
 
@@ -66,7 +66,8 @@ class OpenRequest {
 
 int runWindowApplication(int argc, char** argv, const std::vector<std::string>& paths) {
   // Without a display Qt would end the process; say so instead.
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY")) {
     std::fprintf(stderr,
                  "quillmark: no display to open the image window on; use --batch or --info.\n");
     return 2;
@@ -76,7 +77,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   auto services = startHeadlessApplication();
   QtPromptPort prompt;
   if (!services) {
-    prompt.ask({PromptAlert::Style::Critical, "Critical Failure",
+    prompt.ask({PromptAlert::Style::Critical,
+                "Critical Failure",
                 "The application could not start its metadata services and will now exit.",
                 {"OK"}});
     return 1;

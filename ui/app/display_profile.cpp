@@ -4,8 +4,8 @@
 #include <memory>
 #include <span>
 
-#include <QGuiApplication>
 #include <xcb/xcb.h>
+#include <QGuiApplication>
 
 namespace {
 
@@ -29,11 +29,11 @@ IccProfileHandle displayProfileFromX11() {
   std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 1, sizeof kAtomName - 1, kAtomName), nullptr));
   if (!atom || atom->atom == XCB_ATOM_NONE) return nullptr;
-  std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> property(xcb_get_property_reply(
-      connection,
-      xcb_get_property(connection, 0, screens.data->root, atom->atom, XCB_ATOM_CARDINAL, 0,
-                       kMaxProfileWords),
-      nullptr));
+  std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> property(
+      xcb_get_property_reply(connection,
+                             xcb_get_property(connection, 0, screens.data->root, atom->atom,
+                                              XCB_ATOM_CARDINAL, 0, kMaxProfileWords),
+                             nullptr));
   if (!property || property->format != 8) return nullptr;
   const int length = xcb_get_property_value_length(property.get());
   if (length <= 0) return nullptr;

@@ -12,8 +12,7 @@ void QVInfoPanelController::showFields(
     const std::vector<std::pair<std::string, std::string>>& fields) {
   if (fields.empty()) {
     for (int row = 0; row < form_->rowCount(); ++row) {
-      if (auto* label =
-              dynamic_cast<QLabel*>(form_->itemAt(row, QFormLayout::FieldRole)->widget()))
+      if (auto* label = dynamic_cast<QLabel*>(form_->itemAt(row, QFormLayout::FieldRole)->widget()))
         label->setText("--");
     }
     return;

@@ -6,9 +6,15 @@
 int QtPromptPort::ask(const PromptAlert& alert) {
   QMessageBox box(parent_);
   switch (alert.style) {
-    case PromptAlert::Style::Informational: box.setIcon(QMessageBox::Information); break;
-    case PromptAlert::Style::Warning: box.setIcon(QMessageBox::Warning); break;
-    case PromptAlert::Style::Critical: box.setIcon(QMessageBox::Critical); break;
+    case PromptAlert::Style::Informational:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case PromptAlert::Style::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case PromptAlert::Style::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
   }
   box.setText(QString::fromStdString(alert.title));
   // Messages come from files and processors: shown as text, never as markup.

@@ -1,7 +1,7 @@
 #include "ui/imagewindow/image_view.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include "app/image_view_geometry.h"
 #include "ui/imagewindow/display_image.h"

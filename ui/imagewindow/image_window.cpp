@@ -16,8 +16,8 @@
 
 #include "app/image_view_geometry.h"
 #include "app/thumb_strip_model.h"
-#include "platform/foundation/user_defaults.h"
 #include "app/window_texts.h"
+#include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
@@ -50,8 +50,9 @@ constexpr TaggedCommand kSortCommands[] = {
 };
 
 constexpr TaggedCommand kRatingCommands[] = {
-    {"No Stars", 6146, "Ctrl+0"}, {"1 Star", 6141, "Ctrl+1"},  {"2 Stars", 6142, "Ctrl+2"},
-    {"3 Stars", 6143, "Ctrl+3"},  {"4 Stars", 6144, "Ctrl+4"}, {"5 Stars", 6145, "Ctrl+5"},
+    {"No Stars", 6146, "Ctrl+0"},      {"1 Star", 6141, "Ctrl+1"},
+    {"2 Stars", 6142, "Ctrl+2"},       {"3 Stars", 6143, "Ctrl+3"},
+    {"4 Stars", 6144, "Ctrl+4"},       {"5 Stars", 6145, "Ctrl+5"},
     {"One Star Less", 6147, "Ctrl+["}, {"One Star More", 6148, "Ctrl+]"},
 };
 
@@ -165,14 +166,35 @@ void QVImageWindowController::buildMenus() {
 
   ThumbStripModel& strip = core_->strip();
   QMenu* images = menuBar()->addMenu("Images");
-  command(images, "Previous Image", "Left", [this, &strip] { strip.previousImage(); stripChanged(); });
-  command(images, "Next Image", "Right", [this, &strip] { strip.nextImage(); stripChanged(); });
-  command(images, "First Image", "Home", [this, &strip] { strip.firstImage(); stripChanged(); });
-  command(images, "Last Image", "End", [this, &strip] { strip.lastImage(); stripChanged(); });
+  command(images, "Previous Image", "Left", [this, &strip] {
+    strip.previousImage();
+    stripChanged();
+  });
+  command(images, "Next Image", "Right", [this, &strip] {
+    strip.nextImage();
+    stripChanged();
+  });
+  command(images, "First Image", "Home", [this, &strip] {
+    strip.firstImage();
+    stripChanged();
+  });
+  command(images, "Last Image", "End", [this, &strip] {
+    strip.lastImage();
+    stripChanged();
+  });
   images->addSeparator();
-  command(images, "Select All Images", "Ctrl+A", [this, &strip] { strip.selectAllImages(); stripChanged(); });
-  command(images, "Deselect All Images", "Ctrl+Shift+A", [this, &strip] { strip.deselectAllImages(); stripChanged(); });
-  command(images, "Invert Selection", nullptr, [this, &strip] { strip.invertSelectedImages(); stripChanged(); });
+  command(images, "Select All Images", "Ctrl+A", [this, &strip] {
+    strip.selectAllImages();
+    stripChanged();
+  });
+  command(images, "Deselect All Images", "Ctrl+Shift+A", [this, &strip] {
+    strip.deselectAllImages();
+    stripChanged();
+  });
+  command(images, "Invert Selection", nullptr, [this, &strip] {
+    strip.invertSelectedImages();
+    stripChanged();
+  });
   images->addSeparator();
   command(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
     strip.closeSelectedImages(*setup_.prompt);
@@ -180,22 +202,34 @@ void QVImageWindowController::buildMenus() {
   });
 
   QMenu* marks = menuBar()->addMenu("Marks");
-  command(marks, "Add Check Mark", "Ctrl+K", [this, &strip] { strip.addCheckMark(607); stripChanged(); });
-  command(marks, "Remove Check Mark", "Ctrl+Shift+K", [this, &strip] { strip.removeCheckMark(608); stripChanged(); });
+  command(marks, "Add Check Mark", "Ctrl+K", [this, &strip] {
+    strip.addCheckMark(607);
+    stripChanged();
+  });
+  command(marks, "Remove Check Mark", "Ctrl+Shift+K", [this, &strip] {
+    strip.removeCheckMark(608);
+    stripChanged();
+  });
   QMenu* ratings = marks->addMenu("Rating");
   for (const TaggedCommand& rating : kRatingCommands) {
-    command(ratings, rating.title, rating.shortcut,
-            [this, &strip, tag = rating.tag] { strip.changeStarRating(tag); stripChanged(); });
+    command(ratings, rating.title, rating.shortcut, [this, &strip, tag = rating.tag] {
+      strip.changeStarRating(tag);
+      stripChanged();
+    });
   }
   QMenu* labels = marks->addMenu("Colour Label");
   for (const TaggedCommand& label : kLabelCommands) {
-    command(labels, label.title, label.shortcut,
-            [this, &strip, tag = label.tag] { strip.addColorLabel(tag); stripChanged(); });
+    command(labels, label.title, label.shortcut, [this, &strip, tag = label.tag] {
+      strip.addColorLabel(tag);
+      stripChanged();
+    });
   }
   QMenu* sort = marks->addMenu("Sort Thumbnails");
   for (const TaggedCommand& key : kSortCommands) {
-    command(sort, key.title, key.shortcut,
-            [this, &strip, tag = key.tag] { strip.sortThumbsBy(tag); stripChanged(); });
+    command(sort, key.title, key.shortcut, [this, &strip, tag = key.tag] {
+      strip.sortThumbsBy(tag);
+      stripChanged();
+    });
   }
 }
 
@@ -236,7 +270,9 @@ void QVImageWindowController::setInfoFields(
   if (setup_.infoFields) setup_.infoFields(fields);
 }
 
-void QVImageWindowController::setupNewImage(QVSize rotatedSize) { view_->setupNewImage(rotatedSize); }
+void QVImageWindowController::setupNewImage(QVSize rotatedSize) {
+  view_->setupNewImage(rotatedSize);
+}
 
 void QVImageWindowController::setViewScale(float scale) {
   const QSize oldFrame = view_->size();
@@ -271,7 +307,8 @@ std::pair<double, double> QVImageWindowController::viewCentre() const {
   if (visible.isEmpty()) return {0.5, 0.5};
   // The view's points are image pixels at the scale over the backing factor.
   const image_view_geometry::Origin centre = image_view_geometry::relativeCentre(
-      {double(visible.x()), double(visible.y())}, {double(visible.width()), double(visible.height())},
+      {double(visible.x()), double(visible.y())},
+      {double(visible.width()), double(visible.height())},
       static_cast<float>(view_->scale() / devicePixelRatioF()), view_->rotatedImageSize());
   return {centre.x, centre.y};
 }
@@ -303,7 +340,8 @@ void QVImageWindowController::reportViewRect() {
   ImageViewState state;
   state.frame = {0, 0, double(view_->width()), double(view_->height())};
   // The processor measures y upward from the view's bottom.
-  state.visibleRect = {double(visible.x()), double(view_->height() - visible.y() - visible.height()),
+  state.visibleRect = {double(visible.x()),
+                       double(view_->height() - visible.y() - visible.height()),
                        double(visible.width()), double(visible.height())};
   state.scale = view_->scale();
   const QVSize rotated = view_->rotatedImageSize();

@@ -4,9 +4,9 @@
 
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEvent>
 #include <QToolTip>
 
 #include "app/thumb_cell_geometry.h"
@@ -25,8 +25,11 @@ constexpr std::array<double, 3> kLightStripGreys = {0.66, 0.68, 0.72};
 constexpr std::array<double, 3> kDarkStripGreys = {0.12, 0.15, 0.2};
 
 // The label colours 1-5.
-constexpr std::array<std::array<double, 3>, 5> kLabelColours = {{
-    {1.0, 0.54, 0.5}, {1.0, 0.75, 0.4}, {0.96, 0.9, 0.44}, {0.74, 0.89, 0.44}, {0.42, 0.71, 0.99}}};
+constexpr std::array<std::array<double, 3>, 5> kLabelColours = {{{1.0, 0.54, 0.5},
+                                                                 {1.0, 0.75, 0.4},
+                                                                 {0.96, 0.9, 0.44},
+                                                                 {0.74, 0.89, 0.44},
+                                                                 {0.42, 0.71, 0.99}}};
 
 QColor blendTowardBlack(QColor colour, double fraction) {
   return QColor::fromRgbF(static_cast<float>(colour.redF() * (1 - fraction)),
@@ -41,14 +44,31 @@ QTransform orientationTransform(int orientation, QPointF centre) {
   QTransform t;
   t.translate(centre.x(), centre.y());
   switch (orientation) {
-    case 2: t.scale(-1, 1); break;
-    case 3: t.rotate(180); break;
-    case 4: t.scale(1, -1); break;
-    case 5: t.rotate(90); t.scale(-1, 1); break;
-    case 6: t.rotate(90); break;
-    case 7: t.rotate(-90); t.scale(-1, 1); break;
-    case 8: t.rotate(-90); break;
-    default: break;
+    case 2:
+      t.scale(-1, 1);
+      break;
+    case 3:
+      t.rotate(180);
+      break;
+    case 4:
+      t.scale(1, -1);
+      break;
+    case 5:
+      t.rotate(90);
+      t.scale(-1, 1);
+      break;
+    case 6:
+      t.rotate(90);
+      break;
+    case 7:
+      t.rotate(-90);
+      t.scale(-1, 1);
+      break;
+    case 8:
+      t.rotate(-90);
+      break;
+    default:
+      break;
   }
   t.translate(-centre.x(), -centre.y());
   return t;
@@ -60,8 +80,8 @@ QVThumbListView::QVThumbListView(ThumbStripModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
   for (size_t i = 0; i < kLabelColours.size(); ++i) {
     const auto& [r, g, b] = kLabelColours[i];
-    labelColors_[i] = QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g),
-                                       static_cast<float>(b));
+    labelColors_[i] =
+        QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
   }
   setMouseTracking(true);
 }
@@ -115,31 +135,30 @@ void QVThumbListView::paintEvent(QPaintEvent* event) {
 void QVThumbListView::drawCell(QPainter& painter, int64_t index) {
   const QVImageDocument& document = *model_.cells()[static_cast<size_t>(index)];
   const QRect frame = cellRect(index);
-  const geometry::Layout parts =
-      geometry::layout({double(frame.x()), double(frame.y()), double(frame.width()),
-                        double(frame.height())});
+  const geometry::Layout parts = geometry::layout(
+      {double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())});
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   if (model_.isSelected(static_cast<uint64_t>(index))) {
-    const QColor highlight = QColor::fromRgbF(float(kHighlightWhite), float(kHighlightWhite),
-                                              float(kHighlightWhite));
+    const QColor highlight =
+        QColor::fromRgbF(float(kHighlightWhite), float(kHighlightWhite), float(kHighlightWhite));
     const bool current = model_.currentIndex() == index;
     painter.setPen(QPen(current ? highlight : blendTowardBlack(highlight, kOtherSelectedDarkening),
                         kRingWidth));
-    painter.drawRoundedRect(QRectF(frame).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset),
-                            kRingRadius, kRingRadius);
+    painter.drawRoundedRect(
+        QRectF(frame).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset), kRingRadius,
+        kRingRadius);
   }
   const int32_t label = document.labelValue();
-  const QColor labelColour = label >= 1 && label <= 5 ? labelColors_[static_cast<size_t>(label - 1)]
-                                                      : QColor(Qt::black);
+  const QColor labelColour =
+      label >= 1 && label <= 5 ? labelColors_[static_cast<size_t>(label - 1)] : QColor(Qt::black);
   const std::shared_ptr<const DisplayImage> thumbnail = document.thumbImage();
   if (thumbnail) {
     const int orientation = document.thumbImageOrientation();
     const geometry::AspectRatios ratios = geometry::aspectRatios(
         double(thumbnail->width), double(thumbnail->height), document.mainImageAspectRatio());
     const geometry::Placement placed = geometry::placeThumbnail(
-        parts.imageBox, {double(thumbnail->width), double(thumbnail->height)}, orientation,
-        ratios);
+        parts.imageBox, {double(thumbnail->width), double(thumbnail->height)}, orientation, ratios);
     painter.save();
     painter.setTransform(orientationTransform(orientation, toQt(parts.imageBox).center()), true);
     const QRectF destination = toQt(placed.destination);
@@ -206,8 +225,9 @@ void QVThumbListView::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   const int64_t cell = cellAt(event->position().toPoint());
-  if (hover_) hover_(cell >= 0 ? model_.cells()[static_cast<size_t>(cell)]->fileURL().value_or("").string()
-                               : std::string());
+  if (hover_)
+    hover_(cell >= 0 ? model_.cells()[static_cast<size_t>(cell)]->fileURL().value_or("").string()
+                     : std::string());
 }
 
 void QVThumbListView::mouseReleaseEvent(QMouseEvent*) {
@@ -226,10 +246,10 @@ bool QVThumbListView::event(QEvent* event) {
   if (cell < 0) {
     QToolTip::hideText();
   } else {
-    QToolTip::showText(help->globalPos(),
-                       QString::fromStdString(thumbnailTooltipFor(
-                           *model_.cells()[static_cast<size_t>(cell)])),
-                       this, cellRect(cell));
+    QToolTip::showText(
+        help->globalPos(),
+        QString::fromStdString(thumbnailTooltipFor(*model_.cells()[static_cast<size_t>(cell)])),
+        this, cellRect(cell));
   }
   return true;
 }

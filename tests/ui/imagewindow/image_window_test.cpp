@@ -201,8 +201,8 @@ TEST_F(ImageWindowTest, ZoomCommandsFollowTheLadderAndTheTitle) {
 
   action("Scale to Fit")->trigger();
   const QSize port = window_->imageScrollView()->maximumViewportSize();
-  const float fit = static_cast<float>(
-      std::min(port.width() / image.width, port.height() / image.height));
+  const float fit =
+      static_cast<float>(std::min(port.width() / image.width, port.height() / image.height));
   EXPECT_FLOAT_EQ(core.zoom().scale(), fit);
   action("100% Toggle")->trigger();
   EXPECT_EQ(core.zoom().scale(), 1.0f);
