@@ -23,6 +23,7 @@ class QVAppExportServices : public ExportServices {
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
   ExportMetadata* exportMetadata() override { return &metadata_; }
   std::shared_ptr<JobImageProcessor> makeBatchProcessor() override;
+  const std::shared_ptr<QVGlobalProfiles>& profiles() const { return profiles_; }
 
  private:
   std::shared_ptr<QVGlobalProfiles> profiles_;

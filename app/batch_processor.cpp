@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/document_metadata.h"
+#include "app/engine_document.h"
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
 #include "color/dng_camera_profile.h"
@@ -16,48 +16,6 @@
 #include "settings/qv_settings.h"
 
 namespace {
-
-std::string recordText(const char (&text)[kNameTextSize]) {
-  return std::string(text, strnlen(text, kNameTextSize));
-}
-
-// An image document as the engine reads it.
-class EngineDocument : public ProcessorDocument {
- public:
-  explicit EngineDocument(std::shared_ptr<QVImageDocument> document)
-      : document_(std::move(document)) {}
-  const _QVImageInfo* info() const override { return document_->info(); }
-  // The key of the camera's white-balance presets: the full model with its serial number.
-  std::string cameraID() const override {
-    if (!info()) return {};
-    std::string id = recordText(info()->full_model);
-    constexpr std::string_view kProSlr = "DCS Pro SLR";
-    if (id.size() >= kProSlr.size() && strncasecmp(id.c_str(), kProSlr.data(), kProSlr.size()) == 0)
-      id = kProSlr;
-    if (info()->serial_number && info()->serial_number[0])
-      id += std::string("_") + info()->serial_number;
-    return id;
-  }
-  bool isDNG() const override { return info() && document_metadata::isDNG(*info()); }
-  std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return document_->dngColorSpec(); }
-  std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override {
-    return document_->dngCameraProfile();
-  }
-  std::string dngUniqueCameraModel() const override {
-    return info() ? document_metadata::dngUniqueCameraModel(*info()) : std::string();
-  }
-  std::string fullMake() const override {
-    return info() ? recordText(info()->full_make) : std::string();
-  }
-  void clearCancelLoading() override { document_->clearCancelLoading(); }
-  std::string filePath() const override {
-    const auto file = document_->fileURL();
-    return file ? file->string() : std::string();
-  }
-
- private:
-  std::shared_ptr<QVImageDocument> document_;
-};
 
 // The queue's job as the engine reports to it.
 class EngineJob : public ProcessorJob {

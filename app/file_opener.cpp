@@ -34,6 +34,11 @@ void QVDocumentRegistry::addDocument(std::shared_ptr<QVImageDocument> document) 
   documents_.push_back(std::move(document));
 }
 
+void QVDocumentRegistry::removeDocument(const std::shared_ptr<QVImageDocument>& document) {
+  std::lock_guard lock(mutex_);
+  std::erase(documents_, document);
+}
+
 std::vector<std::shared_ptr<QVImageDocument>> QVDocumentRegistry::documents() const {
   std::lock_guard lock(mutex_);
   return documents_;

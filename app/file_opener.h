@@ -16,6 +16,8 @@ class QVDocumentRegistry {
  public:
   std::shared_ptr<QVImageDocument> documentForURL(const std::filesystem::path& path) const;
   void addDocument(std::shared_ptr<QVImageDocument> document);
+  // A closed document leaves; opening its file again reads it afresh.
+  void removeDocument(const std::shared_ptr<QVImageDocument>& document);
   std::vector<std::shared_ptr<QVImageDocument>> documents() const;
 
  private:

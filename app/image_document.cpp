@@ -1,6 +1,7 @@
 #include "app/image_document.h"
 
 #include "app/document_metadata.h"
+#include "app/document_thumbnail.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -159,6 +160,9 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   rotationDegrees_ = orientation.rotationDegrees;
   flipHorizontal_ = orientation.flipHorizontal;
   flipVertical_ = orientation.flipVertical;
+  std::shared_ptr<const DisplayImage> thumbnail = document_thumbnail::loadTimeThumbnail(*info_);
+  std::lock_guard lock(thumbLock_);
+  thumbImage_ = std::move(thumbnail);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/batch_jobs.h"
+#include "app/display_transform.h"
 #include "rawdecoder/image_info.h"
 
 class QVSettings;
@@ -115,6 +116,22 @@ class QVImageDocument : public BatchImageDocument {
 
   bool isRAW() const;
 
+  // ----- where the image window last looked at the image (0: never shown)
+  float imageViewScale() const { return imageViewScale_; }
+  void setImageViewScale(float scale) { imageViewScale_ = scale; }
+  // The point at the centre of the view, as fractions of the rotated image.
+  std::pair<double, double> imageViewCentre() const { return imageViewCentre_; }
+  void setImageViewCentre(std::pair<double, double> centre) { imageViewCentre_ = centre; }
+
+  // ----- thumbnails (any thread): the one read from the file, replaced by each render's
+  std::shared_ptr<const DisplayImage> thumbImage() const;
+  std::shared_ptr<const DisplayImage> thumbImageLive() const;
+  void setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image);
+  // The EXIF orientation code to draw the thumbnail with.
+  uint16_t thumbImageOrientation() const;
+  uint16_t thumbImageOrientationLive() const;
+  float mainImageAspectRatio() const;
+
   // Made on first use from the record's DNG tag values and kept; null for files without them
   // (tried again on the next call when it could not be made).
   std::shared_ptr<QVDNGColorSpec> dngColorSpec();
@@ -138,6 +155,11 @@ class QVImageDocument : public BatchImageDocument {
   void takeDNGWhiteBalancePresets();
 
   std::unique_ptr<_QVImageInfo> info_;
+  mutable std::mutex thumbLock_;  // guards the two thumbnails
+  std::shared_ptr<const DisplayImage> thumbImage_;
+  std::shared_ptr<const DisplayImage> thumbImageLive_;
+  float imageViewScale_ = 0;
+  std::pair<double, double> imageViewCentre_{0.5, 0.5};
   std::filesystem::path path_;
   float rotationDegrees_ = 0;
   bool flipVertical_ = false;

@@ -5,6 +5,7 @@
 #include "app/headless_start.h"
 #include "app/info_command.h"
 #include "platform/foundation/user_defaults.h"
+#include "ui/app/application.h"
 
 int main(int argc, char** argv) {
   CommandLine cl = parse_command_line(argc, argv);
@@ -19,9 +20,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quillmark: %s\n%s", cl.error.c_str(), command_line_usage().c_str());
       return 2;
     case CommandLine::Action::Open:
-      std::fprintf(stderr,
-                   "quillmark: the image window is not built yet; use --batch or --info.\n");
-      return 2;
+      return runWindowApplication(argc, argv, cl.files);
     default:
       break;
   }

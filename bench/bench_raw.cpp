@@ -7,6 +7,10 @@
 namespace bench {
 
 void write_bench_raw(const std::filesystem::path& file) {
+  write_bench_raw(file, kBenchRawWidth, kBenchRawHeight);
+}
+
+void write_bench_raw(const std::filesystem::path& file, int width, int height) {
   test_support::SyntheticDngOptions options;
   options.layout = test_support::CfaLayout::rggb;
   options.black = 512;
@@ -16,7 +20,7 @@ void write_bench_raw(const std::filesystem::path& file) {
   options.model = "Bench 24MP";
   // Soft-edged small patches give the demosaicing plenty of edges, as a detailed scene does.
   const test_support::RgbImage chart = test_support::make_chart(
-      test_support::Chart::kSoftPatches, kBenchRawWidth, kBenchRawHeight, 65535);
+      test_support::Chart::kSoftPatches, width, height, 65535);
   test_support::write_file_bytes(file, test_support::write_synthetic_dng(chart, options));
 }
 

@@ -21,9 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app_startup.h"
 #include "bench/bench_raw.h"
-#include "color/icc_builders.h"
+#include "bench/bench_services.h"
 #include "engine/processor.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/foundation/user_defaults.h"
@@ -39,25 +38,6 @@ using Clock = std::chrono::steady_clock;
 double milliseconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-// What a fresh installation has: the application's registered preference defaults, its
-// internal working profile and sRGB output.
-class BenchServices : public ProcessorServices {
- public:
-  explicit BenchServices(const std::filesystem::path& preferences) : defaults_(preferences) {
-    defaults_.register_defaults(registeredPreferenceDefaults());
-    create_internal_rgb_profile_gamma(&internal_, 0, 1.0f);
-  }
-  foundation::UserDefaults& userDefaults() override { return defaults_; }
-  const IccProfile* internalUltraGamutRGB_Profile() override { return internal_.get(); }
-  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
-  const IccProfile* sRGB_Profile() override { return srgb_.get(); }
-
- private:
-  foundation::UserDefaults defaults_;
-  IccProfileHandle internal_;
-  IccProfileHandle srgb_ = icc_profile_create_srgb();
-};
 
 // One raw file opened by the decoder, as the batch job's document holds it.
 class BenchDocument : public ProcessorDocument {
@@ -223,7 +203,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::shared_ptr<ProcessorServices> services =
-      std::make_shared<BenchServices>(scratch / "Preferences.plist");
+      std::make_shared<bench::BenchServices>(scratch / "Preferences.plist");
   benchmark::RegisterBenchmark("BM_BatchRender",
                                [&](benchmark::State& state) { batch_render(state, raw, services); })
       ->Unit(benchmark::kMillisecond)

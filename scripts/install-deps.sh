@@ -10,6 +10,7 @@ packages=(
   libjpeg62-turbo-dev libjxl-dev libraw-dev
   libheif-dev libopenjp2-7-dev
   libexempi-dev libimage-exiftool-perl
+  qt6-base-dev libxcb1-dev
   "$@"
 )
 

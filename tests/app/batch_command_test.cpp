@@ -164,6 +164,19 @@ TEST_F(BatchCommandTest, CaptureDateAndLensOfAKitMadeFile) {
   EXPECT_EQ(written.find("1970-01-01"), std::string::npos);
 }
 
+// Opening files starts the window; --batch and --info never need a display.
+TEST_F(BatchCommandTest, WithoutADisplayOnlyTheWindowIsRefused) {
+  const RunResult window = runAsUser({"some.dng"});
+  EXPECT_EQ(window.status, 2);
+  EXPECT_NE(window.err.find("no display to open the image window on"), std::string::npos)
+      << window.err;
+  const fs::path raw = root_ / "chart.dng";
+  app_test::writeKitDng(raw);
+  const RunResult info = runAsUser({"--info", raw.string()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("File Name: chart.dng"), std::string::npos) << info.out;
+}
+
 TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
   struct Case {
     std::vector<std::string> args;
@@ -171,7 +184,6 @@ TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"some.dng"}, 2, "not built yet"},
       {{"--batch", "No Such Recipe", "x.dng"}, 1, "no batch recipe \"No Such Recipe\""},
       {{"--batch", "TIFF 16 bits/channel", (root_ / "missing.dng").string()},
        1,

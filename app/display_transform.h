@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
+
+struct PreviewImage;
+
+// A frame as the screen takes it: 32-bit pixels 0xAARRGGBB in native order (alpha opaque),
+// packed rows, top row first.
+struct DisplayImage {
+  uint64_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Converts the engine's 48-bit RGB frames from their profile to the display's. Frames without
+// a profile are taken as sRGB; without a display profile the display is taken as sRGB. One
+// transform is kept per image profile and built without caches, so conversions of one frame
+// run in bands on the shared pool and several frames may be converted at once.
+class DisplayTransform {
+ public:
+  explicit DisplayTransform(IccProfileHandle displayProfile);
+  DisplayTransform(const DisplayTransform&) = delete;
+  DisplayTransform& operator=(const DisplayTransform&) = delete;
+
+  // Null when the profiles make no transform or memory runs out.
+  std::shared_ptr<const DisplayImage> convert(const PreviewImage& frame,
+                                              const IccProfile* imageProfile);
+
+ private:
+  // The transform from `imageProfile`; built again only when the profile's bytes change.
+  std::shared_ptr<void> transformFor(const IccProfile* imageProfile);
+
+  LcmsContextHandle context_;
+  IccProfileHandle displayProfile_;
+  std::mutex mutex_;  // guards the fields below
+  std::vector<uint8_t> sourceBytes_;
+  std::shared_ptr<void> transform_;
+};

@@ -1,0 +1,18 @@
+#include "app/frame_store.h"
+
+bool FrameStore::offer(ShownFrame frame) {
+  std::lock_guard lock(mutex_);
+  if (frame.sequence < current_.sequence) return false;
+  current_ = std::move(frame);
+  return true;
+}
+
+ShownFrame FrameStore::current() const {
+  std::lock_guard lock(mutex_);
+  return current_;
+}
+
+void FrameStore::dropVisible() {
+  std::lock_guard lock(mutex_);
+  current_.visible.reset();
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
+# a PNG of the screen for each: build/screenshots/*.png, and docs/image-window.png (the one the
+# README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${QUILLMARK:-build/test/app/quillmark}
+samples=${SAMPLES:-../shared/samples}
+out=build/screenshots
+settle=${SETTLE_SECONDS:-12}
+# The X server and the screen grabber are needed only here, not by the build or the tests.
+./scripts/install-deps.sh xvfb imagemagick
+[ -x "$program" ] || { echo "screenshots.sh: $program is not built"; exit 1; }
+mkdir -p "$out" docs
+
+# A private home, so the shots never depend on (or change) the user's preferences.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+
+shoot() {  # name, paths...
+  local name=$1; shift
+  local display=:$((90 + RANDOM % 100))
+  Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp &
+  local xvfb=$!
+  sleep 1
+  DISPLAY=$display HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+    ASAN_OPTIONS=detect_leaks=0 "$program" "$@" &
+  local app=$!
+  sleep "$settle"
+  DISPLAY=$display import -window root "$out/$name.png"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null || true
+  echo "saved $out/$name.png"
+}
+
+shoot colorchart "$samples/colorchart.dng"
+shoot camera-folder "$samples/camera"
+cp "$out/colorchart.png" docs/image-window.png

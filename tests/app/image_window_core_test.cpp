@@ -1,0 +1,82 @@
+#include "app/image_window_core.h"
+
+#include <gtest/gtest.h>
+
+#include "export/xmp_exporter.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+class QuietSurface : public ImageWindowSurface {
+ public:
+  void showWindow() override {}
+  void closeWindow() override {}
+  void setTitle(const std::string& text) override { title = text; }
+  void setStatus(const StatusTexts& texts) override { status = texts; }
+  void setCountText(const std::string&) override {}
+  void setZoomText(const std::string&) override {}
+  void setInfoFields(const std::vector<std::pair<std::string, std::string>>&) override {}
+  void setupNewImage(QVSize) override {}
+  void setViewScale(float) override {}
+  void centreOn(double, double) override {}
+  QVSize previewContentSize() const override { return {800, 600}; }
+  std::pair<double, double> viewCentre() const override { return {0.5, 0.5}; }
+  void stripChanged() override {}
+  void frameChanged() override {}
+  void beep() override {}
+  void setBusy(bool) override {}
+  std::string title;
+  StatusTexts status;
+};
+
+class NoPrompt : public PromptPort {
+ public:
+  int ask(const PromptAlert&) override { return 0; }
+};
+
+class ImageWindowCoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { QVXMPExporter::initializeXMP_SDK(); }
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
+    dispatch::MainQueue::shared().become_main_thread();
+    ImageWindowCore::Links links;
+    links.surface = &surface_;
+    links.defaults = &defaults_;
+    links.prompt = &prompt_;
+    links.services = std::make_shared<ProcessorServices>();
+    links.display = std::make_shared<DisplayTransform>(nullptr);
+    core_ = ImageWindowCore::create(std::move(links));
+  }
+  test_support::ScratchDir scratch_;
+  foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
+  QuietSurface surface_;
+  NoPrompt prompt_;
+  std::shared_ptr<ImageWindowCore> core_;
+};
+
+// The file's embedded JPEG preview is decoded at load, shown at once when the image becomes
+// current and kept when the processor clears the view for the switch.
+TEST_F(ImageWindowCoreTest, TheEmbeddedPreviewShowsUntilTheFirstRender) {
+  OR_REQUIRE_SAMPLE(path, "camera/canon_eos6d_lossy_linear.dng");
+  auto document = QVImageDocument::initWithContentsOfURL(path, {});
+  ASSERT_TRUE(document);
+  const std::shared_ptr<const DisplayImage> preview = document->thumbImage();
+  ASSERT_TRUE(preview);
+  EXPECT_LE(std::max(preview->width, preview->height), 448u);
+  EXPECT_EQ(document->info()->thumb_data, nullptr);  // the embedded bytes are released
+
+  core_->addImageDocument(document);
+  core_->selectImageDocument(document);
+  EXPECT_EQ(core_->frames().current().full, preview);
+  core_->imageChanged(nullptr, nullptr, {}, 0, 0, nullptr);
+  EXPECT_EQ(core_->frames().current().full, preview);
+  EXPECT_NE(surface_.title.find("canon_eos6d_lossy_linear.dng @ "), std::string::npos);
+  EXPECT_EQ(surface_.status.makeModelLens.rfind("Canon EOS 6D", 0), 0u)
+      << surface_.status.makeModelLens;
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "ui/imagewindow/image_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/engine_document.h"
+#include "engine/processor.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+#include "tests/app/kit_raws.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_paths.h"
+#include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/thumb_list_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class SrgbServices : public ProcessorServices {
+ public:
+  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
+  const IccProfile* sRGB_Profile() override { return srgb_.get(); }
+
+ private:
+  IccProfileHandle srgb_ = icc_profile_create_srgb();
+};
+
+class NoPrompt : public PromptPort {
+ public:
+  int ask(const PromptAlert& alert) override {
+    asked.push_back(alert.title);
+    return 1;  // "Don't Save"
+  }
+  std::vector<std::string> asked;
+};
+
+// Keeps the whole previews an interactive processor hands over.
+class PreviewRecorder : public ProcessorWindow {
+ public:
+  void displayCriticalAlertSheet(const std::string&, const std::string&) override {}
+  void imageChanged(std::shared_ptr<const PreviewImage> full, std::shared_ptr<const PreviewImage>,
+                    double, double, double, double, double, double, const IccProfile*) override {
+    std::lock_guard lock(mutex_);
+    if (full) {
+      full_ = std::move(full);
+      shown_.notify_all();
+    }
+  }
+  std::shared_ptr<const PreviewImage> waitForPreview() {
+    std::unique_lock lock(mutex_);
+    shown_.wait_for(lock, 60s, [this] { return full_ != nullptr; });
+    return full_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable shown_;
+  std::shared_ptr<const PreviewImage> full_;
+};
+
+class ImageWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatch::MainQueue::shared().become_main_thread();
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
+    paths_ = test_support::write_kit_raws(scratch_.path(), {"one.dng", "two.dng", "three.dng"});
+    QVImageWindowController::Setup setup;
+    setup.defaults = &defaults_;
+    setup.prompt = &prompt_;
+    setup.services = services_;
+    setup.display = std::make_shared<DisplayTransform>(nullptr);
+    setup.documentClosed = [this](const ImageWindowCore::Document& d) { closed_.push_back(d); };
+    window_ = std::make_unique<QVImageWindowController>(std::move(setup));
+    window_->resize(900, 700);
+    for (const fs::path& path : paths_) {
+      documents_.push_back(QVImageDocument::initWithContentsOfURL(path, {}));
+      ASSERT_TRUE(documents_.back());
+      window_->core().addImageDocument(documents_.back());
+    }
+    window_->core().selectImageDocument(documents_.front());
+    settle();
+  }
+  void TearDown() override { window_.reset(); }
+
+  // Runs the main queue and Qt's events until `done` or a generous time-out.
+  template <typename Done>
+  bool runUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      dispatch::MainQueue::shared().pump_for(5ms);
+      QApplication::processEvents();
+    }
+    return true;
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      dispatch::MainQueue::shared().pump();
+      QApplication::processEvents();
+    }
+  }
+  bool waitForFrame() {
+    return runUntil([this] { return window_->core().frames().current().full != nullptr; });
+  }
+  QAction* action(const char* title) {
+    for (QAction* a : window_->findChildren<QAction*>())
+      if (a->text() == title) return a;
+    return nullptr;
+  }
+  std::string title() const { return window_->windowTitle().toStdString(); }
+
+  test_support::ScratchDir scratch_;
+  foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
+  std::shared_ptr<SrgbServices> services_ = std::make_shared<SrgbServices>();
+  NoPrompt prompt_;
+  std::vector<fs::path> paths_;
+  std::vector<std::shared_ptr<QVImageDocument>> documents_;
+  std::vector<ImageWindowCore::Document> closed_;
+  std::unique_ptr<QVImageWindowController> window_;
+};
+
+TEST_F(ImageWindowTest, ThreeRawsGiveThreeCellsAndTheFirstIsCurrent) {
+  ImageWindowCore& core = window_->core();
+  EXPECT_EQ(core.strip().cells().size(), 3u);
+  EXPECT_EQ(core.currentImageDocument(), documents_.front());
+  EXPECT_EQ(window_->countLabel()->text().toStdString(), "1 of 3 selected");
+  EXPECT_EQ(window_->thumbListView()->cellAt(window_->thumbListView()->cellRect(2).center()), 2);
+  EXPECT_EQ(window_->thumbListView()->cellAt(window_->thumbListView()->cellRect(3).center()), -1);
+  // A never-shown image is fitted: the title carries the fitted scale.
+  EXPECT_NE(title().find("one.dng @ "), std::string::npos) << title();
+  EXPECT_TRUE(core.zoom().scaleToFitMode());
+}
+
+TEST_F(ImageWindowTest, TheViewShowsTheEnginesRenderThroughTheDisplayTransform) {
+  ASSERT_TRUE(waitForFrame());
+  // The same document rendered by an interactive processor of the test's own.
+  auto recorder = std::make_shared<PreviewRecorder>();
+  auto processor = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
+  processor->setImageWindowController(recorder);
+  const std::shared_ptr<QVSettings> settings = documents_.front()->currentSettings();
+  processor->settingsChanged(settings.get());
+  processor->imageDocumentChanged(std::make_shared<EngineDocument>(documents_.front()));
+  const std::shared_ptr<const PreviewImage> preview = recorder->waitForPreview();
+  ASSERT_TRUE(preview);
+  processor->killProcessingThread();
+  const auto expected = DisplayTransform(nullptr).convert(*preview, nullptr);
+  ASSERT_TRUE(expected);
+
+  window_->core().scaleImageTo(2.0f);
+  settle();
+  QVImageView* view = window_->imageView();
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.width(), view->width());
+  // Rows across the middle: the kit raw's ramp, as the engine rendered it, at every tenth.
+  int compared = 0;
+  for (int i = 1; i < 10; ++i) {
+    const double fx = i / 10.0;
+    const QRgb seen = shown.pixel(static_cast<int>(fx * shown.width()), shown.height() / 2);
+    const uint32_t want = expected->pixels[(expected->height / 2) * expected->width +
+                                           static_cast<uint64_t>(fx * double(expected->width))];
+    EXPECT_NEAR(qRed(seen), int(want >> 16 & 0xFF), 6) << fx;
+    EXPECT_NEAR(qGreen(seen), int(want >> 8 & 0xFF), 6) << fx;
+    EXPECT_NEAR(qBlue(seen), int(want & 0xFF), 6) << fx;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 9);
+  // Developed, not a placeholder: the ramp rises from left to right.
+  EXPECT_LT(qRed(shown.pixel(shown.width() / 10, shown.height() / 2)) + 40,
+            qRed(shown.pixel(shown.width() * 9 / 10, shown.height() / 2)));
+}
+
+TEST_F(ImageWindowTest, ZoomCommandsFollowTheLadderAndTheTitle) {
+  ImageWindowCore& core = window_->core();
+  const QVSize image = documents_[0]->rotatedImageSize();
+  core.scaleImageTo(0.5f);
+  EXPECT_EQ(title(), "one.dng @ 50%");
+  for (const char* expected : {"one.dng @ 66%", "one.dng @ 100%", "one.dng @ 200%"}) {
+    action("Zoom In")->trigger();
+    EXPECT_EQ(title(), expected);
+  }
+  EXPECT_EQ(window_->imageView()->width(), static_cast<int>(image.width * 2));
+  action("Zoom Out")->trigger();
+  EXPECT_EQ(title(), "one.dng @ 100%");
+  EXPECT_EQ(window_->imageView()->width(), static_cast<int>(image.width));
+
+  action("Scale to Fit")->trigger();
+  const QSize port = window_->imageScrollView()->maximumViewportSize();
+  const float fit =
+      static_cast<float>(std::min(port.width() / image.width, port.height() / image.height));
+  EXPECT_FLOAT_EQ(core.zoom().scale(), fit);
+  action("100% Toggle")->trigger();
+  EXPECT_EQ(core.zoom().scale(), 1.0f);
+  action("100% Toggle")->trigger();
+  EXPECT_FLOAT_EQ(core.zoom().scale(), fit);
+}
+
+TEST_F(ImageWindowTest, ClickingACellMakesItsImageCurrentOnMouseUp) {
+  QVThumbListView* strip = window_->thumbListView();
+  const QPoint third = strip->cellRect(2).center();
+  QTest::mousePress(strip, Qt::LeftButton, {}, third);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, third);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[2]);
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::ControlModifier, strip->cellRect(0).center());
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[2]);
+  EXPECT_EQ(window_->countLabel()->text().toStdString(), "2 of 3 selected");
+}
+
+TEST_F(ImageWindowTest, MarksAndSortingReachTheStrip) {
+  window_->core().selectImageDocument(documents_[1]);
+  action("3 Stars")->trigger();
+  EXPECT_EQ(documents_[1]->starRating(), 3);
+  action("By Rating")->trigger();
+  EXPECT_EQ(window_->core().strip().cells().back(), documents_[1]);
+  action("Descending")->trigger();
+  EXPECT_EQ(window_->core().strip().cells().front(), documents_[1]);
+  EXPECT_EQ(window_->core().strip().currentDocument(), documents_[1]);
+}
+
+TEST_F(ImageWindowTest, ClosingTheCurrentImageSelectsTheNextOne) {
+  window_->core().selectImageDocument(documents_[1]);
+  action("Close Selected Images")->trigger();
+  EXPECT_EQ(window_->core().strip().cells().size(), 2u);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[2]);
+  ASSERT_EQ(closed_.size(), 1u);
+  EXPECT_EQ(closed_[0], documents_[1]);
+  EXPECT_TRUE(prompt_.asked.empty());
+}
+
+TEST_F(ImageWindowTest, ClosingTheWindowAsksOnceAboutUnsavedSettings) {
+  documents_[2]->setHasCheckMark(true);
+  window_->show();
+  EXPECT_TRUE(window_->close());
+  ASSERT_EQ(prompt_.asked.size(), 1u);
+  EXPECT_EQ(closed_.size(), 3u);
+  EXPECT_FALSE(window_->core().currentImageDocument());
+}
+
+}  // namespace
+
+// The widgets need an application; these tests never need a display.
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,149 @@
+#include "ui/app/application.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <QApplication>
+#include <QFileDialog>
+
+#include "app/app_services.h"
+#include "app/file_opener.h"
+#include "app/headless_start.h"
+#include "engine/processor_services.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "ui/app/display_profile.h"
+#include "ui/app/info_panel.h"
+#include "ui/app/qt_prompt.h"
+#include "ui/imagewindow/image_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRecursiveKey = "OpenImageSubfoldersRecursively";
+constexpr const char* kInfoPanelOpenKey = "infoPanelIsOpen";
+constexpr auto kShutdownPump = std::chrono::milliseconds(10);
+
+// Runs the main queue's work inside Qt's event loop: every post schedules one pump.
+void connectMainQueue() {
+  dispatch::MainQueue& queue = dispatch::MainQueue::shared();
+  queue.become_main_thread();
+  queue.set_wakeup([] {
+    QMetaObject::invokeMethod(
+        qApp, [] { dispatch::MainQueue::shared().pump(); }, Qt::QueuedConnection);
+  });
+}
+
+// One open request on a thread of its own; it hands documents to the main thread and waits.
+class OpenRequest {
+ public:
+  OpenRequest(QVFileOpener& opener, QVFileOpener::Request request)
+      : thread_([this, &opener, request = std::move(request)] {
+          opener.openFiles(request);
+          finished_.store(true);
+        }) {}
+  // Lets a thread waiting for the main thread finish (the completions drop their documents
+  // once loading is cancelled) and joins it.
+  ~OpenRequest() {
+    while (!finished_.load()) dispatch::MainQueue::shared().pump_for(kShutdownPump);
+    thread_.join();
+  }
+  OpenRequest(const OpenRequest&) = delete;
+  OpenRequest& operator=(const OpenRequest&) = delete;
+
+ private:
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+int runWindowApplication(int argc, char** argv, const std::vector<std::string>& paths) {
+  // Without a display Qt would end the process; say so instead.
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "quillmark: no display to open the image window on; use --batch or --info.\n");
+    return 2;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Ostravel Rezaruvav");
+  auto services = startHeadlessApplication();
+  QtPromptPort prompt;
+  if (!services) {
+    prompt.ask({PromptAlert::Style::Critical,
+                "Critical Failure",
+                "The application could not start its metadata services and will now exit.",
+                {"OK"}});
+    return 1;
+  }
+  connectMainQueue();
+  foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
+
+  std::vector<std::string> requested = paths;
+  if (requested.empty()) {
+    for (const QString& file : QFileDialog::getOpenFileNames(nullptr, "Open Images"))
+      requested.push_back(file.toStdString());
+    if (requested.empty()) {
+      stopHeadlessApplication();
+      return 0;
+    }
+  }
+
+  auto registry = std::make_shared<QVDocumentRegistry>();
+  QVInfoPanelController infoPanel(nullptr);
+  QVImageWindowController::Setup setup;
+  setup.defaults = &defaults;
+  setup.prompt = &prompt;
+  setup.services = std::make_shared<QVAppProcessorServices>(services->profiles());
+  setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
+  setup.documentClosed = [registry](const ImageWindowCore::Document& document) {
+    registry->removeDocument(document);
+  };
+  setup.infoFields = [&infoPanel](const std::vector<std::pair<std::string, std::string>>& f) {
+    infoPanel.showFields(f);
+  };
+  auto window = std::make_unique<QVImageWindowController>(std::move(setup));
+  prompt.setParent(window.get());
+  if (defaults.bool_for_key(kInfoPanelOpenKey)) infoPanel.show();
+
+  QVFileOpener::Hooks hooks;
+  hooks.readOptions = imageReadOptionsFromDefaults(defaults);
+  std::atomic<bool> cancelled{false};
+  hooks.complete = [&](const std::shared_ptr<QVImageDocument>& document, bool isNew, bool first,
+                       bool) {
+    dispatch::MainQueue::shared().sync([&] {
+      if (cancelled.load()) return;
+      if (isNew) window->core().addImageDocument(document);
+      if (first) window->core().selectImageDocument(document);
+    });
+  };
+  hooks.displayFileOpenError = [&prompt](const std::string& text) {
+    dispatch::MainQueue::shared().async([&prompt, text] {
+      prompt.ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
+    });
+  };
+  QVFileOpener opener(registry, std::move(hooks));
+  QVFileOpener::Request request;
+  for (const std::string& path : requested) request.paths.emplace_back(path);
+  request.recursive = defaults.bool_for_key(kRecursiveKey);
+  request.fromOutside = true;
+
+  int status = 0;
+  {
+    OpenRequest opening(opener, std::move(request));
+    status = QApplication::exec();
+    cancelled.store(true);
+    opener.cancelFileLoading();
+  }
+  window.reset();
+  defaults.synchronize();
+  stopHeadlessApplication();
+  return status;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QWidget>
+
+class QFormLayout;
+
+// The floating info panel: the current image's file, capture and exposure facts.
+class QVInfoPanelController : public QWidget {
+ public:
+  explicit QVInfoPanelController(QWidget* parent);
+  // Empty fields clear the panel ("--" everywhere).
+  void showFields(const std::vector<std::pair<std::string, std::string>>& fields);
+
+ private:
+  QFormLayout* form_;
+};

@@ -1,0 +1,376 @@
+#include "ui/imagewindow/image_window.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/image_view_geometry.h"
+#include "app/thumb_strip_model.h"
+#include "app/window_texts.h"
+#include "platform/foundation/user_defaults.h"
+#include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/thumb_list_view.h"
+
+namespace {
+
+constexpr int kInitialWidth = 1200, kInitialHeight = 860;
+constexpr int kInitialStripHeight = 120;
+constexpr const char* kPreviewGreyKey = "PreviewBackgroundGray";
+constexpr float kDefaultPreviewGrey = 0.22f;
+constexpr int kDividerThickness = 1;
+
+// A menu command bound to a strip tag.
+struct TaggedCommand {
+  const char* title;
+  int32_t tag;
+  const char* shortcut;
+};
+
+constexpr TaggedCommand kSortCommands[] = {
+    {"By Rating", strip_tags::kSortByRating, nullptr},
+    {"By Opening Order", strip_tags::kSortByOpeningOrder, nullptr},
+    {"By File Name", strip_tags::kSortByFileName, nullptr},
+    {"By File Path", strip_tags::kSortByPath, nullptr},
+    {"By Creation Date", strip_tags::kSortByCreationDate, nullptr},
+    {"By Modification Date", strip_tags::kSortByModificationDate, nullptr},
+    {"By Shot Date", strip_tags::kSortByShotDate, nullptr},
+    {"By Colour Label", strip_tags::kSortByLabel, nullptr},
+    {"Ascending", strip_tags::kSortAscending, nullptr},
+    {"Descending", strip_tags::kSortDescending, nullptr},
+};
+
+constexpr TaggedCommand kRatingCommands[] = {
+    {"No Stars", 6146, "Ctrl+0"},      {"1 Star", 6141, "Ctrl+1"},
+    {"2 Stars", 6142, "Ctrl+2"},       {"3 Stars", 6143, "Ctrl+3"},
+    {"4 Stars", 6144, "Ctrl+4"},       {"5 Stars", 6145, "Ctrl+5"},
+    {"One Star Less", 6147, "Ctrl+["}, {"One Star More", 6148, "Ctrl+]"},
+};
+
+constexpr TaggedCommand kLabelCommands[] = {
+    {"No Label", 6106, nullptr}, {"Label 1", 6101, nullptr}, {"Label 2", 6102, nullptr},
+    {"Label 3", 6103, nullptr},  {"Label 4", 6104, nullptr}, {"Label 5", 6105, nullptr},
+};
+
+}  // namespace
+
+QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move(setup)) {
+  ImageWindowCore::Links links;
+  links.surface = this;
+  links.defaults = setup_.defaults;
+  links.prompt = setup_.prompt;
+  links.services = setup_.services;
+  links.display = setup_.display;
+  links.documentClosed = setup_.documentClosed;
+  core_ = ImageWindowCore::create(std::move(links));
+
+  setWindowTitle("Ostravel Rezaruvav");
+  resize(kInitialWidth, kInitialHeight);
+
+  split_ = new QSplitter(Qt::Vertical, this);
+  split_->setHandleWidth(kDividerThickness);
+  previewArea_ = new QScrollArea(split_);
+  previewArea_->setAlignment(Qt::AlignCenter);
+  previewArea_->setFrameShape(QFrame::NoFrame);
+  const float level = setup_.defaults->object(kPreviewGreyKey)
+                          ? setup_.defaults->float_for_key(kPreviewGreyKey)
+                          : kDefaultPreviewGrey;
+  const QColor previewGrey = QColor::fromRgbF(level, level, level);
+  QPalette grey = previewArea_->palette();
+  grey.setColor(QPalette::Window, previewGrey);
+  previewArea_->setPalette(grey);
+  previewArea_->setBackgroundRole(QPalette::Window);
+  view_ = new QVImageView(core_->frames(), previewGrey, previewArea_);
+  previewArea_->setWidget(view_);
+
+  stripArea_ = new QScrollArea(split_);
+  stripArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  stripArea_->setFrameShape(QFrame::NoFrame);
+  strip_ = new QVThumbListView(core_->strip(), stripArea_);
+  stripArea_->setWidget(strip_);
+  split_->addWidget(previewArea_);
+  split_->addWidget(stripArea_);
+  split_->setStretchFactor(0, 1);
+  split_->setSizes({kInitialHeight - kInitialStripHeight, kInitialStripHeight});
+  setCentralWidget(split_);
+
+  strip_->setHoverHandler([this](const std::string& path) {
+    pathText_->setText(QString::fromStdString(window_texts::imagePathText(path)));
+  });
+  strip_->setClickHandler([this] { stripChanged(); });
+  strip_->setDragHandler([this](int dx) {
+    stripArea_->horizontalScrollBar()->setValue(stripArea_->horizontalScrollBar()->value() - dx);
+  });
+  connect(split_, &QSplitter::splitterMoved, this, [this] {
+    stripChanged();
+    core_->windowDidResize();
+  });
+  for (QScrollBar* bar : {previewArea_->horizontalScrollBar(), previewArea_->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { reportViewRect(); });
+
+  pathText_ = new QLabel(this);
+  countText_ = new QLabel(this);
+  makeModelLensText_ = new QLabel(this);
+  shutterSpeedText_ = new QLabel(this);
+  apertureText_ = new QLabel(this);
+  isoText_ = new QLabel(this);
+  focalLengthText_ = new QLabel(this);
+  progressSpinner_ = new QProgressBar(this);
+  progressSpinner_->setRange(0, 0);
+  progressSpinner_->setMaximumWidth(60);
+  progressSpinner_->setVisible(false);
+  statusBar()->addWidget(countText_);
+  statusBar()->addWidget(pathText_, 1);
+  for (QLabel* label :
+       {makeModelLensText_, shutterSpeedText_, apertureText_, isoText_, focalLengthText_})
+    statusBar()->addPermanentWidget(label);
+  statusBar()->addPermanentWidget(progressSpinner_);
+
+  buildMenus();
+}
+
+QVImageWindowController::~QVImageWindowController() = default;
+
+void QVImageWindowController::buildMenus() {
+  QToolBar* toolbar = addToolBar("Image");
+  toolbar->setObjectName("imageWindowToolbar");
+  QMenu* view = menuBar()->addMenu("View");
+  const auto command = [this](QMenu* menu, const char* title, const char* shortcut,
+                              std::function<void()> run) {
+    QAction* action = menu->addAction(title);
+    if (shortcut) action->setShortcut(QKeySequence(shortcut));
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    return action;
+  };
+  toolbar->addAction(command(view, "Zoom In", "Ctrl++", [this] { core_->zoomIn(); }));
+  toolbar->addAction(command(view, "Zoom Out", "Ctrl+-", [this] { core_->zoomOut(); }));
+  toolbar->addAction(command(view, "100% Toggle", "Ctrl+=", [this] { core_->actualSize(); }));
+  toolbar->addAction(command(view, "Scale to Fit", "Ctrl+9", [this] { core_->scaleToFit(); }));
+  zoomControl_ = new QLineEdit(toolbar);
+  zoomControl_->setMaximumWidth(64);
+  toolbar->addWidget(zoomControl_);
+  connect(zoomControl_, &QLineEdit::returnPressed, this, [this] {
+    bool ok = false;
+    const float percent = zoomControl_->text().toFloat(&ok);
+    if (ok) core_->scaleImageTo(percent / 100.0f);
+  });
+
+  ThumbStripModel& strip = core_->strip();
+  QMenu* images = menuBar()->addMenu("Images");
+  command(images, "Previous Image", "Left", [this, &strip] {
+    strip.previousImage();
+    stripChanged();
+  });
+  command(images, "Next Image", "Right", [this, &strip] {
+    strip.nextImage();
+    stripChanged();
+  });
+  command(images, "First Image", "Home", [this, &strip] {
+    strip.firstImage();
+    stripChanged();
+  });
+  command(images, "Last Image", "End", [this, &strip] {
+    strip.lastImage();
+    stripChanged();
+  });
+  images->addSeparator();
+  command(images, "Select All Images", "Ctrl+A", [this, &strip] {
+    strip.selectAllImages();
+    stripChanged();
+  });
+  command(images, "Deselect All Images", "Ctrl+Shift+A", [this, &strip] {
+    strip.deselectAllImages();
+    stripChanged();
+  });
+  command(images, "Invert Selection", nullptr, [this, &strip] {
+    strip.invertSelectedImages();
+    stripChanged();
+  });
+  images->addSeparator();
+  command(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
+    strip.closeSelectedImages(*setup_.prompt);
+    stripChanged();
+  });
+
+  QMenu* marks = menuBar()->addMenu("Marks");
+  command(marks, "Add Check Mark", "Ctrl+K", [this, &strip] {
+    strip.addCheckMark(607);
+    stripChanged();
+  });
+  command(marks, "Remove Check Mark", "Ctrl+Shift+K", [this, &strip] {
+    strip.removeCheckMark(608);
+    stripChanged();
+  });
+  QMenu* ratings = marks->addMenu("Rating");
+  for (const TaggedCommand& rating : kRatingCommands) {
+    command(ratings, rating.title, rating.shortcut, [this, &strip, tag = rating.tag] {
+      strip.changeStarRating(tag);
+      stripChanged();
+    });
+  }
+  QMenu* labels = marks->addMenu("Colour Label");
+  for (const TaggedCommand& label : kLabelCommands) {
+    command(labels, label.title, label.shortcut, [this, &strip, tag = label.tag] {
+      strip.addColorLabel(tag);
+      stripChanged();
+    });
+  }
+  QMenu* sort = marks->addMenu("Sort Thumbnails");
+  for (const TaggedCommand& key : kSortCommands) {
+    command(sort, key.title, key.shortcut, [this, &strip, tag = key.tag] {
+      strip.sortThumbsBy(tag);
+      stripChanged();
+    });
+  }
+}
+
+void QVImageWindowController::showWindow() {
+  if (!isVisible()) show();
+  raise();
+  activateWindow();
+}
+
+void QVImageWindowController::closeWindow() {
+  closing_ = true;
+  close();
+  closing_ = false;
+}
+
+void QVImageWindowController::setTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title.empty() ? "Ostravel Rezaruvav" : title));
+}
+
+void QVImageWindowController::setStatus(const StatusTexts& status) {
+  makeModelLensText_->setText(QString::fromStdString(status.makeModelLens));
+  shutterSpeedText_->setText(QString::fromStdString(status.shutterSpeed));
+  apertureText_->setText(QString::fromStdString(status.aperture));
+  isoText_->setText(QString::fromStdString(status.iso));
+  focalLengthText_->setText(QString::fromStdString(status.focalLength));
+}
+
+void QVImageWindowController::setCountText(const std::string& text) {
+  countText_->setText(QString::fromStdString(text));
+}
+
+void QVImageWindowController::setZoomText(const std::string& text) {
+  zoomControl_->setText(QString::fromStdString(text));
+}
+
+void QVImageWindowController::setInfoFields(
+    const std::vector<std::pair<std::string, std::string>>& fields) {
+  if (setup_.infoFields) setup_.infoFields(fields);
+}
+
+void QVImageWindowController::setupNewImage(QVSize rotatedSize) {
+  view_->setupNewImage(rotatedSize);
+}
+
+void QVImageWindowController::setViewScale(float scale) {
+  const QSize oldFrame = view_->size();
+  const QRect visible = view_->visibleRegion().boundingRect();
+  view_->setScale(scale);
+  // The point at the centre of the window stays there.
+  const image_view_geometry::Origin origin = image_view_geometry::keepCentre(
+      {double(oldFrame.width()), double(oldFrame.height())},
+      {double(view_->width()), double(view_->height())}, {double(visible.x()), double(visible.y())},
+      {double(visible.width()), double(visible.height())});
+  previewArea_->horizontalScrollBar()->setValue(static_cast<int>(origin.x));
+  previewArea_->verticalScrollBar()->setValue(static_cast<int>(origin.y));
+  reportViewRect();
+}
+
+void QVImageWindowController::centreOn(double x, double y) {
+  QScrollBar* h = previewArea_->horizontalScrollBar();
+  QScrollBar* v = previewArea_->verticalScrollBar();
+  const QSize port = previewArea_->viewport()->size();
+  h->setValue(static_cast<int>(x * view_->width() - port.width() / 2.0));
+  v->setValue(static_cast<int>(y * view_->height() - port.height() / 2.0));
+}
+
+QVSize QVImageWindowController::previewContentSize() const {
+  const QSize port = previewArea_->maximumViewportSize();
+  const double ratio = devicePixelRatioF();
+  return {std::ceil(port.width() * ratio), std::ceil(port.height() * ratio)};
+}
+
+std::pair<double, double> QVImageWindowController::viewCentre() const {
+  const QRect visible = view_->visibleRegion().boundingRect();
+  if (visible.isEmpty()) return {0.5, 0.5};
+  // The view's points are image pixels at the scale over the backing factor.
+  const image_view_geometry::Origin centre = image_view_geometry::relativeCentre(
+      {double(visible.x()), double(visible.y())},
+      {double(visible.width()), double(visible.height())},
+      static_cast<float>(view_->scale() / devicePixelRatioF()), view_->rotatedImageSize());
+  return {centre.x, centre.y};
+}
+
+void QVImageWindowController::stripChanged() {
+  strip_->layoutCells(stripArea_->viewport()->height(), stripArea_->viewport()->width());
+  countText_->setText(QString::fromStdString(core_->strip().countText()));
+  scrollCurrentCellIntoView();
+  strip_->update();
+}
+
+void QVImageWindowController::scrollCurrentCellIntoView() {
+  const int64_t current = core_->strip().currentIndex();
+  if (current < 0) return;
+  const QRect cell = strip_->cellRect(current);
+  stripArea_->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2, 0);
+}
+
+// Painted at once: a new image's embedded preview shows before the processor lets the
+// previous image go.
+void QVImageWindowController::frameChanged() { view_->repaint(); }
+
+void QVImageWindowController::beep() { QApplication::beep(); }
+
+void QVImageWindowController::setBusy(bool busy) { progressSpinner_->setVisible(busy); }
+
+void QVImageWindowController::reportViewRect() {
+  const QRect visible = view_->visibleRegion().boundingRect();
+  ImageViewState state;
+  state.frame = {0, 0, double(view_->width()), double(view_->height())};
+  // The processor measures y upward from the view's bottom.
+  state.visibleRect = {double(visible.x()),
+                       double(view_->height() - visible.y() - visible.height()),
+                       double(visible.width()), double(visible.height())};
+  state.scale = view_->scale();
+  const QVSize rotated = view_->rotatedImageSize();
+  if (const auto document = core_->currentImageDocument()) {
+    const QVSize full = document->imageSize();
+    state.fullImageWidth = full.width;
+    state.fullImageHeight = full.height;
+    state.rotationDegrees = document->rotationDegrees();
+    state.flippedHorizontal = document->flipHorizontal();
+    state.flippedVertical = document->flipVertical();
+  } else {
+    state.fullImageWidth = rotated.width;
+    state.fullImageHeight = rotated.height;
+  }
+  state.backingScale = devicePixelRatioF();
+  core_->imageViewRectChanged(state);
+}
+
+void QVImageWindowController::closeEvent(QCloseEvent* event) {
+  if (!closing_ && !core_->windowShouldClose()) {
+    event->ignore();
+    return;
+  }
+  if (!closing_) core_->windowWillClose();
+  event->accept();
+}
+
+void QVImageWindowController::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  core_->windowDidResize();
+  stripChanged();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/image_window_core.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QSplitter;
+class QVImageView;
+class QVThumbListView;
+
+// The image window: the preview above the thumbnail strip, the status bar and the toolbar.
+// It holds no logic of its own: events go to the window core, which answers through the
+// ImageWindowSurface calls.
+class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
+ public:
+  struct Setup {
+    foundation::UserDefaults* defaults = nullptr;
+    PromptPort* prompt = nullptr;
+    std::shared_ptr<ProcessorServices> services;
+    std::shared_ptr<DisplayTransform> display;
+    std::function<void(const ImageWindowCore::Document&)> documentClosed;
+    std::function<void(const std::vector<std::pair<std::string, std::string>>&)> infoFields;
+  };
+  explicit QVImageWindowController(Setup setup);
+  ~QVImageWindowController() override;
+
+  ImageWindowCore& core() { return *core_; }
+  QVImageView* imageView() const { return view_; }
+  QScrollArea* imageScrollView() const { return previewArea_; }
+  QVThumbListView* thumbListView() const { return strip_; }
+  QLabel* countLabel() const { return countText_; }
+
+  // ImageWindowSurface
+  void showWindow() override;
+  void closeWindow() override;
+  void setTitle(const std::string& title) override;
+  void setStatus(const StatusTexts& status) override;
+  void setCountText(const std::string& text) override;
+  void setZoomText(const std::string& text) override;
+  void setInfoFields(const std::vector<std::pair<std::string, std::string>>& fields) override;
+  void setupNewImage(QVSize rotatedSize) override;
+  void setViewScale(float scale) override;
+  void centreOn(double x, double y) override;
+  QVSize previewContentSize() const override;
+  std::pair<double, double> viewCentre() const override;
+  void stripChanged() override;
+  void frameChanged() override;
+  void beep() override;
+  void setBusy(bool busy) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildMenus();
+  void reportViewRect();
+  void scrollCurrentCellIntoView();
+
+  Setup setup_;
+  std::shared_ptr<ImageWindowCore> core_;
+  QSplitter* split_ = nullptr;
+  QScrollArea* previewArea_ = nullptr;
+  QVImageView* view_ = nullptr;
+  QScrollArea* stripArea_ = nullptr;
+  QVThumbListView* strip_ = nullptr;
+  QLabel* pathText_ = nullptr;
+  QLabel* countText_ = nullptr;
+  QLabel* makeModelLensText_ = nullptr;
+  QLabel* shutterSpeedText_ = nullptr;
+  QLabel* apertureText_ = nullptr;
+  QLabel* isoText_ = nullptr;
+  QLabel* focalLengthText_ = nullptr;
+  QLineEdit* zoomControl_ = nullptr;
+  QProgressBar* progressSpinner_ = nullptr;
+  bool closing_ = false;
+};
