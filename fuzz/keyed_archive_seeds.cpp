@@ -12,17 +12,15 @@ namespace {
 
 using namespace foundation;
 
-PlistValue uid(int64_t index) { return PlistDictionary{{std::string(kUidKey), index}}; }
-
 // An archive whose root array (object 1) holds `refs`.
 PlistValue array_archive(PlistArray refs) {
-  return PlistDictionary{
-      {"$archiver", "NSKeyedArchiver"},
-      {"$version", 100000},
-      {"$top", PlistDictionary{{"root", uid(1)}}},
-      {"$objects",
-       PlistArray{"$null", PlistDictionary{{"$class", uid(2)}, {"NS.objects", std::move(refs)}},
-                  PlistDictionary{{"$classname", "NSArray"}}}}};
+  return PlistDictionary{{"$archiver", "NSKeyedArchiver"},
+                         {"$version", 100000},
+                         {"$top", PlistDictionary{{"root", uid_value(1)}}},
+                         {"$objects", PlistArray{"$null",
+                                                 PlistDictionary{{"$class", uid_value(2)},
+                                                                 {"NS.objects", std::move(refs)}},
+                                                 PlistDictionary{{"$classname", "NSArray"}}}}};
 }
 
 }  // namespace
@@ -53,10 +51,11 @@ int main(int argc, char** argv) {
       ok = write_property_list(*folder / "every_kind.xml", *tree);
   ok = ok &&
        write_file_atomically(*folder / "cycle.bplist",
-                             to_binary_property_list(array_archive({uid(1)}))) &&
-       write_file_atomically(*folder / "out_of_range.bplist",
-                             to_binary_property_list(array_archive({uid(3), uid(70000)}))) &&
+                             to_binary_property_list(array_archive({uid_value(1)}))) &&
+       write_file_atomically(
+           *folder / "out_of_range.bplist",
+           to_binary_property_list(array_archive({uid_value(3), uid_value(70000)}))) &&
        write_file_atomically(*folder / "shared.bplist",
-                             to_binary_property_list(array_archive({uid(1), uid(1)})));
+                             to_binary_property_list(array_archive({uid_value(1), uid_value(1)})));
   return ok ? 0 : 1;
 }

@@ -137,6 +137,12 @@ struct Cr3Spec {
   std::vector<const char*> brands = {"crx ", "isom"};
   uint32_t model_id = 0x80000453;
   uint16_t iso = 800;
+  // The maker note's sensor information: the sensor's size and the image area's first column
+  // and row (the area runs to the sensor's last column and row).
+  uint16_t sensor_width = 8352;
+  uint16_t sensor_height = 5586;
+  uint16_t image_left = 156;
+  uint16_t image_top = 108;
   ByteOrder note_order = ByteOrder::little;
   BoxSize movie_size = BoxSize::kPlain;
   // Timed-metadata records read for track 4, and their count in its sample description.
@@ -164,12 +170,12 @@ inline Bytes metadata_boxes(const Cr3Spec& spec) {
   note.set(0x0010, TiffType::u32, {spec.model_id});
   std::vector<int64_t> sensor(17, 0);
   sensor[0] = 34;
-  sensor[1] = 8352;
-  sensor[2] = 5586;
-  sensor[5] = 156;
-  sensor[6] = 108;
-  sensor[7] = 8351;
-  sensor[8] = 5585;
+  sensor[1] = spec.sensor_width;
+  sensor[2] = spec.sensor_height;
+  sensor[5] = spec.image_left;
+  sensor[6] = spec.image_top;
+  sensor[7] = spec.sensor_width - 1;
+  sensor[8] = spec.sensor_height - 1;
   note.set(0x00E0, TiffType::u16, sensor);
   note.set_ascii(0x0006, "Canon EOS R5");
 
