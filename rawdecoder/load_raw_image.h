@@ -5,7 +5,8 @@
 #include "rawdecoder/image_info.h"
 
 // Loads an identified file's sensor samples into the buffers attached to the record: reopens
-// the file (or the member window of an EIP package), seeks data_offset, runs load_raw, repairs
+// the file (or the member window of an EIP package), maps it once as the loaders' view of its
+// bytes (file_bytes), seeks data_offset, runs load_raw, repairs
 // dark X-Trans cells, evens out Fuji per-position black levels and shifts the samples toward
 // the top of the 16-bit range, recording the shifted levels in final_maximum and final_black.
 //

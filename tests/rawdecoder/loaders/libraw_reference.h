@@ -12,6 +12,7 @@
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
+#include "rawdecoder/mapped_file.h"
 #include "rawdecoder/open_raw_image.h"
 
 // Real raw files decoded both by LibRaw's unpacker, the reference, and by our own loaders on the
@@ -81,11 +82,16 @@ class IdentifiedDng {
     }
     FILE* file = std::fopen(path_.c_str(), "rb");
     if (!file) return false;
+    const MappedFile bytes(fileno(file));
     info_.ifp = file;
+    info_.file_bytes = bytes.bytes().data();
+    info_.file_bytes_size = bytes.bytes().size();
     info_.error_code = 0;
     if (fseeko(file, info_.data_offset, SEEK_SET) == 0) loader(&info_);
     std::fclose(file);
     info_.ifp = nullptr;
+    info_.file_bytes = nullptr;
+    info_.file_bytes_size = 0;
     return true;
   }
 
