@@ -11,8 +11,8 @@
 #include <span>
 
 #include "rawdecoder/eip_file_window.h"
+#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/mapped_file.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/stream_reader.h"
 
@@ -31,7 +31,7 @@ FILE* open_load_stream(int fd, const _QVImageInfo* info) {
 }
 
 // The bytes the loader sees: the whole file, or an EIP package's raw member.
-std::span<const uint8_t> load_window(const MappedFile& file, const _QVImageInfo* info) {
+std::span<const uint8_t> load_window(const FileBytes& file, const _QVImageInfo* info) {
   const std::span<const uint8_t> bytes = file.bytes();
   if (info->phase_one_eip_offset < 0) return bytes;
   const auto offset = static_cast<uint64_t>(info->phase_one_eip_offset);
@@ -197,8 +197,9 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
   info->error_code = kStatusSuccess;
 
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  const MappedFile file(fd);
-  info->ifp = fd >= 0 ? open_load_stream(fd, info) : nullptr;
+  const FileBytes file(fd);
+  if (file.read_failed()) close(fd);
+  info->ifp = fd >= 0 && !file.read_failed() ? open_load_stream(fd, info) : nullptr;
   if (!info->ifp) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;

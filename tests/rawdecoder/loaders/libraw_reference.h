@@ -10,9 +10,9 @@
 
 #include <libraw/libraw.h>
 
+#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
-#include "rawdecoder/mapped_file.h"
 #include "rawdecoder/open_raw_image.h"
 
 // Real raw files decoded both by LibRaw's unpacker, the reference, and by our own loaders on the
@@ -82,7 +82,7 @@ class IdentifiedDng {
     }
     FILE* file = std::fopen(path_.c_str(), "rb");
     if (!file) return false;
-    const MappedFile bytes(fileno(file));
+    const FileBytes bytes(fileno(file));
     info_.ifp = file;
     info_.file_bytes = bytes.bytes().data();
     info_.file_bytes_size = bytes.bytes().size();
