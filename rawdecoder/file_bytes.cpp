@@ -13,8 +13,8 @@ FileBytes::FileBytes(int fd) {
   bytes_.resize(static_cast<uint64_t>(status.st_size));
   uint64_t filled = 0;
   while (filled < bytes_.size()) {
-    const ssize_t got = pread(fd, bytes_.data() + filled, bytes_.size() - filled,
-                              static_cast<off_t>(filled));
+    const ssize_t got =
+        pread(fd, bytes_.data() + filled, bytes_.size() - filled, static_cast<off_t>(filled));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // an error, or the file shrank since fstat
     filled += static_cast<uint64_t>(got);

@@ -56,8 +56,8 @@ void load_le_groups_at_stride(_QVImageInfo* info, const GroupPacking& packing) {
   }
   const uint64_t skip = stride - packed_row;
   const uint64_t last_row = packed_bytes(f.raw_width, packing.bits);
-  const std::optional<std::span<const uint8_t>> data = data_in_view(
-      info, info->data_offset, strided_span(f.raw_height, row_read + skip, last_row));
+  const std::optional<std::span<const uint8_t>> data =
+      data_in_view(info, info->data_offset, strided_span(f.raw_height, row_read + skip, last_row));
   if (!data) return;
   HeapArray<uint8_t> row = heap_array_zeroed<uint8_t>(row_read);
   if (!row) {

@@ -40,7 +40,8 @@ bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples) {
 
 std::optional<PlaneView> cfa_plane(_QVImageInfo* info, uint64_t rows, uint64_t columns,
                                    uint64_t stride) {
-  std::optional<PlaneView> plane = plane_in(info->cfa_pix, info->cfa_pix_size, columns, rows, stride);
+  std::optional<PlaneView> plane =
+      plane_in(info->cfa_pix, info->cfa_pix_size, columns, rows, stride);
   if (!plane) info->error_code = kLoaderOutputTooSmall;
   return plane;
 }

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "rawdecoder/load_buffers.h"
-#include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/bit_readers.h"
+#include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/open_raw_image.h"
