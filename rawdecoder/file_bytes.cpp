@@ -4,13 +4,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 
 FileBytes::FileBytes(int fd) {
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
     return;
   }
-  bytes_.resize(static_cast<uint64_t>(status.st_size));
+  try {
+    bytes_.resize(static_cast<uint64_t>(status.st_size));
+  } catch (const std::bad_alloc&) {
+    status_ = Status::kOutOfMemory;
+    return;
+  } catch (const std::length_error&) {
+    status_ = Status::kOutOfMemory;
+    return;
+  }
   uint64_t filled = 0;
   while (filled < bytes_.size()) {
     const ssize_t got =
@@ -20,7 +30,7 @@ FileBytes::FileBytes(int fd) {
     filled += static_cast<uint64_t>(got);
   }
   if (filled < bytes_.size()) {
-    bytes_.clear();
-    read_failed_ = true;
+    bytes_ = {};
+    status_ = Status::kReadShort;
   }
 }

@@ -9,15 +9,18 @@
 // truncates mid-load from killing the process: the copy stays whole.
 class FileBytes {
  public:
+  enum class Status { kRead, kReadShort, kOutOfMemory };
+
   // Reads the regular file open on `fd` (the descriptor stays the caller's, its offset is left
   // alone), as long as fstat gave when it was opened. A file that is not regular gives an
-  // empty view; one that reads short, or fails to read, gives read_failed().
+  // empty view; one that reads short or fails to read gives kReadShort, and one too large to
+  // hold kOutOfMemory, each with an empty view.
   explicit FileBytes(int fd);
 
-  bool read_failed() const { return read_failed_; }
+  Status status() const { return status_; }
   std::span<const uint8_t> bytes() const { return bytes_; }
 
  private:
   std::vector<uint8_t> bytes_;
-  bool read_failed_ = false;
+  Status status_ = Status::kRead;
 };

@@ -198,8 +198,14 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
 
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   const FileBytes file(fd);
-  if (file.read_failed()) close(fd);
-  info->ifp = fd >= 0 && !file.read_failed() ? open_load_stream(fd, info) : nullptr;
+  if (file.status() == FileBytes::Status::kOutOfMemory) {
+    close(fd);
+    info->error_code = kStatusOutOfMemory;
+    return kStatusOutOfMemory;
+  }
+  if (file.status() == FileBytes::Status::kReadShort) close(fd);
+  info->ifp =
+      fd >= 0 && file.status() == FileBytes::Status::kRead ? open_load_stream(fd, info) : nullptr;
   if (!info->ifp) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;

@@ -12,6 +12,7 @@
 //
 // Results: 0 loaded; kStatusUnusableInput (1000) for a null path or record, or a record
 // without a loader; kStatusCannotOpenFile (1002), also when the file reads short;
+// kStatusOutOfMemory (1001) when the file is too large to hold in memory;
 // kStatusSeekFailed (-1) when data_offset is not inside the file (the loader does not run);
 // kLoaderCancelled when cancel_loading was set by the end, whatever else happened, so a
 // partial image is never taken as complete; otherwise the loader's error_code.
