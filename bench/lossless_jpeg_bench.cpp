@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "rawdecoder/stream_reader.h"
 #include "tests/support/lossless_jpeg_encoder.h"
@@ -61,16 +61,14 @@ void BM_LjpegDecodeRows(benchmark::State& state) {
   std::vector<uint8_t> bytes = frame(test_support::LjpegPrediction::standard);
   std::vector<uint16_t> out(static_cast<size_t>(kPhotosites));
   for (auto _ : state) {
-    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     DecompressInfo info;
-    if (ljpeg_open(&info, file, false) != LjpegOpenResult::kReady ||
+    if (ljpeg_open(&info, bytes, false) != LjpegOpenResult::kReady ||
         !ljpeg_set_output(&info, out, false)) {
       state.SkipWithError("the frame did not open");
     } else {
       ljpeg_decode_rows(&info);
       if (info.status != 0) state.SkipWithError("decoding failed");
     }
-    std::fclose(file);
     benchmark::DoNotOptimize(out.data());
   }
   report(state);

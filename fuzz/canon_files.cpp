@@ -28,6 +28,8 @@ bool identify_and_load(std::vector<uint8_t>& bytes) {
   set_opening_defaults(&info);
   info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
   if (!info.ifp) return false;
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
   const bool canon = identify_raw_format(&info) == kStatusSuccess && canon_loader(info.load_raw);
   if (canon && fuzz_frame_fits(info.raw_width, info.raw_height) &&
       fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
@@ -46,6 +48,8 @@ void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
   clear_image_info(&info);
   info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
   if (!info.ifp) return;
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
   info.raw_width = info.width = 2 + (b[0] % 64) * 2;
   info.raw_height = info.height = 1 + b[1] % 32;

@@ -62,6 +62,8 @@ void load(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
   if (!info.ifp) return;
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
   info.order = (h.flags & kDngFuzzBigEndian) ? kByteOrderMotorola : kByteOrderIntel;
   info.raw_width = info.width = h.raw_width % kMaxSide;
   info.raw_height = info.height = h.raw_height % kMaxSide;

@@ -3,19 +3,20 @@
 // Hasselblad loader; the rest is the stream.
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "fuzz/file_limits.h"
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "rawdecoder/stream_reader.h"
 
 namespace {
 
-void decode_stream(FILE* file, bool scaled) {
+void decode_stream(std::span<const uint8_t> bytes, bool scaled) {
   DecompressInfo info;
-  if (ljpeg_open(&info, file, scaled) != LjpegOpenResult::kReady) return;
+  if (ljpeg_open(&info, bytes, scaled) != LjpegOpenResult::kReady) return;
   const uint64_t samples = ljpeg_row_samples(&info, scaled) * uint64_t(info.image_height);
   if (samples > kFuzzMaxSamples) return;
   std::vector<uint16_t> out(samples);
@@ -59,14 +60,15 @@ void run_loader(FILE* file, uint8_t mode) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t mode = data[0] % 5;
+  if (mode <= 1) {
+    decode_stream({data + 1, size - 1}, mode == 1);
+    return 0;
+  }
+  // The tree-coded and Hasselblad loaders still read through stdio.
   std::vector<uint8_t> bytes(data + 1, data + size);
   FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
   if (!file) return 0;
-  if (mode <= 1) {
-    decode_stream(file, mode == 1);
-  } else {
-    run_loader(file, mode);
-  }
+  run_loader(file, mode);
   std::fclose(file);
   return 0;
 }

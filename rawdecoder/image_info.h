@@ -64,6 +64,10 @@ struct _QVImageInfo {
   FILE* ifp;
   int16_t order;
   const char* file_path_weak_ptr;  // borrowed, set only while load_raw runs
+  // The bytes of the file being loaded (an EIP package's raw member alone), mapped once for the
+  // load; borrowed, set only while load_raw runs. Loaders read them through file_bytes_from.
+  const uint8_t* file_bytes;
+  uint64_t file_bytes_size;
   char full_make[kNameTextSize];
   char make[kNameTextSize];
   char full_model[kNameTextSize];

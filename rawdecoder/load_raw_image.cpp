@@ -8,17 +8,18 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 
 #include "rawdecoder/eip_file_window.h"
+#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/stream_reader.h"
 
 namespace {
 
-FILE* open_load_stream(const char* path, const _QVImageInfo* info) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+// The stream owns `fd`.
+FILE* open_load_stream(int fd, const _QVImageInfo* info) {
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // the bulk read runs front to back
   if (info->phase_one_eip_offset >= 0) {
     return open_eip_window_stream(fd, info->phase_one_eip_offset,
@@ -29,12 +30,24 @@ FILE* open_load_stream(const char* path, const _QVImageInfo* info) {
   return stream;
 }
 
-void run_loader(const char* path, _QVImageInfo* info) {
+// The bytes the loader sees: the whole file, or an EIP package's raw member.
+std::span<const uint8_t> load_window(const FileBytes& file, const _QVImageInfo* info) {
+  const std::span<const uint8_t> bytes = file.bytes();
+  if (info->phase_one_eip_offset < 0) return bytes;
+  const auto offset = static_cast<uint64_t>(info->phase_one_eip_offset);
+  if (offset > bytes.size()) return {};
+  return bytes.subspan(
+      offset, std::min<uint64_t>(info->phase_one_eip_subfile_length, bytes.size() - offset));
+}
+
+void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* info) {
   if (!info->load_raw) {
     info->error_code = kStatusUnusableInput;
     return;
   }
   info->file_path_weak_ptr = path;
+  info->file_bytes = bytes.data();
+  info->file_bytes_size = bytes.size();
   try {
     info->load_raw(info);
   } catch (const std::bad_alloc&) {
@@ -43,6 +56,8 @@ void run_loader(const char* path, _QVImageInfo* info) {
     info->error_code = kLoaderDataError;
   }
   info->file_path_weak_ptr = nullptr;
+  info->file_bytes = nullptr;
+  info->file_bytes_size = 0;
 }
 
 void close_load_stream(_QVImageInfo* info) {
@@ -181,7 +196,16 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
   if (!path) return kStatusUnusableInput;
   info->error_code = kStatusSuccess;
 
-  info->ifp = open_load_stream(path, info);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const FileBytes file(fd);
+  if (file.status() == FileBytes::Status::kOutOfMemory) {
+    close(fd);
+    info->error_code = kStatusOutOfMemory;
+    return kStatusOutOfMemory;
+  }
+  if (file.status() == FileBytes::Status::kReadShort) close(fd);
+  info->ifp =
+      fd >= 0 && file.status() == FileBytes::Status::kRead ? open_load_stream(fd, info) : nullptr;
   if (!info->ifp) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;
@@ -193,7 +217,7 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
     info->error_code = kStatusSeekFailed;
     return kStatusSeekFailed;
   }
-  run_loader(path, info);
+  run_loader(path, load_window(file, info), info);
   close_load_stream(info);
 
   if (info->is_fuji_xtrans) repair_xtrans_cells(info);

@@ -5,13 +5,15 @@
 #include "rawdecoder/image_info.h"
 
 // Loads an identified file's sensor samples into the buffers attached to the record: reopens
-// the file (or the member window of an EIP package), seeks data_offset, runs load_raw, repairs
-// dark X-Trans cells, evens out Fuji per-position black levels and shifts the samples toward
-// the top of the 16-bit range, recording the shifted levels in final_maximum and final_black.
+// the file (or the member window of an EIP package), reads it once into memory as the loaders'
+// view of its bytes (file_bytes), seeks data_offset, runs load_raw, repairs dark X-Trans
+// cells, evens out Fuji per-position black levels and shifts the samples toward the top of
+// the 16-bit range, recording the shifted levels in final_maximum and final_black.
 //
 // Results: 0 loaded; kStatusUnusableInput (1000) for a null path or record, or a record
-// without a loader; kStatusCannotOpenFile (1002); kStatusSeekFailed (-1) when data_offset is
-// not inside the file (the loader does not run); kLoaderCancelled when cancel_loading was set
-// by the end, whatever else happened, so a partial image is never taken as complete;
-// otherwise the loader's error_code.
+// without a loader; kStatusCannotOpenFile (1002), also when the file reads short;
+// kStatusOutOfMemory (1001) when the file is too large to hold in memory;
+// kStatusSeekFailed (-1) when data_offset is not inside the file (the loader does not run);
+// kLoaderCancelled when cancel_loading was set by the end, whatever else happened, so a
+// partial image is never taken as complete; otherwise the loader's error_code.
 int32_t load_raw_image(const char* path, _QVImageInfo* info);

@@ -3,19 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "rawdecoder/codec/byte_order.h"
+
 // Reads through the decoder's stdio stream in a file's byte order. A value read past the end
 // of the file is zero, so parsers go on quietly; anything that sizes an allocation or a loop
 // from file data checks it against stream_remaining() first.
-
-inline constexpr int16_t kByteOrderIntel = 0x4949;     // "II", little-endian
-inline constexpr int16_t kByteOrderMotorola = 0x4D4D;  // "MM", big-endian
-
-inline bool is_little_endian_order(int16_t order) { return order == kByteOrderIntel; }
-
-// Decoding from bytes already in memory.
-uint16_t load_u16(const uint8_t* bytes, int16_t order);
-uint32_t load_u32(const uint8_t* bytes, int16_t order);
-uint64_t load_u64(const uint8_t* bytes, int16_t order);
 
 uint8_t read_u8(FILE* stream);
 uint16_t read_u16(FILE* stream, int16_t order);

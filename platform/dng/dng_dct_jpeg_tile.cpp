@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -9,8 +8,8 @@
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
-#include "rawdecoder/byte_reader.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/codec/byte_reader.h"
+#include "rawdecoder/codec/lossless_jpeg.h"
 
 // Sequential-DCT JPEG (SOF0 and SOF1, Huffman coded, 8 or 12 bits, components not
 // subsampled), which some cameras store under the lossless-JPEG compression code. The
@@ -44,10 +43,6 @@ struct Frame {
   std::array<std::unique_ptr<ljpeg_huffman_table>, 8> tables;  // DC 0..3, AC 4..7
   uint32_t restart_interval = 0;
   uint64_t scan_data = 0;  // offset of the entropy-coded data
-};
-
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
 };
 
 void read_quant_tables(ByteReader body, Frame& frame) {
@@ -164,11 +159,10 @@ Frame read_headers(std::span<const uint8_t> data) {
 
 class EntropyReader {
  public:
-  EntropyReader(std::span<const uint8_t> data, uint64_t start) : bytes_(data.begin(), data.end()) {
-    file_.reset(fmemopen(bytes_.data(), bytes_.size(), "rb"));
-    if (!file_ || fseeko(file_.get(), static_cast<off_t>(start), SEEK_SET) != 0) ThrowMemoryFull();
-    state_.file = file_.get();
-    state_.input_buf.resize(kLjpegInputBufferSize);
+  // `data` must outlive the reader; `start` lies inside it.
+  EntropyReader(std::span<const uint8_t> data, uint64_t start) {
+    state_.input = data;
+    state_.input_pos = start;
   }
 
   uint32_t bits(int n) {
@@ -218,8 +212,6 @@ class EntropyReader {
   bool ran_out() const { return state_.bits_in_buffer < state_.padding_bits; }
 
  private:
-  std::vector<uint8_t> bytes_;
-  std::unique_ptr<FILE, FileCloser> file_;
   DecompressInfo state_;
 };
 

@@ -1,21 +1,11 @@
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
-
-namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { fclose(f); }
-};
-
-}  // namespace
+#include "rawdecoder/codec/lossless_jpeg.h"
 
 void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                             dng_pixel_buffer& out) {
@@ -24,12 +14,9 @@ void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& 
     DecodeSequentialDctTile(data, spec, out);
     return;
   }
-  // The decoder reads through stdio; the tile's bytes are its whole stream.
-  std::unique_ptr<FILE, FileCloser> file(
-      fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb"));
-  if (!file) ThrowMemoryFull();
+  // The tile's bytes are the decoder's whole stream.
   DecompressInfo state;
-  if (ljpeg_open(&state, file.get(), false) != LjpegOpenResult::kReady) {
+  if (ljpeg_open(&state, data, false) != LjpegOpenResult::kReady) {
     ThrowBadFormat("Lossless JPEG header");
   }
   const uint64_t row_samples = uint64_t{spec.cols} * spec.planes;

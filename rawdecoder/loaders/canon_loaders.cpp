@@ -1,18 +1,18 @@
 #include "rawdecoder/loaders/canon_loaders.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/curve_table.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/loaders/lossless_jpeg_record_link.h"
+#include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -20,31 +20,32 @@ namespace {
 // make up the stored frame) still lets the CR2 loader apply its curve and load the second frame.
 enum class FrameResult { kDecoded, kSkipped, kFailed, kCancelled };
 
-// The stored frame, raw_width x raw_height samples, when `target` holds all of it.
-std::optional<uint64_t> stored_frame_samples(const _QVImageInfo* info, const uint16_t* target) {
+// The stored frame in `target`, raw_width x raw_height samples, when `target` holds all of it.
+std::optional<PlaneView> stored_frame(const _QVImageInfo* info, uint16_t* target) {
   if (info->raw_width <= 0 || info->raw_height <= 0) return std::nullopt;
-  const std::optional<uint64_t> samples = sample_count({info->raw_width, info->raw_height});
-  if (!buffer_holds(target, info->cfa_pix_size, samples)) return std::nullopt;
-  return samples;
+  const auto width = uint64_t(info->raw_width);
+  return plane_in(target, info->cfa_pix_size, width, uint64_t(info->raw_height), width);
 }
 
 // Slices must tile the stored width exactly and the stream must hold every row of them;
 // anything else would scramble the frame or read past the decoded samples.
-bool slices_fit(const _QVImageInfo* info, uint64_t decoded, std::optional<uint64_t> frame) {
+bool slices_fit(const _QVImageInfo* info, uint64_t decoded, const std::optional<PlaneView>& frame) {
   const uint16_t* s = info->cr2_slice;
   return s[1] > 0 && uint64_t{s[0]} * s[1] + s[2] == uint64_t(info->raw_width) && frame &&
-         *frame <= decoded;
+         frame->width() * frame->height() <= decoded;
 }
 
 // Slice after slice, each row by row: the stored frame's columns s * w to s * w + w_s - 1.
-void unslice(const _QVImageInfo* info, const uint16_t* decoded, uint16_t* target) {
-  const uint64_t raw_width = uint64_t(info->raw_width), raw_height = uint64_t(info->raw_height);
+// The slices fit (slices_fit).
+void unslice(const _QVImageInfo* info, std::span<const uint16_t> decoded, const PlaneView& frame) {
   const uint64_t slices = info->cr2_slice[0], slice_width = info->cr2_slice[1];
   for (uint64_t s = 0; s <= slices; ++s) {
-    const uint64_t width = s < slices ? slice_width : info->cr2_slice[2];
-    for (uint64_t row = 0; row < raw_height; ++row) {
-      std::memcpy(target + row * raw_width + s * slice_width, decoded, width * sizeof(uint16_t));
-      decoded += width;
+    const PlaneView slice =
+        frame.columns(s * slice_width, s < slices ? slice_width : info->cr2_slice[2]);
+    for (uint64_t row = 0; row < slice.height(); ++row) {
+      const std::span<uint16_t> out = slice.row(row);
+      std::copy_n(decoded.begin(), out.size(), out.begin());
+      decoded = decoded.subspan(out.size());
     }
   }
 }
@@ -53,8 +54,6 @@ int32_t open_code(LjpegOpenResult result) {
   switch (result) {
     case LjpegOpenResult::kReady:
       return 0;
-    case LjpegOpenResult::kNoInputBuffer:
-      return kCanonDecoderBuffer;
     case LjpegOpenResult::kBadFrame:
       return kCanonFrameHeader;
     case LjpegOpenResult::kBadScan:
@@ -65,17 +64,18 @@ int32_t open_code(LjpegOpenResult result) {
   return kCanonDecoderSetup;
 }
 
-// Decodes the lossless-JPEG stream at the stream's position into `target` (cfa_pix_size bytes),
+// Decodes the lossless-JPEG stream at the start of `stream` into `target` (cfa_pix_size bytes),
 // through a work buffer when the frame is sliced. The decoder state is linked to the record
 // (dcPtr) only while it runs.
-FrameResult decode_canon_frame(_QVImageInfo* info, uint16_t* target) {
+FrameResult decode_canon_frame(_QVImageInfo* info, std::span<const uint8_t> stream,
+                               uint16_t* target) {
   if (target == nullptr) {
     info->error_code = kLoaderOutputTooSmall;
     return FrameResult::kFailed;
   }
   DecompressInfo state;
   LjpegRecordLink link(info, &state);
-  if (const int32_t code = open_code(ljpeg_open(&state, info->ifp, false)); code != 0) {
+  if (const int32_t code = open_code(ljpeg_open(&state, stream, false)); code != 0) {
     info->error_code = code;
     return FrameResult::kFailed;
   }
@@ -86,7 +86,8 @@ FrameResult decode_canon_frame(_QVImageInfo* info, uint16_t* target) {
     return FrameResult::kSkipped;
   }
   const bool sliced = info->cr2_slice[0] != 0;
-  if (sliced && !slices_fit(info, decoded, stored_frame_samples(info, target))) {
+  const std::optional<PlaneView> frame = stored_frame(info, target);
+  if (sliced && !slices_fit(info, decoded, frame)) {
     info->error_code = kLoaderDataError;
     return FrameResult::kSkipped;
   }
@@ -107,7 +108,7 @@ FrameResult decode_canon_frame(_QVImageInfo* info, uint16_t* target) {
   ljpeg_decode_rows(&state);
   if (loader_cancelled(info)) return FrameResult::kCancelled;
   if (state.status != 0) loader_data_error(info);
-  if (sliced) unslice(info, work.get(), target);
+  if (sliced) unslice(info, {work.get(), decoded}, *frame);
   return FrameResult::kDecoded;
 }
 
@@ -115,14 +116,15 @@ FrameResult decode_canon_frame(_QVImageInfo* info, uint16_t* target) {
 // without rows or wider than the frame leaves it as identified.
 void measure_margin_black(_QVImageInfo* info) {
   const int64_t margin = info->canon_black_margin;
-  if (margin <= 0 || margin > info->raw_width || !stored_frame_samples(info, info->cfa_pix)) return;
+  const std::optional<PlaneView> frame = stored_frame(info, info->cfa_pix);
+  if (margin <= 0 || margin > info->raw_width || !frame) return;
   const int64_t top = std::max(0, info->top_trim);
   const int64_t end = int64_t{info->raw_height} - std::max(0, info->bottom_trim);
   if (end <= top) return;
   const int64_t first_column = margin / 2;
   uint64_t sum = 0;
   for (int64_t row = top; row < end; ++row) {
-    const uint16_t* samples = info->cfa_pix + row * info->raw_width;
+    const std::span<const uint16_t> samples = frame->row(uint64_t(row));
     for (int64_t column = first_column; column < margin; ++column) sum += samples[column];
   }
   info->black = static_cast<int32_t>(sum / uint64_t((end - top) * (margin - first_column)));
@@ -149,7 +151,12 @@ void apply_tone_curve(_QVImageInfo* info) {
 
 void load_canon_cr2_raw(_QVImageInfo* info) {
   try {
-    switch (decode_canon_frame(info, info->cfa_pix)) {
+    const std::optional<std::span<const uint8_t>> stream = file_bytes_from(info, info->data_offset);
+    if (!stream) {
+      info->error_code = kStatusSeekFailed;
+      return;
+    }
+    switch (decode_canon_frame(info, *stream, info->cfa_pix)) {
       case FrameResult::kFailed:
       case FrameResult::kCancelled:
         return;
@@ -168,11 +175,13 @@ void load_canon_cr2_raw(_QVImageInfo* info) {
 
 void load_canon_dual_pixel_raw(_QVImageInfo* info) {
   try {
-    if (!stream_seek(info->ifp, info->data_offset_canon_dual_pixel)) {
+    const std::optional<std::span<const uint8_t>> stream =
+        file_bytes_from(info, info->data_offset_canon_dual_pixel);
+    if (!stream) {
       info->error_code = kCanonDualPixelSeek;
       return;
     }
-    decode_canon_frame(info, info->cfa_pix_canon_dual_pixel);
+    decode_canon_frame(info, *stream, info->cfa_pix_canon_dual_pixel);
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;
   }

@@ -9,7 +9,6 @@ struct _QVImageInfo;
 
 // Codes of the Canon loaders besides the frame's.
 inline constexpr int32_t kCanonSliceBuffer = -2002;    // the unslicing buffer failed
-inline constexpr int32_t kCanonDecoderBuffer = -2003;  // the decoder's input buffer failed
 inline constexpr int32_t kCanonFrameHeader = -2004;    // frame header rejected
 inline constexpr int32_t kCanonScanHeader = -2005;     // no scan, or its header rejected
 inline constexpr int32_t kCanonDecoderSetup = -2006;   // a table missing or set-up failed

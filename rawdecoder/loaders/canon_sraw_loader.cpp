@@ -8,12 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/bit_readers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/huffman_tree.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/stream_reader.h"
 

@@ -1,14 +1,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <span>
 
-#include "rawdecoder/loaders/bit_readers.h"
+#include "rawdecoder/codec/bit_reader.h"
+#include "rawdecoder/codec/byte_reader.h"
 #include "rawdecoder/loaders/dng_block_layout.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ uint64_t block_bytes(const SampleFormat& format, uint64_t rows, uint64_t samples
 
 // Every block the image needs lies inside the file.
 bool blocks_in_file(_QVImageInfo* info, const DngBlockLayout& layout, const SampleFormat& format) {
-  const int64_t size = stream_size(info->ifp);
+  const int64_t size = info->file_bytes ? static_cast<int64_t>(info->file_bytes_size) : -1;
   const bool inside = for_each_dng_block(layout, [&](const DngBlock& block) {
     const int64_t offset = layout.offsets[block.index];
     const uint64_t bytes = block_bytes(format, block.rows, layout.block_samples);
@@ -80,10 +82,10 @@ class BlockRowReader {
   // Moves to a block's first row; a bit stream starts afresh in every block. Returns 0 or the
   // failure's code.
   int32_t start_block(int64_t offset) {
-    if (!stream_seek(info_->ifp, offset)) return kDngUnusableBlocks;
-    if (format_.coding == Coding::kBits && !getbits_reset(info_, ByteStuffing::kNone)) {
-      return kStatusOutOfMemory;
-    }
+    const std::optional<std::span<const uint8_t>> block = file_bytes_from(info_, offset);
+    if (!block) return kDngUnusableBlocks;
+    bytes_in_ = ByteReader(block->data(), block->size());
+    bits_in_ = BitReader(*block);
     return 0;
   }
 
@@ -91,17 +93,17 @@ class BlockRowReader {
     uint16_t* row = row_.get();
     switch (format_.coding) {
       case Coding::kBytes:
-        read_bytes(info_->ifp, bytes_.get(), samples);
+        bytes_in_.read_bytes(bytes_.get(), samples);
         std::copy(bytes_.get(), bytes_.get() + samples, row);
         break;
       case Coding::kWords:
-        read_bytes(info_->ifp, row, samples * 2);
+        bytes_in_.read_bytes(row, samples * 2);
         if (format_.swap) {
           for (uint64_t i = 0; i < samples; ++i) row[i] = __builtin_bswap16(row[i]);
         }
         break;
       case Coding::kLongs:
-        read_bytes(info_->ifp, bytes_.get(), samples * 4);
+        bytes_in_.read_bytes(bytes_.get(), samples * 4);
         for (uint64_t i = 0; i < samples; ++i) {
           uint32_t value;
           std::memcpy(&value, bytes_.get() + 4 * i, 4);
@@ -110,7 +112,7 @@ class BlockRowReader {
         break;
       case Coding::kBits:
         for (uint64_t i = 0; i < samples; ++i) {
-          row[i] = saturate(getbits_read(info_, static_cast<int>(format_.bits)));
+          row[i] = saturate(bits_in_.read(static_cast<int>(format_.bits)));
         }
         break;
     }
@@ -122,6 +124,8 @@ class BlockRowReader {
   SampleFormat format_;
   HeapArray<uint16_t> row_;
   HeapArray<uint8_t> bytes_;
+  ByteReader bytes_in_{nullptr, 0};
+  BitReader bits_in_{std::span<const uint8_t>{}};
 };
 
 struct Destination {

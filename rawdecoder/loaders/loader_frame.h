@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 #include "rawdecoder/image_info.h"
 
-// What every pixel loader shares: it takes the record, reads through ifp, writes 16-bit
-// samples only into the buffers the processor attached (never past cfa_pix_size or
-// img_pix_size), reports through error_code and polls cancel_loading between rows.
+// What every pixel loader shares: it takes the record, reads the file's bytes (file_bytes, or
+// ifp where a loader still reads through stdio), writes 16-bit samples only into the buffers
+// the processor attached (never past cfa_pix_size or img_pix_size), reports through
+// error_code and polls cancel_loading between rows.
 
 // Codes the loaders leave in error_code besides the record-wide kStatus* codes.
 inline constexpr int32_t kLoaderDataError = -1;        // sample beyond the precision, broken stream
@@ -28,6 +30,16 @@ inline bool loader_cancelled(_QVImageInfo* info) {
 // Records a data error; an earlier failure keeps its own code. Decoding goes on.
 inline void loader_data_error(_QVImageInfo* info) {
   if (info->error_code == 0) info->error_code = kLoaderDataError;
+}
+
+// The loaded file's bytes from `offset` to its end; none when `offset` lies outside them.
+inline std::optional<std::span<const uint8_t>> file_bytes_from(const _QVImageInfo* info,
+                                                               int64_t offset) {
+  if (offset < 0 || uint64_t(offset) > info->file_bytes_size || !info->file_bytes) {
+    return std::nullopt;
+  }
+  return std::span<const uint8_t>(info->file_bytes + offset,
+                                  info->file_bytes_size - uint64_t(offset));
 }
 
 // The product of sizes read from a file, in 64 bits; none when a factor is negative or the

@@ -5,11 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/curve_table.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/bit_readers.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
 #include "rawdecoder/loaders/lossless_jpeg_tree_header.h"
 #include "rawdecoder/stream_reader.h"
 

@@ -2,13 +2,13 @@
 #include <cstring>
 #include <span>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/dng_block_layout.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/loaders/lossless_jpeg_record_link.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -38,12 +38,11 @@ int32_t decode_block(_QVImageInfo* info, int64_t offset, std::span<uint16_t> out
                      const BlockCodes& codes, const FrameShape& shape) {
   DecompressInfo state;
   LjpegRecordLink link(info, &state);
-  if (!stream_seek(info->ifp, offset)) return codes.frame;
-  switch (ljpeg_open(&state, info->ifp, shape.ycbcr)) {
+  const std::optional<std::span<const uint8_t>> stream = file_bytes_from(info, offset);
+  if (!stream) return codes.frame;
+  switch (ljpeg_open(&state, *stream, shape.ycbcr)) {
     case LjpegOpenResult::kReady:
       break;
-    case LjpegOpenResult::kNoInputBuffer:
-      return kDngUnusableBlocks;
     case LjpegOpenResult::kBadFrame:
       return codes.frame;
     case LjpegOpenResult::kBadScan:

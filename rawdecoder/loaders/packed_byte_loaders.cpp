@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <optional>
+#include <span>
 
-#include "rawdecoder/loaders/bit_readers.h"
+#include "rawdecoder/codec/bit_reader.h"
+#include "rawdecoder/codec/byte_reader.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -53,25 +56,25 @@ void load_le_groups_at_stride(_QVImageInfo* info, const GroupPacking& packing) {
   }
   const uint64_t skip = stride - packed_row;
   const uint64_t last_row = packed_bytes(f.raw_width, packing.bits);
-  if (!seek_to_data(info, info->data_offset,
-                    strided_span(f.raw_height, row_read + skip, last_row))) {
-    return;
-  }
+  const std::optional<std::span<const uint8_t>> data =
+      data_in_view(info, info->data_offset, strided_span(f.raw_height, row_read + skip, last_row));
+  if (!data) return;
   HeapArray<uint8_t> row = heap_array_zeroed<uint8_t>(row_read);
   if (!row) {
     info->error_code = kStatusOutOfMemory;
     return;
   }
+  ByteReader in(data->data(), data->size());
   for (uint64_t r = 0; r < f.raw_height; ++r) {
     if (loader_cancelled(info)) return;
-    read_bytes(info->ifp, row.get(), row_read);
+    in.read_bytes(row.get(), row_read);
     uint16_t* out = info->cfa_pix + r * f.width;
     for (uint64_t c = 0; c < f.raw_width; c += 4) {
       uint16_t group[4];
       packing.unpack(row.get() + c / 4 * packing.bytes, group);
       std::copy_n(group, std::min<uint64_t>(4, f.raw_width - c), out + c);
     }
-    if (skip > 0) fseeko(info->ifp, static_cast<off_t>(skip), SEEK_CUR);
+    in.skip(skip);
   }
 }
 
@@ -102,8 +105,12 @@ uint16_t e300_mended(const uint16_t* p, uint64_t c, uint64_t width) {
 void load_e300_rows(_QVImageInfo* info, bool mend_zero_samples) {
   RowFrame f;
   if (!read_cropped_frame(info, &f)) return;
+  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  if (!plane) return;
   const uint64_t row_bytes = e300_row_bytes(f.raw_width);
-  if (!skip_to_data(info, 0, f.height * row_bytes)) return;
+  const std::optional<std::span<const uint8_t>> in_view =
+      data_in_view(info, info->data_offset, f.height * row_bytes);
+  if (!in_view) return;
   // An odd width is unpacked as one more sample; the pair's bytes past the row read as zero.
   const uint64_t count = f.raw_width + (f.raw_width & 1);
   const uint64_t data_size = e300_row_bytes(count);
@@ -113,12 +120,13 @@ void load_e300_rows(_QVImageInfo* info, bool mend_zero_samples) {
     info->error_code = kStatusOutOfMemory;
     return;
   }
-  for (uint64_t r = 0; r < f.height; ++r) {
+  ByteReader in(in_view->data(), in_view->size());
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
-    read_bytes(info->ifp, data.get(), row_bytes);
+    in.read_bytes(data.get(), row_bytes);
     unpack_e300_row(data.get(), data_size, p.get(), count);
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < f.width; ++c) {
+    const std::span<uint16_t> out = plane->row(r);
+    for (uint64_t c = 0; c < out.size(); ++c) {
       const uint16_t value = mend_zero_samples ? e300_mended(p.get(), c, f.width) : p[c];
       out[c] = value & 0x0FFF;
     }
@@ -130,22 +138,21 @@ void load_e300_rows(_QVImageInfo* info, bool mend_zero_samples) {
 void load_packed_12bit_rows_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  if (!cfa_pix_holds(info, f.height * f.width)) return;
+  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  if (!plane) return;
   // A stored row is raw_width bytes; the bytes after the samples are dropped, and the bit
   // stream runs on across rows without realigning.
   const uint64_t sample_bytes = f.width * 3 / 2;
   const uint64_t dropped = f.raw_width > sample_bytes ? f.raw_width - sample_bytes : 0;
   const uint64_t bits = strided_span(f.height, f.width * 12 + dropped * 8, f.width * 12);
-  if (!skip_to_data(info, 0, (bits + 7) / 8)) return;
-  if (!getbits_reset(info, ByteStuffing::kNone)) {
-    info->error_code = kStatusOutOfMemory;
-    return;
-  }
-  for (uint64_t r = 0; r < f.height; ++r) {
+  const std::optional<std::span<const uint8_t>> data =
+      data_in_view(info, info->data_offset, (bits + 7) / 8);
+  if (!data) return;
+  BitReader in(*data);
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < f.width; ++c) out[c] = static_cast<uint16_t>(getbits_read(info, 12));
-    for (uint64_t i = 0; i < dropped; ++i) getbits_read(info, 8);
+    for (uint16_t& sample : plane->row(r)) sample = static_cast<uint16_t>(in.read(12));
+    for (uint64_t i = 0; i < dropped; ++i) in.read(8);
   }
 }
 
@@ -163,17 +170,14 @@ void load_packed_12bit_le_raw(_QVImageInfo* info) {
   const uint64_t columns = f.raw_width & ~uint64_t{1};  // an odd last column is not written
   if (!cfa_pix_holds(info, strided_span(f.raw_height, f.width, columns))) return;
   const uint64_t row_bytes = f.raw_width * 3 / 2;
-  if (!skip_to_data(info, 0, f.raw_height * row_bytes)) return;
-  HeapArray<uint8_t> row = heap_array_zeroed<uint8_t>(row_bytes);
-  if (!row) {
-    info->error_code = kLoaderDataError;  // this loader's allocation failure has always been -1
-    return;
-  }
+  const std::optional<std::span<const uint8_t>> data =
+      data_in_view(info, info->data_offset, f.raw_height * row_bytes);
+  if (!data) return;
   for (uint64_t r = 0; r < f.raw_height; ++r) {
     if (loader_cancelled(info)) return;
-    read_bytes(info->ifp, row.get(), row_bytes);
+    const uint8_t* row = data->data() + r * row_bytes;
     uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < columns; c += 2) unpack_12bit_le_pair(row.get() + c / 2 * 3, out + c);
+    for (uint64_t c = 0; c < columns; c += 2) unpack_12bit_le_pair(row + c / 2 * 3, out + c);
   }
 }
 

@@ -1,14 +1,15 @@
-#include "rawdecoder/loaders/bit_readers.h"
+#include <optional>
+#include <span>
+
+#include "rawdecoder/codec/byte_reader.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 
-// Continuous MSB-first bit streams that run on across rows. The bytes come through the
-// record reader's 128 KiB blocks, started where the stream stands.
+// Continuous MSB-first bit streams that run on across rows, read from the file's byte view
+// at data_offset.
 
 namespace {
-
-constexpr int64_t kFromCurrentPosition = -1;
 
 // Which part of the frame a loader decodes: `rows` x `columns` samples, stored row r going
 // to cfa_pix from element r x width.
@@ -17,38 +18,27 @@ struct StreamArea {
   uint64_t columns;
 };
 
-bool start_stream(_QVImageInfo* info, int64_t start, uint64_t bytes) {
-  const bool positioned = start == kFromCurrentPosition ? skip_to_data(info, 0, bytes)
-                                                        : seek_to_data(info, start, bytes);
-  if (!positioned) return false;
-  if (!getbits_reset(info, ByteStuffing::kNone)) {
-    info->error_code = kStatusOutOfMemory;
-    return false;
-  }
-  return true;
+// The stream's bytes, checked to hold `bytes`; bytes read past them (the file's end) are zero.
+std::optional<ByteReader> start_stream(_QVImageInfo* info, uint64_t bytes, int16_t order) {
+  const std::optional<std::span<const uint8_t>> data = data_in_view(info, info->data_offset, bytes);
+  if (!data) return std::nullopt;
+  return ByteReader(data->data(), data->size(), order);
 }
 
-uint32_t next_word(_QVImageInfo* info, bool big_endian) {
-  uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t byte = getbits_next_byte(info);
-    word = big_endian ? word << 8 | byte : word | byte << (8 * i);
-  }
-  return word;
-}
-
-uint32_t next_le_group(_QVImageInfo* info) {
-  uint32_t group = getbits_next_byte(info);
-  group |= uint32_t{getbits_next_byte(info)} << 8;
-  return group | uint32_t{getbits_next_byte(info)} << 16;
+uint32_t next_le_group(ByteReader& in) {
+  uint32_t group = in.u8();
+  group |= uint32_t{in.u8()} << 8;
+  return group | uint32_t{in.u8()} << 16;
 }
 
 // Samples of `bits` (12 or 14) over 32-bit words: a word is appended whenever fewer than
 // `bits` unread bits remain.
 void load_word_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area, uint32_t bits,
-                      bool big_endian, int64_t start) {
+                      bool big_endian) {
   if (!cfa_pix_holds(info, strided_span(area.rows, f.width, area.columns))) return;
-  if (!start_stream(info, start, packed_bytes(area.rows * area.columns, bits, 4))) return;
+  std::optional<ByteReader> in = start_stream(info, packed_bytes(area.rows * area.columns, bits, 4),
+                                              big_endian ? kByteOrderMotorola : kByteOrderIntel);
+  if (!in) return;
   const uint64_t mask = (uint64_t{1} << bits) - 1;
   uint64_t accumulator = 0;
   uint32_t unread = 0;
@@ -57,7 +47,7 @@ void load_word_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area, ui
     uint16_t* out = info->cfa_pix + r * f.width;
     for (uint64_t c = 0; c < area.columns; ++c) {
       if (unread < bits) {
-        accumulator = accumulator << 32 | next_word(info, big_endian);
+        accumulator = accumulator << 32 | in->u32();
         unread += 32 - bits;
       } else {
         unread -= bits;
@@ -95,10 +85,11 @@ uint64_t group_stream_bytes(StreamArea area, const GroupStream& s) {
   return 3 * groups + pads_before_last;
 }
 
-void load_group_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area, const GroupStream& s,
-                       int64_t start) {
+void load_group_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area,
+                       const GroupStream& s) {
   if (!cfa_pix_holds(info, strided_span(area.rows, f.width, area.columns))) return;
-  if (!start_stream(info, start, group_stream_bytes(area, s))) return;
+  std::optional<ByteReader> in = start_stream(info, group_stream_bytes(area, s), kByteOrderIntel);
+  if (!in) return;
   const uint64_t mask = (uint64_t{1} << s.bits) - 1;
   const int64_t row_bits = static_cast<int64_t>(area.columns * s.bits);
   uint64_t accumulator = 0;
@@ -108,12 +99,12 @@ void load_group_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area, c
     uint16_t* out = info->cfa_pix + r * f.width;
     for (uint64_t c = 0; c < area.columns; ++c) {
       for (unread -= s.bits; unread < 0; unread += 24) {
-        accumulator = accumulator << 24 | next_le_group(info);
+        accumulator = accumulator << 24 | next_le_group(*in);
       }
       // Column c lands at c ^ 1. A row of odd length has no partner for its last sample,
       // which would only spill into the next row's first column before that row rewrites it.
       if ((c ^ 1) < area.columns) out[c ^ 1] = static_cast<uint16_t>(accumulator >> unread & mask);
-      if (s.pad_after_ten && c % 10 == 9) getbits_next_byte(info);
+      if (s.pad_after_ten && c % 10 == 9) in->skip(1);
     }
     if (s.realign_rows) unread += row_bits % 8;
   }
@@ -126,25 +117,25 @@ constexpr GroupStream k12BitGroupStream{12, false, false};
 void load_packed_12bit_dword_le_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  load_word_stream(info, f, {f.height, f.width}, 12, false, info->data_offset);
+  load_word_stream(info, f, {f.height, f.width}, 12, false);
 }
 
 void load_packed_12bit_dword_le_raw_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  load_word_stream(info, f, {f.raw_height, f.raw_width}, 12, false, info->data_offset);
+  load_word_stream(info, f, {f.raw_height, f.raw_width}, 12, false);
 }
 
 void load_packed_12bit_dword_be_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  load_word_stream(info, f, {f.height, f.width}, 12, true, kFromCurrentPosition);
+  load_word_stream(info, f, {f.height, f.width}, 12, true);
 }
 
 void load_packed_14bit_dword_le_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  load_word_stream(info, f, {f.raw_height, f.raw_width}, 14, false, info->data_offset);
+  load_word_stream(info, f, {f.raw_height, f.raw_width}, 14, false);
 }
 
 void load_packed_24le_swapped_skip_raw(_QVImageInfo* info) {
@@ -155,13 +146,13 @@ void load_packed_24le_swapped_skip_raw(_QVImageInfo* info) {
     return;
   }
   const GroupStream stream{info->bits_per_sample, true, true};
-  load_group_stream(info, f, {f.raw_height, f.raw_width}, stream, info->data_offset);
+  load_group_stream(info, f, {f.raw_height, f.raw_width}, stream);
 }
 
 void load_packed_12bit_24le_swapped_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  load_group_stream(info, f, {f.height, f.width}, k12BitGroupStream, info->data_offset);
+  load_group_stream(info, f, {f.height, f.width}, k12BitGroupStream);
 }
 
 // Reading each group byte by byte only changed what an exhausted file yielded; the file is

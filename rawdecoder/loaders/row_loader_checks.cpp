@@ -38,6 +38,24 @@ bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples) {
   return false;
 }
 
+std::optional<PlaneView> cfa_plane(_QVImageInfo* info, uint64_t rows, uint64_t columns,
+                                   uint64_t stride) {
+  std::optional<PlaneView> plane =
+      plane_in(info->cfa_pix, info->cfa_pix_size, columns, rows, stride);
+  if (!plane) info->error_code = kLoaderOutputTooSmall;
+  return plane;
+}
+
+std::optional<std::span<const uint8_t>> data_in_view(_QVImageInfo* info, int64_t start,
+                                                     uint64_t bytes) {
+  std::optional<std::span<const uint8_t>> data = file_bytes_from(info, start);
+  if (!data || data->size() < bytes) {
+    info->error_code = kLoaderDataError;
+    return std::nullopt;
+  }
+  return data;
+}
+
 bool seek_to_data(_QVImageInfo* info, int64_t start, uint64_t bytes) {
   const int64_t size = info->ifp ? stream_size(info->ifp) : -1;
   if (start < 0 || size < 0 || start > size || static_cast<uint64_t>(size - start) < bytes ||

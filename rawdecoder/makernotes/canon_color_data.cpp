@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "rawdecoder/byte_reader.h"
+#include "rawdecoder/codec/byte_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_note.h"
 #include "rawdecoder/makernotes/wb_presets.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "rawdecoder/byte_reader.h"
+#include "rawdecoder/codec/byte_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/tiff/ifd_entry.h"
 #include "rawdecoder/tiff/ifd_pass.h"

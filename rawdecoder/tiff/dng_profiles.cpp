@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/byte_reader.h"
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/codec/byte_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/tiff/baseline_tags.h"

@@ -1,8 +1,11 @@
 #include "rawdecoder/load_raw_image.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,9 +13,12 @@
 
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/bit_readers.h"
+#include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/stream_reader.h"
+#include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/tiff_builder.h"
 
@@ -374,6 +380,56 @@ TEST(LoadRawImage, ReadsAnEipMemberThroughItsWindow) {
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kLoaderDataError);
   info->phase_one_eip_subfile_length = uint32_t(kStripOffset - 1);
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kStatusSeekFailed);
+}
+
+// Another program shortening the file while it loads: the loader's view of the bytes stays
+// whole (a mapped view would fault on the pages that went away).
+std::filesystem::path shortened_path;
+uint64_t view_sum = 0;
+
+void shortening_loader(_QVImageInfo* info) {
+  std::filesystem::resize_file(shortened_path, 0);
+  view_sum = 0;
+  const std::optional<std::span<const uint8_t>> bytes = file_bytes_from(info, 0);
+  for (uint8_t b : bytes.value()) view_sum += b;
+  std::fill(info->cfa_pix, info->cfa_pix + uint64_t(info->width) * info->height, 1);
+}
+
+TEST_F(LoadRawImageEntry, AFileShortenedDuringTheLoadKeepsTheBytesReadAtTheStart) {
+  const std::vector<uint8_t> original = test_support::read_file_bytes(file_.path());
+  uint64_t original_sum = 0;
+  for (uint8_t b : original) original_sum += b;
+  shortened_path = file_.path();
+  info_->load_raw = shortening_loader;
+  attach_buffers(info_.get());
+  EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), 0);
+  EXPECT_EQ(view_sum, original_sum);
+  EXPECT_EQ(std::filesystem::file_size(file_.path()), 0u);
+}
+
+// A file shortened between identification and loading holds less than its tags claim: the
+// loader reports it, whether the cut falls inside the coded slices or before them.
+TEST(LoadRawImage, ACr2ShorterThanItsTagsClaimFailsWithTheLoadersCode) {
+  const canon_fixtures::Cr2Spec spec;
+  const test_support::TempFile file(
+      canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec)), ".CR2");
+  Record info(new _QVImageInfo);
+  clear_image_info(info.get());
+  ASSERT_EQ(open_raw_image(file.path().c_str(), info.get(), 0, false, 0, 0, 0, 0), 0);
+  ASSERT_EQ(info->load_raw, load_canon_cr2_raw);
+  attach_buffers(info.get());
+  const auto data_offset = static_cast<uintmax_t>(info->data_offset);
+  const struct {
+    uintmax_t size;
+    int32_t status;
+  } cuts[] = {{std::filesystem::file_size(file.path()) - 8, kLoaderDataError},
+              {data_offset + 2, kCanonFrameHeader},
+              {data_offset - 1, kStatusSeekFailed}};
+  for (const auto& cut : cuts) {
+    std::filesystem::resize_file(file.path(), cut.size);
+    EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), cut.status) << cut.size;
+    EXPECT_EQ(info->ifp, nullptr);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <libraw/libraw.h>
 
+#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/open_raw_image.h"
@@ -81,11 +82,16 @@ class IdentifiedDng {
     }
     FILE* file = std::fopen(path_.c_str(), "rb");
     if (!file) return false;
+    const FileBytes bytes(fileno(file));
     info_.ifp = file;
+    info_.file_bytes = bytes.bytes().data();
+    info_.file_bytes_size = bytes.bytes().size();
     info_.error_code = 0;
     if (fseeko(file, info_.data_offset, SEEK_SET) == 0) loader(&info_);
     std::fclose(file);
     info_.ifp = nullptr;
+    info_.file_bytes = nullptr;
+    info_.file_bytes_size = 0;
     return true;
   }
 

@@ -9,13 +9,15 @@
 
 namespace loader_tests {
 
-// A record whose ifp reads `bytes`, with an optional CFA buffer owned here; releases what the
-// loaders hang on the record.
+// A record whose ifp and file_bytes read `bytes`, with an optional CFA buffer owned here; releases
+// what the loaders hang on the record.
 class LoaderRecord {
  public:
   explicit LoaderRecord(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {
     clear_image_info(&info_);
     info_.ifp = file_.get();
+    info_.file_bytes = file_.bytes().data();
+    info_.file_bytes_size = file_.bytes().size();
     info_.order = kByteOrderIntel;
   }
   ~LoaderRecord() {

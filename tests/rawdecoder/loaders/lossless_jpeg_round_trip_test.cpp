@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/support/lossless_jpeg_encoder.h"
@@ -155,10 +155,10 @@ TEST_P(LosslessJpegRoundTrip, DecodesWhatTheEncoderWrote) {
     return;
   }
 
-  test_support::MemoryFile file(test_support::encode_lossless_jpeg(o, coded).bytes());
+  const std::vector<uint8_t> bytes = test_support::encode_lossless_jpeg(o, coded).bytes();
   DecompressInfo info;
   const bool scaled = c.path == Path::kScaled;
-  ASSERT_EQ(ljpeg_open(&info, file.get(), scaled), LjpegOpenResult::kReady);
+  ASSERT_EQ(ljpeg_open(&info, bytes, scaled), LjpegOpenResult::kReady);
   std::vector<uint16_t> out(ljpeg_row_samples(&info, scaled) * uint64_t(info.image_height), 0xBEEF);
   ASSERT_TRUE(ljpeg_set_output(&info, out, scaled));
   info.ssss16_extra_bits = c.extra_bits;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/memory_file.h"
@@ -402,9 +402,8 @@ std::vector<uint8_t> ycbcr_frame(int mcus, int lines, int seed) {
 
 // What the decoder makes of one frame on its own.
 std::vector<uint16_t> decoded_rgb(const std::vector<uint8_t>& bytes, const float mul[3]) {
-  test_support::MemoryFile file(bytes);
   DecompressInfo state;
-  EXPECT_EQ(ljpeg_open(&state, file.get(), true), LjpegOpenResult::kReady);
+  EXPECT_EQ(ljpeg_open(&state, bytes, true), LjpegOpenResult::kReady);
   std::vector<uint16_t> out(ljpeg_row_samples(&state, true) * uint64_t(state.image_height));
   EXPECT_TRUE(ljpeg_set_output(&state, out, true));
   ljpeg_decode_rows_scaled(&state, mul[0], mul[1], mul[2]);

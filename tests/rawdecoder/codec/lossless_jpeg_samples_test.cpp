@@ -3,13 +3,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/byte_reader.h"
-#include "rawdecoder/loaders/lossless_jpeg.h"
-#include "tests/support/memory_file.h"
+#include "rawdecoder/codec/byte_reader.h"
+#include "rawdecoder/codec/lossless_jpeg.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -110,9 +110,9 @@ TileResult decode_tile(const std::vector<uint8_t>& bytes, uint64_t offset, uint6
   TileResult result;
   if (offset >= bytes.size()) return result;
   const uint64_t end = std::min<uint64_t>(bytes.size(), offset + count);
-  test_support::MemoryFile file(std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + end));
   DecompressInfo info;
-  if (ljpeg_open(&info, file.get(), false) != LjpegOpenResult::kReady) return result;
+  const std::span<const uint8_t> tile(bytes.data() + offset, end - offset);
+  if (ljpeg_open(&info, tile, false) != LjpegOpenResult::kReady) return result;
   const uint64_t samples = uint64_t(t.tile_width) * t.tile_height * t.samples_per_pixel;
   EXPECT_EQ(ljpeg_row_samples(&info, false) * uint64_t(info.image_height), samples);
   result.samples.assign(samples, 0);
@@ -149,10 +149,9 @@ TEST(LosslessJpegSamples, DctCodedTilesAreRefused) {
   for (size_t i = 0; i < table->offsets.size(); ++i) {
     const uint64_t offset = table->offsets[i];
     ASSERT_LE(offset + table->byte_counts[i], bytes.size());
-    test_support::MemoryFile file(std::vector<uint8_t>(
-        bytes.begin() + offset, bytes.begin() + offset + table->byte_counts[i]));
     DecompressInfo info;
-    EXPECT_EQ(ljpeg_open(&info, file.get(), false), LjpegOpenResult::kBadFrame) << "tile " << i;
+    const std::span<const uint8_t> tile(bytes.data() + offset, table->byte_counts[i]);
+    EXPECT_EQ(ljpeg_open(&info, tile, false), LjpegOpenResult::kBadFrame) << "tile " << i;
   }
 }
 

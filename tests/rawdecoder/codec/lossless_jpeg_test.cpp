@@ -1,4 +1,4 @@
-#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/codec/lossless_jpeg.h"
 
 #include <functional>
 #include <string>
@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/support/lossless_jpeg_encoder.h"
-#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -74,9 +72,9 @@ class LjpegHeaders : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(LjpegHeaders, OpenEndsWithTheExpectedResult) {
   const HeaderCase& c = GetParam();
-  test_support::MemoryFile file(c.bytes());
+  const std::vector<uint8_t> bytes = c.bytes();
   DecompressInfo info;
-  EXPECT_EQ(ljpeg_open(&info, file.get(), false), c.expected);
+  EXPECT_EQ(ljpeg_open(&info, bytes, false), c.expected);
   if (c.check) c.check(info);
 }
 
@@ -276,20 +274,20 @@ INSTANTIATE_TEST_SUITE_P(Table, LjpegHeaders, testing::ValuesIn(header_cases()),
 
 // A decoder over a ramp image, ready to decode into `out`.
 struct OpenStream {
-  explicit OpenStream(std::vector<uint8_t> bytes, bool scaled = false) : file(std::move(bytes)) {
-    EXPECT_EQ(ljpeg_open(&info, file.get(), scaled), LjpegOpenResult::kReady);
+  explicit OpenStream(std::vector<uint8_t> stream, bool scaled = false) : bytes(std::move(stream)) {
+    EXPECT_EQ(ljpeg_open(&info, bytes, scaled), LjpegOpenResult::kReady);
     out.assign(ljpeg_row_samples(&info, scaled) * uint64_t(info.image_height), 0xBEEF);
     EXPECT_TRUE(ljpeg_set_output(&info, out, scaled));
   }
-  test_support::MemoryFile file;
+  std::vector<uint8_t> bytes;
   DecompressInfo info;
   std::vector<uint16_t> out;
 };
 
 TEST(LjpegRows, OutputTooSmallIsRefused) {
-  test_support::MemoryFile file(stream_of(small_options(2)).bytes());
+  const std::vector<uint8_t> bytes = stream_of(small_options(2)).bytes();
   DecompressInfo info;
-  ASSERT_EQ(ljpeg_open(&info, file.get(), false), LjpegOpenResult::kReady);
+  ASSERT_EQ(ljpeg_open(&info, bytes, false), LjpegOpenResult::kReady);
   std::vector<uint16_t> out(9 * 2 * 4 - 1);
   EXPECT_FALSE(ljpeg_set_output(&info, out, false));
   EXPECT_TRUE(info.output.empty());
@@ -315,22 +313,6 @@ TEST(LjpegRows, ScanCutShortByAMarkerIsAnError) {
   OpenStream open(s.bytes());  // EOI right after half the data
   ljpeg_decode_rows(&open.info);
   EXPECT_EQ(open.info.status, -1);
-}
-
-TEST(LjpegRows, CancelThroughTheRecordStopsBeforeTheNextRow) {
-  OpenStream open(stream_of(small_options()).bytes());
-  loader_tests::LoaderRecord record({0});
-  {
-    LjpegRecordLink link(record.get(), &open.info);
-    EXPECT_EQ(record->dcPtr, &open.info);
-    request_cancel_loading(record.get());
-    ljpeg_decode_rows(&open.info);
-  }
-  EXPECT_EQ(record->dcPtr, nullptr);
-  EXPECT_EQ(open.info.cancel_flag, nullptr);
-  EXPECT_EQ(open.info.status, 0);
-  EXPECT_EQ(open.info.output_pos, 9u);  // row 0 only
-  EXPECT_EQ(open.out[9], 0xBEEF);
 }
 
 TEST(LjpegRows, AbortFlagStopsBeforeTheNextRow) {

@@ -1,11 +1,10 @@
-#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/codec/lossless_jpeg.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
-
-#include "rawdecoder/image_info.h"
 
 namespace {
 
@@ -33,16 +32,6 @@ void skip_bytes(DecompressInfo* info, int count) {
   }
 }
 
-// True when the code-length counts do not form a prefix code.
-bool counts_oversubscribed(const uint8_t bits[17]) {
-  uint32_t code = 0;
-  for (int length = 1; length <= 16; ++length) {
-    code = (code << 1) + bits[length];
-    if (code > (uint32_t{1} << length)) return true;
-  }
-  return false;
-}
-
 // One DHT segment. Any error sets status and abandons the rest of the segment; the marker search
 // then goes on from where reading stopped.
 void read_huffman_tables(DecompressInfo* info) {
@@ -63,7 +52,7 @@ void read_huffman_tables(DecompressInfo* info) {
       std::fputs("Huffman table for lossless JPEG is not defined.\n", stderr);
       break;
     }
-    if (t > 3 || counts_oversubscribed(bits)) break;
+    if (t > 3 || huffman_counts_oversubscribed(bits)) break;
     remaining -= count + 17;
     if (remaining < 0) break;  // the table runs past its segment
     std::unique_ptr<ljpeg_huffman_table>& table = info->huff_tables[t];
@@ -94,16 +83,8 @@ bool flag_set(const uint8_t* flag) {
 }  // namespace
 
 int ljpeg_next_byte(DecompressInfo* info) {
-  if (info->input_pos < info->input_fill) return info->input_buf[info->input_pos++];
-  if (info->input_buf.size() < static_cast<size_t>(kLjpegInputBufferSize) || !info->file) {
-    return -1;
-  }
-  const size_t got = std::fread(info->input_buf.data() + kLjpegLookback, 1,
-                                kLjpegInputBufferSize - kLjpegLookback, info->file);
-  info->input_fill = static_cast<int32_t>(got) + kLjpegLookback;
-  info->input_pos = kLjpegLookback;
-  if (got == 0) return -1;
-  return info->input_buf[info->input_pos++];
+  if (info->input_pos < info->input.size()) return info->input[info->input_pos++];
+  return -1;
 }
 
 int ljpeg_next_marker_code(DecompressInfo* info) {
@@ -263,55 +244,6 @@ void ljpeg_decoder_init(DecompressInfo* info) {
   }
 }
 
-bool ljpeg_build_huffman_table(ljpeg_huffman_table* table) {
-  if (counts_oversubscribed(table->bits)) return false;
-  uint8_t huffsize[257];
-  uint16_t huffcode[257];
-  int count = 0;
-  for (int length = 1; length <= 16; ++length) {
-    for (int i = 0; i < table->bits[length]; ++i) {
-      if (count >= 256) return false;
-      huffsize[count++] = static_cast<uint8_t>(length);
-    }
-  }
-  huffsize[count] = 0;
-
-  uint32_t code = 0;
-  int size = huffsize[0];
-  for (int p = 0; huffsize[p];) {
-    while (huffsize[p] == size) huffcode[p++] = static_cast<uint16_t>(code++);
-    code <<= 1;
-    ++size;
-  }
-
-  int p = 0;
-  for (int length = 1; length <= 16; ++length) {
-    if (table->bits[length]) {
-      table->valptr[length] = static_cast<int16_t>(p);
-      table->mincode[length] = huffcode[p];
-      p += table->bits[length];
-      table->maxcode[length] = huffcode[p - 1];
-    } else {
-      table->maxcode[length] = -1;
-    }
-  }
-  table->maxcode[17] = 0xFFFFF;
-
-  std::memset(table->lookahead_bits, 0, sizeof table->lookahead_bits);
-  p = 0;
-  for (int length = 1; length <= 8; ++length) {
-    for (int i = 0; i < table->bits[length]; ++i, ++p) {
-      const int first = huffcode[p] << (8 - length);
-      const int last = first | (0xFF >> length);
-      for (int prefix = first; prefix <= last; ++prefix) {
-        table->lookahead_bits[prefix] = length;
-        table->lookahead_value[prefix] = table->huffval[p];
-      }
-    }
-  }
-  return true;
-}
-
 void ljpeg_scan_setup(DecompressInfo* info) {
   info->bits_in_buffer = 0;
   info->padding_bits = 0;
@@ -333,9 +265,9 @@ void ljpeg_scan_setup(DecompressInfo* info) {
   info->next_restart_num = 0;
 }
 
-LjpegOpenResult ljpeg_open(DecompressInfo* info, FILE* file, bool ycbcr_mode) {
-  info->file = file;
-  if (!try_assign(info->input_buf, kLjpegInputBufferSize)) return LjpegOpenResult::kNoInputBuffer;
+LjpegOpenResult ljpeg_open(DecompressInfo* info, std::span<const uint8_t> input, bool ycbcr_mode) {
+  info->input = input;
+  info->input_pos = 0;
   ljpeg_read_frame_header(info);
   if (info->status != 0) return LjpegOpenResult::kBadFrame;
   if (ljpeg_read_scan_header(info) == 0 || info->status != 0) return LjpegOpenResult::kBadScan;
@@ -369,15 +301,4 @@ void ljpeg_request_abort(DecompressInfo* info) {
 
 bool ljpeg_abort_requested(const DecompressInfo* info) {
   return flag_set(&info->abort_decode) || flag_set(info->cancel_flag);
-}
-
-LjpegRecordLink::LjpegRecordLink(_QVImageInfo* record, DecompressInfo* state)
-    : record_(record), state_(state) {
-  record_->dcPtr = state_;
-  state_->cancel_flag = &record_->cancel_loading;
-}
-
-LjpegRecordLink::~LjpegRecordLink() {
-  record_->dcPtr = nullptr;
-  state_->cancel_flag = nullptr;
 }

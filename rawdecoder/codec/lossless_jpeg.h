@@ -2,16 +2,16 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <vector>
 
-struct _QVImageInfo;
+#include "rawdecoder/codec/huffman_table.h"
 
 // The lossless-JPEG decoder (T.81 lossless process, Huffman coded, predictors 1 to 7) shared by
-// the CR2, DNG, tile, Pentax, Sony YCbCr and dual-pixel loaders. It reads one stream through
-// `file` and copies finished rows into the caller's output span, never past its end.
+// the CR2, DNG, tile, Pentax, Sony YCbCr and dual-pixel loaders and the DNG toolkit's tiles. It
+// reads one stream from a span of bytes, never outside it, and copies finished rows into the
+// caller's output span, never past its end.
 
 struct ljpeg_component {
   int16_t component_id;     // Ci of the frame header
@@ -21,20 +21,6 @@ struct ljpeg_component {
   int16_t dc_table;  // table identifier from the scan header
 };
 
-struct ljpeg_huffman_table {
-  uint8_t bits[17];      // bits[l]: codes of length l; bits[0] is 0
-  uint8_t huffval[256];  // symbols in code order
-  uint16_t mincode[17];
-  int32_t maxcode[18];  // -1 where a length has no code; maxcode[17] ends every search
-  int16_t valptr[17];
-  int32_t lookahead_bits[256];  // code length for an 8-bit prefix, 0 when longer than 8
-  int32_t lookahead_value[256];
-};
-
-inline constexpr int32_t kLjpegInputBufferSize = 131072;
-// The input buffer keeps two bytes in front of its data so that the entropy decoder can put
-// back a 0xFF and the marker code that follows it.
-inline constexpr int32_t kLjpegLookback = 2;
 inline constexpr int kLjpegMaxScanComponents = 4;
 
 // One decoded stream's state; value-initialise a fresh one per stream.
@@ -54,9 +40,8 @@ struct DecompressInfo {
   int32_t restart_in_rows = 0;
   int32_t restart_rows_to_go = 0;
   uint16_t next_restart_num = 0;
-  std::vector<uint8_t> input_buf;
-  int32_t input_fill = 0;
-  int32_t input_pos = 0;
+  std::span<const uint8_t> input;  // the stream's bytes and whatever follows them
+  uint64_t input_pos = 0;
   uint64_t bit_buffer = 0;
   int32_t bits_in_buffer = 0;
   // Low bits of bit_buffer made up after a marker or the end of the data; a row that consumes
@@ -65,13 +50,12 @@ struct DecompressInfo {
   // image_width columns of comps_in_scan samples each; one holds the previous row.
   std::vector<uint16_t> row_buffer_1;
   std::vector<uint16_t> row_buffer_2;
-  FILE* file = nullptr;
   std::span<uint16_t> output;  // rows are appended at output_pos
   uint64_t output_pos = 0;
   int32_t status = 0;        // -1 once anything failed; never reset during a decode
   uint8_t abort_decode = 0;  // set from another thread: use ljpeg_request_abort
-  // The loading record's cancel_loading while the state is linked to a record: the decoder
-  // polls it too, so a cancel path never has to write into a state that may be gone.
+  // A caller's cancel flag (the loading record's cancel_loading) polled with abort_decode, so a
+  // cancel path never has to write into a state that may be gone.
   const uint8_t* cancel_flag = nullptr;
   uint8_t ssss16_extra_bits = 0;
   int32_t ycbcr_mode = 0;  // 1: subsampled components allowed (scaled YCbCr decoding)
@@ -93,9 +77,6 @@ void ljpeg_read_frame_header(DecompressInfo* info);
 // 0 when there is no scan (EOI or another marker), else 1; status tells whether it was valid.
 int ljpeg_read_scan_header(DecompressInfo* info);
 void ljpeg_decoder_init(DecompressInfo* info);
-// Derives the decoding tables from bits and huffval; false for counts that do not form a
-// prefix code (more codes of some length than the shorter ones leave room for).
-bool ljpeg_build_huffman_table(ljpeg_huffman_table* table);
 void ljpeg_scan_setup(DecompressInfo* info);
 
 // ---- Rows ------------------------------------------------------------------------------------
@@ -136,15 +117,15 @@ void ljpeg_decode_rows_scaled(DecompressInfo* info, float mul_r, float mul_g, fl
 
 enum class LjpegOpenResult {
   kReady,
-  kNoInputBuffer,  // the input buffer cannot be allocated
-  kBadFrame,       // frame header rejected
-  kBadScan,        // no scan, or the scan header rejected
-  kBadSetup,       // a scan component's table is missing, or set-up failed
+  kBadFrame,  // frame header rejected
+  kBadScan,   // no scan, or the scan header rejected
+  kBadSetup,  // a scan component's table is missing, or set-up failed
 };
 
-// Zeroes the state's stream part, reads the frame and scan headers from `file` (positioned at
-// the stream's SOI), checks sampling, allocates the row buffers and builds the scan's tables.
-LjpegOpenResult ljpeg_open(DecompressInfo* info, FILE* file, bool ycbcr_mode);
+// Reads the frame and scan headers from `input` (starting at the stream's SOI), checks sampling,
+// allocates the row buffers and builds the scan's tables. The state keeps a view of `input`,
+// which must outlive the decode.
+LjpegOpenResult ljpeg_open(DecompressInfo* info, std::span<const uint8_t> input, bool ycbcr_mode);
 
 // Samples per decoded row: image_width x comps_in_scan, or image_width x 3 when scaled.
 uint64_t ljpeg_row_samples(const DecompressInfo* info, bool scaled);
@@ -157,17 +138,3 @@ bool ljpeg_ssss16_extra_bits_for(int32_t dng_version);
 
 // Asks a running decode to stop before its next row; safe from any thread.
 void ljpeg_request_abort(DecompressInfo* info);
-
-// Links a state to the loading record for the life of a decode: dcPtr points at it and the
-// decoder polls the record's cancel_loading; both links are undone on every way out.
-class LjpegRecordLink {
- public:
-  LjpegRecordLink(_QVImageInfo* record, DecompressInfo* state);
-  ~LjpegRecordLink();
-  LjpegRecordLink(const LjpegRecordLink&) = delete;
-  LjpegRecordLink& operator=(const LjpegRecordLink&) = delete;
-
- private:
-  _QVImageInfo* record_;
-  DecompressInfo* state_;
-};

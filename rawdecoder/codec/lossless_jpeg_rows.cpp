@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rawdecoder/loaders/lossless_jpeg.h"
+#include "rawdecoder/codec/lossless_jpeg.h"
 
 void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
   while (info->bits_in_buffer <= 56) {
@@ -12,11 +12,8 @@ void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
     if (c == 0xFF) {
       const int next = ljpeg_next_byte(info);
       if (next != 0) {
-        // A marker (or the end of the data): put both bytes back for the restart handling;
-        // the look-back bytes of input_buf make room in front of a fresh block.
-        info->input_pos -= 2;
-        info->input_buf[info->input_pos] = 0xFF;
-        info->input_buf[info->input_pos + 1] = static_cast<uint8_t>(next);
+        // A marker (or the end of the data): leave the bytes read for the restart handling.
+        info->input_pos -= next < 0 ? 1 : 2;
         if (info->bits_in_buffer >= nbits) return;
         c = 0;
         made_up = true;

@@ -1,0 +1,45 @@
+#include "rawdecoder/codec/bit_reader.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BitReader, ReadsMostSignificantBitFirstAcrossFills) {
+  const std::vector<uint8_t> bytes = {0xA5, 0x0F, 0x12, 0x34, 0x56, 0x78,
+                                      0x9A, 0xBC, 0xDE, 0xF0, 0x11};
+  BitReader r(bytes);
+  EXPECT_EQ(r.read(4), 0xAu);
+  EXPECT_EQ(r.peek(8), 0x50u);
+  EXPECT_EQ(r.read(12), 0x50Fu);
+  EXPECT_EQ(r.read(32), 0x12345678u);
+  EXPECT_EQ(r.read(16), 0x9ABCu);
+  EXPECT_EQ(r.read(16), 0xDEF0u);
+  EXPECT_EQ(r.read(8), 0x11u);
+}
+
+TEST(BitReader, BytesPastTheEndReadAsZero) {
+  const std::vector<uint8_t> bytes = {0xFF, 0xEE};
+  BitReader r(bytes);
+  EXPECT_EQ(r.read(12), 0xFFEu);
+  EXPECT_EQ(r.read(8), 0xE0u);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(r.read(32), 0u);
+  BitReader empty(std::span<const uint8_t>{});
+  EXPECT_EQ(empty.read(32), 0u);
+}
+
+TEST(BitReader, CountsOutsideOneTo32GiveZeroAndConsumeNothing) {
+  const std::vector<uint8_t> bytes = {0x81, 0x00, 0x00, 0x00, 0x01};
+  BitReader r(bytes);
+  for (int n : {0, -1, 33}) {
+    EXPECT_EQ(r.peek(n), 0u) << n;
+    EXPECT_EQ(r.read(n), 0u) << n;
+  }
+  EXPECT_EQ(r.read(1), 1u);
+  EXPECT_EQ(r.read(32), 0x02000000u);
+  EXPECT_EQ(r.read(7), 0x01u);
+}
+
+}  // namespace
