@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 
 namespace {

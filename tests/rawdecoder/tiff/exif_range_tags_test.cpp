@@ -310,7 +310,7 @@ std::vector<TagCase> maker_cases() {
          ifd.set(0xC51A, TiffType::u32, {1});
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Imacon"); }},
-      {"Kodak P-series data position and loader",
+      {"Kodak P-series data position and the tag that names its loader",
        [](TiffIfd& ifd, ByteOrder order) {
          BlockWriter block(64, order);
          block.put(16, 1000, 4);
@@ -319,7 +319,7 @@ std::vector<TagCase> maker_cases() {
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->data_offset, 1024);
-         EXPECT_EQ(r.info()->load_raw, &load_packed_12bit_rows_raw);
+         EXPECT_EQ(r.info()->loader_tag, TiffTag::kKodakPSeriesData);
        }},
       {"Sinar profile",
        [](TiffIfd& ifd, ByteOrder) {

@@ -1,4 +1,4 @@
-#include "rawdecoder/makernotes/exif_ifd_reader.h"
+#include "rawdecoder/tiff/exif_ifd_reader.h"
 
 #include <gtest/gtest.h>
 
