@@ -34,42 +34,42 @@ layers=(
   "14 ui ui/"
 )
 
-# Prints "rank name" of the layer that holds `path`, or nothing for an unlayered path.
-layer_of() {
-  local path=$1 dir="${1%/*}/" entry rank name member folder_match=""
-  for entry in "${layers[@]}"; do
-    read -r rank name members <<<"$(echo $entry)"
-    for member in $members; do
-      if [[ $member == */ ]]; then
-        [[ $dir == "$member" && -z $folder_match ]] && folder_match="$rank $name"
-      elif [[ $path == "$member" ]]; then
-        echo "$rank $name"
-        return
-      fi
-    done
-  done
-  [[ -n $folder_match ]] && echo "$folder_match"
-  return 0
-}
-
-violations=0
-while IFS= read -r file; do
-  from=$(layer_of "$file")
-  [[ -z $from ]] && continue
-  read -r from_rank from_name <<<"$from"
-  while IFS= read -r header; do
-    to=$(layer_of "$header")
-    [[ -z $to ]] && continue
-    read -r to_rank to_name <<<"$to"
-    if ((to_rank > from_rank)) || { ((to_rank == from_rank)) && [[ $to_name != "$from_name" ]]; }; then
-      echo "$file ($from_name) includes $header ($to_name)"
-      violations=$((violations + 1))
-    fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|fuzz|bench|tools)/')
-
-if ((violations > 0)); then
-  echo "layering: $violations include(s) reach above their layer" >&2
-  exit 1
-fi
-echo "layering: no include reaches above its layer"
+# One awk pass over every "file:header" include pair of the layered folders.
+git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|fuzz|bench|tools)/' |
+  xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+  sed 's/^\([^:]*\):[^"]*"\([^"]*\)".*/\1 \2/' |
+  awk -v layer_list="$(for entry in "${layers[@]}"; do echo $entry; done)" '
+    BEGIN {
+      n = split(layer_list, entries, "\n")
+      for (i = 1; i <= n; ++i) {
+        count = split(entries[i], words, /[[:space:]]+/)
+        for (j = 3; j <= count; ++j) {
+          if (words[j] ~ /\/$/) folder[words[j]] = words[1] " " words[2]
+          else single[words[j]] = words[1] " " words[2]
+        }
+      }
+    }
+    function layer_of(path, dir) {
+      if (path in single) return single[path]
+      dir = path
+      sub(/[^\/]*$/, "", dir)
+      return (dir in folder) ? folder[dir] : ""
+    }
+    {
+      from = layer_of($1)
+      to = layer_of($2)
+      if (from == "" || to == "") next
+      split(from, f, " ")
+      split(to, t, " ")
+      if (t[1] + 0 > f[1] + 0 || (t[1] == f[1] && t[2] != f[2])) {
+        print $1 " (" f[2] ") includes " $2 " (" t[2] ")"
+        ++violations
+      }
+    }
+    END {
+      if (violations > 0) {
+        print "layering: " violations " include(s) reach above their layer" > "/dev/stderr"
+        exit 1
+      }
+      print "layering: no include reaches above its layer"
+    }'

@@ -127,7 +127,7 @@ TEST_P(DngOpcodeTags, OnlyMainImagesOfDngsGiveLists) {
   TiffIfd& raw = preview.add_sub_ifd();
   raw.set(kNewSubfileType, TiffType::u32, {0});
   // The sub-IFD is walked before IFD0's DNGVersion: its own DNG tags make the record.
-  raw.set(0xC61D, TiffType::u16, {4095});
+  raw.set(TiffTag::kWhiteLevel, TiffType::u16, {4095});
   raw.set_bytes(TiffTag::kOpcodeList2, TiffType::undefined, list);
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
