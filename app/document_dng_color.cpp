@@ -5,8 +5,8 @@
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
 #include "color/dng_camera_profile.h"
-#include "rawdecoder/tiff/dng_image_data.h"
-#include "rawdecoder/tiff/tiff_rational.h"
+#include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/tiff_rational.h"
 
 namespace {
 

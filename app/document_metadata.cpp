@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "rawdecoder/dng_image_data.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/tiff/dng_image_data.h"
 
 namespace document_metadata {
 namespace {

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/dispatch/cpu_count.h"
-#include "rawdecoder/phaseone_sigma/dng_raw_bridge.h"
+#include "rawdecoder/dng_bridge/dng_raw_bridge.h"
 #include "tests/platform/dng/dng_test_files.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 

@@ -5,12 +5,17 @@ function(or_folder_target_name out_var)
   set(${out_var} "${name}" PARENT_SCOPE)
 endfunction()
 
-# or_add_library([SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]); without SOURCES, every .cpp of
-# the folder. A folder with no sources yet makes no target; neighbours link it through
-# $<TARGET_NAME_IF_EXISTS:...> so folders can arrive in any order.
+# or_add_library([NAME name] [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...]); without NAME, the
+# folder's name; without SOURCES, every .cpp of the folder. A folder with no sources yet makes
+# no target; neighbours link it through $<TARGET_NAME_IF_EXISTS:...> so folders can arrive in
+# any order.
 function(or_add_library)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  or_folder_target_name(name)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  else()
+    or_folder_target_name(name)
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()

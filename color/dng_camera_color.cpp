@@ -1,7 +1,7 @@
 #include "color/dng_camera_color.h"
 
-#include "rawdecoder/tiff/dng_image_data.h"
-#include "rawdecoder/tiff/tiff_rational.h"
+#include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/tiff_rational.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "platform/dng/dng_profile_writer.h"
 #include "platform/dng/dng_stream.h"
 #include "platform/dng/dng_temperature.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_abort_sniffer.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_buffer_image.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_host.h"
+#include "rawdecoder/dng_bridge/qv_dng_abort_sniffer.h"
+#include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
+#include "rawdecoder/dng_bridge/qv_dng_host.h"
 
 namespace {
 

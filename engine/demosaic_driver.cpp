@@ -7,7 +7,7 @@
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
-#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 
 namespace {
 

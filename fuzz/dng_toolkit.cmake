@@ -12,7 +12,7 @@ add_custom_target(fuzz_dng_toolkit_seeds ALL DEPENDS "${dng_toolkit_seeds}/uncom
 
 or_add_fuzz_target(NAME dng_toolkit
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dng_toolkit.cpp
-                   DEPS rawdecoder_phaseone_sigma rawdecoder platform_dng
+                   DEPS rawdecoder_dng_bridge rawdecoder platform_dng
                    CORPUS "${dng_toolkit_seeds}" "${CMAKE_CURRENT_LIST_DIR}/corpus/dng_toolkit"
                           "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
 add_dependencies(fuzz_dng_toolkit fuzz_dng_toolkit_seeds)

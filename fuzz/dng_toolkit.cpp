@@ -12,8 +12,8 @@
 #include "platform/dng/dng_host.h"
 #include "platform/dng/dng_info.h"
 #include "platform/dng/dng_stream.h"
-#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
-#include "rawdecoder/phaseone_sigma/dng_raw_bridge.h"
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
+#include "rawdecoder/dng_bridge/dng_raw_bridge.h"
 
 namespace {
 

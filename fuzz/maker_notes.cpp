@@ -8,8 +8,8 @@
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
-#include "rawdecoder/makernotes/exif_ifd_reader.h"
 #include "rawdecoder/stream_reader.h"
+#include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {

@@ -10,12 +10,13 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
-#include "rawdecoder/makernotes/exif_ifd_reader.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/stream_seek.h"
+#include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
+#include "rawdecoder/tiff_identification.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ namespace {
 constexpr int kMaxBoxNesting = 16;
 constexpr uint32_t kPreviewTrack = 1;
 constexpr uint32_t kRawTrack = 3;
-constexpr uint32_t kMakerNoteTag = 0x927C;
 constexpr uint16_t kCtmdExifRecord = 8;  // and 9: the lowest bit of the type is not part of it
 constexpr int64_t kCtmdRecordHeader = 6;
 constexpr int64_t kCtmdEntriesStart = 12;
@@ -72,7 +72,7 @@ void read_ctmd_records(_QVImageInfo* info, int64_t offset, uint32_t records) {
         const uint32_t tag = read_u32(file, info->order);
         const int64_t position = stream_tell(file);
         const uint16_t note_order = read_u16(file, info->order);
-        if (tag == kMakerNoteTag) read_canon_maker_note(position + 8, 0, note_order, info);
+        if (tag == tag_number(TiffTag::kMakerNote)) read_canon_maker_note(position + 8, 0, note_order, info);
         if (entry_size < kCtmdEntryHeader) break;
         t += entry_size;
       }
@@ -92,9 +92,11 @@ void read_tiff_box(_QVImageInfo* info, char which, int64_t base) {
   switch (which) {
     case '1':
       read_tiff_ifd(base, 8, info);
+      choose_tag_named_loader(info);
       break;
     case '2':
       read_exif_ifd(base, 8, info);
+      choose_tag_named_loader(info);
       break;
     case '3':
       read_canon_maker_note(base, 8, order, info);

@@ -171,6 +171,7 @@ void set_identification_defaults(_QVImageInfo* info) {
   info->top_trim = kDefaultTrim;
   info->bottom_trim = kDefaultTrim;
   info->load_raw = nullptr;
+  info->loader_tag = TiffTag{};
   info->filters = kFiltersUndecided;
   const float cam_mul[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   const float pre_mul[4] = {1.0f, 1.0f, 1.0f, 0.0f};

@@ -8,10 +8,11 @@
 #include <plist/plist.h>
 
 #include "platform/icc/icc_profile.h"
+#include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/tiff/dng_image_data.h"
-#include "rawdecoder/tiff/lens_correction_data.h"
-#include "rawdecoder/tiff/tiff_image_data.h"
+#include "rawdecoder/tiff_image_data.h"
+#include "rawdecoder/tiff_tag.h"
 
 // The raw decoder's record of one image: every step of opening and decoding reads and writes
 // it, and no parser returns its findings any other way.
@@ -299,6 +300,7 @@ struct _QVImageInfo {
   uint16_t white[8][8];
   uint16_t* curve;
   LoadRawFn load_raw;
+  TiffTag loader_tag;  // a tag that places the raw data for a loader identification then chooses
   int32_t quick_interpolate;
   int32_t demosaicType;
   bool interpolatedImageCacheIsInvalid;

@@ -7,6 +7,7 @@
 #include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/stream_seek.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
@@ -76,6 +77,11 @@ void release_ifd_records(_QVImageInfo* info) {
 }
 
 }  // namespace
+
+void choose_tag_named_loader(_QVImageInfo* info) {
+  if (info->loader_tag == TiffTag::kKodakPSeriesData) info->load_raw = load_packed_12bit_rows_raw;
+  info->loader_tag = TiffTag{};
+}
 
 MakerRules choose_maker_rules(const char* make, const char* model) {
   if (starts_with(make, "Canon")) return MakerRules::kCanon;
@@ -169,6 +175,7 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   read_u16(info->ifp, info->order);  // the magic number is not tested
   const int64_t first_offset = read_u32(info->ifp, info->order);
   read_tiff_ifd_chain(base, first_offset, info);
+  choose_tag_named_loader(info);
   collect_pentax_frames(info);
   move_lone_second_profile(info);
   // The DNG rules and the rules of the makers that have their own run here; until a maker's

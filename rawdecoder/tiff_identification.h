@@ -12,6 +12,10 @@ struct _TIFF_ImageData;
 // preview images, and releases the per-IFD list. Failures stay in the record.
 void identify_tiff_raw(int64_t base, _QVImageInfo* info);
 
+// Chooses the loader a tag of the IFDs just read named (loader_tag) and clears the mark, so that
+// a later walk chooses again only if it meets such a tag itself.
+void choose_tag_named_loader(_QVImageInfo* info);
+
 // Which identification rules a TIFF-based file's make and model call for, in the order the
 // make tests run (the first match wins).
 enum class MakerRules {

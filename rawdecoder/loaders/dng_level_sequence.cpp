@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "platform/imaging/image_buffer.h"
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
 #include "rawdecoder/record_heap.h"
 
 namespace {

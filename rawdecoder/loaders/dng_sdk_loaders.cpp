@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "rawdecoder/dng_bridge/dng_raw_bridge.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/phaseone_sigma/dng_raw_bridge.h"
 
 namespace {
 

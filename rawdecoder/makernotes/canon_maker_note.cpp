@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_note.h"
-#include "rawdecoder/makernotes/ifd_walk.h"
-#include "rawdecoder/tiff/ifd_entry.h"
+#include "rawdecoder/makernotes/canon_tag.h"
 
 namespace {
 
@@ -250,54 +251,54 @@ void read_multiple_exposure(const CanonNote& note, const IfdEntry& entry) {
 
 void read_canon_entry(CanonNote& note, const IfdEntry& entry, IfdWalk& walk) {
   _QVImageInfo* info = note.info;
-  switch (entry.tag) {
-    case 0x0001:
+  switch (static_cast<CanonTag>(entry.tag)) {
+    case CanonTag::kCameraSettings:
       read_camera_settings(note, entry);
       return;
-    case 0x0002:
+    case CanonTag::kFocalLength:
       read_sensor_size(note, entry);
       return;
-    case 0x0004:
+    case CanonTag::kShotInfo:
       read_shot_info(note, entry);
       return;
-    case 0x0007:
+    case CanonTag::kFirmwareVersion:
       read_firmware(note, entry, walk);
       return;
-    case 0x0009:
+    case CanonTag::kOwnerName:
       read_owner(note, entry);
       return;
-    case 0x000C:
+    case CanonTag::kSerialNumber:
       read_serial_number(note, entry);
       return;
-    case 0x0010:
+    case CanonTag::kModelId:
       info->canon_model_id = note.value(entry);
       return;
-    case 0x0029:
+    case CanonTag::kPowerShotG9WhiteBalance:
       if (entry.type == kTiffByte && starts_with(info->model, "Canon PowerShot G9"))
         read_canon_g9_wb_presets(note, entry);
       return;
-    case 0x0095:
+    case CanonTag::kLensModel:
       read_lens_name(note, entry);
       return;
-    case 0x0099:
+    case CanonTag::kCustomFunctions:
       read_custom_functions(note, entry);
       return;
-    case 0x00A4:
+    case CanonTag::kWhiteBalanceTable:
       read_canon_wb_table(note, entry);
       return;
-    case 0x00E0:
+    case CanonTag::kSensorInfo:
       read_sensor_info(note, entry);
       return;
-    case 0x4001:
+    case CanonTag::kColorData:
       read_canon_color_data(note, entry.count, note.data_position(entry));
       return;
-    case 0x4016:
+    case CanonTag::kLensCorrection:
       read_lens_correction_switches(note, entry);
       return;
-    case 0x4018:
+    case CanonTag::kLightingOptimizer:
       read_highlight_priority(note, entry);
       return;
-    case 0x4021:
+    case CanonTag::kMultipleExposure:
       read_multiple_exposure(note, entry);
       return;
     default:

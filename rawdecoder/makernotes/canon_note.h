@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/stream_reader.h"
-#include "rawdecoder/tiff/ifd_pass.h"
-#include "rawdecoder/tiff/positioned_reader.h"
 
 struct _QVImageInfo;
 

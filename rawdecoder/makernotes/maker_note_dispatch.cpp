@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_walk.h"
+#include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
-#include "rawdecoder/makernotes/ifd_walk.h"
 #include "rawdecoder/stream_reader.h"
-#include "rawdecoder/tiff/positioned_reader.h"
 
 namespace {
 
@@ -26,24 +26,32 @@ MakerNoteReader sony_reader(const char* model) {
   return MakerNoteReader::kSonyWithoutNote;
 }
 
+// Tags of the Minolta maker note the decoder reads.
+enum class MinoltaTag : uint16_t {
+  kThumbnail = 0x0081,
+  kThumbnailOffset = 0x0088,
+  kThumbnailLength = 0x0089,
+  kLensId = 0x010C,
+};
+
 // The Minolta note: thumbnail position and length, and the lens identifier.
 void read_minolta_maker_note(int64_t base, uint32_t offset, _QVImageInfo* info) {
   const PositionedReader file(info->ifp);
   IfdWalk walk(file, base + offset, info->order);
   walk.for_each([&](const IfdEntry& entry) {
     const uint32_t value = load_u32(entry.value, info->order);
-    switch (entry.tag) {
-      case 0x0081:
+    switch (static_cast<MinoltaTag>(entry.tag)) {
+      case MinoltaTag::kThumbnail:
         info->thumb_length = entry.count;
         info->thumb_offset = base + value;
         return;
-      case 0x0088:
+      case MinoltaTag::kThumbnailOffset:
         info->thumb_offset = base + value;
         return;
-      case 0x0089:
+      case MinoltaTag::kThumbnailLength:
         info->thumb_length = value;
         return;
-      case 0x010C:
+      case MinoltaTag::kLensId:
         // The identifier's bytes, least significant first, and two marks of a Minolta lens.
         for (int i = 0; i < 4; ++i) info->lensID[i] = static_cast<uint8_t>(value >> (8 * i));
         info->lensID[4] = 1;

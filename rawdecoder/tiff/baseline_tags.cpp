@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
-#include "rawdecoder/makernotes/exif_ifd_reader.h"
+#include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
@@ -249,162 +249,162 @@ void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry, uint8_t*& 
 bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   _TIFF_ImageData* ifd = pass.ifd;
-  switch (entry.tag) {
-    case 0x00FE:  // NewSubfileType
+  switch (entry.tiff_tag()) {
+    case TiffTag::kNewSubfileType:
       ifd->subfile_type = static_cast<int32_t>(pass.long_value(entry));
       return true;
-    case 0x0100:  // ImageWidth
+    case TiffTag::kImageWidth:
       ifd->width = static_cast<int32_t>(pass.short_or_long(entry));
       return true;
-    case 0x0101:  // ImageLength
+    case TiffTag::kImageLength:
       ifd->height = static_cast<int32_t>(pass.short_or_long(entry));
       return true;
-    case 0x0102:
+    case TiffTag::kBitsPerSample:
       read_bits_per_sample(pass, entry);
       return true;
-    case 0x0103:
+    case TiffTag::kCompression:
       read_compression(pass, entry);
       return true;
-    case 0x0106:  // PhotometricInterpretation
+    case TiffTag::kPhotometricInterpretation:
       ifd->photometric = pass.short_value(entry);
       return true;
-    case 0x0111:
+    case TiffTag::kStripOffsets:
       read_strip_offsets(pass, entry);
       return true;
-    case 0x0112:  // Orientation
+    case TiffTag::kOrientation:
       ifd->orientation = pass.short_value(entry);
       info->orientation = ifd->orientation;
       return true;
-    case 0x0115:  // SamplesPerPixel
+    case TiffTag::kSamplesPerPixel:
       ifd->samples_per_pixel = pass.short_value(entry);
       return true;
-    case 0x0116:  // RowsPerStrip
+    case TiffTag::kRowsPerStrip:
       ifd->rows_per_strip = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
                                                                           : pass.long_value(entry));
       return true;
-    case 0x0117:
+    case TiffTag::kStripByteCounts:
       read_strip_byte_counts(pass, entry);
       return true;
-    case 0x011C:  // PlanarConfiguration
+    case TiffTag::kPlanarConfiguration:
       ifd->planar_config = pass.short_value(entry);
       return true;
-    case 0x0142:  // TileWidth
+    case TiffTag::kTileWidth:
       ifd->tile_width = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
                                                                       : pass.long_value(entry));
       return true;
-    case 0x0143:  // TileLength
+    case TiffTag::kTileLength:
       ifd->tile_height = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
                                                                        : pass.long_value(entry));
       return true;
-    case 0x0144:
+    case TiffTag::kTileOffsets:
       read_tile_offsets(pass, entry);
       return true;
-    case 0x0145:
+    case TiffTag::kTileByteCounts:
       read_tile_byte_counts(pass, entry);
       return true;
-    case 0x0153:
+    case TiffTag::kSampleFormat:
       read_sample_format(pass, entry);
       return true;
-    case 0x0201:  // JPEGInterchangeFormat
+    case TiffTag::kJpegInterchangeFormat:
       ifd->jpeg_offset = pass.long_value(entry);
       return true;
-    case 0x0202:  // JPEGInterchangeFormatLength
+    case TiffTag::kJpegInterchangeFormatLength:
       ifd->jpeg_length = pass.long_value(entry);
       return true;
-    case 0x828D:  // CFARepeatPatternDim
+    case TiffTag::kCfaRepeatPatternDim:
       ifd->cfa_repeat_rows = load_u16(entry.value, pass.order());
       ifd->cfa_repeat_cols = load_u16(entry.value + 2, pass.order());
       return true;
 
-    case 0x000B:  // ProcessingSoftware
-    case 0x0131:  // Software
+    case TiffTag::kProcessingSoftware:
+    case TiffTag::kSoftware:
       read_software(pass, entry);
       return true;
-    case 0x010D:  // DocumentName
-    case 0x010E:  // ImageDescription
+    case TiffTag::kDocumentName:
+    case TiffTag::kImageDescription:
       if (entry.type == kTiffAscii && entry.count >= 2) {
         read_heap_text(pass, entry,
-                       entry.tag == 0x010D ? info->document_name : info->image_description);
+                       entry.tiff_tag() == TiffTag::kDocumentName ? info->document_name : info->image_description);
       }
       return true;
-    case 0x010F:
+    case TiffTag::kMake:
       read_name(pass, entry, info->make);
       return true;
-    case 0x0110:
+    case TiffTag::kModel:
       read_name(pass, entry, info->model);
       return true;
-    case 0x827D:
+    case TiffTag::kModel2:
       read_name(pass, entry, info->model2);
       return true;
-    case 0x0132:  // DateTime
+    case TiffTag::kDateTime:
       read_date_tag(pass, entry, info->date_time);
       return true;
-    case 0x013B:  // Artist; a count of 0 holds no text at all
+    case TiffTag::kArtist:  // a count of 0 holds no text at all
       if (entry.count > 0) read_heap_text(pass, entry, info->artist);
       return true;
-    case 0x8298:  // Copyright
+    case TiffTag::kCopyright:
       read_text_block(pass, entry, info->copyright);
       return true;
 
-    case 0x014A:
+    case TiffTag::kSubIfds:
       read_sub_ifds(pass, entry);
       return true;
-    case 0x02BC:
+    case TiffTag::kXmpPacket:
       read_xmp_packet(pass, entry);
       return true;
-    case 0x83BB:
+    case TiffTag::kIptcNaa:
       read_iptc_block(pass, entry);
       return true;
-    case 0x8773:  // InterColorProfile
-    case 0xC691:  // CurrentICCProfile
+    case TiffTag::kInterColorProfile:
+    case TiffTag::kCurrentIccProfile:
       if (!starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
       return true;
-    case 0x8769:
+    case TiffTag::kExifIfd:
       read_exif_ifd(pass.base, pass.long_value(entry), info);
       return true;
-    case 0x8825:
+    case TiffTag::kGpsIfd:
       read_gps_pointer(pass, entry);
       return true;
 
-    case 0x829A:  // ExposureTime
+    case TiffTag::kExposureTime:
       pass.read_longs(entry, info->exposure_time);
       return true;
-    case 0x829D:  // FNumber
+    case TiffTag::kFNumber:
       pass.read_longs(entry, info->f_number);
       return true;
-    case 0x8822:  // ExposureProgram: the first value seen wins
+    case TiffTag::kExposureProgram:  // the first value seen wins
       if (info->exposure_program == kExifShortAbsent)
         info->exposure_program = pass.short_value(entry);
       return true;
-    case 0x8827:
+    case TiffTag::kPhotographicSensitivity:
       read_iso_speed(pass, entry);
       return true;
-    case 0x882A:
+    case TiffTag::kTimeZoneOffset:
       read_time_zone_offset(pass, entry);
       return true;
-    case 0x882B:
+    case TiffTag::kSelfTimerMode:
       info->self_timer_mode = pass.short_value(entry);
       return true;
-    case 0x8830:
+    case TiffTag::kSensitivityType:
       info->sensitivity_type = pass.short_value(entry);
       return true;
-    case 0x8831:
+    case TiffTag::kStandardOutputSensitivity:
       info->standard_output_sensitivity = pass.long_value(entry);
       return true;
-    case 0x8832:
+    case TiffTag::kRecommendedExposureIndex:
       info->recommended_exposure_index = pass.long_value(entry);
       return true;
-    case 0x8833:
+    case TiffTag::kIsoSpeed:
       info->iso_speed_v23 = pass.long_value(entry);
       return true;
-    case 0x8834:
+    case TiffTag::kIsoSpeedLatitudeYyy:
       info->iso_speed_latitude_yyy = pass.long_value(entry);
       return true;
-    case 0x8835:
+    case TiffTag::kIsoSpeedLatitudeZzz:
       info->iso_speed_latitude_zzz = pass.long_value(entry);
       return true;
 
-    case 0x828E:
+    case TiffTag::kCfaPattern:
       read_cfa_pattern_tag(pass, entry);
       return true;
     default:

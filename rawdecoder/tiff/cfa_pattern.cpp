@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "rawdecoder/codec/byte_reader.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 
 namespace {
 
@@ -116,18 +116,18 @@ void read_lens_opcodes(std::span<const uint8_t> list, bool count_limited_by_size
 
 void read_opcode_list(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  switch (entry.tag) {
-    case kOpcodeList1Tag:
+  switch (entry.tiff_tag()) {
+    case TiffTag::kOpcodeList1:
       store_main_image_block(pass, entry, kMinOpcodeListBytes, info->dng_opcode_list1,
                              info->dng_opcode_list1_length);
       return;
-    case kOpcodeList2Tag: {
+    case TiffTag::kOpcodeList2: {
       const std::span<const uint8_t> list = store_main_image_block(
           pass, entry, kMinOpcodeListBytes, info->dng_opcode_list2, info->dng_opcode_list2_length);
       if (!list.empty()) read_lens_opcodes(list, false, info);
       return;
     }
-    case kOpcodeList3Tag: {
+    case TiffTag::kOpcodeList3: {
       const std::span<const uint8_t> list = store_main_image_block(
           pass, entry, kMinOpcodeListBytes, info->dng_opcode_list3, info->dng_opcode_list3_length);
       if (!list.empty()) read_lens_opcodes(list, true, info);

@@ -7,10 +7,6 @@ class IfdPass;
 struct IfdEntry;
 struct _QVImageInfo;
 
-inline constexpr uint16_t kOpcodeList1Tag = 0xC740;
-inline constexpr uint16_t kOpcodeList2Tag = 0xC741;
-inline constexpr uint16_t kOpcodeList3Tag = 0xC74E;
-inline constexpr uint16_t kProfileGainTableMapTag = 0xCD2D;
 
 // OpcodeList1-3 of a main image (with a DNG tag record, as UNDEFINED bytes): the list is kept
 // as stored, and lists 2 and 3 are searched for lens-correction opcodes.

@@ -6,12 +6,12 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/codec/byte_reader.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 #include "rawdecoder/tiff/nested_reader_seams.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 

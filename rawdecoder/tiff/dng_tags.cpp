@@ -4,13 +4,13 @@
 #include <array>
 #include <string_view>
 
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/dng_opcodes.h"
 #include "rawdecoder/tiff/dng_profiles.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 
 namespace {
 
@@ -314,134 +314,134 @@ void read_default_user_crop(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData
 // Tags that fill the DNG tag record, which they make when the file has none yet. Returns false
 // for a tag of the range that does not.
 bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
-  switch (entry.tag) {
-    case 0xC617:
-    case 0xC618:
-    case 0xC619:
-    case 0xC61A:
-    case 0xC61B:
-    case 0xC61C:
-    case 0xC61E:
-    case 0xC621:
-    case 0xC622:
-    case 0xC623:
-    case 0xC624:
-    case 0xC627:
-    case 0xC628:
-    case 0xC629:
-    case 0xC62A:
-    case 0xC62B:
-    case 0xC62C:
-    case 0xC62D:
-    case 0xC62E:
-    case 0xC631:
-    case 0xC632:
-    case 0xC633:
-    case 0xC65A:
-    case 0xC65B:
-    case 0xC65C:
-    case 0xC68D:
-    case 0xC6BF:
-    case 0xC7B5:
+  switch (entry.tiff_tag()) {
+    case TiffTag::kCfaLayout:
+    case TiffTag::kLinearizationTable:
+    case TiffTag::kBlackLevelRepeatDim:
+    case TiffTag::kBlackLevel:
+    case TiffTag::kBlackLevelDeltaH:
+    case TiffTag::kBlackLevelDeltaV:
+    case TiffTag::kDefaultScale:
+    case TiffTag::kColorMatrix1:
+    case TiffTag::kColorMatrix2:
+    case TiffTag::kCameraCalibration1:
+    case TiffTag::kCameraCalibration2:
+    case TiffTag::kAnalogBalance:
+    case TiffTag::kAsShotNeutral:
+    case TiffTag::kAsShotWhiteXy:
+    case TiffTag::kBaselineExposure:
+    case TiffTag::kBaselineNoise:
+    case TiffTag::kBaselineSharpness:
+    case TiffTag::kBayerGreenSplit:
+    case TiffTag::kLinearResponseLimit:
+    case TiffTag::kChromaBlurRadius:
+    case TiffTag::kAntiAliasStrength:
+    case TiffTag::kShadowScale:
+    case TiffTag::kCalibrationIlluminant1:
+    case TiffTag::kCalibrationIlluminant2:
+    case TiffTag::kBestQualityScale:
+    case TiffTag::kActiveArea:
+    case TiffTag::kColorimetricReference:
+    case TiffTag::kDefaultUserCrop:
       break;
     default:
       return false;
   }
   _DNG_ImageData* data = dng_image_data_for_writing(pass.info);
   if (data == nullptr) return true;
-  switch (entry.tag) {
-    case 0xC617:
+  switch (entry.tiff_tag()) {
+    case TiffTag::kCfaLayout:
       read_cfa_layout(pass, entry, data);
       break;
-    case 0xC618:
+    case TiffTag::kLinearizationTable:
       read_linearization_table(pass, entry, data);
       break;
-    case 0xC619:  // BlackLevelRepeatDim: rows, columns
+    case TiffTag::kBlackLevelRepeatDim:  // rows, columns
       data->black_level_repeat_dim[0] = load_u16(entry.value, pass.order());
       data->black_level_repeat_dim[1] = load_u16(entry.value + 2, pass.order());
       break;
-    case 0xC61A:
+    case TiffTag::kBlackLevel:
       read_black_level(pass, entry, data);
       break;
-    case 0xC61B:
+    case TiffTag::kBlackLevelDeltaH:
       read_black_level_delta(pass, entry, data->black_level_delta_h_count,
                              data->black_level_delta_h);
       break;
-    case 0xC61C:
+    case TiffTag::kBlackLevelDeltaV:
       read_black_level_delta(pass, entry, data->black_level_delta_v_count,
                              data->black_level_delta_v);
       break;
-    case 0xC61E: {  // DefaultScale
+    case TiffTag::kDefaultScale: {
       const std::array<_TIFFRational, 2> scale = rationals_at_offset<2>(pass, entry);
       data->default_scale_h = scale[0];
       data->default_scale_v = scale[1];
       break;
     }
-    case 0xC621:
+    case TiffTag::kColorMatrix1:
       store_dng_matrix(data->color_matrix1, read_srationals(pass, entry, entry.count));
       break;
-    case 0xC622:
+    case TiffTag::kColorMatrix2:
       store_dng_matrix(data->color_matrix2, read_srationals(pass, entry, entry.count));
       break;
-    case 0xC623:
+    case TiffTag::kCameraCalibration1:
       store_dng_matrix(data->camera_calibration1, read_srationals(pass, entry, entry.count));
       break;
-    case 0xC624:
+    case TiffTag::kCameraCalibration2:
       store_dng_matrix(data->camera_calibration2, read_srationals(pass, entry, entry.count));
       break;
-    case 0xC627:
+    case TiffTag::kAnalogBalance:
       store_dng_balance(data->analog_balance, read_rationals(pass, entry, entry.count));
       break;
-    case 0xC628:
+    case TiffTag::kAsShotNeutral:
       read_as_shot_neutral(pass, entry, data);
       break;
-    case 0xC629: {  // AsShotWhiteXY
+    case TiffTag::kAsShotWhiteXy: {
       const std::array<_TIFFRational, 2> white = rationals_at_offset<2>(pass, entry);
       data->as_shot_white_x = white[0];
       data->as_shot_white_y = white[1];
       break;
     }
-    case 0xC62A:
+    case TiffTag::kBaselineExposure:
       data->baseline_exposure = signed_rational_at_offset(pass, entry);
       break;
-    case 0xC62B:
+    case TiffTag::kBaselineNoise:
       data->baseline_noise = rationals_at_offset<1>(pass, entry)[0];
       break;
-    case 0xC62C:
+    case TiffTag::kBaselineSharpness:
       data->baseline_sharpness = rationals_at_offset<1>(pass, entry)[0];
       break;
-    case 0xC62D:
+    case TiffTag::kBayerGreenSplit:
       data->bayer_green_split = pass.long_value(entry);
       break;
-    case 0xC62E:
+    case TiffTag::kLinearResponseLimit:
       data->linear_response_limit = rationals_at_offset<1>(pass, entry)[0];
       break;
-    case 0xC631:
+    case TiffTag::kChromaBlurRadius:
       data->chroma_blur_radius = rationals_at_offset<1>(pass, entry)[0];
       break;
-    case 0xC632:
+    case TiffTag::kAntiAliasStrength:
       data->anti_alias_strength = rationals_at_offset<1>(pass, entry)[0];
       break;
-    case 0xC633:
+    case TiffTag::kShadowScale:
       data->shadow_scale = rationals_at_offset<1>(pass, entry)[0];
       break;
-    case 0xC65A:
-    case 0xC65B:
-      read_calibration_illuminant(pass, entry, data, entry.tag == 0xC65B);
+    case TiffTag::kCalibrationIlluminant1:
+    case TiffTag::kCalibrationIlluminant2:
+      read_calibration_illuminant(pass, entry, data, entry.tiff_tag() == TiffTag::kCalibrationIlluminant2);
       break;
-    case 0xC65C:  // BestQualityScale
+    case TiffTag::kBestQualityScale:
       if (entry.type == kTiffRational && entry.count == 1) {
         data->best_quality_scale = rationals_at_offset<1>(pass, entry)[0];
       }
       break;
-    case 0xC68D:
+    case TiffTag::kActiveArea:
       read_active_area(pass, entry, data);
       break;
-    case 0xC6BF:  // ColorimetricReference
+    case TiffTag::kColorimetricReference:
       data->colorimetric_reference = pass.short_value(entry);
       pass.info->is_dng_output_referred = data->colorimetric_reference;
       break;
-    case 0xC7B5:
+    case TiffTag::kDefaultUserCrop:
       read_default_user_crop(pass, entry, data);
       break;
     default:
@@ -463,55 +463,55 @@ std::vector<_TIFFSRational> read_srationals(const IfdPass& pass, const IfdEntry&
 }
 
 bool handle_dng_tag(IfdPass& pass, const IfdEntry& entry) {
-  if (entry.tag == kProfileGainTableMapTag) {
+  if (entry.tiff_tag() == TiffTag::kProfileGainTableMap) {
     read_profile_gain_table_map(pass, entry);
     return true;
   }
   if (entry.tag < kFirstDngRangeTag || entry.tag > kLastDngRangeTag) return false;
   if (handle_record_tag(pass, entry)) return true;
-  switch (entry.tag) {
-    case 0xC612:
+  switch (entry.tiff_tag()) {
+    case TiffTag::kDngVersion:
       read_dng_version(pass, entry);
       break;
-    case 0xC614:
+    case TiffTag::kUniqueCameraModel:
       read_unique_camera_model(pass, entry);
       break;
-    case 0xC616:
+    case TiffTag::kCfaPlaneColor:
       read_cfa_plane_color(pass, entry);
       break;
-    case 0xC61D:
+    case TiffTag::kWhiteLevel:
       read_white_level(pass, entry);
       break;
-    case 0xC61F:
+    case TiffTag::kDefaultCropOrigin:
       read_default_crop_origin(pass, entry);
       break;
-    case 0xC620:
+    case TiffTag::kDefaultCropSize:
       read_default_crop_size(pass, entry);
       break;
-    case 0xC62F:
+    case TiffTag::kCameraSerialNumber:
       read_camera_serial_number(pass, entry);
       break;
-    case 0xC630:
+    case TiffTag::kLensInfo:
       read_lens_info(pass, entry);
       break;
-    case 0xC634:
+    case TiffTag::kDngPrivateData:
       read_dng_private_data(pass, entry);
       break;
-    case 0xC640:
+    case TiffTag::kRawImageSegmentation:
       read_canon_slices(pass, entry);
       break;
-    case 0xC68F:
+    case TiffTag::kAsShotIccProfile:
       read_as_shot_icc_profile(pass, entry);
       break;
-    case 0xC690:
+    case TiffTag::kAsShotPreProfileMatrix:
       read_pre_profile_matrix(pass, entry, pass.info->embedded_pre_profile_matrix2);
       break;
-    case 0xC692:
+    case TiffTag::kCurrentPreProfileMatrix:
       read_pre_profile_matrix(pass, entry, pass.info->embedded_pre_profile_matrix1);
       break;
-    case 0xC740:
-    case 0xC741:
-    case 0xC74E:
+    case TiffTag::kOpcodeList1:
+    case TiffTag::kOpcodeList2:
+    case TiffTag::kOpcodeList3:
       read_opcode_list(pass, entry);
       break;
     default:

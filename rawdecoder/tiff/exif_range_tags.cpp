@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 
 namespace {
 
@@ -180,139 +179,140 @@ void read_sinar_text(IfdPass& pass, const IfdEntry& entry) {
   }
 }
 
-// Kodak P-series files give the raw data position as two parts inside a private block.
+// Kodak P-series files give the raw data position as two parts inside a private block; the tag
+// also tells identification which loader reads that data.
 void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   uint8_t parts[4 + 28 + 4];
   pass.file.read(pass.data_position(entry) + 16, parts, sizeof parts);
   info->data_offset = int64_t{load_u32(parts, pass.order())} + load_u32(parts + 32, pass.order());
-  info->load_raw = load_packed_12bit_rows_raw;
+  info->loader_tag = TiffTag::kKodakPSeriesData;
 }
 
 }  // namespace
 
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  switch (entry.tag) {
-    case 0x9003:  // DateTimeOriginal
+  switch (entry.tiff_tag()) {
+    case TiffTag::kDateTimeOriginal:
       read_date_tag(pass, entry, info->date_time_org);
       return true;
-    case 0x9004:  // DateTimeDigitized
+    case TiffTag::kDateTimeDigitized:
       read_date_tag(pass, entry, info->date_time);
       return true;
-    case 0x9102:  // CompressedBitsPerPixel
+    case TiffTag::kCompressedBitsPerPixel:
       info->kodak_cbpp = pass.long_value(entry);
       return true;
-    case 0x9201:
+    case TiffTag::kShutterSpeedValue:
       read_shutter_speed(pass, entry);
       return true;
-    case 0x9202:  // ApertureValue
+    case TiffTag::kApertureValue:
       pass.read_longs(entry, info->aperture);
       return true;
-    case 0x9204:  // ExposureBiasValue
+    case TiffTag::kExposureBiasValue:
       read_signed_rational(pass, entry, info->exposure_bias);
       return true;
-    case 0x9205:  // MaxApertureValue
+    case TiffTag::kMaxApertureValue:
       pass.read_longs(entry, info->max_aperture);
       return true;
-    case 0x9206:  // SubjectDistance
+    case TiffTag::kSubjectDistance:
       pass.read_longs(entry, info->subj_distance);
       return true;
-    case 0x9207:  // MeteringMode: the first value seen wins
+    case TiffTag::kMeteringMode:  // the first value seen wins
       if (info->metering_mode == kExifShortAbsent) info->metering_mode = pass.short_value(entry);
       return true;
-    case 0x9208:
+    case TiffTag::kLightSource:
       info->light_source = pass.short_value(entry);
       return true;
-    case 0x9209:
+    case TiffTag::kFlash:
       info->flash = pass.short_value(entry);
       return true;
-    case 0x920A:  // FocalLength
+    case TiffTag::kFocalLength:
       pass.read_longs(entry, info->focal_length);
       return true;
-    case 0x920B:  // FlashEnergy, in both of its places
-    case 0xA20B:
+    case TiffTag::kTiffEpFlashEnergy:  // and FlashEnergy of EXIF
+    case TiffTag::kFlashEnergy:
       pass.read_longs(entry, info->flash_energy);
       return true;
-    case 0x920E:
+    case TiffTag::kTiffEpFocalPlaneXResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
       return true;
-    case 0x920F:
+    case TiffTag::kTiffEpFocalPlaneYResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
       return true;
-    case 0x9210:
+    case TiffTag::kTiffEpFocalPlaneResolutionUnit:
       info->focal_plane_units = pass.short_value(entry);
       return true;
-    case 0x9211:
+    case TiffTag::kImageNumber:
       info->image_number = pass.long_value(entry);
       return true;
-    case 0x9215:
+    case TiffTag::kTiffEpExposureIndex:
       read_exposure_index(pass, entry);
       return true;
-    case 0x9217:
+    case TiffTag::kTiffEpSensingMethod:
       info->sensing_method = pass.short_value(entry);
       return true;
-    case 0x9291:  // SubSecTimeOriginal
+    case TiffTag::kSubSecTimeOriginal:
       read_sub_seconds(pass, entry, info->date_time_org_subsecs);
       return true;
-    case 0x9292:  // SubSecTimeDigitized
+    case TiffTag::kSubSecTimeDigitized:
       read_sub_seconds(pass, entry, info->date_time_subsecs);
       return true;
-    case 0xA300:
+    case TiffTag::kFileSource:
       info->file_source = entry.value[0];
       return true;
-    case 0xA301:
+    case TiffTag::kSceneType:
       info->scene_type = entry.value[0];
       return true;
-    case 0xA405:
+    case TiffTag::kFocalLengthIn35mmFilm:
       info->focal_length35mm = pass.short_value(entry);
       return true;
-    case 0xA406:
+    case TiffTag::kSceneCaptureType:
       info->scene_capture_type = pass.short_value(entry);
       return true;
-    case 0xA430:
+    case TiffTag::kCameraOwnerName:
       read_text_block(pass, entry, info->camera_owner_name);
       return true;
-    case 0xA431:
+    case TiffTag::kBodySerialNumber:
       read_text_block(pass, entry, info->body_serial_number);
       return true;
-    case 0xA432:
+    case TiffTag::kLensSpecification:
       read_lens_specification(pass, entry);
       return true;
-    case 0xA433:
+    case TiffTag::kLensMake:
       read_text_block(pass, entry, info->lens_make);
       return true;
-    case 0xA434:
+    case TiffTag::kLensModel:
       read_lens_model(pass, entry);
       return true;
-    case 0xA435:
+    case TiffTag::kLensSerialNumber:
       read_text_block(pass, entry, info->lens_serial_number);
       return true;
-    case 0xB4C3:
+    case TiffTag::kImaconData:
       read_imacon_data(pass, entry);
       return true;
-    case 0xB4C7:
+    case TiffTag::kImaconImageInformation:
       read_imacon_image_information(pass, entry);
       return true;
-    case 0xC4A5:
+    case TiffTag::kPreviewPointer:
       read_preview_pointer(pass, entry);
       return true;
-    case 0xC516:
-    case 0xC517:
+    case TiffTag::kSinarText:
+    case TiffTag::kSinarText2:
       read_sinar_text(pass, entry);
       return true;
-    case 0xC51A:
+    case TiffTag::kHasselbladMark:
       mark_hasselblad(info);
       return true;
-    case 0xC59C:  // Sinar's ICC profile
+    case TiffTag::kSinarIccProfile:  // Sinar's ICC profile
       if (entry.type == kTiffByte && starts_with(info->make, "Sinar")) {
         store_embedded_icc_profile(pass, entry);
       }
       return true;
-    case 0xFD04:
+    case TiffTag::kKodakPSeriesData:
       read_kodak_p_series_data(pass, entry);
       return true;
-    case 0xFD09:  // Kodak's CFA pattern
+    case TiffTag::kKodakCfaPattern:  // Kodak's CFA pattern
       read_cfa_pattern_tag(pass, entry);
       return true;
     default:

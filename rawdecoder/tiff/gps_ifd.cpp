@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/positioned_reader.h"
 #include "rawdecoder/tiff/text_encoding.h"
 
 namespace {

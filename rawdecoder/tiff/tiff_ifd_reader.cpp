@@ -4,12 +4,12 @@
 #include <new>
 #include <set>
 
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
-#include "rawdecoder/tiff/ifd_pass.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "rawdecoder/dng_image_data.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/tiff/dng_image_data.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/dng/dng_1d_function.h"
 #include "platform/dng/dng_errors.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_buffer_image.h"
+#include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
 
 namespace {
 

@@ -97,17 +97,17 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
                                             const std::vector<uint16_t>& picture) {
   TiffBuilder tiff(spec.order);
   TiffIfd& ifd0 = tiff.add_ifd();
-  ifd0.set(0x0100, TiffType::u16, {64});
-  ifd0.set(0x0101, TiffType::u16, {1});
-  ifd0.set(0x0103, TiffType::u16, {6});
-  ifd0.set_ascii(0x010F, "Canon");
-  ifd0.set_ascii(0x0110, spec.model);
+  ifd0.set(TiffTag::kImageWidth, TiffType::u16, {64});
+  ifd0.set(TiffTag::kImageLength, TiffType::u16, {1});
+  ifd0.set(TiffTag::kCompression, TiffType::u16, {6});
+  ifd0.set_ascii(TiffTag::kMake, "Canon");
+  ifd0.set_ascii(TiffTag::kModel, spec.model);
   ifd0.set_strips({kPreviewJpeg});
   TiffIfd& exif = ifd0.exif_ifd();
-  exif.set_rationals(0x829A, {{1, 125}});
-  exif.set_rationals(0x829D, {{56, 10}});
-  exif.set(0x8827, TiffType::u16, {spec.iso});
-  exif.set_rationals(0x920A, {{50, 1}});
+  exif.set_rationals(TiffTag::kExposureTime, {{1, 125}});
+  exif.set_rationals(TiffTag::kFNumber, {{56, 10}});
+  exif.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {spec.iso});
+  exif.set_rationals(TiffTag::kFocalLength, {{50, 1}});
   TiffIfd& note = exif.set_maker_note_ifd(MakerNoteLayout{{}, spec.order, std::nullopt});
   note.set(0x0010, TiffType::u32, {spec.model_id});
   std::vector<int64_t> sensor(17, 0);
@@ -119,20 +119,20 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
   if (spec.color_data) note.set(0x4001, TiffType::u16, cr2_color_data(spec));
 
   TiffIfd& ifd1 = tiff.add_ifd();
-  ifd1.set(0x0103, TiffType::u16, {6});
-  ifd1.set_offsets(0x0201, TiffType::u32, {ifd1.add_payload(kThumbnailJpeg)});
-  ifd1.set(0x0202, TiffType::u32, {int64_t(kThumbnailJpeg.size())});
+  ifd1.set(TiffTag::kCompression, TiffType::u16, {6});
+  ifd1.set_offsets(TiffTag::kJpegInterchangeFormat, TiffType::u32, {ifd1.add_payload(kThumbnailJpeg)});
+  ifd1.set(TiffTag::kJpegInterchangeFormatLength, TiffType::u32, {int64_t(kThumbnailJpeg.size())});
 
   TiffIfd& ifd2 = tiff.add_ifd();
-  ifd2.set(0x0100, TiffType::u16, {2});
-  ifd2.set(0x0101, TiffType::u16, {2});
-  ifd2.set(0x0102, TiffType::u16, {8, 8, 8});
-  ifd2.set(0x0106, TiffType::u16, {2});
+  ifd2.set(TiffTag::kImageWidth, TiffType::u16, {2});
+  ifd2.set(TiffTag::kImageLength, TiffType::u16, {2});
+  ifd2.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
+  ifd2.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
   ifd2.set_strips({std::vector<uint8_t>(12, 0x40)});
 
   TiffIfd& raw = tiff.add_ifd();
-  raw.set(0x0103, TiffType::u16, {6});
-  raw.set(0xC640, TiffType::u16, {spec.slices.count, spec.slices.width, spec.slices.last_width});
+  raw.set(TiffTag::kCompression, TiffType::u16, {6});
+  raw.set(TiffTag::kRawImageSegmentation, TiffType::u16, {spec.slices.count, spec.slices.width, spec.slices.last_width});
   raw.set_strips({cr2_stream(spec, picture)});
   if (spec.dual_pixel) tiff.add_ifd().set_strips({cr2_stream(spec, cr2_picture(spec, 1))});
   return tiff.bytes();

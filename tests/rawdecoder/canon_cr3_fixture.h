@@ -154,16 +154,16 @@ inline Bytes tiff_box(const char* type, const TiffBuilder& tiff) { return box(ty
 inline Bytes metadata_boxes(const Cr3Spec& spec) {
   TiffBuilder ifd0_file(ByteOrder::little);
   TiffIfd& ifd0 = ifd0_file.add_ifd();
-  ifd0.set_ascii(0x010F, "Canon");
-  ifd0.set_ascii(0x0110, "Canon EOS R5");
-  ifd0.set_ascii(0x0132, "2021:05:12 12:21:21");
+  ifd0.set_ascii(TiffTag::kMake, "Canon");
+  ifd0.set_ascii(TiffTag::kModel, "Canon EOS R5");
+  ifd0.set_ascii(TiffTag::kDateTime, "2021:05:12 12:21:21");
 
   TiffBuilder exif_file(ByteOrder::big);
   TiffIfd& exif = exif_file.add_ifd();
-  exif.set_rationals(0x829A, {{1, 200}});
-  exif.set_rationals(0x829D, {{40, 10}});
-  exif.set(0x8827, TiffType::u16, {spec.iso});
-  exif.set_rationals(0x920A, {{85, 1}});
+  exif.set_rationals(TiffTag::kExposureTime, {{1, 200}});
+  exif.set_rationals(TiffTag::kFNumber, {{40, 10}});
+  exif.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {spec.iso});
+  exif.set_rationals(TiffTag::kFocalLength, {{85, 1}});
 
   TiffBuilder note_file(spec.note_order);
   TiffIfd& note = note_file.add_ifd();

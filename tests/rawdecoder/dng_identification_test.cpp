@@ -36,18 +36,6 @@ using test_support::TiffIfd;
 using test_support::TiffType;
 using test_support::URational;
 
-constexpr uint16_t kNewSubfileType = 0x00FE, kImageWidth = 0x0100, kImageLength = 0x0101,
-                   kBitsPerSample = 0x0102, kCompression = 0x0103, kPhotometric = 0x0106,
-                   kMake = 0x010F, kModel = 0x0110, kOrientation = 0x0112,
-                   kSamplesPerPixel = 0x0115, kTileWidth = 0x0142, kTileLength = 0x0143,
-                   kCfaRepeatPatternDim = 0x828D, kCfaPattern = 0x828E, kDngVersion = 0xC612,
-                   kUniqueCameraModel = 0xC614, kCfaLayout = 0xC617, kBlackLevel = 0xC61A,
-                   kBlackLevelDeltaH = 0xC61B, kWhiteLevel = 0xC61D, kDefaultScale = 0xC61E,
-                   kDefaultCropOrigin = 0xC61F, kDefaultCropSize = 0xC620, kColorMatrix1 = 0xC621,
-                   kColorMatrix2 = 0xC622, kAsShotNeutral = 0xC628, kAsShotWhiteXY = 0xC629,
-                   kBaselineExposure = 0xC62A, kIlluminant1 = 0xC65A, kIlluminant2 = 0xC65B,
-                   kBestQualityScale = 0xC65C, kActiveArea = 0xC68D, kAsShotIccProfile = 0xC68F,
-                   kOpcodeList3 = 0xC74E, kDefaultUserCrop = 0xC7B5;
 
 constexpr uint16_t kCfa = 32803, kLinearRaw = 34892;
 
@@ -70,42 +58,42 @@ struct KitDng {
   std::vector<uint8_t> bytes() const {
     TiffBuilder tiff(order);
     TiffIfd& ifd0 = tiff.add_ifd();
-    ifd0.set(kNewSubfileType, TiffType::u32, {1});
-    ifd0.set(kImageWidth, TiffType::u32, {16});
-    ifd0.set(kImageLength, TiffType::u32, {8});
-    ifd0.set(kBitsPerSample, TiffType::u16, {8, 8, 8});
-    ifd0.set(kPhotometric, TiffType::u16, {2});
-    ifd0.set(kSamplesPerPixel, TiffType::u16, {3});
-    ifd0.set(kOrientation, TiffType::u16, {6});
+    ifd0.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
+    ifd0.set(TiffTag::kImageWidth, TiffType::u32, {16});
+    ifd0.set(TiffTag::kImageLength, TiffType::u32, {8});
+    ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
+    ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
+    ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
+    ifd0.set(TiffTag::kOrientation, TiffType::u16, {6});
     ifd0.set_strips({std::vector<uint8_t>(16 * 8 * 3, 0x40)});
-    if (!make.empty()) ifd0.set_ascii(kMake, make);
-    if (!model.empty()) ifd0.set_ascii(kModel, model);
+    if (!make.empty()) ifd0.set_ascii(TiffTag::kMake, make);
+    if (!model.empty()) ifd0.set_ascii(TiffTag::kModel, model);
     const uint8_t version[4] = {1, 4, 0, 0};
-    ifd0.set_bytes(kDngVersion, TiffType::u8, version);
-    ifd0.set_ascii(kUniqueCameraModel, "Ostravel Kit One");
-    ifd0.set_srationals(kColorMatrix1,
+    ifd0.set_bytes(TiffTag::kDngVersion, TiffType::u8, version);
+    ifd0.set_ascii(TiffTag::kUniqueCameraModel, "Ostravel Kit One");
+    ifd0.set_srationals(TiffTag::kColorMatrix1,
                         {{2, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}});
-    ifd0.set_srationals(kColorMatrix2,
+    ifd0.set_srationals(TiffTag::kColorMatrix2,
                         {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 1}, {1, 1}});
-    ifd0.set(kIlluminant1, TiffType::u16, {17});
-    ifd0.set(kIlluminant2, TiffType::u16, {21});
-    ifd0.set_rationals(kAsShotNeutral, {{1, 2}, {1, 1}, {4, 5}});
-    ifd0.set_srationals(kBaselineExposure, {{-1, 4}});
+    ifd0.set(TiffTag::kCalibrationIlluminant1, TiffType::u16, {17});
+    ifd0.set(TiffTag::kCalibrationIlluminant2, TiffType::u16, {21});
+    ifd0.set_rationals(TiffTag::kAsShotNeutral, {{1, 2}, {1, 1}, {4, 5}});
+    ifd0.set_srationals(TiffTag::kBaselineExposure, {{-1, 4}});
 
     TiffIfd& raw = ifd0.add_sub_ifd();
-    raw.set(kNewSubfileType, TiffType::u32, {0});
-    raw.set(kImageWidth, TiffType::u32, {width});
-    raw.set(kImageLength, TiffType::u32, {height});
-    raw.set(kBitsPerSample, TiffType::u16, std::vector<int64_t>(samples, bits));
-    raw.set(kCompression, TiffType::u16, {compression});
-    raw.set(kPhotometric, TiffType::u16, {photometric});
-    raw.set(kSamplesPerPixel, TiffType::u16, {samples});
+    raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
+    raw.set(TiffTag::kImageWidth, TiffType::u32, {width});
+    raw.set(TiffTag::kImageLength, TiffType::u32, {height});
+    raw.set(TiffTag::kBitsPerSample, TiffType::u16, std::vector<int64_t>(samples, bits));
+    raw.set(TiffTag::kCompression, TiffType::u16, {compression});
+    raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {photometric});
+    raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {samples});
     if (photometric == kCfa) {
-      raw.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
-      raw.set_bytes(kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+      raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+      raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
     }
-    raw.set(kBlackLevel, TiffType::u16, {64});
-    raw.set(kWhiteLevel, TiffType::u16, {4095});
+    raw.set(TiffTag::kBlackLevel, TiffType::u16, {64});
+    raw.set(TiffTag::kWhiteLevel, TiffType::u16, {4095});
     const size_t row_bytes = static_cast<size_t>(width) * samples * ((bits + 7) / 8);
     if (compression == 7) {
       // One lossless-JPEG tile: two samples a pixel over half the width, as DNG writers do.
@@ -114,12 +102,12 @@ struct KitDng {
       options.mcus_per_line = width / 2;
       options.lines = height;
       const std::vector<uint16_t> samples_in(static_cast<size_t>(width) * height, 0x0800);
-      raw.set(kTileWidth, TiffType::u32, {width});
-      raw.set(kTileLength, TiffType::u32, {height});
+      raw.set(TiffTag::kTileWidth, TiffType::u32, {width});
+      raw.set(TiffTag::kTileLength, TiffType::u32, {height});
       raw.set_tiles({test_support::encode_lossless_jpeg(options, samples_in)});
     } else if (tiles) {
-      raw.set(kTileWidth, TiffType::u32, {width / 2});
-      raw.set(kTileLength, TiffType::u32, {height});
+      raw.set(TiffTag::kTileWidth, TiffType::u32, {width / 2});
+      raw.set(TiffTag::kTileLength, TiffType::u32, {height});
       const std::vector<uint8_t> tile(row_bytes / 2 * height, 0);
       raw.set_tiles({tile, tile});
     } else {
@@ -262,7 +250,7 @@ TEST_P(KitDngs, LinearRawImageIsFullColour) {
 
 TEST_P(KitDngs, OddActiveAreaMovesTheCfaPattern) {
   KitDng dng = kit();
-  dng.extra = [](TiffIfd&, TiffIfd& raw) { raw.set(kActiveArea, TiffType::u32, {1, 3, 47, 63}); };
+  dng.extra = [](TiffIfd&, TiffIfd& raw) { raw.set(TiffTag::kActiveArea, TiffType::u32, {1, 3, 47, 63}); };
   DngRecord record(dng.bytes());
   record.identify();
   EXPECT_EQ(record.info().filters, 0x16161616u) << "RGGB seen from (1, 3) is BGGR";
@@ -273,10 +261,10 @@ TEST_P(KitDngs, OddActiveAreaMovesTheCfaPattern) {
 TEST_P(KitDngs, DefaultCropAndUserCropNarrowTheCameraCrop) {
   KitDng dng = kit();
   dng.extra = [](TiffIfd&, TiffIfd& raw) {
-    raw.set(kActiveArea, TiffType::u32, {2, 4, 46, 60});
-    raw.set(kDefaultCropOrigin, TiffType::u32, {2, 4});
-    raw.set(kDefaultCropSize, TiffType::u32, {40, 20});
-    raw.set_rationals(kDefaultUserCrop, {{1, 4}, {1, 8}, {3, 4}, {7, 8}});
+    raw.set(TiffTag::kActiveArea, TiffType::u32, {2, 4, 46, 60});
+    raw.set(TiffTag::kDefaultCropOrigin, TiffType::u32, {2, 4});
+    raw.set(TiffTag::kDefaultCropSize, TiffType::u32, {40, 20});
+    raw.set_rationals(TiffTag::kDefaultUserCrop, {{1, 4}, {1, 8}, {3, 4}, {7, 8}});
   };
   DngRecord record(dng.bytes());
   record.identify();
@@ -289,10 +277,10 @@ TEST_P(KitDngs, DefaultCropAndUserCropNarrowTheCameraCrop) {
 TEST_P(KitDngs, AsShotWhiteXYSeenThroughColorMatrix2) {
   KitDng dng = kit();
   dng.extra = [](TiffIfd& ifd0, TiffIfd&) {
-    ifd0.remove(kAsShotNeutral);
-    ifd0.set_srationals(kColorMatrix2,
+    ifd0.remove(TiffTag::kAsShotNeutral);
+    ifd0.set_srationals(TiffTag::kColorMatrix2,
                         {{1, 1}, {0, 1}, {0, 1}, {0, 1}, {2, 1}, {0, 1}, {0, 1}, {0, 1}, {4, 1}});
-    ifd0.set_rationals(kAsShotWhiteXY, {{1, 3}, {1, 3}});  // X = Y = Z = 1
+    ifd0.set_rationals(TiffTag::kAsShotWhiteXy, {{1, 3}, {1, 3}});  // X = Y = Z = 1
   };
   DngRecord record(dng.bytes());
   record.identify();
@@ -304,8 +292,8 @@ TEST_P(KitDngs, AsShotWhiteXYSeenThroughColorMatrix2) {
 TEST_P(KitDngs, ScalesMultiply) {
   KitDng dng = kit();
   dng.extra = [](TiffIfd&, TiffIfd& raw) {
-    raw.set_rationals(kDefaultScale, {{3, 2}, {1, 1}});
-    raw.set_rationals(kBestQualityScale, {{2, 1}});
+    raw.set_rationals(TiffTag::kDefaultScale, {{3, 2}, {1, 1}});
+    raw.set_rationals(TiffTag::kBestQualityScale, {{2, 1}});
   };
   DngRecord record(dng.bytes());
   record.identify();
@@ -316,7 +304,7 @@ TEST_P(KitDngs, ScalesMultiply) {
 TEST_P(KitDngs, BlackLevelDeltasMoveTheBlack) {
   KitDng dng = kit();
   dng.extra = [](TiffIfd&, TiffIfd& raw) {
-    raw.set_srationals(kBlackLevelDeltaH, {{4, 1}, {8, 1}, {12, 1}});
+    raw.set_srationals(TiffTag::kBlackLevelDeltaH, {{4, 1}, {8, 1}, {12, 1}});
   };
   DngRecord record(dng.bytes());
   record.identify();
@@ -335,7 +323,7 @@ TEST_P(KitDngs, WarpRectilinearOfOpcodeList3) {
   }
   KitDng dng = kit();
   dng.extra = [&list](TiffIfd&, TiffIfd& raw) {
-    raw.set_bytes(kOpcodeList3, TiffType::undefined, list);
+    raw.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, list);
   };
   DngRecord record(dng.bytes());
   record.identify();
@@ -354,11 +342,11 @@ TEST_P(KitDngs, TwoMainImagesOfOneSizeTakeTheFirstAndALargerOneReplacesIt) {
       TiffIfd* last = &ifd0;
       for (int width : widths) {
         last = &last->add_next();
-        last->set(kNewSubfileType, TiffType::u32, {0});
-        last->set(kImageWidth, TiffType::u32, {width});
-        last->set(kImageLength, TiffType::u32, {48});
-        last->set(kBitsPerSample, TiffType::u16, {8});
-        last->set(kCompression, TiffType::u16, {1});
+        last->set(TiffTag::kNewSubfileType, TiffType::u32, {0});
+        last->set(TiffTag::kImageWidth, TiffType::u32, {width});
+        last->set(TiffTag::kImageLength, TiffType::u32, {48});
+        last->set(TiffTag::kBitsPerSample, TiffType::u16, {8});
+        last->set(TiffTag::kCompression, TiffType::u16, {1});
         last->set_strips({std::vector<uint8_t>(static_cast<size_t>(width) * 48, 1)});
       }
     };
@@ -379,7 +367,7 @@ TEST_P(KitDngs, AdjacentStripsAreReadAsOne) {
   dng.extra = [](TiffIfd&, TiffIfd& raw) {
     raw.set_strips({std::vector<uint8_t>(64 * 2 * 20, 0), std::vector<uint8_t>(64 * 2 * 20, 0),
                     std::vector<uint8_t>(64 * 2 * 8, 0)});
-    raw.set(0x0116, TiffType::u32, {20});
+    raw.set(TiffTag::kRowsPerStrip, TiffType::u32, {20});
   };
   DngRecord record(dng.bytes());
   record.identify();
@@ -393,7 +381,7 @@ TEST_P(KitDngs, AsShotProfileEndsInTheFirstSlot) {
   const std::span<const uint8_t> profile = icc_profile_bytes(srgb.get());
   KitDng dng = kit();
   dng.extra = [profile](TiffIfd& ifd0, TiffIfd&) {
-    ifd0.set_bytes(kAsShotIccProfile, TiffType::undefined, profile);
+    ifd0.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, profile);
   };
   MemoryFile file(dng.bytes());
   DefaultedRecord record;
@@ -420,7 +408,7 @@ TEST_P(KitDngs, UnloadableLayoutsFailWithTheirCode) {
       {"more than 32 bits", [](KitDng& d) { d.bits = 40; }, kDngTooManyBits},
       {"staggered layout",
        [](KitDng& d) {
-         d.extra = [](TiffIfd&, TiffIfd& raw) { raw.set(kCfaLayout, TiffType::u16, {2}); };
+         d.extra = [](TiffIfd&, TiffIfd& raw) { raw.set(TiffTag::kCfaLayout, TiffType::u16, {2}); };
        },
        kDngStaggeredLayout},
       {"four samples", [](KitDng& d) { d.samples = 4; }, kDngTooManySamples},
@@ -428,7 +416,7 @@ TEST_P(KitDngs, UnloadableLayoutsFailWithTheirCode) {
        [](KitDng& d) {
          d.bits = 12;
          d.extra = [](TiffIfd&, TiffIfd& raw) {
-           raw.set(kCfaRepeatPatternDim, TiffType::u16, {1, 3});
+           raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {1, 3});
          };
        },
        kDngStripeNot16Bit},
@@ -449,9 +437,9 @@ TEST_P(KitDngs, UnloadableLayoutsFailWithTheirCode) {
 TEST_P(KitDngs, ActiveAreaOutsideTheImageIsTheWholeImage) {
   KitDng dng = kit();
   dng.extra = [](TiffIfd&, TiffIfd& raw) {
-    raw.set(kActiveArea, TiffType::u32, {10, 0, 5, 70});
-    raw.set(kDefaultCropOrigin, TiffType::u32, {60, 0});
-    raw.set(kDefaultCropSize, TiffType::u32, {10, 0});
+    raw.set(TiffTag::kActiveArea, TiffType::u32, {10, 0, 5, 70});
+    raw.set(TiffTag::kDefaultCropOrigin, TiffType::u32, {60, 0});
+    raw.set(TiffTag::kDefaultCropSize, TiffType::u32, {10, 0});
   };
   DngRecord record(dng.bytes());
   record.identify();

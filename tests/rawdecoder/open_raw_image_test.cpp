@@ -139,10 +139,10 @@ TEST_P(PlainTiffRaw, InsideAnExifJpeg) {
 TEST_P(PlainTiffRaw, NikonWithoutCfaLayoutLosesItsNames) {
   TiffBuilder nikon(GetParam());
   TiffIfd& ifd = nikon.add_ifd();
-  ifd.set_ascii(0x010F, "NIKON CORPORATION");
-  ifd.set_ascii(0x0110, "NIKON D1");
-  ifd.set(0x0100, TiffType::u32, {64});
-  ifd.set(0x0101, TiffType::u32, {48});
+  ifd.set_ascii(TiffTag::kMake, "NIKON CORPORATION");
+  ifd.set_ascii(TiffTag::kModel, "NIKON D1");
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {64});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {48});
   ifd.set_strips({std::vector<uint8_t>(64, 1)});
   EXPECT_EQ(open_bytes(nikon.bytes()), kStatusNotIdentified);
   EXPECT_STREQ(info_.make, "");
@@ -152,10 +152,10 @@ TEST_P(PlainTiffRaw, NikonWithoutCfaLayoutLosesItsNames) {
 TEST_P(PlainTiffRaw, RawDataInsideTheHeaderLosesTheNames) {
   TiffBuilder builder(GetParam());
   TiffIfd& ifd = builder.add_ifd();
-  ifd.set_ascii(0x010F, "Acme");
-  ifd.set(0x0100, TiffType::u32, {64});
-  ifd.set(0x0101, TiffType::u32, {48});
-  ifd.set(0x0111, TiffType::u32, {4});
+  ifd.set_ascii(TiffTag::kMake, "Acme");
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {64});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {48});
+  ifd.set(TiffTag::kStripOffsets, TiffType::u32, {4});
   EXPECT_EQ(open_bytes(builder.bytes()), kStatusNotIdentified);
   EXPECT_STREQ(info_.make, "");
 }
@@ -167,13 +167,13 @@ TEST_P(PlainTiffRaw, HostileStructuresEndNotIdentified) {
 
   TiffBuilder looping(GetParam());
   TiffIfd& first = looping.add_ifd();
-  first.set_ascii(0x010F, "Acme");
+  first.set_ascii(TiffTag::kMake, "Acme");
   first.link_next(first);
   EXPECT_EQ(open_bytes(looping.bytes()), kStatusNotIdentified);
 
   TiffBuilder crowded(GetParam());
   TiffIfd& many = crowded.add_ifd();
-  many.set_ascii(0x010F, "Acme");
+  many.set_ascii(TiffTag::kMake, "Acme");
   many.claim_entry_count(0xFFFF);  // the most a 16-bit count can claim
   EXPECT_EQ(open_bytes(crowded.bytes()), kStatusNotIdentified);
 }

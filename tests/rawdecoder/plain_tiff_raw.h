@@ -25,36 +25,36 @@ inline const std::string kPlainTiffXmp =
 inline std::vector<uint8_t> plain_tiff_raw(ByteOrder order) {
   TiffBuilder builder(order);
   TiffIfd& preview = builder.add_ifd();
-  preview.set(0x00FE, TiffType::u32, {1});
-  preview.set(0x0100, TiffType::u32, {16});
-  preview.set(0x0101, TiffType::u32, {8});
-  preview.set(0x0102, TiffType::u16, {8, 8, 8});
-  preview.set(0x0106, TiffType::u16, {2});
-  preview.set(0x0115, TiffType::u16, {3});
+  preview.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
+  preview.set(TiffTag::kImageWidth, TiffType::u32, {16});
+  preview.set(TiffTag::kImageLength, TiffType::u32, {8});
+  preview.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
+  preview.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
+  preview.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
   preview.set_strips({std::vector<uint8_t>(16 * 8 * 3, 0x7F)});
-  preview.set_ascii(0x010F, "Acme Imaging");
-  preview.set_ascii(0x0110, "Acme Imaging R1:X");
-  preview.set(0x0112, TiffType::u16, {6});
-  preview.set_ascii(0x0132, "2021:03:04 10:11:12");
-  preview.set_rationals(0x829A, {{1, 250}});
-  preview.set_rationals(0x829D, {{28, 10}});
-  preview.set(0x8827, TiffType::u16, {400});
-  preview.set_bytes(0x02BC, TiffType::u8,
+  preview.set_ascii(TiffTag::kMake, "Acme Imaging");
+  preview.set_ascii(TiffTag::kModel, "Acme Imaging R1:X");
+  preview.set(TiffTag::kOrientation, TiffType::u16, {6});
+  preview.set_ascii(TiffTag::kDateTime, "2021:03:04 10:11:12");
+  preview.set_rationals(TiffTag::kExposureTime, {{1, 250}});
+  preview.set_rationals(TiffTag::kFNumber, {{28, 10}});
+  preview.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400});
+  preview.set_bytes(TiffTag::kXmpPacket, TiffType::u8,
                     std::vector<uint8_t>(kPlainTiffXmp.begin(), kPlainTiffXmp.end()));
   TiffIfd& gps = preview.gps_ifd();
   gps.set_ascii(1, "N");
   gps.set_rationals(2, {{48, 1}, {51, 1}, {30, 1}});
 
   TiffIfd& raw = builder.add_ifd();
-  raw.set(0x00FE, TiffType::u32, {0});
-  raw.set(0x0100, TiffType::u32, {64});
-  raw.set(0x0101, TiffType::u32, {48});
-  raw.set(0x0102, TiffType::u16, {16});
-  raw.set(0x0103, TiffType::u16, {1});
-  raw.set(0x0106, TiffType::u16, {32803});
-  raw.set(0x0115, TiffType::u16, {1});
-  raw.set(0x828D, TiffType::u16, {2, 2});
-  raw.set_bytes(0x828E, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+  raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
+  raw.set(TiffTag::kImageWidth, TiffType::u32, {64});
+  raw.set(TiffTag::kImageLength, TiffType::u32, {48});
+  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {16});
+  raw.set(TiffTag::kCompression, TiffType::u16, {1});
+  raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
+  raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+  raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+  raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
   raw.set_strips({std::vector<uint8_t>(64 * 48 * 2, 0x42)});
   return builder.bytes();
 }

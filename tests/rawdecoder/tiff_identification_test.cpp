@@ -17,17 +17,14 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 
-constexpr uint16_t kNewSubfileType = 0x00FE, kImageWidth = 0x0100, kImageLength = 0x0101,
-                   kBitsPerSample = 0x0102, kSamplesPerPixel = 0x0115, kMake = 0x010F;
-
 // An IFD of the given kind and size with one strip of `strip_bytes` bytes.
 void describe_image(TiffIfd& ifd, int subfile_type, int width, int height, size_t strip_bytes,
                     uint8_t fill = 0x11) {
-  ifd.set(kNewSubfileType, TiffType::u32, {subfile_type});
-  ifd.set(kImageWidth, TiffType::u32, {width});
-  ifd.set(kImageLength, TiffType::u32, {height});
-  ifd.set(kBitsPerSample, TiffType::u16, {8});
-  ifd.set(kSamplesPerPixel, TiffType::u16, {1});
+  ifd.set(TiffTag::kNewSubfileType, TiffType::u32, {subfile_type});
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {width});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {height});
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {8});
+  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   ifd.set_strips({std::vector<uint8_t>(strip_bytes, fill)});
 }
 
@@ -51,7 +48,7 @@ class TiffIdentification : public ::testing::TestWithParam<ByteOrder> {
 TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
   TiffBuilder builder(GetParam());
   TiffIfd& preview = builder.add_ifd();
-  preview.set_ascii(kMake, "Acme");
+  preview.set_ascii(TiffTag::kMake, "Acme");
   describe_image(preview, 1, 8, 4, 32);
   describe_image(preview.add_sub_ifd(), 0, 20, 10, 200);
   describe_image(builder.add_ifd(), 0, 40, 30, 1200);
@@ -76,7 +73,7 @@ TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
 TEST_P(TiffIdentification, MakesWithTheirOwnRulesChooseNothingYet) {
   TiffBuilder builder(GetParam());
   TiffIfd& ifd = builder.add_ifd();
-  ifd.set_ascii(kMake, "Sinar");
+  ifd.set_ascii(TiffTag::kMake, "Sinar");
   describe_image(ifd, 0, 40, 30, 1200);
   identify(builder);
   EXPECT_EQ(info_.raw_width, 0);
@@ -109,7 +106,7 @@ TEST_P(TiffIdentification, LoopingChainIsReadOnce) {
 TEST_P(TiffIdentification, PentaxMultiShotKeepsFirstFourFrames) {
   TiffBuilder builder(GetParam());
   TiffIfd* ifd = &builder.add_ifd();
-  ifd->set_ascii(kMake, "PENTAX");
+  ifd->set_ascii(TiffTag::kMake, "PENTAX");
   for (int frame = 0; frame < 5; ++frame) {
     describe_image(*ifd, 0, 4, 4, 16, static_cast<uint8_t>(0x20 + frame));
     if (frame < 4) ifd = &ifd->add_next();

@@ -35,8 +35,6 @@ namespace {
 
 constexpr uint64_t kIfdEntrySize = 12;
 constexpr uint64_t kHeaderSize = 8;
-constexpr uint16_t kExifIfdTag = 34665;
-constexpr uint16_t kGpsIfdTag = 34853;
 
 bool is_rational(TiffType type) {
   return type == TiffType::urational || type == TiffType::srational;
@@ -159,27 +157,27 @@ TiffEntry& TiffIfd::replace(TiffEntry entry) {
   return entries_.emplace_back(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set(uint16_t tag, TiffType type, const std::vector<int64_t>& values) {
+TiffEntry& TiffIfd::set(TagNumber tag, TiffType type, const std::vector<int64_t>& values) {
   TiffEntry entry(tag, type);
   for (int64_t v : values) entry.units_.push_back(integer_unit(type, v, tag));
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_ascii(uint16_t tag, std::string_view text) {
+TiffEntry& TiffIfd::set_ascii(TagNumber tag, std::string_view text) {
   TiffEntry entry(tag, TiffType::ascii);
   for (char c : text) entry.units_.push_back(static_cast<uint8_t>(c));
   entry.units_.push_back(0);
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_bytes(uint16_t tag, TiffType type, std::span<const uint8_t> bytes) {
+TiffEntry& TiffIfd::set_bytes(TagNumber tag, TiffType type, std::span<const uint8_t> bytes) {
   if (type_unit_size(type) != 1) throw std::invalid_argument("set_bytes takes one-byte types");
   TiffEntry entry(tag, type);
   entry.units_.assign(bytes.begin(), bytes.end());
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_rationals(uint16_t tag, const std::vector<URational>& values) {
+TiffEntry& TiffIfd::set_rationals(TagNumber tag, const std::vector<URational>& values) {
   TiffEntry entry(tag, TiffType::urational);
   for (const URational& v : values) {
     entry.units_.push_back(v.num);
@@ -188,7 +186,7 @@ TiffEntry& TiffIfd::set_rationals(uint16_t tag, const std::vector<URational>& va
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_srationals(uint16_t tag, const std::vector<SRational>& values) {
+TiffEntry& TiffIfd::set_srationals(TagNumber tag, const std::vector<SRational>& values) {
   TiffEntry entry(tag, TiffType::srational);
   for (const SRational& v : values) {
     entry.units_.push_back(static_cast<uint32_t>(v.num));
@@ -197,19 +195,19 @@ TiffEntry& TiffIfd::set_srationals(uint16_t tag, const std::vector<SRational>& v
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_floats(uint16_t tag, const std::vector<float>& values) {
+TiffEntry& TiffIfd::set_floats(TagNumber tag, const std::vector<float>& values) {
   TiffEntry entry(tag, TiffType::f32);
   for (float v : values) entry.units_.push_back(std::bit_cast<uint32_t>(v));
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_doubles(uint16_t tag, const std::vector<double>& values) {
+TiffEntry& TiffIfd::set_doubles(TagNumber tag, const std::vector<double>& values) {
   TiffEntry entry(tag, TiffType::f64);
   for (double v : values) entry.units_.push_back(std::bit_cast<uint64_t>(v));
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::set_offsets(uint16_t tag, TiffType type, const std::vector<BlockRef>& targets) {
+TiffEntry& TiffIfd::set_offsets(TagNumber tag, TiffType type, const std::vector<BlockRef>& targets) {
   if (type != TiffType::u32 && type != TiffType::u16 && type != TiffType::ifd) {
     throw std::invalid_argument("offsets are u16, u32 or ifd");
   }
@@ -218,7 +216,7 @@ TiffEntry& TiffIfd::set_offsets(uint16_t tag, TiffType type, const std::vector<B
   return replace(std::move(entry));
 }
 
-TiffEntry& TiffIfd::add_raw(uint16_t tag, uint16_t type, uint32_t count, uint32_t value_field) {
+TiffEntry& TiffIfd::add_raw(TagNumber tag, uint16_t type, uint32_t count, uint32_t value_field) {
   TiffEntry& entry = entries_.emplace_back(TiffEntry(tag, TiffType::undefined));
   entry.raw_ = true;
   entry.claimed_type_ = type;
@@ -227,11 +225,11 @@ TiffEntry& TiffIfd::add_raw(uint16_t tag, uint16_t type, uint32_t count, uint32_
   return entry;
 }
 
-void TiffIfd::remove(uint16_t tag) {
+void TiffIfd::remove(TagNumber tag) {
   entries_.remove_if([tag](const TiffEntry& e) { return e.tag_ == tag; });
 }
 
-TiffEntry* TiffIfd::find(uint16_t tag) {
+TiffEntry* TiffIfd::find(TagNumber tag) {
   for (TiffEntry& e : entries_) {
     if (e.tag_ == tag) return &e;
   }
@@ -270,7 +268,7 @@ std::vector<BlockRef> TiffIfd::set_tiles(std::vector<std::vector<uint8_t>> tiles
   return set_pieces(324, 325, std::move(tiles), layout);
 }
 
-TiffIfd& TiffIfd::add_child(uint16_t tag, TiffType type) {
+TiffIfd& TiffIfd::add_child(TagNumber tag, TiffType type) {
   children_.push_back(std::unique_ptr<TiffIfd>(new TiffIfd()));
   TiffIfd& child = *children_.back();
   TiffEntry* entry = find(tag);
@@ -282,7 +280,7 @@ TiffIfd& TiffIfd::add_child(uint16_t tag, TiffType type) {
   return child;
 }
 
-TiffIfd& TiffIfd::existing_child(uint16_t tag) {
+TiffIfd& TiffIfd::existing_child(TagNumber tag) {
   if (TiffEntry* entry = find(tag); entry != nullptr && entry->refs_.size() == 1) {
     for (auto& child : children_) {
       if (entry->refs_[0].block == child.get()) return *child;
@@ -291,10 +289,10 @@ TiffIfd& TiffIfd::existing_child(uint16_t tag) {
   return add_child(tag);
 }
 
-TiffIfd& TiffIfd::exif_ifd() { return existing_child(kExifIfdTag); }
-TiffIfd& TiffIfd::gps_ifd() { return existing_child(kGpsIfdTag); }
+TiffIfd& TiffIfd::exif_ifd() { return existing_child(TiffTag::kExifIfd); }
+TiffIfd& TiffIfd::gps_ifd() { return existing_child(TiffTag::kGpsIfd); }
 
-TiffIfd& TiffIfd::set_maker_note_ifd(const MakerNoteLayout& layout, uint16_t tag) {
+TiffIfd& TiffIfd::set_maker_note_ifd(const MakerNoteLayout& layout, TagNumber tag) {
   TiffEntry entry(tag, TiffType::undefined);
   entry.maker_note_ = std::make_shared<TiffEntry::MakerNote>();
   entry.maker_note_->layout = layout;

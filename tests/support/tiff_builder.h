@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rawdecoder/tiff_tag.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/temp_file.h"
 
@@ -98,6 +99,17 @@ struct StripLayout {
   std::optional<uint64_t> at = std::nullopt;
 };
 
+// A tag given by its name or, for maker-note and made-up tags, by its number.
+class TagNumber {
+ public:
+  constexpr TagNumber(uint16_t number) : number_(number) {}
+  constexpr TagNumber(TiffTag tag) : number_(tag_number(tag)) {}
+  constexpr operator uint16_t() const { return number_; }
+
+ private:
+  uint16_t number_;
+};
+
 class TiffIfd {
  public:
   TiffIfd(const TiffIfd&) = delete;
@@ -105,19 +117,19 @@ class TiffIfd {
   ~TiffIfd();
 
   // Typed values; each replaces an entry with the same tag. Values must fit the type.
-  TiffEntry& set(uint16_t tag, TiffType type, const std::vector<int64_t>& values);
-  TiffEntry& set_ascii(uint16_t tag, std::string_view text);  // a NUL is appended
-  TiffEntry& set_bytes(uint16_t tag, TiffType type, std::span<const uint8_t> bytes);
-  TiffEntry& set_rationals(uint16_t tag, const std::vector<URational>& values);
-  TiffEntry& set_srationals(uint16_t tag, const std::vector<SRational>& values);
-  TiffEntry& set_floats(uint16_t tag, const std::vector<float>& values);
-  TiffEntry& set_doubles(uint16_t tag, const std::vector<double>& values);
+  TiffEntry& set(TagNumber tag, TiffType type, const std::vector<int64_t>& values);
+  TiffEntry& set_ascii(TagNumber tag, std::string_view text);  // a NUL is appended
+  TiffEntry& set_bytes(TagNumber tag, TiffType type, std::span<const uint8_t> bytes);
+  TiffEntry& set_rationals(TagNumber tag, const std::vector<URational>& values);
+  TiffEntry& set_srationals(TagNumber tag, const std::vector<SRational>& values);
+  TiffEntry& set_floats(TagNumber tag, const std::vector<float>& values);
+  TiffEntry& set_doubles(TagNumber tag, const std::vector<double>& values);
   // Offsets of IFDs or payloads (type u32, u16 or ifd).
-  TiffEntry& set_offsets(uint16_t tag, TiffType type, const std::vector<BlockRef>& targets);
+  TiffEntry& set_offsets(TagNumber tag, TiffType type, const std::vector<BlockRef>& targets);
   // Appended as given, even beside an entry with the same tag: type, count and value field.
-  TiffEntry& add_raw(uint16_t tag, uint16_t type, uint32_t count, uint32_t value_field);
-  void remove(uint16_t tag);
-  TiffEntry* find(uint16_t tag);
+  TiffEntry& add_raw(TagNumber tag, uint16_t type, uint32_t count, uint32_t value_field);
+  void remove(TagNumber tag);
+  TiffEntry* find(TagNumber tag);
 
   // Bytes placed in the file (inside the note when this IFD belongs to a maker note).
   BlockRef add_payload(std::vector<uint8_t> bytes, std::optional<uint64_t> at = std::nullopt);
@@ -128,12 +140,12 @@ class TiffIfd {
                                   const StripLayout& layout = {});
 
   // IFDs reached through a pointer entry of this one; created here and placed after it.
-  TiffIfd& add_child(uint16_t tag, TiffType type = TiffType::u32);  // appends to the entry
+  TiffIfd& add_child(TagNumber tag, TiffType type = TiffType::u32);  // appends to the entry
   TiffIfd& add_sub_ifd(TiffType type = TiffType::u32) { return add_child(330, type); }
   TiffIfd& exif_ifd();  // tag 34665, made on first use
   TiffIfd& gps_ifd();   // tag 34853, made on first use
   // A maker note (tag 0x927C unless given) holding an IFD; returns the note's IFD.
-  TiffIfd& set_maker_note_ifd(const MakerNoteLayout& layout, uint16_t tag = 0x927C);
+  TiffIfd& set_maker_note_ifd(const MakerNoteLayout& layout, TagNumber tag = TiffTag::kMakerNote);
 
   // The IFD chain: a new IFD after this one, or the next pointer aimed elsewhere.
   TiffIfd& add_next();
@@ -154,7 +166,7 @@ class TiffIfd {
 
   TiffIfd() = default;
   TiffEntry& replace(TiffEntry entry);
-  TiffIfd& existing_child(uint16_t tag);
+  TiffIfd& existing_child(TagNumber tag);
   std::vector<BlockRef> set_pieces(uint16_t offsets_tag, uint16_t counts_tag,
                                    std::vector<std::vector<uint8_t>> pieces,
                                    const StripLayout& layout);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
 
 namespace {

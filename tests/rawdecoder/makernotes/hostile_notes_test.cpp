@@ -85,15 +85,15 @@ TEST(HostileCanonNote, NegativeBasesReadZeroes) {
 TEST(HostileExifIfd, CountsAndOffsetsThatLie) {
   TiffBuilder tiff;
   TiffIfd& exif = tiff.add_ifd();
-  exif.set_ascii(0xA430, "Owner").claim_count(0xFFFFFFFF);
-  exif.set_ascii(0xA434, "Lens model").claim_offset(0xFFFFFFF0);
-  exif.set_ascii(0x9003, "2020").claim_count(0);
-  exif.set_ascii(0x9291, "12").claim_count(0);
+  exif.set_ascii(TiffTag::kCameraOwnerName, "Owner").claim_count(0xFFFFFFFF);
+  exif.set_ascii(TiffTag::kLensModel, "Lens model").claim_offset(0xFFFFFFF0);
+  exif.set_ascii(TiffTag::kDateTimeOriginal, "2020").claim_count(0);
+  exif.set_ascii(TiffTag::kSubSecTimeOriginal, "12").claim_count(0);
   const std::string text("ASCII\0\0\0Hello", 13);
-  exif.set_bytes(0x9286, TiffType::undefined, std::vector<uint8_t>(text.begin(), text.end()))
+  exif.set_bytes(TiffTag::kUserComment, TiffType::undefined, std::vector<uint8_t>(text.begin(), text.end()))
       .claim_count(0xFFFFFFFF);
-  exif.set_bytes(0xA302, TiffType::undefined, std::vector<uint8_t>(8, 2)).claim_offset(0xFFFFFFFC);
-  exif.set_rationals(0x829D, {{1, 0}});
+  exif.set_bytes(TiffTag::kExifCfaPattern, TiffType::undefined, std::vector<uint8_t>(8, 2)).claim_offset(0xFFFFFFFC);
+  exif.set_rationals(TiffTag::kFNumber, {{1, 0}});
   exif.claim_entry_count(0xFFFF);
   auto record = read_first_ifd_as_exif(tiff);
   const _QVImageInfo& i = *record->info();

@@ -32,12 +32,12 @@ const _TIFF_ImageData& ifd0(RecordOnBytes& r) { return r.ifd(0); }
 std::vector<TagCase> image_structure_cases() {
   return {
       {"NewSubfileType of any type is a LONG value",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x00FE, TiffType::u32, {1}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kNewSubfileType, TiffType::u32, {1}); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).subfile_type, 1); }},
       {"Widths as SHORT and LONG",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0100, TiffType::u16, {4000});
-         ifd.set(0x0101, TiffType::u32, {70000});
+         ifd.set(TiffTag::kImageWidth, TiffType::u16, {4000});
+         ifd.set(TiffTag::kImageLength, TiffType::u32, {70000});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).width, 4000);
@@ -45,25 +45,25 @@ std::vector<TagCase> image_structure_cases() {
        }},
       {"BitsPerSample of three values takes the first at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0102, TiffType::u16, {8, 10, 12});
+         ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 10, 12});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).bits_per_sample, 8); }},
       {"BitsPerSample in place",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0102, TiffType::u16, {14}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {14}); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).bits_per_sample, 14); }},
       {"Compression as one LONG",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0103, TiffType::u32, {7}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kCompression, TiffType::u32, {7}); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).compression, 7); }},
       {"Compression as two SHORTs is ignored",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0103, TiffType::u16, {7, 7});
+         ifd.set(TiffTag::kCompression, TiffType::u16, {7, 7});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).compression, kTiffDefaultCompression); }},
       {"Photometric, samples, planar configuration",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0106, TiffType::u16, {32803});
-         ifd.set(0x0115, TiffType::u16, {3});
-         ifd.set(0x011C, TiffType::u16, {2});
+         ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
+         ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
+         ifd.set(TiffTag::kPlanarConfiguration, TiffType::u16, {2});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).photometric, 32803);
@@ -71,16 +71,16 @@ std::vector<TagCase> image_structure_cases() {
          EXPECT_EQ(ifd0(r).planar_config, 2);
        }},
       {"Orientation goes to the IFD and to the record",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0112, TiffType::u16, {6}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kOrientation, TiffType::u16, {6}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).orientation, 6);
          EXPECT_EQ(r.info()->orientation, 6);
        }},
       {"RowsPerStrip and tile sizes as SHORT or LONG",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0116, TiffType::u32, {100000});
-         ifd.set(0x0142, TiffType::u16, {256});
-         ifd.set(0x0143, TiffType::u32, {70000});
+         ifd.set(TiffTag::kRowsPerStrip, TiffType::u32, {100000});
+         ifd.set(TiffTag::kTileWidth, TiffType::u16, {256});
+         ifd.set(TiffTag::kTileLength, TiffType::u32, {70000});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).rows_per_strip, 100000);
@@ -89,19 +89,19 @@ std::vector<TagCase> image_structure_cases() {
        }},
       {"SampleFormat of three SHORTs takes the first",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0153, TiffType::u16, {3, 1, 1});
+         ifd.set(TiffTag::kSampleFormat, TiffType::u16, {3, 1, 1});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).sample_format, 3); }},
       {"SampleFormat of two values is ignored",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0153, TiffType::u16, {3, 3});
+         ifd.set(TiffTag::kSampleFormat, TiffType::u16, {3, 3});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).sample_format, kTiffDefaultSampleFormat); }},
       {"Embedded JPEG and CFA repeat size",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0201, TiffType::u32, {0x87654321});
-         ifd.set(0x0202, TiffType::u32, {5000});
-         ifd.set(0x828D, TiffType::u16, {2, 3});
+         ifd.set(TiffTag::kJpegInterchangeFormat, TiffType::u32, {0x87654321});
+         ifd.set(TiffTag::kJpegInterchangeFormatLength, TiffType::u32, {5000});
+         ifd.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 3});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).jpeg_offset, 0x87654321);
@@ -117,8 +117,8 @@ std::vector<TagCase> strip_and_tile_cases() {
   return {
       {"Two SHORT strip offsets in place, LONG byte counts at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0111, TiffType::u16, {100, 200});
-         ifd.set(0x0117, TiffType::u32, {10, 20});
+         ifd.set(TiffTag::kStripOffsets, TiffType::u16, {100, 200});
+         ifd.set(TiffTag::kStripByteCounts, TiffType::u32, {10, 20});
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).strip_count, 2);
@@ -128,7 +128,7 @@ std::vector<TagCase> strip_and_tile_cases() {
          EXPECT_EQ(ifd0(r).strip_byte_counts[1], 20u);
        }},
       {"Offsets without byte counts",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0111, TiffType::u32, {ramp(3, 1000)}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kStripOffsets, TiffType::u32, {ramp(3, 1000)}); },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).strip_count, 3);
          EXPECT_EQ(ifd0(r).strip_offsets[2], 1002);
@@ -136,25 +136,25 @@ std::vector<TagCase> strip_and_tile_cases() {
        }},
       {"A Kodak list of 6000 strips keeps the list's position",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "Kodak");
-         ifd.set(0x0111, TiffType::u32, ramp(6000, 77));
+         ifd.set_ascii(TiffTag::kMake, "Kodak");
+         ifd.set(TiffTag::kStripOffsets, TiffType::u32, ramp(6000, 77));
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).strip_count, 1);
          EXPECT_EQ(r.u32_at(ifd0(r).strip_offsets[0]), 77u);
        }},
       {"6000 strips of another make are all kept",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0111, TiffType::u32, ramp(6000, 77)); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kStripOffsets, TiffType::u32, ramp(6000, 77)); },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).strip_count, 6000);
          EXPECT_EQ(ifd0(r).strip_offsets[5999], 77 + 5999);
        }},
       {"6000 strip byte counts keep one value for any make",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x0117, TiffType::u32, ramp(6000, 5)); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kStripByteCounts, TiffType::u32, ramp(6000, 5)); },
        [](RecordOnBytes& r) { EXPECT_EQ(ifd0(r).strip_byte_counts_count, 1); }},
       {"A list claimed longer than the file stores what the file holds",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0111, TiffType::u32, ramp(4, 9)).claim_count(0x40000000);
+         ifd.set(TiffTag::kStripOffsets, TiffType::u32, ramp(4, 9)).claim_count(0x40000000);
        },
        [](RecordOnBytes& r) {
          EXPECT_GE(ifd0(r).strip_count, 4);
@@ -163,8 +163,8 @@ std::vector<TagCase> strip_and_tile_cases() {
        }},
       {"Tiles: one offset in place, SHORT byte counts at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x0144, TiffType::u32, {4096});
-         ifd.set(0x0145, TiffType::u16, {1, 2, 3});
+         ifd.set(TiffTag::kTileOffsets, TiffType::u32, {4096});
+         ifd.set(TiffTag::kTileByteCounts, TiffType::u16, {1, 2, 3});
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(ifd0(r).tile_count, 1);
@@ -178,24 +178,24 @@ std::vector<TagCase> strip_and_tile_cases() {
 std::vector<TagCase> string_cases() {
   return {
       {"Make of 100 characters keeps 63",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x010F, std::string(100, 'M')); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kMake, std::string(100, 'M')); },
        [](RecordOnBytes& r) { EXPECT_EQ(std::string(r.info()->make), std::string(63, 'M')); }},
       {"Short model in place and a second model",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x0110, "D5");
-         ifd.set_ascii(0x827D, "Second Model");
+         ifd.set_ascii(TiffTag::kModel, "D5");
+         ifd.set_ascii(TiffTag::kModel2, "Second Model");
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->model, "D5");
          EXPECT_STREQ(r.info()->model2, "Second Model");
        }},
       {"A name ends after its first line feed",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x010F, "Canon\nSecond line"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kMake, "Canon\nSecond line"); },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Canon\n"); }},
       {"Document name and description",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010D, "Doc");
-         ifd.set_ascii(0x010E, "A long image description");
+         ifd.set_ascii(TiffTag::kDocumentName, "Doc");
+         ifd.set_ascii(TiffTag::kImageDescription, "A long image description");
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->document_name, "Doc");
@@ -204,30 +204,30 @@ std::vector<TagCase> string_cases() {
       {"A description that is not ASCII is ignored",
        [](TiffIfd& ifd, ByteOrder) {
          const uint8_t text[] = {'a', 'b', 'c', 0};
-         ifd.set_bytes(0x010E, TiffType::u8, text);
+         ifd.set_bytes(TiffTag::kImageDescription, TiffType::u8, text);
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->image_description, nullptr); }},
       {"DateTime of count 20",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x0132, "2023:04:05 06:07:08"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTime, "2023:04:05 06:07:08"); },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time, "2023:04:05 06:07:08");
          EXPECT_EQ(r.info()->timestamp, 1);
        }},
       {"DateTime longer than 20 is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x0132, "2023:04:05 06:07:08.123"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTime, "2023:04:05 06:07:08.123"); },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time, "");
          EXPECT_EQ(r.info()->timestamp, 0);
        }},
       {"DateTime of count 0 reads nothing",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x0132, "").claim_count(0); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTime, "").claim_count(0); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->timestamp, 0); }},
-      {"Artist", [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x013B, "Me"); },
+      {"Artist", [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kArtist, "Me"); },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->artist, "Me"); }},
       {"Artist of count 1 is empty, of count 0 absent",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x013B, "").claim_count(1);
-         ifd.set_ascii(0x010D, "X").claim_count(0);  // a document name needs a count of 2
+         ifd.set_ascii(TiffTag::kArtist, "").claim_count(1);
+         ifd.set_ascii(TiffTag::kDocumentName, "X").claim_count(0);  // a document name needs a count of 2
        },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->artist, nullptr);
@@ -237,7 +237,7 @@ std::vector<TagCase> string_cases() {
       {"Copyright keeps both of its parts",
        [](TiffIfd& ifd, ByteOrder) {
          const uint8_t text[] = {'P', 'h', 'o', 't', 'o', 0, 'E', 'd', 0};
-         ifd.set_bytes(0x8298, TiffType::ascii, text);
+         ifd.set_bytes(TiffTag::kCopyright, TiffType::ascii, text);
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->copyright, "Photo");
@@ -245,21 +245,21 @@ std::vector<TagCase> string_cases() {
        }},
       {"A Nikon keeps its first Software text (19 characters at most) as firmware",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x000B, "Ver.1.10 with a long tail");
-         ifd.set_ascii(0x0131, "Ver.2.00");
+         ifd.set_ascii(TiffTag::kProcessingSoftware, "Ver.1.10 with a long tail");
+         ifd.set_ascii(TiffTag::kSoftware, "Ver.2.00");
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->firmware, "Ver.1.10 with a lon"); },
        [](_QVImageInfo* info) { copy_text(info->make, "NIKON"); }},
       {"A Make read before the Software tag counts",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "NIKON CORPORATION");
-         ifd.set_ascii(0x0131, "Ver.2.00");
+         ifd.set_ascii(TiffTag::kMake, "NIKON CORPORATION");
+         ifd.set_ascii(TiffTag::kSoftware, "Ver.2.00");
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->firmware, "Ver.2.00"); }},
       {"Other makes keep no firmware",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "Nikon");
-         ifd.set_ascii(0x0131, "Ver.2.00");
+         ifd.set_ascii(TiffTag::kMake, "Nikon");
+         ifd.set_ascii(TiffTag::kSoftware, "Ver.2.00");
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->firmware, nullptr); }},
   };
@@ -270,7 +270,7 @@ std::vector<TagCase> block_cases() {
       {"XMP packet of type UNDEFINED is copied",
        [](TiffIfd& ifd, ByteOrder) {
          const std::string xmp = "<x:xmpmeta/>";
-         ifd.set_bytes(0x02BC, TiffType::undefined, std::vector<uint8_t>(xmp.begin(), xmp.end()));
+         ifd.set_bytes(TiffTag::kXmpPacket, TiffType::undefined, std::vector<uint8_t>(xmp.begin(), xmp.end()));
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(r.info()->xmp_data_length, 12u);
@@ -278,14 +278,14 @@ std::vector<TagCase> block_cases() {
          EXPECT_EQ(std::memcmp(r.bytes().data() + r.info()->xmp_data_offset, "<x:", 3), 0);
        }},
       {"XMP packet of type ASCII is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x02BC, "<x:xmpmeta/>"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kXmpPacket, "<x:xmpmeta/>"); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->xmp_data, nullptr);
          EXPECT_EQ(r.info()->xmp_data_length, 0u);
        }},
       {"XMP claimed longer than the file keeps the bytes the file holds",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_bytes(0x02BC, TiffType::u8, std::vector<uint8_t>(16, 'x')).claim_count(1u << 31);
+         ifd.set_bytes(TiffTag::kXmpPacket, TiffType::u8, std::vector<uint8_t>(16, 'x')).claim_count(1u << 31);
        },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->xmp_data, nullptr);
@@ -293,7 +293,7 @@ std::vector<TagCase> block_cases() {
                    r.bytes().size() - static_cast<uint64_t>(r.info()->xmp_data_offset));
        }},
       {"IPTC of type LONG and count 10 copies 40 bytes",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x83BB, TiffType::u32, ramp(10, 1)); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kIptcNaa, TiffType::u32, ramp(10, 1)); },
        [](RecordOnBytes& r) {
          ASSERT_EQ(r.info()->iptc_data_length, 40u);
          EXPECT_EQ(r.u32_at(r.info()->iptc_data_offset + 36), 10u);
@@ -303,7 +303,7 @@ std::vector<TagCase> block_cases() {
        }},
       {"An ICC profile that verifies is kept",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_bytes(0x8773, TiffType::undefined, srgb_profile_bytes());
+         ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, srgb_profile_bytes());
        },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->embedded_icc_profile1, nullptr);
@@ -316,7 +316,7 @@ std::vector<TagCase> block_cases() {
        }},
       {"A profile that fails verification leaves both slots empty",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_bytes(0x8773, TiffType::undefined, std::vector<uint8_t>(200, 0x5A));
+         ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, std::vector<uint8_t>(200, 0x5A));
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr);
@@ -324,14 +324,14 @@ std::vector<TagCase> block_cases() {
        }},
       {"Sinar files ignore the profile tag",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "Sinar AG");
-         ifd.set_bytes(0x8773, TiffType::undefined, srgb_profile_bytes());
+         ifd.set_ascii(TiffTag::kMake, "Sinar AG");
+         ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, srgb_profile_bytes());
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr); }},
       {"The EXIF pointer is passed and the entries after it are read",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.exif_ifd().set_rationals(0x829A, {{1, 250}});
-         ifd.set(0x8822, TiffType::u16, {3});
+         ifd.set(TiffTag::kExposureProgram, TiffType::u16, {3});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->exposure_program, 3); }},
       {"The GPS pointer stores the dictionary",
@@ -343,13 +343,13 @@ std::vector<TagCase> block_cases() {
                    nullptr);
        }},
       {"A GPS pointer past the end stores an empty dictionary",
-       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0x8825, 4, 1, 0x7FFFFFF0); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kGpsIfd, 4, 1, 0x7FFFFFF0); },
        [](RecordOnBytes& r) {
          ASSERT_NE(r.info()->gps_metadata_dict, nullptr);
          EXPECT_EQ(plist_dict_get_size(r.info()->gps_metadata_dict), 0u);
        }},
       {"A Sony DSLR-A100 SubIFDs entry is the raw data offset",
-       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0x014A, 4, 1, 123456); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kSubIfds, 4, 1, 123456); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->data_offset, 123456);
          EXPECT_EQ(r.info()->ifd_count, 1);
@@ -361,11 +361,11 @@ std::vector<TagCase> block_cases() {
       {"SubIFDs with a zero among three offsets reads the other two",
        [](TiffIfd& ifd, ByteOrder) {
          TiffIfd& a = ifd.add_sub_ifd();
-         a.set(0x0100, TiffType::u16, {1});
+         a.set(TiffTag::kImageWidth, TiffType::u16, {1});
          TiffIfd& c = ifd.add_sub_ifd();
-         c.set(0x0100, TiffType::u16, {3});
+         c.set(TiffTag::kImageWidth, TiffType::u16, {3});
          // The header's IFD lies at 8, so 8 bytes before it is offset 0.
-         ifd.set_offsets(0x014A, TiffType::u32, {a.ref(), ifd.ref(-8), c.ref()});
+         ifd.set_offsets(TiffTag::kSubIfds, TiffType::u32, {a.ref(), ifd.ref(-8), c.ref()});
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(r.info()->ifd_count, 3);
@@ -379,8 +379,8 @@ std::vector<TagCase> exif_value_cases() {
   return {
       {"Exposure time and f-number rationals",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(0x829A, {{1, 250}});
-         ifd.set_rationals(0x829D, {{28, 10}});
+         ifd.set_rationals(TiffTag::kExposureTime, {{1, 250}});
+         ifd.set_rationals(TiffTag::kFNumber, {{28, 10}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->exposure_time[0], 1u);
@@ -389,14 +389,14 @@ std::vector<TagCase> exif_value_cases() {
          EXPECT_EQ(r.info()->f_number[1], 10u);
        }},
       {"ExposureProgram after the EXIF IFD's value is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x8822, TiffType::u16, {3}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->exposure_program, 2); },
        [](_QVImageInfo* info) { info->exposure_program = 2; }},
-      {"ISO as one SHORT", [](TiffIfd& ifd, ByteOrder) { ifd.set(0x8827, TiffType::u16, {400}); },
+      {"ISO as one SHORT", [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400}); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[0], 400u); }},
       {"ISO as two SHORTs in place",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x8827, TiffType::u16, {100, 200});
+         ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {100, 200});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->iso_speed[0], 100u);
@@ -404,14 +404,14 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"ISO as three SHORTs at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x8827, TiffType::u16, {100, 200, 300});
+         ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {100, 200, 300});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[2], 300u); }},
-      {"ISO as one LONG", [](TiffIfd& ifd, ByteOrder) { ifd.set(0x8827, TiffType::u32, {102400}); },
+      {"ISO as one LONG", [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {102400}); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[0], 102400u); }},
       {"ISO as two LONGs leaves the third",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x8827, TiffType::u32, {6400, 12800});
+         ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {6400, 12800});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->iso_speed[1], 12800u);
@@ -420,32 +420,32 @@ std::vector<TagCase> exif_value_cases() {
        [](_QVImageInfo* info) { info->iso_speed[2] = 7; }},
       {"ISO as three LONGs",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x8827, TiffType::u32, {1, 2, 3});
+         ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {1, 2, 3});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[2], 3u); }},
       {"Time zone offsets are signed",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x882A, TiffType::s16, {-5, 2});
+         ifd.set(TiffTag::kTimeZoneOffset, TiffType::s16, {-5, 2});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->time_zone_offset[0], -5);
          EXPECT_EQ(r.info()->time_zone_offset[1], 2);
        }},
       {"One time zone offset leaves the second",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(0x882A, TiffType::s16, {-8}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kTimeZoneOffset, TiffType::s16, {-8}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->time_zone_offset[0], -8);
          EXPECT_EQ(r.info()->time_zone_offset[1], 0);
        }},
       {"Sensitivity values",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x882B, TiffType::u16, {2});
-         ifd.set(0x8830, TiffType::u16, {3});
-         ifd.set(0x8831, TiffType::u32, {100});
-         ifd.set(0x8832, TiffType::u32, {200});
-         ifd.set(0x8833, TiffType::u32, {300});
-         ifd.set(0x8834, TiffType::u32, {400});
-         ifd.set(0x8835, TiffType::u32, {500});
+         ifd.set(TiffTag::kSelfTimerMode, TiffType::u16, {2});
+         ifd.set(TiffTag::kSensitivityType, TiffType::u16, {3});
+         ifd.set(TiffTag::kStandardOutputSensitivity, TiffType::u32, {100});
+         ifd.set(TiffTag::kRecommendedExposureIndex, TiffType::u32, {200});
+         ifd.set(TiffTag::kIsoSpeed, TiffType::u32, {300});
+         ifd.set(TiffTag::kIsoSpeedLatitudeYyy, TiffType::u32, {400});
+         ifd.set(TiffTag::kIsoSpeedLatitudeZzz, TiffType::u32, {500});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->self_timer_mode, 2);
@@ -470,7 +470,7 @@ TEST_P(BaselineTags, ExifValuesInIfd0) { run(exif_value_cases()); }
 TEST_P(BaselineTags, ARepeatedProfileReplacesTheEarlierOne) {
   TiffBuilder tiff(GetParam());
   TiffIfd& first = tiff.add_ifd();
-  first.set_bytes(0x8773, TiffType::undefined, srgb_profile_bytes());
+  first.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, srgb_profile_bytes());
   first.add_next().set_bytes(0x8773, TiffType::undefined, std::vector<uint8_t>(64, 1));
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());

@@ -51,8 +51,8 @@ TEST_P(CfaPattern, SixBySixPatternIsXTrans) {
   for (size_t i = 0; i < layout.size(); ++i) layout[i] = static_cast<uint8_t>((i * 7) % 3);
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_bytes(0xFD09, TiffType::u8, layout);
-  ifd.set_bytes(0x828E, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+  ifd.set_bytes(TiffTag::kKodakCfaPattern, TiffType::u8, layout);
+  ifd.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
   ifd.keep_entry_order();  // the Bayer pattern after the X-Trans one
   RecordOnBytes record(tiff);
   record.read_first_ifd();

@@ -92,7 +92,7 @@ TEST_P(DngOpcodeTags, ListThreeGivesTheWarpAndVignetteRecordsBigEndianInEitherOr
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   mark_dng_main_image(ifd);
-  ifd.set_bytes(kOpcodeList3Tag, TiffType::undefined, list);
+  ifd.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, list);
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
@@ -123,12 +123,12 @@ TEST_P(DngOpcodeTags, OnlyMainImagesOfDngsGiveLists) {
   const uint8_t version[4] = {1, 4, 0, 0};
   preview.set_bytes(kDngVersion, TiffType::u8, version);
   preview.set(kNewSubfileType, TiffType::u32, {1});
-  preview.set_bytes(kOpcodeList3Tag, TiffType::undefined, OpcodeList().add(3, kVignette).bytes());
+  preview.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, OpcodeList().add(3, kVignette).bytes());
   TiffIfd& raw = preview.add_sub_ifd();
   raw.set(kNewSubfileType, TiffType::u32, {0});
   // The sub-IFD is walked before IFD0's DNGVersion: its own DNG tags make the record.
-  raw.set(0xC61D, TiffType::u16, {4095});
-  raw.set_bytes(kOpcodeList2Tag, TiffType::undefined, list);
+  raw.set(TiffTag::kWhiteLevel, TiffType::u16, {4095});
+  raw.set_bytes(TiffTag::kOpcodeList2, TiffType::undefined, list);
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
   const _QVImageInfo* info = record.info();
@@ -147,10 +147,10 @@ TEST_P(DngOpcodeTags, ListsAndMapsBelowTheirSizeOrOfOtherTypesAreIgnored) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   mark_dng_main_image(ifd);
-  ifd.set_bytes(kOpcodeList1Tag, TiffType::undefined, list1);
-  ifd.set_bytes(kOpcodeList2Tag, TiffType::undefined, std::vector<uint8_t>(16, 0));
-  ifd.set_bytes(kOpcodeList3Tag, TiffType::u8, list1);
-  ifd.set_bytes(kProfileGainTableMapTag, TiffType::undefined, std::vector<uint8_t>(4, 1));
+  ifd.set_bytes(TiffTag::kOpcodeList1, TiffType::undefined, list1);
+  ifd.set_bytes(TiffTag::kOpcodeList2, TiffType::undefined, std::vector<uint8_t>(16, 0));
+  ifd.set_bytes(TiffTag::kOpcodeList3, TiffType::u8, list1);
+  ifd.set_bytes(TiffTag::kProfileGainTableMap, TiffType::undefined, std::vector<uint8_t>(4, 1));
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
@@ -165,7 +165,7 @@ TEST_P(DngOpcodeTags, GainTableMapOfFiveBytesIsKept) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   mark_dng_main_image(ifd);
-  ifd.set_bytes(kProfileGainTableMapTag, TiffType::undefined, std::vector<uint8_t>{1, 2, 3, 4, 5});
+  ifd.set_bytes(TiffTag::kProfileGainTableMap, TiffType::undefined, std::vector<uint8_t>{1, 2, 3, 4, 5});
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   ASSERT_EQ(record.info()->dng_profile_gain_table_map_length, 5u);
@@ -176,7 +176,7 @@ TEST_P(DngOpcodeTags, WithoutDngTagsNoListIsKept) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   ifd.set(kNewSubfileType, TiffType::u32, {0});
-  ifd.set_bytes(kOpcodeList3Tag, TiffType::undefined, OpcodeList().add(3, kVignette).bytes());
+  ifd.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, OpcodeList().add(3, kVignette).bytes());
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_EQ(record.info()->dng_opcode_list3, nullptr);
@@ -188,7 +188,7 @@ TEST_P(DngOpcodeTags, AListCutByTheFileKeepsTheBytesThere) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   mark_dng_main_image(ifd);
-  ifd.set_bytes(kOpcodeList3Tag, TiffType::undefined, list).claim_count(1u << 30);
+  ifd.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, list).claim_count(1u << 30);
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_GE(record.info()->dng_opcode_list3_length, list.size());

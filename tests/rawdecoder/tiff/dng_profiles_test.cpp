@@ -18,13 +18,10 @@ using test_support::TiffType;
 using tiff_test::RecordOnBytes;
 using tiff_test::srgb_profile_bytes;
 
-constexpr uint16_t kMake = 0x010F, kModel = 0x0110, kDngVersion = 0xC612, kDngPrivateData = 0xC634,
-                   kAsShotIccProfile = 0xC68F, kAsShotPreProfileMatrix = 0xC690,
-                   kCurrentIccProfile = 0xC691, kCurrentPreProfileMatrix = 0xC692;
 
 void mark_dng(TiffIfd& ifd) {
   const uint8_t version[4] = {1, 4, 0, 0};
-  ifd.set_bytes(kDngVersion, TiffType::u8, version);
+  ifd.set_bytes(TiffTag::kDngVersion, TiffType::u8, version);
 }
 
 std::vector<test_support::SRational> matrix_values(int count, int32_t denominator = 4) {
@@ -39,7 +36,7 @@ TEST_P(DngProfileTags, AsShotProfileGoesToTheSecondSlot) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   mark_dng(ifd);
-  ifd.set_bytes(kAsShotIccProfile, TiffType::undefined, srgb_profile_bytes());
+  ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, srgb_profile_bytes());
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
@@ -52,9 +49,9 @@ TEST_P(DngProfileTags, AsShotProfileGoesToTheSecondSlot) {
 TEST_P(DngProfileTags, SinarFilesKeepOnlyTheAsShotProfile) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(kMake, "Sinar AG");
-  ifd.set_bytes(kCurrentIccProfile, TiffType::undefined, srgb_profile_bytes());
-  ifd.set_bytes(kAsShotIccProfile, TiffType::undefined, srgb_profile_bytes());
+  ifd.set_ascii(TiffTag::kMake, "Sinar AG");
+  ifd.set_bytes(TiffTag::kCurrentIccProfile, TiffType::undefined, srgb_profile_bytes());
+  ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, srgb_profile_bytes());
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_EQ(record.info()->embedded_icc_profile1, nullptr);
@@ -66,7 +63,7 @@ TEST_P(DngProfileTags, AnUnverifiedAsShotProfileLeavesTheSlotEmpty) {
   TiffIfd& ifd = tiff.add_ifd();
   std::vector<uint8_t> broken = srgb_profile_bytes();
   std::memset(broken.data() + 36, 'x', 4);  // the 'acsp' signature
-  ifd.set_bytes(kAsShotIccProfile, TiffType::undefined, broken);
+  ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, broken);
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_EQ(record.info()->embedded_icc_profile2, nullptr);
@@ -76,8 +73,8 @@ TEST_P(DngProfileTags, AnUnverifiedAsShotProfileLeavesTheSlotEmpty) {
 TEST_P(DngProfileTags, PreProfileMatricesOfNineSignedRationals) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_srationals(kAsShotPreProfileMatrix, matrix_values(9));
-  ifd.set_srationals(kCurrentPreProfileMatrix, matrix_values(9, 2));
+  ifd.set_srationals(TiffTag::kAsShotPreProfileMatrix, matrix_values(9));
+  ifd.set_srationals(TiffTag::kCurrentPreProfileMatrix, matrix_values(9, 2));
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const float* as_shot = record.info()->embedded_pre_profile_matrix2;
@@ -96,12 +93,12 @@ TEST_P(DngProfileTags, OtherPreProfileMatricesAreIgnored) {
     TiffBuilder tiff(GetParam());
     TiffIfd& ifd = tiff.add_ifd();
     if (variant == 0)
-      ifd.set_rationals(kAsShotPreProfileMatrix, std::vector<test_support::URational>(9, {1, 2}));
-    if (variant == 1) ifd.set_srationals(kAsShotPreProfileMatrix, matrix_values(12));
+      ifd.set_rationals(TiffTag::kAsShotPreProfileMatrix, std::vector<test_support::URational>(9, {1, 2}));
+    if (variant == 1) ifd.set_srationals(TiffTag::kAsShotPreProfileMatrix, matrix_values(12));
     if (variant == 2) {
       std::vector<test_support::SRational> values = matrix_values(9);
       values[4].den = 0;  // an element without a value
-      ifd.set_srationals(kAsShotPreProfileMatrix, values);
+      ifd.set_srationals(TiffTag::kAsShotPreProfileMatrix, values);
     }
     RecordOnBytes record(tiff);
     record.read_first_ifd();
@@ -144,9 +141,9 @@ TEST_P(DngProfileTags, CanonMakerNoteOfTheSourceFileIsReadWithItsOwnOffsets) {
        {std::pair{TiffType::u8, 0x80000270u}, std::pair{TiffType::undefined, 0u}}) {
     TiffBuilder tiff(GetParam());
     TiffIfd& ifd = tiff.add_ifd();
-    ifd.set_ascii(kMake, "Canon");
+    ifd.set_ascii(TiffTag::kMake, "Canon");
     mark_dng(ifd);
-    ifd.set_bytes(kDngPrivateData, type, canon_private_data(70000, 0x80000270));
+    ifd.set_bytes(TiffTag::kDngPrivateData, type, canon_private_data(70000, 0x80000270));
     RecordOnBytes record(tiff);
     record.read_first_ifd();
     EXPECT_EQ(record.info()->canon_model_id, model_id);
@@ -156,10 +153,10 @@ TEST_P(DngProfileTags, CanonMakerNoteOfTheSourceFileIsReadWithItsOwnOffsets) {
 TEST_P(DngProfileTags, SonyPrivateDataIsAnIfd) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(kMake, "SONY");
-  ifd.set_ascii(kModel, "ILCE-7M3");
-  TiffIfd& private_ifd = ifd.add_child(kDngPrivateData, TiffType::u32);
-  private_ifd.set(0x0100, TiffType::u32, {6048});
+  ifd.set_ascii(TiffTag::kMake, "SONY");
+  ifd.set_ascii(TiffTag::kModel, "ILCE-7M3");
+  TiffIfd& private_ifd = ifd.add_child(TiffTag::kDngPrivateData, TiffType::u32);
+  private_ifd.set(TiffTag::kImageWidth, TiffType::u32, {6048});
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   ASSERT_EQ(record.info()->ifd_count, 2);
@@ -170,9 +167,9 @@ TEST_P(DngProfileTags, SonyPrivateDataIsAnIfd) {
 TEST_P(DngProfileTags, TheDslrA100PointsAtItsBlockHeaderInstead) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(kMake, "SONY");
-  ifd.set_ascii(kModel, "DSLR-A100");
-  ifd.add_child(kDngPrivateData, TiffType::u32).set(0x0100, TiffType::u32, {3872});
+  ifd.set_ascii(TiffTag::kMake, "SONY");
+  ifd.set_ascii(TiffTag::kModel, "DSLR-A100");
+  ifd.add_child(TiffTag::kDngPrivateData, TiffType::u32).set(0x0100, TiffType::u32, {3872});
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_EQ(record.info()->ifd_count, 1);

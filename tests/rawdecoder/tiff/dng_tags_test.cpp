@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 
 namespace {
@@ -20,25 +20,11 @@ using test_support::TiffType;
 using tiff_test::RecordOnBytes;
 using tiff_test::TagCase;
 
-constexpr uint16_t kDngVersion = 0xC612, kUniqueCameraModel = 0xC614,
-                   kLocalizedCameraModel = 0xC615, kCfaPlaneColor = 0xC616, kCfaLayout = 0xC617,
-                   kLinearizationTable = 0xC618, kBlackLevelRepeatDim = 0xC619,
-                   kBlackLevel = 0xC61A, kBlackLevelDeltaH = 0xC61B, kBlackLevelDeltaV = 0xC61C,
-                   kWhiteLevel = 0xC61D, kDefaultScale = 0xC61E, kDefaultCropOrigin = 0xC61F,
-                   kDefaultCropSize = 0xC620, kColorMatrix1 = 0xC621, kColorMatrix2 = 0xC622,
-                   kCameraCalibration1 = 0xC623, kCameraCalibration2 = 0xC624,
-                   kAnalogBalance = 0xC627, kAsShotNeutral = 0xC628, kAsShotWhiteXY = 0xC629,
-                   kBaselineExposure = 0xC62A, kBaselineNoise = 0xC62B, kBaselineSharpness = 0xC62C,
-                   kBayerGreenSplit = 0xC62D, kLinearResponseLimit = 0xC62E,
-                   kCameraSerialNumber = 0xC62F, kLensInfo = 0xC630, kChromaBlurRadius = 0xC631,
-                   kAntiAliasStrength = 0xC632, kShadowScale = 0xC633, kCanonSlices = 0xC640,
-                   kIlluminant1 = 0xC65A, kIlluminant2 = 0xC65B, kBestQualityScale = 0xC65C,
-                   kActiveArea = 0xC68D, kColorimetricReference = 0xC6BF, kDefaultUserCrop = 0xC7B5,
-                   kCfaRepeatPatternDim = 0x828D, kCfaPattern = 0x828E;
+constexpr uint16_t kLocalizedCameraModel = 0xC615;
 
 void mark_dng(TiffIfd& ifd) {
   const uint8_t version[4] = {1, 4, 0, 0};
-  ifd.set_bytes(kDngVersion, TiffType::u8, version);
+  ifd.set_bytes(TiffTag::kDngVersion, TiffType::u8, version);
 }
 
 // The DNG tag record, which the case expects to exist.
@@ -84,34 +70,34 @@ std::vector<TagCase> identity_cases() {
       {"UniqueCameraModel loses the blanks at its end",
        [](TiffIfd& ifd, ByteOrder) {
          mark_dng(ifd);
-         ifd.set_ascii(kUniqueCameraModel, "Ostravel One  ");
+         ifd.set_ascii(TiffTag::kUniqueCameraModel, "Ostravel One  ");
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(dng(r).unique_camera_model, "Ostravel One"); }},
       {"A UniqueCameraModel of four bytes stands in the value field",
        [](TiffIfd& ifd, ByteOrder) {
          mark_dng(ifd);
-         ifd.set_ascii(kUniqueCameraModel, "X1 ");
+         ifd.set_ascii(TiffTag::kUniqueCameraModel, "X1 ");
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(dng(r).unique_camera_model, "X1"); }},
       {"Without DNGVersion a UniqueCameraModel makes no record",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(kUniqueCameraModel, "Ostravel One"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kUniqueCameraModel, "Ostravel One"); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->dng_img_data, nullptr); }},
       {"Tags without a handler are passed over",
        [](TiffIfd& ifd, ByteOrder) {
          mark_dng(ifd);
          ifd.set_ascii(kLocalizedCameraModel, "Localized name");
-         ifd.set(kCfaLayout, TiffType::u16, {1});
+         ifd.set(TiffTag::kCfaLayout, TiffType::u16, {1});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(dng(r).cfa_layout, 1); }},
       {"CFALayout 1 only stores the code",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(kCfaLayout, TiffType::u16, {1}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kCfaLayout, TiffType::u16, {1}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).cfa_layout, 1);
          EXPECT_EQ(r.info()->fuji_width, 0);
          EXPECT_EQ(r.info()->filters, kFiltersUndecided);
        }},
       {"CFALayout 2 is a staggered layout",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(kCfaLayout, TiffType::u16, {2}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kCfaLayout, TiffType::u16, {2}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).cfa_layout, 2);
          EXPECT_EQ(r.info()->fuji_width, 1);
@@ -119,9 +105,9 @@ std::vector<TagCase> identity_cases() {
        }},
       {"CFAPlaneColor renames the planes of the CFA pattern",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
-         ifd.set_bytes(kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
-         ifd.set_bytes(kCfaPlaneColor, TiffType::u8, std::vector<uint8_t>{1, 0, 2});
+         ifd.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+         ifd.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+         ifd.set_bytes(TiffTag::kCfaPlaneColor, TiffType::u8, std::vector<uint8_t>{1, 0, 2});
        },
        [](RecordOnBytes& r) {
          // Codes 0 1 1 2 are planes 1 0 0 2 now.
@@ -136,7 +122,7 @@ std::vector<TagCase> level_cases() {
   return {
       {"LinearizationTable at the offset and in place",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kLinearizationTable, TiffType::u16, {0, 100, 65535});
+         ifd.set(TiffTag::kLinearizationTable, TiffType::u16, {0, 100, 65535});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).linearization_table_count, 3u);
@@ -144,7 +130,7 @@ std::vector<TagCase> level_cases() {
        }},
       {"A LinearizationTable of two entries is read from the value field",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kLinearizationTable, TiffType::u16, {7, 9});
+         ifd.set(TiffTag::kLinearizationTable, TiffType::u16, {7, 9});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(held(dng(r).linearization_table, dng(r).linearization_table_count),
@@ -152,7 +138,7 @@ std::vector<TagCase> level_cases() {
        }},
       {"BlackLevelRepeatDim holds rows and columns",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kBlackLevelRepeatDim, TiffType::u16, {2, 3});
+         ifd.set(TiffTag::kBlackLevelRepeatDim, TiffType::u16, {2, 3});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).black_level_repeat_dim[0], 2);
@@ -160,7 +146,7 @@ std::vector<TagCase> level_cases() {
        }},
       {"BlackLevel SHORTs fill only the SHORT array",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kBlackLevel, TiffType::u16, {512, 513, 514, 515});
+         ifd.set(TiffTag::kBlackLevel, TiffType::u16, {512, 513, 514, 515});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).black_level_count, 4u);
@@ -169,7 +155,7 @@ std::vector<TagCase> level_cases() {
          EXPECT_EQ(dng(r).black_level_rational, nullptr);
        }},
       {"A BlackLevel LONG stands in the value field",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(kBlackLevel, TiffType::u32, {70000}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kBlackLevel, TiffType::u32, {70000}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(held(dng(r).black_level_long, dng(r).black_level_count),
                    std::vector<uint32_t>{70000});
@@ -177,7 +163,7 @@ std::vector<TagCase> level_cases() {
        }},
       {"BlackLevel RATIONALs fill only the RATIONAL array",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kBlackLevel, {{1025, 2}, {1024, 2}});
+         ifd.set_rationals(TiffTag::kBlackLevel, {{1025, 2}, {1024, 2}});
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(dng(r).black_level_count, 2u);
@@ -187,8 +173,8 @@ std::vector<TagCase> level_cases() {
        }},
       {"A BlackLevel of SSHORTs keeps its count, no values, and the next entry is read",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kBlackLevel, TiffType::s16, {-3, 4, 5});
-         ifd.set_srationals(kBlackLevelDeltaH, {{4, 1}, {8, 1}, {12, 1}});
+         ifd.set(TiffTag::kBlackLevel, TiffType::s16, {-3, 4, 5});
+         ifd.set_srationals(TiffTag::kBlackLevelDeltaH, {{4, 1}, {8, 1}, {12, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).black_level_count, 3u);
@@ -199,7 +185,7 @@ std::vector<TagCase> level_cases() {
          expect_ratio(dng(r).black_level_delta_h[2], 12, 1);
        }},
       {"The first BlackLevel of the file stays",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(kBlackLevel, TiffType::u16, {64}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kBlackLevel, TiffType::u16, {64}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).black_level_count, 1u);
          EXPECT_EQ(held(dng(r).black_level_short, 1), std::vector<uint16_t>{128});
@@ -212,7 +198,7 @@ std::vector<TagCase> level_cases() {
        }},
       {"BlackLevelDeltaV of signed values",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(kBlackLevelDeltaV, {{-3, 2}, {5, 1}});
+         ifd.set_srationals(TiffTag::kBlackLevelDeltaV, {{-3, 2}, {5, 1}});
        },
        [](RecordOnBytes& r) {
          ASSERT_EQ(dng(r).black_level_delta_v_count, 2u);
@@ -220,7 +206,7 @@ std::vector<TagCase> level_cases() {
        }},
       {"WhiteLevel of three SHORTs at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kWhiteLevel, TiffType::u16, {4000, 4001, 4002});
+         ifd.set(TiffTag::kWhiteLevel, TiffType::u16, {4000, 4001, 4002});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).white_level_count, 3u);
@@ -228,8 +214,8 @@ std::vector<TagCase> level_cases() {
        }},
       {"WhiteLevel of five values keeps only the count; the next entry is read",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kWhiteLevel, TiffType::u16, {1, 2, 3, 4, 5});
-         ifd.set_rationals(kDefaultScale, {{1, 1}, {2, 1}});
+         ifd.set(TiffTag::kWhiteLevel, TiffType::u16, {1, 2, 3, 4, 5});
+         ifd.set_rationals(TiffTag::kDefaultScale, {{1, 1}, {2, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).white_level_count, 5u);
@@ -237,7 +223,7 @@ std::vector<TagCase> level_cases() {
          expect_ratio(dng(r).default_scale_v, 2, 1);
        }},
       {"A WhiteLevel LONG stands in the value field",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(kWhiteLevel, TiffType::u32, {1u << 20}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kWhiteLevel, TiffType::u32, {1u << 20}); },
        [](RecordOnBytes& r) { EXPECT_EQ(dng(r).white_level[0], 1u << 20); }},
   };
 }
@@ -246,8 +232,8 @@ std::vector<TagCase> crop_cases() {
   return {
       {"DefaultCropOrigin and DefaultCropSize as LONGs",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kDefaultCropOrigin, TiffType::u32, {8, 16});
-         ifd.set(kDefaultCropSize, TiffType::u32, {4000, 3000});
+         ifd.set(TiffTag::kDefaultCropOrigin, TiffType::u32, {8, 16});
+         ifd.set(TiffTag::kDefaultCropSize, TiffType::u32, {4000, 3000});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).default_crop_origin_h, 8u);
@@ -257,8 +243,8 @@ std::vector<TagCase> crop_cases() {
        }},
       {"DefaultCropOrigin and DefaultCropSize as SHORTs in place",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kDefaultCropOrigin, TiffType::u16, {3, 4});
-         ifd.set(kDefaultCropSize, TiffType::u16, {600, 400});
+         ifd.set(TiffTag::kDefaultCropOrigin, TiffType::u16, {3, 4});
+         ifd.set(TiffTag::kDefaultCropSize, TiffType::u16, {600, 400});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).default_crop_origin_v, 4u);
@@ -266,7 +252,7 @@ std::vector<TagCase> crop_cases() {
        }},
       {"Rational crop origins need a positive numerator and denominator",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kDefaultCropOrigin, {{0, 0}, {0xFFFFFFFB, 1}});
+         ifd.set_rationals(TiffTag::kDefaultCropOrigin, {{0, 0}, {0xFFFFFFFB, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).default_crop_origin_h, 0u);
@@ -275,7 +261,7 @@ std::vector<TagCase> crop_cases() {
        [](_QVImageInfo* info) { dng_image_data_for_writing(info)->default_crop_origin_h = 9; }},
       {"A rational crop size of 0/0 leaves the size as it was",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kDefaultCropSize, {{0, 0}, {3000, 2}});
+         ifd.set_rationals(TiffTag::kDefaultCropSize, {{0, 0}, {3000, 2}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).default_crop_size_h, 77u);
@@ -284,7 +270,7 @@ std::vector<TagCase> crop_cases() {
        [](_QVImageInfo* info) { dng_image_data_for_writing(info)->default_crop_size_h = 77; }},
       {"DefaultUserCrop of four RATIONALs",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kDefaultUserCrop, {{1, 10}, {2, 10}, {9, 10}, {8, 10}});
+         ifd.set_rationals(TiffTag::kDefaultUserCrop, {{1, 10}, {2, 10}, {9, 10}, {8, 10}});
        },
        [](RecordOnBytes& r) {
          expect_ratio(dng(r).default_user_crop_top, 1, 10);
@@ -294,17 +280,17 @@ std::vector<TagCase> crop_cases() {
        }},
       {"DefaultUserCrop of SRATIONALs is ignored",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(kDefaultUserCrop, {{1, 10}, {2, 10}, {9, 10}, {8, 10}});
+         ifd.set_srationals(TiffTag::kDefaultUserCrop, {{1, 10}, {2, 10}, {9, 10}, {8, 10}});
        },
        [](RecordOnBytes& r) { expect_ratio(dng(r).default_user_crop_top, 0, 0); }},
       {"DefaultUserCrop of three values is ignored",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kDefaultUserCrop, {{1, 10}, {2, 10}, {9, 10}});
+         ifd.set_rationals(TiffTag::kDefaultUserCrop, {{1, 10}, {2, 10}, {9, 10}});
        },
        [](RecordOnBytes& r) { expect_ratio(dng(r).default_user_crop_top, 0, 0); }},
       {"ActiveArea of LONGs",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kActiveArea, TiffType::u32, {26, 152, 1182, 1886});
+         ifd.set(TiffTag::kActiveArea, TiffType::u32, {26, 152, 1182, 1886});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).active_area_top, 26u);
@@ -314,7 +300,7 @@ std::vector<TagCase> crop_cases() {
        }},
       {"ActiveArea of SHORTs is read at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kActiveArea, TiffType::u16, {1, 2, 30, 40});
+         ifd.set(TiffTag::kActiveArea, TiffType::u16, {1, 2, 30, 40});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).active_area_top, 1u);
@@ -322,13 +308,13 @@ std::vector<TagCase> crop_cases() {
        }},
       {"ActiveArea of another type stores nothing",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kActiveArea, {{1, 1}, {2, 1}, {3, 1}, {4, 1}});
+         ifd.set_rationals(TiffTag::kActiveArea, {{1, 1}, {2, 1}, {3, 1}, {4, 1}});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(dng(r).active_area_bottom, 0u); }},
       {"DefaultScale and BestQualityScale",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kDefaultScale, {{3, 2}, {1, 1}});
-         ifd.set_rationals(kBestQualityScale, {{2, 1}});
+         ifd.set_rationals(TiffTag::kDefaultScale, {{3, 2}, {1, 1}});
+         ifd.set_rationals(TiffTag::kBestQualityScale, {{2, 1}});
        },
        [](RecordOnBytes& r) {
          expect_ratio(dng(r).default_scale_h, 3, 2);
@@ -336,7 +322,7 @@ std::vector<TagCase> crop_cases() {
        }},
       {"A BestQualityScale that is no single RATIONAL is ignored",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(kBestQualityScale, {{2, 1}});
+         ifd.set_srationals(TiffTag::kBestQualityScale, {{2, 1}});
        },
        [](RecordOnBytes& r) { expect_ratio(dng(r).best_quality_scale, 0, 0); }},
   };
@@ -346,7 +332,7 @@ std::vector<TagCase> colour_cases() {
   return {
       {"Colour matrices and calibrations, a short matrix zero-padded to nine",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(kColorMatrix1, {{6461, 10000},
+         ifd.set_srationals(TiffTag::kColorMatrix1, {{6461, 10000},
                                             {-1164, 10000},
                                             {-857, 10000},
                                             {-3825, 10000},
@@ -355,9 +341,9 @@ std::vector<TagCase> colour_cases() {
                                             {-416, 10000},
                                             {1540, 10000},
                                             {6039, 10000}});
-         ifd.set_srationals(kColorMatrix2, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}});
-         ifd.set_srationals(kCameraCalibration1, {{1, 1}});
-         ifd.set_srationals(kCameraCalibration2, {{2, 1}});
+         ifd.set_srationals(TiffTag::kColorMatrix2, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}});
+         ifd.set_srationals(TiffTag::kCameraCalibration1, {{1, 1}});
+         ifd.set_srationals(TiffTag::kCameraCalibration2, {{2, 1}});
        },
        [](RecordOnBytes& r) {
          ASSERT_NE(dng(r).color_matrix1, nullptr);
@@ -371,8 +357,8 @@ std::vector<TagCase> colour_cases() {
        }},
       {"AnalogBalance and AsShotNeutral as RATIONALs",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kAnalogBalance, {{1, 1}, {1, 1}, {1, 1}});
-         ifd.set_rationals(kAsShotNeutral, {{1, 2}, {1, 1}, {4, 5}});
+         ifd.set_rationals(TiffTag::kAnalogBalance, {{1, 1}, {1, 1}, {1, 1}});
+         ifd.set_rationals(TiffTag::kAsShotNeutral, {{1, 2}, {1, 1}, {4, 5}});
        },
        [](RecordOnBytes& r) {
          expect_ratio(dng(r).analog_balance[2], 1, 1);
@@ -381,7 +367,7 @@ std::vector<TagCase> colour_cases() {
        }},
       {"AsShotNeutral as SHORTs at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kAsShotNeutral, TiffType::u16, {512, 1024, 768});
+         ifd.set(TiffTag::kAsShotNeutral, TiffType::u16, {512, 1024, 768});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(held(dng(r).as_shot_neutral_short, 3), (std::vector<uint16_t>{512, 1024, 768}));
@@ -389,15 +375,15 @@ std::vector<TagCase> colour_cases() {
        }},
       {"Single rationals of the baseline values",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(kAsShotWhiteXY, {{3457, 10000}, {3585, 10000}});
-         ifd.set_srationals(kBaselineExposure, {{-3, 10}});
-         ifd.set_rationals(kBaselineNoise, {{56, 100}});
-         ifd.set_rationals(kBaselineSharpness, {{4, 3}});
-         ifd.set(kBayerGreenSplit, TiffType::u32, {250});
-         ifd.set_rationals(kLinearResponseLimit, {{1, 1}});
-         ifd.set_rationals(kChromaBlurRadius, {{0, 1}});
-         ifd.set_rationals(kAntiAliasStrength, {{1, 2}});
-         ifd.set_rationals(kShadowScale, {{3, 1}});
+         ifd.set_rationals(TiffTag::kAsShotWhiteXy, {{3457, 10000}, {3585, 10000}});
+         ifd.set_srationals(TiffTag::kBaselineExposure, {{-3, 10}});
+         ifd.set_rationals(TiffTag::kBaselineNoise, {{56, 100}});
+         ifd.set_rationals(TiffTag::kBaselineSharpness, {{4, 3}});
+         ifd.set(TiffTag::kBayerGreenSplit, TiffType::u32, {250});
+         ifd.set_rationals(TiffTag::kLinearResponseLimit, {{1, 1}});
+         ifd.set_rationals(TiffTag::kChromaBlurRadius, {{0, 1}});
+         ifd.set_rationals(TiffTag::kAntiAliasStrength, {{1, 2}});
+         ifd.set_rationals(TiffTag::kShadowScale, {{3, 1}});
        },
        [](RecordOnBytes& r) {
          expect_ratio(dng(r).as_shot_white_y, 3585, 10000);
@@ -412,8 +398,8 @@ std::vector<TagCase> colour_cases() {
        }},
       {"Two missing illuminants become standard light A and D65",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kIlluminant1, TiffType::u16, {0});
-         ifd.set(kIlluminant2, TiffType::u16, {0});
+         ifd.set(TiffTag::kCalibrationIlluminant1, TiffType::u16, {0});
+         ifd.set(TiffTag::kCalibrationIlluminant2, TiffType::u16, {0});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).calibration_illuminant1, 17);
@@ -421,8 +407,8 @@ std::vector<TagCase> colour_cases() {
        }},
       {"A missing first illuminant beside a given second becomes D50",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kIlluminant1, TiffType::u16, {0});
-         ifd.set(kIlluminant2, TiffType::u16, {21});
+         ifd.set(TiffTag::kCalibrationIlluminant1, TiffType::u16, {0});
+         ifd.set(TiffTag::kCalibrationIlluminant2, TiffType::u16, {21});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).calibration_illuminant1, 23);
@@ -430,15 +416,15 @@ std::vector<TagCase> colour_cases() {
        }},
       {"Illuminant codes of 256 and above are no light sources",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kIlluminant1, TiffType::u16, {17});
-         ifd.set(kIlluminant2, TiffType::u16, {300});
+         ifd.set(TiffTag::kCalibrationIlluminant1, TiffType::u16, {17});
+         ifd.set(TiffTag::kCalibrationIlluminant2, TiffType::u16, {300});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).calibration_illuminant1, 17);
          EXPECT_EQ(dng(r).calibration_illuminant2, 21);
        }},
       {"ColorimetricReference also marks output-referred data",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set(kColorimetricReference, TiffType::u16, {1}); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kColorimetricReference, TiffType::u16, {1}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).colorimetric_reference, 1);
          EXPECT_EQ(r.info()->is_dng_output_referred, 1);
@@ -450,9 +436,9 @@ std::vector<TagCase> record_field_cases() {
   return {
       {"CameraSerialNumber, the LensInfo range and Canon slices make no DNG record",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(kCameraSerialNumber, "033024001432");
-         ifd.set_rationals(kLensInfo, {{24, 1}, {105, 1}, {40, 10}, {40, 10}});
-         ifd.set(kCanonSlices, TiffType::u16, {2, 1728, 1904});
+         ifd.set_ascii(TiffTag::kCameraSerialNumber, "033024001432");
+         ifd.set_rationals(TiffTag::kLensInfo, {{24, 1}, {105, 1}, {40, 10}, {40, 10}});
+         ifd.set(TiffTag::kRawImageSegmentation, TiffType::u16, {2, 1728, 1904});
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->serial_number, "033024001432");
@@ -466,8 +452,8 @@ std::vector<TagCase> record_field_cases() {
        }},
       {"The first serial number and focal range of the file stay",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(kCameraSerialNumber, "later");
-         ifd.set_rationals(kLensInfo, {{24, 1}, {105, 1}, {4, 1}, {4, 1}});
+         ifd.set_ascii(TiffTag::kCameraSerialNumber, "later");
+         ifd.set_rationals(TiffTag::kLensInfo, {{24, 1}, {105, 1}, {4, 1}, {4, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->serial_number, "first");
@@ -479,7 +465,7 @@ std::vector<TagCase> record_field_cases() {
          info->min_focal_length[1] = 1;
        }},
       {"A serial number of count 0 is an empty text",
-       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(kCameraSerialNumber, 2, 0, 0x41424344); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kCameraSerialNumber, 2, 0, 0x41424344); },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->serial_number, ""); }},
   };
 }
@@ -490,7 +476,7 @@ std::vector<TagCase> hostile_cases() {
   return {
       {"A colour matrix claiming four billion values",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(kColorMatrix1, {{1, 2}, {3, 4}}).claim_count(0xFFFFFFFF);
+         ifd.set_srationals(TiffTag::kColorMatrix1, {{1, 2}, {3, 4}}).claim_count(0xFFFFFFFF);
        },
        [](RecordOnBytes& r) {
          ASSERT_NE(dng(r).color_matrix1, nullptr);
@@ -499,7 +485,7 @@ std::vector<TagCase> hostile_cases() {
        }},
       {"A linearization table claiming four billion entries",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(kLinearizationTable, TiffType::u16, {1, 2, 3, 4}).claim_count(0xFFFFFFFF);
+         ifd.set(TiffTag::kLinearizationTable, TiffType::u16, {1, 2, 3, 4}).claim_count(0xFFFFFFFF);
        },
        [](RecordOnBytes& r) {
          EXPECT_GE(dng(r).linearization_table_count, 4u);
@@ -508,7 +494,7 @@ std::vector<TagCase> hostile_cases() {
        }},
       {"Black-level deltas whose offset lies outside the file",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(kBlackLevelDeltaH, {{1, 1}, {2, 1}}).claim_offset(0x7FFFFFF0);
+         ifd.set_srationals(TiffTag::kBlackLevelDeltaH, {{1, 1}, {2, 1}}).claim_offset(0x7FFFFFF0);
        },
        [](RecordOnBytes& r) { EXPECT_EQ(dng(r).black_level_delta_h_count, 0u); }},
   };
@@ -527,8 +513,8 @@ TEST_P(DngTags, ALaterIfdReplacesTheMatrix) {
   TiffBuilder tiff(GetParam());
   TiffIfd& first = tiff.add_ifd();
   mark_dng(first);
-  first.set_srationals(kColorMatrix1, {{1, 1}});
-  first.add_next().set_srationals(kColorMatrix1, {{2, 1}});
+  first.set_srationals(TiffTag::kColorMatrix1, {{1, 1}});
+  first.add_next().set_srationals(TiffTag::kColorMatrix1, {{2, 1}});
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
   expect_ratio(dng(record).color_matrix1[0], 2, 1);
@@ -539,9 +525,9 @@ TEST_P(DngTags, ALaterIfdReplacesTheMatrix) {
 TEST_P(DngTags, SonyValuesBehindThe7000Mark) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set(kDefaultCropOrigin, TiffType::u32, {12, 10});
-  ifd.set(kDefaultCropSize, TiffType::u32, {6048, 0x10000 + 4024});
-  ifd.set(kWhiteLevel, TiffType::u16, {16383});
+  ifd.set(TiffTag::kDefaultCropOrigin, TiffType::u32, {12, 10});
+  ifd.set(TiffTag::kDefaultCropSize, TiffType::u32, {6048, 0x10000 + 4024});
+  ifd.set(TiffTag::kWhiteLevel, TiffType::u16, {16383});
   RecordOnBytes record(tiff);
   TiffImageDataPtr ifd_record = create_tiff_image_data();
   IfdPass pass(record.info(), 0, ifd_record.get());

@@ -56,8 +56,8 @@ std::vector<TagCase> exif_value_cases() {
   return {
       {"Capture dates",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x9003, "2020:01:02 03:04:05");
-         ifd.set_ascii(0x9004, "2020:01:02 03:04:06");
+         ifd.set_ascii(TiffTag::kDateTimeOriginal, "2020:01:02 03:04:05");
+         ifd.set_ascii(TiffTag::kDateTimeDigitized, "2020:01:02 03:04:06");
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time_org, "2020:01:02 03:04:05");
@@ -65,20 +65,20 @@ std::vector<TagCase> exif_value_cases() {
          EXPECT_EQ(r.info()->timestamp, 1);
        }},
       {"A capture date of count 24 is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0x9003, "2020:01:02 03:04:05 UTC"); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTimeOriginal, "2020:01:02 03:04:05 UTC"); },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time_org, "");
          EXPECT_EQ(r.info()->timestamp, 0);
        }},
       {"Rationals",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(0x9201, {{-8, 1}});
-         ifd.set_rationals(0x9202, {{40, 10}});
-         ifd.set_srationals(0x9204, {{-1, 3}});
-         ifd.set_rationals(0x9205, {{30, 10}});
-         ifd.set_rationals(0x9206, {{5, 2}});
-         ifd.set_rationals(0x920A, {{500, 10}});
-         ifd.set_rationals(0xA20B, {{7, 1}});
+         ifd.set_srationals(TiffTag::kShutterSpeedValue, {{-8, 1}});
+         ifd.set_rationals(TiffTag::kApertureValue, {{40, 10}});
+         ifd.set_srationals(TiffTag::kExposureBiasValue, {{-1, 3}});
+         ifd.set_rationals(TiffTag::kMaxApertureValue, {{30, 10}});
+         ifd.set_rationals(TiffTag::kSubjectDistance, {{5, 2}});
+         ifd.set_rationals(TiffTag::kFocalLength, {{500, 10}});
+         ifd.set_rationals(TiffTag::kFlashEnergy, {{7, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->shutter_speed[0], -8);
@@ -93,7 +93,7 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"A Pentax multi-shot file keeps its first shutter speed",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_srationals(0x9201, {{-8, 1}});
+         ifd.set_srationals(TiffTag::kShutterSpeedValue, {{-8, 1}});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->shutter_speed[0], 5); },
        [](_QVImageInfo* info) {
@@ -103,16 +103,16 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Shorts and longs",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set(0x9102, TiffType::u32, {12});
-         ifd.set(0x9207, TiffType::u16, {5});
-         ifd.set(0x9208, TiffType::u16, {21});
-         ifd.set(0x9209, TiffType::u16, {16});
-         ifd.set(0x9211, TiffType::u32, {1234567});
-         ifd.set(0x9217, TiffType::u16, {2});
-         ifd.set_bytes(0xA300, TiffType::undefined, std::vector<uint8_t>{3});
-         ifd.set_bytes(0xA301, TiffType::undefined, std::vector<uint8_t>{1});
-         ifd.set(0xA405, TiffType::u16, {75});
-         ifd.set(0xA406, TiffType::u16, {1});
+         ifd.set(TiffTag::kCompressedBitsPerPixel, TiffType::u32, {12});
+         ifd.set(TiffTag::kMeteringMode, TiffType::u16, {5});
+         ifd.set(TiffTag::kLightSource, TiffType::u16, {21});
+         ifd.set(TiffTag::kFlash, TiffType::u16, {16});
+         ifd.set(TiffTag::kImageNumber, TiffType::u32, {1234567});
+         ifd.set(TiffTag::kTiffEpSensingMethod, TiffType::u16, {2});
+         ifd.set_bytes(TiffTag::kFileSource, TiffType::undefined, std::vector<uint8_t>{3});
+         ifd.set_bytes(TiffTag::kSceneType, TiffType::undefined, std::vector<uint8_t>{1});
+         ifd.set(TiffTag::kFocalLengthIn35mmFilm, TiffType::u16, {75});
+         ifd.set(TiffTag::kSceneCaptureType, TiffType::u16, {1});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->kodak_cbpp, 12u);
@@ -128,7 +128,7 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Focal-plane resolution without a unit means inches",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(0x920E, {{3000, 1}});
+         ifd.set_rationals(TiffTag::kTiffEpFocalPlaneXResolution, {{3000, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->focal_plane_x_resolution[0], 3000u);
@@ -136,8 +136,8 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"An explicit unit stays",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(0x920F, {{3000, 1}});
-         ifd.set(0x9210, TiffType::u16, {3});
+         ifd.set_rationals(TiffTag::kTiffEpFocalPlaneYResolution, {{3000, 1}});
+         ifd.set(TiffTag::kTiffEpFocalPlaneResolutionUnit, TiffType::u16, {3});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->focal_plane_y_resolution[0], 3000u);
@@ -145,8 +145,8 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Kodak's exposure index of 100 is its ISO",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "KODAK");
-         ifd.set_rationals(0x9215, {{100, 1}});
+         ifd.set_ascii(TiffTag::kMake, "KODAK");
+         ifd.set_rationals(TiffTag::kTiffEpExposureIndex, {{100, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->iso_speed[0], 100u);
@@ -155,8 +155,8 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Kodak's exposure index below 50 stays an exposure index",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "Kodak");
-         ifd.set_rationals(0x9215, {{25, 1}});
+         ifd.set_ascii(TiffTag::kMake, "Kodak");
+         ifd.set_rationals(TiffTag::kTiffEpExposureIndex, {{25, 1}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->iso_speed[0], 0u);
@@ -164,8 +164,8 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"A zero denominator is never divided by",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "KODAK");
-         ifd.set_rationals(0x9215, {{100, 0}});
+         ifd.set_ascii(TiffTag::kMake, "KODAK");
+         ifd.set_rationals(TiffTag::kTiffEpExposureIndex, {{100, 0}});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->iso_speed[0], 0u);
@@ -173,8 +173,8 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Sub-second digits in place and at the offset",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x9291, "12");
-         ifd.set_ascii(0x9292, "123456");
+         ifd.set_ascii(TiffTag::kSubSecTimeOriginal, "12");
+         ifd.set_ascii(TiffTag::kSubSecTimeDigitized, "123456");
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time_org_subsecs, "12");
@@ -182,9 +182,9 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Sub-seconds of count 30 store nothing and the next entry is read",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x9291, std::string(29, '9'));
-         ifd.set(0x9292, TiffType::u16, {0}).claim_count(0);
-         ifd.set(0xA405, TiffType::u16, {50});
+         ifd.set_ascii(TiffTag::kSubSecTimeOriginal, std::string(29, '9'));
+         ifd.set(TiffTag::kSubSecTimeDigitized, TiffType::u16, {0}).claim_count(0);
+         ifd.set(TiffTag::kFocalLengthIn35mmFilm, TiffType::u16, {50});
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->date_time_org_subsecs, "");
@@ -193,11 +193,11 @@ std::vector<TagCase> exif_value_cases() {
        }},
       {"Owner, serial and lens texts",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0xA430, "Owner Name");
-         ifd.set_ascii(0xA431, "SN1");
-         ifd.set_ascii(0xA433, "Lens Maker");
-         ifd.set_ascii(0xA434, std::string(70, 'L'));
-         ifd.set_ascii(0xA435, "0042");
+         ifd.set_ascii(TiffTag::kCameraOwnerName, "Owner Name");
+         ifd.set_ascii(TiffTag::kBodySerialNumber, "SN1");
+         ifd.set_ascii(TiffTag::kLensMake, "Lens Maker");
+         ifd.set_ascii(TiffTag::kLensModel, std::string(70, 'L'));
+         ifd.set_ascii(TiffTag::kLensSerialNumber, "0042");
        },
        [](RecordOnBytes& r) {
          EXPECT_STREQ(r.info()->camera_owner_name, "Owner Name");
@@ -208,14 +208,14 @@ std::vector<TagCase> exif_value_cases() {
          EXPECT_STREQ(r.info()->lens_serial_number, "0042");
        }},
       {"LensModel of count 1 stores nothing",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(0xA434, ""); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kLensModel, ""); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->lens_model, nullptr);
          EXPECT_STREQ(r.info()->lens_name_str, "");
        }},
       {"Lens specification skips values with a zero denominator",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_rationals(0xA432, {{24, 1}, {70, 1}, {28, 10}, {0, 0}});
+         ifd.set_rationals(TiffTag::kLensSpecification, {{24, 1}, {70, 1}, {28, 10}, {0, 0}});
        },
        [](RecordOnBytes& r) {
          EXPECT_FLOAT_EQ(r.info()->lens_specification[0], 24);
@@ -226,8 +226,8 @@ std::vector<TagCase> exif_value_cases() {
        [](_QVImageInfo* info) { info->lens_specification[3] = 9; }},
       {"The maker-note tag is left to the EXIF reader",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_bytes(0x927C, TiffType::undefined, std::vector<uint8_t>(40, 7));
-         ifd.set(0xA405, TiffType::u16, {35});
+         ifd.set_bytes(TiffTag::kMakerNote, TiffType::undefined, std::vector<uint8_t>(40, 7));
+         ifd.set(TiffTag::kFocalLengthIn35mmFilm, TiffType::u16, {35});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->focal_length35mm, 35); }},
   };
@@ -236,7 +236,7 @@ std::vector<TagCase> exif_value_cases() {
 std::vector<TagCase> maker_cases() {
   return {
       {"Imacon data marks a Hasselblad",
-       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0xB4C3, 7, 30000, 4096); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kImaconData, 7, 30000, 4096); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->is_hasselblad_imacon_fff, 1);
          EXPECT_EQ(r.info()->data_length, 30000u);
@@ -245,8 +245,8 @@ std::vector<TagCase> maker_cases() {
        }},
       {"Imacon image information of a rotated CFA image",
        [](TiffIfd& ifd, ByteOrder order) {
-         ifd.add_raw(0xB4C3, 7, 1000, 4096);
-         ifd.set_offsets(0xB4C7, TiffType::u32, {ifd.add_payload(imacon_block(order))});
+         ifd.add_raw(TiffTag::kImaconData, 7, 1000, 4096);
+         ifd.set_offsets(TiffTag::kImaconImageInformation, TiffType::u32, {ifd.add_payload(imacon_block(order))});
        },
        [](RecordOnBytes& r) {
          const _QVImageInfo* info = r.info();
@@ -265,8 +265,8 @@ std::vector<TagCase> maker_cases() {
        }},
       {"Imacon full RGB data is stored upright",
        [](TiffIfd& ifd, ByteOrder order) {
-         ifd.add_raw(0xB4C3, 7, 100 * 50 * 6, 4096);
-         ifd.set_offsets(0xB4C7, TiffType::u32, {ifd.add_payload(imacon_block(order))});
+         ifd.add_raw(TiffTag::kImaconData, 7, 100 * 50 * 6, 4096);
+         ifd.set_offsets(TiffTag::kImaconImageInformation, TiffType::u32, {ifd.add_payload(imacon_block(order))});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->width, 50);
@@ -276,21 +276,21 @@ std::vector<TagCase> maker_cases() {
        }},
       {"Imacon image information without Imacon data is ignored",
        [](TiffIfd& ifd, ByteOrder order) {
-         ifd.set_offsets(0xB4C7, TiffType::u32, {ifd.add_payload(imacon_block(order))});
+         ifd.set_offsets(TiffTag::kImaconImageInformation, TiffType::u32, {ifd.add_payload(imacon_block(order))});
        },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->raw_width, 0); }},
-      {"Preview pointer", [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0xC4A5, 7, 5000, 1234); },
+      {"Preview pointer", [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kPreviewPointer, 7, 5000, 1234); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->thumb_offset, 1234);
          EXPECT_EQ(r.info()->thumb_length, 5000u);
        }},
       {"A preview already found stays",
-       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(0xC4A5, 7, 5000, 1234); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kPreviewPointer, 7, 5000, 1234); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->thumb_offset, 99); },
        [](_QVImageInfo* info) { info->thumb_offset = 99; }},
       {"Sinar text gives the neutral balance",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0xC516, "Camera Sinar\nNeutral 1.5 1 +2.25\nOther 3");
+         ifd.set_ascii(TiffTag::kSinarText, "Camera Sinar\nNeutral 1.5 1 +2.25\nOther 3");
        },
        [](RecordOnBytes& r) {
          EXPECT_FLOAT_EQ(r.info()->camera_red, 1.5f);
@@ -300,38 +300,38 @@ std::vector<TagCase> maker_cases() {
       {"Sinar text that is not ASCII, or without a neutral line, changes nothing",
        [](TiffIfd& ifd, ByteOrder) {
          const std::string text = "x\nNeutral 3 3 3";
-         ifd.set_bytes(0xC516, TiffType::u8, std::vector<uint8_t>(text.begin(), text.end()));
-         ifd.set_ascii(0xC517, "Neutral 4 4 4");
+         ifd.set_bytes(TiffTag::kSinarText, TiffType::u8, std::vector<uint8_t>(text.begin(), text.end()));
+         ifd.set_ascii(TiffTag::kSinarText2, "Neutral 4 4 4");
        },
        [](RecordOnBytes& r) { EXPECT_FLOAT_EQ(r.info()->camera_red, 0.0f); }},
       {"Hasselblad mark names an unnamed make only",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "Imacon");
-         ifd.set(0xC51A, TiffType::u32, {1});
+         ifd.set_ascii(TiffTag::kMake, "Imacon");
+         ifd.set(TiffTag::kHasselbladMark, TiffType::u32, {1});
        },
        [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Imacon"); }},
-      {"Kodak P-series data position and loader",
+      {"Kodak P-series data position and the tag that names its loader",
        [](TiffIfd& ifd, ByteOrder order) {
          BlockWriter block(64, order);
          block.put(16, 1000, 4);
          block.put(48, 24, 4);
-         ifd.set_offsets(0xFD04, TiffType::u32, {ifd.add_payload(block.bytes())});
+         ifd.set_offsets(TiffTag::kKodakPSeriesData, TiffType::u32, {ifd.add_payload(block.bytes())});
        },
        [](RecordOnBytes& r) {
          EXPECT_EQ(r.info()->data_offset, 1024);
-         EXPECT_EQ(r.info()->load_raw, &load_packed_12bit_rows_raw);
+         EXPECT_EQ(r.info()->loader_tag, TiffTag::kKodakPSeriesData);
        }},
       {"Sinar profile",
        [](TiffIfd& ifd, ByteOrder) {
-         ifd.set_ascii(0x010F, "Sinar");
-         ifd.set_bytes(0xC59C, TiffType::u8, srgb_profile_bytes());
+         ifd.set_ascii(TiffTag::kMake, "Sinar");
+         ifd.set_bytes(TiffTag::kSinarIccProfile, TiffType::u8, srgb_profile_bytes());
        },
        [](RecordOnBytes& r) {
          EXPECT_NE(r.info()->embedded_icc_profile1, nullptr);
          EXPECT_NE(r.info()->embedded_icc_profile_data1, nullptr);
        }},
       {"The Sinar profile tag of another make is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_bytes(0xC59C, TiffType::u8, srgb_profile_bytes()); },
+       [](TiffIfd& ifd, ByteOrder) { ifd.set_bytes(TiffTag::kSinarIccProfile, TiffType::u8, srgb_profile_bytes()); },
        [](RecordOnBytes& r) { EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr); }},
   };
 }
@@ -344,7 +344,7 @@ TEST_P(ExifRangeTags, MakerTags) { run(maker_cases()); }
 TEST_P(ExifRangeTags, TheFirstMeteringModeOfTheFileStays) {
   TiffBuilder tiff(GetParam());
   TiffIfd& first = tiff.add_ifd();
-  first.set(0x9207, TiffType::u16, {2});
+  first.set(TiffTag::kMeteringMode, TiffType::u16, {2});
   first.add_next().set(0x9207, TiffType::u16, {5});
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());

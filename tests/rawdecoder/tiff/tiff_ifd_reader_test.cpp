@@ -20,10 +20,10 @@ class TiffIfdReader : public ::testing::TestWithParam<ByteOrder> {};
 TEST_P(TiffIfdReader, ReadsEntriesInTheRecordsByteOrderAndReturnsTheNextOffset) {
   TiffBuilder tiff(GetParam());
   TiffIfd& first = tiff.add_ifd();
-  first.set(0x0100, TiffType::u32, {70000});
-  first.set(0x0101, TiffType::u16, {3000});
+  first.set(TiffTag::kImageWidth, TiffType::u32, {70000});
+  first.set(TiffTag::kImageLength, TiffType::u16, {3000});
   TiffIfd& second = first.add_next();
-  second.set(0x0100, TiffType::u16, {160});
+  second.set(TiffTag::kImageWidth, TiffType::u16, {160});
   RecordOnBytes record(tiff);
 
   const int64_t next = record.read_first_ifd();
@@ -49,7 +49,7 @@ TEST_P(TiffIfdReader, TooManyEntriesLeaveAnEmptyRecordAndEndTheChain) {
   for (uint16_t claimed : {uint16_t{513}, uint16_t{0xFFFF}}) {
     TiffBuilder tiff(GetParam());
     TiffIfd& ifd = tiff.add_ifd();
-    ifd.set(0x0100, TiffType::u16, {10});
+    ifd.set(TiffTag::kImageWidth, TiffType::u16, {10});
     ifd.claim_entry_count(claimed);
     ifd.add_next();
     RecordOnBytes record(tiff);
@@ -86,9 +86,9 @@ TEST_P(TiffIfdReader, APositionBeforeTheFileReadsTheIfdAtPositionZero) {
 TEST_P(TiffIfdReader, AChainThatLoopsIsReadOnce) {
   TiffBuilder tiff(GetParam());
   TiffIfd& first = tiff.add_ifd();
-  first.set(0x0100, TiffType::u16, {1});
+  first.set(TiffTag::kImageWidth, TiffType::u16, {1});
   TiffIfd& second = first.add_next();
-  second.set(0x0100, TiffType::u16, {2});
+  second.set(TiffTag::kImageWidth, TiffType::u16, {2});
   second.link_next(first);
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
@@ -98,7 +98,7 @@ TEST_P(TiffIfdReader, AChainThatLoopsIsReadOnce) {
   // Read one call at a time, a self-loop only ends when the record list is full.
   TiffBuilder self(GetParam());
   TiffIfd& only = self.add_ifd();
-  only.set(0x0100, TiffType::u16, {5});
+  only.set(TiffTag::kImageWidth, TiffType::u16, {5});
   only.link_next(only);
   RecordOnBytes again(self);
   int64_t offset = again.first_ifd_offset();
@@ -115,11 +115,11 @@ TEST_P(TiffIfdReader, SubIfdsAreReadWithTheirChainsBeforeTheNextEntry) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd0 = tiff.add_ifd();
   TiffIfd& sub1 = ifd0.add_sub_ifd();
-  sub1.set(0x0100, TiffType::u16, {11});
+  sub1.set(TiffTag::kImageWidth, TiffType::u16, {11});
   sub1.add_next().set(0x0100, TiffType::u16, {12});
   TiffIfd& sub2 = ifd0.add_sub_ifd();
-  sub2.set(0x0100, TiffType::u16, {21});
-  ifd0.set(0x0201, TiffType::u32, {99});  // after the SubIFDs entry
+  sub2.set(TiffTag::kImageWidth, TiffType::u16, {21});
+  ifd0.set(TiffTag::kJpegInterchangeFormat, TiffType::u32, {99});  // after the SubIFDs entry
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   ASSERT_EQ(record.info()->ifd_count, 4);
@@ -133,7 +133,7 @@ TEST_P(TiffIfdReader, NestingStopsAtItsLimit) {
   TiffBuilder tiff(GetParam());
   TiffIfd* ifd = &tiff.add_ifd();
   for (int level = 1; level < kMaxTiffIfdRecords; ++level) {
-    ifd->set(0x0100, TiffType::u16, {level});
+    ifd->set(TiffTag::kImageWidth, TiffType::u16, {level});
     ifd = &ifd->add_sub_ifd();
   }
   RecordOnBytes record(tiff);
@@ -143,7 +143,7 @@ TEST_P(TiffIfdReader, NestingStopsAtItsLimit) {
   // A sub-IFD that points back at its parent nests until the limit, then stops.
   TiffBuilder looping(GetParam());
   TiffIfd& parent = looping.add_ifd();
-  parent.set_offsets(0x014A, TiffType::u32, {parent.ref()});
+  parent.set_offsets(TiffTag::kSubIfds, TiffType::u32, {parent.ref()});
   RecordOnBytes loop(looping);
   loop.read_first_ifd();
   EXPECT_EQ(loop.info()->ifd_count, kMaxIfdNesting);
@@ -152,9 +152,9 @@ TEST_P(TiffIfdReader, NestingStopsAtItsLimit) {
 TEST_P(TiffIfdReader, TruncatedIfdKeepsWhatItHolds) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set(0x0100, TiffType::u16, {640});
-  ifd.set(0x0101, TiffType::u16, {480});
-  ifd.set_ascii(0x010F, "A maker name long enough to lie outside the entry");
+  ifd.set(TiffTag::kImageWidth, TiffType::u16, {640});
+  ifd.set(TiffTag::kImageLength, TiffType::u16, {480});
+  ifd.set_ascii(TiffTag::kMake, "A maker name long enough to lie outside the entry");
   std::vector<uint8_t> bytes = tiff.bytes();
   const uint32_t first = load_u32(bytes.data() + 4, tiff_test::record_order(GetParam()));
   bytes.resize(first + 2 + 12 + 6);  // the count, the first entry and half of the second
@@ -171,9 +171,9 @@ TEST_P(TiffIfdReader, EntriesNamingOneBlockOverAndOverStopBeingCopied) {
   TiffIfd& ifd = tiff.add_ifd();
   ifd.keep_entry_order();
   ifd.add_payload(std::vector<uint8_t>(kBlockSize, 'x'), kBlockAt);
-  for (int i = 0; i < 400; ++i) ifd.add_raw(0x83BB, 7, kBlockSize, kBlockAt);  // IPTC
-  ifd.add_raw(0x02BC, 7, kBlockSize, kBlockAt);                                // XMP
-  ifd.add_raw(0x0100, 4, 1, 777);                                              // ImageWidth
+  for (int i = 0; i < 400; ++i) ifd.add_raw(TiffTag::kIptcNaa, 7, kBlockSize, kBlockAt);  // IPTC
+  ifd.add_raw(TiffTag::kXmpPacket, 7, kBlockSize, kBlockAt);                                // XMP
+  ifd.add_raw(TiffTag::kImageWidth, 4, 1, 777);                                              // ImageWidth
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   // After about twice the file's size no block is copied; small values are still read.
@@ -222,9 +222,9 @@ TEST_P(TiffIfdReader, ConvertedFileMarkIsSettledAtTheEndOfEachIfd) {
   for (const Case& c : cases) {
     TiffBuilder tiff(GetParam());
     TiffIfd& ifd = tiff.add_ifd();
-    if (c.software) ifd.set_ascii(0x0131, c.software);
-    ifd.set(0x0106, TiffType::u16, {c.photometric});
-    ifd.set(0x0103, TiffType::u16, {c.compression});
+    if (c.software) ifd.set_ascii(TiffTag::kSoftware, c.software);
+    ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {c.photometric});
+    ifd.set(TiffTag::kCompression, TiffType::u16, {c.compression});
     RecordOnBytes record(tiff);
     record.info()->is_dng = c.dng;
     record.info()->filters = c.filters;

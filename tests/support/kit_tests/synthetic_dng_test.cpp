@@ -8,12 +8,12 @@
 #include <vector>
 #include <stdexcept>
 
+#include "rawdecoder/tiff_tag.h"
 #include "tests/support/kit_tests/libtiff_handle.h"
 
 namespace test_support {
 namespace {
 
-constexpr uint32_t kOpcodeList3Tag = 51022;
 
 // A 3x2 chart: white, black, mid grey / red, green, blue.
 RgbImage tiny_chart() {
@@ -282,7 +282,7 @@ TEST_P(SyntheticDngReadBack, WritesDefaultScaleAndOpcodeList3) {
   float* scale = nullptr;
   ASSERT_EQ(TIFFGetField(tif.get(), TIFFTAG_DEFAULTSCALE, &scale), 1);
   EXPECT_EQ(std::vector<float>(scale, scale + 2), (std::vector<float>{2, 1}));
-  EXPECT_EQ(counted_field<uint8_t>(tif.get(), kOpcodeList3Tag), o.opcode_list3);
+  EXPECT_EQ(counted_field<uint8_t>(tif.get(), tag_number(TiffTag::kOpcodeList3)), o.opcode_list3);
   o.default_scale = {0, 1};
   EXPECT_THROW(write_synthetic_dng(tiny_chart(), o), std::invalid_argument);
 }

@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_opcode.h"
-#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "tests/platform/dng/dng_test_files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "rawdecoder/phaseone_sigma/qv_dng_abort_sniffer.h"
+#include "rawdecoder/dng_bridge/qv_dng_abort_sniffer.h"
 
 #include "platform/dng/dng_errors.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_buffer_image.h"
+#include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "rawdecoder/tiff/ifd_pass.h"
-#include "rawdecoder/tiff/positioned_reader.h"
+#include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/positioned_reader.h"
 
 // The directory of 12-byte entries at a file position (a 16-bit entry count, then the entries),
 // read in one byte order. Only the bytes the file holds are read; entries past its end read as

@@ -1,4 +1,4 @@
-#include "rawdecoder/phaseone_sigma/dng_opcode_lists.h"
+#include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,8 +10,8 @@
 #include "platform/dng/dng_opcode_list.h"
 #include "platform/dng/dng_safe_arithmetic.h"
 #include "platform/dng/dng_stream.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_buffer_image.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_host.h"
+#include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
+#include "rawdecoder/dng_bridge/qv_dng_host.h"
 
 namespace {
 

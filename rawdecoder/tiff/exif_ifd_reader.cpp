@@ -1,4 +1,4 @@
-#include "rawdecoder/makernotes/exif_ifd_reader.h"
+#include "rawdecoder/tiff/exif_ifd_reader.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/makernotes/exif_user_comment.h"
-#include "rawdecoder/makernotes/ifd_walk.h"
 #include "rawdecoder/makernotes/maker_note_dispatch.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
-#include "rawdecoder/tiff/ifd_entry.h"
-#include "rawdecoder/tiff/ifd_pass.h"
+#include "rawdecoder/tiff/exif_user_comment.h"
 
 namespace {
 
@@ -36,37 +36,37 @@ bool unset(uint16_t value) { return value == kExifShortAbsent; }
 
 // EXIF tags that IFD0 may carry too, with the same meaning there.
 bool read_as_in_ifd0(IfdPass& pass, const IfdEntry& entry) {
-  switch (entry.tag) {
-    case 0x8822:  // ExposureProgram
-    case 0x8827:  // PhotographicSensitivity
-    case 0x882B:  // SelfTimerMode
-    case 0x8830:  // SensitivityType
-    case 0x8831:  // StandardOutputSensitivity
-    case 0x8832:  // RecommendedExposureIndex
-    case 0x8833:  // ISOSpeed
-    case 0x8834:  // ISOSpeedLatitudeyyy
-    case 0x8835:  // ISOSpeedLatitudezzz
+  switch (entry.tiff_tag()) {
+    case TiffTag::kExposureProgram:
+    case TiffTag::kPhotographicSensitivity:
+    case TiffTag::kSelfTimerMode:
+    case TiffTag::kSensitivityType:
+    case TiffTag::kStandardOutputSensitivity:
+    case TiffTag::kRecommendedExposureIndex:
+    case TiffTag::kIsoSpeed:
+    case TiffTag::kIsoSpeedLatitudeYyy:
+    case TiffTag::kIsoSpeedLatitudeZzz:
       return handle_baseline_tag(pass, entry);
-    case 0x9003:  // DateTimeOriginal
-    case 0x9004:  // DateTimeDigitized
-    case 0x9201:  // ShutterSpeedValue
-    case 0x9202:  // ApertureValue
-    case 0x9204:  // ExposureBiasValue
-    case 0x9205:  // MaxApertureValue
-    case 0x9206:  // SubjectDistance
-    case 0x9207:  // MeteringMode
-    case 0x9208:  // LightSource
-    case 0x9209:  // Flash
-    case 0x920A:  // FocalLength
-    case 0x9217:  // SensingMethod (TIFF/EP)
-    case 0x9291:  // SubSecTimeOriginal
-    case 0x9292:  // SubSecTimeDigitized
-    case 0xA20B:  // FlashEnergy
-    case 0xA300:  // FileSource
-    case 0xA301:  // SceneType
-    case 0xA405:  // FocalLengthIn35mmFilm
-    case 0xA406:  // SceneCaptureType
-    case 0xA432:  // LensSpecification
+    case TiffTag::kDateTimeOriginal:
+    case TiffTag::kDateTimeDigitized:
+    case TiffTag::kShutterSpeedValue:
+    case TiffTag::kApertureValue:
+    case TiffTag::kExposureBiasValue:
+    case TiffTag::kMaxApertureValue:
+    case TiffTag::kSubjectDistance:
+    case TiffTag::kMeteringMode:
+    case TiffTag::kLightSource:
+    case TiffTag::kFlash:
+    case TiffTag::kFocalLength:
+    case TiffTag::kTiffEpSensingMethod:
+    case TiffTag::kSubSecTimeOriginal:
+    case TiffTag::kSubSecTimeDigitized:
+    case TiffTag::kFlashEnergy:
+    case TiffTag::kFileSource:
+    case TiffTag::kSceneType:
+    case TiffTag::kFocalLengthIn35mmFilm:
+    case TiffTag::kSceneCaptureType:
+    case TiffTag::kLensSpecification:
       return handle_exif_range_tag(pass, entry);
     default:
       return false;
@@ -185,81 +185,81 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
   IfdPass& pass = exif.pass;
   _QVImageInfo* info = pass.info;
   if (read_as_in_ifd0(pass, entry)) return;
-  switch (entry.tag) {
-    case 0x0112:
+  switch (entry.tiff_tag()) {
+    case TiffTag::kOrientation:
       info->orientation = pass.short_value(entry);
       return;
-    case 0x829A:
+    case TiffTag::kExposureTime:
       read_exposure_time(pass, entry);
       return;
-    case 0x829D:
+    case TiffTag::kFNumber:
       read_f_number(pass, entry);
       return;
-    case 0x927C:
+    case TiffTag::kMakerNote:
       info->has_exif_makernote = 1;
       read_maker_note(pass.base, pass.long_value(entry), entry.count, info);
       return;
-    case 0x9286:
+    case TiffTag::kUserComment:
       read_user_comment(pass, entry);
       return;
-    case 0xA001:
+    case TiffTag::kColorSpace:
       read_color_space(exif, entry);
       return;
-    case 0xA002:
+    case TiffTag::kPixelXDimension:
       read_pixel_dimension(pass, entry, info->width);
       return;
-    case 0xA003:
+    case TiffTag::kPixelYDimension:
       read_pixel_dimension(pass, entry, info->height);
       return;
-    case 0xA005:
+    case TiffTag::kInteroperabilityIfd:
       read_interoperability_index(exif, entry);
       return;
-    case 0xA20E:
+    case TiffTag::kFocalPlaneXResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
       return;
-    case 0xA20F:
+    case TiffTag::kFocalPlaneYResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
       return;
-    case 0xA210:
+    case TiffTag::kFocalPlaneResolutionUnit:
       info->focal_plane_units = pass.short_value(entry);
       return;
-    case 0xA215:
+    case TiffTag::kExposureIndex:
       pass.read_longs(entry, info->exposure_index);
       return;
-    case 0xA217:
+    case TiffTag::kSensingMethod:
       info->sensing_method = pass.short_value(entry);
       return;
-    case 0xA302:
+    case TiffTag::kExifCfaPattern:
       read_cfa_pattern(pass, entry);
       return;
-    case 0xA402:  // ExposureMode: a value a maker note or an earlier IFD gave stays
+    case TiffTag::kExposureMode:  // a value a maker note or an earlier IFD gave stays
       if (unset(info->exposure_mode)) info->exposure_mode = pass.short_value(entry);
       return;
-    case 0xA403:
+    case TiffTag::kWhiteBalance:
       info->white_balance = pass.short_value(entry);
       return;
-    case 0xA404:
+    case TiffTag::kDigitalZoomRatio:
       pass.read_longs(entry, info->digital_zoom);
       return;
-    case 0xA40C:
+    case TiffTag::kSubjectDistanceRange:
       info->subj_distance_range = pass.short_value(entry);
       return;
-    case 0xA430:
+    case TiffTag::kCameraOwnerName:
       read_string(pass, entry, info->camera_owner_name);
       return;
-    case 0xA431:
+    case TiffTag::kBodySerialNumber:
       read_string(pass, entry, info->body_serial_number);
       return;
-    case 0xA433:
+    case TiffTag::kLensMake:
       read_string(pass, entry, info->lens_make);
       return;
-    case 0xA434:
+    case TiffTag::kLensModel:
       read_lens_model(pass, entry);
       return;
-    case 0xA435:
+    case TiffTag::kLensSerialNumber:
       read_string(pass, entry, info->lens_serial_number);
       return;
-    case 0xC59C:  // Sinar's input profile
+    case TiffTag::kSinarIccProfile:  // Sinar's input profile
       if (starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
       return;
     default:

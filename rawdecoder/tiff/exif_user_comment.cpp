@@ -1,4 +1,4 @@
-#include "rawdecoder/makernotes/exif_user_comment.h"
+#include "rawdecoder/tiff/exif_user_comment.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "rawdecoder/phaseone_sigma/qv_dng_buffer_image.h"
+#include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
 
 #include "platform/dng/dng_tag_types.h"
 

@@ -1,4 +1,4 @@
-#include "rawdecoder/tiff/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rawdecoder/phaseone_sigma/dng_raw_bridge.h"
+#include "rawdecoder/dng_bridge/dng_raw_bridge.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "platform/dng/dng_safe_arithmetic.h"
 #include "platform/dng/dng_stream.h"
 #include "platform/dng/dng_tag_types.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_host.h"
+#include "rawdecoder/dng_bridge/qv_dng_host.h"
 
 namespace {
 

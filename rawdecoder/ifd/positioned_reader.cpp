@@ -1,4 +1,4 @@
-#include "rawdecoder/tiff/positioned_reader.h"
+#include "rawdecoder/ifd/positioned_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/tiff/positioned_reader.h"
+#include "rawdecoder/ifd/positioned_reader.h"
+#include "rawdecoder/tiff_tag.h"
 
 struct _QVImageInfo;
 struct _TIFF_ImageData;
@@ -17,6 +18,8 @@ struct IfdEntry {
   uint32_t count;
   uint8_t value[4];
   int64_t position;  // file position of the entry's first byte
+
+  TiffTag tiff_tag() const { return static_cast<TiffTag>(tag); }
 };
 
 // The CFA pattern of the latest CFAPattern entry of an IFD pass and the CFA colour code of each

@@ -11,8 +11,8 @@
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_area_task.h"
 #include "platform/dng/dng_errors.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_abort_sniffer.h"
-#include "rawdecoder/phaseone_sigma/qv_dng_host.h"
+#include "rawdecoder/dng_bridge/qv_dng_abort_sniffer.h"
+#include "rawdecoder/dng_bridge/qv_dng_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rawdecoder/tiff/dng_image_data.h"
+#include "rawdecoder/dng_image_data.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "rawdecoder/tiff/ifd_pass.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 
 #include <strings.h>
 #include <algorithm>

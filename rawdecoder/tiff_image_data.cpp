@@ -1,4 +1,4 @@
-#include "rawdecoder/tiff/tiff_image_data.h"
+#include "rawdecoder/tiff_image_data.h"
 
 #include "rawdecoder/record_heap.h"
 

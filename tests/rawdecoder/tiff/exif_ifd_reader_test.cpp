@@ -1,4 +1,4 @@
-#include "rawdecoder/makernotes/exif_ifd_reader.h"
+#include "rawdecoder/tiff/exif_ifd_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,11 @@ std::vector<uint8_t> comment(std::string code_and_text) {
 // One case per tag (or a few, where a tag has conditions).
 std::vector<TagCase> tag_cases() {
   return {
-      {"Orientation", [](TiffIfd& e) { e.set(0x0112, TiffType::u16, {6}); },
+      {"Orientation", [](TiffIfd& e) { e.set(TiffTag::kOrientation, TiffType::u16, {6}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.orientation, 6); }},
       {"ExposureTimeGivesTheShutterSpeed",
        [](TiffIfd& e) {
-         e.set_rationals(0x829A, {{1, 250}});
+         e.set_rationals(TiffTag::kExposureTime, {{1, 250}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.exposure_time[0], 1u);
@@ -48,8 +48,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"ShutterSpeedValueReplacesTheDerivedOne",
        [](TiffIfd& e) {
-         e.set_rationals(0x829A, {{1, 250}});
-         e.set_srationals(0x9201, {{-3, 1}});
+         e.set_rationals(TiffTag::kExposureTime, {{1, 250}});
+         e.set_srationals(TiffTag::kShutterSpeedValue, {{-3, 1}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.shutter_speed[0], -3);
@@ -57,7 +57,7 @@ std::vector<TagCase> tag_cases() {
        }},
       {"ExposureTimeOfZeroDerivesNothing",
        [](TiffIfd& e) {
-         e.set_rationals(0x829A, {{0, 1}});
+         e.set_rationals(TiffTag::kExposureTime, {{0, 1}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.exposure_time[1], 1u);
@@ -65,8 +65,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"PentaxMultiShotKeepsItsExposure",
        [](TiffIfd& e) {
-         e.set_rationals(0x829A, {{1, 250}});
-         e.set_srationals(0x9201, {{-3, 1}});
+         e.set_rationals(TiffTag::kExposureTime, {{1, 250}});
+         e.set_srationals(TiffTag::kShutterSpeedValue, {{-3, 1}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.exposure_time[1], 0u);
@@ -79,7 +79,7 @@ std::vector<TagCase> tag_cases() {
        }},
       {"FNumberGivesTheAperture",
        [](TiffIfd& e) {
-         e.set_rationals(0x829D, {{56, 10}});
+         e.set_rationals(TiffTag::kFNumber, {{56, 10}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.f_number[0], 56u);
@@ -88,7 +88,7 @@ std::vector<TagCase> tag_cases() {
        }},
       {"FNumberBelowOneLeavesTheApertureUnset",
        [](TiffIfd& e) {
-         e.set_rationals(0x829D, {{5, 10}});
+         e.set_rationals(TiffTag::kFNumber, {{5, 10}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.f_number[0], 5u);
@@ -96,23 +96,23 @@ std::vector<TagCase> tag_cases() {
        }},
       {"FNumberKeepsAGivenAperture",
        [](TiffIfd& e) {
-         e.set_rationals(0x829D, {{56, 10}});
+         e.set_rationals(TiffTag::kFNumber, {{56, 10}});
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.aperture[0], 3u); },
        [](_QVImageInfo* info) {
          info->aperture[0] = 3;
          info->aperture[1] = 1;
        }},
-      {"ExposureProgramWhenUnset", [](TiffIfd& e) { e.set(0x8822, TiffType::u16, {3}); },
+      {"ExposureProgramWhenUnset", [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 3); }},
-      {"ExposureProgramKeepsAnEarlierValue", [](TiffIfd& e) { e.set(0x8822, TiffType::u16, {3}); },
+      {"ExposureProgramKeepsAnEarlierValue", [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 1); },
        [](_QVImageInfo* info) { info->exposure_program = 1; }},
-      {"IsoAsOneShort", [](TiffIfd& e) { e.set(0x8827, TiffType::u16, {400}); },
+      {"IsoAsOneShort", [](TiffIfd& e) { e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[0], 400u); }},
       {"IsoAsTwoShorts",
        [](TiffIfd& e) {
-         e.set(0x8827, TiffType::u16, {400, 800});
+         e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400, 800});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.iso_speed[0], 400u);
@@ -120,12 +120,12 @@ std::vector<TagCase> tag_cases() {
        }},
       {"IsoAsThreeShorts",
        [](TiffIfd& e) {
-         e.set(0x8827, TiffType::u16, {1, 2, 3});
+         e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {1, 2, 3});
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[2], 3u); }},
       {"IsoAsLongs",
        [](TiffIfd& e) {
-         e.set(0x8827, TiffType::u32, {102400, 5, 6});
+         e.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {102400, 5, 6});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.iso_speed[0], 102400u);
@@ -133,13 +133,13 @@ std::vector<TagCase> tag_cases() {
        }},
       {"SensitivityValues",
        [](TiffIfd& e) {
-         e.set(0x882B, TiffType::u16, {2});
-         e.set(0x8830, TiffType::u16, {3});
-         e.set(0x8831, TiffType::u32, {100});
-         e.set(0x8832, TiffType::u32, {200});
-         e.set(0x8833, TiffType::u32, {300});
-         e.set(0x8834, TiffType::u32, {400});
-         e.set(0x8835, TiffType::u32, {500});
+         e.set(TiffTag::kSelfTimerMode, TiffType::u16, {2});
+         e.set(TiffTag::kSensitivityType, TiffType::u16, {3});
+         e.set(TiffTag::kStandardOutputSensitivity, TiffType::u32, {100});
+         e.set(TiffTag::kRecommendedExposureIndex, TiffType::u32, {200});
+         e.set(TiffTag::kIsoSpeed, TiffType::u32, {300});
+         e.set(TiffTag::kIsoSpeedLatitudeYyy, TiffType::u32, {400});
+         e.set(TiffTag::kIsoSpeedLatitudeZzz, TiffType::u32, {500});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.self_timer_mode, 2);
@@ -152,8 +152,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"Dates",
        [](TiffIfd& e) {
-         e.set_ascii(0x9003, "2019:06:06 07:29:51");
-         e.set_ascii(0x9004, "2019:06:06 07:29:52");
+         e.set_ascii(TiffTag::kDateTimeOriginal, "2019:06:06 07:29:51");
+         e.set_ascii(TiffTag::kDateTimeDigitized, "2019:06:06 07:29:52");
        },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.date_time_org, "2019:06:06 07:29:51");
@@ -162,8 +162,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"ADateOfCount24IsSkippedAndTheNextEntryRead",
        [](TiffIfd& e) {
-         e.set_ascii(0x9003, "2019:06:06 07:29:51 UTC");
-         e.set_ascii(0x9004, "2019:06:06 07:29:52");
+         e.set_ascii(TiffTag::kDateTimeOriginal, "2019:06:06 07:29:51 UTC");
+         e.set_ascii(TiffTag::kDateTimeDigitized, "2019:06:06 07:29:52");
        },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.date_time_org, "");
@@ -171,14 +171,14 @@ std::vector<TagCase> tag_cases() {
        }},
       {"Rationals",
        [](TiffIfd& e) {
-         e.set_rationals(0x9202, {{40, 10}});
-         e.set_srationals(0x9204, {{-1, 3}});
-         e.set_rationals(0x9205, {{30, 10}});
-         e.set_rationals(0x9206, {{5, 2}});
-         e.set_rationals(0x920A, {{650, 10}});
-         e.set_rationals(0xA20B, {{7, 1}});
-         e.set_rationals(0xA215, {{200, 1}});
-         e.set_rationals(0xA404, {{3, 2}});
+         e.set_rationals(TiffTag::kApertureValue, {{40, 10}});
+         e.set_srationals(TiffTag::kExposureBiasValue, {{-1, 3}});
+         e.set_rationals(TiffTag::kMaxApertureValue, {{30, 10}});
+         e.set_rationals(TiffTag::kSubjectDistance, {{5, 2}});
+         e.set_rationals(TiffTag::kFocalLength, {{650, 10}});
+         e.set_rationals(TiffTag::kFlashEnergy, {{7, 1}});
+         e.set_rationals(TiffTag::kExposureIndex, {{200, 1}});
+         e.set_rationals(TiffTag::kDigitalZoomRatio, {{3, 2}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.aperture[0], 40u);
@@ -194,13 +194,13 @@ std::vector<TagCase> tag_cases() {
        }},
       {"Shorts",
        [](TiffIfd& e) {
-         e.set(0x9208, TiffType::u16, {21});
-         e.set(0x9209, TiffType::u16, {16});
-         e.set(0xA403, TiffType::u16, {1});
-         e.set(0xA405, TiffType::u16, {28});
-         e.set(0xA406, TiffType::u16, {2});
-         e.set(0xA40C, TiffType::u16, {3});
-         e.set(0xA217, TiffType::u16, {2});
+         e.set(TiffTag::kLightSource, TiffType::u16, {21});
+         e.set(TiffTag::kFlash, TiffType::u16, {16});
+         e.set(TiffTag::kWhiteBalance, TiffType::u16, {1});
+         e.set(TiffTag::kFocalLengthIn35mmFilm, TiffType::u16, {28});
+         e.set(TiffTag::kSceneCaptureType, TiffType::u16, {2});
+         e.set(TiffTag::kSubjectDistanceRange, TiffType::u16, {3});
+         e.set(TiffTag::kSensingMethod, TiffType::u16, {2});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.light_source, 21);
@@ -211,15 +211,15 @@ std::vector<TagCase> tag_cases() {
          EXPECT_EQ(i.subj_distance_range, 3);
          EXPECT_EQ(i.sensing_method, 2);
        }},
-      {"SensingMethodOfTiffEp", [](TiffIfd& e) { e.set(0x9217, TiffType::u16, {7}); },
+      {"SensingMethodOfTiffEp", [](TiffIfd& e) { e.set(TiffTag::kTiffEpSensingMethod, TiffType::u16, {7}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.sensing_method, 7); }},
-      {"WhiteBalanceReplacesAnEarlierValue", [](TiffIfd& e) { e.set(0xA403, TiffType::u16, {0}); },
+      {"WhiteBalanceReplacesAnEarlierValue", [](TiffIfd& e) { e.set(TiffTag::kWhiteBalance, TiffType::u16, {0}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.white_balance, 0); },
        [](_QVImageInfo* info) { info->white_balance = 1; }},
       {"MeteringAndExposureModesKeepEarlierValues",
        [](TiffIfd& e) {
-         e.set(0x9207, TiffType::u16, {5});
-         e.set(0xA402, TiffType::u16, {1});
+         e.set(TiffTag::kMeteringMode, TiffType::u16, {5});
+         e.set(TiffTag::kExposureMode, TiffType::u16, {1});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.metering_mode, 2);
@@ -231,8 +231,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"MeteringAndExposureModesWhenUnset",
        [](TiffIfd& e) {
-         e.set(0x9207, TiffType::u16, {5});
-         e.set(0xA402, TiffType::u16, {1});
+         e.set(TiffTag::kMeteringMode, TiffType::u16, {5});
+         e.set(TiffTag::kExposureMode, TiffType::u16, {1});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.metering_mode, 5);
@@ -240,8 +240,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"SubSecondsInPlaceAndAtTheirOffset",
        [](TiffIfd& e) {
-         e.set_ascii(0x9291, "123");
-         e.set_ascii(0x9292, "45678");
+         e.set_ascii(TiffTag::kSubSecTimeOriginal, "123");
+         e.set_ascii(TiffTag::kSubSecTimeDigitized, "45678");
        },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.date_time_org_subsecs, "123");
@@ -249,8 +249,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"SubSecondsOfCount24AreSkipped",
        [](TiffIfd& e) {
-         e.set_ascii(0x9291, std::string(23, '9'));
-         e.set_ascii(0x9292, "45");
+         e.set_ascii(TiffTag::kSubSecTimeOriginal, std::string(23, '9'));
+         e.set_ascii(TiffTag::kSubSecTimeDigitized, "45");
        },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.date_time_org_subsecs, "");
@@ -258,8 +258,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"FocalPlaneResolutionSetsInchesWhenNoUnitCameFirst",
        [](TiffIfd& e) {
-         e.set_rationals(0xA20E, {{4000, 1}});
-         e.set_rationals(0xA20F, {{3000, 1}});
+         e.set_rationals(TiffTag::kFocalPlaneXResolution, {{4000, 1}});
+         e.set_rationals(TiffTag::kFocalPlaneYResolution, {{3000, 1}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.focal_plane_x_resolution[0], 4000u);
@@ -268,15 +268,15 @@ std::vector<TagCase> tag_cases() {
        }},
       {"FocalPlaneResolutionUnitAlwaysWins",
        [](TiffIfd& e) {
-         e.set_rationals(0xA20E, {{4000, 1}});
-         e.set(0xA210, TiffType::u16, {3});
+         e.set_rationals(TiffTag::kFocalPlaneXResolution, {{4000, 1}});
+         e.set(TiffTag::kFocalPlaneResolutionUnit, TiffType::u16, {3});
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.focal_plane_units, 3); },
        [](_QVImageInfo* info) { info->focal_plane_units = 4; }},
       {"FileSourceAndSceneType",
        [](TiffIfd& e) {
-         e.set_bytes(0xA300, TiffType::undefined, std::vector<uint8_t>{3});
-         e.set_bytes(0xA301, TiffType::undefined, std::vector<uint8_t>{1});
+         e.set_bytes(TiffTag::kFileSource, TiffType::undefined, std::vector<uint8_t>{3});
+         e.set_bytes(TiffTag::kSceneType, TiffType::undefined, std::vector<uint8_t>{1});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.file_source, 3);
@@ -284,8 +284,8 @@ std::vector<TagCase> tag_cases() {
        }},
       {"PixelDimensionsOfKodakFiles",
        [](TiffIfd& e) {
-         e.set(0xA002, TiffType::u16, {3000});
-         e.set(0xA003, TiffType::u32, {70000});
+         e.set(TiffTag::kPixelXDimension, TiffType::u16, {3000});
+         e.set(TiffTag::kPixelYDimension, TiffType::u32, {70000});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.width, 3000);
@@ -293,14 +293,14 @@ std::vector<TagCase> tag_cases() {
        },
        make("EASTMAN KODAK COMPANY")},
       {"PixelDimensionsOfOtherFilesAreIgnored",
-       [](TiffIfd& e) { e.set(0xA002, TiffType::u16, {3000}); },
+       [](TiffIfd& e) { e.set(TiffTag::kPixelXDimension, TiffType::u16, {3000}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.width, 0); }, make("Canon")},
       {"Strings",
        [](TiffIfd& e) {
-         e.set_ascii(0xA430, "Jane Doe");
-         e.set_ascii(0xA431, "033024001432");
-         e.set_ascii(0xA433, "Can");  // in the value field
-         e.set_ascii(0xA435, "00001066ba");
+         e.set_ascii(TiffTag::kCameraOwnerName, "Jane Doe");
+         e.set_ascii(TiffTag::kBodySerialNumber, "033024001432");
+         e.set_ascii(TiffTag::kLensMake, "Can");  // in the value field
+         e.set_ascii(TiffTag::kLensSerialNumber, "00001066ba");
        },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.camera_owner_name, "Jane Doe");
@@ -310,18 +310,18 @@ std::vector<TagCase> tag_cases() {
        }},
       {"StringsKeepEveryByteOfTheirCount",
        [](TiffIfd& e) {
-         e.set_bytes(0xA431, TiffType::ascii, std::vector<uint8_t>{'1', '2', '3', '4', '5'});
+         e.set_bytes(TiffTag::kBodySerialNumber, TiffType::ascii, std::vector<uint8_t>{'1', '2', '3', '4', '5'});
        },
        [](const _QVImageInfo& i) { EXPECT_STREQ(i.body_serial_number, "12345"); }},
       {"StringsBelowCountTwoAreIgnored",
-       [](TiffIfd& e) { e.set_bytes(0xA433, TiffType::ascii, std::vector<uint8_t>{'X'}); },
+       [](TiffIfd& e) { e.set_bytes(TiffTag::kLensMake, TiffType::ascii, std::vector<uint8_t>{'X'}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.lens_make, nullptr); }},
-      {"LensModel", [](TiffIfd& e) { e.set_ascii(0xA434, "EF24-105mm f/4L IS USM"); },
+      {"LensModel", [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "EF24-105mm f/4L IS USM"); },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.lens_model, "EF24-105mm f/4L IS USM");
          EXPECT_STREQ(i.lens_name_str, "EF24-105mm f/4L IS USM");
        }},
-      {"LensModelOfOneCharacterIsDropped", [](TiffIfd& e) { e.set_ascii(0xA434, "-"); },
+      {"LensModelOfOneCharacterIsDropped", [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "-"); },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.lens_model, nullptr);
          EXPECT_STREQ(i.lens_name_str, "kept");
@@ -329,7 +329,7 @@ std::vector<TagCase> tag_cases() {
        [](_QVImageInfo* info) { copy_text(info->lens_name_str, "kept"); }},
       {"LensSpecification",
        [](TiffIfd& e) {
-         e.set_rationals(0xA432, {{24, 1}, {105, 1}, {0, 0}, {8, 2}});
+         e.set_rationals(TiffTag::kLensSpecification, {{24, 1}, {105, 1}, {0, 0}, {8, 2}});
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.lens_specification[0], 24.0f);
@@ -340,17 +340,17 @@ std::vector<TagCase> tag_cases() {
        [](_QVImageInfo* info) { info->lens_specification[2] = 9.0f; }},
       {"UserComment",
        [](TiffIfd& e) {
-         e.set_bytes(0x9286, TiffType::undefined, comment(std::string("ASCII\0\0\0Hello", 13)));
+         e.set_bytes(TiffTag::kUserComment, TiffType::undefined, comment(std::string("ASCII\0\0\0Hello", 13)));
        },
        [](const _QVImageInfo& i) { EXPECT_STREQ(i.user_comment, "Hello"); }},
       {"UserCommentOfAnotherTypeIsIgnored",
        [](TiffIfd& e) {
-         e.set_bytes(0x9286, TiffType::ascii, comment(std::string("ASCII\0\0\0Hello", 13)));
+         e.set_bytes(TiffTag::kUserComment, TiffType::ascii, comment(std::string("ASCII\0\0\0Hello", 13)));
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.user_comment, nullptr); }},
       {"SinarProfile",
        [](TiffIfd& e) {
-         e.set_bytes(0xC59C, TiffType::undefined, tiff_test::srgb_profile_bytes());
+         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, tiff_test::srgb_profile_bytes());
        },
        [](const _QVImageInfo& i) {
          EXPECT_NE(i.embedded_icc_profile1, nullptr);
@@ -358,7 +358,7 @@ std::vector<TagCase> tag_cases() {
        },
        make("Sinar AG")},
       {"SinarProfileThatIsNoProfile",
-       [](TiffIfd& e) { e.set_bytes(0xC59C, TiffType::undefined, std::vector<uint8_t>(200, 7)); },
+       [](TiffIfd& e) { e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, std::vector<uint8_t>(200, 7)); },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.embedded_icc_profile1, nullptr);
          EXPECT_EQ(i.embedded_icc_profile_data1, nullptr);
@@ -366,18 +366,18 @@ std::vector<TagCase> tag_cases() {
        make("Sinar AG")},
       {"ProfileTagOfOtherMakers",
        [](TiffIfd& e) {
-         e.set_bytes(0xC59C, TiffType::undefined, tiff_test::srgb_profile_bytes());
+         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, tiff_test::srgb_profile_bytes());
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.embedded_icc_profile1, nullptr); }, make("Canon")},
       {"MakerNoteIsMarked",
-       [](TiffIfd& e) { e.set_bytes(0x927C, TiffType::undefined, std::vector<uint8_t>(16, 0)); },
+       [](TiffIfd& e) { e.set_bytes(TiffTag::kMakerNote, TiffType::undefined, std::vector<uint8_t>(16, 0)); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.has_exif_makernote, 1); }, make("Unknown")},
       {"TagsOutsideTheTableAreSkipped",
        [](TiffIfd& e) {
-         e.set(0x9102, TiffType::u32, {5});    // CompressedBitsPerPixel
-         e.set(0x882A, TiffType::s16, {-60});  // a time-zone offset, read in IFD0 only
-         e.set(0x0100, TiffType::u32, {7});
-         e.set(0xA005, TiffType::u16, {8});  // an interoperability pointer of the wrong type
+         e.set(TiffTag::kCompressedBitsPerPixel, TiffType::u32, {5});    // CompressedBitsPerPixel
+         e.set(TiffTag::kTimeZoneOffset, TiffType::s16, {-60});  // a time-zone offset, read in IFD0 only
+         e.set(TiffTag::kImageWidth, TiffType::u32, {7});
+         e.set(TiffTag::kInteroperabilityIfd, TiffType::u16, {8});  // an interoperability pointer of the wrong type
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.kodak_cbpp, 0u);
@@ -408,7 +408,7 @@ class ExifIfd : public ::testing::TestWithParam<ByteOrder> {};
 
 // An interoperability IFD whose first entry is the index "R03" or "R98".
 void add_interoperability(TiffIfd& exif, const char* index) {
-  TiffIfd& interoperability = exif.add_child(0xA005, TiffType::u32);
+  TiffIfd& interoperability = exif.add_child(TiffTag::kInteroperabilityIfd, TiffType::u32);
   interoperability.set_ascii(0x0001, index);
 }
 
@@ -422,7 +422,7 @@ TEST_P(ExifIfd, InteroperabilityIndexR03MeansAdobeRgbUnlessTheColourSpaceIsSrgb)
                         Case{"R03", 1, false}, Case{"R98", 0xFFFF, false}}) {
     TiffBuilder tiff(GetParam());
     TiffIfd& exif = tiff.add_ifd();
-    if (c.color_space) exif.set(0xA001, TiffType::u16, {*c.color_space});
+    if (c.color_space) exif.set(TiffTag::kColorSpace, TiffType::u16, {*c.color_space});
     add_interoperability(exif, c.index);
     EXPECT_EQ(read_first_ifd_as_exif(tiff)->info()->colorspaceIsAdobeRGB, c.adobe_rgb)
         << c.index << " " << c.color_space.value_or(-1);
@@ -461,8 +461,8 @@ TEST_P(ExifIfd, AnEmptyIfdWritesNothing) {
 TEST_P(ExifIfd, TheStreamStandsAfterTheLastEntry) {
   TiffBuilder tiff(GetParam());
   TiffIfd& exif = tiff.add_ifd();
-  exif.set_rationals(0x829A, {{1, 60}});
-  exif.set(0xA403, TiffType::u16, {1});
+  exif.set_rationals(TiffTag::kExposureTime, {{1, 60}});
+  exif.set(TiffTag::kWhiteBalance, TiffType::u16, {1});
   RecordOnBytes record(tiff);
   const int64_t ifd = record.first_ifd_offset();
   read_exif_ifd(0, static_cast<uint32_t>(ifd), record.info());
@@ -472,17 +472,17 @@ TEST_P(ExifIfd, TheStreamStandsAfterTheLastEntry) {
 TEST_P(ExifIfd, ACanonMakerNoteIsReadThroughTheTiffReader) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd0 = tiff.add_ifd();
-  ifd0.set_ascii(0x010F, "Canon");
-  ifd0.set_ascii(0x0110, "Canon EOS 5D Mark IV");
+  ifd0.set_ascii(TiffTag::kMake, "Canon");
+  ifd0.set_ascii(TiffTag::kModel, "Canon EOS 5D Mark IV");
   TiffIfd& exif = ifd0.exif_ifd();
-  exif.set_rationals(0x829A, {{1, 125}});
+  exif.set_rationals(TiffTag::kExposureTime, {{1, 125}});
   test_support::MakerNoteLayout layout;
   layout.order = GetParam();
   TiffIfd& note = exif.set_maker_note_ifd(layout);
   note.set(0x0004, TiffType::u16, {0, 0, 0, 0, 0, 0, 0, 1});
   note.set_ascii(0x0009, "Jane Doe");
   note.set(0x0010, TiffType::u32, {0x80000349});
-  exif.set(0xA403, TiffType::u16, {0});  // after the note
+  exif.set(TiffTag::kWhiteBalance, TiffType::u16, {0});  // after the note
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo& i = *record.info();

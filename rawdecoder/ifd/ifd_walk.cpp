@@ -1,4 +1,4 @@
-#include "rawdecoder/makernotes/ifd_walk.h"
+#include "rawdecoder/ifd/ifd_walk.h"
 
 #include <algorithm>
 #include <cstring>

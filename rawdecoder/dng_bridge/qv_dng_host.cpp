@@ -1,4 +1,4 @@
-#include "rawdecoder/phaseone_sigma/qv_dng_host.h"
+#include "rawdecoder/dng_bridge/qv_dng_host.h"
 
 #include <algorithm>
 #include <vector>

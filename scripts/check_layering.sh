@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own, or of a sibling layer of
+# the same rank. tests/, fuzz/, bench/ and tools/ (the developer tools built with the tests) may
+# include anything.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# rank name paths...: lowest first. A path ending in / is a folder (not its sub-folders, which
+# are layers of their own); any other path is one file at the rawdecoder root, whose record and
+# readers sit below the parsers and loaders while identification and opening sit above them.
+layers=(
+  "0 codec rawdecoder/codec/"
+  "1 platform platform/dispatch/ platform/foundation/ platform/icc/ platform/imaging/
+     platform/dng/ platform/xmp/ platform/imageio/"
+  "2 dng_bridge rawdecoder/dng_bridge/"
+  "3 record rawdecoder/image_info.h rawdecoder/image_info.cpp rawdecoder/record_heap.h
+     rawdecoder/dng_image_data.h rawdecoder/dng_image_data.cpp rawdecoder/tiff_image_data.h
+     rawdecoder/tiff_image_data.cpp rawdecoder/lens_correction_data.h rawdecoder/tiff_rational.h
+     rawdecoder/tiff_tag.h rawdecoder/camera_names.h rawdecoder/camera_names.cpp
+     rawdecoder/curve_table.h rawdecoder/curve_table.cpp rawdecoder/stream_reader.h
+     rawdecoder/stream_reader.cpp rawdecoder/stream_seek.h rawdecoder/byte_reader.h"
+  "4 ifd rawdecoder/ifd/"
+  "5 makernotes rawdecoder/makernotes/"
+  "6 tiff rawdecoder/tiff/"
+  "6 loaders rawdecoder/loaders/"
+  "7 rawdecoder rawdecoder/"
+  "8 demosaic demosaic/"
+  "8 settings settings/"
+  "9 color color/"
+  "10 lens lens/"
+  "11 engine engine/"
+  "12 export export/"
+  "13 app app/"
+  "14 ui ui/"
+)
+
+# One awk pass over every "file:header" include pair of the layered folders.
+git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|fuzz|bench|tools)/' |
+  xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+  sed 's/^\([^:]*\):[^"]*"\([^"]*\)".*/\1 \2/' |
+  awk -v layer_list="$(for entry in "${layers[@]}"; do echo $entry; done)" '
+    BEGIN {
+      n = split(layer_list, entries, "\n")
+      for (i = 1; i <= n; ++i) {
+        count = split(entries[i], words, /[[:space:]]+/)
+        for (j = 3; j <= count; ++j) {
+          if (words[j] ~ /\/$/) folder[words[j]] = words[1] " " words[2]
+          else single[words[j]] = words[1] " " words[2]
+        }
+      }
+    }
+    function layer_of(path, dir) {
+      if (path in single) return single[path]
+      dir = path
+      sub(/[^\/]*$/, "", dir)
+      return (dir in folder) ? folder[dir] : ""
+    }
+    {
+      from = layer_of($1)
+      to = layer_of($2)
+      if (from == "" || to == "") next
+      split(from, f, " ")
+      split(to, t, " ")
+      if (t[1] + 0 > f[1] + 0 || (t[1] == f[1] && t[2] != f[2])) {
+        print $1 " (" f[2] ") includes " $2 " (" t[2] ")"
+        ++violations
+      }
+    }
+    END {
+      if (violations > 0) {
+        print "layering: " violations " include(s) reach above their layer" > "/dev/stderr"
+        exit 1
+      }
+      print "layering: no include reaches above its layer"
+    }'
