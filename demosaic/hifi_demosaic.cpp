@@ -22,6 +22,12 @@ inline Lanes magnitude(Lanes v) {
   return std::bit_cast<Lanes>(std::bit_cast<LaneMasks>(v) & 0x7fffffff);
 }
 
+// The smaller of two values, the first on a tie, as std::min.
+template <class Num>
+inline Num least(Num a, Num b) {
+  return b < a ? b : a;
+}
+
 // The estimate from two directions weighted by the square of their error ratio.
 template <class V>
 inline V blend(V vertical, V horizontal, V error_v, V error_h) {
@@ -167,6 +173,27 @@ inline Num green_estimate(At at, FarReach reach, float eps) {
   return blend(GV, GH, EV2, EH2);
 }
 
+// A green site's green refined from its eight neighbours' greens, each weighted by how well
+// it continues its line through the site; at(offset) gives the green `offset` samples away.
+template <class Num, class At>
+inline Num refined_green(At at, int64_t stride, float eps) {
+  const Num C = at(0);
+  const Num N = at(-stride), S = at(stride), W = at(-3), E = at(3);
+  const Num NW = at(-stride - 3), NE = at(-stride + 3), SW = at(stride - 3), SE = at(stride + 3);
+  const Num dV = magnitude((N + S) / 2.0f - C);
+  const Num dH = magnitude((W + E) / 2.0f - C);
+  const Num dD = magnitude((NW + SE) / 2.0f - C);
+  const Num dA = magnitude((NE + SW) / 2.0f - C);
+  const auto weight = [&](Num n, Num line) { return eps / (eps + line + magnitude(n - C)); };
+  const Num wN = weight(N, dV), wS = weight(S, dV), wW = weight(W, dH), wE = weight(E, dH);
+  const Num wNW = weight(NW, dD), wSE = weight(SE, dD), wNE = weight(NE, dA), wSW = weight(SW, dA);
+  const Num wC = eps / (eps + 0.25f * least(least(least(dV, dH), dD), dA));
+  const Num sum =
+      wN * N + wS * S + wW * W + wE * E + wNW * NW + wNE * NE + wSW * SW + wSE * SE + wC * C;
+  const Num weights = wN + wS + wW + wE + wNW + wNE + wSW + wSE + wC;
+  return sum / weights;
+}
+
 }  // namespace
 
 uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* cfa, int white) {
@@ -239,27 +266,23 @@ void hifi_pass_green_refine(const demosaic_band_job* job) {
   const int64_t col_begin = std::max(job->left + 2, job->first_col);
   const int64_t col_end =
       std::min<int64_t>(job->col_end, int64_t{job->left} + job->inner_width - 2);
+  // A row's green sites read only other rows' greens and the row's red or blue sites, so
+  // four of them are refined at a time.
   for (int64_t row = std::max(job->band_start_row, job->top + 2); row < row_end; ++row) {
-    for (int64_t col = first_site(phase, row, col_begin, true); col < col_end; col += 2) {
+    int64_t col = first_site(phase, row, col_begin, true);
+    for (; col + 2 * (kLanes - 1) < col_end; col += 2 * kLanes) {
       uint16_t* g = band_output_pixel(*job, row, col) + 1;
-      const float C = g[0];
-      const float N = g[-stride], S = g[stride], W = g[-3], E = g[3];
-      const float NW = g[-stride - 3], NE = g[-stride + 3], SW = g[stride - 3], SE = g[stride + 3];
-      const float dV = std::fabs((N + S) / 2.0f - C);
-      const float dH = std::fabs((W + E) / 2.0f - C);
-      const float dD = std::fabs((NW + SE) / 2.0f - C);
-      const float dA = std::fabs((NE + SW) / 2.0f - C);
-      const auto weight = [&](float n, float line) {
-        return eps / (eps + line + std::fabs(n - C));
+      const auto at = [&](int64_t offset) {
+        return Lanes{static_cast<float>(g[offset]), static_cast<float>(g[offset + 6]),
+                     static_cast<float>(g[offset + 12]), static_cast<float>(g[offset + 18])};
       };
-      const float wN = weight(N, dV), wS = weight(S, dV), wW = weight(W, dH), wE = weight(E, dH);
-      const float wNW = weight(NW, dD), wSE = weight(SE, dD), wNE = weight(NE, dA),
-                  wSW = weight(SW, dA);
-      const float wC = eps / (eps + 0.25f * std::min({dV, dH, dD, dA}));
-      const float sum =
-          wN * N + wS * S + wW * W + wE * E + wNW * NW + wNE * NE + wSW * SW + wSE * SE + wC * C;
-      const float weights = wN + wS + wW + wE + wNW + wNE + wSW + wSE + wC;
-      g[0] = store_mix(sum / weights);
+      const Lanes refined = refined_green<Lanes>(at, stride, eps);
+      for (int64_t k = 0; k < kLanes; ++k) g[6 * k] = store_mix(refined[k]);
+    }
+    for (; col < col_end; col += 2) {
+      uint16_t* g = band_output_pixel(*job, row, col) + 1;
+      const auto at = [&](int64_t offset) { return static_cast<float>(g[offset]); };
+      g[0] = store_mix(refined_green<float>(at, stride, eps));
     }
   }
 }
