@@ -9,8 +9,9 @@
 
 // A computed value is clamped to 0 .. hi and truncated toward zero; NaN stores 0.
 inline uint16_t store_clamped(float value, float hi) {
-  if (!(value > 0.0f)) return 0;
-  return static_cast<uint16_t>(value < hi ? value : hi);
+  // One conversion after the selects keeps loops over it vectorisable; NaN stores as 0.
+  const float kept = value > 0.0f ? (value < hi ? value : hi) : 0.0f;
+  return static_cast<uint16_t>(kept);
 }
 
 // A convex mix of stored values needs no clamp to the white level, only truncation.
@@ -47,6 +48,4 @@ inline bool is_interior(const demosaic_band_job& job, int64_t row, int64_t col) 
 }
 
 // Samples from one output row to the next.
-inline int64_t output_stride(const demosaic_band_job& job) {
-  return int64_t{job.inner_width} * 3;
-}
+inline int64_t output_stride(const demosaic_band_job& job) { return int64_t{job.inner_width} * 3; }

@@ -1,7 +1,9 @@
 #include "demosaic/hifi_demosaic.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "demosaic/bayer_sites.h"
 
@@ -9,28 +11,46 @@ namespace {
 
 inline float eps_for(float white) { return white * 0.00001f; }
 
+// Four sites' values, one per lane; an estimate written once over `float` or `Lanes` gives
+// the same bits in each lane as one site at a time.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMasks = int32_t __attribute__((vector_size(16)));
+constexpr int64_t kLanes = 4;
+
+inline float magnitude(float v) { return std::fabs(v); }
+inline Lanes magnitude(Lanes v) {
+  return std::bit_cast<Lanes>(std::bit_cast<LaneMasks>(v) & 0x7fffffff);
+}
+
+// The smaller of two values, the first on a tie, as std::min.
+template <class Num>
+inline Num least(Num a, Num b) {
+  return b < a ? b : a;
+}
+
 // The estimate from two directions weighted by the square of their error ratio.
-inline float blend(float vertical, float horizontal, float error_v, float error_h) {
-  if (error_h >= error_v) {
-    const float q = error_h / error_v;
-    const float k = q * q;
-    return (vertical * k + horizontal) / (k + 1.0f);
-  }
-  const float q = error_v / error_h;
-  const float k = q * q;
-  return (horizontal * k + vertical) / (k + 1.0f);
+template <class V>
+inline V blend(V vertical, V horizontal, V error_v, V error_h) {
+  const auto vertical_wins = error_h >= error_v;
+  const V q = (vertical_wins ? error_h : error_v) / (vertical_wins ? error_v : error_h);
+  const V k = q * q;
+  const V favoured = vertical_wins ? vertical : horizontal;
+  const V other = vertical_wins ? horizontal : vertical;
+  return (favoured * k + other) / (k + 1.0f);
 }
 
 // The samples along one axis through a red or blue site: on each side the near green, the
 // green three away and the site's colour two away.
+template <class V>
 struct Axis {
-  float g1, g13, x1;
-  float g2, g23, x2;
+  V g1, g13, x1;
+  V g2, g23, x2;
 };
 
+template <class V>
 struct Side {
-  float s;  // smoothness of the side's greens
-  float f;  // its green-to-colour correction factor
+  V s;  // smoothness of the side's greens
+  V f;  // its green-to-colour correction factor
 };
 
 // What both chroma passes derive from their job.
@@ -60,105 +80,181 @@ struct ChromaPass {
   const int64_t stride;  // samples from one output row to the next
 };
 
-}  // namespace
+// How far, in rows and columns, the samples "three away" lie from a site: 3 inside the
+// plane, less where the plane's edge is nearer.
+struct FarReach {
+  int64_t up, down, left, right;
+};
 
-uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* cfa, int white) {
-  const float wl = static_cast<float>(white);
-  const float eps = eps_for(wl);
-  const int64_t r = row;
-  const int64_t c = col;
-  const auto at = [&](int64_t y, int64_t x) { return static_cast<float>(cfa[y * width + x]); };
-  const int64_t n3 = r < 3 ? 1 : r - 3;
-  const int64_t s3 = r + 3 >= height ? r + 1 : r + 3;
-  const int64_t w3 = c < 3 ? 1 : c - 3;
-  const int64_t e3 = c + 3 >= width ? c + 1 : c + 3;
+FarReach far_reach(int64_t row, int64_t col, int64_t width, int64_t height) {
+  return {row < 3 ? row - 1 : 3, row + 3 >= height ? 1 : 3, col < 3 ? col - 1 : 3,
+          col + 3 >= width ? 1 : 3};
+}
 
-  const float X = at(r, c);
-  const float gN = at(r - 1, c), gS = at(r + 1, c), gW = at(r, c - 1), gE = at(r, c + 1);
-  const float gN3 = at(n3, c), gS3 = at(s3, c), gW3 = at(r, w3), gE3 = at(r, e3);
-  const float xN = at(r - 2, c), xS = at(r + 2, c), xW = at(r, c - 2), xE = at(r, c + 2);
-  const float x4 = at(r - 2, c - 2) + at(r - 2, c + 2) + at(r + 2, c - 2) + at(r + 2, c + 2);
-  const float d4 = at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
-  const float d8 = d4 + at(n3, w3) + at(n3, e3) + at(s3, w3) + at(s3, e3);
-  const float g8 = at(r - 2, c - 1) + at(r - 2, c + 1) + at(r - 1, c - 2) + at(r - 1, c + 2) +
-                   at(r + 1, c - 2) + at(r + 1, c + 2) + at(r + 2, c - 1) + at(r + 2, c + 1);
+constexpr FarReach kInteriorReach{3, 3, 3, 3};
 
-  const Axis vertical{gN, gN3, xN, gS, gS3, xS};
-  const Axis horizontal{gW, gW3, xW, gE, gE3, xE};
+// The unclamped green estimate at a red or blue site; at(dy, dx) gives the sample dy rows
+// and dx columns from it.
+template <class Num, class At>
+inline Num green_estimate(At at, FarReach reach, float eps) {
+  const int64_t n3 = -reach.up;
+  const int64_t s3 = reach.down;
+  const int64_t w3 = -reach.left;
+  const int64_t e3 = reach.right;
+
+  const Num X = at(0, 0);
+  const Num gN = at(-1, 0), gS = at(1, 0), gW = at(0, -1), gE = at(0, 1);
+  const Num gN3 = at(n3, 0), gS3 = at(s3, 0), gW3 = at(0, w3), gE3 = at(0, e3);
+  const Num xN = at(-2, 0), xS = at(2, 0), xW = at(0, -2), xE = at(0, 2);
+  const Num x4 = at(-2, -2) + at(-2, 2) + at(2, -2) + at(2, 2);
+  const Num d4 = at(-1, -1) + at(-1, 1) + at(1, -1) + at(1, 1);
+  const Num d8 = d4 + at(n3, w3) + at(n3, e3) + at(s3, w3) + at(s3, e3);
+  const Num g8 =
+      at(-2, -1) + at(-2, 1) + at(-1, -2) + at(-1, 2) + at(1, -2) + at(1, 2) + at(2, -1) + at(2, 1);
+
+  const Axis<Num> vertical{gN, gN3, xN, gS, gS3, xS};
+  const Axis<Num> horizontal{gW, gW3, xW, gE, gE3, xE};
 
   // Green-to-colour ratios along an axis, near and far: their mean, how much they change, and
   // the ratio over the whole axis.
   struct Ratios {
-    float mean, change, wide;
+    Num mean, change, wide;
   };
-  const auto ratios = [&](const Axis& a) {
-    const float r1 = (2.0f * a.g1 + eps) / (X + a.x1 + eps);
-    const float r2 = (2.0f * a.g2 + eps) / (X + a.x2 + eps);
-    const float centre = (a.g1 + a.g2 + eps) / (2.0f * X + eps);
-    const float far1 = (a.g1 + a.g13 + eps) / (2.0f * a.x1 + eps);
-    const float far2 = (a.g2 + a.g23 + eps) / (2.0f * a.x2 + eps);
-    const float wide = (a.g13 + a.g1 + a.g2 + a.g23 + eps) / (a.x1 + 2.0f * X + a.x2 + eps);
-    const float change = std::fabs(r1 - centre) + std::fabs(far1 - r1) + std::fabs(centre - r2) +
-                         std::fabs(far2 - r2) + 2.0f * (std::fabs(r1 - r2) + 0.00001f);
+  const auto ratios = [&](const Axis<Num>& a) {
+    const Num r1 = (2.0f * a.g1 + eps) / (X + a.x1 + eps);
+    const Num r2 = (2.0f * a.g2 + eps) / (X + a.x2 + eps);
+    const Num centre = (a.g1 + a.g2 + eps) / (2.0f * X + eps);
+    const Num far1 = (a.g1 + a.g13 + eps) / (2.0f * a.x1 + eps);
+    const Num far2 = (a.g2 + a.g23 + eps) / (2.0f * a.x2 + eps);
+    const Num wide = (a.g13 + a.g1 + a.g2 + a.g23 + eps) / (a.x1 + 2.0f * X + a.x2 + eps);
+    const Num change = magnitude(r1 - centre) + magnitude(far1 - r1) + magnitude(centre - r2) +
+                       magnitude(far2 - r2) + 2.0f * (magnitude(r1 - r2) + 0.00001f);
     return Ratios{(r1 + r2) / 2.0f, change, wide};
   };
   const Ratios V = ratios(vertical);
   const Ratios H = ratios(horizontal);
-  const float M = ((eps + 2.0f * (gN + gS + gW + gE) + g8) / (4.0f * d4 + eps) * d8 + eps) /
-                  (eps + 4.0f * X + x4);
-  const float AV = (V.wide + M) / 2.0f;
-  const float AH = (H.wide + M) / 2.0f;
-  const float Yb = blend(V.mean, H.mean, V.change + 4.0f * std::fabs(V.wide - AV),
-                         H.change + 4.0f * std::fabs(H.wide - AH));
-  const float EV2 = V.change + 2.0f * (std::fabs(V.mean - AV) + std::fabs(V.mean - Yb));
-  const float EH2 = H.change + 2.0f * (std::fabs(H.mean - AH) + std::fabs(H.mean - Yb));
+  const Num M = ((eps + 2.0f * (gN + gS + gW + gE) + g8) / (4.0f * d4 + eps) * d8 + eps) /
+                (eps + 4.0f * X + x4);
+  const Num AV = (V.wide + M) / 2.0f;
+  const Num AH = (H.wide + M) / 2.0f;
+  const Num Yb = blend(V.mean, H.mean, V.change + 4.0f * magnitude(V.wide - AV),
+                       H.change + 4.0f * magnitude(H.wide - AH));
+  const Num EV2 = V.change + 2.0f * (magnitude(V.mean - AV) + magnitude(V.mean - Yb));
+  const Num EH2 = H.change + 2.0f * (magnitude(H.mean - AH) + magnitude(H.mean - Yb));
 
-  const float J = (gN + gS) / 2.0f;
-  const float P = (gW + gE) / 2.0f;
-  const float Q = (J + P) / 2.0f;
-  const float U = 0.5f * std::fabs(X - (4.0f * X + xN + xS + xW + xE) * 0.125f);
-  const float Vr = 0.5f * (eps + Q) / (X + eps);
-  const auto side = [&](float g, float g3, float x, float mid) {
-    const float s = std::fabs(g3 - g) + std::fabs(Q - g);
-    const float wp = eps / (eps + s);
-    const float cx = eps / ((std::fabs(x - X) + U) * Vr + eps);
-    const float a = (wp * mid + cx * X) / (wp + cx);
-    const float b = (wp * (g + g3) / 2.0f + cx * x) / (wp + cx);
-    return Side{s, (eps + 2.0f * a) / (eps + a + b)};
+  const Num J = (gN + gS) / 2.0f;
+  const Num P = (gW + gE) / 2.0f;
+  const Num Q = (J + P) / 2.0f;
+  const Num U = 0.5f * magnitude(X - (4.0f * X + xN + xS + xW + xE) * 0.125f);
+  const Num Vr = 0.5f * (eps + Q) / (X + eps);
+  const auto side = [&](Num g, Num g3, Num x, Num mid) {
+    const Num s = magnitude(g3 - g) + magnitude(Q - g);
+    const Num wp = eps / (eps + s);
+    const Num cx = eps / ((magnitude(x - X) + U) * Vr + eps);
+    const Num a = (wp * mid + cx * X) / (wp + cx);
+    const Num b = (wp * (g + g3) / 2.0f + cx * x) / (wp + cx);
+    return Side<Num>{s, (eps + 2.0f * a) / (eps + a + b)};
   };
   // The green estimate along an axis whose near greens average to `mid`.
-  const auto along = [&](const Axis& a, float mid) {
-    const Side s1 = side(a.g1, a.g13, a.x1, mid);
-    const Side s2 = side(a.g2, a.g23, a.x2, mid);
-    const float o = eps + std::fabs(a.g1 - a.g2);
-    const float w1 = eps / (o + s1.s);
-    const float w2 = eps / (o + s2.s);
-    const float wc = eps / (2.0f * o + std::fabs(Q - mid));
-    const float e1 = a.g1 + 0.2f * ((a.g1 - a.g13) + (mid - a.g1));
-    const float e2 = a.g2 + 0.2f * ((a.g2 - a.g23) + (mid - a.g2));
-    const float centre = (wc * mid + w1 * e1 + w2 * e2) / (wc + w1 + w2);
+  const auto along = [&](const Axis<Num>& a, Num mid) {
+    const Side<Num> s1 = side(a.g1, a.g13, a.x1, mid);
+    const Side<Num> s2 = side(a.g2, a.g23, a.x2, mid);
+    const Num o = eps + magnitude(a.g1 - a.g2);
+    const Num w1 = eps / (o + s1.s);
+    const Num w2 = eps / (o + s2.s);
+    const Num wc = eps / (2.0f * o + magnitude(Q - mid));
+    const Num e1 = a.g1 + 0.2f * ((a.g1 - a.g13) + (mid - a.g1));
+    const Num e2 = a.g2 + 0.2f * ((a.g2 - a.g23) + (mid - a.g2));
+    const Num centre = (wc * mid + w1 * e1 + w2 * e2) / (wc + w1 + w2);
     return (w1 * a.g1 * s1.f + wc * centre + w2 * a.g2 * s2.f) / (w1 + wc + w2);
   };
-  const float GV = along(vertical, J);
-  const float GH = along(horizontal, P);
-  return store_clamped(blend(GV, GH, EV2, EH2), wl);
+  const Num GV = along(vertical, J);
+  const Num GH = along(horizontal, P);
+  return blend(GV, GH, EV2, EH2);
+}
+
+// A green site's green refined from its eight neighbours' greens, each weighted by how well
+// it continues its line through the site; at(offset) gives the green `offset` samples away.
+template <class Num, class At>
+inline Num refined_green(At at, int64_t stride, float eps) {
+  const Num C = at(0);
+  const Num N = at(-stride), S = at(stride), W = at(-3), E = at(3);
+  const Num NW = at(-stride - 3), NE = at(-stride + 3), SW = at(stride - 3), SE = at(stride + 3);
+  const Num dV = magnitude((N + S) / 2.0f - C);
+  const Num dH = magnitude((W + E) / 2.0f - C);
+  const Num dD = magnitude((NW + SE) / 2.0f - C);
+  const Num dA = magnitude((NE + SW) / 2.0f - C);
+  const auto weight = [&](Num n, Num line) { return eps / (eps + line + magnitude(n - C)); };
+  const Num wN = weight(N, dV), wS = weight(S, dV), wW = weight(W, dH), wE = weight(E, dH);
+  const Num wNW = weight(NW, dD), wSE = weight(SE, dD), wNE = weight(NE, dA), wSW = weight(SW, dA);
+  const Num wC = eps / (eps + 0.25f * least(least(least(dV, dH), dD), dA));
+  const Num sum =
+      wN * N + wS * S + wW * W + wE * E + wNW * NW + wNE * NE + wSW * SW + wSE * SE + wC * C;
+  const Num weights = wN + wS + wW + wE + wNW + wNE + wSW + wSE + wC;
+  return sum / weights;
+}
+
+}  // namespace
+
+uint16_t hifi_green_at(int row, int col, int width, int height, const uint16_t* cfa, int white) {
+  const float wl = static_cast<float>(white);
+  const uint16_t* p = cfa + int64_t{row} * width + col;
+  const auto at = [&](int64_t dy, int64_t dx) { return static_cast<float>(p[dy * width + dx]); };
+  return store_clamped(green_estimate<float>(at, far_reach(row, col, width, height), eps_for(wl)),
+                       wl);
 }
 
 void hifi_pass_green(const demosaic_band_job* job) {
   const BayerPhase phase(*job);
+  const int64_t width = job->width;
+  const int64_t height = job->height;
+  const float wl = static_cast<float>(job->white);
+  const float eps = eps_for(wl);
+  // A row's estimates are made in one run over its red or blue sites, four at a time where
+  // every sample three away is inside the plane, then stored.
+  std::vector<uint16_t> greens(static_cast<size_t>(job->col_end - job->first_col) / 2 + 1);
   for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
-    const uint16_t* line = job->cfa + row * job->width;
+    const uint16_t* line = job->cfa + row * width;
     const int chroma = phase.chroma(row);
     uint16_t* px = band_output_pixel(*job, row, job->first_col);
     for (int64_t col = job->first_col; col < job->col_end; ++col, px += 3) {
-      if (phase.is_green(row, col)) {
-        px[1] = line[col];
-      } else {
-        px[chroma] = line[col];
-        px[1] = hifi_green_at(static_cast<int>(row), static_cast<int>(col), job->width, job->height,
-                              job->cfa, job->white);
+      px[phase.is_green(row, col) ? 1 : chroma] = line[col];
+    }
+    const int64_t first = first_site(phase, row, job->first_col, false);
+    if (first >= job->col_end) continue;
+    const int64_t sites = (job->col_end - first + 1) / 2;
+    const uint16_t* site = line + first;
+    const bool rows_inside = row >= 3 && row + 3 < height;
+    // Sites [inner_begin, inner_end) have every column three away inside the plane.
+    const int64_t inner_begin =
+        rows_inside ? std::clamp<int64_t>((3 - first + 1) / 2, 0, sites) : 0;
+    const int64_t inner_end =
+        rows_inside ? std::clamp<int64_t>((width - 3 - first + 1) / 2, inner_begin, sites) : 0;
+    int64_t i = inner_begin;
+    for (; i + kLanes <= inner_end; i += kLanes) {
+      const uint16_t* p = site + 2 * i;
+      const auto at = [&](int64_t dy, int64_t dx) {
+        const uint16_t* q = p + dy * width + dx;
+        return Lanes{static_cast<float>(q[0]), static_cast<float>(q[2]), static_cast<float>(q[4]),
+                     static_cast<float>(q[6])};
+      };
+      const Lanes estimate = green_estimate<Lanes>(at, kInteriorReach, eps);
+      for (int64_t k = 0; k < kLanes; ++k) {
+        greens[static_cast<size_t>(i + k)] = store_clamped(estimate[k], wl);
       }
     }
+    for (int64_t j = 0; j < sites; ++j) {
+      if (j >= inner_begin && j < i) continue;
+      const int64_t col = first + 2 * j;
+      const uint16_t* p = site + 2 * j;
+      const auto at = [&](int64_t dy, int64_t dx) {
+        return static_cast<float>(p[dy * width + dx]);
+      };
+      greens[static_cast<size_t>(j)] =
+          store_clamped(green_estimate<float>(at, far_reach(row, col, width, height), eps), wl);
+    }
+    uint16_t* out = band_output_pixel(*job, row, first) + 1;
+    for (int64_t j = 0; j < sites; ++j) out[6 * j] = greens[static_cast<size_t>(j)];
   }
 }
 
@@ -170,27 +266,23 @@ void hifi_pass_green_refine(const demosaic_band_job* job) {
   const int64_t col_begin = std::max(job->left + 2, job->first_col);
   const int64_t col_end =
       std::min<int64_t>(job->col_end, int64_t{job->left} + job->inner_width - 2);
+  // A row's green sites read only other rows' greens and the row's red or blue sites, so
+  // four of them are refined at a time.
   for (int64_t row = std::max(job->band_start_row, job->top + 2); row < row_end; ++row) {
-    for (int64_t col = first_site(phase, row, col_begin, true); col < col_end; col += 2) {
+    int64_t col = first_site(phase, row, col_begin, true);
+    for (; col + 2 * (kLanes - 1) < col_end; col += 2 * kLanes) {
       uint16_t* g = band_output_pixel(*job, row, col) + 1;
-      const float C = g[0];
-      const float N = g[-stride], S = g[stride], W = g[-3], E = g[3];
-      const float NW = g[-stride - 3], NE = g[-stride + 3], SW = g[stride - 3], SE = g[stride + 3];
-      const float dV = std::fabs((N + S) / 2.0f - C);
-      const float dH = std::fabs((W + E) / 2.0f - C);
-      const float dD = std::fabs((NW + SE) / 2.0f - C);
-      const float dA = std::fabs((NE + SW) / 2.0f - C);
-      const auto weight = [&](float n, float line) {
-        return eps / (eps + line + std::fabs(n - C));
+      const auto at = [&](int64_t offset) {
+        return Lanes{static_cast<float>(g[offset]), static_cast<float>(g[offset + 6]),
+                     static_cast<float>(g[offset + 12]), static_cast<float>(g[offset + 18])};
       };
-      const float wN = weight(N, dV), wS = weight(S, dV), wW = weight(W, dH), wE = weight(E, dH);
-      const float wNW = weight(NW, dD), wSE = weight(SE, dD), wNE = weight(NE, dA),
-                  wSW = weight(SW, dA);
-      const float wC = eps / (eps + 0.25f * std::min({dV, dH, dD, dA}));
-      const float sum =
-          wN * N + wS * S + wW * W + wE * E + wNW * NW + wNE * NE + wSW * SW + wSE * SE + wC * C;
-      const float weights = wN + wS + wW + wE + wNW + wNE + wSW + wSE + wC;
-      g[0] = store_mix(sum / weights);
+      const Lanes refined = refined_green<Lanes>(at, stride, eps);
+      for (int64_t k = 0; k < kLanes; ++k) g[6 * k] = store_mix(refined[k]);
+    }
+    for (; col < col_end; col += 2) {
+      uint16_t* g = band_output_pixel(*job, row, col) + 1;
+      const auto at = [&](int64_t offset) { return static_cast<float>(g[offset]); };
+      g[0] = store_mix(refined_green<float>(at, stride, eps));
     }
   }
 }
@@ -227,7 +319,8 @@ void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
         X += w[k] * x[k];
         Gd += w[k] * g[k];
       }
-      px[other] = store_clamped(X * (pass.eps + G0) / (pass.eps + 0.3f * G0 + 0.7f * Gd), pass.white);
+      px[other] =
+          store_clamped(X * (pass.eps + G0) / (pass.eps + 0.3f * G0 + 0.7f * Gd), pass.white);
     }
   }
 }

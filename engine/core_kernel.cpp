@@ -241,7 +241,9 @@ uint16_t to16(float value, float scale) {
   float v = value / scale;
   if (!(v > 0.0f)) return 0;
   if (v >= 65535.0f) return 65535;
-  return static_cast<uint16_t>(std::lround(v));
+  // Half away from zero, as lround, without its library call: v - whole is exact below 2^23.
+  const int32_t whole = static_cast<int32_t>(v);
+  return static_cast<uint16_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "settings/black_and_white_types.h"
+
 // The codes the engine switches on. The processing parameters keep them as the plain integers
 // the develop settings store; these names and predicates are how the engine reads them.
 
@@ -20,38 +22,6 @@ enum class PipelineKind : int32_t {
   Lab = 3,             // input to Lab, the Lab stages, Lab to output
   InternalRGBLab = 4,  // input to internal RGB or Lab, black and white, Lab stages, output
 };
-
-// ----- black-and-white types (bwType)
-inline constexpr int32_t kBwColour = 0;
-inline constexpr int32_t kBwGreyProfile = 1;  // a grey abstract profile in the colour chain
-inline constexpr int32_t kBwLightnessMixer = 2;
-inline constexpr int32_t kBwGreyLightness = 3;
-inline constexpr int32_t kBwLightnessMixerAlternate = 4;
-inline constexpr int32_t kBwTonedGreyProfile = 5;  // the grey profile with a hue and chroma
-inline constexpr int32_t kBwChannelMixer = 6;
-inline constexpr int32_t kBwLinearMixer = 7;
-inline constexpr int32_t kBwGammaMixer = 9;
-inline constexpr int32_t kBwGammaRatioMixer = 10;
-
-// Types that change the pixels rather than only the colour chain.
-constexpr bool bw_converts_pixels(int32_t type) {
-  return type != kBwColour && type != kBwGreyProfile && type != kBwTonedGreyProfile;
-}
-// Types that run a mixer stage on the pixels.
-constexpr bool bw_runs_mixer(int32_t type) {
-  return type == kBwLightnessMixer || type == kBwLightnessMixerAlternate ||
-         type == kBwChannelMixer || type == kBwLinearMixer || type == kBwGammaMixer ||
-         type == kBwGammaRatioMixer;
-}
-// Types whose mixer takes the channel weights and constant of the settings.
-constexpr bool bw_takes_mixer_weights(int32_t type) {
-  return type == kBwChannelMixer || type == kBwLinearMixer || type == kBwGammaMixer ||
-         type == kBwGammaRatioMixer;
-}
-// Types that mix the raw camera channels, so the tone curves stay linear.
-constexpr bool bw_mixes_raw_channels(int32_t type) {
-  return type == kBwLinearMixer || type == kBwGammaMixer || type == kBwGammaRatioMixer;
-}
 
 // ----- sharpening types (sharpenType)
 inline constexpr int32_t kSharpenNone = 0;

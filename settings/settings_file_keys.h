@@ -16,7 +16,3 @@ inline constexpr std::array<std::string_view, 4> kCropRectKeys = {
 
 // Input kinds whose profile the file carries itself (0, and 15 to 21 set by callers).
 inline bool is_embedded_input_kind(int32_t kind) { return kind == 0 || (kind >= 15 && kind <= 21); }
-
-inline bool is_bw_mixer(int32_t bw_type) {
-  return bw_type == 6 || bw_type == 7 || bw_type == 9 || bw_type == 10;
-}

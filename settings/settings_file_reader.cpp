@@ -7,6 +7,7 @@
 #include "platform/foundation/property_list.h"
 #include "settings/legacy_white_balance.h"
 #include "settings/profile_kinds.h"
+#include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_file_keys.h"
 #include "settings/settings_values.h"
@@ -65,7 +66,7 @@ bool QVSettings::setValuesFromDictionary(const PlistDictionary* dictionary) {
         field.member);
   }
   // Files of the mixer kinds that lack the flag mean NO; others keep the initial YES.
-  if (!find("bwPreserveLuminosity") && is_bw_mixer(fields_.bwType)) {
+  if (!find("bwPreserveLuminosity") && bw_takes_mixer_weights(fields_.bwType)) {
     fields_.bwPreserveLuminosity = false;
   }
   // The three adjustment kinds read as 0 when absent and are settled below.

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/whole_file.h"
+#include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_file_keys.h"
 #include "settings/settings_file_names.h"
@@ -83,9 +84,9 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
       case FileGate::None:
         return true;
       case FileGate::BwTone:
-        return fields_.bwType == 5;
+        return fields_.bwType == kBwTonedGreyProfile;
       case FileGate::BwMixer:
-        return is_bw_mixer(fields_.bwType);
+        return bw_takes_mixer_weights(fields_.bwType);
       case FileGate::SharpenUSM:
         return sharpen == 2;
       case FileGate::SharpenDoG:
