@@ -11,14 +11,14 @@
 
 #include "app/app_services.h"
 #include "app/image_window_core.h"
-#include "color/application_profiles.h"
-#include "color/camera_color_table.h"
 #include "color/profiles_list.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/develop_to_srgb.h"
 #include "tests/app/kit_raws.h"
+#include "tests/app/program_profiles.h"
+#include "tests/app/quiet_window_surface.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -26,30 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class QuietSurface : public ImageWindowSurface {
- public:
-  void showWindow() override {}
-  void closeWindow() override {}
-  void setTitle(const std::string&) override {}
-  void setStatus(const StatusTexts&) override {}
-  void setCountText(const std::string&) override {}
-  void setZoomText(const std::string&) override {}
-  void setInfoFields(const std::vector<std::pair<std::string, std::string>>&) override {}
-  void setupNewImage(QVSize) override {}
-  void setViewScale(float) override {}
-  void centreOn(double, double) override {}
-  QVSize previewContentSize() const override { return {800, 600}; }
-  std::pair<double, double> viewCentre() const override { return {0.5, 0.5}; }
-  void stripChanged() override {}
-  void frameChanged() override {}
-  void beep() override {}
-  void setBusy(bool) override {}
-};
-
-class NoPrompt : public PromptPort {
- public:
-  int ask(const PromptAlert&) override { return 0; }
-};
+using app_test::NoPrompt;
+using app_test::QuietSurface;
 
 // 8-bit steps a displayed channel may differ from the batch's: rounding, and the preview's
 // own resampling of the ramp.
@@ -64,13 +42,7 @@ class WindowDevelopMatch : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     dispatch::MainQueue::shared().become_main_thread();
     // The application's profiles as the program finds them, output profile included.
-    std::string error;
-    const auto table = read_camera_color_table(OR_CAMERA_COLOR_TABLE, &error);
-    ASSERT_TRUE(table) << error;
-    const auto camera = mean_camera_to_srgb(*table);
-    ASSERT_TRUE(camera);
-    ASSERT_TRUE(write_application_profiles(root_ / "icc"));
-    ASSERT_TRUE(write_raw_input_profiles(root_ / "icc", *camera));
+    ASSERT_EQ(app_test::write_program_profiles(root_ / "icc"), "");
     QVProfilesList::Locations locations;
     locations.resources = root_ / "icc";
     list_ = std::make_unique<QVProfilesList>(locations);
