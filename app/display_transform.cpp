@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kMaxSample = 65535;
 // Rows per band: enough work per band to pay for handing it to the pool.
 constexpr uint64_t kRowsPerBand = 64;
 
@@ -24,7 +25,8 @@ DisplayTransform::DisplayTransform(IccProfileHandle displayProfile)
   if (!displayProfile_) displayProfile_ = icc_profile_create_srgb();
 }
 
-std::shared_ptr<void> DisplayTransform::transformFor(const IccProfile* imageProfile) {
+std::shared_ptr<const ColorTransform> DisplayTransform::transformFor(
+    const IccProfile* imageProfile) {
   IccProfileHandle srgb;
   if (!imageProfile) {
     srgb = icc_profile_create_srgb();
@@ -35,13 +37,20 @@ std::shared_ptr<void> DisplayTransform::transformFor(const IccProfile* imageProf
   if (transform_ && sameBytes(bytes, sourceBytes_)) return transform_;
   transform_.reset();
   sourceBytes_.assign(bytes.begin(), bytes.end());
-  LcmsProfileHandle source = icc_profile_open(imageProfile, context_.get());
-  LcmsProfileHandle display = icc_profile_open(displayProfile_.get(), context_.get());
-  if (!source || !display) return nullptr;
-  // The display's alpha byte is not touched by the transform; the rows are made opaque first.
-  void* made = cmsCreateTransformTHR(context_.get(), source.get(), TYPE_RGB_16, display.get(),
-                                     TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
-  if (made) transform_ = std::shared_ptr<void>(made, LcmsTransformDeleter());
+  TransformPlan plan;
+  plan.inputFormat = TYPE_RGB_16;
+  plan.outputFormat = TYPE_RGB_16;
+  plan.flags = cmsFLAGS_NOOPTIMIZE;
+  const IccProfile* display = displayProfile_.get();
+  for (const IccProfile* profile : {imageProfile, display}) {
+    TransformStep step;
+    step.profile = icc_profile_retain(profile);
+    step.intent = INTENT_PERCEPTUAL;
+    plan.steps.push_back(std::move(step));
+  }
+  ColorTransformHandle made;
+  if (realise_transform_plan(plan, context_.get(), &made) == kColorTransformOK)
+    transform_ = std::move(made);
   return transform_;
 }
 
@@ -51,7 +60,7 @@ std::shared_ptr<const DisplayImage> DisplayTransform::convert(const PreviewImage
       frame.pixels.size() / 3 / frame.width < frame.height) {
     return nullptr;
   }
-  const std::shared_ptr<void> transform = transformFor(imageProfile);
+  const std::shared_ptr<const ColorTransform> transform = transformFor(imageProfile);
   if (!transform) return nullptr;
   auto image = std::make_shared<DisplayImage>();
   image->width = frame.width;
@@ -65,11 +74,18 @@ std::shared_ptr<const DisplayImage> DisplayTransform::convert(const PreviewImage
   dispatch::parallel_bands(static_cast<int64_t>(bands), [&](int64_t band) {
     const uint64_t first = static_cast<uint64_t>(band) * kRowsPerBand;
     const uint64_t rows = std::min(kRowsPerBand, frame.height - first);
-    cmsDoTransformLineStride(
-        transform.get(), frame.pixels.data() + first * frame.width * 3,
-        image->pixels.data() + first * frame.width, static_cast<cmsUInt32Number>(frame.width),
-        static_cast<cmsUInt32Number>(rows), static_cast<cmsUInt32Number>(frame.width * 6),
-        static_cast<cmsUInt32Number>(frame.width * 4), 0, 0);
+    const uint64_t samples = rows * frame.width * 3;
+    std::vector<uint16_t> converted(samples);
+    transform->convert(frame.pixels.data() + first * frame.width * 3, frame.width * 6,
+                       converted.data(), frame.width * 6, static_cast<uint32_t>(frame.width),
+                       static_cast<uint32_t>(rows));
+    uint32_t* out = image->pixels.data() + first * frame.width;
+    for (uint64_t i = 0; i < samples; i += 3) {
+      uint32_t pixel = kOpaque;
+      for (uint64_t c = 0; c < 3; ++c)
+        pixel |= ((converted[i + c] * 255u + kMaxSample / 2) / kMaxSample) << (16 - 8 * c);
+      *out++ = pixel;
+    }
   });
   return image;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "color/transform_plan.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/icc/lcms_handles.h"
 
@@ -20,7 +21,10 @@ struct DisplayImage {
 // Converts the engine's 48-bit RGB frames from their profile to the display's. Frames without
 // a profile are taken as sRGB; without a display profile the display is taken as sRGB. One
 // transform is kept per image profile and built without caches, so conversions of one frame
-// run in bands on the shared pool and several frames may be converted at once.
+// run in bands on the shared pool and several frames may be converted at once. The frames'
+// profile is as wide as the engine's internal space, where a grid sampled over it would clip
+// and blur the colours a display shows: two matrix/TRC profiles convert through the engine's
+// own evaluator, any other pair pixel by pixel.
 class DisplayTransform {
  public:
   explicit DisplayTransform(IccProfileHandle displayProfile);
@@ -33,11 +37,11 @@ class DisplayTransform {
 
  private:
   // The transform from `imageProfile`; built again only when the profile's bytes change.
-  std::shared_ptr<void> transformFor(const IccProfile* imageProfile);
+  std::shared_ptr<const ColorTransform> transformFor(const IccProfile* imageProfile);
 
   LcmsContextHandle context_;
   IccProfileHandle displayProfile_;
   std::mutex mutex_;  // guards the fields below
   std::vector<uint8_t> sourceBytes_;
-  std::shared_ptr<void> transform_;
+  std::shared_ptr<const ColorTransform> transform_;
 };

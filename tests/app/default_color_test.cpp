@@ -10,12 +10,11 @@
 #include <string>
 
 #include "app/app_services.h"
-#include "color/application_profiles.h"
-#include "color/camera_color_table.h"
 #include "color/dng_camera_profile.h"
-#include "platform/dng/dng_profile_writer.h"
 #include "color/profiles_list.h"
+#include "platform/dng/dng_profile_writer.h"
 #include "tests/app/develop_to_srgb.h"
+#include "tests/app/program_profiles.h"
 #include "tests/support/chart_color_error.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/synthetic_dng.h"
@@ -76,13 +75,7 @@ test_support::RgbImage camera_chart(const std::array<double, 3>& white) {
 class DefaultColor : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    const auto table = read_camera_color_table(OR_CAMERA_COLOR_TABLE, &error);
-    ASSERT_TRUE(table) << error;
-    const auto camera = mean_camera_to_srgb(*table);
-    ASSERT_TRUE(camera);
-    ASSERT_TRUE(write_application_profiles(root_ / "icc"));
-    ASSERT_TRUE(write_raw_input_profiles(root_ / "icc", *camera));
+    ASSERT_EQ(app_test::write_program_profiles(root_ / "icc"), "");
     QVGlobalProfiles::Hooks hooks;
     hooks.iccResources = root_ / "icc";
     profiles_ = std::make_shared<QVGlobalProfiles>(hooks);

@@ -5,37 +5,14 @@
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "tests/app/quiet_window_surface.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-class QuietSurface : public ImageWindowSurface {
- public:
-  void showWindow() override {}
-  void closeWindow() override {}
-  void setTitle(const std::string& text) override { title = text; }
-  void setStatus(const StatusTexts& texts) override { status = texts; }
-  void setCountText(const std::string&) override {}
-  void setZoomText(const std::string&) override {}
-  void setInfoFields(const std::vector<std::pair<std::string, std::string>>&) override {}
-  void setupNewImage(QVSize) override {}
-  void setViewScale(float) override {}
-  void centreOn(double, double) override {}
-  QVSize previewContentSize() const override { return {800, 600}; }
-  std::pair<double, double> viewCentre() const override { return {0.5, 0.5}; }
-  void stripChanged() override {}
-  void frameChanged() override {}
-  void beep() override {}
-  void setBusy(bool) override {}
-  std::string title;
-  StatusTexts status;
-};
-
-class NoPrompt : public PromptPort {
- public:
-  int ask(const PromptAlert&) override { return 0; }
-};
+using app_test::NoPrompt;
+using app_test::QuietSurface;
 
 class ImageWindowCoreTest : public ::testing::Test {
  protected:

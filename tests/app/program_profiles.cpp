@@ -1,0 +1,19 @@
+#include "tests/app/program_profiles.h"
+
+#include "color/application_profiles.h"
+#include "color/camera_color_table.h"
+
+namespace app_test {
+
+std::string write_program_profiles(const std::filesystem::path& icc_folder) {
+  std::string error;
+  const auto table = read_camera_color_table(OR_CAMERA_COLOR_TABLE, &error);
+  if (!table) return error;
+  const auto camera = mean_camera_to_srgb(*table);
+  if (!camera) return "the camera table gives no typical camera";
+  if (!write_application_profiles(icc_folder)) return "the application's profiles not written";
+  if (!write_raw_input_profiles(icc_folder, *camera)) return "the raw input profiles not written";
+  return {};
+}
+
+}  // namespace app_test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/image_window_core.h"
+
+namespace app_test {
+
+// A window surface without widgets: it keeps the title and status texts, ignores the rest and
+// offers an 800x600 preview area.
+class QuietSurface : public ImageWindowSurface {
+ public:
+  void showWindow() override {}
+  void closeWindow() override {}
+  void setTitle(const std::string& text) override { title = text; }
+  void setStatus(const StatusTexts& texts) override { status = texts; }
+  void setCountText(const std::string&) override {}
+  void setZoomText(const std::string&) override {}
+  void setInfoFields(const std::vector<std::pair<std::string, std::string>>&) override {}
+  void setupNewImage(QVSize) override {}
+  void setViewScale(float) override {}
+  void centreOn(double, double) override {}
+  QVSize previewContentSize() const override { return {800, 600}; }
+  std::pair<double, double> viewCentre() const override { return {0.5, 0.5}; }
+  void stripChanged() override {}
+  void frameChanged() override {}
+  void beep() override {}
+  void setBusy(bool) override {}
+  std::string title;
+  StatusTexts status;
+};
+
+// Answers every prompt with its first button.
+class NoPrompt : public PromptPort {
+ public:
+  int ask(const PromptAlert&) override { return 0; }
+};
+
+}  // namespace app_test
