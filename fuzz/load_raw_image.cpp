@@ -2,17 +2,15 @@
 // program would load it; any other input is a header of record fields (the loader, geometry,
 // levels, CFA and window settings) followed by the file. One load per input; buffers and
 // records are released afterwards, so leaks and out-of-bounds accesses show up.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "fuzz/file_limits.h"
+#include "fuzz/memory_backed_file.h"
 #include "fuzz/load_raw_image_input.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
@@ -45,33 +43,6 @@ constexpr LoadRawFn kLoaders[kLoadFuzzLoaderCount] = {
     load_packed_12bit_24le_swapped_fgetc_raw,
 };
 
-// Bytes in an anonymous file, reachable by path as the load entry wants it.
-class InputFile {
- public:
-  InputFile(const uint8_t* data, size_t size) : fd_(memfd_create("load_input", MFD_CLOEXEC)) {
-    size_t written = 0;
-    while (fd_ >= 0 && written < size) {
-      const ssize_t n = write(fd_, data + written, size - written);
-      if (n <= 0) break;
-      written += static_cast<size_t>(n);
-    }
-    ok_ = fd_ >= 0 && written == size;
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
-  }
-  ~InputFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  bool ok() const { return ok_; }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  int fd_;
-  bool ok_ = false;
-  std::string path_;
-};
-
 bool buffers_small(const _QVImageInfo& info) {
   return fuzz_frame_fits(std::max<int64_t>({info.width, info.raw_width, 1}),
                          std::max<int64_t>({info.height, info.raw_height, 1}));
@@ -87,7 +58,7 @@ void load_described(const uint8_t* data, size_t size) {
   LoadFuzzHeader h;
   if (size < sizeof h) return;
   std::memcpy(&h, data, sizeof h);
-  InputFile file(data + sizeof h, size - sizeof h);
+  MemoryBackedFile file(data + sizeof h, size - sizeof h);
   if (!file.ok()) return;
 
   auto* info = static_cast<_QVImageInfo*>(std::calloc(1, sizeof(_QVImageInfo)));
@@ -130,7 +101,7 @@ void load_described(const uint8_t* data, size_t size) {
 
 // True when the open entry identified the input (which was then loaded if small enough).
 bool open_then_load(const uint8_t* data, size_t size) {
-  InputFile file(data, size);
+  MemoryBackedFile file(data, size);
   if (!file.ok()) return false;
   auto* info = static_cast<_QVImageInfo*>(std::calloc(1, sizeof(_QVImageInfo)));
   if (!info) return false;
