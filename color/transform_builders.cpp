@@ -1,5 +1,7 @@
 #include "color/transform_builders.h"
 
+#include "settings/black_and_white_types.h"
+
 namespace {
 
 constexpr uint32_t kRgbSignature = 0x52474220;  // 'RGB '
@@ -11,8 +13,6 @@ const IccProfile* srgb_standby() {
   static const IccProfileHandle srgb = icc_profile_create_srgb();
   return srgb.get();
 }
-
-bool raw_monochrome_path(int32_t bw_type) { return bw_type == 7 || bw_type == 9 || bw_type == 10; }
 
 class Planner {
  public:
@@ -136,7 +136,7 @@ TransformPlan plan_color_transform(const ColorWorld& world, ColorEngine engine, 
   Planner plan(world, engine);
   const bool p = plan.compensate();
   const IccProfile* lab = world.labProfile.get();
-  const bool mono = raw_monochrome_path(world.bwType);
+  const bool mono = bw_mixes_raw_channels(world.bwType);
   switch (kind) {
     case Kind::InputToWorking:
       plan.source();
