@@ -7,6 +7,7 @@
 
 #include "platform/foundation/utf8.h"
 #include "platform/foundation/whole_file.h"
+#include "platform/icc/icc_tag_directory.h"
 
 struct IccProfile {
   std::vector<uint8_t> bytes;
@@ -75,8 +76,9 @@ bool header_is_usable(const IccProfileHeader& header) {
          header.pcs == static_cast<uint32_t>(cmsSigLabData);
 }
 
-std::optional<std::string> read_description(cmsHPROFILE profile) {
+std::optional<std::string> read_description(cmsHPROFILE profile, std::span<const uint8_t> bytes) {
   if (!cmsIsTag(profile, cmsSigProfileDescriptionTag)) return std::nullopt;
+  if (!icc_description_fits_its_tag(bytes)) return std::nullopt;
   const auto* mlu = static_cast<const cmsMLU*>(cmsReadTag(profile, cmsSigProfileDescriptionTag));
   if (mlu == nullptr) return std::nullopt;
   const cmsUInt32Number size = cmsMLUgetWide(mlu, "en", "US", nullptr, 0);
@@ -106,7 +108,7 @@ IccProfileHandle icc_profile_create(std::span<const uint8_t> bytes) {
     profile->bytes.assign(bytes.begin(), bytes.end());
     profile->header = read_header(bytes);
     if (!header_is_usable(profile->header)) return nullptr;
-    profile->description = read_description(parsed.get());
+    profile->description = read_description(parsed.get(), bytes);
     return IccProfileHandle(profile.release());
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -1,4 +1,5 @@
 #include "platform/icc/icc_profile.h"
+#include "platform/icc/icc_tag_directory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,6 +105,57 @@ TEST(IccProfile, ReadsHeaderFieldsAndDescription) {
   ASSERT_NE(undescribed, nullptr);
   EXPECT_FALSE(icc_profile_description(undescribed.get()).has_value());
   EXPECT_FALSE(icc_profile_description(nullptr).has_value());
+}
+
+// A description whose records run past its tag is left out rather than handed to Little CMS,
+// which would size its text by the record count (hundreds of megabytes from a small file).
+TEST(IccProfile, DescriptionIsReadOnlyWhenItsRecordsFitItsTag) {
+  const std::vector<uint8_t> described = described_profile_bytes("Camera Space");
+  const auto be32 = [](const std::vector<uint8_t>& b, size_t at) {
+    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
+           uint32_t{b[at + 3]};
+  };
+  const auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+  };
+  size_t entry = 0;
+  for (uint32_t i = 0; i < be32(described, 128); ++i) {
+    if (be32(described, 132 + 12 * i) == static_cast<uint32_t>(cmsSigProfileDescriptionTag)) {
+      entry = 132 + 12 * i;
+    }
+  }
+  ASSERT_NE(entry, 0u);
+  const size_t desc = be32(described, entry + 4);
+  ASSERT_EQ(be32(described, desc), 0x6D6C7563u);  // 'mluc'
+  const uint32_t tag_size = be32(described, entry + 8);
+  const uint32_t fitting = (tag_size - 16) / 12;
+
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"as written", desc + 8, 1, true},
+      {"as many records as the tag holds", desc + 8, fitting, true},
+      {"one record more", desc + 8, fitting + 1, false},
+      {"sixteen million records", desc + 8, 0x01000001u, false},
+      {"tag past the end", entry + 4, static_cast<uint32_t>(described.size()), false},
+      {"tag longer than the file", entry + 8, 0xFFFFFFF0u, false},
+      {"tag count past the directory", 128, 0x10000000u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = described;
+    put32(bytes, c.at, c.value);
+    EXPECT_EQ(icc_description_fits_its_tag(bytes), c.fits);
+  }
+  std::vector<uint8_t> hostile = described;
+  put32(hostile, desc + 8, 0x01000001u);
+  IccProfileHandle profile = icc_profile_create(hostile);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_FALSE(icc_profile_description(profile.get()).has_value());
 }
 
 TEST(IccProfile, RetainSharesOneProfileUntilTheLastRelease) {
