@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "rawdecoder/stream_reader.h"

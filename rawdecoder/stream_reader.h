@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "rawdecoder/codec/byte_order.h"
+#include "platform/codec/byte_order.h"
 
 // Reads through the decoder's stdio stream in a file's byte order. A value read past the end
 // of the file is zero, so parsers go on quietly; anything that sizes an allocation or a loop

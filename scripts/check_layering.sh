@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # are layers of their own); any other path is one file at the rawdecoder root, whose record and
 # readers sit below the parsers and loaders while identification and opening sit above them.
 layers=(
-  "0 codec rawdecoder/codec/"
+  "0 codec platform/codec/"
   "1 platform platform/dispatch/ platform/foundation/ platform/icc/ platform/imaging/
      platform/dng/ platform/xmp/ platform/imageio/"
   "2 dng_bridge rawdecoder/dng_bridge/"

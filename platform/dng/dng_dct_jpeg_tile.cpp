@@ -8,8 +8,8 @@
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
-#include "rawdecoder/codec/byte_reader.h"
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/lossless_jpeg.h"
 
 // Sequential-DCT JPEG (SOF0 and SOF1, Huffman coded, 8 or 12 bits, components not
 // subsampled), which some cameras store under the lossless-JPEG compression code. The

@@ -5,7 +5,7 @@
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 
 void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                             dng_pixel_buffer& out) {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/curve_table.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/bit_readers.h"
 #include "rawdecoder/loaders/canon_loaders.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/codec/bit_reader.h"
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/bit_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/loaders/dng_block_layout.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/curve_table.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/bit_readers.h"

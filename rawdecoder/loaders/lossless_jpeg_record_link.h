@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
 
 // Links a lossless-JPEG state to the loading record for the life of a decode: dcPtr points at

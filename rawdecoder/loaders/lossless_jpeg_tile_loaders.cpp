@@ -2,7 +2,7 @@
 #include <cstring>
 #include <span>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/dng_block_layout.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/loaders/huffman_tree.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/stream_reader.h"

@@ -2,8 +2,8 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/codec/bit_reader.h"
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/bit_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/plane_view.h"

@@ -1,7 +1,7 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/row_loader_checks.h"

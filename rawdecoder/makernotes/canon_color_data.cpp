@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_note.h"
 #include "rawdecoder/makernotes/wb_presets.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rawdecoder/camera_names.h"
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "rawdecoder/codec/byte_reader.h"
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/stream_reader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"

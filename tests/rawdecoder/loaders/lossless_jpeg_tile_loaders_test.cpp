@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"

@@ -1,4 +1,4 @@
-#include "rawdecoder/codec/byte_order.h"
+#include "platform/codec/byte_order.h"
 
 uint16_t load_u16(const uint8_t* b, int16_t order) {
   if (is_little_endian_order(order)) return static_cast<uint16_t>(b[0] | b[1] << 8);

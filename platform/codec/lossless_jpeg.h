@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/codec/huffman_table.h"
+#include "platform/codec/huffman_table.h"
 
 // The lossless-JPEG decoder (T.81 lossless process, Huffman coded, predictors 1 to 7) shared by
 // the CR2, DNG, tile, Pentax, Sony YCbCr and dual-pixel loaders and the DNG toolkit's tiles. It

@@ -1,4 +1,4 @@
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 
 #include <functional>
 #include <string>

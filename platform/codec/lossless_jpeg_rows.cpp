@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg.h"
 
 void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
   while (info->bits_in_buffer <= 56) {

@@ -1,4 +1,4 @@
-#include "rawdecoder/codec/huffman_table.h"
+#include "platform/codec/huffman_table.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rawdecoder/codec/byte_order.h"
+#include "platform/codec/byte_order.h"
 
 // A cursor over bytes already in memory (maker-note blobs, opcode lists, box payloads).
 // It never reads outside [data, data + size): a read past the end yields zeroes and sets a

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/codec/byte_reader.h"
-#include "rawdecoder/codec/lossless_jpeg.h"
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/lossless_jpeg.h"
 #include "tests/support/test_paths.h"
 
 namespace {

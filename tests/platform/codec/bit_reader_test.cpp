@@ -1,4 +1,4 @@
-#include "rawdecoder/codec/bit_reader.h"
+#include "platform/codec/bit_reader.h"
 
 #include <cstdint>
 #include <vector>
