@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/kit_raws.h"
+#include "tests/app/scripted_prompt.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -14,19 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using Document = ThumbStripModel::Document;
 
-// Answers the alerts from a script and records them.
-class ScriptedPrompt : public PromptPort {
- public:
-  int ask(const PromptAlert& alert) override {
-    asked.push_back(alert.title);
-    if (answers.empty()) return kAlertFailed;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<int> answers;
-  std::vector<std::string> asked;
-};
+using app_test::ScriptedPrompt;
 
 constexpr int kSave = 0, kDontSave = 1, kCancel = 2;
 

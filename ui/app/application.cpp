@@ -6,15 +6,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <thread>
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMenuBar>
 
 #include "app/app_services.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
+#include "app/panel_menu_item.h"
+#include "app/system_check.h"
+#include "app/window_launch.h"
+#include "color/profiles_list.h"
 #include "engine/processor_services.h"
+#include "export/export_formats.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/display_profile.h"
@@ -27,7 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRecursiveKey = "OpenImageSubfoldersRecursively";
-constexpr const char* kInfoPanelOpenKey = "infoPanelIsOpen";
 constexpr auto kShutdownPump = std::chrono::milliseconds(10);
 
 // Runs the main queue's work inside Qt's event loop: every post schedules one pump.
@@ -74,26 +81,34 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Ostravel Rezaruvav");
-  auto services = startHeadlessApplication();
   QtPromptPort prompt;
+  if (!checkSystemAtLaunch(runningSystemVersion(), prompt)) return 1;
+  auto services = startHeadlessApplication();
   if (!services) {
-    prompt.ask({PromptAlert::Style::Critical,
-                "Critical Failure",
-                "The application could not start its metadata services and will now exit.",
-                {"OK"}});
+    prompt.ask(criticalFailureAlert(
+        "The application could not start its metadata services and will now exit."));
     return 1;
   }
+  // Made at launch, so that the first export and the first profile menu find them ready.
+  ExporterArray::sharedExporterArray();
+  QVProfilesList::sharedProfilesList();
   connectMainQueue();
   foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
 
-  std::vector<std::string> requested = paths;
+  // Without a menu bar of its own the application has nothing to show until images are chosen.
+  const std::vector<std::string> requested =
+      paths.empty() ? chooseImagesAtLaunch(defaults, prompt,
+                                           [] {
+                                             std::vector<std::string> chosen;
+                                             for (const QString& file :
+                                                  QFileDialog::getOpenFileNames(nullptr, "Open"))
+                                               chosen.push_back(file.toStdString());
+                                             return chosen;
+                                           })
+                    : paths;
   if (requested.empty()) {
-    for (const QString& file : QFileDialog::getOpenFileNames(nullptr, "Open Images"))
-      requested.push_back(file.toStdString());
-    if (requested.empty()) {
-      stopHeadlessApplication();
-      return 0;
-    }
+    stopHeadlessApplication();
+    return 0;
   }
 
   auto registry = std::make_shared<QVDocumentRegistry>();
@@ -109,9 +124,24 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.infoFields = [&infoPanel](const std::vector<std::pair<std::string, std::string>>& f) {
     infoPanel.showFields(f);
   };
-  auto window = std::make_unique<QVImageWindowController>(std::move(setup));
+  std::unique_ptr<QVImageWindowController> window;
+  try {
+    window = std::make_unique<QVImageWindowController>(std::move(setup));
+  } catch (const std::bad_alloc&) {
+    prompt.ask(criticalFailureAlert(kImageWindowFailure));
+    stopHeadlessApplication();
+    return 1;
+  }
   prompt.setParent(window.get());
-  if (defaults.bool_for_key(kInfoPanelOpenKey)) infoPanel.show();
+
+  QAction* infoItem = window->menuBar()->addMenu("Window")->addAction(QString());
+  PanelMenuItem infoMenuItem(
+      defaults, {"infoPanelIsOpen", "Show Info", "Hide Info"},
+      {[&infoPanel](bool visible) { infoPanel.setVisible(visible); },
+       [infoItem](const std::string& title) { infoItem->setText(QString::fromStdString(title)); }});
+  QObject::connect(infoItem, &QAction::triggered, [&infoMenuItem] { infoMenuItem.toggle(); });
+  infoPanel.setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
+  if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
 
   QVFileOpener::Hooks hooks;
   hooks.readOptions = imageReadOptionsFromDefaults(defaults);

@@ -1,5 +1,6 @@
 #include "ui/app/info_panel.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QLabel>
 
@@ -24,4 +25,9 @@ void QVInfoPanelController::showFields(
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form_->addRow(QString::fromStdString(name), text);
   }
+}
+
+void QVInfoPanelController::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (closed_) closed_();
 }

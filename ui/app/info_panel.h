@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,13 @@ class QVInfoPanelController : public QWidget {
   explicit QVInfoPanelController(QWidget* parent);
   // Empty fields clear the panel ("--" everywhere).
   void showFields(const std::vector<std::pair<std::string, std::string>>& fields);
+  // Called when the user closes the panel.
+  void setClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QFormLayout* form_;
+  std::function<void()> closed_;
 };

@@ -270,8 +270,15 @@ void QVImageWindowController::setInfoFields(
   if (setup_.infoFields) setup_.infoFields(fields);
 }
 
-void QVImageWindowController::setupNewImage(QVSize rotatedSize) {
-  view_->setupNewImage(rotatedSize);
+// The view turns the image itself; the core's rotated size is what the view derives from the
+// current document's orientation.
+void QVImageWindowController::setupNewImage(QVSize) {
+  const auto document = core_->currentImageDocument();
+  if (!document) return;
+  view_->setupNewImage(document->imageSize(),
+                       {image_view_geometry::finalRotation(document->rotationDegrees(),
+                                                           document->rotationAdjustmentDegrees()),
+                        document->flipHorizontal(), document->flipVertical()});
 }
 
 void QVImageWindowController::setViewScale(float scale) {
@@ -336,26 +343,16 @@ void QVImageWindowController::beep() { QApplication::beep(); }
 void QVImageWindowController::setBusy(bool busy) { progressSpinner_->setVisible(busy); }
 
 void QVImageWindowController::reportViewRect() {
-  const QRect visible = view_->visibleRegion().boundingRect();
   ImageViewState state;
   state.frame = {0, 0, double(view_->width()), double(view_->height())};
-  // The processor measures y upward from the view's bottom.
-  state.visibleRect = {double(visible.x()),
-                       double(view_->height() - visible.y() - visible.height()),
-                       double(visible.width()), double(visible.height())};
+  state.visibleRect = view_->visibleRect();
   state.scale = view_->scale();
-  const QVSize rotated = view_->rotatedImageSize();
-  if (const auto document = core_->currentImageDocument()) {
-    const QVSize full = document->imageSize();
-    state.fullImageWidth = full.width;
-    state.fullImageHeight = full.height;
-    state.rotationDegrees = document->rotationDegrees();
-    state.flippedHorizontal = document->flipHorizontal();
-    state.flippedVertical = document->flipVertical();
-  } else {
-    state.fullImageWidth = rotated.width;
-    state.fullImageHeight = rotated.height;
-  }
+  const image_view_geometry::Orientation& orientation = view_->orientation();
+  state.rotationDegrees = orientation.rotationDegrees;
+  state.flippedHorizontal = orientation.flipHorizontal;
+  state.flippedVertical = orientation.flipVertical;
+  state.fullImageWidth = view_->fullImageSize().width;
+  state.fullImageHeight = view_->fullImageSize().height;
   state.backingScale = devicePixelRatioF();
   core_->imageViewRectChanged(state);
 }

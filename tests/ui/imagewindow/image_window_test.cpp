@@ -185,6 +185,55 @@ TEST_F(ImageWindowTest, TheViewShowsTheEnginesRenderThroughTheDisplayTransform) 
             qRed(shown.pixel(shown.width() * 9 / 10, shown.height() / 2)));
 }
 
+// The kit raws' ramps run dark to bright from left to right, in red, green and blue for the
+// first, second and third file; the view shows them turned and mirrored as their settings say.
+TEST_F(ImageWindowTest, TheViewShowsTheImageInItsOrientation) {
+  struct Case {
+    size_t document;
+    float rotation;
+    bool flipHorizontal;
+    int (*channel)(QRgb);
+    QPointF dark, bright;  // as fractions of the view
+  };
+  const Case cases[] = {
+      {1, 90, false, qGreen, {0.5, 0.1}, {0.5, 0.9}},
+      {2, 0, true, qBlue, {0.9, 0.5}, {0.1, 0.5}},
+      // Turned first, then mirrored: the left edge ends at the bottom.
+      {0, 270, true, qRed, {0.5, 0.9}, {0.5, 0.1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const std::shared_ptr<QVSettings> settings = documents_[c.document]->currentSettings();
+    settings->setUseCustomOrientation(true);
+    settings->setRotationDegrees(c.rotation);
+    settings->setFlipHorizontal(c.flipHorizontal);
+    window_->core().selectImageDocument(documents_[c.document]);
+    const uint64_t selected = window_->core().frames().current().sequence;
+    window_->core().scaleImageTo(2.0f);
+    ASSERT_TRUE(runUntil([&] {
+      const ShownFrame frame = window_->core().frames().current();
+      return frame.sequence > selected && frame.full && frame.visible;
+    }));
+    settle();
+    QVImageView* view = window_->imageView();
+    const QVSize image = documents_[c.document]->imageSize();
+    const bool quarterTurn = c.rotation == 90 || c.rotation == 270;
+    EXPECT_EQ(view->width(), 2 * static_cast<int>(quarterTurn ? image.height : image.width));
+    EXPECT_EQ(view->height(), 2 * static_cast<int>(quarterTurn ? image.width : image.height));
+    const QImage shown = view->grab().toImage();
+    const auto at = [&](QPointF f) {
+      return QPoint(static_cast<int>(f.x() * shown.width()),
+                    static_cast<int>(f.y() * shown.height()));
+    };
+    EXPECT_LT(c.channel(shown.pixel(at(c.dark))) + 40, c.channel(shown.pixel(at(c.bright))));
+    // Across the ramp the level holds: the ramp is not drawn turned the other way.
+    const QPointF middle = (c.dark + c.bright) / 2;
+    const QPointF across =
+        c.dark.x() == c.bright.x() ? QPointF(0.1, middle.y()) : QPointF(middle.x(), 0.1);
+    EXPECT_NEAR(c.channel(shown.pixel(at(middle))), c.channel(shown.pixel(at(across))), 6);
+  }
+}
+
 TEST_F(ImageWindowTest, ZoomCommandsFollowTheLadderAndTheTitle) {
   ImageWindowCore& core = window_->core();
   const QVSize image = documents_[0]->rotatedImageSize();
