@@ -116,6 +116,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   });
   for (QScrollBar* bar : {previewArea_->horizontalScrollBar(), previewArea_->verticalScrollBar()})
     connect(bar, &QScrollBar::valueChanged, this, [this] { reportViewRect(); });
+  // Scroll bars that come or go change what is visible without scrolling.
+  previewArea_->viewport()->installEventFilter(this);
 
   pathText_ = new QLabel(this);
   countText_ = new QLabel(this);
@@ -355,6 +357,11 @@ void QVImageWindowController::reportViewRect() {
   state.fullImageHeight = view_->fullImageSize().height;
   state.backingScale = devicePixelRatioF();
   core_->imageViewRectChanged(state);
+}
+
+bool QVImageWindowController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == previewArea_->viewport() && event->type() == QEvent::Resize) reportViewRect();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void QVImageWindowController::closeEvent(QCloseEvent* event) {

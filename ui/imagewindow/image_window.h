@@ -56,6 +56,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void setBusy(bool busy) override;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

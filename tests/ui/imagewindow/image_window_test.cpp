@@ -234,6 +234,36 @@ TEST_F(ImageWindowTest, TheViewShowsTheImageInItsOrientation) {
   }
 }
 
+// Zoomed far in, only the visible part is rendered sharp; under a quarter turn it must lie
+// where the whole preview has the same part of the ramp.
+TEST_F(ImageWindowTest, AZoomedDetailLiesUnderItsPartOfTheTurnedImage) {
+  const std::shared_ptr<QVSettings> settings = documents_[1]->currentSettings();
+  settings->setUseCustomOrientation(true);
+  settings->setRotationDegrees(90);
+  window_->core().selectImageDocument(documents_[1]);
+  const uint64_t selected = window_->core().frames().current().sequence;
+  window_->core().scaleImageTo(32.0f);
+  QVImageView* view = window_->imageView();
+  // The detail made for what is visible now is drawn alone.
+  ASSERT_TRUE(runUntil([&] {
+    const ShownFrame frame = window_->core().frames().current();
+    return frame.sequence > selected && frame.full && frame.visible &&
+           frame.target == view->visibleRect();
+  }));
+  const QRect visible = view->visibleRegion().boundingRect();
+  ASSERT_LT(visible.height(), view->height() / 2);
+  const QImage shown = view->grab().toImage();
+  const std::shared_ptr<const DisplayImage> whole = window_->core().frames().current().full;
+  // A quarter turn clockwise: the view's rows run along the image's columns.
+  for (const double f : {0.2, 0.5, 0.8}) {
+    const int y = visible.top() + static_cast<int>(f * visible.height());
+    const uint64_t column =
+        static_cast<uint64_t>(double(y) / view->height() * double(whole->width));
+    const uint32_t want = whole->pixels[(whole->height / 2) * whole->width + column];
+    EXPECT_NEAR(qGreen(shown.pixel(visible.center().x(), y)), int(want >> 8 & 0xFF), 6) << f;
+  }
+}
+
 TEST_F(ImageWindowTest, ZoomCommandsFollowTheLadderAndTheTitle) {
   ImageWindowCore& core = window_->core();
   const QVSize image = documents_[0]->rotatedImageSize();
