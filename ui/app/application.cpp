@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <new>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 
 #include "app/app_services.h"
+#include "app/bookmarks.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
 #include "app/panel_menu_item.h"
@@ -25,6 +27,7 @@
 #include "export/export_formats.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "ui/app/bookmarks_menu.h"
 #include "ui/app/display_profile.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
@@ -112,7 +115,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   }
 
   auto registry = std::make_shared<QVDocumentRegistry>();
-  QVInfoPanelController infoPanel(nullptr);
+  // Made with the window, which owns it and keeps it above itself.
+  QVInfoPanelController* infoPanel = nullptr;
   QVImageWindowController::Setup setup;
   setup.defaults = &defaults;
   setup.prompt = &prompt;
@@ -122,7 +126,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     registry->removeDocument(document);
   };
   setup.infoFields = [&infoPanel](const std::vector<std::pair<std::string, std::string>>& f) {
-    infoPanel.showFields(f);
+    if (infoPanel) infoPanel->showFields(f);
   };
   std::unique_ptr<QVImageWindowController> window;
   try {
@@ -133,15 +137,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return 1;
   }
   prompt.setParent(window.get());
-
-  QAction* infoItem = window->menuBar()->addMenu("Window")->addAction(QString());
-  PanelMenuItem infoMenuItem(
-      defaults, {"infoPanelIsOpen", "Show Info", "Hide Info"},
-      {[&infoPanel](bool visible) { infoPanel.setVisible(visible); },
-       [infoItem](const std::string& title) { infoItem->setText(QString::fromStdString(title)); }});
-  QObject::connect(infoItem, &QAction::triggered, [&infoMenuItem] { infoMenuItem.toggle(); });
-  infoPanel.setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
-  if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
+  infoPanel = new QVInfoPanelController(window.get());
 
   QVFileOpener::Hooks hooks;
   hooks.readOptions = imageReadOptionsFromDefaults(defaults);
@@ -160,18 +156,32 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     });
   };
   QVFileOpener opener(registry, std::move(hooks));
-  QVFileOpener::Request request;
-  for (const std::string& path : requested) request.paths.emplace_back(path);
-  request.recursive = defaults.bool_for_key(kRecursiveKey);
-  request.fromOutside = true;
+  // Each open request runs on a thread of its own; all are waited for when the application ends.
+  std::list<OpenRequest> requests;
+  const auto open = [&](const std::vector<std::string>& paths) {
+    QVFileOpener::Request request;
+    for (const std::string& path : paths) request.paths.emplace_back(path);
+    request.recursive = defaults.bool_for_key(kRecursiveKey);
+    request.fromOutside = true;
+    requests.emplace_back(opener, std::move(request));
+  };
 
-  int status = 0;
-  {
-    OpenRequest opening(opener, std::move(request));
-    status = QApplication::exec();
-    cancelled.store(true);
-    opener.cancelFileLoading();
-  }
+  addBookmarksForGroup(window->menuBar()->addMenu("Bookmarks"), loadBookmarksTree(defaults),
+                       [&open](const std::string& path) { open({path}); });
+  QAction* infoItem = window->menuBar()->addMenu("Window")->addAction(QString());
+  PanelMenuItem infoMenuItem(
+      defaults, {"infoPanelIsOpen", "Show Info", "Hide Info"},
+      {[infoPanel](bool visible) { infoPanel->setVisible(visible); },
+       [infoItem](const std::string& title) { infoItem->setText(QString::fromStdString(title)); }});
+  QObject::connect(infoItem, &QAction::triggered, [&infoMenuItem] { infoMenuItem.toggle(); });
+  infoPanel->setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
+  if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
+
+  open(requested);
+  const int status = QApplication::exec();
+  cancelled.store(true);
+  opener.cancelFileLoading();
+  requests.clear();
   window.reset();
   defaults.synchronize();
   stopHeadlessApplication();
