@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 
 namespace {
@@ -43,11 +40,3 @@ TEST(BookmarksMenuTest, GroupsBecomeSubmenusAndBookmarksOpenTheirPaths) {
 }
 
 }  // namespace
-
-// The menus need an application; these tests never need a display.
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -332,11 +332,3 @@ TEST_F(ImageWindowTest, ClosingTheWindowAsksOnceAboutUnsavedSettings) {
 }
 
 }  // namespace
-
-// The widgets need an application; these tests never need a display.
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
