@@ -52,7 +52,7 @@ void QVImageView::paintEvent(QPaintEvent* event) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QImage visible = wrapDisplayImage(frame.visible);
   // A detail made for exactly what is visible covers it alone.
-  if (visible.isNull() || !(frame.target == visibleRect()))
+  if (visible.isNull() || frame.target != visibleRect())
     painter.drawImage(toQt(image_view_geometry::wholePreviewRect(view, full_, scale_, backing)),
                       full);
   if (visible.isNull()) return;
