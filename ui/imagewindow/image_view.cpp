@@ -25,7 +25,10 @@ void QVImageView::setupNewImage(QVSize fullSize,
 }
 
 void QVImageView::setScale(float scale) {
-  if (scale != scale_) frames_.dropVisible();
+  if (scale != scale_) {
+    frames_.dropVisible();
+    scaleChanged_ = true;
+  }
   scale_ = scale;
   const QVSize size = image_view_geometry::frameSize(rotated_, scale_, devicePixelRatioF());
   setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
@@ -51,11 +54,15 @@ void QVImageView::paintEvent(QPaintEvent* event) {
   painter.setTransform(QTransform(turn.m11, turn.m12, turn.m21, turn.m22, turn.dx, turn.dy));
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QImage visible = wrapDisplayImage(frame.visible);
+  const bool detailFits = frame.target == visibleRect();
   // A detail made for exactly what is visible covers it alone.
-  if (visible.isNull() || frame.target != visibleRect())
+  if (visible.isNull() || !detailFits)
     painter.drawImage(toQt(image_view_geometry::wholePreviewRect(view, full_, scale_, backing)),
                       full);
-  if (visible.isNull()) return;
+  // After a zoom, a detail rendered for the former view may still arrive; it is not drawn
+  // until one made for the new view has been.
+  if (visible.isNull() || (scaleChanged_ && !detailFits)) return;
+  scaleChanged_ = false;
   const ViewRect detail =
       image_view_geometry::detailRect(view, full_, scale_, backing, {frame.offsetX, frame.offsetY},
                                       {double(visible.width()), double(visible.height())});

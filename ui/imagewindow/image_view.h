@@ -36,4 +36,5 @@ class QVImageView : public QWidget {
   QVSize rotated_;
   image_view_geometry::Orientation orientation_;
   float scale_ = 1.0f;
+  bool scaleChanged_ = false;
 };

@@ -210,12 +210,12 @@ TEST_F(ImageWindowTest, TheViewShowsTheImageInItsOrientation) {
     window_->core().selectImageDocument(documents_[c.document]);
     const uint64_t selected = window_->core().frames().current().sequence;
     window_->core().scaleImageTo(2.0f);
+    QVImageView* view = window_->imageView();
     ASSERT_TRUE(runUntil([&] {
       const ShownFrame frame = window_->core().frames().current();
-      return frame.sequence > selected && frame.full && frame.visible;
+      return frame.sequence > selected && frame.full && frame.visible &&
+             frame.target == view->visibleRect();
     }));
-    settle();
-    QVImageView* view = window_->imageView();
     const QVSize image = documents_[c.document]->imageSize();
     const bool quarterTurn = c.rotation == 90 || c.rotation == 270;
     EXPECT_EQ(view->width(), 2 * static_cast<int>(quarterTurn ? image.height : image.width));
