@@ -36,13 +36,14 @@ TEST_P(DngProfileTags, AsShotProfileGoesToTheSecondSlot) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   mark_dng(ifd);
-  ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, srgb_profile_bytes());
+  // One copy: a saved profile's header carries the time it was made.
+  const std::vector<uint8_t> expected = srgb_profile_bytes();
+  ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, expected);
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
   EXPECT_EQ(info->embedded_icc_profile1, nullptr);
   ASSERT_NE(info->embedded_icc_profile2, nullptr);
-  const std::vector<uint8_t> expected = srgb_profile_bytes();
   EXPECT_EQ(std::memcmp(info->embedded_icc_profile_data2, expected.data(), expected.size()), 0);
 }
 
