@@ -12,12 +12,15 @@
 #include <QFileDialog>
 
 #include "app/app_services.h"
+#include "app/document_controller.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
+#include "app/recent_documents.h"
 #include "engine/processor_services.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/display_profile.h"
+#include "ui/app/document_window_link.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/imagewindow/image_window.h"
@@ -96,15 +99,16 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     }
   }
 
-  auto registry = std::make_shared<QVDocumentRegistry>();
+  std::shared_ptr<QVDocumentController> documents;
   QVInfoPanelController infoPanel(nullptr);
   QVImageWindowController::Setup setup;
   setup.defaults = &defaults;
   setup.prompt = &prompt;
   setup.services = std::make_shared<QVAppProcessorServices>(services->profiles());
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
-  setup.documentClosed = [registry](const ImageWindowCore::Document& document) {
-    registry->removeDocument(document);
+  setup.documentClosed = [&documents](const ImageWindowCore::Document& document) {
+    document->close();
+    documents->removeDocument(document);
   };
   setup.infoFields = [&infoPanel](const std::vector<std::pair<std::string, std::string>>& f) {
     infoPanel.showFields(f);
@@ -112,24 +116,33 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   auto window = std::make_unique<QVImageWindowController>(std::move(setup));
   prompt.setParent(window.get());
   if (defaults.bool_for_key(kInfoPanelOpenKey)) infoPanel.show();
+  auto documentWindow = std::make_shared<QtDocumentWindow>(window.get());
+  documents = std::make_shared<QVDocumentController>(std::make_shared<RecentDocuments>(defaults),
+                                                     documentWindow, defaults);
+  documentWindow->setDocumentController(documents.get());
 
   QVFileOpener::Hooks hooks;
   hooks.readOptions = imageReadOptionsFromDefaults(defaults);
-  std::atomic<bool> cancelled{false};
+  QVFileOpener* openerRef = nullptr;  // the opener made below; its cancel flag is read here
   hooks.complete = [&](const std::shared_ptr<QVImageDocument>& document, bool isNew, bool first,
-                       bool) {
+                       bool recent) {
     dispatch::MainQueue::shared().sync([&] {
-      if (cancelled.load()) return;
-      if (isNew) window->core().addImageDocument(document);
-      if (first) window->core().selectImageDocument(document);
+      if (!openerRef->loadingCancelled())
+        documents->completeLoading(document, isNew, first, recent);
     });
+  };
+  hooks.noteRecentFolder = [&documents](const fs::path& folder) {
+    dispatch::MainQueue::shared().sync([&] { documents->noteNewRecentDocumentURL(folder); });
   };
   hooks.displayFileOpenError = [&prompt](const std::string& text) {
     dispatch::MainQueue::shared().async([&prompt, text] {
       prompt.ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
     });
   };
-  QVFileOpener opener(registry, std::move(hooks));
+  QVFileOpener opener(documents, std::move(hooks));
+  openerRef = &opener;
+  CancelLoadingOnClose cancelOnClose(opener);
+  window->installEventFilter(&cancelOnClose);
   QVFileOpener::Request request;
   for (const std::string& path : requested) request.paths.emplace_back(path);
   request.recursive = defaults.bool_for_key(kRecursiveKey);
@@ -139,7 +152,6 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   {
     OpenRequest opening(opener, std::move(request));
     status = QApplication::exec();
-    cancelled.store(true);
     opener.cancelFileLoading();
   }
   window.reset();
