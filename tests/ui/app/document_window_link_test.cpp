@@ -37,6 +37,16 @@ class NeverAsked : public PromptPort {
 
 class DocumentWindowLinkTest : public ::testing::Test {
  protected:
+  // The widgets need an application; these tests never need a display.
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "ui_app_tests";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QApplication>(argc, argv);
+  }
+  static void TearDownTestSuite() { application_.reset(); }
+
   void SetUp() override {
     dispatch::MainQueue::shared().become_main_thread();
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
@@ -65,6 +75,7 @@ class DocumentWindowLinkTest : public ::testing::Test {
   }
   void TearDown() override { window_.reset(); }
 
+  static inline std::unique_ptr<QApplication> application_;
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
   NeverAsked prompt_;
@@ -106,11 +117,3 @@ TEST_F(DocumentWindowLinkTest, ClosingTheWindowStopsTheFileOpeners) {
 }
 
 }  // namespace
-
-// The widgets need an application; these tests never need a display.
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
