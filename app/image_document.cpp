@@ -290,13 +290,17 @@ void QVImageDocument::clearCancelLoading() {
   cancelLoadingQ_.sync([this] { clear_cancel_loading(info_.get()); });
 }
 
+// Only a shared document can be handed to a window; one made on the stack keeps no window.
 void QVImageDocument::addToImageWindowController(const std::shared_ptr<DocumentWindow>& window) {
+  const auto self = weak_from_this().lock();
+  if (!self || !window) return;
   window_ = window;
-  if (window) window->addImageDocument(shared_from_this());
+  window->addImageDocument(self);
 }
 
 void QVImageDocument::showWindows() {
-  if (const auto window = window_.lock()) window->selectImageDocument(shared_from_this());
+  const auto window = window_.lock();
+  if (window) window->selectImageDocument(shared_from_this());
 }
 
 void QVImageDocument::close() {

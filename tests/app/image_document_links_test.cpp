@@ -111,6 +111,10 @@ TEST_F(ImageDocumentLinksTest, TheWindowFollowsEveryChangeCount) {
   doc->revertToSavedImageSettings();
   EXPECT_EQ(window->editedMarks, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(window->stripRedraws, 3);
+  QVImageDocument unshared;
+  unshared.addToImageWindowController(window);
+  EXPECT_EQ(window->added.size(), 1u);
+  EXPECT_FALSE(unshared.imageWindowController());
   // The window is not kept alive by its documents.
   std::weak_ptr<test_support::RecordingDocumentWindow> gone = window;
   window.reset();
