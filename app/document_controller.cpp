@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
@@ -16,19 +17,27 @@ constexpr const char* kGeneralOptionsChanged = "GeneralOptionsChangedNotificatio
 constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
 constexpr const char* kSettingsLocationKey = "ImageSettingsLocationV3";
 
-// Turns recent-document tracking off for a scope and on again at its end.
+// Turns recent-document tracking off for a scope and back to what it was at its end.
 class TrackingOff {
  public:
-  explicit TrackingOff(QVDocumentController& controller) : controller_(controller) {
+  explicit TrackingOff(QVDocumentController& controller)
+      : controller_(controller), was_(controller.recentDocumentTrackingEnabled()) {
     controller_.setRecentDocumentTrackingEnabled(false);
   }
-  ~TrackingOff() { controller_.setRecentDocumentTrackingEnabled(true); }
+  ~TrackingOff() { controller_.setRecentDocumentTrackingEnabled(was_); }
   TrackingOff(const TrackingOff&) = delete;
   TrackingOff& operator=(const TrackingOff&) = delete;
 
  private:
   QVDocumentController& controller_;
+  const bool was_;
 };
+
+std::optional<QVDocumentController::FileIdentity> identity_of(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return QVDocumentController::FileIdentity{status.st_dev, status.st_ino};
+}
 
 }  // namespace
 
@@ -61,36 +70,46 @@ QVDocumentController::UndoAndLocation QVDocumentController::readPreferences() co
   return values;
 }
 
+// One stat of the asked path, compared with the identities taken when the documents were
+// added: a folder of thousands of images is not stat'ed once per open document for each file.
 std::shared_ptr<QVImageDocument> QVDocumentController::documentForURL(const fs::path& path) const {
+  const std::optional<FileIdentity> identity = identity_of(path);
   std::lock_guard lock(mutex_);
-  std::error_code ec;
-  for (const auto& document : documents_) {
-    auto file = document->fileURL();
-    if (file && (*file == path || fs::equivalent(*file, path, ec))) return document;
+  for (const Entry& entry : documents_) {
+    const auto file = entry.document->fileURL();
+    if (file == path) return entry.document;
+    // The document's own file is asked again, in case it went and its inode was reused.
+    if (identity && entry.identity == identity && file && identity_of(*file) == identity)
+      return entry.document;
   }
   return nullptr;
 }
 
 std::vector<std::shared_ptr<QVImageDocument>> QVDocumentController::documents() const {
   std::lock_guard lock(mutex_);
-  return documents_;
+  std::vector<std::shared_ptr<QVImageDocument>> documents;
+  for (const Entry& entry : documents_) documents.push_back(entry.document);
+  return documents;
 }
 
 bool QVDocumentController::hasEditedDocuments() const {
   std::lock_guard lock(mutex_);
   return std::any_of(documents_.begin(), documents_.end(),
-                     [](const auto& document) { return document->isDocumentEdited(); });
+                     [](const Entry& entry) { return entry.document->isDocumentEdited(); });
 }
 
 void QVDocumentController::addDocument(std::shared_ptr<QVImageDocument> document) {
+  const auto path = document->fileURL();
+  std::optional<FileIdentity> identity = path ? identity_of(*path) : std::nullopt;
   std::lock_guard lock(mutex_);
-  if (std::find(documents_.begin(), documents_.end(), document) == documents_.end())
-    documents_.push_back(std::move(document));
+  const bool known = std::any_of(documents_.begin(), documents_.end(),
+                                 [&](const Entry& entry) { return entry.document == document; });
+  if (!known) documents_.push_back({std::move(document), identity});
 }
 
 void QVDocumentController::removeDocument(const std::shared_ptr<QVImageDocument>& document) {
   std::lock_guard lock(mutex_);
-  std::erase(documents_, document);
+  std::erase_if(documents_, [&](const Entry& entry) { return entry.document == document; });
 }
 
 void QVDocumentController::noteNewRecentDocumentURL(const fs::path& path) {

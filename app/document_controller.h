@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/image_document.h"
@@ -53,7 +55,15 @@ class QVDocumentController {
   // levels and reloads its settings from the new location; the strip is redrawn.
   void preferenceOptionsChanged();
 
+  // The file system's identity of a file (device and inode), the same through every link
+  // and spelling of its path.
+  using FileIdentity = std::pair<uint64_t, uint64_t>;
+
  private:
+  struct Entry {
+    std::shared_ptr<QVImageDocument> document;
+    std::optional<FileIdentity> identity;  // taken when the document was added
+  };
   struct UndoAndLocation {
     int64_t undoLevels = 0;
     int64_t settingsLocation = 0;
@@ -64,7 +74,7 @@ class QVDocumentController {
   std::shared_ptr<DocumentWindow> window_;
   const foundation::UserDefaults& defaults_;
   mutable std::mutex mutex_;  // guards documents_
-  std::vector<std::shared_ptr<QVImageDocument>> documents_;
+  std::vector<Entry> documents_;
   bool tracking_ = true;
   UndoAndLocation seen_;
   // Shared with the observer, so that a notification queued for the main thread finds the

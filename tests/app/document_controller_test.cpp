@@ -81,9 +81,13 @@ TEST_F(DocumentControllerTest, AFolderIsRecentButTheImagesFoundInItAreNot) {
   auto documents = controller();
   documents->noteNewRecentDocumentURL(root_);
   documents->completeLoading(read(0), true, true, false);
-  documents->completeLoading(read(1), true, false, false);
+  const auto b = read(1);
+  documents->completeLoading(b, true, false, false);
   documents->setRecentDocumentTrackingEnabled(false);
   documents->noteNewRecentDocumentURL(root_ / "elsewhere");
+  // A completion leaves tracking as it found it.
+  documents->completeLoading(b, false, false, false);
+  EXPECT_FALSE(documents->recentDocumentTrackingEnabled());
   EXPECT_EQ(recent_->recentDocumentURLs(), std::vector{root_});
   EXPECT_EQ(documents->documents().size(), 2u);
 }
