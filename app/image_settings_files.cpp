@@ -148,9 +148,9 @@ void QVImageDocument::registerSettingsUndo() {
   if (settingsType_ == kSettingsCustom || settingsType_ == kSettingsPreviousImage) {
     if (const auto current = currentSettings()) previous = current->copyWithZone();
   }
-  settingsUndoManager_.registerUndo(kSettingsChangeActionName, [this, previous, type = settingsType_] {
-    setCurrentImageSettings(previous, type);
-  });
+  settingsUndoManager_.registerUndo(
+      kSettingsChangeActionName,
+      [this, previous, type = settingsType_] { setCurrentImageSettings(previous, type); });
 }
 
 void QVImageDocument::cameraDefaultsModified() {

@@ -53,8 +53,7 @@ std::string UndoManager::redoActionName() const {
 void UndoManager::replay(Group group, State state, std::deque<Group>& into) {
   state_ = state;
   replayed_ = {};
-  for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action)
-    (*action)();
+  for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action) (*action)();
   state_ = State::Idle;
   // The replayed group keeps its name when its actions registered under another.
   if (!replayed_.actions.empty() && replayed_.name.empty()) replayed_.name = group.name;

@@ -59,8 +59,8 @@ class UndoManager {
   int64_t groupingLevel_ = 0;
   int64_t disabled_ = 0;
   State state_ = State::Idle;
-  Group open_;  // the group being filled by explicit grouping
-  Group replayed_;  // what an undo or redo registers
+  Group open_;                   // the group being filled by explicit grouping
+  Group replayed_;               // what an undo or redo registers
   std::deque<Group> undoStack_;  // newest at the back
   std::deque<Group> redoStack_;
 };

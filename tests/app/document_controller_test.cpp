@@ -50,9 +50,8 @@ TEST_F(DocumentControllerTest, CompletionsAddShowAndTrackAsAsked) {
     bool isNew, first, recent;
   };
   for (const Case& c : {Case{true, true, true}, Case{true, false, true}, Case{true, true, false},
-                        Case{true, false, false}, Case{false, true, true},
-                        Case{false, false, true}, Case{false, true, false},
-                        Case{false, false, false}}) {
+                        Case{true, false, false}, Case{false, true, true}, Case{false, false, true},
+                        Case{false, true, false}, Case{false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.isNew << c.first << c.recent);
     window_ = std::make_shared<test_support::RecordingDocumentWindow>();
     preferences_->remove("RecentDocuments");
