@@ -12,7 +12,6 @@
 
 #include "export/export_properties.h"
 #include "export/xmp_exporter.h"
-#include "platform/dispatch/serial_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"
 #include "rawdecoder/open_raw_image.h"
@@ -116,10 +115,7 @@ ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& de
 }
 
 QVImageDocument::QVImageDocument()
-    : info_(std::make_unique<_QVImageInfo>()),
-      thumbImageSerialQ_(dispatch::queue_label("ImageDoc.ThumbImageQueue")),
-      cancelLoadingQ_(dispatch::queue_label("ImageDoc.CancelLoadingQueue")),
-      imageOrderNumber_(g_nextOrderNumber++) {
+    : info_(std::make_unique<_QVImageInfo>()), imageOrderNumber_(g_nextOrderNumber++) {
   clear_image_info(info_.get());
   const foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
   if (defaults.object(kSavedUndoLevelsKey))

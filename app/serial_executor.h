@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
 
 // A serial queue without a thread of its own: tasks run one at a time, in the order they were
@@ -14,11 +13,9 @@
 // cost no threads, and a caller never waits for a pool worker that may itself be waiting.
 class SerialExecutor {
  public:
-  explicit SerialExecutor(std::string label) : label_(std::move(label)) {}
+  SerialExecutor() = default;
   SerialExecutor(const SerialExecutor&) = delete;
   SerialExecutor& operator=(const SerialExecutor&) = delete;
-
-  const std::string& label() const { return label_; }
 
   // Queues `task`; runs it (and what follows it) at once when the queue is idle.
   void async(std::function<void()> task);
@@ -30,7 +27,6 @@ class SerialExecutor {
   // Runs queued tasks until none is left; the caller holds the running turn.
   void drain(std::unique_lock<std::mutex>& lock) noexcept;
 
-  const std::string label_;
   std::mutex mutex_;
   std::condition_variable finished_;
   std::deque<std::function<void()>> tasks_;

@@ -15,7 +15,7 @@ namespace {
 TEST(SerialExecutorTest, TasksRunOnceAloneAndInOrderOnOneAndOnEightThreads) {
   constexpr int kTasksPerThread = 400;
   for (int threads : {1, 8}) {
-    SerialExecutor queue("test.order");
+    SerialExecutor queue;
     std::vector<std::pair<int, int>> ran;  // unguarded on purpose: the queue serialises
     int inside = 0;
     bool overlapped = false;
@@ -45,7 +45,7 @@ TEST(SerialExecutorTest, TasksRunOnceAloneAndInOrderOnOneAndOnEightThreads) {
 }
 
 TEST(SerialExecutorTest, SyncWaitsForTheRunningTaskAndWhatWasQueuedBefore) {
-  SerialExecutor queue("test.wait");
+  SerialExecutor queue;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> started{false};
@@ -74,7 +74,7 @@ TEST(SerialExecutorTest, SyncWaitsForTheRunningTaskAndWhatWasQueuedBefore) {
 }
 
 TEST(SerialExecutorTest, SyncFromInsideATaskRunsAtOnce) {
-  SerialExecutor queue("test.nested");
+  SerialExecutor queue;
   std::vector<int> order;
   queue.sync([&] {
     order.push_back(1);
