@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/thumb_list_view.h"
 
 void QtDocumentWindow::addImageDocument(const std::shared_ptr<QVImageDocument>& document) {
   if (window_) window_->core().addImageDocument(document);
@@ -16,8 +17,10 @@ void QtDocumentWindow::setDocumentEdited(bool) {
   if (window_) window_->setWindowModified(controller_ && controller_->hasEditedDocuments());
 }
 
+// A repaint only: the cells keep their places, and the strip does not scroll to the current
+// image under a user who marks other ones.
 void QtDocumentWindow::updateThumbListView() {
-  if (window_) window_->stripChanged();
+  if (window_) window_->thumbListView()->update();
 }
 
 bool CancelLoadingOnClose::eventFilter(QObject* watched, QEvent* event) {
