@@ -47,43 +47,33 @@ TEST(UndoManagerTest, UndoAndRedoWalkTheChangesBackAndForth) {
   EXPECT_EQ(e.value, 1);
 }
 
-TEST(UndoManagerTest, AGroupUndoesNewestFirstAndNestedGroupsFoldIntoTheOutermost) {
+TEST(UndoManagerTest, GroupsUndoWholeNewestFirstAndNestedOnesFoldIntoTheOutermost) {
   Edited e;
   e.undo.beginUndoGrouping();
   e.set(1);
   e.undo.beginUndoGrouping();
   e.set(2);
+  EXPECT_FALSE(e.undo.undo());  // a nested group is still open
+  EXPECT_EQ(e.value, 2);
   e.undo.endUndoGrouping();
   e.set(3, "Crop Change");
-  e.undo.endUndoGrouping();
-  e.set(4);
-  ASSERT_TRUE(e.undo.undo());
-  EXPECT_EQ(e.value, 3);
   EXPECT_EQ(e.undo.undoActionName(), "Crop Change");
   e.applied.clear();
-  ASSERT_TRUE(e.undo.undo());
+  ASSERT_TRUE(e.undo.undo());  // closes the outer group first
   EXPECT_EQ(e.value, 0);
   EXPECT_EQ(e.applied, (std::vector<int>{2, 1, 0}));
   EXPECT_FALSE(e.undo.canUndo());
-  // The redo of a group is one group again.
+  EXPECT_EQ(e.undo.groupingLevel(), 0);
+  // The redo of a group is one group again; a change outside a group is a group of its own.
   ASSERT_TRUE(e.undo.redo());
   EXPECT_EQ(e.value, 3);
-}
-
-TEST(UndoManagerTest, UndoClosesAnOpenGroupButNotANestedOne) {
-  Edited e;
-  e.undo.beginUndoGrouping();
-  e.set(1);
-  e.undo.beginUndoGrouping();
-  e.set(2);
-  EXPECT_FALSE(e.undo.undo());
-  EXPECT_EQ(e.value, 2);
-  e.undo.endUndoGrouping();
-  EXPECT_TRUE(e.undo.undo());
-  EXPECT_EQ(e.value, 0);
-  EXPECT_EQ(e.undo.groupingLevel(), 0);
+  e.set(4);
+  ASSERT_TRUE(e.undo.undo());
+  EXPECT_EQ(e.value, 3);
   e.undo.endUndoGrouping();  // unbalanced: ignored
   EXPECT_EQ(e.undo.groupingLevel(), 0);
+  ASSERT_TRUE(e.undo.undo());
+  EXPECT_EQ(e.value, 0);
 }
 
 TEST(UndoManagerTest, LevelsOfUndoKeepOnlyTheNewestGroups) {
