@@ -4,20 +4,26 @@
 #include "app/image_document.h"
 
 std::shared_ptr<const DisplayImage> QVImageDocument::thumbImage() const {
-  std::lock_guard lock(thumbLock_);
-  return thumbImageLive_ ? thumbImageLive_ : thumbImage_;
+  std::shared_ptr<const DisplayImage> image;
+  thumbImageSerialQ_.sync([&] { image = thumbImageLive_ ? thumbImageLive_ : thumbImage_; });
+  return image;
 }
 
 std::shared_ptr<const DisplayImage> QVImageDocument::thumbImageLive() const {
-  std::lock_guard lock(thumbLock_);
-  return thumbImageLive_;
+  std::shared_ptr<const DisplayImage> image;
+  thumbImageSerialQ_.sync([&] { image = thumbImageLive_; });
+  return image;
 }
 
-void QVImageDocument::setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image) {
+void QVImageDocument::setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image,
+                                              uint64_t frameSequence) {
   if (!image) return;
-  std::lock_guard lock(thumbLock_);
-  thumbImageLive_ = std::move(image);
-  thumbImage_.reset();
+  thumbImageSerialQ_.async([this, image = std::move(image), frameSequence]() mutable {
+    if (thumbImageLive_ && frameSequence < thumbImageLiveSequence_) return;
+    thumbImageLive_ = std::move(image);
+    thumbImageLiveSequence_ = frameSequence;
+    thumbImage_.reset();
+  });
 }
 
 uint16_t QVImageDocument::thumbImageOrientationLive() const {

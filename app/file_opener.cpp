@@ -19,31 +19,6 @@ bool one_of(const std::string& value, std::initializer_list<const char*> list) {
 
 }  // namespace
 
-std::shared_ptr<QVImageDocument> QVDocumentRegistry::documentForURL(const fs::path& path) const {
-  std::lock_guard lock(mutex_);
-  std::error_code ec;
-  for (const auto& document : documents_) {
-    auto file = document->fileURL();
-    if (file && (*file == path || fs::equivalent(*file, path, ec))) return document;
-  }
-  return nullptr;
-}
-
-void QVDocumentRegistry::addDocument(std::shared_ptr<QVImageDocument> document) {
-  std::lock_guard lock(mutex_);
-  documents_.push_back(std::move(document));
-}
-
-void QVDocumentRegistry::removeDocument(const std::shared_ptr<QVImageDocument>& document) {
-  std::lock_guard lock(mutex_);
-  std::erase(documents_, document);
-}
-
-std::vector<std::shared_ptr<QVImageDocument>> QVDocumentRegistry::documents() const {
-  std::lock_guard lock(mutex_);
-  return documents_;
-}
-
 struct QVFileOpener::Run {
   bool first = true;
   ImageReadOptions options;
@@ -56,8 +31,8 @@ struct QVFileOpener::Run {
   }
 };
 
-QVFileOpener::QVFileOpener(std::shared_ptr<QVDocumentRegistry> registry, Hooks hooks)
-    : registry_(std::move(registry)), hooks_(std::move(hooks)) {}
+QVFileOpener::QVFileOpener(std::shared_ptr<const QVDocumentController> documents, Hooks hooks)
+    : documents_(std::move(documents)), hooks_(std::move(hooks)) {}
 
 std::thread QVFileOpener::openFilesThreaded(Request request) {
   cancel_.store(false);
@@ -65,7 +40,7 @@ std::thread QVFileOpener::openFilesThreaded(Request request) {
 }
 
 void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent) {
-  if (auto open = registry_->documentForURL(path)) {
+  if (auto open = documents_->documentForURL(path)) {
     if (hooks_.complete && !cancel_.load()) hooks_.complete(open, false, run.first, recent);
     run.first = false;
     return;
@@ -75,10 +50,7 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent) {
     run.fail(path.filename().string());
     return;
   }
-  if (!cancel_.load()) {
-    registry_->addDocument(document);
-    if (hooks_.complete) hooks_.complete(document, true, run.first, recent);
-  }
+  if (hooks_.complete && !cancel_.load()) hooks_.complete(document, true, run.first, recent);
   run.first = false;
 }
 

@@ -4,26 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/document_controller.h"
 #include "app/image_document.h"
-
-// The open documents of the application, looked up by file from any thread.
-class QVDocumentRegistry {
- public:
-  std::shared_ptr<QVImageDocument> documentForURL(const std::filesystem::path& path) const;
-  void addDocument(std::shared_ptr<QVImageDocument> document);
-  // A closed document leaves; opening its file again reads it afresh.
-  void removeDocument(const std::shared_ptr<QVImageDocument>& document);
-  std::vector<std::shared_ptr<QVImageDocument>> documents() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<QVImageDocument>> documents_;
-};
 
 // Opens files and folders into documents on a thread of its own per request.
 class QVFileOpener {
@@ -36,7 +22,8 @@ class QVFileOpener {
   // How each opened (or re-opened) document is handed on, and the rest of the application.
   struct Hooks {
     // A new or already open document; `first` for the request's first one; `recent` false for
-    // documents found inside folders.
+    // documents found inside folders. The application completes it on the main thread
+    // (QVDocumentController::completeLoading) unless loading was cancelled meanwhile.
     std::function<void(const std::shared_ptr<QVImageDocument>&, bool isNew, bool first,
                        bool recent)>
         complete;
@@ -49,20 +36,21 @@ class QVFileOpener {
     ImageReadOptions readOptions;
   };
 
-  QVFileOpener(std::shared_ptr<QVDocumentRegistry> registry, Hooks hooks);
+  QVFileOpener(std::shared_ptr<const QVDocumentController> documents, Hooks hooks);
 
   // The thread body: opens every path of the request in order.
   void openFiles(const Request& request);
   // Clears the cancel flag and runs openFiles on a new thread, which the caller owns.
   std::thread openFilesThreaded(Request request);
   void cancelFileLoading() { cancel_.store(true); }
+  bool loadingCancelled() const { return cancel_.load(); }
 
  private:
   struct Run;
   void openFile(Run& run, const std::filesystem::path& path);
   void openImage(Run& run, const std::filesystem::path& path, bool recent);
 
-  std::shared_ptr<QVDocumentRegistry> registry_;
+  std::shared_ptr<const QVDocumentController> documents_;
   Hooks hooks_;
   std::atomic<bool> cancel_{false};
 };

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 std::atomic<uint32_t> g_nextOrderNumber{0};
 
+constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
+
 // Sidecars are small XML packets; anything larger is not one.
 constexpr uint64_t kMaxSidecarBytes = 16ull << 20;
 
@@ -115,6 +117,9 @@ ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& de
 QVImageDocument::QVImageDocument()
     : info_(std::make_unique<_QVImageInfo>()), imageOrderNumber_(g_nextOrderNumber++) {
   clear_image_info(info_.get());
+  const foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
+  if (defaults.object(kSavedUndoLevelsKey))
+    settingsUndoManager_.setLevelsOfUndo(defaults.integer_for_key(kSavedUndoLevelsKey));
 }
 
 QVImageDocument::~QVImageDocument() { release_image_info(info_.get()); }
@@ -161,8 +166,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   flipHorizontal_ = orientation.flipHorizontal;
   flipVertical_ = orientation.flipVertical;
   std::shared_ptr<const DisplayImage> thumbnail = document_thumbnail::loadTimeThumbnail(*info_);
-  std::lock_guard lock(thumbLock_);
-  thumbImage_ = std::move(thumbnail);
+  thumbImageSerialQ_.sync([&] { thumbImage_ = std::move(thumbnail); });
   return true;
 }
 
@@ -251,19 +255,53 @@ bool QVImageDocument::starRatingChanged() const {
 void QVImageDocument::setStarRating(double rating) {
   if (rating == starRating_) return;  // NaN never compares equal, so it always counts
   starRating_ = rating;
-  updateChangeCount();
+  updateChangeCount(ChangeKind::Done);
 }
 
 void QVImageDocument::setLabelValue(int32_t value) {
   if (value == labelValue_) return;
   labelValue_ = value;
-  updateChangeCount();
+  updateChangeCount(ChangeKind::Done);
 }
 
 void QVImageDocument::setHasCheckMark(bool mark) {
   if (mark == hasCheckMark_) return;
   hasCheckMark_ = mark;
-  updateChangeCount();
+  updateChangeCount(ChangeKind::Done);
+}
+
+void QVImageDocument::updateChangeCount(ChangeKind kind) {
+  changeCount_ = kind == ChangeKind::Done ? changeCount_ + 1 : 0;
+  if (const auto window = window_.lock()) {
+    window->setDocumentEdited(isDocumentEdited());
+    window->updateThumbListView();
+  }
+}
+
+void QVImageDocument::cancelLoading() {
+  cancelLoadingQ_.sync([this] { request_cancel_loading(info_.get()); });
+}
+
+void QVImageDocument::clearCancelLoading() {
+  cancelLoadingQ_.sync([this] { clear_cancel_loading(info_.get()); });
+}
+
+// Only a shared document can be handed to a window; one made on the stack keeps no window.
+void QVImageDocument::addToImageWindowController(const std::shared_ptr<DocumentWindow>& window) {
+  const auto self = weak_from_this().lock();
+  if (!self || !window) return;
+  window_ = window;
+  window->addImageDocument(self);
+}
+
+void QVImageDocument::showWindows() {
+  const auto window = window_.lock();
+  if (window) window->selectImageDocument(shared_from_this());
+}
+
+void QVImageDocument::close() {
+  isClosing_ = true;
+  settingsUndoManager_.removeAllActions();
 }
 
 std::optional<fs::path> QVImageDocument::fileURL() const {

@@ -11,6 +11,8 @@
 
 #include "app/batch_jobs.h"
 #include "app/display_transform.h"
+#include "app/serial_executor.h"
+#include "app/undo_manager.h"
 #include "rawdecoder/image_info.h"
 
 class QVSettings;
@@ -41,8 +43,28 @@ struct ImageReadOptions {
 // The read options as the preferences hold them now.
 ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& defaults);
 
+class QVImageDocument;
+
+// The name of the undo step a change of a document's current settings leaves.
+inline constexpr const char* kSettingsChangeActionName = "Settings Change";
+
+// What a document asks of the image window it was added to. Main thread.
+class DocumentWindow {
+ public:
+  virtual ~DocumentWindow() = default;
+  // Joins the strip; the window shows itself.
+  virtual void addImageDocument(const std::shared_ptr<QVImageDocument>& document) = 0;
+  // Makes the document the current image.
+  virtual void selectImageDocument(const std::shared_ptr<QVImageDocument>& document) = 0;
+  // A document's change count changed. The window is marked edited while any open document
+  // is, whatever the argument says.
+  virtual void setDocumentEdited(bool edited) = 0;
+  virtual void updateThumbListView() = 0;
+};
+
 // One open image: its decoder record, orientation, marks and develop settings.
-class QVImageDocument : public BatchImageDocument {
+class QVImageDocument : public BatchImageDocument,
+                        public std::enable_shared_from_this<QVImageDocument> {
  public:
   QVImageDocument();
   ~QVImageDocument() override;
@@ -97,6 +119,9 @@ class QVImageDocument : public BatchImageDocument {
   void setStarRating(double rating);
   double originalStarRating() const { return originalStarRating_; }
   bool isDocumentEdited() const { return changeCount_ > 0; }
+  enum class ChangeKind { Done, Cleared };
+  // Counts a change (or forgets them all), then tells the image window.
+  void updateChangeCount(ChangeKind kind);
   uint32_t imageOrderNumber() const { return imageOrderNumber_; }
 
   // ----- settings kind
@@ -110,9 +135,22 @@ class QVImageDocument : public BatchImageDocument {
   double autoTCARedForDemosaicType(int32_t demosaicType) const;
   double autoTCABlueForDemosaicType(int32_t demosaicType) const;
 
-  // ----- cancel-loading channel, polled by the decoder's loaders
-  void cancelLoading() { request_cancel_loading(info_.get()); }
-  void clearCancelLoading() { clear_cancel_loading(info_.get()); }
+  // ----- cancel-loading channel, polled by the decoder's loaders; a set and a clear never
+  // interleave
+  void cancelLoading();
+  void clearCancelLoading();
+
+  // ----- the image window and the document's end
+  // Keeps `window` (without owning it) and adds the document to it.
+  void addToImageWindowController(const std::shared_ptr<DocumentWindow>& window);
+  std::shared_ptr<DocumentWindow> imageWindowController() const { return window_.lock(); }
+  // Makes the document the window's current image.
+  void showWindows();
+  // Settings changes of this document; levels from "SavedUndoLevels" when it is set.
+  UndoManager& undoManager() { return settingsUndoManager_; }
+  // The thumbnail strip closes the document: no undo is kept for it any more.
+  void close();
+  bool isClosing() const { return isClosing_; }
 
   bool isRAW() const;
 
@@ -126,7 +164,9 @@ class QVImageDocument : public BatchImageDocument {
   // ----- thumbnails (any thread): the one read from the file, replaced by each render's
   std::shared_ptr<const DisplayImage> thumbImage() const;
   std::shared_ptr<const DisplayImage> thumbImageLive() const;
-  void setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image);
+  // `frameSequence` orders the renders: a thumbnail from an older frame than the one kept is
+  // dropped, so frames converted in parallel never leave a stale thumbnail.
+  void setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image, uint64_t frameSequence);
   // The EXIF orientation code to draw the thumbnail with.
   uint16_t thumbImageOrientation() const;
   uint16_t thumbImageOrientationLive() const;
@@ -149,15 +189,20 @@ class QVImageDocument : public BatchImageDocument {
   static Orientation orientationForCode(uint16_t code);
 
  private:
-  void updateChangeCount() { ++changeCount_; }
   void takeMarksFrom(const QVSettings& settings);
   std::shared_ptr<QVSettings> makeCurrentSettings() const;
+  void registerSettingsUndo();
   void takeDNGWhiteBalancePresets();
 
   std::unique_ptr<_QVImageInfo> info_;
-  mutable std::mutex thumbLock_;  // guards the two thumbnails
+  mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails
   std::shared_ptr<const DisplayImage> thumbImage_;
   std::shared_ptr<const DisplayImage> thumbImageLive_;
+  uint64_t thumbImageLiveSequence_ = 0;
+  SerialExecutor cancelLoadingQ_;
+  UndoManager settingsUndoManager_;
+  std::weak_ptr<DocumentWindow> window_;
+  bool isClosing_ = false;
   float imageViewScale_ = 0;
   std::pair<double, double> imageViewCentre_{0.5, 0.5};
   std::filesystem::path path_;

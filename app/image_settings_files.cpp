@@ -120,6 +120,7 @@ void QVImageDocument::takeMarksFrom(const QVSettings& settings) {
 void QVImageDocument::setCurrentImageSettings(std::shared_ptr<QVSettings> settings,
                                               QVSettingsType type) {
   if (settings == currentSettings_ && type == settingsType_) return;
+  registerSettingsUndo();
   if (type == kSettingsCustom) {
     if (settings && settings != customSettings_) customSettings_ = settings;
     if (!customSettings_) customSettings_ = currentSettings();
@@ -136,7 +137,20 @@ void QVImageDocument::setCurrentImageSettings(std::shared_ptr<QVSettings> settin
     currentSettings_ = settings;
   }
   settingsType_ = type;
-  updateChangeCount();
+  updateChangeCount(ChangeKind::Done);
+}
+
+// Undo brings back what is current now: custom settings and those carried over from the
+// previous image by a copy (nothing can make them again), the other kinds by choosing the kind
+// again. The undo manager belongs to the document, so the action cannot outlive it.
+void QVImageDocument::registerSettingsUndo() {
+  std::shared_ptr<QVSettings> previous;
+  if (settingsType_ == kSettingsCustom || settingsType_ == kSettingsPreviousImage) {
+    if (const auto current = currentSettings()) previous = current->copyWithZone();
+  }
+  settingsUndoManager_.registerUndo(
+      kSettingsChangeActionName,
+      [this, previous, type = settingsType_] { setCurrentImageSettings(previous, type); });
 }
 
 void QVImageDocument::cameraDefaultsModified() {
@@ -176,7 +190,7 @@ bool QVImageDocument::saveImageSettings() {
   }
   if (saved) {
     setCurrentImageSettings(settings, kSettingsImage);
-    changeCount_ = 0;
+    updateChangeCount(ChangeKind::Cleared);
     return true;
   }
   SettingsServices::shared()->showAlert(
@@ -198,7 +212,7 @@ bool QVImageDocument::revertToSavedImageSettings() {
     hasCheckMark_ = false;
     starRating_ = -99;
   }
-  changeCount_ = 0;
+  updateChangeCount(ChangeKind::Cleared);
   return true;
 }
 
@@ -214,6 +228,6 @@ bool QVImageDocument::deleteImageSettings() {
     std::error_code ec;
     deleted = fs::is_directory(files.current, ec) ? former : delete_settings_file(files.current);
   }
-  if (deleted) updateChangeCount();
+  if (deleted) updateChangeCount(ChangeKind::Done);
   return deleted;
 }

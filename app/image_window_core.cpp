@@ -266,7 +266,7 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
     const std::shared_ptr<const DisplayImage> thumbnail = frame.full;
     if (!core->frames_.offer(std::move(frame))) return;
     if (const Document document = core->currentImageDocument(); document && thumbnail)
-      document->setThumbImageLiveUpdate(thumbnail);
+      document->setThumbImageLiveUpdate(thumbnail, sequence);
     dispatch::MainQueue::shared().async([weak] {
       if (const auto shown = weak.lock()) {
         shown->links_.surface->frameChanged();

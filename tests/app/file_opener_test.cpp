@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/batch_jobs.h"
+#include "platform/foundation/user_defaults.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -30,12 +31,13 @@ class FileOpenerTest : public ::testing::Test {
     hooks.complete = [this](const std::shared_ptr<QVImageDocument>& doc, bool isNew, bool first,
                             bool recent) {
       completions.push_back({doc, isNew, first, recent});
+      documents_->completeLoading(doc, isNew, first, recent);
     };
     hooks.loadSettingsFile = [this](const fs::path& path) { settingsLoads.push_back(path); };
     hooks.displayFileOpenError = [this](const std::string& text) { errors.push_back(text); };
     hooks.loadRawImagesOnly = rawOnly;
     hooks.findAndOpenRawForStandardImages = findRaw;
-    return QVFileOpener(registry_, hooks);
+    return QVFileOpener(documents_, hooks);
   }
   void touch(const fs::path& relative, const std::string& bytes = "not an image") {
     std::ofstream(root_ / relative, std::ios::binary) << bytes;
@@ -46,7 +48,8 @@ class FileOpenerTest : public ::testing::Test {
     bool isNew, first, recent;
   };
   fs::path root_;
-  std::shared_ptr<QVDocumentRegistry> registry_ = std::make_shared<QVDocumentRegistry>();
+  std::shared_ptr<QVDocumentController> documents_ = std::make_shared<QVDocumentController>(
+      nullptr, nullptr, foundation::UserDefaults::standard());
   std::vector<Completion> completions;
   std::vector<fs::path> settingsLoads;
   std::vector<std::string> errors;
@@ -176,7 +179,7 @@ TEST_F(FileOpenerTest, ReopeningAnOpenImageReselectsIt) {
   EXPECT_FALSE(completions[1].isNew);
   EXPECT_EQ(completions[1].doc, completions[0].doc);
   EXPECT_FALSE(completions[1].recent);
-  EXPECT_EQ(registry_->documents().size(), 1u);
+  EXPECT_EQ(documents_->documents().size(), 1u);
   EXPECT_TRUE(errors.empty());
 }
 

@@ -43,7 +43,9 @@ class SettingsCatalogOpeningTest : public CatalogFolderTest {
     };
     hooks.loadSettingsFile = [this](const fs::path&) { ++settingsLoads_; };
     hooks.displayFileOpenError = [this](const std::string& text) { errors_.push_back(text); };
-    return QVFileOpener(std::make_shared<QVDocumentRegistry>(), hooks);
+    return QVFileOpener(std::make_shared<QVDocumentController>(
+                            nullptr, nullptr, foundation::UserDefaults::standard()),
+                        hooks);
   }
 
   int completions_ = 0, settingsLoads_ = 0;

@@ -17,9 +17,11 @@
 
 #include "app/app_services.h"
 #include "app/bookmarks.h"
+#include "app/document_controller.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
 #include "app/panel_menu_item.h"
+#include "app/recent_documents.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
 #include "color/profiles_list.h"
@@ -29,6 +31,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/bookmarks_menu.h"
 #include "ui/app/display_profile.h"
+#include "ui/app/document_window_link.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/imagewindow/image_window.h"
@@ -114,7 +117,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return 0;
   }
 
-  auto registry = std::make_shared<QVDocumentRegistry>();
+  std::shared_ptr<QVDocumentController> documents;
   // Made with the window, which owns it and keeps it above itself.
   QVInfoPanelController* infoPanel = nullptr;
   QVImageWindowController::Setup setup;
@@ -122,8 +125,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.prompt = &prompt;
   setup.services = std::make_shared<QVAppProcessorServices>(services->profiles());
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
-  setup.documentClosed = [registry](const ImageWindowCore::Document& document) {
-    registry->removeDocument(document);
+  setup.documentClosed = [&documents](const ImageWindowCore::Document& document) {
+    document->close();
+    documents->removeDocument(document);
   };
   setup.infoFields = [&infoPanel](const std::vector<std::pair<std::string, std::string>>& f) {
     if (infoPanel) infoPanel->showFields(f);
@@ -138,24 +142,33 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   }
   prompt.setParent(window.get());
   infoPanel = new QVInfoPanelController(window.get());
+  auto documentWindow = std::make_shared<QtDocumentWindow>(window.get());
+  documents = std::make_shared<QVDocumentController>(std::make_shared<RecentDocuments>(defaults),
+                                                     documentWindow, defaults);
+  documentWindow->setDocumentController(documents.get());
 
   QVFileOpener::Hooks hooks;
   hooks.readOptions = imageReadOptionsFromDefaults(defaults);
-  std::atomic<bool> cancelled{false};
+  QVFileOpener* openerRef = nullptr;  // the opener made below; its cancel flag is read here
   hooks.complete = [&](const std::shared_ptr<QVImageDocument>& document, bool isNew, bool first,
-                       bool) {
+                       bool recent) {
     dispatch::MainQueue::shared().sync([&] {
-      if (cancelled.load()) return;
-      if (isNew) window->core().addImageDocument(document);
-      if (first) window->core().selectImageDocument(document);
+      if (!openerRef->loadingCancelled())
+        documents->completeLoading(document, isNew, first, recent);
     });
+  };
+  hooks.noteRecentFolder = [&documents](const fs::path& folder) {
+    dispatch::MainQueue::shared().sync([&] { documents->noteNewRecentDocumentURL(folder); });
   };
   hooks.displayFileOpenError = [&prompt](const std::string& text) {
     dispatch::MainQueue::shared().async([&prompt, text] {
       prompt.ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
     });
   };
-  QVFileOpener opener(registry, std::move(hooks));
+  QVFileOpener opener(documents, std::move(hooks));
+  openerRef = &opener;
+  CancelLoadingOnClose cancelOnClose(opener);
+  window->installEventFilter(&cancelOnClose);
   // Each open request runs on a thread of its own; all are waited for when the application ends.
   std::list<OpenRequest> requests;
   const auto open = [&](const std::vector<std::string>& paths) {
@@ -179,7 +192,6 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
 
   open(requested);
   const int status = QApplication::exec();
-  cancelled.store(true);
   opener.cancelFileLoading();
   requests.clear();
   window.reset();

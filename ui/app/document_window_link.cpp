@@ -1,0 +1,29 @@
+#include "ui/app/document_window_link.h"
+
+#include <QEvent>
+
+#include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/thumb_list_view.h"
+
+void QtDocumentWindow::addImageDocument(const std::shared_ptr<QVImageDocument>& document) {
+  if (window_) window_->core().addImageDocument(document);
+}
+
+void QtDocumentWindow::selectImageDocument(const std::shared_ptr<QVImageDocument>& document) {
+  if (window_) window_->core().selectImageDocument(document);
+}
+
+void QtDocumentWindow::setDocumentEdited(bool) {
+  if (window_) window_->setWindowModified(controller_ && controller_->hasEditedDocuments());
+}
+
+// A repaint only: the cells keep their places, and the strip does not scroll to the current
+// image under a user who marks other ones.
+void QtDocumentWindow::updateThumbListView() {
+  if (window_) window_->thumbListView()->update();
+}
+
+bool CancelLoadingOnClose::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) opener_.cancelFileLoading();
+  return QObject::eventFilter(watched, event);
+}
