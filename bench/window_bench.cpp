@@ -108,18 +108,17 @@ struct Fixture {
       core->addImageDocument(document);
     }
   }
-  // Pumps the main queue until a frame handed over after `after` is kept; its number.
-  uint64_t waitForFrame(uint64_t after, bool developed) {
+  // Pumps the main queue until a frame numbered after `after` is kept whose image is not
+  // `shownAtOnce` (what a selected image shows until it is developed: the preview embedded in
+  // its file or, once it has been developed, its last render); the frame's number.
+  uint64_t waitForFrame(uint64_t after,
+                        const std::shared_ptr<const DisplayImage>& shownAtOnce = nullptr) {
     const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(2);
     for (;;) {
       if (Clock::now() > giveUp) throw std::runtime_error("no frame came");
       dispatch::MainQueue::shared().pump_for(std::chrono::milliseconds(1));
       const ShownFrame frame = core->frames().current();
-      const auto document = core->currentImageDocument();
-      const bool isEmbedded =
-          document && frame.full == document->thumbImage() && !document->thumbImageLive();
-      if (frame.sequence > after && frame.full && (!developed || !isEmbedded))
-        return frame.sequence;
+      if (frame.sequence > after && frame.full && frame.full != shownAtOnce) return frame.sequence;
     }
   }
 
@@ -137,15 +136,16 @@ void BM_WindowResponsiveness(benchmark::State& state) {
   ImageWindowCore& core = *fixture.core;
   double exposureFit = 0, exposure100 = 0, nextDeveloped = 0;
   int64_t iterations = 0;
+  uint64_t last = 0;
   for (auto _ : state) {
     const auto& shown = fixture.documents[static_cast<size_t>(iterations % 2)];
     const auto& next = fixture.documents[static_cast<size_t>((iterations + 1) % 2)];
-    // The first render of the shown image, fitted.
+    // The shown image rendered fitted (after the first iteration it is current already).
     core.selectImageDocument(shown);
     const float fit =
         fit_scale(kViewWidth, kViewHeight, shown->imageSize().width, shown->imageSize().height);
     core.imageViewRectChanged(viewAt(*shown, fit));
-    uint64_t last = fixture.waitForFrame(0, true);
+    last = fixture.waitForFrame(last);
 
     const auto exposureChange = [&](float ev, double& total) {
       const std::shared_ptr<QVSettings> settings = shown->currentSettings();
@@ -153,18 +153,19 @@ void BM_WindowResponsiveness(benchmark::State& state) {
       // As the settings panel reports a moved exposure slider.
       const Clock::time_point start = Clock::now();
       core.imageProcessor()->exposureChanged(settings.get());
-      last = fixture.waitForFrame(last, true);
+      last = fixture.waitForFrame(last);
       total += milliseconds(start, Clock::now());
     };
     exposureChange(0.5f, exposureFit);
     core.imageViewRectChanged(viewAt(*shown, 1.0f));
-    last = fixture.waitForFrame(last, true);
+    last = fixture.waitForFrame(last);
     exposureChange(0.0f, exposure100);
 
+    const std::shared_ptr<const DisplayImage> shownAtOnce = next->thumbImage();
     const Clock::time_point start = Clock::now();
     core.selectImageDocument(next);
     core.imageViewRectChanged(viewAt(*next, fit));
-    last = fixture.waitForFrame(last, true);
+    last = fixture.waitForFrame(last, shownAtOnce);
     nextDeveloped += milliseconds(start, Clock::now());
     ++iterations;
   }
@@ -189,7 +190,8 @@ void BM_EmbeddedPreview(benchmark::State& state) {
   for (auto _ : state) {
     // From the other image to the one with a preview.
     core.selectImageDocument(fixture.documents[1]);
-    last = fixture.waitForFrame(last, false);
+    last = fixture.waitForFrame(last);
+    const std::shared_ptr<const DisplayImage> shownAtOnce = fixture.documents[0]->thumbImage();
     const Clock::time_point start = Clock::now();
     core.selectImageDocument(fixture.documents[0]);
     if (core.frames().current().full != fixture.documents[0]->thumbImage()) {
@@ -198,7 +200,7 @@ void BM_EmbeddedPreview(benchmark::State& state) {
     }
     preview += milliseconds(start, fixture.surface.lastFrameChanged);
     selectReturned += milliseconds(start, Clock::now());
-    last = fixture.waitForFrame(last, true);
+    last = fixture.waitForFrame(last, shownAtOnce);
   }
   using benchmark::Counter;
   state.counters["preview_ms"] = Counter(preview, Counter::kAvgIterations);
