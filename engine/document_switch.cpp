@@ -44,8 +44,8 @@ void QVImageProcessor::adoptDocumentSwitch() {
       return;
     }
   }
-  // Copying the old image into the cache takes long, so it runs without the lock; the
-  // document is then let go so that installing the new one stores nothing again.
+  // Storing the old image in the cache copies it, so it runs without the lock; the document
+  // is then let go so that installing the new one stores nothing again.
   cacheOutgoingDocument();
   std::lock_guard lock(documentSwitch_.mutex);
   imageDocument_.reset();
