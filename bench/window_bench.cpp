@@ -4,7 +4,9 @@
 // - exposure_fit_ms / exposure_100_ms: from an exposure change to its frame being ready for
 //   the screen (rendered, converted for the display and kept), with the image fitted and at
 //   100 % (where only the visible rectangle is rendered);
-// - next_developed_ms: from selecting the next image to its developed frame.
+// - next_developed_ms: from selecting the next image to its developed frame; split into
+//   next_first_visit_ms (an image never developed before: decoded and demosaiced) and
+//   next_return_ms (one shown before: taken from the preview cache).
 // The kit raws carry no embedded preview; BM_EmbeddedPreview times the frame of the embedded
 // preview on the sample whose file has one (canon_eos6d_lossy_linear.dng): preview_ms until
 // the window is told to paint it, select_returned_ms until the selection returns.
@@ -135,6 +137,7 @@ void BM_WindowResponsiveness(benchmark::State& state) {
   Fixture fixture;
   ImageWindowCore& core = *fixture.core;
   double exposureFit = 0, exposure100 = 0, nextDeveloped = 0;
+  double firstVisits = 0, firstVisitMs = 0, returns = 0, returnMs = 0;
   int64_t iterations = 0;
   uint64_t last = 0;
   for (auto _ : state) {
@@ -162,17 +165,23 @@ void BM_WindowResponsiveness(benchmark::State& state) {
     exposureChange(0.0f, exposure100);
 
     const std::shared_ptr<const DisplayImage> shownAtOnce = next->thumbImage();
+    const bool firstVisit = !next->thumbImageLive();
     const Clock::time_point start = Clock::now();
     core.selectImageDocument(next);
     core.imageViewRectChanged(viewAt(*next, fit));
     last = fixture.waitForFrame(last, shownAtOnce);
-    nextDeveloped += milliseconds(start, Clock::now());
+    const double developed = milliseconds(start, Clock::now());
+    nextDeveloped += developed;
+    (firstVisit ? firstVisitMs : returnMs) += developed;
+    (firstVisit ? firstVisits : returns) += 1;
     ++iterations;
   }
   using benchmark::Counter;
   state.counters["exposure_fit_ms"] = Counter(exposureFit, Counter::kAvgIterations);
   state.counters["exposure_100_ms"] = Counter(exposure100, Counter::kAvgIterations);
   state.counters["next_developed_ms"] = Counter(nextDeveloped, Counter::kAvgIterations);
+  if (firstVisits > 0) state.counters["next_first_visit_ms"] = firstVisitMs / firstVisits;
+  if (returns > 0) state.counters["next_return_ms"] = returnMs / returns;
   state.counters["processors"] = static_cast<double>(dispatch::active_cpu_count());
 }
 BENCHMARK(BM_WindowResponsiveness)->Iterations(4)->Unit(benchmark::kMillisecond);
