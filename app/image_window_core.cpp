@@ -136,8 +136,8 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
   strip_->selectImageDocument(document);
   links_.surface->setCountText(strip_->countText());
   links_.surface->stripChanged();
-  // Until its first render the image shows the preview embedded in its file; the processor
-  // may first finish the pass it is running.
+  // Until its first render the image shows the preview embedded in its file (or its last
+  // render, when it was shown before).
   ShownFrame embedded;
   embedded.sequence = frames_.nextSequence();
   embedded.full = document->thumbImage();

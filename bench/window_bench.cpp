@@ -4,7 +4,9 @@
 // - exposure_fit_ms / exposure_100_ms: from an exposure change to its frame being ready for
 //   the screen (rendered, converted for the display and kept), with the image fitted and at
 //   100 % (where only the visible rectangle is rendered);
-// - next_developed_ms: from selecting the next image to its developed frame.
+// - next_developed_ms: from selecting the next image to its developed frame; split into
+//   next_first_visit_ms (an image never developed before: decoded and demosaiced) and
+//   next_return_ms (one shown before: taken from the preview cache).
 // The kit raws carry no embedded preview; BM_EmbeddedPreview times the frame of the embedded
 // preview on the sample whose file has one (canon_eos6d_lossy_linear.dng): preview_ms until
 // the window is told to paint it, select_returned_ms until the selection returns.
@@ -108,18 +110,17 @@ struct Fixture {
       core->addImageDocument(document);
     }
   }
-  // Pumps the main queue until a frame handed over after `after` is kept; its number.
-  uint64_t waitForFrame(uint64_t after, bool developed) {
+  // Pumps the main queue until a frame numbered after `after` is kept whose image is not
+  // `shownAtOnce` (what a selected image shows until it is developed: the preview embedded in
+  // its file or, once it has been developed, its last render); the frame's number.
+  uint64_t waitForFrame(uint64_t after,
+                        const std::shared_ptr<const DisplayImage>& shownAtOnce = nullptr) {
     const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(2);
     for (;;) {
       if (Clock::now() > giveUp) throw std::runtime_error("no frame came");
       dispatch::MainQueue::shared().pump_for(std::chrono::milliseconds(1));
       const ShownFrame frame = core->frames().current();
-      const auto document = core->currentImageDocument();
-      const bool isEmbedded =
-          document && frame.full == document->thumbImage() && !document->thumbImageLive();
-      if (frame.sequence > after && frame.full && (!developed || !isEmbedded))
-        return frame.sequence;
+      if (frame.sequence > after && frame.full && frame.full != shownAtOnce) return frame.sequence;
     }
   }
 
@@ -136,16 +137,18 @@ void BM_WindowResponsiveness(benchmark::State& state) {
   Fixture fixture;
   ImageWindowCore& core = *fixture.core;
   double exposureFit = 0, exposure100 = 0, nextDeveloped = 0;
+  double firstVisits = 0, firstVisitMs = 0, returns = 0, returnMs = 0;
   int64_t iterations = 0;
+  uint64_t last = 0;
   for (auto _ : state) {
     const auto& shown = fixture.documents[static_cast<size_t>(iterations % 2)];
     const auto& next = fixture.documents[static_cast<size_t>((iterations + 1) % 2)];
-    // The first render of the shown image, fitted.
+    // The shown image rendered fitted (after the first iteration it is current already).
     core.selectImageDocument(shown);
     const float fit =
         fit_scale(kViewWidth, kViewHeight, shown->imageSize().width, shown->imageSize().height);
     core.imageViewRectChanged(viewAt(*shown, fit));
-    uint64_t last = fixture.waitForFrame(0, true);
+    last = fixture.waitForFrame(last);
 
     const auto exposureChange = [&](float ev, double& total) {
       const std::shared_ptr<QVSettings> settings = shown->currentSettings();
@@ -153,25 +156,32 @@ void BM_WindowResponsiveness(benchmark::State& state) {
       // As the settings panel reports a moved exposure slider.
       const Clock::time_point start = Clock::now();
       core.imageProcessor()->exposureChanged(settings.get());
-      last = fixture.waitForFrame(last, true);
+      last = fixture.waitForFrame(last);
       total += milliseconds(start, Clock::now());
     };
     exposureChange(0.5f, exposureFit);
     core.imageViewRectChanged(viewAt(*shown, 1.0f));
-    last = fixture.waitForFrame(last, true);
+    last = fixture.waitForFrame(last);
     exposureChange(0.0f, exposure100);
 
+    const std::shared_ptr<const DisplayImage> shownAtOnce = next->thumbImage();
+    const bool firstVisit = !next->thumbImageLive();
     const Clock::time_point start = Clock::now();
     core.selectImageDocument(next);
     core.imageViewRectChanged(viewAt(*next, fit));
-    last = fixture.waitForFrame(last, true);
-    nextDeveloped += milliseconds(start, Clock::now());
+    last = fixture.waitForFrame(last, shownAtOnce);
+    const double developed = milliseconds(start, Clock::now());
+    nextDeveloped += developed;
+    (firstVisit ? firstVisitMs : returnMs) += developed;
+    (firstVisit ? firstVisits : returns) += 1;
     ++iterations;
   }
   using benchmark::Counter;
   state.counters["exposure_fit_ms"] = Counter(exposureFit, Counter::kAvgIterations);
   state.counters["exposure_100_ms"] = Counter(exposure100, Counter::kAvgIterations);
   state.counters["next_developed_ms"] = Counter(nextDeveloped, Counter::kAvgIterations);
+  if (firstVisits > 0) state.counters["next_first_visit_ms"] = firstVisitMs / firstVisits;
+  if (returns > 0) state.counters["next_return_ms"] = returnMs / returns;
   state.counters["processors"] = static_cast<double>(dispatch::active_cpu_count());
 }
 BENCHMARK(BM_WindowResponsiveness)->Iterations(4)->Unit(benchmark::kMillisecond);
@@ -189,7 +199,8 @@ void BM_EmbeddedPreview(benchmark::State& state) {
   for (auto _ : state) {
     // From the other image to the one with a preview.
     core.selectImageDocument(fixture.documents[1]);
-    last = fixture.waitForFrame(last, false);
+    last = fixture.waitForFrame(last);
+    const std::shared_ptr<const DisplayImage> shownAtOnce = fixture.documents[0]->thumbImage();
     const Clock::time_point start = Clock::now();
     core.selectImageDocument(fixture.documents[0]);
     if (core.frames().current().full != fixture.documents[0]->thumbImage()) {
@@ -198,7 +209,7 @@ void BM_EmbeddedPreview(benchmark::State& state) {
     }
     preview += milliseconds(start, fixture.surface.lastFrameChanged);
     selectReturned += milliseconds(start, Clock::now());
-    last = fixture.waitForFrame(last, true);
+    last = fixture.waitForFrame(last, shownAtOnce);
   }
   using benchmark::Counter;
   state.counters["preview_ms"] = Counter(preview, Counter::kAvgIterations);

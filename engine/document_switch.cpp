@@ -1,6 +1,58 @@
 #include "engine/preview_cache.h"
 #include "engine/processor.h"
 
+void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> document) {
+  std::shared_ptr<ProcessorWindow> window;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_;
+  }
+  {
+    std::lock_guard lock(documentSwitch_.mutex);
+    if (documentSwitch_.installed) {
+      request_cancel_loading(&imageDocumentInfo_);
+      documentSwitch_.installed->cancelLoading();
+    }
+    documentSwitch_.document = std::move(document);
+    documentSwitch_.posted = true;
+  }
+  // Posted before the view is cleared: a pass that hands over later sees the switch and keeps
+  // the old image's frame back.
+  if (window) window->imageChanged(nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr);
+  cancelCurrentProcessing();
+  {
+    std::lock_guard world(colorWorldMutex_);
+    params_.demosaicTypeSelected = false;
+  }
+  // The preview thread takes the switch over at the start of its next pass; without a
+  // document that pass only lets the old one go.
+  flagProcessingUpdateNeeded();
+}
+
+void QVImageProcessor::adoptDocumentSwitch() {
+  std::shared_ptr<ProcessorDocument> document;
+  {
+    std::lock_guard lock(documentSwitch_.mutex);
+    if (!documentSwitch_.posted) return;
+    documentSwitch_.posted = false;
+    document = std::move(documentSwitch_.document);
+    if (document && document == imageDocument_) {
+      // Choosing the current document again switches nothing, so the stop asked for must not
+      // outlive it: a load it cut short would otherwise never run again.
+      clear_cancel_loading(&imageDocumentInfo_);
+      imageDocument_->clearCancelLoading();
+      return;
+    }
+  }
+  // Storing the old image in the cache copies it, so it runs without the lock; the document
+  // is then let go so that installing the new one stores nothing again.
+  cacheOutgoingDocument();
+  std::lock_guard lock(documentSwitch_.mutex);
+  imageDocument_.reset();
+  setImageDocument(std::move(document));
+  documentSwitch_.installed = imageDocument_;
+}
+
 void QVImageProcessor::cacheOutgoingDocument() {
   const auto cache = imageCache();
   if (!cache || !imageDocument_ || imageDocument_->isClosing() ||

@@ -2,52 +2,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/preview_buffers_scale.h"
 #include "engine/processor.h"
 
 namespace {
-
-// Bilinear sampling at pixel centres, averaging over the footprint when shrinking so that a
-// small preview does not alias.
-void scale_rgb48_buffer(const void* src, uint64_t srcWidth, uint64_t srcHeight,
-                        uint64_t srcRowBytes, void* dst, uint64_t dstWidth, uint64_t dstHeight,
-                        uint64_t dstRowBytes) {
-  if (!src || !dst || srcWidth == 0 || srcHeight == 0 || dstWidth == 0 || dstHeight == 0) return;
-  const double sx = static_cast<double>(srcWidth) / static_cast<double>(dstWidth);
-  const double sy = static_cast<double>(srcHeight) / static_cast<double>(dstHeight);
-  const uint64_t stepsX = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(sx)));
-  const uint64_t stepsY = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(sy)));
-  auto sample = [&](double x, double y, int c) {
-    x = std::clamp(x, 0.0, static_cast<double>(srcWidth - 1));
-    y = std::clamp(y, 0.0, static_cast<double>(srcHeight - 1));
-    const uint64_t x0 = static_cast<uint64_t>(x), y0 = static_cast<uint64_t>(y);
-    const uint64_t x1 = std::min(x0 + 1, srcWidth - 1), y1 = std::min(y0 + 1, srcHeight - 1);
-    const double fx = x - static_cast<double>(x0), fy = y - static_cast<double>(y0);
-    auto at = [&](uint64_t px, uint64_t py) {
-      const auto* row =
-          reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(src) + py * srcRowBytes);
-      return static_cast<double>(row[px * 3 + c]);
-    };
-    return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
-           (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
-  };
-  for (uint64_t y = 0; y < dstHeight; ++y) {
-    auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(dst) + y * dstRowBytes);
-    for (uint64_t x = 0; x < dstWidth; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        double sum = 0;
-        for (uint64_t j = 0; j < stepsY; ++j) {
-          const double py = (static_cast<double>(y) + (j + 0.5) / stepsY) * sy - 0.5;
-          for (uint64_t i = 0; i < stepsX; ++i) {
-            const double px = (static_cast<double>(x) + (i + 0.5) / stepsX) * sx - 0.5;
-            sum += sample(px, py, c);
-          }
-        }
-        out[x * 3 + c] =
-            static_cast<uint16_t>(std::clamp(std::lround(sum / (stepsX * stepsY)), 0L, 65535L));
-      }
-    }
-  }
-}
 
 void describe(QVBitmap& bitmap, void* data, uint64_t width, uint64_t height,
               uint64_t bitsPerPixel) {

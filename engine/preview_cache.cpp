@@ -1,16 +1,30 @@
 #include "engine/preview_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "platform/dispatch/parallel_bands.h"
 #include "rawdecoder/image_info.h"
 
 namespace {
 
+// Images of tens of megabytes are copied in slices on the shared pool: most of the time goes
+// to the first touch of fresh pages, which the processors then share.
+constexpr uint64_t kCopySliceBytes = uint64_t{4} << 20;
+
+void copy_in_slices(void* target, const void* source, uint64_t size) {
+  const auto slices = static_cast<int64_t>((size + kCopySliceBytes - 1) / kCopySliceBytes);
+  dispatch::parallel_bands(slices, [&](int64_t slice) {
+    const uint64_t at = static_cast<uint64_t>(slice) * kCopySliceBytes;
+    std::memcpy(static_cast<uint8_t*>(target) + at, static_cast<const uint8_t*>(source) + at,
+                std::min(kCopySliceBytes, size - at));
+  });
+}
+
 std::unique_ptr<PurgeableBytes> copy_closed(const void* data, uint64_t size) {
   try {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    auto copy = std::make_unique<PurgeableBytes>(std::vector<uint8_t>(bytes, bytes + size));
+    auto copy = std::make_unique<PurgeableBytes>(data, size);
     copy->endContentAccess();
     return copy;
   } catch (const std::bad_alloc&) {
@@ -21,12 +35,17 @@ std::unique_ptr<PurgeableBytes> copy_closed(const void* data, uint64_t size) {
 // Copies `data` into `target` when their sizes agree; the access is closed either way.
 bool copy_back(PurgeableBytes& data, void* target, uint64_t size) {
   const bool fits = data.bytes().size() == size;
-  if (fits) std::memcpy(target, data.bytes().data(), size);
+  if (fits) copy_in_slices(target, data.bytes().data(), size);
   data.endContentAccess();
   return fits;
 }
 
 }  // namespace
+
+PurgeableBytes::PurgeableBytes(const void* data, uint64_t size)
+    : bytes_(std::make_unique_for_overwrite<uint8_t[]>(size)), size_(size) {
+  copy_in_slices(bytes_.get(), data, size);
+}
 
 bool PurgeableBytes::beginContentAccess() {
   std::lock_guard lock(mutex_);
@@ -47,14 +66,15 @@ bool PurgeableBytes::isContentDiscarded() const {
 
 uint64_t PurgeableBytes::size() const {
   std::lock_guard lock(mutex_);
-  return bytes_.size();
+  return size_;
 }
 
 bool PurgeableBytes::discardContentIfPossible() {
   std::lock_guard lock(mutex_);
   if (accesses_ == 0 && !discarded_) {
     discarded_ = true;
-    std::vector<uint8_t>().swap(bytes_);
+    bytes_.reset();
+    size_ = 0;
   }
   return discarded_;
 }

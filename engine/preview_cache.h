@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <span>
 
 struct _QVImageInfo;
 
@@ -12,19 +12,21 @@ struct _QVImageInfo;
 // bookkeeping is locked, so a purge from another thread never takes bytes that are being read.
 class PurgeableBytes {
  public:
-  explicit PurgeableBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  // A copy of `size` bytes at `data`; throws std::bad_alloc without memory.
+  PurgeableBytes(const void* data, uint64_t size);
   bool beginContentAccess();
   void endContentAccess();
   // Drops the bytes when no access is open; true when they are gone.
   bool discardContentIfPossible();
   bool isContentDiscarded() const;
   // Read only inside an open access.
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::span<const uint8_t> bytes() const { return {bytes_.get(), size_}; }
   uint64_t size() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<uint8_t> bytes_;
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint64_t size_ = 0;
   int32_t accesses_ = 0;
   bool discarded_ = false;
 };

@@ -29,6 +29,7 @@ void QVImageProcessor::startPreviewThread() {
         std::shared_ptr<QVImageProcessor> self = weak.lock();
         if (!self) return nullptr;
         self->clearCancelProcessing();
+        self->adoptDocumentSwitch();
         if (self->imageDocument_) self->runPreviewPass(lastPassSucceeded);
         return self;
       });
@@ -100,13 +101,12 @@ void QVImageProcessor::handOverPreview() {
     offsetX = imageViewOffsetX_;
     offsetY = imageViewOffsetY_;
   }
-  const IccProfile* profile = nullptr;
-  {
-    std::lock_guard lock(colorWorldMutex_);
-    if (!params_.processingDisabled) profile = colorWorld_.destProfile.get();
-  }
+  std::lock_guard lock(documentSwitch_.mutex);
+  // The view was cleared for another image: this one's frame must not come back.
+  if (documentSwitch_.posted) return;
+  // The profile the pixels were rendered in; the output profile may have changed since.
   window->imageChanged(full, vis, target.x, target.y, target.width, target.height, offsetX, offsetY,
-                       profile);
+                       renderPlan_ ? renderPlan_->outputProfile.get() : nullptr);
 }
 
 void QVImageProcessor::imageViewRectChanged(const ImageViewState* view) {
@@ -127,39 +127,4 @@ void QVImageProcessor::doImageViewRectChanged() {
   visPreviewBufferUpdateNeeded_ = true;
   if (!previewBufferUpdateNeeded_) visPreviewUpdateOnly_ = true;
   imageViewChangeProcessed_ = true;
-}
-
-void QVImageProcessor::imageDocumentChanged(std::shared_ptr<ProcessorDocument> document) {
-  std::shared_ptr<ProcessorWindow> window;
-  {
-    std::lock_guard lock(linksMutex_);
-    window = imageWindowController_;
-  }
-  if (window) window->imageChanged(nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr);
-  ++passState().switchesPending;
-  cancelCurrentProcessing();
-  std::lock_guard lock(passState().mutex);
-  if (imageDocument_) {
-    request_cancel_loading(&imageDocumentInfo_);
-    imageDocument_->cancelLoading();
-  }
-  {
-    std::lock_guard world(colorWorldMutex_);
-    params_.demosaicTypeSelected = false;
-  }
-  --passState().switchesPending;
-  if (document && document == imageDocument_) {
-    // Choosing the current document again switches nothing, so the stop asked for above must
-    // not outlive it: a load it cut short would otherwise never run again.
-    clear_cancel_loading(&imageDocumentInfo_);
-    imageDocument_->clearCancelLoading();
-  }
-  setImageDocument(document);
-  if (document) {
-    passState().doProcessing = true;
-    passState().condition.notify_all();
-  } else {
-    // Nothing to show: the thread sleeps until a request comes.
-    passState().doProcessing = false;
-  }
 }

@@ -182,6 +182,7 @@ void QVImageProcessor::buildRenderPlan() {
   core_strip_job& job = plan->coreSettings;
   job = core_settings_from_parameters(p, plan->curves);
   plan->black = job.black;
+  if (!p.processingDisabled) plan->outputProfile = icc_profile_retain(colorWorld_.destProfile.get());
   plan->white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
   const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
   const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;

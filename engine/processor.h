@@ -12,6 +12,7 @@
 
 #include "color/color_world.h"
 #include "color/transform_plan.h"
+#include "engine/document_switch.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
 #include "engine/preview_geometry.h"
@@ -107,7 +108,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   const std::shared_ptr<ProcessorDocument>& imageDocument() const { return imageDocument_; }
   const _QVImageInfo& imageDocumentInfo() const { return imageDocumentInfo_; }
   // The window selected another document (or none): clears the view, stops the running work
-  // and switches between two preview passes; only a document wakes the preview thread.
+  // and posts the switch, which the preview thread carries out before its next pass.
   void imageDocumentChanged(std::shared_ptr<ProcessorDocument> document);
 
   // ----- change methods: cancel the running pass, apply one group, ask for a pass
@@ -209,6 +210,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void runPreviewPass(bool& lastPassSucceeded);
   void handOverPreview();
   void doImageViewRectChanged();
+  // Carries out a posted document switch (the preview thread, before a pass).
+  void adoptDocumentSwitch();
   // Keeps the current document's decoded and demosaiced data in the preview cache.
   void cacheOutgoingDocument();
   void startInteractive();
@@ -315,6 +318,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // The document and the processor's copy of its record (pixel fields point at the
   // processor's buffers during a load; heap members belong to the document).
   std::shared_ptr<ProcessorDocument> imageDocument_;
+  DocumentSwitch documentSwitch_;
   _QVImageInfo imageDocumentInfo_{};
   bool imageDocumentHasChanged_ = false;
 

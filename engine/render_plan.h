@@ -8,6 +8,7 @@
 #include "engine/core_kernel.h"
 #include "engine/processing_codes.h"
 #include "engine/processing_parameters.h"
+#include "platform/icc/icc_profile.h"
 
 // The tone-curve tables of the core kernel: count + 1 floats each (the last repeats the one
 // before), empty when there is no table.
@@ -56,4 +57,6 @@ struct RenderPlan {
   std::string coreFailure;
   int32_t coreStatus = kProcessingOK;
   bool foveonMatrixMissing = false;
+  // The output profile the renders' pixels are in (null when processing is disabled).
+  IccProfileHandle outputProfile;
 };

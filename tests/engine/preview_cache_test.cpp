@@ -50,6 +50,22 @@ TEST(PreviewCacheEntry, KeepsTheSensorBufferFirstAndCopiesItBackWhenTheSizeMatch
   EXPECT_TRUE(entry->isContentDiscarded());
 }
 
+TEST(PreviewCacheEntry, ImagesOfManySlicesComeBackWhole) {
+  // Large images are copied in slices of 4 MiB on several threads, the last one short.
+  std::vector<uint16_t> cfa((uint64_t{9} << 20) / 2 + 7);
+  for (size_t i = 0; i < cfa.size(); ++i) cfa[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  Record r;
+  r.cfa(cfa);
+  const auto entry = QVImageCacheObject::initWithImageInfo(&r.info);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->cost(), cfa.size() * sizeof(uint16_t));
+  std::vector<uint16_t> fresh(cfa.size(), 0);
+  Record back;
+  back.cfa(fresh);
+  ASSERT_TRUE(entry->checkForMatchAndCopyImageData(&back.info));
+  EXPECT_TRUE(fresh == cfa);
+}
+
 TEST(PreviewCacheEntry, DemosaicedCopyFollowsTheMethod) {
   std::vector<uint16_t> cfa = {1, 2}, rgb = {10, 20, 30};
   Record r;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -24,6 +25,7 @@ class PreviewWindow : public ProcessorWindow {
   struct Shown {
     std::shared_ptr<const PreviewImage> full, visible;
     ViewRect target;
+    IccProfileHandle profile;
   };
 
   void displayCriticalAlertSheet(const std::string&, const std::string&) override {
@@ -43,9 +45,9 @@ class PreviewWindow : public ProcessorWindow {
   }
   void imageChanged(std::shared_ptr<const PreviewImage> full,
                     std::shared_ptr<const PreviewImage> visible, double x, double y, double w,
-                    double h, double, double, const IccProfile*) override {
+                    double h, double, double, const IccProfile* profile) override {
     std::lock_guard lock(mutex);
-    shown.push_back({std::move(full), std::move(visible), {x, y, w, h}});
+    shown.push_back({std::move(full), std::move(visible), {x, y, w, h}, icc_profile_retain(profile)});
     changed.notify_all();
   }
 
@@ -82,6 +84,16 @@ test_support::RgbImage flat_chart(int width, int height, uint16_t value) {
   chart.height = height;
   chart.samples.assign(static_cast<size_t>(width) * height * 3, value);
   return chart;
+}
+
+// Polls `done` for a generous while; false when it never held.
+template <typename Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 4000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
 }
 
 class PreviewThreadTest : public ProcessorTest {
@@ -250,12 +262,14 @@ TEST_F(PreviewThreadTest, LeavingALoadedDocumentKeepsItInThePreviewCache) {
   p->imageDocumentChanged(first);
   ASSERT_TRUE(shown(1));
   p->imageDocumentChanged(first);  // the same document: nothing is stored
+  ASSERT_TRUE(eventually([&] { return ImageProcessorTestPeer::switchedTo(*p, first); }));
   EXPECT_EQ(cache->count(), 0u);
   p->imageDocumentChanged(closing);
   ASSERT_TRUE(shown(2));
   EXPECT_EQ(cache->count(), 1u);
   EXPECT_TRUE(cache->objectForKey(first));
   p->imageDocumentChanged(nullptr);  // a closing document is not kept
+  ASSERT_TRUE(eventually([&] { return ImageProcessorTestPeer::switchedTo(*p, nullptr); }));
   EXPECT_EQ(cache->count(), 1u);
   EXPECT_FALSE(cache->objectForKey(closing));
 }
@@ -321,6 +335,82 @@ TEST_F(PreviewThreadTest, ChoosingTheCurrentDocumentAgainLetsItsUnfinishedLoadRu
     return std::any_of(window_->shown.begin(), window_->shown.end(),
                        [](const PreviewWindow::Shown& s) { return s.full != nullptr; });
   }));
+}
+
+// The centre green sample of each whole preview handed over, in order.
+std::vector<uint16_t> centres_of_fulls(PreviewWindow& window) {
+  std::lock_guard lock(window.mutex);
+  std::vector<uint16_t> centres;
+  for (const auto& s : window.shown) {
+    if (!s.full) continue;
+    centres.push_back(s.full->pixels[((s.full->height / 2) * s.full->width + s.full->width / 2) * 3 + 1]);
+  }
+  return centres;
+}
+
+TEST_F(PreviewThreadTest, SwitchingDocumentsNeitherWaitsForTheRunningPassNorShowsItsImage) {
+  services_->output = icc_profile_create_srgb();
+  test_support::TempFile fileA(test_support::write_synthetic_dng(flat_chart(24, 16, 90), {}),
+                               ".dng");
+  test_support::TempFile fileB(test_support::write_synthetic_dng(flat_chart(24, 16, 200), {}),
+                               ".dng");
+  auto a = std::make_shared<FileDocument>(fileA.path());
+  auto b = std::make_shared<FileDocument>(fileB.path());
+  ASSERT_EQ(a->status, 0);
+  ASSERT_EQ(b->status, 0);
+  window_->holdFirstPass = true;
+  auto p = interactive();
+  QVSettings settings;
+  p->setSettings(&settings);
+  p->imageDocumentChanged(a);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
+
+  // A's pass is held at its start; selecting B returns all the same.
+  std::atomic<bool> selected{false};
+  std::thread selecting([&] {
+    p->imageDocumentChanged(b);
+    selected = true;
+  });
+  const bool returnedWhileHeld = eventually([&] { return selected.load(); });
+  window_->release();
+  selecting.join();
+  EXPECT_TRUE(returnedWhileHeld);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->stops >= 2; }));
+  ASSERT_TRUE(eventually([&] { return centres_of_fulls(*window_).size() == 1; }));
+
+  // Back to A, for its brightness: the one frame shown before was B's, never A's.
+  p->imageDocumentChanged(a);
+  ASSERT_TRUE(eventually([&] { return centres_of_fulls(*window_).size() == 2; }));
+  const std::vector<uint16_t> centres = centres_of_fulls(*window_);
+  EXPECT_GT(centres[0], centres[1] + 1000);
+  std::lock_guard lock(window_->mutex);
+  EXPECT_FALSE(window_->shown.front().full);  // the first switch's clearing
+}
+
+TEST_F(PreviewThreadTest, AFrameCarriesTheProfileItsPixelsWereRenderedIn) {
+  services_->output = icc_profile_create_srgb();
+  const IccProfileHandle rendered = icc_profile_retain(services_->output.get());
+  test_support::TempFile file(test_support::write_synthetic_dng(flat_chart(16, 16, 150), {}),
+                              ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  ASSERT_EQ(document->status, 0);
+  auto p = interactive();
+  QVSettings settings;
+  p->setSettings(&settings);
+  p->imageDocumentChanged(document);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 1; }));
+  ASSERT_EQ(centres_of_fulls(*window_).size(), 1u);
+
+  // The output profile changes after the render; the frame handed over again keeps the one
+  // its pixels are in.
+  services_->output = icc_profile_create_srgb();
+  p->setColorManagementGlobalOptions();
+  ImageProcessorTestPeer::handOverPreview(*p);
+  std::lock_guard lock(window_->mutex);
+  ASSERT_EQ(window_->shown.size(), 3u);
+  EXPECT_EQ(window_->shown[1].profile.get(), rendered.get());
+  EXPECT_EQ(window_->shown[2].profile.get(), rendered.get());
+  EXPECT_EQ(window_->shown[2].full->pixels, window_->shown[1].full->pixels);
 }
 
 }  // namespace

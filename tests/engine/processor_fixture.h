@@ -190,4 +190,10 @@ struct ImageProcessorTestPeer {
     p.setupSourceBitmap(p.srcBuffer_->data(), width, height);
   }
   static bool scratchEmpty(QVImageProcessor& p);
+  static void handOverPreview(QVImageProcessor& p) { p.handOverPreview(); }
+  // True once the preview thread has carried out every posted switch and shows `document`.
+  static bool switchedTo(QVImageProcessor& p, const std::shared_ptr<ProcessorDocument>& document) {
+    std::lock_guard lock(p.documentSwitch_.mutex);
+    return !p.documentSwitch_.posted && p.documentSwitch_.installed == document;
+  }
 };
