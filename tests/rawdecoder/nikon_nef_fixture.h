@@ -161,6 +161,12 @@ inline std::vector<uint8_t> huffman_stream(const NefSpec& spec, const std::vecto
   return out.take();
 }
 
+// 16-bit values in a byte order.
+inline void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v, ByteOrder o) {
+  b[at] = uint8_t(o == ByteOrder::little ? v : v >> 8);
+  b[at + 1] = uint8_t(o == ByteOrder::little ? v >> 8 : v);
+}
+
 inline std::vector<uint8_t> packed_12bit(const NefSpec& spec, const std::vector<uint16_t>& v) {
   BitWriter out(BitOrder::msb_first);
   for (size_t i = 0; i < v.size(); ++i) {
@@ -173,9 +179,8 @@ inline std::vector<uint8_t> packed_12bit(const NefSpec& spec, const std::vector<
 inline std::vector<uint8_t> unpacked_16bit(const NefSpec& spec, const std::vector<uint16_t>& v) {
   std::vector<uint8_t> bytes;
   for (uint16_t s : v) {
-    const uint8_t lo = uint8_t(s & 0xFF), hi = uint8_t(s >> 8);
-    bytes.insert(bytes.end(), spec.order == ByteOrder::little ? std::initializer_list{lo, hi}
-                                                              : std::initializer_list{hi, lo});
+    bytes.resize(bytes.size() + 2);
+    put_u16(bytes, bytes.size() - 2, s, spec.order);
   }
   return bytes;
 }
@@ -197,12 +202,6 @@ inline std::vector<uint8_t> small_raw(const NefSpec& spec) {
     }
   }
   return bytes;
-}
-
-// 16-bit and 32-bit values in a byte order.
-inline void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v, ByteOrder o) {
-  b[at] = uint8_t(o == ByteOrder::little ? v : v >> 8);
-  b[at + 1] = uint8_t(o == ByteOrder::little ? v >> 8 : v);
 }
 
 // The loaders' header: versions, predictors, curve size and values (and the split row).
