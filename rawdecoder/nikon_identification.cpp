@@ -388,8 +388,9 @@ void apply_nikon_rules(_QVImageInfo* info) {
     apply_film_scanner(info);
     return;
   }
-  const auto rule = std::find_if(std::begin(kModelRules), std::end(kModelRules),
-                                 [&](const NikonModelRule& r) { return rule_matches(r, info->model); });
+  const auto rule =
+      std::find_if(std::begin(kModelRules), std::end(kModelRules),
+                   [&](const NikonModelRule& r) { return rule_matches(r, info->model); });
   if (rule != std::end(kModelRules)) {
     apply_model_rule(info, *rule);
   } else {

@@ -69,7 +69,8 @@ std::optional<NikonHeader> read_header(_QVImageInfo* info) {
   NikonHeader h;
   h.ver0 = (*head)[0];
   h.ver1 = (*head)[1];
-  const uint64_t skip = h.ver0 == kLongHeaderVer0 || h.ver1 == kLongHeaderVer1 ? kLongHeaderSkip : 0;
+  const uint64_t skip =
+      h.ver0 == kLongHeaderVer0 || h.ver1 == kLongHeaderVer1 ? kLongHeaderSkip : 0;
   const auto data = data_in_view(info, info->curve_offset, 2 + skip + 10);
   if (!data) return std::nullopt;
   ByteReader in(data->data(), data->size(), info->order);
@@ -202,8 +203,9 @@ std::vector<uint16_t> interpolated_curve(const std::vector<uint16_t>& points, ui
   const uint64_t last = points.size() - 1;
   for (uint32_t j = 0; j < entries; ++j) {
     const uint64_t k = j / step, r = j % step;
-    curve[j] = k >= last ? points[last]
-                         : static_cast<uint16_t>(((step - r) * points[k] + r * points[k + 1]) / step);
+    curve[j] = k >= last
+                   ? points[last]
+                   : static_cast<uint16_t>(((step - r) * points[k] + r * points[k + 1]) / step);
   }
   return curve;
 }
@@ -333,7 +335,8 @@ void load_nikon_compressed_raw(_QVImageInfo* info) {
     }
     uint16_t* out = info->cfa_pix + row * f.width;
     for (uint64_t col = 0; col < f.raw_width; ++col) {
-      out[col] = through_curve(c->curve, pred.next(row, col, compressed_difference(*in, table.get())));
+      out[col] =
+          through_curve(c->curve, pred.next(row, col, compressed_difference(*in, table.get())));
     }
   }
   finish_stream(info, *in);

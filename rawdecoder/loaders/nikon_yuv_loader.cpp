@@ -30,7 +30,9 @@ LinearTable linear_table(uint16_t black) {
   return table;
 }
 
-int32_t code(double value) { return static_cast<int32_t>(std::clamp(value, 0.0, double(kTopCode))); }
+int32_t code(double value) {
+  return static_cast<int32_t>(std::clamp(value, 0.0, double(kTopCode)));
+}
 
 // One pixel: RGB from its luma and the pair's chroma, or a neutral grey when the luma's top bit
 // marks it so.

@@ -230,8 +230,8 @@ void read_iso_info(NikonNote& note, const IfdEntry& entry) {
   in.skip(3);
   in.set_order(kByteOrderMotorola);
   const uint16_t code = in.u16();
-  static constexpr float kSteps[8] = {1.0f / 3, 0.5f, 2.0f / 3, 1.0f, 4.0f / 3, 1.5f, 5.0f / 3,
-                                      2.0f};
+  static constexpr float kSteps[8] = {1.0f / 3, 0.5f, 2.0f / 3, 1.0f,
+                                      4.0f / 3, 1.5f, 5.0f / 3, 2.0f};
   const uint16_t step = code & 0xFF;
   if (step < 1 || step > 8) return;
   if (code >> 8 == 1) note.info->nikon_iso_exp = kSteps[step - 1];
@@ -605,7 +605,6 @@ void read_nikon_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_
 void read_nikon_maker_note_from_stream(int64_t base, uint32_t offset, uint32_t length,
                                        _QVImageInfo* info) {
   const PositionedReader file(info->ifp);
-  const std::vector<uint8_t> bytes =
-      file.read_vector(base, uint64_t{offset} + uint64_t{length});
+  const std::vector<uint8_t> bytes = file.read_vector(base, uint64_t{offset} + uint64_t{length});
   read_nikon_maker_note(NoteBytes{bytes, base}, base, offset, info->order, info);
 }

@@ -33,12 +33,8 @@ struct SampledLayout {
 };
 
 constexpr SampledLayout kLayout764 = {764, 100000, true, {0.8, 0.6}, 0.00028935185185185184, false};
-constexpr SampledLayout kLayout700 = {700,
-                                      1000,
-                                      false,
-                                      {0.8000834066988158, 0.5998887749618402},
-                                      0.00028968713789107763,
-                                      true};
+constexpr SampledLayout kLayout700 = {
+    700, 1000, false, {0.8000834066988158, 0.5998887749618402}, 0.00028968713789107763, true};
 
 constexpr uint64_t kDistortionAt = 104, kRedAt = 252, kBlueAt = 388, kVignetteAt = 536;
 constexpr int kMaxDistortion = 17, kMinDistortion = 7, kMaxVignette = 25, kMinVignette = 9;
@@ -264,10 +260,9 @@ void convert_marker_layout(ByteReader& in, uint64_t size, _QVImageInfo* info) {
 
   const Pair ratio = pair_at(in, *vignette + 76);
   const double r = ratio.denominator >= 1 ? double(ratio.value) / ratio.denominator : 1.0;
-  const std::array<double, 5> g = {unit_value(in, *vignette + 48) / kUnit * r,
-                                   unit_value(in, *vignette + 32) / kUnit * r,
-                                   unit_value(in, *vignette + 16) / kUnit * r,
-                                   unit_value(in, *vignette) / kUnit * r, 0.0};
+  const std::array<double, 5> g = {
+      unit_value(in, *vignette + 48) / kUnit * r, unit_value(in, *vignette + 32) / kUnit * r,
+      unit_value(in, *vignette + 16) / kUnit * r, unit_value(in, *vignette) / kUnit * r, 0.0};
   if (g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0) return;
   store_vignette(info, g, cx, cy);
 }

@@ -28,13 +28,13 @@ using test_support::TiffIfd;
 using test_support::TiffType;
 
 enum class NefCoding {
-  kUnpacked16,     // 16-bit words in the file's order (compression 1)
-  kPacked12,       // 12-bit samples most significant bit first (compression 1)
-  kPacked12Pad,    // the same with a pad byte after every 10 samples (compression 34713)
-  kFixedTree,      // the single fixed Huffman code of the early bodies (compression kind 1)
-  kLossless,       // Huffman, header version 0x46 (compression kind 4), 12 or 14 bits
-  kLossySplit,     // Huffman, header version 0x44 0x20 with a split row (compression kind 2)
-  kSmallRaw,       // 12-bit YCbCr 4:2:2 (compression kind 8)
+  kUnpacked16,   // 16-bit words in the file's order (compression 1)
+  kPacked12,     // 12-bit samples most significant bit first (compression 1)
+  kPacked12Pad,  // the same with a pad byte after every 10 samples (compression 34713)
+  kFixedTree,    // the single fixed Huffman code of the early bodies (compression kind 1)
+  kLossless,     // Huffman, header version 0x46 (compression kind 4), 12 or 14 bits
+  kLossySplit,   // Huffman, header version 0x44 0x20 with a split row (compression kind 2)
+  kSmallRaw,     // 12-bit YCbCr 4:2:2 (compression kind 8)
 };
 
 struct NefSpec {
@@ -53,16 +53,16 @@ struct NefSpec {
 };
 
 // Code tables: 16 counts of the code lengths 1 to 16, then the symbols in code order.
-inline const std::vector<uint8_t> kLossy12Code = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0,
+inline const std::vector<uint8_t> kLossy12Code = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0,  0,  0,  0,
                                                   0, 5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12, 0};
-inline const std::vector<uint8_t> kLossy12SplitCode = {
-    0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0x39, 0x5a, 0x38, 0x27, 0x16, 5, 4, 3, 2, 1, 0,
-    11, 12, 12};
-inline const std::vector<uint8_t> kLossless12Code = {0, 1, 4, 2, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0,
+inline const std::vector<uint8_t> kLossy12SplitCode = {0,    1, 5, 1, 1, 1, 1,    1,    1,    2,
+                                                       0,    0, 0, 0, 0, 0, 0x39, 0x5a, 0x38, 0x27,
+                                                       0x16, 5, 4, 3, 2, 1, 0,    11,   12,   12};
+inline const std::vector<uint8_t> kLossless12Code = {0, 1, 4, 2, 3, 1, 2, 0, 0, 0, 0, 0,  0,  0, 0,
                                                      0, 5, 4, 6, 3, 7, 2, 8, 1, 9, 0, 10, 11, 12};
-inline const std::vector<uint8_t> kLossless14Code = {0, 1, 4, 2, 2, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0,
-                                                     0, 7, 6, 8, 5, 9, 4, 10, 3, 11, 12, 2, 0, 1,
-                                                     13, 14};
+inline const std::vector<uint8_t> kLossless14Code = {0,  1, 4,  2,  2, 3, 1, 2,  0, 0, 0,
+                                                     0,  0, 0,  0,  0, 7, 6, 8,  5, 9, 4,
+                                                     10, 3, 11, 12, 2, 0, 1, 13, 14};
 
 inline bool huffman_coded(NefCoding c) {
   return c == NefCoding::kFixedTree || c == NefCoding::kLossless || c == NefCoding::kLossySplit;
@@ -72,8 +72,8 @@ inline bool huffman_coded(NefCoding c) {
 // within 31 of the same colour's neighbour, which its split-row code holds exactly.
 inline std::vector<uint16_t> nef_values(const NefSpec& spec) {
   std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
-  const uint32_t top = spec.coding == NefCoding::kFixedTree ? uint32_t(spec.curve.size())
-                                                            : (1u << spec.bits);
+  const uint32_t top =
+      spec.coding == NefCoding::kFixedTree ? uint32_t(spec.curve.size()) : (1u << spec.bits);
   for (int32_t r = 0; r < spec.height; ++r) {
     for (int32_t c = 0; c < spec.width; ++c) {
       const uint32_t wild = (uint32_t(r) * 977 + uint32_t(c) * 131 + 17) % top;
@@ -313,15 +313,17 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   MakerNoteLayout layout;
   layout.prefix = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0};
   const bool little = spec.order == ByteOrder::little;
-  layout.prefix.insert(layout.prefix.end(), {uint8_t(little ? 'I' : 'M'), uint8_t(little ? 'I' : 'M'),
-                                             uint8_t(little ? 42 : 0), uint8_t(little ? 0 : 42),
-                                             uint8_t(little ? 8 : 0), 0, 0, uint8_t(little ? 0 : 8)});
+  layout.prefix.insert(
+      layout.prefix.end(),
+      {uint8_t(little ? 'I' : 'M'), uint8_t(little ? 'I' : 'M'), uint8_t(little ? 42 : 0),
+       uint8_t(little ? 0 : 42), uint8_t(little ? 8 : 0), 0, 0, uint8_t(little ? 0 : 8)});
   layout.order = spec.order;
   layout.offsets_from = 10;
   TiffIfd& note = exif.set_maker_note_ifd(layout);
   note.set_ascii(0x001D, spec.serial);
   note.set(0x0093, TiffType::u16, {compression_kind(spec.coding)});
-  if (huffman_coded(spec.coding)) note.set_bytes(0x0096, TiffType::undefined, loader_header(spec, vpred));
+  if (huffman_coded(spec.coding))
+    note.set_bytes(0x0096, TiffType::undefined, loader_header(spec, vpred));
   note.set_bytes(0x0097, TiffType::undefined, color_balance_block(spec));
   note.set_bytes(0x0098, TiffType::undefined, lens_data_block(spec));
   note.set(0x00A7, TiffType::u32, {spec.shutter_count});

@@ -21,7 +21,8 @@ constexpr int32_t kUnit = 1 << 20;
 // A block of `size` bytes with the "nikon" text and the data's byte-order mark.
 class LensBlock {
  public:
-  LensBlock(size_t size, ByteOrder order, const char* text = "nikon") : bytes_(size, 0), order_(order) {
+  LensBlock(size_t size, ByteOrder order, const char* text = "nikon")
+      : bytes_(size, 0), order_(order) {
     std::memcpy(bytes_.data(), text, 5);
     const uint8_t mark = order == ByteOrder::little ? 'I' : 'M';
     bytes_[10] = bytes_[11] = mark;
