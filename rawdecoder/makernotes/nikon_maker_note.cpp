@@ -363,9 +363,9 @@ void read_capture_record(NikonNote& note, uint32_t id, ByteReader in) {
 // Capture edits are little-endian from here to the note's end. The walk stops at the entry's
 // count or at the end of the bytes present, whichever comes first.
 void read_capture_data(NikonNote& note, const IfdEntry& entry) {
+  const int64_t block = note.base + note.value(entry);
   note.order = kByteOrderIntel;
   if (entry.count < kCaptureMinCount) return;
-  const int64_t block = note.base + note.value(entry);
   const uint64_t end = std::min<uint64_t>(entry.count, note.available(block));
   uint64_t offset = kCaptureRecordsStart;
   while (offset + kCaptureHeadSize < end) {

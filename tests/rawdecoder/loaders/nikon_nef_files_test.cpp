@@ -185,3 +185,32 @@ TEST(KitNefSmallRaw, ConvertsLumaThroughTheLinearCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit's encoders against bytes worked out by hand, so a fault mirrored in a kit encoder
+// and a loader cannot pass the round trips above.
+TEST(KitNefEncoders, WriteTheBytesWorkedOutByHand) {
+  NefSpec spec;
+  spec.coding = NefCoding::kLossless;
+  spec.bits = 12;
+  spec.width = 4;
+  spec.height = 2;
+  // Differences 0, 0, +3, -10 / 0, 0, 0, +1 in the 12-bit lossless code.
+  const std::vector<uint16_t> values = {100, 200, 103, 190, 50, 60, 50, 61};
+  const uint16_t vpred[2][2] = {{100, 200}, {50, 60}};
+  EXPECT_EQ(nikon_fixtures::huffman_stream(spec, values, vpred),
+            (std::vector<uint8_t>{0xF7, 0xB3, 0x4B, 0xEF, 0x7B, 0x90}));
+
+  spec.coding = NefCoding::kPacked12;
+  spec.width = 3;
+  EXPECT_EQ(nikon_fixtures::packed_12bit(spec, {0xABC, 0x123, 0x456}),
+            (std::vector<uint8_t>{0xAB, 0xC1, 0x23, 0x45, 0x60}));
+
+  // Serial 3004521 (low byte 0x69) and shutter count 0x00012A7F (key byte 0x54).
+  std::vector<uint8_t> zeros(6, 0);
+  nikon_fixtures::scramble(zeros, 3004521, nikon_fixtures::shutter_key(0x00012A7F));
+  EXPECT_EQ(zeros, (std::vector<uint8_t>{0x3D, 0x8E, 0xD0, 0x03, 0x27, 0x3C}));
+}
+
+}  // namespace
