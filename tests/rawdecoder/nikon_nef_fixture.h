@@ -50,6 +50,7 @@ struct NefSpec {
   std::string lens_name = "AF-S NIKKOR 24-70mm f/2.8E ED VR";
   std::vector<uint16_t> curve;  // the fixed-tree and split-row curves (points of the latter)
   uint16_t split_row = 0;
+  bool lens_correction = true;  // a lens-correction block of 764 bytes in IFD0
 };
 
 // Code tables: 16 counts of the code lengths 1 to 16, then the symbols in code order.
@@ -263,6 +264,23 @@ inline std::vector<uint8_t> lens_data_block(const NefSpec& spec) {
   return block;
 }
 
+// The lens-correction block of 764 bytes: 17 distortion samples -100 i^2 / 100000 (a slight
+// barrel), no aberration or vignetting samples.
+inline std::vector<uint8_t> lens_correction_block(const NefSpec& spec) {
+  std::vector<uint8_t> block(764, 0);
+  std::memcpy(block.data(), "nikon", 5);
+  block[10] = block[11] = spec.order == ByteOrder::little ? 'I' : 'M';
+  const auto put_u32 = [&](size_t at, uint32_t v) {
+    put_u16(block, at, uint16_t(spec.order == ByteOrder::little ? v : v >> 16), spec.order);
+    put_u16(block, at + 2, uint16_t(spec.order == ByteOrder::little ? v >> 16 : v), spec.order);
+  };
+  for (uint32_t i = 0; i < 17; ++i) {
+    put_u32(104 + 8 * i, uint32_t(-100 * int32_t(i * i)));
+    put_u32(108 + 8 * i, 100000);
+  }
+  return block;
+}
+
 inline uint16_t compression_kind(NefCoding c) {
   switch (c) {
     case NefCoding::kFixedTree:
@@ -306,6 +324,8 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   ifd0.set_ascii(TiffTag::kMake, "NIKON CORPORATION");
   ifd0.set_ascii(TiffTag::kModel, spec.model);
   ifd0.set_strips({std::vector<uint8_t>(12, 0x40)});
+  if (spec.lens_correction)
+    ifd0.set_bytes(0xC7D5, TiffType::undefined, lens_correction_block(spec));
 
   TiffIfd& exif = ifd0.exif_ifd();
   exif.set_rationals(TiffTag::kExposureTime, {{1, 250}});

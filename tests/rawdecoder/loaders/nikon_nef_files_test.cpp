@@ -135,8 +135,8 @@ TEST_P(KitNefFiles, CutAtHalfItsDataFailsToLoad) {
   EXPECT_EQ(nef->error_code, kLoaderDataError);
 }
 
-// The scrambled colour balance and lens data come out with the serial and shutter count the
-// file gives; the numeric serial becomes the serial text.
+// The scrambled colour balance and lens data, and the lens-correction block, come out with the
+// serial and shutter count the file gives; the numeric serial becomes the serial text.
 TEST(KitNefMakerNote, UnscramblesBalanceAndLensName) {
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     NefSpec spec;
@@ -151,6 +151,8 @@ TEST(KitNefMakerNote, UnscramblesBalanceAndLensName) {
     ASSERT_NE(nef->serial_number, nullptr);
     EXPECT_STREQ(nef->serial_number, "3004521");
     EXPECT_EQ(nef->nikon_compression_type, 4);
+    ASSERT_NE(nef->dng_warp_data, nullptr);
+    EXPECT_NEAR(nef->dng_warp_data->radial_coefficients[0][1], -100.0 * 256 / 11000000, 1e-9);
   }
 }
 
