@@ -59,6 +59,12 @@ inline const std::vector<uint8_t> kLossy12Code = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 
 inline const std::vector<uint8_t> kLossy12SplitCode = {0,    1, 5, 1, 1, 1, 1,    1,    1,    2,
                                                        0,    0, 0, 0, 0, 0, 0x39, 0x5a, 0x38, 0x27,
                                                        0x16, 5, 4, 3, 2, 1, 0,    11,   12,   12};
+inline const std::vector<uint8_t> kLossy14Code = {0, 1, 4, 3, 1,  1,  1,  1,  1, 2, 0,
+                                                  0, 0, 0, 0, 0,  5,  6,  4,  7, 8, 3,
+                                                  9, 2, 1, 0, 10, 11, 12, 13, 14};
+inline const std::vector<uint8_t> kLossy14SplitCode = {0, 1, 5, 1, 1, 1, 1,    1,    1,    1,    2,
+                                                       0, 0, 0, 0, 0, 8, 0x5c, 0x4b, 0x3a, 0x29, 7,
+                                                       6, 5, 4, 3, 2, 1, 0,    13,   14};
 inline const std::vector<uint8_t> kLossless12Code = {0, 1, 4, 2, 3, 1, 2, 0, 0, 0, 0, 0,  0,  0, 0,
                                                      0, 5, 4, 6, 3, 7, 2, 8, 1, 9, 0, 10, 11, 12};
 inline const std::vector<uint8_t> kLossless14Code = {0,  1, 4,  2,  2, 3, 1, 2,  0, 0, 0,
@@ -138,10 +144,10 @@ inline void put_difference(BitWriter& out, const std::array<std::pair<uint32_t, 
 // predictors, starting from `vpred`.
 inline std::vector<uint8_t> huffman_stream(const NefSpec& spec, const std::vector<uint16_t>& v,
                                            const uint16_t (&vpred_in)[2][2]) {
-  const std::vector<uint8_t>* first = &kLossy12Code;
-  if (spec.coding == NefCoding::kLossless) {
-    first = spec.bits == 14 ? &kLossless14Code : &kLossless12Code;
-  }
+  const bool fourteen = spec.bits == 14 && spec.coding != NefCoding::kFixedTree;
+  const std::vector<uint8_t>* first = fourteen ? &kLossy14Code : &kLossy12Code;
+  if (spec.coding == NefCoding::kLossless) first = fourteen ? &kLossless14Code : &kLossless12Code;
+  const std::vector<uint8_t>& after_split = fourteen ? kLossy14SplitCode : kLossy12SplitCode;
   auto codes = canonical_codes(*first);
   uint16_t vpred[2][2];
   std::memcpy(vpred, vpred_in, sizeof vpred);
@@ -149,7 +155,7 @@ inline std::vector<uint8_t> huffman_stream(const NefSpec& spec, const std::vecto
   BitWriter out(BitOrder::msb_first);
   for (int32_t r = 0; r < spec.height; ++r) {
     if (spec.coding == NefCoding::kLossySplit && r == spec.split_row) {
-      codes = canonical_codes(kLossy12SplitCode);
+      codes = canonical_codes(after_split);
     }
     for (int32_t c = 0; c < spec.width; ++c) {
       const uint16_t value = v[size_t(r) * size_t(spec.width) + size_t(c)];

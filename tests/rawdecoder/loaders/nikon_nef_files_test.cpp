@@ -108,6 +108,8 @@ const NefCase kCases[] = {
     {"Lossless12Odd", NefCoding::kLossless, 12, 25, 23, ByteOrder::big, load_nikon_compressed_raw},
     {"LossySplit12Odd", NefCoding::kLossySplit, 12, 25, 23, ByteOrder::little,
      load_nikon_compressed_raw},
+    {"LossySplit14Odd", NefCoding::kLossySplit, 14, 25, 23, ByteOrder::big,
+     load_nikon_compressed_raw},
     {"LossySplit12EvenMM", NefCoding::kLossySplit, 12, 24, 22, ByteOrder::big,
      load_nikon_compressed_raw},
 };
