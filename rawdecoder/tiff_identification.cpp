@@ -7,6 +7,7 @@
 #include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/stream_reader.h"
 #include "rawdecoder/stream_seek.h"
@@ -193,6 +194,8 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         apply_canon_rules(info);
         break;
       case MakerRules::kNikon:
+        apply_nikon_rules(info);
+        break;
       case MakerRules::kSony:
       case MakerRules::kOlympus:
       case MakerRules::kFuji:

@@ -7,6 +7,7 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/nikon_maker_note.h"
 #include "rawdecoder/stream_reader.h"
 
 namespace {
@@ -104,6 +105,8 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
       info->data_length = length;
       break;
     case MakerNoteReader::kNikon:
+      read_nikon_maker_note_from_stream(base, offset, length, info);
+      break;
     case MakerNoteReader::kOlympus:
     case MakerNoteReader::kFuji:
     case MakerNoteReader::kSony:

@@ -11,6 +11,7 @@
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/dng_opcodes.h"
 #include "rawdecoder/tiff/dng_profiles.h"
+#include "rawdecoder/tiff/nikon_lens_correction.h"
 
 namespace {
 
@@ -468,6 +469,7 @@ bool handle_dng_tag(IfdPass& pass, const IfdEntry& entry) {
     return true;
   }
   if (entry.tag < kFirstDngRangeTag || entry.tag > kLastDngRangeTag) return false;
+  if (read_nikon_lens_correction(pass, entry)) return true;
   if (handle_record_tag(pass, entry)) return true;
   switch (entry.tiff_tag()) {
     case TiffTag::kDngVersion:

@@ -136,7 +136,9 @@ TEST_P(PlainTiffRaw, InsideAnExifJpeg) {
   EXPECT_EQ(bytes.at(info_.thumb_offset + 12), 0x7F) << "offsets stay relative to the TIFF";
 }
 
-TEST_P(PlainTiffRaw, NikonWithoutCfaLayoutLosesItsNames) {
+// A Nikon TIFF goes to the Nikon rules, which settle a CFA layout: it keeps its names and
+// takes its model's trims.
+TEST_P(PlainTiffRaw, NikonTiffTakesTheNikonRules) {
   TiffBuilder nikon(GetParam());
   TiffIfd& ifd = nikon.add_ifd();
   ifd.set_ascii(TiffTag::kMake, "NIKON CORPORATION");
@@ -144,9 +146,10 @@ TEST_P(PlainTiffRaw, NikonWithoutCfaLayoutLosesItsNames) {
   ifd.set(TiffTag::kImageWidth, TiffType::u32, {64});
   ifd.set(TiffTag::kImageLength, TiffType::u32, {48});
   ifd.set_strips({std::vector<uint8_t>(64, 1)});
-  EXPECT_EQ(open_bytes(nikon.bytes()), kStatusNotIdentified);
-  EXPECT_STREQ(info_.make, "");
-  EXPECT_STREQ(info_.full_model, "");
+  EXPECT_EQ(open_bytes(nikon.bytes()), kStatusSuccess);
+  EXPECT_STREQ(info_.make, "NIKON");
+  EXPECT_EQ(info_.filters, 0x16161616u);
+  EXPECT_EQ(info_.left_trim, 6);
 }
 
 TEST_P(PlainTiffRaw, RawDataInsideTheHeaderLosesTheNames) {

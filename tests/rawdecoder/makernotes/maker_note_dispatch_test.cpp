@@ -106,13 +106,23 @@ TEST(MakerNoteDispatch, PhaseOneNotesMarkTheRawData) {
 }
 
 TEST(MakerNoteDispatch, NotesOfMakersWithoutAReaderChangeNothing) {
-  for (const char* make : {"NIKON CORPORATION", "FUJIFILM", "PENTAX", "Hasselblad"}) {
+  for (const char* make : {"FUJIFILM", "PENTAX", "Hasselblad"}) {
     RecordAt record(make, "D1", 10);
     const _QVImageInfo before = *record.info();
     read_maker_note(0, 8, 40, record.info());
     EXPECT_EQ(std::memcmp(&before, record.info(), sizeof before), 0) << make;
     EXPECT_EQ(stream_tell(record.info()->ifp), 10);
   }
+}
+
+// A Nikon note of 64 zero bytes is an older-layout directory without entries: the reader still
+// runs, setting its start values, and the stream stays where it was.
+TEST(MakerNoteDispatch, NikonNotesGoToTheNikonReader) {
+  RecordAt record("NIKON CORPORATION", "NIKON D1", 10);
+  read_maker_note(0, 8, 40, record.info());
+  EXPECT_EQ(record.info()->nikon_compression_type, 2);
+  EXPECT_EQ(record.info()->daylight_temperature, 5200.0f);
+  EXPECT_EQ(stream_tell(record.info()->ifp), 10);
 }
 
 class MinoltaNote : public ::testing::TestWithParam<ByteOrder> {};

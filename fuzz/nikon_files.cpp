@@ -1,0 +1,90 @@
+// Nikon files on arbitrary bytes: identification (the NEF rules and the maker note) followed by
+// the loader it chose; input that identifies as no Nikon file goes to the maker-note reader as
+// a bare note and then straight to one Nikon loader (picked by its eighth byte) with a small
+// frame, header and data positions taken from its first bytes. One load per input.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "fuzz/file_limits.h"
+#include "rawdecoder/format_identification.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/stream_reader.h"
+
+namespace {
+
+constexpr LoadRawFn kNikonLoaders[] = {load_nikon_fixed_tree_raw, load_nikon_compressed_raw,
+                                       load_nikon_yuv_raw, load_packed_12bit_raw};
+
+bool nikon_loader(LoadRawFn loader) {
+  return std::find(std::begin(kNikonLoaders), std::end(kNikonLoaders), loader) !=
+         std::end(kNikonLoaders);
+}
+
+// True when the input identified as a file with a Nikon loader.
+bool identify_and_load(std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  set_opening_defaults(&info);
+  info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (!info.ifp) return false;
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  const bool nikon = identify_raw_format(&info) == kStatusSuccess && nikon_loader(info.load_raw);
+  if (nikon && fuzz_frame_fits(info.raw_width, info.raw_height) &&
+      fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
+    info.error_code = 0;
+    if (stream_seek(info.ifp, info.data_offset)) info.load_raw(&info);
+    release_load_buffers(&info);
+  }
+  std::fclose(info.ifp);
+  info.ifp = nullptr;
+  release_image_info(&info);
+  return nikon;
+}
+
+void read_note_and_load(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  std::snprintf(info.model, sizeof info.model, "%s", bytes[6] & 1 ? "NIKON D1" : "NIKON D850");
+  read_nikon_maker_note(NoteBytes{bytes, 0}, 0, 0, bytes[5] & 1 ? 0x4949 : 0x4D4D, &info);
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  const uint8_t* b = bytes.data();
+  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
+  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
+  info.left_margin = b[2] % 4;
+  info.bits_per_sample = b[3] & 1 ? 14 : 12;
+  info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
+  info.curve_offset = b[4] % 64;
+  info.data_offset = 8 + b[4] % 64;
+  info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
+  info.tiff_data_compression = b[6] & 2 ? 34713 : 1;
+  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
+  std::vector<uint16_t> cfa(samples), rgb(samples * 3);
+  info.cfa_pix = cfa.data();
+  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
+  info.img_pix = rgb.data();
+  info.img_pix_size = rgb.size() * sizeof(uint16_t);
+  kNikonLoaders[b[7] % std::size(kNikonLoaders)](&info);
+  info.cfa_pix = info.img_pix = nullptr;
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 72) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes)) return 0;
+  read_note_and_load(bytes);
+  return 0;
+}
