@@ -5,11 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg_entropy.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
-#include "platform/codec/byte_reader.h"
-#include "platform/codec/lossless_jpeg.h"
 
 // Sequential-DCT JPEG (SOF0 and SOF1, Huffman coded, 8 or 12 bits, components not
 // subsampled), which some cameras store under the lossless-JPEG compression code. The
@@ -165,40 +166,16 @@ class EntropyReader {
     state_.input_pos = start;
   }
 
-  uint32_t bits(int n) {
-    if (n == 0) return 0;
-    if (state_.bits_in_buffer < n) ljpeg_fill_bit_buffer(&state_, n);
-    state_.bits_in_buffer -= n;
-    return static_cast<uint32_t>((state_.bit_buffer >> state_.bits_in_buffer) &
-                                 ((uint64_t{1} << n) - 1));
-  }
-
   int symbol(const ljpeg_huffman_table& table) {
-    if (state_.bits_in_buffer < 8) ljpeg_fill_bit_buffer(&state_, 8);
-    const uint32_t prefix = (state_.bit_buffer >> (state_.bits_in_buffer - 8)) & 0xFF;
-    if (table.lookahead_bits[prefix] != 0) {
-      state_.bits_in_buffer -= table.lookahead_bits[prefix];
-      return table.lookahead_value[prefix];
-    }
-    state_.bits_in_buffer -= 8;
-    int32_t code = static_cast<int32_t>(prefix);
-    int length = 8;
-    while (length <= 16 && code > table.maxcode[length]) {
-      code = code << 1 | static_cast<int32_t>(bits(1));
-      ++length;
-    }
-    if (length > 16) ThrowBadFormat("DCT code not in its table");
-    const int index = code + table.valptr[length] - table.mincode[length];
-    if (index < 0 || index > 255) ThrowBadFormat("DCT code not in its table");
-    return table.huffval[index];
+    const int s = ljpeg_decode_symbol(&state_, table);
+    if (s < 0) ThrowBadFormat("DCT code not in its table");
+    return s;
   }
 
   // A value of `size` bits with the sign convention of T.81 (F.2.2.1).
   int32_t extended(int size) {
-    if (size == 0) return 0;
     if (size > 16) ThrowBadFormat("DCT value size");
-    const auto v = static_cast<int32_t>(bits(size));
-    return v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
+    return ljpeg_extend_difference(static_cast<int32_t>(ljpeg_take_bits(&state_, size)), size);
   }
 
   void restart(int expected) {
