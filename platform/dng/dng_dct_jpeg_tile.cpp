@@ -206,20 +206,34 @@ class InverseDct {
     }
   }
 
+  // Zero coefficients, and rows of them, are left out of the sums: each sum starts at +0 and
+  // cannot become -0, so adding a zero product would change no bit.
   void operator()(const std::array<int32_t, 64>& coefficients,
                   std::array<uint16_t, 64>& out) const {
     double rows[8][8];
+    int live_rows[8];
+    int live_row_count = 0;
     for (int v = 0; v < 8; ++v) {
+      const int32_t* row = coefficients.data() + v * 8;
+      int live[8];
+      int live_count = 0;
+      for (int u = 0; u < 8; ++u) {
+        if (row[u] != 0) live[live_count++] = u;
+      }
+      if (live_count == 0) continue;
+      live_rows[live_row_count++] = v;
       for (int x = 0; x < 8; ++x) {
         double sum = 0.0;
-        for (int u = 0; u < 8; ++u) sum += coefficients[v * 8 + u] * basis_[x][u];
+        for (int k = 0; k < live_count; ++k) sum += row[live[k]] * basis_[x][live[k]];
         rows[v][x] = sum;
       }
     }
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         double sum = 0.0;
-        for (int v = 0; v < 8; ++v) sum += rows[v][x] * basis_[y][v];
+        for (int k = 0; k < live_row_count; ++k) {
+          sum += rows[live_rows[k]][x] * basis_[y][live_rows[k]];
+        }
         out[y * 8 + x] =
             static_cast<uint16_t>(std::clamp(std::floor(sum + shift_ + 0.5), 0.0, top_));
       }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/dispatch/parallel_bands.h"
@@ -18,13 +19,13 @@
 
 namespace {
 
-// Decodes single strips or tiles of an IFD into a scratch tile and puts them into the image.
-// Tiles are independent, so any number of threads may read them at once, each with its own
-// scratch.
+// Decodes single strips or tiles of an IFD into the image. Tiles are independent, so any
+// number of threads may read them at once, each with its own scratch tile.
 class dng_tile_reader {
  public:
-  dng_tile_reader(dng_stream& stream, const dng_ifd& ifd, uint32_t dngVersion, dng_image& image)
-      : fStream(stream), fIFD(ifd), fImage(image) {
+  dng_tile_reader(dng_stream& stream, const dng_ifd& ifd, uint32_t dngVersion, dng_image& image,
+                  dng_memory_allocator& allocator)
+      : fStream(stream), fIFD(ifd), fImage(image), fAllocator(allocator) {
     fSpec.fullRows = ifd.TileLength();
     fSpec.cols = ifd.TileWidth();
     fSpec.planes = ifd.fSamplesPerPixel;
@@ -35,11 +36,8 @@ class dng_tile_reader {
     fSpec.dngVersion = dngVersion;
   }
 
-  uint64_t ScratchBytes() const {
-    return uint64_t{fSpec.cols} * fSpec.fullRows * fSpec.planes * TagTypeSize(fImage.PixelType());
-  }
-
-  void ReadTile(uint32_t index, dng_memory_block& scratch) {
+  // `scratch` is the calling thread's, allocated on first need.
+  void ReadTile(uint32_t index, std::unique_ptr<dng_memory_block>& scratch) {
     const uint64_t offset = fIFD.fTileOffsets[index];
     if (offset >= fStream.Length()) ThrowBadFormat("Tile outside the file");
     // A byte count reaching past the end is cut to the file; the decoder judges what is left.
@@ -51,8 +49,25 @@ class dng_tile_reader {
     dng_tile_spec spec = fSpec;
     spec.rows = fIFD.TileRowsStored(index);
     const dng_rect area = fIFD.TileArea(index);
-    dng_pixel_buffer out(dng_rect(area.t, area.l, area.t + static_cast<int32_t>(spec.rows), area.r),
-                         0, spec.planes, fImage.PixelType(), scratch.Buffer());
+    const dng_rect stored(area.t, area.l, area.t + static_cast<int32_t>(spec.rows), area.r);
+    if ((stored & fImage.Bounds()) == stored) {
+      // Inside the image: decoded in place.
+      dng_dirty_tile_buffer in_place(fImage, stored);
+      Decode(data, spec, in_place);
+      return;
+    }
+    // Overhanging the image: through the scratch tile, of which Put keeps what lies inside.
+    if (!scratch) {
+      scratch = fAllocator.Allocate(uint64_t{fSpec.cols} * fSpec.fullRows * fSpec.planes *
+                                    TagTypeSize(fImage.PixelType()));
+    }
+    dng_pixel_buffer out(stored, 0, spec.planes, fImage.PixelType(), scratch->Buffer());
+    Decode(data, spec, out);
+    fImage.Put(out);
+  }
+
+ private:
+  void Decode(std::span<const uint8_t> data, const dng_tile_spec& spec, dng_pixel_buffer& out) {
     switch (fIFD.fCompression) {
       case ccUncompressed:
         DecodeUncompressedTile(data, spec, out);
@@ -72,13 +87,12 @@ class dng_tile_reader {
       default:
         ThrowBadFormat("Unsupported compression");
     }
-    fImage.Put(out);
   }
 
- private:
   dng_stream& fStream;
   const dng_ifd& fIFD;
   dng_image& fImage;
+  dng_memory_allocator& fAllocator;
   dng_tile_spec fSpec;
 };
 
@@ -97,7 +111,7 @@ void ReadStoredImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd, uin
       image.Planes() != ifd.fSamplesPerPixel || image.PixelType() != StoredPixelType(ifd)) {
     ThrowProgramError("Image does not match the IFD");
   }
-  dng_tile_reader reader(stream, ifd, dngVersion, image);
+  dng_tile_reader reader(stream, ifd, dngVersion, image, host.Allocator());
   const auto tiles = static_cast<uint32_t>(ifd.fTileOffsets.size());
   const int64_t workers = std::clamp<int64_t>(host.PerformAreaTaskThreads(), 1, tiles);
 
@@ -106,25 +120,23 @@ void ReadStoredImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd, uin
   // threads did.
   std::atomic<uint32_t> next{0};
   std::atomic<uint32_t> first_failed{tiles};
-  std::vector<std::exception_ptr> errors(tiles);
+  std::mutex error_mutex;
+  std::exception_ptr error;
   dispatch::parallel_bands(workers, [&](int64_t) {
     std::unique_ptr<dng_memory_block> scratch;
-    for (uint32_t index = next++; index < tiles; index = next++) {
-      if (index > first_failed.load()) break;
+    for (uint32_t index = next++; index < tiles && index < first_failed; index = next++) {
       try {
         dng_abort_sniffer::SniffForAbort(host.Sniffer());
-        if (!scratch) scratch = host.Allocator().Allocate(reader.ScratchBytes());
-        reader.ReadTile(index, *scratch);
+        reader.ReadTile(index, scratch);
       } catch (...) {
-        errors[index] = std::current_exception();
-        uint32_t failed = first_failed.load();
-        while (index < failed && !first_failed.compare_exchange_weak(failed, index)) {
+        const std::lock_guard lock(error_mutex);
+        if (index < first_failed) {
+          first_failed = index;
+          error = std::current_exception();
         }
-        break;
+        return;
       }
     }
   });
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
+  if (error) std::rethrow_exception(error);
 }

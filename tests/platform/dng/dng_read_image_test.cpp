@@ -554,7 +554,7 @@ TEST(TileThreads, TheFirstFailingTileInTileOrderIsReported) {
   raw.pieces[5] = std::vector<uint8_t>(64, 0x55);
   const std::vector<uint8_t> file = dng_test::make_dng(raw);
   for (const uint32_t threads : {1u, 8u}) {
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 10; ++run) {
       try {
         read_stage1(file, threads);
         ADD_FAILURE() << "a damaged file was read";
