@@ -11,6 +11,7 @@
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
+#include "platform/dng/dng_tile_sample_writer.h"
 
 // Sequential-DCT JPEG (SOF0 and SOF1, Huffman coded, 8 or 12 bits, components not
 // subsampled), which some cameras store under the lossless-JPEG compression code. The
@@ -273,7 +274,9 @@ void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec&
       frame_row == row_samples && frame.height >= spec.rows && frame.height <= spec.fullRows;
   if (!same_count && !full_strip) ThrowBadFormat("DCT frame does not fit the tile");
 
-  std::vector<uint16_t> samples(total);
+  // One row of blocks at a time, so the samples pass to `out` while they are in cache.
+  std::vector<uint16_t> strip(frame_row * 8);
+  dng_tile_sample_writer writer(out, spec.rows, row_samples);
   EntropyReader reader(data, frame.scan_data);
   const InverseDct idct(frame.precision);
   const uint32_t blocks_across = (frame.width + 7) / 8;
@@ -310,26 +313,14 @@ void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec&
           coefficients[kZigzag[i]] = reader.extended(size) * q[i];
         }
         idct(coefficients, block);
-        for (uint32_t y = 0; y < 8 && by * 8 + y < frame.height; ++y) {
+        for (uint32_t y = 0; y < 8; ++y) {
           for (uint32_t x = 0; x < 8 && bx * 8 + x < frame.width; ++x) {
-            samples[(uint64_t{by} * 8 + y) * frame_row + (uint64_t{bx} * 8 + x) * planes + k] =
-                block[y * 8 + x];
+            strip[y * frame_row + (uint64_t{bx} * 8 + x) * planes + k] = block[y * 8 + x];
           }
         }
       }
     }
     if (reader.ran_out()) ThrowBadFormat("DCT data cut short");
-  }
-
-  for (uint32_t r = 0; r < spec.rows; ++r) {
-    const uint16_t* src = samples.data() + r * row_samples;
-    void* dst = out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane);
-    if (out.fPixelType == ttShort) {
-      std::memcpy(dst, src, row_samples * sizeof(uint16_t));
-    } else {
-      auto* bytes = static_cast<uint8_t*>(dst);
-      for (uint64_t i = 0; i < row_samples; ++i)
-        bytes[i] = static_cast<uint8_t>(std::min<uint16_t>(src[i], 255));
-    }
+    writer.Append(strip.data(), std::min<uint64_t>(8, frame.height - uint64_t{by} * 8) * frame_row);
   }
 }
