@@ -202,13 +202,15 @@ class InverseDct {
     for (int x = 0; x < 8; ++x) {
       for (int u = 0; u < 8; ++u) {
         const double scale = u == 0 ? std::sqrt(0.5) : 1.0;
-        basis_[x][u] = scale / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+        basis_[u][x] = scale / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
       }
     }
   }
 
-  // Zero coefficients, and rows of them, are left out of the sums: each sum starts at +0 and
-  // cannot become -0, so adding a zero product would change no bit.
+  // Each output is a sum of products taken in order of frequency, starting from +0; the eight
+  // sums of a row run side by side, which changes none of them. Zero coefficients, and rows of
+  // them, are left out: a sum that starts at +0 cannot become -0, so adding a zero product
+  // would change no bit.
   void operator()(const std::array<int32_t, 64>& coefficients,
                   std::array<uint16_t, 64>& out) const {
     double rows[8][8];
@@ -216,33 +218,33 @@ class InverseDct {
     int live_row_count = 0;
     for (int v = 0; v < 8; ++v) {
       const int32_t* row = coefficients.data() + v * 8;
-      int live[8];
-      int live_count = 0;
+      double* sums = rows[v];
+      bool live = false;
+      for (int x = 0; x < 8; ++x) sums[x] = 0.0;
       for (int u = 0; u < 8; ++u) {
-        if (row[u] != 0) live[live_count++] = u;
+        if (row[u] == 0) continue;
+        live = true;
+        const double c = row[u];
+        for (int x = 0; x < 8; ++x) sums[x] += c * basis_[u][x];
       }
-      if (live_count == 0) continue;
-      live_rows[live_row_count++] = v;
-      for (int x = 0; x < 8; ++x) {
-        double sum = 0.0;
-        for (int k = 0; k < live_count; ++k) sum += row[live[k]] * basis_[x][live[k]];
-        rows[v][x] = sum;
-      }
+      if (live) live_rows[live_row_count++] = v;
     }
     for (int y = 0; y < 8; ++y) {
+      double sums[8] = {};
+      for (int k = 0; k < live_row_count; ++k) {
+        const int v = live_rows[k];
+        const double b = basis_[v][y];
+        for (int x = 0; x < 8; ++x) sums[x] += rows[v][x] * b;
+      }
       for (int x = 0; x < 8; ++x) {
-        double sum = 0.0;
-        for (int k = 0; k < live_row_count; ++k) {
-          sum += rows[live_rows[k]][x] * basis_[y][live_rows[k]];
-        }
         out[y * 8 + x] =
-            static_cast<uint16_t>(std::clamp(std::floor(sum + shift_ + 0.5), 0.0, top_));
+            static_cast<uint16_t>(std::clamp(std::floor(sums[x] + shift_ + 0.5), 0.0, top_));
       }
     }
   }
 
  private:
-  double basis_[8][8];
+  double basis_[8][8];  // [frequency][position]
   double shift_;
   double top_;
 };
