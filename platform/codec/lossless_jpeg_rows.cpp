@@ -117,24 +117,14 @@ void decode_row_with(DecompressInfo* info, const ljpeg_huffman_table* const tabl
 
 void decode_predicted_row(DecompressInfo* info, const ljpeg_huffman_table* const tables[4],
                           const uint16_t* above, uint16_t* out, uint64_t samples) {
-  switch (info->predictor) {
-    case 1:
-      return decode_row_with<1>(info, tables, above, out, samples);
-    case 2:
-      return decode_row_with<2>(info, tables, above, out, samples);
-    case 3:
-      return decode_row_with<3>(info, tables, above, out, samples);
-    case 4:
-      return decode_row_with<4>(info, tables, above, out, samples);
-    case 5:
-      return decode_row_with<5>(info, tables, above, out, samples);
-    case 6:
-      return decode_row_with<6>(info, tables, above, out, samples);
-    case 7:
-      return decode_row_with<7>(info, tables, above, out, samples);
-    default:
-      return decode_row_with<0>(info, tables, above, out, samples);
-  }
+  using RowDecoder = void (*)(DecompressInfo*, const ljpeg_huffman_table* const[4], const uint16_t*,
+                              uint16_t*, uint64_t);
+  // Selection values past 7 predict 0, as 0 does.
+  static constexpr RowDecoder kByPredictor[] = {
+      decode_row_with<0>, decode_row_with<1>, decode_row_with<2>, decode_row_with<3>,
+      decode_row_with<4>, decode_row_with<5>, decode_row_with<6>, decode_row_with<7>};
+  const int32_t predictor = info->predictor >= 1 && info->predictor <= 7 ? info->predictor : 0;
+  kByPredictor[predictor](info, tables, above, out, samples);
 }
 
 }  // namespace

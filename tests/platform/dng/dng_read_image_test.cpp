@@ -369,15 +369,22 @@ std::vector<uint8_t> ljpeg_tile(const Image& tile, uint32_t bits, uint32_t compo
   return test_support::encode_lossless_jpeg(options, samples);
 }
 
+// A 16-bit image cut into square lossless-JPEG tiles of `side`, overhangs filled with `fill`.
+RawIfd ljpeg_tiled(const Image& image, uint32_t side, uint32_t components, uint32_t fill = 0) {
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
+  raw.tile_width = side;
+  raw.tile_length = side;
+  for (const Image& tile : dng_test::cut_tiles(image, side, side, fill)) {
+    raw.pieces.push_back(ljpeg_tile(tile, 16, components));
+  }
+  return raw;
+}
+
 TEST(LosslessJpeg, CfaTilesWithTwoComponentFramesAndOverhang) {
   const Image image = dng_test::pattern_image(40, 45, 1, 16, 11);
-  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
-  raw.tile_width = 16;
-  raw.tile_length = 16;
-  for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0xFFFF)) {
-    raw.pieces.push_back(ljpeg_tile(tile, 16, 2));  // 8 MCUs of two samples per line
-  }
-  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+  // 8 MCUs of two samples per line
+  EXPECT_EQ(read_stage1(dng_test::make_dng(ljpeg_tiled(image, 16, 2, 0xFFFF))).words,
+            image.samples);
 }
 
 TEST(LosslessJpeg, LinearRawStripsOfTwelveBits) {
@@ -520,20 +527,10 @@ TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
 
 // ---- Tiles on several threads -------------------------------------------------------------------
 
-// 7 x 5 lossless-JPEG tiles of 16 x 16, the last column and row overhanging the image.
-RawIfd many_tiles(const Image& image) {
-  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
-  raw.tile_width = 16;
-  raw.tile_length = 16;
-  for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0)) {
-    raw.pieces.push_back(ljpeg_tile(tile, 16, 1));
-  }
-  return raw;
-}
-
 TEST(TileThreads, EveryThreadCountReadsTheSameImage) {
   const Image image = dng_test::pattern_image(75, 107, 1, 16, 3);
-  const std::vector<uint8_t> file = dng_test::make_dng(many_tiles(image));
+  // 7 x 5 tiles, the last column and row overhanging the image.
+  const std::vector<uint8_t> file = dng_test::make_dng(ljpeg_tiled(image, 16, 1));
   for (const uint32_t threads : {1u, 2u, 8u, 64u}) {
     EXPECT_EQ(read_stage1(file, threads).words, image.samples) << threads << " threads";
   }
@@ -543,12 +540,7 @@ TEST(TileThreads, EveryThreadCountReadsTheSameImage) {
 // that fails at once (no JPEG at all): the earlier tile's error is the one reported.
 TEST(TileThreads, TheFirstFailingTileInTileOrderIsReported) {
   const Image image = dng_test::pattern_image(256, 256, 1, 16, 9);
-  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
-  raw.tile_width = 64;
-  raw.tile_length = 64;
-  for (const Image& tile : dng_test::cut_tiles(image, 64, 64, 0)) {
-    raw.pieces.push_back(ljpeg_tile(tile, 16, 1));
-  }
+  RawIfd raw = ljpeg_tiled(image, 64, 1);
   std::vector<uint8_t>& late = raw.pieces[2];
   late.erase(late.begin() + static_cast<std::ptrdiff_t>(late.size() / 2), late.end() - 2);
   raw.pieces[5] = std::vector<uint8_t>(64, 0x55);
@@ -582,7 +574,7 @@ class CountingSniffer : public dng_abort_sniffer {
 
 TEST(TileThreads, CancelStopsTheRead) {
   const Image image = dng_test::pattern_image(75, 107, 1, 16, 3);
-  const std::vector<uint8_t> file = dng_test::make_dng(many_tiles(image));
+  const std::vector<uint8_t> file = dng_test::make_dng(ljpeg_tiled(image, 16, 1));
   for (const uint32_t threads : {1u, 8u}) {
     CountingSniffer sniffer(4);
     EXPECT_EQ(read_error(file, threads, &sniffer), dng_error_user_canceled) << threads;
