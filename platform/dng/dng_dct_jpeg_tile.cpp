@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "platform/codec/lossless_jpeg.h"
 #include "platform/codec/lossless_jpeg_entropy.h"
 #include "platform/dng/dng_errors.h"
-#include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
 #include "platform/dng/dng_tile_sample_writer.h"
 

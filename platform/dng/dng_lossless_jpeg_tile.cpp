@@ -1,10 +1,7 @@
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/codec/lossless_jpeg.h"
 #include "platform/dng/dng_errors.h"
-#include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
 #include "platform/dng/dng_tile_sample_writer.h"
 
