@@ -1,8 +1,12 @@
-// Reading a 24-megapixel CFA DNG of 256 x 256 lossless-JPEG tiles (each coded as two
-// interleaved components, as DNG writers do) through the raw bridge: tiles are decoded in the
-// host's bands. Argument: the processor count (0 for all).
+// Reading CFA DNGs through the raw bridge: a 24-megapixel one of 256 x 256 lossless-JPEG tiles
+// (each coded as two interleaved components, as DNG writers do) and the Blackmagic sample (four
+// 1032 x 2176 tiles of 12-bit sequential-DCT JPEG). Tiles are shared out among the host's
+// threads. Argument: the processor count (0 for all).
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -56,15 +60,17 @@ const std::vector<uint8_t>& dng_file() {
   return file;
 }
 
-void BM_DngLosslessJpegRead(benchmark::State& state) {
-  std::vector<uint8_t> bytes = dng_file();
+// Reads `bytes` (a CFA DNG of width x height) state.range(0) processors at a time.
+void read_cfa_dng(benchmark::State& state, std::vector<uint8_t> bytes, uint32_t width,
+                  uint32_t height) {
   const int64_t cpus = state.range(0) > 0 ? state.range(0) : dispatch::active_cpu_count();
   dispatch::ScopedCpuCount count(cpus);
-  std::vector<uint16_t> out(size_t{kWidth} * kHeight);
+  std::vector<uint16_t> out(size_t{width} * height);
   for (auto _ : state) {
     FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     uint32_t white = 0;
-    if (dng_read_cfa_image(file, out.data(), kWidth, kHeight, kWidth * 2, &white) != 0) {
+    if (dng_read_cfa_image(file, out.data(), static_cast<int32_t>(width),
+                           static_cast<int32_t>(height), int64_t{width} * 2, &white) != 0) {
       state.SkipWithError("the DNG did not decode");
     }
     std::fclose(file);
@@ -72,10 +78,26 @@ void BM_DngLosslessJpegRead(benchmark::State& state) {
   }
   state.counters["processors"] = static_cast<double>(cpus);
   state.counters["megapixels_per_second"] =
-      benchmark::Counter(double{kWidth} * kHeight / 1e6 * static_cast<double>(state.iterations()),
+      benchmark::Counter(double{width} * height / 1e6 * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
 }
+
+void BM_DngLosslessJpegRead(benchmark::State& state) {
+  read_cfa_dng(state, dng_file(), kWidth, kHeight);
+}
 BENCHMARK(BM_DngLosslessJpegRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DngBlackmagicRead(benchmark::State& state) {
+  const std::filesystem::path sample =
+      std::filesystem::path(OR_SAMPLES_DIR) / "camera" / "blackmagic_pocket4k_ljpeg.dng";
+  std::ifstream in(sample, std::ios::binary);
+  if (!in) {
+    state.SkipWithError("the Blackmagic sample is missing");
+    return;
+  }
+  read_cfa_dng(state, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), 4128, 2176);
+}
+BENCHMARK(BM_DngBlackmagicRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/codec/huffman_table.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 bool huffman_counts_oversubscribed(const uint8_t bits[17]) {
   uint32_t code = 0;
@@ -45,15 +46,23 @@ bool ljpeg_build_huffman_table(ljpeg_huffman_table* table) {
   }
   table->maxcode[17] = 0xFFFFF;
 
-  std::memset(table->lookahead_bits, 0, sizeof table->lookahead_bits);
+  std::fill(std::begin(table->lookup), std::end(table->lookup), ljpeg_huffman_lookup{});
   p = 0;
-  for (int length = 1; length <= 8; ++length) {
+  for (int length = 1; length <= kHuffmanLookupBits; ++length) {
     for (int i = 0; i < table->bits[length]; ++i, ++p) {
-      const int first = huffcode[p] << (8 - length);
-      const int last = first | (0xFF >> length);
+      const int spare = kHuffmanLookupBits - length;
+      const int first = huffcode[p] << spare;
+      const int last = first | ((1 << spare) - 1);
+      const uint8_t symbol = table->huffval[p];
       for (int prefix = first; prefix <= last; ++prefix) {
-        table->lookahead_bits[prefix] = length;
-        table->lookahead_value[prefix] = table->huffval[p];
+        ljpeg_huffman_lookup& entry = table->lookup[prefix];
+        entry.code_length = static_cast<uint8_t>(length);
+        entry.symbol = symbol;
+        if (symbol < 16 && symbol <= spare) {
+          const int raw = (prefix >> (spare - symbol)) & ((1 << symbol) - 1);
+          entry.total_length = static_cast<uint8_t>(length + symbol);
+          entry.difference = static_cast<int16_t>(ljpeg_extend_difference(raw, symbol));
+        }
       }
     }
   }

@@ -4,70 +4,51 @@
 #include <cstring>
 
 #include "platform/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg_entropy.h"
 
 void ljpeg_fill_bit_buffer(DecompressInfo* info, int nbits) {
-  while (info->bits_in_buffer <= 56) {
-    int c = ljpeg_next_byte(info);
+  const uint8_t* const data = info->input.data();
+  const uint64_t size = info->input.size();
+  uint64_t pos = info->input_pos;
+  uint64_t buffer = info->bit_buffer;
+  int32_t held = info->bits_in_buffer;
+  while (held <= 56) {
+    int c = pos < size ? data[pos++] : -1;
     bool made_up = c < 0;  // the end of the data reads as one bits
     if (c == 0xFF) {
-      const int next = ljpeg_next_byte(info);
+      const int next = pos < size ? data[pos++] : -1;
       if (next != 0) {
         // A marker (or the end of the data): leave the bytes read for the restart handling.
-        info->input_pos -= next < 0 ? 1 : 2;
-        if (info->bits_in_buffer >= nbits) return;
+        pos -= next < 0 ? 1 : 2;
+        if (held >= nbits) break;
         c = 0;
         made_up = true;
       }
     }
-    info->bit_buffer = info->bit_buffer << 8 | static_cast<uint8_t>(c);
-    info->bits_in_buffer += 8;
+    buffer = buffer << 8 | static_cast<uint8_t>(c);
+    held += 8;
     // Past 64 the exact count no longer matters: the buffer cannot hold that many real bits.
     if (made_up) info->padding_bits = std::min(info->padding_bits + 8, 72);
   }
+  info->input_pos = pos;
+  info->bit_buffer = buffer;
+  info->bits_in_buffer = held;
+}
+
+int ljpeg_decode_long_code(DecompressInfo* info, const ljpeg_huffman_table& table) {
+  auto code = static_cast<int32_t>(ljpeg_take_bits(info, kHuffmanLookupBits));
+  int length = kHuffmanLookupBits;
+  while (code > table.maxcode[length]) {
+    code = code << 1 | static_cast<int32_t>(ljpeg_take_bits(info, 1));
+    ++length;
+  }
+  if (length > 16) return -1;
+  const int index = code + table.valptr[length] - table.mincode[length];
+  if (index < 0 || index > 255) return -1;
+  return table.huffval[index];
 }
 
 namespace {
-
-inline uint32_t take_bits(DecompressInfo* info, int n) {
-  if (info->bits_in_buffer < n) ljpeg_fill_bit_buffer(info, n);
-  info->bits_in_buffer -= n;
-  return static_cast<uint32_t>((info->bit_buffer >> info->bits_in_buffer) &
-                               ((uint64_t{1} << n) - 1));
-}
-
-// One Huffman-coded difference (T.81 F.2.2.1 with the 8-bit look-ahead).
-inline int32_t decode_difference(DecompressInfo* info, const ljpeg_huffman_table& table) {
-  if (info->bits_in_buffer < 8) ljpeg_fill_bit_buffer(info, 8);
-  const uint32_t prefix = (info->bit_buffer >> (info->bits_in_buffer - 8)) & 0xFF;
-  int s;
-  if (table.lookahead_bits[prefix] != 0) {
-    info->bits_in_buffer -= table.lookahead_bits[prefix];
-    s = table.lookahead_value[prefix];
-  } else {
-    info->bits_in_buffer -= 8;
-    int32_t code = static_cast<int32_t>(prefix);
-    int length = 8;
-    while (code > table.maxcode[length]) {
-      code = code << 1 | static_cast<int32_t>(take_bits(info, 1));
-      ++length;
-    }
-    if (length > 16) return 0;  // corrupt data: no code this long
-    const int index = code + table.valptr[length] - table.mincode[length];
-    if (index < 0 || index > 255) return 0;
-    s = table.huffval[index];
-  }
-  if (s == 0) return 0;
-  if (s == 16) {
-    if (info->ssss16_extra_bits) take_bits(info, 16);
-    return 32768;
-  }
-  if (s > 16) {
-    info->status = -1;  // no such category
-    return 0;
-  }
-  const int32_t v = static_cast<int32_t>(take_bits(info, s));
-  return v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
-}
 
 // The tables of the scan components in scan order; false when one is missing.
 bool scan_tables(const DecompressInfo* info, const ljpeg_huffman_table* tables[4]) {
@@ -115,6 +96,37 @@ void process_restart(DecompressInfo* info) {
   }
 }
 
+// A row after the first: the leftmost pixel from the one above, the others from the
+// predictor, which is a template argument so that its choice leaves the sample loop.
+template <int kPredictor>
+void decode_row_with(DecompressInfo* info, const ljpeg_huffman_table* const tables[4],
+                     const uint16_t* above, uint16_t* out, uint64_t samples) {
+  const int comps = info->comps_in_scan;
+  for (int k = 0; k < comps; ++k) {
+    out[k] = static_cast<uint16_t>(above[k] + ljpeg_decode_difference(info, *tables[k]));
+  }
+  for (uint64_t i = comps; i < samples; i += comps) {
+    for (int k = 0; k < comps; ++k) {
+      const uint64_t at = i + k;
+      const int32_t prediction =
+          ljpeg_predict(kPredictor, out[at - comps], above[at], above[at - comps]);
+      out[at] = static_cast<uint16_t>(prediction + ljpeg_decode_difference(info, *tables[k]));
+    }
+  }
+}
+
+void decode_predicted_row(DecompressInfo* info, const ljpeg_huffman_table* const tables[4],
+                          const uint16_t* above, uint16_t* out, uint64_t samples) {
+  using RowDecoder = void (*)(DecompressInfo*, const ljpeg_huffman_table* const[4], const uint16_t*,
+                              uint16_t*, uint64_t);
+  // Selection values past 7 predict 0, as 0 does.
+  static constexpr RowDecoder kByPredictor[] = {
+      decode_row_with<0>, decode_row_with<1>, decode_row_with<2>, decode_row_with<3>,
+      decode_row_with<4>, decode_row_with<5>, decode_row_with<6>, decode_row_with<7>};
+  const int32_t predictor = info->predictor >= 1 && info->predictor <= 7 ? info->predictor : 0;
+  kByPredictor[predictor](info, tables, above, out, samples);
+}
+
 }  // namespace
 
 void ljpeg_decode_first_row(DecompressInfo* info, std::vector<uint16_t>& row) {
@@ -127,16 +139,18 @@ void ljpeg_decode_first_row(DecompressInfo* info, std::vector<uint16_t>& row) {
   }
   const int32_t initial = 1 << (info->data_precision - info->point_transform - 1);
   for (int k = 0; k < comps; ++k) {
-    row[k] = static_cast<uint16_t>(initial + decode_difference(info, *tables[k]));
+    row[k] = static_cast<uint16_t>(initial + ljpeg_decode_difference(info, *tables[k]));
   }
-  for (uint64_t i = comps; i < samples; ++i) {
-    row[i] = static_cast<uint16_t>(row[i - comps] + decode_difference(info, *tables[i % comps]));
+  for (uint64_t i = comps; i < samples; i += comps) {
+    for (int k = 0; k < comps; ++k) {
+      row[i + k] =
+          static_cast<uint16_t>(row[i + k - comps] + ljpeg_decode_difference(info, *tables[k]));
+    }
   }
   if (info->restart_in_rows != 0) --info->restart_rows_to_go;
 }
 
 void ljpeg_decode_rows(DecompressInfo* info) {
-  const int comps = info->comps_in_scan;
   const uint64_t samples = ljpeg_row_samples(info, false);
   const ljpeg_huffman_table* tables[4] = {};
   if (!state_decodable(info, samples) || !scan_tables(info, tables)) {
@@ -159,16 +173,7 @@ void ljpeg_decode_rows(DecompressInfo* info) {
       }
       --info->restart_rows_to_go;
     }
-    const uint16_t* above = previous->data();
-    uint16_t* out = current->data();
-    for (int k = 0; k < comps; ++k) {
-      out[k] = static_cast<uint16_t>(above[k] + decode_difference(info, *tables[k]));
-    }
-    for (uint64_t i = comps; i < samples; ++i) {
-      const int32_t prediction =
-          ljpeg_predict(info->predictor, out[i - comps], above[i], above[i - comps]);
-      out[i] = static_cast<uint16_t>(prediction + decode_difference(info, *tables[i % comps]));
-    }
+    decode_predicted_row(info, tables, previous->data(), current->data(), samples);
     emit_row(info, *current, samples);
     std::swap(previous, current);
   }
@@ -232,12 +237,12 @@ void ljpeg_decode_rows_scaled(DecompressInfo* info, float mul_r, float mul_g, fl
       int32_t y[2][2] = {};
       for (int r = 0; r < luma_rows; ++r) {
         const int32_t left = x > 0 ? right[r] : r == 0 ? first_y : y[0][0];
-        y[r][0] = add(left, decode_difference(info, ty));
-        y[r][1] = add(y[r][0], decode_difference(info, ty));
+        y[r][0] = add(left, ljpeg_decode_difference(info, ty));
+        y[r][1] = add(y[r][0], ljpeg_decode_difference(info, ty));
         right[r] = y[r][1];
       }
-      cb = add(x == 0 ? first_cb : cb, decode_difference(info, tcb));
-      cr = add(x == 0 ? first_cr : cr, decode_difference(info, tcr));
+      cb = add(x == 0 ? first_cb : cb, ljpeg_decode_difference(info, tcb));
+      cr = add(x == 0 ? first_cr : cr, ljpeg_decode_difference(info, tcr));
       if (x == 0) {
         first_y = y[0][0];
         first_cb = cb;

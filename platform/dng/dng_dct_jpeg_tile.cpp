@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "platform/dng/dng_errors.h"
-#include "platform/dng/dng_tag_types.h"
-#include "platform/dng/dng_tile_decoders.h"
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/lossless_jpeg.h"
+#include "platform/codec/lossless_jpeg_entropy.h"
+#include "platform/dng/dng_errors.h"
+#include "platform/dng/dng_tile_decoders.h"
+#include "platform/dng/dng_tile_sample_writer.h"
 
 // Sequential-DCT JPEG (SOF0 and SOF1, Huffman coded, 8 or 12 bits, components not
 // subsampled), which some cameras store under the lossless-JPEG compression code. The
@@ -165,40 +165,16 @@ class EntropyReader {
     state_.input_pos = start;
   }
 
-  uint32_t bits(int n) {
-    if (n == 0) return 0;
-    if (state_.bits_in_buffer < n) ljpeg_fill_bit_buffer(&state_, n);
-    state_.bits_in_buffer -= n;
-    return static_cast<uint32_t>((state_.bit_buffer >> state_.bits_in_buffer) &
-                                 ((uint64_t{1} << n) - 1));
-  }
-
   int symbol(const ljpeg_huffman_table& table) {
-    if (state_.bits_in_buffer < 8) ljpeg_fill_bit_buffer(&state_, 8);
-    const uint32_t prefix = (state_.bit_buffer >> (state_.bits_in_buffer - 8)) & 0xFF;
-    if (table.lookahead_bits[prefix] != 0) {
-      state_.bits_in_buffer -= table.lookahead_bits[prefix];
-      return table.lookahead_value[prefix];
-    }
-    state_.bits_in_buffer -= 8;
-    int32_t code = static_cast<int32_t>(prefix);
-    int length = 8;
-    while (length <= 16 && code > table.maxcode[length]) {
-      code = code << 1 | static_cast<int32_t>(bits(1));
-      ++length;
-    }
-    if (length > 16) ThrowBadFormat("DCT code not in its table");
-    const int index = code + table.valptr[length] - table.mincode[length];
-    if (index < 0 || index > 255) ThrowBadFormat("DCT code not in its table");
-    return table.huffval[index];
+    const int s = ljpeg_decode_symbol(&state_, table);
+    if (s < 0) ThrowBadFormat("DCT code not in its table");
+    return s;
   }
 
   // A value of `size` bits with the sign convention of T.81 (F.2.2.1).
   int32_t extended(int size) {
-    if (size == 0) return 0;
     if (size > 16) ThrowBadFormat("DCT value size");
-    const auto v = static_cast<int32_t>(bits(size));
-    return v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
+    return ljpeg_extend_difference(static_cast<int32_t>(ljpeg_take_bits(&state_, size)), size);
   }
 
   void restart(int expected) {
@@ -224,33 +200,49 @@ class InverseDct {
     for (int x = 0; x < 8; ++x) {
       for (int u = 0; u < 8; ++u) {
         const double scale = u == 0 ? std::sqrt(0.5) : 1.0;
-        basis_[x][u] = scale / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
+        basis_[u][x] = scale / 2.0 * std::cos((2 * x + 1) * u * M_PI / 16.0);
       }
     }
   }
 
+  // Each output is a sum of products taken in order of frequency, starting from +0; the eight
+  // sums of a row run side by side, which changes none of them. Zero coefficients, and rows of
+  // them, are left out: a sum that starts at +0 cannot become -0, so adding a zero product
+  // would change no bit.
   void operator()(const std::array<int32_t, 64>& coefficients,
                   std::array<uint16_t, 64>& out) const {
     double rows[8][8];
+    int live_rows[8];
+    int live_row_count = 0;
     for (int v = 0; v < 8; ++v) {
-      for (int x = 0; x < 8; ++x) {
-        double sum = 0.0;
-        for (int u = 0; u < 8; ++u) sum += coefficients[v * 8 + u] * basis_[x][u];
-        rows[v][x] = sum;
+      const int32_t* row = coefficients.data() + v * 8;
+      double* sums = rows[v];
+      bool live = false;
+      for (int x = 0; x < 8; ++x) sums[x] = 0.0;
+      for (int u = 0; u < 8; ++u) {
+        if (row[u] == 0) continue;
+        live = true;
+        const double c = row[u];
+        for (int x = 0; x < 8; ++x) sums[x] += c * basis_[u][x];
       }
+      if (live) live_rows[live_row_count++] = v;
     }
     for (int y = 0; y < 8; ++y) {
+      double sums[8] = {};
+      for (int k = 0; k < live_row_count; ++k) {
+        const int v = live_rows[k];
+        const double b = basis_[v][y];
+        for (int x = 0; x < 8; ++x) sums[x] += rows[v][x] * b;
+      }
       for (int x = 0; x < 8; ++x) {
-        double sum = 0.0;
-        for (int v = 0; v < 8; ++v) sum += rows[v][x] * basis_[y][v];
         out[y * 8 + x] =
-            static_cast<uint16_t>(std::clamp(std::floor(sum + shift_ + 0.5), 0.0, top_));
+            static_cast<uint16_t>(std::clamp(std::floor(sums[x] + shift_ + 0.5), 0.0, top_));
       }
     }
   }
 
  private:
-  double basis_[8][8];
+  double basis_[8][8];  // [frequency][position]
   double shift_;
   double top_;
 };
@@ -282,7 +274,9 @@ void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec&
       frame_row == row_samples && frame.height >= spec.rows && frame.height <= spec.fullRows;
   if (!same_count && !full_strip) ThrowBadFormat("DCT frame does not fit the tile");
 
-  std::vector<uint16_t> samples(total);
+  // One row of blocks at a time, so the samples pass to `out` while they are in cache.
+  std::vector<uint16_t> strip(frame_row * 8);
+  dng_tile_sample_writer writer(out, spec.rows, row_samples);
   EntropyReader reader(data, frame.scan_data);
   const InverseDct idct(frame.precision);
   const uint32_t blocks_across = (frame.width + 7) / 8;
@@ -319,26 +313,14 @@ void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec&
           coefficients[kZigzag[i]] = reader.extended(size) * q[i];
         }
         idct(coefficients, block);
-        for (uint32_t y = 0; y < 8 && by * 8 + y < frame.height; ++y) {
+        for (uint32_t y = 0; y < 8; ++y) {
           for (uint32_t x = 0; x < 8 && bx * 8 + x < frame.width; ++x) {
-            samples[(uint64_t{by} * 8 + y) * frame_row + (uint64_t{bx} * 8 + x) * planes + k] =
-                block[y * 8 + x];
+            strip[y * frame_row + (uint64_t{bx} * 8 + x) * planes + k] = block[y * 8 + x];
           }
         }
       }
     }
     if (reader.ran_out()) ThrowBadFormat("DCT data cut short");
-  }
-
-  for (uint32_t r = 0; r < spec.rows; ++r) {
-    const uint16_t* src = samples.data() + r * row_samples;
-    void* dst = out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane);
-    if (out.fPixelType == ttShort) {
-      std::memcpy(dst, src, row_samples * sizeof(uint16_t));
-    } else {
-      auto* bytes = static_cast<uint8_t*>(dst);
-      for (uint64_t i = 0; i < row_samples; ++i)
-        bytes[i] = static_cast<uint8_t>(std::min<uint16_t>(src[i], 255));
-    }
+    writer.Append(strip.data(), std::min<uint64_t>(8, frame.height - uint64_t{by} * 8) * frame_row);
   }
 }

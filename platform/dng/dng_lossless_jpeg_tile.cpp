@@ -1,11 +1,9 @@
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "platform/dng/dng_errors.h"
-#include "platform/dng/dng_tag_types.h"
-#include "platform/dng/dng_tile_decoders.h"
 #include "platform/codec/lossless_jpeg.h"
+#include "platform/dng/dng_errors.h"
+#include "platform/dng/dng_tile_decoders.h"
+#include "platform/dng/dng_tile_sample_writer.h"
 
 void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                             dng_pixel_buffer& out) {
@@ -35,16 +33,5 @@ void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& 
   ljpeg_decode_rows(&state);
   if (state.status != 0) ThrowBadFormat("Lossless JPEG data");
 
-  for (uint32_t r = 0; r < spec.rows; ++r) {
-    const uint16_t* src = decoded.data() + r * row_samples;
-    void* dst = out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane);
-    if (out.fPixelType == ttShort) {
-      std::memcpy(dst, src, row_samples * sizeof(uint16_t));
-    } else {
-      auto* bytes = static_cast<uint8_t*>(dst);
-      for (uint64_t i = 0; i < row_samples; ++i) {
-        bytes[i] = static_cast<uint8_t>(std::min<uint16_t>(src[i], 255));
-      }
-    }
-  }
+  dng_tile_sample_writer(out, spec.rows, row_samples).Append(decoded.data(), decoded.size());
 }

@@ -1,9 +1,14 @@
 #include "platform/dng/dng_read_image.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include "platform/dng/dng_area_task.h"
+#include "platform/dispatch/parallel_bands.h"
+#include "platform/dng/dng_abort_sniffer.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_host.h"
 #include "platform/dng/dng_image.h"
@@ -14,21 +19,13 @@
 
 namespace {
 
-int64_t first_multiple_at_or_after(int64_t value, int64_t step) {
-  return value <= 0 ? 0 : (value + step - 1) / step;
-}
-
-// Decodes the strips or tiles of an IFD. The task runs over the image bounds; each stored
-// tile is decoded by the task tile that holds its top-left corner, so exactly once whatever
-// the bands, into that thread's scratch tile, and then put into the image.
-class dng_read_tiles_task : public dng_area_task {
+// Decodes single strips or tiles of an IFD into the image. Tiles are independent, so any
+// number of threads may read them at once, each with its own scratch tile.
+class dng_tile_reader {
  public:
-  dng_read_tiles_task(dng_stream& stream, const dng_ifd& ifd, uint32_t dngVersion, dng_image& image)
-      : dng_area_task("dng_read_tiles_task"),
-        fStream(stream),
-        fIFD(ifd),
-        fImage(image),
-        fAcross(ifd.TilesAcross()) {
+  dng_tile_reader(dng_stream& stream, const dng_ifd& ifd, uint32_t dngVersion, dng_image& image,
+                  dng_memory_allocator& allocator)
+      : fStream(stream), fIFD(ifd), fImage(image), fAllocator(allocator) {
     fSpec.fullRows = ifd.TileLength();
     fSpec.cols = ifd.TileWidth();
     fSpec.planes = ifd.fSamplesPerPixel;
@@ -39,27 +36,8 @@ class dng_read_tiles_task : public dng_area_task {
     fSpec.dngVersion = dngVersion;
   }
 
-  void Start(uint32_t threadCount, const dng_rect& /*dstArea*/, const dng_point& /*tileSize*/,
-             dng_memory_allocator* allocator, dng_abort_sniffer* /*sniffer*/) override {
-    const uint64_t tile_bytes =
-        uint64_t{fSpec.cols} * fSpec.fullRows * fSpec.planes * TagTypeSize(fImage.PixelType());
-    fScratch.clear();
-    for (uint32_t i = 0; i < threadCount; ++i) fScratch.push_back(allocator->Allocate(tile_bytes));
-  }
-
-  void Process(uint32_t threadIndex, const dng_rect& tile,
-               dng_abort_sniffer* /*sniffer*/) override {
-    const int64_t length = fSpec.fullRows;
-    const int64_t width = fSpec.cols;
-    for (int64_t row = first_multiple_at_or_after(tile.t, length); row * length < tile.b; ++row) {
-      for (int64_t col = first_multiple_at_or_after(tile.l, width); col * width < tile.r; ++col) {
-        ReadTile(static_cast<uint32_t>(row * fAcross + col), threadIndex);
-      }
-    }
-  }
-
- private:
-  void ReadTile(uint32_t index, uint32_t threadIndex) {
+  // `scratch` is the calling thread's, allocated on first need.
+  void ReadTile(uint32_t index, std::unique_ptr<dng_memory_block>& scratch) {
     const uint64_t offset = fIFD.fTileOffsets[index];
     if (offset >= fStream.Length()) ThrowBadFormat("Tile outside the file");
     // A byte count reaching past the end is cut to the file; the decoder judges what is left.
@@ -71,8 +49,25 @@ class dng_read_tiles_task : public dng_area_task {
     dng_tile_spec spec = fSpec;
     spec.rows = fIFD.TileRowsStored(index);
     const dng_rect area = fIFD.TileArea(index);
-    dng_pixel_buffer out(dng_rect(area.t, area.l, area.t + static_cast<int32_t>(spec.rows), area.r),
-                         0, spec.planes, fImage.PixelType(), fScratch[threadIndex]->Buffer());
+    const dng_rect stored(area.t, area.l, area.t + static_cast<int32_t>(spec.rows), area.r);
+    if ((stored & fImage.Bounds()) == stored) {
+      // Inside the image: decoded in place.
+      dng_dirty_tile_buffer in_place(fImage, stored);
+      Decode(data, spec, in_place);
+      return;
+    }
+    // Overhanging the image: through the scratch tile, of which Put keeps what lies inside.
+    if (!scratch) {
+      scratch = fAllocator.Allocate(uint64_t{fSpec.cols} * fSpec.fullRows * fSpec.planes *
+                                    TagTypeSize(fImage.PixelType()));
+    }
+    dng_pixel_buffer out(stored, 0, spec.planes, fImage.PixelType(), scratch->Buffer());
+    Decode(data, spec, out);
+    fImage.Put(out);
+  }
+
+ private:
+  void Decode(std::span<const uint8_t> data, const dng_tile_spec& spec, dng_pixel_buffer& out) {
     switch (fIFD.fCompression) {
       case ccUncompressed:
         DecodeUncompressedTile(data, spec, out);
@@ -92,15 +87,13 @@ class dng_read_tiles_task : public dng_area_task {
       default:
         ThrowBadFormat("Unsupported compression");
     }
-    fImage.Put(out);
   }
 
   dng_stream& fStream;
   const dng_ifd& fIFD;
   dng_image& fImage;
-  const uint32_t fAcross;
+  dng_memory_allocator& fAllocator;
   dng_tile_spec fSpec;
-  std::vector<std::unique_ptr<dng_memory_block>> fScratch;
 };
 
 }  // namespace
@@ -118,6 +111,32 @@ void ReadStoredImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd, uin
       image.Planes() != ifd.fSamplesPerPixel || image.PixelType() != StoredPixelType(ifd)) {
     ThrowProgramError("Image does not match the IFD");
   }
-  dng_read_tiles_task task(stream, ifd, dngVersion, image);
-  host.PerformAreaTask(task, image.Bounds());
+  dng_tile_reader reader(stream, ifd, dngVersion, image, host.Allocator());
+  const auto tiles = static_cast<uint32_t>(ifd.fTileOffsets.size());
+  const int64_t workers = std::clamp<int64_t>(host.PerformAreaTaskThreads(), 1, tiles);
+
+  // Workers take tiles in order. Once a tile fails, later ones are left alone, but every
+  // earlier one is still read, so the error reported is the first in tile order whatever the
+  // threads did.
+  std::atomic<uint32_t> next{0};
+  std::atomic<uint32_t> first_failed{tiles};
+  std::mutex error_mutex;
+  std::exception_ptr error;
+  dispatch::parallel_bands(workers, [&](int64_t) {
+    std::unique_ptr<dng_memory_block> scratch;
+    for (uint32_t index = next++; index < tiles && index < first_failed; index = next++) {
+      try {
+        dng_abort_sniffer::SniffForAbort(host.Sniffer());
+        reader.ReadTile(index, scratch);
+      } catch (...) {
+        const std::lock_guard lock(error_mutex);
+        if (index < first_failed) {
+          first_failed = index;
+          error = std::current_exception();
+        }
+        return;
+      }
+    }
+  });
+  if (error) std::rethrow_exception(error);
 }

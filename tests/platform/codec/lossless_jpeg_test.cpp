@@ -344,6 +344,37 @@ TEST(LjpegRows, ScaledDecodingNeedsThreeComponents) {
   EXPECT_EQ(open.info.output_pos, 0u);
 }
 
+// A table whose code lengths run from 1 to 16, the large categories on the short codes: codes
+// longer than the look-ahead, and codes that fit it while their difference bits do not, in
+// every category from 0 to 16, both signs.
+TEST(LjpegRows, CodesOfEveryLengthAndCategory) {
+  test_support::HuffmanTable table;
+  for (int length = 1; length <= 14; ++length) table.counts[length - 1] = 1;
+  table.counts[15] = 3;
+  for (int category = 16; category >= 0; --category) {
+    table.symbols.push_back(static_cast<uint8_t>(category));
+  }
+  LosslessJpegOptions o;
+  o.precision = 16;
+  o.components = {JpegComponent{}};
+  o.tables[0] = table;
+  std::vector<int32_t> values;
+  int32_t value = 32768;
+  for (int category = 0; category <= 16; ++category) {
+    const int32_t magnitude = category == 0 ? 0 : (1 << category) - 1;
+    for (const int32_t step : {magnitude, -magnitude, (1 << category) >> 1}) {
+      value = (value + step) & 0xFFFF;
+      values.push_back(value);
+    }
+  }
+  o.mcus_per_line = static_cast<int>(values.size()) / 3;
+  o.lines = 3;
+  OpenStream open(test_support::encode_lossless_jpeg(o, values).bytes());
+  ljpeg_decode_rows(&open.info);
+  EXPECT_EQ(open.info.status, 0);
+  EXPECT_EQ(open.out, std::vector<uint16_t>(values.begin(), values.end()));
+}
+
 TEST(LjpegTables, DerivedFromTheCounts) {
   ljpeg_huffman_table t{};
   t.bits[2] = 3;  // 00, 01, 10
@@ -359,12 +390,24 @@ TEST(LjpegTables, DerivedFromTheCounts) {
   EXPECT_EQ(t.valptr[9], 4);
   EXPECT_EQ(t.maxcode[4], -1);
   EXPECT_EQ(t.maxcode[17], 0xFFFFF);
-  EXPECT_EQ(t.lookahead_bits[0b01000000], 2);
-  EXPECT_EQ(t.lookahead_value[0b01111111], 6);
-  EXPECT_EQ(t.lookahead_bits[0b11011111], 3);
-  EXPECT_EQ(t.lookahead_value[0b11000000], 8);
-  EXPECT_EQ(t.lookahead_bits[0b11100000], 0);  // the 9-bit code needs the slow path
-  t.bits[1] = 1;                               // now 1 + 3/2 + ... exceeds the code space
+  // Look-ahead entries, keyed by the code and the bits after it.
+  auto entry = [&t](uint32_t bits, int length) {
+    return t.lookup[bits << (kHuffmanLookupBits - length)];
+  };
+  EXPECT_EQ(entry(0b01, 2).code_length, 2);
+  EXPECT_EQ(entry(0b01, 2).symbol, 6);
+  EXPECT_EQ(entry(0b01, 2).total_length, 8);  // code and difference in one lookup
+  EXPECT_EQ(entry(0b01'000000, 8).difference, -63);
+  EXPECT_EQ(entry(0b01'111111, 8).difference, 63);
+  EXPECT_EQ(entry(0b110'10000000, 11).difference, 128);
+  EXPECT_EQ(entry(0b110'01111111, 11).difference, -128);
+  EXPECT_EQ(entry(0b00, 2).symbol, 5);
+  // The 9-bit code fits but its 9 difference bits do not.
+  EXPECT_EQ(entry(0b111000000, 9).code_length, 9);
+  EXPECT_EQ(entry(0b111000000, 9).symbol, 9);
+  EXPECT_EQ(entry(0b111000000, 9).total_length, 0);
+  EXPECT_EQ(entry(0b111000001, 9).code_length, 0);  // no such code
+  t.bits[1] = 1;                                    // now 1 + 3/2 + ... exceeds the code space
   EXPECT_FALSE(ljpeg_build_huffman_table(&t));
 }
 

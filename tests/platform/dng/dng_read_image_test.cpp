@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dng/dng_abort_sniffer.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_host.h"
 #include "platform/dng/dng_info.h"
@@ -30,8 +31,20 @@ struct Stage1 {
   double white = 0;
 };
 
-Stage1 read_stage1(const std::vector<uint8_t>& file) {
-  dng_host host;
+// A host whose tile reads may use `threads` threads, with an optional cancel check.
+class ThreadedHost : public dng_host {
+ public:
+  explicit ThreadedHost(uint32_t threads, dng_abort_sniffer* sniffer = nullptr)
+      : dng_host(nullptr, sniffer), fThreads(threads) {}
+  uint32_t PerformAreaTaskThreads() override { return fThreads; }
+
+ private:
+  uint32_t fThreads;
+};
+
+Stage1 read_stage1(const std::vector<uint8_t>& file, uint32_t threads = 1,
+                   dng_abort_sniffer* sniffer = nullptr) {
+  ThreadedHost host(threads, sniffer);
   dng_stream stream(file.data(), file.size());
   dng_info info;
   info.Parse(host, stream);
@@ -70,9 +83,10 @@ Stage1 read_stage1(const std::vector<uint8_t>& file) {
   return out;
 }
 
-dng_error_code read_error(const std::vector<uint8_t>& file) {
+dng_error_code read_error(const std::vector<uint8_t>& file, uint32_t threads = 1,
+                          dng_abort_sniffer* sniffer = nullptr) {
   try {
-    read_stage1(file);
+    read_stage1(file, threads, sniffer);
   } catch (const dng_exception& e) {
     return e.ErrorCode();
   }
@@ -355,15 +369,22 @@ std::vector<uint8_t> ljpeg_tile(const Image& tile, uint32_t bits, uint32_t compo
   return test_support::encode_lossless_jpeg(options, samples);
 }
 
+// A 16-bit image cut into square lossless-JPEG tiles of `side`, overhangs filled with `fill`.
+RawIfd ljpeg_tiled(const Image& image, uint32_t side, uint32_t components, uint32_t fill = 0) {
+  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
+  raw.tile_width = side;
+  raw.tile_length = side;
+  for (const Image& tile : dng_test::cut_tiles(image, side, side, fill)) {
+    raw.pieces.push_back(ljpeg_tile(tile, 16, components));
+  }
+  return raw;
+}
+
 TEST(LosslessJpeg, CfaTilesWithTwoComponentFramesAndOverhang) {
   const Image image = dng_test::pattern_image(40, 45, 1, 16, 11);
-  RawIfd raw = dng_test::raw_ifd_for(image, 16, 7);
-  raw.tile_width = 16;
-  raw.tile_length = 16;
-  for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 0xFFFF)) {
-    raw.pieces.push_back(ljpeg_tile(tile, 16, 2));  // 8 MCUs of two samples per line
-  }
-  EXPECT_EQ(read_stage1(dng_test::make_dng(raw)).words, image.samples);
+  // 8 MCUs of two samples per line
+  EXPECT_EQ(read_stage1(dng_test::make_dng(ljpeg_tiled(image, 16, 2, 0xFFFF))).words,
+            image.samples);
 }
 
 TEST(LosslessJpeg, LinearRawStripsOfTwelveBits) {
@@ -502,6 +523,64 @@ TEST(LosslessJpeg, FrameOfAnotherSizeOrCutFileFails) {
   std::vector<uint8_t> file = dng_test::make_dng(raw);
   file.resize(file.size() - 40);  // the tile is the last thing written
   EXPECT_EQ(read_error(file), dng_error_bad_format);
+}
+
+// ---- Tiles on several threads -------------------------------------------------------------------
+
+TEST(TileThreads, EveryThreadCountReadsTheSameImage) {
+  const Image image = dng_test::pattern_image(75, 107, 1, 16, 3);
+  // 7 x 5 tiles, the last column and row overhanging the image.
+  const std::vector<uint8_t> file = dng_test::make_dng(ljpeg_tiled(image, 16, 1));
+  for (const uint32_t threads : {1u, 2u, 8u, 64u}) {
+    EXPECT_EQ(read_stage1(file, threads).words, image.samples) << threads << " threads";
+  }
+}
+
+// A tile that fails late (its data cut short, found after decoding every row) and a later one
+// that fails at once (no JPEG at all): the earlier tile's error is the one reported.
+TEST(TileThreads, TheFirstFailingTileInTileOrderIsReported) {
+  const Image image = dng_test::pattern_image(256, 256, 1, 16, 9);
+  RawIfd raw = ljpeg_tiled(image, 64, 1);
+  std::vector<uint8_t>& late = raw.pieces[2];
+  late.erase(late.begin() + static_cast<std::ptrdiff_t>(late.size() / 2), late.end() - 2);
+  raw.pieces[5] = std::vector<uint8_t>(64, 0x55);
+  const std::vector<uint8_t> file = dng_test::make_dng(raw);
+  for (const uint32_t threads : {1u, 8u}) {
+    for (int run = 0; run < 10; ++run) {
+      try {
+        read_stage1(file, threads);
+        ADD_FAILURE() << "a damaged file was read";
+      } catch (const dng_exception& e) {
+        EXPECT_EQ(e.ErrorCode(), dng_error_bad_format);
+        EXPECT_STREQ(e.what(), "Lossless JPEG data") << threads << " threads";
+      }
+    }
+  }
+}
+
+// Cancels from its `allowed`-th check on.
+class CountingSniffer : public dng_abort_sniffer {
+ public:
+  explicit CountingSniffer(int allowed) : fAllowed(allowed) {}
+  void Sniff() override {
+    if (++fCalls > fAllowed) ThrowUserCanceled();
+  }
+  int Calls() const { return fCalls; }
+
+ private:
+  int fAllowed;
+  int fCalls = 0;
+};
+
+TEST(TileThreads, CancelStopsTheRead) {
+  const Image image = dng_test::pattern_image(75, 107, 1, 16, 3);
+  const std::vector<uint8_t> file = dng_test::make_dng(ljpeg_tiled(image, 16, 1));
+  for (const uint32_t threads : {1u, 8u}) {
+    CountingSniffer sniffer(4);
+    EXPECT_EQ(read_error(file, threads, &sniffer), dng_error_user_canceled) << threads;
+    // Once cancelled, no thread starts more than the tile it was about to read.
+    EXPECT_LE(sniffer.Calls(), 4 + static_cast<int>(threads)) << threads;
+  }
 }
 
 // ---- Lossy JPEG and JPEG XL ---------------------------------------------------------------------
