@@ -81,7 +81,8 @@ void BM_LosslessJpegTreeLoader(benchmark::State& state) {
   for (auto _ : state) {
     _QVImageInfo info;
     clear_image_info(&info);
-    info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
+    info.file_bytes = bytes.data();
+    info.file_bytes_size = bytes.size();
     info.order = kByteOrderIntel;
     info.raw_width = info.width = kWidth;
     info.raw_height = info.height = kHeight;
@@ -89,8 +90,6 @@ void BM_LosslessJpegTreeLoader(benchmark::State& state) {
     info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
     load_lossless_jpeg_raw(&info);
     if (info.error_code != 0) state.SkipWithError("loading failed");
-    std::fclose(info.ifp);
-    info.ifp = nullptr;
     info.cfa_pix = nullptr;
     release_image_info(&info);
     benchmark::DoNotOptimize(cfa.data());

@@ -46,8 +46,6 @@ bool identify_and_load(std::vector<uint8_t>& bytes) {
 void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
   _QVImageInfo info;
   clear_image_info(&info);
-  info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!info.ifp) return;
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
@@ -68,8 +66,6 @@ void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
   info.img_pix = rgb.data();
   info.img_pix_size = rgb.size() * sizeof(uint16_t);
   loader(&info);
-  std::fclose(info.ifp);
-  info.ifp = nullptr;
   info.cfa_pix = info.cfa_pix_canon_dual_pixel = info.img_pix = nullptr;
   release_image_info(&info);
 }

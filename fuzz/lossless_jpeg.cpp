@@ -2,15 +2,14 @@
 // decoder, its scaled YCbCr variant, the tree-coded loader (with or without Canon slices) or the
 // Hasselblad loader; the rest is the stream.
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <vector>
 
 #include "fuzz/file_limits.h"
+#include "platform/codec/byte_order.h"
 #include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -29,10 +28,11 @@ void decode_stream(std::span<const uint8_t> bytes, bool scaled) {
   }
 }
 
-void run_loader(FILE* file, uint8_t mode) {
+void run_loader(std::span<const uint8_t> bytes, uint8_t mode) {
   _QVImageInfo info;
   clear_image_info(&info);
-  info.ifp = file;
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
   info.order = kByteOrderIntel;
   std::vector<uint16_t> cfa(48 * 32);
   info.raw_width = info.width = 48;
@@ -50,7 +50,6 @@ void run_loader(FILE* file, uint8_t mode) {
   } else {
     load_lossless_jpeg_raw(&info);
   }
-  info.ifp = nullptr;
   info.cfa_pix = nullptr;
   release_image_info(&info);
 }
@@ -64,11 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decode_stream({data + 1, size - 1}, mode == 1);
     return 0;
   }
-  // The tree-coded and Hasselblad loaders still read through stdio.
-  std::vector<uint8_t> bytes(data + 1, data + size);
-  FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!file) return 0;
-  run_loader(file, mode);
-  std::fclose(file);
+  run_loader({data + 1, size - 1}, mode);
   return 0;
 }

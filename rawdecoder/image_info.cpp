@@ -34,15 +34,6 @@ std::array<float**, 23> foveon_tables(_QVImageInfo* info) {
           &info->foveon_wb_matrix_identity};
 }
 
-// The decode trees live inside the pool, so their roots go with it.
-void release_decode_pool(_QVImageInfo* info) {
-  release_block(info->first_decode);
-  info->second_decode = nullptr;
-  info->free_decode = nullptr;
-  info->dindex = nullptr;
-  for (_DCRawDecode*& root : info->dstart) root = nullptr;
-}
-
 // Fuji sizes and teleconverter crop, reset by both the opening and identification defaults.
 void clear_fuji_sizes(_QVImageInfo* info) {
   info->fuji_width = 0;
@@ -79,7 +70,6 @@ void set_opening_defaults(_QVImageInfo* info) {
   info->use_auto_wb = 0;
   info->use_camera_wb = 0;
   info->demosaicType = -1;
-  release_block(info->getbits_buf);
   info->colorspaceIsAdobeRGB = false;
   info->has_dng_bad_pixel_constant = false;
   info->cameraLensCorrectionDistortionEnabled = true;
@@ -150,7 +140,6 @@ void set_identification_defaults(_QVImageInfo* info) {
   info->curve_offset = 0;
   info->curve_length = 0;
   info->data_offset = 0;
-  info->zero_after_ff = 0;
   info->identification_complete = 0;
   info->camera_base_exp = 0.0f;
   info->camera_iso_exp = 0.0f;
@@ -195,8 +184,6 @@ void release_image_info(_QVImageInfo* info) {
   release_block(info->strip_byte_counts);
   release_block(info->tile_offsets);
   release_block(info->tile_byte_counts);
-  release_block(info->getbits_buf);
-  release_decode_pool(info);
   for (char** text :
        {&info->model_for_settings, &info->focus_mode, &info->copyright, &info->artist,
         &info->firmware, &info->serial_number, &info->document_name, &info->image_description,

@@ -26,12 +26,6 @@
 struct DecompressInfo;  // the lossless-JPEG decoder's state
 struct _QVImageInfo;
 
-// One node of a decode tree; a node whose first branch is null is a leaf.
-struct _DCRawDecode {
-  _DCRawDecode* branch[2];  // followed for a 0 bit, a 1 bit
-  int32_t leaf;
-};
-
 // The pixel loader chosen by identification; failures go to error_code.
 using LoadRawFn = void (*)(_QVImageInfo* info);
 
@@ -56,7 +50,6 @@ inline constexpr uint16_t kExifShortAbsent = 0xFFFF;
 inline constexpr int64_t kNotEipMember = -1;  // phase_one_eip_offset of a plain file
 inline constexpr int32_t kDefaultTrim = 2;
 inline constexpr int kMaxTiffIfdRecords = 11;
-inline constexpr uint64_t kDecodeNodePoolSize = 2048;
 inline constexpr size_t kNameTextSize = 64;  // make, model, lens_name_str and their kin
 inline constexpr size_t kDateTextSize = 20;  // "YYYY:MM:DD HH:MM:SS"
 
@@ -290,7 +283,6 @@ struct _QVImageInfo {
   int32_t flip;
   double xmag;
   double ymag;
-  int32_t zero_after_ff;
   uint32_t filters;
   uint32_t exif_cfa;
   uint16_t (*image)[4];  // processor-owned
@@ -372,11 +364,6 @@ struct _QVImageInfo {
   float camera_analog_balance_green;
   float camera_analog_balance_blue;
 
-  // Decode-node pool (kDecodeNodePoolSize nodes, owned by first_decode).
-  _DCRawDecode* first_decode;
-  _DCRawDecode* second_decode;
-  _DCRawDecode* free_decode;
-
   // Embedded thumbnail; thumb_data is a heap block.
   int64_t thumb_offset;
   uint32_t thumb_length;
@@ -428,21 +415,8 @@ struct _QVImageInfo {
   bool isOlympusSupersampled;
   uint16_t olympus_bit_depth;
 
-  // Status (kStatus* codes) and the loaders' bit readers and descrambler state.
+  // Status (kStatus* codes) and descrambler state.
   int32_t error_code;
-  char* getbits_buf;  // heap
-  int32_t getbits_buf_pos;
-  uint64_t get_buffer;
-  int32_t bits_left;
-  uint32_t dcraw_bitbuf;
-  int32_t dcraw_vbits;
-  int32_t dcraw_reset;
-  uint64_t bitbuf;
-  int32_t vbits;
-  int32_t reset;
-  int32_t leaf;
-  _DCRawDecode* dstart[18];
-  _DCRawDecode* dindex;
   uint32_t pad[128];
   uint32_t p;
 
@@ -584,8 +558,8 @@ void clear_image_info(_QVImageInfo* info);
 // read or a retry). Never call it on the processor's copy.
 void reset_image_info(_QVImageInfo* info);
 
-// The defaults an opening step writes before the file is opened. Owned members it resets
-// (getbits_buf, standard_image_icc_profile) are released, not dropped.
+// The defaults an opening step writes before the file is opened. An owned member it resets
+// (standard_image_icc_profile) is released, not dropped.
 void set_opening_defaults(_QVImageInfo* info);
 
 // The defaults identification writes before it reads the head. The Foveon tables it resets
@@ -593,12 +567,11 @@ void set_opening_defaults(_QVImageInfo* info);
 void set_identification_defaults(_QVImageInfo* info);
 
 // Frees every heap member of the document's record exactly once and nulls it: thumb_data,
-// the strip and tile tables, getbits_buf, the decode-node pool (and the tree pointers into it),
-// the heap texts, iptc_data, xmp_data, the DNG opcode lists and gain table map, the embedded
-// profile bytes, matrices and profiles, the Leaf tone curve, the Foveon tables and matrices,
-// the lens-correction records, the DNG tag record, any IFD records still listed, and the
-// dictionaries. Borrowed pointers (ifp, file_path_weak_ptr, dcPtr, pana_bit_buffer, the pixel
-// buffers) are left alone. Calling it again is harmless.
+// the strip and tile tables, the heap texts, iptc_data, xmp_data, the DNG opcode lists and gain
+// table map, the embedded profile bytes, matrices and profiles, the Leaf tone curve, the Foveon
+// tables and matrices, the lens-correction records, the DNG tag record, any IFD records still
+// listed, and the dictionaries. Borrowed pointers (ifp, file_path_weak_ptr, dcPtr, pana_bit_buffer,
+// the pixel buffers) are left alone. Calling it again is harmless.
 void release_image_info(_QVImageInfo* info);
 
 // The DNG tag record for a writer: the existing one, or a new zero-filled one stored in

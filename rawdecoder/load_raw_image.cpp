@@ -63,7 +63,6 @@ void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* 
 void close_load_stream(_QVImageInfo* info) {
   std::fclose(info->ifp);
   info->ifp = nullptr;
-  release_block(info->getbits_buf);
 }
 
 // cfa_pix when it holds `rows` x `columns` samples (the area a fix-up step addresses).

@@ -57,7 +57,6 @@ int open_on_stream(const char* path, _QVImageInfo* info, const RawCropRequest& c
       extract_embedded_thumbnail(info, path);
     }
     release(info);
-    release_block(info->getbits_buf);
     floor_trims(info);
     if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
     set_interpolation_flag(info);
@@ -66,7 +65,6 @@ int open_on_stream(const char* path, _QVImageInfo* info, const RawCropRequest& c
     return result;
   } catch (const std::bad_alloc&) {
     release(info);
-    release_block(info->getbits_buf);
     info->error_code = kStatusOutOfMemory;
     return kStatusOutOfMemory;
   }

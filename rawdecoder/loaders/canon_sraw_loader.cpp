@@ -8,14 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/jpeg_bit_reader.h"
 #include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/loaders/bit_readers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
-#include "rawdecoder/loaders/huffman_tree.h"
+#include "rawdecoder/loaders/flat_huffman_table.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -34,8 +34,6 @@ constexpr uint32_t kFirmwareHueId = 0x80000218;
 constexpr int64_t kNewHueFirmware = 1000006;  // 1.0.6, as (a * 1000 + b) * 1000 + c
 constexpr uint32_t kFirstYOffsetFreeId = 0x80000218;
 constexpr uint32_t kMatrixIds[] = {0x80000218, 0x80000250, 0x80000261, 0x80000281, 0x80000287};
-
-constexpr auto kMarkers = MarkerHandling::kJpegMarkers;
 
 struct SrawStream {
   int bits = 0;
@@ -69,21 +67,20 @@ bool read_tables(std::span<const uint8_t> segment, SrawStream* stream) {
 
 enum class HeaderResult { kReady, kNotAStream, kNoMemory };
 
-// The JPEG header up to the start of scan, from the stream's position.
-HeaderResult read_header(_QVImageInfo* info, SrawStream* stream) {
-  FILE* file = info->ifp;
+// The JPEG header up to the start of scan; `file` is left at the coded data.
+HeaderResult read_header(_QVImageInfo* info, ByteReader& file, SrawStream* stream) {
   uint8_t start[2];
-  read_bytes(file, start, 2);
+  file.read_bytes(start, 2);
   if (start[1] != 0xD8) return HeaderResult::kNotAStream;
   std::vector<uint8_t> data(0x10000);
   uint32_t marker = 0;
   do {
-    marker = read_u16(file, kByteOrderMotorola);
-    const uint32_t length = read_u16(file, kByteOrderMotorola);
+    marker = file.u16();
+    const uint32_t length = file.u16();
     if (marker < 0xFF01 || length < 2) return HeaderResult::kNotAStream;
     // Segments shorter than the fields read below leave those fields zero.
     std::fill_n(data.begin(), 1024, 0);
-    read_bytes(file, data.data(), length - 2);
+    file.read_bytes(data.data(), length - 2);
     switch (marker) {
       case 0xFFC3:
         stream->sraw = ((data[7] >> 4) * (data[7] & 15) - 1) & 3;
@@ -93,7 +90,7 @@ HeaderResult read_header(_QVImageInfo* info, SrawStream* stream) {
         stream->bits = data[0];
         stream->wide = big_endian_at(&data[3]);
         stream->clrs = data[5] + stream->sraw;
-        if (length == 11 && info->dng_version == 0) read_u8(file);
+        if (length == 11 && info->dng_version == 0) file.u8();
         break;
       case 0xFFC4:
         if (!read_tables(std::span(data).first(length - 2), stream)) return HeaderResult::kNoMemory;
@@ -129,37 +126,40 @@ void assign_tables(SrawStream* stream) {
   for (int c = 1; c <= stream->sraw; ++c) stream->tables[c] = stream->tables[0];
 }
 
-int32_t decode_difference(_QVImageInfo* info, const uint16_t* table) {
-  const uint32_t length = byte_reader_huff(info, table, kMarkers);
+// One symbol through a table from make_huffman_table; a code that runs past the data is a
+// data error and gives 0.
+uint32_t decode_symbol(_QVImageInfo* info, JpegBitReader& in, const uint16_t* table) {
+  const int width = table[0];
+  if (width > 16) return 0;
+  const uint16_t entry = table[1 + in.peek(width)];
+  in.read(entry >> 8);
+  if (in.past_end()) {
+    loader_data_error(info);
+    return 0;
+  }
+  return entry & 0xFF;
+}
+
+int32_t decode_difference(_QVImageInfo* info, JpegBitReader& in, const uint16_t* table) {
+  const uint32_t length = decode_symbol(info, in, table);
   if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng_version)) return -32768;
   if (length == 0) return 0;
   if (length > 16) {
     loader_data_error(info);
     return 0;
   }
-  const uint32_t bits = byte_reader_bits(info, static_cast<int>(length), kMarkers);
-  if (info->dcraw_vbits < 0) loader_data_error(info);
+  const uint32_t bits = in.read(static_cast<int>(length));
+  if (in.past_end()) loader_data_error(info);
   const int32_t value = static_cast<int32_t>(bits);
   return (bits >> (length - 1)) & 1 ? value : value - ((1 << length) - 1);
 }
 
-// Steps back over the marker the byte reader stopped at and reads on to just after the next
-// restart marker.
-void skip_to_restart_marker(FILE* file) {
-  if (fseeko(file, -2, SEEK_CUR) != 0) return;
-  uint32_t mark = 0;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-    mark = (mark << 8 | static_cast<uint32_t>(c)) & 0xFFFF;
-    if ((mark >> 4) == 0xFFD) return;
-  }
-}
-
-const uint16_t* decode_stream_row(_QVImageInfo* info, SrawStream* s, int64_t jrow) {
+const uint16_t* decode_stream_row(_QVImageInfo* info, JpegBitReader& in, SrawStream* s,
+                                  int64_t jrow) {
   const int64_t clrs = s->clrs, line = int64_t{s->wide} * clrs;
   if ((int64_t{s->wide} * jrow) % s->restart == 0) {
     s->column_predictors.fill(uint32_t{1} << (s->bits - 1));
-    if (jrow > 0) skip_to_restart_marker(info->ifp);
-    byte_reader_reset(info);
+    if (jrow > 0) in.restart();
   }
   uint16_t* row = s->rows.get() + (jrow & 1) * line;
   const uint16_t* above = s->rows.get() + ((jrow + 1) & 1) * line;
@@ -167,7 +167,7 @@ const uint16_t* decode_stream_row(_QVImageInfo* info, SrawStream* s, int64_t jro
   for (int64_t col = 0; col < s->wide; ++col) {
     for (int64_t c = 0; c < clrs; ++c) {
       const int64_t i = col * clrs + c;
-      const int32_t difference = decode_difference(info, s->tables[c]);
+      const int32_t difference = decode_difference(info, in, s->tables[c]);
       int32_t prediction;
       if (s->sraw != 0 && c <= s->sraw && (col != 0 || c != 0)) {
         prediction = last_luma;
@@ -208,7 +208,7 @@ class PixelPlane {
 
 // Puts the stream back together from its slices: each pair of columns takes its lumas and one
 // chroma pair. False when the load was cancelled.
-bool place_slices(_QVImageInfo* info, SrawStream* s, const PixelPlane& plane) {
+bool place_slices(_QVImageInfo* info, JpegBitReader& in, SrawStream* s, const PixelPlane& plane) {
   const int64_t clrs = s->clrs, line = int64_t{s->wide} * clrs;
   const int64_t even_width = plane.width() & ~int64_t{1};
   const int64_t row_step = (clrs >> 1) - 1;
@@ -227,7 +227,7 @@ bool place_slices(_QVImageInfo* info, SrawStream* s, const PixelPlane& plane) {
       if (loader_cancelled(info)) return false;
       for (int64_t col = start_col; col < end_col; col += 2, jcol += clrs) {
         jcol %= line;
-        if (jcol == 0) stream_row = decode_stream_row(info, s, jrow++);
+        if (jcol == 0) stream_row = decode_stream_row(info, in, s, jrow++);
         if (col >= plane.width()) continue;
         for (int64_t c = 0; c < clrs - 2; ++c) {
           const int64_t y_row = row + (c >> 1), y_col = col + (c & 1);
@@ -335,8 +335,14 @@ void decode_sraw(_QVImageInfo* info) {
     info->error_code = kLoaderOutputTooSmall;
     return;
   }
+  const std::optional<std::span<const uint8_t>> bytes = file_bytes_from(info, info->data_offset);
+  if (!bytes) {
+    info->error_code = kLoaderDataError;
+    return;
+  }
+  ByteReader file(bytes->data(), bytes->size(), kByteOrderMotorola);
   SrawStream stream;
-  switch (read_header(info, &stream)) {
+  switch (read_header(info, file, &stream)) {
     case HeaderResult::kReady:
       break;
     case HeaderResult::kNotAStream:
@@ -356,10 +362,10 @@ void decode_sraw(_QVImageInfo* info) {
     info->error_code = kLoaderDataError;
     return;
   }
-  info->zero_after_ff = 1;
   stream.wide /= 2;
   const PixelPlane plane(info->img_pix, info->width, info->height);
-  if (!place_slices(info, &stream, plane)) return;
+  JpegBitReader in(bytes->subspan(file.position()));
+  if (!place_slices(info, in, &stream, plane)) return;
   interpolate_chroma(plane, stream.sraw);
   convert_to_rgb(info, info->img_pix, *pixels, stream.sraw);
   info->black = 0;

@@ -5,12 +5,12 @@
 #include <span>
 
 #include "platform/codec/bit_reader.h"
-#include "platform/codec/byte_reader.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/dng_block_layout.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
-#include "rawdecoder/record_heap.h"
 
 namespace {
 
@@ -64,99 +64,98 @@ uint16_t saturate(uint32_t value) {
   return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
 }
 
-// Reads one stored block row of `samples` samples as host values; samples above 16 bits
+// Decodes the stored rows of one block at a time straight into the output, each row of
+// `stored` samples of which the first `kept` lie inside the image; samples above 16 bits
 // saturate.
 class BlockRowReader {
  public:
-  BlockRowReader(_QVImageInfo* info, SampleFormat format) : info_(info), format_(format) {}
+  BlockRowReader(SampleFormat format, uint64_t stored) : format_(format), stored_(stored) {}
 
-  bool allocate(uint64_t samples) {
-    row_ = heap_array_zeroed<uint16_t>(samples);
-    if (format_.coding == Coding::kBytes || format_.coding == Coding::kLongs) {
-      bytes_ = heap_array_zeroed<uint8_t>(samples * (format_.bits / 8));
-      return row_ && bytes_;
-    }
-    return row_ != nullptr;
+  // Moves to a block's first row; a bit stream starts afresh in every block. `block` holds
+  // every row of the block (blocks_in_file).
+  void start_block(std::span<const uint8_t> block) {
+    block_ = block;
+    row_start_ = 0;
+    bits_in_ = BitReader(block);
   }
 
-  // Moves to a block's first row; a bit stream starts afresh in every block. Returns 0 or the
-  // failure's code.
-  int32_t start_block(int64_t offset) {
-    const std::optional<std::span<const uint8_t>> block = file_bytes_from(info_, offset);
-    if (!block) return kDngUnusableBlocks;
-    bytes_in_ = ByteReader(block->data(), block->size());
-    bits_in_ = BitReader(*block);
-    return 0;
+  // The next stored row into `out`, one sample per element.
+  void read(std::span<uint16_t> out) {
+    if (format_.coding == Coding::kWords) {
+      std::memcpy(out.data(), block_.data() + row_start_, out.size_bytes());
+      if (format_.swap) {
+        for (uint16_t& sample : out) sample = __builtin_bswap16(sample);
+      }
+      row_start_ += stored_ * sizeof(uint16_t);
+      return;
+    }
+    read_each(out.size(), [out](uint64_t i, uint16_t value) { out[i] = value; });
   }
 
-  const uint16_t* read(uint64_t samples) {
-    uint16_t* row = row_.get();
-    switch (format_.coding) {
-      case Coding::kBytes:
-        bytes_in_.read_bytes(bytes_.get(), samples);
-        std::copy(bytes_.get(), bytes_.get() + samples, row);
-        break;
-      case Coding::kWords:
-        bytes_in_.read_bytes(row, samples * 2);
-        if (format_.swap) {
-          for (uint64_t i = 0; i < samples; ++i) row[i] = __builtin_bswap16(row[i]);
-        }
-        break;
-      case Coding::kLongs:
-        bytes_in_.read_bytes(bytes_.get(), samples * 4);
-        for (uint64_t i = 0; i < samples; ++i) {
-          uint32_t value;
-          std::memcpy(&value, bytes_.get() + 4 * i, 4);
-          row[i] = saturate(format_.swap ? __builtin_bswap32(value) : value);
-        }
-        break;
-      case Coding::kBits:
-        for (uint64_t i = 0; i < samples; ++i) {
-          row[i] = saturate(bits_in_.read(static_cast<int>(format_.bits)));
-        }
-        break;
-    }
-    return row;
+  // The next stored row into `out`, each sample in three elements (a monochrome row shown as
+  // grey pixels).
+  void read_grey(std::span<uint16_t> out) {
+    read_each(out.size() / 3, [out](uint64_t i, uint16_t value) {
+      out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = value;
+    });
   }
 
  private:
-  _QVImageInfo* info_;
+  template <class Put>
+  void read_each(uint64_t kept, Put put) {
+    const uint8_t* row = block_.data() + row_start_;
+    switch (format_.coding) {
+      case Coding::kBytes:
+        for (uint64_t i = 0; i < kept; ++i) put(i, row[i]);
+        row_start_ += stored_;
+        break;
+      case Coding::kWords:
+        for (uint64_t i = 0; i < kept; ++i) {
+          uint16_t value;
+          std::memcpy(&value, row + 2 * i, sizeof value);
+          put(i, format_.swap ? __builtin_bswap16(value) : value);
+        }
+        row_start_ += stored_ * sizeof(uint16_t);
+        break;
+      case Coding::kLongs:
+        for (uint64_t i = 0; i < kept; ++i) {
+          uint32_t value;
+          std::memcpy(&value, row + 4 * i, sizeof value);
+          put(i, saturate(format_.swap ? __builtin_bswap32(value) : value));
+        }
+        row_start_ += stored_ * sizeof(uint32_t);
+        break;
+      case Coding::kBits: {
+        const int bits = static_cast<int>(format_.bits);
+        for (uint64_t i = 0; i < kept; ++i) put(i, saturate(bits_in_.read(bits)));
+        for (uint64_t i = kept; i < stored_; ++i) bits_in_.read(bits);
+        break;
+      }
+    }
+  }
+
   SampleFormat format_;
-  HeapArray<uint16_t> row_;
-  HeapArray<uint8_t> bytes_;
-  ByteReader bytes_in_{nullptr, 0};
+  uint64_t stored_;
+  std::span<const uint8_t> block_;
+  uint64_t row_start_ = 0;
   BitReader bits_in_{std::span<const uint8_t>{}};
 };
 
-struct Destination {
-  uint16_t* samples;
-  uint64_t row_samples;  // samples of one image row as stored (the block walk's columns)
-  Output output;
-};
-
-void store_row(const Destination& to, uint64_t row, uint64_t left, const uint16_t* values,
-               uint64_t count) {
-  if (to.output != Output::kMonoToRgb) {
-    std::memcpy(to.samples + row * to.row_samples + left, values, count * sizeof(uint16_t));
-    return;
-  }
-  uint16_t* pixel = to.samples + (row * to.row_samples + left) * 3;
-  for (uint64_t c = 0; c < count; ++c, pixel += 3) pixel[0] = pixel[1] = pixel[2] = values[c];
-}
-
-// The output buffer for `output`, when it holds the whole stored frame.
-bool output_buffer(_QVImageInfo* info, Output output, Destination* to) {
+// The output plane for `output`, when it holds the whole stored frame: one row per image row,
+// of row_samples samples (three elements each for grey pixels).
+std::optional<PlaneView> output_plane(_QVImageInfo* info, Output output,
+                                      const DngBlockLayout& layout) {
   const bool cfa = output == Output::kCfa;
   uint16_t* buffer = cfa ? info->cfa_pix : info->img_pix;
   const uint64_t size = cfa ? info->cfa_pix_size : info->img_pix_size;
   const uint64_t pixels = uint64_t(info->raw_width) * uint64_t(info->raw_height);
-  if (!buffer_holds(buffer, size, pixels * (cfa ? 1 : 3))) {
-    info->error_code = kLoaderOutputTooSmall;
-    return false;
+  const uint64_t row = layout.row_samples * (output == Output::kMonoToRgb ? 3 : 1);
+  std::optional<PlaneView> plane;
+  if (buffer_holds(buffer, size, pixels * (cfa ? 1 : 3))) {
+    plane = plane_in(buffer, size, row, layout.image_rows, row);
   }
-  to->samples = buffer;
-  to->output = output;
-  return true;
+  if (!plane) info->error_code = kLoaderOutputTooSmall;
+  return plane;
 }
 
 void load_dng_uncompressed(_QVImageInfo* info, Output output, uint32_t bits,
@@ -179,35 +178,31 @@ void load_dng_uncompressed(_QVImageInfo* info, Output output, uint32_t bits,
     info->error_code = kLoaderDataError;
     return;
   }
-  Destination to;
-  if (!output_buffer(info, output, &to)) return;
-  to.row_samples = layout.row_samples;
+  const std::optional<PlaneView> plane = output_plane(info, output, layout);
+  if (!plane) return;
   if (bits == 0 || bits > 32) {
     info->error_code = kDngUnusableBlocks;
     return;
   }
   const SampleFormat format = sample_format(info, bits);
   if (!blocks_in_file(info, layout, format)) return;
-  BlockRowReader reader(info, format);
-  if (!reader.allocate(layout.block_samples)) {
-    info->error_code = kStatusOutOfMemory;
-    return;
-  }
-
-  bool failed = false;
+  BlockRowReader reader(format, layout.block_samples);
+  const uint64_t fan = output == Output::kMonoToRgb ? 3 : 1;
+  // A cancelled load still maps the levels of the bands it read.
   for_each_dng_block(layout, [&](const DngBlock& block) {
     if (block.left == 0 && loader_cancelled(info)) return false;
-    if (const int32_t status = reader.start_block(layout.offsets[block.index]); status != 0) {
-      info->error_code = status;
-      failed = true;
-      return false;
-    }
-    for (uint64_t r = 0; r < block.rows; ++r) {
-      store_row(to, block.top + r, block.left, reader.read(layout.block_samples), block.samples);
+    // blocks_in_file has found every block inside the view.
+    reader.start_block(*file_bytes_from(info, layout.offsets[block.index]));
+    const PlaneView area = plane->columns(block.left * fan, block.samples * fan);
+    for (uint64_t r = block.top; r < block.top + block.rows; ++r) {
+      if (fan == 1) {
+        reader.read(area.row(r));
+      } else {
+        reader.read_grey(area.row(r));
+      }
     }
     return true;
   });
-  if (failed) return;
   finish_dng_levels(info, cfa ? DngLevelBuffer::kCfa : DngLevelBuffer::kRgb, steps);
 }
 

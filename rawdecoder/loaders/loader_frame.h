@@ -7,10 +7,10 @@
 
 #include "rawdecoder/image_info.h"
 
-// What every pixel loader shares: it takes the record, reads the file's bytes (file_bytes, or
-// ifp where a loader still reads through stdio), writes 16-bit samples only into the buffers
-// the processor attached (never past cfa_pix_size or img_pix_size), reports through
-// error_code and polls cancel_loading between rows.
+// What every pixel loader shares: it takes the record, reads the file's bytes (file_bytes; ifp
+// only where the DNG toolkit, LibRaw or the tone curve reads the file), writes 16-bit samples only
+// into the buffers the processor attached (never past cfa_pix_size or img_pix_size), reports
+// through error_code and polls cancel_loading between rows.
 
 // Codes the loaders leave in error_code besides the record-wide kStatus* codes.
 inline constexpr int32_t kLoaderDataError = -1;        // sample beyond the precision, broken stream

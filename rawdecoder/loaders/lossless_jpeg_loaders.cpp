@@ -1,17 +1,18 @@
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/jpeg_bit_reader.h"
 #include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/curve_table.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/loaders/bit_readers.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_tree_header.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -29,14 +30,14 @@ inline int32_t wrapping_add(int32_t a, int32_t b) {
 }
 
 // Difference of one sample; a length above 16 cannot come from a valid stream.
-int32_t tree_difference(_QVImageInfo* info, int32_t length) {
+int32_t tree_difference(_QVImageInfo* info, JpegBitReader& in, int32_t length) {
   if (length == 0) return 0;
   if (length > 16 || length < 0) {
     loader_data_error(info);
     return 0;
   }
   if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng_version)) return -32768;
-  return extend(getbits_read(info, length), length);
+  return extend(in.read(length), length);
 }
 
 // Where decoded samples go: the stored frame position (running, or from the Canon slices),
@@ -96,39 +97,35 @@ bool slices_fit(const _QVImageInfo* info) {
 
 // A tree that is a bare leaf codes every difference in no bits at all: such a stream would
 // decode any number of lines from no data.
-bool tree_has_codes(const _DCRawDecode* root) { return root && root->branch[0]; }
-
 bool header_decodable(const _LJPEG_Header& h) {
   if (h.precision < 1 || h.precision > 16 || h.rows <= 0 || h.columns <= 0 || h.components < 1 ||
       h.components > 4) {
     return false;
   }
-  return std::all_of(h.trees, h.trees + h.components, tree_has_codes);
+  return std::all_of(h.trees, h.trees + h.components,
+                     [&h](DecodeTreePool::Root root) { return h.pool.has_codes(root); });
 }
 
-void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const uint16_t* curve) {
+void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, JpegBitReader& in,
+                             const uint16_t* curve) {
   const int64_t columns = header.columns;
   const int components = header.components;
   const int64_t line = columns * components;
   const uint32_t precision_limit = uint32_t{1} << header.precision;
   CroppedPlacement placement(info, header);
-  getbits_fill(info);
   for (int64_t jrow = 0; jrow < header.rows; ++jrow) {
     if (loader_cancelled(info)) return;
     if ((jrow * columns) % header.restart_interval == 0) {
       std::fill(std::begin(header.column0_predictors), std::end(header.column0_predictors),
                 1 << (header.precision - 1));
-      if (jrow > 0) {
-        if (!getbits_restart_after_marker(info)) loader_data_error(info);
-        getbits_fill(info);
-      }
+      if (jrow > 0 && !in.restart()) loader_data_error(info);
     }
     uint16_t* current = header.row_buffer.get() + (jrow & 1) * line;
     const uint16_t* above = header.row_buffer.get() + ((jrow + 1) & 1) * line;
     for (int64_t x = 0; x < columns; ++x) {
       for (int c = 0; c < components; ++c) {
         const int64_t i = x * components + c;
-        const int32_t d = tree_difference(info, getbits_walk_tree(info, header.trees[c]));
+        const int32_t d = tree_difference(info, in, header.pool.walk(header.trees[c], in));
         int32_t p;
         bool by_predictor = jrow > 0 && x > 0;
         if (components == 4 && c < 2 && (x > 0 || c > 0)) {
@@ -152,7 +149,7 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, const ui
       placement.put(jrow * line + i, curve ? curve[std::min<int>(v, kCurveTableSize - 1)] : v);
     }
     // A frame that claims more lines than the file holds stops at the end of the data.
-    if (getbits_past_end(info)) {
+    if (in.past_end()) {
       loader_data_error(info);
       return;
     }
@@ -168,19 +165,51 @@ bool visible_area_fits(_QVImageInfo* info) {
   return false;
 }
 
-// A stream that is not lossless JPEG at all fails the load too, not only a broken one.
-bool read_stream_header(_LJPEG_Header* header, _QVImageInfo* info) {
-  if (ljpeg_read_header(header, info)) return true;
+// The stream at data_offset and its header. A stream that is not lossless JPEG at all fails the
+// load too, not only a broken one.
+std::optional<std::span<const uint8_t>> read_stream_header(_LJPEG_Header* header,
+                                                           _QVImageInfo* info) {
+  const std::optional<std::span<const uint8_t>> stream = file_bytes_from(info, info->data_offset);
+  if (stream && ljpeg_read_header(header, *stream, info))
+    return stream->subspan(header->scan_offset);
   loader_data_error(info);
-  return false;
+  return std::nullopt;
 }
+
+// Little-endian 32-bit words read most significant bit first; words past the end read as zero
+// and mark the stream as overrun.
+class WordBitReader {
+ public:
+  explicit WordBitReader(std::span<const uint8_t> bytes)
+      : words_(bytes.data(), bytes.size(), kByteOrderIntel) {}
+
+  // The next n bits (0 to 32).
+  uint32_t read(int n) {
+    if (n <= 0 || n > 32) return 0;
+    if (held_ < n) {
+      accumulator_ = accumulator_ << 32 | words_.u32();
+      held_ += 32;
+    }
+    const uint32_t value = static_cast<uint32_t>((accumulator_ << (64 - held_)) >> (64 - n));
+    held_ -= n;
+    return value;
+  }
+
+  bool overrun() const { return words_.overrun(); }
+
+ private:
+  ByteReader words_;
+  uint64_t accumulator_ = 0;
+  int held_ = 0;
+};
 
 }  // namespace
 
 void load_lossless_jpeg_raw(_QVImageInfo* info) {
   try {
     _LJPEG_Header header;
-    if (!read_stream_header(&header, info)) return;
+    const std::optional<std::span<const uint8_t>> scan = read_stream_header(&header, info);
+    if (!scan) return;
     if (!header_decodable(header) || !slices_fit(info) || info->raw_width <= 0) {
       info->error_code = kLoaderDataError;
       return;
@@ -192,11 +221,8 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
       curve.assign(kCurveTableSize, 0);
       read_curve_table(curve.data(), info);
     }
-    if (!getbits_reset(info, ByteStuffing::kSkipAfterFF)) {
-      info->error_code = kStatusOutOfMemory;
-      return;
-    }
-    decode_tree_coded_lines(info, header, curve.empty() ? nullptr : curve.data());
+    JpegBitReader in(*scan);
+    decode_tree_coded_lines(info, header, in, curve.empty() ? nullptr : curve.data());
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;
   }
@@ -205,21 +231,20 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
 void load_hasselblad_compressed_raw(_QVImageInfo* info) {
   try {
     _LJPEG_Header header;
-    if (!read_stream_header(&header, info)) return;
+    const std::optional<std::span<const uint8_t>> scan = read_stream_header(&header, info);
+    if (!scan) return;
     header.row_buffer.reset();
-    if (!tree_has_codes(header.trees[0])) {
+    if (!header.pool.has_codes(header.trees[0])) {
       info->error_code = kLoaderDataError;
       return;
     }
     if (!visible_area_fits(info)) return;
-    const int16_t saved_order = info->order;
-    info->order = kByteOrderIntel;
-    word_reader_reset(info);
+    WordBitReader in(*scan);
     const int64_t width = info->width;
     // The word reader only reads a word when it needs its bits: reaching the end of the file
     // means the stream is shorter than the frame.
     for (int64_t r = 0; r < info->height && !loader_cancelled(info); ++r) {
-      if (std::feof(info->ifp) || std::ferror(info->ifp)) {
+      if (in.overrun()) {
         loader_data_error(info);
         break;
       }
@@ -227,13 +252,13 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
       uint16_t* row = info->cfa_pix + r * width;
       for (int64_t x = 0; x < width; x += 2) {
         int32_t lengths[2];
-        for (int32_t& length : lengths) length = word_reader_walk_tree(info, header.trees[0]);
+        for (int32_t& length : lengths) length = header.pool.walk(header.trees[0], in);
         for (int k = 0; k < 2; ++k) {
           int32_t d = 0;
           if (lengths[k] > 16 || lengths[k] < 0) {
             loader_data_error(info);
           } else {
-            d = extend(word_reader_bits(info, lengths[k]), lengths[k]);
+            d = extend(in.read(lengths[k]), lengths[k]);
             if (d == 65535) d = -32768;
           }
           predictors[k] = wrapping_add(predictors[k], d);
@@ -242,8 +267,7 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
         }
       }
     }
-    info->order = saved_order;
-    if (std::feof(info->ifp) || std::ferror(info->ifp)) loader_data_error(info);
+    if (in.overrun()) loader_data_error(info);
   } catch (const std::bad_alloc&) {
     info->error_code = kStatusOutOfMemory;
   }

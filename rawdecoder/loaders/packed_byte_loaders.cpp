@@ -45,7 +45,9 @@ constexpr GroupPacking k14BitGroups{14, 7, unpack_14bit_le_group};
 void load_le_groups_at_stride(_QVImageInfo* info, const GroupPacking& packing) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  if (!cfa_pix_holds(info, strided_span(f.raw_height, f.width, f.raw_width))) return;
+  const std::optional<PlaneView> plane =
+      cfa_plane(info, f.raw_height, f.raw_width, f.width, RowOverlap::kLaterRowsWin);
+  if (!plane) return;
   const uint64_t row_read = (f.raw_width + 3) / 4 * packing.bytes;
   const uint64_t packed_row = f.raw_width * packing.bits / 8;
   const uint64_t stride = f.raw_height > 0 ? info->data_length / f.raw_height : 0;
@@ -65,14 +67,14 @@ void load_le_groups_at_stride(_QVImageInfo* info, const GroupPacking& packing) {
     return;
   }
   ByteReader in(data->data(), data->size());
-  for (uint64_t r = 0; r < f.raw_height; ++r) {
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
     in.read_bytes(row.get(), row_read);
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < f.raw_width; c += 4) {
+    const std::span<uint16_t> out = plane->row(r);
+    for (uint64_t c = 0; c < out.size(); c += 4) {
       uint16_t group[4];
       packing.unpack(row.get() + c / 4 * packing.bytes, group);
-      std::copy_n(group, std::min<uint64_t>(4, f.raw_width - c), out + c);
+      std::copy_n(group, std::min<uint64_t>(4, out.size() - c), out.begin() + c);
     }
     in.skip(skip);
   }
@@ -168,16 +170,18 @@ void load_packed_12bit_le_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
   const uint64_t columns = f.raw_width & ~uint64_t{1};  // an odd last column is not written
-  if (!cfa_pix_holds(info, strided_span(f.raw_height, f.width, columns))) return;
+  const std::optional<PlaneView> plane =
+      cfa_plane(info, f.raw_height, columns, f.width, RowOverlap::kLaterRowsWin);
+  if (!plane) return;
   const uint64_t row_bytes = f.raw_width * 3 / 2;
   const std::optional<std::span<const uint8_t>> data =
       data_in_view(info, info->data_offset, f.raw_height * row_bytes);
   if (!data) return;
-  for (uint64_t r = 0; r < f.raw_height; ++r) {
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
     const uint8_t* row = data->data() + r * row_bytes;
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < columns; c += 2) unpack_12bit_le_pair(row + c / 2 * 3, out + c);
+    const std::span<uint16_t> out = plane->row(r);
+    for (uint64_t c = 0; c < out.size(); c += 2) unpack_12bit_le_pair(row + c / 2 * 3, &out[c]);
   }
 }
 

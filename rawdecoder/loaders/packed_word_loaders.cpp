@@ -4,6 +4,7 @@
 #include "platform/codec/byte_reader.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 
 // Continuous MSB-first bit streams that run on across rows, read from the file's byte view
@@ -17,6 +18,12 @@ struct StreamArea {
   uint64_t rows;
   uint64_t columns;
 };
+
+// The area's rows in cfa_pix, each starting `width` samples after the one above; a row wider
+// than that runs into the next, which overwrites it.
+std::optional<PlaneView> area_plane(_QVImageInfo* info, const RowFrame& f, StreamArea area) {
+  return cfa_plane(info, area.rows, area.columns, f.width, RowOverlap::kLaterRowsWin);
+}
 
 // The stream's bytes, checked to hold `bytes`; bytes read past them (the file's end) are zero.
 std::optional<ByteReader> start_stream(_QVImageInfo* info, uint64_t bytes, int16_t order) {
@@ -35,17 +42,18 @@ uint32_t next_le_group(ByteReader& in) {
 // `bits` unread bits remain.
 void load_word_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area, uint32_t bits,
                       bool big_endian) {
-  if (!cfa_pix_holds(info, strided_span(area.rows, f.width, area.columns))) return;
+  const std::optional<PlaneView> plane = area_plane(info, f, area);
+  if (!plane) return;
   std::optional<ByteReader> in = start_stream(info, packed_bytes(area.rows * area.columns, bits, 4),
                                               big_endian ? kByteOrderMotorola : kByteOrderIntel);
   if (!in) return;
   const uint64_t mask = (uint64_t{1} << bits) - 1;
   uint64_t accumulator = 0;
   uint32_t unread = 0;
-  for (uint64_t r = 0; r < area.rows; ++r) {
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < area.columns; ++c) {
+    const std::span<uint16_t> out = plane->row(r);
+    for (uint64_t c = 0; c < out.size(); ++c) {
       if (unread < bits) {
         accumulator = accumulator << 32 | in->u32();
         unread += 32 - bits;
@@ -87,23 +95,24 @@ uint64_t group_stream_bytes(StreamArea area, const GroupStream& s) {
 
 void load_group_stream(_QVImageInfo* info, const RowFrame& f, StreamArea area,
                        const GroupStream& s) {
-  if (!cfa_pix_holds(info, strided_span(area.rows, f.width, area.columns))) return;
+  const std::optional<PlaneView> plane = area_plane(info, f, area);
+  if (!plane) return;
   std::optional<ByteReader> in = start_stream(info, group_stream_bytes(area, s), kByteOrderIntel);
   if (!in) return;
   const uint64_t mask = (uint64_t{1} << s.bits) - 1;
   const int64_t row_bits = static_cast<int64_t>(area.columns * s.bits);
   uint64_t accumulator = 0;
   int64_t unread = 0;
-  for (uint64_t r = 0; r < area.rows; ++r) {
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < area.columns; ++c) {
+    const std::span<uint16_t> out = plane->row(r);
+    for (uint64_t c = 0; c < out.size(); ++c) {
       for (unread -= s.bits; unread < 0; unread += 24) {
         accumulator = accumulator << 24 | next_le_group(*in);
       }
       // Column c lands at c ^ 1. A row of odd length has no partner for its last sample,
       // which would only spill into the next row's first column before that row rewrites it.
-      if ((c ^ 1) < area.columns) out[c ^ 1] = static_cast<uint16_t>(accumulator >> unread & mask);
+      if ((c ^ 1) < out.size()) out[c ^ 1] = static_cast<uint16_t>(accumulator >> unread & mask);
       if (s.pad_after_ten && c % 10 == 9) in->skip(1);
     }
     if (s.realign_rows) unread += row_bits % 8;

@@ -1,7 +1,6 @@
 #include "rawdecoder/loaders/row_loader_checks.h"
 
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -39,9 +38,9 @@ bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples) {
 }
 
 std::optional<PlaneView> cfa_plane(_QVImageInfo* info, uint64_t rows, uint64_t columns,
-                                   uint64_t stride) {
+                                   uint64_t stride, RowOverlap overlap) {
   std::optional<PlaneView> plane =
-      plane_in(info->cfa_pix, info->cfa_pix_size, columns, rows, stride);
+      plane_in(info->cfa_pix, info->cfa_pix_size, columns, rows, stride, overlap);
   if (!plane) info->error_code = kLoaderOutputTooSmall;
   return plane;
 }
@@ -54,19 +53,4 @@ std::optional<std::span<const uint8_t>> data_in_view(_QVImageInfo* info, int64_t
     return std::nullopt;
   }
   return data;
-}
-
-bool seek_to_data(_QVImageInfo* info, int64_t start, uint64_t bytes) {
-  const int64_t size = info->ifp ? stream_size(info->ifp) : -1;
-  if (start < 0 || size < 0 || start > size || static_cast<uint64_t>(size - start) < bytes ||
-      fseeko(info->ifp, start, SEEK_SET) != 0) {
-    info->error_code = kLoaderDataError;
-    return false;
-  }
-  return true;
-}
-
-bool skip_to_data(_QVImageInfo* info, uint64_t skip, uint64_t bytes) {
-  const int64_t here = info->ifp ? stream_tell(info->ifp) : -1;
-  return seek_to_data(info, here < 0 ? -1 : here + static_cast<int64_t>(skip), bytes);
 }

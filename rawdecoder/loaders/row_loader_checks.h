@@ -37,9 +37,10 @@ bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame);
 bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples);
 
 // cfa_pix as `rows` rows of `columns` samples, each row `stride` samples after the one above;
-// none (kLoaderOutputTooSmall) when it is missing, too small, or a row is wider than the stride.
+// none (kLoaderOutputTooSmall) when it is missing, too small, or a row is wider than the stride
+// where `overlap` refuses that.
 std::optional<PlaneView> cfa_plane(_QVImageInfo* info, uint64_t rows, uint64_t columns,
-                                   uint64_t stride);
+                                   uint64_t stride, RowOverlap overlap = RowOverlap::kRefused);
 
 // Elements covered by `rows` runs of `run` elements that start every `stride` elements: the
 // samples a loader writes at the image's stride, or the bytes its rows take in the file.
@@ -47,18 +48,11 @@ inline uint64_t strided_span(uint64_t rows, uint64_t stride, uint64_t run) {
   return rows == 0 || run == 0 ? 0 : (rows - 1) * stride + run;
 }
 
-// Moves ifp to the absolute offset `start` and checks that the file holds `bytes` from there.
-// A file that claims more data than it holds is refused (kLoaderDataError); reads beyond
-// those bytes (row tails, read-ahead) may still run past the end and read as zero.
-bool seek_to_data(_QVImageInfo* info, int64_t start, uint64_t bytes);
 // The loader's view of the file (file_bytes) from the absolute offset `start`, checked to hold
 // `bytes` there (kLoaderDataError otherwise). The span runs on to the file's end, so reads past
 // those bytes (row tails, read-ahead) see what the file holds there.
 std::optional<std::span<const uint8_t>> data_in_view(_QVImageInfo* info, int64_t start,
                                                      uint64_t bytes);
-// The same from `skip` bytes past the stream's current position (where the load entry left
-// it, at data_offset).
-bool skip_to_data(_QVImageInfo* info, uint64_t skip, uint64_t bytes);
 
 // Bytes of a stream of `samples` samples of `bits` bits each, rounded up to whole `unit`s.
 inline uint64_t packed_bytes(uint64_t samples, uint64_t bits, uint64_t unit = 1) {

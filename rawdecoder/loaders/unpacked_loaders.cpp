@@ -1,11 +1,11 @@
-#include <bit>
-#include <cstring>
+#include <optional>
+#include <span>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
-#include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -16,46 +16,56 @@ constexpr uint64_t kMaskedWords = 56;
 
 enum class WordOrder { kRecord, kBigEndian };
 
-bool words_are_big_endian(const _QVImageInfo* info, WordOrder order) {
-  return order == WordOrder::kBigEndian || !is_little_endian_order(info->order);
+int16_t word_order(const _QVImageInfo* info, WordOrder order) {
+  return order == WordOrder::kBigEndian ? kByteOrderMotorola : info->order;
 }
 
-// Reads `count` 16-bit words into `words` as host values; words past the end read as zero.
-void read_words(FILE* stream, uint16_t* words, uint64_t count, bool big_endian) {
-  read_bytes(stream, words, count * sizeof(uint16_t));
-  if (big_endian == (std::endian::native == std::endian::big)) return;
-  for (uint64_t i = 0; i < count; ++i) {
-    words[i] = static_cast<uint16_t>(words[i] << 8 | words[i] >> 8);
+// The 16-bit words at the start of `bytes` into `out`, one per sample.
+void read_words(std::span<const uint8_t> bytes, std::span<uint16_t> out, int16_t order) {
+  const uint8_t* b = bytes.data();
+  if (is_little_endian_order(order)) {
+    for (uint64_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
+  } else {
+    for (uint64_t i = 0; i < out.size(); ++i)
+      out[i] = static_cast<uint16_t>(b[2 * i] << 8 | b[2 * i + 1]);
   }
 }
 
 // Some sensors store dead photosites as 0: each becomes the mean of its same-colour
 // neighbours two columns away, using neighbours already mended on its left.
-void fill_zero_samples(uint16_t* row, uint64_t width) {
-  if (width <= 4) return;
-  for (uint64_t c = 2; c + 3 <= width; ++c) {
+void fill_zero_samples(std::span<uint16_t> row) {
+  if (row.size() <= 4) return;
+  for (uint64_t c = 2; c + 3 <= row.size(); ++c) {
     if (row[c] == 0) row[c] = static_cast<uint16_t>((row[c - 2] + row[c + 2]) >> 1);
   }
 }
 
+// The view `skip` bytes past data_offset, checked to hold `bytes` from there.
+std::optional<std::span<const uint8_t>> data_after(_QVImageInfo* info, uint64_t skip,
+                                                   uint64_t bytes) {
+  const std::optional<std::span<const uint8_t>> data =
+      data_in_view(info, info->data_offset, skip + bytes);
+  if (!data) return std::nullopt;
+  return data->subspan(skip);
+}
+
 // Cropped 16-bit rows: the image's rows start top_margin rows and left_margin columns into
-// the stored frame, and each read takes a whole stored row's worth of words from there.
+// the stored frame.
 void load_cropped_words(_QVImageInfo* info, WordOrder order, bool mend_zero_samples) {
   RowFrame f;
   if (!read_cropped_frame(info, &f)) return;
-  const uint64_t skip = (f.top_margin * f.raw_width + f.left_margin) * sizeof(uint16_t);
-  if (!skip_to_data(info, skip, strided_span(f.height, f.raw_width, f.width) * 2)) return;
-  HeapArray<uint16_t> row = heap_array_zeroed<uint16_t>(f.raw_width);
-  if (!row) {
-    info->error_code = kStatusOutOfMemory;
-    return;
-  }
-  const bool big_endian = words_are_big_endian(info, order);
-  for (uint64_t r = 0; r < f.height; ++r) {
+  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  if (!plane) return;
+  const uint64_t row_bytes = f.raw_width * sizeof(uint16_t);
+  const uint64_t skip = f.top_margin * row_bytes + f.left_margin * sizeof(uint16_t);
+  const auto data = data_after(info, skip, strided_span(f.height, row_bytes, f.width * 2));
+  if (!data) return;
+  const int16_t byte_order = word_order(info, order);
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
-    read_words(info->ifp, row.get(), f.raw_width, big_endian);
-    if (mend_zero_samples) fill_zero_samples(row.get(), f.width);
-    std::memcpy(info->cfa_pix + r * f.width, row.get(), f.width * sizeof(uint16_t));
+    read_words(data->subspan(r * row_bytes), plane->row(r), byte_order);
+    if (mend_zero_samples) fill_zero_samples(plane->row(r));
   }
 }
 
@@ -76,13 +86,14 @@ void load_unpacked_16bit_zero_fill_raw(_QVImageInfo* info) {
 void load_unpacked_16bit_full_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  const uint64_t samples = f.raw_height * f.raw_width;
-  if (!cfa_pix_holds(info, samples)) return;
-  if (!seek_to_data(info, info->data_offset, samples * sizeof(uint16_t))) return;
-  const bool big_endian = words_are_big_endian(info, WordOrder::kRecord);
-  for (uint64_t r = 0; r < f.raw_height; ++r) {
+  const std::optional<PlaneView> plane = cfa_plane(info, f.raw_height, f.raw_width, f.raw_width);
+  if (!plane) return;
+  const uint64_t row_bytes = f.raw_width * sizeof(uint16_t);
+  const auto data = data_after(info, 0, f.raw_height * row_bytes);
+  if (!data) return;
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) return;
-    read_words(info->ifp, info->cfa_pix + r * f.raw_width, f.raw_width, big_endian);
+    read_words(data->subspan(r * row_bytes), plane->row(r), info->order);
   }
 }
 
@@ -91,20 +102,20 @@ void load_unpacked_16bit_mask_black_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   const uint64_t image_words =
       f.raw_width > kMaskGap + kMaskedWords ? f.raw_width - kMaskGap - kMaskedWords : 0;
-  if (!cfa_pix_holds(info, strided_span(f.raw_height, f.width, image_words))) return;
-  if (!skip_to_data(info, 0, f.raw_height * f.raw_width * sizeof(uint16_t))) return;
-  HeapArray<uint16_t> row = heap_array_zeroed<uint16_t>(f.raw_width);
-  if (!row) {
-    info->error_code = kStatusOutOfMemory;
-    return;
-  }
-  const bool big_endian = words_are_big_endian(info, WordOrder::kRecord);
+  const std::optional<PlaneView> plane =
+      cfa_plane(info, f.raw_height, image_words, f.width, RowOverlap::kLaterRowsWin);
+  if (!plane) return;
+  const uint64_t row_bytes = f.raw_width * sizeof(uint16_t);
+  const auto data = data_after(info, 0, f.raw_height * row_bytes);
+  if (!data) return;
   uint64_t masked_sum = 0;
-  for (uint64_t r = 0; r < f.raw_height; ++r) {
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) break;
-    read_words(info->ifp, row.get(), f.raw_width, big_endian);
-    std::memcpy(info->cfa_pix + r * f.width, row.get(), image_words * sizeof(uint16_t));
-    for (uint64_t c = image_words + kMaskGap; c < f.raw_width; ++c) masked_sum += row[c];
+    const std::span<const uint8_t> row = data->subspan(r * row_bytes, row_bytes);
+    read_words(row, plane->row(r), info->order);
+    for (uint64_t c = image_words + kMaskGap; c < f.raw_width; ++c) {
+      masked_sum += load_u16(row.data() + 2 * c, info->order);
+    }
   }
   // The divisor counts every row, so a cancelled load gives a lower black; it fails anyway.
   if (f.raw_height > 0) {
@@ -115,17 +126,15 @@ void load_unpacked_16bit_mask_black_raw(_QVImageInfo* info) {
 void load_eight_bit_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_cropped_frame(info, &f)) return;
-  if (!skip_to_data(info, 0, strided_span(f.height, f.raw_width, f.width))) return;
-  HeapArray<uint8_t> row = heap_array_zeroed<uint8_t>(f.raw_width);
-  if (!row) {
-    info->error_code = kStatusOutOfMemory;
-    return;
-  }
-  for (uint64_t r = 0; r < f.height; ++r) {
+  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  if (!plane) return;
+  const auto data = data_after(info, 0, strided_span(f.height, f.raw_width, f.width));
+  if (!data) return;
+  for (uint64_t r = 0; r < plane->height(); ++r) {
     if (loader_cancelled(info)) break;
-    read_bytes(info->ifp, row.get(), f.raw_width);
-    uint16_t* out = info->cfa_pix + r * f.width;
-    for (uint64_t c = 0; c < f.width; ++c) out[c] = row[c];
+    const uint8_t* row = data->data() + r * f.raw_width;
+    const std::span<uint16_t> out = plane->row(r);
+    for (uint64_t c = 0; c < out.size(); ++c) out[c] = row[c];
   }
   info->maximum = 255;
 }

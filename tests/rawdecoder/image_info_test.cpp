@@ -41,12 +41,6 @@ void fill_every_heap_member(_QVImageInfo& info) {
   info.tile_count = 4;
   info.tile_offsets = zeroed_block<int64_t>(4);
   info.tile_byte_counts = zeroed_block<uint32_t>(4);
-  info.getbits_buf = zeroed_block<char>(131072);
-  info.first_decode = zeroed_block<_DCRawDecode>(kDecodeNodePoolSize);
-  info.free_decode = info.first_decode + 5;
-  info.second_decode = info.first_decode + 3;
-  info.dstart[0] = info.first_decode;
-  info.dindex = info.first_decode + 1;
   for (char** text :
        {&info.model_for_settings, &info.focus_mode, &info.copyright, &info.artist, &info.firmware,
         &info.serial_number, &info.document_name, &info.image_description, &info.camera_owner_name,
@@ -127,12 +121,6 @@ void expect_no_heap_member(const _QVImageInfo& info) {
       info.strip_byte_counts,
       info.tile_offsets,
       info.tile_byte_counts,
-      info.getbits_buf,
-      info.first_decode,
-      info.second_decode,
-      info.free_decode,
-      info.dindex,
-      info.dstart[0],
       info.model_for_settings,
       info.focus_mode,
       info.copyright,
@@ -210,7 +198,6 @@ TEST(ImageInfo, OpeningDefaultsResetStaleStateWithoutLeaking) {
   info.cancel_loading = 1;
   copy_text(info.date_time, "2020:01:01 00:00:00");
   info.gps_latitude[0] = 51;
-  info.getbits_buf = zeroed_block<char>(16);
   replace_profile(info.standard_image_icc_profile, srgb_profile());
   std::vector<uint16_t> processor_frame(8);
   info.cfa_pix_canon_dual_pixel = processor_frame.data();
@@ -222,7 +209,6 @@ TEST(ImageInfo, OpeningDefaultsResetStaleStateWithoutLeaking) {
   EXPECT_STREQ(info.date_time, "");
   EXPECT_EQ(info.gps_latitude[0], 0u);
   // Owned members are released (LeakSanitizer checks), the processor's frame only dropped.
-  EXPECT_EQ(info.getbits_buf, nullptr);
   EXPECT_EQ(info.standard_image_icc_profile, nullptr);
   EXPECT_EQ(info.cfa_pix_canon_dual_pixel, nullptr);
 }

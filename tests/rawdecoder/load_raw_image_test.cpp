@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "rawdecoder/load_buffers.h"
-#include "rawdecoder/loaders/bit_readers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
@@ -266,7 +265,6 @@ void probing_loader(_QVImageInfo* info) {
   probe.path = info->file_path_weak_ptr;
   probe.error_code = info->error_code;
   probe.cancelled = loading_cancelled(info);
-  ASSERT_TRUE(getbits_reset(info, ByteStuffing::kNone));  // leaves getbits_buf for the entry
   const uint64_t count = uint64_t(info->width) * info->height;
   std::fill(info->cfa_pix, info->cfa_pix + count, probe.write);
   if (info->cfa_pix_canon_dual_pixel) {
@@ -301,7 +299,6 @@ TEST_F(LoadRawImageEntry, HandsTheLoaderAnOpenStreamAtTheDataAndCleansUpAfter) {
   EXPECT_FALSE(probe.cancelled);
   EXPECT_EQ(info_->ifp, nullptr);
   EXPECT_EQ(info_->file_path_weak_ptr, nullptr);
-  EXPECT_EQ(info_->getbits_buf, nullptr);
   EXPECT_EQ(image_samples(info_.get()), std::vector<uint16_t>(4, 8000));
 }
 

@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codec/jpeg_bit_reader.h"
+
 namespace {
 
-TEST(BitReader, ReadsMostSignificantBitFirstAcrossFills) {
+// Both readers agree wherever the data hold no 0xFF.
+template <class Reader>
+class MsbFirstReader : public testing::Test {};
+using Readers = testing::Types<BitReader, JpegBitReader>;
+TYPED_TEST_SUITE(MsbFirstReader, Readers);
+
+TYPED_TEST(MsbFirstReader, ReadsMostSignificantBitFirstAcrossFills) {
   const std::vector<uint8_t> bytes = {0xA5, 0x0F, 0x12, 0x34, 0x56, 0x78,
                                       0x9A, 0xBC, 0xDE, 0xF0, 0x11};
-  BitReader r(bytes);
+  TypeParam r(bytes);
   EXPECT_EQ(r.read(4), 0xAu);
   EXPECT_EQ(r.peek(8), 0x50u);
   EXPECT_EQ(r.read(12), 0x50Fu);

@@ -130,7 +130,6 @@ TEST(CanonSrawLoader, DecodesPlacesInterpolatesAndConverts) {
     EXPECT_EQ(r.rgb(c.frame), expected_image(c.frame, c.conversion));
     EXPECT_EQ(r->black, 0);
     EXPECT_EQ(r->maximum, 16383);
-    EXPECT_EQ(r->zero_after_ff, 1);
   }
 }
 

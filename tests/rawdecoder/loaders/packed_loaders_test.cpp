@@ -1,16 +1,21 @@
 #include "rawdecoder/loaders/packed_loaders.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/support/bit_writer.h"
 
@@ -356,7 +361,7 @@ struct CaseRecord {
     info->bits_per_sample = c.bits_per_sample;
     info->black = kKeepLevel;
     info->maximum = kKeepLevel;
-    fseeko(info->ifp, kDataOffset, SEEK_SET);
+    info->ifp = nullptr;  // the loaders read only the byte view
   }
   bool untouched() const {
     return std::all_of(record.cfa().begin(), record.cfa().end(),
@@ -497,57 +502,76 @@ TEST(PackedLoader, StreamsRunAcrossReaderBlocks) {
   }
 }
 
-// A stream over bytes, unbuffered, that requests a stop once `cancel_after` bytes are read:
-// the request arrives while a loader is inside a row.
-class CancellingStream {
+// Bytes whose second page cannot be read until the first read of it, which requests a stop:
+// the request arrives while a loader is inside the row that starts on that page.
+class CancellingBytes {
  public:
-  CancellingStream(std::vector<uint8_t> bytes, int64_t cancel_after, _QVImageInfo* info)
-      : bytes_(std::move(bytes)), cancel_after_(cancel_after), info_(info) {
-    stream_ = fopencookie(this, "rb", {read, nullptr, seek, nullptr});
-    setvbuf(stream_, nullptr, _IONBF, 0);
+  // `head` ends the first page; `tail` starts the second.
+  CancellingBytes(const std::vector<uint8_t>& head, const std::vector<uint8_t>& tail,
+                  _QVImageInfo* info)
+      : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    void* pages =
+        mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return;
+    pages_ = static_cast<uint8_t*>(pages);
+    std::copy(head.begin(), head.end(), pages_ + page_ - head.size());
+    std::copy(tail.begin(), tail.end(), pages_ + page_);
+    bytes_ = {pages_ + page_ - head.size(), head.size() + tail.size()};
+    active_ = this;
+    info_ = info;
+    struct sigaction trap {};
+    trap.sa_sigaction = on_fault;
+    trap.sa_flags = SA_SIGINFO;
+    sigemptyset(&trap.sa_mask);
+    sigaction(SIGSEGV, &trap, &previous_);
+    mprotect(pages_ + page_, page_, PROT_NONE);
   }
-  ~CancellingStream() { std::fclose(stream_); }
-  FILE* get() const { return stream_; }
+  ~CancellingBytes() {
+    if (!pages_) return;
+    sigaction(SIGSEGV, &previous_, nullptr);
+    active_ = nullptr;
+    munmap(pages_, 2 * page_);
+  }
+  CancellingBytes(const CancellingBytes&) = delete;
+  CancellingBytes& operator=(const CancellingBytes&) = delete;
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+  bool trapped() const { return trapped_; }
 
  private:
-  static ssize_t read(void* cookie, char* buffer, size_t size) {
-    auto* self = static_cast<CancellingStream*>(cookie);
-    const size_t n = std::min<size_t>(size, self->bytes_.size() - self->position_);
-    std::copy_n(self->bytes_.begin() + self->position_, n, buffer);
-    self->position_ += n;
-    if (int64_t(self->position_) >= self->cancel_after_) request_cancel_loading(self->info_);
-    return ssize_t(n);
-  }
-  static int seek(void* cookie, off64_t* offset, int whence) {
-    auto* self = static_cast<CancellingStream*>(cookie);
-    const int64_t base = whence == SEEK_SET   ? 0
-                         : whence == SEEK_CUR ? int64_t(self->position_)
-                                              : int64_t(self->bytes_.size());
-    if (base + *offset < 0 || base + *offset > int64_t(self->bytes_.size())) return -1;
-    self->position_ = size_t(base + *offset);
-    *offset = base + *offset;
-    return 0;
+  static void on_fault(int, siginfo_t* fault, void*) {
+    CancellingBytes* self = active_;
+    const auto* at = static_cast<const uint8_t*>(fault->si_addr);
+    if (!self || at < self->pages_ + self->page_ || at >= self->pages_ + 2 * self->page_) {
+      std::abort();  // a fault of anything else
+    }
+    request_cancel_loading(self->info_);
+    self->trapped_ = true;
+    mprotect(self->pages_ + self->page_, self->page_, PROT_READ);
   }
 
-  std::vector<uint8_t> bytes_;
-  size_t position_ = 0;
-  int64_t cancel_after_;
-  _QVImageInfo* info_;
-  FILE* stream_;
+  static inline CancellingBytes* active_ = nullptr;
+  size_t page_;
+  uint8_t* pages_ = nullptr;
+  std::span<const uint8_t> bytes_;
+  _QVImageInfo* info_ = nullptr;
+  struct sigaction previous_ {};
+  volatile bool trapped_ = false;
 };
 
 TEST(PackedLoader, CancelInsideARowKeepsThatRowAndStopsBeforeTheNext) {
-  const LoaderCase c{
-      "", load_unpacked_16bit_full_raw, {2, 3, 2, 3}, le_words({1, 2, 3, 4, 5, 6}), {}};
+  const LoaderCase c{"", load_unpacked_16bit_full_raw, {2, 3, 2, 3}, {}, {}};
   CaseRecord r(c, {});
+  CancellingBytes bytes(le_words({1, 2}), le_words({3, 4, 5, 6}), r.record.get());
+  ASSERT_FALSE(bytes.bytes().empty());
   r.record->data_offset = 0;
-  CancellingStream stream(c.data, 4, r.record.get());
-  r.record->ifp = stream.get();
+  r.record->file_bytes = bytes.bytes().data();
+  r.record->file_bytes_size = bytes.bytes().size();
   c.loader(r.record.get());
-  r.record->ifp = nullptr;
+  EXPECT_TRUE(bytes.trapped());
   EXPECT_EQ(r.record->error_code, kLoaderCancelled);
   EXPECT_EQ(std::vector<uint16_t>(r.record.cfa().begin(), r.record.cfa().begin() + 6),
-            (std::vector<uint16_t>{1, 2, kUntouched, kUntouched, kUntouched, kUntouched}));
+            (std::vector<uint16_t>{1, 2, 3, 4, kUntouched, kUntouched}));
 }
 
 }  // namespace
