@@ -7,7 +7,7 @@
 
 #include "platform/codec/bit_reader.h"
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/loaders/huffman_tree.h"
+#include "rawdecoder/loaders/flat_huffman_table.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
