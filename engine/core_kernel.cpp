@@ -238,13 +238,16 @@ std::vector<float> luminance_contrast_table(float contrast) {
 }
 
 uint16_t to16(float value, float scale) {
-  float v = value / scale;
-  if (!(v > 0.0f)) return 0;
-  if (v >= 65535.0f) return 65535;
-  // Half away from zero, as lround, without its library call: v - whole is exact below 2^23.
-  const int32_t whole = static_cast<int32_t>(v);
-  return static_cast<uint16_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+  const float v = value / scale;
+  // Branch-free so that whole rows vectorise: no number and negatives give 0, the top clamps,
+  // and the rest rounds half away from zero as lround (v - whole is exact below 2^23).
+  const float held = v > 0.0f ? std::min(v, 65535.0f) : 0.0f;
+  const int32_t whole = static_cast<int32_t>(held);
+  return static_cast<uint16_t>(whole + (held - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
+
+// Pixels a kernel pass holds as planes at once: their samples stay in the first-level cache.
+constexpr uint64_t kChunkPixels = 256;
 
 }  // namespace
 
@@ -354,117 +357,153 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
 
 void CoreKernelPlan::run(const uint16_t* source, uint16_t* destination, uint64_t pixels) const {
   if (!ready_) return;
+  for (uint64_t first = 0; first < pixels; first += kChunkPixels) {
+    runChunk(source + first * 3, destination + first * 3,
+             static_cast<uint32_t>(std::min(kChunkPixels, pixels - first)));
+  }
+}
+
+// The stages that work on every pixel alike run as loops over planes, which vectorise; those
+// that branch pixel by pixel run on one pixel's samples at a time.
+void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uint32_t n) const {
   const core_strip_job* job = &settings_;
   const Tables& t = *tables_;
   const Derived& d = t.d;
   const bool foveon = t.foveon;
   const CoreCurve* curves[3] = {&job->red, &job->green, &job->blue};
-  const bool pixelPass = pixels != 0 && (!t.shadow.empty() || t.perPixel || t.whitePixelRule);
+  const bool pixelPass = !t.shadow.empty() || t.perPixel || t.whitePixelRule;
 
-  for (uint64_t p = 0; p < pixels; ++p) {
-    const uint16_t* s = source + p * 3;
-    // Read before the write, so that the strip may be rendered in place.
-    const uint16_t in[3] = {s[0], s[1], s[2]};
-    float v[3];
+  // Read before any write, so that the chunk may be rendered in place.
+  alignas(64) uint16_t in[3][kChunkPixels];
+  alignas(64) float v[3][kChunkPixels];
+  for (uint32_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) in[c][i] = source[3 * i + c];
+  if (!d.inverted) {
+    for (int c = 0; c < 3; ++c)
+      for (uint32_t i = 0; i < n; ++i) v[c][i] = d.gain[c] * (in[c][i] - d.blackUsed);
+  } else {
     for (int c = 0; c < 3; ++c) {
-      if (!d.inverted) {
-        v[c] = d.gain[c] * (in[c] - d.blackUsed);
-        continue;
-      }
-      float x = (in[c] - job->black) / d.white * job->multipliers[c] / (t.maxMultiplier * d.et);
       const CoreCurve* curve = t.onlyRedCurve ? &job->red : curves[c];
-      if (curve->table != nullptr) x = lookup(curve->table, curve->count, x, 0.0f, 1.0f);
-      x = std::pow(x, 0.45454544f);
-      v[c] = std::pow(1 - x, 2.2f);
-    }
-    if (t.hardClip)
-      for (float& c : v) c = std::clamp(c, 0.0f, t.clipTop);
-
-    auto shadowLift = [&] {
-      if (t.shadow.empty()) return;
-      float avg = (v[0] + v[1] + v[2]) * 0.33333334f;
-      if (!(t.shadowT > avg)) return;
-      if (avg > 0) {
-        float w = avg / t.shadowT;
-        float a = (1 - w) * t.shadow[static_cast<size_t>(avg * 512 / t.shadowT + 0.5f)];
-        for (float& c : v) c = c > 0 ? c * w + a : a;
-      } else {
-        for (float& c : v) c = t.shadow[0];
-      }
-    };
-    auto reconstruct = [&] {
-      float m = std::max({v[0], v[1], v[2]});
-      for (int c : {0, 2}) {
-        if (in[c] > t.low16 && v[c] != m) {
-          float ramp = t.slopeE * static_cast<float>(in[c] - t.low16);
-          v[c] = in[c] >= t.high16 ? m : v[c] * (1 - ramp) + m * ramp;
-        }
-      }
-      if (in[1] > t.low16 && v[1] != m) {
-        float target = (v[0] + v[2]) / 2;
-        if (target > v[1]) {
-          float ramp = t.slopeE * static_cast<float>(in[1] - t.low16);
-          v[1] = in[1] >= t.high16 ? target : v[1] * (1 - ramp) + target * ramp;
-        }
-      }
-      return m;
-    };
-    if (pixelPass && !foveon) {
-      shadowLift();
-      if (t.perPixel) {
-        float m = reconstruct();
-        if (v[1] > t.desatThreshold) {
-          if (d.rmax > v[1]) {
-            float q = t.desatSlope * (v[1] - t.desatThreshold);
-            for (float& c : v) c = c * (1 - q) + m * q;
-          } else {
-            for (float& c : v) c = d.rmax;
-          }
-        }
+      for (uint32_t i = 0; i < n; ++i) {
+        float x = (in[c][i] - job->black) / d.white * job->multipliers[c] /
+                  (t.maxMultiplier * d.et);
+        if (curve->table != nullptr) x = lookup(curve->table, curve->count, x, 0.0f, 1.0f);
+        x = std::pow(x, 0.45454544f);
+        v[c][i] = std::pow(1 - x, 2.2f);
       }
     }
-    if (!d.identity) {
-      float r = v[0], g = v[1], b = v[2];
-      for (int j = 0; j < 3; ++j)
-        v[j] = r * job->matrix[j] + g * job->matrix[3 + j] + b * job->matrix[6 + j];
-    }
-    if (pixelPass && foveon) {
-      shadowLift();
-      if (t.perPixel) reconstruct();
-      if (t.whitePixelRule && std::min({v[0], v[1], v[2]}) >= t.clipTop)
-        for (float& c : v) c = t.clipTop;
-    }
-    if (!t.recovery.empty()) {
-      float gain = lookup(t.recovery.data(), 16384,
-                          0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2], 0.0f, d.rmax);
-      for (float& c : v) c *= gain;
-    }
-    if (t.anyTable) {
-      if (!t.toneR.empty() && t.toneG.empty() && t.toneB.empty()) {
-        uint64_t n = t.toneR.size() - 1;
-        for (float& c : v) c = lookup(t.toneR.data(), n, c, 0.0f, 1.0f);
-      } else {
-        const std::vector<float>* tables[3] = {&t.toneR, &t.toneG, &t.toneB};
-        for (int c = 0; c < 3; ++c)
-          if (!tables[c]->empty())
-            v[c] = lookup(tables[c]->data(), tables[c]->size() - 1, v[c], 0.0f, 1.0f);
-          else if (curves[c]->table != nullptr && !d.inverted)
-            v[c] = lookup(curves[c]->table, curves[c]->count, v[c], 0.0f, 1.0f);
-      }
-    } else if (!d.inverted) {
-      for (int c = 0; c < 3; ++c) {
-        const CoreCurve* curve = t.onlyRedCurve ? &job->red : curves[c];
-        if (curve->table != nullptr) v[c] = lookup(curve->table, curve->count, v[c], 0.0f, 1.0f);
-      }
-    }
-    if (!t.lumContrast.empty()) {
-      float gain = lookup(t.lumContrast.data(), 4095,
-                          0.2126f * v[0] + 0.7152f * v[1] + 0.0722f * v[2], 0.0f, 1.0f);
-      for (float& c : v) c *= gain;
-    }
-    uint16_t* out = destination + p * 3;
-    for (int c = 0; c < 3; ++c) out[c] = to16(v[c], t.outScale[c]);
   }
+  if (t.hardClip)
+    for (int c = 0; c < 3; ++c)
+      for (uint32_t i = 0; i < n; ++i) v[c][i] = std::clamp(v[c][i], 0.0f, t.clipTop);
+
+  // One pixel's highlight and shadow handling on its samples `p` and inputs `raw`.
+  auto shadowLift = [&](float* p) {
+    if (t.shadow.empty()) return;
+    float avg = (p[0] + p[1] + p[2]) * 0.33333334f;
+    if (!(t.shadowT > avg)) return;
+    if (avg > 0) {
+      float w = avg / t.shadowT;
+      float a = (1 - w) * t.shadow[static_cast<size_t>(avg * 512 / t.shadowT + 0.5f)];
+      for (int c = 0; c < 3; ++c) p[c] = p[c] > 0 ? p[c] * w + a : a;
+    } else {
+      for (int c = 0; c < 3; ++c) p[c] = t.shadow[0];
+    }
+  };
+  auto reconstruct = [&](float* p, const uint16_t* raw) {
+    float m = std::max({p[0], p[1], p[2]});
+    for (int c : {0, 2}) {
+      if (raw[c] > t.low16 && p[c] != m) {
+        float ramp = t.slopeE * static_cast<float>(raw[c] - t.low16);
+        p[c] = raw[c] >= t.high16 ? m : p[c] * (1 - ramp) + m * ramp;
+      }
+    }
+    if (raw[1] > t.low16 && p[1] != m) {
+      float target = (p[0] + p[2]) / 2;
+      if (target > p[1]) {
+        float ramp = t.slopeE * static_cast<float>(raw[1] - t.low16);
+        p[1] = raw[1] >= t.high16 ? target : p[1] * (1 - ramp) + target * ramp;
+      }
+    }
+    return m;
+  };
+  // Runs `step` on each pixel's samples and inputs, gathered from and scattered to the planes.
+  auto perPixel = [&](auto step) {
+    for (uint32_t i = 0; i < n; ++i) {
+      float p[3] = {v[0][i], v[1][i], v[2][i]};
+      const uint16_t raw[3] = {in[0][i], in[1][i], in[2][i]};
+      step(p, raw);
+      for (int c = 0; c < 3; ++c) v[c][i] = p[c];
+    }
+  };
+
+  if (pixelPass && !foveon) {
+    perPixel([&](float* p, const uint16_t* raw) {
+      shadowLift(p);
+      if (!t.perPixel) return;
+      float m = reconstruct(p, raw);
+      if (p[1] > t.desatThreshold) {
+        if (d.rmax > p[1]) {
+          float q = t.desatSlope * (p[1] - t.desatThreshold);
+          for (int c = 0; c < 3; ++c) p[c] = p[c] * (1 - q) + m * q;
+        } else {
+          for (int c = 0; c < 3; ++c) p[c] = d.rmax;
+        }
+      }
+    });
+  }
+  if (!d.identity) {
+    for (uint32_t i = 0; i < n; ++i) {
+      float r = v[0][i], g = v[1][i], b = v[2][i];
+      for (int j = 0; j < 3; ++j)
+        v[j][i] = r * job->matrix[j] + g * job->matrix[3 + j] + b * job->matrix[6 + j];
+    }
+  }
+  if (pixelPass && foveon) {
+    perPixel([&](float* p, const uint16_t* raw) {
+      shadowLift(p);
+      if (t.perPixel) reconstruct(p, raw);
+      if (t.whitePixelRule && std::min({p[0], p[1], p[2]}) >= t.clipTop)
+        for (int c = 0; c < 3; ++c) p[c] = t.clipTop;
+    });
+  }
+  // A gain from a table over the pixel's luminance, on every sample.
+  auto luminanceGain = [&](const std::vector<float>& table, float max) {
+    const uint64_t count = table.size() - 1;
+    for (uint32_t i = 0; i < n; ++i) {
+      float gain = lookup(table.data(), count, 0.2126f * v[0][i] + 0.7152f * v[1][i] +
+                                                   0.0722f * v[2][i], 0.0f, max);
+      for (int c = 0; c < 3; ++c) v[c][i] *= gain;
+    }
+  };
+  if (!t.recovery.empty()) luminanceGain(t.recovery, d.rmax);
+  // A curve (count + 1 entries) over one plane.
+  auto curve = [&](int c, const float* table, uint64_t count) {
+    for (uint32_t i = 0; i < n; ++i) v[c][i] = lookup(table, count, v[c][i], 0.0f, 1.0f);
+  };
+  if (t.anyTable) {
+    const bool redForAll = !t.toneR.empty() && t.toneG.empty() && t.toneB.empty();
+    const std::vector<float>* tables[3] = {&t.toneR, &t.toneG, &t.toneB};
+    for (int c = 0; c < 3; ++c) {
+      const std::vector<float>& tone = redForAll ? t.toneR : *tables[c];
+      if (!tone.empty())
+        curve(c, tone.data(), tone.size() - 1);
+      else if (curves[c]->table != nullptr && !d.inverted)
+        curve(c, curves[c]->table, curves[c]->count);
+    }
+  } else if (!d.inverted) {
+    for (int c = 0; c < 3; ++c) {
+      const CoreCurve* own = t.onlyRedCurve ? &job->red : curves[c];
+      if (own->table != nullptr) curve(c, own->table, own->count);
+    }
+  }
+  if (!t.lumContrast.empty()) luminanceGain(t.lumContrast, 1.0f);
+
+  alignas(64) uint16_t out[3][kChunkPixels];
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t i = 0; i < n; ++i) out[c][i] = to16(v[c][i], t.outScale[c]);
+  for (uint32_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) destination[3 * i + c] = out[c][i];
 }
 
 void core_processing_kernel(core_strip_job* job) {

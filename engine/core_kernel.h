@@ -55,6 +55,8 @@ class CoreKernelPlan {
   struct Tables;
 
  private:
+  void runChunk(const uint16_t* source, uint16_t* destination, uint32_t pixels) const;
+
   core_strip_job settings_;
   std::shared_ptr<const Tables> tables_;
   bool ready_ = false;

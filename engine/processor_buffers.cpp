@@ -3,11 +3,13 @@
 #include <limits>
 #include <new>
 
+#include "platform/imaging/pixel_memory.h"
+
 std::shared_ptr<PixelBlock> PixelBlock::allocate(uint64_t bytes) {
   if (bytes == 0 || bytes > std::numeric_limits<uint64_t>::max() - kPixelPageBytes) return nullptr;
   const uint64_t rounded = (bytes + kPixelPageBytes - 1) / kPixelPageBytes * kPixelPageBytes;
   if (rounded > std::numeric_limits<size_t>::max()) return nullptr;
-  Memory data(std::malloc(static_cast<size_t>(rounded)));
+  Memory data(allocate_pixel_memory(rounded));
   if (data == nullptr) return nullptr;
   try {
     return std::make_shared<PixelBlock>(Key{}, std::move(data), rounded);

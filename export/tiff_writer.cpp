@@ -78,15 +78,33 @@ void set_record_text(FieldSetter& fields, int code, uint32_t tag, std::string_vi
   }
 }
 
-int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint32_t strip_rows) {
+// Uncompressed 16-bit strips of packed rows go to the file straight from the caller's pixels:
+// nothing rewrites them on the way, and the 20-MP image is not copied twice more.
+int write_packed_strips(TIFF* tiff, const ImageBuffer& buffer, uint32_t strip_rows) {
+  for (int64_t first = 0, index = 0; first < buffer.height; first += strip_rows, ++index) {
+    const int64_t rows = std::min<int64_t>(strip_rows, buffer.height - first);
+    auto* pixels = const_cast<uint8_t*>(bitmap_row(buffer, first));
+    if (TIFFWriteRawStrip(tiff, static_cast<uint32_t>(index), pixels,
+                          static_cast<tmsize_t>(rows * buffer.row_bytes)) < 0) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint32_t strip_rows,
+                 uint16_t compression) {
   const int64_t packed_row = buffer.width * 3 * (bits_per_pixel == 48 ? 2 : 1);
+  if (bits_per_pixel == 48 && compression == COMPRESSION_NONE && buffer.row_bytes == packed_row) {
+    return write_packed_strips(tiff, buffer, strip_rows);
+  }
   std::vector<uint8_t> strip;
   try {
     strip.resize(static_cast<size_t>(packed_row * strip_rows));
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  // Rows are always copied: libtiff's predictors work in place on what they are given, and the
+  // Other rows are copied: libtiff's predictors work in place on what they are given, and the
   // export bitmap belongs to the caller.
   for (int64_t first = 0, index = 0; first < buffer.height; first += strip_rows, ++index) {
     const int64_t rows = std::min<int64_t>(strip_rows, buffer.height - first);
@@ -196,7 +214,9 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   }
   if (fields.status() != 0) return fields.status();
 
-  if (write_strips(tiff.get(), buffer, bitsPerPixel, strip_rows) != 0) return -1;
+  if (write_strips(tiff.get(), buffer, bitsPerPixel, strip_rows, compression.compression) != 0) {
+    return -1;
+  }
   // TIFFClose cannot report a failed last write, so the directory is written first.
   if (TIFFFlush(tiff.get()) != 1) return -1;
   tiff.reset();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/color_strips.h"
+#include "engine/processing_codes.h"
 #include "platform/dispatch/cpu_count.h"
 
 namespace {
@@ -163,6 +164,72 @@ TEST(CoreKernelPlan, OnePlanGivesTheSameStripsAsAFreshKernelAndWorksInPlace) {
   plan.run(inPlace.data(), inPlace.data(), half);
   plan.run(inPlace.data() + half * 3, inPlace.data() + half * 3, width * rows - half);
   EXPECT_EQ(inPlace, fresh.destination);
+}
+
+// Every route of the kernel gives each pixel the same result whether it is rendered alone or
+// among a thousand (several chunks and a remainder), and in place.
+TEST(CoreKernelPlan, PixelsRenderAloneAsAmongOthersOnEveryRoute) {
+  std::vector<float> curve(1025);
+  for (size_t i = 0; i <= 1024; ++i) curve[i] = std::pow(std::min<float>(i, 1023) / 1023.0f, 0.7f);
+  struct Route {
+    const char* name;
+    void (*set)(core_strip_job&, const float*);
+  };
+  const Route routes[] = {
+      {"neutral", [](core_strip_job&, const float*) {}},
+      {"hard clip, matrix, lone red curve",
+       [](core_strip_job& s, const float* c) {
+         s.highlightCorrection = 1;
+         s.matrix = {1.2f, -0.1f, 0.0f, -0.2f, 1.3f, -0.3f, 0.0f, -0.2f, 1.3f};
+         s.red = {1024, c};
+       }},
+      {"shadows, reconstruction, recovery, tone",
+       [](core_strip_job& s, const float* c) {
+         s.shadowCorrection = 25;
+         s.highlightCorrection = 50;
+         s.highlightRecovery = 40;
+         s.green = {1024, c};
+         s.fillLight = 10;
+         s.brightnessMidtones = 5;
+         s.contrastType = kContrastOnLuminance;
+         s.contrast = 20;
+       }},
+      {"inverted negative with curves",
+       [](core_strip_job& s, const float* c) {
+         s.signedWhite = -4095;
+         s.blue = {1024, c};
+         s.shadowFineTune = -10;
+       }},
+      {"foveon white pixels",
+       [](core_strip_job& s, const float*) {
+         s.foveon = 1;
+         s.highlightCorrection = 1;
+         s.shadowCorrection = 100;
+         s.matrix = {0.9f, 0.1f, 0.0f, 0.0f, 1.1f, -0.1f, 0.1f, 0.0f, 0.9f};
+       }},
+  };
+  const uint64_t pixels = 1000;
+  std::vector<uint16_t> source(pixels * 3);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] = static_cast<uint16_t>((i * 2654435761u) % 4600);
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    core_strip_job settings;
+    settings.black = 100;
+    settings.signedWhite = 4095;
+    settings.multipliers[0] = 1.9f;
+    settings.multipliers[2] = 1.3f;
+    route.set(settings, curve.data());
+    const CoreKernelPlan plan(settings);
+    ASSERT_TRUE(plan.ready());
+    std::vector<uint16_t> together(source.size()), alone(source.size());
+    plan.run(source.data(), together.data(), pixels);
+    for (uint64_t p = 0; p < pixels; ++p) plan.run(&source[p * 3], &alone[p * 3], 1);
+    EXPECT_EQ(together, alone);
+    std::vector<uint16_t> inPlace = source;
+    plan.run(inPlace.data(), inPlace.data(), pixels);
+    EXPECT_EQ(inPlace, together);
+  }
 }
 
 }  // namespace

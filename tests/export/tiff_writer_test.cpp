@@ -124,6 +124,33 @@ TEST_F(TiffWriter, StripsOfAbout256KiBAndAtLeast16Rows) {
   EXPECT_EQ(TIFFNumberOfStrips(tiff.get()), 3u);
 }
 
+// Uncompressed 16-bit rows go out from the caller's pixels when they are packed, through a
+// copy when padded; either way every strip, the short last one too, holds its own rows.
+TEST_F(TiffWriter, SixteenBitStripsHoldTheirRowsPackedOrPadded) {
+  const int64_t width = 3000, height = 50;  // strips of 16 rows: 16, 16, 16, 2
+  job->setTiffCompressionType(COMPRESSION_NONE);
+  for (int64_t padding : {0, 6}) {
+    SCOPED_TRACE(padding);
+    auto image = export_test::rgb48_image(width, height, width * 6 + padding);
+    const std::vector<uint8_t> before = image.bytes;
+    ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, 48, nullptr), 0);
+    EXPECT_EQ(image.bytes, before);
+    auto tiff = open_tiff(path);
+    ASSERT_TRUE(tiff);
+    ASSERT_EQ(TIFFNumberOfStrips(tiff.get()), 4u);
+    std::vector<uint16_t> row(static_cast<size_t>(width * 3));
+    for (int64_t y = 0; y < height; ++y) {
+      ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0), 1);
+      for (int64_t x : {int64_t{0}, width / 2, width - 1}) {
+        for (int ch = 0; ch < 3; ++ch) {
+          ASSERT_EQ(row[static_cast<size_t>(x * 3 + ch)], export_test::pattern16(x, y, ch))
+              << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TiffWriter, ResolutionProfileAndDescriptionFields) {
   _QVImageInfo& record = export_test::document_of(*job).record;
   std::strcpy(record.full_make, "Maker");
