@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ enum class MinoltaTag : uint16_t {
 
 // The Minolta note: thumbnail position and length, and the lens identifier.
 void read_minolta_maker_note(int64_t base, uint32_t offset, _QVImageInfo* info) {
-  const PositionedReader file(info->ifp);
+  const PositionedReader file(file_view(info));
   IfdWalk walk(file, base + offset, info->order);
   walk.for_each([&](const IfdEntry& entry) {
-    const uint32_t value = load_u32(entry.value, info->order);
+    const uint32_t value = entry.value_reader(info->order).u32();
     switch (static_cast<MinoltaTag>(entry.tag)) {
       case MinoltaTag::kThumbnail:
         info->thumb_length = entry.count;
@@ -88,7 +88,6 @@ MakerNoteReader maker_note_reader(const _QVImageInfo* info) {
 }
 
 void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInfo* info) {
-  const int64_t position = stream_tell(info->ifp);
   switch (maker_note_reader(info)) {
     case MakerNoteReader::kCanon:
       read_canon_maker_note(base, offset, info->order, info);
@@ -116,5 +115,4 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNone:
       break;
   }
-  if (position >= 0) stream_seek(info->ifp, position);
 }

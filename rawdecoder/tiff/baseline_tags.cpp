@@ -9,7 +9,6 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"
@@ -26,9 +25,7 @@ constexpr size_t kFirmwareBlockSize = 20;
 // Image structure -----------------------------------------------------------------------------
 
 uint16_t first_short_at_offset(const IfdPass& pass, const IfdEntry& entry) {
-  std::vector<uint8_t> first = pass.entry_bytes(entry, 2, false);
-  first.resize(2);
-  return load_u16(first.data(), pass.order());
+  return pass.data_reader(entry, 2).u16();
 }
 
 void read_bits_per_sample(IfdPass& pass, const IfdEntry& entry) {
@@ -170,8 +167,7 @@ void read_iptc_block(IfdPass& pass, const IfdEntry& entry) {
 void read_gps_pointer(IfdPass& pass, const IfdEntry& entry) {
   plist_t dictionary = plist_new_dict();
   if (dictionary == nullptr) return;
-  pass.file.seek(pass.data_position(entry));
-  read_gps_ifd(pass.info, pass.file.stream(), pass.order(), pass.base, dictionary);
+  read_gps_ifd(pass.info, pass.data_position(entry), pass.order(), pass.base, dictionary);
   replace_dictionary(pass.info->gps_metadata_dict, dictionary);
 }
 
@@ -182,13 +178,10 @@ void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
   if (entry.type != kTiffLong) {
     if (entry.count == 1) {
       iso[0] = pass.short_value(entry);
-    } else if (entry.count == 2) {
-      iso[0] = load_u16(entry.value, pass.order());
-      iso[1] = load_u16(entry.value + 2, pass.order());
     } else {
-      std::vector<uint8_t> bytes = pass.entry_bytes(entry, 6, false);
-      bytes.resize(6);
-      for (int i = 0; i < 3; ++i) iso[i] = load_u16(&bytes[2 * i], pass.order());
+      ByteReader values =
+          entry.count == 2 ? entry.value_reader(pass.order()) : pass.data_reader(entry, 6);
+      for (int i = 0; i < (entry.count == 2 ? 2 : 3); ++i) iso[i] = values.u16();
     }
     return;
   }
@@ -205,8 +198,9 @@ void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
 
 void read_time_zone_offset(IfdPass& pass, const IfdEntry& entry) {
   int16_t* zone = pass.info->time_zone_offset;
-  zone[0] = static_cast<int16_t>(load_u16(entry.value, pass.order()));
-  if (entry.count != 1) zone[1] = static_cast<int16_t>(load_u16(entry.value + 2, pass.order()));
+  const std::array<uint16_t, 2> values = pass.short_pair(entry);
+  zone[0] = static_cast<int16_t>(values[0]);
+  if (entry.count != 1) zone[1] = static_cast<int16_t>(values[1]);
 }
 
 }  // namespace
@@ -312,8 +306,8 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       ifd->jpeg_length = pass.long_value(entry);
       return true;
     case TiffTag::kCfaRepeatPatternDim:
-      ifd->cfa_repeat_rows = load_u16(entry.value, pass.order());
-      ifd->cfa_repeat_cols = load_u16(entry.value + 2, pass.order());
+      ifd->cfa_repeat_rows = pass.short_pair(entry)[0];
+      ifd->cfa_repeat_cols = pass.short_pair(entry)[1];
       return true;
 
     case TiffTag::kProcessingSoftware:
@@ -324,7 +318,8 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kImageDescription:
       if (entry.type == kTiffAscii && entry.count >= 2) {
         read_heap_text(pass, entry,
-                       entry.tiff_tag() == TiffTag::kDocumentName ? info->document_name : info->image_description);
+                       entry.tiff_tag() == TiffTag::kDocumentName ? info->document_name
+                                                                  : info->image_description);
       }
       return true;
     case TiffTag::kMake:

@@ -7,7 +7,6 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/dng_opcodes.h"
 #include "rawdecoder/tiff/dng_profiles.h"
@@ -179,9 +178,8 @@ CropPair read_crop_pair(const IfdPass& pass, const IfdEntry& entry) {
     return {false, {{{longs[0], 1}, {longs[1], 1}}}};
   }
   if (entry.type == kTiffShort) {
-    return {
-        false,
-        {{{load_u16(entry.value, pass.order()), 1}, {load_u16(entry.value + 2, pass.order()), 1}}}};
+    const auto [first, second] = pass.short_pair(entry);
+    return {false, {{{first, 1}, {second, 1}}}};
   }
   return {true, rationals_at_offset<2>(pass, entry)};
 }
@@ -266,9 +264,8 @@ void read_lens_info(IfdPass& pass, const IfdEntry& entry) {
 }
 
 void read_canon_slices(IfdPass& pass, const IfdEntry& entry) {
-  std::vector<uint8_t> bytes = pass.entry_bytes(entry, 6, false);
-  bytes.resize(6);
-  for (int i = 0; i < 3; ++i) pass.info->cr2_slice[i] = load_u16(&bytes[2 * i], pass.order());
+  ByteReader slices = pass.data_reader(entry, 6);
+  for (uint16_t& slice : pass.info->cr2_slice) slice = slices.u16();
 }
 
 void read_calibration_illuminant(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* data,
@@ -290,9 +287,8 @@ void read_active_area(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* data
   if (entry.type == kTiffLong) {
     pass.read_longs(entry, area);
   } else if (entry.type == kTiffShort) {
-    std::vector<uint8_t> bytes = pass.entry_bytes(entry, 8, false);
-    bytes.resize(8);
-    for (int i = 0; i < 4; ++i) area[i] = load_u16(&bytes[2 * i], pass.order());
+    ByteReader shorts = pass.data_reader(entry, 8);
+    for (uint32_t& side : area) side = shorts.u16();
   } else {
     return;
   }
@@ -356,10 +352,11 @@ bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kLinearizationTable:
       read_linearization_table(pass, entry, data);
       break;
-    case TiffTag::kBlackLevelRepeatDim:  // rows, columns
-      data->black_level_repeat_dim[0] = load_u16(entry.value, pass.order());
-      data->black_level_repeat_dim[1] = load_u16(entry.value + 2, pass.order());
+    case TiffTag::kBlackLevelRepeatDim: {  // rows, columns
+      const std::array<uint16_t, 2> dims = pass.short_pair(entry);
+      std::copy(dims.begin(), dims.end(), data->black_level_repeat_dim);
       break;
+    }
     case TiffTag::kBlackLevel:
       read_black_level(pass, entry, data);
       break;
@@ -427,7 +424,8 @@ bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
       break;
     case TiffTag::kCalibrationIlluminant1:
     case TiffTag::kCalibrationIlluminant2:
-      read_calibration_illuminant(pass, entry, data, entry.tiff_tag() == TiffTag::kCalibrationIlluminant2);
+      read_calibration_illuminant(pass, entry, data,
+                                  entry.tiff_tag() == TiffTag::kCalibrationIlluminant2);
       break;
     case TiffTag::kBestQualityScale:
       if (entry.type == kTiffRational && entry.count == 1) {

@@ -12,7 +12,6 @@
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/maker_note_dispatch.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/exif_user_comment.h"
@@ -155,23 +154,25 @@ void read_color_space(ExifPass& exif, const IfdEntry& entry) {
 }
 
 void read_cfa_pattern(IfdPass& pass, const IfdEntry& entry) {
-  uint8_t bytes[8];
-  pass.file.read(pass.data_position(entry), bytes, sizeof bytes);
-  if (load_u32(bytes, pass.order()) != kCfaRepeat2x2) return;
+  ByteReader block = pass.data_reader(entry, 8);
+  if (block.u32() != kCfaRepeat2x2) return;
   // Every byte of the word holds the 2 x 2 pattern as four 2-bit colour codes.
-  pass.info->exif_cfa = bytes[4] * 0x01010101u | bytes[5] * 0x04040404u | bytes[6] * 0x10101010u |
-                        bytes[7] * 0x40404040u;
+  uint32_t cfa = 0;
+  for (uint32_t spread : {0x01010101u, 0x04040404u, 0x10101010u, 0x40404040u}) {
+    cfa |= block.u8() * spread;
+  }
+  pass.info->exif_cfa = cfa;
 }
 
 // Only the interoperability IFD's first entry is looked at.
 void read_interoperability_index(ExifPass& exif, const IfdEntry& entry) {
   if (entry.type != kTiffLong || entry.count != 1) return;
   IfdPass& pass = exif.pass;
-  uint8_t first[2 + 12];
-  pass.file.read(pass.data_position(entry), first, sizeof first);
-  const uint8_t* index = first + 2;
-  if (load_u16(index, pass.order()) == kInteroperabilityIndex &&
-      load_u16(index + 2, pass.order()) == kTiffAscii && std::memcmp(index + 8, "R03", 3) == 0) {
+  const int64_t first_entry = pass.data_position(entry) + 2;  // after the entry count
+  ByteReader directory = pass.file.reader(first_entry, 12, pass.order());
+  const IfdEntry first = read_ifd_entry(directory, first_entry);
+  if (first.tag == kInteroperabilityIndex && first.type == kTiffAscii &&
+      std::memcmp(first.value, "R03", 3) == 0) {
     exif.index_r03 = true;
   }
 }
@@ -270,7 +271,7 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
 }  // namespace
 
 void read_exif_ifd(int64_t base, uint32_t ifd_offset, _QVImageInfo* info) {
-  if (info == nullptr || info->ifp == nullptr) return;
+  if (info == nullptr || info->file_bytes == nullptr) return;
   IfdPass pass(info, base, nullptr);
   ExifPass exif{pass};
   IfdWalk walk(pass.file, base + ifd_offset, info->order);

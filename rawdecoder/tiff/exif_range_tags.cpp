@@ -11,7 +11,6 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 
@@ -104,15 +103,11 @@ void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (info->is_hasselblad_imacon_fff != 1) return;
   const int64_t block = pass.data_position(entry);
-  uint8_t code[2];
-  pass.file.read(block + 288, code, sizeof code);
-  info->iso_speed[0] = iso_from_imacon_code(load_u16(code, pass.order()));
+  info->iso_speed[0] = iso_from_imacon_code(pass.file.reader(block + 288, 2, pass.order()).u16());
 
-  uint8_t layout[24 + 52 + 12 + 114 + 2];
-  pass.file.read(block + 78, layout, sizeof layout);
+  ByteReader layout = pass.file.reader(block + 78, 24, pass.order());
   int32_t sizes[6];
-  for (int i = 0; i < 6; ++i)
-    sizes[i] = static_cast<int32_t>(load_u32(layout + 4 * i, pass.order()));
+  for (int32_t& size : sizes) size = layout.s32();
   info->raw_width = sizes[0];
   info->raw_height = sizes[1];
   info->left_trim = sizes[2];
@@ -124,12 +119,13 @@ void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
   info->height = info->raw_height;
   info->width = info->raw_width;
 
-  float* balance[3] = {&info->camera_red, &info->camera_green, &info->camera_blue};
-  for (int i = 0; i < 3; ++i) {
-    const uint32_t bits = load_u32(layout + 24 + 52 + 4 * i, pass.order());
-    std::memcpy(balance[i], &bits, sizeof bits);
+  ByteReader balance = pass.file.reader(block + 78 + 24 + 52, 12, pass.order());
+  for (float* multiplier : {&info->camera_red, &info->camera_green, &info->camera_blue}) {
+    *multiplier = balance.f32();
   }
-  int32_t rotation = (load_u16(layout + 24 + 52 + 12 + 114, pass.order()) >> 7) * 90;
+  const uint16_t rotation_code =
+      pass.file.reader(block + 78 + 24 + 52 + 12 + 114, 2, pass.order()).u16();
+  int32_t rotation = (rotation_code >> 7) * 90;
 
   // A data length of exactly width x height x 6 bytes is a full RGB image, stored upright.
   const int64_t pixels = int64_t{info->height} * info->width;
@@ -183,9 +179,9 @@ void read_sinar_text(IfdPass& pass, const IfdEntry& entry) {
 // also tells identification which loader reads that data.
 void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  uint8_t parts[4 + 28 + 4];
-  pass.file.read(pass.data_position(entry) + 16, parts, sizeof parts);
-  info->data_offset = int64_t{load_u32(parts, pass.order())} + load_u32(parts + 32, pass.order());
+  const int64_t parts = pass.data_position(entry) + 16;
+  info->data_offset = int64_t{pass.file.reader(parts, 4, pass.order()).u32()} +
+                      pass.file.reader(parts + 4 + 28, 4, pass.order()).u32();
   info->loader_tag = TiffTag::kKodakPSeriesData;
 }
 
