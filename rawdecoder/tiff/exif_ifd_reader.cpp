@@ -10,6 +10,7 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/ifd_walk.h"
+#include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/maker_note_dispatch.h"
 #include "rawdecoder/tiff/baseline_tags.h"
@@ -182,14 +183,22 @@ void read_pixel_dimension(IfdPass& pass, const IfdEntry& entry, int32_t& field) 
   field = static_cast<int32_t>(pass.short_or_long(entry));
 }
 
+constexpr StoredTag<_QVImageInfo> kStoredExifTags[] = {
+    {TiffTag::kOrientation, &_QVImageInfo::orientation},
+    {TiffTag::kFocalPlaneResolutionUnit, &_QVImageInfo::focal_plane_units},
+    {TiffTag::kExposureIndex, &_QVImageInfo::exposure_index},
+    {TiffTag::kSensingMethod, &_QVImageInfo::sensing_method},
+    {TiffTag::kWhiteBalance, &_QVImageInfo::white_balance},
+    {TiffTag::kDigitalZoomRatio, &_QVImageInfo::digital_zoom},
+    {TiffTag::kSubjectDistanceRange, &_QVImageInfo::subj_distance_range},
+};
+
 void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
   IfdPass& pass = exif.pass;
   _QVImageInfo* info = pass.info;
   if (read_as_in_ifd0(pass, entry)) return;
+  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifTags, info)) return;
   switch (entry.tiff_tag()) {
-    case TiffTag::kOrientation:
-      info->orientation = pass.short_value(entry);
-      return;
     case TiffTag::kExposureTime:
       read_exposure_time(pass, entry);
       return;
@@ -221,29 +230,11 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
     case TiffTag::kFocalPlaneYResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
       return;
-    case TiffTag::kFocalPlaneResolutionUnit:
-      info->focal_plane_units = pass.short_value(entry);
-      return;
-    case TiffTag::kExposureIndex:
-      pass.read_longs(entry, info->exposure_index);
-      return;
-    case TiffTag::kSensingMethod:
-      info->sensing_method = pass.short_value(entry);
-      return;
     case TiffTag::kExifCfaPattern:
       read_cfa_pattern(pass, entry);
       return;
     case TiffTag::kExposureMode:  // a value a maker note or an earlier IFD gave stays
       if (unset(info->exposure_mode)) info->exposure_mode = pass.short_value(entry);
-      return;
-    case TiffTag::kWhiteBalance:
-      info->white_balance = pass.short_value(entry);
-      return;
-    case TiffTag::kDigitalZoomRatio:
-      pass.read_longs(entry, info->digital_zoom);
-      return;
-    case TiffTag::kSubjectDistanceRange:
-      info->subj_distance_range = pass.short_value(entry);
       return;
     case TiffTag::kCameraOwnerName:
       read_string(pass, entry, info->camera_owner_name);

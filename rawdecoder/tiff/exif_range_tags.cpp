@@ -10,6 +10,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
@@ -185,10 +186,30 @@ void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
   info->loader_tag = TiffTag::kKodakPSeriesData;
 }
 
+constexpr StoredTag<_QVImageInfo> kStoredExifRangeTags[] = {
+    {TiffTag::kCompressedBitsPerPixel, &_QVImageInfo::kodak_cbpp, StoredValue::kLong},
+    {TiffTag::kApertureValue, &_QVImageInfo::aperture},
+    {TiffTag::kMaxApertureValue, &_QVImageInfo::max_aperture},
+    {TiffTag::kSubjectDistance, &_QVImageInfo::subj_distance},
+    {TiffTag::kLightSource, &_QVImageInfo::light_source},
+    {TiffTag::kFlash, &_QVImageInfo::flash},
+    {TiffTag::kFocalLength, &_QVImageInfo::focal_length},
+    {TiffTag::kTiffEpFlashEnergy, &_QVImageInfo::flash_energy},  // and FlashEnergy of EXIF
+    {TiffTag::kFlashEnergy, &_QVImageInfo::flash_energy},
+    {TiffTag::kTiffEpFocalPlaneResolutionUnit, &_QVImageInfo::focal_plane_units},
+    {TiffTag::kImageNumber, &_QVImageInfo::image_number, StoredValue::kLong},
+    {TiffTag::kTiffEpSensingMethod, &_QVImageInfo::sensing_method},
+    {TiffTag::kFileSource, &_QVImageInfo::file_source, StoredValue::kFirstByte},
+    {TiffTag::kSceneType, &_QVImageInfo::scene_type, StoredValue::kFirstByte},
+    {TiffTag::kFocalLengthIn35mmFilm, &_QVImageInfo::focal_length35mm},
+    {TiffTag::kSceneCaptureType, &_QVImageInfo::scene_capture_type},
+};
+
 }  // namespace
 
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
+  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifRangeTags, info)) return true;
   switch (entry.tiff_tag()) {
     case TiffTag::kDateTimeOriginal:
       read_date_tag(pass, entry, info->date_time_org);
@@ -196,39 +217,14 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kDateTimeDigitized:
       read_date_tag(pass, entry, info->date_time);
       return true;
-    case TiffTag::kCompressedBitsPerPixel:
-      info->kodak_cbpp = pass.long_value(entry);
-      return true;
     case TiffTag::kShutterSpeedValue:
       read_shutter_speed(pass, entry);
-      return true;
-    case TiffTag::kApertureValue:
-      pass.read_longs(entry, info->aperture);
       return true;
     case TiffTag::kExposureBiasValue:
       read_signed_rational(pass, entry, info->exposure_bias);
       return true;
-    case TiffTag::kMaxApertureValue:
-      pass.read_longs(entry, info->max_aperture);
-      return true;
-    case TiffTag::kSubjectDistance:
-      pass.read_longs(entry, info->subj_distance);
-      return true;
     case TiffTag::kMeteringMode:  // the first value seen wins
       if (info->metering_mode == kExifShortAbsent) info->metering_mode = pass.short_value(entry);
-      return true;
-    case TiffTag::kLightSource:
-      info->light_source = pass.short_value(entry);
-      return true;
-    case TiffTag::kFlash:
-      info->flash = pass.short_value(entry);
-      return true;
-    case TiffTag::kFocalLength:
-      pass.read_longs(entry, info->focal_length);
-      return true;
-    case TiffTag::kTiffEpFlashEnergy:  // and FlashEnergy of EXIF
-    case TiffTag::kFlashEnergy:
-      pass.read_longs(entry, info->flash_energy);
       return true;
     case TiffTag::kTiffEpFocalPlaneXResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
@@ -236,35 +232,14 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kTiffEpFocalPlaneYResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
       return true;
-    case TiffTag::kTiffEpFocalPlaneResolutionUnit:
-      info->focal_plane_units = pass.short_value(entry);
-      return true;
-    case TiffTag::kImageNumber:
-      info->image_number = pass.long_value(entry);
-      return true;
     case TiffTag::kTiffEpExposureIndex:
       read_exposure_index(pass, entry);
-      return true;
-    case TiffTag::kTiffEpSensingMethod:
-      info->sensing_method = pass.short_value(entry);
       return true;
     case TiffTag::kSubSecTimeOriginal:
       read_sub_seconds(pass, entry, info->date_time_org_subsecs);
       return true;
     case TiffTag::kSubSecTimeDigitized:
       read_sub_seconds(pass, entry, info->date_time_subsecs);
-      return true;
-    case TiffTag::kFileSource:
-      info->file_source = entry.value[0];
-      return true;
-    case TiffTag::kSceneType:
-      info->scene_type = entry.value[0];
-      return true;
-    case TiffTag::kFocalLengthIn35mmFilm:
-      info->focal_length35mm = pass.short_value(entry);
-      return true;
-    case TiffTag::kSceneCaptureType:
-      info->scene_capture_type = pass.short_value(entry);
       return true;
     case TiffTag::kCameraOwnerName:
       read_text_block(pass, entry, info->camera_owner_name);
