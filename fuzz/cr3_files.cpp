@@ -1,14 +1,13 @@
 // The CR3 road on arbitrary bytes: an input whose head the container detection takes for a CR3
 // file is opened as the program opens a raw (the box walk, the embedded TIFF structures, maker
-// notes and timed metadata, identification and the preview) on a stream in memory, and, when it
+// notes and timed metadata, identification and the preview) on its bytes in memory, and, when it
 // identifies with a frame within the fuzzing bound, loaded through the LibRaw hand-off from an
 // in-memory file, as the load opens the raw by path.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <vector>
+#include <span>
 
 #include "fuzz/file_limits.h"
 #include "fuzz/memory_backed_file.h"
@@ -40,14 +39,10 @@ bool opened_with_frame(const _QVImageInfo& info) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_on_one_thread();
   if (size == 0 || !detected_as_cr3(data, size)) return 0;
-  std::vector<uint8_t> bytes(data, data + size);
-  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (stream == nullptr) return 0;
   _QVImageInfo info;
   clear_image_info(&info);
-  const bool identified =
-      open_raw_image_on_stream(stream, kInputPath, &info, 0, false, 0, 0, 0, 0) == kStatusSuccess;
-  std::fclose(stream);
+  const bool identified = open_raw_image_on_bytes(std::span(data, size), kInputPath, &info, 0,
+                                                  false, 0, 0, 0, 0) == kStatusSuccess;
   if (identified && opened_with_frame(info) && fuzz_frame_fits(info.raw_width, info.raw_height) &&
       fuzz_frame_fits(info.width, info.height)) {
     const MemoryBackedFile file(data, size);

@@ -4,7 +4,7 @@
 // rest is an opcode list applied to small buffers.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 #include <vector>
 
 #include "fuzz/file_limits.h"
@@ -19,11 +19,10 @@ namespace {
 
 void read_dng(const uint8_t* data, size_t size) {
   if (size == 0) return;
-  std::vector<uint8_t> bytes(data, data + size);
   uint64_t width = 0, height = 0, planes = 0;
   try {
     dng_host host;
-    dng_stream stream(bytes.data(), bytes.size());
+    dng_stream stream(data, size);
     dng_info info;
     info.Parse(host, stream);
     info.PostParse(host);
@@ -41,16 +40,14 @@ void read_dng(const uint8_t* data, size_t size) {
     return;
   }
   std::vector<uint16_t> out(width * height * outputs);
-  FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!file) return;
   uint32_t white = 0;
   const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  const std::span<const uint8_t> file(data, size);
   if (rgb) {
     dng_read_rgb_image(file, out.data(), w, h, int64_t{w} * 6, &white);
   } else {
     dng_read_cfa_image(file, out.data(), w, h, int64_t{w} * 2, &white);
   }
-  std::fclose(file);
 }
 
 void apply_lists(const uint8_t* data, size_t size) {

@@ -3,12 +3,11 @@
 // orders, and through the TIFF reader's chain, which hands its EXIF IFDs and their notes over.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <span>
 
+#include "rawdecoder/ifd/tiff_header.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
@@ -16,18 +15,17 @@ namespace {
 
 enum class Entry { kExifIfd, kCanonNote, kTiffChain };
 
-void read_once(std::vector<uint8_t>& bytes, Entry entry, const char* make, int16_t note_order) {
-  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (stream == nullptr) return;
+void read_once(std::span<const uint8_t> bytes, Entry entry, const char* make, int16_t note_order) {
   _QVImageInfo info;
   clear_image_info(&info);
   set_opening_defaults(&info);
   set_identification_defaults(&info);
   copy_text(info.make, make);
-  info.ifp = stream;
-  info.order = static_cast<int16_t>(read_u16(stream, kByteOrderIntel));
-  read_u16(stream, info.order);
-  const uint32_t first = read_u32(stream, info.order);
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  const TiffHeader header = read_tiff_header(ByteReader(bytes.data(), bytes.size()));
+  info.order = header.order;
+  const uint32_t first = header.first_ifd_offset;
   switch (entry) {
     case Entry::kExifIfd:
       read_exif_ifd(0, first, &info);
@@ -39,8 +37,6 @@ void read_once(std::vector<uint8_t>& bytes, Entry entry, const char* make, int16
       read_tiff_ifd_chain(0, first, &info);
       break;
   }
-  std::fclose(stream);
-  info.ifp = nullptr;
   release_image_info(&info);
 }
 
@@ -48,7 +44,7 @@ void read_once(std::vector<uint8_t>& bytes, Entry entry, const char* make, int16
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  std::vector<uint8_t> bytes(data, data + size);
+  const std::span<const uint8_t> bytes(data, size);
   for (const char* make : {"Canon", "Minolta", "SONY", "Phase One", "Sinar"})
     read_once(bytes, Entry::kExifIfd, make, 0);
   read_once(bytes, Entry::kCanonNote, "Canon", kByteOrderIntel);

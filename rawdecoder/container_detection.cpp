@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "rawdecoder/stream_reader.h"
+#include "platform/codec/byte_order.h"
 
 namespace {
 

@@ -7,12 +7,11 @@
 
 #include <plist/plist.h>
 
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
-#include "rawdecoder/stream_seek.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
@@ -33,9 +32,9 @@ constexpr uint8_t kCanonPreviewUuid[4] = {0xEA, 0xF4, 0x2B, 0x5E};
 
 using FourCC = std::array<char, 4>;
 
-FourCC read_fourcc(FILE* file) {
+FourCC read_fourcc(ByteReader& in) {
   FourCC code;
-  read_bytes(file, code.data(), code.size());
+  in.read_bytes(code.data(), code.size());
   return code;
 }
 
@@ -43,7 +42,10 @@ bool is(const FourCC& code, const char (&text)[5]) {
   return std::memcmp(code.data(), text, 4) == 0;
 }
 
-void skip(FILE* file, int64_t bytes) { fseeko(file, bytes, SEEK_CUR); }
+// Boxes are big-endian; the timed-metadata records inside them little-endian.
+ByteReader box_reader(const _QVImageInfo* info, int64_t position) {
+  return file_reader_at(info, position, kByteOrderMotorola);
+}
 
 struct FileState {
   uint32_t track = 0;  // identifier of the latest track header; 0 before the first
@@ -56,23 +58,26 @@ struct ListState {
 // The maker notes of the timed-metadata records at `offset`, read in little-endian order. A
 // record or entry too short to move the walk on, or reaching past the file, ends it.
 void read_ctmd_records(_QVImageInfo* info, int64_t offset, uint32_t records) {
-  FILE* file = info->ifp;
-  const int64_t file_size = stream_size(file);
+  const auto file_size = static_cast<int64_t>(file_view(info).size());
   info->order = kByteOrderIntel;
   int64_t start = offset;
   for (uint32_t k = 0; k < records; ++k) {
-    if (!stream_seek(file, start)) break;
-    const int64_t size = read_u32(file, info->order);
-    const uint16_t type = read_u16(file, info->order) & ~uint16_t{1};
+    if (start < 0 || start > file_size) break;
+    ByteReader record = file_reader_at(info, start, kByteOrderIntel);
+    const int64_t size = record.u32();
+    const uint16_t type = record.u16() & ~uint16_t{1};
     if (size < kCtmdRecordHeader || size > file_size - start) break;
     if (type == kCtmdExifRecord && size > kCtmdEntriesStart) {
       for (int64_t t = kCtmdEntriesStart; t < size;) {
-        seek_or_end(file, start + t);
-        const int64_t entry_size = read_u32(file, info->order);
-        const uint32_t tag = read_u32(file, info->order);
-        const int64_t position = stream_tell(file);
-        const uint16_t note_order = read_u16(file, info->order);
-        if (tag == tag_number(TiffTag::kMakerNote)) read_canon_maker_note(position + 8, 0, note_order, info);
+        ByteReader entry = file_reader_at(info, start + t, kByteOrderIntel);
+        const int64_t entry_size = entry.u32();
+        const uint32_t tag = entry.u32();
+        // A TIFF header follows the entry header; its first two bytes give the note's order.
+        const int64_t note_header = start + t + kCtmdEntryHeader;
+        const uint16_t note_order = entry.u16();
+        if (tag == tag_number(TiffTag::kMakerNote)) {
+          read_canon_maker_note(note_header + 8, 0, note_order, info);
+        }
         if (entry_size < kCtmdEntryHeader) break;
         t += entry_size;
       }
@@ -85,9 +90,7 @@ void read_ctmd_records(_QVImageInfo* info, int64_t offset, uint32_t records) {
 // The TIFF structures Canon stores in boxes CMT1 to CMT4: IFD0, the EXIF IFD, the maker note
 // and the GPS IFD, each behind its own TIFF header.
 void read_tiff_box(_QVImageInfo* info, char which, int64_t base) {
-  FILE* file = info->ifp;
-  seek_or_end(file, base);
-  const uint16_t order = read_u16(file, kByteOrderMotorola);
+  const uint16_t order = box_reader(info, base).u16();
   info->order = static_cast<int16_t>(order);
   switch (which) {
     case '1':
@@ -103,8 +106,7 @@ void read_tiff_box(_QVImageInfo* info, char which, int64_t base) {
       break;
     case '4':
       if (plist_t dictionary = plist_new_dict()) {
-        seek_or_end(file, base + 8);
-        read_gps_ifd(info, file, static_cast<int16_t>(order), base, dictionary);
+        read_gps_ifd(info, base + 8, static_cast<int16_t>(order), base, dictionary);
         replace_dictionary(info->gps_metadata_dict, dictionary);
       }
       break;
@@ -112,19 +114,19 @@ void read_tiff_box(_QVImageInfo* info, char which, int64_t base) {
   info->order = kByteOrderMotorola;
 }
 
-void read_preview_uuid(_QVImageInfo* info) {
-  FILE* file = info->ifp;
-  skip(file, 24);
-  if (!is(read_fourcc(file), "PRVW")) return;
-  skip(file, 12);
-  info->thumb_length = read_u32(file, kByteOrderMotorola);
-  info->thumb_offset = stream_tell(file);
+// The preview box inside the preview uuid box, whose content starts at `content`.
+void read_preview_uuid(_QVImageInfo* info, int64_t content) {
+  ByteReader preview_type = box_reader(info, content + 28);
+  if (!is(read_fourcc(preview_type), "PRVW")) return;
+  const int64_t length_field = content + 44;
+  info->thumb_length = box_reader(info, length_field).u32();
+  info->thumb_offset = length_field + 4;
   info->thumb_width = info->thumb_height = 0;
 }
 
-void read_chunk_offsets(_QVImageInfo* info, const FileState& file_state, ListState* list) {
-  skip(info->ifp, 12);
-  const int64_t offset = read_u32(info->ifp, kByteOrderMotorola);  // the low half
+void read_chunk_offsets(_QVImageInfo* info, int64_t content, const FileState& file_state,
+                        ListState* list) {
+  const int64_t offset = box_reader(info, content + 12).u32();  // the low half of the first
   if (file_state.track == kPreviewTrack) return;
   if (file_state.track == kRawTrack) {
     info->data_offset = offset;
@@ -140,13 +142,12 @@ void walk_boxes(_QVImageInfo* info, FileState* file_state, int64_t start, int64_
 // One box at `position`; returns the position of the next, or `end` when the walk stops.
 int64_t read_box(_QVImageInfo* info, FileState* file_state, ListState* list, int64_t position,
                  int64_t end, int depth) {
-  FILE* file = info->ifp;
-  seek_or_end(file, position);
-  uint64_t size = read_u32(file, kByteOrderMotorola);
-  const FourCC type = read_fourcc(file);
+  ByteReader head = box_reader(info, position);
+  uint64_t size = head.u32();
+  const FourCC type = read_fourcc(head);
   int64_t header = 8;
   if (size == 1) {
-    size = read_u64(file, kByteOrderMotorola);
+    size = head.u64();
     header = 16;
   } else if (size == 0) {
     size = uint64_t(end - position);
@@ -159,24 +160,22 @@ int64_t read_box(_QVImageInfo* info, FileState* file_state, ListState* list, int
       is(type, "stbl")) {
     walk_boxes(info, file_state, content, box_end, depth + 1);
   } else if (is(type, "tkhd")) {
-    skip(file, 12);
-    file_state->track = read_u32(file, kByteOrderMotorola);
+    file_state->track = box_reader(info, content + 12).u32();
   } else if (is(type, "stsd")) {
-    skip(file, 12);
-    if (is(read_fourcc(file), "CTMD")) {
-      skip(file, 8);
-      list->ctmd_records = read_u32(file, kByteOrderMotorola);
+    ByteReader description = box_reader(info, content + 12);
+    if (is(read_fourcc(description), "CTMD")) {
+      list->ctmd_records = box_reader(info, content + 24).u32();
     }
   } else if (is(type, "uuid")) {
     uint8_t uuid[4];
-    read_bytes(file, uuid, sizeof uuid);
+    box_reader(info, content).read_bytes(uuid, sizeof uuid);
     if (std::memcmp(uuid, kCanonMetadataUuid, 4) == 0) {
       walk_boxes(info, file_state, content + 16, box_end, depth + 1);
     } else if (std::memcmp(uuid, kCanonPreviewUuid, 4) == 0) {
-      read_preview_uuid(info);
+      read_preview_uuid(info, content);
     }
   } else if (is(type, "co64")) {
-    read_chunk_offsets(info, *file_state, list);
+    read_chunk_offsets(info, content, *file_state, list);
   } else if (is(type, "CMT1") || is(type, "CMT2") || is(type, "CMT3") || is(type, "CMT4")) {
     read_tiff_box(info, type[3], content);
   }
@@ -201,18 +200,27 @@ void set_cr3_defaults(_QVImageInfo* info) {
   std::fill(std::begin(info->iso_speed), std::end(info->iso_speed), kExifShortAbsent);
 }
 
+// The file type box as the head gives it: its size (the 32-bit field, the 64-bit one after the
+// type when that is 1, the rest of the file when it is 0) and where its compatible brands start.
+struct FileTypeBox {
+  uint64_t size;
+  uint64_t brands;
+};
+
+FileTypeBox file_type_box(const uint8_t head[kHeadSize], int64_t file_size) {
+  ByteReader in(head, kHeadSize, kByteOrderMotorola);
+  const uint32_t size = in.u32();
+  in.skip(4);  // the type
+  if (size == 1) return {in.u64(), 24};
+  if (size == 0) return {uint64_t(std::max<int64_t>(file_size, 0)), 16};
+  return {size, 16};
+}
+
 // The "crx " and "isom" brands among the file type box's compatible brands in the head.
 bool has_cr3_brands(const uint8_t head[kHeadSize], int64_t file_size) {
-  uint64_t size = load_u32(head, kByteOrderMotorola);
-  int brands = 16;
-  if (size == 1) {
-    size = load_u64(head + 8, kByteOrderMotorola);
-    brands = 24;
-  } else if (size == 0) {
-    size = uint64_t(std::max<int64_t>(file_size, 0));
-  }
+  const FileTypeBox box = file_type_box(head, file_size);
   bool crx = false, isom = false;
-  for (uint64_t at = uint64_t(brands); at + 4 <= std::min<uint64_t>(size, kHeadSize); at += 4) {
+  for (uint64_t at = box.brands; at + 4 <= std::min<uint64_t>(box.size, kHeadSize); at += 4) {
     crx = crx || std::memcmp(head + at, "crx ", 4) == 0;
     isom = isom || std::memcmp(head + at, "isom", 4) == 0;
   }
@@ -220,12 +228,8 @@ bool has_cr3_brands(const uint8_t head[kHeadSize], int64_t file_size) {
 }
 
 int64_t file_type_box_end(const uint8_t head[kHeadSize], int64_t file_size) {
-  const uint64_t size = load_u32(head, kByteOrderMotorola);
-  if (size == 1) {
-    const uint64_t large = load_u64(head + 8, kByteOrderMotorola);
-    return large > uint64_t(std::numeric_limits<int64_t>::max()) ? file_size : int64_t(large);
-  }
-  return size == 0 ? file_size : int64_t(size);
+  const uint64_t size = file_type_box(head, file_size).size;
+  return size > uint64_t(std::numeric_limits<int64_t>::max()) ? file_size : int64_t(size);
 }
 
 constexpr uint32_t kAnyIso = std::numeric_limits<uint32_t>::max();
@@ -304,22 +308,21 @@ void release_ifd_records(_QVImageInfo* info) {
 
 }  // namespace
 
-void read_bmff_boxes(_QVImageInfo* info, int64_t end) {
+void read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end) {
   const int16_t saved_order = info->order;
   info->order = kByteOrderMotorola;
   FileState file_state;
-  walk_boxes(info, &file_state, stream_tell(info->ifp), end, 0);
+  walk_boxes(info, &file_state, start, end, 0);
   info->order = saved_order;
 }
 
 void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   info->raw_height = info->raw_width = 0;
   info->load_raw = nullptr;
-  const int64_t file_size = stream_size(info->ifp);
+  const auto file_size = static_cast<int64_t>(file_view(info).size());
   if (!has_cr3_brands(head, file_size)) return;
   set_cr3_defaults(info);
-  seek_or_end(info->ifp, file_type_box_end(head, file_size));
-  read_bmff_boxes(info, file_size);
+  read_bmff_boxes(info, file_type_box_end(head, file_size), file_size);
   // The IFD0 of the first box leaves a per-IFD record no rule reads.
   release_ifd_records(info);
   info->cr2_slice[0] = 0;

@@ -16,7 +16,7 @@ struct _QVImageInfo;
 // so identification fails; so does a file type box without both brands (nothing is read).
 void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]);
 
-// Walks the boxes from the stream's position up to `end` (exclusive): feeds the embedded
-// structures to their readers, records the preview, the raw data's position and loader, and
-// reads the maker notes of timed-metadata records. The record's order is kept.
-void read_bmff_boxes(_QVImageInfo* info, int64_t end);
+// Walks the boxes of the record's file view from `start` up to `end` (exclusive): feeds the
+// embedded structures to their readers, records the preview, the raw data's position and loader,
+// and reads the maker notes of timed-metadata records. The record's order is kept.
+void read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end);

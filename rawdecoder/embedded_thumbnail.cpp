@@ -9,10 +9,10 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/curve_table.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/kodak_difference_block.h"
 #include "rawdecoder/stream_reader.h"
-#include "rawdecoder/stream_seek.h"
 
 namespace {
 
@@ -28,11 +28,14 @@ std::optional<uint64_t> preview_pixels(const _QVImageInfo* info, uint64_t bytes_
   return pixels;
 }
 
+// The file's bytes from the preview's offset on, in `order`.
+ByteReader preview_reader(const _QVImageInfo* info, int16_t order) {
+  return file_reader_at(info, info->thumb_offset, order);
+}
+
 // Bytes the file holds from the preview's offset on.
-uint64_t bytes_at_thumb_offset(_QVImageInfo* info) {
-  const int64_t size = stream_size(info->ifp);
-  if (size < 0 || info->thumb_offset < 0 || info->thumb_offset >= size) return 0;
-  return uint64_t(size - info->thumb_offset);
+uint64_t bytes_at_thumb_offset(const _QVImageInfo* info) {
+  return preview_reader(info, info->order).size();
 }
 
 void drop_thumbnail(_QVImageInfo* info) {
@@ -64,13 +67,13 @@ HeapArray<uint8_t> start_rgb16_preview(_QVImageInfo* info) {
 void decode_difference_rgb(_QVImageInfo* info) {
   HeapArray<uint8_t> rgb = start_rgb16_preview(info);
   if (!rgb) return drop_thumbnail(info);
-  seek_or_end(info->ifp, info->thumb_offset);
+  ByteReader in = preview_reader(info, info->order);
   const int width = info->thumb_width;
   int16_t values[kKodakBlockMaxValues];
   for (int row = 0; row < info->thumb_height; ++row) {
     for (int col = 0; col < width; col += 256) {
       const int run = std::min(256, width - col);
-      decode_kodak_difference_block(values, run * 3, info);
+      decode_kodak_difference_block(values, run * 3, in);
       uint16_t accumulator[3] = {};
       for (int i = 0; i < run; ++i) {
         const uint64_t pixel = uint64_t(row) * width + col + i;
@@ -111,7 +114,7 @@ void decode_luminance_chroma(_QVImageInfo* info) {
   if (!rgb) return drop_thumbnail(info);
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, info);
-  seek_or_end(info->ifp, info->thumb_offset);
+  ByteReader in = preview_reader(info, info->order);
   const int width = info->thumb_width, height = info->thumb_height;
   // Odd sizes: the 2 x 2 blocks reaching past the preview are dropped.
   auto put = [&](int row, int col, int luma, const int offset[3]) {
@@ -127,7 +130,7 @@ void decode_luminance_chroma(_QVImageInfo* info) {
     for (int col = 0; col < width; col += 128) {
       const int run = std::min(128, width - col);
       std::fill(values, values + kKodakBlockMaxValues, 0);
-      decode_kodak_difference_block(values, run * 3, info);
+      decode_kodak_difference_block(values, run * 3, in);
       int cb = 0, cr = 0, y01 = 0, y11 = 0;
       for (int x = col, k = 0; x < col + run; x += 2, k += 6) {
         const int16_t* d = values + k;
@@ -162,11 +165,11 @@ void decode_rgb16_samples(_QVImageInfo* info) {
   info->thumb_length = static_cast<uint32_t>(*pixels * 3);
   HeapArray<uint8_t> rgb = heap_array_zeroed<uint8_t>(*pixels * 3);
   if (!rgb) return;
-  seek_or_end(info->ifp, info->thumb_offset);
+  ByteReader in = preview_reader(info, info->order);
   for (uint64_t p = 0; p < *pixels; ++p) {
     // Samples a pixel does not store stay 0; samples past the third are read and dropped.
     for (int s = 0; s < stored_spp; ++s) {
-      const uint16_t value = read_u16(info->ifp, info->order);
+      const uint16_t value = in.u16();
       if (s < 3) rgb[p * 3 + s] = static_cast<uint8_t>(value >> 3);
     }
   }
@@ -183,16 +186,14 @@ uint8_t rollei_byte(float value) {
 void decode_rollei(_QVImageInfo* info) {
   const std::optional<uint64_t> pixels = preview_pixels(info, 3);
   if (!pixels || *pixels * 2 > bytes_at_thumb_offset(info)) return drop_thumbnail(info);
-  HeapArray<uint16_t> packed = heap_array_zeroed<uint16_t>(*pixels);
   HeapArray<uint8_t> rgb = heap_array_zeroed<uint8_t>(*pixels * 3);
-  if (!packed || !rgb) return;
-  seek_or_end(info->ifp, info->thumb_offset);
-  read_big_endian_shorts(info->ifp, packed.get(), *pixels);
+  if (!rgb) return;
+  ByteReader in = preview_reader(info, kByteOrderMotorola);  // whatever the file's order
   const float red = info->camera_red != 0.0f ? info->camera_red : 1.8f;
   const float green = info->camera_green != 0.0f ? info->camera_green : 1.0f;
   const float blue = info->camera_blue != 0.0f ? info->camera_blue : 1.3f;
   for (uint64_t p = 0; p < *pixels; ++p) {
-    const uint16_t v = packed[p];
+    const uint16_t v = in.u16();
     rgb[p * 3] = rollei_byte((v & 31) / 31.0f * red);
     rgb[p * 3 + 1] = rollei_byte(((v >> 5) & 63) / 63.0f * green);
     rgb[p * 3 + 2] = rollei_byte(std::min(1.0f, (v >> 11) / 31.0f * blue));
@@ -207,8 +208,7 @@ void copy_stored_preview(_QVImageInfo* info) {
   }
   HeapArray<uint8_t> bytes = heap_array_zeroed<uint8_t>(length);
   if (!bytes) return drop_thumbnail(info);
-  seek_or_end(info->ifp, info->thumb_offset);
-  read_bytes(info->ifp, bytes.get(), length);
+  preview_reader(info, info->order).read_bytes(bytes.get(), length);
   if (length > 0 &&
       (starts_with_any_case(info->make, "minolta") || starts_with_any_case(info->make, "konica"))) {
     bytes[0] = 0xFF;

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/codec/byte_reader.h"
+
 #include "rawdecoder/camera_matrix_table.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/container_detection.h"
 #include "rawdecoder/cr3_boxes.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
-#include "rawdecoder/stream_seek.h"
 #include "rawdecoder/tiff_identification.h"
 
 namespace {
@@ -19,11 +20,11 @@ namespace {
 void read_nucore_header(_QVImageInfo* info) {
   copy_text(info->make, "Nucore");
   info->order = kByteOrderIntel;
-  seek_or_end(info->ifp, 10);
-  info->data_offset += read_u32(info->ifp, info->order);
-  read_u32(info->ifp, info->order);
-  info->raw_width = static_cast<int32_t>(read_u32(info->ifp, info->order));
-  info->raw_height = static_cast<int32_t>(read_u32(info->ifp, info->order));
+  ByteReader header = file_reader_at(info, 10, info->order);
+  info->data_offset += header.u32();
+  header.u32();
+  info->raw_width = header.s32();
+  info->raw_height = header.s32();
   if (starts_with(info->model, "B") && info->raw_width == 2597) {
     info->raw_width = 2598;
     info->data_offset -= 4096;
@@ -33,10 +34,10 @@ void read_nucore_header(_QVImageInfo* info) {
 void read_bmq_header(_QVImageInfo* info) {
   info->data_offset = 4096;
   info->order = kByteOrderIntel;
-  seek_or_end(info->ifp, 38);
+  ByteReader signature = file_reader_at(info, 38, info->order);
   static constexpr uint32_t kSignature[4] = {2834, 2834, 0, 4096};
   for (uint32_t expected : kSignature) {
-    if (read_u32(info->ifp, info->order) != expected) return;
+    if (signature.u32() != expected) return;
   }
   copy_text(info->model, "BMQ");
   info->orientation = 3;
@@ -47,9 +48,9 @@ void read_bmq_header(_QVImageInfo* info) {
 void read_contax_header(_QVImageInfo* info) {
   copy_text(info->make, "Contax");
   copy_text(info->model, "N Digital");
-  seek_or_end(info->ifp, 33);
+  ByteReader backwards_date = file_reader_at(info, 33, info->order);
   char date[20] = {};
-  for (int i = 18; i >= 0; --i) date[i] = static_cast<char>(read_u8(info->ifp));
+  for (int i = 18; i >= 0; --i) date[i] = static_cast<char>(backwards_date.u8());
   std::tm fields{};
   if (std::sscanf(date, "%d:%d:%d %d:%d:%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
                   &fields.tm_hour, &fields.tm_min, &fields.tm_sec) == 6) {
@@ -58,9 +59,9 @@ void read_contax_header(_QVImageInfo* info) {
     const time_t time = timegm(&fields);
     if (time > 0) info->timestamp = time;
   }
-  seek_or_end(info->ifp, 60);
+  ByteReader levels = file_reader_at(info, 60, info->order);
   uint32_t balance[4];
-  for (uint32_t& value : balance) value = read_u32(info->ifp, info->order);
+  for (uint32_t& value : balance) value = levels.u32();
   info->camera_green = 1.0f;
   // A zero divisor leaves the multiplier unknown rather than infinite.
   if (balance[1] != 0) info->camera_red = static_cast<float>(balance[0]) / balance[1];
@@ -68,10 +69,10 @@ void read_contax_header(_QVImageInfo* info) {
 }
 
 void read_exif_jpeg(_QVImageInfo* info) {
-  seek_or_end(info->ifp, 4);
-  info->data_offset = read_u16(info->ifp, info->order) + 4;
-  seek_or_end(info->ifp, info->data_offset);
-  if (read_u8(info->ifp) != 0xFF) identify_tiff_raw(12, info);
+  info->data_offset = file_reader_at(info, 4, info->order).u16() + 4;
+  if (file_reader_at(info, info->data_offset, info->order).u8() != 0xFF) {
+    identify_tiff_raw(12, info);
+  }
 }
 
 // After a TIFF walk: a Nikon file without CFA layout, or raw data that would start inside the
@@ -187,13 +188,10 @@ int finish_identification(_QVImageInfo* info) {
 
 int identify_raw_format(_QVImageInfo* info) {
   set_identification_defaults(info);
-  FILE* stream = info->ifp;
-  seek_or_end(stream, 0);
-  const uint8_t first = read_u8(stream), second = read_u8(stream);
-  info->order = static_cast<int16_t>(first << 8 | second);
   uint8_t head[kHeadSize];
-  seek_or_end(stream, 0);
-  read_bytes(stream, head, kHeadSize);
+  file_reader_at(info, 0, kByteOrderMotorola).read_bytes(head, kHeadSize);
+  // The first two bytes as a TIFF byte-order mark ("II" or "MM"), whatever the container.
+  info->order = static_cast<int16_t>(ByteReader(head, kHeadSize, kByteOrderMotorola).u16());
   if (!read_container(info, head)) return kStatusNotIdentified;
   if (!settle_camera_names(info)) return kStatusNotIdentified;
   normalise_make(info->make);

@@ -54,12 +54,13 @@ inline constexpr size_t kNameTextSize = 64;  // make, model, lens_name_str and t
 inline constexpr size_t kDateTextSize = 20;  // "YYYY:MM:DD HH:MM:SS"
 
 struct _QVImageInfo {
-  // File and container. ifp is open only while an opening or load step runs (not owned).
+  // File and container. ifp is open only while a load step runs (not owned).
   FILE* ifp;
   int16_t order;
   const char* file_path_weak_ptr;  // borrowed, set only while load_raw runs
-  // The bytes of the file being loaded (an EIP package's raw member alone), mapped once for the
-  // load; borrowed, set only while load_raw runs. Loaders read them through file_bytes_from.
+  // The bytes of the file being opened or loaded (for a load, an EIP package's raw member
+  // alone), read once per step; borrowed, set only while an opening or load step runs. Parsers
+  // read them through file_view.h, loaders through file_bytes_from.
   const uint8_t* file_bytes;
   uint64_t file_bytes_size;
   char full_make[kNameTextSize];

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
-#include "rawdecoder/stream_seek.h"
+#include "platform/codec/byte_reader.h"
 
 namespace {
 
@@ -12,10 +10,10 @@ constexpr int kMaxDifferenceBits = 12;
 
 // Six 16-bit words carry eight 12-bit samples: the top nibbles of the words make the first
 // two samples, their low 12 bits the other six.
-void read_packed_block(int16_t* out, int n, _QVImageInfo* info) {
+void read_packed_block(int16_t* out, int n, ByteReader& in) {
   for (int i = 0; i < n; i += 8) {
     uint16_t r[6];
-    for (uint16_t& word : r) word = read_u16(info->ifp, info->order);
+    for (uint16_t& word : r) word = in.u16();
     out[i] = static_cast<int16_t>((r[0] >> 12) << 8 | (r[2] >> 12) << 4 | r[4] >> 12);
     out[i + 1] = static_cast<int16_t>((r[1] >> 12) << 8 | (r[3] >> 12) << 4 | r[5] >> 12);
     for (int k = 0; k < 6; ++k) out[i + 2 + k] = static_cast<int16_t>(r[k] & 0xFFF);
@@ -24,17 +22,17 @@ void read_packed_block(int16_t* out, int n, _QVImageInfo* info) {
 
 }  // namespace
 
-int decode_kodak_difference_block(int16_t* out, int count, _QVImageInfo* info) {
-  const int64_t start = stream_tell(info->ifp);
+int decode_kodak_difference_block(int16_t* out, int count, ByteReader& in) {
+  const uint64_t start = in.position();
   const int n = (std::clamp(count, 0, kKodakBlockMaxValues) + 3) & ~3;
   uint8_t lengths[kKodakBlockMaxValues];
   for (int j = 0; j < n / 2; ++j) {
-    const uint8_t codes = read_u8(info->ifp);
+    const uint8_t codes = in.u8();
     lengths[2 * j] = codes & 15;
     lengths[2 * j + 1] = codes >> 4;
     if (lengths[2 * j] > kMaxDifferenceBits || lengths[2 * j + 1] > kMaxDifferenceBits) {
-      seek_or_end(info->ifp, start);
-      read_packed_block(out, n, info);
+      in.seek(start);
+      read_packed_block(out, n, in);
       return 1;
     }
   }
@@ -42,15 +40,15 @@ int decode_kodak_difference_block(int16_t* out, int count, _QVImageInfo* info) {
   uint64_t bitbuf = 0;
   int held = 0;
   if (n % 8 == 4) {
-    const uint64_t high = read_u8(info->ifp);
-    bitbuf = high << 8 | read_u8(info->ifp);
+    const uint64_t high = in.u8();
+    bitbuf = high << 8 | in.u8();
     held = 16;
   }
   for (int i = 0; i < n; ++i) {
     const int len = lengths[i];
     if (held < len) {
-      const uint64_t b0 = read_u8(info->ifp), b1 = read_u8(info->ifp);
-      const uint64_t b2 = read_u8(info->ifp), b3 = read_u8(info->ifp);
+      const uint64_t b0 = in.u8(), b1 = in.u8();
+      const uint64_t b2 = in.u8(), b3 = in.u8();
       bitbuf += b0 << (held + 8) | b1 << held | b2 << (held + 24) | b3 << (held + 16);
       held += 32;
     }

@@ -7,6 +7,7 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/camera_wb_presets.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
@@ -361,7 +362,7 @@ bool nikon_data_compressed(_QVImageInfo* info) {
     return true;
   }
   uint8_t head[kProbeBytes] = {};
-  PositionedReader(info->ifp).read(info->data_offset, head, sizeof head);
+  PositionedReader(file_view(info)).read(info->data_offset, head, sizeof head);
   for (uint64_t i = kProbeStep - 1; i < kProbeBytes; i += kProbeStep) {
     if (head[i] != 0) return true;
   }

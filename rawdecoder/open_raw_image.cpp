@@ -4,70 +4,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <new>
 
 #include "rawdecoder/embedded_thumbnail.h"
+#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/open_steps.h"
 
 namespace {
 
-// A read-only stream on a regular file; null when there is none. Other kinds of file (folders,
-// pipes, devices) are not raw files and could block or never end.
-FILE* open_raw_stream(const char* path) {
+// A read-only descriptor on a regular file; -1 when there is none. Other kinds of file
+// (folders, pipes, devices) are not raw files and could block or never end.
+int open_regular_file(const char* path) {
   const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) return -1;
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
-    return nullptr;
+    return -1;
   }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  FILE* stream = fdopen(descriptor, "rb");
-  if (stream == nullptr) close(descriptor);
-  return stream;
+  return descriptor;
 }
 
-void close_raw_stream(_QVImageInfo* info) {
-  if (info->ifp == nullptr) return;
-  funlockfile(info->ifp);
-  std::fclose(info->ifp);
-  info->ifp = nullptr;
-}
-
-void let_go_of_stream(_QVImageInfo* info) {
-  if (info->ifp == nullptr) return;
-  funlockfile(info->ifp);
-  info->ifp = nullptr;
-}
-
-// Identifies the file on info->ifp and completes the record; `release` ends the record's use
-// of the stream once nothing more is read from it.
-int open_on_stream(const char* path, _QVImageInfo* info, const RawCropRequest& crop,
-                   void (*release)(_QVImageInfo*)) {
-  flockfile(info->ifp);
+// Identifies the file from `bytes` and completes the record; the record borrows the bytes only
+// while this runs.
+int open_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
+                  const RawCropRequest& crop) {
+  info->file_bytes = bytes.data();
+  info->file_bytes_size = bytes.size();
+  int result = kStatusNotIdentified;
+  bool out_of_memory = false;
   try {
-    int result = identify_raw_format(info);
+    result = identify_raw_format(info);
     apply_raw_crop(info, crop);
     if (result == kStatusSuccess && info->error_code == 0) {
       complete_exposure_metadata(info);
       extract_embedded_thumbnail(info, path);
     }
-    release(info);
-    floor_trims(info);
-    if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
-    set_interpolation_flag(info);
-    apply_exposure_corrections(info);
-    place_companion_file_name(info, path);
-    return result;
   } catch (const std::bad_alloc&) {
-    release(info);
+    out_of_memory = true;
+  }
+  info->file_bytes = nullptr;
+  info->file_bytes_size = 0;
+  if (out_of_memory) {
     info->error_code = kStatusOutOfMemory;
     return kStatusOutOfMemory;
   }
+  floor_trims(info);
+  if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
+  set_interpolation_flag(info);
+  apply_exposure_corrections(info);
+  place_companion_file_name(info, path);
+  return result;
 }
 
 }  // namespace
@@ -76,23 +65,26 @@ int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool tel
                    int left_trim, int right_trim, int top_trim, int bottom_trim) {
   if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
-  info->ifp = open_raw_stream(path);
-  if (info->ifp == nullptr) {
+  const int descriptor = open_regular_file(path);
+  const FileBytes file(descriptor);
+  if (descriptor >= 0) close(descriptor);
+  if (file.status() == FileBytes::Status::kOutOfMemory) {
+    info->error_code = kStatusOutOfMemory;
+    return kStatusOutOfMemory;
+  }
+  if (descriptor < 0 || file.status() == FileBytes::Status::kReadShort) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;
   }
-  return open_on_stream(path, info,
-                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
-                        close_raw_stream);
+  return open_on_bytes(file.bytes(), path, info,
+                       {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
 }
 
-int open_raw_image_on_stream(FILE* stream, const char* path, _QVImageInfo* info, int crop_mode,
-                             bool teleconverter, int left_trim, int right_trim, int top_trim,
-                             int bottom_trim) {
-  if (stream == nullptr || path == nullptr || info == nullptr) return kStatusUnusableInput;
+int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
+                            int crop_mode, bool teleconverter, int left_trim, int right_trim,
+                            int top_trim, int bottom_trim) {
+  if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
-  info->ifp = stream;
-  return open_on_stream(path, info,
-                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
-                        let_go_of_stream);
+  return open_on_bytes(bytes, path, info,
+                       {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
 }

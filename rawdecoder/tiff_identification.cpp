@@ -9,8 +9,6 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
-#include "rawdecoder/stream_reader.h"
-#include "rawdecoder/stream_seek.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
@@ -170,12 +168,7 @@ void apply_stored_preview_variants(_QVImageInfo* info, const _TIFF_ImageData& if
 }
 
 void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
-  seek_or_end(info->ifp, base);
-  const uint8_t first = read_u8(info->ifp), second = read_u8(info->ifp);
-  info->order = static_cast<int16_t>(first << 8 | second);
-  read_u16(info->ifp, info->order);  // the magic number is not tested
-  const int64_t first_offset = read_u32(info->ifp, info->order);
-  read_tiff_ifd_chain(base, first_offset, info);
+  read_tiff_file(base, info);
   choose_tag_named_loader(info);
   collect_pentax_frames(info);
   move_lone_second_profile(info);

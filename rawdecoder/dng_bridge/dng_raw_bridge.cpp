@@ -99,20 +99,24 @@ void convert(const dng_pixel_buffer& source, const Destination& dst, uint32_t wh
   }
 }
 
-int read_stage1(FILE* file, uint16_t* destination, int32_t width, int32_t height, int64_t row_bytes,
-                uint32_t outputs, uint32_t* white_level, uint32_t* sample_white) {
+// The file's stream is made inside, so that the toolkit's failure to open it is reported as any
+// other toolkit failure.
+template <class MakeStream>
+int read_stage1(const MakeStream& make_stream, uint16_t* destination, int32_t width, int32_t height,
+                int64_t row_bytes, uint32_t outputs, uint32_t* white_level,
+                uint32_t* sample_white) {
   try {
     qv_dng_host host;
-    dng_file_stream stream(file);
+    auto stream = make_stream();
     dng_info info;
-    info.Parse(host, stream);
+    info.Parse(host, *stream);
     info.PostParse(host);
     if (!info.IsValidDNG()) return kDngBridgeNotDng;
 
     std::unique_ptr<dng_negative> negative = dng_negative::Make(host);
-    negative->Parse(host, stream, info);
-    negative->PostParse(host, stream, info);
-    negative->ReadStage1Image(host, stream, info);
+    negative->Parse(host, *stream, info);
+    negative->PostParse(host, *stream, info);
+    negative->ReadStage1Image(host, *stream, info);
     const dng_image* stage1 = negative->Stage1Image();
     if (!stage1) return kDngBridgeNoRawImage;
 
@@ -148,14 +152,38 @@ int read_stage1(FILE* file, uint16_t* destination, int32_t width, int32_t height
   }
 }
 
+auto file_stream(FILE* file) {
+  return [file] { return std::make_unique<dng_file_stream>(file); };
+}
+
+auto memory_stream(std::span<const uint8_t> bytes) {
+  return [bytes] { return std::make_unique<dng_stream>(bytes.data(), bytes.size()); };
+}
+
 }  // namespace
 
 int dng_read_rgb_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
                        int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white) {
-  return read_stage1(file, destination, width, height, row_bytes, 3, white_level, sample_white);
+  return read_stage1(file_stream(file), destination, width, height, row_bytes, 3, white_level,
+                     sample_white);
 }
 
 int dng_read_cfa_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
                        int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white) {
-  return read_stage1(file, destination, width, height, row_bytes, 1, white_level, sample_white);
+  return read_stage1(file_stream(file), destination, width, height, row_bytes, 1, white_level,
+                     sample_white);
+}
+
+int dng_read_rgb_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
+                       int32_t height, int64_t row_bytes, uint32_t* white_level,
+                       uint32_t* sample_white) {
+  return read_stage1(memory_stream(file), destination, width, height, row_bytes, 3, white_level,
+                     sample_white);
+}
+
+int dng_read_cfa_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
+                       int32_t height, int64_t row_bytes, uint32_t* white_level,
+                       uint32_t* sample_white) {
+  return read_stage1(memory_stream(file), destination, width, height, row_bytes, 1, white_level,
+                     sample_white);
 }

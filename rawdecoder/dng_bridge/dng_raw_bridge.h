@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 // Reads the stage-1 image (the raw samples as stored, decompressed) of the DNG open on `file`
 // through the DNG toolkit into a 16-bit buffer: three samples a pixel (`dng_read_rgb_image`)
@@ -27,3 +28,11 @@ int dng_read_rgb_image(FILE* file, uint16_t* destination, int32_t width, int32_t
 // Plane 0 of the source.
 int dng_read_cfa_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
                        int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white = nullptr);
+
+// The same on the file's bytes in memory (byte 0 is the file's first).
+int dng_read_rgb_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
+                       int32_t height, int64_t row_bytes, uint32_t* white_level,
+                       uint32_t* sample_white = nullptr);
+int dng_read_cfa_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
+                       int32_t height, int64_t row_bytes, uint32_t* white_level,
+                       uint32_t* sample_white = nullptr);

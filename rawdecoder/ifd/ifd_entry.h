@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-struct _QVImageInfo;
+#include "platform/codec/byte_reader.h"
+#include "rawdecoder/tiff_tag.h"
 
 // TIFF field types.
 inline constexpr uint16_t kTiffByte = 1;
@@ -21,15 +22,22 @@ inline constexpr uint16_t kTiffDouble = 12;
 // Bytes of one value of a field type; unknown types (0, 13 and up) count as one byte.
 uint32_t tiff_type_size(uint32_t type);
 
-// With the record's stream at the start of a 12-byte IFD entry: reads tag, type and count,
-// gives the file position of the next entry, and leaves the stream at the entry's data (the
-// value field when the data fit in 4 bytes, else base + the stored offset). Positions are 64-bit;
-// data placed outside the file leave the stream at its end, so the reads that follow give zeroes.
-void read_ifd_entry_header(int64_t base, _QVImageInfo* info, uint32_t* tag, uint32_t* type,
-                           uint32_t* count, int64_t* next);
+// One 12-byte IFD entry as stored; the value field keeps its file bytes.
+struct IfdEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint8_t value[4];
+  int64_t position;  // file position of the entry's first byte
 
-// One FLOAT (any type but 12) or DOUBLE (type 12) at the stream position, in the record's order.
-double read_tiff_float(_QVImageInfo* info, uint32_t type);
+  TiffTag tiff_tag() const { return static_cast<TiffTag>(tag); }
+  // The value field's bytes read in `order`.
+  ByteReader value_reader(int16_t order) const { return {value, sizeof value, order}; }
+};
+
+// The entry at the reader's position (12 bytes, zero past its end), which lies at file
+// position `position`.
+IfdEntry read_ifd_entry(ByteReader& directory, int64_t position);
 
 // EXIF orientation (1 to 8) of a rotation in degrees, or of a small rotation code 1 to 7.
 uint16_t rotation_to_orientation(int32_t degrees);

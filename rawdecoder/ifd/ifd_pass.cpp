@@ -4,25 +4,37 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 
 IfdPass::IfdPass(_QVImageInfo* record, int64_t header_position, _TIFF_ImageData* ifd_record)
-    : info(record), base(header_position), ifd(ifd_record), file(record->ifp) {}
+    : info(record), base(header_position), ifd(ifd_record), file(file_view(record)) {}
 
 int16_t IfdPass::order() const { return info->order; }
 
 uint16_t IfdPass::short_value(const IfdEntry& entry) const {
-  return load_u16(entry.value, order());
+  return entry.value_reader(order()).u16();
 }
 
-uint32_t IfdPass::long_value(const IfdEntry& entry) const { return load_u32(entry.value, order()); }
+std::array<uint16_t, 2> IfdPass::short_pair(const IfdEntry& entry) const {
+  ByteReader values = entry.value_reader(order());
+  const uint16_t first = values.u16();
+  return {first, values.u16()};
+}
+
+uint32_t IfdPass::long_value(const IfdEntry& entry) const {
+  return entry.value_reader(order()).u32();
+}
 
 uint32_t IfdPass::short_or_long(const IfdEntry& entry) const {
   return entry.type == 4 ? long_value(entry) : short_value(entry);
 }
 
 int64_t IfdPass::data_position(const IfdEntry& entry) const { return base + long_value(entry); }
+
+ByteReader IfdPass::data_reader(const IfdEntry& entry, uint64_t size) const {
+  return file.reader(data_position(entry), size, order());
+}
 
 std::vector<uint8_t> IfdPass::entry_bytes(const IfdEntry& entry, uint64_t size,
                                           bool in_place) const {
@@ -33,24 +45,17 @@ std::vector<uint8_t> IfdPass::entry_bytes(const IfdEntry& entry, uint64_t size,
 std::vector<uint32_t> IfdPass::entry_integers(const IfdEntry& entry, uint64_t count,
                                               bool shorts) const {
   const uint64_t unit = shorts ? 2 : 4;
-  std::vector<uint8_t> bytes;
-  if (count * unit <= sizeof entry.value) {
-    bytes.assign(entry.value, entry.value + count * unit);
-  } else {
-    const uint64_t present = std::min(count, file.available(data_position(entry)) / unit);
-    bytes = file.read_vector(data_position(entry), present * unit);
-  }
-  std::vector<uint32_t> values(bytes.size() / unit);
-  for (size_t i = 0; i < values.size(); ++i) {
-    values[i] = shorts ? load_u16(&bytes[i * unit], order()) : load_u32(&bytes[i * unit], order());
-  }
-  return values;
+  ByteReader values = count * unit <= sizeof entry.value ? entry.value_reader(order())
+                                                         : data_reader(entry, count * unit);
+  const uint64_t present = std::min(count, values.size() / unit);
+  std::vector<uint32_t> integers(present);
+  for (uint32_t& value : integers) value = shorts ? values.u16() : values.u32();
+  return integers;
 }
 
 void IfdPass::read_longs(const IfdEntry& entry, std::span<uint32_t> out) const {
-  std::vector<uint8_t> bytes(out.size() * 4);
-  file.read(data_position(entry), bytes.data(), bytes.size());
-  for (size_t i = 0; i < out.size(); ++i) out[i] = load_u32(&bytes[i * 4], order());
+  ByteReader values = data_reader(entry, out.size() * 4);
+  for (uint32_t& value : out) value = values.u32();
 }
 
 std::string_view line_text(std::span<const uint8_t> bytes, uint64_t max_chars) {

@@ -1,26 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/positioned_reader.h"
-#include "rawdecoder/tiff_tag.h"
 
 struct _QVImageInfo;
 struct _TIFF_ImageData;
-
-// One 12-byte IFD entry as stored; the value field keeps its file bytes.
-struct IfdEntry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  uint8_t value[4];
-  int64_t position;  // file position of the entry's first byte
-
-  TiffTag tiff_tag() const { return static_cast<TiffTag>(tag); }
-};
 
 // The CFA pattern of the latest CFAPattern entry of an IFD pass and the CFA colour code of each
 // colour plane; CFAPlaneColor (a DNG tag) rewrites the planes and recomputes filters from both.
@@ -30,9 +20,8 @@ struct CfaPatternState {
   uint8_t plane_colors[4] = {0, 1, 2, 3};
 };
 
-// The working state of reading one IFD and the typed reads its tag handlers share. Handlers
-// read their data through it and need not restore the stream: the reader moves to the next
-// entry itself. Every read at an offset is bounded by the file's size.
+// The working state of reading one IFD and the typed reads its tag handlers share, over the
+// file's bytes the record lends. Every read at an offset is bounded by the file's size.
 class IfdPass {
  public:
   IfdPass(_QVImageInfo* info, int64_t base, _TIFF_ImageData* ifd);
@@ -50,10 +39,14 @@ class IfdPass {
   // The value field as the first 16-bit value, as a 32-bit value, or by type (LONG: 32-bit,
   // anything else: 16-bit).
   uint16_t short_value(const IfdEntry& entry) const;
+  // The value field as two 16-bit values.
+  std::array<uint16_t, 2> short_pair(const IfdEntry& entry) const;
   uint32_t long_value(const IfdEntry& entry) const;
   uint32_t short_or_long(const IfdEntry& entry) const;
   // base + the value field read as an unsigned offset.
   int64_t data_position(const IfdEntry& entry) const;
+  // A reader in the IFD's order over at most `size` bytes at data_position.
+  ByteReader data_reader(const IfdEntry& entry, uint64_t size) const;
 
   // At most `size` bytes of the entry's data: from the value field itself when `in_place`, else
   // at data_position. Fewer when the value field or the file ends first.

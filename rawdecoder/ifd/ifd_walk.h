@@ -4,13 +4,12 @@
 #include <new>
 #include <vector>
 
-#include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 
 // The directory of 12-byte entries at a file position (a 16-bit entry count, then the entries),
 // read in one byte order. Only the bytes the file holds are read; entries past its end read as
-// zeroes, that is as tag 0, which no reader handles. A directory that cannot be held in memory
-// has no entries.
+// zeroes, that is as tag 0, which no reader handles.
 class IfdWalk {
  public:
   IfdWalk(const PositionedReader& file, int64_t position, int16_t order);
@@ -23,26 +22,21 @@ class IfdWalk {
   }
 
   // Hands each entry to `handle` in file order, re-reading the count after each (a handler may
-  // drop the last entry). An entry whose data cannot be held in memory is skipped. The stream is
-  // left just after the last entry read.
+  // drop the last entry). An entry whose data cannot be held in memory is skipped.
   template <class Handler>
   void for_each(Handler&& handle) {
-    uint32_t index = 0;
-    for (; index < count_; ++index) {
+    for (uint32_t index = 0; index < count_; ++index) {
       try {
         handle(entry(index));
       } catch (const std::bad_alloc&) {
       }
     }
-    file_.seek(first_entry_ + kEntrySize * int64_t{index});
   }
 
  private:
   static constexpr int64_t kEntrySize = 12;
 
-  const PositionedReader& file_;
-  int16_t order_;
   int64_t first_entry_;
   uint32_t count_;
-  std::vector<uint8_t> entries_;  // the directory's bytes present in the file
+  ByteReader entries_;  // the directory's bytes present in the file
 };

@@ -1,9 +1,6 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -12,33 +9,29 @@ constexpr uint64_t kFixedReadAllowance = 64 * 1024;
 
 }  // namespace
 
-PositionedReader::PositionedReader(FILE* stream)
-    : stream_(stream),
-      size_(stream ? std::max<int64_t>(stream_size(stream), 0) : 0),
-      budget_(2 * static_cast<uint64_t>(size_) + kFixedReadAllowance) {}
+PositionedReader::PositionedReader(std::span<const uint8_t> file)
+    : file_(file), budget_(2 * file.size() + kFixedReadAllowance) {}
 
 uint64_t PositionedReader::available(int64_t position) const {
-  if (position < 0 || position >= size_) return 0;
-  return static_cast<uint64_t>(size_ - position);
+  if (position < 0 || position >= size()) return 0;
+  return file_.size() - static_cast<uint64_t>(position);
 }
 
-void PositionedReader::seek(int64_t position) const {
-  if (stream_ == nullptr) return;
-  if (available(position) == 0 || !stream_seek(stream_, position)) fseeko(stream_, 0, SEEK_END);
+ByteReader PositionedReader::reader(int64_t position, uint64_t count, int16_t order) const {
+  uint64_t present = std::min(count, available(position));
+  if (present > budget_) present = 0;
+  budget_ -= present;
+  return {present > 0 ? file_.data() + position : nullptr, present, order};
 }
 
 uint64_t PositionedReader::read(int64_t position, void* out, uint64_t count) const {
-  uint64_t present = std::min(count, available(position));
-  if (present > budget_) present = 0;
-  seek(position);
-  const uint64_t got = present > 0 ? read_bytes(stream_, out, present) : 0;
-  budget_ -= got;
-  if (got < count) std::memset(static_cast<uint8_t*>(out) + got, 0, count - got);
+  ByteReader bytes = reader(position, count, kByteOrderMotorola);
+  const uint64_t got = bytes.size();
+  bytes.read_bytes(out, count);
   return got;
 }
 
 std::vector<uint8_t> PositionedReader::read_vector(int64_t position, uint64_t count) const {
-  std::vector<uint8_t> bytes(std::min(count, available(position)));
-  bytes.resize(read(position, bytes.data(), bytes.size()));
-  return bytes;
+  ByteReader bytes = reader(position, count, kByteOrderMotorola);
+  return {bytes.data(), bytes.data() + bytes.size()};
 }

@@ -236,19 +236,18 @@ void search_sraw_multipliers(const CanonNote& note, uint32_t count, int64_t bloc
   const uint64_t start = first + 8;
   if (uint64_t{count} < start + kSrawGroupBytes) return;
   const uint64_t groups = (count - start) / kSrawGroupBytes;
-  const std::vector<uint8_t> bytes =
-      note.file.read_vector(block + static_cast<int64_t>(start), groups * kSrawGroupBytes);
-  ByteReader reader(bytes.data(), bytes.size(), note.order);
+  ByteReader reader =
+      note.file.reader(block + static_cast<int64_t>(start), groups * kSrawGroupBytes, note.order);
   for (uint64_t group = 0; group < groups; ++group) {
     if (reader.remaining() == 0) {
       const uint16_t zeroes[4] = {};
       store_sraw_levels(info, zeroes);
       return;
     }
-    uint8_t group_bytes[kSrawGroupBytes];
-    reader.read_bytes(group_bytes, sizeof group_bytes);
+    ByteReader group_reader = reader.sub_reader(kSrawGroupBytes);
+    group_reader.u16();  // the skipped word
     uint16_t levels[4];
-    for (int i = 0; i < 4; ++i) levels[i] = load_u16(group_bytes + 2 + 2 * i, note.order);
+    for (uint16_t& level : levels) level = group_reader.u16();
     store_sraw_levels(info, levels);
     if (info->sraw_mul[1] == kSrawMarker) return;
   }

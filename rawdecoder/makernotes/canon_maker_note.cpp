@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/image_info.h"
@@ -309,8 +310,8 @@ void read_canon_entry(CanonNote& note, const IfdEntry& entry, IfdWalk& walk) {
 }  // namespace
 
 void read_canon_maker_note(int64_t base, uint32_t offset, int order, _QVImageInfo* info) {
-  if (info == nullptr || info->ifp == nullptr) return;
-  const PositionedReader file(info->ifp);
+  if (info == nullptr || info->file_bytes == nullptr) return;
+  const PositionedReader file(file_view(info));
   CanonNote note{info, file, base, order == kByteOrderIntel ? kByteOrderIntel : kByteOrderMotorola};
   IfdWalk walk(file, base + offset, note.order);
   walk.for_each([&](const IfdEntry& entry) { read_canon_entry(note, entry, walk); });

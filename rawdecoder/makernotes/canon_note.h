@@ -6,7 +6,6 @@
 
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/positioned_reader.h"
-#include "rawdecoder/stream_reader.h"
 
 struct _QVImageInfo;
 
@@ -19,7 +18,7 @@ struct CanonNote {
   int16_t order;
   uint16_t shot_wb_index = 0;  // set by the shot info, used by the white-balance table
 
-  uint32_t value(const IfdEntry& entry) const { return load_u32(entry.value, order); }
+  uint32_t value(const IfdEntry& entry) const { return entry.value_reader(order).u32(); }
   int64_t data_position(const IfdEntry& entry) const { return base + value(entry); }
 };
 
@@ -28,12 +27,14 @@ struct CanonNote {
 template <class T, size_t N>
 std::array<T, N> read_values(const PositionedReader& file, int64_t position, int16_t order) {
   static_assert(sizeof(T) == 2 || sizeof(T) == 4);
-  uint8_t bytes[sizeof(T) * N];
-  file.read(position, bytes, sizeof bytes);
+  ByteReader reader = file.reader(position, sizeof(T) * N, order);
   std::array<T, N> values;
-  for (size_t i = 0; i < N; ++i) {
-    const uint8_t* at = bytes + sizeof(T) * i;
-    values[i] = sizeof(T) == 2 ? load_u16(at, order) : load_u32(at, order);
+  for (T& value : values) {
+    if constexpr (sizeof(T) == 2) {
+      value = reader.u16();
+    } else {
+      value = reader.u32();
+    }
   }
   return values;
 }

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ enum class MinoltaTag : uint16_t {
 
 // The Minolta note: thumbnail position and length, and the lens identifier.
 void read_minolta_maker_note(int64_t base, uint32_t offset, _QVImageInfo* info) {
-  const PositionedReader file(info->ifp);
+  const PositionedReader file(file_view(info));
   IfdWalk walk(file, base + offset, info->order);
   walk.for_each([&](const IfdEntry& entry) {
-    const uint32_t value = load_u32(entry.value, info->order);
+    const uint32_t value = entry.value_reader(info->order).u32();
     switch (static_cast<MinoltaTag>(entry.tag)) {
       case MinoltaTag::kThumbnail:
         info->thumb_length = entry.count;
@@ -89,7 +89,6 @@ MakerNoteReader maker_note_reader(const _QVImageInfo* info) {
 }
 
 void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInfo* info) {
-  const int64_t position = stream_tell(info->ifp);
   switch (maker_note_reader(info)) {
     case MakerNoteReader::kCanon:
       read_canon_maker_note(base, offset, info->order, info);
@@ -105,7 +104,7 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
       info->data_length = length;
       break;
     case MakerNoteReader::kNikon:
-      read_nikon_maker_note_from_stream(base, offset, length, info);
+      read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
     case MakerNoteReader::kOlympus:
     case MakerNoteReader::kFuji:
@@ -119,5 +118,4 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNone:
       break;
   }
-  if (position >= 0) stream_seek(info->ifp, position);
 }

@@ -25,5 +25,5 @@ enum class MakerNoteReader {
 MakerNoteReader maker_note_reader(const _QVImageInfo* info);
 
 // Hands the maker note of `length` bytes at base + offset (the MakerNote entry's count and
-// value) to the reader for the camera's maker. The stream position is kept.
+// value) to the reader for the camera's maker.
 void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInfo* info);

@@ -602,9 +602,3 @@ void read_nikon_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_
   finish(note);
 }
 
-void read_nikon_maker_note_from_stream(int64_t base, uint32_t offset, uint32_t length,
-                                       _QVImageInfo* info) {
-  const PositionedReader file(info->ifp);
-  const std::vector<uint8_t> bytes = file.read_vector(base, uint64_t{offset} + uint64_t{length});
-  read_nikon_maker_note(NoteBytes{bytes, base}, base, offset, info->order, info);
-}

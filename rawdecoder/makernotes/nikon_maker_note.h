@@ -22,7 +22,3 @@ struct NoteBytes {
 void read_nikon_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_t order,
                            _QVImageInfo* info);
 
-// The same for the note of `length` bytes at base + offset of the record's stream: the bytes
-// from base to the note's end are read once (no further than the file holds) and handed over.
-void read_nikon_maker_note_from_stream(int64_t base, uint32_t offset, uint32_t length,
-                                       _QVImageInfo* info);

@@ -8,14 +8,45 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
+
+using Image = _TIFF_ImageData;
+
+constexpr StoredTag<Image> kStoredImageTags[] = {
+    {TiffTag::kNewSubfileType, &Image::subfile_type, StoredValue::kLong},
+    {TiffTag::kImageWidth, &Image::width, StoredValue::kShortOrLong},
+    {TiffTag::kImageLength, &Image::height, StoredValue::kShortOrLong},
+    {TiffTag::kPhotometricInterpretation, &Image::photometric},
+    {TiffTag::kSamplesPerPixel, &Image::samples_per_pixel},
+    {TiffTag::kRowsPerStrip, &Image::rows_per_strip, StoredValue::kLongUnlessShort},
+    {TiffTag::kPlanarConfiguration, &Image::planar_config},
+    {TiffTag::kTileWidth, &Image::tile_width, StoredValue::kLongUnlessShort},
+    {TiffTag::kTileLength, &Image::tile_height, StoredValue::kLongUnlessShort},
+    {TiffTag::kJpegInterchangeFormat, &Image::jpeg_offset, StoredValue::kLong},
+    {TiffTag::kJpegInterchangeFormatLength, &Image::jpeg_length, StoredValue::kLong},
+};
+
+// EXIF values IFD0 may carry.
+constexpr StoredTag<_QVImageInfo> kStoredRecordTags[] = {
+    {TiffTag::kExposureTime, &_QVImageInfo::exposure_time},
+    {TiffTag::kFNumber, &_QVImageInfo::f_number},
+    {TiffTag::kSelfTimerMode, &_QVImageInfo::self_timer_mode},
+    {TiffTag::kSensitivityType, &_QVImageInfo::sensitivity_type},
+    {TiffTag::kStandardOutputSensitivity, &_QVImageInfo::standard_output_sensitivity,
+     StoredValue::kLong},
+    {TiffTag::kRecommendedExposureIndex, &_QVImageInfo::recommended_exposure_index,
+     StoredValue::kLong},
+    {TiffTag::kIsoSpeed, &_QVImageInfo::iso_speed_v23, StoredValue::kLong},
+    {TiffTag::kIsoSpeedLatitudeYyy, &_QVImageInfo::iso_speed_latitude_yyy, StoredValue::kLong},
+    {TiffTag::kIsoSpeedLatitudeZzz, &_QVImageInfo::iso_speed_latitude_zzz, StoredValue::kLong},
+};
 
 // Counts above this are not a list of strips (a Kodak file keeps the list's position instead).
 constexpr uint32_t kMaxListedStrips = 5000;
@@ -26,9 +57,7 @@ constexpr size_t kFirmwareBlockSize = 20;
 // Image structure -----------------------------------------------------------------------------
 
 uint16_t first_short_at_offset(const IfdPass& pass, const IfdEntry& entry) {
-  std::vector<uint8_t> first = pass.entry_bytes(entry, 2, false);
-  first.resize(2);
-  return load_u16(first.data(), pass.order());
+  return pass.data_reader(entry, 2).u16();
 }
 
 void read_bits_per_sample(IfdPass& pass, const IfdEntry& entry) {
@@ -170,8 +199,7 @@ void read_iptc_block(IfdPass& pass, const IfdEntry& entry) {
 void read_gps_pointer(IfdPass& pass, const IfdEntry& entry) {
   plist_t dictionary = plist_new_dict();
   if (dictionary == nullptr) return;
-  pass.file.seek(pass.data_position(entry));
-  read_gps_ifd(pass.info, pass.file.stream(), pass.order(), pass.base, dictionary);
+  read_gps_ifd(pass.info, pass.data_position(entry), pass.order(), pass.base, dictionary);
   replace_dictionary(pass.info->gps_metadata_dict, dictionary);
 }
 
@@ -182,13 +210,10 @@ void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
   if (entry.type != kTiffLong) {
     if (entry.count == 1) {
       iso[0] = pass.short_value(entry);
-    } else if (entry.count == 2) {
-      iso[0] = load_u16(entry.value, pass.order());
-      iso[1] = load_u16(entry.value + 2, pass.order());
     } else {
-      std::vector<uint8_t> bytes = pass.entry_bytes(entry, 6, false);
-      bytes.resize(6);
-      for (int i = 0; i < 3; ++i) iso[i] = load_u16(&bytes[2 * i], pass.order());
+      ByteReader values =
+          entry.count == 2 ? entry.value_reader(pass.order()) : pass.data_reader(entry, 6);
+      for (int i = 0; i < (entry.count == 2 ? 2 : 3); ++i) iso[i] = values.u16();
     }
     return;
   }
@@ -205,8 +230,9 @@ void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
 
 void read_time_zone_offset(IfdPass& pass, const IfdEntry& entry) {
   int16_t* zone = pass.info->time_zone_offset;
-  zone[0] = static_cast<int16_t>(load_u16(entry.value, pass.order()));
-  if (entry.count != 1) zone[1] = static_cast<int16_t>(load_u16(entry.value + 2, pass.order()));
+  const std::array<uint16_t, 2> values = pass.short_pair(entry);
+  zone[0] = static_cast<int16_t>(values[0]);
+  if (entry.count != 1) zone[1] = static_cast<int16_t>(values[1]);
 }
 
 }  // namespace
@@ -249,24 +275,14 @@ void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry, uint8_t*& 
 bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   _TIFF_ImageData* ifd = pass.ifd;
+  if (ifd != nullptr && store_listed_tag<Image>(pass, entry, kStoredImageTags, ifd)) return true;
+  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredRecordTags, info)) return true;
   switch (entry.tiff_tag()) {
-    case TiffTag::kNewSubfileType:
-      ifd->subfile_type = static_cast<int32_t>(pass.long_value(entry));
-      return true;
-    case TiffTag::kImageWidth:
-      ifd->width = static_cast<int32_t>(pass.short_or_long(entry));
-      return true;
-    case TiffTag::kImageLength:
-      ifd->height = static_cast<int32_t>(pass.short_or_long(entry));
-      return true;
     case TiffTag::kBitsPerSample:
       read_bits_per_sample(pass, entry);
       return true;
     case TiffTag::kCompression:
       read_compression(pass, entry);
-      return true;
-    case TiffTag::kPhotometricInterpretation:
-      ifd->photometric = pass.short_value(entry);
       return true;
     case TiffTag::kStripOffsets:
       read_strip_offsets(pass, entry);
@@ -275,26 +291,8 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       ifd->orientation = pass.short_value(entry);
       info->orientation = ifd->orientation;
       return true;
-    case TiffTag::kSamplesPerPixel:
-      ifd->samples_per_pixel = pass.short_value(entry);
-      return true;
-    case TiffTag::kRowsPerStrip:
-      ifd->rows_per_strip = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
-                                                                          : pass.long_value(entry));
-      return true;
     case TiffTag::kStripByteCounts:
       read_strip_byte_counts(pass, entry);
-      return true;
-    case TiffTag::kPlanarConfiguration:
-      ifd->planar_config = pass.short_value(entry);
-      return true;
-    case TiffTag::kTileWidth:
-      ifd->tile_width = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
-                                                                      : pass.long_value(entry));
-      return true;
-    case TiffTag::kTileLength:
-      ifd->tile_height = static_cast<int32_t>(entry.type == kTiffShort ? pass.short_value(entry)
-                                                                       : pass.long_value(entry));
       return true;
     case TiffTag::kTileOffsets:
       read_tile_offsets(pass, entry);
@@ -305,15 +303,9 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kSampleFormat:
       read_sample_format(pass, entry);
       return true;
-    case TiffTag::kJpegInterchangeFormat:
-      ifd->jpeg_offset = pass.long_value(entry);
-      return true;
-    case TiffTag::kJpegInterchangeFormatLength:
-      ifd->jpeg_length = pass.long_value(entry);
-      return true;
     case TiffTag::kCfaRepeatPatternDim:
-      ifd->cfa_repeat_rows = load_u16(entry.value, pass.order());
-      ifd->cfa_repeat_cols = load_u16(entry.value + 2, pass.order());
+      ifd->cfa_repeat_rows = pass.short_pair(entry)[0];
+      ifd->cfa_repeat_cols = pass.short_pair(entry)[1];
       return true;
 
     case TiffTag::kProcessingSoftware:
@@ -324,7 +316,8 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kImageDescription:
       if (entry.type == kTiffAscii && entry.count >= 2) {
         read_heap_text(pass, entry,
-                       entry.tiff_tag() == TiffTag::kDocumentName ? info->document_name : info->image_description);
+                       entry.tiff_tag() == TiffTag::kDocumentName ? info->document_name
+                                                                  : info->image_description);
       }
       return true;
     case TiffTag::kMake:
@@ -366,12 +359,6 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       read_gps_pointer(pass, entry);
       return true;
 
-    case TiffTag::kExposureTime:
-      pass.read_longs(entry, info->exposure_time);
-      return true;
-    case TiffTag::kFNumber:
-      pass.read_longs(entry, info->f_number);
-      return true;
     case TiffTag::kExposureProgram:  // the first value seen wins
       if (info->exposure_program == kExifShortAbsent)
         info->exposure_program = pass.short_value(entry);
@@ -381,27 +368,6 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case TiffTag::kTimeZoneOffset:
       read_time_zone_offset(pass, entry);
-      return true;
-    case TiffTag::kSelfTimerMode:
-      info->self_timer_mode = pass.short_value(entry);
-      return true;
-    case TiffTag::kSensitivityType:
-      info->sensitivity_type = pass.short_value(entry);
-      return true;
-    case TiffTag::kStandardOutputSensitivity:
-      info->standard_output_sensitivity = pass.long_value(entry);
-      return true;
-    case TiffTag::kRecommendedExposureIndex:
-      info->recommended_exposure_index = pass.long_value(entry);
-      return true;
-    case TiffTag::kIsoSpeed:
-      info->iso_speed_v23 = pass.long_value(entry);
-      return true;
-    case TiffTag::kIsoSpeedLatitudeYyy:
-      info->iso_speed_latitude_yyy = pass.long_value(entry);
-      return true;
-    case TiffTag::kIsoSpeedLatitudeZzz:
-      info->iso_speed_latitude_zzz = pass.long_value(entry);
       return true;
 
     case TiffTag::kCfaPattern:

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/camera_names.h"
 #include "platform/codec/byte_reader.h"
+#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"

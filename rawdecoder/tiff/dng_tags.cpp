@@ -6,8 +6,8 @@
 
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/dng_opcodes.h"
 #include "rawdecoder/tiff/dng_profiles.h"
@@ -46,11 +46,6 @@ std::array<_TIFFRational, N> rationals_at_offset(const IfdPass& pass, const IfdE
   std::array<_TIFFRational, N> values;
   for (size_t i = 0; i < N; ++i) values[i] = {words[2 * i], words[2 * i + 1]};
   return values;
-}
-
-_TIFFSRational signed_rational_at_offset(const IfdPass& pass, const IfdEntry& entry) {
-  const _TIFFRational value = rationals_at_offset<1>(pass, entry)[0];
-  return {static_cast<int32_t>(value.numerator), static_cast<int32_t>(value.denominator)};
 }
 
 std::vector<uint16_t> narrowed(const std::vector<uint32_t>& values) {
@@ -180,9 +175,8 @@ CropPair read_crop_pair(const IfdPass& pass, const IfdEntry& entry) {
     return {false, {{{longs[0], 1}, {longs[1], 1}}}};
   }
   if (entry.type == kTiffShort) {
-    return {
-        false,
-        {{{load_u16(entry.value, pass.order()), 1}, {load_u16(entry.value + 2, pass.order()), 1}}}};
+    const auto [first, second] = pass.short_pair(entry);
+    return {false, {{{first, 1}, {second, 1}}}};
   }
   return {true, rationals_at_offset<2>(pass, entry)};
 }
@@ -267,9 +261,8 @@ void read_lens_info(IfdPass& pass, const IfdEntry& entry) {
 }
 
 void read_canon_slices(IfdPass& pass, const IfdEntry& entry) {
-  std::vector<uint8_t> bytes = pass.entry_bytes(entry, 6, false);
-  bytes.resize(6);
-  for (int i = 0; i < 3; ++i) pass.info->cr2_slice[i] = load_u16(&bytes[2 * i], pass.order());
+  ByteReader slices = pass.data_reader(entry, 6);
+  for (uint16_t& slice : pass.info->cr2_slice) slice = slices.u16();
 }
 
 void read_calibration_illuminant(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* data,
@@ -291,9 +284,8 @@ void read_active_area(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* data
   if (entry.type == kTiffLong) {
     pass.read_longs(entry, area);
   } else if (entry.type == kTiffShort) {
-    std::vector<uint8_t> bytes = pass.entry_bytes(entry, 8, false);
-    bytes.resize(8);
-    for (int i = 0; i < 4; ++i) area[i] = load_u16(&bytes[2 * i], pass.order());
+    ByteReader shorts = pass.data_reader(entry, 8);
+    for (uint32_t& side : area) side = shorts.u16();
   } else {
     return;
   }
@@ -314,7 +306,25 @@ void read_default_user_crop(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData
 
 // Tags that fill the DNG tag record, which they make when the file has none yet. Returns false
 // for a tag of the range that does not.
+constexpr StoredTag<_DNG_ImageData> kStoredDngTags[] = {
+    {TiffTag::kBaselineExposure, &_DNG_ImageData::baseline_exposure},
+    {TiffTag::kBaselineNoise, &_DNG_ImageData::baseline_noise},
+    {TiffTag::kBaselineSharpness, &_DNG_ImageData::baseline_sharpness},
+    {TiffTag::kBayerGreenSplit, &_DNG_ImageData::bayer_green_split, StoredValue::kLong},
+    {TiffTag::kLinearResponseLimit, &_DNG_ImageData::linear_response_limit},
+    {TiffTag::kChromaBlurRadius, &_DNG_ImageData::chroma_blur_radius},
+    {TiffTag::kAntiAliasStrength, &_DNG_ImageData::anti_alias_strength},
+    {TiffTag::kShadowScale, &_DNG_ImageData::shadow_scale},
+};
+
+// Tags kept in the DNG record, which the first of them creates.
 bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
+  if (lists_tag<_DNG_ImageData>(kStoredDngTags, entry.tiff_tag())) {
+    if (_DNG_ImageData* data = dng_image_data_for_writing(pass.info)) {
+      store_listed_tag<_DNG_ImageData>(pass, entry, kStoredDngTags, data);
+    }
+    return true;
+  }
   switch (entry.tiff_tag()) {
     case TiffTag::kCfaLayout:
     case TiffTag::kLinearizationTable:
@@ -330,14 +340,6 @@ bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kAnalogBalance:
     case TiffTag::kAsShotNeutral:
     case TiffTag::kAsShotWhiteXy:
-    case TiffTag::kBaselineExposure:
-    case TiffTag::kBaselineNoise:
-    case TiffTag::kBaselineSharpness:
-    case TiffTag::kBayerGreenSplit:
-    case TiffTag::kLinearResponseLimit:
-    case TiffTag::kChromaBlurRadius:
-    case TiffTag::kAntiAliasStrength:
-    case TiffTag::kShadowScale:
     case TiffTag::kCalibrationIlluminant1:
     case TiffTag::kCalibrationIlluminant2:
     case TiffTag::kBestQualityScale:
@@ -357,10 +359,11 @@ bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kLinearizationTable:
       read_linearization_table(pass, entry, data);
       break;
-    case TiffTag::kBlackLevelRepeatDim:  // rows, columns
-      data->black_level_repeat_dim[0] = load_u16(entry.value, pass.order());
-      data->black_level_repeat_dim[1] = load_u16(entry.value + 2, pass.order());
+    case TiffTag::kBlackLevelRepeatDim: {  // rows, columns
+      const std::array<uint16_t, 2> dims = pass.short_pair(entry);
+      std::copy(dims.begin(), dims.end(), data->black_level_repeat_dim);
       break;
+    }
     case TiffTag::kBlackLevel:
       read_black_level(pass, entry, data);
       break;
@@ -402,33 +405,10 @@ bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
       data->as_shot_white_y = white[1];
       break;
     }
-    case TiffTag::kBaselineExposure:
-      data->baseline_exposure = signed_rational_at_offset(pass, entry);
-      break;
-    case TiffTag::kBaselineNoise:
-      data->baseline_noise = rationals_at_offset<1>(pass, entry)[0];
-      break;
-    case TiffTag::kBaselineSharpness:
-      data->baseline_sharpness = rationals_at_offset<1>(pass, entry)[0];
-      break;
-    case TiffTag::kBayerGreenSplit:
-      data->bayer_green_split = pass.long_value(entry);
-      break;
-    case TiffTag::kLinearResponseLimit:
-      data->linear_response_limit = rationals_at_offset<1>(pass, entry)[0];
-      break;
-    case TiffTag::kChromaBlurRadius:
-      data->chroma_blur_radius = rationals_at_offset<1>(pass, entry)[0];
-      break;
-    case TiffTag::kAntiAliasStrength:
-      data->anti_alias_strength = rationals_at_offset<1>(pass, entry)[0];
-      break;
-    case TiffTag::kShadowScale:
-      data->shadow_scale = rationals_at_offset<1>(pass, entry)[0];
-      break;
     case TiffTag::kCalibrationIlluminant1:
     case TiffTag::kCalibrationIlluminant2:
-      read_calibration_illuminant(pass, entry, data, entry.tiff_tag() == TiffTag::kCalibrationIlluminant2);
+      read_calibration_illuminant(pass, entry, data,
+                                  entry.tiff_tag() == TiffTag::kCalibrationIlluminant2);
       break;
     case TiffTag::kBestQualityScale:
       if (entry.type == kTiffRational && entry.count == 1) {

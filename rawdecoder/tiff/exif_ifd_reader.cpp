@@ -10,9 +10,9 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/ifd_walk.h"
+#include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/maker_note_dispatch.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/exif_user_comment.h"
@@ -155,23 +155,25 @@ void read_color_space(ExifPass& exif, const IfdEntry& entry) {
 }
 
 void read_cfa_pattern(IfdPass& pass, const IfdEntry& entry) {
-  uint8_t bytes[8];
-  pass.file.read(pass.data_position(entry), bytes, sizeof bytes);
-  if (load_u32(bytes, pass.order()) != kCfaRepeat2x2) return;
+  ByteReader block = pass.data_reader(entry, 8);
+  if (block.u32() != kCfaRepeat2x2) return;
   // Every byte of the word holds the 2 x 2 pattern as four 2-bit colour codes.
-  pass.info->exif_cfa = bytes[4] * 0x01010101u | bytes[5] * 0x04040404u | bytes[6] * 0x10101010u |
-                        bytes[7] * 0x40404040u;
+  uint32_t cfa = 0;
+  for (uint32_t spread : {0x01010101u, 0x04040404u, 0x10101010u, 0x40404040u}) {
+    cfa |= block.u8() * spread;
+  }
+  pass.info->exif_cfa = cfa;
 }
 
 // Only the interoperability IFD's first entry is looked at.
 void read_interoperability_index(ExifPass& exif, const IfdEntry& entry) {
   if (entry.type != kTiffLong || entry.count != 1) return;
   IfdPass& pass = exif.pass;
-  uint8_t first[2 + 12];
-  pass.file.read(pass.data_position(entry), first, sizeof first);
-  const uint8_t* index = first + 2;
-  if (load_u16(index, pass.order()) == kInteroperabilityIndex &&
-      load_u16(index + 2, pass.order()) == kTiffAscii && std::memcmp(index + 8, "R03", 3) == 0) {
+  const int64_t first_entry = pass.data_position(entry) + 2;  // after the entry count
+  ByteReader directory = pass.file.reader(first_entry, 12, pass.order());
+  const IfdEntry first = read_ifd_entry(directory, first_entry);
+  if (first.tag == kInteroperabilityIndex && first.type == kTiffAscii &&
+      std::memcmp(first.value, "R03", 3) == 0) {
     exif.index_r03 = true;
   }
 }
@@ -181,14 +183,22 @@ void read_pixel_dimension(IfdPass& pass, const IfdEntry& entry, int32_t& field) 
   field = static_cast<int32_t>(pass.short_or_long(entry));
 }
 
+constexpr StoredTag<_QVImageInfo> kStoredExifTags[] = {
+    {TiffTag::kOrientation, &_QVImageInfo::orientation},
+    {TiffTag::kFocalPlaneResolutionUnit, &_QVImageInfo::focal_plane_units},
+    {TiffTag::kExposureIndex, &_QVImageInfo::exposure_index},
+    {TiffTag::kSensingMethod, &_QVImageInfo::sensing_method},
+    {TiffTag::kWhiteBalance, &_QVImageInfo::white_balance},
+    {TiffTag::kDigitalZoomRatio, &_QVImageInfo::digital_zoom},
+    {TiffTag::kSubjectDistanceRange, &_QVImageInfo::subj_distance_range},
+};
+
 void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
   IfdPass& pass = exif.pass;
   _QVImageInfo* info = pass.info;
   if (read_as_in_ifd0(pass, entry)) return;
+  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifTags, info)) return;
   switch (entry.tiff_tag()) {
-    case TiffTag::kOrientation:
-      info->orientation = pass.short_value(entry);
-      return;
     case TiffTag::kExposureTime:
       read_exposure_time(pass, entry);
       return;
@@ -220,29 +230,11 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
     case TiffTag::kFocalPlaneYResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
       return;
-    case TiffTag::kFocalPlaneResolutionUnit:
-      info->focal_plane_units = pass.short_value(entry);
-      return;
-    case TiffTag::kExposureIndex:
-      pass.read_longs(entry, info->exposure_index);
-      return;
-    case TiffTag::kSensingMethod:
-      info->sensing_method = pass.short_value(entry);
-      return;
     case TiffTag::kExifCfaPattern:
       read_cfa_pattern(pass, entry);
       return;
     case TiffTag::kExposureMode:  // a value a maker note or an earlier IFD gave stays
       if (unset(info->exposure_mode)) info->exposure_mode = pass.short_value(entry);
-      return;
-    case TiffTag::kWhiteBalance:
-      info->white_balance = pass.short_value(entry);
-      return;
-    case TiffTag::kDigitalZoomRatio:
-      pass.read_longs(entry, info->digital_zoom);
-      return;
-    case TiffTag::kSubjectDistanceRange:
-      info->subj_distance_range = pass.short_value(entry);
       return;
     case TiffTag::kCameraOwnerName:
       read_string(pass, entry, info->camera_owner_name);
@@ -270,7 +262,7 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
 }  // namespace
 
 void read_exif_ifd(int64_t base, uint32_t ifd_offset, _QVImageInfo* info) {
-  if (info == nullptr || info->ifp == nullptr) return;
+  if (info == nullptr || info->file_bytes == nullptr) return;
   IfdPass pass(info, base, nullptr);
   ExifPass exif{pass};
   IfdWalk walk(pass.file, base + ifd_offset, info->order);

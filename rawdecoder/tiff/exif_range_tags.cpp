@@ -10,8 +10,8 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 
@@ -104,15 +104,11 @@ void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (info->is_hasselblad_imacon_fff != 1) return;
   const int64_t block = pass.data_position(entry);
-  uint8_t code[2];
-  pass.file.read(block + 288, code, sizeof code);
-  info->iso_speed[0] = iso_from_imacon_code(load_u16(code, pass.order()));
+  info->iso_speed[0] = iso_from_imacon_code(pass.file.reader(block + 288, 2, pass.order()).u16());
 
-  uint8_t layout[24 + 52 + 12 + 114 + 2];
-  pass.file.read(block + 78, layout, sizeof layout);
+  ByteReader layout = pass.file.reader(block + 78, 24, pass.order());
   int32_t sizes[6];
-  for (int i = 0; i < 6; ++i)
-    sizes[i] = static_cast<int32_t>(load_u32(layout + 4 * i, pass.order()));
+  for (int32_t& size : sizes) size = layout.s32();
   info->raw_width = sizes[0];
   info->raw_height = sizes[1];
   info->left_trim = sizes[2];
@@ -124,12 +120,13 @@ void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
   info->height = info->raw_height;
   info->width = info->raw_width;
 
-  float* balance[3] = {&info->camera_red, &info->camera_green, &info->camera_blue};
-  for (int i = 0; i < 3; ++i) {
-    const uint32_t bits = load_u32(layout + 24 + 52 + 4 * i, pass.order());
-    std::memcpy(balance[i], &bits, sizeof bits);
+  ByteReader balance = pass.file.reader(block + 78 + 24 + 52, 12, pass.order());
+  for (float* multiplier : {&info->camera_red, &info->camera_green, &info->camera_blue}) {
+    *multiplier = balance.f32();
   }
-  int32_t rotation = (load_u16(layout + 24 + 52 + 12 + 114, pass.order()) >> 7) * 90;
+  const uint16_t rotation_code =
+      pass.file.reader(block + 78 + 24 + 52 + 12 + 114, 2, pass.order()).u16();
+  int32_t rotation = (rotation_code >> 7) * 90;
 
   // A data length of exactly width x height x 6 bytes is a full RGB image, stored upright.
   const int64_t pixels = int64_t{info->height} * info->width;
@@ -183,16 +180,36 @@ void read_sinar_text(IfdPass& pass, const IfdEntry& entry) {
 // also tells identification which loader reads that data.
 void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  uint8_t parts[4 + 28 + 4];
-  pass.file.read(pass.data_position(entry) + 16, parts, sizeof parts);
-  info->data_offset = int64_t{load_u32(parts, pass.order())} + load_u32(parts + 32, pass.order());
+  const int64_t parts = pass.data_position(entry) + 16;
+  info->data_offset = int64_t{pass.file.reader(parts, 4, pass.order()).u32()} +
+                      pass.file.reader(parts + 4 + 28, 4, pass.order()).u32();
   info->loader_tag = TiffTag::kKodakPSeriesData;
 }
+
+constexpr StoredTag<_QVImageInfo> kStoredExifRangeTags[] = {
+    {TiffTag::kCompressedBitsPerPixel, &_QVImageInfo::kodak_cbpp, StoredValue::kLong},
+    {TiffTag::kApertureValue, &_QVImageInfo::aperture},
+    {TiffTag::kMaxApertureValue, &_QVImageInfo::max_aperture},
+    {TiffTag::kSubjectDistance, &_QVImageInfo::subj_distance},
+    {TiffTag::kLightSource, &_QVImageInfo::light_source},
+    {TiffTag::kFlash, &_QVImageInfo::flash},
+    {TiffTag::kFocalLength, &_QVImageInfo::focal_length},
+    {TiffTag::kTiffEpFlashEnergy, &_QVImageInfo::flash_energy},  // and FlashEnergy of EXIF
+    {TiffTag::kFlashEnergy, &_QVImageInfo::flash_energy},
+    {TiffTag::kTiffEpFocalPlaneResolutionUnit, &_QVImageInfo::focal_plane_units},
+    {TiffTag::kImageNumber, &_QVImageInfo::image_number, StoredValue::kLong},
+    {TiffTag::kTiffEpSensingMethod, &_QVImageInfo::sensing_method},
+    {TiffTag::kFileSource, &_QVImageInfo::file_source, StoredValue::kFirstByte},
+    {TiffTag::kSceneType, &_QVImageInfo::scene_type, StoredValue::kFirstByte},
+    {TiffTag::kFocalLengthIn35mmFilm, &_QVImageInfo::focal_length35mm},
+    {TiffTag::kSceneCaptureType, &_QVImageInfo::scene_capture_type},
+};
 
 }  // namespace
 
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
+  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifRangeTags, info)) return true;
   switch (entry.tiff_tag()) {
     case TiffTag::kDateTimeOriginal:
       read_date_tag(pass, entry, info->date_time_org);
@@ -200,39 +217,14 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kDateTimeDigitized:
       read_date_tag(pass, entry, info->date_time);
       return true;
-    case TiffTag::kCompressedBitsPerPixel:
-      info->kodak_cbpp = pass.long_value(entry);
-      return true;
     case TiffTag::kShutterSpeedValue:
       read_shutter_speed(pass, entry);
-      return true;
-    case TiffTag::kApertureValue:
-      pass.read_longs(entry, info->aperture);
       return true;
     case TiffTag::kExposureBiasValue:
       read_signed_rational(pass, entry, info->exposure_bias);
       return true;
-    case TiffTag::kMaxApertureValue:
-      pass.read_longs(entry, info->max_aperture);
-      return true;
-    case TiffTag::kSubjectDistance:
-      pass.read_longs(entry, info->subj_distance);
-      return true;
     case TiffTag::kMeteringMode:  // the first value seen wins
       if (info->metering_mode == kExifShortAbsent) info->metering_mode = pass.short_value(entry);
-      return true;
-    case TiffTag::kLightSource:
-      info->light_source = pass.short_value(entry);
-      return true;
-    case TiffTag::kFlash:
-      info->flash = pass.short_value(entry);
-      return true;
-    case TiffTag::kFocalLength:
-      pass.read_longs(entry, info->focal_length);
-      return true;
-    case TiffTag::kTiffEpFlashEnergy:  // and FlashEnergy of EXIF
-    case TiffTag::kFlashEnergy:
-      pass.read_longs(entry, info->flash_energy);
       return true;
     case TiffTag::kTiffEpFocalPlaneXResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
@@ -240,35 +232,14 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kTiffEpFocalPlaneYResolution:
       read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
       return true;
-    case TiffTag::kTiffEpFocalPlaneResolutionUnit:
-      info->focal_plane_units = pass.short_value(entry);
-      return true;
-    case TiffTag::kImageNumber:
-      info->image_number = pass.long_value(entry);
-      return true;
     case TiffTag::kTiffEpExposureIndex:
       read_exposure_index(pass, entry);
-      return true;
-    case TiffTag::kTiffEpSensingMethod:
-      info->sensing_method = pass.short_value(entry);
       return true;
     case TiffTag::kSubSecTimeOriginal:
       read_sub_seconds(pass, entry, info->date_time_org_subsecs);
       return true;
     case TiffTag::kSubSecTimeDigitized:
       read_sub_seconds(pass, entry, info->date_time_subsecs);
-      return true;
-    case TiffTag::kFileSource:
-      info->file_source = entry.value[0];
-      return true;
-    case TiffTag::kSceneType:
-      info->scene_type = entry.value[0];
-      return true;
-    case TiffTag::kFocalLengthIn35mmFilm:
-      info->focal_length35mm = pass.short_value(entry);
-      return true;
-    case TiffTag::kSceneCaptureType:
-      info->scene_capture_type = pass.short_value(entry);
       return true;
     case TiffTag::kCameraOwnerName:
       read_text_block(pass, entry, info->camera_owner_name);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "rawdecoder/stream_reader.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/tiff/text_encoding.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/text_encoding.h"
 
 namespace {
@@ -75,35 +75,16 @@ constexpr GpsField kGpsFields[] = {
     {GpsValue::kShort, kCGImagePropertyGPSDifferental},
 };
 
-struct GpsEntry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  uint8_t value[4];
-};
-
 std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 class GpsIfdReader {
  public:
-  GpsIfdReader(_QVImageInfo* info, FILE* stream, int16_t order, int64_t base, plist_t dictionary)
-      : info_(info), file_(stream), order_(order), base_(base), dictionary_(dictionary) {}
+  GpsIfdReader(_QVImageInfo* info, int16_t order, int64_t base, plist_t dictionary)
+      : info_(info), file_(file_view(info)), order_(order), base_(base), dictionary_(dictionary) {}
 
   const PositionedReader& file() const { return file_; }
-  int16_t order() const { return order_; }
 
-  GpsEntry entry_at(int64_t position) const {
-    uint8_t bytes[kEntrySize];
-    file_.read(position, bytes, sizeof bytes);
-    GpsEntry entry{};
-    entry.tag = load_u16(bytes, order_);
-    entry.type = load_u16(bytes + 2, order_);
-    entry.count = load_u32(bytes + 4, order_);
-    std::copy(bytes + 8, bytes + 12, entry.value);
-    return entry;
-  }
-
-  void read(const GpsEntry& entry) {
+  void read(const IfdEntry& entry) {
     if (entry.tag >= std::size(kGpsFields)) return;
     const GpsField& field = kGpsFields[entry.tag];
     switch (field.value) {
@@ -142,21 +123,20 @@ class GpsIfdReader {
         return;
       case GpsValue::kShort:
         if (entry.type == kTiffShort && entry.count == 1) {
-          set(field.key, plist_new_uint(load_u16(entry.value, order_)));
+          set(field.key, plist_new_uint(entry.value_reader(order_).u16()));
         }
         return;
     }
   }
 
  private:
-  int64_t data_position(const GpsEntry& entry) const {
-    return base_ + load_u32(entry.value, order_);
+  int64_t data_position(const IfdEntry& entry) const {
+    return base_ + entry.value_reader(order_).u32();
   }
 
-  void read_longs(const GpsEntry& entry, std::span<uint32_t> out) const {
-    std::vector<uint8_t> bytes(out.size() * 4);
-    file_.read(data_position(entry), bytes.data(), bytes.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = load_u32(&bytes[4 * i], order_);
+  void read_longs(const IfdEntry& entry, std::span<uint32_t> out) const {
+    ByteReader values = file_.reader(data_position(entry), out.size() * 4, order_);
+    for (uint32_t& value : out) value = values.u32();
   }
 
   static double quotient(const uint32_t* pair) {
@@ -174,7 +154,7 @@ class GpsIfdReader {
     if (utf8) set(key, plist_new_string(utf8->c_str()));
   }
 
-  void store_version(const char* key, const GpsEntry& entry) {
+  void store_version(const char* key, const IfdEntry& entry) {
     plist_t version = plist_new_array();
     if (version == nullptr) return;
     for (uint8_t part : entry.value) {
@@ -183,14 +163,14 @@ class GpsIfdReader {
     set(key, version);
   }
 
-  void store_reference(const char* key, const GpsEntry& entry) {
+  void store_reference(const char* key, const IfdEntry& entry) {
     if (entry.tag == 1) info_->gps_latitude_ref = entry.value[0];
     if (entry.tag == 3) info_->gps_longitude_ref = entry.value[0];
     const char text[2] = {static_cast<char>(entry.value[0]), '\0'};
     set_text(key, text);
   }
 
-  void store_degrees(const char* key, const GpsEntry& entry) {
+  void store_degrees(const char* key, const IfdEntry& entry) {
     uint32_t values[6];
     read_longs(entry, values);
     if (entry.tag == 2) std::copy(values, values + 6, info_->gps_latitude);
@@ -200,7 +180,7 @@ class GpsIfdReader {
     set(key, plist_new_real(degrees));
   }
 
-  void store_time(const char* key, const GpsEntry& entry) {
+  void store_time(const char* key, const IfdEntry& entry) {
     uint32_t values[6];
     read_longs(entry, values);
     const unsigned hours = values[1] == 0 ? 0 : values[0] / values[1];
@@ -210,7 +190,7 @@ class GpsIfdReader {
     set_text(key, text);
   }
 
-  void store_text(const char* key, const GpsEntry& entry) {
+  void store_text(const char* key, const IfdEntry& entry) {
     // A count of 0 holds no text, not even its terminating NUL.
     if (entry.count == 0) return;
     const uint64_t length = entry.count - uint64_t{1};
@@ -224,7 +204,7 @@ class GpsIfdReader {
   }
 
   // The text after the character code, in the encoding the code's first letter names.
-  void store_encoded_text(const char* key, const GpsEntry& entry) {
+  void store_encoded_text(const char* key, const IfdEntry& entry) {
     if (entry.count <= kCharacterCodeSize) return;
     const std::vector<uint8_t> bytes = file_.read_vector(data_position(entry), entry.count);
     if (bytes.size() <= kCharacterCodeSize) return;
@@ -253,7 +233,7 @@ class GpsIfdReader {
     return text.substr(0, length);
   }
 
-  void store_date(const char* key, const GpsEntry& entry) {
+  void store_date(const char* key, const IfdEntry& entry) {
     uint8_t bytes[kDateStampCount];
     file_.read(data_position(entry), bytes, sizeof bytes);
     set_text(key, up_to_nul({reinterpret_cast<const char*>(bytes), kDateStampCount - 1}));
@@ -268,21 +248,19 @@ class GpsIfdReader {
 
 }  // namespace
 
-int64_t read_gps_ifd(_QVImageInfo* info, FILE* stream, int16_t order, int64_t base,
+int64_t read_gps_ifd(_QVImageInfo* info, int64_t position, int16_t order, int64_t base,
                      plist_t dictionary) {
-  if (dictionary == nullptr || info == nullptr || stream == nullptr) return 0;
-  GpsIfdReader reader(info, stream, order, base, dictionary);
-  const int64_t start = stream_tell(stream);
-  uint8_t count_bytes[2];
-  reader.file().read(start, count_bytes, sizeof count_bytes);
-  const uint32_t count = load_u16(count_bytes, order);
+  if (dictionary == nullptr || info == nullptr) return 0;
+  GpsIfdReader reader(info, order, base, dictionary);
+  const uint32_t count = reader.file().reader(position, 2, order).u16();
   if (count == 0) return 0;
-  const int64_t first_entry = start + 2;
+  const int64_t first_entry = position + 2;
+  ByteReader directory = reader.file().reader(first_entry, kEntrySize * count + 4, order);
   // Entries past the end of the file read as zeroes, which no tag takes: they are not visited.
-  const uint64_t present = (reader.file().available(first_entry) + kEntrySize - 1) / kEntrySize;
+  const uint64_t present = (directory.size() + kEntrySize - 1) / kEntrySize;
   const uint32_t visited = static_cast<uint32_t>(std::min<uint64_t>(count, present));
-  for (uint32_t i = 0; i < visited; ++i) reader.read(reader.entry_at(first_entry + kEntrySize * i));
-  uint8_t next_bytes[4];
-  reader.file().read(first_entry + kEntrySize * count, next_bytes, sizeof next_bytes);
-  return load_u32(next_bytes, order);
+  for (uint32_t i = 0; i < visited; ++i) {
+    reader.read(read_ifd_entry(directory, first_entry + kEntrySize * int64_t{i}));
+  }
+  return directory.seek(kEntrySize * uint64_t{count}) ? directory.u32() : 0;
 }

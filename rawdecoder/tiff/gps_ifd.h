@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include <plist/plist.h>
 
@@ -41,9 +40,9 @@ inline constexpr char kCGImagePropertyGPSAreaInformation[] = "AreaInformation";
 inline constexpr char kCGImagePropertyGPSDateStamp[] = "DateStamp";
 inline constexpr char kCGImagePropertyGPSDifferental[] = "Differental";
 
-// Reads the GPS IFD at the stream's position (offsets inside it count from `base`, values are
-// in `order`) into `dictionary`, and the latitude and longitude with their references into the
-// record as well. Returns the next-IFD offset that follows the entries; 0 when the dictionary is
-// null or the IFD has no entries.
-int64_t read_gps_ifd(_QVImageInfo* info, FILE* stream, int16_t order, int64_t base,
+// Reads the GPS IFD at file position `position` of the record's file view (offsets inside it
+// count from `base`, values are in `order`) into `dictionary`, and the latitude and longitude with
+// their references into the record as well. Returns the next-IFD offset that follows the entries; 0
+// when the dictionary is null or the IFD has no entries.
+int64_t read_gps_ifd(_QVImageInfo* info, int64_t position, int16_t order, int64_t base,
                      plist_t dictionary);

@@ -4,9 +4,10 @@
 #include <new>
 #include <set>
 
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/ifd/tiff_header.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
@@ -39,18 +40,6 @@ int64_t ifd_position(int64_t base, int64_t offset) {
   return std::clamp<int64_t>(position, 0, kOutsideAnyFile);
 }
 
-IfdEntry read_entry(const IfdPass& pass, int64_t position) {
-  uint8_t bytes[kIfdEntrySize];
-  pass.file.read(position, bytes, sizeof bytes);
-  IfdEntry entry{};
-  entry.tag = load_u16(bytes, pass.order());
-  entry.type = load_u16(bytes + 2, pass.order());
-  entry.count = load_u32(bytes + 4, pass.order());
-  std::copy(bytes + 8, bytes + 12, entry.value);
-  entry.position = position;
-  return entry;
-}
-
 void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
   try {
     if (handle_baseline_tag(pass, entry)) return;
@@ -80,7 +69,7 @@ void finish_ifd_pass(IfdPass& pass) {
 }  // namespace
 
 int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
-  if (info == nullptr || info->ifp == nullptr) return 0;
+  if (info == nullptr || info->file_bytes == nullptr) return 0;
   info->is_panasonic_raw = false;
   NestingGuard nesting;
   if (nesting.too_deep()) return 0;
@@ -93,20 +82,18 @@ int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
 
   IfdPass pass(info, base, ifd);
   const int64_t start = ifd_position(base, ifd_offset);
-  uint8_t count_bytes[2];
-  pass.file.read(start, count_bytes, sizeof count_bytes);
-  const uint32_t entry_count = load_u16(count_bytes, pass.order());
+  const uint32_t entry_count = pass.file.reader(start, 2, pass.order()).u16();
   if (entry_count > kMaxIfdEntries) return 0;
 
+  // The entries, then the next IFD's offset.
   const int64_t first_entry = start + 2;
+  ByteReader directory =
+      pass.file.reader(first_entry, kIfdEntrySize * entry_count + 4, pass.order());
   for (uint32_t i = 0; i < entry_count; ++i) {
-    dispatch_entry(pass, read_entry(pass, first_entry + kIfdEntrySize * i));
+    dispatch_entry(pass, read_ifd_entry(directory, first_entry + kIfdEntrySize * i));
   }
   finish_ifd_pass(pass);
-
-  uint8_t next_bytes[4];
-  pass.file.read(first_entry + kIfdEntrySize * entry_count, next_bytes, sizeof next_bytes);
-  return load_u32(next_bytes, pass.order());
+  return directory.u32();
 }
 
 void read_tiff_ifd_chain(int64_t base, int64_t first_offset, _QVImageInfo* info) {
@@ -115,4 +102,10 @@ void read_tiff_ifd_chain(int64_t base, int64_t first_offset, _QVImageInfo* info)
   while (offset != 0 && visited.insert(ifd_position(base, offset)).second) {
     offset = read_tiff_ifd(base, offset, info);
   }
+}
+
+void read_tiff_file(int64_t base, _QVImageInfo* info) {
+  const TiffHeader header = read_tiff_header(file_reader_at(info, base, kByteOrderMotorola));
+  info->order = header.order;
+  read_tiff_ifd_chain(base, header.first_ifd_offset, info);
 }

@@ -14,7 +14,6 @@
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/record_fixture.h"
-#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -299,21 +298,20 @@ TEST(CanonRules, SettingsNameReplacesAnEarlierOne) {
 class KitCr2Identification : public ::testing::TestWithParam<ByteOrder> {
  protected:
   int identify(const Cr2Spec& spec) {
-    file_ = std::make_unique<test_support::MemoryFile>(
-        canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec)));
-    info_.ifp = file_->get();
+    file_ = canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec));
+    lend_file_bytes(&info_, file_);
     return identify_raw_format(&info_);
   }
 
   bool bytes_at(int64_t offset, const std::vector<uint8_t>& expected) const {
-    const std::vector<uint8_t>& bytes = file_->bytes();
+    const std::vector<uint8_t>& bytes = file_;
     return offset >= 0 && uint64_t(offset) + expected.size() <= bytes.size() &&
            std::memcmp(bytes.data() + offset, expected.data(), expected.size()) == 0;
   }
 
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
-  std::unique_ptr<test_support::MemoryFile> file_;
+  std::vector<uint8_t> file_;
 };
 
 TEST_P(KitCr2Identification, IdentifiesNamesExposureBalanceAndLayout) {

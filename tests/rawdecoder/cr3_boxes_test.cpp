@@ -17,31 +17,28 @@
 #include "rawdecoder/tiff/gps_ifd.h"
 #include "tests/rawdecoder/canon_cr3_fixture.h"
 #include "tests/rawdecoder/record_fixture.h"
-#include "tests/support/memory_file.h"
 #include "tests/support/test_paths.h"
 
 namespace {
-
-using test_support::MemoryFile;
 
 using namespace canon_fixtures;
 
 class Cr3Identification : public ::testing::Test {
  protected:
   int identify(const Bytes& bytes) {
-    file_ = std::make_unique<MemoryFile>(bytes);
-    info_.ifp = file_->get();
+    file_ = bytes;
+    lend_file_bytes(&info_, file_);
     return identify_raw_format(&info_);
   }
   bool bytes_at(int64_t offset, const Bytes& expected) const {
-    const Bytes& bytes = file_->bytes();
+    const Bytes& bytes = file_;
     return offset >= 0 && uint64_t(offset) + expected.size() <= bytes.size() &&
            std::memcmp(bytes.data() + offset, expected.data(), expected.size()) == 0;
   }
 
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
-  std::unique_ptr<MemoryFile> file_;
+  Bytes file_;
 };
 
 TEST_F(Cr3Identification, ReadsEveryStructureOfTheBoxes) {

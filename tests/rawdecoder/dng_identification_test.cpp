@@ -17,25 +17,21 @@
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/dng_sdk_loaders.h"
 #include "rawdecoder/open_raw_image.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "rawdecoder/tiff_identification.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/lossless_jpeg_encoder.h"
-#include "tests/support/memory_file.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/tiff_builder.h"
 
 namespace {
 
 using test_support::ByteOrder;
-using test_support::MemoryFile;
 using test_support::SRational;
 using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 using test_support::URational;
-
 
 constexpr uint16_t kCfa = 32803, kLinearRaw = 34892;
 
@@ -122,18 +118,14 @@ struct KitDng {
 class DngRecord {
  public:
   explicit DngRecord(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {
-    info().ifp = file_.get();
+    lend_file_bytes(&info(), file_);
   }
-  ~DngRecord() { info().ifp = nullptr; }
 
   _QVImageInfo& info() { return record_.info; }
 
   DngLoader identify() {
     _QVImageInfo* record = &info();
-    const uint8_t first = read_u8(record->ifp), second = read_u8(record->ifp);
-    record->order = static_cast<int16_t>(first << 8 | second);
-    read_u16(record->ifp, record->order);
-    read_tiff_ifd_chain(0, read_u32(record->ifp, record->order), record);
+    read_tiff_file(0, record);
     return apply_dng_rules(record);
   }
   const _DNG_ImageData& dng() {
@@ -142,7 +134,7 @@ class DngRecord {
   }
 
  private:
-  MemoryFile file_;
+  std::vector<uint8_t> file_;
   DefaultedRecord record_;
 };
 
@@ -250,7 +242,9 @@ TEST_P(KitDngs, LinearRawImageIsFullColour) {
 
 TEST_P(KitDngs, OddActiveAreaMovesTheCfaPattern) {
   KitDng dng = kit();
-  dng.extra = [](TiffIfd&, TiffIfd& raw) { raw.set(TiffTag::kActiveArea, TiffType::u32, {1, 3, 47, 63}); };
+  dng.extra = [](TiffIfd&, TiffIfd& raw) {
+    raw.set(TiffTag::kActiveArea, TiffType::u32, {1, 3, 47, 63});
+  };
   DngRecord record(dng.bytes());
   record.identify();
   EXPECT_EQ(record.info().filters, 0x16161616u) << "RGGB seen from (1, 3) is BGGR";
@@ -383,11 +377,10 @@ TEST_P(KitDngs, AsShotProfileEndsInTheFirstSlot) {
   dng.extra = [profile](TiffIfd& ifd0, TiffIfd&) {
     ifd0.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, profile);
   };
-  MemoryFile file(dng.bytes());
+  const std::vector<uint8_t> file = dng.bytes();
   DefaultedRecord record;
-  record.info.ifp = file.get();
+  lend_file_bytes(&record.info, file);
   identify_tiff_raw(0, &record.info);
-  record.info.ifp = nullptr;
   EXPECT_NE(record.info.embedded_icc_profile1, nullptr);
   EXPECT_NE(record.info.embedded_icc_profile_data1, nullptr);
   EXPECT_EQ(record.info.embedded_icc_profile2, nullptr);

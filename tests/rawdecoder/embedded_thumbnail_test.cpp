@@ -9,13 +9,10 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/record_fixture.h"
-#include "tests/support/memory_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
 namespace {
-
-using test_support::MemoryFile;
 
 // Kodak difference coding of `values`: 4-bit lengths, then each value in as many bits as its
 // magnitude needs (negative values offset by 2^len - 1), LSB first, in 16-bit words stored
@@ -66,8 +63,8 @@ class EmbeddedThumbnail : public ::testing::Test {
   void extract(const std::vector<uint8_t>& preview, uint32_t length) {
     std::vector<uint8_t> bytes(16, 0xEE);
     bytes.insert(bytes.end(), preview.begin(), preview.end());
-    file_ = std::make_unique<MemoryFile>(bytes);
-    info_.ifp = file_->get();
+    file_ = std::move(bytes);
+    lend_file_bytes(&info_, file_);
     info_.thumb_offset = 16;
     info_.thumb_length = length;
     extract_embedded_thumbnail(&info_, nullptr);
@@ -80,7 +77,7 @@ class EmbeddedThumbnail : public ::testing::Test {
 
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
-  std::unique_ptr<MemoryFile> file_;
+  std::vector<uint8_t> file_;
 };
 
 TEST_F(EmbeddedThumbnail, StoredBytesAreCopied) {
@@ -212,6 +209,17 @@ TEST_F(EmbeddedThumbnail, RolleiPreviewUsesDefaultGains) {
   ASSERT_NE(info_.thumb_data, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(info_.thumb_data, info_.thumb_data + 6),
             (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
+}
+
+TEST_F(EmbeddedThumbnail, RolleiPreviewIsBigEndianWhateverTheFilesOrder) {
+  copy_text(info_.make, "Rollei");
+  info_.order = kByteOrderIntel;
+  info_.thumb_width = 1;
+  info_.thumb_height = 1;
+  extract({0x00, 0x1F}, 2);  // red alone at full scale
+  ASSERT_NE(info_.thumb_data, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(info_.thumb_data, info_.thumb_data + 3),
+            (std::vector<uint8_t>{255, 0, 0}));
 }
 
 TEST_F(EmbeddedThumbnail, CompanionJpegBesideTheRawFile) {

@@ -9,19 +9,16 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/record_fixture.h"
-#include "tests/support/memory_file.h"
 
 namespace {
-
-using test_support::MemoryFile;
 
 void stand_in_loader(_QVImageInfo*) {}
 
 class FormatIdentification : public ::testing::Test {
  protected:
   int identify(std::vector<uint8_t> bytes) {
-    file_ = std::make_unique<MemoryFile>(std::move(bytes));
-    info_.ifp = file_->get();
+    file_ = std::move(bytes);
+    lend_file_bytes(&info_, file_);
     return identify_raw_format(&info_);
   }
 
@@ -36,7 +33,7 @@ class FormatIdentification : public ::testing::Test {
 
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
-  std::unique_ptr<MemoryFile> file_;
+  std::vector<uint8_t> file_;
 };
 
 void put(std::vector<uint8_t>& bytes, size_t at, const std::string& text) {

@@ -10,7 +10,6 @@
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/record_fixture.h"
-#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -211,8 +210,9 @@ TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
   // The D100's data probe reads 256 zero bytes: not compressed.
-  test_support::MemoryFile file(std::vector<uint8_t>(512, 0));
-  info->ifp = file.get();
+  const std::vector<uint8_t> file(512, 0);
+  info->file_bytes = file.data();
+  info->file_bytes_size = file.size();
   std::snprintf(info->make, sizeof info->make, "NIKON CORPORATION");
   std::snprintf(info->model, sizeof info->model, "%s", c.model);
   info->nikon_compression_type = c.compression_kind;
@@ -225,7 +225,7 @@ TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
   info->tiff_data_compression = 34713;
   info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
   apply_nikon_rules(info);
-  info->ifp = nullptr;
+  info->file_bytes = nullptr;
   EXPECT_EQ(info->load_raw, c.loader);
   EXPECT_EQ((std::array<int32_t, 4>{info->left_trim, info->right_trim, info->top_trim,
                                     info->bottom_trim}),
@@ -241,15 +241,16 @@ INSTANTIATE_TEST_SUITE_P(Models, NikonRules, ::testing::ValuesIn(kCases),
 
 TEST(NikonRules, D100WidthGrowsForPackedRows) {
   DefaultedRecord r;
-  test_support::MemoryFile file(std::vector<uint8_t>(512, 0));
-  r.info.ifp = file.get();
+  const std::vector<uint8_t> file(512, 0);
+  r.info.file_bytes = file.data();
+  r.info.file_bytes_size = file.size();
   std::snprintf(r.info.model, sizeof r.info.model, "NIKON D100");
   r.info.bits_per_sample = 12;
   r.info.raw_width = 3034;
   r.info.raw_height = 2024;
   r.info.tiff_data_compression = 34713;
   apply_nikon_rules(&r.info);
-  r.info.ifp = nullptr;
+  r.info.file_bytes = nullptr;
   EXPECT_EQ(r.info.raw_width, 3040);
   EXPECT_EQ(r.info.width, 3037);
 }
@@ -260,16 +261,12 @@ TEST(NikonRules, CompressionProbeReadsTheD100Data) {
   std::snprintf(r.info.model, sizeof r.info.model, "NIKON D100");
   r.info.tiff_data_compression = 34713;
   r.info.data_offset = 128;
-  {
-    test_support::MemoryFile zeros(bytes);
-    r.info.ifp = zeros.get();
-    EXPECT_FALSE(nikon_data_compressed(&r.info));
-  }
+  r.info.file_bytes = bytes.data();
+  r.info.file_bytes_size = bytes.size();
+  EXPECT_FALSE(nikon_data_compressed(&r.info));
   bytes[128 + 255] = 1;
-  test_support::MemoryFile marked(bytes);
-  r.info.ifp = marked.get();
   EXPECT_TRUE(nikon_data_compressed(&r.info));
-  r.info.ifp = nullptr;
+  r.info.file_bytes = nullptr;
 }
 
 }  // namespace

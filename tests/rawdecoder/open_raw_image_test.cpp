@@ -36,7 +36,7 @@ class OpenRawImage : public ::testing::Test {
     TempFile file(bytes, ".raw");
     reset_image_info(&info_);
     const int result = open_raw_image(file.path().c_str(), &info_, crop_mode, false, 0, 0, 0, 0);
-    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.file_bytes, nullptr);
     return result;
   }
 
@@ -59,7 +59,7 @@ TEST_F(OpenRawImage, MissingFileOrFolderCannotBeOpened) {
     reset_image_info(&info_);
     EXPECT_EQ(open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0), kStatusCannotOpenFile);
     EXPECT_EQ(info_.error_code, kStatusCannotOpenFile);
-    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.file_bytes, nullptr);
     EXPECT_EQ(info_.orientation, kExifShortAbsent) << "the defaults were written";
   }
 }
@@ -226,8 +226,8 @@ TEST_F(OpenRawImage, OpensOnEightThreadsAsOnOne) {
   for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i], expected[i % 2]) << i;
 }
 
-// A file in memory opens as the same file on disk does; the stream stays the caller's.
-TEST_F(OpenRawImage, OnAStreamAsOnItsFile) {
+// A file in memory opens as the same file on disk does; the record keeps no pointer to the bytes.
+TEST_F(OpenRawImage, FromMemoryAsFromItsFile) {
   OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
   for (std::vector<uint8_t> bytes :
        {plain_tiff_raw(ByteOrder::big), test_support::read_file_bytes(sample)}) {
@@ -235,18 +235,15 @@ TEST_F(OpenRawImage, OnAStreamAsOnItsFile) {
     _QVImageInfo from_file;
     clear_image_info(&from_file);
     const int file_result = open_raw_image(file.path().c_str(), &from_file, 0, false, 0, 0, 0, 0);
-    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
-    ASSERT_NE(stream, nullptr);
     reset_image_info(&info_);
-    EXPECT_EQ(open_raw_image_on_stream(stream, file.path().c_str(), &info_, 0, false, 0, 0, 0, 0),
+    EXPECT_EQ(open_raw_image_on_bytes(bytes, file.path().c_str(), &info_, 0, false, 0, 0, 0, 0),
               file_result);
-    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.file_bytes, nullptr);
+    EXPECT_EQ(info_.file_bytes_size, 0u);
     EXPECT_EQ(describe(info_), describe(from_file));
-    EXPECT_EQ(std::fseek(stream, 0, SEEK_SET), 0) << "the stream is still open";
-    std::fclose(stream);
     release_image_info(&from_file);
   }
-  EXPECT_EQ(open_raw_image_on_stream(nullptr, "/x", &info_, 0, false, 0, 0, 0, 0),
+  EXPECT_EQ(open_raw_image_on_bytes({}, nullptr, &info_, 0, false, 0, 0, 0, 0),
             kStatusUnusableInput);
 }
 
@@ -277,7 +274,7 @@ TEST_F(OpenRawImage, HostileSamplesEndWithAnErrorStatus) {
   for (const std::filesystem::path& path : files) {
     reset_image_info(&info_);
     const int opened = open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0);
-    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.file_bytes, nullptr);
     EXPECT_EQ(info_.ifd_count, 0);
     if (opened != kStatusSuccess) continue;
     EXPECT_EQ(path.filename(), "dng-opcode-with-no-parameters.dng");
@@ -297,7 +294,7 @@ TEST_F(OpenRawImage, RealSamplesOpenCleanly) {
     reset_image_info(&info_);
     const int result = open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0);
     EXPECT_TRUE(result == kStatusSuccess || result == kStatusNotIdentified) << path;
-    EXPECT_EQ(info_.ifp, nullptr);
+    EXPECT_EQ(info_.file_bytes, nullptr);
     EXPECT_EQ(info_.ifd_count, 0);
   }
 }

@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "platform/codec/byte_reader.h"
 #include "rawdecoder/container_detection.h"
 #include "rawdecoder/curve_table.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/kodak_difference_block.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/record_fixture.h"
-#include "tests/support/memory_file.h"
 
 namespace {
-
-using test_support::MemoryFile;
 
 class SmallReaders : public ::testing::Test {
  protected:
@@ -32,8 +30,8 @@ std::vector<uint8_t> le_words(size_t lead, const std::vector<uint16_t>& words) {
 }
 
 TEST_F(SmallReaders, CurveWithoutStoredCurveIsIdentity) {
-  MemoryFile file({1, 2, 3});
-  info_.ifp = file.get();
+  const std::vector<uint8_t> file = {1, 2, 3};
+  lend_file_bytes(&info_, file);
   info_.maximum = 77;
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, &info_);
@@ -41,24 +39,37 @@ TEST_F(SmallReaders, CurveWithoutStoredCurveIsIdentity) {
   EXPECT_EQ(info_.maximum, 4095);
 }
 
+// A stored curve shorter than the table repeats its last value, which becomes the maximum; a
+// curve reaching past the end of the file reads zeroes there.
 TEST_F(SmallReaders, ShortCurveRepeatsItsLastValueAsMaximum) {
-  std::vector<uint16_t> stored(1000);
-  for (int i = 0; i < 1000; ++i) stored[i] = static_cast<uint16_t>(i * 3800 / 999);
-  MemoryFile file(le_words(10, stored));
-  info_.ifp = file.get();
-  info_.order = kByteOrderIntel;
-  info_.curve_offset = 10;
-  info_.curve_length = 1000;
-  fseeko(file.get(), 5, SEEK_SET);
-  uint16_t curve[kCurveTableSize];
-  read_curve_table(curve, &info_);
-  EXPECT_EQ(curve[0], 0);
-  EXPECT_EQ(curve[500], stored[500]);
-  EXPECT_EQ(curve[999], 3800);
-  EXPECT_EQ(curve[1000], 3800);
-  EXPECT_EQ(curve[4095], 3800);
-  EXPECT_EQ(info_.maximum, 3800);
-  EXPECT_EQ(ftello(file.get()), 5) << "the stream goes back where it was";
+  std::vector<uint16_t> ramp(1000);
+  for (int i = 0; i < 1000; ++i) ramp[i] = static_cast<uint16_t>(i * 3800 / 999);
+  const struct {
+    const char* name;
+    std::vector<uint16_t> stored;
+    uint32_t length;
+    std::vector<std::pair<int, uint16_t>> expected;
+    int32_t maximum;
+  } cases[] = {
+      {"ramp",
+       ramp,
+       1000,
+       {{0, 0}, {500, ramp[500]}, {999, 3800}, {1000, 3800}, {4095, 3800}},
+       3800},
+      {"past_the_end", {100, 200}, 3, {{0, 100}, {1, 200}, {2, 0}, {4095, 0}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = le_words(10, c.stored);
+    lend_file_bytes(&info_, file);
+    info_.order = kByteOrderIntel;
+    info_.curve_offset = 10;
+    info_.curve_length = c.length;
+    uint16_t curve[kCurveTableSize];
+    read_curve_table(curve, &info_);
+    for (const auto& [index, value] : c.expected) EXPECT_EQ(curve[index], value) << index;
+    EXPECT_EQ(info_.maximum, c.maximum);
+  }
 }
 
 TEST_F(SmallReaders, FullCurveKeepsMaximumAndHonoursByteOrder) {
@@ -67,8 +78,7 @@ TEST_F(SmallReaders, FullCurveKeepsMaximumAndHonoursByteOrder) {
     bytes.push_back(static_cast<uint8_t>(i >> 8));
     bytes.push_back(static_cast<uint8_t>(i));
   }
-  MemoryFile file(bytes);
-  info_.ifp = file.get();
+  lend_file_bytes(&info_, bytes);
   info_.order = kByteOrderMotorola;
   info_.curve_offset = 2;
   info_.curve_length = 5000;
@@ -78,15 +88,6 @@ TEST_F(SmallReaders, FullCurveKeepsMaximumAndHonoursByteOrder) {
   EXPECT_EQ(curve[0], 1);
   EXPECT_EQ(curve[4095], 4096);
   EXPECT_EQ(info_.maximum, 1234);
-}
-
-TEST_F(SmallReaders, BigEndianShortsIgnoreTheRecordOrder) {
-  MemoryFile file({0x12, 0x34, 0xAB, 0xCD, 0x01});
-  uint16_t values[3] = {9, 9, 9};
-  read_big_endian_shorts(file.get(), values, 3);
-  EXPECT_EQ(values[0], 0x1234);
-  EXPECT_EQ(values[1], 0xABCD);
-  EXPECT_EQ(values[2], 0x0100) << "a value cut by the end of the file keeps its bytes";
 }
 
 struct DifferenceCase {
@@ -101,19 +102,17 @@ struct DifferenceCase {
 class KodakDifferenceBlock : public SmallReaders,
                              public ::testing::WithParamInterface<DifferenceCase> {};
 
-TEST_P(KodakDifferenceBlock, DecodesValuesAndLeavesStreamAfterBlock) {
+TEST_P(KodakDifferenceBlock, DecodesValuesAndLeavesReaderAfterBlock) {
   const DifferenceCase& c = GetParam();
   std::vector<uint8_t> bytes = c.bytes;
   bytes.resize(bytes.size() + 16, 0x77);  // data after the block
-  MemoryFile file(bytes);
-  info_.ifp = file.get();
-  info_.order = kByteOrderIntel;
+  ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
   int16_t out[kKodakBlockMaxValues];
   std::fill(out, out + kKodakBlockMaxValues, 999);
-  EXPECT_EQ(decode_kodak_difference_block(out, c.count, &info_), c.result);
+  EXPECT_EQ(decode_kodak_difference_block(out, c.count, in), c.result);
   for (size_t i = 0; i < c.values.size(); ++i) EXPECT_EQ(out[i], c.values[i]) << "value " << i;
   EXPECT_EQ(out[c.values.size()], 999) << "nothing is written past the rounded count";
-  EXPECT_EQ(ftell(file.get()), c.end_position);
+  EXPECT_EQ(in.position(), uint64_t(c.end_position));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,10 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmallReaders, DifferenceBlockPastEndOfFileReadsZeroes) {
-  MemoryFile file({0x0C});
-  info_.ifp = file.get();
+  const uint8_t file[] = {0x0C};
+  ByteReader in(file, sizeof file, kByteOrderIntel);
   int16_t out[kKodakBlockMaxValues];
-  EXPECT_EQ(decode_kodak_difference_block(out, 5000, &info_), 0) << "count is clamped to 768";
+  EXPECT_EQ(decode_kodak_difference_block(out, 5000, in), 0) << "count is clamped to 768";
   EXPECT_EQ(out[0], -4095);  // length 12 over zero bits: a negative value
   EXPECT_EQ(out[767], 0);
 }

@@ -12,7 +12,6 @@
 namespace {
 
 using test_support::ByteOrder;
-using test_support::MemoryFile;
 using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
@@ -31,8 +30,8 @@ void describe_image(TiffIfd& ifd, int subfile_type, int width, int height, size_
 class TiffIdentification : public ::testing::TestWithParam<ByteOrder> {
  protected:
   void identify(const TiffBuilder& builder) {
-    file_ = std::make_unique<MemoryFile>(builder.open_memory_file().bytes());
-    info_.ifp = file_->get();
+    file_ = builder.bytes();
+    lend_file_bytes(&info_, file_);
     identify_tiff_raw(0, &info_);
   }
   void expect_list_released() {
@@ -42,7 +41,7 @@ class TiffIdentification : public ::testing::TestWithParam<ByteOrder> {
 
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
-  std::unique_ptr<MemoryFile> file_;
+  std::vector<uint8_t> file_;
 };
 
 TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
@@ -64,7 +63,7 @@ TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
   EXPECT_EQ(info_.height, 30);
   EXPECT_EQ(info_.data_length, 1200u);
   ASSERT_GT(info_.data_offset, 0);
-  EXPECT_EQ(file_->bytes().at(info_.data_offset), 0x11);
+  EXPECT_EQ(file_.at(info_.data_offset), 0x11);
   EXPECT_EQ(info_.identification_complete, 0) << "the general camera rules decide the rest";
   EXPECT_EQ(info_.load_raw, nullptr);
   expect_list_released();
@@ -116,7 +115,7 @@ TEST_P(TiffIdentification, PentaxMultiShotKeepsFirstFourFrames) {
   for (int frame = 0; frame < 4; ++frame) {
     const int64_t offset = info_.pentax_multi_shot_data_offsets[frame];
     ASSERT_GT(offset, 0);
-    EXPECT_EQ(file_->bytes().at(offset), 0x20 + frame) << "frames in IFD order";
+    EXPECT_EQ(file_.at(offset), 0x20 + frame) << "frames in IFD order";
   }
   expect_list_released();
 }

@@ -9,9 +9,8 @@
 namespace {
 
 using test_support::ByteOrder;
-using tiff_test::RecordOnBytes;
 
-// One IFD entry at position 0 (value field = 20), then data bytes up to position 40.
+// One IFD entry at position 0 (value field = 20), then filler bytes up to position 40.
 std::vector<uint8_t> entry_bytes(ByteOrder order, uint16_t type, uint32_t count) {
   std::vector<uint8_t> bytes(40, 0xEE);
   auto put = [&](size_t at, uint32_t value, int width) {
@@ -27,59 +26,35 @@ std::vector<uint8_t> entry_bytes(ByteOrder order, uint16_t type, uint32_t count)
   return bytes;
 }
 
-struct HeaderCase {
-  uint16_t type;
-  uint32_t count;
-  int64_t base;
-  int64_t expected_position;  // where the stream is left: the value field or the data
-};
+class EntryRead : public ::testing::TestWithParam<ByteOrder> {};
 
-class EntryHeader : public ::testing::TestWithParam<ByteOrder> {};
-
-TEST_P(EntryHeader, LeavesTheStreamAtTheData) {
-  const HeaderCase cases[] = {
-      {3, 2, 0, 8},   // two SHORTs fit in the value field
-      {3, 3, 0, 20},  // six bytes lie at the offset
-      {3, 3, 4, 24},  // ... counted from base
-      {13, 4, 0, 8},  // an unknown type counts one byte per value
-      {5, 1, 0, 20},  // a RATIONAL never fits
-      {1, 4, 0, 8},   // four BYTEs fit
-      {1, 5, 0, 20},
-      {4, 2, 100, 40},  // data beyond the file: the stream is at its end, reads give zeroes
-  };
-  for (const HeaderCase& c : cases) {
-    RecordOnBytes record(entry_bytes(GetParam(), c.type, c.count), GetParam());
-    uint32_t tag = 0, type = 0, count = 0;
-    int64_t next = 0;
-    read_ifd_entry_header(c.base, record.info(), &tag, &type, &count, &next);
-    EXPECT_EQ(tag, 0x0102u);
-    EXPECT_EQ(type, c.type);
-    EXPECT_EQ(count, c.count);
-    EXPECT_EQ(next, 12);
-    EXPECT_EQ(stream_tell(record.info()->ifp), c.expected_position)
-        << "type " << c.type << " count " << c.count << " base " << c.base;
-  }
+TEST_P(EntryRead, TakesTwelveBytesInTheReadersOrder) {
+  const int16_t order = tiff_test::record_order(GetParam());
+  const std::vector<uint8_t> bytes = entry_bytes(GetParam(), kTiffShort, 3);
+  ByteReader directory(bytes.data(), bytes.size(), order);
+  const IfdEntry entry = read_ifd_entry(directory, 100);
+  EXPECT_EQ(entry.tag, 0x0102u);
+  EXPECT_EQ(entry.type, kTiffShort);
+  EXPECT_EQ(entry.count, 3u);
+  EXPECT_EQ(entry.position, 100);
+  EXPECT_EQ(directory.position(), 12u) << "the next entry follows";
+  EXPECT_EQ(entry.value_reader(order).u32(), 20u) << "the value field keeps its file bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrders, EntryHeader,
+INSTANTIATE_TEST_SUITE_P(BothOrders, EntryRead,
                          ::testing::Values(ByteOrder::little, ByteOrder::big),
                          tiff_test::order_name);
 
-TEST(TiffFloat, AssemblesDoublesAndFloatsInTheRecordsOrder) {
-  const std::vector<uint8_t> one_double = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
-  RecordOnBytes big(one_double, ByteOrder::big);
-  EXPECT_EQ(read_tiff_float(big.info(), kTiffDouble), 1.0);
-  RecordOnBytes little(one_double, ByteOrder::little);
-  EXPECT_NE(read_tiff_float(little.info(), kTiffDouble), 1.0);
-
-  RecordOnBytes single({0x00, 0x00, 0xC0, 0x3F}, ByteOrder::little);
-  EXPECT_EQ(read_tiff_float(single.info(), kTiffFloat), 1.5);
-  // A RATIONAL handed over is read as a float, not as a fraction.
-  RecordOnBytes rational({0x3F, 0xC0, 0x00, 0x00, 0, 0, 0, 1}, ByteOrder::big);
-  EXPECT_EQ(read_tiff_float(rational.info(), kTiffRational), 1.5);
-  // Past the end of the file the value is 0.
-  RecordOnBytes empty({}, ByteOrder::big);
-  EXPECT_EQ(read_tiff_float(empty.info(), kTiffDouble), 0.0);
+// An entry cut by the end of the directory's bytes reads zeroes for the missing part.
+TEST(EntryRead, CutEntryReadsZeroes) {
+  const std::vector<uint8_t> bytes = entry_bytes(ByteOrder::big, kTiffLong, 7);
+  ByteReader directory(bytes.data(), 6, kByteOrderMotorola);
+  const IfdEntry entry = read_ifd_entry(directory, 0);
+  EXPECT_EQ(entry.tag, 0x0102u);
+  EXPECT_EQ(entry.type, kTiffLong);
+  EXPECT_EQ(entry.count, 0u);
+  EXPECT_EQ(entry.value_reader(kByteOrderMotorola).u32(), 0u);
+  EXPECT_TRUE(directory.overrun());
 }
 
 TEST(RotationToOrientation, MapsAnglesAndSmallCodes) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/makernotes/maker_note_fixture.h"
 #include "tests/rawdecoder/record_fixture.h"
 
@@ -74,14 +73,13 @@ TEST(MakerNoteDispatch, APanasonicRawOfAnyMakeGoesToThePanasonicReader) {
   EXPECT_EQ(maker_note_reader(&record.info), MakerNoteReader::kPanasonic);
 }
 
-// A record on a small file, its stream at `position`, for the notes that set fields only.
+// A record on a small file, for the notes that set fields only.
 class RecordAt {
  public:
-  RecordAt(const char* make, const char* model, int64_t position)
+  RecordAt(const char* make, const char* model)
       : record_(std::vector<uint8_t>(64, 0), ByteOrder::little) {
     copy_text(record_.info()->make, make);
     copy_text(record_.info()->model, model);
-    stream_seek(record_.info()->ifp, position);
   }
   _QVImageInfo* info() { return record_.info(); }
 
@@ -90,16 +88,15 @@ class RecordAt {
 };
 
 TEST(MakerNoteDispatch, SonyModelsWithoutANoteFindTheirDataBehindIt) {
-  RecordAt record("SONY", "DSC-R1", 10);
+  RecordAt record("SONY", "DSC-R1");
   read_maker_note(1000, 200, 50, record.info());
   EXPECT_EQ(record.info()->data_offset, 1250);
-  EXPECT_EQ(stream_tell(record.info()->ifp), 10);
   read_maker_note(0, 0, 0, record.info());
   EXPECT_EQ(record.info()->data_offset, 1250);  // only an unset offset is replaced
 }
 
 TEST(MakerNoteDispatch, PhaseOneNotesMarkTheRawData) {
-  RecordAt record("Phase One", "P45", 10);
+  RecordAt record("Phase One", "P45");
   read_maker_note(1000, 200, 50, record.info());
   EXPECT_EQ(record.info()->data_offset, 200);
   EXPECT_EQ(record.info()->data_length, 50u);
@@ -107,22 +104,20 @@ TEST(MakerNoteDispatch, PhaseOneNotesMarkTheRawData) {
 
 TEST(MakerNoteDispatch, NotesOfMakersWithoutAReaderChangeNothing) {
   for (const char* make : {"FUJIFILM", "PENTAX", "Hasselblad"}) {
-    RecordAt record(make, "D1", 10);
+    RecordAt record(make, "D1");
     const _QVImageInfo before = *record.info();
     read_maker_note(0, 8, 40, record.info());
     EXPECT_EQ(std::memcmp(&before, record.info(), sizeof before), 0) << make;
-    EXPECT_EQ(stream_tell(record.info()->ifp), 10);
   }
 }
 
 // A Nikon note of 64 zero bytes is an older-layout directory without entries: the reader still
-// runs, setting its start values, and the stream stays where it was.
+// runs, setting its start values.
 TEST(MakerNoteDispatch, NikonNotesGoToTheNikonReader) {
-  RecordAt record("NIKON CORPORATION", "NIKON D1", 10);
+  RecordAt record("NIKON CORPORATION", "NIKON D1");
   read_maker_note(0, 8, 40, record.info());
   EXPECT_EQ(record.info()->nikon_compression_type, 2);
   EXPECT_EQ(record.info()->daylight_temperature, 5200.0f);
-  EXPECT_EQ(stream_tell(record.info()->ifp), 10);
 }
 
 class MinoltaNote : public ::testing::TestWithParam<ByteOrder> {};
@@ -135,7 +130,6 @@ TEST_P(MinoltaNote, GivesTheThumbnailAndTheLens) {
   note.set(0x010C, TiffType::u32, {0x01020304});
   RecordOnBytes record(tiff);
   copy_text(record.info()->make, "Minolta");
-  stream_seek(record.info()->ifp, 3);
   // Offsets in the note count from the caller's base.
   read_maker_note(4, static_cast<uint32_t>(record.first_ifd_offset()) - 4, 0, record.info());
   const _QVImageInfo& i = *record.info();
@@ -143,7 +137,6 @@ TEST_P(MinoltaNote, GivesTheThumbnailAndTheLens) {
   EXPECT_EQ(i.thumb_length, 1234u);
   EXPECT_EQ(std::vector<uint8_t>(i.lensID, i.lensID + 8),
             (std::vector<uint8_t>{4, 3, 2, 1, 1, 1, 0, 0}));
-  EXPECT_EQ(stream_tell(i.ifp), 3);
 
   TiffBuilder offset_only(GetParam());
   offset_only.add_ifd().set(0x0088, TiffType::u32, {700});

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/stream_reader.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "tests/rawdecoder/makernotes/maker_note_fixture.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -103,12 +104,15 @@ std::vector<TagCase> tag_cases() {
          info->aperture[0] = 3;
          info->aperture[1] = 1;
        }},
-      {"ExposureProgramWhenUnset", [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
+      {"ExposureProgramWhenUnset",
+       [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 3); }},
-      {"ExposureProgramKeepsAnEarlierValue", [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
+      {"ExposureProgramKeepsAnEarlierValue",
+       [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 1); },
        [](_QVImageInfo* info) { info->exposure_program = 1; }},
-      {"IsoAsOneShort", [](TiffIfd& e) { e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400}); },
+      {"IsoAsOneShort",
+       [](TiffIfd& e) { e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[0], 400u); }},
       {"IsoAsTwoShorts",
        [](TiffIfd& e) {
@@ -211,9 +215,11 @@ std::vector<TagCase> tag_cases() {
          EXPECT_EQ(i.subj_distance_range, 3);
          EXPECT_EQ(i.sensing_method, 2);
        }},
-      {"SensingMethodOfTiffEp", [](TiffIfd& e) { e.set(TiffTag::kTiffEpSensingMethod, TiffType::u16, {7}); },
+      {"SensingMethodOfTiffEp",
+       [](TiffIfd& e) { e.set(TiffTag::kTiffEpSensingMethod, TiffType::u16, {7}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.sensing_method, 7); }},
-      {"WhiteBalanceReplacesAnEarlierValue", [](TiffIfd& e) { e.set(TiffTag::kWhiteBalance, TiffType::u16, {0}); },
+      {"WhiteBalanceReplacesAnEarlierValue",
+       [](TiffIfd& e) { e.set(TiffTag::kWhiteBalance, TiffType::u16, {0}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.white_balance, 0); },
        [](_QVImageInfo* info) { info->white_balance = 1; }},
       {"MeteringAndExposureModesKeepEarlierValues",
@@ -310,18 +316,22 @@ std::vector<TagCase> tag_cases() {
        }},
       {"StringsKeepEveryByteOfTheirCount",
        [](TiffIfd& e) {
-         e.set_bytes(TiffTag::kBodySerialNumber, TiffType::ascii, std::vector<uint8_t>{'1', '2', '3', '4', '5'});
+         e.set_bytes(TiffTag::kBodySerialNumber, TiffType::ascii,
+                     std::vector<uint8_t>{'1', '2', '3', '4', '5'});
        },
        [](const _QVImageInfo& i) { EXPECT_STREQ(i.body_serial_number, "12345"); }},
       {"StringsBelowCountTwoAreIgnored",
-       [](TiffIfd& e) { e.set_bytes(TiffTag::kLensMake, TiffType::ascii, std::vector<uint8_t>{'X'}); },
+       [](TiffIfd& e) {
+         e.set_bytes(TiffTag::kLensMake, TiffType::ascii, std::vector<uint8_t>{'X'});
+       },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.lens_make, nullptr); }},
       {"LensModel", [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "EF24-105mm f/4L IS USM"); },
        [](const _QVImageInfo& i) {
          EXPECT_STREQ(i.lens_model, "EF24-105mm f/4L IS USM");
          EXPECT_STREQ(i.lens_name_str, "EF24-105mm f/4L IS USM");
        }},
-      {"LensModelOfOneCharacterIsDropped", [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "-"); },
+      {"LensModelOfOneCharacterIsDropped",
+       [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "-"); },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.lens_model, nullptr);
          EXPECT_STREQ(i.lens_name_str, "kept");
@@ -340,17 +350,20 @@ std::vector<TagCase> tag_cases() {
        [](_QVImageInfo* info) { info->lens_specification[2] = 9.0f; }},
       {"UserComment",
        [](TiffIfd& e) {
-         e.set_bytes(TiffTag::kUserComment, TiffType::undefined, comment(std::string("ASCII\0\0\0Hello", 13)));
+         e.set_bytes(TiffTag::kUserComment, TiffType::undefined,
+                     comment(std::string("ASCII\0\0\0Hello", 13)));
        },
        [](const _QVImageInfo& i) { EXPECT_STREQ(i.user_comment, "Hello"); }},
       {"UserCommentOfAnotherTypeIsIgnored",
        [](TiffIfd& e) {
-         e.set_bytes(TiffTag::kUserComment, TiffType::ascii, comment(std::string("ASCII\0\0\0Hello", 13)));
+         e.set_bytes(TiffTag::kUserComment, TiffType::ascii,
+                     comment(std::string("ASCII\0\0\0Hello", 13)));
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.user_comment, nullptr); }},
       {"SinarProfile",
        [](TiffIfd& e) {
-         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, tiff_test::srgb_profile_bytes());
+         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined,
+                     tiff_test::srgb_profile_bytes());
        },
        [](const _QVImageInfo& i) {
          EXPECT_NE(i.embedded_icc_profile1, nullptr);
@@ -358,7 +371,9 @@ std::vector<TagCase> tag_cases() {
        },
        make("Sinar AG")},
       {"SinarProfileThatIsNoProfile",
-       [](TiffIfd& e) { e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, std::vector<uint8_t>(200, 7)); },
+       [](TiffIfd& e) {
+         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, std::vector<uint8_t>(200, 7));
+       },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.embedded_icc_profile1, nullptr);
          EXPECT_EQ(i.embedded_icc_profile_data1, nullptr);
@@ -366,18 +381,23 @@ std::vector<TagCase> tag_cases() {
        make("Sinar AG")},
       {"ProfileTagOfOtherMakers",
        [](TiffIfd& e) {
-         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, tiff_test::srgb_profile_bytes());
+         e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined,
+                     tiff_test::srgb_profile_bytes());
        },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.embedded_icc_profile1, nullptr); }, make("Canon")},
       {"MakerNoteIsMarked",
-       [](TiffIfd& e) { e.set_bytes(TiffTag::kMakerNote, TiffType::undefined, std::vector<uint8_t>(16, 0)); },
+       [](TiffIfd& e) {
+         e.set_bytes(TiffTag::kMakerNote, TiffType::undefined, std::vector<uint8_t>(16, 0));
+       },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.has_exif_makernote, 1); }, make("Unknown")},
       {"TagsOutsideTheTableAreSkipped",
        [](TiffIfd& e) {
-         e.set(TiffTag::kCompressedBitsPerPixel, TiffType::u32, {5});    // CompressedBitsPerPixel
-         e.set(TiffTag::kTimeZoneOffset, TiffType::s16, {-60});  // a time-zone offset, read in IFD0 only
+         e.set(TiffTag::kCompressedBitsPerPixel, TiffType::u32, {5});  // CompressedBitsPerPixel
+         e.set(TiffTag::kTimeZoneOffset, TiffType::s16,
+               {-60});  // a time-zone offset, read in IFD0 only
          e.set(TiffTag::kImageWidth, TiffType::u32, {7});
-         e.set(TiffTag::kInteroperabilityIfd, TiffType::u16, {8});  // an interoperability pointer of the wrong type
+         e.set(TiffTag::kInteroperabilityIfd, TiffType::u16,
+               {8});  // an interoperability pointer of the wrong type
        },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.kodak_cbpp, 0u);
@@ -458,17 +478,6 @@ TEST_P(ExifIfd, AnEmptyIfdWritesNothing) {
   EXPECT_EQ(std::memcmp(&before, record.info(), sizeof before), 0);
 }
 
-TEST_P(ExifIfd, TheStreamStandsAfterTheLastEntry) {
-  TiffBuilder tiff(GetParam());
-  TiffIfd& exif = tiff.add_ifd();
-  exif.set_rationals(TiffTag::kExposureTime, {{1, 60}});
-  exif.set(TiffTag::kWhiteBalance, TiffType::u16, {1});
-  RecordOnBytes record(tiff);
-  const int64_t ifd = record.first_ifd_offset();
-  read_exif_ifd(0, static_cast<uint32_t>(ifd), record.info());
-  EXPECT_EQ(stream_tell(record.info()->ifp), ifd + 2 + 2 * 12);
-}
-
 TEST_P(ExifIfd, ACanonMakerNoteIsReadThroughTheTiffReader) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd0 = tiff.add_ifd();
@@ -501,13 +510,14 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, ExifIfd, ::testing::Values(ByteOrder::littl
 // The real file's EXIF values, as its bytes give them.
 TEST(ExifIfdSample, CanonDngExposureAndLens) {
   OR_REQUIRE_SAMPLE(path, "camera/canon_eos6d_lossy_linear.dng");
-  FILE* stream = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(stream, nullptr);
+  const std::vector<uint8_t> file = test_support::read_file_bytes(path);
+  ASSERT_FALSE(file.empty());
   _QVImageInfo info;
   clear_image_info(&info);
   set_opening_defaults(&info);
   set_identification_defaults(&info);
-  info.ifp = stream;
+  info.file_bytes = file.data();
+  info.file_bytes_size = file.size();
   info.order = kByteOrderIntel;
   read_exif_ifd(0, 135380, &info);  // the EXIF IFD pointer's value in IFD0
   EXPECT_EQ(info.exposure_time[0], 1u);
@@ -536,8 +546,6 @@ TEST(ExifIfdSample, CanonDngExposureAndLens) {
   EXPECT_STREQ(info.lens_model, "EF24-105mm f/4L IS USM");
   EXPECT_STREQ(info.lens_name_str, "EF24-105mm f/4L IS USM");
   EXPECT_STREQ(info.lens_serial_number, "00001066ba");
-  std::fclose(stream);
-  info.ifp = nullptr;
   release_image_info(&info);
 }
 

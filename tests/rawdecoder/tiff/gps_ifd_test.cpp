@@ -22,8 +22,7 @@ class GpsRead {
  public:
   explicit GpsRead(const TiffBuilder& tiff) : record_(tiff), dictionary_(plist_new_dict()) {
     _QVImageInfo* info = record_.info();
-    fseeko(info->ifp, record_.first_ifd_offset(), SEEK_SET);
-    next_ = read_gps_ifd(info, info->ifp, info->order, 0, dictionary_);
+    next_ = read_gps_ifd(info, record_.first_ifd_offset(), info->order, 0, dictionary_);
   }
   ~GpsRead() { plist_free(dictionary_); }
 
@@ -237,8 +236,7 @@ TEST_P(GpsIfd, ANullDictionaryOrAnEmptyIfdReadsNothing) {
   tiff.add_ifd().set_ascii(1, "N");
   RecordOnBytes record(tiff);
   _QVImageInfo* info = record.info();
-  fseeko(info->ifp, record.first_ifd_offset(), SEEK_SET);
-  EXPECT_EQ(read_gps_ifd(info, info->ifp, info->order, 0, nullptr), 0);
+  EXPECT_EQ(read_gps_ifd(info, record.first_ifd_offset(), info->order, 0, nullptr), 0);
   EXPECT_EQ(info->gps_latitude_ref, 0);
 
   TiffBuilder empty(GetParam());

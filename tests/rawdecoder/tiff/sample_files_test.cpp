@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -16,21 +16,18 @@ namespace {
 // releases what the walk gathered.
 class WalkedFile {
  public:
-  explicit WalkedFile(const std::filesystem::path& path) {
+  explicit WalkedFile(const std::filesystem::path& path)
+      : file_(test_support::read_file_bytes(path)) {
     clear_image_info(&info_);
     set_opening_defaults(&info_);
     set_identification_defaults(&info_);
-    info_.ifp = std::fopen(path.c_str(), "rb");
-    if (info_.ifp == nullptr) return;
-    info_.order = static_cast<int16_t>(read_u16(info_.ifp, kByteOrderIntel));
-    read_u16(info_.ifp, info_.order);
-    read_tiff_ifd_chain(0, read_u32(info_.ifp, info_.order), &info_);
+    info_.file_bytes = file_.data();
+    info_.file_bytes_size = file_.size();
+    read_tiff_file(0, &info_);
+    info_.file_bytes = nullptr;
+    info_.file_bytes_size = 0;
   }
-  ~WalkedFile() {
-    if (info_.ifp != nullptr) std::fclose(info_.ifp);
-    info_.ifp = nullptr;
-    release_image_info(&info_);
-  }
+  ~WalkedFile() { release_image_info(&info_); }
   WalkedFile(const WalkedFile&) = delete;
   WalkedFile& operator=(const WalkedFile&) = delete;
 
@@ -45,6 +42,7 @@ class WalkedFile {
   }
 
  private:
+  const std::vector<uint8_t> file_;
   _QVImageInfo info_;
 };
 

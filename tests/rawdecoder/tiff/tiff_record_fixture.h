@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
-#include "tests/support/memory_file.h"
 #include "tests/support/tiff_builder.h"
 
 namespace tiff_test {
@@ -25,8 +24,8 @@ inline const char* order_name(const ::testing::TestParamInfo<test_support::ByteO
   return info.param == test_support::ByteOrder::little ? "II" : "MM";
 }
 
-// A decoder record with its opening and identification defaults, reading `bytes` through its
-// stream in `order`; everything it gathers is released with it.
+// A decoder record with its opening and identification defaults, reading `bytes` as its file
+// in `order`; everything it gathers is released with it.
 class RecordOnBytes {
  public:
   RecordOnBytes(std::vector<uint8_t> bytes, test_support::ByteOrder order)
@@ -34,21 +33,19 @@ class RecordOnBytes {
     clear_image_info(&info_);
     set_opening_defaults(&info_);
     set_identification_defaults(&info_);
-    info_.ifp = file_.get();
+    info_.file_bytes = file_.data();
+    info_.file_bytes_size = file_.size();
     info_.order = record_order(order);
   }
   explicit RecordOnBytes(const test_support::TiffBuilder& tiff)
       : RecordOnBytes(tiff.bytes(), tiff.order()) {}
-  ~RecordOnBytes() {
-    info_.ifp = nullptr;
-    release_image_info(&info_);
-  }
+  ~RecordOnBytes() { release_image_info(&info_); }
   RecordOnBytes(const RecordOnBytes&) = delete;
   RecordOnBytes& operator=(const RecordOnBytes&) = delete;
 
   _QVImageInfo* info() { return &info_; }
   const _QVImageInfo* info() const { return &info_; }
-  const std::vector<uint8_t>& bytes() const { return file_.bytes(); }
+  const std::vector<uint8_t>& bytes() const { return file_; }
 
   // The 32-bit value at a file position, in the record's order.
   uint32_t u32_at(uint64_t position) const {
@@ -65,7 +62,7 @@ class RecordOnBytes {
   }
 
  private:
-  test_support::MemoryFile file_;
+  std::vector<uint8_t> file_;
   _QVImageInfo info_;
 };
 
