@@ -9,38 +9,16 @@
 #include <vector>
 
 #include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
 bool canon_loader(LoadRawFn loader) {
   return loader == load_canon_cr2_raw || loader == load_canon_sraw_raw;
-}
-
-// True when the input identified as a Canon file with a Canon loader.
-bool identify_and_load(std::vector<uint8_t>& bytes) {
-  _QVImageInfo info;
-  clear_image_info(&info);
-  set_opening_defaults(&info);
-  info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!info.ifp) return false;
-  info.file_bytes = bytes.data();
-  info.file_bytes_size = bytes.size();
-  const bool canon = identify_raw_format(&info) == kStatusSuccess && canon_loader(info.load_raw);
-  if (canon && fuzz_frame_fits(info.raw_width, info.raw_height) &&
-      fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
-    info.error_code = 0;
-    if (stream_seek(info.ifp, info.data_offset)) info.load_raw(&info);
-    release_load_buffers(&info);
-  }
-  std::fclose(info.ifp);
-  info.ifp = nullptr;
-  release_image_info(&info);
-  return canon;
 }
 
 void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
@@ -76,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes)) return 0;
+  if (identify_and_load(bytes, canon_loader)) return 0;
   constexpr LoadRawFn kDirect[] = {load_canon_cr2_raw, load_canon_dual_pixel_raw,
                                    load_canon_sraw_raw};
   load_directly(bytes, kDirect[bytes[7] % std::size(kDirect)]);

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -26,28 +26,6 @@ constexpr LoadRawFn kNikonLoaders[] = {load_nikon_fixed_tree_raw, load_nikon_com
 bool nikon_loader(LoadRawFn loader) {
   return std::find(std::begin(kNikonLoaders), std::end(kNikonLoaders), loader) !=
          std::end(kNikonLoaders);
-}
-
-// True when the input identified as a file with a Nikon loader.
-bool identify_and_load(std::vector<uint8_t>& bytes) {
-  _QVImageInfo info;
-  clear_image_info(&info);
-  set_opening_defaults(&info);
-  info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!info.ifp) return false;
-  info.file_bytes = bytes.data();
-  info.file_bytes_size = bytes.size();
-  const bool nikon = identify_raw_format(&info) == kStatusSuccess && nikon_loader(info.load_raw);
-  if (nikon && fuzz_frame_fits(info.raw_width, info.raw_height) &&
-      fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
-    info.error_code = 0;
-    if (stream_seek(info.ifp, info.data_offset)) info.load_raw(&info);
-    release_load_buffers(&info);
-  }
-  std::fclose(info.ifp);
-  info.ifp = nullptr;
-  release_image_info(&info);
-  return nikon;
 }
 
 void read_note_and_load(const std::vector<uint8_t>& bytes) {
@@ -84,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 72) return 0;
   fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes)) return 0;
+  if (identify_and_load(bytes, nikon_loader)) return 0;
   read_note_and_load(bytes);
   return 0;
 }

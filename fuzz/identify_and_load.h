@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/file_limits.h"
+#include "rawdecoder/format_identification.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+
+// Identifies `bytes` as a whole file and, when identification chose a loader `wanted` accepts
+// and the frame is small enough to fuzz, runs it on the same byte view. True when it was such a
+// file.
+template <typename Wanted>
+bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  set_opening_defaults(&info);
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  const bool chosen = identify_raw_format(&info) == kStatusSuccess && wanted(info.load_raw);
+  if (chosen && fuzz_frame_fits(info.raw_width, info.raw_height) &&
+      fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
+    info.error_code = 0;
+    info.load_raw(&info);
+    release_load_buffers(&info);
+  }
+  release_image_info(&info);
+  return chosen;
+}
