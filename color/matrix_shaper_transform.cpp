@@ -169,10 +169,8 @@ void encode(const std::vector<float>& table, const float* linear, uint32_t n, ui
   for (uint32_t i = 0; i < n; ++i) {
     const float lo = values[index[i]];
     const float hi = values[index[i] + 1];
-    // Branch-free: the value is finite, and converting through int32 spares the unsigned
-    // conversion's range test.
-    const float code = std::min(std::max(lo + fraction[i] * (hi - lo), 0.0f), kMaxCode) + 0.5f;
-    out[3 * i] = static_cast<uint16_t>(static_cast<int32_t>(code));
+    out[3 * i] = static_cast<uint16_t>(std::clamp(lo + fraction[i] * (hi - lo), 0.0f, kMaxCode) +
+                                       0.5f);
   }
 }
 
