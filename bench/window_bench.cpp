@@ -19,10 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/display_transform.h"
 #include "app/image_window_core.h"
 #include "bench/bench_raw.h"
 #include "bench/bench_services.h"
 #include "engine/processor.h"
+#include "engine/processor_services.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/main_queue.h"
@@ -217,6 +219,25 @@ void BM_EmbeddedPreview(benchmark::State& state) {
   state.counters["select_returned_ms"] = Counter(selectReturned, Counter::kAvgIterations);
 }
 BENCHMARK(BM_EmbeddedPreview)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+void BM_DisplayConvert(benchmark::State& state) {
+  PreviewImage frame;
+  frame.width = static_cast<uint64_t>(kViewWidth);
+  frame.height = static_cast<uint64_t>(kViewHeight);
+  frame.pixels.resize(frame.width * frame.height * 3);
+  // Smooth ramps over every channel, as a developed photograph mostly is.
+  uint16_t* sample = frame.pixels.data();
+  for (uint64_t y = 0; y < frame.height; ++y) {
+    for (uint64_t x = 0; x < frame.width; ++x) {
+      *sample++ = static_cast<uint16_t>(x * 65535 / frame.width);
+      *sample++ = static_cast<uint16_t>(y * 65535 / frame.height);
+      *sample++ = static_cast<uint16_t>((x + y) * 65535 / (frame.width + frame.height));
+    }
+  }
+  DisplayTransform display(nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(display.convert(frame, nullptr));
+}
+BENCHMARK(BM_DisplayConvert)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -157,13 +157,17 @@ bool output_curve(const cmsToneCurve* inverse, double low, double high, std::vec
 }
 
 void encode(const std::vector<float>& table, const float* linear, uint32_t n, uint16_t* out) {
+  // Clamped as floats, below the grid and above its last interval (which the matrix never
+  // reaches), so that the loop needs no integer minimum and vectorises; the grid's lowest
+  // value comes first so that not-a-number clamps too.
   const auto last = static_cast<uint32_t>(table.size() - 2);
-  uint32_t index[kChunk];
+  const float highest = std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
+  int32_t index[kChunk];
   float fraction[kChunk];
   for (uint32_t i = 0; i < n; ++i) {
-    const auto bits = std::bit_cast<uint32_t>(std::max(linear[i], kGridLowest));
-    index[i] = std::min((bits >> kGridShift) - kGridBase, last);
-    fraction[i] = static_cast<float>(bits & ((1u << kGridShift) - 1)) * kGridFraction;
+    const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear[i]), highest));
+    index[i] = (bits >> kGridShift) - static_cast<int32_t>(kGridBase);
+    fraction[i] = static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction;
   }
   const float* values = table.data();
   for (uint32_t i = 0; i < n; ++i) {

@@ -48,6 +48,22 @@ TEST(DisplayTransformTest, OneAndEightThreadsGiveTheSamePixels) {
   EXPECT_EQ(one, eight);
 }
 
+// A wide frame is converted in chunks of a row and bands of rows; every pixel must come out
+// as it does alone.
+TEST(DisplayTransformTest, EveryPixelOfAWideFrameMatchesItsConversionAlone) {
+  const PreviewImage frame = ramp(601, 70);
+  DisplayTransform display(nullptr);
+  const auto whole = display.convert(frame, nullptr);
+  ASSERT_TRUE(whole);
+  PreviewImage single;
+  single.width = single.height = 1;
+  for (uint64_t i = 0; i < frame.width * frame.height; i += 7) {
+    single.pixels.assign(frame.pixels.begin() + static_cast<int64_t>(3 * i),
+                         frame.pixels.begin() + static_cast<int64_t>(3 * i + 3));
+    ASSERT_EQ(whole->pixels[i], display.convert(single, nullptr)->pixels[0]) << "pixel " << i;
+  }
+}
+
 TEST(DisplayTransformTest, AFrameShorterThanItsSizeIsRefused) {
   PreviewImage frame = ramp(10, 10);
   frame.pixels.resize(10 * 9 * 3);
