@@ -16,6 +16,9 @@ inline float eps_for(float white) { return white * 0.00001f; }
 using Lanes = float __attribute__((vector_size(16)));
 using LaneMasks = int32_t __attribute__((vector_size(16)));
 constexpr int64_t kLanes = 4;
+// From one site of a colour to the next along a row: in the plane, and in the output.
+constexpr int64_t kPlaneSiteStep = 2;
+constexpr int64_t kOutputSiteStep = 6;
 
 inline float magnitude(float v) { return std::fabs(v); }
 inline Lanes magnitude(Lanes v) {
@@ -53,6 +56,64 @@ struct Side {
   V f;  // its green-to-colour correction factor
 };
 
+// Weights of four neighbours by how close their green is to the site's, summing to 1.
+template <class Num>
+inline void closeness_weights(const Num green[4], Num site_green, float eps, Num w[4]) {
+  Num total{};
+  for (int k = 0; k < 4; ++k) total += w[k] = eps / (magnitude(green[k] - site_green) + eps);
+  for (int k = 0; k < 4; ++k) w[k] /= total;
+}
+
+// The opposite chroma at a red or blue site from its four diagonal samples and the greens
+// beside them, scaled by how the site's green compares with theirs.
+template <class Num>
+inline Num opposite_chroma(const Num samples[4], const Num greens[4], Num G0, float eps) {
+  Num w[4];
+  closeness_weights(greens, G0, eps, w);
+  Num X{};
+  Num Gd{};
+  for (int k = 0; k < 4; ++k) {
+    X += w[k] * samples[k];
+    Gd += w[k] * greens[k];
+  }
+  return X * (eps + G0) / (eps + 0.3f * G0 + 0.7f * Gd);
+}
+
+// Red and blue at an interior green site, from its four axis neighbours; at(offset) gives the
+// output sample `offset` away from the site's first channel.
+template <class Num>
+struct GreenSiteChroma {
+  Num across, down;
+};
+
+template <class Num, class At>
+inline GreenSiteChroma<Num> green_site_chroma(At at, int64_t stride, int across, int down,
+                                              float eps) {
+  const int64_t n[4] = {-stride, stride, -3, 3};
+  Num g[4];
+  for (int k = 0; k < 4; ++k) g[k] = at(n[k] + 1);
+  const Num G0 = at(1);
+  Num w[4];
+  closeness_weights(g, G0, eps, w);
+  Num Gm{};
+  Num a{};
+  Num d{};
+  for (int k = 0; k < 4; ++k) {
+    Gm += w[k] * g[k];
+    a += w[k] * at(n[k] + across);
+    d += w[k] * at(n[k] + down);
+  }
+  const Num ratio = (G0 + eps) / (eps + 0.3f * G0 + 0.7f * Gm);
+  return {ratio * a, ratio * d};
+}
+
+// Four sites of a colour along a row, one per lane: lane k reads base[offset + k * step].
+inline Lanes gather_lanes(const uint16_t* base, int64_t offset, int64_t step) {
+  return Lanes{static_cast<float>(base[offset]), static_cast<float>(base[offset + step]),
+               static_cast<float>(base[offset + 2 * step]),
+               static_cast<float>(base[offset + 3 * step])};
+}
+
 // What both chroma passes derive from their job.
 struct ChromaPass {
   explicit ChromaPass(const demosaic_band_job& job)
@@ -66,11 +127,10 @@ struct ChromaPass {
   // border rules.
   bool interior(int64_t row, int64_t col) const { return is_interior(job, row, col); }
 
-  // Weights of four neighbours by how close their green is to the site's, summing to 1.
-  void weights(const float green[4], float site_green, float w[4]) const {
-    float total = 0.0f;
-    for (int k = 0; k < 4; ++k) total += w[k] = eps / (std::fabs(green[k] - site_green) + eps);
-    for (int k = 0; k < 4; ++k) w[k] /= total;
+  // Whether four sites of a row, two apart from `col`, are all interior and inside the band.
+  bool lanes_interior(int64_t row, int64_t col) const {
+    const int64_t last = col + kPlaneSiteStep * (kLanes - 1);
+    return interior(row, col) && interior(row, last) && last < job.col_end;
   }
 
   const demosaic_band_job& job;
@@ -272,12 +332,9 @@ void hifi_pass_green_refine(const demosaic_band_job* job) {
     int64_t col = first_site(phase, row, col_begin, true);
     for (; col + 2 * (kLanes - 1) < col_end; col += 2 * kLanes) {
       uint16_t* g = band_output_pixel(*job, row, col) + 1;
-      const auto at = [&](int64_t offset) {
-        return Lanes{static_cast<float>(g[offset]), static_cast<float>(g[offset + 6]),
-                     static_cast<float>(g[offset + 12]), static_cast<float>(g[offset + 18])};
-      };
+      const auto at = [&](int64_t offset) { return gather_lanes(g, offset, kOutputSiteStep); };
       const Lanes refined = refined_green<Lanes>(at, stride, eps);
-      for (int64_t k = 0; k < kLanes; ++k) g[6 * k] = store_mix(refined[k]);
+      for (int64_t k = 0; k < kLanes; ++k) g[kOutputSiteStep * k] = store_mix(refined[k]);
     }
     for (; col < col_end; col += 2) {
       uint16_t* g = band_output_pixel(*job, row, col) + 1;
@@ -290,37 +347,42 @@ void hifi_pass_green_refine(const demosaic_band_job* job) {
 void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
   const ChromaPass pass(*job);
   const int64_t width = job->width;
+  const int64_t stride = pass.stride;
+  const int64_t diagonal[4] = {-stride - 3 + 1, -stride + 3 + 1, stride - 3 + 1, stride + 3 + 1};
+  const int64_t sample[4] = {-width - 1, -width + 1, width - 1, width + 1};
+  // Off the interior, the greens two rows up and down beside the site's column.
+  const int64_t far_green[4] = {-2 * width - 1, -2 * width + 1, 2 * width - 1, 2 * width + 1};
+  // A site reads only the raw samples and greens, and writes its own missing chroma, so four
+  // interior sites of a row are estimated at a time.
   for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
     const int other = 2 - pass.phase.chroma(row);
     const uint16_t* line = job->cfa + row * width;
-    for (int64_t col = first_site(pass.phase, row, job->first_col, false); col < job->col_end;
-         col += 2) {
+    int64_t col = first_site(pass.phase, row, job->first_col, false);
+    while (col < job->col_end) {
       uint16_t* px = band_output_pixel(*job, row, col);
-      const float G0 = px[1];
-      const uint16_t x[4] = {line[col - width - 1], line[col - width + 1], line[col + width - 1],
-                             line[col + width + 1]};
+      if (pass.lanes_interior(row, col)) {
+        Lanes x[4];
+        Lanes g[4];
+        for (int k = 0; k < 4; ++k) {
+          x[k] = gather_lanes(line + col, sample[k], kPlaneSiteStep);
+          g[k] = gather_lanes(px, diagonal[k], kOutputSiteStep);
+        }
+        const Lanes value =
+            opposite_chroma<Lanes>(x, g, gather_lanes(px, 1, kOutputSiteStep), pass.eps);
+        for (int64_t k = 0; k < kLanes; ++k) {
+          px[kOutputSiteStep * k + other] = store_clamped(value[k], pass.white);
+        }
+        col += kPlaneSiteStep * kLanes;
+        continue;
+      }
+      float x[4];
       float g[4];
-      if (pass.interior(row, col)) {
-        g[0] = px[-pass.stride - 3 + 1];
-        g[1] = px[-pass.stride + 3 + 1];
-        g[2] = px[pass.stride - 3 + 1];
-        g[3] = px[pass.stride + 3 + 1];
-      } else {
-        g[0] = line[col - 2 * width - 1];
-        g[1] = line[col - 2 * width + 1];
-        g[2] = line[col + 2 * width - 1];
-        g[3] = line[col + 2 * width + 1];
-      }
-      float w[4];
-      pass.weights(g, G0, w);
-      float X = 0.0f;
-      float Gd = 0.0f;
       for (int k = 0; k < 4; ++k) {
-        X += w[k] * x[k];
-        Gd += w[k] * g[k];
+        x[k] = line[col + sample[k]];
+        g[k] = pass.interior(row, col) ? px[diagonal[k]] : line[col + far_green[k]];
       }
-      px[other] =
-          store_clamped(X * (pass.eps + G0) / (pass.eps + 0.3f * G0 + 0.7f * Gd), pass.white);
+      px[other] = store_clamped(opposite_chroma<float>(x, g, px[1], pass.eps), pass.white);
+      col += 2;
     }
   }
 }
@@ -328,35 +390,37 @@ void hifi_pass_chroma_at_rb(const demosaic_band_job* job) {
 void hifi_pass_chroma_at_green(const demosaic_band_job* job) {
   const ChromaPass pass(*job);
   const int64_t width = job->width;
+  // A green site reads only its red and blue neighbours' samples, so four interior sites of a
+  // row are estimated at a time.
   for (int64_t row = std::max(job->band_start_row, job->top); row < job->band_end_row; ++row) {
     const int across = pass.phase.chroma(row);  // carried by the left and right neighbours
     const int down = 2 - across;                // carried by the neighbours above and below
     const uint16_t* line = job->cfa + row * width;
-    for (int64_t col = first_site(pass.phase, row, job->first_col, true); col < job->col_end;
-         col += 2) {
+    int64_t col = first_site(pass.phase, row, job->first_col, true);
+    while (col < job->col_end) {
       uint16_t* px = band_output_pixel(*job, row, col);
-      if (!pass.interior(row, col)) {
-        px[across] = static_cast<uint16_t>((line[col - 1] + line[col + 1]) / 2);
-        px[down] = static_cast<uint16_t>((line[col - width] + line[col + width]) / 2);
+      if (pass.lanes_interior(row, col)) {
+        const auto at = [&](int64_t offset) { return gather_lanes(px, offset, kOutputSiteStep); };
+        const GreenSiteChroma<Lanes> c =
+            green_site_chroma<Lanes>(at, pass.stride, across, down, pass.eps);
+        for (int64_t k = 0; k < kLanes; ++k) {
+          px[kOutputSiteStep * k + across] = store_clamped(c.across[k], pass.white);
+          px[kOutputSiteStep * k + down] = store_clamped(c.down[k], pass.white);
+        }
+        col += kPlaneSiteStep * kLanes;
         continue;
       }
-      const uint16_t* n[4] = {px - pass.stride, px + pass.stride, px - 3, px + 3};
-      float g[4];
-      for (int k = 0; k < 4; ++k) g[k] = n[k][1];
-      const float G0 = px[1];
-      float w[4];
-      pass.weights(g, G0, w);
-      float Gm = 0.0f;
-      float a = 0.0f;
-      float d = 0.0f;
-      for (int k = 0; k < 4; ++k) {
-        Gm += w[k] * g[k];
-        a += w[k] * n[k][across];
-        d += w[k] * n[k][down];
+      if (pass.interior(row, col)) {
+        const auto at = [&](int64_t offset) { return static_cast<float>(px[offset]); };
+        const GreenSiteChroma<float> c =
+            green_site_chroma<float>(at, pass.stride, across, down, pass.eps);
+        px[across] = store_clamped(c.across, pass.white);
+        px[down] = store_clamped(c.down, pass.white);
+      } else {
+        px[across] = static_cast<uint16_t>((line[col - 1] + line[col + 1]) / 2);
+        px[down] = static_cast<uint16_t>((line[col - width] + line[col + width]) / 2);
       }
-      const float ratio = (G0 + pass.eps) / (pass.eps + 0.3f * G0 + 0.7f * Gm);
-      px[across] = store_clamped(ratio * a, pass.white);
-      px[down] = store_clamped(ratio * d, pass.white);
+      col += 2;
     }
   }
 }

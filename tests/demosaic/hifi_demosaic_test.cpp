@@ -225,6 +225,34 @@ TEST(HifiDemosaic, PassesFollowTheirRulesSiteBySite) {
   }
 }
 
+// Sites of a row are estimated several at a time where they can be: how a row's columns are
+// split between jobs must not change a single bit.
+TEST(HifiDemosaic, ChromaPassesGiveTheSameBitsOverAnyColumnSplit) {
+  const uint16_t white = 16383;
+  for (uint32_t filters : {0x94949494u, 0x61616161u}) {
+    const Plane plane = random_plane(61, 17, filters, white, 9);
+    const Stages s = run_stages(plane, white);
+    for (int32_t piece : {1, 2, 3, 5, 7, 8, 9, 13}) {
+      demosaic_band_job area =
+          make_band_job(plane.width, plane.height, kTrim, kTrim, kTrim, kTrim, plane.filters);
+      RgbImage out = s.after_refine;
+      area.cfa = plane.samples.data();
+      area.out = out.samples.data();
+      area.white = white;
+      for (demosaic_band_pass pass : {hifi_pass_chroma_at_rb, hifi_pass_chroma_at_green}) {
+        for (int32_t first = area.first_col; first < area.col_end; first += piece) {
+          demosaic_band_job job = area;
+          job.first_col = first;
+          job.col_end = std::min(area.col_end, first + piece);
+          pass(&job);
+        }
+      }
+      EXPECT_EQ(out.samples, s.done.samples)
+          << std::hex << filters << std::dec << " in pieces of " << piece;
+    }
+  }
+}
+
 // The refinement works down the rows in place: each green site mixes its eight neighbours,
 // the two above already refined and the two below not yet.
 TEST(HifiDemosaic, RefinementMixesRefinedGreensAboveAndRawGreensBelow) {
