@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
-#include <vector>
 
 // A whole file read into memory once for one decode, so that loaders read its bytes through a
 // bounded view instead of stdio. Reading rather than mapping keeps a file that another program
-// truncates mid-load from killing the process: the copy stays whole.
+// truncates mid-load from killing the process: the copy stays whole. The block is not cleared
+// first (the read fills it) and sits on huge pages, so reading a large file costs one copy.
 class FileBytes {
  public:
   enum class Status { kRead, kReadShort, kOutOfMemory };
@@ -18,9 +20,13 @@ class FileBytes {
   explicit FileBytes(int fd);
 
   Status status() const { return status_; }
-  std::span<const uint8_t> bytes() const { return bytes_; }
+  std::span<const uint8_t> bytes() const { return {block_.get(), size_}; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<uint8_t, Free> block_;
+  uint64_t size_ = 0;
   Status status_ = Status::kRead;
 };
