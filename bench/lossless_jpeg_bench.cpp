@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/codec/byte_order.h"
 #include "platform/codec/lossless_jpeg.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 
 namespace {

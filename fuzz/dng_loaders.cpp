@@ -1,16 +1,15 @@
 // The uncompressed DNG loaders and the lossless-JPEG tile loaders on small files described by a
 // header of record fields (fuzz/dng_loaders_input.h), with the DNG level sequence after them.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "fuzz/dng_loaders_input.h"
 #include "fuzz/file_limits.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -60,8 +59,6 @@ void load(const uint8_t* data, size_t size) {
   _QVImageInfo info;
   clear_image_info(&info);
   std::vector<uint8_t> bytes(data, data + size);
-  info.ifp = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (!info.ifp) return;
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   info.order = (h.flags & kDngFuzzBigEndian) ? kByteOrderMotorola : kByteOrderIntel;
@@ -111,8 +108,6 @@ void load(const uint8_t* data, size_t size) {
 
   kLoaders[h.loader % kDngFuzzLoaderCount](&info);
 
-  std::fclose(info.ifp);
-  info.ifp = nullptr;
   info.cfa_pix = nullptr;
   info.img_pix = nullptr;
   release_image_info(&info);

@@ -54,8 +54,7 @@ inline constexpr size_t kNameTextSize = 64;  // make, model, lens_name_str and t
 inline constexpr size_t kDateTextSize = 20;  // "YYYY:MM:DD HH:MM:SS"
 
 struct _QVImageInfo {
-  // File and container. ifp is open only while a load step runs (not owned).
-  FILE* ifp;
+  // File and container.
   int16_t order;
   const char* file_path_weak_ptr;  // borrowed, set only while load_raw runs
   // The bytes of the file being opened or loaded (for a load, an EIP package's raw member

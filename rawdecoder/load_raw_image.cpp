@@ -4,31 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <new>
 #include <optional>
 #include <span>
 
-#include "rawdecoder/eip_file_window.h"
 #include "rawdecoder/file_bytes.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
-
-// The stream owns `fd`.
-FILE* open_load_stream(int fd, const _QVImageInfo* info) {
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // the bulk read runs front to back
-  if (info->phase_one_eip_offset >= 0) {
-    return open_eip_window_stream(fd, info->phase_one_eip_offset,
-                                  info->phase_one_eip_subfile_length);
-  }
-  FILE* stream = fdopen(fd, "rb");
-  if (!stream) close(fd);
-  return stream;
-}
 
 // The bytes the loader sees: the whole file, or an EIP package's raw member.
 std::span<const uint8_t> load_window(const FileBytes& file, const _QVImageInfo* info) {
@@ -58,11 +43,6 @@ void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* 
   info->file_path_weak_ptr = nullptr;
   info->file_bytes = nullptr;
   info->file_bytes_size = 0;
-}
-
-void close_load_stream(_QVImageInfo* info) {
-  std::fclose(info->ifp);
-  info->ifp = nullptr;
 }
 
 // cfa_pix when it holds `rows` x `columns` samples (the area a fix-up step addresses).
@@ -190,34 +170,28 @@ void normalise_levels(_QVImageInfo* info) {
 
 int32_t load_raw_image(const char* path, _QVImageInfo* info) {
   if (!info) return kStatusUnusableInput;
-  info->ifp = nullptr;
   clear_cancel_loading(info);
   if (!path) return kStatusUnusableInput;
   info->error_code = kStatusSuccess;
 
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // the bulk read runs front to back
   const FileBytes file(fd);
+  if (fd >= 0) close(fd);
   if (file.status() == FileBytes::Status::kOutOfMemory) {
-    close(fd);
     info->error_code = kStatusOutOfMemory;
     return kStatusOutOfMemory;
   }
-  if (file.status() == FileBytes::Status::kReadShort) close(fd);
-  info->ifp =
-      fd >= 0 && file.status() == FileBytes::Status::kRead ? open_load_stream(fd, info) : nullptr;
-  if (!info->ifp) {
+  if (fd < 0 || file.status() != FileBytes::Status::kRead) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;
   }
-  // The stream is not held locked for the whole load: the DNG toolkit reads it from its
-  // band threads, which would wait on that lock forever.
-  if (!stream_seek(info->ifp, info->data_offset)) {
-    close_load_stream(info);
+  const std::span<const uint8_t> window = load_window(file, info);
+  if (info->data_offset < 0 || static_cast<uint64_t>(info->data_offset) > window.size()) {
     info->error_code = kStatusSeekFailed;
     return kStatusSeekFailed;
   }
-  run_loader(path, load_window(file, info), info);
-  close_load_stream(info);
+  run_loader(path, window, info);
 
   if (info->is_fuji_xtrans) repair_xtrans_cells(info);
   normalise_levels(info);

@@ -18,7 +18,7 @@ layers=(
      rawdecoder/tiff_image_data.cpp rawdecoder/lens_correction_data.h rawdecoder/tiff_rational.h
      rawdecoder/tiff_tag.h rawdecoder/camera_names.h rawdecoder/camera_names.cpp
      rawdecoder/curve_table.h rawdecoder/curve_table.cpp rawdecoder/stream_reader.h
-     rawdecoder/stream_reader.cpp rawdecoder/stream_seek.h rawdecoder/file_view.h"
+     rawdecoder/stream_reader.cpp rawdecoder/file_view.h"
   "4 ifd rawdecoder/ifd/"
   "5 makernotes rawdecoder/makernotes/"
   "6 tiff rawdecoder/tiff/"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "rawdecoder/dng_bridge/dng_raw_bridge.h"
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
@@ -30,9 +31,9 @@ void load_through_toolkit(_QVImageInfo* info, bool rgb) {
   uint32_t white = 0;
   uint32_t sample_white = 0;
   const int64_t row_bytes = int64_t{info->raw_width} * samples_per_pixel * 2;
-  const int status = rgb ? dng_read_rgb_image(info->ifp, out, info->raw_width, info->raw_height,
+  const int status = rgb ? dng_read_rgb_image(file_view(info), out, info->raw_width, info->raw_height,
                                               row_bytes, &white, &sample_white)
-                         : dng_read_cfa_image(info->ifp, out, info->raw_width, info->raw_height,
+                         : dng_read_cfa_image(file_view(info), out, info->raw_width, info->raw_height,
                                               row_bytes, &white, &sample_white);
   info->maximum = saturate_int32(white);
   if (status != 0) {

@@ -6,12 +6,13 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <vector>
 
+#include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/stream_reader.h"
 
 namespace {
 
@@ -59,12 +60,12 @@ class RecycleAtExit {
 };
 
 // The raw member of an EIP package exists only inside the package, so LibRaw gets its bytes
-// from the load's stream (a window onto the member) rather than a path.
+// from the load's view (the member alone) rather than a path.
 bool read_member_bytes(_QVImageInfo* info, std::vector<uint8_t>* bytes) {
-  const int64_t size = stream_size(info->ifp);
-  if (size <= 0 || !stream_seek(info->ifp, 0)) return false;
-  bytes->resize(static_cast<size_t>(size));
-  return read_bytes(info->ifp, bytes->data(), bytes->size()) == bytes->size();
+  const std::span<const uint8_t> member = file_view(info);
+  if (member.empty()) return false;
+  bytes->assign(member.begin(), member.end());
+  return true;
 }
 
 // LibRaw's frame when it is exactly the stored frame identification found, as one 16-bit plane.

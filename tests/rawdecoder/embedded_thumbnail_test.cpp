@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/embedded_thumbnail.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"

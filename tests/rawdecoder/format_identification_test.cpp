@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {

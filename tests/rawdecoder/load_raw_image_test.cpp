@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/open_raw_image.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/tiff_builder.h"
@@ -96,7 +96,7 @@ TEST(LoadRawImage, ReadsTheKitFileInBothByteOrdersWithMargins) {
     attach_buffers(info.get());
     EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), 0);
     EXPECT_EQ(image_samples(info.get()), (std::vector<uint16_t>{6, 7, 10, 11}));
-    EXPECT_EQ(info->ifp, nullptr);
+    EXPECT_EQ(info->file_bytes, nullptr);
     EXPECT_EQ(info->file_path_weak_ptr, nullptr);
   }
 }
@@ -250,7 +250,7 @@ TEST(LoadRawImage, RepairsHotCornersOfDarkXTransCells) {
 // What a probing loader saw, and what it does: loaders are plain function pointers.
 struct Probe {
   int calls = 0;
-  int64_t position = -1;
+  uint64_t view_size = 0;
   const char* path = nullptr;
   int32_t error_code = -7;
   bool cancelled = true;
@@ -261,7 +261,7 @@ Probe probe;
 
 void probing_loader(_QVImageInfo* info) {
   ++probe.calls;
-  probe.position = stream_tell(info->ifp);
+  probe.view_size = info->file_bytes ? info->file_bytes_size : 0;
   probe.path = info->file_path_weak_ptr;
   probe.error_code = info->error_code;
   probe.cancelled = loading_cancelled(info);
@@ -286,18 +286,18 @@ class LoadRawImageEntry : public testing::Test {
   TempFile file_{cfa_tiff({1, 2, 3, 4}, 2, 2, ByteOrder::little), ".tif"};
 };
 
-TEST_F(LoadRawImageEntry, HandsTheLoaderAnOpenStreamAtTheDataAndCleansUpAfter) {
+TEST_F(LoadRawImageEntry, LendsTheLoaderTheFilesBytesAndCleansUpAfter) {
   attach_buffers(info_.get());
   request_cancel_loading(info_.get());  // a stale request from an earlier load
   info_->error_code = 55;
   probe.write = 1000;
   EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), 0);
   EXPECT_EQ(probe.calls, 1);
-  EXPECT_EQ(probe.position, int64_t(kStripOffset));
+  EXPECT_EQ(probe.view_size, std::filesystem::file_size(file_.path()));
   EXPECT_STREQ(probe.path, file_.path().c_str());
   EXPECT_EQ(probe.error_code, 0);
   EXPECT_FALSE(probe.cancelled);
-  EXPECT_EQ(info_->ifp, nullptr);
+  EXPECT_EQ(info_->file_bytes, nullptr);
   EXPECT_EQ(info_->file_path_weak_ptr, nullptr);
   EXPECT_EQ(image_samples(info_.get()), std::vector<uint16_t>(4, 8000));
 }
@@ -329,14 +329,14 @@ TEST_F(LoadRawImageEntry, RefusesMissingArguments) {
   info_->load_raw = nullptr;
   attach_buffers(info_.get());
   EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), kStatusUnusableInput);
-  EXPECT_EQ(info_->ifp, nullptr);
+  EXPECT_EQ(info_->file_bytes, nullptr);
 }
 
 TEST_F(LoadRawImageEntry, AFileThatCannotBeOpenedGives1002) {
   const std::string missing = file_.path().string() + ".missing";
   EXPECT_EQ(load_raw_image(missing.c_str(), info_.get()), kStatusCannotOpenFile);
   EXPECT_EQ(info_->error_code, kStatusCannotOpenFile);
-  EXPECT_EQ(info_->ifp, nullptr);
+  EXPECT_EQ(info_->file_bytes, nullptr);
   EXPECT_EQ(probe.calls, 0);
 }
 
@@ -346,7 +346,7 @@ TEST_F(LoadRawImageEntry, DataBeyondTheFileEndFailsTheSeekWithoutCallingTheLoade
   EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), kStatusSeekFailed);
   EXPECT_EQ(info_->error_code, kStatusSeekFailed);
   EXPECT_EQ(probe.calls, 0);
-  EXPECT_EQ(info_->ifp, nullptr);
+  EXPECT_EQ(info_->file_bytes, nullptr);
 }
 
 TEST_F(LoadRawImageEntry, ALoaderFailureIsTheResult) {
@@ -425,7 +425,7 @@ TEST(LoadRawImage, ACr2ShorterThanItsTagsClaimFailsWithTheLoadersCode) {
   for (const auto& cut : cuts) {
     std::filesystem::resize_file(file.path(), cut.size);
     EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), cut.status) << cut.size;
-    EXPECT_EQ(info->ifp, nullptr);
+    EXPECT_EQ(info->file_bytes, nullptr);
   }
 }
 

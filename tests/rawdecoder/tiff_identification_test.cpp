@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
 #include "rawdecoder/tiff_identification.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/tiff_builder.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/stream_reader.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
 #include "tests/support/bit_writer.h"
 

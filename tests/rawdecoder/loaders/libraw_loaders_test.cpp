@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "rawdecoder/eip_file_window.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
@@ -65,8 +64,7 @@ class HandOffRecord {
     info_.file_path_weak_ptr = path_.c_str();
   }
   ~HandOffRecord() {
-    if (info_.ifp) std::fclose(info_.ifp);
-    info_.ifp = nullptr;
+    info_.file_bytes = nullptr;
     release_image_info(&info_);
   }
 
@@ -164,8 +162,8 @@ TEST(LibRawHandOff, UnreadableFileFailsAndTheNextStillLoads) {
   }
 }
 
-// The raw member of an EIP package: LibRaw is given the member's bytes from the load's stream,
-// since the package itself is no raw file.
+// The raw member of an EIP package: LibRaw is given the member's bytes from the load's view (the
+// member alone), since the package itself is no raw file.
 TEST(LibRawHandOff, PackageMemberIsHandedOverAsBytes) {
   std::vector<uint8_t> package(300, 0x50);
   const std::vector<uint8_t>& member = kit_file().bytes;
@@ -175,9 +173,8 @@ TEST(LibRawHandOff, PackageMemberIsHandedOverAsBytes) {
   HandOffRecord r(file.path().string());
   r->phase_one_eip_offset = 300;
   r->phase_one_eip_subfile_length = static_cast<uint32_t>(member.size());
-  r->ifp = open_eip_window_stream(open(file.path().c_str(), O_RDONLY), 300,
-                                  static_cast<uint32_t>(member.size()));
-  ASSERT_NE(r->ifp, nullptr);
+  r->file_bytes = package.data() + 300;
+  r->file_bytes_size = member.size();
   load_canon_cr3_libraw_raw(r.get());
   EXPECT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), kit_file().picture);

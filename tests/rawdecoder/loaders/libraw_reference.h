@@ -64,7 +64,6 @@ class IdentifiedDng {
     status_ = open_raw_image(path_.c_str(), &info_, 0, false, 0, 0, 0, 0);
   }
   ~IdentifiedDng() {
-    info_.ifp = nullptr;
     release_load_buffers(&info_);
     release_image_info(&info_);
   }
@@ -83,13 +82,11 @@ class IdentifiedDng {
     FILE* file = std::fopen(path_.c_str(), "rb");
     if (!file) return false;
     const FileBytes bytes(fileno(file));
-    info_.ifp = file;
+    std::fclose(file);
     info_.file_bytes = bytes.bytes().data();
     info_.file_bytes_size = bytes.bytes().size();
     info_.error_code = 0;
-    if (fseeko(file, info_.data_offset, SEEK_SET) == 0) loader(&info_);
-    std::fclose(file);
-    info_.ifp = nullptr;
+    loader(&info_);
     info_.file_bytes = nullptr;
     info_.file_bytes_size = 0;
     return true;

@@ -3,25 +3,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/stream_reader.h"
-#include "tests/support/memory_file.h"
 
 namespace loader_tests {
 
-// A record whose ifp and file_bytes read `bytes`, with an optional CFA buffer owned here; releases
+// A record whose file_bytes are `bytes`, with an optional CFA buffer owned here; releases
 // what the loaders hang on the record.
 class LoaderRecord {
  public:
   explicit LoaderRecord(std::vector<uint8_t> bytes) : file_(std::move(bytes)) {
     clear_image_info(&info_);
-    info_.ifp = file_.get();
-    info_.file_bytes = file_.bytes().data();
-    info_.file_bytes_size = file_.bytes().size();
+    info_.file_bytes = file_.data();
+    info_.file_bytes_size = file_.size();
     info_.order = kByteOrderIntel;
   }
   ~LoaderRecord() {
-    info_.ifp = nullptr;
     info_.cfa_pix = nullptr;
     release_image_info(&info_);
   }
@@ -43,7 +40,7 @@ class LoaderRecord {
   const std::vector<uint16_t>& cfa() const { return cfa_; }
 
  private:
-  test_support::MemoryFile file_;
+  std::vector<uint8_t> file_;
   std::vector<uint16_t> cfa_;
   _QVImageInfo info_;
 };

@@ -361,7 +361,6 @@ struct CaseRecord {
     info->bits_per_sample = c.bits_per_sample;
     info->black = kKeepLevel;
     info->maximum = kKeepLevel;
-    info->ifp = nullptr;  // the loaders read only the byte view
   }
   bool untouched() const {
     return std::all_of(record.cfa().begin(), record.cfa().end(),

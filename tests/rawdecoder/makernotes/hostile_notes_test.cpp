@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/stream_reader.h"
+#include "platform/codec/byte_order.h"
 #include "tests/rawdecoder/makernotes/maker_note_fixture.h"
 #include "tests/support/test_paths.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/stream_reader.h"
+#include "platform/codec/byte_order.h"
 
 namespace {
 
