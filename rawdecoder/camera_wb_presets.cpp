@@ -1,5 +1,8 @@
 #include "rawdecoder/camera_wb_presets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "rawdecoder/camera_wb_preset_tables.h"
 
 namespace {
@@ -68,4 +71,25 @@ void set_camera_wb_presets(_QVImageInfo* info) {
     apply_model_rules(block, info);
     return;
   }
+}
+
+void move_as_shot_balance_to_analog(_QVImageInfo* info) {
+  const float shot[3] = {info->camera_red, info->camera_green, info->camera_blue};
+  if (!std::all_of(shot, shot + 3, [](float v) { return v > 0.0f && std::isfinite(v); })) return;
+  info->camera_analog_balance_red = shot[0];
+  info->camera_analog_balance_green = shot[1];
+  info->camera_analog_balance_blue = shot[2];
+  float* const presets[][3] = {
+      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
+      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
+      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
+      {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
+      {&info->flash_red, &info->flash_green, &info->flash_blue},
+      {&info->shade_red, &info->shade_green, &info->shade_blue},
+      {&info->auto_red, &info->auto_green, &info->auto_blue},
+  };
+  for (float* const* preset : presets) {
+    for (int c = 0; c < 3; ++c) *preset[c] /= shot[c];
+  }
+  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
 }

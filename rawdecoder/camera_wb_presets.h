@@ -9,3 +9,8 @@
 // Nikon raws and for DNG files; a DNG that failed clears make and model first, so nothing
 // matches.
 void set_camera_wb_presets(_QVImageInfo* info);
+
+// The as-shot balance becomes the analog balance (the camera applied it to the data) and the
+// presets become relative to it; the as-shot balance is then neutral. Without a positive,
+// finite as-shot balance nothing moves: dividing by it would leave infinite presets.
+void move_as_shot_balance_to_analog(_QVImageInfo* info);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/camera_wb_presets.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/tiff_identification.h"
@@ -161,31 +162,6 @@ void start_rules(_QVImageInfo* info) {
   info->identification_complete = 1;
 }
 
-// A multiple-exposure shot keeps its as-shot balance as the analog balance; the presets become
-// relative to it. Without a positive as-shot balance there is nothing to move, and dividing by
-// it would leave infinite presets.
-void move_multiple_exposure_balance(_QVImageInfo* info) {
-  if (!info->canon_multiple_exposure_enabled) return;
-  const float shot[3] = {info->camera_red, info->camera_green, info->camera_blue};
-  if (!std::all_of(shot, shot + 3, [](float v) { return v > 0.0f && std::isfinite(v); })) return;
-  info->camera_analog_balance_red = shot[0];
-  info->camera_analog_balance_green = shot[1];
-  info->camera_analog_balance_blue = shot[2];
-  float* presets[][3] = {
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
-      {&info->shade_red, &info->shade_green, &info->shade_blue},
-      {&info->auto_red, &info->auto_green, &info->auto_blue},
-  };
-  for (auto& preset : presets) {
-    for (int c = 0; c < 3; ++c) *preset[c] /= shot[c];
-  }
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
-}
-
 // The CR2 layout: the JPEG preview of the second IFD, the raw stream as the fourth IFD's strip.
 void apply_cr2_layout(_QVImageInfo* info) {
   const std::span<_TIFF_ImageData* const> records = ifd_records(info);
@@ -302,7 +278,7 @@ void apply_fallback(_QVImageInfo* info) {
 
 void apply_canon_rules(_QVImageInfo* info) {
   start_rules(info);
-  move_multiple_exposure_balance(info);
+  if (info->canon_multiple_exposure_enabled) move_as_shot_balance_to_analog(info);
   const uint32_t id = info->canon_model_id;
   for (const CanonFixedFrame& frame : kFixedFrames) {
     if (frame.id == id) return apply_fixed_frame(info, frame);

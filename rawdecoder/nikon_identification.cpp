@@ -213,29 +213,6 @@ LoadRawFn loader_by_sample_size(const _QVImageInfo* info) {
   return load_unpacked_16bit_raw;
 }
 
-// The small raw's as-shot balance is applied in the camera: it becomes the analog balance and
-// the presets are taken relative to it. Without a positive balance there is nothing to move.
-void move_balance_to_analog(_QVImageInfo* info) {
-  const float shot[3] = {info->camera_red, info->camera_green, info->camera_blue};
-  if (!std::all_of(shot, shot + 3, [](float v) { return v > 0.0f; })) return;
-  info->camera_analog_balance_red = shot[0];
-  info->camera_analog_balance_green = shot[1];
-  info->camera_analog_balance_blue = shot[2];
-  float* const presets[][3] = {
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
-      {&info->shade_red, &info->shade_green, &info->shade_blue},
-      {&info->auto_red, &info->auto_green, &info->auto_blue},
-  };
-  for (float* const* preset : presets) {
-    for (int c = 0; c < 3; ++c) *preset[c] /= shot[c];
-  }
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
-}
-
 void choose_loader(_QVImageInfo* info) {
   switch (info->nikon_compression_type) {
     case kLossyType1:
@@ -254,7 +231,7 @@ void choose_loader(_QVImageInfo* info) {
       info->canon_sraw_type = 1;
       info->no_cfa_used = 1;
       info->filters = kFiltersNone;
-      move_balance_to_analog(info);
+      move_as_shot_balance_to_analog(info);  // the small raw's balance is applied in the camera
       return;
     case kHighEfficiency:
     case kHighEfficiencyStar:
