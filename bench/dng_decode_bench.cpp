@@ -3,7 +3,6 @@
 // 1032 x 2176 tiles of 12-bit sequential-DCT JPEG). Tiles are shared out among the host's
 // threads. Argument: the processor count (0 for all).
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,13 +66,11 @@ void read_cfa_dng(benchmark::State& state, std::vector<uint8_t> bytes, uint32_t 
   dispatch::ScopedCpuCount count(cpus);
   std::vector<uint16_t> out(size_t{width} * height);
   for (auto _ : state) {
-    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     uint32_t white = 0;
-    if (dng_read_cfa_image(file, out.data(), static_cast<int32_t>(width),
+    if (dng_read_cfa_image(bytes, out.data(), static_cast<int32_t>(width),
                            static_cast<int32_t>(height), int64_t{width} * 2, &white) != 0) {
       state.SkipWithError("the DNG did not decode");
     }
-    std::fclose(file);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["processors"] = static_cast<double>(cpus);

@@ -152,27 +152,11 @@ int read_stage1(const MakeStream& make_stream, uint16_t* destination, int32_t wi
   }
 }
 
-auto file_stream(FILE* file) {
-  return [file] { return std::make_unique<dng_file_stream>(file); };
-}
-
 auto memory_stream(std::span<const uint8_t> bytes) {
   return [bytes] { return std::make_unique<dng_stream>(bytes.data(), bytes.size()); };
 }
 
 }  // namespace
-
-int dng_read_rgb_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
-                       int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white) {
-  return read_stage1(file_stream(file), destination, width, height, row_bytes, 3, white_level,
-                     sample_white);
-}
-
-int dng_read_cfa_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
-                       int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white) {
-  return read_stage1(file_stream(file), destination, width, height, row_bytes, 1, white_level,
-                     sample_white);
-}
 
 int dng_read_rgb_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
                        int32_t height, int64_t row_bytes, uint32_t* white_level,

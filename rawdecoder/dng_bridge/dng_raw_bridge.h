@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
-// Reads the stage-1 image (the raw samples as stored, decompressed) of the DNG open on `file`
-// through the DNG toolkit into a 16-bit buffer: three samples a pixel (`dng_read_rgb_image`)
-// or one (`dng_read_cfa_image`), `height` rows of `width` pixels, `row_bytes` apart. The DNG
-// white level is written to `white_level` as soon as the stage-1 image is found. The file is
-// read from byte 0 and left open; the reading position afterwards is not kept.
+// Reads the stage-1 image (the raw samples as stored, decompressed) of the DNG whose bytes are
+// `file` (byte 0 is the file's first) through the DNG toolkit into a 16-bit buffer: three
+// samples a pixel (`dng_read_rgb_image`) or one (`dng_read_cfa_image`), `height` rows of
+// `width` pixels, `row_bytes` apart. The DNG white level is written to `white_level` as soon as
+// the stage-1 image is found.
 //
 // Samples are copied as they are (8-bit ones are not stretched), except that 32-bit integer
 // samples above a white level of 65535 and floating-point samples whose white level is below
@@ -23,16 +22,10 @@ inline constexpr int kDngBridgeToolkitError = -9799;  // any toolkit failure whi
 
 // A one-plane source fills R, G and B alike; a two-plane source cannot fill three samples and
 // fails with kDngBridgeToolkitError.
-int dng_read_rgb_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
-                       int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white = nullptr);
-// Plane 0 of the source.
-int dng_read_cfa_image(FILE* file, uint16_t* destination, int32_t width, int32_t height,
-                       int64_t row_bytes, uint32_t* white_level, uint32_t* sample_white = nullptr);
-
-// The same on the file's bytes in memory (byte 0 is the file's first).
 int dng_read_rgb_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
                        int32_t height, int64_t row_bytes, uint32_t* white_level,
                        uint32_t* sample_white = nullptr);
+// Plane 0 of the source.
 int dng_read_cfa_image(std::span<const uint8_t> file, uint16_t* destination, int32_t width,
                        int32_t height, int64_t row_bytes, uint32_t* white_level,
                        uint32_t* sample_white = nullptr);

@@ -7,7 +7,6 @@
 #include "platform/dispatch/cpu_count.h"
 #include "rawdecoder/dng_bridge/dng_raw_bridge.h"
 #include "tests/platform/dng/dng_test_files.h"
-#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -22,26 +21,16 @@ struct Read {
   std::vector<uint16_t> out;
 };
 
-// Reads `file` through a stdio stream and from its bytes in memory; both give the same.
 Read read(const std::vector<uint8_t>& file, uint32_t outputs, int32_t width, int32_t height) {
-  auto read_from = [&](const auto& source) {
-    Read r;
-    r.out.assign(static_cast<size_t>(width) * height * outputs, 0xABCD);
-    const int64_t row_bytes = int64_t{width} * outputs * 2;
-    r.status = outputs == 3 ? dng_read_rgb_image(source, r.out.data(), width, height, row_bytes,
-                                                 &r.white, &r.sample_white)
-                            : dng_read_cfa_image(source, r.out.data(), width, height, row_bytes,
-                                                 &r.white, &r.sample_white);
-    return r;
-  };
-  test_support::MemoryFile stream(file);
-  const Read from_stream = read_from(stream.get());
-  const Read from_bytes = read_from(std::span<const uint8_t>(file));
-  EXPECT_EQ(from_bytes.status, from_stream.status);
-  EXPECT_EQ(from_bytes.white, from_stream.white);
-  EXPECT_EQ(from_bytes.sample_white, from_stream.sample_white);
-  EXPECT_EQ(from_bytes.out, from_stream.out);
-  return from_stream;
+  Read r;
+  r.out.assign(static_cast<size_t>(width) * height * outputs, 0xABCD);
+  const int64_t row_bytes = int64_t{width} * outputs * 2;
+  const std::span<const uint8_t> bytes(file);
+  r.status = outputs == 3 ? dng_read_rgb_image(bytes, r.out.data(), width, height, row_bytes,
+                                               &r.white, &r.sample_white)
+                          : dng_read_cfa_image(bytes, r.out.data(), width, height, row_bytes,
+                                               &r.white, &r.sample_white);
+  return r;
 }
 
 RawIfd uncompressed(const Image& image, uint32_t bits) {
@@ -166,7 +155,7 @@ TEST(Bridge, SizeMismatchAfterTheWhiteLevel) {
 TEST(Bridge, FailuresBeforeTheRawImageLeaveTheWhiteLevel) {
   uint32_t white = 7;
   uint16_t out[4] = {};
-  EXPECT_EQ(dng_read_cfa_image(nullptr, out, 2, 2, 4, &white), kDngBridgeToolkitError);
+  EXPECT_EQ(dng_read_cfa_image({}, out, 2, 2, 4, &white), kDngBridgeToolkitError);
   EXPECT_EQ(white, 7u);
 
   const Image image = dng_test::pattern_image(2, 2, 1, 16, 5);
