@@ -13,6 +13,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_tree_header.h"
+#include "rawdecoder/loaders/row_loader_checks.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
       info->error_code = kLoaderDataError;
       return;
     }
-    if (!visible_area_fits(info)) return;
+    const std::optional<PlaneView> plane = cfa_plane(info, info->height, info->width, info->width);
+    if (!plane) return;
     WordBitReader in(*scan);
     const int64_t width = info->width;
     // The word reader only reads a word when it needs its bits: reaching the end of the file
@@ -249,7 +251,7 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
         break;
       }
       int32_t predictors[2] = {0x8000, 0x8000};
-      uint16_t* row = info->cfa_pix + r * width;
+      const std::span<uint16_t> row = plane->row(static_cast<uint64_t>(r));
       for (int64_t x = 0; x < width; x += 2) {
         int32_t lengths[2];
         for (int32_t& length : lengths) length = header.pool.walk(header.trees[0], in);

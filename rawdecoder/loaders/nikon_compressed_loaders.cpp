@@ -312,7 +312,9 @@ void load_nikon_compressed_raw(_QVImageInfo* info) {
     return;
   }
   // Stored rows at the image's stride: a row wider than the image runs into the next one.
-  if (!cfa_pix_holds(info, strided_span(f.raw_height, f.width, f.raw_width))) return;
+  const std::optional<PlaneView> plane =
+      cfa_plane(info, f.raw_height, f.raw_width, f.width, RowOverlap::kLaterRowsWin);
+  if (!plane) return;
   const std::optional<NikonHeader> h = read_header(info);
   if (!h) return;
   const uint32_t max = uint32_t{1} << bits;
@@ -333,7 +335,7 @@ void load_nikon_compressed_raw(_QVImageInfo* info) {
       table = lookup_table(info, first + 1);
       if (!table) return;
     }
-    uint16_t* out = info->cfa_pix + row * f.width;
+    const std::span<uint16_t> out = plane->row(row);
     for (uint64_t col = 0; col < f.raw_width; ++col) {
       out[col] =
           through_curve(c->curve, pred.next(row, col, compressed_difference(*in, table.get())));
