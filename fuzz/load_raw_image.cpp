@@ -12,6 +12,7 @@
 #include "fuzz/file_limits.h"
 #include "fuzz/memory_backed_file.h"
 #include "fuzz/load_raw_image_input.h"
+#include "fuzz/row_loader_lists.h"
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
@@ -21,27 +22,7 @@
 
 namespace {
 
-constexpr LoadRawFn kLoaders[kLoadFuzzLoaderCount] = {
-    load_unpacked_16bit_raw,
-    load_unpacked_16bit_be_raw,
-    load_unpacked_16bit_zero_fill_raw,
-    load_unpacked_16bit_full_raw,
-    load_unpacked_16bit_mask_black_raw,
-    load_eight_bit_raw,
-    load_packed_12bit_rows_raw,
-    load_packed_12bit_le_stride_raw,
-    load_packed_14bit_le_stride_raw,
-    load_packed_12bit_le_raw,
-    load_olympus_e300_raw,
-    load_olympus_e300_zero_fill_raw,
-    load_packed_12bit_dword_le_raw,
-    load_packed_12bit_dword_le_raw_raw,
-    load_packed_12bit_dword_be_raw,
-    load_packed_14bit_dword_le_raw,
-    load_packed_24le_swapped_skip_raw,
-    load_packed_12bit_24le_swapped_raw,
-    load_packed_12bit_24le_swapped_fgetc_raw,
-};
+static_assert(kRowLoaderCount == kLoadFuzzLoaderCount);
 
 bool buffers_small(const _QVImageInfo& info) {
   return fuzz_frame_fits(std::max<int64_t>({info.width, info.raw_width, 1}),
@@ -65,7 +46,7 @@ void load_described(const uint8_t* data, size_t size) {
   if (!info) return;
   set_opening_defaults(info);
   set_identification_defaults(info);
-  info->load_raw = kLoaders[h.loader % kLoadFuzzLoaderCount];
+  info->load_raw = row_loader_at(h.loader % kLoadFuzzLoaderCount);
   info->order = (h.flags & kFuzzBigEndian) ? kByteOrderMotorola : kByteOrderIntel;
   info->raw_width = h.raw_width;
   info->raw_height = h.raw_height;

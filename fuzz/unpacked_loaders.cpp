@@ -4,22 +4,9 @@
 #include <cstdint>
 
 #include "fuzz/row_loader_input.h"
-#include "rawdecoder/loaders/packed_loaders.h"
-
-namespace {
-
-constexpr LoadRawFn kLoaders[] = {
-    load_unpacked_16bit_raw,
-    load_unpacked_16bit_be_raw,
-    load_unpacked_16bit_zero_fill_raw,
-    load_unpacked_16bit_full_raw,
-    load_unpacked_16bit_mask_black_raw,
-    load_eight_bit_raw,
-};
-
-}  // namespace
+#include "fuzz/row_loader_lists.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  run_row_loader(data, size, kLoaders);
+  run_row_loader(data, size, kUnpackedRowLoaders);
   return 0;
 }
