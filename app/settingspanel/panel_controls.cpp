@@ -15,9 +15,14 @@ auto& entry(Map& map, std::string_view name, const char* kind) {
 
 }  // namespace
 
+PanelControls::ObserverId PanelControls::addObserver(Observer observer) {
+  observers_.emplace(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
 void PanelControls::changed(std::string_view control) {
   const std::string name(control);
-  for (const auto& observer : observers_) observer(name);
+  for (const auto& [id, observer] : observers_) observer(name);
 }
 
 void PanelControls::definePair(const std::string& field, double minimum, double maximum) {

@@ -35,7 +35,9 @@ struct PopupState {
 class PanelControls {
  public:
   using Observer = std::function<void(const std::string& control)>;
-  void addObserver(Observer observer) { observers_.push_back(std::move(observer)); }
+  using ObserverId = uint64_t;
+  ObserverId addObserver(Observer observer);
+  void removeObserver(ObserverId id) { observers_.erase(id); }
 
   // ----- slider and field pairs
   void definePair(const std::string& field, double minimum, double maximum);
@@ -72,7 +74,8 @@ class PanelControls {
   std::map<std::string, PopupState, std::less<>> popups_;
   std::map<std::string, bool, std::less<>> boxes_;
   std::string focusedField_;
-  std::vector<Observer> observers_;
+  std::map<ObserverId, Observer> observers_;
+  ObserverId nextObserver_ = 1;
 };
 
 // The control name that tells observers the focus moved.
