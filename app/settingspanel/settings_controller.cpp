@@ -100,7 +100,6 @@ void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document
   if (document == document_) return;
   // A step recorded for the image leaving belongs to its history, not the next image's.
   pendingReplay_ = nullptr;
-  draggingSlider_ = false;
   previousSettings_.reset();
   if (document_) {
     if (const auto settings = document_->currentSettings()) previousSettings_ = settings->copyWithZone();
