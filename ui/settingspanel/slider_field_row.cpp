@@ -75,6 +75,8 @@ SliderFieldRow::SliderFieldRow(QVSettingsController& controller, std::string fie
     controller_.sendAction(action_, ControlSender::control());
   });
   connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The field typed in is the one the arrow keys then step.
+    controller_.controls().focusField(field_);
     controlTextDidChange(controller_, field_, text.toStdString());
   });
 }
