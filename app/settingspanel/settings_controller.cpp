@@ -1,6 +1,8 @@
 #include "app/settingspanel/settings_controller.h"
 
+#include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 
@@ -17,8 +19,42 @@ bool is_partial(const QVSettings& settings) {
 std::shared_ptr<QVSettingsController> QVSettingsController::create(
     foundation::UserDefaults& defaults, PromptPort& prompt) {
   std::shared_ptr<QVSettingsController> controller(new QVSettingsController(defaults, prompt));
+  controller->observeNotifications();
   controller->updateSettingsList();
   return controller;
+}
+
+QVSettingsController::~QVSettingsController() {
+  for (const uint64_t observer : observers_)
+    foundation::NotificationCenter::default_center().remove_observer(observer);
+}
+
+// Notifications arrive on the posting thread; the panel handles them on the main thread.
+void QVSettingsController::observeNotifications() {
+  const auto follow = [this](std::string_view name, void (QVSettingsController::*handler)()) {
+    observers_.push_back(foundation::NotificationCenter::default_center().add_observer(
+        std::string(name), nullptr,
+        [weak = weak_from_this(), handler](const foundation::Notification&) {
+          const auto run = [weak, handler] {
+            if (const auto self = weak.lock()) ((*self).*handler)();
+          };
+          if (dispatch::MainQueue::shared().is_main_thread())
+            run();
+          else
+            dispatch::MainQueue::shared().async(run);
+        }));
+  };
+  follow(kSettingsListModified, &QVSettingsController::updateSettingsList);
+  follow(kGeneralOptionsChangedNotification, &QVSettingsController::generalPreferencesChanged);
+  follow(kGlobalCMOptionsChanged, &QVSettingsController::colorManagementOptionsChanged);
+}
+
+void QVSettingsController::generalPreferencesChanged() {
+  ownUndoManager_.setLevelsOfUndo(defaults_.integer_for_key(kSavedUndoLevelsKey));
+}
+
+void QVSettingsController::colorManagementOptionsChanged() {
+  if (processor_) processor_->colorManagementGlobalOptionsChanged();
 }
 
 QVSettingsController::QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt)

@@ -24,8 +24,9 @@ class RecordingProcessor : public PreviewProcessor {
   void groupChanged(SettingsGroup group, const QVSettings& settings) override {
     sent.push_back({group, &settings});
   }
-  void colorManagementGlobalOptionsChanged() override {}
+  void colorManagementGlobalOptionsChanged() override { ++colorManagementChanges; }
   std::vector<std::pair<SettingsGroup, const QVSettings*>> sent;
+  int colorManagementChanges = 0;
 };
 
 // A controller with every pane's controls, as the application makes it.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/processor.h"
+#include "platform/foundation/notification_center.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -123,6 +125,35 @@ TEST_F(SettingsControllerTest, ProcessorReportsOnlyReachTheWhiteBalanceSetterWit
   // A user edit is taken whether or not a processor renders it.
   controller_->setWBValues(2, 1, 1.5f, true);
   EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SettingsControllerTest, FollowsTheListPreferenceAndColourNotifications) {
+  int listed = 0;
+  controller_->setPresetLister([&listed] {
+    ++listed;
+    return std::vector<SettingsPopupEntry>{{"Saved", false, true, std::nullopt}};
+  });
+  auto& center = foundation::NotificationCenter::default_center();
+  center.post(QVSettingsController::kSettingsListModified);
+  EXPECT_EQ(listed, 1);
+  ASSERT_EQ(controller_->settingsPopupEntries().size(), 7u);
+  EXPECT_EQ(controller_->settingsPopupEntries()[6].title, "Saved");
+
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set("SavedUndoLevels", int64_t{4});
+  center.post(std::string(kGeneralOptionsChangedNotification));
+  EXPECT_EQ(controller_->undoManager().levelsOfUndo(), 4);
+  defaults.remove("SavedUndoLevels");
+
+  auto processor = std::make_shared<RecordingProcessor>();
+  controller_->setPreviewProcessor(processor);
+  center.post(QVSettingsController::kGlobalCMOptionsChanged);
+  EXPECT_EQ(processor->colorManagementChanges, 1);
+
+  // A controller gone hears nothing more.
+  controller_.reset();
+  center.post(QVSettingsController::kSettingsListModified);
+  EXPECT_EQ(listed, 1);
 }
 
 }  // namespace
