@@ -60,6 +60,7 @@ SliderFieldRow::SliderFieldRow(QVSettingsController& controller, std::string fie
   auto* title = new QLabel(label, this);
   title->setMinimumWidth(120);
   layout->addWidget(title);
+  slider_->setMinimumWidth(160);
   layout->addWidget(slider_, 1);
   text_->setFixedWidth(64);
   layout->addWidget(text_);
