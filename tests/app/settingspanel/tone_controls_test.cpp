@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using panel_test::PanelTest;
 using panel_test::RecordingProcessor;
 
@@ -99,21 +96,14 @@ TEST_F(ToneControlsTest, EachControlWritesItsSettingAndTellsItsGroup) {
 }
 
 TEST_F(ToneControlsTest, ControlsRefreshFromALoadedSettingsFileWithoutAnyAction) {
-  const fs::path folder = test_support::process_config_dir() / "tone_refresh";
-  fs::create_directories(folder);
   QVSettings stored;
-  stored.setName("Punchy");
   stored.setContrast(33);
   stored.setVibrance(-12);
   stored.setExposureCompensation(-0.5f);
   stored.setExposureType(2);
   stored.setInvertNegative(true);
   stored.setShadowCorrection(75);
-  const fs::path file = folder / "Punchy.kwsf";
-  ASSERT_TRUE(stored.saveSettingsToFileAtPath(file, true));
-  controller_->setPresetLister(
-      [file] { return std::vector<SettingsPopupEntry>{{"Punchy", false, true, file}}; });
-  controller_->updateSettingsList();
+  offerAsPreset(stored, "Punchy");
 
   auto document = std::make_shared<QVImageDocument>();
   controller_->imageLoaded(document);
@@ -146,7 +136,6 @@ TEST_F(ToneControlsTest, ControlsRefreshFromALoadedSettingsFileWithoutAnyAction)
   controller_->clearLastSettingsUpdated();
   controller_->updateSettingsWindow();
   EXPECT_EQ(controls().pair("contrastText").text, "33");
-  fs::remove_all(folder);
 }
 
 }  // namespace

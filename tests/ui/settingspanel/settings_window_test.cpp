@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using panel_test::PanelTest;
 
 class SettingsWindowTest : public PanelTest {
@@ -93,20 +90,13 @@ TEST_F(SettingsWindowTest, TypedValuesAreHeldToTheFieldsRange) {
 }
 
 TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringActions) {
-  const fs::path folder = test_support::process_config_dir() / "window_refresh";
-  fs::create_directories(folder);
   QVSettings stored;
-  stored.setName("Soft");
   stored.setContrast(-20);
   stored.setExposureCompensation(0.75f);
   stored.setExposureType(2);
   stored.setInvertNegative(true);
   stored.setHighlightCorrection(25);
-  const fs::path file = folder / "Soft.kwsf";
-  ASSERT_TRUE(stored.saveSettingsToFileAtPath(file, true));
-  controller_->setPresetLister(
-      [file] { return std::vector<SettingsPopupEntry>{{"Soft", false, true, file}}; });
-  controller_->updateSettingsList();
+  offerAsPreset(stored, "Soft");
   auto* popup = find<QComboBox>("settingsPopup");
   ASSERT_EQ(popup->count(), QVSettingsController::kFirstPresetIndex + 1);
 
@@ -130,7 +120,6 @@ TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringAc
   EXPECT_EQ(find<QComboBox>("highlightCorrectionPopup")->currentData().toInt(), 25);
   EXPECT_TRUE(find<QCheckBox>("invertNegativeCheckbox")->isChecked());
   EXPECT_EQ(popup->currentIndex(), QVSettingsController::kCustomIndex);
-  fs::remove_all(folder);
 }
 
 TEST_F(SettingsWindowTest, UndoAndRedoAcrossTwoImagesKeepEachImagesValues) {
