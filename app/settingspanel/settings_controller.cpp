@@ -103,14 +103,14 @@ void QVSettingsController::setCurrentSettings(std::shared_ptr<QVSettings> settin
   if (ownSettingsType_ == kSettingsCustom) {
     if (const auto current = currentSettings()) undoSettings = current->copyWithZone();
   }
-  ownUndoManager_.registerUndo(
-      kSettingsChangeActionName,
-      [weak = weak_from_this(), undoSettings, undoType = ownSettingsType_] {
-        if (const auto self = weak.lock()) self->setCurrentSettings(undoSettings, undoType);
-      });
+  ownUndoManager_.registerUndo(kSettingsChangeActionName, [weak = weak_from_this(), undoSettings,
+                                                           undoType = ownSettingsType_] {
+    if (const auto self = weak.lock()) self->setCurrentSettings(undoSettings, undoType);
+  });
   if (type == kSettingsCustom) {
     if (settings && settings != ownCustomSettings_) ownCustomSettings_ = settings;
-    if (!ownCustomSettings_) ownCustomSettings_ = ownSettings_ ? ownSettings_->copyWithZone() : nullptr;
+    if (!ownCustomSettings_)
+      ownCustomSettings_ = ownSettings_ ? ownSettings_->copyWithZone() : nullptr;
     settings = ownCustomSettings_;
   }
   if (settings != ownSettings_) {
@@ -127,7 +127,8 @@ void QVSettingsController::setCurrentSettings(std::shared_ptr<QVSettings> settin
 }
 
 void QVSettingsController::switchToCustom() {
-  if (currentSettingsType() != kSettingsCustom) setCurrentSettings(currentSettings(), kSettingsCustom);
+  if (currentSettingsType() != kSettingsCustom)
+    setCurrentSettings(currentSettings(), kSettingsCustom);
 }
 
 // ----- the current image and the preview
@@ -138,7 +139,8 @@ void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document
   pendingReplay_ = nullptr;
   previousSettings_.reset();
   if (document_) {
-    if (const auto settings = document_->currentSettings()) previousSettings_ = settings->copyWithZone();
+    if (const auto settings = document_->currentSettings())
+      previousSettings_ = settings->copyWithZone();
     document_.reset();
   }
   if (document) {
@@ -146,7 +148,8 @@ void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document
     document_->setSettingsObserver(weak_from_this());
     updateSettingsList();
     if (processor_) {
-      if (const auto settings = currentSettings()) processor_->groupChanged(SettingsGroup::All, *settings);
+      if (const auto settings = currentSettings())
+        processor_->groupChanged(SettingsGroup::All, *settings);
     } else {
       sendCameraDefaultsToParkedProcessor();
     }
@@ -280,7 +283,8 @@ void QVSettingsController::updateSettingsWindow() {
   for (const auto& refresh : imageRefreshes_) refresh(document_.get());
   selectSettingsPopupByKind(currentSettingsType());
   if (!settings) {
-    prompt_.ask({PromptAlert::Style::Warning, "Invalid Settings",
+    prompt_.ask({PromptAlert::Style::Warning,
+                 "Invalid Settings",
                  "The previously selected settings file is invalid or may have been moved or "
                  "deleted.",
                  {"OK"}});

@@ -70,7 +70,8 @@ TEST_F(SettingsControllerTest, PreviousImageSettingsAreACopyTakenWhenTheImageCha
   moveSlider("contrastText", "doContrastChange", 44);
   controller_->imageLoaded(b);
   ASSERT_TRUE(controller_->previousImageSettings());
-  EXPECT_TRUE(controller_->settingsPopupEntries()[QVSettingsController::kPreviousImageIndex].enabled);
+  EXPECT_TRUE(
+      controller_->settingsPopupEntries()[QVSettingsController::kPreviousImageIndex].enabled);
   controller_->doSettingsChange(QVSettingsController::kPreviousImageIndex);
   EXPECT_EQ(b->currentSettingsType(), kSettingsPreviousImage);
   EXPECT_EQ(b->currentSettings()->contrast(), 44);

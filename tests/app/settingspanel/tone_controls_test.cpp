@@ -23,9 +23,9 @@ TEST_F(ToneControlsTest, ExposureIsClampedAndWrittenWithTwoDecimals) {
     float exposure;
     const char* shown;
   };
-  for (const Case& c : {Case{"7", 5.0f, "+5.00"}, Case{"-6", -5.0f, "-5.00"},
-                        Case{"1.5", 1.5f, "1.5"}, Case{"+0,25", 0.25f, "+0,25"},
-                        Case{"abc", 0.0f, "abc"}}) {
+  for (const Case& c :
+       {Case{"7", 5.0f, "+5.00"}, Case{"-6", -5.0f, "-5.00"}, Case{"1.5", 1.5f, "1.5"},
+        Case{"+0,25", 0.25f, "+0,25"}, Case{"abc", 0.0f, "abc"}}) {
     typeExposure(c.typed);
     EXPECT_EQ(settings().exposureCompensation(), c.exposure) << c.typed;
     EXPECT_EQ(controls().pair("exposureText").text, c.shown) << c.typed;
@@ -80,8 +80,7 @@ TEST_F(ToneControlsTest, EachControlWritesItsSettingAndTellsItsGroup) {
       {"contrastText", "doContrastChange", &QVSettings::contrast, SettingsGroup::Adjustments},
       {"fillLightText", "doFillLightChange", &QVSettings::fillLight, SettingsGroup::Adjustments},
       {"hueText", "doHueChange", &QVSettings::hue, SettingsGroup::Adjustments},
-      {"saturationText", "doSaturationChange", &QVSettings::saturation,
-       SettingsGroup::Adjustments},
+      {"saturationText", "doSaturationChange", &QVSettings::saturation, SettingsGroup::Adjustments},
       {"vibranceText", "doVibranceChange", &QVSettings::vibrance, SettingsGroup::Adjustments},
   };
   int32_t value = 1;
@@ -91,7 +90,8 @@ TEST_F(ToneControlsTest, EachControlWritesItsSettingAndTellsItsGroup) {
     EXPECT_EQ((document->currentSettings().get()->*c.get)(), value) << c.field;
     ASSERT_EQ(processor->sent.size(), 1u) << c.field;
     EXPECT_EQ(processor->sent[0].first, c.group) << c.field;
-    EXPECT_EQ(document->undoManager().undoActionName(), controller_->undoManager().undoActionName());
+    EXPECT_EQ(document->undoManager().undoActionName(),
+              controller_->undoManager().undoActionName());
   }
 }
 

@@ -34,8 +34,8 @@ class SettingsWindowTest : public PanelTest {
     return widget;
   }
   static void mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
   }
 
@@ -50,7 +50,8 @@ TEST_F(SettingsWindowTest, ASliderDragIsOneUndoStep) {
   // At 0 of -100..100 the handle sits in the middle.
   const QPoint handle(slider->width() / 2, slider->height() / 2);
   mouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton);
-  for (int dx : {10, 25, 40}) mouse(slider, QEvent::MouseMove, handle + QPoint(dx, 0), Qt::LeftButton);
+  for (int dx : {10, 25, 40})
+    mouse(slider, QEvent::MouseMove, handle + QPoint(dx, 0), Qt::LeftButton);
   EXPECT_TRUE(controller_->draggingSlider());
   mouse(slider, QEvent::MouseButtonRelease, handle + QPoint(40, 0), Qt::NoButton);
 
