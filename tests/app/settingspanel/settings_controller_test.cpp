@@ -55,6 +55,39 @@ TEST_F(SettingsControllerTest, ChoosingTheEntryInForceDoesNothing) {
   EXPECT_EQ(settings().contrast(), 5);
 }
 
+TEST_F(SettingsControllerTest, APartialPresetChangesOnlyItsGroupsEachTimeItIsChosen) {
+  QVSettings partial;
+  partial.setContrast(50);
+  partial.setHue(90);
+  partial.setSubsetType(0);
+  partial.setSubsetType2(0x2);  // contrast only
+  offerAsPreset(partial, "Contrast Only");
+  moveSlider("hueText", "doHueChange", -15);
+  moveSlider("contrastText", "doContrastChange", -5);
+  const auto before = controller_->currentSettings();
+  UndoManager& undo = controller_->undoManager();
+  undo.removeAllActions();
+
+  controller_->doSettingsChange(QVSettingsController::kFirstPresetIndex);
+  EXPECT_EQ(settings().contrast(), 50);
+  EXPECT_EQ(settings().hue(), -15);
+  EXPECT_EQ(before->contrast(), -5);  // merged into a copy
+  EXPECT_EQ(controls().pair("contrastText").text, "50");
+  EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCustomIndex);
+  moveSlider("contrastText", "doContrastChange", 7);
+  controller_->doSettingsChange(QVSettingsController::kFirstPresetIndex);  // applies again
+  EXPECT_EQ(settings().contrast(), 50);
+
+  EXPECT_EQ(undo.undoActionName(), kSettingsChangeActionName);
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(settings().contrast(), 7);
+  ASSERT_TRUE(undo.undo());  // Contrast
+  ASSERT_TRUE(undo.undo());  // the first choice
+  EXPECT_EQ(settings().contrast(), -5);
+  EXPECT_EQ(settings().hue(), -15);
+  EXPECT_FALSE(undo.canUndo());
+}
+
 TEST_F(SettingsControllerTest, SettingsThatCannotBeMadeRaiseTheInvalidSettingsAlert) {
   controller_->setCurrentSettings(nullptr, kSettingsImage);  // no image: no image settings
   EXPECT_FALSE(controller_->currentSettings());
