@@ -13,6 +13,11 @@ auto& entry(Map& map, std::string_view name, const char* kind) {
   return found->second;
 }
 
+bool has_tag(const std::vector<PopupItem>& items, int32_t tag) {
+  return std::any_of(items.begin(), items.end(),
+                     [tag](const PopupItem& item) { return !item.separator && item.tag == tag; });
+}
+
 }  // namespace
 
 PanelControls::ObserverId PanelControls::addObserver(Observer observer) {
@@ -63,15 +68,25 @@ void PanelControls::definePopup(const std::string& popup, std::vector<PopupItem>
   changed(popup);
 }
 
+void PanelControls::setPopupItems(std::string_view popup, std::vector<PopupItem> items) {
+  PopupState& state = entry(popups_, popup, "popup");
+  state.items = std::move(items);
+  if (state.selectedTag && !has_tag(state.items, *state.selectedTag)) state.selectedTag.reset();
+  changed(popup);
+}
+
+void PanelControls::setPopupEnabled(std::string_view popup, bool enabled) {
+  entry(popups_, popup, "popup").enabled = enabled;
+  changed(popup);
+}
+
 const PopupState& PanelControls::popup(std::string_view popup) const {
   return entry(popups_, popup, "popup");
 }
 
 void PanelControls::selectPopupTag(std::string_view popup, int32_t tag) {
   PopupState& state = entry(popups_, popup, "popup");
-  const bool known = std::any_of(state.items.begin(), state.items.end(),
-                                 [tag](const PopupItem& item) { return item.tag == tag; });
-  state.selectedTag = known ? std::optional<int32_t>(tag) : std::nullopt;
+  state.selectedTag = has_tag(state.items, tag) ? std::optional<int32_t>(tag) : std::nullopt;
   changed(popup);
 }
 

@@ -19,8 +19,18 @@ struct SliderFieldState {
 };
 
 struct PopupItem {
-  int32_t tag = 0;
+  PopupItem(int32_t tag, std::string title, bool enabled = true)
+      : tag(tag), title(std::move(title)), enabled(enabled) {}
+  // A line between groups of items; it is never chosen.
+  static PopupItem separatorItem() {
+    PopupItem item(0, "", false);
+    item.separator = true;
+    return item;
+  }
+  int32_t tag;
   std::string title;
+  bool enabled;
+  bool separator = false;
 };
 
 struct PopupState {
@@ -50,6 +60,10 @@ class PanelControls {
 
   // ----- popups
   void definePopup(const std::string& popup, std::vector<PopupItem> items);
+  // New items (titles, enabled states) for a defined popup; the selection stays when an item
+  // still has its tag.
+  void setPopupItems(std::string_view popup, std::vector<PopupItem> items);
+  void setPopupEnabled(std::string_view popup, bool enabled);
   const PopupState& popup(std::string_view popup) const;
   // Selects the item with `tag`; none is selected when no item has it.
   void selectPopupTag(std::string_view popup, int32_t tag);

@@ -8,11 +8,11 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/tone_pane.h"
 
 namespace {
@@ -57,17 +57,9 @@ void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->add
 void QVSettingsWindow::rebuildSettingsPopup() {
   const QSignalBlocker block(settingsPopup_);
   settingsPopup_->clear();
-  for (const SettingsPopupEntry& entry : controller_->settingsPopupEntries()) {
-    if (entry.separator) {
-      settingsPopup_->insertSeparator(settingsPopup_->count());
-      continue;
-    }
-    settingsPopup_->addItem(QString::fromStdString(entry.title));
-    if (!entry.enabled) {
-      auto* model = static_cast<QStandardItemModel*>(settingsPopup_->model());
-      model->item(settingsPopup_->count() - 1)->setEnabled(false);
-    }
-  }
+  for (const SettingsPopupEntry& entry : controller_->settingsPopupEntries())
+    addComboEntry(settingsPopup_, QString::fromStdString(entry.title), QVariant(), entry.enabled,
+                  entry.separator);
   settingsPopup_->setCurrentIndex(controller_->settingsPopupIndex());
 }
 
