@@ -90,12 +90,21 @@ void PanelControls::selectPopupTag(std::string_view popup, int32_t tag) {
   changed(popup);
 }
 
-void PanelControls::defineBox(const std::string& box) { boxes_.try_emplace(box, false); }
+void PanelControls::defineBox(const std::string& box) { boxes_.try_emplace(box); }
 
-bool PanelControls::boxState(std::string_view box) const { return entry(boxes_, box, "box"); }
+bool PanelControls::boxState(std::string_view box) const { return entry(boxes_, box, "box").on; }
 
 void PanelControls::setBoxState(std::string_view box, bool on) {
-  entry(boxes_, box, "box") = on;
+  entry(boxes_, box, "box").on = on;
+  changed(box);
+}
+
+bool PanelControls::boxEnabled(std::string_view box) const {
+  return entry(boxes_, box, "box").enabled;
+}
+
+void PanelControls::setBoxEnabled(std::string_view box, bool enabled) {
+  entry(boxes_, box, "box").enabled = enabled;
   changed(box);
 }
 

@@ -72,6 +72,8 @@ class PanelControls {
   void defineBox(const std::string& box);
   bool boxState(std::string_view box) const;
   void setBoxState(std::string_view box, bool on);
+  bool boxEnabled(std::string_view box) const;
+  void setBoxEnabled(std::string_view box, bool enabled);
 
   // ----- the field being edited (the keyboard's first responder), empty when none
   const std::string& focusedField() const { return focusedField_; }
@@ -86,7 +88,11 @@ class PanelControls {
 
   std::map<std::string, SliderFieldState, std::less<>> pairs_;
   std::map<std::string, PopupState, std::less<>> popups_;
-  std::map<std::string, bool, std::less<>> boxes_;
+  struct BoxState {
+    bool on = false;
+    bool enabled = true;
+  };
+  std::map<std::string, BoxState, std::less<>> boxes_;
   std::string focusedField_;
   std::map<ObserverId, Observer> observers_;
   ObserverId nextObserver_ = 1;

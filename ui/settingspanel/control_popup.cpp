@@ -76,4 +76,5 @@ void ControlCheckBox::follow(const std::string& control) {
   if (control != box_) return;
   const QSignalBlocker block(this);
   setChecked(controller_.controls().boxState(box_));
+  setEnabled(controller_.controls().boxEnabled(box_));
 }

@@ -32,6 +32,14 @@ TEST(PanelControls, PopupsSelectOnlyTagsTheyHold) {
   EXPECT_EQ(controls.pair("amountText").slider, 1);
   EXPECT_THROW(controls.setSlider("missingText", 1), std::out_of_range);
 
+  controls.defineBox("onCheckbox");
+  EXPECT_FALSE(controls.boxState("onCheckbox"));
+  EXPECT_TRUE(controls.boxEnabled("onCheckbox"));
+  controls.setBoxEnabled("onCheckbox", false);
+  controls.setBoxState("onCheckbox", true);
+  EXPECT_TRUE(controls.boxState("onCheckbox"));
+  EXPECT_FALSE(controls.boxEnabled("onCheckbox"));
+
   controls.removeObserver(id);
   const size_t count = heard.size();
   controls.setText("amountText", "2");
