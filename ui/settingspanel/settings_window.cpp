@@ -52,6 +52,9 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new TonePane(*controller_, this), "Exp");
 }
 
+// The panes follow the controller's controls: they go while the controller surely lives.
+QVSettingsWindow::~QVSettingsWindow() { delete tabs_; }
+
 void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }
 
 void QVSettingsWindow::rebuildSettingsPopup() {
