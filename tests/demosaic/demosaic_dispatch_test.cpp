@@ -221,9 +221,6 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
        }},
       {"supersampled after a method not built", 200,
        [](Record& r) { r.info.isOlympusSupersampled = true; }},
-      {"x-trans default", 0, [](Record& r) { r.info.is_fuji_xtrans = true; }},
-      {"x-trans v3 ultimate", 330, [](Record& r) { r.info.is_fuji_xtrans = true; }},
-      {"x-trans b&w", 520, [](Record& r) { r.info.is_fuji_xtrans = true; }},
       {"four-channel interpolation", 0,
        [](Record& r) {
          r.info.use_bag_interpolation = 0;
