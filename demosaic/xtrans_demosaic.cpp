@@ -162,24 +162,19 @@ float signed_power(float value, float exponent) {
 void finish_v3(uint16_t* rgb, int64_t width, int64_t height, uint16_t white,
                const XTransFilterWidths& w) {
   FloatPlane luma(width, height), cr(width, height), cb(width, height), spare(width, height);
-  {
-    FloatPlane red(width, height), green(width, height), blue(width, height);
-    const float scale = 1.0f / float(white);
-    rgb16_channel_to_plane(rgb, kRed, scale, red);
-    rgb16_channel_to_plane(rgb, kGreen, scale, green);
-    rgb16_channel_to_plane(rgb, kBlue, scale, blue);
-    for_rows(height, [&](int64_t begin, int64_t end) {
-      for (size_t i = size_t(begin * width); i < size_t(end * width); ++i) {
-        const float r = signed_power(red.values[i], 1.0f / kGamma);
-        const float g = signed_power(green.values[i], 1.0f / kGamma);
-        const float b = signed_power(blue.values[i], 1.0f / kGamma);
-        const float y = kLumaRed * r + kLumaGreen * g + kLumaBlue * b;
-        luma.values[i] = y;
-        cr.values[i] = (r - y) / kCrScale;
-        cb.values[i] = (b - y) / kCbScale;
-      }
-    });
-  }
+  const float scale = 1.0f / float(white);
+  for_rows(height, [&](int64_t begin, int64_t end) {
+    for (size_t i = size_t(begin * width); i < size_t(end * width); ++i) {
+      const uint16_t* pixel = rgb + i * 3;
+      const float r = signed_power(float(pixel[kRed]) * scale, 1.0f / kGamma);
+      const float g = signed_power(float(pixel[kGreen]) * scale, 1.0f / kGamma);
+      const float b = signed_power(float(pixel[kBlue]) * scale, 1.0f / kGamma);
+      const float y = kLumaRed * r + kLumaGreen * g + kLumaBlue * b;
+      luma.values[i] = y;
+      cr.values[i] = (r - y) / kCrScale;
+      cb.values[i] = (b - y) / kCbScale;
+    }
+  });
   const std::vector<float> colour_kernel =
       xtrans_gaussian_kernel(w.colour_blur, xtrans_kernel_size(w.colour_blur));
   for (FloatPlane* plane : {&cr, &cb}) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -306,10 +307,11 @@ int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style) {
   try {
     const std::vector<float> lab = lab_cbrt_table();
     job.lab_cbrt = lab.data();
-    std::vector<uint16_t> quad(size_t(job.width * job.height) * 4);
-    job.quad = quad.data();
-    spread_samples(*info, job, quad.data());
-    green_bounds(job, quad.data());
+    // Every sample of it is written by the spreading.
+    const auto quad = std::make_unique_for_overwrite<uint16_t[]>(size_t(job.width * job.height) * 4);
+    job.quad = quad.get();
+    spread_samples(*info, job, quad.get());
+    green_bounds(job, quad.get());
     job.strips = xtrans_strip_plan(job.height, dispatch::active_cpu_count());
     // Cleared, so rows of a strip that finds no memory are black, not stale.
     std::fill_n(job.out, job.out_width * job.out_height * 3, uint16_t{0});

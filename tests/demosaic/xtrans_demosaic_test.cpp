@@ -9,6 +9,7 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "platform/dispatch/cpu_count.h"
+#include "tests/support/demosaic_record.h"
 #include "tests/support/mosaic.h"
 
 namespace {
@@ -17,7 +18,6 @@ using test_support::kXTransLayout;
 using test_support::RgbImage;
 using test_support::XTransLayout;
 
-constexpr uint16_t kUnwritten = 0xABCD;
 constexpr uint16_t kWhite = 65535;
 
 constexpr XTransMethod kMethods[] = {
@@ -31,32 +31,18 @@ bool is_mono(XTransMethod method) {
 }
 
 // An X-Trans record as the image processor hands it over, with its buffers.
-struct Record {
+struct Record : test_support::DemosaicRecord {
   Record(std::vector<uint16_t> plane, int width, int height,
          std::array<int, 4> trims /* left, right, top, bottom */, const char* model = "X-T3")
-      : cfa(std::move(plane)) {
-    out.assign(size_t(width - trims[0] - trims[1]) * size_t(height - trims[2] - trims[3]) * 3,
-               kUnwritten);
-    info.width = width;
-    info.height = height;
-    info.left_trim = trims[0];
-    info.right_trim = trims[1];
-    info.top_trim = trims[2];
-    info.bottom_trim = trims[3];
+      : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kFiltersXTrans;
     info.is_fuji_xtrans = true;
-    info.colors = 3;
-    info.use_bag_interpolation = 1;
     info.final_maximum = kWhite;
     info.camera_red = 1.8f;
     info.camera_green = 1.0f;
     info.camera_blue = 1.4f;
     set_layout(kXTransLayout);
     std::strncpy(info.model, model, sizeof info.model);
-    info.cfa_pix = cfa.data();
-    info.cfa_pix_size = cfa.size() * 2;
-    info.img_pix = out.data();
-    info.img_pix_size = out.size() * 2;
   }
 
   void set_layout(const XTransLayout& layout) {
@@ -64,12 +50,6 @@ struct Record {
       for (size_t c = 0; c < 6; ++c) info.xtrans[r][c] = layout[r][c];
     }
   }
-
-  bool untouched() const { return out == std::vector<uint16_t>(out.size(), kUnwritten); }
-
-  std::vector<uint16_t> cfa;
-  std::vector<uint16_t> out;
-  _QVImageInfo info{};
 };
 
 RgbImage flat(int width, int height, uint16_t level) {
