@@ -3,13 +3,15 @@
 // demosaiced by every method code of that sensor kind; the colour PSNR against the linear
 // photograph, 8 pixels from each edge left out and each channel's gain fitted by least
 // squares, is printed per photograph and as the mean, next to bilinear interpolation, with
-// the time per megapixel. The monochrome X-Trans methods render grey from green: they are
-// measured on the green channel, next to bilinear green.
+// the time per megapixel (wall clock, and processor time over all threads). The monochrome
+// X-Trans methods render grey from green: they are measured on the green channel, next to
+// bilinear green.
 // Usage: demosaic_quality_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <span>
@@ -207,15 +209,17 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%s\n%-6s %-42s", sensor.name, "code", "method");
     for (const char* name : kPhotos) std::printf(" %10s", name);
-    std::printf(" %10s %8s\n", "mean dB", "ms/MP");
+    std::printf(" %10s %8s %8s\n", "mean dB", "ms/MP", "cpu ms/MP");
 
     const auto row = [&](const char* code, const char* title, bool green_only, const auto& run) {
       std::printf("%-6s %-42s", code, title);
-      double sum = 0, seconds = 0;
+      double sum = 0, seconds = 0, cpu_seconds = 0;
       for (size_t i = 0; i < truths.size(); ++i) {
         const RgbImage& truth = truths[i];
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpu_start = std::clock();
         const std::vector<uint16_t> out = run(i);
+        cpu_seconds += double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (out.empty()) {
           std::printf(" %10s\n", "not built");
@@ -227,7 +231,8 @@ int main(int argc, char** argv) {
         sum += psnr;
         std::printf(" %10.2f", psnr);
       }
-      std::printf(" %10.2f %8.1f\n", sum / double(truths.size()), 1000 * seconds / megapixels);
+      std::printf(" %10.2f %8.1f %8.1f\n", sum / double(truths.size()), 1000 * seconds / megapixels,
+                  1000 * cpu_seconds / megapixels);
     };
     const auto bilinear = [&](size_t i) {
       const RgbImage& t = truths[i];
