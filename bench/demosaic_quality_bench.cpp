@@ -27,8 +27,8 @@ namespace {
 using test_support::CfaLayout;
 using test_support::RgbImage;
 
-constexpr int kTrim = 2;     // the band drivers' smallest trim
-constexpr int kBorder = 8;   // pixels left out at each edge of the photograph
+constexpr int kTrim = 2;    // the band drivers' smallest trim
+constexpr int kBorder = 8;  // pixels left out at each edge of the photograph
 constexpr uint16_t kWhite = 65535;
 constexpr const char* kPhotos[] = {"astronaut", "chelsea", "coffee", "rocket"};
 
@@ -39,24 +39,32 @@ struct Code {
   bool green_only = false;  // a monochrome rendering, measured on green
 };
 constexpr Code kBayerCodes[] = {
-    {2500, "HiFi 26.5"},      {200, "v2 Standard"},    {210, "v2 Soft Look"},
-    {300, "v3 Detail+"},      {310, "v3 Standard"},    {320, "v3 Smooth"},
-    {330, "v3 Ultimate"},     {350, "v4 Detail+"},     {352, "v4 Detail+ Dual Pixel Half Pixel"},
-    {353, "v4 Detail+ Dual Pixel Dynamic Range Ext"},  {360, "v4 Smoother"},
-    {362, "v4 Smoother Dual Pixel Half Pixel"},        {363, "v4 Smoother Dual Pixel Dynamic Range Ext"},
-    {400, "v3 Monochrome Detail+"},                    {410, "v3 Monochrome"},
-    {420, "v3 Monochrome Smooth"},                     {510, "HiFi 26.5 - B&W Red"},
-    {550, "None 26.10"},      {551, "NonePlus 26.10"}, {552, "Legato 26.10"},
+    {2500, "HiFi 26.5"},
+    {200, "v2 Standard"},
+    {210, "v2 Soft Look"},
+    {300, "v3 Detail+"},
+    {310, "v3 Standard"},
+    {320, "v3 Smooth"},
+    {330, "v3 Ultimate"},
+    {350, "v4 Detail+"},
+    {352, "v4 Detail+ Dual Pixel Half Pixel"},
+    {353, "v4 Detail+ Dual Pixel Dynamic Range Ext"},
+    {360, "v4 Smoother"},
+    {362, "v4 Smoother Dual Pixel Half Pixel"},
+    {363, "v4 Smoother Dual Pixel Dynamic Range Ext"},
+    {400, "v3 Monochrome Detail+"},
+    {410, "v3 Monochrome"},
+    {420, "v3 Monochrome Smooth"},
+    {510, "HiFi 26.5 - B&W Red"},
+    {550, "None 26.10"},
+    {551, "NonePlus 26.10"},
+    {552, "Legato 26.10"},
 };
 constexpr Code kXTransCodes[] = {
-    {300, "v3 Detail+ X-Trans"},
-    {310, "v3 Standard X-Trans"},
-    {320, "v3 Smooth X-Trans"},
-    {200, "v2 Standard X-Trans"},
-    {210, "v2 Soft Look X-Trans"},
-    {400, "v3 Monochrome Detail+ X-Trans", true},
-    {410, "v3 Monochrome X-Trans", true},
-    {420, "v3 Monochrome Smooth X-Trans", true},
+    {300, "v3 Detail+ X-Trans"},          {310, "v3 Standard X-Trans"},
+    {320, "v3 Smooth X-Trans"},           {200, "v2 Standard X-Trans"},
+    {210, "v2 Soft Look X-Trans"},        {400, "v3 Monochrome Detail+ X-Trans", true},
+    {410, "v3 Monochrome X-Trans", true}, {420, "v3 Monochrome Smooth X-Trans", true},
 };
 
 double srgb_to_linear(double v) {
@@ -75,7 +83,8 @@ RgbImage linear_light(const RgbImage& photo) {
 
 // PSNR over the pixels `border` inside the edges after scaling each channel of `test` by the
 // gain that brings it closest to `truth`; channels `first` to `last`.
-double gain_fitted_psnr(const RgbImage& truth, const RgbImage& test, int border, int first, int last) {
+double gain_fitted_psnr(const RgbImage& truth, const RgbImage& test, int border, int first,
+                        int last) {
   const auto at = [](const RgbImage& image, int64_t y, int64_t x, int c) {
     return double(image.samples[size_t((y * image.width + x) * 3 + c)]);
   };
@@ -104,7 +113,9 @@ double gain_fitted_psnr(const RgbImage& truth, const RgbImage& test, int border,
 // Bilinear X-Trans demosaicing: each missing colour is the mean of that colour's samples in
 // the 3 x 3 neighbourhood, or the 5 x 5 one when the smaller holds none.
 RgbImage bilinear_xtrans(const std::vector<uint16_t>& cfa, int width, int height) {
-  const auto colour = [](int64_t y, int64_t x) { return test_support::kXTransLayout[size_t(y % 6)][size_t(x % 6)]; };
+  const auto colour = [](int64_t y, int64_t x) {
+    return test_support::kXTransLayout[size_t(y % 6)][size_t(x % 6)];
+  };
   RgbImage out{width - 2 * kTrim, height - 2 * kTrim, kWhite, {}};
   out.samples.resize(size_t(out.width) * size_t(out.height) * 3);
   for (int64_t y = kTrim; y < height - kTrim; ++y) {
@@ -113,15 +124,18 @@ RgbImage bilinear_xtrans(const std::vector<uint16_t>& cfa, int width, int height
       for (int c = 0; c < 3; ++c) {
         int64_t sum = 0, count = 0;
         for (int64_t radius = 1; radius <= 2 && count == 0; ++radius) {
-          for (int64_t sy = std::max<int64_t>(y - radius, 0); sy <= std::min<int64_t>(y + radius, height - 1); ++sy) {
-            for (int64_t sx = std::max<int64_t>(x - radius, 0); sx <= std::min<int64_t>(x + radius, width - 1); ++sx) {
+          for (int64_t sy = std::max<int64_t>(y - radius, 0);
+               sy <= std::min<int64_t>(y + radius, height - 1); ++sy) {
+            for (int64_t sx = std::max<int64_t>(x - radius, 0);
+                 sx <= std::min<int64_t>(x + radius, width - 1); ++sx) {
               if (colour(sy, sx) != c) continue;
               sum += cfa[size_t(sy * width + sx)];
               ++count;
             }
           }
         }
-        pixel[c] = colour(y, x) == c ? cfa[size_t(y * width + x)] : uint16_t((sum + count / 2) / count);
+        pixel[c] =
+            colour(y, x) == c ? cfa[size_t(y * width + x)] : uint16_t((sum + count / 2) / count);
       }
     }
   }
@@ -132,13 +146,17 @@ RgbImage bilinear_bayer(const std::vector<uint16_t>& cfa, int width, int height)
   return test_support::bilinear_demosaic(cfa, width, height, CfaLayout::rggb, kTrim);
 }
 
-std::vector<uint16_t> mosaic_bayer(const RgbImage& image) { return test_support::mosaic(image, CfaLayout::rggb); }
+std::vector<uint16_t> mosaic_bayer(const RgbImage& image) {
+  return test_support::mosaic(image, CfaLayout::rggb);
+}
 
 std::vector<uint16_t> mosaic_xtrans(const RgbImage& image) {
   return test_support::mosaic_xtrans(image, test_support::kXTransLayout);
 }
 
-void describe_bayer(_QVImageInfo& info) { info.filters = test_support::bayer_filters(CfaLayout::rggb); }
+void describe_bayer(_QVImageInfo& info) {
+  info.filters = test_support::bayer_filters(CfaLayout::rggb);
+}
 
 void describe_xtrans(_QVImageInfo& info) {
   info.filters = kFiltersXTrans;
@@ -191,7 +209,8 @@ int main(int argc, char** argv) {
   std::vector<RgbImage> photos;
   try {
     for (const char* name : kPhotos) {
-      photos.push_back(linear_light(test_support::read_test_chart(folder / (std::string(name) + ".png"))));
+      photos.push_back(
+          linear_light(test_support::read_test_chart(folder / (std::string(name) + ".png"))));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -239,13 +258,15 @@ int main(int argc, char** argv) {
       return sensor.bilinear(mosaics[i], t.width + 2 * kTrim, t.height + 2 * kTrim).samples;
     };
     row("-", "bilinear", false, bilinear);
-    if (std::any_of(sensor.codes.begin(), sensor.codes.end(), [](const Code& c) { return c.green_only; })) {
+    if (std::any_of(sensor.codes.begin(), sensor.codes.end(),
+                    [](const Code& c) { return c.green_only; })) {
       row("-", "bilinear (green)", true, bilinear);
     }
     for (const Code& c : sensor.codes) {
       const std::string title = c.green_only ? std::string(c.title) + " (green)" : c.title;
       row(std::to_string(c.code).c_str(), title.c_str(), c.green_only, [&](size_t i) {
-        return demosaic(sensor, mosaics[i], truths[i].width + 2 * kTrim, truths[i].height + 2 * kTrim, c.code);
+        return demosaic(sensor, mosaics[i], truths[i].width + 2 * kTrim,
+                        truths[i].height + 2 * kTrim, c.code);
       });
     }
   }

@@ -36,9 +36,9 @@ struct WidthRule {
 };
 
 struct FamilyWidths {
-  float listed;    // groups X-H2S to X-T2, and the compact cameras for the v3 methods
-  float earlier;   // X-T1 group and unlisted models
-  float compact;   // X30 group
+  float listed;   // groups X-H2S to X-T2, and the compact cameras for the v3 methods
+  float earlier;  // X-T1 group and unlisted models
+  float compact;  // X30 group
   WidthRule deconvolution;
 };
 
@@ -92,8 +92,10 @@ XTransStripStyle strip_style(XTransMethod method) {
 
 template <class Rows>
 void for_rows(int64_t height, Rows rows) {
-  const int64_t bands = std::clamp<int64_t>(dispatch::active_cpu_count(), 1, std::max<int64_t>(height, 1));
-  dispatch::parallel_bands(bands, [&](int64_t band) { rows(height * band / bands, height * (band + 1) / bands); });
+  const int64_t bands =
+      std::clamp<int64_t>(dispatch::active_cpu_count(), 1, std::max<int64_t>(height, 1));
+  dispatch::parallel_bands(
+      bands, [&](int64_t band) { rows(height * band / bands, height * (band + 1) / bands); });
 }
 
 // destination = source filtered with an odd square kernel, edges repeated.
@@ -108,7 +110,8 @@ void convolve(const FloatPlane& source, FloatPlane& destination, const std::vect
         for (int64_t j = 0; j < size; ++j) {
           const float* line = in + std::clamp(y + j - half, int64_t{0}, height - 1) * width;
           for (int64_t i = 0; i < size; ++i) {
-            sum += kernel[size_t(j * size + i)] * line[std::clamp(x + i - half, int64_t{0}, width - 1)];
+            sum += kernel[size_t(j * size + i)] *
+                   line[std::clamp(x + i - half, int64_t{0}, width - 1)];
           }
         }
         destination.values[size_t(y * width + x)] = sum;
@@ -120,7 +123,8 @@ void convolve(const FloatPlane& source, FloatPlane& destination, const std::vect
 void deconvolve(FloatPlane& source, FloatPlane& destination, const float* kernel, int size,
                 uint32_t iterations) {
   const auto side = static_cast<uint32_t>(size);
-  if (rl_deconvolve_tiled(source.buffer(), destination.buffer(), kernel, side, side, iterations) != 0) {
+  if (rl_deconvolve_tiled(source.buffer(), destination.buffer(), kernel, side, side, iterations) !=
+      0) {
     throw std::bad_alloc();
   }
 }
@@ -223,7 +227,7 @@ XTransFilterWidths xtrans_filter_widths(XTransMethod method, XTransModelGroup gr
 }
 
 int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method) {
-  int32_t status = run_xtrans_frame(info, strip_style(method));
+  const int32_t status = run_xtrans_frame(info, strip_style(method));
   if (status != kStatusSuccess) {
     if (status == kStatusOutOfMemory) std::atomic_ref<int32_t>(info->error_code).store(-1);
     return status;
@@ -236,7 +240,8 @@ int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method) {
   try {
     switch (strip_style(method)) {
       case XTransStripStyle::kV2:
-        finish_v2(info->img_pix, width, height, widths.deconvolution, method == XTransMethod::kV2Soft);
+        finish_v2(info->img_pix, width, height, widths.deconvolution,
+                  method == XTransMethod::kV2Soft);
         break;
       case XTransStripStyle::kMono:
         finish_mono(info->img_pix, width, height, widths);

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kGreen = 1;
-constexpr int kLowerGreenBound = 1;
-constexpr int kUpperGreenBound = 3;
 constexpr int kHexNeighbours = 6;  // the nearest greens around a red or blue site
 // Rows and columns this far from the sensor edge are never reached by a tile.
 constexpr int64_t kUnreachedFrame = 6;
@@ -32,19 +29,19 @@ struct ModelPrefix {
 
 // Tested in this order: a longer name before the shorter one it starts with.
 constexpr ModelPrefix kModelPrefixes[] = {
-    {"X-H2S", XTransModelGroup::kXH2S},    {"X-E5", XTransModelGroup::kXH2},
-    {"X100VI", XTransModelGroup::kXH2},    {"X-H2", XTransModelGroup::kXH2},
-    {"X-T5", XTransModelGroup::kXH2},      {"X-M5", XTransModelGroup::kXT3},
-    {"X-S20", XTransModelGroup::kXT3},     {"X-S10", XTransModelGroup::kXT3},
-    {"X-T4", XTransModelGroup::kXT3},      {"X-T3", XTransModelGroup::kXT3},
-    {"X-Pro3", XTransModelGroup::kXT3},    {"X-E4", XTransModelGroup::kXT3},
-    {"X100V", XTransModelGroup::kXT3},     {"X-H1", XTransModelGroup::kXT2},
-    {"X-T2", XTransModelGroup::kXT2},      {"X-Pro2", XTransModelGroup::kXT2},
-    {"X-E3", XTransModelGroup::kXT2},      {"X100F", XTransModelGroup::kXT2},
-    {"X100T", XTransModelGroup::kXT1},     {"X100S", XTransModelGroup::kXT1},
-    {"X-E2", XTransModelGroup::kXT1},      {"X-T1", XTransModelGroup::kXT1},
-    {"X30", XTransModelGroup::kCompact},   {"X20", XTransModelGroup::kCompact},
-    {"XQ1", XTransModelGroup::kCompact},   {"XQ2", XTransModelGroup::kCompact},
+    {"X-H2S", XTransModelGroup::kXH2S},  {"X-E5", XTransModelGroup::kXH2},
+    {"X100VI", XTransModelGroup::kXH2},  {"X-H2", XTransModelGroup::kXH2},
+    {"X-T5", XTransModelGroup::kXH2},    {"X-M5", XTransModelGroup::kXT3},
+    {"X-S20", XTransModelGroup::kXT3},   {"X-S10", XTransModelGroup::kXT3},
+    {"X-T4", XTransModelGroup::kXT3},    {"X-T3", XTransModelGroup::kXT3},
+    {"X-Pro3", XTransModelGroup::kXT3},  {"X-E4", XTransModelGroup::kXT3},
+    {"X100V", XTransModelGroup::kXT3},   {"X-H1", XTransModelGroup::kXT2},
+    {"X-T2", XTransModelGroup::kXT2},    {"X-Pro2", XTransModelGroup::kXT2},
+    {"X-E3", XTransModelGroup::kXT2},    {"X100F", XTransModelGroup::kXT2},
+    {"X100T", XTransModelGroup::kXT1},   {"X100S", XTransModelGroup::kXT1},
+    {"X-E2", XTransModelGroup::kXT1},    {"X-T1", XTransModelGroup::kXT1},
+    {"X30", XTransModelGroup::kCompact}, {"X20", XTransModelGroup::kCompact},
+    {"XQ1", XTransModelGroup::kCompact}, {"XQ2", XTransModelGroup::kCompact},
 };
 
 // Camera RGB to sRGB-primaries RGB per group, rows by output; only steers the direction vote.
@@ -93,18 +90,18 @@ bool build_neighbour_tables(XTransStripJob& job) {
     for (int c = 0; c < 6; ++c) {
       const int colour = job.colour[r][c];
       if (colour < 0 || colour > 2) return false;
-      if ((colour == kGreen) != (job.colour[r % 3][c % 3] == kGreen)) return false;
+      if ((colour == kXTransGreen) != (job.colour[r % 3][c % 3] == kXTransGreen)) return false;
     }
   }
   const auto colour_at = [&](int r, int c) { return job.colour[(r + 6) % 6][(c + 6) % 6]; };
   bool solitary_found = false;
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      const int g = colour_at(r, c) == kGreen ? 1 : 0;
+      const int g = colour_at(r, c) == kXTransGreen ? 1 : 0;
       bool set = false;
       int run = 0;
       for (int d = 0; d < 10; d += 2) {
-        run = colour_at(r + kAxisSteps[d], c + kAxisSteps[d + 2]) == kGreen ? 0 : run + 1;
+        run = colour_at(r + kAxisSteps[d], c + kAxisSteps[d + 2]) == kXTransGreen ? 0 : run + 1;
         if (run == 4) {
           job.solitary_row = r;
           job.solitary_col = c;
@@ -159,7 +156,7 @@ void green_bounds_rows(const XTransStripJob& job, uint16_t* quad, int64_t begin,
     uint16_t lo = 65535, hi = 0;
     for (int64_t col = 2; col < width - 2; ++col) {
       uint16_t* pix = quad + (row * width + col) * 4;
-      if (job.colour_at(row, col) == kGreen) {
+      if (job.colour_at(row, col) == kXTransGreen) {
         lo = 65535;
         hi = 0;
         continue;
@@ -167,13 +164,13 @@ void green_bounds_rows(const XTransStripJob& job, uint16_t* quad, int64_t begin,
       if (hi == 0) {
         const int64_t* o = job.image_offsets[row % 3][col % 3];
         for (int k = 0; k < kHexNeighbours; ++k) {
-          const uint16_t g = pix[o[k] * 4 + kGreen];
+          const uint16_t g = pix[o[k] * 4 + kXTransGreen];
           lo = std::min(lo, g);
           hi = std::max(hi, g);
         }
       }
-      pix[kLowerGreenBound] = lo;
-      pix[kUpperGreenBound] = hi;
+      pix[kXTransLowerGreenBound] = lo;
+      pix[kXTransUpperGreenBound] = hi;
       switch ((row - job.solitary_row) % 3) {
         case 1:
           if (row < height - 3) {
@@ -239,7 +236,8 @@ void fill_unreached_frame(const XTransStripJob& job) {
 XTransModelGroup xtrans_model_group(const char* model, size_t model_size) {
   const std::string_view name(model, std::find(model, model + model_size, '\0'));
   const auto same = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   };
   for (const ModelPrefix& entry : kModelPrefixes) {
     const std::string_view prefix(entry.prefix);
@@ -302,13 +300,15 @@ int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style) {
   align_pattern(*info, job.colour);
   if (!build_neighbour_tables(job)) return kStatusUnusableInput;
   const XTransModelGroup group = xtrans_model_group(info->model, sizeof info->model);
-  job.cam_to_xyz = xtrans_cam_to_xyz(group, info->camera_red, info->camera_green, info->camera_blue);
+  job.cam_to_xyz =
+      xtrans_cam_to_xyz(group, info->camera_red, info->camera_green, info->camera_blue);
   std::atomic<bool> strip_failed = false;
   try {
     const std::vector<float> lab = lab_cbrt_table();
     job.lab_cbrt = lab.data();
     // Every sample of it is written by the spreading.
-    const auto quad = std::make_unique_for_overwrite<uint16_t[]>(size_t(job.width * job.height) * 4);
+    const auto quad =
+        std::make_unique_for_overwrite<uint16_t[]>(size_t(job.width * job.height) * 4);
     job.quad = quad.get();
     spread_samples(*info, job, quad.get());
     green_bounds(job, quad.get());

@@ -44,8 +44,8 @@ XTransCamToXyz xtrans_cam_to_xyz(XTransModelGroup group, float red, float green,
 // Runs the frame with the given strip worker: img_pix is cleared, interpolated by the strips
 // and its outer frame (which no tile reaches) filled from the nearest interpolated pixel.
 // Returns kStatusSuccess, kStatusUnusableInput (a pattern the tables cannot describe, a side
-// below 23 pixels, or buffers too small) or kStatusOutOfMemory (the image is then complete but rows of a strip
-// that had no memory are black).
+// below 23 pixels, or buffers too small) or kStatusOutOfMemory (the image is then complete but rows
+// of a strip that had no memory are black).
 int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style);
 
 // An odd square Gaussian of width sigma, `size` x `size` weights row after row summing to 1.

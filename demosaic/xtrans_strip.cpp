@@ -15,11 +15,7 @@ constexpr int kDirections = 4;  // candidates d and d + 4 look the same way
 constexpr int kPasses = 3;
 constexpr int64_t kTilePixels = int64_t{kXTransTile} * kXTransTile;
 // Right, down, down-right and down-left within a tile.
-constexpr int32_t kDirectionSteps[kDirections] = {1, kXTransTile, kXTransTile + 1,
-                                                  kXTransTile - 1};
-constexpr int kGreen = 1;
-constexpr int kLowerGreenBound = 1;  // work-image channels of a red or blue site
-constexpr int kUpperGreenBound = 3;
+constexpr int32_t kDirectionSteps[kDirections] = {1, kXTransTile, kXTransTile + 1, kXTransTile - 1};
 // Tiles reach 3 pixels from the image edge and no tile starts within 19 of the far edge.
 constexpr int64_t kTileMargin = 3;
 constexpr int64_t kLastTileRoom = 19;
@@ -33,10 +29,13 @@ constexpr int64_t kNearFarEdge = 260;
 using Pixel = std::array<uint16_t, 3>;
 using LabPixel = std::array<int16_t, 3>;
 
-uint16_t clamp16(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535)); }
+uint16_t clamp16(int64_t value) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535));
+}
 
 int64_t limit_green(int64_t value, const uint16_t* site) {
-  return std::max<int64_t>(std::min<int64_t>(value, site[kUpperGreenBound]), site[kLowerGreenBound]);
+  return std::max<int64_t>(std::min<int64_t>(value, site[kXTransUpperGreenBound]),
+                           site[kXTransLowerGreenBound]);
 }
 
 // One strip's work memory, reused by its tiles.
@@ -83,7 +82,9 @@ class Tile {
 
  private:
   int64_t at(int64_t row, int64_t col) const { return (row - top_) * kXTransTile + (col - left_); }
-  const uint16_t* site(int64_t row, int64_t col) const { return job_.quad + (row * job_.width + col) * 4; }
+  const uint16_t* site(int64_t row, int64_t col) const {
+    return job_.quad + (row * job_.width + col) * 4;
+  }
 
   bool refines_green(int pass) const {
     return style_ == XTransStripStyle::kV3Smooth ? pass == 2 : pass > 0;
@@ -115,10 +116,10 @@ class Tile {
       const int swap = job_.solitary_phase(row);
       for (int64_t col = left_; col < mcol_; ++col) {
         const int f = job_.colour_at(row, col);
-        if (f == kGreen) continue;
+        if (f == kXTransGreen) continue;
         const uint16_t* s = site(row, col);
         const int64_t* o = job_.image_offsets[row % 3][col % 3];
-        const auto g = [&](int64_t k) -> int64_t { return s[k * 4 + kGreen]; };
+        const auto g = [&](int64_t k) -> int64_t { return s[k * 4 + kXTransGreen]; };
         const auto own = [&](int64_t k) -> int64_t { return s[k * 4 + f]; };
         int64_t e[kDirections];
         e[0] = 174 * (g(o[1]) + g(o[0])) - 46 * (g(2 * o[1]) + g(2 * o[0]));
@@ -129,7 +130,8 @@ class Tile {
         }
         const int64_t p = at(row, col);
         for (int c = 0; c < kDirections; ++c) {
-          buffers_.candidate(c ^ swap)[p][kGreen] = static_cast<uint16_t>(limit_green(e[c] >> 8, s));
+          buffers_.candidate(c ^ swap)[p][kXTransGreen] =
+              static_cast<uint16_t>(limit_green(e[c] >> 8, s));
         }
       }
     }
@@ -140,15 +142,15 @@ class Tile {
       const int swap = job_.solitary_phase(row);
       for (int64_t col = left_ + 2; col < mcol_ - 2; ++col) {
         const int f = job_.colour_at(row, col);
-        if (f == kGreen) continue;
+        if (f == kXTransGreen) continue;
         const int32_t* n = job_.tile_offsets[row % 3][col % 3];
         const int64_t p = at(row, col);
         for (int d = 3; d <= 5; ++d) {
           Pixel* c = buffers_.candidate(first + ((d - 2) ^ swap));
           const int64_t h = n[d];
-          const int64_t f0 = c[p][f], g0 = c[p][kGreen];
-          const int64_t fa = c[p - 2 * h][f], ga = c[p - 2 * h][kGreen];
-          const int64_t fb = c[p + h][f], gb = c[p + h][kGreen];
+          const int64_t f0 = c[p][f], g0 = c[p][kXTransGreen];
+          const int64_t fa = c[p - 2 * h][f], ga = c[p - 2 * h][kXTransGreen];
+          const int64_t fb = c[p + h][f], gb = c[p + h][kXTransGreen];
           int64_t green = 0;
           if (style_ == XTransStripStyle::kV2) {
             green = (ga + 2 * gb - fa - 2 * fb + 3 * f0) / 3;
@@ -160,7 +162,7 @@ class Tile {
                 (ws * float(g0 - f0) + wa * float(ga - fa) + wb * float(gb - fb)) / (ws + wa + wb);
             green = static_cast<int64_t>(float(f0) + mix);
           }
-          c[p][kGreen] = static_cast<uint16_t>(limit_green(green, site(row, col)));
+          c[p][kXTransGreen] = static_cast<uint16_t>(limit_green(green, site(row, col)));
         }
       }
     }
@@ -184,7 +186,8 @@ class Tile {
           for (int k = 0; k < 2; ++k) {
             const int x = k == 0 ? colour : colour ^ 2;
             const int64_t i = k == 0 ? step : 2 * step;
-            const int64_t g0 = c[p][kGreen], gm = c[p - i][kGreen], gp = c[p + i][kGreen];
+            const int64_t g0 = c[p][kXTransGreen], gm = c[p - i][kXTransGreen],
+                          gp = c[p + i][kXTransGreen];
             estimate[d][x] = along(c[p - i][x], c[p + i][x], g0, gm, gp);
             if (d >= 2) {
               const int64_t slope = gp - gm - c[p + i][x] + c[p - i][x];
@@ -212,13 +215,13 @@ class Tile {
       const int64_t step = job_.solitary_phase(row) ? 1 : kXTransTile;
       for (int64_t col = left_ + 1; col < mcol_ - 1; ++col) {
         const int f = job_.colour_at(row, col);
-        if (f == kGreen) continue;
+        if (f == kXTransGreen) continue;
         const int missing = 2 - f;
         const int64_t p = at(row, col);
         for (int d = first; d < first + kDirections; ++d) {
           Pixel* c = buffers_.candidate(d);
-          c[p][missing] = along(c[p - step][missing], c[p + step][missing], c[p][kGreen],
-                                c[p - step][kGreen], c[p + step][kGreen]);
+          c[p][missing] = along(c[p - step][missing], c[p + step][missing], c[p][kXTransGreen],
+                                c[p - step][kXTransGreen], c[p + step][kXTransGreen]);
         }
       }
     }
@@ -234,7 +237,7 @@ class Tile {
         for (int k = 0; k < kDirections; ++k) {
           Pixel* c = buffers_.candidate(first + k);
           const int64_t p = p0 + n[2 * k], q = p0 + n[2 * k + 1];
-          const int64_t g0 = c[p0][kGreen], gp = c[p][kGreen], gq = c[q][kGreen];
+          const int64_t g0 = c[p0][kXTransGreen], gp = c[p][kXTransGreen], gq = c[q][kXTransGreen];
           for (int x = 0; x <= 2; x += 2) {
             if (style_ == XTransStripStyle::kV2 && n[2 * k] + n[2 * k + 1] != 0) {
               // The nearer neighbour counts twice.
@@ -285,7 +288,7 @@ class Tile {
             const int64_t a = g[1] + g[0] * 500 / 232, b = g[2] - g[0] * 500 / 580;
             sum = g[0] * g[0] + a * a + b * b;
           } else {
-            const int64_t light = style_ == XTransStripStyle::kV3        ? 3 * g[0] / 2
+            const int64_t light = style_ == XTransStripStyle::kV3         ? 3 * g[0] / 2
                                   : style_ == XTransStripStyle::kV3Smooth ? g[0]
                                                                           : 2 * g[0];
             sum = light * light + g[1] * g[1] + g[2] * g[2];
@@ -303,13 +306,15 @@ class Tile {
       for (int64_t col = 4; col < cols - 4; ++col) {
         const int64_t p = r * kXTransTile + col;
         float threshold = FLT_MAX;
-        for (int d = 0; d < kCandidates; ++d) threshold = std::min(threshold, buffers_.difference(d)[p]);
+        for (int d = 0; d < kCandidates; ++d)
+          threshold = std::min(threshold, buffers_.difference(d)[p]);
         threshold *= 8;
         for (int d = 0; d < kCandidates; ++d) {
           const float* diff = buffers_.difference(d);
           uint8_t count = 0;
           for (int64_t dy = -1; dy <= 1; ++dy) {
-            for (int64_t dx = -1; dx <= 1; ++dx) count += diff[p + dy * kXTransTile + dx] <= threshold;
+            for (int64_t dx = -1; dx <= 1; ++dx)
+              count += diff[p + dy * kXTransTile + dx] <= threshold;
           }
           buffers_.homogeneous(d)[p] = count;
         }
@@ -367,7 +372,7 @@ class Tile {
   const XTransStripJob& job_;
   XTransStripStyle style_;
   TileBuffers& buffers_;
-  int64_t top_, left_;  // the tile's corner on the sensor
+  int64_t top_, left_;   // the tile's corner on the sensor
   int64_t mrow_, mcol_;  // its far edges (exclusive)
 };
 
@@ -376,7 +381,8 @@ class Tile {
 bool xtrans_interpolate_strip(const XTransStripJob& job, int64_t index, XTransStripStyle style) {
   const int64_t first = index * job.strips.height + kTileMargin;
   const int64_t foot = job.height - kLastTileRoom;
-  const int64_t end = index == job.strips.count - 1 ? foot : std::min(first + job.strips.height, foot);
+  const int64_t end =
+      index == job.strips.count - 1 ? foot : std::min(first + job.strips.height, foot);
   if (first >= end || job.width < kMinWidth) return true;
   std::unique_ptr<TileBuffers> buffers;
   try {

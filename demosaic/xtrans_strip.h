@@ -9,6 +9,10 @@
 inline constexpr int kXTransTile = 256;      // tile side in pixels
 inline constexpr int kXTransTileStep = 240;  // tiles overlap by 16 pixels
 inline constexpr int kXTransNeighbours = 8;
+inline constexpr int kXTransGreen = 1;
+// Channels of the work image that hold a red or blue site's green bounds.
+inline constexpr int kXTransLowerGreenBound = 1;
+inline constexpr int kXTransUpperGreenBound = 3;
 
 struct XTransStripJob {
   // Colour (0 red, 1 green, 2 blue) of sensor site (row, col) is colour[row % 6][col % 6].
@@ -18,7 +22,7 @@ struct XTransStripJob {
   int32_t tile_offsets[3][3][kXTransNeighbours];
   int64_t solitary_row = 0;  // the phase (0 .. 2) of the pattern's isolated greens
   int64_t solitary_col = 0;
-  const uint16_t* quad = nullptr;  // width x height pixels of four channels
+  const uint16_t* quad = nullptr;   // width x height pixels of four channels
   const float* lab_cbrt = nullptr;  // 65536 entries
   XTransCamToXyz cam_to_xyz{};
   XTransStripPlan strips;

@@ -20,10 +20,10 @@ using test_support::XTransLayout;
 
 constexpr uint16_t kWhite = 65535;
 
-constexpr XTransMethod kMethods[] = {
-    XTransMethod::kV3DetailPlus,   XTransMethod::kV2,   XTransMethod::kV2Soft,
-    XTransMethod::kV3Standard,     XTransMethod::kV3Smooth, XTransMethod::kMonoDetailPlus,
-    XTransMethod::kMono,           XTransMethod::kMonoSmooth};
+constexpr XTransMethod kMethods[] = {XTransMethod::kV3DetailPlus, XTransMethod::kV2,
+                                     XTransMethod::kV2Soft,       XTransMethod::kV3Standard,
+                                     XTransMethod::kV3Smooth,     XTransMethod::kMonoDetailPlus,
+                                     XTransMethod::kMono,         XTransMethod::kMonoSmooth};
 
 bool is_mono(XTransMethod method) {
   return method == XTransMethod::kMonoDetailPlus || method == XTransMethod::kMono ||
@@ -53,21 +53,23 @@ struct Record : test_support::DemosaicRecord {
 };
 
 RgbImage flat(int width, int height, uint16_t level) {
-  return RgbImage{width, height, kWhite, std::vector<uint16_t>(size_t(width) * size_t(height) * 3, level)};
+  return RgbImage{width, height, kWhite,
+                  std::vector<uint16_t>(size_t(width) * size_t(height) * 3, level)};
 }
 
 Record chart_record(int width, int height, std::array<int, 4> trims) {
-  const RgbImage chart = test_support::make_chart(test_support::Chart::kColourWaves, width, height, 60000);
+  const RgbImage chart =
+      test_support::make_chart(test_support::Chart::kColourWaves, width, height, 60000);
   return Record(test_support::mosaic_xtrans(chart, kXTransLayout), width, height, trims);
 }
 
 TEST(XTransModelGroup, FirstMatchingPrefixIgnoringCaseDecides) {
   using G = XTransModelGroup;
   const std::pair<const char*, G> cases[] = {
-      {"X-H2S", G::kXH2S},  {"x-h2s", G::kXH2S},  {"X-H2", G::kXH2},     {"X100VI", G::kXH2},
-      {"X100V", G::kXT3},   {"x-t3", G::kXT3},    {"X-T30 II", G::kXT3}, {"X-T20", G::kXT2},
-      {"X-E3", G::kXT2},    {"X-T1", G::kXT1},    {"XQ2", G::kCompact},  {"X100", G::kOther},
-      {"X-A5", G::kOther},  {"X-Pro1", G::kOther}, {"", G::kOther},
+      {"X-H2S", G::kXH2S}, {"x-h2s", G::kXH2S},   {"X-H2", G::kXH2},     {"X100VI", G::kXH2},
+      {"X100V", G::kXT3},  {"x-t3", G::kXT3},     {"X-T30 II", G::kXT3}, {"X-T20", G::kXT2},
+      {"X-E3", G::kXT2},   {"X-T1", G::kXT1},     {"XQ2", G::kCompact},  {"X100", G::kOther},
+      {"X-A5", G::kOther}, {"X-Pro1", G::kOther}, {"", G::kOther},
   };
   for (const auto& [model, group] : cases) {
     EXPECT_EQ(xtrans_model_group(model, std::strlen(model)), group) << model;
@@ -97,10 +99,8 @@ TEST(XTransStripPlan, StripsAreWholeTileStepsAtMostOnePerProcessorPlusARemainder
   };
   const Case cases[] = {
       {6032, 8, {720, 9}},  // 8 x 720 + 3 < 6013: a ninth strip takes the rest
-      {6032, 1, {6000, 2}},
-      {4000, 8, {480, 9}},
-      {520, 8, {240, 3}},
-      {100, 8, {240, 1}},  // lower than a tile step
+      {6032, 1, {6000, 2}}, {4000, 8, {480, 9}},
+      {520, 8, {240, 3}},   {100, 8, {240, 1}},  // lower than a tile step
       {22, 8, {240, 0}},
   };
   for (const Case& c : cases) {
@@ -169,8 +169,9 @@ TEST(XTransDemosaic, FlatFieldStaysFlatEverywhere) {
   const Size sizes[] = {{40, 30, {0, 0, 0, 0}}, {270, 520, {5, 2, 9, 3}}};
   for (const Size& size : sizes) {
     for (XTransMethod method : kMethods) {
-      Record record(test_support::mosaic_xtrans(flat(size.width, size.height, kLevel), kXTransLayout),
-                    size.width, size.height, size.trims);
+      Record record(
+          test_support::mosaic_xtrans(flat(size.width, size.height, kLevel), kXTransLayout),
+          size.width, size.height, size.trims);
       ASSERT_EQ(demosaic_xtrans(&record.info, method), kStatusSuccess);
       int worst = 0;
       for (uint16_t v : record.out) worst = std::max(worst, std::abs(int(v) - kLevel));
@@ -204,7 +205,8 @@ TEST(XTransDemosaic, SameBytesOnOneAndEightProcessors) {
 // The interpolation recovers a smooth colour chart far better than neighbour averages could.
 TEST(XTransDemosaic, RecoversASmoothChart) {
   constexpr int kSide = 300;
-  const RgbImage chart = test_support::make_chart(test_support::Chart::kColourWaves, kSide, kSide, 60000);
+  const RgbImage chart =
+      test_support::make_chart(test_support::Chart::kColourWaves, kSide, kSide, 60000);
   for (XTransMethod method : {XTransMethod::kV3DetailPlus, XTransMethod::kV2}) {
     Record record(test_support::mosaic_xtrans(chart, kXTransLayout), kSide, kSide, {0, 0, 0, 0});
     ASSERT_EQ(demosaic_xtrans(&record.info, method), kStatusSuccess);
