@@ -104,14 +104,22 @@ void convolve(const FloatPlane& source, FloatPlane& destination, const std::vect
   const int64_t half = size / 2, width = source.width, height = source.height;
   const float* in = source.values.data();
   for_rows(height, [&](int64_t begin, int64_t end) {
+    std::vector<const float*> lines(static_cast<size_t>(size));
     for (int64_t y = begin; y < end; ++y) {
+      for (int64_t j = 0; j < size; ++j) {
+        lines[size_t(j)] = in + std::clamp(y + j - half, int64_t{0}, height - 1) * width;
+      }
       for (int64_t x = 0; x < width; ++x) {
+        // Columns clamp only within half a kernel of the edges.
+        const bool inside = x >= half && x < width - half;
         float sum = 0.0f;
         for (int64_t j = 0; j < size; ++j) {
-          const float* line = in + std::clamp(y + j - half, int64_t{0}, height - 1) * width;
+          const float* line = lines[size_t(j)];
+          const float* taps = kernel.data() + j * size;
           for (int64_t i = 0; i < size; ++i) {
-            sum += kernel[size_t(j * size + i)] *
-                   line[std::clamp(x + i - half, int64_t{0}, width - 1)];
+            const int64_t col =
+                inside ? x + i - half : std::clamp(x + i - half, int64_t{0}, width - 1);
+            sum += taps[i] * line[col];
           }
         }
         destination.values[size_t(y * width + x)] = sum;
