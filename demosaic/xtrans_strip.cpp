@@ -326,19 +326,27 @@ class Tile {
   void vote_and_write() {
     const int64_t rows = job_.height - top_ < kNearFarEdge ? job_.height - top_ + 2 : mrow_ - top_;
     const int64_t cols = job_.width - left_ < kNearFarEdge ? job_.width - left_ + 2 : mcol_ - left_;
+    const int64_t first_col = std::min(left_, kOutputInset), end_col = cols - kOutputInset;
+    // Per candidate, the homogeneity summed down the five rows around the current row.
+    uint32_t column_sums[kCandidates][kXTransTile];
     for (int64_t r = std::min(top_, kOutputInset); r < rows - kOutputInset; ++r) {
       const int64_t out_row = top_ + r - job_.top_trim;
       if (out_row < 0 || out_row >= job_.out_height) continue;
-      for (int64_t col = std::min(left_, kOutputInset); col < cols - kOutputInset; ++col) {
+      for (int d = 0; d < kCandidates; ++d) {
+        const uint8_t* h = buffers_.homogeneous(d);
+        for (int64_t col = first_col - 2; col < end_col + 2; ++col) {
+          uint32_t sum = 0;
+          for (int64_t dy = -2; dy <= 2; ++dy) sum += h[(r + dy) * kXTransTile + col];
+          column_sums[d][col] = sum;
+        }
+      }
+      for (int64_t col = first_col; col < end_col; ++col) {
         const int64_t out_col = left_ + col - job_.left_trim;
         if (out_col < 0 || out_col >= job_.out_width) continue;
         const int64_t p = r * kXTransTile + col;
         uint32_t score[kCandidates] = {};
         for (int d = 0; d < kCandidates; ++d) {
-          const uint8_t* h = buffers_.homogeneous(d);
-          for (int64_t dy = -2; dy <= 2; ++dy) {
-            for (int64_t dx = -2; dx <= 2; ++dx) score[d] += h[p + dy * kXTransTile + dx];
-          }
+          for (int64_t dx = -2; dx <= 2; ++dx) score[d] += column_sums[d][col + dx];
         }
         for (int d = 0; d < kDirections; ++d) {
           if (score[d] < score[d + kDirections]) {
