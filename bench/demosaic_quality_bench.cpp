@@ -257,6 +257,10 @@ int main(int argc, char** argv) {
       const RgbImage& t = truths[i];
       return sensor.bilinear(mosaics[i], t.width + 2 * kTrim, t.height + 2 * kTrim).samples;
     };
+    // One untimed run first, so that the first timed method does not pay for starting the
+    // worker threads and their memory.
+    demosaic(sensor, mosaics[0], truths[0].width + 2 * kTrim, truths[0].height + 2 * kTrim,
+             sensor.codes[0].code);
     row("-", "bilinear", false, bilinear);
     if (std::any_of(sensor.codes.begin(), sensor.codes.end(),
                     [](const Code& c) { return c.green_only; })) {
