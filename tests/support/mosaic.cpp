@@ -155,9 +155,9 @@ std::vector<uint16_t> mosaic(const RgbImage& image, CfaLayout layout) {
 }
 
 std::vector<uint16_t> mosaic_xtrans(const RgbImage& image, const XTransLayout& layout) {
-  return sample_through(image, [&layout](int y, int x) { return int{layout[size_t(y % 6)][size_t(x % 6)]}; });
+  return sample_through(
+      image, [&layout](int y, int x) { return int{layout[size_t(y % 6)][size_t(x % 6)]}; });
 }
-
 
 RgbImage bilinear_demosaic(const std::vector<uint16_t>& cfa, int width, int height,
                            CfaLayout layout, int trim) {
