@@ -11,6 +11,7 @@
 #include "demosaic/hifi_demosaic.h"
 #include "demosaic/supersampled_sharpen.h"
 #include "demosaic/v3_v4_demosaic.h"
+#include "demosaic/xtrans_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/imaging/interleave.h"
 
@@ -149,7 +150,7 @@ int dispatch_record(_QVImageInfo* info, int code) {
   if (!buffers_fit(*info)) return kStatusUnusableInput;
   int status = kStatusSuccess;
   if (info->is_fuji_xtrans) {
-    status = kDemosaicMethodNotAvailable;  // no X-Trans driver is built yet
+    status = demosaic_xtrans(info, xtrans_method_for_code(code));
   } else if (info->is_phase_one_achro) {
     copy_achromatic(*info);
   } else {

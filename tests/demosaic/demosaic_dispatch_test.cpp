@@ -11,41 +11,32 @@
 #include "demosaic/hifi_demosaic.h"
 #include "demosaic/v3_v4_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
+#include "tests/support/demosaic_record.h"
 
 namespace {
 
-constexpr uint16_t kUnwritten = 0xABCD;
+using test_support::kUnwrittenSample;
+
+std::vector<uint16_t> random_plane(int width, int height) {
+  std::mt19937 random(42);
+  std::vector<uint16_t> plane(size_t(width) * size_t(height));
+  for (uint16_t& v : plane) v = static_cast<uint16_t>(random() % 4096);
+  return plane;
+}
 
 // A Bayer record as the image processor hands it over, with its buffers.
-struct Record {
-  Record(int width, int height, std::array<int, 4> trims /* left, right, top, bottom */) {
-    std::mt19937 random(42);
-    cfa.resize(size_t(width) * size_t(height));
-    for (uint16_t& v : cfa) v = static_cast<uint16_t>(random() % 4096);
-    const int64_t out_pixels =
-        int64_t{width - trims[0] - trims[1]} * int64_t{height - trims[2] - trims[3]};
-    out.assign(size_t(std::max<int64_t>(out_pixels, 0) * 3), kUnwritten);
+struct Record : test_support::DemosaicRecord {
+  Record(int width, int height, std::array<int, 4> trims /* left, right, top, bottom */)
+      : DemosaicRecord(random_plane(width, height), width, height, trims) {
     image.assign(size_t(width) * size_t(height), {1, 2, 3, 4});
-    info.width = width;
-    info.height = height;
-    info.left_trim = trims[0];
-    info.right_trim = trims[1];
-    info.top_trim = trims[2];
-    info.bottom_trim = trims[3];
     info.filters = 0x94949494;
-    info.colors = 3;
-    info.use_bag_interpolation = 1;
     info.final_maximum = 4095;
     info.demosaicType = 310;  // left over from an earlier run
     info.using_canon_dual_pixel_edr = true;
-    info.cfa_pix = cfa.data();
-    info.cfa_pix_size = cfa.size() * 2;
-    info.img_pix = out.data();
-    info.img_pix_size = out.size() * 2;
   }
 
   std::vector<uint16_t> hifi_directly() const {
-    std::vector<uint16_t> expected(out.size(), kUnwritten);
+    std::vector<uint16_t> expected(out.size(), kUnwrittenSample);
     EXPECT_EQ(demosaic_hifi(cfa.data(), info.width, info.height, info.width * 2, expected.data(),
                             info.left_trim, info.right_trim, info.top_trim, info.bottom_trim,
                             info.filters, 4095, 4),
@@ -53,12 +44,7 @@ struct Record {
     return expected;
   }
 
-  bool out_untouched() const { return out == std::vector<uint16_t>(out.size(), kUnwritten); }
-
-  std::vector<uint16_t> cfa;
-  std::vector<uint16_t> out;
   std::vector<std::array<uint16_t, 4>> image;
-  _QVImageInfo info{};
 };
 
 TEST(DemosaicMethods, EveryBayerCodeHasItsRoute) {
@@ -147,7 +133,7 @@ TEST(DemosaicDispatch, ColourCodesRunTheirDriver) {
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
     EXPECT_EQ(record.info.demosaicType, code);
     EXPECT_FALSE(record.info.using_canon_dual_pixel_edr);
-    std::vector<uint16_t> expected(record.out.size(), kUnwritten);
+    std::vector<uint16_t> expected(record.out.size(), kUnwrittenSample);
     ASSERT_EQ(driver(record.cfa.data(), 48, 40, 96, expected.data(), 2, 3, 2, 4, 0x94949494, 4095,
                      4),
               0);
@@ -192,7 +178,7 @@ TEST(DemosaicDispatch, SameImageWhateverTheProcessorCount) {
     ASSERT_EQ(demosaic_dispatch(&eight.info, 0), 0);
   }
   EXPECT_EQ(one.out, eight.out);
-  EXPECT_FALSE(one.out_untouched());
+  EXPECT_FALSE(one.untouched());
 }
 
 TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
@@ -221,9 +207,6 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
        }},
       {"supersampled after a method not built", 200,
        [](Record& r) { r.info.isOlympusSupersampled = true; }},
-      {"x-trans default", 0, [](Record& r) { r.info.is_fuji_xtrans = true; }},
-      {"x-trans v3 ultimate", 330, [](Record& r) { r.info.is_fuji_xtrans = true; }},
-      {"x-trans b&w", 520, [](Record& r) { r.info.is_fuji_xtrans = true; }},
       {"four-channel interpolation", 0,
        [](Record& r) {
          r.info.use_bag_interpolation = 0;
@@ -236,7 +219,7 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
     EXPECT_EQ(demosaic_dispatch(&record.info, c.code), kDemosaicMethodNotAvailable) << c.what;
     EXPECT_EQ(record.info.demosaicType, -1) << c.what;
     EXPECT_FALSE(record.info.using_canon_dual_pixel_edr) << c.what;
-    EXPECT_TRUE(record.out_untouched()) << c.what;
+    EXPECT_TRUE(record.untouched()) << c.what;
   }
 }
 
@@ -261,7 +244,7 @@ TEST(DemosaicDispatch, FoveonAndCfaFreeImagesOnlyRecordWhatRan) {
   foveon.info.image = reinterpret_cast<uint16_t(*)[4]>(foveon.image.data());
   ASSERT_EQ(demosaic_dispatch(&foveon.info, 420), 0);
   EXPECT_EQ(foveon.info.demosaicType, 420);
-  EXPECT_TRUE(foveon.out_untouched());
+  EXPECT_TRUE(foveon.untouched());
   EXPECT_EQ(foveon.image[7], (std::array<uint16_t, 4>{1, 2, 3, 4}));
 
   foveon.info.image = nullptr;
@@ -273,7 +256,7 @@ TEST(DemosaicDispatch, FoveonAndCfaFreeImagesOnlyRecordWhatRan) {
   cfa_free.info.no_cfa_used = 1;
   EXPECT_EQ(demosaic_dispatch(&cfa_free.info, 0), 0);
   EXPECT_EQ(cfa_free.info.demosaicType, -1);
-  EXPECT_TRUE(cfa_free.out_untouched());
+  EXPECT_TRUE(cfa_free.untouched());
 }
 
 TEST(DemosaicDispatch, MissingOrUnfitBuffersAndGeometryAreRefused) {
@@ -318,7 +301,7 @@ TEST(DemosaicDispatch, MissingOrUnfitBuffersAndGeometryAreRefused) {
     c.prepare(record);
     EXPECT_EQ(demosaic_dispatch(&record.info, 0), c.status) << c.what;
     EXPECT_EQ(record.info.demosaicType, -1) << c.what;
-    EXPECT_TRUE(record.out_untouched()) << c.what;
+    EXPECT_TRUE(record.untouched()) << c.what;
   }
   EXPECT_EQ(demosaic_dispatch(nullptr, 0), kStatusUnusableInput);
 }

@@ -10,6 +10,7 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "platform/dispatch/cpu_count.h"
+#include "tests/support/demosaic_record.h"
 #include "tests/support/mosaic.h"
 
 namespace {
@@ -21,40 +22,14 @@ using test_support::RgbImage;
 constexpr std::array<int, 6> kColourCodes = {300, 310, 320, 330, 350, 360};
 
 // A Bayer record as the image processor hands it over, with its buffers.
-struct Record {
+struct Record : test_support::DemosaicRecord {
   Record(std::vector<uint16_t> plane, int width, int height, uint32_t filters, int white,
          std::array<int, 4> trims = {2, 2, 2, 2} /* left, right, top, bottom */)
-      : cfa(std::move(plane)) {
-    const int64_t pixels =
-        int64_t{width - trims[0] - trims[1]} * int64_t{height - trims[2] - trims[3]};
-    out.assign(size_t(pixels * 3), 0xABCD);
-    info.width = width;
-    info.height = height;
-    info.left_trim = trims[0];
-    info.right_trim = trims[1];
-    info.top_trim = trims[2];
-    info.bottom_trim = trims[3];
+      : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = filters;
-    info.colors = 3;
-    info.use_bag_interpolation = 1;
     info.final_maximum = white;
     info.final_black = 64;
-    info.cfa_pix = cfa.data();
-    info.cfa_pix_size = cfa.size() * 2;
-    info.img_pix = out.data();
-    info.img_pix_size = out.size() * 2;
   }
-
-  // A copy demosaics into its own buffers.
-  Record(const Record& other) : cfa(other.cfa), out(other.out), info(other.info) {
-    info.cfa_pix = cfa.data();
-    info.img_pix = out.data();
-  }
-  Record& operator=(const Record&) = delete;
-
-  std::vector<uint16_t> cfa;
-  std::vector<uint16_t> out;
-  _QVImageInfo info{};
 };
 
 std::vector<uint16_t> demosaiced(Record record, int code) {

@@ -112,6 +112,19 @@ RgbImage zone_plate(int width, int height, uint16_t white) {
   return image;
 }
 
+// Each site keeps the sample of its filter's colour, colour_at(row, column).
+template <class ColourAt>
+std::vector<uint16_t> sample_through(const RgbImage& image, ColourAt colour_at) {
+  std::vector<uint16_t> plane(static_cast<size_t>(int64_t{image.width} * image.height));
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      plane[static_cast<size_t>(int64_t{y} * image.width + x)] =
+          image.samples[index_of(image, y, x, colour_at(y, x))];
+    }
+  }
+  return plane;
+}
+
 }  // namespace
 
 const char* cfa_layout_name(CfaLayout layout) {
@@ -138,14 +151,12 @@ uint32_t bayer_filters(CfaLayout layout) {
 }
 
 std::vector<uint16_t> mosaic(const RgbImage& image, CfaLayout layout) {
-  std::vector<uint16_t> plane(static_cast<size_t>(int64_t{image.width} * image.height));
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      plane[static_cast<size_t>(int64_t{y} * image.width + x)] =
-          image.samples[index_of(image, y, x, cfa_color(layout, y, x))];
-    }
-  }
-  return plane;
+  return sample_through(image, [layout](int y, int x) { return cfa_color(layout, y, x); });
+}
+
+std::vector<uint16_t> mosaic_xtrans(const RgbImage& image, const XTransLayout& layout) {
+  return sample_through(
+      image, [&layout](int y, int x) { return int{layout[size_t(y % 6)][size_t(x % 6)]}; });
 }
 
 RgbImage bilinear_demosaic(const std::vector<uint16_t>& cfa, int width, int height,

@@ -21,6 +21,19 @@ uint32_t bayer_filters(CfaLayout layout);
 // The plane a sensor behind the filter would record: each site keeps its own colour's sample.
 std::vector<uint16_t> mosaic(const RgbImage& image, CfaLayout layout);
 
+// A 6 x 6 X-Trans layout as the cameras have it (0 red, 1 green, 2 blue): greens on two of
+// every three sites of each row and column, isolated greens on rows and columns 1 and 4.
+using XTransLayout = std::array<std::array<int8_t, 6>, 6>;
+inline constexpr XTransLayout kXTransLayout = {{{1, 2, 1, 1, 0, 1},
+                                                {0, 1, 0, 2, 1, 2},
+                                                {1, 2, 1, 1, 0, 1},
+                                                {1, 0, 1, 1, 2, 1},
+                                                {2, 1, 2, 0, 1, 0},
+                                                {1, 0, 1, 1, 2, 1}}};
+
+// The plane behind an X-Trans filter whose layout starts at the image's top-left site.
+std::vector<uint16_t> mosaic_xtrans(const RgbImage& image, const XTransLayout& layout);
+
 // Bilinear demosaicing, the baseline: each missing colour is the mean of that colour's
 // samples among the eight neighbours. Returns the image `trim` (at least 1) inside each edge.
 RgbImage bilinear_demosaic(const std::vector<uint16_t>& cfa, int width, int height,
