@@ -1,0 +1,163 @@
+// Kit-made RW2 files of every Panasonic format the decoder reads itself, through the open entry
+// and the loader identification chose, against the samples they were made of and against
+// LibRaw's unpacker; the RW2 tags' levels and balance.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/panasonic_loaders.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/rawdecoder/panasonic_rw2_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using loader_tests::IdentifiedDng;
+using loader_tests::LibRawFrame;
+using loader_tests::unpack_with_libraw;
+using panasonic_fixtures::ByteOrder;
+using panasonic_fixtures::Rw2Coding;
+using panasonic_fixtures::Rw2Spec;
+
+struct Rw2Case {
+  std::string name;
+  Rw2Coding coding;
+  std::string model;
+  uint16_t raw_format, bits;
+  int32_t width, height;
+  uint32_t split;
+  ByteOrder order;
+  LoadRawFn loader;
+  // LibRaw 0.20 reads neither format 6 nor format 7: those are checked by their round trip.
+  bool libraw_reads_it = true;
+};
+
+Rw2Spec spec_of(const Rw2Case& c) {
+  Rw2Spec spec;
+  spec.coding = c.coding;
+  spec.model = c.model;
+  spec.raw_format = c.raw_format;
+  spec.bits = c.bits;
+  spec.width = c.width;
+  spec.height = c.height;
+  spec.split = c.split;
+  spec.order = c.order;
+  return spec;
+}
+
+class KitRw2Files : public ::testing::TestWithParam<Rw2Case> {};
+
+TEST_P(KitRw2Files, DecodeToTheirSamplesAndToLibRawsSamples) {
+  const Rw2Case& c = GetParam();
+  const Rw2Spec spec = spec_of(c);
+  const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
+  IdentifiedDng rw2(file.path());
+  ASSERT_TRUE(rw2.opened());
+  ASSERT_EQ(rw2->load_raw, c.loader);
+  ASSERT_EQ(rw2->pana_shift, c.split);
+  ASSERT_TRUE(rw2.load(rw2->load_raw));
+  ASSERT_EQ(rw2->error_code, 0);
+  const std::vector<uint16_t> expected = panasonic_fixtures::rw2_samples(spec);
+  EXPECT_EQ(rw2.cfa(), expected);
+
+  if (!c.libraw_reads_it) return;
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.width, spec.width);
+  ASSERT_EQ(libraw.height, spec.height);
+  EXPECT_TRUE(libraw.samples == expected);
+}
+
+// Classic rows are whole 14-sample groups; the block split runs through a row's data in the
+// taller cases (over 16384 bytes).
+const Rw2Case kCases[] = {
+    {"ClassicOddHeight", Rw2Coding::kClassic, "DMC-GX8", 4, 12, 28, 23, 0x2008, ByteOrder::little,
+     load_panasonic_raw},
+    {"ClassicTallMM", Rw2Coding::kClassic, "DMC-GX8", 4, 12, 140, 160, 0x2008, ByteOrder::big,
+     load_panasonic_raw},
+    {"Packed12OddWidth", Rw2Coding::kPacked12, "DC-GH5S", 5, 12, 25, 23, 0x2008,
+     ByteOrder::little, load_panasonic_packed12_raw},
+    {"Packed14Tall", Rw2Coding::kPacked14, "DC-GH5S", 5, 14, 64, 300, 0x2008, ByteOrder::little,
+     load_panasonic_packed14_raw},
+    {"Packed14Type7", Rw2Coding::kPacked14, "DC-S1", 7, 14, 24, 22, 0, ByteOrder::big,
+     load_panasonic_packed14_raw, false},
+    {"Format6OddSizes", Rw2Coding::kFormat6, "DC-S1", 6, 14, 25, 23, 0, ByteOrder::little,
+     load_panasonic_format6_raw, false},
+    {"Format6Tall", Rw2Coding::kFormat6, "DC-S1R", 6, 14, 66, 200, 0, ByteOrder::big,
+     load_panasonic_format6_raw, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, KitRw2Files, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+// A file cut inside its raw data still opens, but its load fails with the loader's data error.
+TEST_P(KitRw2Files, CutInsideItsDataFailsToLoad) {
+  const Rw2Spec spec = spec_of(GetParam());
+  std::vector<uint8_t> bytes = panasonic_fixtures::write_rw2(spec);
+  int64_t cut = 0;
+  {
+    const test_support::TempFile whole(bytes, ".RW2");
+    IdentifiedDng rw2(whole.path());
+    ASSERT_TRUE(rw2.opened());
+    cut = rw2->data_offset + 100;
+  }
+  bytes.resize(size_t(cut));
+  const test_support::TempFile file(bytes, ".RW2");
+  IdentifiedDng rw2(file.path());
+  ASSERT_TRUE(rw2.opened());
+  ASSERT_TRUE(rw2.load(rw2->load_raw));
+  EXPECT_EQ(rw2->error_code, kLoaderDataError);
+}
+
+// Black levels 128 each give 128 + 15, scaled by 13/14 for a 12-bit format-5 S1R; the balance
+// levels 500, 256, 400 are taken relative to the smallest.
+TEST(KitRw2Tags, LevelsAndBalance) {
+  Rw2Spec spec;
+  {
+    const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
+    IdentifiedDng rw2(file.path());
+    ASSERT_TRUE(rw2.opened());
+    EXPECT_EQ(rw2->black, 143);
+    EXPECT_EQ(rw2->bits_per_sample, 12);
+    EXPECT_FLOAT_EQ(rw2->camera_red, 500.0f / 256.0f);
+    EXPECT_FLOAT_EQ(rw2->camera_green, 1.0f);
+    EXPECT_FLOAT_EQ(rw2->camera_blue, 400.0f / 256.0f);
+    EXPECT_EQ(rw2->filters, 0x49494949u);
+    EXPECT_TRUE(rw2->is_panasonic_raw);
+  }
+  spec.model = "DC-S1R";
+  spec.coding = Rw2Coding::kPacked12;
+  spec.raw_format = 5;
+  const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
+  IdentifiedDng rw2(file.path());
+  ASSERT_TRUE(rw2.opened());
+  EXPECT_EQ(rw2->load_raw, load_panasonic_packed12_raw);
+  EXPECT_EQ(rw2->black, 143 * 13 / 14);
+  EXPECT_EQ(rw2->maximum, 0xFFF);
+}
+
+// Sensor borders give the trims (at least 2); borders past the stored frame are not a frame.
+TEST(KitRw2Tags, BordersBecomeTrims) {
+  Rw2Spec spec;
+  spec.width = 56;
+  spec.height = 20;
+  spec.borders = {1, 6, 18, 50};  // top, left, bottom, right
+  {
+    const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
+    IdentifiedDng rw2(file.path());
+    ASSERT_TRUE(rw2.opened());
+    EXPECT_EQ(rw2->left_trim, 6);
+    EXPECT_EQ(rw2->right_trim, 6);
+    EXPECT_EQ(rw2->top_trim, 2);  // 1 becomes the minimum
+    EXPECT_EQ(rw2->bottom_trim, 2);
+    EXPECT_EQ(rw2->width, 56);
+  }
+  spec.borders = {1, 6, 18, 90};  // right edge beyond the frame
+  const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
+  IdentifiedDng rw2(file.path());
+  EXPECT_FALSE(rw2.opened() && rw2->load_raw != nullptr);
+}
+
+}  // namespace
