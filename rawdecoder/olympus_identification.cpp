@@ -1,6 +1,8 @@
 #include "rawdecoder/olympus_identification.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <span>
 #include <string_view>
 
@@ -165,7 +167,9 @@ bool matches(const OlympusModelRule& rule, const char* model) {
 
 void scale_black(_QVImageInfo* info, Black black) {
   switch (black) {
-    case Black::kTimes4: info->black <<= 2; return;
+    case Black::kTimes4:
+      info->black = static_cast<int32_t>(std::clamp<int64_t>(int64_t{info->black} * 4, 0, INT32_MAX));
+      return;
     case Black::kOver16: info->black >>= 4; return;
     case Black::kKeep: return;
   }
@@ -406,7 +410,8 @@ void place_optical_centre(_QVImageInfo* info) {
 bool take_raw_frame(_QVImageInfo* info, int32_t& odd) {
   const _TIFF_ImageData* ifd = info->tiff_img_data[0];
   odd = ifd->height & 1;
-  bool raw = ifd->strip_count > 0;
+  // A height that cannot take the padding row is no frame.
+  bool raw = ifd->strip_count > 0 && ifd->height < INT32_MAX;
   if (raw) {
     info->data_offset = first_piece_offset(*ifd);
     info->data_length = first_piece_length(*ifd);

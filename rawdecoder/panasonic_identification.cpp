@@ -198,7 +198,9 @@ void apply_extra(_QVImageInfo* info, Extra extra) {
   }
 }
 
-void scale_black(_QVImageInfo* info) { info->black = info->black * 13 / 14; }
+void scale_black(_QVImageInfo* info) {
+  info->black = static_cast<int32_t>(int64_t{info->black} * 13 / 14);
+}
 
 // Type 5: packed samples of 12 or 14 bits; `keep_black` leaves 12-bit black unscaled.
 void packed_type(_QVImageInfo* info, bool keep_black) {
@@ -294,19 +296,21 @@ void apply_format_switch(_QVImageInfo* info, FormatSwitch format) {
 // The sensor borders become trims of at least 2. An image that does not fit inside the stored
 // frame (a border past its edge, a size beyond it) has no trims: false.
 bool settle_borders(_QVImageInfo* info) {
-  if (info->width == 0) info->width = info->raw_width;
-  if (info->height == 0) info->height = info->raw_height;
-  if (info->left_margin == 0) info->left_margin = (info->raw_width - info->width) / 2;
-  if (info->top_margin == 0) info->top_margin = (info->raw_height - info->height) / 2;
-  const int64_t right = int64_t{info->raw_width} - info->width - info->left_margin;
-  const int64_t bottom = int64_t{info->raw_height} - info->height - info->top_margin;
-  if (info->width < 0 || info->height < 0 || info->left_margin < 0 || info->top_margin < 0 ||
+  const int64_t raw_width = info->raw_width, raw_height = info->raw_height;
+  const int64_t width = info->width != 0 ? info->width : raw_width;
+  const int64_t height = info->height != 0 ? info->height : raw_height;
+  const int64_t left = info->left_margin != 0 ? info->left_margin : (raw_width - width) / 2;
+  const int64_t top = info->top_margin != 0 ? info->top_margin : (raw_height - height) / 2;
+  const int64_t right = raw_width - width - left;
+  const int64_t bottom = raw_height - height - top;
+  if (raw_width < 0 || raw_height < 0 || width < 0 || height < 0 || left < 0 || top < 0 ||
       right < 0 || bottom < 0) {
     return false;
   }
-  info->left_trim = std::max(info->left_margin, kMinimumTrim);
+  // Each part lies inside a stored size of at most INT32_MAX.
+  info->left_trim = static_cast<int32_t>(std::max<int64_t>(left, kMinimumTrim));
   info->right_trim = static_cast<int32_t>(std::max<int64_t>(right, kMinimumTrim));
-  info->top_trim = std::max(info->top_margin, kMinimumTrim);
+  info->top_trim = static_cast<int32_t>(std::max<int64_t>(top, kMinimumTrim));
   info->bottom_trim = static_cast<int32_t>(std::max<int64_t>(bottom, kMinimumTrim));
   info->top_margin = info->left_margin = 0;
   info->width = info->raw_width;

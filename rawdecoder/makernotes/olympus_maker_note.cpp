@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "rawdecoder/image_info.h"
@@ -222,7 +225,7 @@ void read_main_entry(const NoteView& note, const IfdEntry& entry) {
         ByteReader in = note.data(entry, 16);
         uint64_t sum = 0;
         for (int i = 0; i < 4; ++i) sum += in.u32();
-        info->black = static_cast<int32_t>(sum >> 2);
+        info->black = static_cast<int32_t>(std::min<uint64_t>(sum >> 2, INT32_MAX));
       }
       return;
     case OlympusTag::kWbBlock:
