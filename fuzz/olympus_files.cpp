@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "rawdecoder/image_info.h"
@@ -26,22 +27,16 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
   clear_image_info(&info);
   std::snprintf(info.model, sizeof info.model, "%s", bytes[6] & 1 ? "E-M1" : "PEN-F");
   read_olympus_maker_note(NoteBytes{bytes, 0}, 0, 0, bytes[5] & 1 ? 0x4949 : 0x4D4D, &info);
-  info.file_bytes = bytes.data();
-  info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
-  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
-  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
-  info.filters = 0x94949494u >> (2 * (b[2] & 3));
-  info.data_offset = 8 + b[4] % 64;
-  info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
-  info.needs_per_channel_black = b[3] & 1;
-  for (int i = 0; i < 4; ++i) info.black_levels[i] = uint16_t(b[3] * (i + 1));
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
-  std::vector<uint16_t> cfa(samples);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  load_olympus_compressed_raw(&info);
-  info.cfa_pix = nullptr;
+  {
+    const BareFrame frame(&info, bytes);
+    info.filters = 0x94949494u >> (2 * (b[2] & 3));
+    info.data_offset = 8 + b[4] % 64;
+    info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
+    info.needs_per_channel_black = b[3] & 1;
+    for (int i = 0; i < 4; ++i) info.black_levels[i] = uint16_t(b[3] * (i + 1));
+    load_olympus_compressed_raw(&info);
+  }
   release_image_info(&info);
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "rawdecoder/image_info.h"
@@ -37,18 +38,12 @@ void read_notes_and_load(const std::vector<uint8_t>& bytes) {
   read_panasonic_maker_note(note, 0, 0, info.order, &info);
   read_kodak_maker_note(note, 0, 0, &info);
   read_mamiya_maker_note(note, 0, 0, &info);
-  info.file_bytes = bytes.data();
-  info.file_bytes_size = bytes.size();
-  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
-  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
-  info.pana_shift = uint32_t(b[2]) << 6;
-  info.data_offset = info.pana_rw2_offset = b[4] % 64;
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
-  std::vector<uint16_t> cfa(samples);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  kPanasonicLoaders[b[7] % std::size(kPanasonicLoaders)](&info);
-  info.cfa_pix = nullptr;
+  {
+    const BareFrame frame(&info, bytes);
+    info.pana_shift = uint32_t(b[2]) << 6;
+    info.data_offset = info.pana_rw2_offset = b[4] % 64;
+    kPanasonicLoaders[b[7] % std::size(kPanasonicLoaders)](&info);
+  }
   release_image_info(&info);
 }
 

@@ -8,6 +8,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/olympus_orf_fixture.h"
 #include "tests/support/temp_file.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using loader_tests::IdentifiedDng;
-using loader_tests::LibRawFrame;
-using loader_tests::unpack_with_libraw;
 using olympus_fixtures::ByteOrder;
 using olympus_fixtures::OrfCoding;
 using olympus_fixtures::OrfSpec;
@@ -48,21 +47,9 @@ class KitOrfFiles : public ::testing::TestWithParam<OrfCase> {};
 TEST_P(KitOrfFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   const OrfCase& c = GetParam();
   const OrfSpec spec = spec_of(c);
-  const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
-  IdentifiedDng orf(file.path());
-  ASSERT_TRUE(orf.opened());
-  ASSERT_EQ(orf->load_raw, c.loader);
-  ASSERT_TRUE(orf.load(orf->load_raw));
-  ASSERT_EQ(orf->error_code, 0);
-  const std::vector<uint16_t> expected = olympus_fixtures::orf_samples(spec);
-  EXPECT_EQ(orf.cfa(), expected);
-
-  if (!c.libraw_reads_it) return;
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  ASSERT_EQ(libraw.width, spec.width);
-  ASSERT_EQ(libraw.height, spec.height);
-  EXPECT_TRUE(libraw.samples == expected);
+  loader_tests::expect_kit_file_decodes(olympus_fixtures::write_orf(spec), ".ORF", c.loader,
+                                        olympus_fixtures::orf_samples(spec), spec.width,
+                                        spec.height, c.libraw_reads_it);
 }
 
 const OrfCase kCases[] = {
@@ -81,24 +68,9 @@ const OrfCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Codings, KitOrfFiles, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
-// data error: never a partly black picture reported as loaded.
 TEST_P(KitOrfFiles, CutAtHalfItsDataFailsToLoad) {
-  const OrfSpec spec = spec_of(GetParam());
-  std::vector<uint8_t> bytes = olympus_fixtures::write_orf(spec);
-  int64_t cut = 0;
-  {
-    const test_support::TempFile whole(bytes, ".ORF");
-    IdentifiedDng orf(whole.path());
-    ASSERT_TRUE(orf.opened());
-    cut = orf->data_offset + orf->data_length / 2;
-  }
-  bytes.resize(size_t(cut));
-  const test_support::TempFile file(bytes, ".ORF");
-  IdentifiedDng orf(file.path());
-  ASSERT_TRUE(orf.opened());
-  ASSERT_TRUE(orf.load(orf->load_raw));
-  EXPECT_EQ(orf->error_code, kLoaderDataError);
+  loader_tests::expect_cut_kit_file_fails(olympus_fixtures::write_orf(spec_of(GetParam())),
+                                          ".ORF");
 }
 
 // The compressed strip claims its full length but its code ends early: the decoder runs out of

@@ -8,6 +8,7 @@
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/panasonic_loaders.h"
+#include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/panasonic_rw2_fixture.h"
 #include "tests/support/temp_file.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using loader_tests::IdentifiedDng;
-using loader_tests::LibRawFrame;
-using loader_tests::unpack_with_libraw;
 using panasonic_fixtures::ByteOrder;
 using panasonic_fixtures::Rw2Coding;
 using panasonic_fixtures::Rw2Spec;
@@ -52,22 +51,9 @@ class KitRw2Files : public ::testing::TestWithParam<Rw2Case> {};
 TEST_P(KitRw2Files, DecodeToTheirSamplesAndToLibRawsSamples) {
   const Rw2Case& c = GetParam();
   const Rw2Spec spec = spec_of(c);
-  const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
-  IdentifiedDng rw2(file.path());
-  ASSERT_TRUE(rw2.opened());
-  ASSERT_EQ(rw2->load_raw, c.loader);
-  ASSERT_EQ(rw2->pana_shift, c.split);
-  ASSERT_TRUE(rw2.load(rw2->load_raw));
-  ASSERT_EQ(rw2->error_code, 0);
-  const std::vector<uint16_t> expected = panasonic_fixtures::rw2_samples(spec);
-  EXPECT_EQ(rw2.cfa(), expected);
-
-  if (!c.libraw_reads_it) return;
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  ASSERT_EQ(libraw.width, spec.width);
-  ASSERT_EQ(libraw.height, spec.height);
-  EXPECT_TRUE(libraw.samples == expected);
+  loader_tests::expect_kit_file_decodes(panasonic_fixtures::write_rw2(spec), ".RW2", c.loader,
+                                        panasonic_fixtures::rw2_samples(spec), spec.width,
+                                        spec.height, c.libraw_reads_it);
 }
 
 // Classic rows are whole 14-sample groups; the block split runs through a row's data in the
@@ -92,23 +78,9 @@ const Rw2Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, KitRw2Files, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
-// A file cut inside its raw data still opens, but its load fails with the loader's data error.
 TEST_P(KitRw2Files, CutInsideItsDataFailsToLoad) {
-  const Rw2Spec spec = spec_of(GetParam());
-  std::vector<uint8_t> bytes = panasonic_fixtures::write_rw2(spec);
-  int64_t cut = 0;
-  {
-    const test_support::TempFile whole(bytes, ".RW2");
-    IdentifiedDng rw2(whole.path());
-    ASSERT_TRUE(rw2.opened());
-    cut = rw2->data_offset + 100;
-  }
-  bytes.resize(size_t(cut));
-  const test_support::TempFile file(bytes, ".RW2");
-  IdentifiedDng rw2(file.path());
-  ASSERT_TRUE(rw2.opened());
-  ASSERT_TRUE(rw2.load(rw2->load_raw));
-  EXPECT_EQ(rw2->error_code, kLoaderDataError);
+  loader_tests::expect_cut_kit_file_fails(panasonic_fixtures::write_rw2(spec_of(GetParam())),
+                                          ".RW2");
 }
 
 // Black levels 128 each give 128 + 15, scaled by 13/14 for a 12-bit format-5 S1R; the balance
