@@ -1,4 +1,4 @@
-// Kit-made ORF and RW2 files through the program: --info names the camera from the file's own
+// Kit-made ORF, ERF, RW2 and RWL files through the program: --info names the camera from the file's own
 // tags, and --batch develops each kind.
 #include <gtest/gtest.h>
 
@@ -37,8 +37,16 @@ std::vector<KitFile> kit_files() {
   packed.bits = 14;
   packed.width = 96;
   packed.height = 64;
+  olympus_fixtures::OrfSpec erf;
+  erf.width = 100;
+  erf.height = 64;
+  panasonic_fixtures::Rw2Spec leica = classic;
+  leica.make = "LEICA CAMERA AG";
+  leica.model = "D-LUX 7";
   return {
       {"compressed.orf", olympus_fixtures::write_orf(orf), {"Model: E-M5\n"}},
+      {"rd1.erf", olympus_fixtures::write_erf(erf), {"Model: R-D1\n"}},
+      {"dlux.rwl", panasonic_fixtures::write_rw2(leica), {"D-LUX 7\n"}},
       {"classic.rw2", panasonic_fixtures::write_rw2(classic), {"Make: Panasonic\n", "Model: DMC-GX8\n"}},
       {"packed.rw2", panasonic_fixtures::write_rw2(packed), {"Model: DC-S1R\n"}},
   };

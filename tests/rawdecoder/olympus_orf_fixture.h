@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/tiff_builder.h"
 
@@ -174,6 +175,29 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
     processing.set(0x0615, TiffType::u32, {spec.frame[3]});
   }
   // Cameras write more after the raw data; LibRaw's reader looks ahead into it.
+  std::vector<uint8_t> bytes = tiff.bytes();
+  bytes.resize(bytes.size() + kTrailerBytes, 0);
+  return bytes;
+}
+
+// A Seiko Epson R-D1 ERF: IFD0 holds the names and the raw image, 12-bit samples most
+// significant bit first with a pad byte after every ten of a row (compression 34713).
+inline std::vector<uint8_t> write_erf(const OrfSpec& spec) {
+  nikon_fixtures::NefSpec packing;
+  packing.coding = nikon_fixtures::NefCoding::kPacked12Pad;
+  packing.width = spec.width;
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd0 = tiff.add_ifd();
+  ifd0.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
+  ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
+  ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
+  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {12});
+  ifd0.set(TiffTag::kCompression, TiffType::u16, {34713});
+  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
+  ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+  ifd0.set_ascii(TiffTag::kMake, "SEIKO EPSON CORP.");
+  ifd0.set_ascii(TiffTag::kModel, "R-D1");
+  ifd0.set_strips({nikon_fixtures::packed_12bit(packing, orf_samples(spec))});
   std::vector<uint8_t> bytes = tiff.bytes();
   bytes.resize(bytes.size() + kTrailerBytes, 0);
   return bytes;

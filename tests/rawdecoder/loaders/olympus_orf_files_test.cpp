@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
@@ -86,6 +87,21 @@ TEST(KitOrfCompressed, StreamShorterThanThePictureFails) {
   orf->data_length = uint32_t(strip.size());
   ASSERT_TRUE(orf.load(orf->load_raw));
   EXPECT_EQ(orf->error_code, kLoaderDataError);
+}
+
+// The Epson R-D1's padded 12-bit rows, with its presets.
+TEST(KitErfFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
+  for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    OrfSpec spec;
+    spec.order = order;
+    spec.width = 30;
+    spec.height = 23;
+    const std::vector<uint8_t> bytes = olympus_fixtures::write_erf(spec);
+    loader_tests::expect_kit_file_decodes(bytes, ".ERF", load_packed_12bit_raw,
+                                          olympus_fixtures::orf_samples(spec), spec.width,
+                                          spec.height, true);
+    loader_tests::expect_cut_kit_file_fails(bytes, ".ERF");
+  }
 }
 
 TEST(KitOrfMakerNote, GivesBalanceLevelsSerialAndLens) {
