@@ -41,6 +41,9 @@ struct Rw2Spec {
   std::array<uint16_t, 3> wb_levels{500, 256, 400};
   uint16_t iso = 200;
   std::array<uint32_t, 4> borders{};  // top, left, bottom, right; none when top and left are 0
+  // An embedded JPEG whose EXIF block holds the exposure time and a maker note with this lens
+  // name; none when empty.
+  std::string lens;
 };
 
 constexpr size_t kBlock = 16384;
@@ -177,6 +180,22 @@ inline std::vector<uint8_t> raw_data(const Rw2Spec& spec) {
   }
 }
 
+// A JPEG as the camera embeds it: SOI, an APP1 marker and "Exif", then a TIFF structure whose
+// first IFD points to the EXIF IFD (its offsets count from the TIFF header, 12 bytes in).
+inline std::vector<uint8_t> embedded_jpeg(const Rw2Spec& spec) {
+  TiffBuilder exif_tiff(spec.order);
+  TiffIfd& exif = exif_tiff.add_ifd().exif_ifd();
+  exif.set_rationals(TiffTag::kExposureTime, {{1, 125}});
+  test_support::MakerNoteLayout layout;
+  layout.prefix = {'P', 'a', 'n', 'a', 's', 'o', 'n', 'i', 'c', 0, 0, 0};
+  layout.order = spec.order;
+  exif.set_maker_note_ifd(layout).set_ascii(0x0051, spec.lens);
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  const std::vector<uint8_t> tiff = exif_tiff.bytes();
+  jpeg.insert(jpeg.end(), tiff.begin(), tiff.end());
+  return jpeg;
+}
+
 inline std::vector<uint8_t> write_rw2(const Rw2Spec& spec) {
   TiffBuilder tiff(spec.order);
   tiff.claim_magic(0x0055);
@@ -205,6 +224,7 @@ inline std::vector<uint8_t> write_rw2(const Rw2Spec& spec) {
   ifd0.set(0x002D, TiffType::u16, {spec.raw_format});
   ifd0.set_ascii(TiffTag::kMake, spec.make);
   ifd0.set_ascii(TiffTag::kModel, spec.model);
+  if (!spec.lens.empty()) ifd0.set_bytes(0x002E, TiffType::undefined, embedded_jpeg(spec));
   const std::vector<test_support::BlockRef> strips = ifd0.set_strips({raw_data(spec)});
   ifd0.set_offsets(0x0118, TiffType::u32, {strips[0]});
   // Cameras write more after the raw data; LibRaw's reader looks ahead into it.

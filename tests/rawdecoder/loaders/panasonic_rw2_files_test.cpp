@@ -110,6 +110,24 @@ TEST(KitRw2Tags, LevelsAndBalance) {
   EXPECT_EQ(rw2->maximum, 0xFFF);
 }
 
+// The embedded JPEG is the thumbnail, and its EXIF block (with the Panasonic maker note)
+// gives the exposure time and the lens name.
+TEST(KitRw2Tags, EmbeddedJpegGivesThumbnailExifAndLens) {
+  for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    Rw2Spec spec;
+    spec.order = order;
+    spec.lens = "LUMIX G VARIO 12-32/F3.5-5.6  ";
+    const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
+    IdentifiedDng rw2(file.path());
+    ASSERT_TRUE(rw2.opened());
+    EXPECT_EQ(rw2->thumb_length, panasonic_fixtures::embedded_jpeg(spec).size());
+    ASSERT_NE(rw2->lens_model, nullptr);
+    EXPECT_STREQ(rw2->lens_model, "LUMIX G VARIO 12-32/F3.5-5.6");
+    EXPECT_EQ(rw2->exposure_time[0], 1u);
+    EXPECT_EQ(rw2->exposure_time[1], 125u);
+  }
+}
+
 // Sensor borders give the trims (at least 2); borders past the stored frame are not a frame.
 TEST(KitRw2Tags, BordersBecomeTrims) {
   Rw2Spec spec;
