@@ -128,6 +128,36 @@ TEST(KitRw2Tags, EmbeddedJpegGivesThumbnailExifAndLens) {
   }
 }
 
+// A JPEG too short to hold the EXIF pointer entry at its fixed place is not searched beyond
+// its end: the thumbnail is kept, no EXIF data is read.
+TEST(KitRw2Tags, EmbeddedJpegEntriesStayInsideTheJpeg) {
+  Rw2Spec spec;
+  spec.lens = "LUMIX G 20/F1.7";
+  std::vector<uint8_t> bytes = panasonic_fixtures::write_rw2(spec);
+  // The 0x002E entry's count is the JPEG's length: make it end inside the first EXIF entry.
+  const test_support::TempFile whole(bytes, ".RW2");
+  int64_t jpeg = 0;
+  {
+    IdentifiedDng rw2(whole.path());
+    ASSERT_TRUE(rw2.opened());
+    jpeg = rw2->thumb_offset;
+  }
+  bool patched = false;
+  for (size_t at = 10; at + 12 <= size_t(jpeg) && !patched; at += 2) {
+    if (bytes[at] == 0x2E && bytes[at + 1] == 0x00 && bytes[at + 2] == 7 && bytes[at + 3] == 0) {
+      bytes[at + 4] = 30, bytes[at + 5] = bytes[at + 6] = bytes[at + 7] = 0;
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  const test_support::TempFile file(bytes, ".RW2");
+  IdentifiedDng rw2(file.path());
+  ASSERT_TRUE(rw2.opened());
+  EXPECT_EQ(rw2->thumb_length, 30u);
+  EXPECT_EQ(rw2->exposure_time[0], 0u);
+  EXPECT_EQ(rw2->lens_model, nullptr);
+}
+
 // Sensor borders give the trims (at least 2); borders past the stored frame are not a frame.
 TEST(KitRw2Tags, BordersBecomeTrims) {
   Rw2Spec spec;
