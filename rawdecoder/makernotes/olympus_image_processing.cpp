@@ -76,12 +76,8 @@ void read_black_levels(const NoteView& note, const IfdEntry& entry) {
 void read_distortion(const NoteView& note, const IfdEntry& entry) {
   if (entry.type != kTiffFloat || entry.count != 4) return;
   _QVImageInfo* info = note.info;
-  HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
-  release_block(info->dng_warp_data);
+  HeapObject<_DNG_WarpData> warp = start_single_plane_warp(info);
   if (!warp) return;
-  warp->plane_count = 1;
-  warp->warp_model = kWarpModelRectilinear;
-  warp->optical_center[0] = warp->optical_center[1] = 0.5;
   ByteReader in = note.data(entry, 16);
   double* kr = warp->radial_coefficients[0];
   kr[1] = in.f32();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/olympus_image_processing.h"
 #include "rawdecoder/makernotes/olympus_note.h"
 #include "rawdecoder/record_heap.h"
@@ -262,6 +263,16 @@ bool header_is(const uint8_t* head, const char* text) {
 }
 
 }  // namespace
+
+HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info) {
+  HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
+  release_block(info->dng_warp_data);
+  if (!warp) return warp;
+  warp->plane_count = 1;
+  warp->warp_model = kWarpModelRectilinear;
+  warp->optical_center[0] = warp->optical_center[1] = 0.5;
+  return warp;
+}
 
 void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float& b) {
   if (red == 0 || blue == 0) return;

@@ -5,8 +5,10 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/record_heap.h"
 
 struct _QVImageInfo;
+struct _DNG_WarpData;
 
 // One maker note being read: its bytes, the base its offsets count from and its byte order.
 // The Olympus reader and its Image Processing sub-IFD share it, as do the small Panasonic,
@@ -48,6 +50,11 @@ struct NoteView {
     }
   }
 };
+
+// Releases the record's warp record and makes a new one for a maker's distortion table: one
+// plane serving every colour, rectilinear, centred; the coefficients are the caller's to fill.
+// Null (the record then has none) when it cannot be allocated.
+HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info);
 
 // A white-balance pair (red and blue over 256, green 1) into the three slots; a zero red or
 // blue leaves them as they were, so the preset stays absent.

@@ -8,6 +8,7 @@
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/makernotes/olympus_note.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff_image_data.h"
@@ -147,12 +148,8 @@ bool model_starts_with_any(const char* model, std::initializer_list<std::string_
 
 void read_distortion(const IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
-  release_block(info->dng_warp_data);
+  HeapObject<_DNG_WarpData> warp = start_single_plane_warp(info);
   if (!warp) return;
-  warp->plane_count = 1;
-  warp->warp_model = kWarpModelRectilinear;
-  warp->optical_center[0] = warp->optical_center[1] = 0.5;
   ByteReader in = pass.data_reader(entry, kDistortionCount);
   const uint8_t in_use = in.size() > 14 ? in.data()[14] : 0;
   int16_t w[16];
