@@ -101,6 +101,24 @@ TEST_P(OlympusNote, CameraSettingsColourSpaceAndShadingSwitch) {
   EXPECT_FALSE(i.cameraLensCorrectionVignettingEnabled);
 }
 
+// A balance pair with a zero level would be an infinite or black multiplier: the preset stays
+// absent (and the as-shot balance unset), while a sound pair is kept.
+TEST_P(OlympusNote, ZeroLevelsLeavePresetsAbsent) {
+  TiffBuilder tiff(GetParam());
+  TiffIfd& processing = olympus_note(tiff).add_child(0x2040, TiffType::ifd);
+  processing.set(0x0100, TiffType::u16, {0, 300});
+  processing.set(0x0102, TiffType::u16, {400, 0});
+  processing.set(0x010A, TiffType::u16, {512, 384});
+  const auto record = read_as_olympus(tiff);
+  const _QVImageInfo& i = *record->info();
+  EXPECT_EQ(i.camera_red, 0.0f);
+  EXPECT_EQ(i.camera_blue, 0.0f);
+  EXPECT_EQ(i.tungsten_red, 0.0f);
+  EXPECT_EQ(i.tungsten_blue, 0.0f);
+  EXPECT_FLOAT_EQ(i.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(i.daylight_blue, 1.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, OlympusNote, ::testing::Values(ByteOrder::little, ByteOrder::big));
 
 // An "EPSON" note is a bare directory in the caller's order with the caller's offsets; a
