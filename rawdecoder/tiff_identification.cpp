@@ -8,6 +8,8 @@
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/nikon_identification.h"
+#include "rawdecoder/olympus_identification.h"
+#include "rawdecoder/panasonic_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
@@ -189,10 +191,17 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kNikon:
         apply_nikon_rules(info);
         break;
-      case MakerRules::kSony:
       case MakerRules::kOlympus:
-      case MakerRules::kFuji:
+        apply_olympus_rules(info);
+        break;
       case MakerRules::kEpson:
+        apply_epson_rules(info);
+        break;
+      case MakerRules::kPanasonicLeica:
+        apply_panasonic_rules(info);
+        break;
+      case MakerRules::kSony:
+      case MakerRules::kFuji:
       case MakerRules::kPentaxSamsung:
       case MakerRules::kPhaseOne:
       case MakerRules::kMamiyaZd:
@@ -200,7 +209,6 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kHasselblad:
       case MakerRules::kKodak:
       case MakerRules::kSinar:
-      case MakerRules::kPanasonicLeica:
       case MakerRules::kKonicaMinolta:
         break;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/panasonic_rw2_state.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 
 struct _QVImageInfo;
@@ -33,6 +34,7 @@ class IfdPass {
   CfaPatternState cfa;
   // Set by Sony's tag 0x7000 in this IFD: three DNG tags then carry Sony's own values.
   bool sony_7000_mark = false;
+  PanasonicRw2State panasonic;
 
   int16_t order() const;
 

@@ -8,7 +8,11 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/kodak_maker_note.h"
+#include "rawdecoder/makernotes/mamiya_maker_note.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/makernotes/olympus_maker_note.h"
+#include "rawdecoder/makernotes/panasonic_maker_note.h"
 
 namespace {
 
@@ -107,13 +111,21 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
       read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
     case MakerNoteReader::kOlympus:
+      read_olympus_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
+      break;
+    case MakerNoteReader::kPanasonic:
+      read_panasonic_maker_note(NoteBytes{file_view(info), 0}, base, offset + 12, info->order, info);
+      break;
+    case MakerNoteReader::kKodak:
+      read_kodak_maker_note(NoteBytes{file_view(info), 0}, base, offset, info);
+      break;
+    case MakerNoteReader::kMamiya:
+      read_mamiya_maker_note(NoteBytes{file_view(info), 0}, base, offset, info);
+      break;
     case MakerNoteReader::kFuji:
     case MakerNoteReader::kSony:
     case MakerNoteReader::kSonyA100:
     case MakerNoteReader::kPentaxSamsung:
-    case MakerNoteReader::kPanasonic:
-    case MakerNoteReader::kKodak:
-    case MakerNoteReader::kMamiya:
       // Their readers are not part of this decoder yet: the note is passed over.
     case MakerNoteReader::kNone:
       break;

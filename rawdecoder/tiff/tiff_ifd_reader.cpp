@@ -11,6 +11,7 @@
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
+#include "rawdecoder/tiff/panasonic_rw2_tags.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int64_t ifd_position(int64_t base, int64_t offset) {
 
 void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
   try {
+    if (handle_panasonic_rw2_tag(pass, entry)) return;
     if (handle_baseline_tag(pass, entry)) return;
     if (handle_dng_tag(pass, entry)) return;
     handle_exif_range_tag(pass, entry);
@@ -55,6 +57,7 @@ void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
 void finish_ifd_pass(IfdPass& pass) {
   _QVImageInfo* info = pass.info;
   const _TIFF_ImageData* ifd = pass.ifd;
+  finish_panasonic_rw2_tags(pass);
   if (info->is_dng != 0 || info->is_dng_full_image != 0) {
     info->tiff_software_not_raw = false;
   } else if (ifd->photometric == 32803 || ifd->photometric == 34892) {

@@ -1,0 +1,52 @@
+// Olympus files on arbitrary bytes: identification (the ORF rules and the maker note) followed
+// by the loader it chose; input that identifies as no Olympus file goes to the maker-note reader
+// as a bare note and then to the compressed loader with a small frame and black levels taken
+// from its first bytes. One load per input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "fuzz/bare_frame.h"
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/olympus_loaders.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/makernotes/olympus_maker_note.h"
+
+namespace {
+
+bool olympus_loader(LoadRawFn loader) {
+  return loader == load_olympus_compressed_raw || loader == load_packed_12bit_dword_le_raw ||
+         loader == load_olympus_e300_raw;
+}
+
+void read_note_and_load(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  std::snprintf(info.model, sizeof info.model, "%s", bytes[6] & 1 ? "E-M1" : "PEN-F");
+  read_olympus_maker_note(NoteBytes{bytes, 0}, 0, 0, bytes[5] & 1 ? 0x4949 : 0x4D4D, &info);
+  const uint8_t* b = bytes.data();
+  {
+    const BareFrame frame(&info, bytes);
+    info.filters = 0x94949494u >> (2 * (b[2] & 3));
+    info.data_offset = 8 + b[4] % 64;
+    info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
+    info.needs_per_channel_black = b[3] & 1;
+    for (int i = 0; i < 4; ++i) info.black_levels[i] = uint16_t(b[3] * (i + 1));
+    load_olympus_compressed_raw(&info);
+  }
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 72) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, olympus_loader)) return 0;
+  read_note_and_load(bytes);
+  return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "rawdecoder/image_info.h"
+
+// The adaptive variable-length code of compressed Olympus ORF data (7 header bytes, then
+// height rows of width samples, each predicted from its same-colour neighbours), followed,
+// when the maker note gave per-channel black levels, by raising every colour to the highest
+// of them. A stream that runs past the strip's bytes is a data error.
+void load_olympus_compressed_raw(_QVImageInfo* info);

@@ -1,0 +1,202 @@
+#include "rawdecoder/makernotes/olympus_image_processing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/makernotes/olympus_note.h"
+#include "rawdecoder/record_heap.h"
+
+namespace {
+
+enum class ImageProcessingTag : uint16_t {
+  kWbAsShot = 0x0100,
+  kWbTungsten = 0x0102,
+  kWbFluorescent = 0x0106,
+  kWbDaylight = 0x010A,
+  kWbCloudy = 0x010B,
+  kWbShade = 0x010D,
+  kWbFlash = 0x0121,
+  kBlackLevels = 0x0600,
+  kIsoStep = 0x0610,
+  kBitDepth = 0x0611,
+  kFrameLeft = 0x0612,
+  kFrameTop = 0x0613,
+  kFrameWidth = 0x0614,
+  kFrameHeight = 0x0615,
+  kSensorLevels = 0x0805,
+  kCropFrame = 0x1113,
+  kDistortion = 0x150A,
+  kChromaticAberration = 0x150C,
+};
+
+constexpr float kDaylightTemperature = 5300.0f;
+constexpr float kTungstenTemperature = 3000.0f;
+constexpr int kBlackSpreadForPerChannel = 2;
+
+struct ProcessingState {
+  uint16_t frame_left = 0, frame_top = 0;
+  uint32_t frame_width = 0, frame_height = 0;
+  float aberration[6] = {};
+  bool has_aberration = false;
+};
+
+// A pair in the value field (count 2) or the first two of four values at the offset (count 4).
+void read_pair(const NoteView& note, const IfdEntry& entry, float& r, float& g, float& b) {
+  if (entry.count == 2) {
+    set_olympus_balance(note.short_value(entry, 0), note.short_value(entry, 1), r, g, b);
+  } else if (entry.count == 4) {
+    ByteReader in = note.data(entry, 4);
+    const uint16_t red = in.u16();
+    set_olympus_balance(red, in.u16(), r, g, b);
+  }
+}
+
+void read_black_levels(const NoteView& note, const IfdEntry& entry) {
+  if (entry.count != 4) return;
+  _QVImageInfo* info = note.info;
+  ByteReader in = note.data(entry, 8);
+  uint16_t b[4];
+  for (uint16_t& level : b) level = in.u16();
+  const auto [low, high] = std::minmax_element(std::begin(b), std::end(b));
+  if (*high - *low >= kBlackSpreadForPerChannel) {
+    info->needs_per_channel_black = true;
+    // Stored red, green, second green, blue; kept by CFA colour code.
+    info->black_levels[0] = b[0];
+    info->black_levels[1] = b[1];
+    info->black_levels[2] = b[3];
+    info->black_levels[3] = b[2];
+    info->black = 16 * *high;
+  } else {
+    info->black = 4 * (b[0] + b[1] + b[2] + b[3]);
+  }
+}
+
+void read_distortion(const NoteView& note, const IfdEntry& entry) {
+  if (entry.type != kTiffFloat || entry.count != 4) return;
+  _QVImageInfo* info = note.info;
+  HeapObject<_DNG_WarpData> warp = start_single_plane_warp(info);
+  if (!warp) return;
+  ByteReader in = note.data(entry, 16);
+  double* kr = warp->radial_coefficients[0];
+  kr[1] = in.f32();
+  kr[2] = in.f32();
+  kr[3] = in.f32();
+  kr[0] = in.f32();
+  replace_block(info->dng_warp_data, std::move(warp));
+}
+
+void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& state) {
+  _QVImageInfo* info = note.info;
+  switch (static_cast<ImageProcessingTag>(entry.tag)) {
+    case ImageProcessingTag::kWbAsShot:
+      return read_pair(note, entry, info->camera_red, info->camera_green, info->camera_blue);
+    case ImageProcessingTag::kWbTungsten:
+      info->tungsten_temperature = kTungstenTemperature;
+      return read_pair(note, entry, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
+    case ImageProcessingTag::kWbFluorescent:
+      return read_pair(note, entry, info->flourescent_red, info->flourescent_green,
+                       info->flourescent_blue);
+    case ImageProcessingTag::kWbDaylight:
+      info->daylight_temperature = kDaylightTemperature;
+      return read_pair(note, entry, info->daylight_red, info->daylight_green, info->daylight_blue);
+    case ImageProcessingTag::kWbCloudy:
+      return read_pair(note, entry, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
+    case ImageProcessingTag::kWbShade:
+      return read_pair(note, entry, info->shade_red, info->shade_green, info->shade_blue);
+    case ImageProcessingTag::kWbFlash:
+      return read_pair(note, entry, info->flash_red, info->flash_green, info->flash_blue);
+    case ImageProcessingTag::kBlackLevels:
+      return read_black_levels(note, entry);
+    case ImageProcessingTag::kIsoStep: {
+      const uint16_t step = note.short_value(entry);
+      if (step != 0) info->camera_iso_exp = static_cast<float>(std::log2(step / 256.0));
+      return;
+    }
+    case ImageProcessingTag::kBitDepth:
+      info->olympus_bit_depth = note.short_value(entry);
+      return;
+    case ImageProcessingTag::kFrameLeft:
+      if (entry.type == kTiffShort && entry.count == 2) state.frame_left = note.short_value(entry);
+      return;
+    case ImageProcessingTag::kFrameTop:
+      if (entry.type == kTiffShort && entry.count == 2) state.frame_top = note.short_value(entry);
+      return;
+    case ImageProcessingTag::kFrameWidth:
+      if (entry.type == kTiffLong && entry.count == 1) state.frame_width = note.value(entry);
+      return;
+    case ImageProcessingTag::kFrameHeight:
+      if (entry.type == kTiffLong && entry.count == 1) state.frame_height = note.value(entry);
+      return;
+    case ImageProcessingTag::kSensorLevels:
+      info->olympus_sensor_max = static_cast<int16_t>(note.short_value(entry, 0));
+      info->olympus_sensor_mid = static_cast<int16_t>(note.short_value(entry, 1));
+      return;
+    case ImageProcessingTag::kCropFrame:
+      if (entry.type == kTiffShort && entry.count == 4) {
+        ByteReader in = note.data(entry, 8);
+        info->olympus_crop_frame_left = in.u16();
+        info->olympus_crop_frame_top = in.u16();
+        info->olympus_crop_frame_right = in.u16();
+        info->olympus_crop_frame_bottom = in.u16();
+      }
+      return;
+    case ImageProcessingTag::kDistortion:
+      return read_distortion(note, entry);
+    case ImageProcessingTag::kChromaticAberration:
+      if (entry.type == kTiffFloat && entry.count == 6) {
+        ByteReader in = note.data(entry, 24);
+        for (float& value : state.aberration) value = in.f32();
+        state.has_aberration = true;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+// Red and blue planes take the aberration terms; green keeps the distortion alone.
+void add_chromatic_aberration(_DNG_WarpData* warp, const ProcessingState& state) {
+  if (!state.has_aberration || warp == nullptr) return;
+  const float* c = state.aberration;
+  if (std::all_of(c, c + 6, [](float v) { return v == 0.0f; })) return;
+  warp->plane_count = 3;
+  for (int plane = 1; plane < 3; ++plane) {
+    std::copy_n(warp->radial_coefficients[0], 4, warp->radial_coefficients[plane]);
+    std::copy_n(warp->tangential_coefficients[0], 2, warp->tangential_coefficients[plane]);
+  }
+  for (int k = 0; k < 3; ++k) {
+    warp->radial_coefficients[0][k + 1] += c[k];
+    warp->radial_coefficients[2][k + 1] += c[k + 3];
+  }
+}
+
+void settle_frames(_QVImageInfo* info, const ProcessingState& state) {
+  const uint16_t left = state.frame_left, top = state.frame_top;
+  info->olympus_full_frame_left = left;
+  info->olympus_full_frame_top = top;
+  info->olympus_full_frame_right = static_cast<uint16_t>(left + state.frame_width - 1);
+  info->olympus_full_frame_bottom = static_cast<uint16_t>(top + state.frame_height - 1);
+  if (info->olympus_crop_frame_right != 0 && info->olympus_crop_frame_bottom != 0) {
+    info->olympus_crop_frame_left = static_cast<uint16_t>(info->olympus_crop_frame_left + left);
+    info->olympus_crop_frame_right = static_cast<uint16_t>(info->olympus_crop_frame_right + left);
+    info->olympus_crop_frame_top = static_cast<uint16_t>(info->olympus_crop_frame_top + top);
+    info->olympus_crop_frame_bottom = static_cast<uint16_t>(info->olympus_crop_frame_bottom + top);
+  } else {
+    info->olympus_crop_frame_left = info->olympus_full_frame_left;
+    info->olympus_crop_frame_right = info->olympus_full_frame_right;
+    info->olympus_crop_frame_top = info->olympus_full_frame_top;
+    info->olympus_crop_frame_bottom = info->olympus_full_frame_bottom;
+  }
+}
+
+}  // namespace
+
+void read_olympus_image_processing_ifd(const NoteView& note, uint32_t offset) {
+  ProcessingState state;
+  note.walk(note.base + offset,
+            [&](const IfdEntry& entry) { handle_entry(note, entry, state); });
+  add_chromatic_aberration(note.info->dng_warp_data, state);
+  settle_frames(note.info, state);
+}

@@ -1,0 +1,304 @@
+#include "rawdecoder/makernotes/olympus_maker_note.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/makernotes/olympus_image_processing.h"
+#include "rawdecoder/makernotes/olympus_note.h"
+#include "rawdecoder/record_heap.h"
+
+namespace {
+
+enum class OlympusTag : uint16_t {
+  kThumbnail = 0x0100,
+  kDigitalZoom = 0x0204,
+  kFocalPlaneDiagonal = 0x0205,
+  kBlackLevel32 = 0x0401,
+  kWbBlock = 0x0E80,
+  kBlackLevel = 0x1012,
+  kRedBalance = 0x1017,
+  kBlueBalance = 0x1018,
+  kEquipment = 0x2010,
+  kCameraSettings = 0x2020,
+  kImageProcessing = 0x2040,
+  kRawInfo = 0x3000,
+};
+
+enum class EquipmentTag : uint16_t {
+  kSerialNumber = 0x0101,
+  kFocalPlaneDiagonal = 0x0103,
+  kLensType = 0x0201,
+  kMaxApertureAtMaxFocal = 0x0206,
+  kMinFocalLength = 0x0207,
+  kMaxFocalLength = 0x0208,
+};
+
+enum class CameraSettingsTag : uint16_t {
+  kThumbnailOffset = 0x0101,
+  kThumbnailLength = 0x0102,
+  kColorSpace = 0x0507,
+  kShadingCompensation = 0x050C,
+};
+
+enum class RawInfoTag : uint16_t {
+  kWbAsShot = 0x0100,
+  kWbAuto = 0x0110,
+  kWbShade = 0x0120,
+  kWbCloudy = 0x0121,
+  kWbDaylight = 0x0122,
+  kWbTungsten = 0x0123,
+  kWbFluorescent = 0x0132,
+  kBlackLevel = 0x0600,
+};
+
+constexpr uint64_t kHeaderSize = 10;
+constexpr double kFullFrameDiagonal = 43.2;  // millimetres
+constexpr float kDaylightTemperature = 5300.0f;
+constexpr float kTungstenTemperature = 3000.0f;
+constexpr float kPresetRedLimit = 10.0f;
+constexpr uint32_t kInPlaceBytes = 4;
+
+void read_sensor_factor(const NoteView& note, const IfdEntry& entry) {
+  if (entry.type != kTiffRational || entry.count != 1) return;
+  ByteReader in = note.data(entry, 8);
+  const uint32_t num = in.u32(), den = in.u32();
+  if (num == 0 || den == 0) return;  // no diagonal to compare with
+  note.info->sensorFormatFactor = static_cast<float>(kFullFrameDiagonal / (double(num) / den));
+}
+
+// Four 16-bit levels at the entry's offset, summed and scaled to the 16-bit range.
+void read_black_sum(const NoteView& note, const IfdEntry& entry) {
+  if (entry.count != 4) return;
+  ByteReader in = note.data(entry, 8);
+  int32_t sum = 0;
+  for (int i = 0; i < 4; ++i) sum += in.u16();
+  note.info->black = 4 * sum;
+}
+
+void read_serial(const NoteView& note, const IfdEntry& entry) {
+  if (entry.count == 0) return;  // no room for a text
+  ByteReader in = entry.count <= kInPlaceBytes ? entry.value_reader(note.order)
+                                               : note.data(entry, entry.count);
+  std::string text;
+  while (text.size() < entry.count - 1 && in.remaining() > 0) {
+    const char c = static_cast<char>(in.u8());
+    if (c == '\0' || c == '\n') break;
+    text.push_back(c);
+  }
+  replace_text(note.info->serial_number, text);
+}
+
+void read_equipment(const NoteView& note, int64_t directory) {
+  _QVImageInfo* info = note.info;
+  note.walk(directory, [&](const IfdEntry& entry) {
+    switch (static_cast<EquipmentTag>(entry.tag)) {
+      case EquipmentTag::kSerialNumber:
+        return read_serial(note, entry);
+      case EquipmentTag::kFocalPlaneDiagonal:
+        return read_sensor_factor(note, entry);
+      case EquipmentTag::kLensType:
+        if (entry.type == kTiffByte && entry.count == 6) note.data(entry, 6).read_bytes(info->lensID, 6);
+        return;
+      case EquipmentTag::kMaxApertureAtMaxFocal:
+        info->max_focal_length_aperture[0] = note.short_value(entry);
+        info->max_focal_length_aperture[1] = 256;
+        return;
+      case EquipmentTag::kMinFocalLength:
+        info->min_focal_length[0] = note.short_value(entry);
+        info->min_focal_length[1] = 1;
+        return;
+      case EquipmentTag::kMaxFocalLength:
+        info->max_focal_length[0] = note.short_value(entry);
+        info->max_focal_length[1] = 1;
+        return;
+      default:
+        return;
+    }
+  });
+}
+
+// The value of a LONG entry, in the value field or (longer values) at base + the field.
+uint32_t long_at_value(const NoteView& note, const IfdEntry& entry) {
+  if (uint64_t{tiff_type_size(entry.type)} * entry.count <= kInPlaceBytes) return note.value(entry);
+  return note.data(entry, 4).u32();
+}
+
+void read_camera_settings(const NoteView& note, int64_t directory) {
+  _QVImageInfo* info = note.info;
+  note.walk(directory, [&](const IfdEntry& entry) {
+    if (static_cast<CameraSettingsTag>(entry.tag) == CameraSettingsTag::kShadingCompensation &&
+        entry.type == kTiffShort && entry.count == 1 && note.short_value(entry) == 0) {
+      info->cameraLensCorrectionVignettingEnabled = false;
+    }
+  });
+  // The thumbnail is taken from here only when the main directory gave none.
+  const bool take_thumbnail = info->thumb_length == 0;
+  note.walk(directory, [&](const IfdEntry& entry) {
+    switch (static_cast<CameraSettingsTag>(entry.tag)) {
+      case CameraSettingsTag::kThumbnailOffset:
+        if (take_thumbnail) info->thumb_offset = note.base + long_at_value(note, entry);
+        return;
+      case CameraSettingsTag::kThumbnailLength:
+        if (take_thumbnail) info->thumb_length = long_at_value(note, entry);
+        return;
+      case CameraSettingsTag::kColorSpace:
+        if (entry.type == kTiffShort && entry.count == 1) {
+          info->olympusColorSpace = static_cast<uint16_t>(note.short_value(entry) + 1);
+        }
+        return;
+      default:
+        return;
+    }
+  });
+}
+
+void set_pair(const NoteView& note, const IfdEntry& entry, float& r, float& g, float& b) {
+  set_olympus_balance(note.short_value(entry, 0), note.short_value(entry, 1), r, g, b);
+}
+
+// Presets outside any plausible range mean the camera wrote none.
+void drop_implausible_presets(_QVImageInfo* info) {
+  const auto implausible = [](float red) { return red == 0.0f || red > kPresetRedLimit; };
+  if (!implausible(info->daylight_red) && !implausible(info->tungsten_red)) return;
+  for (float* red : {&info->daylight_red, &info->tungsten_red, &info->shade_red,
+                     &info->cloudy_red, &info->flourescent_red, &info->auto_red}) {
+    *red = 0.0f;
+  }
+}
+
+void read_raw_info(const NoteView& note, int64_t directory) {
+  _QVImageInfo* info = note.info;
+  note.walk(directory, [&](const IfdEntry& entry) {
+    switch (static_cast<RawInfoTag>(entry.tag)) {
+      case RawInfoTag::kWbAsShot:
+        return set_pair(note, entry, info->camera_red, info->camera_green, info->camera_blue);
+      case RawInfoTag::kWbAuto:
+        return set_pair(note, entry, info->auto_red, info->auto_green, info->auto_blue);
+      case RawInfoTag::kWbShade:
+        return set_pair(note, entry, info->shade_red, info->shade_green, info->shade_blue);
+      case RawInfoTag::kWbCloudy:
+        return set_pair(note, entry, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
+      case RawInfoTag::kWbDaylight:
+        info->daylight_temperature = kDaylightTemperature;
+        return set_pair(note, entry, info->daylight_red, info->daylight_green,
+                        info->daylight_blue);
+      case RawInfoTag::kWbTungsten:
+        info->tungsten_temperature = kTungstenTemperature;
+        return set_pair(note, entry, info->tungsten_red, info->tungsten_green,
+                        info->tungsten_blue);
+      case RawInfoTag::kWbFluorescent:
+        return set_pair(note, entry, info->flourescent_red, info->flourescent_green,
+                        info->flourescent_blue);
+      case RawInfoTag::kBlackLevel:
+        return read_black_sum(note, entry);
+      default:
+        return;
+    }
+  });
+  drop_implausible_presets(info);
+}
+
+void read_main_entry(const NoteView& note, const IfdEntry& entry) {
+  _QVImageInfo* info = note.info;
+  switch (static_cast<OlympusTag>(entry.tag)) {
+    case OlympusTag::kThumbnail:
+      info->thumb_length = entry.count;
+      info->thumb_offset = note.base + note.value(entry);
+      return;
+    case OlympusTag::kDigitalZoom:
+      if (entry.type == kTiffRational && entry.count == 1) {
+        ByteReader in = note.data(entry, 8);
+        info->digital_zoom[0] = in.u32();
+        info->digital_zoom[1] = in.u32();
+      }
+      return;
+    case OlympusTag::kFocalPlaneDiagonal:
+      return read_sensor_factor(note, entry);
+    case OlympusTag::kBlackLevel32:
+      if (entry.count == 4) {
+        ByteReader in = note.data(entry, 16);
+        uint64_t sum = 0;
+        for (int i = 0; i < 4; ++i) sum += in.u32();
+        info->black = static_cast<int32_t>(std::min<uint64_t>(sum >> 2, INT32_MAX));
+      }
+      return;
+    case OlympusTag::kWbBlock:
+      if (entry.type == kTiffUndefined && entry.count == 256) {
+        ByteReader in = note.at(note.base + 48 + note.value(entry), 4);
+        const uint16_t red = in.u16(), blue = in.u16();
+        info->camera_red = static_cast<float>(red * 508 * 1.078 / 65536);
+        info->camera_blue = static_cast<float>(blue * 382 * 1.173 / 65536);
+      }
+      return;
+    case OlympusTag::kBlackLevel:
+      return read_black_sum(note, entry);
+    case OlympusTag::kRedBalance:
+      info->camera_red = note.short_value(entry) / 256.0f;
+      return;
+    case OlympusTag::kBlueBalance:
+      info->camera_blue = note.short_value(entry) / 256.0f;
+      return;
+    case OlympusTag::kEquipment:
+      return read_equipment(note, note.base + note.value(entry));
+    case OlympusTag::kCameraSettings:
+      return read_camera_settings(note, note.base + note.value(entry));
+    case OlympusTag::kImageProcessing:
+      return read_olympus_image_processing_ifd(note, note.value(entry));
+    case OlympusTag::kRawInfo:
+      return read_raw_info(note, note.base + note.value(entry));
+    default:
+      return;
+  }
+}
+
+bool header_is(const uint8_t* head, const char* text) {
+  return strncasecmp(reinterpret_cast<const char*>(head), text, std::strlen(text)) == 0;
+}
+
+}  // namespace
+
+HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info) {
+  HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
+  release_block(info->dng_warp_data);
+  if (!warp) return warp;
+  warp->plane_count = 1;
+  warp->warp_model = kWarpModelRectilinear;
+  warp->optical_center[0] = warp->optical_center[1] = 0.5;
+  return warp;
+}
+
+void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float& b) {
+  if (red == 0 || blue == 0) return;
+  r = red / 256.0f;
+  g = 1.0f;
+  b = blue / 256.0f;
+}
+
+void read_olympus_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_t order,
+                             _QVImageInfo* info) {
+  const int64_t start = base + offset;
+  NoteView note(file, base, order, info);
+  uint8_t head[kHeaderSize + 1] = {};
+  note.at(start, kHeaderSize).read_bytes(head, kHeaderSize);
+  int64_t directory = 0;
+  if (header_is(head, "OLYMPUS") || header_is(head, "OM SYS")) {
+    // Their own byte order, offsets from the note's start.
+    const int64_t order_at = header_is(head, "OLYMPUS") ? 8 : 12;
+    ByteReader mark = note.at(start + order_at, 2);
+    note.order = static_cast<int16_t>(mark.u8() << 8 | mark.u8());
+    note.base = start;
+    directory = start + order_at + 4;
+  } else if (header_is(head, "OLYMP") || header_is(head, "EPSON")) {
+    directory = start + 8;
+  } else {
+    return;
+  }
+  note.walk(directory, [&](const IfdEntry& entry) { read_main_entry(note, entry); });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/positioned_reader.h"
+#include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/record_heap.h"
+
+struct _QVImageInfo;
+struct _DNG_WarpData;
+
+// One maker note being read: its bytes, the base its offsets count from and its byte order.
+// The Olympus reader and its Image Processing sub-IFD share it, as do the small Panasonic,
+// Kodak and Mamiya readers.
+struct NoteView {
+  NoteView(NoteBytes bytes, int64_t note_base, int16_t note_order, _QVImageInfo* record)
+      : file(bytes.bytes), start(bytes.start), base(note_base), order(note_order), info(record) {}
+
+  PositionedReader file;
+  int64_t start;  // file position of file's first byte
+  int64_t base;
+  int16_t order;
+  _QVImageInfo* info;
+
+  // At most `count` bytes at file position `position`.
+  ByteReader at(int64_t position, uint64_t count) const {
+    return file.reader(position - start, count, order);
+  }
+  // At most `count` bytes at base + the entry's value field.
+  ByteReader data(const IfdEntry& entry, uint64_t count) const {
+    return at(base + value(entry), count);
+  }
+  uint32_t value(const IfdEntry& entry) const { return entry.value_reader(order).u32(); }
+  uint16_t short_value(const IfdEntry& entry, int index = 0) const {
+    ByteReader in = entry.value_reader(order);
+    in.skip(2 * static_cast<uint64_t>(index));
+    return in.u16();
+  }
+
+  // Hands each entry of the directory at file position `directory` to `handle`; entries past
+  // the bytes present are not read.
+  template <class Handler>
+  void walk(int64_t directory, Handler&& handle) const {
+    constexpr uint64_t kEntrySize = 12;
+    const uint16_t count = at(directory, 2).u16();
+    ByteReader entries = at(directory + 2, kEntrySize * count);
+    for (uint32_t i = 0; i < count && entries.remaining() >= kEntrySize; ++i) {
+      handle(read_ifd_entry(entries, directory + 2 + static_cast<int64_t>(kEntrySize * i)));
+    }
+  }
+};
+
+// Releases the record's warp record and makes a new one for a maker's distortion table: one
+// plane serving every colour, rectilinear, centred; the coefficients are the caller's to fill.
+// Null (the record then has none) when it cannot be allocated.
+HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info);
+
+// A white-balance pair (red and blue over 256, green 1) into the three slots; a zero red or
+// blue leaves them as they were, so the preset stays absent.
+void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float& b);
