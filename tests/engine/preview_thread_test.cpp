@@ -129,7 +129,8 @@ TEST_F(PreviewThreadTest, TheLastOwnerLettingGoDuringAPassEndsTheProcessorAfterT
   EXPECT_FALSE(watched.expired());  // the running pass holds it
   window_->release();
   ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 1; }));
-  for (int i = 0; i < 400 && !watched.expired(); ++i) std::this_thread::sleep_for(5ms);
+  // Nothing signals the release, so poll; a loaded machine can take seconds.
+  for (int i = 0; i < 4000 && !watched.expired(); ++i) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(watched.expired());
 }
 
@@ -171,6 +172,7 @@ TEST_F(PreviewThreadTest, ANilDocumentClearsTheViewAndLeavesTheThreadAsleep) {
   auto p = interactive();
   p->imageDocumentChanged(nullptr);
   EXPECT_TRUE(p->processingCancelled());
+  ASSERT_TRUE(window_->waitFor([&] { return !window_->shown.empty(); }));
   std::this_thread::sleep_for(100ms);
   std::lock_guard lock(window_->mutex);
   EXPECT_EQ(window_->starts, 0);
