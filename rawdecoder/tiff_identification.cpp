@@ -6,6 +6,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
+#include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
@@ -189,9 +190,11 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kNikon:
         apply_nikon_rules(info);
         break;
+      case MakerRules::kFuji:
+        apply_fuji_rules(info);
+        break;
       case MakerRules::kSony:
       case MakerRules::kOlympus:
-      case MakerRules::kFuji:
       case MakerRules::kEpson:
       case MakerRules::kPentaxSamsung:
       case MakerRules::kPhaseOne:

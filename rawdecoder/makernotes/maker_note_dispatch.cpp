@@ -8,6 +8,7 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/fuji_maker_note.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
 
 namespace {
@@ -106,8 +107,10 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNikon:
       read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
-    case MakerNoteReader::kOlympus:
     case MakerNoteReader::kFuji:
+      read_fuji_maker_note(file_view(info), base + offset + kFujiNoteDirectoryAt, info);
+      break;
+    case MakerNoteReader::kOlympus:
     case MakerNoteReader::kSony:
     case MakerNoteReader::kSonyA100:
     case MakerNoteReader::kPentaxSamsung:
