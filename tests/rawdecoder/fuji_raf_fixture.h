@@ -83,13 +83,12 @@ inline std::vector<uint8_t> words_16bit(const std::vector<uint16_t>& v, ByteOrde
   return bytes;
 }
 
-// Two 12-bit samples per 3 bytes, the first in the low bits; `swap_pairs` stores each pair of
-// columns the other way round (the packed loader's layout).
-inline std::vector<uint8_t> packed_12bit(const std::vector<uint16_t>& v, bool swap_pairs) {
+// Two 12-bit samples per 3 little-endian bytes, the first in the low bits.
+inline std::vector<uint8_t> packed_12bit(const std::vector<uint16_t>& v) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < v.size(); i += 2) {
     const uint32_t a = v[i], b = i + 1 < v.size() ? v[i + 1] : 0;
-    const uint32_t group = swap_pairs ? (a << 12 | b) : (b << 12 | a);
+    const uint32_t group = b << 12 | a;
     bytes.insert(bytes.end(), {uint8_t(group), uint8_t(group >> 8), uint8_t(group >> 16)});
   }
   return bytes;
@@ -104,13 +103,13 @@ inline std::vector<uint8_t> raw_data(const RafSpec& spec) {
   const std::vector<uint16_t> v = raf_values(spec, frames_of(spec));
   switch (spec.coding) {
     case RafCoding::kPacked12:
-      return packed_12bit(v, true);
+      return packed_12bit(v);
     case RafCoding::kCompressed:
       return std::vector<uint8_t>(v.size(), 0x5A);
     case RafCoding::kExr12: {
       const size_t half = v.size() / 2;
-      std::vector<uint8_t> first = packed_12bit({v.begin(), v.begin() + long(half)}, false);
-      const std::vector<uint8_t> second = packed_12bit({v.begin() + long(half), v.end()}, false);
+      std::vector<uint8_t> first = packed_12bit({v.begin(), v.begin() + long(half)});
+      const std::vector<uint8_t> second = packed_12bit({v.begin() + long(half), v.end()});
       // The second frame starts rows x (width + width / 2) + 2048 bytes after the first.
       first.resize(size_t(spec.raw_height) * size_t(spec.raw_width + spec.raw_width / 2) + 2048);
       first.insert(first.end(), second.begin(), second.end());
