@@ -87,4 +87,102 @@ const RafCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Codings, KitRafFiles, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// Cut in the middle of its raw data, a file still opens but its load fails with the loader's
+// data error: never a partly black picture reported as loaded.
+TEST_P(KitRafFiles, CutAtHalfItsDataFailsToLoad) {
+  std::vector<uint8_t> bytes = fuji_fixtures::write_raf(spec_of(GetParam()));
+  int64_t cut = 0;
+  {
+    const test_support::TempFile whole(bytes, ".RAF");
+    IdentifiedDng raf(whole.path());
+    ASSERT_TRUE(raf.opened());
+    cut = raf->data_offset + raf->data_length / 2;
+  }
+  bytes.resize(size_t(cut));
+  const test_support::TempFile file(bytes, ".RAF");
+  IdentifiedDng raf(file.path());
+  ASSERT_TRUE(raf.opened());
+  ASSERT_TRUE(raf.load(raf->load_raw));
+  EXPECT_EQ(raf->error_code, kLoaderDataError);
+}
+
+// What develop needs from an X-Trans file: the pattern in the record, levels, the as-shot
+// balance of the raw IFD, and the maker note's settings.
+TEST(KitRafFile, DeliversAnXTransRecord) {
+  RafSpec spec;
+  spec.blacks = {1022, 1024, 1023, 1025};
+  const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
+  IdentifiedDng raf(file.path());
+  ASSERT_TRUE(raf.opened());
+  EXPECT_STREQ(raf->make, "FUJIFILM");
+  EXPECT_STREQ(raf->model, "X-T1");
+  EXPECT_EQ(raf->filters, kFiltersXTrans);
+  EXPECT_TRUE(raf->is_fuji_xtrans);
+  EXPECT_EQ(raf->colors, 3);
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(raf->xtrans[r][c], fuji_fixtures::kXTrans[r][c]);
+  }
+  EXPECT_EQ(raf->maximum, 0x3FFF);
+  EXPECT_EQ(raf->black, 1025);
+  EXPECT_TRUE(raf->fuji_needs_black_fix);
+  EXPECT_FLOAT_EQ(raf->camera_red, 575.0f / 302.0f);
+  EXPECT_FLOAT_EQ(raf->camera_blue, 431.0f / 302.0f);
+  EXPECT_EQ(raf->light_source, 15);
+  EXPECT_STREQ(raf->focus_mode, "Manual");
+  EXPECT_FLOAT_EQ(raf->sensorFormatFactor, 1.5f);
+}
+
+// Compressed data go to LibRaw. The kit's stand-in bytes are no Fuji coding, so the hand-off
+// must report LibRaw's failure rather than a loaded image.
+TEST(KitRafFile, CompressedDataFailInTheHandOffWithItsCode) {
+  RafSpec spec;
+  spec.model = "X-T4";
+  spec.coding = RafCoding::kCompressed;
+  spec.compression = 2;
+  const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
+  IdentifiedDng raf(file.path());
+  ASSERT_TRUE(raf.opened());
+  ASSERT_EQ(raf->load_raw, load_hasselblad_libraw_raw);
+  const std::string path = file.path().string();
+  raf->file_path_weak_ptr = path.c_str();  // LibRaw opens the file itself
+  ASSERT_TRUE(raf.load(raf->load_raw));
+  EXPECT_EQ(raf->error_code, kLibRawFailedB);
+}
+
+// A SuperCCD file: identification turns the stored rows into the rotated plane's size (one the
+// opening step knows) and the loader places every stored sample exactly once.
+TEST(KitRafFile, SuperCcdRowsFillTheRotatedPlane) {
+  struct Case {
+    uint8_t layout;
+    int32_t raw_width, raw_height, fuji_width;
+  };
+  for (const Case& c : {Case{0, 8, 2496, 4}, Case{1, 4, 4992, 4}}) {
+    RafSpec spec;
+    spec.model = "FinePix E900";
+    spec.coding = RafCoding::kRotated;
+    spec.xtrans = false;
+    spec.bits = 16;  // every sample a different value
+    spec.fuji_layout = c.layout;
+    spec.raw_width = c.raw_width;
+    spec.raw_height = c.raw_height;
+    const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
+    IdentifiedDng raf(file.path());
+    ASSERT_TRUE(raf.opened());
+    ASSERT_EQ(raf->load_raw, load_fuji_rotated_raw);
+    EXPECT_EQ(raf->fuji_width, c.fuji_width);
+    EXPECT_EQ(raf->width, 2500);
+    EXPECT_EQ(raf->height, 2499);
+    EXPECT_EQ(raf->filters, 0x49494949u);
+    EXPECT_EQ(raf->maximum, 0x3E00);
+    ASSERT_TRUE(raf.load(raf->load_raw));
+    ASSERT_EQ(raf->error_code, 0);
+    std::vector<int> seen(65536, 0);
+    const uint16_t* plane = raf->cfa_pix;
+    for (size_t i = 0; i < size_t(raf->width) * size_t(raf->height); ++i) ++seen[plane[i]];
+    const std::vector<uint16_t> values = fuji_fixtures::raf_values(spec);
+    for (uint16_t v : values) ASSERT_EQ(seen[v], 1) << v;
+    EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), long(values.size()));
+  }
+}
+
 }  // namespace
