@@ -7,6 +7,7 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/loaders/fuji_loaders.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
@@ -549,6 +550,16 @@ bool apply_other_rules(_QVImageInfo* info, const Entry& e) {
   return true;
 }
 
+// The vignetting record's centre as a fraction of the raw frame: half the smaller of the entry
+// and raw sizes (or the current size when that is 0).
+void centre_vignetting(_QVImageInfo* info, const Entry& e) {
+  _DNG_VignetteData* vignette = info->dng_vignette_data;
+  if (!vignette || info->raw_width <= 0 || info->raw_height <= 0) return;
+  const int32_t w = std::min(e.w, e.rw), h = std::min(e.h, e.rh);
+  vignette->optical_center[0] = (w != 0 ? w : info->width) * 0.5 / info->raw_width;
+  vignette->optical_center[1] = (h != 0 ? h : info->height) * 0.5 / info->raw_height;
+}
+
 }  // namespace
 
 void apply_fuji_rules(_QVImageInfo* info) {
@@ -561,4 +572,5 @@ void apply_fuji_rules(_QVImageInfo* info) {
   } else if (!apply_other_rules(info, e)) {
     info->identification_complete = 0;
   }
+  centre_vignetting(info, e);
 }

@@ -9,6 +9,7 @@
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/tiff/fuji_lens_correction.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ enum class RawIfdTag : uint16_t {
   kStandardWb = 0xF00C,
   kAutoWb = 0xF00D,
   kAsShotWb = 0xF00E,
+  kDistortion = 0xF00B,
+  kAberration = 0xF00F,
+  kVignetting = 0xF010,
 };
 
 constexpr uint32_t kDefaultBits = 14;
@@ -132,7 +136,8 @@ void read_gains(ByteReader values, WbPreset preset, _QVImageInfo* info) {
   store_wb_ratios(info, preset, r, g, b, g);
 }
 
-void read_raw_ifd_entry(const RawIfdEntry& entry, ByteReader values, _QVImageInfo* info) {
+void read_raw_ifd_entry(const RawIfdEntry& entry, ByteReader values, FujiLensFits& lens,
+                        _QVImageInfo* info) {
   switch (entry.tag) {
     case RawIfdTag::kRawWidth:
       info->raw_width = static_cast<int32_t>(entry.value);
@@ -168,6 +173,15 @@ void read_raw_ifd_entry(const RawIfdEntry& entry, ByteReader values, _QVImageInf
     case RawIfdTag::kAsShotWb:
       if (entry.count == 3) read_gains(values, WbPreset::kAsShot, info);
       return;
+    case RawIfdTag::kDistortion:
+      lens.distortion(values, entry.type, entry.count);
+      return;
+    case RawIfdTag::kAberration:
+      lens.aberration_lists(values, entry.type, entry.count);
+      return;
+    case RawIfdTag::kVignetting:
+      lens.vignette(values, entry.type, entry.count);
+      return;
   }
 }
 
@@ -188,6 +202,7 @@ void read_raf_raw_ifd(int64_t base, uint32_t offset, _QVImageInfo* info) {
   const int64_t start = base + offset;
   const uint32_t count = file_reader_at(info, start, info->order).u16();
   if (count == 0 || count > kMaxEntries) return;
+  FujiLensFits lens(info);
   for (uint32_t i = 0; i < count; ++i) {
     ByteReader fields = file_reader_at(info, start + 2 + kEntrySize * i, info->order);
     RawIfdEntry entry{};
@@ -195,6 +210,7 @@ void read_raf_raw_ifd(int64_t base, uint32_t offset, _QVImageInfo* info) {
     entry.type = fields.u16();
     entry.count = fields.u32();
     entry.value = fields.u32();
-    read_raw_ifd_entry(entry, file_reader_at(info, base + entry.value, info->order), info);
+    read_raw_ifd_entry(entry, file_reader_at(info, base + entry.value, info->order), lens, info);
   }
+  lens.finish();
 }
