@@ -19,10 +19,11 @@
 
 namespace {
 
-constexpr LoadRawFn kFujiLoaders[] = {
-    load_fuji_s2_raw,           load_fuji_rotated_clip_raw,  load_fuji_rotated_raw,
-    load_fuji_rotated_secondary_raw, load_fuji_exr_halves_raw,  load_fuji_exr_average_raw,
-    load_fuji_exr_dr_raw,       load_fuji_exr_unpacked_raw,  load_fuji_exr_dr_merge_raw};
+constexpr LoadRawFn kFujiLoaders[] = {load_fuji_s2_raw,          load_fuji_rotated_clip_raw,
+                                      load_fuji_rotated_raw,     load_fuji_rotated_secondary_raw,
+                                      load_fuji_exr_halves_raw,  load_fuji_exr_average_raw,
+                                      load_fuji_exr_dr_raw,      load_fuji_exr_unpacked_raw,
+                                      load_fuji_exr_dr_merge_raw};
 
 // The loaders Fuji files choose that read the file themselves (the LibRaw hand-off does not).
 constexpr LoadRawFn kSharedLoaders[] = {

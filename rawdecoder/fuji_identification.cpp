@@ -119,8 +119,8 @@ void xtrans_layout(_QVImageInfo* info) {
 }
 
 bool short_data(const _QVImageInfo* info, const Entry& e) {
-  const uint64_t frame_bytes = uint64_t{static_cast<uint32_t>(e.rh)} *
-                               static_cast<uint32_t>(e.rw) * 2;
+  const uint64_t frame_bytes =
+      uint64_t{static_cast<uint32_t>(e.rh)} * static_cast<uint32_t>(e.rw) * 2;
   return info->data_length < frame_bytes;
 }
 
@@ -261,13 +261,12 @@ constexpr PresetSet kPresetsC = {{{0.985119f, 1, 2.475f},
                                   {1.726190f, 1, 1.117857f}}};
 
 void apply_presets(_QVImageInfo* info, const PresetSet& set) {
-  float* slots[6][3] = {
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
-      {&info->shade_red, &info->shade_green, &info->shade_blue}};
+  float* slots[6][3] = {{&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
+                        {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
+                        {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
+                        {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
+                        {&info->flash_red, &info->flash_green, &info->flash_blue},
+                        {&info->shade_red, &info->shade_green, &info->shade_blue}};
   for (size_t p = 0; p < set.size(); ++p) {
     for (size_t c = 0; c < 3; ++c) *slots[p][c] = set[p][c];
   }
@@ -297,7 +296,7 @@ enum ExrMode : uint16_t { kExrUnset = 0, kExrHighResolution = 1, kExrLowNoise = 
 
 LoadRawFn range_or_average(const _QVImageInfo* info) {
   return dynamic_range(info) != 100 && info->fuji_auto_dr != 100 ? load_fuji_exr_dr_raw
-                                                                : load_fuji_exr_average_raw;
+                                                                 : load_fuji_exr_average_raw;
 }
 
 constexpr int32_t kHighResolutionMinWidth = 3001;
@@ -345,8 +344,7 @@ constexpr std::string_view kExrList[] = {
     "FinePix F550EXR", "FinePix F600EXR", "FinePix HS20",    "FinePix F505EXR", "FinePix F605EXR",
     "FinePix HS22",    "FinePix F770EXR", "FinePix HS30",    "FinePix F775EXR", "FinePix HS33",
     "FinePix HS35",    "FinePix HS50",    "FinePix F800EXR", "FinePix F900EXR"};
-constexpr std::string_view kExrOtherLayout[] = {"FinePix HS35", "FinePix HS50",
-                                                "FinePix F900EXR"};
+constexpr std::string_view kExrOtherLayout[] = {"FinePix HS35", "FinePix HS50", "FinePix F900EXR"};
 
 template <typename Names>
 bool starts_with_one(const char* model, const Names& names) {
@@ -565,8 +563,9 @@ void centre_vignetting(_QVImageInfo* info, const Entry& e) {
 void apply_fuji_rules(_QVImageInfo* info) {
   info->identification_complete = 1;
   const Entry e{info->height, info->width, info->raw_height, info->raw_width};
-  const auto row = std::find_if(std::begin(kXModels), std::end(kXModels),
-                                [info](const XModelRow& r) { return names_match(r.names, info->model); });
+  const auto row =
+      std::find_if(std::begin(kXModels), std::end(kXModels),
+                   [info](const XModelRow& r) { return names_match(r.names, info->model); });
   if (row != std::end(kXModels)) {
     apply_x_row(info, e, *row);
   } else if (!apply_other_rules(info, e)) {

@@ -38,8 +38,8 @@ std::optional<Exr12Frames> exr_12bit_frames(_QVImageInfo* info, uint64_t rows, u
 // Plane rows [first_row, first_row + rows) from a 12-bit frame; `value` gives what is stored
 // from the frame's sample and the plane's value.
 template <typename Value>
-void read_12bit_rows(_QVImageInfo* info, const Packed12Frame& frame, uint64_t rows,
-                     uint64_t width, const PlaneView& plane, uint64_t first_row, Value value) {
+void read_12bit_rows(_QVImageInfo* info, const Packed12Frame& frame, uint64_t rows, uint64_t width,
+                     const PlaneView& plane, uint64_t first_row, Value value) {
   for (uint64_t r = 0; r < rows; ++r) {
     if (loader_cancelled(info)) return;
     const std::span<uint16_t> out = plane.row(first_row + r);
@@ -73,9 +73,10 @@ struct RangeExpansion {
   int32_t span_top;  // the span N is this minus the black level
   float stops;
 };
-constexpr RangeExpansion kExpansions[] = {
-    {200, 2, 128, 2048, 1.0f}, {400, 4, 64, 2048, 2.0f},
-    {800, 4, 32, 3072, 3.0f},  {1600, 4, 16, kMax12Bit, 4.0f}};
+constexpr RangeExpansion kExpansions[] = {{200, 2, 128, 2048, 1.0f},
+                                          {400, 4, 64, 2048, 2.0f},
+                                          {800, 4, 32, 3072, 3.0f},
+                                          {1600, 4, 16, kMax12Bit, 4.0f}};
 
 // The 16-bit frames of the unpacked loaders: raw_height rows of raw_width samples.
 struct Exr16Load {
@@ -155,8 +156,8 @@ void load_fuji_exr_dr_raw(_QVImageInfo* info) {
   const auto span = static_cast<uint32_t>(std::max(e.span_top - int32_t{black}, 0));
   std::vector<float> weights(span, 0.0f);
   for (uint32_t i = e.threshold; i < span; ++i) {
-    const float share = static_cast<float>(i - e.threshold) /
-                        static_cast<float>(span - e.threshold);
+    const float share =
+        static_cast<float>(i - e.threshold) / static_cast<float>(span - e.threshold);
     weights[i] = static_cast<float>(std::pow(static_cast<double>(share), 1.0 / 2.2));
   }
   read_12bit_rows(info, load->frames.second, rows, width, load->plane, 0,

@@ -179,15 +179,15 @@ void load_fuji_rotated_clip_raw(_QVImageInfo* info) {
   const std::optional<SampleRows> data = frame_rows(info, info->data_offset, rows, kClipRowSamples);
   if (!data) return;
   const double primary_weight = 0.4f, secondary_weight = 0.6f;
-  place_rows(info, d, *data, rows, *plane,
-             [&](const SampleRows& frame, uint64_t r, uint64_t k, uint16_t) {
-               const double s = frame.at(r, kClipPrimaryAt + k);
-               const double t = frame.at(r, kClipSecondaryAt + k);
-               const double v = std::trunc((s / kClipPrimaryScale * primary_weight +
-                                            t / kClipSecondaryScale * secondary_weight) *
-                                           kClipOutputScale);
-               return static_cast<uint16_t>(std::min(v, double{kClipMaximum}));
-             });
+  place_rows(
+      info, d, *data, rows, *plane, [&](const SampleRows& frame, uint64_t r, uint64_t k, uint16_t) {
+        const double s = frame.at(r, kClipPrimaryAt + k);
+        const double t = frame.at(r, kClipSecondaryAt + k);
+        const double v = std::trunc(
+            (s / kClipPrimaryScale * primary_weight + t / kClipSecondaryScale * secondary_weight) *
+            kClipOutputScale);
+        return static_cast<uint16_t>(std::min(v, double{kClipMaximum}));
+      });
   info->maximum = kClipMaximum;
 }
 
@@ -195,7 +195,8 @@ void load_fuji_s2_raw(_QVImageInfo* info) {
   const Diagonals d{0, kS2Placed, s2_place, 0};
   const std::optional<PlaneView> plane = diamond_plane(info);
   if (!plane) return;
-  const std::optional<SampleRows> data = frame_rows(info, info->data_offset, kS2Rows, kS2RowSamples);
+  const std::optional<SampleRows> data =
+      frame_rows(info, info->data_offset, kS2Rows, kS2RowSamples);
   if (!data) return;
   place_rows(info, d, *data, kS2Rows, *plane, stored_sample);
 }

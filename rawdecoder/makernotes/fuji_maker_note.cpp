@@ -30,9 +30,8 @@ struct LightSourceCode {
   uint16_t setting;
   uint16_t light_source;
 };
-constexpr LightSourceCode kLightSources[] = {{0x100, 1},  {0x200, 10}, {0x300, 12},
-                                              {0x301, 13}, {0x302, 15}, {0x400, 3},
-                                              {0xF00, 0}};
+constexpr LightSourceCode kLightSources[] = {{0x100, 1},  {0x200, 10}, {0x300, 12}, {0x301, 13},
+                                             {0x302, 15}, {0x400, 3},  {0xF00, 0}};
 
 void read_white_balance(uint16_t value, _QVImageInfo* info) {
   if (value == 0) {
@@ -54,9 +53,9 @@ struct RangeExposure {
   uint16_t range;
   float stops;
 };
-constexpr RangeExposure kRangeExposures[] = {{100, 0.0f},    {130, 0.3785f}, {170, 0.7655f},
-                                             {200, 1.0f},    {230, 1.2016f}, {300, 1.585f},
-                                             {400, 2.0f},    {800, 3.0f}};
+constexpr RangeExposure kRangeExposures[] = {{100, 0.0f}, {130, 0.3785f}, {170, 0.7655f},
+                                             {200, 1.0f}, {230, 1.2016f}, {300, 1.585f},
+                                             {400, 2.0f}, {800, 3.0f}};
 constexpr float kUnlistedRangeStops = 2.0f;
 
 struct NoteState {

@@ -204,8 +204,9 @@ void FujiLensFits::vignette(ByteReader values, uint16_t type, uint32_t count) {
     const size_t n = count == 17 ? 8 : 9;
     if (hd != static_cast<int32_t>(n)) return;
     p = leading_points(r, 1, n, kCentre);
-    runs = std::any_of(r.begin() + static_cast<long>(n + 1), r.begin() + static_cast<long>(2 * n + 1),
-                       [&](const Rational& v) { return v.valid() && v.ratio() != kCentre; });
+    runs =
+        std::any_of(r.begin() + static_cast<long>(n + 1), r.begin() + static_cast<long>(2 * n + 1),
+                    [&](const Rational& v) { return v.valid() && v.ratio() != kCentre; });
   }
   if (!runs) return;
   const double s = radius_scale(hn);

@@ -61,9 +61,8 @@ void read_black_levels(const RawIfdEntry& entry, ByteReader values, _QVImageInfo
       sum += v;
     }
     info->black = nonzero != 0 ? black_level(sum / nonzero) : 0;
-    const bool usable = std::all_of(b.begin(), b.end(), [](uint32_t v) {
-      return v >= 1 && v <= kHighestUsableBlack;
-    });
+    const bool usable = std::all_of(b.begin(), b.end(),
+                                    [](uint32_t v) { return v >= 1 && v <= kHighestUsableBlack; });
     if (usable && !(b[0] == b[1] && b[2] == b[3])) {
       info->fuji_needs_black_fix = true;
       for (uint32_t k = 0; k < kBlackPositions; ++k) {
@@ -153,11 +152,10 @@ void read_raw_ifd_entry(const RawIfdEntry& entry, ByteReader values, FujiLensFit
       info->data_offset += entry.value;
       return;
     case RawIfdTag::kDataLength:
-      info->data_length = info->RAF_raw_data_offset > 0 &&
-                                  info->RAF_raw_data_offset < info->RAF_raw_ifd_size
-                              ? static_cast<uint32_t>(info->RAF_raw_ifd_size -
-                                                      info->RAF_raw_data_offset)
-                              : entry.value;
+      info->data_length =
+          info->RAF_raw_data_offset > 0 && info->RAF_raw_data_offset < info->RAF_raw_ifd_size
+              ? static_cast<uint32_t>(info->RAF_raw_ifd_size - info->RAF_raw_data_offset)
+              : entry.value;
       return;
     case RawIfdTag::kBlackLevels:
       if (entry.count == kBlackPositions || entry.type == kTiffLong) {

@@ -45,14 +45,14 @@ struct RafSpec {
   int32_t raw_width = 12;  // samples of a stored row
   int32_t raw_height = 6;  // stored rows (of one frame)
   bool xtrans = true;
-  uint8_t fuji_layout = 0;    // SuperCCD rows: 0 full, 1 half
-  uint32_t bits = 14;         // the raw IFD's bits per sample
-  uint32_t compression = 0;   // the header's code (version "0201")
+  uint8_t fuji_layout = 0;   // SuperCCD rows: 0 full, 1 half
+  uint32_t bits = 14;        // the raw IFD's bits per sample
+  uint32_t compression = 0;  // the header's code (version "0201")
   uint32_t iso = 200;
   std::array<uint32_t, 4> blacks{1024, 1024, 1024, 1024};
   std::array<int32_t, 3> as_shot{302, 575, 431};  // green, red, blue
   uint16_t development_dr = 100;
-  uint16_t exr_mode = 0;  // the maker note's EXR mode (0: none)
+  uint16_t exr_mode = 0;      // the maker note's EXR mode (0: none)
   bool second_frame = false;  // the header's second-frame mark
 };
 

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
-#include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/fuji_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/record_fixture.h"
@@ -92,7 +92,7 @@ TEST(RafHeader, PresetsFromFourWords) {
   HeaderRecord h(Directory()
                      .entry(0x2200, {300, 600, 300, 450, 0, 0, 0, 0})
                      .entry(0x2000, {200, 500, 0, 300, 0, 0, 0, 0})  // zero divisor: left unset
-                     .entry(0x2400, {100, 100, 100, 100}));  // wrong length: passed over
+                     .entry(0x2400, {100, 100, 100, 100}));          // wrong length: passed over
   EXPECT_FLOAT_EQ(h.info.cloudy_red, 2.0f);
   EXPECT_FLOAT_EQ(h.info.cloudy_blue, 1.5f);
   EXPECT_FLOAT_EQ(h.info.flash_red, 2.0f);
@@ -110,9 +110,8 @@ TEST(RafHeader, CropTrimsFollowTheAspectRatio) {
     int32_t left, right, top, bottom;
   };
   // 3:2 matches the crop; 1:1 narrows it by (6000 - 4000) / 2 on each side; 16:9 lowers it.
-  const Case cases[] = {{2, 3, 100, 100, 40, 60},
-                        {1, 1, 1100, 1100, 40, 60},
-                        {9, 16, 100, 100, 40 + 312, 60 + 312}};
+  const Case cases[] = {
+      {2, 3, 100, 100, 40, 60}, {1, 1, 1100, 1100, 40, 60}, {9, 16, 100, 100, 40 + 312, 60 + 312}};
   for (const Case& c : cases) {
     HeaderRecord h(Directory()
                        .entry(0x100, {4100, 6200})
@@ -159,8 +158,8 @@ std::vector<uint8_t> raw_block(uint32_t first, uint32_t size_at, uint32_t wb_at)
   put32(20, 4000);
   put32(size_at, 4000);
   put32(size_at + 4, 6000);
-  const uint16_t wb[18] = {302, 604, 453, 302, 302, 302, 302, 755, 151, 0, 0, 0, 200, 300, 500,
-                           302, 200, 900};
+  const uint16_t wb[18] = {302, 604, 453, 302, 302, 302, 302, 755, 151,
+                           0,   0,   0,   200, 300, 500, 302, 200, 900};
   for (size_t i = 0; i < 18; ++i) put16(wb_at + 2 * i, wb[i]);
   return b;
 }

@@ -33,7 +33,7 @@ std::vector<uint16_t> numbered_rows(int32_t rows, int32_t row_samples) {
 }
 
 struct Placement {
-  int32_t row, sample;       // stored
+  int32_t row, sample;  // stored
   int32_t plane_row, plane_column;
 };
 
@@ -60,8 +60,7 @@ TEST_P(RotatedRows, LandOnTheirDiagonals) {
   load_fuji_rotated_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
   for (const Placement& p : c.placements) {
-    EXPECT_EQ(rec.cfa()[size_t(p.plane_row * width + p.plane_column)],
-              100 * p.row + p.sample + 1)
+    EXPECT_EQ(rec.cfa()[size_t(p.plane_row * width + p.plane_column)], 100 * p.row + p.sample + 1)
         << p.row << "," << p.sample;
   }
   const int32_t placed = c.fuji_layout != 0 ? c.fuji_width : 2 * c.fuji_width;
@@ -71,8 +70,8 @@ TEST_P(RotatedRows, LandOnTheirDiagonals) {
       EXPECT_EQ(n, k < placed ? 1 : 0) << r << "," << k;
     }
   }
-  const auto written = std::count_if(rec.cfa().begin(), rec.cfa().end(),
-                                     [](uint16_t v) { return v != kUntouched; });
+  const auto written =
+      std::count_if(rec.cfa().begin(), rec.cfa().end(), [](uint16_t v) { return v != kUntouched; });
   EXPECT_EQ(written, c.raw_height * placed);
 }
 
@@ -143,8 +142,8 @@ TEST(FujiExrHalves, UnpackTheGroupsAndStackTheFrames) {
   rec.set_frame(2, 5);
   load_fuji_exr_halves_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
-  const std::vector<uint16_t> expected = {0x321, 0x654, 0x001, 0x002, 0xFFF, 0x000,
-                                          0x000, 0xFFF, kUntouched, kUntouched};
+  const std::vector<uint16_t> expected = {0x321, 0x654, 0x001, 0x002,      0xFFF,
+                                          0x000, 0x000, 0xFFF, kUntouched, kUntouched};
   EXPECT_EQ(rec.cfa(), expected);
 }
 
@@ -205,7 +204,7 @@ TEST(FujiExrMerge, MergesTwoSixteenBitFramesByRange) {
     uint16_t range, stored, fresh, merged;
   };
   const Case cases[] = {
-      {200, 4000, 8191, 8191}, {200, 4000, 8192, 7840}, {200, 8000, 15872, 15489},
+      {200, 4000, 8191, 8191}, {200, 4000, 8192, 7840},   {200, 8000, 15872, 15489},
       {200, 100, 15872, 0},  // 2 x 100 - 511 stays at 0 instead of wrapping to a highlight
       {400, 1000, 8192, 5329}, {400, 5000, 15872, 18467}, {9999, 40000, 30000, 0xFFFF},
       {9999, 300, 200, 500}};
@@ -250,9 +249,9 @@ TEST(FujiLoaders, RefuseShortDataWithoutWriting) {
     rec->fuji_layout = 1;
     c.loader(rec.get());
     EXPECT_EQ(rec->error_code, kLoaderDataError) << c.name;
-    EXPECT_TRUE(std::all_of(rec.cfa().begin(), rec.cfa().end(),
-                            [](uint16_t v) { return v == kUntouched; }))
-        << c.name;
+    EXPECT_TRUE(std::all_of(rec.cfa().begin(), rec.cfa().end(), [](uint16_t v) {
+      return v == kUntouched;
+    })) << c.name;
   }
 }
 

@@ -162,7 +162,8 @@ TEST(FujiLensFits, AberrationPlanesKeepTheirRatioToGreen) {
   ASSERT_EQ(warp->plane_count, 3);
   EXPECT_DOUBLE_EQ(warp->radial_coefficients[1][0], green_term);
   const double g = 2.0 / 3.0;
-  const double red = ((1 + 0.003) + (1 + g * 0.003)) / 2, blue = ((1 - 0.006) + (1 - g * 0.006)) / 2;
+  const double red = ((1 + 0.003) + (1 + g * 0.003)) / 2,
+               blue = ((1 - 0.006) + (1 - g * 0.006)) / 2;
   for (int k = 0; k < 4; ++k) {
     EXPECT_NEAR(warp->radial_coefficients[0][k], red * warp->radial_coefficients[1][k], 1e-9);
     EXPECT_NEAR(warp->radial_coefficients[2][k], blue * warp->radial_coefficients[1][k], 1e-9);

@@ -150,7 +150,7 @@ TEST(RafRawIfd, StandardWhiteBalance) {
 TEST(RafRawIfd, GainsAndCounts) {
   RawIfdRecord r(RawIfd()
                      .values(0xF00E, kSignedLong, {302, 604, 453})
-                     .values(0xF00D, kSignedLong, {0, 604, 453})      // zero green: left unset
+                     .values(0xF00D, kSignedLong, {0, 604, 453})    // zero green: left unset
                      .values(0xF00C, kLong, {300, 450, 900, 17}));  // wrong count: passed over
   EXPECT_FLOAT_EQ(r.info.camera_red, 2.0f);
   EXPECT_FLOAT_EQ(r.info.camera_blue, 1.5f);
