@@ -7,6 +7,7 @@
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
 #include "tests/rawdecoder/record_fixture.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr uint16_t kLong = 4;
 constexpr uint16_t kSignedLong = 9;
+constexpr uint16_t kSignedRational = 10;
 
 // A little-endian raw IFD at position 0 whose values at offsets follow the entries.
 class RawIfd {
@@ -24,6 +26,11 @@ class RawIfd {
   }
   RawIfd& values(uint16_t tag, uint16_t type, const std::vector<uint32_t>& vs) {
     entries_.push_back({tag, type, uint32_t(vs.size()), 0, vs});
+    return *this;
+  }
+  // Signed rationals: numerator and denominator in turn.
+  RawIfd& rationals(uint16_t tag, const std::vector<uint32_t>& parts) {
+    entries_.push_back({tag, kSignedRational, uint32_t(parts.size() / 2), 0, parts});
     return *this;
   }
   std::vector<uint8_t> file() const {
@@ -156,6 +163,16 @@ TEST(RafRawIfd, GainsAndCounts) {
   EXPECT_FLOAT_EQ(r.info.camera_blue, 1.5f);
   EXPECT_EQ(r.info.auto_red, 0.0f);
   EXPECT_EQ(r.info.tungsten_red, 0.0f);
+}
+
+// The lens tables reach the fits: a vignetting table of 8 knots gives a record.
+TEST(RafRawIfd, LensTablesAreFitted) {
+  std::vector<uint32_t> table = {1000, 8};
+  for (uint32_t i = 1; i <= 8; ++i) table.insert(table.end(), {i, 8});
+  for (uint32_t i = 1; i <= 8; ++i) table.insert(table.end(), {100 - i * i, 1});
+  RawIfdRecord r(RawIfd().rationals(0xF010, table));
+  ASSERT_NE(r.info.dng_vignette_data, nullptr);
+  EXPECT_GT(r.info.dng_vignette_data->vignette_coefficients[0], 0.0);
 }
 
 TEST(RafRawIfd, EmptyOrHugeDirectoriesAreNotRead) {
