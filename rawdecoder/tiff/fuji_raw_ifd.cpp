@@ -87,44 +87,34 @@ void read_black_levels(const RawIfdEntry& entry, ByteReader values, _QVImageInfo
 }
 
 // G1, R1, B1, L1, G2, R2, B2, L2: tungsten from the standard-A group, cloudy and the D65
-// whites from the D65 group, daylight from both mixed.
+// whites from the D65 group, daylight from both mixed. A zero green leaves its preset unset.
 void read_standard_wb(ByteReader values, _QVImageInfo* info) {
   std::array<uint32_t, 8> v{};
   for (uint32_t& value : v) value = values.u32();
   const uint32_t g1 = v[0], r1 = v[1], b1 = v[2], l1 = v[3];
   const uint32_t g2 = v[4], r2 = v[5], b2 = v[6], l2 = v[7];
-  const auto ratio = [](uint32_t a, uint32_t b) {
-    return static_cast<float>(a) / static_cast<float>(b);
-  };
+  const auto f = [](uint32_t v) { return static_cast<float>(v); };
   if (l1 == kLightStandardA) {
     info->tungsten_temperature = 2800.0f;
     if (info->tungsten_green != 1.0f) {
-      info->tungsten_red = ratio(r1, g1);
-      info->tungsten_green = 1.0f;
-      info->tungsten_blue = ratio(b1, g1);
+      store_wb_ratios(info, WbPreset::kTungsten, f(r1), f(g1), f(b1), f(g1));
     }
   }
   if (l2 != kLightD65) return;
-  if (info->cloudy_green != 1.0f) {
-    info->cloudy_red = ratio(r2, g2);
-    info->cloudy_green = 1.0f;
-    info->cloudy_blue = ratio(b2, g2);
-  }
+  if (info->cloudy_green != 1.0f)
+    store_wb_ratios(info, WbPreset::kCloudy, f(r2), f(g2), f(b2), f(g2));
   info->fuji_D65_whites[0] = static_cast<uint16_t>(r2);
   info->fuji_D65_whites[1] = static_cast<uint16_t>(g2);
   info->fuji_D65_whites[2] = static_cast<uint16_t>(b2);
   if (l1 != kLightStandardA) return;
   info->daylight_temperature = 5500.0f;
   if (info->daylight_green == 1.0f) return;
-  // Mixed values beyond 32 bits (or negative) are clamped rather than converted out of range.
+  // A mix of two 32-bit values, scaled by at most 1, stays in 32 bits.
   const auto mix = [](uint32_t a, uint32_t b, double scale) {
-    const double v = std::trunc((0.27 * a + 0.73 * b) * scale);
-    return static_cast<uint32_t>(std::clamp(v, 0.0, 4294967295.0));
+    return static_cast<uint32_t>(std::trunc((0.27 * a + 0.73 * b) * scale));
   };
   const uint32_t r = mix(r1, r2, 1.0), g = mix(g1, g2, 1.0), b = mix(b1, b2, 0.8555);
-  info->daylight_red = ratio(r, g);
-  info->daylight_green = 1.0f;
-  info->daylight_blue = ratio(b, g);
+  store_wb_ratios(info, WbPreset::kDaylight, f(r), f(g), f(b), f(g));
 }
 
 // Green, red and blue gains as signed 32-bit values.

@@ -147,6 +147,13 @@ TEST(RafRawIfd, StandardWhiteBalance) {
   EXPECT_EQ(earlier.info.tungsten_red, 0.9f);
   EXPECT_EQ(earlier.info.tungsten_temperature, 2800.0f);
 
+  // A zero green leaves its preset unset rather than infinite.
+  RawIfdRecord zero_green(RawIfd().values(0xF00C, kLong, {0, 450, 900, 17, 0, 600, 600, 21}));
+  EXPECT_EQ(zero_green.info.tungsten_temperature, 2800.0f);
+  EXPECT_EQ(zero_green.info.tungsten_red, 0.0f);
+  EXPECT_EQ(zero_green.info.cloudy_red, 0.0f);
+  EXPECT_EQ(zero_green.info.daylight_red, 0.0f);
+
   // Only the second group at D65: cloudy and the D65 whites.
   RawIfdRecord d65(RawIfd().values(0xF00C, kLong, {300, 450, 900, 0, 300, 600, 600, 21}));
   EXPECT_EQ(d65.info.tungsten_red, 0.0f);
