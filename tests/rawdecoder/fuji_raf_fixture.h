@@ -54,6 +54,8 @@ struct RafSpec {
   uint16_t development_dr = 100;
   uint16_t exr_mode = 0;      // the maker note's EXR mode (0: none)
   bool second_frame = false;  // the header's second-frame mark
+  size_t pad_to = 0;          // zero bytes at the end up to this file size (second frames count
+                              // only in files of more than 18 MB)
 };
 
 // The samples written (of every frame, one after the other), below 2^bits (4096 for 12-bit).
@@ -225,6 +227,7 @@ inline std::vector<uint8_t> write_raf(const RafSpec& spec) {
   append_aligned(file, section);
   set_u32_be(file, 108, spec.compression);
   set_u32_be(file, 120, spec.second_frame ? 1 : 0);
+  if (file.size() < spec.pad_to) file.resize(spec.pad_to, 0);
   return file;
 }
 

@@ -185,4 +185,28 @@ TEST(KitRafFile, SuperCcdRowsFillTheRotatedPlane) {
   }
 }
 
+// An EXR file of two half-height frames (a second frame in a file of more than 18 MB): the EXR
+// rules choose the halves loader and double the height, and the frames fill the two halves.
+TEST(KitRafFile, ExrFramesFillBothHalves) {
+  RafSpec spec;
+  spec.model = "FinePix F550EXR";
+  spec.coding = RafCoding::kExr12;
+  spec.xtrans = false;
+  spec.raw_width = 24;
+  spec.raw_height = 5;
+  spec.second_frame = true;
+  spec.pad_to = 18000001;
+  const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
+  IdentifiedDng raf(file.path());
+  ASSERT_TRUE(raf.opened());
+  ASSERT_EQ(raf->load_raw, load_fuji_exr_halves_raw);
+  EXPECT_EQ(raf->fuji_exr_mode, 1);
+  EXPECT_EQ(raf->raw_height, 10);
+  EXPECT_EQ(raf->height, 10);
+  EXPECT_EQ(raf->filters, 0x94949494u);
+  ASSERT_TRUE(raf.load(raf->load_raw));
+  ASSERT_EQ(raf->error_code, 0);
+  EXPECT_EQ(raf.cfa(), fuji_fixtures::raf_values(spec, 2));  // LibRaw 0.20 does not unpack it
+}
+
 }  // namespace
