@@ -11,6 +11,7 @@
 #include "rawdecoder/container_detection.h"
 #include "rawdecoder/cr3_boxes.h"
 #include "rawdecoder/file_view.h"
+#include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/tiff_identification.h"
 
@@ -116,9 +117,11 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kCanonCr3:
       identify_canon_cr3(info, head);
       return true;
+    case RawContainer::kFujiRaf:
+      identify_fuji_raf(info);
+      return true;
     case RawContainer::kPhaseOne:
     case RawContainer::kCanonCiff:
-    case RawContainer::kFujiRaf:
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
     case RawContainer::kMinoltaMrw:

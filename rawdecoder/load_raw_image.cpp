@@ -57,8 +57,10 @@ uint32_t absolute_difference(uint32_t a, uint32_t b) { return a > b ? a - b : b 
 // Dark X-Trans cells: in each 3 x 3 cell whose centre is below a threshold near black, a
 // corner far brighter than the centre along both of its diagonals' gradients is a hot pixel
 // and takes the centre's value.
+// Both fix-ups address the samples as the loaders wrote them, height rows of width (the area
+// the level shift scales), not the stored frame's size.
 void repair_xtrans_cells(_QVImageInfo* info) {
-  const int64_t rows = info->raw_height, columns = info->raw_width;
+  const int64_t rows = info->height, columns = info->width;
   uint16_t* pix = cfa_area(info, rows, columns);
   if (!pix) return;
   const uint16_t darkest = *std::min_element(info->fuji_blacks, info->fuji_blacks + 4);
@@ -116,7 +118,7 @@ const int* fuji_black_positions(uint32_t filters) {
 
 // Moves each CFA position's own black level onto the common one, saturating at the ends.
 void even_out_fuji_blacks(_QVImageInfo* info) {
-  const int64_t rows = info->raw_height, columns = info->raw_width;
+  const int64_t rows = info->height, columns = info->width;
   uint16_t* pix = cfa_area(info, rows, columns);
   if (!pix) return;
   const int* positions = fuji_black_positions(info->filters);

@@ -6,6 +6,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
+#include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/olympus_identification.h"
@@ -194,6 +195,9 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kOlympus:
         apply_olympus_rules(info);
         break;
+      case MakerRules::kFuji:
+        apply_fuji_rules(info);
+        break;
       case MakerRules::kEpson:
         apply_epson_rules(info);
         break;
@@ -201,7 +205,6 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         apply_panasonic_rules(info);
         break;
       case MakerRules::kSony:
-      case MakerRules::kFuji:
       case MakerRules::kPentaxSamsung:
       case MakerRules::kPhaseOne:
       case MakerRules::kMamiyaZd:

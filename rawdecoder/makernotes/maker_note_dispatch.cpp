@@ -8,6 +8,7 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/fuji_maker_note.h"
 #include "rawdecoder/makernotes/kodak_maker_note.h"
 #include "rawdecoder/makernotes/mamiya_maker_note.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
@@ -123,6 +124,8 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
       read_mamiya_maker_note(NoteBytes{file_view(info), 0}, base, offset, info);
       break;
     case MakerNoteReader::kFuji:
+      read_fuji_maker_note(file_view(info), base + offset + kFujiNoteDirectoryAt, info);
+      break;
     case MakerNoteReader::kSony:
     case MakerNoteReader::kSonyA100:
     case MakerNoteReader::kPentaxSamsung:

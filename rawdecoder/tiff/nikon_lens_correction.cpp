@@ -14,6 +14,7 @@
 #include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff/linear_solvers.h"
+#include "rawdecoder/tiff/radial_fit.h"
 
 namespace {
 
@@ -53,22 +54,7 @@ Pair pair_at(ByteReader& in, uint64_t at) {
   return {value, in.s32()};
 }
 
-using Coefficients = std::array<double, 4>;
-
-// Least squares of the rows (t, t^3, t^5, t^7) against the targets; none when singular.
-std::optional<Coefficients> fit_odd_polynomial(const std::vector<double>& t,
-                                               const std::vector<double>& target) {
-  double a[16] = {}, b[4] = {}, x[4] = {};
-  for (size_t i = 0; i < t.size(); ++i) {
-    const double row[4] = {t[i], std::pow(t[i], 3), std::pow(t[i], 5), std::pow(t[i], 7)};
-    for (int j = 0; j < 4; ++j) {
-      for (int k = 0; k < 4; ++k) a[j * 4 + k] += row[j] * row[k];
-      b[j] += row[j] * target[i];
-    }
-  }
-  if (!solve_linear_system_2(4, a, b, x)) return std::nullopt;
-  return Coefficients{x[0], x[1], x[2], x[3]};
-}
+using Coefficients = RadialCoefficients;
 
 // The linear term that keeps the curve below the identity at the test radii, by bisection.
 double scale_term(const Coefficients& x, const SampledLayout& layout, int samples) {
@@ -96,36 +82,6 @@ std::optional<Coefficients> fit_curve(const std::vector<double>& t,
   std::optional<Coefficients> x = fit_odd_polynomial(t, target);
   if (x) (*x)[0] = scale_term(*x, layout, int(t.size()));
   return x;
-}
-
-void set_plane(_DNG_WarpData& warp, int plane, const Coefficients& k) {
-  std::copy(k.begin(), k.end(), warp.radial_coefficients[plane]);
-}
-
-void store_warp(_QVImageInfo* info, const std::vector<Coefficients>& planes, double cx, double cy,
-                bool post_trim) {
-  HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
-  info->dng_warp_data_post_trim = post_trim;
-  if (!warp) {
-    replace_block(info->dng_warp_data, std::move(warp));
-    return;
-  }
-  warp->warp_model = kWarpModelRectilinear;
-  warp->plane_count = static_cast<uint8_t>(planes.size());
-  for (size_t p = 0; p < planes.size(); ++p) set_plane(*warp, int(p), planes[p]);
-  warp->optical_center[0] = cx;
-  warp->optical_center[1] = cy;
-  replace_block(info->dng_warp_data, std::move(warp));
-}
-
-void store_vignette(_QVImageInfo* info, const std::array<double, 5>& k, double cx, double cy) {
-  HeapObject<_DNG_VignetteData> vignette = heap_object_zeroed<_DNG_VignetteData>();
-  if (vignette) {
-    std::copy(k.begin(), k.end(), vignette->vignette_coefficients);
-    vignette->optical_center[0] = cx;
-    vignette->optical_center[1] = cy;
-  }
-  replace_block(info->dng_vignette_data, std::move(vignette));
 }
 
 void fit_vignette(ByteReader& in, const SampledLayout& layout, _QVImageInfo* info) {
@@ -253,9 +209,10 @@ void convert_marker_layout(ByteReader& in, uint64_t size, _QVImageInfo* info) {
                         k[3] + (x1 + x2) / 37714285.71428572};
   };
   if (c1 == 0 && c2 == 0 && e1 == 0 && e2 == 0) {
-    store_warp(info, {k}, cx, cy, true);
+    store_warp(info, std::array<Coefficients, 1>{k}, cx, cy, true);
   } else {
-    store_warp(info, {shifted(c1, c2, c3), k, shifted(e1, e2, e3)}, cx, cy, true);
+    store_warp(info, std::array<Coefficients, 3>{shifted(c1, c2, c3), k, shifted(e1, e2, e3)}, cx,
+               cy, true);
   }
 
   const Pair ratio = pair_at(in, *vignette + 76);

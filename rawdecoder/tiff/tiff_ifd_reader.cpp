@@ -11,6 +11,7 @@
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
+#include "rawdecoder/tiff/fuji_raw_ifd.h"
 #include "rawdecoder/tiff/panasonic_rw2_tags.h"
 
 namespace {
@@ -46,6 +47,7 @@ void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
     if (handle_panasonic_rw2_tag(pass, entry)) return;
     if (handle_baseline_tag(pass, entry)) return;
     if (handle_dng_tag(pass, entry)) return;
+    if (read_fuji_raw_ifd_entry(pass, entry)) return;
     handle_exif_range_tag(pass, entry);
     // Tags without a handler are passed over.
   } catch (const std::bad_alloc&) {

@@ -247,6 +247,25 @@ TEST(LoadRawImage, RepairsHotCornersOfDarkXTransCells) {
   }
 }
 
+// A cell of an image narrower than its stored rows: the loader writes rows at the image's
+// width, and the repair finds the cell there (not at the stored row length).
+TEST(LoadRawImage, RepairsXTransCellsAtTheImagesRowLength) {
+  // At the stored row length the cell's centre would be the bright 1000, and nothing repaired.
+  const std::vector<uint16_t> stored = {100, 1000, 100, 9, 100, 100, 1000, 9, 100, 100, 3000, 9};
+  TempFile file(cfa_tiff(stored, 4, 3, ByteOrder::little), ".tif");
+  Record info = identified_record(4, 3, ByteOrder::little);
+  info->width = 3;
+  info->maximum = 4800;
+  info->filters = kFiltersXTrans;
+  info->is_fuji_xtrans = true;
+  info->xtrans[0][0] = 1;
+  info->xtrans[1][0] = 0;
+  attach_buffers(info.get());
+  EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), 0);
+  EXPECT_EQ(image_samples(info.get()),
+            (std::vector<uint16_t>{200, 2000, 200, 200, 200, 2000, 200, 200, 200}));
+}
+
 // What a probing loader saw, and what it does: loaders are plain function pointers.
 struct Probe {
   int calls = 0;
