@@ -7,8 +7,9 @@
 #include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/nikon_identification.h"
+#include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
@@ -190,6 +191,8 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         apply_nikon_rules(info);
         break;
       case MakerRules::kSony:
+        apply_sony_rules(info);
+        break;
       case MakerRules::kOlympus:
       case MakerRules::kFuji:
       case MakerRules::kEpson:

@@ -9,6 +9,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/makernotes/sony_maker_note.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ MakerNoteReader sony_reader(const char* model) {
     return MakerNoteReader::kSony;
   return MakerNoteReader::kSonyWithoutNote;
 }
+
+// The DSLR-A100's note starts with a header of its own.
+constexpr uint32_t kSonyA100NoteHeader = 12;
 
 // Tags of the Minolta maker note the decoder reads.
 enum class MinoltaTag : uint16_t {
@@ -106,10 +110,14 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNikon:
       read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
+    case MakerNoteReader::kSony:
+      read_sony_maker_note(file_view(info), base, offset, info->order, info);
+      break;
+    case MakerNoteReader::kSonyA100:
+      read_sony_maker_note(file_view(info), base, offset + kSonyA100NoteHeader, info->order, info);
+      break;
     case MakerNoteReader::kOlympus:
     case MakerNoteReader::kFuji:
-    case MakerNoteReader::kSony:
-    case MakerNoteReader::kSonyA100:
     case MakerNoteReader::kPentaxSamsung:
     case MakerNoteReader::kPanasonic:
     case MakerNoteReader::kKodak:

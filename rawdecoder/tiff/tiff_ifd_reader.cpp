@@ -11,6 +11,7 @@
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
+#include "rawdecoder/tiff/sony_private_tags.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ int64_t ifd_position(int64_t base, int64_t offset) {
   return std::clamp<int64_t>(position, 0, kOutsideAnyFile);
 }
 
-void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
+void dispatch_entry(IfdPass& pass, SonyLensPass& sony_lens, const IfdEntry& entry) {
   try {
+    if (handle_sony_tag(pass, sony_lens, entry)) return;
     if (handle_baseline_tag(pass, entry)) return;
     if (handle_dng_tag(pass, entry)) return;
     handle_exif_range_tag(pass, entry);
@@ -89,9 +91,11 @@ int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
   const int64_t first_entry = start + 2;
   ByteReader directory =
       pass.file.reader(first_entry, kIfdEntrySize * entry_count + 4, pass.order());
+  SonyLensPass sony_lens;
   for (uint32_t i = 0; i < entry_count; ++i) {
-    dispatch_entry(pass, read_ifd_entry(directory, first_entry + kIfdEntrySize * i));
+    dispatch_entry(pass, sony_lens, read_ifd_entry(directory, first_entry + kIfdEntrySize * i));
   }
+  finish_sony_ifd(pass, sony_lens);
   finish_ifd_pass(pass);
   return directory.u32();
 }
