@@ -15,6 +15,7 @@
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/sony_keystream.h"
 #include "rawdecoder/loaders/sony_loaders.h"
+#include "rawdecoder/makernotes/wb_presets.h"
 #include "rawdecoder/tiff/sony_private_tags.h"
 #include "rawdecoder/tiff_identification.h"
 
@@ -406,6 +407,11 @@ void apply_compression_rule(_QVImageInfo* info, ByCompression rule) {
   }
 }
 
+// The presets that follow the balance the camera applied to a small raw.
+constexpr WbPreset kBalancedPresets[] = {
+    WbPreset::kTungsten, WbPreset::kDaylight, WbPreset::kCloudy, WbPreset::kFluorescent,
+    WbPreset::kFlash,    WbPreset::kShade,    WbPreset::kAuto};
+
 float positive_or_one(float value) { return value > 0.0f ? value : 1.0f; }
 
 // Small raws come balanced by the camera: the balance moves to the analog balance and the
@@ -417,25 +423,19 @@ void apply_ycbcr_balance(_QVImageInfo* info) {
   float* mul = info->sony_sraw_mul;
   for (int c = 0; c < 3; ++c) mul[c] = positive_or_one(mul[c]);
   const float least = std::min({mul[0], mul[1], mul[2]});
-  float* camera[3] = {&info->camera_red, &info->camera_green, &info->camera_blue};
+  const WbPresetFields shot = wb_preset_fields(info, WbPreset::kAsShot);
+  float* camera[3] = {shot.red, shot.green, shot.blue};
   float* analog[3] = {&info->camera_analog_balance_red, &info->camera_analog_balance_green,
                       &info->camera_analog_balance_blue};
-  float* presets[7][3] = {
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
-      {&info->shade_red, &info->shade_green, &info->shade_blue},
-      {&info->auto_red, &info->auto_green, &info->auto_blue},
-  };
   for (int c = 0; c < 3; ++c) {
     *analog[c] = *camera[c] / mul[c];
     const float k = *analog[c] * least;
     *camera[c] = least / mul[c];
-    // An absent preset (0) stays absent rather than becoming infinite.
-    for (auto& preset : presets) {
-      if (*preset[c] != 0.0f) *preset[c] = k / *preset[c];
+    for (WbPreset preset : kBalancedPresets) {
+      const WbPresetFields fields = wb_preset_fields(info, preset);
+      float* value = c == 0 ? fields.red : c == 1 ? fields.green : fields.blue;
+      // An absent preset (0) stays absent rather than becoming infinite.
+      if (*value != 0.0f) *value = k / *value;
     }
   }
 }
