@@ -1,5 +1,5 @@
 // Writes kit-built seeds of the sony_files fuzz target into the folder named: ARW2 and 16-bit
-// files in both byte orders, a placeholder-model file and a pixel-shift frame.
+// files in both byte orders, lossless tiles, a placeholder-model file and a pixel-shift frame.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
   spec.coding = ArwCoding::kUncompressed;
   spec.order = ByteOrder::big;
   write("uncompressed_mm.arw", spec);
+  spec.coding = ArwCoding::kLossless;
+  spec.width = 32;
+  spec.height = 16;
+  write("lossless_tiles_mm.arw", spec);
+  spec.coding = ArwCoding::kUncompressed;
   spec.model = "MODEL";
   spec.model_id = 0x184;
   spec.multi_shot = MultiShot{5, 4};

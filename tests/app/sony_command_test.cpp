@@ -39,10 +39,11 @@ TEST_F(SonyCommandTest, InfoNamesCameraAndLens) {
 TEST_F(SonyCommandTest, BatchDevelopsEachCoding) {
   const fs::path arw2 = writeArw(ArwCoding::kArw2, "arw2");
   const fs::path plain = writeArw(ArwCoding::kUncompressed, "plain");
+  const fs::path lossless = writeArw(ArwCoding::kLossless, "lossless");
   const RunResult batch = run({"--batch", "TIFF 16 bits/channel", arw2.string(), plain.string(),
-                               "--output", (root_ / "out").string()});
+                               lossless.string(), "--output", (root_ / "out").string()});
   ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
-  for (const char* out : {"arw2.tif", "plain.tif"})
+  for (const char* out : {"arw2.tif", "plain.tif", "lossless.tif"})
     EXPECT_TRUE(fs::exists(root_ / "out" / out)) << out << batch.out;
 }
 

@@ -10,6 +10,7 @@
 #include "rawdecoder/loaders/sony_keystream.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Sony ARW files: IFD0 (a small preview) with the names and the pointer to the private
@@ -28,7 +29,15 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 
-enum class ArwCoding { kArw2, kUncompressed };
+enum class ArwCoding {
+  kArw2,          // compression 32767
+  kUncompressed,  // 16-bit words (compression 1)
+  kLossless,      // tiles of lossless JPEG, each pixel a 2 x 2 quad of the mosaic (compression 7)
+};
+
+// Tiles of the lossless coding.
+inline constexpr int32_t kLosslessTileWidth = 16;
+inline constexpr int32_t kLosslessTileHeight = 8;
 
 // One entry of a hand-made directory: values of a SHORT, SSHORT or LONG type.
 struct BlockEntry {
@@ -220,6 +229,7 @@ inline std::vector<uint16_t> uncompressed_samples(const ArwSpec& spec) {
   return v;
 }
 
+// The samples a decoder gives: ARW2 through its curve, the other codings as written.
 inline std::vector<uint16_t> arw_samples(const ArwSpec& spec) {
   return spec.coding == ArwCoding::kArw2 ? arw2_strip(spec).samples : uncompressed_samples(spec);
 }
@@ -229,6 +239,52 @@ inline std::vector<uint8_t> raw_strip(const ArwSpec& spec) {
   std::vector<uint8_t> bytes;
   for (uint16_t s : uncompressed_samples(spec)) put_unit(bytes, s, 2, spec.order);
   return bytes;
+}
+
+// One tile of the lossless coding: JPEG line j, pixel q holds the tile's samples (2j, 2q),
+// (2j, 2q + 1), (2j + 1, 2q) and (2j + 1, 2q + 1), as four components of 14 bits.
+inline std::vector<uint8_t> lossless_tile(const std::vector<uint16_t>& image, size_t width,
+                                          size_t top, size_t left) {
+  std::vector<uint16_t> quads;
+  for (size_t j = 0; j < size_t(kLosslessTileHeight) / 2; ++j) {
+    for (size_t q = 0; q < size_t(kLosslessTileWidth) / 2; ++q) {
+      for (size_t dy : {0, 1}) {
+        for (size_t dx : {0, 1})
+          quads.push_back(image[(top + 2 * j + dy) * width + left + 2 * q + dx]);
+      }
+    }
+  }
+  test_support::LosslessJpegOptions o;
+  o.precision = 14;
+  o.mcus_per_line = kLosslessTileWidth / 2;
+  o.lines = kLosslessTileHeight / 2;
+  o.components.clear();
+  for (uint8_t k = 0; k < 4; ++k) o.components.push_back({uint8_t(k + 1), 1, 1, 0});
+  return test_support::encode_lossless_jpeg(o, quads);
+}
+
+// The tiles, row after row; the picture's size is a whole number of tiles.
+inline std::vector<std::vector<uint8_t>> lossless_tiles(const ArwSpec& spec) {
+  const std::vector<uint16_t> image = uncompressed_samples(spec);
+  std::vector<std::vector<uint8_t>> tiles;
+  for (size_t top = 0; top < size_t(spec.height); top += kLosslessTileHeight) {
+    for (size_t left = 0; left < size_t(spec.width); left += kLosslessTileWidth) {
+      tiles.push_back(lossless_tile(image, size_t(spec.width), top, left));
+    }
+  }
+  return tiles;
+}
+
+inline uint16_t compression_of(ArwCoding coding) {
+  switch (coding) {
+    case ArwCoding::kArw2:
+      return 32767;
+    case ArwCoding::kLossless:
+      return 7;
+    case ArwCoding::kUncompressed:
+      break;
+  }
+  return 1;
 }
 
 inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
@@ -268,14 +324,20 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   raw.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   raw.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   raw.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.coding == ArwCoding::kArw2 ? 12 : 14});
-  raw.set(TiffTag::kCompression, TiffType::u16, {spec.coding == ArwCoding::kArw2 ? 32767 : 1});
+  raw.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec.coding)});
   raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
   raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
   raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
   const auto& k = spec.curve_knots;
   raw.set(0x7010, TiffType::u16, {4 * k[0], 4 * k[1], 4 * k[2], 4 * k[3]});
-  raw.set_strips({raw_strip(spec)});
+  if (spec.coding == ArwCoding::kLossless) {
+    raw.set(TiffTag::kTileWidth, TiffType::u16, {kLosslessTileWidth});
+    raw.set(TiffTag::kTileLength, TiffType::u16, {kLosslessTileHeight});
+    raw.set_tiles(lossless_tiles(spec));
+  } else {
+    raw.set_strips({raw_strip(spec)});
+  }
   return tiff.bytes();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/sony_loaders.h"
@@ -28,6 +29,8 @@ struct ArwCase {
   int32_t width, height;
   ByteOrder order;
   LoadRawFn loader;
+  bool libraw_reads_it = true;  // LibRaw 0.20 has no Sony lossless coding
+  int32_t cut_error = kLoaderDataError;
 };
 
 ArwSpec spec_of(const ArwCase& c) {
@@ -53,6 +56,7 @@ TEST_P(KitArwFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   const std::vector<uint16_t> expected = sony_fixtures::arw_samples(spec);
   EXPECT_EQ(arw.cfa(), expected);
 
+  if (!c.libraw_reads_it) return;
   const LibRawFrame libraw = unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
   ASSERT_EQ(libraw.width, spec.width);
@@ -76,29 +80,34 @@ const ArwCase kCases[] = {
      load_unpacked_16bit_raw},
     {"UncompressedEvenMM", ArwCoding::kUncompressed, 24, 22, ByteOrder::big,
      load_unpacked_16bit_raw},
+    {"LosslessTiles", ArwCoding::kLossless, 32, 16, ByteOrder::little,
+     load_lossless_jpeg_tile_grid_raw, false, kTileFrameHeader},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitArwFiles, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
-// data error: never a partly black picture reported as loaded.
+// data error (the tile loader's: its second tile has no frame): never a partly black picture
+// reported as loaded.
 TEST_P(KitArwFiles, CutAtHalfItsDataFailsToLoad) {
-  const ArwSpec spec = spec_of(GetParam());
+  const ArwCase& c = GetParam();
+  const ArwSpec spec = spec_of(c);
   std::vector<uint8_t> bytes = sony_fixtures::write_arw(spec);
   int64_t cut = 0;
   {
     const test_support::TempFile whole(bytes, ".ARW");
     IdentifiedDng arw(whole.path());
     ASSERT_TRUE(arw.opened());
-    cut = arw->data_offset + arw->data_length / 2;
+    const bool tiled = arw->tile_count > 1;
+    cut = tiled ? arw->tile_offsets[1] + 4 : arw->data_offset + arw->data_length / 2;
   }
   bytes.resize(size_t(cut));
   const test_support::TempFile file(bytes, ".ARW");
   IdentifiedDng arw(file.path());
   ASSERT_TRUE(arw.opened());
   ASSERT_TRUE(arw.load(arw->load_raw));
-  EXPECT_EQ(arw->error_code, kLoaderDataError);
+  EXPECT_EQ(arw->error_code, c.cut_error);
 }
 
 // What the open entry takes from the scrambled private block and the maker note.
