@@ -11,6 +11,7 @@
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
+#include "tests/support/raw_preview_ifd.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Sony ARW files: IFD0 (a small preview) with the names and the pointer to the private
@@ -289,16 +290,7 @@ inline uint16_t compression_of(ArwCoding coding) {
 
 inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   TiffBuilder tiff(spec.order);
-  TiffIfd& ifd0 = tiff.add_ifd();
-  ifd0.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
-  ifd0.set(TiffTag::kImageWidth, TiffType::u16, {2});
-  ifd0.set(TiffTag::kImageLength, TiffType::u16, {2});
-  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
-  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
-  ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
-  ifd0.set_ascii(TiffTag::kMake, "SONY");
-  ifd0.set_ascii(TiffTag::kModel, spec.model);
-  ifd0.set_strips({std::vector<uint8_t>(12, 0x40)});
+  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "SONY", spec.model);
 
   const std::vector<uint8_t> block = scrambled_private_block(spec);
   tiff.add_payload(block, spec.private_block_at);
