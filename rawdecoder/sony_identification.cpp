@@ -317,7 +317,9 @@ void choose_raw_ifd(_QVImageInfo* info) {
       if (ifd->subfile_type == kTiffSubfileReducedImage) {
         info->thumb_offset = ifd->jpeg_offset;
         info->thumb_length = ifd->jpeg_length;
-      } else if (ifd->subfile_type == kTiffSubfileMainImage) {
+      } else if (ifd->subfile_type == kTiffSubfileMainImage && ifd->width > 0 && ifd->height > 0) {
+        // Directories without NewSubfileType (the private IFD's among them) count as main
+        // images here: only one with an image can be the raw one.
         info->raw_width = ifd->width;
         info->raw_height = ifd->height;
         info->data_offset = first_piece_offset(*ifd);

@@ -133,3 +133,37 @@ TEST(KitArwPrivateBlock, GivesLevelsBalancesAndLensFits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The DSC-R1's SR2 files: 16-bit big-endian rows whose last 56 words are masked; the image is
+// the first raw_width - 60 columns and the masked words give the black level.
+TEST(KitSr2Files, KeepTheImageColumnsAndAverageTheMaskedOnes) {
+  ArwSpec spec;
+  spec.model = "DSC-R1";
+  spec.coding = ArwCoding::kUncompressed;
+  spec.order = ByteOrder::big;
+  spec.width = 160;
+  spec.height = 22;
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".SR2");
+  IdentifiedDng sr2(file.path());
+  ASSERT_TRUE(sr2.opened());
+  ASSERT_EQ(sr2->load_raw, load_unpacked_16bit_mask_black_raw);
+  EXPECT_EQ(sr2->width, 100);
+  ASSERT_TRUE(sr2.load(sr2->load_raw));
+  ASSERT_EQ(sr2->error_code, 0);
+  const std::vector<uint16_t> written = sony_fixtures::arw_samples(spec);
+  std::vector<uint16_t> image;
+  uint64_t masked = 0;
+  for (size_t r = 0; r < 22; ++r) {
+    image.insert(image.end(), written.begin() + int64_t(r * 160),
+                 written.begin() + int64_t(r * 160 + 100));
+    for (size_t c = 104; c < 160; ++c) masked += written[r * 160 + c];
+  }
+  const std::vector<uint16_t> cfa = sr2.cfa();  // the whole raw frame's room
+  ASSERT_GE(cfa.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), cfa.begin()));
+  EXPECT_EQ(sr2->black, int32_t(masked / (22 * 56)));
+}
+
+}  // namespace
