@@ -1,5 +1,6 @@
 // Writes kit-built seeds of the sony_files fuzz target into the folder named: ARW2 and 16-bit
-// files in both byte orders, lossless tiles, a placeholder-model file and a pixel-shift frame.
+// files in both byte orders, lossless tiles, ARW1 data, a placeholder-model file and a pixel-shift
+// frame.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,5 +38,8 @@ int main(int argc, char** argv) {
   spec.model = "DSC-RX1RM2";
   spec.lens_tables = false;
   write("arw2_rx1.arw", spec);
+  spec.coding = ArwCoding::kArw1;
+  spec.model = "DSLR-A100";
+  write("arw1.arw", spec);
   return 0;
 }

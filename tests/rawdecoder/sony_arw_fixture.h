@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,11 @@ enum class ArwCoding {
   kArw2,          // compression 32767
   kUncompressed,  // 16-bit words (compression 1)
   kLossless,      // tiles of lossless JPEG, each pixel a 2 x 2 quad of the mosaic (compression 7)
+  kArw1,          // column-ordered differences of 12-bit samples (compression 32767)
 };
+
+// ARW1 data code this many rows more than the IFD gives.
+inline constexpr int32_t kArw1ExtraRows = 8;
 
 // Tiles of the lossless coding.
 inline constexpr int32_t kLosslessTileWidth = 16;
@@ -198,6 +203,49 @@ inline std::vector<uint8_t> arw2_block_bytes(const Arw2Block& b) {
   return out.take();
 }
 
+// ARW1: a difference as its length code (2 to 15 bits) and value bits.
+inline void put_arw1_difference(BitWriter& out, int32_t diff) {
+  int len = 0;
+  while ((std::abs(diff) >> len) != 0) ++len;
+  switch (len) {
+    case 0:
+      out.put(0b011, 3);
+      return;
+    case 1:
+      out.put(0b11, 2);
+      break;
+    case 2:
+      out.put(0b10, 2);
+      break;
+    case 3:
+      out.put(0b010, 3);
+      break;
+    default:
+      out.put(0, 2);
+      out.put(0, len - 4);
+      out.put(1, 1);
+      break;
+  }
+  out.put(uint32_t(diff < 0 ? diff + (1 << len) - 1 : diff), len);
+}
+
+// ARW1 data of `h` (even) rows: columns from the right, each its even rows then its odd rows,
+// one running sum.
+inline std::vector<uint8_t> arw1_stream(const std::vector<uint16_t>& v, int w, int h) {
+  BitWriter out(BitOrder::msb_first);
+  int32_t sum = 0;
+  for (int col = w - 1; col >= 0; --col) {
+    for (int parity = 0; parity < 2; ++parity) {
+      for (int row = parity; row < h; row += 2) {
+        const int32_t value = v[size_t(row * w + col)];
+        put_arw1_difference(out, value - sum);
+        sum = value;
+      }
+    }
+  }
+  return out.take();
+}
+
 // The strip and the samples it decodes to (coded columns through the curve, others 0).
 struct Arw2Strip {
   std::vector<uint8_t> bytes;
@@ -230,13 +278,25 @@ inline std::vector<uint16_t> uncompressed_samples(const ArwSpec& spec) {
   return v;
 }
 
-// The samples a decoder gives: ARW2 through its curve, the other codings as written.
+// 12-bit samples of every coded ARW1 row.
+inline std::vector<uint16_t> arw1_samples(const ArwSpec& spec) {
+  std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height + kArw1ExtraRows));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2741 + 97) % 4096);
+  return v;
+}
+
+// The samples a decoder gives: ARW2 through its curve, the other codings as written (ARW1: its
+// extra rows too).
 inline std::vector<uint16_t> arw_samples(const ArwSpec& spec) {
-  return spec.coding == ArwCoding::kArw2 ? arw2_strip(spec).samples : uncompressed_samples(spec);
+  if (spec.coding == ArwCoding::kArw2) return arw2_strip(spec).samples;
+  return spec.coding == ArwCoding::kArw1 ? arw1_samples(spec) : uncompressed_samples(spec);
 }
 
 inline std::vector<uint8_t> raw_strip(const ArwSpec& spec) {
   if (spec.coding == ArwCoding::kArw2) return arw2_strip(spec).bytes;
+  if (spec.coding == ArwCoding::kArw1) {
+    return arw1_stream(arw1_samples(spec), spec.width, spec.height + kArw1ExtraRows);
+  }
   std::vector<uint8_t> bytes;
   for (uint16_t s : uncompressed_samples(spec)) put_unit(bytes, s, 2, spec.order);
   return bytes;
@@ -279,6 +339,7 @@ inline std::vector<std::vector<uint8_t>> lossless_tiles(const ArwSpec& spec) {
 inline uint16_t compression_of(ArwCoding coding) {
   switch (coding) {
     case ArwCoding::kArw2:
+    case ArwCoding::kArw1:
       return 32767;
     case ArwCoding::kLossless:
       return 7;
@@ -315,7 +376,8 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
   raw.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   raw.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.coding == ArwCoding::kArw2 ? 12 : 14});
+  const bool twelve_bits = spec.coding == ArwCoding::kArw2 || spec.coding == ArwCoding::kArw1;
+  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {twelve_bits ? 12 : 14});
   raw.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec.coding)});
   raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
   raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});

@@ -11,6 +11,7 @@
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/support/temp_file.h"
 
@@ -164,6 +165,41 @@ TEST(KitSr2Files, KeepTheImageColumnsAndAverageTheMaskedOnes) {
   ASSERT_GE(cfa.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), cfa.begin()));
   EXPECT_EQ(sr2->black, int32_t(masked / (22 * 56)));
+}
+
+}  // namespace
+
+namespace {
+
+// ARW1 data in a kit file: LibRaw unpacks the strip of any Sony file whose length fits no other
+// coding as ARW1, eight rows more than the IFD gives; our loader, given the same frame, decodes
+// the same samples, which are those written.
+TEST(KitArw1Files, DecodeToTheirSamplesAndToLibRawsSamples) {
+  ArwSpec spec;
+  spec.model = "ILCE-7";
+  spec.coding = ArwCoding::kArw1;
+  spec.width = 40;
+  spec.height = 24;
+  const std::vector<uint8_t> strip = sony_fixtures::raw_strip(spec);
+  const uint64_t pixels = uint64_t(spec.width) * uint64_t(spec.height);
+  ASSERT_TRUE(strip.size() != pixels && strip.size() != 2 * pixels &&
+              strip.size() * 8 != 12 * pixels);
+  const int32_t coded_rows = spec.height + sony_fixtures::kArw1ExtraRows;
+  loader_tests::LoaderRecord rec(strip);
+  rec.set_frame(spec.width, coded_rows);
+  load_sony_arw1_raw(rec.get());
+  ASSERT_EQ(rec->error_code, 0);
+  const std::vector<uint16_t> expected = sony_fixtures::arw_samples(spec);
+  EXPECT_EQ(rec.cfa(), expected);
+
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.width, spec.width);
+  ASSERT_EQ(libraw.height, coded_rows);
+  // LibRaw stores the rows of the image it identified; the extra rows stay unwritten.
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + int64_t(pixels), libraw.samples.begin()));
 }
 
 }  // namespace

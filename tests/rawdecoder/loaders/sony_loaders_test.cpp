@@ -10,6 +10,7 @@
 #include "rawdecoder/loaders/sony_keystream.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/support/bit_writer.h"
 
 namespace {
@@ -111,54 +112,12 @@ TEST(SonyArw2Loader, RowsNarrowerThanABlockPairStoreNothing) {
   EXPECT_EQ(rec.cfa(), std::vector<uint16_t>(60, 0xBEEF));
 }
 
-// ARW1: a difference as its length code and value bits.
-void put_arw1_difference(BitWriter& out, int32_t diff) {
-  int len = 0;
-  while ((std::abs(diff) >> len) != 0) ++len;
-  switch (len) {
-    case 0:
-      out.put(0b011, 3);
-      return;
-    case 1:
-      out.put(0b11, 2);
-      break;
-    case 2:
-      out.put(0b10, 2);
-      break;
-    case 3:
-      out.put(0b010, 3);
-      break;
-    default:
-      out.put(0, 2);
-      out.put(0, len - 4);
-      out.put(1, 1);
-      break;
-  }
-  out.put(uint32_t(diff < 0 ? diff + (1 << len) - 1 : diff), len);
-}
-
-// Columns from the right, each its even rows then its odd rows, one running sum.
-std::vector<uint8_t> arw1_stream(const std::vector<uint16_t>& v, int w, int h) {
-  BitWriter out(BitOrder::msb_first);
-  int32_t sum = 0;
-  for (int col = w - 1; col >= 0; --col) {
-    for (int parity = 0; parity < 2; ++parity) {
-      for (int row = parity; row < h; row += 2) {
-        const int32_t value = v[size_t(row * w + col)];
-        put_arw1_difference(out, value - sum);
-        sum = value;
-      }
-    }
-  }
-  return out.take();
-}
-
 TEST(SonyArw1Loader, RoundTripsColumnsOfEvenThenOddRows) {
   const int w = 7, h = 4;
   std::vector<uint16_t> v(size_t(w * h));
   for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 977 + 5) % 4096);
   v[3] = v[10];  // a zero difference somewhere
-  LoaderRecord rec(arw1_stream(v, w, h));
+  LoaderRecord rec(sony_fixtures::arw1_stream(v, w, h));
   rec.set_frame(w, h);
   load_sony_arw1_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
@@ -190,7 +149,7 @@ TEST(SonyArw1Loader, AStreamCutShortIsADataError) {
   const int w = 9, h = 6;
   std::vector<uint16_t> v(size_t(w * h));
   for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 3001 + 7) % 4096);
-  std::vector<uint8_t> stream = arw1_stream(v, w, h);
+  std::vector<uint8_t> stream = sony_fixtures::arw1_stream(v, w, h);
   stream.resize(stream.size() / 2);
   LoaderRecord rec(stream);
   rec.set_frame(w, h);
