@@ -8,10 +8,11 @@
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/olympus_identification.h"
 #include "rawdecoder/panasonic_identification.h"
-#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
@@ -192,6 +193,9 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kNikon:
         apply_nikon_rules(info);
         break;
+      case MakerRules::kSony:
+        apply_sony_rules(info);
+        break;
       case MakerRules::kOlympus:
         apply_olympus_rules(info);
         break;
@@ -204,7 +208,6 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kPanasonicLeica:
         apply_panasonic_rules(info);
         break;
-      case MakerRules::kSony:
       case MakerRules::kPentaxSamsung:
       case MakerRules::kPhaseOne:
       case MakerRules::kMamiyaZd:

@@ -14,6 +14,7 @@
 #include "rawdecoder/makernotes/nikon_maker_note.h"
 #include "rawdecoder/makernotes/olympus_maker_note.h"
 #include "rawdecoder/makernotes/panasonic_maker_note.h"
+#include "rawdecoder/makernotes/sony_maker_note.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ MakerNoteReader sony_reader(const char* model) {
     return MakerNoteReader::kSony;
   return MakerNoteReader::kSonyWithoutNote;
 }
+
+// The DSLR-A100's note starts with a header of its own.
+constexpr uint32_t kSonyA100NoteHeader = 12;
 
 // Tags of the Minolta maker note the decoder reads.
 enum class MinoltaTag : uint16_t {
@@ -111,6 +115,12 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNikon:
       read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
+    case MakerNoteReader::kSony:
+      read_sony_maker_note(file_view(info), base, offset, info->order, info);
+      break;
+    case MakerNoteReader::kSonyA100:
+      read_sony_maker_note(file_view(info), base, offset + kSonyA100NoteHeader, info->order, info);
+      break;
     case MakerNoteReader::kOlympus:
       read_olympus_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
@@ -126,8 +136,6 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kFuji:
       read_fuji_maker_note(file_view(info), base + offset + kFujiNoteDirectoryAt, info);
       break;
-    case MakerNoteReader::kSony:
-    case MakerNoteReader::kSonyA100:
     case MakerNoteReader::kPentaxSamsung:
       // Their readers are not part of this decoder yet: the note is passed over.
     case MakerNoteReader::kNone:

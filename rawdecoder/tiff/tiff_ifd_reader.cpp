@@ -13,6 +13,7 @@
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
 #include "rawdecoder/tiff/panasonic_rw2_tags.h"
+#include "rawdecoder/tiff/sony_private_tags.h"
 
 namespace {
 
@@ -42,9 +43,10 @@ int64_t ifd_position(int64_t base, int64_t offset) {
   return std::clamp<int64_t>(position, 0, kOutsideAnyFile);
 }
 
-void dispatch_entry(IfdPass& pass, const IfdEntry& entry) {
+void dispatch_entry(IfdPass& pass, SonyLensPass& sony_lens, const IfdEntry& entry) {
   try {
     if (handle_panasonic_rw2_tag(pass, entry)) return;
+    if (handle_sony_tag(pass, sony_lens, entry)) return;
     if (handle_baseline_tag(pass, entry)) return;
     if (handle_dng_tag(pass, entry)) return;
     if (read_fuji_raw_ifd_entry(pass, entry)) return;
@@ -94,9 +96,11 @@ int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
   const int64_t first_entry = start + 2;
   ByteReader directory =
       pass.file.reader(first_entry, kIfdEntrySize * entry_count + 4, pass.order());
+  SonyLensPass sony_lens;
   for (uint32_t i = 0; i < entry_count; ++i) {
-    dispatch_entry(pass, read_ifd_entry(directory, first_entry + kIfdEntrySize * i));
+    dispatch_entry(pass, sony_lens, read_ifd_entry(directory, first_entry + kIfdEntrySize * i));
   }
+  finish_sony_ifd(pass, sony_lens);
   finish_ifd_pass(pass);
   return directory.u32();
 }

@@ -10,6 +10,7 @@
 
 #include "rawdecoder/makernotes/nikon_keystream.h"
 #include "tests/support/bit_writer.h"
+#include "tests/support/raw_preview_ifd.h"
 #include "tests/support/tiff_builder.h"
 
 // Kit-made Nikon NEF files: IFD0 with the names, a small RGB preview and the EXIF IFD with a
@@ -320,16 +321,7 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   // The first values of each row parity start the predictors, so the first differences are 0.
   const uint16_t vpred[2][2] = {{v[0], v[1]}, {v[size_t(spec.width)], v[size_t(spec.width) + 1]}};
   TiffBuilder tiff(spec.order);
-  TiffIfd& ifd0 = tiff.add_ifd();
-  ifd0.set(TiffTag::kNewSubfileType, TiffType::u32, {1});
-  ifd0.set(TiffTag::kImageWidth, TiffType::u16, {2});
-  ifd0.set(TiffTag::kImageLength, TiffType::u16, {2});
-  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
-  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
-  ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
-  ifd0.set_ascii(TiffTag::kMake, "NIKON CORPORATION");
-  ifd0.set_ascii(TiffTag::kModel, spec.model);
-  ifd0.set_strips({std::vector<uint8_t>(12, 0x40)});
+  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "NIKON CORPORATION", spec.model);
   if (spec.lens_correction)
     ifd0.set_bytes(0xC7D5, TiffType::undefined, lens_correction_block(spec));
 

@@ -1,0 +1,63 @@
+// Sony files on arbitrary bytes: identification (the Sony rules, the private block and its
+// directory, the maker note, the lens fits) followed by the loader it chose; input that
+// identifies as no Sony file is read as a private block and as a bare maker note, then goes
+// straight to one Sony loader (picked by its eighth byte) with a small frame and data position
+// taken from its first bytes. One load per input.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/sony_loaders.h"
+#include "rawdecoder/makernotes/sony_maker_note.h"
+#include "rawdecoder/tiff/sony_private_tags.h"
+
+namespace {
+
+constexpr LoadRawFn kSonyLoaders[] = {load_sony_arw2_raw, load_sony_arw1_raw, load_sony_srf_raw};
+
+bool sony_loader(LoadRawFn loader) {
+  return std::find(std::begin(kSonyLoaders), std::end(kSonyLoaders), loader) !=
+         std::end(kSonyLoaders);
+}
+
+void read_blocks_and_load(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  set_identification_defaults(&info);
+  const uint8_t* b = bytes.data();
+  std::snprintf(info.model, sizeof info.model, "%s", b[6] & 1 ? "DSC-RX10M5" : "ILCE-7RM4");
+  info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
+  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
+  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
+  read_memory_ifd(-int64_t(b[3]), &info, std::span(bytes).subspan(8));
+  read_sony_maker_note(bytes, 0, b[4] % 64, info.order, &info);
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  info.left_margin = b[2] % 12;
+  info.data_offset = 8 + b[4] % 64;
+  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
+  std::vector<uint16_t> cfa(samples);
+  info.cfa_pix = cfa.data();
+  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
+  kSonyLoaders[b[7] % std::size(kSonyLoaders)](&info);
+  info.cfa_pix = nullptr;
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 72) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, sony_loader)) return 0;
+  read_blocks_and_load(bytes);
+  return 0;
+}

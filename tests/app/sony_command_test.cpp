@@ -1,0 +1,50 @@
+// Kit-made ARWs through the program: --info names the camera from the file's own tags and the
+// lens from its EXIF data, and --batch develops each coding.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/app/quillmark_fixture.h"
+#include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using app_test::RunResult;
+using sony_fixtures::ArwCoding;
+
+class SonyCommandTest : public app_test::QuillmarkTest {
+ protected:
+  fs::path writeArw(ArwCoding coding, const std::string& name) {
+    sony_fixtures::ArwSpec spec;
+    spec.coding = coding;
+    spec.width = 96;
+    spec.height = 64;
+    const fs::path path = root_ / (name + ".arw");
+    test_support::write_file_bytes(path, sony_fixtures::write_arw(spec));
+    return path;
+  }
+};
+
+TEST_F(SonyCommandTest, InfoNamesCameraAndLens) {
+  const RunResult info = run({"--info", writeArw(ArwCoding::kArw2, "kit").string()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char* line : {"Make: SONY\n", "Model: ILCE-7RM3\n", "Lens: FE 24-70mm F2.8 GM\n"})
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+}
+
+TEST_F(SonyCommandTest, BatchDevelopsEachCoding) {
+  const fs::path arw2 = writeArw(ArwCoding::kArw2, "arw2");
+  const fs::path plain = writeArw(ArwCoding::kUncompressed, "plain");
+  const fs::path lossless = writeArw(ArwCoding::kLossless, "lossless");
+  const RunResult batch = run({"--batch", "TIFF 16 bits/channel", arw2.string(), plain.string(),
+                               lossless.string(), "--output", (root_ / "out").string()});
+  ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
+  for (const char* out : {"arw2.tif", "plain.tif", "lossless.tif"})
+    EXPECT_TRUE(fs::exists(root_ / "out" / out)) << out << batch.out;
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Kit-made ARW files of each coding through the open entry and the loader identification chose,
+// against the samples they were made of and against LibRaw's unpacker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/sony_loaders.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using loader_tests::IdentifiedDng;
+using loader_tests::LibRawFrame;
+using loader_tests::unpack_with_libraw;
+using sony_fixtures::ArwCoding;
+using sony_fixtures::ArwSpec;
+using sony_fixtures::ByteOrder;
+
+struct ArwCase {
+  std::string name;
+  ArwCoding coding;
+  int32_t width, height;
+  ByteOrder order;
+  LoadRawFn loader;
+  bool libraw_reads_it = true;  // LibRaw 0.20 has no Sony lossless coding
+  int32_t cut_error = kLoaderDataError;
+};
+
+ArwSpec spec_of(const ArwCase& c) {
+  ArwSpec spec;
+  spec.coding = c.coding;
+  spec.width = c.width;
+  spec.height = c.height;
+  spec.order = c.order;
+  return spec;
+}
+
+class KitArwFiles : public ::testing::TestWithParam<ArwCase> {};
+
+TEST_P(KitArwFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
+  const ArwCase& c = GetParam();
+  const ArwSpec spec = spec_of(c);
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
+  IdentifiedDng arw(file.path());
+  ASSERT_TRUE(arw.opened());
+  ASSERT_EQ(arw->load_raw, c.loader);
+  ASSERT_TRUE(arw.load(arw->load_raw));
+  ASSERT_EQ(arw->error_code, 0);
+  const std::vector<uint16_t> expected = sony_fixtures::arw_samples(spec);
+  EXPECT_EQ(arw.cfa(), expected);
+
+  if (!c.libraw_reads_it) return;
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.width, spec.width);
+  ASSERT_EQ(libraw.height, spec.height);
+  // LibRaw leaves the columns after the last ARW2 block pair unwritten: compare those before.
+  const size_t w = size_t(spec.width);
+  const size_t compared = c.coding == ArwCoding::kArw2 ? std::min(w, (w - 30 + 31) / 32 * 32) : w;
+  for (size_t r = 0; r < size_t(spec.height); ++r) {
+    const auto theirs = libraw.samples.begin() + int64_t(r * w);
+    ASSERT_TRUE(std::equal(theirs, theirs + int64_t(compared), expected.begin() + int64_t(r * w)))
+        << "row " << r;
+  }
+  // LibRaw found the black level inside the scrambled private block too.
+  EXPECT_EQ(libraw.black, spec.black);
+}
+
+const ArwCase kCases[] = {
+    {"Arw2Even", ArwCoding::kArw2, 64, 24, ByteOrder::little, load_sony_arw2_raw},
+    {"Arw2OddSizes", ArwCoding::kArw2, 77, 23, ByteOrder::little, load_sony_arw2_raw},
+    {"UncompressedOdd", ArwCoding::kUncompressed, 25, 23, ByteOrder::little,
+     load_unpacked_16bit_raw},
+    {"UncompressedEvenMM", ArwCoding::kUncompressed, 24, 22, ByteOrder::big,
+     load_unpacked_16bit_raw},
+    {"LosslessTiles", ArwCoding::kLossless, 32, 16, ByteOrder::little,
+     load_lossless_jpeg_tile_grid_raw, false, kTileFrameHeader},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codings, KitArwFiles, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
+// data error (the tile loader's: its second tile has no frame): never a partly black picture
+// reported as loaded.
+TEST_P(KitArwFiles, CutAtHalfItsDataFailsToLoad) {
+  const ArwCase& c = GetParam();
+  const ArwSpec spec = spec_of(c);
+  std::vector<uint8_t> bytes = sony_fixtures::write_arw(spec);
+  int64_t cut = 0;
+  {
+    const test_support::TempFile whole(bytes, ".ARW");
+    IdentifiedDng arw(whole.path());
+    ASSERT_TRUE(arw.opened());
+    const bool tiled = arw->tile_count > 1;
+    cut = tiled ? arw->tile_offsets[1] + 4 : arw->data_offset + arw->data_length / 2;
+  }
+  bytes.resize(size_t(cut));
+  const test_support::TempFile file(bytes, ".ARW");
+  IdentifiedDng arw(file.path());
+  ASSERT_TRUE(arw.opened());
+  ASSERT_TRUE(arw.load(arw->load_raw));
+  EXPECT_EQ(arw->error_code, c.cut_error);
+}
+
+// What the open entry takes from the scrambled private block and the maker note.
+TEST(KitArwPrivateBlock, GivesLevelsBalancesAndLensFits) {
+  ArwSpec spec;
+  spec.model = "MODEL";
+  spec.model_id = 0x16A;
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
+  IdentifiedDng arw(file.path());
+  ASSERT_TRUE(arw.opened());
+  EXPECT_STREQ(arw->model, "ILCE-7RM3");
+  EXPECT_EQ(arw->black, 512);
+  EXPECT_EQ(arw->maximum, 16300);
+  EXPECT_FLOAT_EQ(arw->camera_red, 2100.0f / 1024.0f);
+  EXPECT_FLOAT_EQ(arw->camera_blue, 1600.0f / 1024.0f);
+  EXPECT_FLOAT_EQ(arw->daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(arw->daylight_blue, 1.5f);
+  EXPECT_STREQ(arw->lens_name_str, spec.lens_name.c_str());
+  ASSERT_NE(arw->dng_vignette_data, nullptr);
+  ASSERT_NE(arw->dng_warp_data, nullptr);
+  EXPECT_EQ(arw->dng_warp_data->plane_count, 3);  // the aberration fitted red and blue
+  EXPECT_LT(arw->dng_vignette_data->vignette_coefficients[0], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The DSC-R1's SR2 files: 16-bit big-endian rows whose last 56 words are masked; the image is
+// the first raw_width - 60 columns and the masked words give the black level.
+TEST(KitSr2Files, KeepTheImageColumnsAndAverageTheMaskedOnes) {
+  ArwSpec spec;
+  spec.model = "DSC-R1";
+  spec.coding = ArwCoding::kUncompressed;
+  spec.order = ByteOrder::big;
+  spec.width = 160;
+  spec.height = 22;
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".SR2");
+  IdentifiedDng sr2(file.path());
+  ASSERT_TRUE(sr2.opened());
+  ASSERT_EQ(sr2->load_raw, load_unpacked_16bit_mask_black_raw);
+  EXPECT_EQ(sr2->width, 100);
+  ASSERT_TRUE(sr2.load(sr2->load_raw));
+  ASSERT_EQ(sr2->error_code, 0);
+  const std::vector<uint16_t> written = sony_fixtures::arw_samples(spec);
+  std::vector<uint16_t> image;
+  uint64_t masked = 0;
+  for (size_t r = 0; r < 22; ++r) {
+    image.insert(image.end(), written.begin() + int64_t(r * 160),
+                 written.begin() + int64_t(r * 160 + 100));
+    for (size_t c = 104; c < 160; ++c) masked += written[r * 160 + c];
+  }
+  const std::vector<uint16_t> cfa = sr2.cfa();  // the whole raw frame's room
+  ASSERT_GE(cfa.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), cfa.begin()));
+  EXPECT_EQ(sr2->black, int32_t(masked / (22 * 56)));
+}
+
+}  // namespace
+
+namespace {
+
+// ARW1 data in a kit file: LibRaw unpacks the strip of any Sony file whose length fits no other
+// coding as ARW1, eight rows more than the IFD gives; our loader, given the same frame, decodes
+// the same samples, which are those written.
+TEST(KitArw1Files, DecodeToTheirSamplesAndToLibRawsSamples) {
+  ArwSpec spec;
+  spec.model = "ILCE-7";
+  spec.coding = ArwCoding::kArw1;
+  spec.width = 40;
+  spec.height = 24;
+  const std::vector<uint8_t> strip = sony_fixtures::raw_strip(spec);
+  const uint64_t pixels = uint64_t(spec.width) * uint64_t(spec.height);
+  ASSERT_TRUE(strip.size() != pixels && strip.size() != 2 * pixels &&
+              strip.size() * 8 != 12 * pixels);
+  const int32_t coded_rows = spec.height + sony_fixtures::kArw1ExtraRows;
+  loader_tests::LoaderRecord rec(strip);
+  rec.set_frame(spec.width, coded_rows);
+  load_sony_arw1_raw(rec.get());
+  ASSERT_EQ(rec->error_code, 0);
+  const std::vector<uint16_t> expected = sony_fixtures::arw_samples(spec);
+  EXPECT_EQ(rec.cfa(), expected);
+
+  const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
+  const LibRawFrame libraw = unpack_with_libraw(file.path());
+  ASSERT_TRUE(libraw.unpacked);
+  ASSERT_EQ(libraw.width, spec.width);
+  ASSERT_EQ(libraw.height, coded_rows);
+  // LibRaw stores the rows of the image it identified; the extra rows stay unwritten.
+  EXPECT_TRUE(
+      std::equal(expected.begin(), expected.begin() + int64_t(pixels), libraw.samples.begin()));
+}
+
+}  // namespace
