@@ -31,7 +31,8 @@ layers=(
   "11 engine engine/"
   "12 export export/"
   "13 app app/"
-  "14 ui ui/"
+  "14 app_settingspanel app/settingspanel/"
+  "15 ui ui/"
 )
 
 # One awk pass over every "file:header" include pair of the layered folders.
