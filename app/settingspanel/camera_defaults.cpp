@@ -15,12 +15,34 @@ namespace {
 constexpr int kUserDomain = 1;
 constexpr int kLocalDomain = 2;
 constexpr std::string_view kCameraDefaultExtension = ".qmsf";
+constexpr int32_t kSelectAll = 1;
+constexpr int32_t kSelectNone = 2;
+constexpr int32_t kSelectImageIso = 3;
 
 }  // namespace
 
 std::optional<int32_t> cameraDefaultIsoBucket(std::optional<double> iso) {
   if (!iso) return std::nullopt;
   return camera_default_iso_start(static_cast<int64_t>(*iso));
+}
+
+void selectCameraDefaultIsoBoxes(CameraDefaultIsoBoxes& boxes, int32_t tag,
+                                 std::optional<int32_t> bucket) {
+  if (tag == kSelectAll || tag == kSelectNone) {
+    boxes.fill(tag == kSelectAll);
+  } else if (tag == kSelectImageIso) {
+    const auto series = camera_default_iso_series();
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i] = bucket && series[i] == *bucket;
+  }
+}
+
+std::vector<int32_t> chosenCameraDefaultIsos(const CameraDefaultIsoBoxes& boxes) {
+  std::vector<int32_t> chosen;
+  const auto series = camera_default_iso_series();
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i]) chosen.push_back(series[i]);
+  }
+  return chosen;
 }
 
 std::string cameraDefaultName(std::string_view model, std::optional<int32_t> iso) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +15,17 @@ class QVSettings;
 
 // The speed of the series an image's ISO falls in; nothing without an ISO.
 std::optional<int32_t> cameraDefaultIsoBucket(std::optional<double> iso);
+
+// One box per speed of the ISO series, in its order.
+using CameraDefaultIsoBoxes = std::array<bool, 15>;
+
+// The ISO dialog's selection buttons: 1 every box on, 2 every box off, 3 only the box of the
+// image's bucket (none without one); other tags change nothing.
+void selectCameraDefaultIsoBoxes(CameraDefaultIsoBoxes& boxes, int32_t tag,
+                                 std::optional<int32_t> bucket);
+
+// The chosen speeds of the boxes, in the order of the series.
+std::vector<int32_t> chosenCameraDefaultIsos(const CameraDefaultIsoBoxes& boxes);
 
 // "<model>_ISO<iso>", or the plain model without an ISO.
 std::string cameraDefaultName(std::string_view model, std::optional<int32_t> iso);

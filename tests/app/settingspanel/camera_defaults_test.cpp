@@ -40,6 +40,23 @@ TEST(CameraDefaultIsoBucket, MapsTheImageIsoOntoTheSeries) {
   }
 }
 
+TEST(CameraDefaultIsoBoxes, SelectionButtonsAndTheChosenSpeeds) {
+  CameraDefaultIsoBoxes boxes{};
+  selectCameraDefaultIsoBoxes(boxes, 1, std::nullopt);
+  EXPECT_EQ(chosenCameraDefaultIsos(boxes).size(), 15u);
+  selectCameraDefaultIsoBoxes(boxes, 3, 1250);
+  EXPECT_EQ(chosenCameraDefaultIsos(boxes), std::vector<int32_t>{1250});
+  selectCameraDefaultIsoBoxes(boxes, 7, 100);
+  EXPECT_EQ(chosenCameraDefaultIsos(boxes), std::vector<int32_t>{1250});
+  selectCameraDefaultIsoBoxes(boxes, 3, std::nullopt);
+  EXPECT_TRUE(chosenCameraDefaultIsos(boxes).empty());
+  selectCameraDefaultIsoBoxes(boxes, 1, std::nullopt);
+  selectCameraDefaultIsoBoxes(boxes, 2, std::nullopt);
+  EXPECT_TRUE(chosenCameraDefaultIsos(boxes).empty());
+  boxes[1] = boxes[4] = true;
+  EXPECT_EQ(chosenCameraDefaultIsos(boxes), (std::vector<int32_t>{100, 200}));
+}
+
 class CameraDefaultsTest : public settingspanel_test::SupportFoldersTest {
  protected:
   fs::path userDefaults() const { return userProduct() / "Camera Defaults"; }
