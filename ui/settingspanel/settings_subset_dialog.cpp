@@ -59,6 +59,14 @@ Qt::CheckState checkState(BoxState state) {
   return Qt::Unchecked;
 }
 
+// A box named after its outlet at the end of the column.
+QCheckBox* addBox(QVBoxLayout* column, const char* title, std::string_view outlet) {
+  auto* box = new QCheckBox(title, column->parentWidget());
+  box->setObjectName(QString::fromUtf8(outlet.data(), static_cast<qsizetype>(outlet.size())));
+  column->addWidget(box);
+  return box;
+}
+
 BoxState boxState(Qt::CheckState state) {
   switch (state) {
     case Qt::Checked:
@@ -81,11 +89,8 @@ SettingsSubsetBoxesWidget::SettingsSubsetBoxesWidget(SettingsSubsetBoxes& boxes,
     const auto pane = static_cast<SubsetPane>(p);
     auto* group = new QGroupBox(this);
     auto* column = new QVBoxLayout(group);
-    auto* paneBox = new QCheckBox(kPaneTitles[p], group);
-    paneBox->setObjectName(QString::fromUtf8(
-        subsetPaneOutlet(pane).data(), static_cast<qsizetype>(subsetPaneOutlet(pane).size())));
+    auto* paneBox = addBox(column, kPaneTitles[p], subsetPaneOutlet(pane));
     paneBox->setTristate(true);
-    column->addWidget(paneBox);
     panes_[p] = paneBox;
     connect(paneBox, &QCheckBox::clicked, this, [this, pane, paneBox] {
       boxes_.paneClicked(pane, boxState(paneBox->checkState()));
@@ -93,10 +98,7 @@ SettingsSubsetBoxesWidget::SettingsSubsetBoxesWidget(SettingsSubsetBoxes& boxes,
     });
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i].pane != pane) continue;
-      auto* itemBox = new QCheckBox(kItemTitles[i], group);
-      itemBox->setObjectName(QString::fromUtf8(items[i].outlet.data(),
-                                               static_cast<qsizetype>(items[i].outlet.size())));
-      column->addWidget(itemBox);
+      auto* itemBox = addBox(column, kItemTitles[i], items[i].outlet);
       items_[i] = itemBox;
       connect(itemBox, &QCheckBox::clicked, this, [this, i](bool on) {
         boxes_.itemClicked(i, on);

@@ -11,8 +11,6 @@
 #include "app/image_document.h"
 #include "settings/qv_settings.h"
 #include "tests/app/settingspanel/support_folders_fixture.h"
-#include "tests/support/synthetic_dng.h"
-#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -61,24 +59,6 @@ class CameraDefaultsTest : public settingspanel_test::SupportFoldersTest {
  protected:
   fs::path userDefaults() const { return userProduct() / "Camera Defaults"; }
   fs::path localDefaults() const { return localProduct() / "Camera Defaults"; }
-
-  // A new document of a small kit raw from the given camera model.
-  std::shared_ptr<QVImageDocument> openImage(const std::string& model) {
-    test_support::RgbImage chart;
-    chart.width = 32;
-    chart.height = 24;
-    chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 120);
-    test_support::SyntheticDngOptions options;
-    options.model = model;
-    const fs::path path = root() / (model + std::to_string(++opened_) + ".dng");
-    test_support::write_file_bytes(path, test_support::write_synthetic_dng(chart, options));
-    auto document = QVImageDocument::initWithContentsOfURL(path, {});
-    EXPECT_TRUE(document) << model;
-    return document;
-  }
-
- private:
-  int opened_ = 0;
 };
 
 TEST_F(CameraDefaultsTest, SavesThePlainFileOrOneFilePerChosenIso) {

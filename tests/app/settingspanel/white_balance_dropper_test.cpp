@@ -10,7 +10,6 @@
 
 #include "app/app_services.h"
 #include "app/engine_document.h"
-#include "color/profiles_list.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "settings/qv_settings.h"
@@ -95,33 +94,22 @@ double patchTint(const RenderedImage& image, int64_t cx, int64_t cy, int64_t rad
 
 class WhiteBalanceDropperDevelop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(app_test::write_program_profiles(root_ / "icc"), "");
-    QVGlobalProfiles::Hooks hooks;
-    hooks.iccResources = root_ / "icc";
-    profiles_ = std::make_shared<QVGlobalProfiles>(hooks);
-    QVProfilesList::Locations locations;
-    locations.resources = root_ / "icc";
-    list_ = std::make_unique<QVProfilesList>(locations);
-    exportServices_ = std::make_shared<QVAppExportServices>(profiles_, ImageReadOptions{});
-  }
+  void SetUp() override { ASSERT_EQ(app_test::make_program_services(root_ / "icc", program_), ""); }
 
   test_support::ScratchDir root_;
-  std::shared_ptr<QVGlobalProfiles> profiles_;
-  std::unique_ptr<QVProfilesList> list_;
-  std::shared_ptr<QVAppExportServices> exportServices_;
+  app_test::ProgramServices program_;
 };
 
 TEST_F(WhiteBalanceDropperDevelop, APickedGreyPatchDevelopsNeutral) {
   OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
   const auto document = QVImageDocument::initWithContentsOfURL(sample, {});
   ASSERT_TRUE(document);
-  QVSettings settings(std::make_shared<QVAppSettingsServices>(*list_, profiles_));
-  const RenderedImage asShot = app_test::develop_to_srgb(exportServices_, sample, settings);
+  QVSettings settings(std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
+  const RenderedImage asShot = app_test::develop_to_srgb(program_.exportServices, sample, settings);
 
   for (const test_support::ChartGrey& grey : {kChartGreys[1], kChartGreys[2]}) {
     const auto processor = QVImageProcessor::initWithMode(
-        ProcessorMode::Batch, std::make_shared<QVAppProcessorServices>(profiles_));
+        ProcessorMode::Batch, std::make_shared<QVAppProcessorServices>(program_.profiles));
     ASSERT_TRUE(processor);
     processor->setImageDocument(std::make_shared<EngineDocument>(document));
     processor->setSettings(&settings);
@@ -135,7 +123,8 @@ TEST_F(WhiteBalanceDropperDevelop, APickedGreyPatchDevelopsNeutral) {
     balanced.setWBRedMultiplier(static_cast<float>((*picked)[0]));
     balanced.setWBGreenMultiplier(static_cast<float>((*picked)[1]));
     balanced.setWBBlueMultiplier(static_cast<float>((*picked)[2]));
-    const RenderedImage image = app_test::develop_to_srgb(exportServices_, sample, balanced);
+    const RenderedImage image =
+        app_test::develop_to_srgb(program_.exportServices, sample, balanced);
     const double tint = patchTint(image, grey.column, kChartGreyRow, kChartGreyRadius);
     EXPECT_LE(tint, 1.01) << grey.name;
     // As shot the patch is far from neutral (1.87 when this was written): the dropper did the
