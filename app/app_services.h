@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "app/global_profiles.h"
@@ -44,9 +45,13 @@ class QVAppProcessorServices : public ProcessorServices {
   // The user's presets for the camera; the engine falls back to the file's own.
   bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,
                     float* blue) override;
+  // The panel outlives every processor; set once, before the first processor starts.
+  void setSettingsController(ProcessorSettingsPanel* panel) { panel_ = panel; }
+  ProcessorSettingsPanel* settingsController() override { return panel_; }
 
  private:
   std::shared_ptr<QVGlobalProfiles> profiles_;
+  std::atomic<ProcessorSettingsPanel*> panel_ = nullptr;
 };
 
 // The settings record's view of the application: profiles by name from the profile list, as

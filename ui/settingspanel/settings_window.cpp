@@ -1,0 +1,81 @@
+#include "ui/settingspanel/settings_window.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/tone_pane.h"
+
+namespace {
+
+constexpr int kGapBesideParent = 8;
+
+}  // namespace
+
+QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> controller,
+                                   QWidget* parent)
+    : QWidget(parent, Qt::Tool),
+      controller_(std::move(controller)),
+      settingsPopup_(new QComboBox(this)),
+      enablePreview_(new QCheckBox("Enable Preview", this)),
+      tabs_(new QTabWidget(this)),
+      binding_(controller_->controls(), [this](const std::string& control) {
+        if (control == kSettingsPopupControl) rebuildSettingsPopup();
+      }) {
+  setWindowTitle("Settings");
+  settingsPopup_->setObjectName("settingsPopup");
+  enablePreview_->setObjectName("enablePreviewCheckbox");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(settingsPopup_);
+  layout->addWidget(enablePreview_);
+  layout->addWidget(tabs_, 1);
+  enablePreview_->setChecked(controller_->previewEnabled());
+  rebuildSettingsPopup();
+  connect(settingsPopup_, &QComboBox::activated, this,
+          [this](int index) { controller_->doSettingsChange(index); });
+  connect(enablePreview_, &QCheckBox::clicked, this,
+          [this](bool on) { controller_->doEnablePreviewChange(on); });
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this, [this] { controller_->undoManager().undo(); });
+  auto* redo = new QShortcut(QKeySequence::Redo, this);
+  connect(redo, &QShortcut::activated, this, [this] { controller_->undoManager().redo(); });
+
+  addPane(new TonePane(*controller_, this), "Exp");
+}
+
+// The panes follow the controller's controls: they go while the controller surely lives.
+QVSettingsWindow::~QVSettingsWindow() { delete tabs_; }
+
+void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }
+
+void QVSettingsWindow::rebuildSettingsPopup() {
+  const QSignalBlocker block(settingsPopup_);
+  settingsPopup_->clear();
+  for (const SettingsPopupEntry& entry : controller_->settingsPopupEntries())
+    addComboEntry(settingsPopup_, QString::fromStdString(entry.title), QVariant(), entry.enabled,
+                  entry.separator);
+  settingsPopup_->setCurrentIndex(controller_->settingsPopupIndex());
+}
+
+void QVSettingsWindow::placeBesideParent() {
+  const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!window) return;
+  adjustSize();
+  const QRect frame = window->frameGeometry();
+  QPoint at(frame.right() + kGapBesideParent, frame.top());
+  // Over the image window's right edge rather than off the screen.
+  if (const QScreen* screen = window->screen()) {
+    const QRect area = screen->availableGeometry();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() - frameGeometry().width())));
+  }
+  move(at);
+}
