@@ -20,6 +20,8 @@ class CameraDefaultsCommands {
   CameraDefaultsCommands(QVSettingsController& controller, OpenDocuments openDocuments)
       : controller_(controller), openDocuments_(std::move(openDocuments)) {}
 
+  void setOpenDocuments(OpenDocuments openDocuments) { openDocuments_ = std::move(openDocuments); }
+
   // The current image's ISO bucket, which the dialog preselects; none without an image or ISO.
   std::optional<int32_t> currentIsoBucket() const;
   // The dialog confirmed: saves for the chosen speeds (the whole model when none is), unless
