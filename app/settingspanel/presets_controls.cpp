@@ -5,6 +5,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_file_names.h"
 
 namespace fs = std::filesystem;
 
@@ -112,7 +113,14 @@ PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet() {
       sheet_.selected < sheet_.folders.size() ? sheet_.folders[sheet_.selected] : std::string();
   const std::optional<fs::path> base = presetBasePath(folder, sheet_.name);
   if (!base) {
-    controller_.prompt().ask(alert("Save PrestFailed", "Invalid preset file path."));
+    // Without a name there is no path; with one, the user's folder could not be had.
+    if (settings_name_component(sheet_.name).empty()) {
+      controller_.prompt().ask(alert("Save PrestFailed", "Invalid preset file path."));
+    } else {
+      controller_.prompt().ask(
+          alert("Save Failed",
+                "Saving your settings preset file to disk failed. Could not open Presets folder."));
+    }
     settingsListModified();
     return SaveOutcome::Failed;
   }

@@ -102,6 +102,14 @@ TEST_F(PresetsControlsTest, TheSaveSheetWritesAsksBeforeReplacingAndRemembers) {
   EXPECT_TRUE(fs::exists(written));
 }
 
+TEST_F(PresetsControlsTest, AnEmptyNameWritesNothing) {
+  presets_->openSaveSheet();
+  presets_->setPresetName("");
+  EXPECT_EQ(presets_->confirmSaveSheet(), PresetsControls::SaveOutcome::Failed);
+  EXPECT_EQ(prompt_.asked, std::vector<std::string>{"Save PrestFailed"});
+  EXPECT_FALSE(fs::exists(userPresets() / "User Presets"));
+}
+
 TEST_F(PresetsControlsTest, ANewFolderIsMadeInsideThePresetsFolderOnly) {
   presets_->openSaveSheet();
   presets_->dismissNewPresetFolderSheet("  ../Trips/Alps \n", true);
