@@ -2,6 +2,7 @@
 
 #include "app/batch_processor.h"
 #include "color/dng_camera_profile.h"
+#include "settings/white_balance_presets_catalog.h"
 
 QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles,
                                          ImageReadOptions options)
@@ -14,6 +15,12 @@ std::shared_ptr<JobImageDocument> QVAppExportServices::openImageDocument(
 
 std::shared_ptr<JobImageProcessor> QVAppExportServices::makeBatchProcessor() {
   return makeBatchImageProcessor(std::make_shared<QVAppProcessorServices>(profiles_));
+}
+
+bool QVAppProcessorServices::loadWBPreset(int32_t preset, const std::string& cameraID, float* red,
+                                          float* green, float* blue) {
+  return QVWBPresetsCatalog::sharedWBPresetsCatalog().loadPreset(preset, cameraID, red, green,
+                                                                 blue);
 }
 
 std::shared_ptr<DngCameraProfileModel> QVAppSettingsServices::makeDngCameraProfile(

@@ -42,6 +42,9 @@ class QVAppProcessorServices : public ProcessorServices {
   }
   const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  // The user's presets for the camera; the engine falls back to the file's own.
+  bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,
+                    float* blue) override;
   // The panel outlives every processor; set once, before the first processor starts.
   void setSettingsController(ProcessorSettingsPanel* panel) { panel_ = panel; }
   ProcessorSettingsPanel* settingsController() override { return panel_; }

@@ -75,14 +75,11 @@ test_support::RgbImage camera_chart(const std::array<double, 3>& white) {
 class DefaultColor : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(app_test::write_program_profiles(root_ / "icc"), "");
-    QVGlobalProfiles::Hooks hooks;
-    hooks.iccResources = root_ / "icc";
-    profiles_ = std::make_shared<QVGlobalProfiles>(hooks);
-    QVProfilesList::Locations locations;
-    locations.resources = root_ / "icc";
-    list_ = std::make_unique<QVProfilesList>(locations);
-    exportServices_ = std::make_shared<QVAppExportServices>(profiles_, ImageReadOptions{});
+    app_test::ProgramServices program;
+    ASSERT_EQ(app_test::make_program_services(root_ / "icc", program), "");
+    profiles_ = program.profiles;
+    list_ = std::move(program.list);
+    exportServices_ = program.exportServices;
 
     const std::array<double, 3> white = camera_rgb(kD65);
     const double largest = std::max({white[0], white[1], white[2]});

@@ -16,4 +16,18 @@ std::string write_program_profiles(const std::filesystem::path& icc_folder) {
   return {};
 }
 
+std::string make_program_services(const std::filesystem::path& icc_folder,
+                                  ProgramServices& services) {
+  if (std::string error = write_program_profiles(icc_folder); !error.empty()) return error;
+  QVGlobalProfiles::Hooks hooks;
+  hooks.iccResources = icc_folder;
+  services.profiles = std::make_shared<QVGlobalProfiles>(hooks);
+  QVProfilesList::Locations locations;
+  locations.resources = icc_folder;
+  services.list = std::make_unique<QVProfilesList>(locations);
+  services.exportServices =
+      std::make_shared<QVAppExportServices>(services.profiles, ImageReadOptions{});
+  return {};
+}
+
 }  // namespace app_test

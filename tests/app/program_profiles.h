@@ -1,7 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "app/app_services.h"
+#include "color/profiles_list.h"
 
 namespace app_test {
 
@@ -9,5 +13,17 @@ namespace app_test {
 // input profiles ("Generic RAW" and its kin) made from the camera table's typical camera.
 // Returns what went wrong, or an empty text.
 std::string write_program_profiles(const std::filesystem::path& icc_folder);
+
+// What the application makes of those profiles.
+struct ProgramServices {
+  std::shared_ptr<QVGlobalProfiles> profiles;
+  std::unique_ptr<QVProfilesList> list;
+  std::shared_ptr<QVAppExportServices> exportServices;
+};
+
+// Writes the program's profiles into `icc_folder` and makes the services from them; returns
+// what went wrong, or an empty text.
+std::string make_program_services(const std::filesystem::path& icc_folder,
+                                  ProgramServices& services);
 
 }  // namespace app_test

@@ -22,6 +22,7 @@
 #include "app/headless_start.h"
 #include "app/panel_menu_item.h"
 #include "app/recent_documents.h"
+#include "app/settingspanel/presets_controls.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
 #include "color/profiles_list.h"
@@ -35,6 +36,7 @@
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/settings_panel_link.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +155,10 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
 
   QVFileOpener::Hooks hooks;
   hooks.readOptions = imageReadOptionsFromDefaults(defaults);
+  hooks.loadSettingsFile = [&settingsPanel](const fs::path& path) {
+    dispatch::MainQueue::shared().sync(
+        [&] { loadSettingsFileAtPath(settingsPanel.controller(), path); });
+  };
   QVFileOpener* openerRef = nullptr;  // the opener made below; its cancel flag is read here
   hooks.complete = [&](const std::shared_ptr<QVImageDocument>& document, bool isNew, bool first,
                        bool recent) {
@@ -195,6 +201,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   infoPanel->setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
   if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
   settingsPanel.attach(window.get(), windowMenu);
+  if (auto* presets = window->findChild<PresetsPane*>()) {
+    presets->cameraDefaults().setOpenDocuments([&documents] { return documents->documents(); });
+  }
 
   open(requested);
   const int status = QApplication::exec();

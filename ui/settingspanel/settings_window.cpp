@@ -13,7 +13,10 @@
 
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/presets_pane.h"
+#include "ui/settingspanel/profile_color_matrix_pane.h"
 #include "ui/settingspanel/tone_pane.h"
+#include "ui/settingspanel/white_balance_pane.h"
 
 namespace {
 
@@ -50,6 +53,9 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   connect(redo, &QShortcut::activated, this, [this] { controller_->undoManager().redo(); });
 
   addPane(new TonePane(*controller_, this), "Exp");
+  addPane(new WhiteBalancePane(*controller_, this), "WB");
+  addPane(new ColorMatrixPane(*controller_, this), "Profile");
+  addPane(new PresetsPane(*controller_, this), "Presets");
 }
 
 // The panes follow the controller's controls: they go while the controller surely lives.

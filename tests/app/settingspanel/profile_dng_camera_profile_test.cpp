@@ -1,0 +1,104 @@
+// Loading a DNG camera profile: from a DCP file or a DNG that allows it, refused from a DNG
+// whose profile may only go with its own image, and refused from a file without one.
+#include "app/settingspanel/profile_dng_camera_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/app_services.h"
+#include "color/dng_camera_profile.h"
+#include "platform/dng/dng_profile_writer.h"
+#include "tests/app/program_profiles.h"
+#include "tests/app/settingspanel/presets_panel_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kSettingsCameraProfileKind = 21;
+
+class DngCameraProfileLoadTest : public settingspanel_test::PanelPaneTest {
+ protected:
+  void SetUp() override {
+    // The application's settings services, which build camera profiles from their bytes.
+    ASSERT_EQ(app_test::make_program_services(root() / "icc", program_), "");
+    previousServices_ = SettingsServices::shared();
+    SettingsServices::install(
+        std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
+    PanelPaneTest::SetUp();
+    processor_ = std::make_shared<panel_test::RecordingProcessor>();
+    controller_->setPreviewProcessor(processor_);
+    processor_->sent.clear();
+  }
+  // A kit DNG carrying a camera profile with the embed policy.
+  fs::path dngWithProfile(uint32_t policy) {
+    test_support::RgbImage chart;
+    chart.width = 16;
+    chart.height = 16;
+    chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 100);
+    test_support::SyntheticDngOptions options;
+    test_support::KitCameraProfile profile;
+    profile.name = "Kit Look";
+    profile.embed_policy = policy;
+    options.camera_profile = profile;
+    const fs::path path = root() / ("policy" + std::to_string(policy) + ".dng");
+    test_support::write_file_bytes(path, test_support::write_synthetic_dng(chart, options));
+    return path;
+  }
+  bool toldInputProfile() const {
+    for (const auto& [group, settings] : processor_->sent) {
+      if (group == SettingsGroup::InputProfile) return true;
+    }
+    return false;
+  }
+
+  void TearDown() override { SettingsServices::install(previousServices_); }
+
+  app_test::ProgramServices program_;
+  std::shared_ptr<SettingsServices> previousServices_;
+  std::shared_ptr<panel_test::RecordingProcessor> processor_;
+};
+
+TEST_F(DngCameraProfileLoadTest, ADcpOrAnOpenDngProfileBecomesTheInputProfile) {
+  // The profile of an open DNG, written out as a DCP file.
+  const auto fromDng = QVDNGCameraProfile::initWithFileAtPath(dngWithProfile(0).c_str());
+  ASSERT_TRUE(fromDng);
+  const fs::path dcp = root() / "Kit Look.dcp";
+  test_support::write_file_bytes(dcp, fromDng->getCameraProfileAsData());
+
+  for (const fs::path& file : {dcp, dngWithProfile(3)}) {
+    controller_->setCurrentSettings(nullptr, kSettingsCameraDefault);
+    processor_->sent.clear();
+    ASSERT_TRUE(loadDNGCameraProfileAtPath(*controller_, file)) << file;
+    EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
+    EXPECT_TRUE(settings().hasDNGCameraProfile());
+    EXPECT_EQ(settings().srcProfileType(), kSettingsCameraProfileKind);
+    EXPECT_TRUE(toldInputProfile());
+  }
+  EXPECT_TRUE(prompt_.asked.empty());
+  EXPECT_EQ(defaults_.string_for_key("lastDNGCameraProfileDir2"), root().string());
+}
+
+TEST_F(DngCameraProfileLoadTest, RefusedProfilesLeaveTheSettingsAlone) {
+  std::ofstream(root() / "empty.dcp") << "not a profile";
+  struct Case {
+    fs::path file;
+    const char* alert;
+  };
+  const Case cases[] = {{dngWithProfile(1), "DNG Camera Profile Embed Policy Error"},
+                        {dngWithProfile(2), "DNG Camera Profile Embed Policy Error"},
+                        {root() / "empty.dcp", "DNG Camera Profile Loading Failed"}};
+  for (const Case& c : cases) {
+    prompt_.asked.clear();
+    EXPECT_FALSE(loadDNGCameraProfileAtPath(*controller_, c.file)) << c.file;
+    EXPECT_EQ(prompt_.asked, std::vector<std::string>{c.alert}) << c.file;
+    EXPECT_FALSE(settings().hasDNGCameraProfile());
+    EXPECT_EQ(controller_->currentSettingsType(), kSettingsCameraDefault);
+  }
+  EXPECT_FALSE(toldInputProfile());
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/settingspanel/camera_defaults_commands.h"
+#include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/settings_subset.h"
+
+class QComboBox;
+class QDialog;
+class QVSettingsController;
+
+// The panel's settings files: load a settings file, save the edited settings as a preset (whole
+// or chosen groups), delete presets, copy the settings (whole or a subset) and paste them onto
+// the current image, and make or reset the camera default.
+class PresetsPane : public QWidget {
+ public:
+  PresetsPane(QVSettingsController& controller, QWidget* parent);
+
+  PresetsControls& presets() { return presets_; }
+  SettingsPasteboard& pasteboard() { return pasteboard_; }
+  SettingsSubsetBoxes& copySubsetBoxes() { return copyBoxes_; }
+  CameraDefaultsCommands& cameraDefaults() { return cameraDefaults_; }
+
+  // The save-preset sheet, made and filled as it opens; Save runs the save and closes it
+  // unless the user declined to replace a preset.
+  std::unique_ptr<QDialog> makeSaveSheet();
+  // The delete sheet's popup of presets, filled as it opens.
+  QComboBox* fillDeletePopup(QComboBox* popup) const;
+  void pasteToCurrentImage();
+
+ private:
+  void loadSettingsFile();
+  void runDeleteSheet();
+  void runCopySubsetDialog();
+  void runCameraDefaultDialog();
+
+  QVSettingsController& controller_;
+  PresetsControls presets_;
+  SettingsPasteboard pasteboard_;
+  SettingsSubsetBoxes copyBoxes_;
+  CameraDefaultsCommands cameraDefaults_;
+};
