@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "app/global_profiles.h"
@@ -41,9 +42,13 @@ class QVAppProcessorServices : public ProcessorServices {
   }
   const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  // The panel outlives every processor; set once, before the first processor starts.
+  void setSettingsController(ProcessorSettingsPanel* panel) { panel_ = panel; }
+  ProcessorSettingsPanel* settingsController() override { return panel_; }
 
  private:
   std::shared_ptr<QVGlobalProfiles> profiles_;
+  std::atomic<ProcessorSettingsPanel*> panel_ = nullptr;
 };
 
 // The settings record's view of the application: profiles by name from the profile list, as

@@ -45,6 +45,14 @@ ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& de
 
 class QVImageDocument;
 
+// Hears every change of a document's current settings (the settings panel).
+class DocumentSettingsObserver {
+ public:
+  virtual ~DocumentSettingsObserver() = default;
+  // `objectChanged`: a different settings object became current, not only another kind.
+  virtual void updateSettingsForImageDocument(QVImageDocument& document, bool objectChanged) = 0;
+};
+
 // The name of the undo step a change of a document's current settings leaves.
 inline constexpr const char* kSettingsChangeActionName = "Settings Change";
 
@@ -102,11 +110,23 @@ class QVImageDocument : public BatchImageDocument,
   bool hasImageSettingsAlternate() const;
   std::shared_ptr<QVSettings> currentSettings() const override;
   void setCurrentImageSettings(std::shared_ptr<QVSettings> settings, QVSettingsType type);
+  // With settings: a copy of the current settings with them applied becomes the custom
+  // settings (one "Settings Change" step). Without: `lastSettingsType` is chosen again.
+  void pasteSettings(const std::shared_ptr<QVSettings>& settings, QVSettingsType lastSettingsType);
+  // The camera's default settings for this image's ISO; null without make and model or when
+  // no default exists.
+  std::shared_ptr<QVSettings> newCameraDefaultSettings() const;
+  void setSettingsObserver(std::weak_ptr<DocumentSettingsObserver> observer) {
+    settingsObserver_ = std::move(observer);
+  }
   void cameraDefaultsModified();
   void imageSettingsLocationChanged();
   bool saveImageSettings();
   bool revertToSavedImageSettings();
   bool deleteImageSettings();
+  // Deletes the sidecar pair beside the image (the alternate location while the catalog is in
+  // use); false when the current-extension file stays.
+  bool deleteImageSettingsAlternate();
   std::time_t shotDate() const override;
   std::time_t modificationDate() const override;
   std::time_t creationDate() const override;
@@ -217,6 +237,7 @@ class QVImageDocument : public BatchImageDocument,
   QVSettingsType settingsType_ = kSettingsCameraDefault;
   mutable std::shared_ptr<QVSettings> currentSettings_;
   std::shared_ptr<QVSettings> customSettings_;
+  std::weak_ptr<DocumentSettingsObserver> settingsObserver_;
   int32_t autoTCA_demosaicType_ = -999;
   double autoTCARed_ = 0;
   double autoTCABlue_ = 0;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <system_error>
 
 #include "app/image_document.h"
@@ -84,15 +85,19 @@ bool QVImageDocument::hasImageSettingsAlternate() const {
   return false;
 }
 
+std::shared_ptr<QVSettings> QVImageDocument::newCameraDefaultSettings() const {
+  std::string make = getCameraMakeString(), model = getCameraModelForSettingsString();
+  if (make.empty() || model.empty()) return nullptr;
+  std::optional<int64_t> iso;
+  if (auto speed = isoSpeed(); speed && std::isfinite(*speed)) iso = static_cast<int64_t>(*speed);
+  return QVSettings::initWithCameraDefault(make, model, iso);
+}
+
 std::shared_ptr<QVSettings> QVImageDocument::makeCurrentSettings() const {
   switch (settingsType_) {
     case kSettingsCameraDefault: {
-      std::string make = getCameraMakeString(), model = getCameraModelForSettingsString();
-      if (make.empty() || model.empty()) return std::make_shared<QVSettings>();
-      auto iso = isoSpeed();
-      auto defaults = QVSettings::initWithCameraDefault(
-          make, model, iso ? std::optional<int64_t>(static_cast<int64_t>(*iso)) : std::nullopt);
       // A camera without saved defaults still gets settings it can edit and save.
+      auto defaults = newCameraDefaultSettings();
       return defaults ? defaults : std::make_shared<QVSettings>();
     }
     case kSettingsImage:
@@ -126,7 +131,8 @@ void QVImageDocument::setCurrentImageSettings(std::shared_ptr<QVSettings> settin
     if (!customSettings_) customSettings_ = currentSettings();
     settings = customSettings_;
   }
-  if (settings != currentSettings_) {
+  const bool objectChanged = settings != currentSettings_;
+  if (objectChanged) {
     if (settings && (settings->subsetType() != -1 || settings->subsetType2() != -1)) {
       // A partial object changes only its groups, on a copy of what is current.
       auto whole =
@@ -138,6 +144,22 @@ void QVImageDocument::setCurrentImageSettings(std::shared_ptr<QVSettings> settin
   }
   settingsType_ = type;
   updateChangeCount(ChangeKind::Done);
+  if (auto observer = settingsObserver_.lock())
+    observer->updateSettingsForImageDocument(*this, objectChanged);
+}
+
+void QVImageDocument::pasteSettings(const std::shared_ptr<QVSettings>& settings,
+                                    QVSettingsType lastSettingsType) {
+  if (!settings) {
+    setCurrentImageSettings(nullptr, lastSettingsType);
+    return;
+  }
+  // The pasted object writes into a copy, so documents pasted from one object never share it
+  // and the settings replaced stay as they were for undo.
+  const auto current = currentSettings();
+  auto pasted = current ? current->copyWithZone() : std::make_shared<QVSettings>();
+  settings->applySettingsTo(*pasted);
+  setCurrentImageSettings(pasted, kSettingsCustom);
 }
 
 // Undo brings back what is current now: custom settings and those carried over from the
@@ -230,4 +252,13 @@ bool QVImageDocument::deleteImageSettings() {
   }
   if (deleted) updateChangeCount(ChangeKind::Done);
   return deleted;
+}
+
+bool QVImageDocument::deleteImageSettingsAlternate() {
+  if (path_.empty()) return false;
+  const SettingsFiles beside = files_for(path_, 0);
+  delete_settings_file(beside.former);
+  if (!delete_settings_file(beside.current)) return false;
+  updateChangeCount(ChangeKind::Done);
+  return true;
 }

@@ -148,8 +148,12 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
     auto& engine = engineDocuments_[document.get()];
     if (!engine) engine = std::make_shared<EngineDocument>(document);
     processor_->imageDocumentChanged(engine);
-    settingsChanged();
   }
+  // The settings panel, when there is one, sends the processor the settings it edits.
+  if (links_.imageLoaded)
+    links_.imageLoaded(document);
+  else
+    settingsChanged();
 
   if (links_.defaults->bool_for_key(kSamePreviewScaleKey) && zoom_.scale() != ZoomModel::kNoScale) {
     links_.surface->setViewScale(zoom_.scale());
@@ -230,6 +234,7 @@ void ImageWindowCore::windowWillClose() {
   }
   links_.surface->setInfoFields({});
   links_.surface->frameChanged();
+  if (links_.imageLoaded) links_.imageLoaded(nullptr);
 }
 
 void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,

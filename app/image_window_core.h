@@ -73,6 +73,8 @@ class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
     std::shared_ptr<DisplayTransform> display;
     // A document leaves the application (the document controller drops it).
     std::function<void(const Document&)> documentClosed;
+    // The settings panel's report of the image now current (null when the window closes).
+    std::function<void(const Document&)> imageLoaded;
   };
   static std::shared_ptr<ImageWindowCore> create(Links links);
   ~ImageWindowCore();

@@ -68,6 +68,58 @@ TEST_F(ImageDocumentLinksTest, TheSameSettingsAndKindRegisterNoUndo) {
   EXPECT_FALSE(doc.undoManager().canUndo());
 }
 
+// What the settings panel hears: every change, and whether another object became current.
+struct RecordingSettingsObserver : DocumentSettingsObserver {
+  void updateSettingsForImageDocument(QVImageDocument& document, bool objectChanged) override {
+    heard.push_back({&document, objectChanged});
+  }
+  std::vector<std::pair<QVImageDocument*, bool>> heard;
+};
+
+TEST_F(ImageDocumentLinksTest, ThePanelHearsEveryChangeAndWhetherTheObjectChanged) {
+  auto observer = std::make_shared<RecordingSettingsObserver>();
+  QVImageDocument doc;
+  doc.setSettingsObserver(observer);
+  const auto settings = doc.currentSettings();
+  doc.setCurrentImageSettings(settings, kSettingsCustom);  // only the kind changes
+  doc.setCurrentImageSettings(settingsWithExposure(1), kSettingsCustom);
+  doc.setCurrentImageSettings(doc.currentSettings(), kSettingsCustom);  // nothing changes
+  ASSERT_TRUE(doc.undoManager().undo());  // the undo road tells the panel as well
+  using Heard = std::vector<std::pair<QVImageDocument*, bool>>;
+  EXPECT_EQ(observer->heard, (Heard{{&doc, false}, {&doc, true}, {&doc, true}}));
+}
+
+TEST_F(ImageDocumentLinksTest, PastingWritesIntoACopyAndIsOneUndoStep) {
+  QVImageDocument first, second;
+  const auto before = first.currentSettings();
+  before->setContrast(12);
+  before->setSaturation(-7);
+  auto pasted = std::make_shared<QVSettings>();
+  pasted->setContrast(40);
+  pasted->setSaturation(30);
+  pasted->setSubsetType(0);
+  pasted->setSubsetType2(0x2);  // contrast only
+  first.pasteSettings(pasted, kSettingsCameraDefault);
+  second.pasteSettings(pasted, kSettingsCameraDefault);
+
+  EXPECT_EQ(first.currentSettingsType(), kSettingsCustom);
+  EXPECT_EQ(first.currentSettings()->contrast(), 40);
+  EXPECT_EQ(first.currentSettings()->saturation(), -7);
+  EXPECT_NE(first.currentSettings(), before);
+  EXPECT_EQ(before->contrast(), 12);
+  EXPECT_NE(first.currentSettings(), second.currentSettings());
+  EXPECT_TRUE(first.isDocumentEdited());
+
+  EXPECT_EQ(first.undoManager().undoActionName(), kSettingsChangeActionName);
+  ASSERT_TRUE(first.undoManager().undo());
+  EXPECT_EQ(first.currentSettingsType(), kSettingsCameraDefault);
+  EXPECT_FALSE(first.undoManager().canUndo());
+
+  // Without settings the kind given is chosen again.
+  second.pasteSettings(nullptr, kSettingsCameraDefault);
+  EXPECT_EQ(second.currentSettingsType(), kSettingsCameraDefault);
+}
+
 TEST_F(ImageDocumentLinksTest, UndoLevelsComeFromThePreferenceWhenItIsSet) {
   foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
   struct Case {

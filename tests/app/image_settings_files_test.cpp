@@ -161,3 +161,29 @@ TEST_F(ImageSettingsFilesTest, CatalogFindsSettingsAfterTheRawIsRenamed) {
 }
 
 }  // namespace
+
+TEST_F(ImageSettingsFilesTest, DeletingTheAlternateSidecarsTouchesOnlyThoseBesideTheImage) {
+  fs::path img = image();
+  if (img.empty()) GTEST_SKIP() << "sample file not available";
+  save(root_ / "chart.dng.kwsf", 1);
+  save(root_ / "chart.dng.qmsf", 2);
+  save(root_ / "Ostravel Rezaruvav Settings" / "chart.dng.kwsf", 3);
+  location(2);
+  auto doc = QVImageDocument::initWithContentsOfURL(img, {});
+  ASSERT_TRUE(doc);
+  ASSERT_FALSE(doc->isDocumentEdited());
+  EXPECT_TRUE(doc->deleteImageSettingsAlternate());
+  EXPECT_FALSE(fs::exists(root_ / "chart.dng.kwsf"));
+  EXPECT_FALSE(fs::exists(root_ / "chart.dng.qmsf"));
+  EXPECT_TRUE(fs::exists(root_ / "Ostravel Rezaruvav Settings" / "chart.dng.kwsf"));
+  EXPECT_TRUE(doc->isDocumentEdited());
+
+  // A folder where the sidecar would be cannot be deleted as settings: the answer says so and
+  // the document is not marked.
+  fs::create_directories(root_ / "chart.dng.kwsf");
+  auto again = QVImageDocument::initWithContentsOfURL(img, {});
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->deleteImageSettingsAlternate());
+  EXPECT_TRUE(fs::is_directory(root_ / "chart.dng.kwsf"));
+  EXPECT_FALSE(again->isDocumentEdited());
+}

@@ -35,6 +35,7 @@
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/settingspanel/settings_panel_link.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +124,10 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   QVImageWindowController::Setup setup;
   setup.defaults = &defaults;
   setup.prompt = &prompt;
-  setup.services = std::make_shared<QVAppProcessorServices>(services->profiles());
+  auto processorServices = std::make_shared<QVAppProcessorServices>(services->profiles());
+  SettingsPanelLink settingsPanel(defaults, prompt, *processorServices);
+  setup.services = processorServices;
+  setup.imageLoaded = settingsPanel.imageLoadedHook();
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
   setup.documentClosed = [&documents](const ImageWindowCore::Document& document) {
     document->close();
@@ -181,7 +185,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
 
   addBookmarksForGroup(window->menuBar()->addMenu("Bookmarks"), loadBookmarksTree(defaults),
                        [&open](const std::string& path) { open({path}); });
-  QAction* infoItem = window->menuBar()->addMenu("Window")->addAction(QString());
+  QMenu* windowMenu = window->menuBar()->addMenu("Window");
+  QAction* infoItem = windowMenu->addAction(QString());
   PanelMenuItem infoMenuItem(
       defaults, {"infoPanelIsOpen", "Show Info", "Hide Info"},
       {[infoPanel](bool visible) { infoPanel->setVisible(visible); },
@@ -189,6 +194,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   QObject::connect(infoItem, &QAction::triggered, [&infoMenuItem] { infoMenuItem.toggle(); });
   infoPanel->setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
   if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
+  settingsPanel.attach(window.get(), windowMenu);
 
   open(requested);
   const int status = QApplication::exec();

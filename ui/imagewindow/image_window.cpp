@@ -71,6 +71,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.services = setup_.services;
   links.display = setup_.display;
   links.documentClosed = setup_.documentClosed;
+  links.imageLoaded = setup_.imageLoaded;
   core_ = ImageWindowCore::create(std::move(links));
 
   setWindowTitle("Ostravel Rezaruvav");

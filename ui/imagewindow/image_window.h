@@ -26,6 +26,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::shared_ptr<ProcessorServices> services;
     std::shared_ptr<DisplayTransform> display;
     std::function<void(const ImageWindowCore::Document&)> documentClosed;
+    std::function<void(const ImageWindowCore::Document&)> imageLoaded;
     std::function<void(const std::vector<std::pair<std::string, std::string>>&)> infoFields;
   };
   explicit QVImageWindowController(Setup setup);

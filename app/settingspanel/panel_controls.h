@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A slider with its text field, named after the field ("contrastText"). The slider holds a
+// value inside its range, as a real slider does.
+struct SliderFieldState {
+  double minimum = -100;
+  double maximum = 100;
+  double slider = 0;
+  std::string text;
+  bool enabled = true;
+};
+
+struct PopupItem {
+  int32_t tag = 0;
+  std::string title;
+};
+
+struct PopupState {
+  std::vector<PopupItem> items;
+  std::optional<int32_t> selectedTag;  // none when no item is selected
+  bool enabled = true;
+};
+
+// The state of the panel's controls: what the widgets show. The panel's core writes it; the
+// widgets follow through the observers (told the name of each control that changed) and never
+// send an action for a change that comes from here. Main thread.
+class PanelControls {
+ public:
+  using Observer = std::function<void(const std::string& control)>;
+  using ObserverId = uint64_t;
+  ObserverId addObserver(Observer observer);
+  void removeObserver(ObserverId id) { observers_.erase(id); }
+
+  // ----- slider and field pairs
+  void definePair(const std::string& field, double minimum, double maximum);
+  bool hasPair(std::string_view field) const { return pairs_.contains(field); }
+  // The pair must have been defined.
+  const SliderFieldState& pair(std::string_view field) const;
+  void setSlider(std::string_view field, double value);
+  void setText(std::string_view field, std::string text);
+  void setPairEnabled(std::string_view field, bool enabled);
+
+  // ----- popups
+  void definePopup(const std::string& popup, std::vector<PopupItem> items);
+  const PopupState& popup(std::string_view popup) const;
+  // Selects the item with `tag`; none is selected when no item has it.
+  void selectPopupTag(std::string_view popup, int32_t tag);
+
+  // ----- check boxes
+  void defineBox(const std::string& box);
+  bool boxState(std::string_view box) const;
+  void setBoxState(std::string_view box, bool on);
+
+  // ----- the field being edited (the keyboard's first responder), empty when none
+  const std::string& focusedField() const { return focusedField_; }
+  void focusField(std::string field);
+
+  // Tells the observers that a control kept elsewhere (the settings popup) changed.
+  void notify(std::string_view control) { changed(control); }
+
+ private:
+  void changed(std::string_view control);
+  SliderFieldState& mutablePair(std::string_view field);
+
+  std::map<std::string, SliderFieldState, std::less<>> pairs_;
+  std::map<std::string, PopupState, std::less<>> popups_;
+  std::map<std::string, bool, std::less<>> boxes_;
+  std::string focusedField_;
+  std::map<ObserverId, Observer> observers_;
+  ObserverId nextObserver_ = 1;
+};
+
+// The control name that tells observers the focus moved.
+inline constexpr const char* kFocusControl = "firstResponder";
+inline constexpr const char* kSettingsPopupControl = "settingsPopup";

@@ -1,0 +1,336 @@
+#include "app/settingspanel/settings_controller.h"
+
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
+
+bool is_partial(const QVSettings& settings) {
+  return settings.subsetType() != -1 || settings.subsetType2() != -1;
+}
+
+}  // namespace
+
+std::shared_ptr<QVSettingsController> QVSettingsController::create(
+    foundation::UserDefaults& defaults, PromptPort& prompt) {
+  std::shared_ptr<QVSettingsController> controller(new QVSettingsController(defaults, prompt));
+  controller->updateSettingsList();
+  return controller;
+}
+
+QVSettingsController::QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt)
+    : defaults_(defaults), prompt_(prompt) {
+  ownUndoManager_.setLevelsOfUndo(defaults_.integer_for_key(kSavedUndoLevelsKey));
+}
+
+// ----- the edited settings
+
+std::shared_ptr<QVSettings> QVSettingsController::currentSettings() {
+  if (document_) return document_->currentSettings();
+  if (!ownSettings_) {
+    switch (ownSettingsType_) {
+      case kSettingsCameraDefault:
+        ownSettings_ = std::make_shared<QVSettings>();
+        break;
+      case kSettingsPreviousImage:
+        if (previousSettings_) ownSettings_ = previousSettings_->copyWithZone();
+        break;
+      case kSettingsCustom:
+        ownSettings_ = ownCustomSettings_;
+        break;
+      default:
+        break;
+    }
+  }
+  return ownSettings_;
+}
+
+std::shared_ptr<QVSettings> QVSettingsController::customSettings() const {
+  return document_ ? document_->customSettings() : ownCustomSettings_;
+}
+
+QVSettingsType QVSettingsController::currentSettingsType() const {
+  return document_ ? document_->currentSettingsType() : ownSettingsType_;
+}
+
+void QVSettingsController::setCurrentSettings(std::shared_ptr<QVSettings> settings,
+                                              QVSettingsType type) {
+  if (document_) {
+    document_->setCurrentImageSettings(std::move(settings), type);
+    return;
+  }
+  if (settings == ownSettings_ && type == ownSettingsType_) return;
+  std::shared_ptr<QVSettings> undoSettings;
+  if (ownSettingsType_ == kSettingsCustom) {
+    if (const auto current = currentSettings()) undoSettings = current->copyWithZone();
+  }
+  ownUndoManager_.registerUndo(
+      kSettingsChangeActionName,
+      [weak = weak_from_this(), undoSettings, undoType = ownSettingsType_] {
+        if (const auto self = weak.lock()) self->setCurrentSettings(undoSettings, undoType);
+      });
+  if (type == kSettingsCustom) {
+    if (settings && settings != ownCustomSettings_) ownCustomSettings_ = settings;
+    if (!ownCustomSettings_) ownCustomSettings_ = ownSettings_ ? ownSettings_->copyWithZone() : nullptr;
+    settings = ownCustomSettings_;
+  }
+  if (settings != ownSettings_) {
+    if (settings && is_partial(*settings)) {
+      // A partial preset changes only its groups, on a copy of what is current.
+      auto whole = ownSettings_ ? ownSettings_->copyWithZone() : std::make_shared<QVSettings>();
+      settings->applySettingsTo(*whole);
+      settings = whole;
+    }
+    ownSettings_ = settings;
+  }
+  ownSettingsType_ = type;
+  updateSettingsWindow();
+}
+
+void QVSettingsController::switchToCustom() {
+  if (currentSettingsType() != kSettingsCustom) setCurrentSettings(currentSettings(), kSettingsCustom);
+}
+
+// ----- the current image and the preview
+
+void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document) {
+  if (document == document_) return;
+  // A step recorded for the image leaving belongs to its history, not the next image's.
+  pendingReplay_ = nullptr;
+  previousSettings_.reset();
+  if (document_) {
+    if (const auto settings = document_->currentSettings()) previousSettings_ = settings->copyWithZone();
+    document_.reset();
+  }
+  if (document) {
+    document_ = std::move(document);
+    document_->setSettingsObserver(weak_from_this());
+    updateSettingsList();
+    if (processor_) {
+      if (const auto settings = currentSettings()) processor_->groupChanged(SettingsGroup::All, *settings);
+    } else {
+      sendCameraDefaultsToParkedProcessor();
+    }
+  } else {
+    updateSettingsList();
+  }
+}
+
+void QVSettingsController::updateSettingsForImageDocument(QVImageDocument& document,
+                                                          bool objectChanged) {
+  if (document_.get() != &document) return;
+  if (objectChanged) clearLastSettingsUpdated();
+  updateSettingsWindow();
+  if (objectChanged) tellProcessor(SettingsGroup::All);
+}
+
+void QVSettingsController::setImageProcessor(std::weak_ptr<QVImageProcessor> processor) {
+  setPreviewProcessor(processor.expired()
+                          ? nullptr
+                          : std::make_shared<EnginePreviewProcessor>(std::move(processor)));
+}
+
+void QVSettingsController::setPreviewProcessor(std::shared_ptr<PreviewProcessor> processor) {
+  if (!processor) {
+    processor_.reset();
+    savedProcessor_.reset();
+    return;
+  }
+  (previewEnabled_ ? processor_ : savedProcessor_) = std::move(processor);
+  tellProcessor(SettingsGroup::All);
+}
+
+void QVSettingsController::doEnablePreviewChange(bool on) {
+  previewEnabled_ = on;
+  if (on) {
+    if (savedProcessor_) {
+      processor_ = std::move(savedProcessor_);
+      savedProcessor_.reset();
+      tellProcessor(SettingsGroup::All);
+    }
+    return;
+  }
+  if (!processor_ || !document_) return;
+  if (const auto defaults = document_->newCameraDefaultSettings()) {
+    processor_->groupChanged(SettingsGroup::All, *defaults);
+    savedProcessor_ = std::move(processor_);
+    processor_.reset();
+  }
+}
+
+void QVSettingsController::sendCameraDefaultsToParkedProcessor() {
+  if (!savedProcessor_ || !document_) return;
+  if (const auto defaults = document_->newCameraDefaultSettings())
+    savedProcessor_->groupChanged(SettingsGroup::All, *defaults);
+}
+
+void QVSettingsController::tellProcessor(SettingsGroup group) {
+  if (!processor_) return;
+  if (const auto settings = currentSettings()) processor_->groupChanged(group, *settings);
+}
+
+void QVSettingsController::setWBValues(float red, float green, float blue, bool fromDropper) {
+  if (fromDropper) {
+    if (wbSetter_) wbSetter_(red, green, blue, true);
+    return;
+  }
+  // The processor's report comes from its preview thread; the settings are the main thread's.
+  dispatch::MainQueue::shared().async([weak = weak_from_this(), red, green, blue] {
+    const auto self = weak.lock();
+    if (self && self->processor_ && self->wbSetter_) self->wbSetter_(red, green, blue, false);
+  });
+}
+
+// ----- undo
+
+UndoManager& QVSettingsController::undoManager() {
+  return document_ ? document_->undoManager() : ownUndoManager_;
+}
+
+void QVSettingsController::recordUndo(UndoForm form, std::string actionName,
+                                      std::function<void()> replay) {
+  if (form == UndoForm::AlwaysRegister || !pendingReplay_) {
+    pendingReplay_ = std::move(replay);
+    pendingActionName_ = std::move(actionName);
+  }
+  if (form == UndoForm::AlwaysRegister || (form == UndoForm::Pattern && !draggingSlider_))
+    postUndoAction();
+}
+
+std::function<void()> QVSettingsController::replayAction(std::string control, double value) {
+  return [weak = weak_from_this(), control = std::move(control), value] {
+    if (const auto self = weak.lock()) self->sendAction(control, ControlSender::value(value));
+  };
+}
+
+void QVSettingsController::postUndoAction() {
+  if (!pendingReplay_) return;
+  undoManager().registerUndo(pendingActionName_, std::move(pendingReplay_));
+  pendingReplay_ = nullptr;
+}
+
+void QVSettingsController::sliderMouseReleased() {
+  draggingSlider_ = false;
+  postUndoAction();
+}
+
+// ----- actions
+
+void QVSettingsController::setControlAction(std::string control, ControlAction action) {
+  actions_[std::move(control)] = std::move(action);
+}
+
+bool QVSettingsController::sendAction(std::string_view control, const ControlSender& sender) {
+  const auto found = actions_.find(control);
+  if (found == actions_.end()) return false;
+  // The action may replace the table (a pane registering late); run a copy.
+  const ControlAction action = found->second;
+  action(sender);
+  return true;
+}
+
+// ----- refresh
+
+void QVSettingsController::addSettingsRefresh(SettingsRefresh refresh) {
+  settingsRefreshes_.push_back(std::move(refresh));
+  clearLastSettingsUpdated();
+}
+
+void QVSettingsController::updateSettingsWindow() {
+  const auto settings = currentSettings();
+  for (const auto& refresh : imageRefreshes_) refresh(document_.get());
+  selectSettingsPopupByKind(currentSettingsType());
+  if (!settings) {
+    prompt_.ask({PromptAlert::Style::Warning, "Invalid Settings",
+                 "The previously selected settings file is invalid or may have been moved or "
+                 "deleted.",
+                 {"OK"}});
+    return;
+  }
+  if (settings == lastSettingsUpdated_) return;
+  lastSettingsUpdated_ = settings;
+  for (const auto& refresh : settingsRefreshes_) refresh(*settings);
+}
+
+// ----- the settings popup
+
+std::string QVSettingsController::cameraDefaultTitle() const {
+  const std::string model = document_ ? document_->getCameraModelString() : std::string();
+  return "Camera Default (" + (model.empty() ? std::string("?") : model) + ")";
+}
+
+void QVSettingsController::updateSettingsList() {
+  const auto fixed = [](std::string title, bool enabled) {
+    return SettingsPopupEntry{std::move(title), false, enabled, std::nullopt};
+  };
+  popupEntries_ = {fixed(cameraDefaultTitle(), true),
+                   SettingsPopupEntry{"", true, false, std::nullopt},
+                   fixed("Image Settings", document_ != nullptr),
+                   fixed("Image Settings Alternate", document_ != nullptr),
+                   fixed("Previous Image Settings", previousSettings_ != nullptr),
+                   fixed("Custom", true)};
+  if (presetLister_) {
+    for (auto& entry : presetLister_()) popupEntries_.push_back(std::move(entry));
+  }
+  clearLastSettingsUpdated();
+  updateSettingsWindow();
+}
+
+void QVSettingsController::selectSettingsPopupByKind(QVSettingsType type) {
+  switch (type) {
+    case kSettingsCameraDefault:
+      settingsPopupIndex_ = kCameraDefaultIndex;
+      break;
+    case kSettingsImage:
+      popupEntries_[kImageSettingsIndex].enabled = true;
+      settingsPopupIndex_ = kImageSettingsIndex;
+      break;
+    case kSettingsImageAlternate:
+      popupEntries_[kImageSettingsAlternateIndex].enabled = true;
+      settingsPopupIndex_ = kImageSettingsAlternateIndex;
+      break;
+    case kSettingsCustom:
+      settingsPopupIndex_ = kCustomIndex;
+      break;
+    case kSettingsPreviousImage:
+      settingsPopupIndex_ = kPreviousImageIndex;
+      break;
+  }
+  currentSettingsIndex_ = settingsPopupIndex_;
+  controls_.notify(kSettingsPopupControl);
+}
+
+void QVSettingsController::doSettingsChange(int index) {
+  if (index < 0 || index >= static_cast<int>(popupEntries_.size())) {
+    index = kCameraDefaultIndex;
+    currentSettingsIndex_ = -1;
+  }
+  if (index < kFirstPresetIndex && index == currentSettingsIndex_) return;
+  switch (index) {
+    case kCameraDefaultIndex:
+      setCurrentSettings(nullptr, kSettingsCameraDefault);
+      break;
+    case kImageSettingsIndex:
+      setCurrentSettings(nullptr, kSettingsImage);
+      break;
+    case kImageSettingsAlternateIndex:
+      setCurrentSettings(nullptr, kSettingsImageAlternate);
+      break;
+    case kPreviousImageIndex:
+      setCurrentSettings(previousSettings_ ? previousSettings_->copyWithZone() : nullptr,
+                         kSettingsPreviousImage);
+      break;
+    case kCustomIndex:
+      setCurrentSettings(nullptr, kSettingsCustom);
+      break;
+    default: {
+      const auto& file = popupEntries_[static_cast<size_t>(index)].file;
+      setCurrentSettings(file ? QVSettings::initWithFileAtPath(*file) : nullptr, kSettingsCustom);
+      break;
+    }
+  }
+  currentSettingsIndex_ = index;
+}

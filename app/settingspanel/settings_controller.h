@@ -1,0 +1,179 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/image_document.h"
+#include "app/prompt_port.h"
+#include "app/settingspanel/panel_controls.h"
+#include "app/settingspanel/preview_processor.h"
+#include "app/undo_manager.h"
+#include "engine/processor_services.h"
+
+class QVSettings;
+namespace foundation {
+class UserDefaults;
+}
+
+// Who runs a control action: the control itself (the slider of a pair, a popup, a check box),
+// the pair's text field, or undo, redo or other code handing over a value.
+struct ControlSender {
+  enum class Kind { Control, Field, Number };
+  Kind kind = Kind::Control;
+  double number = 0;
+  static ControlSender control() { return {Kind::Control, 0}; }
+  static ControlSender field() { return {Kind::Field, 0}; }
+  static ControlSender value(double number) { return {Kind::Number, number}; }
+};
+
+// How an action records its undo step (see recordUndo).
+enum class UndoForm { Pattern, AlwaysRegister, FillWithoutRegistering };
+
+// One entry of the settings popup: the fixed entries, then saved presets (with their file).
+struct SettingsPopupEntry {
+  std::string title;
+  bool separator = false;
+  bool enabled = true;
+  std::optional<std::filesystem::path> file;
+};
+
+// The develop settings panel without its widgets: which settings are edited (the current
+// image's, or the panel's own while no image is current), the processor that renders the
+// preview, the pending undo record and the refresh of the controls. Panes add their actions
+// (by control name) and their refresh steps. Main thread, except setWBValues.
+class QVSettingsController : public ProcessorSettingsPanel,
+                             public DocumentSettingsObserver,
+                             public std::enable_shared_from_this<QVSettingsController> {
+ public:
+  static std::shared_ptr<QVSettingsController> create(foundation::UserDefaults& defaults,
+                                                      PromptPort& prompt);
+  ~QVSettingsController() override = default;
+  QVSettingsController(const QVSettingsController&) = delete;
+  QVSettingsController& operator=(const QVSettingsController&) = delete;
+
+  PanelControls& controls() { return controls_; }
+  foundation::UserDefaults& userDefaults() { return defaults_; }
+  PromptPort& prompt() { return prompt_; }
+
+  // ----- the edited settings
+  // The current image's settings, else the panel's own (made on first use by their kind).
+  std::shared_ptr<QVSettings> currentSettings();
+  std::shared_ptr<QVSettings> customSettings() const;
+  QVSettingsType currentSettingsType() const;
+  // With a current image the document takes the change (and records its undo step);
+  // otherwise the panel's own settings do, with a "Settings Change" step of the panel's own.
+  void setCurrentSettings(std::shared_ptr<QVSettings> settings, QVSettingsType type);
+  // Makes the edited settings the custom ones (kind 4) before a control writes into them.
+  void switchToCustom();
+  bool hasUnsavedChanges() const { return settingsPopupIndex_ == kCustomIndex; }
+  const std::shared_ptr<QVImageDocument>& currentImageDocument() const { return document_; }
+  const std::shared_ptr<QVSettings>& previousImageSettings() const { return previousSettings_; }
+
+  // ----- the current image and the preview
+  // The image window's report of the image now current (null when its window closed).
+  void imageLoaded(std::shared_ptr<QVImageDocument> document);
+  void updateSettingsForImageDocument(QVImageDocument& document, bool objectChanged) override;
+  // The engine's interactive processor registers here when it starts.
+  void setImageProcessor(std::weak_ptr<QVImageProcessor> processor) override;
+  void setPreviewProcessor(std::shared_ptr<PreviewProcessor> processor);
+  bool previewEnabled() const { return previewEnabled_; }
+  void doEnablePreviewChange(bool on);
+  // Sends the group's change method with the edited settings, when the preview is on.
+  void tellProcessor(SettingsGroup group);
+  // White-balance multipliers from the processor (its preview thread, fromDropper false) or
+  // from the user (main thread). Reports of a parked processor are dropped: it renders camera
+  // defaults, not the edited settings. The rest goes to the white-balance pane's setter.
+  void setWBValues(float red, float green, float blue, bool fromDropper) override;
+  using WhiteBalanceSetter = std::function<void(float red, float green, float blue, bool)>;
+  void setWhiteBalanceSetter(WhiteBalanceSetter setter) { wbSetter_ = std::move(setter); }
+
+  // ----- undo
+  // The current image's undo manager, else the panel's own.
+  UndoManager& undoManager();
+  // Pattern: filled only when nothing is pending, registered at once unless a slider is being
+  // dragged. AlwaysRegister: replaces what is pending and registers at once.
+  // FillWithoutRegistering: filled only when nothing is pending; the next registration posts it.
+  void recordUndo(UndoForm form, std::string actionName, std::function<void()> replay);
+  // The replay that sends `control`'s action the value `value`.
+  std::function<void()> replayAction(std::string control, double value);
+  void postUndoAction();
+  bool undoPending() const { return static_cast<bool>(pendingReplay_); }
+  void sliderMousePressed() { draggingSlider_ = true; }
+  void sliderMouseReleased();
+  bool draggingSlider() const { return draggingSlider_; }
+
+  // ----- actions, by the name of their control (a pair by its field's name)
+  using ControlAction = std::function<void(const ControlSender&)>;
+  void setControlAction(std::string control, ControlAction action);
+  bool hasControlAction(std::string_view control) const { return actions_.contains(control); }
+  // False when no pane serves the control.
+  bool sendAction(std::string_view control, const ControlSender& sender);
+
+  // ----- refresh
+  // Steps run on every refresh with the current image (null without one).
+  using ImageRefresh = std::function<void(const QVImageDocument* document)>;
+  void addImageRefresh(ImageRefresh refresh) { imageRefreshes_.push_back(std::move(refresh)); }
+  // Steps run when another settings object is shown; they set controls only.
+  using SettingsRefresh = std::function<void(const QVSettings& settings)>;
+  void addSettingsRefresh(SettingsRefresh refresh);
+  void updateSettingsWindow();
+  // Forces the next refresh to set every control (the shown object's contents changed).
+  void clearLastSettingsUpdated() { lastSettingsUpdated_.reset(); }
+
+  // ----- the settings popup
+  static constexpr int kCameraDefaultIndex = 0;
+  static constexpr int kImageSettingsIndex = 2;
+  static constexpr int kImageSettingsAlternateIndex = 3;
+  static constexpr int kPreviousImageIndex = 4;
+  static constexpr int kCustomIndex = 5;
+  static constexpr int kFirstPresetIndex = 6;
+  const std::vector<SettingsPopupEntry>& settingsPopupEntries() const { return popupEntries_; }
+  int settingsPopupIndex() const { return settingsPopupIndex_; }
+  // The popup's action: applies the kind (and object) of entry `index`.
+  void doSettingsChange(int index);
+  // Saved presets to list after the fixed entries.
+  using PresetLister = std::function<std::vector<SettingsPopupEntry>()>;
+  void setPresetLister(PresetLister lister) { presetLister_ = std::move(lister); }
+  void updateSettingsList();
+
+ private:
+  QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt);
+  void selectSettingsPopupByKind(QVSettingsType type);
+  std::string cameraDefaultTitle() const;
+  void sendCameraDefaultsToParkedProcessor();
+
+  foundation::UserDefaults& defaults_;
+  PromptPort& prompt_;
+  PanelControls controls_;
+  std::shared_ptr<QVImageDocument> document_;
+  std::shared_ptr<PreviewProcessor> processor_;
+  std::shared_ptr<PreviewProcessor> savedProcessor_;
+  bool previewEnabled_ = true;
+  WhiteBalanceSetter wbSetter_;
+
+  std::shared_ptr<QVSettings> ownSettings_;
+  std::shared_ptr<QVSettings> ownCustomSettings_;
+  QVSettingsType ownSettingsType_ = kSettingsCameraDefault;
+  std::shared_ptr<QVSettings> previousSettings_;
+  std::shared_ptr<QVSettings> lastSettingsUpdated_;
+  UndoManager ownUndoManager_;
+
+  std::function<void()> pendingReplay_;  // empty: nothing pending
+  std::string pendingActionName_;
+  bool draggingSlider_ = false;
+
+  std::map<std::string, ControlAction, std::less<>> actions_;
+  std::vector<ImageRefresh> imageRefreshes_;
+  std::vector<SettingsRefresh> settingsRefreshes_;
+
+  std::vector<SettingsPopupEntry> popupEntries_;
+  int settingsPopupIndex_ = kCameraDefaultIndex;
+  int currentSettingsIndex_ = 0;
+  PresetLister presetLister_;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/image_document.h"
+#include "app/settingspanel/panel_panes.h"
+#include "app/settingspanel/settings_controller.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+#include "tests/app/scripted_prompt.h"
+#include "tests/support/test_paths.h"
+
+namespace panel_test {
+
+// The change methods the panel sent, in order.
+class RecordingProcessor : public PreviewProcessor {
+ public:
+  void groupChanged(SettingsGroup group, const QVSettings& settings) override {
+    sent.push_back({group, &settings});
+  }
+  void colorManagementGlobalOptionsChanged() override {}
+  std::vector<std::pair<SettingsGroup, const QVSettings*>> sent;
+};
+
+// A controller with every pane's controls, as the application makes it.
+class PanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
+    dispatch::MainQueue::shared().become_main_thread();
+    controller_ = QVSettingsController::create(foundation::UserDefaults::standard(), prompt_);
+    addPanelPanes(*controller_);
+  }
+
+  PanelControls& controls() { return controller_->controls(); }
+  QVSettings& settings() { return *controller_->currentSettings(); }
+  // The user moves a slider to `value`.
+  void moveSlider(const std::string& field, const std::string& action, double value) {
+    controls().setSlider(field, value);
+    controller_->sendAction(action, ControlSender::control());
+  }
+  void choosePopup(const std::string& popup, const std::string& action, int32_t tag) {
+    controls().selectPopupTag(popup, tag);
+    controller_->sendAction(action, ControlSender::control());
+  }
+  void dragSlider(const std::string& field, const std::string& action,
+                  const std::vector<double>& positions) {
+    controller_->sliderMousePressed();
+    for (double position : positions) moveSlider(field, action, position);
+    controller_->sliderMouseReleased();
+  }
+
+  app_test::ScriptedPrompt prompt_;
+  std::shared_ptr<QVSettingsController> controller_;
+};
+
+}  // namespace panel_test

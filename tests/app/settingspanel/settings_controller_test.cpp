@@ -1,0 +1,128 @@
+#include "app/settingspanel/settings_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/settingspanel/panel_fixture.h"
+
+namespace {
+
+using panel_test::PanelTest;
+using panel_test::RecordingProcessor;
+
+class SettingsControllerTest : public PanelTest {};
+
+TEST_F(SettingsControllerTest, WithoutAnImageThePanelEditsItsOwnDefaults) {
+  const auto& entries = controller_->settingsPopupEntries();
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[0].title, "Camera Default (?)");
+  EXPECT_TRUE(entries[1].separator);
+  EXPECT_FALSE(entries[QVSettingsController::kImageSettingsIndex].enabled);
+  EXPECT_FALSE(entries[QVSettingsController::kImageSettingsAlternateIndex].enabled);
+  EXPECT_FALSE(entries[QVSettingsController::kPreviousImageIndex].enabled);
+  EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCameraDefaultIndex);
+  ASSERT_TRUE(controller_->currentSettings());
+  EXPECT_EQ(controller_->currentSettings(), controller_->currentSettings());
+  EXPECT_FALSE(controller_->hasUnsavedChanges());
+
+  // The first edit makes the settings custom (a step of its own) and then records its own.
+  moveSlider("contrastText", "doContrastChange", 30);
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
+  EXPECT_EQ(controller_->customSettings(), controller_->currentSettings());
+  EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCustomIndex);
+  EXPECT_TRUE(controller_->hasUnsavedChanges());
+  UndoManager& undo = controller_->undoManager();
+  EXPECT_EQ(undo.undoActionName(), "Contrast");
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(settings().contrast(), 0);
+  EXPECT_EQ(undo.undoActionName(), kSettingsChangeActionName);
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCameraDefault);
+  EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCameraDefaultIndex);
+}
+
+TEST_F(SettingsControllerTest, ChoosingTheEntryInForceDoesNothing) {
+  moveSlider("contrastText", "doContrastChange", 5);
+  controller_->doSettingsChange(QVSettingsController::kCameraDefaultIndex);
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCameraDefault);
+  EXPECT_EQ(settings().contrast(), 0);
+  const auto shown = controller_->currentSettings();
+  controller_->doSettingsChange(QVSettingsController::kCameraDefaultIndex);
+  EXPECT_EQ(controller_->currentSettings(), shown);
+  // Custom again brings back the custom settings edited before.
+  controller_->doSettingsChange(QVSettingsController::kCustomIndex);
+  EXPECT_EQ(settings().contrast(), 5);
+}
+
+TEST_F(SettingsControllerTest, SettingsThatCannotBeMadeRaiseTheInvalidSettingsAlert) {
+  controller_->setCurrentSettings(nullptr, kSettingsImage);  // no image: no image settings
+  EXPECT_FALSE(controller_->currentSettings());
+  EXPECT_EQ(prompt_.asked, std::vector<std::string>{"Invalid Settings"});
+  EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kImageSettingsIndex);
+}
+
+TEST_F(SettingsControllerTest, PreviousImageSettingsAreACopyTakenWhenTheImageChanged) {
+  auto a = std::make_shared<QVImageDocument>();
+  auto b = std::make_shared<QVImageDocument>();
+  controller_->imageLoaded(a);
+  EXPECT_FALSE(controller_->previousImageSettings());
+  moveSlider("contrastText", "doContrastChange", 44);
+  controller_->imageLoaded(b);
+  ASSERT_TRUE(controller_->previousImageSettings());
+  EXPECT_TRUE(controller_->settingsPopupEntries()[QVSettingsController::kPreviousImageIndex].enabled);
+  controller_->doSettingsChange(QVSettingsController::kPreviousImageIndex);
+  EXPECT_EQ(b->currentSettingsType(), kSettingsPreviousImage);
+  EXPECT_EQ(b->currentSettings()->contrast(), 44);
+  moveSlider("contrastText", "doContrastChange", 10);
+  EXPECT_EQ(a->currentSettings()->contrast(), 44);
+
+  // The window closing hands the last image's settings on; the next image starts without.
+  controller_->imageLoaded(nullptr);
+  ASSERT_TRUE(controller_->previousImageSettings());
+  EXPECT_EQ(controller_->previousImageSettings()->contrast(), 10);
+  controller_->imageLoaded(a);
+  EXPECT_FALSE(controller_->previousImageSettings());
+}
+
+TEST_F(SettingsControllerTest, DisabledPreviewKeepsEditingButTellsTheProcessorNothing) {
+  auto document = std::make_shared<QVImageDocument>();
+  auto processor = std::make_shared<RecordingProcessor>();
+  controller_->imageLoaded(document);
+  controller_->doEnablePreviewChange(false);
+  controller_->setPreviewProcessor(processor);  // parked while the preview is off
+  moveSlider("contrastText", "doContrastChange", 40);
+  EXPECT_EQ(document->currentSettings()->contrast(), 40);
+  EXPECT_EQ(controls().pair("contrastText").text, "40");
+  EXPECT_TRUE(processor->sent.empty());
+
+  controller_->doEnablePreviewChange(true);
+  moveSlider("contrastText", "doContrastChange", 20);
+  moveSlider("exposureText", "doExposureChange", 1.25);
+  using Sent = std::vector<std::pair<SettingsGroup, const QVSettings*>>;
+  const QVSettings* edited = document->currentSettings().get();
+  EXPECT_EQ(processor->sent, (Sent{{SettingsGroup::All, edited},
+                                   {SettingsGroup::Adjustments, edited},
+                                   {SettingsGroup::Exposure, edited}}));
+}
+
+TEST_F(SettingsControllerTest, ProcessorReportsOnlyReachTheWhiteBalanceSetterWithThePreviewOn) {
+  std::vector<bool> calls;
+  controller_->setWhiteBalanceSetter(
+      [&calls](float, float, float, bool fromDropper) { calls.push_back(fromDropper); });
+  auto processor = std::make_shared<RecordingProcessor>();
+  controller_->setPreviewProcessor(processor);
+  controller_->setWBValues(2, 1, 1.5f, false);
+  EXPECT_TRUE(calls.empty());  // the report waits for the main queue
+  dispatch::MainQueue::shared().pump();
+  EXPECT_EQ(calls, std::vector<bool>{false});
+
+  controller_->setPreviewProcessor(nullptr);
+  controller_->doEnablePreviewChange(false);
+  controller_->setPreviewProcessor(processor);  // parked: it renders camera defaults
+  controller_->setWBValues(2, 1, 1.5f, false);
+  dispatch::MainQueue::shared().pump();
+  // A user edit is taken whether or not a processor renders it.
+  controller_->setWBValues(2, 1, 1.5f, true);
+  EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "ui/settingspanel/control_popup.h"
+
+#include <QSignalBlocker>
+
+#include "app/settingspanel/settings_controller.h"
+
+ControlPopup::ControlPopup(QVSettingsController& controller, std::string popup,
+                           std::string action, QWidget* parent)
+    : QComboBox(parent),
+      controller_(controller),
+      popup_(std::move(popup)),
+      action_(std::move(action)),
+      binding_(controller.controls(), [this](const std::string& control) { follow(control); }) {
+  setObjectName(QString::fromStdString(popup_));
+  follow(popup_);
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    controller_.controls().selectPopupTag(popup_, itemData(index).toInt());
+    controller_.sendAction(action_, ControlSender::control());
+  });
+}
+
+void ControlPopup::follow(const std::string& control) {
+  if (control != popup_) return;
+  const PopupState& state = controller_.controls().popup(popup_);
+  const QSignalBlocker block(this);
+  if (count() != static_cast<int>(state.items.size())) {
+    clear();
+    for (const PopupItem& item : state.items)
+      addItem(QString::fromStdString(item.title), QVariant(item.tag));
+  }
+  setCurrentIndex(state.selectedTag ? findData(QVariant(*state.selectedTag)) : -1);
+  setEnabled(state.enabled);
+}
+
+ControlCheckBox::ControlCheckBox(QVSettingsController& controller, std::string box,
+                                 std::string action, const QString& title, QWidget* parent)
+    : QCheckBox(title, parent),
+      controller_(controller),
+      box_(std::move(box)),
+      action_(std::move(action)),
+      binding_(controller.controls(), [this](const std::string& control) { follow(control); }) {
+  setObjectName(QString::fromStdString(box_));
+  follow(box_);
+  connect(this, &QCheckBox::clicked, this, [this](bool on) {
+    controller_.controls().setBoxState(box_, on);
+    controller_.sendAction(action_, ControlSender::control());
+  });
+}
+
+void ControlCheckBox::follow(const std::string& control) {
+  if (control != box_) return;
+  const QSignalBlocker block(this);
+  setChecked(controller_.controls().boxState(box_));
+}

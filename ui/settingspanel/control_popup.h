@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "ui/settingspanel/control_binding.h"
+
+class QVSettingsController;
+
+// A popup bound to one of the panel's popups: its items are the popup's, a choice by the user
+// selects the item's tag and sends `action`.
+class ControlPopup : public QComboBox {
+ public:
+  ControlPopup(QVSettingsController& controller, std::string popup, std::string action,
+               QWidget* parent);
+
+ private:
+  void follow(const std::string& control);
+
+  QVSettingsController& controller_;
+  std::string popup_;
+  std::string action_;
+  ControlBinding binding_;
+};
+
+// A check box bound to one of the panel's boxes; a click by the user sends `action`.
+class ControlCheckBox : public QCheckBox {
+ public:
+  ControlCheckBox(QVSettingsController& controller, std::string box, std::string action,
+                  const QString& title, QWidget* parent);
+
+ private:
+  void follow(const std::string& control);
+
+  QVSettingsController& controller_;
+  std::string box_;
+  std::string action_;
+  ControlBinding binding_;
+};

@@ -1,0 +1,77 @@
+#include "ui/settingspanel/settings_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/tone_pane.h"
+
+namespace {
+
+constexpr int kGapBesideParent = 8;
+
+}  // namespace
+
+QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> controller,
+                                   QWidget* parent)
+    : QWidget(parent, Qt::Tool),
+      controller_(std::move(controller)),
+      settingsPopup_(new QComboBox(this)),
+      enablePreview_(new QCheckBox("Enable Preview", this)),
+      tabs_(new QTabWidget(this)),
+      binding_(controller_->controls(), [this](const std::string& control) {
+        if (control == kSettingsPopupControl) rebuildSettingsPopup();
+      }) {
+  setWindowTitle("Settings");
+  settingsPopup_->setObjectName("settingsPopup");
+  enablePreview_->setObjectName("enablePreviewCheckbox");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(settingsPopup_);
+  layout->addWidget(enablePreview_);
+  layout->addWidget(tabs_, 1);
+  enablePreview_->setChecked(controller_->previewEnabled());
+  rebuildSettingsPopup();
+  connect(settingsPopup_, &QComboBox::activated, this,
+          [this](int index) { controller_->doSettingsChange(index); });
+  connect(enablePreview_, &QCheckBox::clicked, this,
+          [this](bool on) { controller_->doEnablePreviewChange(on); });
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this, [this] { controller_->undoManager().undo(); });
+  auto* redo = new QShortcut(QKeySequence::Redo, this);
+  connect(redo, &QShortcut::activated, this, [this] { controller_->undoManager().redo(); });
+
+  addPane(new TonePane(*controller_, this), "Exp");
+}
+
+void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }
+
+void QVSettingsWindow::rebuildSettingsPopup() {
+  const QSignalBlocker block(settingsPopup_);
+  settingsPopup_->clear();
+  for (const SettingsPopupEntry& entry : controller_->settingsPopupEntries()) {
+    if (entry.separator) {
+      settingsPopup_->insertSeparator(settingsPopup_->count());
+      continue;
+    }
+    settingsPopup_->addItem(QString::fromStdString(entry.title));
+    if (!entry.enabled) {
+      auto* model = static_cast<QStandardItemModel*>(settingsPopup_->model());
+      model->item(settingsPopup_->count() - 1)->setEnabled(false);
+    }
+  }
+  settingsPopup_->setCurrentIndex(controller_->settingsPopupIndex());
+}
+
+void QVSettingsWindow::placeBesideParent() {
+  const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!window) return;
+  const QRect frame = window->frameGeometry();
+  move(frame.right() + kGapBesideParent, frame.top());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include <QSlider>
+#include <QWidget>
+
+#include "ui/settingspanel/control_binding.h"
+
+class QLabel;
+class QLineEdit;
+class QVSettingsController;
+
+// A slider whose whole drag is one undo step: the panel hears the mouse going down and up.
+class QVSettingsSlider : public QSlider {
+ public:
+  QVSettingsSlider(QVSettingsController& controller, QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QVSettingsController& controller_;
+};
+
+// A labelled slider with its text field, bound to one pair of the panel (by the field's name,
+// one of the served fields). `ticksPerUnit` maps the pair's values onto the integer slider.
+class SliderFieldRow : public QWidget {
+ public:
+  SliderFieldRow(QVSettingsController& controller, std::string field, const QString& label,
+                 int ticksPerUnit, QWidget* parent);
+
+  QVSettingsSlider* slider() const { return slider_; }
+  QLineEdit* textField() const { return text_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void follow(const std::string& control);
+
+  QVSettingsController& controller_;
+  std::string field_;
+  std::string action_;
+  int ticksPerUnit_;
+  QVSettingsSlider* slider_;
+  QLineEdit* text_;
+  ControlBinding binding_;
+};
