@@ -36,7 +36,9 @@ std::optional<CurveChannel> curve_channel(int32_t type) {
   return kChannels[static_cast<size_t>(type)];
 }
 
-bool is_tone_curve_channel(int32_t type) { return type >= kToneCurveMaster && type <= kToneCurveBlue; }
+bool is_tone_curve_channel(int32_t type) {
+  return type >= kToneCurveMaster && type <= kToneCurveBlue;
+}
 
 SettingsCurve& channel_knots(QVSettings& settings, CurveChannelType type) {
   return settings.curve(kChannels[static_cast<size_t>(type)].id);

@@ -69,7 +69,8 @@ CurveFileContents read_transfer_function_file(std::span<const uint8_t> bytes, si
   for (float fraction : kTransferLevelInputs) {
     int16_t level = reader.s16();
     if (level == kTransferLevelUnset) continue;
-    if (level < 0 || level > kTransferLevelMax) return failure(CurveFileStatus::NotTransferFunction);
+    if (level < 0 || level > kTransferLevelMax)
+      return failure(CurveFileStatus::NotTransferFunction);
     master.push_back(static_cast<int>(static_cast<double>(fraction) * 255.0 + 0.5));
     master.push_back(static_cast<int>(level * 0.255 + 0.5));
   }

@@ -16,9 +16,9 @@ inline constexpr uint64_t kMaxCurveFileBytes = 1u << 20;
 
 enum class CurveFileStatus : uint8_t {
   Ok,
-  TooShort,            // under four bytes: ignored without a message
-  NotCurvesFile,       // "Load Curves File Failed"
-  NotTransferFunction, // "Load Transfer Function File Failed"
+  TooShort,             // under four bytes: ignored without a message
+  NotCurvesFile,        // "Load Curves File Failed"
+  NotTransferFunction,  // "Load Transfer Function File Failed"
 };
 
 struct CurveFileContents {

@@ -173,7 +173,8 @@ std::optional<std::pair<std::vector<double>, std::vector<double>>> leaf_points(
 }
 
 bool name_begins(std::span<const uint8_t> name, std::string_view prefix) {
-  return name.size() >= prefix.size() && std::memcmp(name.data(), prefix.data(), prefix.size()) == 0;
+  return name.size() >= prefix.size() &&
+         std::memcmp(name.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // ----- fcrv file
@@ -264,7 +265,8 @@ std::optional<SettingsCurve> read_leaf_tone_curve_file(std::span<const uint8_t> 
   if (!spline) return std::nullopt;
   auto sample = [&](int32_t k) {
     double t = k / 64.0;
-    return Sample{k, static_cast<int32_t>(t * 255.0 + 0.5), to_curve_units(spline->at(std::cbrt(t)))};
+    return Sample{k, static_cast<int32_t>(t * 255.0 + 0.5),
+                  to_curve_units(spline->at(std::cbrt(t)))};
   };
   auto keep = [](const Sample& s, int32_t px, int32_t py) {
     return s.y - py >= kLeafRiseStep || s.x < kLeafShadowInputs || s.x - px >= kLeafInputStep;

@@ -99,8 +99,7 @@ void QVCurveView::mouseDown(CurveViewPoint point, CurveEditorModifiers modifiers
 }
 
 void QVCurveView::mouseDragged(CurveViewPoint point, CurveEditorModifiers modifiers) {
-  moveSelectedKnotToPoint({clamp_unit(point.x - 1.0), clamp_unit(point.y - 1.0)},
-                          modifiers.option);
+  moveSelectedKnotToPoint({clamp_unit(point.x - 1.0), clamp_unit(point.y - 1.0)}, modifiers.option);
 }
 
 void QVCurveView::mouseMoved(CurveViewPoint point) {

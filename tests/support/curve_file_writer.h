@@ -34,7 +34,8 @@ struct LeafRecord {
   std::string data;
   uint32_t extraLength = 0;
 };
-std::vector<uint8_t> leaf_tone_curve_file(bool littleEndian, const std::vector<LeafRecord>& records);
+std::vector<uint8_t> leaf_tone_curve_file(bool littleEndian,
+                                          const std::vector<LeafRecord>& records);
 
 // An "fcrv" file: byte order mark, 4 bytes, the announced count, the (input, output) points as
 // 32-bit fractions, then 4 trailing bytes.

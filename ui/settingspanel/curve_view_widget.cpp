@@ -28,15 +28,24 @@ CurveEditorModifiers modifiers_of(Qt::KeyboardModifiers m) {
 
 uint32_t key_code(int key) {
   switch (key) {
-    case Qt::Key_Up: return kKeyUpArrow;
-    case Qt::Key_Down: return kKeyDownArrow;
-    case Qt::Key_Left: return kKeyLeftArrow;
-    case Qt::Key_Right: return kKeyRightArrow;
-    case Qt::Key_Backspace: return kKeyBackspace;
-    case Qt::Key_Delete: return kKeyForwardDelete;
-    case Qt::Key_Tab: return kKeyTab;
-    case Qt::Key_Backtab: return kKeyBackTab;
-    default: return 0;
+    case Qt::Key_Up:
+      return kKeyUpArrow;
+    case Qt::Key_Down:
+      return kKeyDownArrow;
+    case Qt::Key_Left:
+      return kKeyLeftArrow;
+    case Qt::Key_Right:
+      return kKeyRightArrow;
+    case Qt::Key_Backspace:
+      return kKeyBackspace;
+    case Qt::Key_Delete:
+      return kKeyForwardDelete;
+    case Qt::Key_Tab:
+      return kKeyTab;
+    case Qt::Key_Backtab:
+      return kKeyBackTab;
+    default:
+      return 0;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/curve_pane.h"
 #include "ui/settingspanel/tone_pane.h"
 
 namespace {
@@ -48,6 +49,8 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   connect(redo, &QShortcut::activated, this, [this] { controller_->undoManager().redo(); });
 
   addPane(new TonePane(*controller_, this), "Exp");
+  addPane(new CurvePane(*controller_, true, this), "Tone");
+  addPane(new CurvePane(*controller_, false, this), "Curves");
 }
 
 void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }

@@ -114,7 +114,8 @@ TEST(TransferFunctionFile, LevelInputsFollowTheThirteenStops) {
 }
 
 TEST(TransferFunctionFile, DamagedFilesChangeNothing) {
-  std::vector<uint8_t> short_file = transfer_function_file({0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1000});
+  std::vector<uint8_t> short_file =
+      transfer_function_file({0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1000});
   short_file.pop_back();
   const std::vector<uint8_t> cases[] = {
       short_file,

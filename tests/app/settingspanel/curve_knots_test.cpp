@@ -62,8 +62,8 @@ TEST(CurveKnots, HitTestLooksAtXOnly) {
     double x;
     size_t hit;
   };
-  const Case cases[] = {{0, 0},       {14, 0},   {14.5, kNoKnot}, {96.1, 2}, {103.9, 2},
-                        {104, kNoKnot}, {196.5, 4}, {246, 6},      {300, 6}};
+  const Case cases[] = {{0, 0},         {14, 0},    {14.5, kNoKnot}, {96.1, 2}, {103.9, 2},
+                        {104, kNoKnot}, {196.5, 4}, {246, 6},        {300, 6}};
   for (const Case& c : cases) EXPECT_EQ(find_knot_near(knots, c.x), c.hit) << c.x;
   EXPECT_EQ(find_knot_near({}, 5.0), kNoKnot);
 }
@@ -121,8 +121,8 @@ TEST(CurveKnots, PlacesByInputAndOutput) {
     KnotPlace byOutput;
   };
   const Case cases[] = {
-      {2, {0, true}, {0, true}},     {58, {2, true}, {4, false}},  {90, {4, false}, {4, false}},
-      {137, {6, false}, {4, true}},  {252, {6, true}, {6, true}},  {40, {2, false}, {2, true}},
+      {2, {0, true}, {0, true}},    {58, {2, true}, {4, false}}, {90, {4, false}, {4, false}},
+      {137, {6, false}, {4, true}}, {252, {6, true}, {6, true}}, {40, {2, false}, {2, true}},
   };
   for (const Case& c : cases) {
     KnotPlace in = find_place_by_input(knots, c.v);

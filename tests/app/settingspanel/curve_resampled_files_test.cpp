@@ -81,10 +81,10 @@ TEST(OwnToneCurveFile, DamagedFilesChangeNothing) {
 TEST(LeafToneCurveFile, TonesBecomeTheMasterInEitherByteOrder) {
   std::optional<SettingsCurve> curves[2];
   for (bool little : {false, true}) {
-    curves[little] = read_leaf_tone_curve_file(leaf_tone_curve_file(
-        little, {{"Other", "xyz"},
-                 {"ToneObj_npts", "3"},
-                 {"ToneObj_tones", "2048 16384\n8192 40000\n16383 65535"}}));
+    curves[little] = read_leaf_tone_curve_file(
+        leaf_tone_curve_file(little, {{"Other", "xyz"},
+                                      {"ToneObj_npts", "3"},
+                                      {"ToneObj_tones", "2048 16384\n8192 40000\n16383 65535"}}));
     ASSERT_TRUE(curves[little]);
     EXPECT_TRUE(is_valid_knot_list(*curves[little]));
     EXPECT_EQ(curves[little]->front(), 0.0);
@@ -100,19 +100,19 @@ TEST(LeafToneCurveFile, UnusableFilesChangeNothing) {
   };
   const Case cases[] = {
       {"tones before the count",
-       leaf_tone_curve_file(false, {{"ToneObj_tones", "2048 16384 16383 65535"},
-                                    {"ToneObj_npts", "2"}})},
+       leaf_tone_curve_file(false,
+                            {{"ToneObj_tones", "2048 16384 16383 65535"}, {"ToneObj_npts", "2"}})},
       {"first input repeats (0, 0)",
        leaf_tone_curve_file(false, {{"ToneObj_npts", "2"}, {"ToneObj_tones", "0 0 16383 65535"}})},
       {"length past the end",
-       leaf_tone_curve_file(false, {{"ToneObj_npts", "2"},
-                                    {"ToneObj_tones", "2048 16384 16383 65535", 1000}})},
+       leaf_tone_curve_file(
+           false, {{"ToneObj_npts", "2"}, {"ToneObj_tones", "2048 16384 16383 65535", 1000}})},
       {"fewer pairs than counted",
-       leaf_tone_curve_file(false, {{"ToneObj_npts", "3"},
-                                    {"ToneObj_tones", "2048 16384 16383 65535"}})},
+       leaf_tone_curve_file(false,
+                            {{"ToneObj_npts", "3"}, {"ToneObj_tones", "2048 16384 16383 65535"}})},
       {"input beyond its scale",
-       leaf_tone_curve_file(false, {{"ToneObj_npts", "2"},
-                                    {"ToneObj_tones", "2048 16384 16384 65535"}})},
+       leaf_tone_curve_file(false,
+                            {{"ToneObj_npts", "2"}, {"ToneObj_tones", "2048 16384 16384 65535"}})},
       {"under 53 bytes", std::vector<uint8_t>(52, 'P')},
   };
   for (const Case& c : cases) EXPECT_FALSE(read_leaf_tone_curve_file(c.bytes)) << c.fault;
@@ -120,8 +120,8 @@ TEST(LeafToneCurveFile, UnusableFilesChangeNothing) {
 
 TEST(FcrvFile, IdentityKeepsTheSteppedKnots) {
   SettingsCurve expected;
-  for (int x : {0, 8, 16, 24, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240,
-                255}) {
+  for (int x :
+       {0, 8, 16, 24, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 255}) {
     expected.push_back(x);
     expected.push_back(x);
   }
