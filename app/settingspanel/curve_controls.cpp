@@ -73,15 +73,6 @@ CurveChannelType gamma_channel(bool tone, int32_t shown) {
              : kCurveRGBMaster;
 }
 
-template <int32_t (QVSettings::*Get)() const>
-int32_t get(const QVSettings& settings) {
-  return (settings.*Get)();
-}
-template <void (QVSettings::*Set)(int32_t)>
-void set(QVSettings& settings, int32_t value) {
-  (settings.*Set)(value);
-}
-
 // The curve controls of each controller, for the widgets (main thread).
 std::map<const QVSettingsController*, std::weak_ptr<CurveControls>>& controls_by_controller() {
   static std::map<const QVSettingsController*, std::weak_ptr<CurveControls>> registry;
@@ -89,15 +80,17 @@ std::map<const QVSettingsController*, std::weak_ptr<CurveControls>>& controls_by
 }
 
 std::vector<IntegerPairSetting> tint_pairs() {
-  using S = QVSettings;
   constexpr auto kAdjust = SettingsGroup::Adjustments;
   return {
       {"doTintHighlightsChange", "tintHighlightsText", "White Balance Highlights",
-       get<&S::tintHighlights>, set<&S::setTintHighlights>, kAdjust},
-      {"doTintMidtonesChange", "tintMidtonesText", "White Balance Midtones", get<&S::tintMidtones>,
-       set<&S::setTintMidtones>, kAdjust},
-      {"doTintShadowsChange", "tintShadowsText", "White Balance Shadows", get<&S::tintShadows>,
-       set<&S::setTintShadows>, kAdjust},
+       [](const QVSettings& s) { return s.tintHighlights(); },
+       [](QVSettings& s, int32_t v) { s.setTintHighlights(v); }, kAdjust},
+      {"doTintMidtonesChange", "tintMidtonesText", "White Balance Midtones",
+       [](const QVSettings& s) { return s.tintMidtones(); },
+       [](QVSettings& s, int32_t v) { s.setTintMidtones(v); }, kAdjust},
+      {"doTintShadowsChange", "tintShadowsText", "White Balance Shadows",
+       [](const QVSettings& s) { return s.tintShadows(); },
+       [](QVSettings& s, int32_t v) { s.setTintShadows(v); }, kAdjust},
   };
 }
 

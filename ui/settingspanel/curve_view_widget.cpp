@@ -19,6 +19,20 @@ constexpr qreal kSelectedKnotGray = 0.4;
 constexpr qreal kDiagonalDash = 4.0;
 constexpr double kFullGrid = 256.0;
 
+// Grid lines a quarter of the area apart, the first at `start` of the width and height.
+constexpr qreal kMinorGridStart = 1.0 / 8;
+constexpr qreal kMajorGridStart = 1.0 / 4;
+void add_grid_lines(QPainterPath& path, qreal w, qreal h, qreal start) {
+  for (qreal x = w * start; x < w; x += w / 4) {
+    path.moveTo(x, 0);
+    path.lineTo(x, h);
+  }
+  for (qreal y = h * start; y < h; y += h / 4) {
+    path.moveTo(0, y);
+    path.lineTo(w, y);
+  }
+}
+
 QColor gray(qreal level) { return QColor::fromRgbF(level, level, level); }
 
 CurveEditorModifiers modifiers_of(Qt::KeyboardModifiers m) {
@@ -100,14 +114,7 @@ void QVCurveViewWidget::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), gray(colours.background));
 
   QPainterPath minor;
-  for (qreal x = w / 8; x < w; x += w / 4) {
-    minor.moveTo(x, 0);
-    minor.lineTo(x, h);
-  }
-  for (qreal y = h / 8; y < h; y += h / 4) {
-    minor.moveTo(0, y);
-    minor.lineTo(w, y);
-  }
+  add_grid_lines(minor, w, h, kMinorGridStart);
   painter.strokePath(minor, QPen(gray(colours.minorGrid), 1));
   QPainterPath major;
   if (w < kFullGrid) {
@@ -118,14 +125,7 @@ void QVCurveViewWidget::paintEvent(QPaintEvent*) {
     major.moveTo(0, h);
     major.lineTo(w, h);
   }
-  for (qreal x = w / 4; x < w; x += w / 4) {
-    major.moveTo(x, 0);
-    major.lineTo(x, h);
-  }
-  for (qreal y = h / 4; y < h; y += h / 4) {
-    major.moveTo(0, y);
-    major.lineTo(w, y);
-  }
+  add_grid_lines(major, w, h, kMajorGridStart);
   const QPen majorPen(gray(colours.majorGrid), 1);
   painter.strokePath(major, majorPen);
   QPen diagonal = majorPen;
