@@ -172,13 +172,17 @@ TEST_F(CurveControlsTest, RefreshShowsTheShownChannelsGammaAndTheEmbeddedBox) {
   loaded->setToneCurveRGBCurveGamma(0.5f);
   loaded->setBlueCurveGamma(3.0f);
   loaded->setUseEmbeddedToneCurve(false);
+  loaded->setTintMidtones(-12);
   choose(kCurveChannelPopup, kDoCurveChannelChange, kCurveBlue);
   processor->groups.clear();
   controller->setCurrentSettings(loaded, kSettingsCustom);
   EXPECT_EQ(controls().pair(kToneCurveGammaField).text, "0.50");
   EXPECT_EQ(controls().pair(kCurveGammaField).text, "3.00");
   EXPECT_FALSE(controls().boxState(kUseEmbeddedToneCurveBox));
+  EXPECT_EQ(controls().pair("tintMidtonesText").text, "-12");
+  EXPECT_EQ(controls().pair("tintMidtonesText").slider, -12.0);
   EXPECT_TRUE(processor->groups.empty());
+  EXPECT_EQ(undo().undoActionName(), "Settings Change");  // no action ran
 }
 
 }  // namespace
