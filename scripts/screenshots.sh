@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
-# a PNG of the screen for each: build/screenshots/*.png, and docs/image-window.png (the one the
-# README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
+# a PNG of the screen for each, and of the settings panel on the chart: build/screenshots/*.png,
+# docs/image-window.png and docs/settings-panel.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${QUILLMARK:-build/test/app/quillmark}
@@ -28,6 +28,9 @@ shoot() {  # name, paths...
   local app=$!
   sleep "$settle"
   DISPLAY=$display import -window root "$out/$name.png"
+  # The settings panel, a window of its own titled "Settings", opens with the first image.
+  DISPLAY=$display import -window Settings "$out/$name-settings.png" 2>/dev/null ||
+    echo "no settings panel on $name"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   kill "$xvfb"
@@ -38,3 +41,4 @@ shoot() {  # name, paths...
 shoot colorchart "$samples/colorchart.dng"
 shoot camera-folder "$samples/camera"
 cp "$out/colorchart.png" docs/image-window.png
+cp "$out/colorchart-settings.png" docs/settings-panel.png

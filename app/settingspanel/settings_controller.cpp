@@ -1,6 +1,8 @@
 #include "app/settingspanel/settings_controller.h"
 
+#include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 
@@ -17,8 +19,42 @@ bool is_partial(const QVSettings& settings) {
 std::shared_ptr<QVSettingsController> QVSettingsController::create(
     foundation::UserDefaults& defaults, PromptPort& prompt) {
   std::shared_ptr<QVSettingsController> controller(new QVSettingsController(defaults, prompt));
+  controller->observeNotifications();
   controller->updateSettingsList();
   return controller;
+}
+
+QVSettingsController::~QVSettingsController() {
+  for (const uint64_t observer : observers_)
+    foundation::NotificationCenter::default_center().remove_observer(observer);
+}
+
+// Notifications arrive on the posting thread; the panel handles them on the main thread.
+void QVSettingsController::observeNotifications() {
+  const auto follow = [this](std::string_view name, void (QVSettingsController::*handler)()) {
+    observers_.push_back(foundation::NotificationCenter::default_center().add_observer(
+        std::string(name), nullptr,
+        [weak = weak_from_this(), handler](const foundation::Notification&) {
+          const auto run = [weak, handler] {
+            if (const auto self = weak.lock()) ((*self).*handler)();
+          };
+          if (dispatch::MainQueue::shared().is_main_thread())
+            run();
+          else
+            dispatch::MainQueue::shared().async(run);
+        }));
+  };
+  follow(kSettingsListModified, &QVSettingsController::updateSettingsList);
+  follow(kGeneralOptionsChangedNotification, &QVSettingsController::generalPreferencesChanged);
+  follow(kGlobalCMOptionsChanged, &QVSettingsController::colorManagementOptionsChanged);
+}
+
+void QVSettingsController::generalPreferencesChanged() {
+  ownUndoManager_.setLevelsOfUndo(defaults_.integer_for_key(kSavedUndoLevelsKey));
+}
+
+void QVSettingsController::colorManagementOptionsChanged() {
+  if (processor_) processor_->colorManagementGlobalOptionsChanged();
 }
 
 QVSettingsController::QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt)
@@ -67,14 +103,14 @@ void QVSettingsController::setCurrentSettings(std::shared_ptr<QVSettings> settin
   if (ownSettingsType_ == kSettingsCustom) {
     if (const auto current = currentSettings()) undoSettings = current->copyWithZone();
   }
-  ownUndoManager_.registerUndo(
-      kSettingsChangeActionName,
-      [weak = weak_from_this(), undoSettings, undoType = ownSettingsType_] {
-        if (const auto self = weak.lock()) self->setCurrentSettings(undoSettings, undoType);
-      });
+  ownUndoManager_.registerUndo(kSettingsChangeActionName, [weak = weak_from_this(), undoSettings,
+                                                           undoType = ownSettingsType_] {
+    if (const auto self = weak.lock()) self->setCurrentSettings(undoSettings, undoType);
+  });
   if (type == kSettingsCustom) {
     if (settings && settings != ownCustomSettings_) ownCustomSettings_ = settings;
-    if (!ownCustomSettings_) ownCustomSettings_ = ownSettings_ ? ownSettings_->copyWithZone() : nullptr;
+    if (!ownCustomSettings_)
+      ownCustomSettings_ = ownSettings_ ? ownSettings_->copyWithZone() : nullptr;
     settings = ownCustomSettings_;
   }
   if (settings != ownSettings_) {
@@ -91,7 +127,8 @@ void QVSettingsController::setCurrentSettings(std::shared_ptr<QVSettings> settin
 }
 
 void QVSettingsController::switchToCustom() {
-  if (currentSettingsType() != kSettingsCustom) setCurrentSettings(currentSettings(), kSettingsCustom);
+  if (currentSettingsType() != kSettingsCustom)
+    setCurrentSettings(currentSettings(), kSettingsCustom);
 }
 
 // ----- the current image and the preview
@@ -102,7 +139,8 @@ void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document
   pendingReplay_ = nullptr;
   previousSettings_.reset();
   if (document_) {
-    if (const auto settings = document_->currentSettings()) previousSettings_ = settings->copyWithZone();
+    if (const auto settings = document_->currentSettings())
+      previousSettings_ = settings->copyWithZone();
     document_.reset();
   }
   if (document) {
@@ -110,7 +148,8 @@ void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document
     document_->setSettingsObserver(weak_from_this());
     updateSettingsList();
     if (processor_) {
-      if (const auto settings = currentSettings()) processor_->groupChanged(SettingsGroup::All, *settings);
+      if (const auto settings = currentSettings())
+        processor_->groupChanged(SettingsGroup::All, *settings);
     } else {
       sendCameraDefaultsToParkedProcessor();
     }
@@ -244,7 +283,8 @@ void QVSettingsController::updateSettingsWindow() {
   for (const auto& refresh : imageRefreshes_) refresh(document_.get());
   selectSettingsPopupByKind(currentSettingsType());
   if (!settings) {
-    prompt_.ask({PromptAlert::Style::Warning, "Invalid Settings",
+    prompt_.ask({PromptAlert::Style::Warning,
+                 "Invalid Settings",
                  "The previously selected settings file is invalid or may have been moved or "
                  "deleted.",
                  {"OK"}});

@@ -53,7 +53,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
  public:
   static std::shared_ptr<QVSettingsController> create(foundation::UserDefaults& defaults,
                                                       PromptPort& prompt);
-  ~QVSettingsController() override = default;
+  ~QVSettingsController() override;
   QVSettingsController(const QVSettingsController&) = delete;
   QVSettingsController& operator=(const QVSettingsController&) = delete;
 
@@ -142,11 +142,18 @@ class QVSettingsController : public ProcessorSettingsPanel,
   void setPresetLister(PresetLister lister) { presetLister_ = std::move(lister); }
   void updateSettingsList();
 
+  // Names of the notifications the panel follows (any sender).
+  static constexpr const char* kSettingsListModified = "SettingsListModified";
+  static constexpr const char* kGlobalCMOptionsChanged = "GlobalCMOptionsChangedNotification";
+
  private:
   QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt);
   void selectSettingsPopupByKind(QVSettingsType type);
   std::string cameraDefaultTitle() const;
   void sendCameraDefaultsToParkedProcessor();
+  void observeNotifications();
+  void generalPreferencesChanged();
+  void colorManagementOptionsChanged();
 
   foundation::UserDefaults& defaults_;
   PromptPort& prompt_;
@@ -176,4 +183,5 @@ class QVSettingsController : public ProcessorSettingsPanel,
   int settingsPopupIndex_ = kCameraDefaultIndex;
   int currentSettingsIndex_ = 0;
   PresetLister presetLister_;
+  std::vector<uint64_t> observers_;
 };

@@ -34,28 +34,50 @@ std::vector<PairRow> pair_rows() {
   constexpr auto kAdjust = SettingsGroup::Adjustments;
   return {
       {{"doHighlightRecoveryChange", "highlightRecoveryText", "Highlight Recovery",
-        get<&S::highlightRecovery>, set<&S::setHighlightRecovery>, kExposure}, 0, 100},
-      {{"doShadowFineTuneChange", "shadowFineTuneText", "Shadow Fine Tune",
-        get<&S::shadowFineTune>, set<&S::setShadowFineTune>, kExposure}, -100, 100},
+        get<&S::highlightRecovery>, set<&S::setHighlightRecovery>, kExposure},
+       0,
+       100},
+      {{"doShadowFineTuneChange", "shadowFineTuneText", "Shadow Fine Tune", get<&S::shadowFineTune>,
+        set<&S::setShadowFineTune>, kExposure},
+       -100,
+       100},
       {{"doBrightnessHighlightsChange", "brightnessHighlightsText", "Brightness Highlights",
-        get<&S::brightnessHighlights>, set<&S::setBrightnessHighlights>, kAdjust}, -100, 100},
+        get<&S::brightnessHighlights>, set<&S::setBrightnessHighlights>, kAdjust},
+       -100,
+       100},
       {{"doBrightnessMidtonesChange", "brightnessMidtonesText", "Brightness Midtones",
-        get<&S::brightnessMidtones>, set<&S::setBrightnessMidtones>, kAdjust}, -100, 100},
+        get<&S::brightnessMidtones>, set<&S::setBrightnessMidtones>, kAdjust},
+       -100,
+       100},
       {{"doBrightnessShadowsChange", "brightnessShadowsText", "Brightness Shadows",
-        get<&S::brightnessShadows>, set<&S::setBrightnessShadows>, kAdjust}, -100, 100},
+        get<&S::brightnessShadows>, set<&S::setBrightnessShadows>, kAdjust},
+       -100,
+       100},
       {{"doShadowsChange", "shadowsText", "Shadows", get<&S::shadows>, set<&S::setShadows>,
-        kAdjust}, -100, 100},
+        kAdjust},
+       -100,
+       100},
       {{"doHighlightsChange", "highlightsText", "Highlights", get<&S::highlights>,
-        set<&S::setHighlights>, kAdjust}, -100, 100},
+        set<&S::setHighlights>, kAdjust},
+       -100,
+       100},
       {{"doContrastChange", "contrastText", "Contrast", get<&S::contrast>, set<&S::setContrast>,
-        kAdjust}, -100, 100},
+        kAdjust},
+       -100,
+       100},
       {{"doFillLightChange", "fillLightText", "Fill Light", get<&S::fillLight>,
-        set<&S::setFillLight>, kAdjust}, -100, 100},
+        set<&S::setFillLight>, kAdjust},
+       -100,
+       100},
       {{"doHueChange", "hueText", "Hue", get<&S::hue>, set<&S::setHue>, kAdjust}, -180, 180},
       {{"doSaturationChange", "saturationText", "Saturation", get<&S::saturation>,
-        set<&S::setSaturation>, kAdjust}, -100, 100},
+        set<&S::setSaturation>, kAdjust},
+       -100,
+       100},
       {{"doVibranceChange", "vibranceText", "Vibrance", get<&S::vibrance>, set<&S::setVibrance>,
-        kAdjust}, -100, 100},
+        kAdjust},
+       -100,
+       100},
   };
 }
 
@@ -67,8 +89,8 @@ struct PopupRow {
 // The tone methods the engine knows: up to 2 through the Lab adjustment profile, from 3 in
 // its core kernel (contrast also on luminance at 4).
 std::vector<PopupItem> tone_method_items(bool withLuminance) {
-  std::vector<PopupItem> items = {{0, "Perceptual"}, {1, "Perceptual (Lab)"},
-                                  {2, "Perceptual (Lab, fast)"}, {3, "Standard"}};
+  std::vector<PopupItem> items = {
+      {0, "Perceptual"}, {1, "Perceptual (Lab)"}, {2, "Perceptual (Lab, fast)"}, {3, "Standard"}};
   if (withLuminance) items.push_back({4, "Luminance"});
   return items;
 }
@@ -77,8 +99,8 @@ std::vector<PopupRow> popup_rows() {
   using S = QVSettings;
   constexpr auto kExposure = SettingsGroup::Exposure;
   constexpr auto kAdjust = SettingsGroup::Adjustments;
-  const std::vector<PopupItem> corrections = {{0, "Off"}, {1, "Clip"},  {10, "10"}, {25, "25"},
-                                              {50, "50"}, {75, "75"}, {100, "100"}};
+  const std::vector<PopupItem> corrections = {{0, "Off"}, {1, "Clip"}, {10, "10"},  {25, "25"},
+                                              {50, "50"}, {75, "75"},  {100, "100"}};
   return {
       {{"doExposureTypeChange", "exposureTypePopup", "Exposure Type", get<&S::exposureType>,
         set<&S::setExposureType>, kExposure, UndoForm::AlwaysRegister},
@@ -167,6 +189,7 @@ void addExposureAndToneControls(QVSettingsController& controller) {
     controls.setSlider(kExposureField, exposure);
     for (const PopupRow& row : popups)
       controls.selectPopupTag(row.setting.popup, row.setting.get(settings));
-    for (const PairRow& row : pairs) showInteger(controls, row.setting.field, row.setting.get(settings));
+    for (const PairRow& row : pairs)
+      showInteger(controls, row.setting.field, row.setting.get(settings));
   });
 }

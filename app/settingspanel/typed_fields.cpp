@@ -13,6 +13,7 @@ namespace {
 // A field outside the table is still held to the panel's usual range.
 constexpr TypedRule kUnlistedFieldRule{TypedRule::Clamped, -100, 100};
 
+// clang-format off
 constexpr std::array kTypedFields = std::to_array<TypedField>({
     {"exposureText", "doExposureChange", {TypedRule::Decimal, 0, 0}, {ArrowStep::Float, 0.1, 0.01}},
     {"highlightRecoveryText", "doHighlightRecoveryChange", {TypedRule::Clamped, 0, 100}, {ArrowStep::Float, 1, 5}},
@@ -95,14 +96,16 @@ constexpr std::array kTypedFields = std::to_array<TypedField>({
     {"bwConstantText", "doBWConstantChange", {TypedRule::Clamped, -200, 200}, {ArrowStep::Integer, 1, 5}},
     {"rotationAdjustmentText", "doRotationAdjustmentChange", {TypedRule::Decimal, 0, 0}, {ArrowStep::Float, 0.1, 1}},
 });
+// clang-format on
 
 }  // namespace
 
 std::span<const TypedField> typedFields() { return kTypedFields; }
 
 const TypedField* typedField(std::string_view field) {
-  const auto found = std::find_if(kTypedFields.begin(), kTypedFields.end(),
-                                  [field](const TypedField& entry) { return entry.field == field; });
+  const auto found =
+      std::find_if(kTypedFields.begin(), kTypedFields.end(),
+                   [field](const TypedField& entry) { return entry.field == field; });
   return found == kTypedFields.end() ? nullptr : &*found;
 }
 
@@ -117,7 +120,8 @@ void controlTextDidChange(QVSettingsController& controller, std::string_view fie
     controls.setText(field, std::move(text));
   } else {
     const int32_t typed = textIntValue(text);
-    if (rule.kind == TypedRule::RangeElseIgnored && (typed < rule.minimum || typed > rule.maximum)) {
+    if (rule.kind == TypedRule::RangeElseIgnored &&
+        (typed < rule.minimum || typed > rule.maximum)) {
       controls.setText(field, std::move(text));
       return;
     }

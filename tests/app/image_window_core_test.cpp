@@ -5,6 +5,7 @@
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "tests/app/kit_raws.h"
 #include "tests/app/quiet_window_surface.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
@@ -54,6 +55,33 @@ TEST_F(ImageWindowCoreTest, TheEmbeddedPreviewShowsUntilTheFirstRender) {
   EXPECT_NE(surface_.title.find("canon_eos6d_lossy_linear.dng @ "), std::string::npos);
   EXPECT_EQ(surface_.status.makeModelLens.rfind("Canon EOS 6D", 0), 0u)
       << surface_.status.makeModelLens;
+}
+
+// The settings panel hears each image that becomes current, and none when the window closes;
+// it then sends the processor the settings, so the window does not.
+TEST_F(ImageWindowCoreTest, ThePanelHearsEachCurrentImage) {
+  std::vector<ImageWindowCore::Document> heard;
+  ImageWindowCore::Links links;
+  links.surface = &surface_;
+  links.defaults = &defaults_;
+  links.prompt = &prompt_;
+  links.services = std::make_shared<ProcessorServices>();
+  links.display = std::make_shared<DisplayTransform>(nullptr);
+  links.imageLoaded = [&heard](const ImageWindowCore::Document& document) {
+    heard.push_back(document);
+  };
+  auto core = ImageWindowCore::create(std::move(links));
+  const auto paths = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  auto a = QVImageDocument::initWithContentsOfURL(paths[0], {});
+  auto b = QVImageDocument::initWithContentsOfURL(paths[1], {});
+  ASSERT_TRUE(a && b);
+  core->addImageDocument(a);
+  core->addImageDocument(b);
+  core->selectImageDocument(a);
+  core->selectImageDocument(a);  // already current: no report
+  core->selectImageDocument(b);
+  core->windowWillClose();
+  EXPECT_EQ(heard, (std::vector<ImageWindowCore::Document>{a, b, nullptr}));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "app/settingspanel/settings_controller.h"
 
-ControlPopup::ControlPopup(QVSettingsController& controller, std::string popup,
-                           std::string action, QWidget* parent)
+ControlPopup::ControlPopup(QVSettingsController& controller, std::string popup, std::string action,
+                           QWidget* parent)
     : QComboBox(parent),
       controller_(controller),
       popup_(std::move(popup)),

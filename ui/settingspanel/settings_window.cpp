@@ -1,5 +1,7 @@
 #include "ui/settingspanel/settings_window.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
@@ -75,6 +77,13 @@ void QVSettingsWindow::rebuildSettingsPopup() {
 void QVSettingsWindow::placeBesideParent() {
   const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
   if (!window) return;
+  adjustSize();
   const QRect frame = window->frameGeometry();
-  move(frame.right() + kGapBesideParent, frame.top());
+  QPoint at(frame.right() + kGapBesideParent, frame.top());
+  // Over the image window's right edge rather than off the screen.
+  if (const QScreen* screen = window->screen()) {
+    const QRect area = screen->availableGeometry();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() - frameGeometry().width())));
+  }
+  move(at);
 }

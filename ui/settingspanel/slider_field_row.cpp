@@ -35,11 +35,16 @@ std::string action_of(const std::string& field) {
 
 std::optional<ArrowKey> arrow_key(int key) {
   switch (key) {
-    case Qt::Key_Up: return ArrowKey::Up;
-    case Qt::Key_Down: return ArrowKey::Down;
-    case Qt::Key_Left: return ArrowKey::Left;
-    case Qt::Key_Right: return ArrowKey::Right;
-    default: return std::nullopt;
+    case Qt::Key_Up:
+      return ArrowKey::Up;
+    case Qt::Key_Down:
+      return ArrowKey::Down;
+    case Qt::Key_Left:
+      return ArrowKey::Left;
+    case Qt::Key_Right:
+      return ArrowKey::Right;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -60,6 +65,7 @@ SliderFieldRow::SliderFieldRow(QVSettingsController& controller, std::string fie
   auto* title = new QLabel(label, this);
   title->setMinimumWidth(120);
   layout->addWidget(title);
+  slider_->setMinimumWidth(160);
   layout->addWidget(slider_, 1);
   text_->setFixedWidth(64);
   layout->addWidget(text_);
@@ -75,6 +81,8 @@ SliderFieldRow::SliderFieldRow(QVSettingsController& controller, std::string fie
     controller_.sendAction(action_, ControlSender::control());
   });
   connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The field typed in is the one the arrow keys then step.
+    controller_.controls().focusField(field_);
     controlTextDidChange(controller_, field_, text.toStdString());
   });
 }
@@ -99,7 +107,8 @@ void SliderFieldRow::follow(const std::string& control) {
 }
 
 bool SliderFieldRow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == text_ && event->type() == QEvent::FocusIn) controller_.controls().focusField(field_);
+  if (watched == text_ && event->type() == QEvent::FocusIn)
+    controller_.controls().focusField(field_);
   if (watched == text_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto arrow = arrow_key(key->key());

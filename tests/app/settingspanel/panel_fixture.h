@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,8 +25,9 @@ class RecordingProcessor : public PreviewProcessor {
   void groupChanged(SettingsGroup group, const QVSettings& settings) override {
     sent.push_back({group, &settings});
   }
-  void colorManagementGlobalOptionsChanged() override {}
+  void colorManagementGlobalOptionsChanged() override { ++colorManagementChanges; }
   std::vector<std::pair<SettingsGroup, const QVSettings*>> sent;
+  int colorManagementChanges = 0;
 };
 
 // A controller with every pane's controls, as the application makes it.
@@ -54,6 +56,19 @@ class PanelTest : public ::testing::Test {
     controller_->sliderMousePressed();
     for (double position : positions) moveSlider(field, action, position);
     controller_->sliderMouseReleased();
+  }
+
+  // Saves `stored` as a settings file the settings popup lists after its fixed entries.
+  void offerAsPreset(QVSettings& stored, const std::string& name) {
+    const std::filesystem::path folder = test_support::process_config_dir() / "presets";
+    std::filesystem::create_directories(folder);
+    stored.setName(name);
+    const std::filesystem::path file = folder / (name + ".kwsf");
+    ASSERT_TRUE(stored.saveSettingsToFileAtPath(file, true));
+    controller_->setPresetLister([file, name] {
+      return std::vector<SettingsPopupEntry>{{name, false, true, file}};
+    });
+    controller_->updateSettingsList();
   }
 
   app_test::ScriptedPrompt prompt_;

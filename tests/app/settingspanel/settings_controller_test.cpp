@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/processor.h"
+#include "platform/foundation/notification_center.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -53,6 +55,39 @@ TEST_F(SettingsControllerTest, ChoosingTheEntryInForceDoesNothing) {
   EXPECT_EQ(settings().contrast(), 5);
 }
 
+TEST_F(SettingsControllerTest, APartialPresetChangesOnlyItsGroupsEachTimeItIsChosen) {
+  QVSettings partial;
+  partial.setContrast(50);
+  partial.setHue(90);
+  partial.setSubsetType(0);
+  partial.setSubsetType2(0x2);  // contrast only
+  offerAsPreset(partial, "Contrast Only");
+  moveSlider("hueText", "doHueChange", -15);
+  moveSlider("contrastText", "doContrastChange", -5);
+  const auto before = controller_->currentSettings();
+  UndoManager& undo = controller_->undoManager();
+  undo.removeAllActions();
+
+  controller_->doSettingsChange(QVSettingsController::kFirstPresetIndex);
+  EXPECT_EQ(settings().contrast(), 50);
+  EXPECT_EQ(settings().hue(), -15);
+  EXPECT_EQ(before->contrast(), -5);  // merged into a copy
+  EXPECT_EQ(controls().pair("contrastText").text, "50");
+  EXPECT_EQ(controller_->settingsPopupIndex(), QVSettingsController::kCustomIndex);
+  moveSlider("contrastText", "doContrastChange", 7);
+  controller_->doSettingsChange(QVSettingsController::kFirstPresetIndex);  // applies again
+  EXPECT_EQ(settings().contrast(), 50);
+
+  EXPECT_EQ(undo.undoActionName(), kSettingsChangeActionName);
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(settings().contrast(), 7);
+  ASSERT_TRUE(undo.undo());  // Contrast
+  ASSERT_TRUE(undo.undo());  // the first choice
+  EXPECT_EQ(settings().contrast(), -5);
+  EXPECT_EQ(settings().hue(), -15);
+  EXPECT_FALSE(undo.canUndo());
+}
+
 TEST_F(SettingsControllerTest, SettingsThatCannotBeMadeRaiseTheInvalidSettingsAlert) {
   controller_->setCurrentSettings(nullptr, kSettingsImage);  // no image: no image settings
   EXPECT_FALSE(controller_->currentSettings());
@@ -68,7 +103,8 @@ TEST_F(SettingsControllerTest, PreviousImageSettingsAreACopyTakenWhenTheImageCha
   moveSlider("contrastText", "doContrastChange", 44);
   controller_->imageLoaded(b);
   ASSERT_TRUE(controller_->previousImageSettings());
-  EXPECT_TRUE(controller_->settingsPopupEntries()[QVSettingsController::kPreviousImageIndex].enabled);
+  EXPECT_TRUE(
+      controller_->settingsPopupEntries()[QVSettingsController::kPreviousImageIndex].enabled);
   controller_->doSettingsChange(QVSettingsController::kPreviousImageIndex);
   EXPECT_EQ(b->currentSettingsType(), kSettingsPreviousImage);
   EXPECT_EQ(b->currentSettings()->contrast(), 44);
@@ -123,6 +159,35 @@ TEST_F(SettingsControllerTest, ProcessorReportsOnlyReachTheWhiteBalanceSetterWit
   // A user edit is taken whether or not a processor renders it.
   controller_->setWBValues(2, 1, 1.5f, true);
   EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SettingsControllerTest, FollowsTheListPreferenceAndColourNotifications) {
+  int listed = 0;
+  controller_->setPresetLister([&listed] {
+    ++listed;
+    return std::vector<SettingsPopupEntry>{{"Saved", false, true, std::nullopt}};
+  });
+  auto& center = foundation::NotificationCenter::default_center();
+  center.post(QVSettingsController::kSettingsListModified);
+  EXPECT_EQ(listed, 1);
+  ASSERT_EQ(controller_->settingsPopupEntries().size(), 7u);
+  EXPECT_EQ(controller_->settingsPopupEntries()[6].title, "Saved");
+
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set("SavedUndoLevels", int64_t{4});
+  center.post(std::string(kGeneralOptionsChangedNotification));
+  EXPECT_EQ(controller_->undoManager().levelsOfUndo(), 4);
+  defaults.remove("SavedUndoLevels");
+
+  auto processor = std::make_shared<RecordingProcessor>();
+  controller_->setPreviewProcessor(processor);
+  center.post(QVSettingsController::kGlobalCMOptionsChanged);
+  EXPECT_EQ(processor->colorManagementChanges, 1);
+
+  // A controller gone hears nothing more.
+  controller_.reset();
+  center.post(QVSettingsController::kSettingsListModified);
+  EXPECT_EQ(listed, 1);
 }
 
 }  // namespace

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using panel_test::PanelTest;
 using panel_test::RecordingProcessor;
 
@@ -26,9 +23,9 @@ TEST_F(ToneControlsTest, ExposureIsClampedAndWrittenWithTwoDecimals) {
     float exposure;
     const char* shown;
   };
-  for (const Case& c : {Case{"7", 5.0f, "+5.00"}, Case{"-6", -5.0f, "-5.00"},
-                        Case{"1.5", 1.5f, "1.5"}, Case{"+0,25", 0.25f, "+0,25"},
-                        Case{"abc", 0.0f, "abc"}}) {
+  for (const Case& c :
+       {Case{"7", 5.0f, "+5.00"}, Case{"-6", -5.0f, "-5.00"}, Case{"1.5", 1.5f, "1.5"},
+        Case{"+0,25", 0.25f, "+0,25"}, Case{"abc", 0.0f, "abc"}}) {
     typeExposure(c.typed);
     EXPECT_EQ(settings().exposureCompensation(), c.exposure) << c.typed;
     EXPECT_EQ(controls().pair("exposureText").text, c.shown) << c.typed;
@@ -83,8 +80,7 @@ TEST_F(ToneControlsTest, EachControlWritesItsSettingAndTellsItsGroup) {
       {"contrastText", "doContrastChange", &QVSettings::contrast, SettingsGroup::Adjustments},
       {"fillLightText", "doFillLightChange", &QVSettings::fillLight, SettingsGroup::Adjustments},
       {"hueText", "doHueChange", &QVSettings::hue, SettingsGroup::Adjustments},
-      {"saturationText", "doSaturationChange", &QVSettings::saturation,
-       SettingsGroup::Adjustments},
+      {"saturationText", "doSaturationChange", &QVSettings::saturation, SettingsGroup::Adjustments},
       {"vibranceText", "doVibranceChange", &QVSettings::vibrance, SettingsGroup::Adjustments},
   };
   int32_t value = 1;
@@ -94,26 +90,20 @@ TEST_F(ToneControlsTest, EachControlWritesItsSettingAndTellsItsGroup) {
     EXPECT_EQ((document->currentSettings().get()->*c.get)(), value) << c.field;
     ASSERT_EQ(processor->sent.size(), 1u) << c.field;
     EXPECT_EQ(processor->sent[0].first, c.group) << c.field;
-    EXPECT_EQ(document->undoManager().undoActionName(), controller_->undoManager().undoActionName());
+    EXPECT_EQ(document->undoManager().undoActionName(),
+              controller_->undoManager().undoActionName());
   }
 }
 
 TEST_F(ToneControlsTest, ControlsRefreshFromALoadedSettingsFileWithoutAnyAction) {
-  const fs::path folder = test_support::process_config_dir() / "tone_refresh";
-  fs::create_directories(folder);
   QVSettings stored;
-  stored.setName("Punchy");
   stored.setContrast(33);
   stored.setVibrance(-12);
   stored.setExposureCompensation(-0.5f);
   stored.setExposureType(2);
   stored.setInvertNegative(true);
   stored.setShadowCorrection(75);
-  const fs::path file = folder / "Punchy.kwsf";
-  ASSERT_TRUE(stored.saveSettingsToFileAtPath(file, true));
-  controller_->setPresetLister(
-      [file] { return std::vector<SettingsPopupEntry>{{"Punchy", false, true, file}}; });
-  controller_->updateSettingsList();
+  offerAsPreset(stored, "Punchy");
 
   auto document = std::make_shared<QVImageDocument>();
   controller_->imageLoaded(document);
@@ -146,7 +136,6 @@ TEST_F(ToneControlsTest, ControlsRefreshFromALoadedSettingsFileWithoutAnyAction)
   controller_->clearLastSettingsUpdated();
   controller_->updateSettingsWindow();
   EXPECT_EQ(controls().pair("contrastText").text, "33");
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ TEST(ControlText, ReadsNumbersAsTheFieldsDo) {
     int32_t whole;
     double decimal;
   };
-  for (const Case& c : {Case{"12.9", 12, 12.9}, Case{"007", 7, 7}, Case{"-250", -250, -250},
-                        Case{"+1,5", 1, 1.5}, Case{"abc", 0, 0}, Case{"", 0, 0},
-                        Case{"1.5abc", 1, 0}, Case{"99999999999", 2147483647, 99999999999.0},
-                        Case{" -3", -3, -3}}) {
+  for (const Case& c :
+       {Case{"12.9", 12, 12.9}, Case{"007", 7, 7}, Case{"-250", -250, -250}, Case{"+1,5", 1, 1.5},
+        Case{"abc", 0, 0}, Case{"", 0, 0}, Case{"1.5abc", 1, 0},
+        Case{"99999999999", 2147483647, 99999999999.0}, Case{" -3", -3, -3}}) {
     EXPECT_EQ(textIntValue(c.text), c.whole) << c.text;
     EXPECT_DOUBLE_EQ(textDecimalValue(c.text), c.decimal) << c.text;
   }

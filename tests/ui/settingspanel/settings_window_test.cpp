@@ -1,0 +1,161 @@
+#include "ui/settingspanel/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "app/settingspanel/typed_fields.h"
+#include "tests/app/settingspanel/panel_fixture.h"
+#include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/slider_field_row.h"
+
+namespace {
+
+using panel_test::PanelTest;
+
+class SettingsWindowTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    window_ = std::make_unique<QVSettingsWindow>(controller_, nullptr);
+    window_->show();
+  }
+  void TearDown() override { window_.reset(); }
+
+  template <class Widget>
+  Widget* find(const char* name) {
+    auto* widget = window_->findChild<Widget*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  static void mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  }
+
+  std::unique_ptr<QVSettingsWindow> window_;
+};
+
+TEST_F(SettingsWindowTest, ASliderDragIsOneUndoStep) {
+  controller_->switchToCustom();
+  controller_->undoManager().removeAllActions();
+  auto* slider = find<QVSettingsSlider>("contrastSlider");
+  auto* field = find<QLineEdit>("contrastText");
+  // At 0 of -100..100 the handle sits in the middle.
+  const QPoint handle(slider->width() / 2, slider->height() / 2);
+  mouse(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+  for (int dx : {10, 25, 40})
+    mouse(slider, QEvent::MouseMove, handle + QPoint(dx, 0), Qt::LeftButton);
+  EXPECT_TRUE(controller_->draggingSlider());
+  mouse(slider, QEvent::MouseButtonRelease, handle + QPoint(40, 0), Qt::NoButton);
+
+  const int dragged = settings().contrast();
+  ASSERT_GT(dragged, 0);
+  EXPECT_EQ(field->text().toInt(), dragged);
+  UndoManager& undo = controller_->undoManager();
+  EXPECT_EQ(undo.undoActionName(), "Contrast");
+  ASSERT_TRUE(undo.undo());
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_EQ(settings().contrast(), 0);
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(field->text(), "0");
+  ASSERT_TRUE(undo.redo());
+  EXPECT_EQ(slider->value(), dragged);
+}
+
+TEST_F(SettingsWindowTest, TypedValuesAreHeldToTheFieldsRange) {
+  // A field of a pane still to come: its range is served all the same.
+  controls().definePair("sharpenUSMAmountText", 1, 500);
+  SliderFieldRow row(*controller_, "sharpenUSMAmountText", "Amount", 1, nullptr);
+  row.show();
+  QTest::keyClicks(row.textField(), "600");
+  EXPECT_EQ(row.textField()->text(), "500");
+
+  auto* contrast = find<QLineEdit>("contrastText");
+  contrast->clear();
+  QTest::keyClicks(contrast, "-250");
+  EXPECT_EQ(contrast->text(), "-100");
+  EXPECT_EQ(settings().contrast(), -100);
+  EXPECT_EQ(find<QSlider>("contrastSlider")->value(), -100);
+
+  // The arrow keys step the field being edited.
+  QTest::keyClick(contrast, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(contrast->text(), "-95");
+  EXPECT_EQ(settings().contrast(), -95);
+}
+
+TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringActions) {
+  QVSettings stored;
+  stored.setContrast(-20);
+  stored.setExposureCompensation(0.75f);
+  stored.setExposureType(2);
+  stored.setInvertNegative(true);
+  stored.setHighlightCorrection(25);
+  offerAsPreset(stored, "Soft");
+  auto* popup = find<QComboBox>("settingsPopup");
+  ASSERT_EQ(popup->count(), QVSettingsController::kFirstPresetIndex + 1);
+
+  // Every action of the panel now only counts its calls.
+  int fired = 0;
+  for (const TypedField& f : typedFields()) {
+    controller_->setControlAction(f.action, [&fired](const ControlSender&) { ++fired; });
+  }
+  for (const char* action : {"doExposureTypeChange", "doHighlightCorrectionChange",
+                             "doInvertNegativeChange", "doContrastTypeChange"}) {
+    controller_->setControlAction(action, [&fired](const ControlSender&) { ++fired; });
+  }
+  controller_->doSettingsChange(QVSettingsController::kFirstPresetIndex);
+
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(find<QLineEdit>("contrastText")->text(), "-20");
+  EXPECT_EQ(find<QSlider>("contrastSlider")->value(), -20);
+  EXPECT_EQ(find<QLineEdit>("exposureText")->text(), "+0.75");
+  EXPECT_EQ(find<QSlider>("exposureSlider")->value(), 75);
+  EXPECT_EQ(find<QComboBox>("exposureTypePopup")->currentData().toInt(), 2);
+  EXPECT_EQ(find<QComboBox>("highlightCorrectionPopup")->currentData().toInt(), 25);
+  EXPECT_TRUE(find<QCheckBox>("invertNegativeCheckbox")->isChecked());
+  EXPECT_EQ(popup->currentIndex(), QVSettingsController::kCustomIndex);
+}
+
+TEST_F(SettingsWindowTest, UndoAndRedoAcrossTwoImagesKeepEachImagesValues) {
+  auto a = std::make_shared<QVImageDocument>();
+  auto b = std::make_shared<QVImageDocument>();
+  auto* field = find<QLineEdit>("contrastText");
+  const auto type = [field](const char* text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  };
+  controller_->imageLoaded(a);
+  type("15");
+  controller_->imageLoaded(b);
+  EXPECT_EQ(field->text(), "0");
+  type("-40");
+  EXPECT_EQ(b->currentSettings()->contrast(), -40);
+
+  controller_->imageLoaded(a);
+  EXPECT_EQ(field->text(), "15");
+  // Typing left one step per keystroke; undo them all on A.
+  while (controller_->undoManager().undoActionName() == "Contrast") {
+    ASSERT_TRUE(controller_->undoManager().undo());
+  }
+  EXPECT_EQ(a->currentSettings()->contrast(), 0);
+  EXPECT_EQ(field->text(), "0");
+  EXPECT_EQ(b->currentSettings()->contrast(), -40);
+
+  controller_->imageLoaded(b);
+  EXPECT_EQ(field->text(), "-40");
+  ASSERT_TRUE(controller_->undoManager().undo());
+  EXPECT_NE(b->currentSettings()->contrast(), -40);
+  ASSERT_TRUE(controller_->undoManager().redo());
+  EXPECT_EQ(b->currentSettings()->contrast(), -40);
+  EXPECT_EQ(field->text(), "-40");
+  EXPECT_EQ(a->currentSettings()->contrast(), 0);
+}
+
+}  // namespace
