@@ -87,6 +87,8 @@ class CurveControls : public CurveEditorHost, public std::enable_shared_from_thi
   void curveGroupChanged(CurveGroup group) override;
   bool shouldDrawAllCurves() const override { return drawAllCurves_; }
   bool shouldDrawAllToneCurves() const override { return drawAllToneCurves_; }
+  void beginEditEvent() override { controller_.undoManager().beginUndoGrouping(); }
+  void endEditEvent() override { controller_.undoManager().endUndoGrouping(); }
 
   // ----- actions
   void doCurveChannelChange(int32_t tag);

@@ -28,6 +28,17 @@ std::string readout(double value) {
 
 double clamp_unit(double v) { return std::clamp(v, 0.0, kCurveUnitMax); }
 
+class EditEvent {
+ public:
+  explicit EditEvent(CurveEditorHost& host) : host_(host) { host_.beginEditEvent(); }
+  ~EditEvent() { host_.endEditEvent(); }
+  EditEvent(const EditEvent&) = delete;
+  EditEvent& operator=(const EditEvent&) = delete;
+
+ private:
+  CurveEditorHost& host_;
+};
+
 }  // namespace
 
 SettingsCurve* QVCurveView::knots() const {
@@ -73,6 +84,7 @@ void QVCurveView::setCurveChannel(int32_t type) {
 }
 
 void QVCurveView::mouseDown(CurveViewPoint point, CurveEditorModifiers modifiers) {
+  EditEvent event(host_);
   host_.postCurvesUndoObject(knots(), curveType_);
   SettingsCurve* list = editableKnots();
   if (!list) return;
@@ -99,6 +111,7 @@ void QVCurveView::mouseDown(CurveViewPoint point, CurveEditorModifiers modifiers
 }
 
 void QVCurveView::mouseDragged(CurveViewPoint point, CurveEditorModifiers modifiers) {
+  EditEvent event(host_);
   moveSelectedKnotToPoint({clamp_unit(point.x - 1.0), clamp_unit(point.y - 1.0)}, modifiers.option);
 }
 
@@ -121,6 +134,7 @@ void QVCurveView::moveSelectedKnotToPoint(CurvePoint target, bool optionKeyDown)
 }
 
 bool QVCurveView::keyDown(uint32_t key, CurveEditorModifiers modifiers) {
+  EditEvent event(host_);
   switch (key) {
     case kKeyUpArrow:
     case kKeyDownArrow:
@@ -180,6 +194,7 @@ void QVCurveView::selectNeighbourKnot(bool previous) {
 }
 
 void QVCurveView::deleteCurrentKnot() {
+  EditEvent event(host_);
   SettingsCurve* list = editableKnots();
   if (!list || list->size() < 6 || !hasSelection() || selectedKnotIndex_ == 0 ||
       selectedKnotIndex_ >= list->size() - 2) {
@@ -192,6 +207,7 @@ void QVCurveView::deleteCurrentKnot() {
 }
 
 void QVCurveView::deleteAllKnots() {
+  EditEvent event(host_);
   SettingsCurve* list = knots();
   if (!list) return;
   host_.postCurvesUndoObject(list, curveType_);

@@ -22,6 +22,9 @@ class CurveEditorHost {
   virtual void curveGroupChanged(CurveGroup group) = 0;
   virtual bool shouldDrawAllCurves() const = 0;
   virtual bool shouldDrawAllToneCurves() const = 0;
+  // Bracket one pointer or key event: what it records undoes as one step.
+  virtual void beginEditEvent() = 0;
+  virtual void endEditEvent() = 0;
 };
 
 // Modifier keys of a pointer or key event (Command is Ctrl here, Option is Alt).

@@ -135,15 +135,17 @@ TEST_F(CurveControlsTest, KnotUndoRestoresTheEditedChannelAfterAChannelChange) {
   EXPECT_EQ(settings().blueCurve(), (SettingsCurve{0, 0, 100, 50, 255, 255}));
 }
 
-TEST_F(CurveControlsTest, AFirstEditAlsoUndoesTheSwitchToCustomSettings) {
+TEST_F(CurveControlsTest, AFirstEditAndItsSwitchToCustomSettingsUndoAsOneStep) {
   curves->curveView().mouseDown({101, 51}, {});
+  curves->curveView().mouseDragged({111, 61}, {});
   EXPECT_EQ(controller->currentSettingsType(), kSettingsCustom);
-  while (undo().canUndo()) undo().undo();
+  ASSERT_TRUE(undo().undo());
+  EXPECT_FALSE(undo().canUndo());
   EXPECT_EQ(controller->currentSettingsType(), kSettingsCameraDefault);
   EXPECT_EQ(settings().rgbCurve(), kIdentity);
-  while (undo().canRedo()) undo().redo();
+  ASSERT_TRUE(undo().redo());
   EXPECT_EQ(controller->currentSettingsType(), kSettingsCustom);
-  EXPECT_EQ(settings().rgbCurve(), (SettingsCurve{0, 0, 100, 50, 255, 255}));
+  EXPECT_EQ(settings().rgbCurve(), (SettingsCurve{0, 0, 110, 60, 255, 255}));
 }
 
 TEST_F(CurveControlsTest, EachUseEmbeddedToggleIsItsOwnUndoStep) {

@@ -13,10 +13,16 @@ class RecordingHost : public CurveEditorHost {
   void postCurvesUndoObject(const SettingsCurve* knots, int32_t curveType) override {
     if (knots) undoRecords.push_back({*knots, curveType});
     ++undoCalls;
+    outsideEvent |= openEvents == 0;
   }
-  void curveGroupChanged(CurveGroup group) override { changes.push_back(group); }
+  void curveGroupChanged(CurveGroup group) override {
+    changes.push_back(group);
+    outsideEvent |= openEvents == 0;
+  }
   bool shouldDrawAllCurves() const override { return drawAll; }
   bool shouldDrawAllToneCurves() const override { return drawAll; }
+  void beginEditEvent() override { ++openEvents; }
+  void endEditEvent() override { --openEvents; }
 
   struct UndoRecord {
     SettingsCurve knots;
@@ -27,6 +33,8 @@ class RecordingHost : public CurveEditorHost {
   int undoCalls = 0;
   std::vector<CurveGroup> changes;
   bool drawAll = true;
+  int openEvents = 0;
+  bool outsideEvent = false;  // an undo record or change came outside an event's bracket
 };
 
 // A view point for curve coordinates (u, v).
@@ -49,6 +57,8 @@ TEST_F(CurveViewTest, ClickAwayFromKnotsInsertsARoundedKnotWithOneUndoStep) {
   EXPECT_EQ(host.changes, std::vector<CurveGroup>{CurveGroup::RGB});
   EXPECT_EQ(view.inputText(), "99.60");
   EXPECT_EQ(view.outputText(), "40.20");
+  EXPECT_EQ(host.openEvents, 0);
+  EXPECT_FALSE(host.outsideEvent);
 }
 
 TEST_F(CurveViewTest, ClickOnTheFrameKeepsTheNewKnotInRange) {
@@ -66,6 +76,8 @@ TEST_F(CurveViewTest, ClickNearAKnotMovesItAndDragIsOneUndoStep) {
   EXPECT_EQ(rgb()[0], 127.0);  // one unit short of the middle knot
   EXPECT_EQ(host.undoCalls, 1);
   EXPECT_EQ(host.changes.size(), 2u);
+  EXPECT_EQ(host.openEvents, 0);
+  EXPECT_FALSE(host.outsideEvent);
 }
 
 TEST_F(CurveViewTest, CommandClickOnAKnotOnlyClearsTheSelection) {
