@@ -187,7 +187,10 @@ void QVCurveViewWidget::leaveEvent(QEvent*) {
 
 void QVCurveViewWidget::keyPressEvent(QKeyEvent* event) {
   const uint32_t key = key_code(event->key());
-  if (key == 0 || !core_.keyDown(key, modifiers_of(event->modifiers()))) {
+  const CurveEditorModifiers modifiers = modifiers_of(event->modifiers());
+  // Ctrl with an arrow is the window's shortcut, not a nudge.
+  const bool arrow = key >= kKeyUpArrow && key <= kKeyRightArrow;
+  if (key == 0 || (arrow && modifiers.command) || !core_.keyDown(key, modifiers)) {
     QWidget::keyPressEvent(event);
     return;
   }

@@ -64,6 +64,7 @@ TEST_F(CurvePaneTest, KeysWalkAndNudgeTheKnots) {
   EXPECT_EQ(curves->curveView().selectedKnotIndex(), 2u);
   QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
   QTest::keyClick(view, Qt::Key_Left);
+  QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);  // the window's, not the knot's
   EXPECT_EQ(settings().rgbCurve(), (SettingsCurve{0, 0, 127, 105, 255, 255}));
   QTest::keyClick(view, Qt::Key_Backspace);
   EXPECT_EQ(settings().rgbCurve(), (SettingsCurve{0, 0, 255, 255}));
