@@ -4,10 +4,13 @@
 
 #include <fstream>
 
+#include "app/image_document.h"
 #include "app/settingspanel/curve_files.h"
+#include "export/xmp_exporter.h"
 #include "platform/foundation/whole_file.h"
 #include "tests/app/settingspanel/curve_panel_fixture.h"
 #include "tests/support/curve_file_writer.h"
+#include "tests/support/synthetic_dng.h"
 
 namespace {
 
@@ -111,6 +114,29 @@ TEST_F(CurveFileActionsTest, AnOwnToneFileReplacesOnlyTheCurvesItNames) {
   load_curves_file(*curves, write("none.kwcrv", test_support::own_tone_curve_file("", {})), true);
   EXPECT_EQ(controller->currentSettingsType(), kSettingsCameraDefault);
   EXPECT_EQ(processor->groups, std::vector<SettingsGroup>{SettingsGroup::ToneCurves});
+}
+
+TEST_F(CurveFileActionsTest, AnOwnToneFileFollowsTheCurrentImagesCamera) {
+  QVXMPExporter::initializeXMP_SDK();
+  const auto film = write("film.kwcrv", test_support::own_tone_curve_file(
+                                            "", {{0, {{0, 0}, {32768, 32768}, {65535, 65535}}}}));
+  auto master_for = [&](const std::string& model) {
+    test_support::RgbImage image{16, 16, 255, std::vector<uint16_t>(16 * 16 * 3, 128)};
+    test_support::SyntheticDngOptions options;
+    options.model = model;
+    auto document = QVImageDocument::initWithContentsOfURL(
+        write(model + ".dng", test_support::write_synthetic_dng(image, options)), {});
+    EXPECT_TRUE(document);
+    if (!document) return SettingsCurve{};
+    controller->imageLoaded(document);
+    load_curves_file(*curves, film, true);
+    return document->currentSettings()->toneCurveRGBCurve();
+  };
+  const SettingsCurve plain = master_for("Synthetic CFA");
+  const SettingsCurve sony = master_for("ILCE-7M3");
+  ASSERT_TRUE(is_valid_knot_list(plain) && is_valid_knot_list(sony));
+  EXPECT_NEAR(interpolated_curve_y(plain, 128), 128.0, 2.0);
+  EXPECT_LT(interpolated_curve_y(sony, 128), interpolated_curve_y(plain, 128) - 20.0);
 }
 
 TEST_F(CurveFileActionsTest, SavedCurvesReadBackAndRememberTheFolder) {
