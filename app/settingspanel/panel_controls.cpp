@@ -13,6 +13,11 @@ auto& entry(Map& map, std::string_view name, const char* kind) {
   return found->second;
 }
 
+bool has_tag(const std::vector<PopupItem>& items, int32_t tag) {
+  return std::any_of(items.begin(), items.end(),
+                     [tag](const PopupItem& item) { return !item.separator && item.tag == tag; });
+}
+
 }  // namespace
 
 PanelControls::ObserverId PanelControls::addObserver(Observer observer) {
@@ -63,24 +68,43 @@ void PanelControls::definePopup(const std::string& popup, std::vector<PopupItem>
   changed(popup);
 }
 
+void PanelControls::setPopupItems(std::string_view popup, std::vector<PopupItem> items) {
+  PopupState& state = entry(popups_, popup, "popup");
+  state.items = std::move(items);
+  if (state.selectedTag && !has_tag(state.items, *state.selectedTag)) state.selectedTag.reset();
+  changed(popup);
+}
+
+void PanelControls::setPopupEnabled(std::string_view popup, bool enabled) {
+  entry(popups_, popup, "popup").enabled = enabled;
+  changed(popup);
+}
+
 const PopupState& PanelControls::popup(std::string_view popup) const {
   return entry(popups_, popup, "popup");
 }
 
 void PanelControls::selectPopupTag(std::string_view popup, int32_t tag) {
   PopupState& state = entry(popups_, popup, "popup");
-  const bool known = std::any_of(state.items.begin(), state.items.end(),
-                                 [tag](const PopupItem& item) { return item.tag == tag; });
-  state.selectedTag = known ? std::optional<int32_t>(tag) : std::nullopt;
+  state.selectedTag = has_tag(state.items, tag) ? std::optional<int32_t>(tag) : std::nullopt;
   changed(popup);
 }
 
-void PanelControls::defineBox(const std::string& box) { boxes_.try_emplace(box, false); }
+void PanelControls::defineBox(const std::string& box) { boxes_.try_emplace(box); }
 
-bool PanelControls::boxState(std::string_view box) const { return entry(boxes_, box, "box"); }
+bool PanelControls::boxState(std::string_view box) const { return entry(boxes_, box, "box").on; }
 
 void PanelControls::setBoxState(std::string_view box, bool on) {
-  entry(boxes_, box, "box") = on;
+  entry(boxes_, box, "box").on = on;
+  changed(box);
+}
+
+bool PanelControls::boxEnabled(std::string_view box) const {
+  return entry(boxes_, box, "box").enabled;
+}
+
+void PanelControls::setBoxEnabled(std::string_view box, bool enabled) {
+  entry(boxes_, box, "box").enabled = enabled;
   changed(box);
 }
 

@@ -19,8 +19,18 @@ struct SliderFieldState {
 };
 
 struct PopupItem {
-  int32_t tag = 0;
+  PopupItem(int32_t tag, std::string title, bool enabled = true)
+      : tag(tag), title(std::move(title)), enabled(enabled) {}
+  // A line between groups of items; it is never chosen.
+  static PopupItem separatorItem() {
+    PopupItem item(0, "", false);
+    item.separator = true;
+    return item;
+  }
+  int32_t tag;
   std::string title;
+  bool enabled;
+  bool separator = false;
 };
 
 struct PopupState {
@@ -50,6 +60,10 @@ class PanelControls {
 
   // ----- popups
   void definePopup(const std::string& popup, std::vector<PopupItem> items);
+  // New items (titles, enabled states) for a defined popup; the selection stays when an item
+  // still has its tag.
+  void setPopupItems(std::string_view popup, std::vector<PopupItem> items);
+  void setPopupEnabled(std::string_view popup, bool enabled);
   const PopupState& popup(std::string_view popup) const;
   // Selects the item with `tag`; none is selected when no item has it.
   void selectPopupTag(std::string_view popup, int32_t tag);
@@ -58,6 +72,8 @@ class PanelControls {
   void defineBox(const std::string& box);
   bool boxState(std::string_view box) const;
   void setBoxState(std::string_view box, bool on);
+  bool boxEnabled(std::string_view box) const;
+  void setBoxEnabled(std::string_view box, bool enabled);
 
   // ----- the field being edited (the keyboard's first responder), empty when none
   const std::string& focusedField() const { return focusedField_; }
@@ -72,7 +88,11 @@ class PanelControls {
 
   std::map<std::string, SliderFieldState, std::less<>> pairs_;
   std::map<std::string, PopupState, std::less<>> popups_;
-  std::map<std::string, bool, std::less<>> boxes_;
+  struct BoxState {
+    bool on = false;
+    bool enabled = true;
+  };
+  std::map<std::string, BoxState, std::less<>> boxes_;
   std::string focusedField_;
   std::map<ObserverId, Observer> observers_;
   ObserverId nextObserver_ = 1;

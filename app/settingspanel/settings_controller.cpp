@@ -348,6 +348,8 @@ void QVSettingsController::doSettingsChange(int index) {
     index = kCameraDefaultIndex;
     currentSettingsIndex_ = -1;
   }
+  const SettingsPopupEntry& entry = popupEntries_[static_cast<size_t>(index)];
+  if (entry.separator || !entry.enabled) return;
   if (index < kFirstPresetIndex && index == currentSettingsIndex_) return;
   switch (index) {
     case kCameraDefaultIndex:
@@ -366,11 +368,10 @@ void QVSettingsController::doSettingsChange(int index) {
     case kCustomIndex:
       setCurrentSettings(nullptr, kSettingsCustom);
       break;
-    default: {
-      const auto& file = popupEntries_[static_cast<size_t>(index)].file;
-      setCurrentSettings(file ? QVSettings::initWithFileAtPath(*file) : nullptr, kSettingsCustom);
+    default:
+      setCurrentSettings(entry.file ? QVSettings::initWithFileAtPath(*entry.file) : nullptr,
+                         kSettingsCustom);
       break;
-    }
   }
   currentSettingsIndex_ = index;
 }

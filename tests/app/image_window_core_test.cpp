@@ -21,13 +21,16 @@ class ImageWindowCoreTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     dispatch::MainQueue::shared().become_main_thread();
+    core_ = ImageWindowCore::create(links());
+  }
+  ImageWindowCore::Links links() {
     ImageWindowCore::Links links;
     links.surface = &surface_;
     links.defaults = &defaults_;
     links.prompt = &prompt_;
     links.services = std::make_shared<ProcessorServices>();
     links.display = std::make_shared<DisplayTransform>(nullptr);
-    core_ = ImageWindowCore::create(std::move(links));
+    return links;
   }
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
@@ -61,16 +64,11 @@ TEST_F(ImageWindowCoreTest, TheEmbeddedPreviewShowsUntilTheFirstRender) {
 // it then sends the processor the settings, so the window does not.
 TEST_F(ImageWindowCoreTest, ThePanelHearsEachCurrentImage) {
   std::vector<ImageWindowCore::Document> heard;
-  ImageWindowCore::Links links;
-  links.surface = &surface_;
-  links.defaults = &defaults_;
-  links.prompt = &prompt_;
-  links.services = std::make_shared<ProcessorServices>();
-  links.display = std::make_shared<DisplayTransform>(nullptr);
-  links.imageLoaded = [&heard](const ImageWindowCore::Document& document) {
+  ImageWindowCore::Links withPanel = links();
+  withPanel.imageLoaded = [&heard](const ImageWindowCore::Document& document) {
     heard.push_back(document);
   };
-  auto core = ImageWindowCore::create(std::move(links));
+  auto core = ImageWindowCore::create(std::move(withPanel));
   const auto paths = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
   auto a = QVImageDocument::initWithContentsOfURL(paths[0], {});
   auto b = QVImageDocument::initWithContentsOfURL(paths[1], {});

@@ -1,6 +1,9 @@
 #include "ui/settingspanel/control_popup.h"
 
+#include <algorithm>
+
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 #include "app/settingspanel/settings_controller.h"
 
@@ -19,15 +22,37 @@ ControlPopup::ControlPopup(QVSettingsController& controller, std::string popup, 
   });
 }
 
+void addComboEntry(QComboBox* box, const QString& title, const QVariant& data, bool enabled,
+                   bool separator) {
+  if (separator) {
+    box->insertSeparator(box->count());
+    return;
+  }
+  box->addItem(title, data);
+  if (!enabled) {
+    auto* model = static_cast<QStandardItemModel*>(box->model());
+    model->item(box->count() - 1)->setEnabled(false);
+  }
+}
+
+void ControlPopup::rebuild(const std::vector<PopupItem>& items) {
+  clear();
+  for (const PopupItem& item : items)
+    addComboEntry(this, QString::fromStdString(item.title), QVariant(item.tag), item.enabled,
+                  item.separator);
+  shown_ = items;
+}
+
 void ControlPopup::follow(const std::string& control) {
   if (control != popup_) return;
   const PopupState& state = controller_.controls().popup(popup_);
   const QSignalBlocker block(this);
-  if (count() != static_cast<int>(state.items.size())) {
-    clear();
-    for (const PopupItem& item : state.items)
-      addItem(QString::fromStdString(item.title), QVariant(item.tag));
-  }
+  const auto same = [](const PopupItem& a, const PopupItem& b) {
+    return a.tag == b.tag && a.title == b.title && a.enabled == b.enabled &&
+           a.separator == b.separator;
+  };
+  if (!std::equal(state.items.begin(), state.items.end(), shown_.begin(), shown_.end(), same))
+    rebuild(state.items);
   setCurrentIndex(state.selectedTag ? findData(QVariant(*state.selectedTag)) : -1);
   setEnabled(state.enabled);
 }
@@ -51,4 +76,5 @@ void ControlCheckBox::follow(const std::string& control) {
   if (control != box_) return;
   const QSignalBlocker block(this);
   setChecked(controller_.controls().boxState(box_));
+  setEnabled(controller_.controls().boxEnabled(box_));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,10 @@
 #include "ui/settingspanel/control_binding.h"
 
 class QVSettingsController;
+
+// Appends one entry to `box`: a separator, or an item with `data` that may be disabled.
+void addComboEntry(QComboBox* box, const QString& title, const QVariant& data, bool enabled,
+                   bool separator);
 
 // A popup bound to one of the panel's popups: its items are the popup's, a choice by the user
 // selects the item's tag and sends `action`.
@@ -18,8 +23,10 @@ class ControlPopup : public QComboBox {
 
  private:
   void follow(const std::string& control);
+  void rebuild(const std::vector<PopupItem>& items);
 
   QVSettingsController& controller_;
+  std::vector<PopupItem> shown_;
   std::string popup_;
   std::string action_;
   ControlBinding binding_;

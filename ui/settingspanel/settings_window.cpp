@@ -8,11 +8,11 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/curve_pane.h"
 #include "ui/settingspanel/tone_pane.h"
 
@@ -55,22 +55,17 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new CurvePane(*controller_, false, this), "Curves");
 }
 
+// The panes follow the controller's controls: they go while the controller surely lives.
+QVSettingsWindow::~QVSettingsWindow() { delete tabs_; }
+
 void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }
 
 void QVSettingsWindow::rebuildSettingsPopup() {
   const QSignalBlocker block(settingsPopup_);
   settingsPopup_->clear();
-  for (const SettingsPopupEntry& entry : controller_->settingsPopupEntries()) {
-    if (entry.separator) {
-      settingsPopup_->insertSeparator(settingsPopup_->count());
-      continue;
-    }
-    settingsPopup_->addItem(QString::fromStdString(entry.title));
-    if (!entry.enabled) {
-      auto* model = static_cast<QStandardItemModel*>(settingsPopup_->model());
-      model->item(settingsPopup_->count() - 1)->setEnabled(false);
-    }
-  }
+  for (const SettingsPopupEntry& entry : controller_->settingsPopupEntries())
+    addComboEntry(settingsPopup_, QString::fromStdString(entry.title), QVariant(), entry.enabled,
+                  entry.separator);
   settingsPopup_->setCurrentIndex(controller_->settingsPopupIndex());
 }
 

@@ -18,6 +18,7 @@ class QVSettingsController;
 class QVSettingsWindow : public QWidget {
  public:
   QVSettingsWindow(std::shared_ptr<QVSettingsController> controller, QWidget* parent);
+  ~QVSettingsWindow() override;
 
   QVSettingsController& controller() { return *controller_; }
   void addPane(QWidget* pane, const QString& title);

@@ -50,6 +50,12 @@ TEST_F(SettingsControllerTest, ChoosingTheEntryInForceDoesNothing) {
   const auto shown = controller_->currentSettings();
   controller_->doSettingsChange(QVSettingsController::kCameraDefaultIndex);
   EXPECT_EQ(controller_->currentSettings(), shown);
+  // The separator and the entries with nothing behind them are not choices.
+  for (int index :
+       {1, QVSettingsController::kImageSettingsIndex, QVSettingsController::kPreviousImageIndex}) {
+    controller_->doSettingsChange(index);
+    EXPECT_EQ(controller_->currentSettingsType(), kSettingsCameraDefault) << index;
+  }
   // Custom again brings back the custom settings edited before.
   controller_->doSettingsChange(QVSettingsController::kCustomIndex);
   EXPECT_EQ(settings().contrast(), 5);

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include "app/settingspanel/typed_fields.h"
@@ -156,6 +157,29 @@ TEST_F(SettingsWindowTest, UndoAndRedoAcrossTwoImagesKeepEachImagesValues) {
   EXPECT_EQ(b->currentSettings()->contrast(), -40);
   EXPECT_EQ(field->text(), "-40");
   EXPECT_EQ(a->currentSettings()->contrast(), 0);
+}
+
+TEST_F(SettingsWindowTest, PopupsShowTheirItemsAsTheCoreHoldsThem) {
+  controls().definePopup("methodPopup",
+                         {{1, "One"}, PopupItem::separatorItem(), {2, "Two", false}});
+  ControlPopup popup(*controller_, "methodPopup", "doMethodChange", nullptr);
+  int chosen = 0;
+  controller_->setControlAction("doMethodChange", [&chosen](const ControlSender&) { ++chosen; });
+  ASSERT_EQ(popup.count(), 3);
+  EXPECT_EQ(popup.currentIndex(), -1);
+  const auto* model = static_cast<QStandardItemModel*>(popup.model());
+  EXPECT_FALSE(model->item(2)->isEnabled());
+  EXPECT_TRUE(model->item(0)->isEnabled());
+
+  controls().selectPopupTag("methodPopup", 1);
+  controls().setPopupItems("methodPopup", {{1, "Uno"}, PopupItem::separatorItem(), {2, "Two"}});
+  EXPECT_EQ(popup.itemText(0), "Uno");
+  EXPECT_EQ(popup.currentIndex(), 0);
+  EXPECT_TRUE(model->item(2)->isEnabled());
+  EXPECT_EQ(chosen, 0);  // shown, not chosen
+  popup.activated(2);
+  EXPECT_EQ(controls().popup("methodPopup").selectedTag, 2);
+  EXPECT_EQ(chosen, 1);
 }
 
 }  // namespace

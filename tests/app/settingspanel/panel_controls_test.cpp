@@ -1,0 +1,50 @@
+#include "app/settingspanel/panel_controls.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PanelControls, PopupsSelectOnlyTagsTheyHold) {
+  PanelControls controls;
+  std::vector<std::string> heard;
+  const auto id =
+      controls.addObserver([&heard](const std::string& name) { heard.push_back(name); });
+  controls.definePopup("modePopup",
+                       {{0, "Default (12)"}, PopupItem::separatorItem(), {7, "Seven"}});
+  controls.selectPopupTag("modePopup", 7);
+  EXPECT_EQ(controls.popup("modePopup").selectedTag, 7);
+  controls.selectPopupTag("modePopup", 3);  // no such item
+  EXPECT_FALSE(controls.popup("modePopup").selectedTag);
+
+  controls.selectPopupTag("modePopup", 0);
+  controls.setPopupItems("modePopup", {{0, "Default (9)"}, {7, "Seven", false}});
+  EXPECT_EQ(controls.popup("modePopup").selectedTag, 0);  // still there: kept
+  EXPECT_EQ(controls.popup("modePopup").items[0].title, "Default (9)");
+  EXPECT_FALSE(controls.popup("modePopup").items[1].enabled);
+  controls.setPopupItems("modePopup", {{7, "Seven"}});
+  EXPECT_FALSE(controls.popup("modePopup").selectedTag);
+
+  // The slider holds values inside its range, as a real one does.
+  controls.definePair("amountText", 1, 500);
+  controls.setSlider("amountText", 900);
+  EXPECT_EQ(controls.pair("amountText").slider, 500);
+  controls.setSlider("amountText", -3);
+  EXPECT_EQ(controls.pair("amountText").slider, 1);
+  EXPECT_THROW(controls.setSlider("missingText", 1), std::out_of_range);
+
+  controls.defineBox("onCheckbox");
+  EXPECT_FALSE(controls.boxState("onCheckbox"));
+  EXPECT_TRUE(controls.boxEnabled("onCheckbox"));
+  controls.setBoxEnabled("onCheckbox", false);
+  controls.setBoxState("onCheckbox", true);
+  EXPECT_TRUE(controls.boxState("onCheckbox"));
+  EXPECT_FALSE(controls.boxEnabled("onCheckbox"));
+
+  controls.removeObserver(id);
+  const size_t count = heard.size();
+  controls.setText("amountText", "2");
+  EXPECT_EQ(heard.size(), count);
+  EXPECT_EQ(heard.front(), "modePopup");
+}
+
+}  // namespace
