@@ -393,8 +393,5 @@ void CurveControls::turnDropperOff(CurveDropper dropper) {
 }
 
 void CurveControls::setDropperEnabled(CurveDropper dropper, bool enabled) {
-  bool& stored = dropperEnabled_[static_cast<size_t>(dropper)];
-  if (stored == enabled) return;
-  stored = enabled;
-  controller_.controls().notify(curve_dropper_button(dropper));
+  controller_.controls().setBoxEnabled(curve_dropper_button(dropper), enabled);
 }

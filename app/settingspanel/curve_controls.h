@@ -101,7 +101,7 @@ class CurveControls : public CurveEditorHost, public std::enable_shared_from_thi
 
   bool curveDropperActive() const { return curveDropperActive_; }
   bool dropperEnabled(CurveDropper dropper) const {
-    return dropperEnabled_[static_cast<size_t>(dropper)];
+    return controller_.controls().boxEnabled(curve_dropper_button(dropper));
   }
 
  private:
@@ -121,8 +121,6 @@ class CurveControls : public CurveEditorHost, public std::enable_shared_from_thi
   bool drawAllCurves_ = true;
   bool drawAllToneCurves_ = true;
   bool curveDropperActive_ = false;
-  std::array<bool, kCurveDropperCount> dropperEnabled_{true, true, true, true,
-                                                       true, true, true, true};
 };
 
 // Registrations made while it lives undo as one step.

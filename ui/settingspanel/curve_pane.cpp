@@ -39,11 +39,7 @@ QString open_filter(bool tone) {
 }  // namespace
 
 CurvePane::CurvePane(QVSettingsController& controller, bool tone, QWidget* parent)
-    : QWidget(parent),
-      curves_(CurveControls::of(controller)),
-      tone_(tone),
-      binding_(controller.controls(),
-               [this](const std::string& control) { followDropperBox(control); }) {
+    : QWidget(parent), curves_(CurveControls::of(controller)), tone_(tone) {
   CurveControls& curves = *curves_;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new ControlPopup(controller, tone ? kToneCurveChannelPopup : kCurveChannelPopup,
@@ -75,10 +71,9 @@ CurvePane::CurvePane(QVSettingsController& controller, bool tone, QWidget* paren
       {tone ? CurveDropper::TonePoint : CurveDropper::CurvePoint, "Point"},
   };
   for (const DropperButton& button : buttons) {
-    auto* box = new ControlCheckBox(controller, curve_dropper_button(button.dropper),
-                                    curve_dropper_action(button.dropper), button.title, this);
-    box->setEnabled(curves.dropperEnabled(button.dropper));
-    droppers->addWidget(box);
+    droppers->addWidget(new ControlCheckBox(controller, curve_dropper_button(button.dropper),
+                                            curve_dropper_action(button.dropper), button.title,
+                                            this));
   }
   layout->addLayout(droppers);
 
@@ -117,16 +112,6 @@ CurvePane::CurvePane(QVSettingsController& controller, bool tone, QWidget* paren
     }
   }
   layout->addStretch(1);
-}
-
-void CurvePane::followDropperBox(const std::string& control) {
-  for (size_t d = 0; d < kCurveDropperCount; ++d) {
-    const auto dropper = static_cast<CurveDropper>(d);
-    if (control != curve_dropper_button(dropper)) continue;
-    if (auto* box = findChild<QWidget*>(curve_dropper_button(dropper))) {
-      box->setEnabled(curves_->dropperEnabled(dropper));
-    }
-  }
 }
 
 void CurvePane::openCurvesFile() {

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include "ui/settingspanel/control_binding.h"
-
 class CurveControls;
 class QVSettingsController;
 
@@ -18,11 +16,9 @@ class CurvePane : public QWidget {
   CurvePane(QVSettingsController& controller, bool tone, QWidget* parent);
 
  private:
-  void followDropperBox(const std::string& control);
   void openCurvesFile();
   void saveCurvesFile();
 
   std::shared_ptr<CurveControls> curves_;
   bool tone_;
-  ControlBinding binding_;
 };
