@@ -1,5 +1,6 @@
 #include "app/settingspanel/panel_panes.h"
 
+#include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/presets_controls.h"
 #include "app/settingspanel/profile_color_matrix.h"
 #include "app/settingspanel/settings_controller.h"
@@ -8,6 +9,7 @@
 
 void addPanelPanes(QVSettingsController& controller) {
   addExposureAndToneControls(controller);
+  addCurveControls(controller);
   addWhiteBalanceControls(controller);
   addColorMatrixControls(controller);
   addPresetsControls(controller);

@@ -13,6 +13,7 @@
 
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/curve_pane.h"
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/profile_color_matrix_pane.h"
 #include "ui/settingspanel/tone_pane.h"
@@ -53,7 +54,9 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   connect(redo, &QShortcut::activated, this, [this] { controller_->undoManager().redo(); });
 
   addPane(new TonePane(*controller_, this), "Exp");
+  addPane(new CurvePane(*controller_, true, this), "Tone");
   addPane(new WhiteBalancePane(*controller_, this), "WB");
+  addPane(new CurvePane(*controller_, false, this), "Curves");
   addPane(new ColorMatrixPane(*controller_, this), "Profile");
   addPane(new PresetsPane(*controller_, this), "Presets");
 }

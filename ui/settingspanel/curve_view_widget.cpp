@@ -1,0 +1,200 @@
+#include "ui/settingspanel/curve_view_widget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+struct Palette {
+  qreal background, minorGrid, majorGrid;
+};
+constexpr Palette kLight{1.0, 0.92, 0.72};
+constexpr Palette kDark{0.28, 0.36, 0.46};
+constexpr qreal kOtherChannelAlpha = 0.3;
+constexpr qreal kKnotRadius = 4.0;
+constexpr qreal kKnotGray = 0.7;
+constexpr qreal kSelectedKnotGray = 0.4;
+constexpr qreal kDiagonalDash = 4.0;
+constexpr double kFullGrid = 256.0;
+
+// Grid lines a quarter of the area apart, the first at `start` of the width and height.
+constexpr qreal kMinorGridStart = 1.0 / 8;
+constexpr qreal kMajorGridStart = 1.0 / 4;
+void add_grid_lines(QPainterPath& path, qreal w, qreal h, qreal start) {
+  for (qreal x = w * start; x < w; x += w / 4) {
+    path.moveTo(x, 0);
+    path.lineTo(x, h);
+  }
+  for (qreal y = h * start; y < h; y += h / 4) {
+    path.moveTo(0, y);
+    path.lineTo(w, y);
+  }
+}
+
+QColor gray(qreal level) { return QColor::fromRgbF(level, level, level); }
+
+CurveEditorModifiers modifiers_of(Qt::KeyboardModifiers m) {
+  return {m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier),
+          m.testFlag(Qt::ShiftModifier)};
+}
+
+uint32_t key_code(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+      return kKeyUpArrow;
+    case Qt::Key_Down:
+      return kKeyDownArrow;
+    case Qt::Key_Left:
+      return kKeyLeftArrow;
+    case Qt::Key_Right:
+      return kKeyRightArrow;
+    case Qt::Key_Backspace:
+      return kKeyBackspace;
+    case Qt::Key_Delete:
+      return kKeyForwardDelete;
+    case Qt::Key_Tab:
+      return kKeyTab;
+    case Qt::Key_Backtab:
+      return kKeyBackTab;
+    default:
+      return 0;
+  }
+}
+
+QPainterPath path_of(const std::vector<CurvePoint>& points) {
+  QPainterPath path;
+  path.moveTo(points.front().x, points.front().y);
+  for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+  return path;
+}
+
+QColor channel_colour(int32_t type, qreal alpha) {
+  std::optional<CurveChannel> channel = curve_channel(type);
+  return QColor::fromRgbF(channel->red, channel->green, channel->blue, alpha);
+}
+
+}  // namespace
+
+QVCurveViewWidget::QVCurveViewWidget(QVCurveView& core, QWidget* parent)
+    : QWidget(parent), core_(core) {
+  setFixedSize(kSide, kSide);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  core_.setRedrawHandler([this] { update(); });
+}
+
+QVCurveViewWidget::~QVCurveViewWidget() { core_.setRedrawHandler(nullptr); }
+
+void QVCurveViewWidget::setReadoutFields(QLineEdit* inputText, QLineEdit* outputText) {
+  inputText_ = inputText;
+  outputText_ = outputText;
+}
+
+CurveViewPoint QVCurveViewWidget::viewPoint(const QPointF& position) const {
+  return {position.x(), height() - position.y()};
+}
+
+void QVCurveViewWidget::showReadouts() {
+  if (inputText_) inputText_->setText(QString::fromStdString(core_.inputText()));
+  if (outputText_) outputText_->setText(QString::fromStdString(core_.outputText()));
+}
+
+void QVCurveViewWidget::paintEvent(QPaintEvent*) {
+  const bool dark = palette().color(QPalette::Window).lightness() < 128;
+  const Palette& colours = dark ? kDark : kLight;
+  const qreal w = width() - 2, h = height() - 2;
+  QPainter painter(this);
+  // Drawn as the curve sees it: y upward from the bottom.
+  painter.translate(0, height());
+  painter.scale(1, -1);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(rect(), gray(colours.background));
+
+  QPainterPath minor;
+  add_grid_lines(minor, w, h, kMinorGridStart);
+  painter.strokePath(minor, QPen(gray(colours.minorGrid), 1));
+  QPainterPath major;
+  if (w < kFullGrid) {
+    major.moveTo(w, 0);
+    major.lineTo(w, h);
+  }
+  if (h < kFullGrid) {
+    major.moveTo(0, h);
+    major.lineTo(w, h);
+  }
+  add_grid_lines(major, w, h, kMajorGridStart);
+  const QPen majorPen(gray(colours.majorGrid), 1);
+  painter.strokePath(major, majorPen);
+  QPen diagonal = majorPen;
+  diagonal.setDashPattern({kDiagonalDash, kDiagonalDash});
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(diagonal);
+  painter.drawLine(QPointF(0, 0), QPointF(w, h));
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(0, 0, width() - 1, height() - 1));
+
+  core_.prepareForDrawing();
+  const SettingsCurve* knots = core_.knots();
+  if (knots) {
+    painter.setClipRect(QRectF(1, 1, w, h));
+    painter.translate(1, 1);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (int32_t type : core_.otherChannelsToDraw()) {
+      painter.strokePath(path_of(curve_path(*core_.getKnotsForChannelType(type))),
+                         QPen(channel_colour(type, kOtherChannelAlpha), 1));
+    }
+    const int32_t shown = core_.currentCurveChannelType();
+    painter.strokePath(path_of(curve_path(*knots)), QPen(channel_colour(shown, 1.0), 2));
+    painter.setPen(Qt::NoPen);
+    for (size_t i = 0; i + 1 < knots->size(); i += 2) {
+      const bool selected = i == core_.selectedKnotIndex();
+      painter.setBrush(gray(selected ? kSelectedKnotGray : kKnotGray));
+      painter.drawEllipse(QPointF((*knots)[i] + 0.5, (*knots)[i + 1] + 0.5), kKnotRadius,
+                          kKnotRadius);
+    }
+  }
+  showReadouts();
+}
+
+void QVCurveViewWidget::mousePressEvent(QMouseEvent* event) {
+  core_.mouseDown(viewPoint(event->position()), modifiers_of(event->modifiers()));
+  showReadouts();
+}
+
+void QVCurveViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons().testFlag(Qt::LeftButton)) {
+    core_.mouseDragged(viewPoint(event->position()), modifiers_of(event->modifiers()));
+  } else {
+    core_.mouseMoved(viewPoint(event->position()));
+  }
+  showReadouts();
+}
+
+void QVCurveViewWidget::enterEvent(QEnterEvent*) {
+  core_.mouseEntered();
+  setFocus(Qt::MouseFocusReason);
+}
+
+void QVCurveViewWidget::leaveEvent(QEvent*) {
+  core_.mouseExited();
+  showReadouts();
+}
+
+void QVCurveViewWidget::keyPressEvent(QKeyEvent* event) {
+  const uint32_t key = key_code(event->key());
+  const CurveEditorModifiers modifiers = modifiers_of(event->modifiers());
+  // Ctrl with an arrow is the window's shortcut, not a nudge.
+  const bool arrow = key >= kKeyUpArrow && key <= kKeyRightArrow;
+  if (key == 0 || (arrow && modifiers.command) || !core_.keyDown(key, modifiers)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  showReadouts();
+}
+
+bool QVCurveViewWidget::focusNextPrevChild(bool) { return false; }
