@@ -8,6 +8,7 @@
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/nikon_identification.h"
+#include "rawdecoder/pentax_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
@@ -189,11 +190,13 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kNikon:
         apply_nikon_rules(info);
         break;
+      case MakerRules::kPentaxSamsung:
+        apply_pentax_samsung_rules(info);
+        break;
       case MakerRules::kSony:
       case MakerRules::kOlympus:
       case MakerRules::kFuji:
       case MakerRules::kEpson:
-      case MakerRules::kPentaxSamsung:
       case MakerRules::kPhaseOne:
       case MakerRules::kMamiyaZd:
       case MakerRules::kLeafMamiya:

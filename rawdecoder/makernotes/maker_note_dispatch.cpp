@@ -9,6 +9,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/makernotes/pentax_maker_note.h"
 
 namespace {
 
@@ -106,11 +107,13 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNikon:
       read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
+    case MakerNoteReader::kPentaxSamsung:
+      read_pentax_samsung_maker_note(base, offset, info->order, info);
+      break;
     case MakerNoteReader::kOlympus:
     case MakerNoteReader::kFuji:
     case MakerNoteReader::kSony:
     case MakerNoteReader::kSonyA100:
-    case MakerNoteReader::kPentaxSamsung:
     case MakerNoteReader::kPanasonic:
     case MakerNoteReader::kKodak:
     case MakerNoteReader::kMamiya:

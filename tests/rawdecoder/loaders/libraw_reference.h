@@ -59,8 +59,11 @@ inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
 // calls them but without its level shift, so the samples stay as the loader left them.
 class IdentifiedDng {
  public:
-  explicit IdentifiedDng(const std::filesystem::path& path) : path_(path.string()) {
+  // `combine_pixel_shift`: the document's preference that merges a pixel-shift set.
+  explicit IdentifiedDng(const std::filesystem::path& path, bool combine_pixel_shift = false)
+      : path_(path.string()) {
     clear_image_info(&info_);
+    info_.do_combine_pixel_shift = combine_pixel_shift;
     status_ = open_raw_image(path_.c_str(), &info_, 0, false, 0, 0, 0, 0);
   }
   ~IdentifiedDng() {
