@@ -47,15 +47,7 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
   info.data_offset = 8 + b[4] % 64;
   info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
   for (int i = 0; i < 4; ++i) info.pentax_multi_shot_data_offsets[i] = 8 + b[2 + i % 3] % 64;
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
-  std::vector<uint16_t> cfa(samples), rgb(samples * 3);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  info.img_pix = rgb.data();
-  info.img_pix_size = rgb.size() * sizeof(uint16_t);
-  kLoaders[b[7] % std::size(kLoaders)](&info);
-  info.cfa_pix = info.img_pix = nullptr;
-  release_image_info(&info);
+  load_on_own_buffers(info, kLoaders[b[7] % std::size(kLoaders)]);
 }
 
 }  // namespace

@@ -93,17 +93,18 @@ inline std::vector<uint16_t> pef_values(const PefSpec& spec, int frame = 0) {
   return v;
 }
 
-// The Pentax stream: per sample the code of the difference's bit length, then its bits; the
-// first two columns predicted from the row two above (zero at first), the others from the
-// previous sample of the same colour.
-inline std::vector<uint8_t> pentax_stream(const PefSpec& spec, const std::vector<uint16_t>& v) {
-  const auto codes = nikon_fixtures::canonical_codes(spec.code_table);
+// Differences coded with `codes` (by bit length, as put_difference takes them): the first two
+// columns predicted from the row two above (zero at first), the others from the previous
+// sample of the same colour. Pentax and Samsung (version 2) data share this shape.
+inline std::vector<uint8_t> difference_stream(int32_t width, int32_t height,
+                                              const std::vector<uint16_t>& v,
+                                              const std::array<std::pair<uint32_t, int>, 256>& codes) {
   uint16_t vertical[2][2] = {};
   uint16_t horizontal[2] = {};
   BitWriter out(BitOrder::msb_first);
-  for (int32_t r = 0; r < spec.height; ++r) {
-    for (int32_t c = 0; c < spec.width; ++c) {
-      const uint16_t value = v[size_t(r) * size_t(spec.width) + size_t(c)];
+  for (int32_t r = 0; r < height; ++r) {
+    for (int32_t c = 0; c < width; ++c) {
+      const uint16_t value = v[size_t(r) * size_t(width) + size_t(c)];
       uint16_t& pred = c < 2 ? vertical[r & 1][c] : horizontal[c & 1];
       nikon_fixtures::put_difference(out, codes, int32_t(value) - int32_t(pred));
       pred = value;
@@ -111,6 +112,12 @@ inline std::vector<uint8_t> pentax_stream(const PefSpec& spec, const std::vector
     }
   }
   return out.take();
+}
+
+// The Pentax stream: per sample the code of the difference's bit length, then its bits.
+inline std::vector<uint8_t> pentax_stream(const PefSpec& spec, const std::vector<uint16_t>& v) {
+  return difference_stream(spec.width, spec.height, v,
+                           nikon_fixtures::canonical_codes(spec.code_table));
 }
 
 // Tag 0x0220's data: 14 bytes, the codes left-aligned in 12 bits (in the file's byte order),

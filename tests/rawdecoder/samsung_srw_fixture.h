@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/rawdecoder/nikon_nef_fixture.h"
+#include "tests/rawdecoder/pentax_pef_fixture.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/tiff_builder.h"
 
@@ -102,20 +102,7 @@ inline std::array<std::pair<uint32_t, int>, 256> v2_codes() {
 }
 
 inline std::vector<uint8_t> v2_stream(const SrwSpec& spec, const std::vector<uint16_t>& v) {
-  const auto codes = v2_codes();
-  uint16_t vertical[2][2] = {};
-  BitWriter out(BitOrder::msb_first);
-  for (int32_t r = 0; r < spec.height; ++r) {
-    uint16_t horizontal[2] = {};
-    for (int32_t c = 0; c < spec.width; ++c) {
-      const uint16_t value = v[size_t(r) * size_t(spec.width) + size_t(c)];
-      uint16_t& pred = c < 2 ? vertical[r & 1][c] : horizontal[c & 1];
-      nikon_fixtures::put_difference(out, codes, int32_t(value) - int32_t(pred));
-      pred = value;
-      if (c < 2) horizontal[c] = value;
-    }
-  }
-  return out.take();
+  return pentax_fixtures::difference_stream(spec.width, spec.height, v, v2_codes());
 }
 
 // --- version 3 ---

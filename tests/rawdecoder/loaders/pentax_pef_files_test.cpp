@@ -85,20 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Codings, KitPefFiles, ::testing::ValuesIn(kCases),
 // data error: never a partly black picture reported as loaded.
 TEST_P(KitPefFiles, CutAtHalfItsDataFailsToLoad) {
   const PefSpec spec = spec_of(GetParam());
-  std::vector<uint8_t> bytes = pentax_fixtures::write_pef(spec);
-  int64_t cut = 0;
-  {
-    const test_support::TempFile whole(bytes, ".PEF");
-    IdentifiedDng pef(whole.path());
-    ASSERT_TRUE(pef.opened());
-    cut = pef->data_offset + pef->data_length / 2;
-  }
-  bytes.resize(size_t(cut));
-  const test_support::TempFile file(bytes, ".PEF");
-  IdentifiedDng pef(file.path());
-  ASSERT_TRUE(pef.opened());
-  ASSERT_TRUE(pef.load(pef->load_raw));
-  EXPECT_EQ(pef->error_code, kLoaderDataError);
+  EXPECT_EQ(loader_tests::error_when_cut_at_half(pentax_fixtures::write_pef(spec), ".PEF"),
+            kLoaderDataError);
 }
 
 // The maker note's levels, balance, ISO and lens identifier reach the record, in both orders.

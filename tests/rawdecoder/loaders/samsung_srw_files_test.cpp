@@ -73,20 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Codings, KitSrwFiles, ::testing::ValuesIn(kCases),
 // data error.
 TEST_P(KitSrwFiles, CutAtHalfItsDataFailsToLoad) {
   const SrwSpec spec = spec_of(GetParam());
-  std::vector<uint8_t> bytes = samsung_fixtures::write_srw(spec);
-  int64_t cut = 0;
-  {
-    const test_support::TempFile whole(bytes, ".SRW");
-    IdentifiedDng srw(whole.path());
-    ASSERT_TRUE(srw.opened());
-    cut = srw->data_offset + srw->data_length / 2;
-  }
-  bytes.resize(size_t(cut));
-  const test_support::TempFile file(bytes, ".SRW");
-  IdentifiedDng srw(file.path());
-  ASSERT_TRUE(srw.opened());
-  ASSERT_TRUE(srw.load(srw->load_raw));
-  EXPECT_EQ(srw->error_code, kLoaderDataError);
+  EXPECT_EQ(loader_tests::error_when_cut_at_half(samsung_fixtures::write_srw(spec), ".SRW"),
+            kLoaderDataError);
 }
 
 // The masked levels come out unmasked: as-shot balance over the black levels, the black level
