@@ -19,12 +19,10 @@
 
 namespace {
 
-constexpr LoadRawFn kLoaders[] = {load_pentax_compressed_raw,
-                                  load_pentax_multi_shot_first_frame_raw,
-                                  load_pentax_pixel_shift_raw,
-                                  load_pentax_hdr_raw,
-                                  load_samsung_v2_raw,
-                                  load_samsung_v3_raw};
+constexpr LoadRawFn kLoaders[] = {
+    load_pentax_compressed_raw,  load_pentax_multi_shot_first_frame_raw,
+    load_pentax_pixel_shift_raw, load_pentax_hdr_raw,
+    load_samsung_v2_raw,         load_samsung_v3_raw};
 
 bool pentax_samsung_loader(LoadRawFn loader) {
   return std::find(std::begin(kLoaders), std::end(kLoaders), loader) != std::end(kLoaders);

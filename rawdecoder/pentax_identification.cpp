@@ -161,9 +161,8 @@ void apply_kp_exposure(_QVImageInfo* info) {
     uint32_t below;
     float exposure;
   };
-  constexpr Step kSteps[] = {{3200, -0.5115f}, {6400, -0.59f},   {25600, -0.69f},
-                             {51200, -0.7f},   {102400, -0.94f}, {204800, -1.3f},
-                             {409600, -1.66f}, {409601, -2.33f}};
+  constexpr Step kSteps[] = {{3200, -0.5115f}, {6400, -0.59f},  {25600, -0.69f},  {51200, -0.7f},
+                             {102400, -0.94f}, {204800, -1.3f}, {409600, -1.66f}, {409601, -2.33f}};
   for (const Step& step : kSteps) {
     if (iso < step.below) {
       info->camera_base_exp = step.exposure;
@@ -264,12 +263,11 @@ void set_warp_centre(_QVImageInfo* info, double x, double y) {
 // The centre of the area the trims keep.
 void set_trimmed_centre(_QVImageInfo* info) {
   if (info->raw_width == 0 || info->raw_height == 0) return;
-  set_warp_centre(
-      info,
-      ((info->raw_width - info->left_trim - info->right_trim) * 0.5 + info->left_trim) /
-          info->raw_width,
-      ((info->raw_height - info->top_trim - info->bottom_trim) * 0.5 + info->top_trim) /
-          info->raw_height);
+  set_warp_centre(info,
+                  ((info->raw_width - info->left_trim - info->right_trim) * 0.5 + info->left_trim) /
+                      info->raw_width,
+                  ((info->raw_height - info->top_trim - info->bottom_trim) * 0.5 + info->top_trim) /
+                      info->raw_height);
 }
 
 // The sensor size the maker note gave: rows and columns beyond it are trimmed.
@@ -315,8 +313,8 @@ void apply_nx1000_rule(_QVImageInfo* info) {
   }
   set_trimmed_centre(info);
   info->order = kByteOrderIntel;
-  info->load_raw =
-      info->bits_per_sample == 12 ? load_packed_12bit_24le_swapped_fgetc_raw : load_unpacked_16bit_raw;
+  info->load_raw = info->bits_per_sample == 12 ? load_packed_12bit_24le_swapped_fgetc_raw
+                                               : load_unpacked_16bit_raw;
   info->daylight_red = 2.682129f;
   info->daylight_green = 1.0f;
   info->daylight_blue = 1.493164f;
@@ -373,7 +371,8 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
       set_warp_centre(info, ((info->raw_width - 74) * 0.5 + 52) / info->raw_width,
                       ((info->raw_height - 66) * 0.5 + 30) / info->raw_height);
     }
-  } else if (model_is(model, "NX2", true) || starts_with_one_of(model, {"NX1000", "NX1100"}, true)) {
+  } else if (model_is(model, "NX2", true) ||
+             starts_with_one_of(model, {"NX1000", "NX1100"}, true)) {
     apply_nx1000_rule(info);
   } else if (starts_with(model, "NX1") || starts_with_any_case(model, "NX5")) {
     set_trims(info, {21, 91, 14, 54});
@@ -383,9 +382,9 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
     }
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (!apply_uncompressed_pentax_rule(info)) {
-    if (starts_with_one_of(model, {"PENTAX K-7", "PENTAX K-r", "PENTAX K-x", "PENTAX K20D",
-                                   "SAMSUNG GX20"},
-                           false)) {
+    if (starts_with_one_of(
+            model, {"PENTAX K-7", "PENTAX K-r", "PENTAX K-x", "PENTAX K20D", "SAMSUNG GX20"},
+            false)) {
       info->filters = kF16;
     }
     info->raw_width = info->raw_width * 3 / 2;

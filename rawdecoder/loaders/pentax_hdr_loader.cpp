@@ -86,10 +86,9 @@ void load_pentax_hdr_raw(_QVImageInfo* info) {
     uint16_t* target = time == t.shortest  ? shortest.data()
                        : time == t.longest ? longest.data()
                                            : nullptr;
-    const std::optional<PlaneView> plane =
-        target ? plane_in(target, samples * sizeof(uint16_t), f.raw_width, f.raw_height,
-                          f.raw_width)
-               : middle;
+    const std::optional<PlaneView> plane = target ? plane_in(target, samples * sizeof(uint16_t),
+                                                             f.raw_width, f.raw_height, f.raw_width)
+                                                  : middle;
     const auto data = data_in_view(info, info->pentax_multi_shot_data_offsets[i], 0);
     if (!data) return;
     PentaxFrameDecoder frame(info->first_decode, *data, f.raw_width);

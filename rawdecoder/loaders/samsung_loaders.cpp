@@ -13,9 +13,20 @@ namespace {
 
 // The version 2 code: (code length, difference length) in code order, canonical codes.
 constexpr int kV2LookupBits = 10;
-constexpr std::array<std::array<uint8_t, 2>, 14> kV2Codes = {
-    {{3, 4}, {3, 7}, {2, 6}, {2, 5}, {4, 3}, {6, 0}, {7, 9}, {8, 10}, {9, 11}, {10, 12},
-     {10, 13}, {5, 1}, {4, 8}, {4, 2}}};
+constexpr std::array<std::array<uint8_t, 2>, 14> kV2Codes = {{{3, 4},
+                                                              {3, 7},
+                                                              {2, 6},
+                                                              {2, 5},
+                                                              {4, 3},
+                                                              {6, 0},
+                                                              {7, 9},
+                                                              {8, 10},
+                                                              {9, 11},
+                                                              {10, 12},
+                                                              {10, 13},
+                                                              {5, 1},
+                                                              {4, 8},
+                                                              {4, 2}}};
 
 // Version 3 header.
 constexpr uint32_t kSelectorVersion = 0x5633;
@@ -91,7 +102,9 @@ void load_samsung_v2_raw(_QVImageInfo* info) {
       consumed += uint64_t(code_length + n);
       if (consumed > limit) loader_data_error(info);
       const uint32_t v = bits.read(n);
-      const int32_t diff = n == 0 ? 0 : (v & (1u << (n - 1))) ? int32_t(v) : int32_t(v) - ((1 << n) - 1);
+      const int32_t diff = n == 0                  ? 0
+                           : (v & (1u << (n - 1))) ? int32_t(v)
+                                                   : int32_t(v) - ((1 << n) - 1);
       uint16_t& h = horizontal[c & 1];
       if (c < 2) {
         uint16_t& v0 = vertical[r & 1][c];
@@ -164,7 +177,8 @@ void header_decoder_row(_QVImageInfo* info, const PlaneView& plane, uint64_t r,
       for (int i = 0; i < kBlock; ++i) {
         const bool even_i = (i & 1) == 0;
         const int64_t above = odd == even_i ? 2 : 1;
-        const int64_t column = int64_t(j) + i + slide + (odd ? (even_i ? 0 : -1) : (even_i ? 1 : 0));
+        const int64_t column =
+            int64_t(j) + i + slide + (odd ? (even_i ? 0 : -1) : (even_i ? 1 : 0));
         const uint16_t a = reference(info, plane, int64_t(r) - above, column);
         block[i] = motion == 2 || motion == 4
                        ? static_cast<uint16_t>(
@@ -230,8 +244,9 @@ void option_decoder_row(_QVImageInfo* info, const PlaneView& plane, uint64_t r,
   const uint64_t parity = r & 1;
   // The reference rows: P[parity] is row r - 1 shifted by 1 - 2 parity, the other row r - 2.
   const auto reference_row = [&](uint64_t which, int64_t column) {
-    return which == parity ? reference(info, plane, int64_t(r) - 1, column + 1 - 2 * int64_t(parity))
-                           : reference(info, plane, int64_t(r) - 2, column);
+    return which == parity
+               ? reference(info, plane, int64_t(r) - 1, column + 1 - 2 * int64_t(parity))
+               : reference(info, plane, int64_t(r) - 2, column);
   };
   for (uint64_t t = 0; t + kBlock - 1 < row.size(); t += kBlock) {
     if ((s.opt & kOptNoMagnitude) == 0 && t % kMagnitudeSpan == 0) {
@@ -274,7 +289,8 @@ void option_decoder_row(_QVImageInfo* info, const PlaneView& plane, uint64_t r,
         row[column] = static_cast<uint16_t>(prediction);
         continue;
       }
-      const int32_t diff = sign_extended(bits.read(int(n)), int(n)) * (2 * magnitude + 1) + magnitude;
+      const int32_t diff =
+          sign_extended(bits.read(int(n)), int(n)) * (2 * magnitude + 1) + magnitude;
       row[column] = static_cast<uint16_t>(prediction + diff);
     }
   }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/camera_names.h"
@@ -63,20 +63,19 @@ constexpr std::array<uint32_t, 10> kMultiShotModels = {77760, 77840, 77970, 7798
 
 // ISO codes 3 to 39 step by a third of a stop; 258 to 278 by half a stop.
 constexpr std::array<uint32_t, 37> kThirdStopIso = {
-    50,    64,    80,    100,   125,   160,    200,    250,    320,    400,
-    500,   640,   800,   1000,  1250,  1600,   2000,   2500,   3200,   4000,
-    5000,  6400,  8000,  10000, 12800, 16000,  20000,  25600,  32000,  40000,
-    51200, 64000, 80000, 102400, 128000, 160000, 204800};
+    50,    64,    80,    100,   125,   160,   200,   250,    320,    400,    500,   640,   800,
+    1000,  1250,  1600,  2000,  2500,  3200,  4000,  5000,   6400,   8000,   10000, 12800, 16000,
+    20000, 25600, 32000, 40000, 51200, 64000, 80000, 102400, 128000, 160000, 204800};
 constexpr uint16_t kFirstThirdStopCode = 3;
-constexpr std::array<uint32_t, 21> kHalfStopIso = {50,   70,   100,  140,   200,   280,  400,
-                                                   560,  800,  1100, 1600,  2200,  3200, 4500,
+constexpr std::array<uint32_t, 21> kHalfStopIso = {50,   70,   100,   140,   200,   280,   400,
+                                                   560,  800,  1100,  1600,  2200,  3200,  4500,
                                                    6400, 9000, 12800, 18000, 25600, 36000, 51200};
 constexpr uint16_t kFirstHalfStopCode = 258;
 
 // Models whose value offsets count from the note's own start.
 constexpr std::array<std::string_view, 7> kNoteRelativeModels = {
-    "PENTAX K-1", "PENTAX K-3", "PENTAX 645Z", "PENTAX K-S", "PENTAX K-70", "PENTAX KP",
-    "PENTAX KF"};
+    "PENTAX K-1",  "PENTAX K-3", "PENTAX 645Z", "PENTAX K-S",
+    "PENTAX K-70", "PENTAX KP",  "PENTAX KF"};
 
 std::optional<uint32_t> iso_of_code(uint16_t code) {
   if (code >= kFirstThirdStopCode && code < kFirstThirdStopCode + kThirdStopIso.size()) {

@@ -46,17 +46,17 @@ constexpr float kTungstenTemperature = 2800.0f;
 constexpr float kDaylightTemperature = 5500.0f;
 
 constexpr std::array<std::string_view, 8> kLensNames = {
-    "30mm F2",  "18-55mm F3.5-5.6 OIS", "50-200mm F4-5.6 ED OIS", "20-50mm F3.5-5.6",
-    "20mm F2.8", "85mm F1.4 ED SSA",    "60mm F2.8 Macro ED OIS", "16mm F2.4"};
+    "30mm F2",   "18-55mm F3.5-5.6 OIS", "50-200mm F4-5.6 ED OIS", "20-50mm F3.5-5.6",
+    "20mm F2.8", "85mm F1.4 ED SSA",     "60mm F2.8 Macro ED OIS", "16mm F2.4"};
 
 struct FixedPreset {
   WbPreset preset;
   float red, blue;
 };
 constexpr FixedPreset kEarlyNxPresets[] = {
-    {WbPreset::kTungsten, 1.07251f, 2.321899f},   {WbPreset::kDaylight, 1.671509f, 1.251587f},
-    {WbPreset::kCloudy, 1.772095f, 1.106445f},    {WbPreset::kFluorescent, 1.751099f, 1.668823f},
-    {WbPreset::kFlash, 1.772095f, 1.179077f},     {WbPreset::kShade, 1.906128f, 0.952271f},
+    {WbPreset::kTungsten, 1.07251f, 2.321899f}, {WbPreset::kDaylight, 1.671509f, 1.251587f},
+    {WbPreset::kCloudy, 1.772095f, 1.106445f},  {WbPreset::kFluorescent, 1.751099f, 1.668823f},
+    {WbPreset::kFlash, 1.772095f, 1.179077f},   {WbPreset::kShade, 1.906128f, 0.952271f},
 };
 
 uint32_t mask_at(const SamsungNoteState& state, int start, int element) {
@@ -79,7 +79,8 @@ std::optional<std::array<uint32_t, 4>> unmasked_four(const PentaxNote& note, con
 
 void read_lens_type(const PentaxNote& note, const IfdEntry& entry) {
   const uint16_t lens = note.short_value(entry, 0);
-  if (lens >= 1 && lens <= kLensNames.size()) copy_text(note.info->lens_name_str, kLensNames[lens - 1]);
+  if (lens >= 1 && lens <= kLensNames.size())
+    copy_text(note.info->lens_name_str, kLensNames[lens - 1]);
 }
 
 // The sensor's full area and the active area inside it: raw size, trims and optical centre. A
@@ -149,8 +150,7 @@ void build_warp(_QVImageInfo* info, const SamsungNoteState& state) {
   warp->optical_center[0] = state.centre[0];
   warp->optical_center[1] = state.centre[1];
   const double k1 = distortion_term(state.distortion[0], state.exponents[0], -11, radius);
-  const double k2 =
-      distortion_term(state.distortion[1], state.exponents[1], -19, radius * radius);
+  const double k2 = distortion_term(state.distortion[1], state.exponents[1], -19, radius * radius);
   if (state.scale_red == 1.0 && state.scale_blue == 1.0) {
     if (state.distortion[0] == 0.0 && state.distortion[1] == 0.0) {
       release_block(info->dng_warp_data);
@@ -176,7 +176,8 @@ void read_masking_table(const PentaxNote& note, const IfdEntry& entry, SamsungNo
   for (uint32_t& m : state.mask) m = in->u32();
 }
 
-void read_auto_levels(const PentaxNote& note, const IfdEntry& entry, const SamsungNoteState& state) {
+void read_auto_levels(const PentaxNote& note, const IfdEntry& entry,
+                      const SamsungNoteState& state) {
   std::optional<ByteReader> in = note.values(entry, 16);
   if (!in) return;
   uint32_t a[4];
@@ -189,9 +190,8 @@ void read_auto_levels(const PentaxNote& note, const IfdEntry& entry, const Samsu
                   float(green2));
 }
 
-void read_level_preset(const PentaxNote& note, const IfdEntry& entry,
-                       const SamsungNoteState& state, int start, WbPreset preset,
-                       float& temperature, float kelvin) {
+void read_level_preset(const PentaxNote& note, const IfdEntry& entry, const SamsungNoteState& state,
+                       int start, WbPreset preset, float& temperature, float kelvin) {
   const auto l = unmasked_four(note, entry, state, start);
   if (!l) return;
   const auto [red, green1, green2, blue] = *l;

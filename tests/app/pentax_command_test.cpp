@@ -48,15 +48,20 @@ std::vector<KitFile> kit_files() {
   k5.width = 96;
   k5.height = 64;
   return {
-      {"k5.pef", [=] { return pentax_fixtures::write_pef(k5); },
+      {"k5.pef",
+       [=] { return pentax_fixtures::write_pef(k5); },
        {"Make: PENTAX\n", "Model: PENTAX K-5\n"}},
-      {"shift.pef", [] { return pentax_fixtures::write_pef(k3(MultiShot::kPixelShift)); },
+      {"shift.pef",
+       [] { return pentax_fixtures::write_pef(k3(MultiShot::kPixelShift)); },
        {"Model: PENTAX K-3\n", "PixelShift"}},
-      {"hdr.pef", [] { return pentax_fixtures::write_pef(k3(MultiShot::kHdr)); },
+      {"hdr.pef",
+       [] { return pentax_fixtures::write_pef(k3(MultiShot::kHdr)); },
        {"Model: PENTAX K-3\n"}},
-      {"v2.srw", [] { return samsung_fixtures::write_srw(srw(SrwCoding::kV2)); },
+      {"v2.srw",
+       [] { return samsung_fixtures::write_srw(srw(SrwCoding::kV2)); },
        {"Make: SAMSUNG\n", "Model: NX3000\n", "Lens: 20mm F2.8\n"}},
-      {"v3_header.srw", [] { return samsung_fixtures::write_srw(srw(SrwCoding::kV3Header)); },
+      {"v3_header.srw",
+       [] { return samsung_fixtures::write_srw(srw(SrwCoding::kV3Header)); },
        {"Model: NX1\n"}},
       {"v3_option.srw",
        [] { return samsung_fixtures::write_srw(srw(SrwCoding::kV3OptionByte)); },
@@ -84,8 +89,8 @@ TEST_F(PentaxSamsungCommandTest, InfoNamesEachKind) {
 
 TEST_F(PentaxSamsungCommandTest, BatchDevelopsEachKind) {
   for (const KitFile& kit : kit_files()) {
-    const RunResult batch = run({"--batch", "TIFF 16 bits/channel", write(kit).string(),
-                                 "--output", (root_ / "out").string()});
+    const RunResult batch = run({"--batch", "TIFF 16 bits/channel", write(kit).string(), "--output",
+                                 (root_ / "out").string()});
     ASSERT_EQ(batch.status, 0) << kit.name << batch.out << batch.err;
     const std::string stem = fs::path(kit.name).stem().string();
     EXPECT_TRUE(fs::exists(root_ / "out" / (stem + ".tif"))) << kit.name << batch.out;

@@ -34,6 +34,7 @@ struct RuleCase {
   uint32_t iso_after = 0;  // 0: unchanged
 };
 
+// clang-format off
 const RuleCase kCases[] = {
     {"K3Compressed", "PENTAX K-3", kPentaxCompression, 100, 0, false, 0,
      load_pentax_compressed_raw, {16, 48, 16, 16}, kF94, -0.5f, true},
@@ -72,6 +73,7 @@ const RuleCase kCases[] = {
     {"UnknownLeftOpen", "RICOH GR", 1, 100, 0, false, 0, nullptr, {0, 0, 0, 0}, kF94, 0.25f,
      false},
 };
+// clang-format on
 
 class PentaxRules : public ::testing::TestWithParam<RuleCase> {};
 
@@ -120,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Models, PentaxRules, ::testing::ValuesIn(kCases),
 
 // The NX1000's stored width beyond the sensor's is split unevenly from 26 columns on.
 TEST(PentaxRules, Nx1000SplitsTheExtraWidth) {
-  for (const auto& [extra, left, right] : {std::array<int32_t, 3>{30, 2, 28},
-                                           std::array<int32_t, 3>{25, 12, 12}}) {
+  for (const auto& [extra, left, right] :
+       {std::array<int32_t, 3>{30, 2, 28}, std::array<int32_t, 3>{25, 12, 12}}) {
     DefaultedRecord r;
     std::snprintf(r.info.model, sizeof r.info.model, "NX1000");
     TiffImageDataPtr ifd = create_tiff_image_data();

@@ -43,7 +43,7 @@ struct PefSpec {
   std::array<uint32_t, 3> hdr_times{250, 1000, 4000};
   // Codes of the difference lengths 0 to 14, by length: six of 3 bits, then one of each length
   // from 4 to 12.
-  std::vector<uint8_t> code_table = {0, 0, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0,
+  std::vector<uint8_t> code_table = {0, 0, 6, 1, 1, 1, 1, 1, 1, 1, 1,  1,  0,  0,  0, 0,
                                      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 };
 
@@ -84,7 +84,8 @@ inline std::vector<uint16_t> pef_values(const PefSpec& spec, int frame = 0) {
   const uint32_t top = 1u << spec.bits;
   for (int32_t r = 0; r < spec.height; ++r) {
     for (int32_t c = 0; c < spec.width; ++c) {
-      const uint32_t wild = (uint32_t(r) * 977 + uint32_t(c) * 131 + 17 + uint32_t(frame) * 61) % top;
+      const uint32_t wild =
+          (uint32_t(r) * 977 + uint32_t(c) * 131 + 17 + uint32_t(frame) * 61) % top;
       const uint32_t smooth = 800 + uint32_t(r) * 5 + uint32_t(c) * 3 + uint32_t(frame);
       v[size_t(r) * size_t(spec.width) + size_t(c)] =
           static_cast<uint16_t>((r + c) % 3 == 0 ? wild : smooth % top);
@@ -96,9 +97,9 @@ inline std::vector<uint16_t> pef_values(const PefSpec& spec, int frame = 0) {
 // Differences coded with `codes` (by bit length, as put_difference takes them): the first two
 // columns predicted from the row two above (zero at first), the others from the previous
 // sample of the same colour. Pentax and Samsung (version 2) data share this shape.
-inline std::vector<uint8_t> difference_stream(int32_t width, int32_t height,
-                                              const std::vector<uint16_t>& v,
-                                              const std::array<std::pair<uint32_t, int>, 256>& codes) {
+inline std::vector<uint8_t> difference_stream(
+    int32_t width, int32_t height, const std::vector<uint16_t>& v,
+    const std::array<std::pair<uint32_t, int>, 256>& codes) {
   uint16_t vertical[2][2] = {};
   uint16_t horizontal[2] = {};
   BitWriter out(BitOrder::msb_first);
@@ -156,8 +157,8 @@ inline void set_raw_tags(TiffIfd& ifd, const PefSpec& spec, int frame) {
 
 // The models whose value offsets count from the note's start.
 inline bool note_relative(const std::string& model) {
-  for (const char* prefix : {"PENTAX K-1", "PENTAX K-3", "PENTAX 645Z", "PENTAX K-S",
-                             "PENTAX K-70", "PENTAX KP", "PENTAX KF"}) {
+  for (const char* prefix : {"PENTAX K-1", "PENTAX K-3", "PENTAX 645Z", "PENTAX K-S", "PENTAX K-70",
+                             "PENTAX KP", "PENTAX KF"}) {
     if (model.rfind(prefix, 0) == 0) return true;
   }
   return false;
@@ -188,8 +189,9 @@ inline void fill_maker_note(TiffIfd& note, const PefSpec& spec) {
   note.set(0x0014, TiffType::u16, {spec.iso_code});
   note.set_bytes(0x003F, TiffType::u8, std::vector<uint8_t>{3, 0xFF});
   note.set(0x007E, TiffType::u32, {spec.white});
-  note.set(0x0200, TiffType::u16,
-           {spec.black_levels[0], spec.black_levels[1], spec.black_levels[2], spec.black_levels[3]});
+  note.set(
+      0x0200, TiffType::u16,
+      {spec.black_levels[0], spec.black_levels[1], spec.black_levels[2], spec.black_levels[3]});
   note.set(0x0201, TiffType::u16,
            {spec.wb_levels[0], spec.wb_levels[1], spec.wb_levels[2], spec.wb_levels[3]});
   note.set(0x020D, TiffType::u16, {8192, 8192, 8192, 8192});

@@ -90,7 +90,7 @@ class WordWriter {
 
 // The 14 codes in their order, as (code length, difference length), canonical in 10 bits.
 inline std::array<std::pair<uint32_t, int>, 256> v2_codes() {
-  constexpr int kTable[14][2] = {{3, 4}, {3, 7},  {2, 6},  {2, 5},   {4, 3}, {6, 0}, {7, 9},
+  constexpr int kTable[14][2] = {{3, 4},  {3, 7},  {2, 6},   {2, 5},   {4, 3}, {6, 0}, {7, 9},
                                  {8, 10}, {9, 11}, {10, 12}, {10, 13}, {5, 1}, {4, 8}, {4, 2}};
   std::array<std::pair<uint32_t, int>, 256> codes{};
   uint32_t next = 0;
@@ -121,14 +121,17 @@ inline void put_lengths_and_differences(WordWriter& out, const int32_t (&diff)[1
   for (int k = 0; k < 4; ++k) out.put(3, 2);  // every length given outright
   for (int length : lengths) out.put(uint32_t(length), 4);
   for (int j = 0; j < 16; ++j) {
-    if (lengths[j / 4] > 0) out.put(uint32_t(diff[j]) & ((1u << lengths[j / 4]) - 1), lengths[j / 4]);
+    if (lengths[j / 4] > 0)
+      out.put(uint32_t(diff[j]) & ((1u << lengths[j / 4]) - 1), lengths[j / 4]);
   }
 }
 
 // The header decoder's rows: blocks continue from their left (motion 7) in the first two rows
 // and in a last block shorter than 16, and take the rows above (motion 3) elsewhere.
 inline void v3_header_rows(WordWriter& out, const SrwSpec& spec, const std::vector<uint16_t>& v) {
-  const auto at = [&](int32_t r, int32_t c) { return int32_t(v[size_t(r) * size_t(spec.width) + size_t(c)]); };
+  const auto at = [&](int32_t r, int32_t c) {
+    return int32_t(v[size_t(r) * size_t(spec.width) + size_t(c)]);
+  };
   for (int32_t r = 0; r < spec.height; ++r) {
     const bool odd = (r & 1) != 0;
     uint32_t motion = 7;
@@ -165,7 +168,9 @@ inline void v3_header_rows(WordWriter& out, const SrwSpec& spec, const std::vect
 // The option-byte decoder's rows with option 5 (no magnitude, lengths in every block): mode 3
 // (the same column above) from row 2 on, the left neighbours before.
 inline void v3_option_rows(WordWriter& out, const SrwSpec& spec, const std::vector<uint16_t>& v) {
-  const auto at = [&](int32_t r, int32_t c) { return int32_t(v[size_t(r) * size_t(spec.width) + size_t(c)]); };
+  const auto at = [&](int32_t r, int32_t c) {
+    return int32_t(v[size_t(r) * size_t(spec.width) + size_t(c)]);
+  };
   for (int32_t r = 0; r < spec.height; ++r) {
     const int32_t parity = r & 1;
     for (int32_t t = 0; t + 15 < spec.width; t += 16) {
@@ -230,8 +235,8 @@ inline std::vector<uint16_t> srw_samples(const SrwSpec& spec) {
 inline void fill_maker_note(TiffIfd& note, const SrwSpec& spec) {
   note.set(0xA003, TiffType::u16, {5});  // "20mm F2.8"
   // Full area 0, 0 to width, height; active area 4 in from each side.
-  note.set(0xA010, TiffType::u32, {0, 0, spec.width, spec.height, 4, 4, spec.width - 4,
-                                   spec.height - 4});
+  note.set(0xA010, TiffType::u32,
+           {0, 0, spec.width, spec.height, 4, 4, spec.width - 4, spec.height - 4});
   note.set(0xA020, TiffType::u32, std::vector<int64_t>(spec.mask.begin(), spec.mask.end()));
   std::vector<int64_t> levels(4), blacks(4);
   for (size_t j = 0; j < 4; ++j) {
@@ -250,8 +255,7 @@ inline std::vector<uint8_t> write_srw(const SrwSpec& spec) {
   ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.bits});
-  ifd0.set(TiffTag::kCompression, TiffType::u16,
-           {spec.coding == SrwCoding::kV2 ? 32772 : 32773});
+  ifd0.set(TiffTag::kCompression, TiffType::u16, {spec.coding == SrwCoding::kV2 ? 32772 : 32773});
   ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
   ifd0.set_ascii(TiffTag::kMake, "SAMSUNG");
   ifd0.set_ascii(TiffTag::kModel, model_of(spec));

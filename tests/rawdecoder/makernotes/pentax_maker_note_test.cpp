@@ -67,7 +67,9 @@ TEST(PentaxNoteHeader, IsFoundBehindEachHeader) {
       {"AocMmInIiFile", ByteOrder::little, ByteOrder::big, {'A', 'O', 'C', 0, 'M', 'M'}},
       {"AocIiInMmFile", ByteOrder::big, ByteOrder::little, {'A', 'O', 'C', 0, 'I', 'I'}},
       {"AocMmInMmFile", ByteOrder::big, ByteOrder::big, {'A', 'O', 'C', 0, 'M', 'M'}},
-      {"PentaxIi", ByteOrder::big, ByteOrder::little,
+      {"PentaxIi",
+       ByteOrder::big,
+       ByteOrder::little,
        {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, 'I', 'I'}},
       {"BareInFileOrder", ByteOrder::little, ByteOrder::little, {}},
   };
@@ -98,9 +100,9 @@ TEST(PentaxNote, IsoCodes) {
     uint16_t code;
     uint32_t iso;
   };
-  const Case cases[] = {{3, 50},       {21, 3200},       {39, 204800}, {41, 409600},
-                        {44, 819200},  {48, 1600000},    {49, 99},     {258, 50},
-                        {278, 51200},  {3200, 3200},     {100, 100},   {279, 99}};
+  const Case cases[] = {{3, 50},      {21, 3200},    {39, 204800}, {41, 409600},
+                        {44, 819200}, {48, 1600000}, {49, 99},     {258, 50},
+                        {278, 51200}, {3200, 3200},  {100, 100},   {279, 99}};
   for (const Case& c : cases) {
     const auto record = read_note(
         {}, [&](TiffIfd& note) { note.set(0x0014, TiffType::u16, {c.code}); },
@@ -291,9 +293,8 @@ TEST(SamsungNote, LevelPresetsNeedGreensBelowRedAndBlue) {
 }
 
 TEST(SamsungNote, EarlyBodiesGetFixedPresetsUnlessTheNoteHasSome) {
-  const auto fixed = read_note(samsung("nx100"), [](TiffIfd& note) {
-    note.set(0xA003, TiffType::u16, {9});
-  });
+  const auto fixed =
+      read_note(samsung("nx100"), [](TiffIfd& note) { note.set(0xA003, TiffType::u16, {9}); });
   EXPECT_FLOAT_EQ(fixed->info()->shade_blue, 0.952271f);
   EXPECT_FLOAT_EQ(fixed->info()->tungsten_red, 1.07251f);
   EXPECT_STREQ(fixed->info()->lens_name_str, "");
@@ -319,10 +320,28 @@ TEST(SamsungNote, LensDataToWarp) {
   };
   const Case cases[] = {
       {"FlatLensGivesNone", true, {0, 0, 0, -11, 0, -19, 0, 0}, false, 0, 0, 0, -1, 0, 0, 0},
-      {"DistortionOnePlane", true, {0, 0, 950, -11, 950, -19, 0, 0}, true, 10000, 10000, 1000,
-       1, 1.0, 950.0 / (0.95 * 0.95 * 1000), 1.0},
-      {"ExponentOutOfRange", true, {0, 0, 950, -14, 950, -20, 0, 0}, true, 10000, 10000, 1000, 1,
-       0.0, 950.0 / (0.95 * 0.95 * 10000), 1.0},
+      {"DistortionOnePlane",
+       true,
+       {0, 0, 950, -11, 950, -19, 0, 0},
+       true,
+       10000,
+       10000,
+       1000,
+       1,
+       1.0,
+       950.0 / (0.95 * 0.95 * 1000),
+       1.0},
+      {"ExponentOutOfRange",
+       true,
+       {0, 0, 950, -14, 950, -20, 0, 0},
+       true,
+       10000,
+       10000,
+       1000,
+       1,
+       0.0,
+       950.0 / (0.95 * 0.95 * 10000),
+       1.0},
       {"ScalesOnly", false, {}, true, 12000, 14000, 500, 3, 0.0, 0.0, 1.2},
       {"ZeroRadius", true, {0, 0, 950, -11, 0, 0, 0, 0}, true, 10000, 10000, 0, -1, 0, 0, 0},
   };
