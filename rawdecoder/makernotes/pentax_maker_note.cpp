@@ -47,8 +47,10 @@ constexpr uint32_t kLevelBlockMinCount = 100;
 constexpr uint32_t kLevelRecordSize = 18;
 constexpr uint32_t kLevelBlockHead = 10;
 constexpr int64_t kHuffmanTableSkip = 14;
-constexpr uint32_t kFifteenCodes = 59;
-constexpr uint32_t kThirteenCodes = 53;
+constexpr uint32_t kCountOfFifteenCodes = 59;  // tag 0x0220 counts of its two table sizes
+constexpr uint32_t kCountOfThirteenCodes = 53;
+constexpr uint32_t kMostCodes = 15;
+constexpr uint32_t kFewestCodes = 13;
 constexpr uint32_t kLargestCodeLength = 15;  // four bits of length
 constexpr float kDaylightTemperature = 5000.0f;
 constexpr float kTungstenTemperature = 2800.0f;
@@ -175,7 +177,7 @@ void read_black_levels(const PentaxNote& note, const IfdEntry& entry) {
 // of which one begins the other cannot both be decoded: such a table is refused and no lookup
 // is stored, so the loader fails instead of decoding garbage.
 HeapArray<uint16_t> build_code_lookup(ByteReader in, uint32_t codes) {
-  std::array<uint16_t, kFifteenCodes> code{};
+  std::array<uint16_t, kMostCodes> code{};
   for (uint32_t i = 0; i < codes; ++i) code[i] = in.u16();
   HeapArray<uint16_t> lookup = heap_array_zeroed<uint16_t>(kPentaxCodeLookupSize);
   if (!lookup) return nullptr;
@@ -196,8 +198,9 @@ HeapArray<uint16_t> build_code_lookup(ByteReader in, uint32_t codes) {
 void read_huffman_table(const PentaxNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
   info->meta_offset = note.value_base + int64_t{note.value(entry)};
-  if (note.in_dng() || (entry.count != kFifteenCodes && entry.count != kThirteenCodes)) return;
-  const uint32_t codes = entry.count == kFifteenCodes ? 15 : 13;
+  const bool table = entry.count == kCountOfFifteenCodes || entry.count == kCountOfThirteenCodes;
+  if (note.in_dng() || !table) return;
+  const uint32_t codes = entry.count == kCountOfFifteenCodes ? kMostCodes : kFewestCodes;
   ByteReader in = note.at(info->meta_offset + kHuffmanTableSkip);
   in.set_order(info->order);
   release_block(info->first_decode);
