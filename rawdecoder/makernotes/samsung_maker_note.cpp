@@ -277,10 +277,11 @@ bool read_samsung_tag(const PentaxNote& note, const IfdEntry& entry, SamsungNote
 void finish_samsung_note(const PentaxNote& note, const SamsungNoteState& state) {
   _QVImageInfo* info = note.info;
   const int32_t* l = state.levels;
-  const int32_t* k = state.blacks;
+  // Levels over their blacks, in 64 bits: the file's values may lie far apart.
+  const auto above_black = [&](int j) { return float(int64_t{l[j]} - state.blacks[j]); };
   if (l[1] != 0 && l[2] != 0) {
-    store_wb_ratios(info, WbPreset::kAsShot, float(l[0] - k[0]), float(l[1] - k[1]),
-                    float(l[3] - k[3]), float(l[2] - k[2]));
+    store_wb_ratios(info, WbPreset::kAsShot, above_black(0), above_black(1), above_black(3),
+                    above_black(2));
   }
   if (early_nx_body(info->model) && info->tungsten_red == 0.0f && info->daylight_red == 0.0f) {
     for (const FixedPreset& p : kEarlyNxPresets) {

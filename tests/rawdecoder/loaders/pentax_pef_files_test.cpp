@@ -180,3 +180,24 @@ TEST(KitPefHdr, MergesIntoTheMiddleFramesScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// An exposure time of 0 would make the ratios 0 and the merged levels infinite: the load fails.
+TEST(KitPefHdr, ZeroExposureTimeIsADataError) {
+  PefSpec spec;
+  spec.model = "PENTAX K-3";
+  spec.multi_shot = MultiShot::kHdr;
+  spec.width = 72;
+  spec.height = 36;
+  spec.hdr_times = {0, 1000, 4000};
+  const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
+  IdentifiedDng pef(file.path());
+  ASSERT_TRUE(pef.opened());
+  ASSERT_EQ(pef->load_raw, load_pentax_hdr_raw);
+  ASSERT_TRUE(pef.load(pef->load_raw));
+  EXPECT_EQ(pef->error_code, kLoaderDataError);
+  EXPECT_EQ(pef->maximum, 15000);
+}
+
+}  // namespace

@@ -370,6 +370,16 @@ TEST(SamsungNote, LensDataToWarp) {
   }
 }
 
+// Levels and blacks from opposite ends of the 32-bit range are subtracted without overflow.
+TEST(SamsungNote, AsShotLevelsFarFromTheirBlacks) {
+  const auto record = read_note(samsung(), [](TiffIfd& note) {
+    note.set(0xA021, TiffType::u32, {0x80000000u, 1000, 1000, 3000});
+    note.set(0xA028, TiffType::s32, {1000000000, 0, 0, 1000});
+  });
+  EXPECT_FLOAT_EQ(record->info()->camera_red, -3147483648.0f / 1000.0f);
+  EXPECT_FLOAT_EQ(record->info()->camera_blue, 2.0f);
+}
+
 // A full area without width would give a size of 0 and an infinite centre: it is refused.
 TEST(SamsungNote, SensorAreaWithoutWidthIsRefused) {
   const auto record = read_note(samsung(), [](TiffIfd& note) {
