@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,13 @@ constexpr int32_t kPixelShiftSet = 7;
 constexpr int32_t kPixelShiftFirstFrameSet = 8;
 
 using Trims = std::array<int32_t, 4>;  // left, right, top, bottom
+
+// Sums of sizes and trims from the file, taken in 64 bits and kept in the record's range.
+int32_t clamped(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void add_to(int32_t& trim, int64_t more) { trim = clamped(int64_t{trim} + more); }
 
 void set_trims(_QVImageInfo* info, const Trims& t) {
   info->left_trim = t[0];
@@ -78,8 +86,10 @@ bool walk_ifds(_QVImageInfo* info) {
     if (ifd->strip_count > 0 && info->data_length == 0) {
       take_raw_ifd(info, *ifd);
       if (info->width != 0 && info->left_trim != 0) {
-        info->right_trim = info->raw_width - (info->width + info->left_trim);
-        info->bottom_trim = info->raw_height - (info->height + info->top_trim);
+        info->right_trim =
+            clamped(int64_t{info->raw_width} - info->width - int64_t{info->left_trim});
+        info->bottom_trim =
+            clamped(int64_t{info->raw_height} - info->height - int64_t{info->top_trim});
       }
       finish_raw_ifd(info, *ifd);
     } else if (ifd->jpeg_offset == 0 || ifd->jpeg_length == 0) {
@@ -263,20 +273,21 @@ void set_warp_centre(_QVImageInfo* info, double x, double y) {
 // The centre of the area the trims keep.
 void set_trimmed_centre(_QVImageInfo* info) {
   if (info->raw_width == 0 || info->raw_height == 0) return;
-  set_warp_centre(info,
-                  ((info->raw_width - info->left_trim - info->right_trim) * 0.5 + info->left_trim) /
-                      info->raw_width,
-                  ((info->raw_height - info->top_trim - info->bottom_trim) * 0.5 + info->top_trim) /
-                      info->raw_height);
+  set_warp_centre(
+      info,
+      ((double(info->raw_width) - info->left_trim - info->right_trim) * 0.5 + info->left_trim) /
+          info->raw_width,
+      ((double(info->raw_height) - info->top_trim - info->bottom_trim) * 0.5 + info->top_trim) /
+          info->raw_height);
 }
 
 // The sensor size the maker note gave: rows and columns beyond it are trimmed.
 void apply_size_fix(_QVImageInfo* info) {
   if (info->raw_width > info->samsung_raw_w) {
-    info->right_trim += info->raw_width - info->samsung_raw_w;
+    add_to(info->right_trim, int64_t{info->raw_width} - info->samsung_raw_w);
   }
   if (info->raw_height > info->samsung_raw_h) {
-    info->bottom_trim += info->raw_height - info->samsung_raw_h;
+    add_to(info->bottom_trim, int64_t{info->raw_height} - info->samsung_raw_h);
   }
 }
 
@@ -303,13 +314,13 @@ void apply_samsung_v2_rule(_QVImageInfo* info, uint32_t filters) {
 // The NX2, NX1000 and NX1100: the width beyond the sensor's is split between the sides.
 void apply_nx1000_rule(_QVImageInfo* info) {
   if (info->raw_width > info->samsung_raw_w) {
-    const int32_t d = info->raw_width - info->samsung_raw_w;
-    const int32_t c = d / 2;
-    info->left_trim += d >= 26 ? c - 13 : c;
-    info->right_trim += d >= 26 ? c + 13 : c;
+    const int64_t d = int64_t{info->raw_width} - info->samsung_raw_w;
+    const int64_t c = d / 2;
+    add_to(info->left_trim, d >= 26 ? c - 13 : c);
+    add_to(info->right_trim, d >= 26 ? c + 13 : c);
   }
   if (info->raw_height > info->samsung_raw_h) {
-    info->bottom_trim += info->raw_height - info->samsung_raw_h;
+    add_to(info->bottom_trim, int64_t{info->raw_height} - info->samsung_raw_h);
   }
   set_trimmed_centre(info);
   info->order = kByteOrderIntel;
@@ -368,8 +379,8 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
     info->filters = kF49;
     set_trims(info, {52, 22, 30, 36});
     if (info->raw_width != 0 && info->raw_height != 0) {
-      set_warp_centre(info, ((info->raw_width - 74) * 0.5 + 52) / info->raw_width,
-                      ((info->raw_height - 66) * 0.5 + 30) / info->raw_height);
+      set_warp_centre(info, ((double(info->raw_width) - 74) * 0.5 + 52) / info->raw_width,
+                      ((double(info->raw_height) - 66) * 0.5 + 30) / info->raw_height);
     }
   } else if (model_is(model, "NX2", true) ||
              starts_with_one_of(model, {"NX1000", "NX1100"}, true)) {
@@ -377,8 +388,8 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
   } else if (starts_with(model, "NX1") || starts_with_any_case(model, "NX5")) {
     set_trims(info, {21, 91, 14, 54});
     if (info->raw_width != 0 && info->raw_height != 0) {
-      set_warp_centre(info, ((info->raw_width - 112) * 0.5 + 21) / info->raw_width,
-                      ((info->raw_height - 68) * 0.5 + 14) / info->raw_height);
+      set_warp_centre(info, ((double(info->raw_width) - 112) * 0.5 + 21) / info->raw_width,
+                      ((double(info->raw_height) - 68) * 0.5 + 14) / info->raw_height);
     }
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (!apply_uncompressed_pentax_rule(info)) {
@@ -387,7 +398,7 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
             false)) {
       info->filters = kF16;
     }
-    info->raw_width = info->raw_width * 3 / 2;
+    info->raw_width = clamped(int64_t{info->raw_width} * 3 / 2);
     info->load_raw = load_packed_12bit_rows_raw;
   }
 }
@@ -430,7 +441,7 @@ void apply_pentax_samsung_rules(_QVImageInfo* info) {
     info->order = kByteOrderIntel;
     set_trims(info, {44, info->width == 4208 ? 164 : 132, 34, 24});
     if (info->width < 2500) {
-      info->right_trim = info->raw_width - 2028;
+      info->right_trim = clamped(int64_t{info->raw_width} - 2028);
       info->top_trim = 18;
       info->bottom_trim = 20;
     }

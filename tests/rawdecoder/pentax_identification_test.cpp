@@ -157,3 +157,26 @@ TEST(PentaxRules, NoSingleSampleIfdNoLoader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes and trims from a hostile file are summed without overflow and kept in range.
+TEST(PentaxRules, HostileSizesStayInRange) {
+  DefaultedRecord r;
+  std::snprintf(r.info.model, sizeof r.info.model, "NX3000");
+  TiffImageDataPtr ifd = create_tiff_image_data();
+  ifd->width = INT32_MAX - 16;
+  ifd->height = 400;
+  const int64_t offsets[] = {4096};
+  set_tiff_strip_offsets(ifd.get(), offsets);
+  r.info.tiff_img_data[0] = ifd.release();
+  r.info.ifd_count = 1;
+  r.info.samsung_raw_w = -2000000000;
+  r.info.samsung_raw_h = 400;
+  r.info.right_trim = 1000;
+  apply_pentax_samsung_rules(&r.info);
+  EXPECT_EQ(r.info.right_trim, INT32_MAX);
+  EXPECT_EQ(r.info.load_raw, load_samsung_v2_raw);
+}
+
+}  // namespace
