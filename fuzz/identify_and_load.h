@@ -28,3 +28,17 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted) {
   release_image_info(&info);
   return chosen;
 }
+
+// Runs `loader` on `info` with buffers of its own for raw_width x raw_height pixels (a CFA plane
+// and three samples a pixel), then releases the record.
+inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader) {
+  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
+  std::vector<uint16_t> cfa(samples), rgb(samples * 3);
+  info.cfa_pix = cfa.data();
+  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
+  info.img_pix = rgb.data();
+  info.img_pix_size = rgb.size() * sizeof(uint16_t);
+  loader(&info);
+  info.cfa_pix = info.img_pix = nullptr;
+  release_image_info(&info);
+}

@@ -45,15 +45,7 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
   info.data_offset = 8 + b[4] % 64;
   info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
   info.tiff_data_compression = b[6] & 2 ? 34713 : 1;
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
-  std::vector<uint16_t> cfa(samples), rgb(samples * 3);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  info.img_pix = rgb.data();
-  info.img_pix_size = rgb.size() * sizeof(uint16_t);
-  kNikonLoaders[b[7] % std::size(kNikonLoaders)](&info);
-  info.cfa_pix = info.img_pix = nullptr;
-  release_image_info(&info);
+  load_on_own_buffers(info, kNikonLoaders[b[7] % std::size(kNikonLoaders)]);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ inline constexpr int64_t kNotEipMember = -1;  // phase_one_eip_offset of a plain
 inline constexpr int32_t kDefaultTrim = 2;
 inline constexpr int kMaxTiffIfdRecords = 11;
 inline constexpr size_t kNameTextSize = 64;  // make, model, lens_name_str and their kin
-inline constexpr size_t kDateTextSize = 20;  // "YYYY:MM:DD HH:MM:SS"
+inline constexpr size_t kDateTextSize = 20;
+inline constexpr int kPentaxCodeBits = 12;
+inline constexpr uint32_t kPentaxCodeLookupSize = 1u << kPentaxCodeBits;  // "YYYY:MM:DD HH:MM:SS"
 
 struct _QVImageInfo {
   // File and container.
@@ -84,6 +86,10 @@ struct _QVImageInfo {
   uint32_t curve_length;
   int64_t meta_offset;
   uint32_t meta_length;
+  // The Pentax Huffman code (heap, kPentaxCodeLookupSize entries), looked up with the stream's
+  // next kPentaxCodeBits bits: the code's length in the high byte (0: no code starts with
+  // those bits), the length of the difference it announces in the low byte.
+  uint16_t* first_decode;
   int64_t timestamp;
   int32_t tiff_data_compression;
   uint32_t kodak_cbpp;

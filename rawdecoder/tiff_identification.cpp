@@ -12,6 +12,7 @@
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/olympus_identification.h"
 #include "rawdecoder/panasonic_identification.h"
+#include "rawdecoder/pentax_identification.h"
 #include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
@@ -193,6 +194,9 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kNikon:
         apply_nikon_rules(info);
         break;
+      case MakerRules::kPentaxSamsung:
+        apply_pentax_samsung_rules(info);
+        break;
       case MakerRules::kSony:
         apply_sony_rules(info);
         break;
@@ -208,7 +212,6 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kPanasonicLeica:
         apply_panasonic_rules(info);
         break;
-      case MakerRules::kPentaxSamsung:
       case MakerRules::kPhaseOne:
       case MakerRules::kMamiyaZd:
       case MakerRules::kLeafMamiya:

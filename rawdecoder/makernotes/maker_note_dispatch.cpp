@@ -14,6 +14,7 @@
 #include "rawdecoder/makernotes/nikon_maker_note.h"
 #include "rawdecoder/makernotes/olympus_maker_note.h"
 #include "rawdecoder/makernotes/panasonic_maker_note.h"
+#include "rawdecoder/makernotes/pentax_maker_note.h"
 #include "rawdecoder/makernotes/sony_maker_note.h"
 
 namespace {
@@ -115,6 +116,9 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kNikon:
       read_nikon_maker_note(NoteBytes{file_view(info), 0}, base, offset, info->order, info);
       break;
+    case MakerNoteReader::kPentaxSamsung:
+      read_pentax_samsung_maker_note(base, offset, info->order, info);
+      break;
     case MakerNoteReader::kSony:
       read_sony_maker_note(file_view(info), base, offset, info->order, info);
       break;
@@ -136,8 +140,6 @@ void read_maker_note(int64_t base, uint32_t offset, uint32_t length, _QVImageInf
     case MakerNoteReader::kFuji:
       read_fuji_maker_note(file_view(info), base + offset + kFujiNoteDirectoryAt, info);
       break;
-    case MakerNoteReader::kPentaxSamsung:
-      // Their readers are not part of this decoder yet: the note is passed over.
     case MakerNoteReader::kNone:
       break;
   }

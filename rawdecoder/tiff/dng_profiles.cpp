@@ -10,6 +10,7 @@
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/makernotes/pentax_maker_note.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/nested_reader_seams.h"

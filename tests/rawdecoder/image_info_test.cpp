@@ -61,6 +61,7 @@ void fill_every_heap_member(_QVImageInfo& info) {
   info.leaf_tone_curve_out_pts = zeroed_block<uint16_t>(3);
   info.foveon_bad_pixels_count = 2;
   info.foveon_bad_pixels = heap_array_zeroed<uint16_t[2]>(2).release();
+  info.first_decode = heap_array_zeroed<uint16_t>(kPentaxCodeLookupSize).release();
   for (float** table : {&info.foveon_spatial_gainsR,
                         &info.foveon_spatial_gainsG,
                         &info.foveon_spatial_gainsB,
@@ -117,6 +118,7 @@ void fill_every_heap_member(_QVImageInfo& info) {
 void expect_no_heap_member(const _QVImageInfo& info) {
   const void* const owned[] = {
       info.thumb_data,
+      info.first_decode,
       info.strip_offsets,
       info.strip_byte_counts,
       info.tile_offsets,

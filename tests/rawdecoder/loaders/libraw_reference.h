@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/open_raw_image.h"
+#include "tests/support/temp_file.h"
 
 // Real raw files decoded both by LibRaw's unpacker, the reference, and by our own loaders on the
 // record our identification makes.
@@ -59,8 +61,11 @@ inline LibRawFrame unpack_with_libraw(const std::filesystem::path& path) {
 // calls them but without its level shift, so the samples stay as the loader left them.
 class IdentifiedDng {
  public:
-  explicit IdentifiedDng(const std::filesystem::path& path) : path_(path.string()) {
+  // `combine_pixel_shift`: the document's preference that merges a pixel-shift set.
+  explicit IdentifiedDng(const std::filesystem::path& path, bool combine_pixel_shift = false)
+      : path_(path.string()) {
     clear_image_info(&info_);
+    info_.do_combine_pixel_shift = combine_pixel_shift;
     status_ = open_raw_image(path_.c_str(), &info_, 0, false, 0, 0, 0, 0);
   }
   ~IdentifiedDng() {
@@ -107,5 +112,23 @@ class IdentifiedDng {
   _QVImageInfo info_;
   int status_ = -1;
 };
+
+// The error code the chosen loader leaves on `bytes` cut in the middle of their raw strip;
+// none when the whole or the cut file does not open.
+inline std::optional<int32_t> error_when_cut_at_half(std::vector<uint8_t> bytes,
+                                                     const std::string& suffix) {
+  int64_t cut = 0;
+  {
+    const test_support::TempFile whole(bytes, suffix);
+    IdentifiedDng file(whole.path());
+    if (!file.opened()) return std::nullopt;
+    cut = file->data_offset + file->data_length / 2;
+  }
+  bytes.resize(size_t(cut));
+  const test_support::TempFile part(bytes, suffix);
+  IdentifiedDng file(part.path());
+  if (!file.opened() || !file.load(file->load_raw)) return std::nullopt;
+  return file->error_code;
+}
 
 }  // namespace loader_tests

@@ -121,20 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Codings, KitNefFiles, ::testing::ValuesIn(kCases),
 // data error: never a partly black picture reported as loaded.
 TEST_P(KitNefFiles, CutAtHalfItsDataFailsToLoad) {
   const NefSpec spec = spec_of(GetParam());
-  std::vector<uint8_t> bytes = nikon_fixtures::write_nef(spec);
-  int64_t cut = 0;
-  {
-    const test_support::TempFile whole(bytes, ".NEF");
-    IdentifiedDng nef(whole.path());
-    ASSERT_TRUE(nef.opened());
-    cut = nef->data_offset + nef->data_length / 2;
-  }
-  bytes.resize(size_t(cut));
-  const test_support::TempFile file(bytes, ".NEF");
-  IdentifiedDng nef(file.path());
-  ASSERT_TRUE(nef.opened());
-  ASSERT_TRUE(nef.load(nef->load_raw));
-  EXPECT_EQ(nef->error_code, kLoaderDataError);
+  EXPECT_EQ(loader_tests::error_when_cut_at_half(nikon_fixtures::write_nef(spec), ".NEF"),
+            kLoaderDataError);
 }
 
 // The scrambled colour balance and lens data, and the lens-correction block, come out with the

@@ -1,0 +1,60 @@
+// Pentax and Samsung files on arbitrary bytes: identification (the PEF and SRW rules and the
+// maker note) followed by the loader it chose; input that identifies as no such file goes to
+// the maker-note reader as a bare note and then straight to one of the loaders (picked by its
+// eighth byte) with a small frame and data position taken from its first bytes. One load per
+// input.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/pentax_loaders.h"
+#include "rawdecoder/loaders/samsung_loaders.h"
+#include "rawdecoder/makernotes/pentax_maker_note.h"
+
+namespace {
+
+constexpr LoadRawFn kLoaders[] = {
+    load_pentax_compressed_raw,  load_pentax_multi_shot_first_frame_raw,
+    load_pentax_pixel_shift_raw, load_pentax_hdr_raw,
+    load_samsung_v2_raw,         load_samsung_v3_raw};
+
+bool pentax_samsung_loader(LoadRawFn loader) {
+  return std::find(std::begin(kLoaders), std::end(kLoaders), loader) != std::end(kLoaders);
+}
+
+void read_note_and_load(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  const uint8_t* b = bytes.data();
+  std::snprintf(info.make, sizeof info.make, "%s", b[6] & 1 ? "SAMSUNG" : "PENTAX");
+  std::snprintf(info.model, sizeof info.model, "%s", b[6] & 2 ? "PENTAX K-3" : "NX10");
+  info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  read_pentax_samsung_maker_note(0, 0, info.order, &info);
+  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
+  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
+  info.bits_per_sample = b[3] & 1 ? 14 : 12;
+  info.filters = 0x94949494;
+  info.data_offset = 8 + b[4] % 64;
+  info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
+  for (int i = 0; i < 4; ++i) info.pentax_multi_shot_data_offsets[i] = 8 + b[2 + i % 3] % 64;
+  load_on_own_buffers(info, kLoaders[b[7] % std::size(kLoaders)]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 72) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, pentax_samsung_loader)) return 0;
+  read_note_and_load(bytes);
+  return 0;
+}

@@ -1,0 +1,99 @@
+#include "rawdecoder/loaders/pentax_loaders.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/pentax_frame_decoder.h"
+#include "rawdecoder/loaders/plane_view.h"
+#include "rawdecoder/loaders/row_loader_checks.h"
+
+namespace {
+
+constexpr int kPixelShiftFrames = 4;
+// Where a frame's sample lands: its position plus this (row, column) shift.
+constexpr std::array<std::array<int64_t, 2>, kPixelShiftFrames> kFrameShifts = {
+    {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}}};
+constexpr int kSamplesPerPixel = 3;
+constexpr uint32_t kRed = 0, kBlue = 2;
+constexpr int kGreenSample = 1;
+
+// A decoder of the frame at `offset`: `length` bytes there (to the file's end when 0).
+std::optional<PentaxFrameDecoder> frame_at(_QVImageInfo* info, int64_t offset, uint64_t length,
+                                           uint64_t coded) {
+  if (info->first_decode == nullptr) {
+    info->error_code = kLoaderDataError;
+    return std::nullopt;
+  }
+  std::optional<std::span<const uint8_t>> data = data_in_view(info, offset, length);
+  if (!data) return std::nullopt;
+  if (length != 0) data = data->first(length);
+  return PentaxFrameDecoder(info->first_decode, *data, coded);
+}
+
+void load_rows(_QVImageInfo* info, int64_t offset, uint64_t length) {
+  RowFrame f;
+  if (!read_cropped_frame(info, &f)) return;
+  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  if (!plane) return;
+  std::optional<PentaxFrameDecoder> frame = frame_at(info, offset, length, f.raw_width);
+  if (!frame) return;
+  for (uint64_t r = 0; r < plane->height(); ++r) {
+    if (loader_cancelled(info)) return;
+    if (!frame->next_row(plane->row(r))) return loader_data_error(info);
+  }
+}
+
+// The CFA colour of a frame's sample: 0 red, 2 blue, 1 or 3 green.
+uint32_t cfa_colour(uint32_t filters, uint64_t row, uint64_t column) {
+  return (filters >> ((((row * 2) & 14) | (column & 1)) * 2)) & 3;
+}
+
+}  // namespace
+
+void load_pentax_compressed_raw(_QVImageInfo* info) {
+  load_rows(info, info->data_offset, info->data_length);
+}
+
+void load_pentax_multi_shot_first_frame_raw(_QVImageInfo* info) {
+  load_rows(info, info->pentax_multi_shot_data_offsets[0], 0);
+}
+
+void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
+  RowFrame f;
+  if (!read_row_frame(info, &f)) return;
+  const std::optional<uint64_t> samples =
+      sample_count({info->raw_width, info->raw_height, kSamplesPerPixel});
+  if (!buffer_holds(info->img_pix, info->img_pix_size, samples)) {
+    info->error_code = kLoaderOutputTooSmall;
+    return;
+  }
+  std::vector<uint16_t> row(f.raw_width);
+  for (int i = 0; i < kPixelShiftFrames; ++i) {
+    std::optional<PentaxFrameDecoder> frame =
+        frame_at(info, info->pentax_multi_shot_data_offsets[i], 0, f.raw_width);
+    if (!frame) return;
+    const auto [row_shift, column_shift] = kFrameShifts[size_t(i)];
+    for (uint64_t r = 0; r < f.raw_height; ++r) {
+      if (loader_cancelled(info)) return;
+      if (!frame->next_row(row)) return loader_data_error(info);
+      const int64_t y = int64_t(r) + row_shift;
+      if (y < 0) continue;
+      for (uint64_t c = 0; c < f.raw_width; ++c) {
+        const int64_t x = int64_t(c) + column_shift;
+        if (x < 0) continue;
+        uint16_t* pixel =
+            info->img_pix + (uint64_t(y) * f.raw_width + uint64_t(x)) * kSamplesPerPixel;
+        const uint32_t colour = cfa_colour(info->filters, r, c);
+        if (colour == kRed || colour == kBlue) {
+          pixel[colour] = row[c];
+        } else if (i < 2) {
+          pixel[kGreenSample] = row[c];
+        } else {
+          pixel[kGreenSample] = static_cast<uint16_t>((pixel[kGreenSample] + row[c]) >> 1);
+        }
+      }
+    }
+  }
+}

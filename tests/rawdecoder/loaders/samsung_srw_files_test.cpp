@@ -1,0 +1,126 @@
+// Kit-made SRW files of each Samsung coding through the open entry and the loader
+// identification chose, against the samples they were made of. LibRaw does not take these
+// files as the same Samsung data (it refuses the version 2 files and unpacks other bytes for
+// version 3), so the encoders are pinned to hand-worked bits instead.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/samsung_loaders.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/rawdecoder/samsung_srw_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using loader_tests::IdentifiedDng;
+using samsung_fixtures::ByteOrder;
+using samsung_fixtures::SrwCoding;
+using samsung_fixtures::SrwSpec;
+
+struct SrwCase {
+  std::string name;
+  SrwCoding coding;
+  uint16_t bits;
+  int32_t width, height;
+  ByteOrder order;
+  LoadRawFn loader;
+};
+
+SrwSpec spec_of(const SrwCase& c) {
+  SrwSpec spec;
+  spec.coding = c.coding;
+  spec.bits = c.bits;
+  spec.width = c.width;
+  spec.height = c.height;
+  spec.order = c.order;
+  return spec;
+}
+
+class KitSrwFiles : public ::testing::TestWithParam<SrwCase> {};
+
+TEST_P(KitSrwFiles, DecodeToTheirSamples) {
+  const SrwCase& c = GetParam();
+  const SrwSpec spec = spec_of(c);
+  const test_support::TempFile file(samsung_fixtures::write_srw(spec), ".SRW");
+  IdentifiedDng srw(file.path());
+  ASSERT_TRUE(srw.opened());
+  ASSERT_EQ(srw->load_raw, c.loader);
+  ASSERT_TRUE(srw.load(srw->load_raw));
+  ASSERT_EQ(srw->error_code, 0);
+  const std::vector<uint16_t> expected = samsung_fixtures::srw_samples(spec);
+  EXPECT_EQ(srw.cfa(), expected);
+}
+
+const SrwCase kCases[] = {
+    {"V2Odd", SrwCoding::kV2, 12, 25, 23, ByteOrder::little, load_samsung_v2_raw},
+    {"V2EvenMM", SrwCoding::kV2, 12, 24, 22, ByteOrder::big, load_samsung_v2_raw},
+    {"V3HeaderShortLastBlock", SrwCoding::kV3Header, 12, 40, 23, ByteOrder::little,
+     load_samsung_v3_raw},
+    {"V3Header14Even", SrwCoding::kV3Header, 14, 32, 22, ByteOrder::little, load_samsung_v3_raw},
+    {"V3OptionByteOdd", SrwCoding::kV3OptionByte, 12, 48, 23, ByteOrder::little,
+     load_samsung_v3_raw},
+    {"V3OptionByteUncodedTail", SrwCoding::kV3OptionByte, 14, 40, 22, ByteOrder::big,
+     load_samsung_v3_raw},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codings, KitSrwFiles, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
+// data error.
+TEST_P(KitSrwFiles, CutAtHalfItsDataFailsToLoad) {
+  const SrwSpec spec = spec_of(GetParam());
+  EXPECT_EQ(loader_tests::error_when_cut_at_half(samsung_fixtures::write_srw(spec), ".SRW"),
+            kLoaderDataError);
+}
+
+// The masked levels come out unmasked: as-shot balance over the black levels, the black level
+// their mean; the sensor areas give the trims and the lens number its name.
+TEST(KitSrwMakerNote, UnmasksLevelsAndReadsAreas) {
+  for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    SrwSpec spec;
+    spec.order = order;
+    const test_support::TempFile file(samsung_fixtures::write_srw(spec), ".SRW");
+    IdentifiedDng srw(file.path());
+    ASSERT_TRUE(srw.opened());
+    EXPECT_EQ(srw->black, 128);
+    EXPECT_FLOAT_EQ(srw->camera_red, float(2100 - 128) / float(1024 - 128));
+    EXPECT_FLOAT_EQ(srw->camera_blue, float(1600 - 126) / float(1024 - 130));
+    EXPECT_STREQ(srw->lens_name_str, "20mm F2.8");
+    EXPECT_EQ(srw->samsung_raw_w, spec.width);
+    EXPECT_EQ(srw->left_trim, 4);
+    EXPECT_EQ(srw->bottom_trim, 4);
+    EXPECT_EQ(srw->filters, 0x61616161u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The kit's Samsung encoders against bits worked out by hand, so a fault mirrored in an encoder
+// and a loader cannot pass the round trips above.
+TEST(KitSrwEncoders, WriteTheBitsWorkedOutByHand) {
+  SrwSpec spec;
+  spec.width = 3;
+  spec.height = 1;
+  // Differences +5 (code 1100, bits 101), 0 (code 110100) and -2 from the first sample (code
+  // 1111, bits 01), then zero padding.
+  EXPECT_EQ(samsung_fixtures::v2_stream(spec, {5, 0, 3}),
+            (std::vector<uint8_t>{0b11001011, 0b10100111, 0b10100000}));
+  // A signed difference takes the bits of its two's complement.
+  EXPECT_EQ(samsung_fixtures::signed_bits(0), 0);
+  EXPECT_EQ(samsung_fixtures::signed_bits(-1), 1);
+  EXPECT_EQ(samsung_fixtures::signed_bits(1), 2);
+  EXPECT_EQ(samsung_fixtures::signed_bits(-128), 8);
+  EXPECT_EQ(samsung_fixtures::signed_bits(128), 9);
+  samsung_fixtures::WordWriter words;
+  words.put(0xA, 4);
+  words.align(4);
+  EXPECT_EQ(words.bytes(), (std::vector<uint8_t>{0, 0, 0, 0xA0}));
+}
+
+}  // namespace
