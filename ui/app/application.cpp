@@ -38,6 +38,7 @@
 #include "ui/imagewindow/image_window.h"
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/settings_panel_link.h"
+#include "ui/settingspanel/settings_window.h"
 
 namespace fs = std::filesystem;
 
@@ -201,9 +202,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   infoPanel->setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
   if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
   settingsPanel.attach(window.get(), windowMenu);
-  if (auto* presets = window->findChild<PresetsPane*>()) {
-    presets->cameraDefaults().setOpenDocuments([&documents] { return documents->documents(); });
-  }
+  settingsPanel.window()->presetsPane().cameraDefaults().setOpenDocuments(
+      [&documents] { return documents->documents(); });
 
   open(requested);
   const int status = QApplication::exec();

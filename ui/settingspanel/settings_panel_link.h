@@ -27,6 +27,8 @@ class SettingsPanelLink {
   std::function<void(const ImageWindowCore::Document&)> imageLoadedHook();
   // Makes the panel's window beside `imageWindow` and its item in `windowMenu`.
   void attach(QWidget* imageWindow, QMenu* windowMenu);
+  // The panel's window once attached, else null.
+  QVSettingsWindow* window() const { return window_; }
 
  private:
   void imageLoaded(const ImageWindowCore::Document& document);

@@ -58,7 +58,8 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new WhiteBalancePane(*controller_, this), "WB");
   addPane(new CurvePane(*controller_, false, this), "Curves");
   addPane(new ColorMatrixPane(*controller_, this), "Profile");
-  addPane(new PresetsPane(*controller_, this), "Presets");
+  presets_ = new PresetsPane(*controller_, this);
+  addPane(presets_, "Presets");
 }
 
 // The panes follow the controller's controls: they go while the controller surely lives.

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QTabWidget;
+class PresetsPane;
 class QVSettingsController;
 
 // The settings panel's window: the settings popup, the preview box and one tab per pane. It
@@ -25,6 +26,7 @@ class QVSettingsWindow : public QWidget {
   QComboBox* settingsPopup() const { return settingsPopup_; }
   QCheckBox* enablePreviewCheckbox() const { return enablePreview_; }
   QTabWidget* panes() const { return tabs_; }
+  PresetsPane& presetsPane() const { return *presets_; }
   // Places the panel beside its parent window (right of it).
   void placeBesideParent();
 
@@ -35,5 +37,6 @@ class QVSettingsWindow : public QWidget {
   QComboBox* settingsPopup_;
   QCheckBox* enablePreview_;
   QTabWidget* tabs_;
+  PresetsPane* presets_ = nullptr;
   ControlBinding binding_;
 };
