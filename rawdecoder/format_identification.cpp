@@ -8,6 +8,7 @@
 
 #include "rawdecoder/camera_matrix_table.h"
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/canon_crw_identification.h"
 #include "rawdecoder/container_detection.h"
 #include "rawdecoder/cr3_boxes.h"
 #include "rawdecoder/file_view.h"
@@ -116,8 +117,10 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kCanonCr3:
       identify_canon_cr3(info, head);
       return true;
-    case RawContainer::kPhaseOne:
     case RawContainer::kCanonCiff:
+      identify_canon_crw(info);
+      return true;
+    case RawContainer::kPhaseOne:
     case RawContainer::kFujiRaf:
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
