@@ -11,3 +11,9 @@ struct _QVImageInfo;
 // image's rows give black. A missing table set, a stored width that is not a multiple of 8 or
 // data that end early fail with kLoaderDataError.
 void load_canon_crw_raw(_QVImageInfo* info);
+
+// The PowerShot 600's 10-bit rows (even rows first, then odd) at data_offset into cfa_pix,
+// scaled by the sensor's fixed gains after the black of the masked columns is taken off; then
+// the white balance measured on the image (pre_mul), the colour matrix it selects (rgb_cam) and
+// the white level. Rows wider than 896 samples fail with kLoaderDataError.
+void load_canon_600_raw(_QVImageInfo* info);
