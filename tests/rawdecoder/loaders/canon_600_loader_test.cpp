@@ -44,17 +44,16 @@ std::vector<std::vector<uint16_t>> stored_rows() {
   return stored;
 }
 
-LoaderRecord record_for(std::vector<uint8_t> bytes, int32_t raw_width = kRawWidth) {
-  LoaderRecord record(std::move(bytes));
+void set_600_frame(LoaderRecord& record, int32_t raw_width = kRawWidth) {
   record.set_frame(kWidth, kHeight);
   record->raw_width = raw_width;
   record->colors = 4;
   record->filters = 0xE1E4E1E4;
-  return record;
 }
 
 TEST(Canon600Loader, FieldsBlackAndGains) {
-  LoaderRecord record = record_for(pack(stored_rows()));
+  LoaderRecord record(pack(stored_rows()));
+  set_600_frame(record);
   load_canon_600_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
   const std::vector<uint16_t>& cfa = record.cfa();
@@ -72,7 +71,8 @@ TEST(Canon600Loader, FieldsBlackAndGains) {
 // Without a grey patch the default balance selects matrix 1, or matrix 5 with the flash.
 TEST(Canon600Loader, DefaultBalanceChoosesTheMatrix) {
   for (const auto& [flash, first] : {std::pair{0.0f, -1203.0f}, std::pair{1.0f, -807.0f}}) {
-    LoaderRecord record = record_for(pack(stored_rows()));
+    LoaderRecord record(pack(stored_rows()));
+  set_600_frame(record);
     record->flash_used = flash;
     load_canon_600_raw(record.get());
     ASSERT_EQ(record->error_code, 0);
@@ -82,12 +82,14 @@ TEST(Canon600Loader, DefaultBalanceChoosesTheMatrix) {
 }
 
 TEST(Canon600Loader, RefusesWideRowsAndShortData) {
-  LoaderRecord wide = record_for(std::vector<uint8_t>(8192), 904);
+  LoaderRecord wide(std::vector<uint8_t>(8192));
+  set_600_frame(wide, 904);
   load_canon_600_raw(wide.get());
   EXPECT_EQ(wide->error_code, kLoaderDataError);
   std::vector<uint8_t> bytes = pack(stored_rows());
-  bytes.resize(bytes.size() - 1);
-  LoaderRecord short_data = record_for(bytes);
+  bytes.pop_back();
+  LoaderRecord short_data(bytes);
+  set_600_frame(short_data);
   load_canon_600_raw(short_data.get());
   EXPECT_EQ(short_data->error_code, kLoaderDataError);
 }
