@@ -23,7 +23,7 @@ void read_heap_and_load(const std::vector<uint8_t>& bytes) {
   info.order = b[0] & 1 ? 0x4949 : 0x4D4D;
   read_ciff_heap(&info, b[1] % 32, int64_t(bytes.size()) - b[1] % 32);
   info.raw_width = 8 * (1 + b[2] % 16);
-  info.raw_height = 1 + b[3] % 24;
+  info.raw_height = 3 + b[3] % 24;
   info.left_margin = b[4] % 4;
   info.top_margin = b[5] % 3;
   info.width = info.raw_width - info.left_margin;

@@ -61,6 +61,6 @@ void identify_canon_crw(_QVImageInfo* info) {
   info->data_offset = header_length;
   read_ciff_heap(info, header_length, int64_t(file_view(info).size()) - header_length);
   if (std::strcmp(info->make, "Canon") != 0) return;
-  if (info->raw_width != 0) info->load_raw = load_canon_crw_raw;
+  if (crw_file_can_hold_frame(info)) info->load_raw = load_canon_crw_raw;
   apply_body_rules(info);
 }

@@ -21,6 +21,7 @@ constexpr int64_t kLowBitsStart = 26;
 // The low-bit test looks at the file's first bytes only.
 constexpr uint64_t kLowBitProbeBytes = 16384;
 constexpr uint64_t kBandRows = 8;
+constexpr uint64_t kLeastBitsPerBlock = 2;
 constexpr uint64_t kBlockSamples = 64;
 constexpr int32_t kRowStartLevel = 512;
 constexpr int32_t kFillerSymbol = 0xFF;
@@ -109,6 +110,12 @@ void add_low_bits(std::span<uint16_t> band, std::span<const uint8_t> low, uint64
 }
 
 }  // namespace
+
+bool crw_file_can_hold_frame(const _QVImageInfo* info) {
+  if (info->raw_width <= 0 || info->raw_height <= 0) return false;
+  const uint64_t blocks = uint64_t(info->raw_width) * uint64_t(info->raw_height) / kBlockSamples;
+  return info->file_bytes_size >= uint64_t(kCodedDataStart) + blocks * kLeastBitsPerBlock / 8;
+}
 
 void load_canon_crw_raw(_QVImageInfo* info) {
   RowFrame frame;
