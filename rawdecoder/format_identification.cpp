@@ -8,6 +8,7 @@
 
 #include "rawdecoder/camera_matrix_table.h"
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/canon_crw_identification.h"
 #include "rawdecoder/container_detection.h"
 #include "rawdecoder/cr3_boxes.h"
 #include "rawdecoder/file_view.h"
@@ -120,8 +121,10 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kFujiRaf:
       identify_fuji_raf(info);
       return true;
-    case RawContainer::kPhaseOne:
     case RawContainer::kCanonCiff:
+      identify_canon_crw(info);
+      return true;
+    case RawContainer::kPhaseOne:
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
     case RawContainer::kMinoltaMrw:

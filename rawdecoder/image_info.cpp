@@ -155,6 +155,7 @@ void set_identification_defaults(_QVImageInfo* info) {
   clear_fuji_sizes(info);
   for (float** table : foveon_tables(info)) release_block(*table);
   info->canon_wb_index = -1;
+  info->canon_crw_table = -1;
   info->left_trim = kDefaultTrim;
   info->right_trim = kDefaultTrim;
   info->top_trim = kDefaultTrim;

@@ -351,6 +351,7 @@ struct _QVImageInfo {
   uint8_t nikon_iso_tag;
   float nikon_iso_exp;
   int32_t canon_wb_index;
+  int32_t canon_crw_table;  // the CRW code-table set the file names; -1 for none
 
   // Camera colour: multipliers, camera-to-RGB matrix, input profiles (owned IccProfile).
   float cam_mul[4];

@@ -1,0 +1,51 @@
+// Canon CIFF (CRW) files on arbitrary bytes: identification (the heap reader and its colour
+// entries) followed by the CRW loader; input that identifies as no CRW file is read as a bare
+// heap and then decoded by the CRW loader with a small frame taken from its first bytes. One
+// load per input.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "rawdecoder/ciff_heap.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/canon_crw_loaders.h"
+
+namespace {
+
+void read_heap_and_load(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.file_bytes = bytes.data();
+  info.file_bytes_size = bytes.size();
+  const uint8_t* b = bytes.data();
+  info.order = b[0] & 1 ? 0x4949 : 0x4D4D;
+  read_ciff_heap(&info, b[1] % 32, int64_t(bytes.size()) - b[1] % 32);
+  info.raw_width = 8 * (1 + b[2] % 16);
+  info.raw_height = 3 + b[3] % 24;
+  info.left_margin = b[4] % 4;
+  info.top_margin = b[5] % 3;
+  info.width = info.raw_width - info.left_margin;
+  info.height = info.raw_height - info.top_margin;
+  info.canon_crw_table = b[6] % 4 - 1;
+  std::vector<uint16_t> cfa(size_t(info.width) * size_t(info.height));
+  info.cfa_pix = cfa.data();
+  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
+  load_canon_crw_raw(&info);
+  info.cfa_pix = nullptr;
+  release_image_info(&info);
+}
+
+bool crw_loader(LoadRawFn loader) { return loader == load_canon_crw_raw; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 16) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, crw_loader)) return 0;
+  read_heap_and_load(bytes);
+  return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+struct _QVImageInfo;
+
+// Walks the CIFF heap at [start, start + length) of the file and every heap nested in it, storing
+// what the entries hold in the record: names, exposure and camera settings, sensor geometry,
+// preview place, capture time, orientation, colour data and the CRW code-table set. Values
+// read past the file's end are 0; a directory of 0 or more than 100 entries ends its heap.
+void read_ciff_heap(_QVImageInfo* info, int64_t start, int64_t length);
