@@ -108,6 +108,14 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   const SourceSize target = target_source_size(info, *trimmed);
   if (target != *trimmed && !has_own_resize_route(info)) return resampleSource(*trimmed, target);
   if (target != *trimmed) noteSkipped(SkippedStage::Resampling);
-  setupSourceBitmap(info.img_pix, width, height);
+  // A loaded full-colour image stays in its load buffer for the next demosaic; the render gets
+  // its own copy in the source buffer, as a demosaiced mosaic does.
+  uint16_t* rendered = info.img_pix;
+  if (!srcBuffer_ || rendered != srcBuffer_->data()) {
+    rendered = static_cast<uint16_t*>(getSourceBufferForWidth(width, height, 3, 16));
+    if (rendered == nullptr) return -1;
+    std::memcpy(rendered, info.img_pix, width * height * 6);
+  }
+  setupSourceBitmap(rendered, width, height);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -90,6 +91,19 @@ TEST_F(BatchDemosaicTest, HalfPixelCodesDevelopTheDualPixelFrame) {
     ASSERT_EQ(second->width, main->width);
     EXPECT_GT(meanDifference(*main, *second), 0.001) << half_pixel;
   }
+}
+
+// A LinearRaw file has no mosaic: its loaded full-colour image is the developed source, at the
+// document's size, with its picture in it.
+TEST_F(BatchDemosaicTest, LinearRawDevelopsAtItsSize) {
+  OR_REQUIRE_SAMPLE(raw, "camera/nikon_d90_linearraw_ljpeg.dng");
+  const std::optional<DecodedImage> image = develop(raw, "linear");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 1328);
+  EXPECT_EQ(image->height, 2000);
+  double sum = 0;
+  for (const auto sample : image->rgb) sum += sample;
+  EXPECT_GT(sum / double(image->rgb.size()) / ((1 << image->bits) - 1), 0.02);
 }
 
 }  // namespace
