@@ -22,9 +22,6 @@ struct KitFile {
   std::string name;  // file name, with the kind's extension
   std::function<std::vector<uint8_t>()> write;
   std::vector<std::string> info_lines;
-  // The batch road does not develop sources of full pixels yet (linear DNGs fail the same way):
-  // the pixel-shift set is checked by --info and the loader tests.
-  bool batch = true;
 };
 
 pentax_fixtures::PefSpec k3(pentax_fixtures::MultiShot kind) {
@@ -56,8 +53,7 @@ std::vector<KitFile> kit_files() {
        {"Make: PENTAX\n", "Model: PENTAX K-5\n"}},
       {"shift.pef",
        [] { return pentax_fixtures::write_pef(k3(MultiShot::kPixelShift)); },
-       {"Model: PENTAX K-3\n", "Width: 64\n", "Height: 48\n"},
-       false},
+       {"Model: PENTAX K-3\n", "Width: 64\n", "Height: 48\n"}},
       {"hdr.pef",
        [] { return pentax_fixtures::write_pef(k3(MultiShot::kHdr)); },
        {"Model: PENTAX K-3\n"}},
@@ -93,7 +89,6 @@ TEST_F(PentaxSamsungCommandTest, InfoNamesEachKind) {
 
 TEST_F(PentaxSamsungCommandTest, BatchDevelopsEachKind) {
   for (const KitFile& kit : kit_files()) {
-    if (!kit.batch) continue;
     const RunResult batch = run({"--batch", "TIFF 16 bits/channel", write(kit).string(), "--output",
                                  (root_ / "out").string()});
     EXPECT_EQ(batch.status, 0) << kit.name << batch.out << batch.err;
