@@ -1,5 +1,5 @@
 // Kit-made RAFs through the program: --info names the camera from the embedded EXIF block,
-// and --batch develops a Bayer RAF.
+// and --batch develops Bayer and X-Trans RAFs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,12 +36,20 @@ TEST_F(FujiCommandTest, InfoNamesTheXTransCamera) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
 }
 
-TEST_F(FujiCommandTest, BatchDevelopsABayerRaf) {
-  const RunResult batch =
-      run({"--batch", "TIFF 16 bits/channel", writeRaf("GFX 50S", false, "bayer.raf").string(),
-           "--output", (root_ / "out").string()});
-  ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
-  EXPECT_TRUE(fs::exists(root_ / "out" / "bayer.tif")) << batch.out;
+TEST_F(FujiCommandTest, BatchDevelopsBayerAndXTransRafs) {
+  struct Kind {
+    const char* model;
+    bool xtrans;
+    const char* stem;
+  };
+  for (const Kind kind : {Kind{"GFX 50S", false, "bayer"}, Kind{"X-T1", true, "xtrans"}}) {
+    const std::string stem = kind.stem;
+    const RunResult batch = run({"--batch", "TIFF 16 bits/channel",
+                                 writeRaf(kind.model, kind.xtrans, stem + ".raf").string(),
+                                 "--output", (root_ / "out").string()});
+    EXPECT_EQ(batch.status, 0) << stem << batch.out << batch.err;
+    EXPECT_TRUE(fs::exists(root_ / "out" / (stem + ".tif"))) << stem << batch.out;
+  }
 }
 
 }  // namespace
