@@ -29,12 +29,7 @@ void read_heap_and_load(const std::vector<uint8_t>& bytes) {
   info.width = info.raw_width - info.left_margin;
   info.height = info.raw_height - info.top_margin;
   info.canon_crw_table = b[6] % 4 - 1;
-  std::vector<uint16_t> cfa(size_t(info.width) * size_t(info.height));
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  load_canon_crw_raw(&info);
-  info.cfa_pix = nullptr;
-  release_image_info(&info);
+  load_on_own_buffers(info, load_canon_crw_raw, info.width, info.height);
 }
 
 bool crw_loader(LoadRawFn loader) { return loader == load_canon_crw_raw; }

@@ -57,13 +57,7 @@ void read_directories_and_load(const std::vector<uint8_t>& bytes) {
   info.width = std::max(info.width, info.raw_width);
   info.top_margin = b[6] % 8;
   info.data_offset = 8 + b[4] % 64;
-  const size_t samples = size_t(info.width) * size_t(info.height);
-  std::vector<uint16_t> cfa(samples);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  kFujiLoaders[b[7] % std::size(kFujiLoaders)](&info);
-  info.cfa_pix = nullptr;
-  release_image_info(&info);
+  load_on_own_buffers(info, kFujiLoaders[b[7] % std::size(kFujiLoaders)], info.width, info.height);
 }
 
 }  // namespace

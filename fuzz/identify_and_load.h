@@ -29,10 +29,11 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted) {
   return chosen;
 }
 
-// Runs `loader` on `info` with buffers of its own for raw_width x raw_height pixels (a CFA plane
-// and three samples a pixel), then releases the record.
-inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader) {
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
+// Runs `loader` on `info` with buffers of its own for width x height pixels (a CFA plane and
+// three samples a pixel), then releases the record.
+inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t width,
+                                int64_t height) {
+  const size_t samples = size_t(width) * size_t(height);
   std::vector<uint16_t> cfa(samples), rgb(samples * 3);
   info.cfa_pix = cfa.data();
   info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
@@ -41,4 +42,9 @@ inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader) {
   loader(&info);
   info.cfa_pix = info.img_pix = nullptr;
   release_image_info(&info);
+}
+
+// The same for the stored frame, raw_width x raw_height.
+inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader) {
+  load_on_own_buffers(info, loader, info.raw_width, info.raw_height);
 }

@@ -42,13 +42,7 @@ void read_blocks_and_load(const std::vector<uint8_t>& bytes) {
   info.file_bytes_size = bytes.size();
   info.left_margin = b[2] % 12;
   info.data_offset = 8 + b[4] % 64;
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
-  std::vector<uint16_t> cfa(samples);
-  info.cfa_pix = cfa.data();
-  info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
-  kSonyLoaders[b[7] % std::size(kSonyLoaders)](&info);
-  info.cfa_pix = nullptr;
-  release_image_info(&info);
+  load_on_own_buffers(info, kSonyLoaders[b[7] % std::size(kSonyLoaders)]);
 }
 
 }  // namespace
