@@ -8,6 +8,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
 #include "tests/support/temp_file.h"
@@ -68,21 +69,9 @@ class KitNefFiles : public ::testing::TestWithParam<NefCase> {};
 TEST_P(KitNefFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   const NefCase& c = GetParam();
   const NefSpec spec = spec_of(c);
-  const test_support::TempFile file(nikon_fixtures::write_nef(spec), ".NEF");
-  IdentifiedDng nef(file.path());
-  ASSERT_TRUE(nef.opened());
-  ASSERT_EQ(nef->load_raw, c.loader);
-  ASSERT_TRUE(nef.load(nef->load_raw));
-  ASSERT_EQ(nef->error_code, 0);
-  const std::vector<uint16_t> expected = nikon_fixtures::nef_samples(spec);
-  EXPECT_EQ(nef.cfa(), expected);
-
-  if (!c.libraw_reads_it) return;
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  ASSERT_EQ(libraw.width, spec.width);
-  ASSERT_EQ(libraw.height, spec.height);
-  EXPECT_TRUE(libraw.samples == expected);
+  loader_tests::expect_kit_file_decodes(nikon_fixtures::write_nef(spec), ".NEF", c.loader,
+                                        nikon_fixtures::nef_samples(spec), spec.width, spec.height,
+                                        c.libraw_reads_it);
 }
 
 const NefCase kCases[] = {

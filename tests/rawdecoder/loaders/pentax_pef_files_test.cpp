@@ -8,6 +8,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/pentax_loaders.h"
+#include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/pentax_pef_fixture.h"
 #include "tests/support/temp_file.h"
@@ -50,21 +51,9 @@ class KitPefFiles : public ::testing::TestWithParam<PefCase> {};
 TEST_P(KitPefFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   const PefCase& c = GetParam();
   const PefSpec spec = spec_of(c);
-  const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
-  IdentifiedDng pef(file.path());
-  ASSERT_TRUE(pef.opened());
-  ASSERT_EQ(pef->load_raw, c.loader);
-  ASSERT_TRUE(pef.load(pef->load_raw));
-  ASSERT_EQ(pef->error_code, 0);
-  const std::vector<uint16_t> expected = pentax_fixtures::pef_values(spec);
-  EXPECT_EQ(pef.cfa(), expected);
-
-  if (!c.libraw_reads_it) return;
-  const LibRawFrame libraw = unpack_with_libraw(file.path());
-  ASSERT_TRUE(libraw.unpacked);
-  ASSERT_EQ(libraw.width, spec.width);
-  ASSERT_EQ(libraw.height, spec.height);
-  EXPECT_TRUE(libraw.samples == expected);
+  loader_tests::expect_kit_file_decodes(pentax_fixtures::write_pef(spec), ".PEF", c.loader,
+                                        pentax_fixtures::pef_values(spec), spec.width, spec.height,
+                                        c.libraw_reads_it);
 }
 
 const PefCase kCases[] = {

@@ -9,6 +9,7 @@
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
+#include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/samsung_srw_fixture.h"
 #include "tests/support/temp_file.h"
@@ -44,14 +45,10 @@ class KitSrwFiles : public ::testing::TestWithParam<SrwCase> {};
 TEST_P(KitSrwFiles, DecodeToTheirSamples) {
   const SrwCase& c = GetParam();
   const SrwSpec spec = spec_of(c);
-  const test_support::TempFile file(samsung_fixtures::write_srw(spec), ".SRW");
-  IdentifiedDng srw(file.path());
-  ASSERT_TRUE(srw.opened());
-  ASSERT_EQ(srw->load_raw, c.loader);
-  ASSERT_TRUE(srw.load(srw->load_raw));
-  ASSERT_EQ(srw->error_code, 0);
-  const std::vector<uint16_t> expected = samsung_fixtures::srw_samples(spec);
-  EXPECT_EQ(srw.cfa(), expected);
+  // LibRaw refuses the v2 coding and reads v3 otherwise: the encoders are pinned by hand instead.
+  loader_tests::expect_kit_file_decodes(samsung_fixtures::write_srw(spec), ".SRW", c.loader,
+                                        samsung_fixtures::srw_samples(spec), spec.width,
+                                        spec.height, false);
 }
 
 const SrwCase kCases[] = {
