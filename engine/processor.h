@@ -243,9 +243,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool loadImageFromCache();
   bool loadInterpolatedImageFromCache();
   int32_t interpolateDCRawImage();
-  // Brings the demosaiced image (img_pix, `current`) to `target` in a new source buffer and
+  // Brings the demosaiced image (`pixels`, `current`) to `target` in a new source buffer and
   // describes it: 0, or -1 when a buffer cannot be had.
-  int32_t resampleSource(SourceSize current, SourceSize target);
+  int32_t resampleSource(const uint16_t* pixels, SourceSize current, SourceSize target);
   // The demosaic method the driver runs for the record.
   int32_t demosaicCode() const;
   // The source buffer for an image of that size (one spare row), kept when it is near enough
