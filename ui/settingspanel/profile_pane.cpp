@@ -41,9 +41,14 @@ ProfilePane::ProfilePane(QVSettingsController& controller, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(pages_);
+  pages_->setObjectName("profilePages");
   pages_->addWidget(makeProfilesPage());
-  pages_->addWidget(new ColorMatrixPane(controller, this));
-  pages_->addWidget(new CustomPrimariesPage(controller, this));
+  auto* matrix = new ColorMatrixPane(controller, this);
+  matrix->setObjectName("colorMatrixPage");
+  pages_->addWidget(matrix);
+  auto* primaries = new CustomPrimariesPage(controller, this);
+  primaries->setObjectName("customPrimariesPage");
+  pages_->addWidget(primaries);
   follow(kInputTabView);
 }
 

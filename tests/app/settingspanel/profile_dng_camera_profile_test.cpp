@@ -12,7 +12,7 @@
 #include "color/dng_camera_profile.h"
 #include "platform/dng/dng_profile_writer.h"
 #include "tests/app/program_profiles.h"
-#include "tests/app/settingspanel/presets_panel_fixture.h"
+#include "tests/app/settingspanel/program_profiles_fixture.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
@@ -26,15 +26,10 @@ const PopupItem& selectedItem(const PopupState& popup) {
   return popup.items.at(popup.selectedIndex.value());
 }
 
-class DngCameraProfileLoadTest : public settingspanel_test::PanelPaneTest {
+class DngCameraProfileLoadTest : public settingspanel_test::ProgramProfilesPanelTest {
  protected:
   void SetUp() override {
-    // The application's settings services, which build camera profiles from their bytes.
-    ASSERT_EQ(app_test::make_program_services(root() / "icc", program_), "");
-    previousServices_ = SettingsServices::shared();
-    SettingsServices::install(
-        std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
-    PanelPaneTest::SetUp();
+    ProgramProfilesPanelTest::SetUp();
     controller_->setPanelProfiles(
         std::make_shared<AppPanelProfiles>(*program_.list, program_.profiles));
     addProfilePopups(*controller_);
@@ -65,10 +60,6 @@ class DngCameraProfileLoadTest : public settingspanel_test::PanelPaneTest {
     return false;
   }
 
-  void TearDown() override { SettingsServices::install(previousServices_); }
-
-  app_test::ProgramServices program_;
-  std::shared_ptr<SettingsServices> previousServices_;
   std::shared_ptr<panel_test::RecordingProcessor> processor_;
 };
 

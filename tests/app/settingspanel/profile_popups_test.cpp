@@ -10,7 +10,7 @@
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/app/program_profiles.h"
-#include "tests/app/settingspanel/presets_panel_fixture.h"
+#include "tests/app/settingspanel/program_profiles_fixture.h"
 
 namespace {
 
@@ -31,15 +31,10 @@ class ListedProfiles : public AppPanelProfiles {
   std::vector<std::string> displayNames{"Gone Display", "Kit Display"};
 };
 
-class ProfilePopupsTest : public settingspanel_test::PanelPaneTest {
+class ProfilePopupsTest : public settingspanel_test::ProgramProfilesPanelTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(app_test::make_program_services(root() / "icc", program_), "");
-    // The application's settings services, which read profile descriptions.
-    previousServices_ = SettingsServices::shared();
-    SettingsServices::install(
-        std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
-    PanelPaneTest::SetUp();
+    ProgramProfilesPanelTest::SetUp();
     profiles_ = std::make_shared<ListedProfiles>(*program_.list, program_.profiles);
     controller_->setPanelProfiles(profiles_);
     addProfilePopups(*controller_);
@@ -48,7 +43,6 @@ class ProfilePopupsTest : public settingspanel_test::PanelPaneTest {
     processor_ = std::make_shared<panel_test::RecordingProcessor>();
     controller_->setPreviewProcessor(processor_);
   }
-  void TearDown() override { SettingsServices::install(previousServices_); }
   const PopupState& popup(const char* name) { return controls().popup(name); }
   size_t indexOfTitle(const char* name, const std::string& title) {
     const auto& items = popup(name).items;
@@ -68,8 +62,6 @@ class ProfilePopupsTest : public settingspanel_test::PanelPaneTest {
     return groups;
   }
 
-  app_test::ProgramServices program_;
-  std::shared_ptr<SettingsServices> previousServices_;
   std::shared_ptr<ListedProfiles> profiles_;
   std::shared_ptr<panel_test::RecordingProcessor> processor_;
 };
