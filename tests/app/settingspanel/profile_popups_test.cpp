@@ -201,6 +201,19 @@ TEST_F(ProfilePopupsTest, TheImageDecidesTheDngEntriesAndTheSelection) {
   EXPECT_TRUE(enabled(kInputTagDngMatrixFile));
   EXPECT_FALSE(enabled(kInputTagDngProfileDefault));
   EXPECT_FALSE(enabled(kInputTagEmbedded1));
+  // After a DNG colour default is saved or deleted the window asks again.
+  for (const int32_t tag : {kInputTagDngMatrixFile, kInputTagDngProfileFile})
+    controls().setPopupItems(kInputProfilePopup, [&] {
+      auto items = popup(kInputProfilePopup).items;
+      for (PopupItem& item : items)
+        if (item.tag == tag) item.enabled = false;
+      return items;
+    }());
+  updateDNGColorDefaultOptions(*controller_);
+  EXPECT_EQ(enabled(kInputTagDngMatrixFile), document->dngColorSpec() != nullptr);
+  EXPECT_TRUE(enabled(kInputTagDngProfileFile));
+  EXPECT_FALSE(enabled(kInputTagDngMatrixDefault));
+  EXPECT_FALSE(enabled(kInputTagDngProfileDefault));
   controller_->imageLoaded(nullptr);
   EXPECT_FALSE(enabled(kInputTagDngMatrixFile));
   EXPECT_FALSE(enabled(kInputTagDngProfileFile));
