@@ -4,6 +4,7 @@
 
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
+#include "engine/dropper_pixels.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 
@@ -189,20 +190,9 @@ void QVImageProcessor::buildRenderPlan() {
   // The Foveon matrix is not in this build; the camera matrix stands in and the render says so.
   plan->foveonMatrixMissing =
       !dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon;
-  if (dngColorSpec) {
-    // The kernel multiplies first, so the matrix divides the multipliers out again: the
-    // specification's matrix already balances the camera's neutral.
-    double m[3][3];
-    if (!dngColorSpec_->getCameraToRIMM(m, 1.0 / p.redMultiplier, 1.0 / p.greenMultiplier,
-                                        1.0 / p.blueMultiplier)) {
-      plan->coreFailure = processor_error_message("DNG color specification failed", -1);
-      plan->coreStatus = kProcessingFailed;
-    } else {
-      for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-          job.matrix[static_cast<size_t>(k * 3 + j)] =
-              static_cast<float>(m[j][k] / job.multipliers[k]);
-    }
+  if (dngColorSpec && !apply_color_spec_matrix(job, *dngColorSpec_, p)) {
+    plan->coreFailure = processor_error_message("DNG color specification failed", -1);
+    plan->coreStatus = kProcessingFailed;
   }
   if (cameraProfile) {
     plan->core = CoreRoute::CameraProfile;
