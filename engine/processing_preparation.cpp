@@ -218,17 +218,16 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   }
   if (prepCancelled()) return kProcessingCancelled;
   if (imageDocument_) resolveLevels();
+  // Corrections start again from the demosaiced image.
+  if (p.lensCorrectionChanged && sourceLensCorrected_) p.imageInterpolationNeeded = true;
   if (p.imageInterpolationNeeded) {
     if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
   }
   if (prepCancelled()) return kProcessingCancelled;
-  const bool lensWanted = p.lensProfileEnabled ||
-                          (p.tcaEnabled && (p.tcaRed != 0 || p.tcaBlue != 0 || p.tcaAutoEnabled)) ||
-                          (p.distortionEnabled && p.distortionAmount != 0) ||
-                          (p.vignettingEnabled && p.vignettingAmount != 0);
-  if (lensWanted) noteSkipped(SkippedStage::LensCorrections);
-  p.lensCorrectionChanged = false;
-  p.blackSubtractedForVignette = false;
+  if (p.lensCorrectionChanged) {
+    if (const int32_t status = prepLensCorrections(); status != 0) return finish(status);
+    p.lensCorrectionChanged = false;
+  }
   if (prepCancelled()) return kProcessingCancelled;
   if (p.whiteBalanceUpdateNeeded) {
     updateWhiteBalanceValues();

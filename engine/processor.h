@@ -257,6 +257,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool prepCancelled();
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
+  // The lens corrections over the demosaiced source: 0, -1, -9901 or the cancel status.
+  int32_t prepLensCorrections();
   void prepColorTransforms(bool flag);
   // The plan the renders after this preparation run: built from the parameters, the tone
   // tables and the colour specification as they are now.
@@ -332,6 +334,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::optional<_DNG_WarpData> imageWarpMetadata_;
   std::optional<_LCP_DistortParams> lensProfileWarp_;
   std::optional<_LCP_VignetteParams> lensProfileVignette_;
+  bool sourceLensCorrected_ = false;  // the source is no longer the demosaic's own output
   LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.
