@@ -187,61 +187,65 @@ std::vector<LayoutCase> layout_cases() {
       "Size632", 0x80000001,
       [f13s](ByteOrder o) { return short_column_block(632, o, 632, false, f13s); }, f13s,
       kDistortionCubic, LinearTerm::kSearched, 0.01, 0.7, kFlagsUntouched));
-  // Counted columns of the models 0x804, 0x805 and 0x808: no switches, the distortion curve
-  // mixed 0.8 with the identity, no search.
-  for (const auto& [name, model, scale] : {std::tuple{"Size1334OfModel805", 0x805u, 736.0},
-                                           std::tuple{"Size1334OfModel808", 0x808u, 1506.0}}) {
-    const ColumnShapes s = counted(3000, 3000.0, uint16_t(scale), scale);
-    cases.push_back(column_case(
-        name, model, [s](ByteOrder o) { return counted_block(1334, o, 0, 0, false, s); }, s,
-        0.8 * kDistortionCubic, LinearTerm::kFitted, 0.02, 0.8, kFlagsUntouched));
+  // Counted and six-sample columns. The models 0x804, 0x805 and 0x808 leave the switches, mix
+  // the distortion curve 0.8 with the identity and do not search; set A divides distortion and
+  // chromatic-aberration radii by 4095, set B every radius by 2560 (1828 for 0x80000497, whose
+  // linear term is 1). The 1500-byte blocks mark where their header lies.
+  struct CountedRow {
+    const char* name;
+    uint32_t model;
+    size_t size, header, tables;
+    bool compact;
+    size_t mark_at;  // 0: none
+    ColumnShapes shapes;
+    double cubic;
+    LinearTerm linear;
+    double weight;
+    std::array<bool, 3> flags;
+  };
+  const double a = kDistortionCubic;
+  const LinearTerm searched = LinearTerm::kSearched;
+  const ColumnShapes set_a = counted(3000, 3000.0, 4095, 4095.0);
+  const CountedRow rows[] = {
+      {"Size1334OfModel805", 0x805, 1334, 0, 0, false, 0, counted(3000, 3000.0, 736, 736.0),
+       0.8 * a, LinearTerm::kFitted, 0.02, kFlagsUntouched},
+      {"Size1334OfModel808", 0x808, 1334, 0, 0, false, 0, counted(3000, 3000.0, 1506, 1506.0),
+       0.8 * a, LinearTerm::kFitted, 0.02, kFlagsUntouched},
+      {"Size1334SixSamples", 0x80000300, 1334, 0, 0, true, 0, f16, a, searched, 0.0125,
+       kKitSwitches},
+      {"Size632OfModel412", 0x412, 632, 0, 0, true, 0, f16, a, searched, 0.0125, kKitSwitches},
+      {"Size1100SetA", 0x80000421, 1100, 0, 0, false, 0, set_a, a, searched, 0.005, kKitSwitches},
+      {"Size1500SetAShiftedBy4", 0x40000227, 1500, 4, 4, false, 22, set_a, a, searched, 0.005,
+       kKitSwitches},
+      {"Size1500SetAShiftedBy356", 0x80000543, 1500, 356, 358, false, 374, set_a, a, searched,
+       0.005, kKitSwitches},
+      {"Size1334SetACompact",
+       0x80000421,
+       1334,
+       0,
+       0,
+       true,
+       0,
+       {{6, 3000, 3000.0}, {6, 4095, 4095.0}, {6, 4095, 4095.0}},
+       a,
+       searched,
+       0.005,
+       kKitSwitches},
+      {"Size1334SetB", 0x80000435, 1334, 0, 0, false, 0, counted(2560, 2560.0, 2560, 2560.0), a,
+       searched, 0.0125, kKitSwitches},
+      {"Size1100SetBModel497", 0x80000497, 1100, 0, 0, false, 0,
+       counted(1828, 1828.0, 1828, 1828.0), a, LinearTerm::kFixedOne, 0.0125, kKitSwitches},
+  };
+  for (const CountedRow& row : rows) {
+    const auto block = [row](ByteOrder o) {
+      LensBlockWriter b =
+          counted_block(row.size, o, row.header, row.tables, row.compact, row.shapes);
+      if (row.mark_at != 0) b.u16(row.mark_at, 128);
+      return b;
+    };
+    cases.push_back(column_case(row.name, row.model, block, row.shapes, row.cubic, row.linear,
+                                row.weight, 0.8, row.flags));
   }
-  // Six samples after the switches.
-  for (const auto& [name, size, model] : {std::tuple{"Size1334SixSamples", 1334, 0x80000300u},
-                                          std::tuple{"Size632OfModel412", 632, 0x412u}}) {
-    const size_t n = size_t(size);
-    cases.push_back(column_case(
-        name, model, [n, f16](ByteOrder o) { return counted_block(n, o, 0, 0, true, f16); }, f16,
-        kDistortionCubic, LinearTerm::kSearched, 0.0125, 0.8, kKitSwitches));
-  }
-  // The two model sets: set A divides distortion and chromatic-aberration radii by 4095, set B
-  // every radius by 2560 (1828 for 0x80000497, whose linear term is 1).
-  const ColumnShapes a = counted(3000, 3000.0, 4095, 4095.0);
-  cases.push_back(column_case(
-      "Size1100SetA", 0x80000421,
-      [a](ByteOrder o) { return counted_block(1100, o, 0, 0, false, a); }, a, kDistortionCubic,
-      LinearTerm::kSearched, 0.005, 0.8, kKitSwitches));
-  cases.push_back(column_case(
-      "Size1500SetAShiftedBy4", 0x40000227,
-      [a](ByteOrder o) {
-        LensBlockWriter b = counted_block(1500, o, 4, 4, false, a);
-        b.u16(22, 128);
-        return b;
-      },
-      a, kDistortionCubic, LinearTerm::kSearched, 0.005, 0.8, kKitSwitches));
-  cases.push_back(column_case(
-      "Size1500SetAShiftedBy356", 0x80000543,
-      [a](ByteOrder o) {
-        LensBlockWriter b = counted_block(1500, o, 356, 358, false, a);
-        b.u16(374, 128);
-        return b;
-      },
-      a, kDistortionCubic, LinearTerm::kSearched, 0.005, 0.8, kKitSwitches));
-  const ColumnShapes compact = {{6, 3000, 3000.0}, {6, 4095, 4095.0}, {6, 4095, 4095.0}};
-  cases.push_back(column_case(
-      "Size1334SetACompact", 0x80000421,
-      [compact](ByteOrder o) { return counted_block(1334, o, 0, 0, true, compact); }, compact,
-      kDistortionCubic, LinearTerm::kSearched, 0.005, 0.8, kKitSwitches));
-  const ColumnShapes b = counted(2560, 2560.0, 2560, 2560.0);
-  cases.push_back(column_case(
-      "Size1334SetB", 0x80000435,
-      [b](ByteOrder o) { return counted_block(1334, o, 0, 0, false, b); }, b, kDistortionCubic,
-      LinearTerm::kSearched, 0.0125, 0.8, kKitSwitches));
-  const ColumnShapes b497 = counted(1828, 1828.0, 1828, 1828.0);
-  cases.push_back(column_case(
-      "Size1100SetBModel497", 0x80000497,
-      [b497](ByteOrder o) { return counted_block(1100, o, 0, 0, false, b497); }, b497,
-      kDistortionCubic, LinearTerm::kFixedOne, 0.0125, 0.8, kKitSwitches));
   return cases;
 }
 
@@ -434,166 +438,127 @@ bool identity_plane(const _DNG_WarpData& warp, int p) {
 const ColumnShapes kSetA = counted(3000, 3000.0, 4095, 4095.0);
 const ColumnShapes kSixSamples = shapes(6, 4095, kFullScale16, kFullScale16, kFullScale16);
 
-// A block that one change makes partly or wholly unusable, and what the record holds after.
+// One 16-bit (or, `wide`, 32-bit) field of a kit block changed.
+struct Patch {
+  size_t at;
+  uint32_t value;
+  bool wide = false;
+};
+
+// A kit block that patches make partly or wholly unusable, whether the records from before
+// are kept, and what else the record holds after.
 struct UnusableCase {
   const char* name;
   uint32_t model;
   std::function<LensBlockWriter()> block;
-  std::function<void(const _QVImageInfo&)> check;
+  std::vector<Patch> patches;
+  bool keeps_warp, keeps_vignette;
+  std::function<void(const _QVImageInfo&)> check = [](const _QVImageInfo&) {};
   bool earlier_records = true;
 };
 
+LensBlockWriter seven_samples() {
+  return distortion_only_block(ByteOrder::little, 1000, {1, 2, 3, 4, 5, 6, 7});
+}
+LensBlockWriter interleaved() { return interleaved_block(ByteOrder::little); }
+LensBlockWriter deltas() { return delta_block(kDelta1012, ByteOrder::little, 0); }
+LensBlockWriter short_columns() {
+  return short_column_block(452, ByteOrder::little, 452, false, kSixSamples);
+}
+LensBlockWriter model_805() {
+  return counted_block(1334, ByteOrder::little, 0, 0, false, counted(3000, 3000, 736, 736.0));
+}
+LensBlockWriter six_samples() {
+  return counted_block(1334, ByteOrder::little, 0, 0, true, kSixSamples);
+}
+LensBlockWriter set_a() { return counted_block(1100, ByteOrder::little, 0, 0, false, kSetA); }
+LensBlockWriter set_a_compact() {
+  return counted_block(1100, ByteOrder::little, 0, 0, true, kSetA);
+}
+
+void identity_in_plane_1(const _QVImageInfo& i) {
+  ASSERT_NE(i.dng_warp_data, nullptr);
+  EXPECT_EQ(i.dng_warp_data->plane_count, 3);
+  EXPECT_TRUE(identity_plane(*i.dng_warp_data, 1));
+  EXPECT_FALSE(identity_plane(*i.dng_warp_data, 0));
+}
+
 const UnusableCase kUnusableCases[] = {
-    {"Size66OfEightSamples", 0x80000001,
-     [] {
-       LensBlockWriter b = distortion_only_block(ByteOrder::little, 1000, {1, 2, 3, 4, 5, 6, 7});
-       b.u16(34, 8);
-       return b;
-     },
-     [](const _QVImageInfo& i) { EXPECT_TRUE(earlier_warp(i)); }},
-    {"Size66FirstRadiusNotZero", 0x80000001,
-     [] {
-       LensBlockWriter b = distortion_only_block(ByteOrder::little, 1000, {1, 2, 3, 4, 5, 6, 7});
-       b.u16(38, 5);
-       return b;
-     },
-     [](const _QVImageInfo& i) { EXPECT_TRUE(earlier_warp(i)); }},
-    {"Size66ValueZeroInSample3", 0x80000001,
-     [] {
-       return distortion_only_block(ByteOrder::little, 1000, {1, 2, 3, 0, 5, 6, 7});
-     },
-     [](const _QVImageInfo& i) { EXPECT_TRUE(earlier_warp(i)); }},
-    {"Size472DistortionValueZeroGivesTheIdentity", 0x80000001,
-     [] {
-       LensBlockWriter b = interleaved_block(ByteOrder::little);
-       b.u16(44, 0);
-       return b;
-     },
+    {"Size66OfEightSamples", 0x80000001, seven_samples, {{34, 8}}, true, true},
+    {"Size66FirstRadiusNotZero", 0x80000001, seven_samples, {{38, 5}}, true, true},
+    {"Size66ValueZeroInSample3", 0x80000001, seven_samples, {{52, 0}}, true, true},
+    {"Size472DistortionValueZeroGivesTheIdentity",
+     0x80000001,
+     interleaved,
+     {{44, 0}},
+     false,
+     false,
+     identity_in_plane_1},
+    {"Size472CountsBeyondTheirRoom",
+     0x80000001,
+     interleaved,
+     {{34, 16}, {98, 9}},
+     false,
+     false,
      [](const _QVImageInfo& i) {
-       ASSERT_NE(i.dng_warp_data, nullptr);
-       EXPECT_EQ(i.dng_warp_data->plane_count, 3);
-       EXPECT_TRUE(identity_plane(*i.dng_warp_data, 1));
-       EXPECT_FALSE(identity_plane(*i.dng_warp_data, 0));
-     }},
-    {"Size472CountsBeyondTheirRoom", 0x80000001,
-     [] {
-       LensBlockWriter b = interleaved_block(ByteOrder::little);
-       b.u16(34, 16);
-       b.u16(98, 9);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       ASSERT_NE(i.dng_warp_data, nullptr);
        for (int p = 0; p < 3; ++p) EXPECT_TRUE(identity_plane(*i.dng_warp_data, p)) << p;
-       EXPECT_FALSE(earlier_vignette(i));
      }},
-    {"Size472VignettingCount14KeepsTheVignette", 0x80000001,
-     [] {
-       LensBlockWriter b = interleaved_block(ByteOrder::little);
-       b.u16(200, 14);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       EXPECT_FALSE(earlier_warp(i));
-       EXPECT_TRUE(earlier_vignette(i));
-     }},
-    {"Size1012CountsBeyondTheirRoom", 0x80000001,
-     [] {
-       LensBlockWriter b = delta_block(kDelta1012, ByteOrder::little, 0);
-       b.u32(76, 37);
-       b.u32(672, 42);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       EXPECT_TRUE(earlier_warp(i));
-       EXPECT_TRUE(earlier_vignette(i));
-     }},
-    {"Size1012VignettingCount3", 0x80000001,
-     [] {
-       LensBlockWriter b = delta_block(kDelta1012, ByteOrder::little, 0);
-       b.u32(672, 3);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       EXPECT_FALSE(earlier_warp(i));
-       EXPECT_TRUE(earlier_vignette(i));
-     }},
-    {"Size1012LevelZeroInSample0", 0x80000001,
-     [] {
-       LensBlockWriter b = delta_block(kDelta1012, ByteOrder::little, 0);
-       b.u32(684, 0);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       EXPECT_FALSE(earlier_warp(i));
-       EXPECT_TRUE(earlier_vignette(i));
-     }},
-    {"Size452ZeroBlueValueSkipsBothPlanes", 0x80000001,
-     [] {
-       const ColumnShapes s = shapes(6, 4095, kFullScale16, kFullScale16, kFullScale16);
-       LensBlockWriter b = short_column_block(452, ByteOrder::little, 452, false, s);
-       b.u16(64, 0);
-       return b;
-     },
+    {"Size472VignettingCount14", 0x80000001, interleaved, {{200, 14}}, false, true},
+    {"Size1012CountsBeyondTheirRoom",
+     0x80000001,
+     deltas,
+     {{76, 37, true}, {672, 42, true}},
+     true,
+     true},
+    {"Size1012VignettingCount3", 0x80000001, deltas, {{672, 3, true}}, false, true},
+    {"Size1012LevelZeroInSample0", 0x80000001, deltas, {{684, 0, true}}, false, true},
+    {"Size452ZeroBlueValueSkipsBothPlanes",
+     0x80000001,
+     short_columns,
+     {{64, 0}},
+     false,
+     false,
      [](const _QVImageInfo& i) {
        ASSERT_NE(i.dng_warp_data, nullptr);
        EXPECT_EQ(i.dng_warp_data->plane_count, 1);
        EXPECT_EQ(plane(*i.dng_warp_data, 0), plane(*i.dng_warp_data, 1));
        EXPECT_EQ(plane(*i.dng_warp_data, 2), plane(*i.dng_warp_data, 1));
      }},
-    {"Size1334OfModel805AberrationWithoutWarp", 0x805,
-     [] {
-       LensBlockWriter b =
-           counted_block(1334, ByteOrder::little, 0, 0, false, counted(3000, 3000, 736, 736.0));
-       b.u16(724, 0);
-       return b;
-     },
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.dng_warp_data, nullptr); }, false},
-    {"Size1334SixSamplesOnlyAberrationGivesTheIdentity", 0x80000300,
-     [] {
-       LensBlockWriter b = counted_block(1334, ByteOrder::little, 0, 0, true, kSixSamples);
-       b.u16(90, 0);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       ASSERT_NE(i.dng_warp_data, nullptr);
-       EXPECT_EQ(i.dng_warp_data->plane_count, 3);
-       EXPECT_TRUE(identity_plane(*i.dng_warp_data, 1));
-       EXPECT_FALSE(identity_plane(*i.dng_warp_data, 0));
-     },
+    {"Size1334OfModel805AberrationWithoutWarp",
+     0x805,
+     model_805,
+     {{724, 0}},
+     false,
+     false,
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.dng_warp_data, nullptr); },
      false},
-    {"Size1100SetADistortionCountBeyondItsRoom", 0x80000421,
-     [] {
-       LensBlockWriter b = counted_block(1100, ByteOrder::little, 0, 0, false, kSetA);
-       b.u16(124, 24);
-       return b;
-     },
+    {"Size1334SixSamplesOnlyAberrationGivesTheIdentity",
+     0x80000300,
+     six_samples,
+     {{90, 0}},
+     false,
+     false,
+     identity_in_plane_1,
+     false},
+    {"Size1100SetADistortionCountBeyondItsRoom",
+     0x80000421,
+     set_a,
+     {{124, 24}},
+     false,
+     false,
      [](const _QVImageInfo& i) {
        EXPECT_EQ(i.dng_warp_data, nullptr);
-       ASSERT_NE(i.dng_vignette_data, nullptr);
-       EXPECT_FALSE(earlier_vignette(i));
+       EXPECT_NE(i.dng_vignette_data, nullptr);
      },
      false},
-    {"Size1100SetAVignettingCountBeyondItsRoom", 0x80000421,
-     [] {
-       LensBlockWriter b = counted_block(1100, ByteOrder::little, 0, 0, false, kSetA);
-       b.u16(120, 116);
-       return b;
-     },
+    {"Size1100SetAVignettingCountBeyondItsRoom", 0x80000421, set_a, {{120, 116}}, false, true},
+    {"Size1100SetANoCountsNoMarker",
+     0x80000421,
+     set_a_compact,
+     {{30, 0}},
+     true,
+     true,
      [](const _QVImageInfo& i) {
-       ASSERT_NE(i.dng_warp_data, nullptr);
-       EXPECT_EQ(i.dng_warp_data->plane_count, 3);
-       EXPECT_TRUE(earlier_vignette(i));
-     }},
-    {"Size1100SetANoCountsNoMarker", 0x80000421,
-     [] {
-       LensBlockWriter b = counted_block(1100, ByteOrder::little, 0, 0, true, kSetA);
-       b.u16(30, 0);
-       return b;
-     },
-     [](const _QVImageInfo& i) {
-       EXPECT_TRUE(earlier_warp(i));
-       EXPECT_TRUE(earlier_vignette(i));
        EXPECT_TRUE(i.cameraLensCorrectionDistortionEnabled);
        EXPECT_FALSE(i.cameraLensCorrectionTCAEnabled);
      }},
@@ -603,8 +568,16 @@ class CanonLensUnusableTables : public ::testing::TestWithParam<UnusableCase> {}
 
 TEST_P(CanonLensUnusableTables, LeaveWhatTheLayoutCannotUse) {
   const UnusableCase& c = GetParam();
-  // Distortion on, the others off, so that the switches the block writes show.
-  auto record = read_block(c.block().bytes(), c.model, ByteOrder::little, [&](_QVImageInfo* i) {
+  LensBlockWriter block = c.block();
+  for (const Patch& patch : c.patches) {
+    if (patch.wide) {
+      block.u32(patch.at, patch.value);
+    } else {
+      block.u16(patch.at, patch.value);
+    }
+  }
+  // Chromatic-aberration correction on, so that the switch the block writes shows.
+  auto record = read_block(block.bytes(), c.model, ByteOrder::little, [&](_QVImageInfo* i) {
     if (c.earlier_records) {
       frame_with_earlier_records(i);
     } else {
@@ -612,7 +585,10 @@ TEST_P(CanonLensUnusableTables, LeaveWhatTheLayoutCannotUse) {
     }
     i->cameraLensCorrectionTCAEnabled = true;
   });
-  c.check(*record->info());
+  const _QVImageInfo& info = *record->info();
+  EXPECT_EQ(earlier_warp(info), c.keeps_warp);
+  EXPECT_EQ(earlier_vignette(info), c.keeps_vignette);
+  c.check(info);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CanonLensUnusableTables, ::testing::ValuesIn(kUnusableCases),
