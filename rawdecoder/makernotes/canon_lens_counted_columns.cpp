@@ -1,10 +1,11 @@
+#include "rawdecoder/makernotes/canon_lens_layouts.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_lens_columns.h"
-#include "rawdecoder/makernotes/canon_lens_layouts.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
+#include "rawdecoder/makernotes/canon_lens_layouts.h"
+
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
-#include "rawdecoder/makernotes/canon_lens_layouts.h"
 #include "rawdecoder/makernotes/radial_fit.h"
 
 namespace {

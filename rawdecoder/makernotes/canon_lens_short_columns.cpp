@@ -1,9 +1,10 @@
+#include "rawdecoder/makernotes/canon_lens_layouts.h"
+
 #include <cmath>
 #include <cstdint>
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_lens_columns.h"
-#include "rawdecoder/makernotes/canon_lens_layouts.h"
 #include "rawdecoder/makernotes/canon_note.h"
 
 namespace {
