@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint16_t kFullScaleRadius = 4095;
 
-constexpr RadialCoefficients kIdentity = {1.0, 0.0, 0.0, 0.0};
-
 }  // namespace
 
 uint16_t CanonLensBlock::u16(uint64_t at) const {
@@ -64,8 +62,10 @@ void store_canon_distortion(_QVImageInfo* info, const RadialCoefficients& x) {
 }
 
 void store_canon_identity_warp(_QVImageInfo* info) {
-  store_warp(info, std::array<RadialCoefficients, 3>{kIdentity, kIdentity, kIdentity}, 0.5, 0.5,
-             true);
+  store_warp(info,
+             std::array<RadialCoefficients, 3>{kCanonIdentityPlane, kCanonIdentityPlane,
+                                               kCanonIdentityPlane},
+             0.5, 0.5, true);
 }
 
 void store_canon_aberration_plane(_QVImageInfo* info, int plane, const RadialCoefficients& x) {

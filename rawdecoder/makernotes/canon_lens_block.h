@@ -29,6 +29,9 @@ class CanonLensBlock {
 
 // The fits of the block's tables, shared by its layouts.
 
+// The warp plane that moves nothing: P(r) = r.
+inline constexpr RadialCoefficients kCanonIdentityPlane = {1.0, 0.0, 0.0, 0.0};
+
 // P(r) of a warp plane's four radial coefficients, summed from the linear term up.
 double canon_distortion_polynomial(const RadialCoefficients& x, double r);
 

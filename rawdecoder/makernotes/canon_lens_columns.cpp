@@ -74,7 +74,7 @@ void fit_aberration(const CanonLensColumns& columns, const CanonColumnRules& rul
     if (info->dng_warp_data == nullptr) return;
   }
   RadialCoefficients distortion;
-  std::copy_n(info->dng_warp_data->radial_coefficients[1], 4, distortion.begin());
+  std::copy_n(info->dng_warp_data->radial_coefficients[1], distortion.size(), distortion.begin());
   const std::vector<double> r = normalised(
       columns.aberration_radii, scale_of(rules.aberration_scale, columns.aberration_radii));
   const std::pair<int, const std::vector<uint16_t>*> planes[] = {{0, &columns.red_values},

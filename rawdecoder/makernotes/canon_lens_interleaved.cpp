@@ -38,14 +38,15 @@ std::vector<double> scaled_radii(const Samples& samples, double scale) {
   return target;
 }
 
-constexpr RadialCoefficients kIdentity = {1.0, 0.0, 0.0, 0.0};
+// Samples of a radius and a value; the chromatic-aberration ones add a word of no use here.
+constexpr uint64_t kSampleStride = 4, kAberrationStride = 6;
 
 // The 472-byte layout. Room before the next table: 15 distortion samples, 8 in each
 // chromatic-aberration table.
 constexpr uint64_t kDistortionCountAt = 34, kDistortionScaleAt = 36, kDistortionAt = 38,
                    kDistortionNormaliserAt = 62;
 constexpr uint16_t kDistortionRoom = 15;
-constexpr uint64_t kAberrationCountAt = 98, kRedScaleAt = 100, kAberrationStride = 6;
+constexpr uint64_t kAberrationCountAt = 98, kRedScaleAt = 100;
 constexpr uint16_t kAberrationRoom = 8;
 constexpr uint64_t kVignetteCountAt = 200, kVignetteScaleAt = 202, kVignetteAt = 204,
                    kVignetteNormaliserAt = 248;
@@ -73,8 +74,8 @@ void fit_aberration_plane(const CanonLensBlock& block, uint64_t scale_at, uint64
 void read_canon_lens_distortion_only(const CanonLensBlock& block, _QVImageInfo* info) {
   constexpr uint16_t kSamples = 7;
   if (block.u16(kDistortionCountAt) != kSamples || block.u16(kDistortionAt) != 0) return;
-  const std::optional<Samples> samples =
-      read_samples(block, kDistortionAt, 4, kSamples, block.u16(kDistortionNormaliserAt));
+  const std::optional<Samples> samples = read_samples(block, kDistortionAt, kSampleStride, kSamples,
+                                                      block.u16(kDistortionNormaliserAt));
   if (!samples) return;
   const std::optional<RadialCoefficients> x =
       fit_odd_polynomial(samples->r, scaled_radii(*samples, block.u16(kDistortionScaleAt)));
@@ -87,12 +88,12 @@ void read_canon_lens_interleaved(const CanonLensBlock& block, _QVImageInfo* info
   std::optional<RadialCoefficients> distortion;
   if (n <= kDistortionRoom) {
     const std::optional<Samples> samples =
-        read_samples(block, kDistortionAt, 4, n, block.u16(kDistortionNormaliserAt));
+        read_samples(block, kDistortionAt, kSampleStride, n, block.u16(kDistortionNormaliserAt));
     if (samples)
       distortion =
           fit_odd_polynomial(samples->r, scaled_radii(*samples, block.u16(kDistortionScaleAt)));
   }
-  const RadialCoefficients p = distortion.value_or(kIdentity);
+  const RadialCoefficients p = distortion.value_or(kCanonIdentityPlane);
   store_warp(info, std::array<RadialCoefficients, 3>{p, p, p}, 0.5, 0.5, true);
 
   const uint16_t n2 = block.u16(kAberrationCountAt);
@@ -106,8 +107,8 @@ void read_canon_lens_interleaved(const CanonLensBlock& block, _QVImageInfo* info
 
   if (block.u16(kVignetteCountAt) != kVignetteCount) return;
   const double scale = block.u16(kVignetteScaleAt);
-  const std::optional<Samples> samples =
-      read_samples(block, kVignetteAt, 4, kVignetteUsed, block.u16(kVignetteNormaliserAt));
+  const std::optional<Samples> samples = read_samples(
+      block, kVignetteAt, kSampleStride, kVignetteUsed, block.u16(kVignetteNormaliserAt));
   if (!samples) return;
   std::vector<double> target;
   for (double v : samples->value) target.push_back(((scale - v) / scale) * kVignetteAmount);
