@@ -1,6 +1,7 @@
-// The EXIF IFD reader and the Canon maker-note reader on arbitrary bytes. The header's first IFD
-// is read as an EXIF IFD for makes whose notes are read here, as a Canon note in both byte
-// orders, and through the TIFF reader's chain, which hands its EXIF IFDs and their notes over.
+// The EXIF IFD reader and the Canon maker-note reader (its lens-correction block included) on
+// arbitrary bytes. The header's first IFD is read as an EXIF IFD for makes whose notes are read
+// here, as a Canon note in both byte orders, and through the TIFF reader's chain, which hands its
+// EXIF IFDs and their notes over.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -123,10 +123,6 @@ const PresetLayout kLayout1312FamilyV12To15 = {at(63),  at(68),  at_with_tempera
                                                at(138), at(143), at_with_temperature_from(148, 152),
                                                at(153), at(163), {}};
 
-bool one_of(uint32_t value, std::initializer_list<uint32_t> set) {
-  return std::find(set.begin(), set.end(), value) != set.end();
-}
-
 bool is_674_family(uint32_t count) {
   return one_of(count, {674, 692, 702, 1227, 1250, 1251, 1337, 1338, 1346});
 }

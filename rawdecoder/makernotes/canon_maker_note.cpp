@@ -13,6 +13,7 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/makernotes/canon_lens_correction.h"
 #include "rawdecoder/makernotes/canon_note.h"
 #include "rawdecoder/makernotes/canon_tag.h"
 
@@ -292,6 +293,9 @@ void read_canon_entry(CanonNote& note, const IfdEntry& entry, IfdWalk& walk) {
       return;
     case CanonTag::kColorData:
       read_canon_color_data(note, entry.count, note.data_position(entry));
+      return;
+    case CanonTag::kLensCorrectionTables:
+      read_canon_lens_correction(note, entry);
       return;
     case CanonTag::kLensCorrection:
       read_lens_correction_switches(note, entry);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/positioned_reader.h"
@@ -21,6 +23,11 @@ struct CanonNote {
   uint32_t value(const IfdEntry& entry) const { return entry.value_reader(order).u32(); }
   int64_t data_position(const IfdEntry& entry) const { return base + value(entry); }
 };
+
+// Whether a model identifier, a count or a size is one of a set.
+inline bool one_of(uint32_t value, std::initializer_list<uint32_t> set) {
+  return std::find(set.begin(), set.end(), value) != set.end();
+}
 
 // `N` consecutive 16-bit or 32-bit values (by T) at a file position, in a byte order; the values
 // past the end of the file are zero.

@@ -17,6 +17,7 @@ enum class CanonTag : uint16_t {
   kWhiteBalanceTable = 0x00A4,
   kSensorInfo = 0x00E0,
   kColorData = 0x4001,
+  kLensCorrectionTables = 0x4015,
   kLensCorrection = 0x4016,
   kLightingOptimizer = 0x4018,
   kMultipleExposure = 0x4021,

@@ -7,8 +7,7 @@
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
-#include "rawdecoder/tiff/linear_solvers.h"
-#include "rawdecoder/tiff/radial_fit.h"
+#include "rawdecoder/makernotes/radial_fit.h"
 
 namespace {
 
@@ -48,42 +47,11 @@ struct Points {
   std::vector<double> values;
 };
 
-double power_sum(double a, const RadialCoefficients& c, double r) {
-  return a * r + c[1] * std::pow(r, 3) + c[2] * std::pow(r, 5) + c[3] * std::pow(r, 7);
-}
-
-// The largest first coefficient (to within 1 / min(W, H)) for which the corner and the centres of
-// the image's edges map inside the frame.
+// The first coefficient that keeps the image's corner and edge centres inside the frame, to
+// within 1 / min(W, H); 1 when the curve has no higher terms.
 double frame_filling_term(const RadialCoefficients& c, double w, double h) {
   if (c[1] == 0.0 && c[2] == 0.0 && c[3] == 0.0) return 1.0;
-  const double d = std::sqrt((w / 2) * (w / 2) + (h / 2) * (h / 2));
-  const double rh = (h / 2) / d, rw = (w / 2) / d;
-  const double tolerance = 1.0 / std::min(w, h);
-  double lo = 0.001, hi = 2.0;
-  do {
-    const double a = (lo + hi) * 0.5;
-    if (power_sum(a, c, 1.0) > 1.0 || power_sum(a, c, rh) > rh || power_sum(a, c, rw) > rw) {
-      hi = a;
-    } else {
-      lo = a;
-    }
-  } while (hi - lo > tolerance);
-  return (lo + hi) * 0.5;
-}
-
-std::optional<std::array<double, 5>> fit_even_polynomial(const std::vector<double>& r,
-                                                         const std::vector<double>& target) {
-  double a[25] = {}, b[5] = {}, x[5] = {};
-  for (size_t i = 0; i < r.size(); ++i) {
-    const double row[5] = {r[i] * r[i], std::pow(r[i], 4), std::pow(r[i], 6), std::pow(r[i], 8),
-                           std::pow(r[i], 10)};
-    for (int j = 0; j < 5; ++j) {
-      for (int k = 0; k < 5; ++k) a[j * 5 + k] += row[j] * row[k];
-      b[j] += row[j] * target[i];
-    }
-  }
-  if (!solve_linear_system_2(5, a, b, x)) return std::nullopt;
-  return std::array<double, 5>{x[0], x[1], x[2], x[3], x[4]};
+  return ::frame_filling_term(c, w, h, 1.0 / std::min(w, h));
 }
 
 // The M points of the 23-value layout: knots c_0 .. c_(M-1), values c_M .. c_(2M-1). None when M

@@ -12,9 +12,9 @@
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/makernotes/linear_solvers.h"
+#include "rawdecoder/makernotes/radial_fit.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/tiff/linear_solvers.h"
-#include "rawdecoder/tiff/radial_fit.h"
 
 namespace {
 

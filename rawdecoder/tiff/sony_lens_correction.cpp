@@ -9,8 +9,8 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/makernotes/linear_solvers.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/tiff/linear_solvers.h"
 
 namespace {
 

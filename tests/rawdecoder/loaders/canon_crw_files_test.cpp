@@ -1,8 +1,10 @@
 // The real CRW files: identified by our own heap reader, decoded by the CRW loader and compared
 // with the samples LibRaw's unpacker gives for the image area of the same files.
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,37 @@ TEST_P(CrwRealFiles, ImageMatchesLibRaw) {
   }
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(record->black, 0);
+}
+
+// The camera's own balance as LibRaw reads it, as multipliers over green; none when LibRaw
+// cannot open the file.
+std::optional<std::array<double, 2>> libraw_camera_balance(const std::filesystem::path& path) {
+  libraw_data_t* raw = libraw_init(0);
+  std::optional<std::array<double, 2>> balance;
+  if (raw && libraw_open_file(raw, path.c_str()) == LIBRAW_SUCCESS) {
+    const float* m = raw->color.cam_mul;
+    balance = std::array<double, 2>{double(m[0]) / m[1], double(m[2]) / m[1]};
+  }
+  libraw_close(raw);
+  return balance;
+}
+
+// The G2's colour chart develops with a magenta cast on its grey background; the camera's own
+// preview shows it too, so it must come from the file's as-shot balance, read as LibRaw reads it.
+TEST_P(CrwRealFiles, AsShotBalanceIsTheCamerasAsLibRawReadsIt) {
+  OR_REQUIRE_SAMPLE(path, std::string("camera/") + GetParam().file);
+  const std::optional<std::array<double, 2>> expected = libraw_camera_balance(path);
+  ASSERT_TRUE(expected);
+  LoaderRecord record(read_bytes(path));
+  identify(record);
+  // The D30's file carries no balance of its own.
+  if ((*expected)[0] <= 0.0) {
+    EXPECT_EQ(record->camera_red, 0.0f);
+    return;
+  }
+  EXPECT_EQ(record->camera_green, 1.0f);
+  EXPECT_NEAR(record->camera_red, (*expected)[0], 1e-5);
+  EXPECT_NEAR(record->camera_blue, (*expected)[1], 1e-5);
 }
 
 TEST_P(CrwRealFiles, TruncatedDataAreAnError) {

@@ -1,4 +1,4 @@
-#include "rawdecoder/tiff/linear_solvers.h"
+#include "rawdecoder/makernotes/linear_solvers.h"
 
 #include <gtest/gtest.h>
 
