@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
-# a PNG of the screen for each, and of the settings panel on the chart: build/screenshots/*.png,
-# docs/image-window.png and docs/settings-panel.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
+# a PNG of the screen for each, and of the settings panel and the histogram panel on the chart:
+# build/screenshots/*.png, docs/image-window.png, docs/settings-panel.png and
+# docs/histogram-panel.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${QUILLMARK:-build/test/app/quillmark}
@@ -31,6 +32,9 @@ shoot() {  # name, paths...
   # The settings panel, a window of its own titled "Settings", opens with the first image.
   DISPLAY=$display import -window Settings "$out/$name-settings.png" 2>/dev/null ||
     echo "no settings panel on $name"
+  # The histogram panel opens with the window (it is registered as open).
+  DISPLAY=$display import -window Histogram "$out/$name-histogram.png" 2>/dev/null ||
+    echo "no histogram panel on $name"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   kill "$xvfb"
@@ -42,3 +46,4 @@ shoot colorchart "$samples/colorchart.dng"
 shoot camera-folder "$samples/camera"
 cp "$out/colorchart.png" docs/image-window.png
 cp "$out/colorchart-settings.png" docs/settings-panel.png
+cp "$out/colorchart-histogram.png" docs/histogram-panel.png

@@ -35,6 +35,7 @@
 #include "ui/app/document_window_link.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
+#include "ui/histogram/histogram_panel_link.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/settings_panel_link.h"
@@ -131,6 +132,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   SettingsPanelLink settingsPanel(defaults, prompt, *processorServices);
   setup.services = processorServices;
   setup.imageLoaded = settingsPanel.imageLoadedHook();
+  HistogramPanelLink histogramPanel(defaults, *services->profiles());
+  setup.previewFinished = histogramPanel.previewHook();
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
   setup.documentClosed = [&documents](const ImageWindowCore::Document& document) {
     document->close();
@@ -202,6 +205,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   infoPanel->setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
   if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
   settingsPanel.attach(window.get(), windowMenu);
+  histogramPanel.attach(window.get(), windowMenu);
   settingsPanel.window()->presetsPane().cameraDefaults().setOpenDocuments(
       [&documents] { return documents->documents(); });
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "app/image_view_geometry.h"
 #include "app/thumb_strip_model.h"
 #include "app/window_texts.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
@@ -72,6 +74,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.display = setup_.display;
   links.documentClosed = setup_.documentClosed;
   links.imageLoaded = setup_.imageLoaded;
+  links.previewFinished = setup_.previewFinished;
   core_ = ImageWindowCore::create(std::move(links));
 
   setWindowTitle("Ostravel Rezaruvav");
@@ -92,6 +95,30 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   previewArea_->setBackgroundRole(QPalette::Window);
   view_ = new QVImageView(core_->frames(), previewGrey, previewArea_);
   previewArea_->setWidget(view_);
+  QVImageView::WindowLinks viewLinks;
+  viewLinks.zoomIn = [this] { core_->zoomIn(); };
+  viewLinks.zoomOut = [this] { core_->zoomOut(); };
+  viewLinks.actualSize = [this] { core_->actualSize(); };
+  viewLinks.scaleTo = [this](float scale) { core_->scaleImageTo(scale); };
+  viewLinks.scrollBy = [this](int dx, int dy) {
+    previewArea_->horizontalScrollBar()->setValue(previewArea_->horizontalScrollBar()->value() + dx);
+    previewArea_->verticalScrollBar()->setValue(previewArea_->verticalScrollBar()->value() + dy);
+  };
+  viewLinks.centreOn = [this](double fx, double fy) { centreOn(fx, fy); };
+  viewLinks.scrollPosition = [this] {
+    return QPoint(previewArea_->horizontalScrollBar()->value(),
+                  previewArea_->verticalScrollBar()->value());
+  };
+  viewLinks.scrollTo = [this](QPoint at) {
+    previewArea_->horizontalScrollBar()->setValue(at.x());
+    previewArea_->verticalScrollBar()->setValue(at.y());
+  };
+  PreviewToolLinks toolLinks = setup_.toolLinks;
+  toolLinks.selectSegment = [this](int segment) {
+    if (segment >= 0 && size_t(segment) < toolSegments_.size())
+      toolSegments_[size_t(segment)]->setChecked(true);
+  };
+  view_->setLinks(std::move(viewLinks), std::move(toolLinks));
 
   stripArea_ = new QScrollArea(split_);
   stripArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,9 +166,70 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   statusBar()->addPermanentWidget(progressSpinner_);
 
   buildMenus();
+  readOverlayOptions();
+  for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification"}) {
+    overlayObservers_.push_back(foundation::NotificationCenter::default_center().add_observer(
+        name, nullptr, [this](const foundation::Notification&) {
+          QMetaObject::invokeMethod(this, [this] { readOverlayOptions(); });
+        }));
+  }
 }
 
-QVImageWindowController::~QVImageWindowController() = default;
+QVImageWindowController::~QVImageWindowController() {
+  for (const auto id : overlayObservers_)
+    foundation::NotificationCenter::default_center().remove_observer(id);
+}
+
+void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) {
+  menu->addSeparator();
+  // The tool control's segments; the inactive tool has a menu item only.
+  const char* titles[] = {"Arrow Tool", "Hand Tool", "White Balance Dropper", "Crop Tool",
+                          "Straighten Tool"};
+  auto* group = new QActionGroup(this);
+  for (int segment = 0; segment < int(std::size(titles)); ++segment) {
+    QAction* action = menu->addAction(titles[segment]);
+    action->setCheckable(true);
+    group->addAction(action);
+    toolbar->addAction(action);
+    toolSegments_.push_back(action);
+    connect(action, &QAction::triggered, this, [this, segment] {
+      view_->tools().selectCursorTool(CursorToolStack::tagForSegment(segment));
+    });
+  }
+  toolSegments_[kToolHand]->setChecked(true);
+}
+
+void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {
+  menu->addSeparator();
+  QAction* grid = menu->addAction("Show Grid Lines");
+  connect(grid, &QAction::triggered, this, [this, grid] {
+    view_->toggleAlignmentGrid();
+    grid->setText(view_->showGridLines() ? "Hide Grid Lines" : "Show Grid Lines");
+  });
+  // Each warning's switch, as the menu item and the toolbar's segment show it.
+  using Switch = bool ClippingWarningOptions::*;
+  const std::pair<const char*, Switch> warnings[] = {
+      {"Shadow Warning", &ClippingWarningOptions::showShadow},
+      {"Highlight Warning", &ClippingWarningOptions::showHighlight},
+      {"Saturation Warning", &ClippingWarningOptions::showSaturation}};
+  for (const auto& [title, on] : warnings) {
+    QAction* action = menu->addAction(title);
+    action->setCheckable(true);
+    toolbar->addAction(action);
+    connect(action, &QAction::toggled, this, [this, on = on](bool checked) {
+      ClippingWarningOptions options = core_->clippingWarnings();
+      options.*on = checked;
+      core_->setClippingWarnings(options);
+    });
+  }
+}
+
+void QVImageWindowController::readOverlayOptions() {
+  ClippingWarningOptions options = core_->clippingWarnings();
+  view_->setWarningColors(readClippingWarnings(*setup_.defaults, options));
+  view_->setGridOptions(readGridOptions(*setup_.defaults));
+  core_->setClippingWarnings(options);
+}
 
 void QVImageWindowController::buildMenus() {
   QToolBar* toolbar = addToolBar("Image");
@@ -166,6 +254,8 @@ void QVImageWindowController::buildMenus() {
     const float percent = zoomControl_->text().toFloat(&ok);
     if (ok) core_->scaleImageTo(percent / 100.0f);
   });
+  buildOverlayCommands(view, toolbar);
+  buildToolCommands(view, toolbar);
 
   ThumbStripModel& strip = core_->strip();
   QMenu* images = menuBar()->addMenu("Images");

@@ -5,10 +5,14 @@
 
 #include <QMainWindow>
 
+#include "app/cursor_tools.h"
 #include "app/image_window_core.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QToolBar;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
@@ -28,6 +32,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<void(const ImageWindowCore::Document&)> documentClosed;
     std::function<void(const ImageWindowCore::Document&)> imageLoaded;
     std::function<void(const std::vector<std::pair<std::string, std::string>>&)> infoFields;
+    std::function<void(std::shared_ptr<const PreviewImage>, const IccProfile*)> previewFinished;
+    // The droppers, the straighten line and the crop box report here.
+    PreviewToolLinks toolLinks;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -63,11 +70,17 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
 
  private:
   void buildMenus();
+  void buildOverlayCommands(QMenu* menu, QToolBar* toolbar);
+  void buildToolCommands(QMenu* menu, QToolBar* toolbar);
+  // The grid and warning preferences (at start and when they change).
+  void readOverlayOptions();
   void reportViewRect();
   void scrollCurrentCellIntoView();
 
   Setup setup_;
   std::shared_ptr<ImageWindowCore> core_;
+  std::vector<uint64_t> overlayObservers_;
+  std::vector<QAction*> toolSegments_;  // the tool control's segments
   QSplitter* split_ = nullptr;
   QScrollArea* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;

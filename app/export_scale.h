@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "export/export_formats.h"
+
+// The size options of an export (the export panel's and a batch recipe's) and the output size
+// they give.
+struct ExportScaleOptions {
+  float resolution = 72.0f;
+  int32_t resolutionUnits = 0;  // 0 per inch, 1 per centimetre, 2 per millimetre
+  QVScaleToOption scaleToOption = kScaleToPercentage;
+  float scaleToPercent = 100.0f;
+  float scaleToMax = 3000.0f;
+  int32_t scaleToMaxUnits = kScaleUnitPixels;
+  float scaleToWidth = 3000.0f, scaleToHeight = 2000.0f;
+  int32_t scaleToUnits = kScaleUnitPixels;
+};
+
+// The resolution in pixels per inch, centimetre and millimetre; 72 per inch when the value
+// is not above 0.
+float exportPixelsPerInch(float resolution, int32_t units);
+float exportPixelsPerCM(float resolution, int32_t units);
+float exportPixelsPerMM(float resolution, int32_t units);
+
+// The output pixel size for a source of `in` pixels; a unit or option out of range gives `in`.
+QVSize outputSizeForExportOptions(const ExportScaleOptions& options, QVSize in);
