@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/processor_services.h"
+
 void convertViewPointToImagePoint(double& x, double& y, const ViewMapping& m) {
   const double W = m.viewWidth, H = m.viewHeight;
   const double a = m.rotationDegrees;
@@ -57,4 +59,50 @@ std::optional<ImagePoint> dropperPoint(double viewX, double viewY, const ViewMap
   if (!(x >= 0 && x < mapping.imageWidth && fromTop >= 0 && fromTop < mapping.imageHeight))
     return std::nullopt;
   return ImagePoint{x, fromTop};
+}
+
+namespace {
+constexpr int64_t kLargestSample = 101;  // the settings panel's largest dropper
+}  // namespace
+
+std::optional<PixelColor> imagePixelColor(const PreviewImage& buffer, bool visibleRect,
+                                          double x, double y, const ViewMapping& m,
+                                          double backing, int64_t sampleSize) {
+  const uint64_t bw = buffer.width, bh = buffer.height;
+  if (bw == 0 || bh == 0 || bh > UINT64_MAX / 3 / bw || 3 * bw * bh > buffer.pixels.size())
+    return std::nullopt;
+  double gx = x, gy = y;
+  if (visibleRect) gx *= backing, gy *= backing;
+  double row = m.imageHeight - gy;  // counted from the top
+  if (!(gx >= 0 && gx < m.imageWidth && row >= 0 && row < m.imageHeight)) return std::nullopt;
+  gx -= buffer.originX;
+  row -= buffer.originY;
+  if (!visibleRect) {
+    gx *= double(bw) / m.imageWidth;
+    row *= double(bh) / m.imageHeight;
+  } else if (m.scale < 1) {
+    gx *= m.scale;
+    row *= m.scale;
+  }
+  const double cx = std::floor(gx + 0.5), cy = std::floor(row + 0.5);
+  const int64_t half = sampleSize < 2 ? 0 : std::min<int64_t>(sampleSize, kLargestSample) / 2;
+  if (half == 0 && !(cx >= 0 && cx < double(bw) && cy >= 0 && cy < double(bh)))
+    return std::nullopt;
+  // Clamped while still a double, so a far point never overflows the integer column.
+  const auto clampTo = [](double v, uint64_t size) {
+    return uint64_t(std::clamp(v, 0.0, double(size - 1)));
+  };
+  double sum[3] = {0, 0, 0};
+  for (int64_t dy = -half; dy <= half; ++dy) {
+    for (int64_t dx = -half; dx <= half; ++dx) {
+      const uint64_t at = (clampTo(cy + double(dy), bh) * bw + clampTo(cx + double(dx), bw)) * 3;
+      for (int k = 0; k < 3; ++k) sum[k] += buffer.pixels[at + uint64_t(k)];
+    }
+  }
+  const double count = double((2 * half + 1) * (2 * half + 1)) * 65535;
+  return PixelColor{sum[0] / count, sum[1] / count, sum[2] / count};
+}
+
+std::string channelReadout(double channel, bool use16bitLabels) {
+  return std::to_string(int64_t(channel * (use16bitLabels ? 65535 : 255) + 0.5));
 }

@@ -83,6 +83,34 @@ std::optional<QLineF> QVImageView::straightenLine() const {
   return QLineF(straightenStart_, straightenEnd_);
 }
 
+std::optional<PixelColor> QVImageView::getImagePixelColor(QPointF at) const {
+  const ShownFrame frame = frames_.current();
+  const bool visible = frame.sourceVisible != nullptr;
+  const std::shared_ptr<const PreviewImage> buffer = visible ? frame.sourceVisible : frame.sourceFull;
+  if (!buffer) return std::nullopt;
+  const CropBoxEditor::Point p = upward(at);
+  double x = p.x, y = p.y;
+  const ViewMapping m = mapping();
+  convertViewPointToImagePoint(x, y, m);
+  const int64_t size = window_.dropperSampleSize ? window_.dropperSampleSize() : 1;
+  return imagePixelColor(*buffer, visible, x, y, m, devicePixelRatioF(), size);
+}
+
+void QVImageView::updateReadouts(QPointF at) {
+  if (!window_.readout || !frames_.current().full) return;
+  std::array<std::string, 5> fields;
+  fields.fill(kEmptyReadout);
+  fields[0] = std::to_string(int64_t(at.x() / scale_));
+  fields[1] = std::to_string(int64_t(at.y() / scale_));
+  if (const auto colour = getImagePixelColor(at)) {
+    const bool sixteen = window_.use16bitLabels && window_.use16bitLabels();
+    fields[2] = channelReadout(colour->red, sixteen);
+    fields[3] = channelReadout(colour->green, sixteen);
+    fields[4] = channelReadout(colour->blue, sixteen);
+  }
+  window_.readout(fields);
+}
+
 void QVImageView::updateCursor(QPointF at) {
   switch (tools_.toolCursor()) {
     case kToolArrow:
@@ -141,6 +169,11 @@ void QVImageView::enterEvent(QEnterEvent* event) {
 }
 
 void QVImageView::leaveEvent(QEvent*) {
+  if (window_.readout) {
+    std::array<std::string, 5> empty;
+    empty.fill(kEmptyReadout);
+    window_.readout(empty);
+  }
   if (mouseIsDragging_) return;
   tools_.dropZoomTool();
   setCursor(Qt::ArrowCursor);
@@ -175,6 +208,7 @@ void QVImageView::mousePressEvent(QMouseEvent* event) {
 
 void QVImageView::mouseMoveEvent(QMouseEvent* event) {
   if (!mouseIsDragging_) {
+    updateReadouts(event->position());
     updateCursor(event->position());
     return;
   }
@@ -249,6 +283,12 @@ void QVImageView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
       if (window_.zoomOut) window_.zoomOut();
       return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      scrollByKey(event->key(), alt, control);
+      return;
     case Qt::Key_Space:
       keys_.spaceDown();
       updateCursor(mapFromGlobal(QCursor::pos()));
@@ -260,6 +300,27 @@ void QVImageView::keyPressEvent(QKeyEvent* event) {
       return;
     default:
       QWidget::keyPressEvent(event);
+  }
+}
+
+void QVImageView::scrollByKey(int key, bool alt, bool control) {
+  if (!window_.scrollBy) return;
+  // Scroll bars stop at their ends, so a corner is a move far enough in both directions.
+  const int far = std::max(width(), height());
+  const QSize page = parentWidget() ? parentWidget()->size() : QSize();
+  switch (key) {
+    case Qt::Key_Home:  // top left; with Alt top right
+      window_.scrollBy(alt ? far : -far, -far);
+      break;
+    case Qt::Key_End:  // bottom right; with Alt bottom left
+      window_.scrollBy(alt ? -far : far, far);
+      break;
+    case Qt::Key_PageUp:
+      control ? window_.scrollBy(-page.width(), 0) : window_.scrollBy(0, -page.height());
+      break;
+    default:
+      control ? window_.scrollBy(page.width(), 0) : window_.scrollBy(0, page.height());
+      break;
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
 
 #include <QColor>
 #include <QLineF>
@@ -41,12 +43,18 @@ class QVImageView : public QWidget {
     std::function<QPoint()> scrollPosition;
     std::function<void(QPoint)> scrollTo;
     std::function<void(float)> scaleTo;
+    // The pointer's position and colour for the readout fields (all empty when it leaves).
+    std::function<void(const std::array<std::string, 5>& xyRgb)> readout;
+    std::function<int64_t()> dropperSampleSize;
+    std::function<bool()> use16bitLabels;
   };
   void setLinks(WindowLinks window, PreviewToolLinks tools);
   CursorToolStack& tools() { return tools_; }
   CropBoxEditor& cropEditor() { return crop_; }
   // The straighten line being drawn, in widget coordinates; empty when none.
   std::optional<QLineF> straightenLine() const;
+  // The rendered colour under a widget point, averaged over the dropper's size.
+  std::optional<PixelColor> getImagePixelColor(QPointF at) const;
 
   void setGridOptions(const GridOptions& grid);
   void setWarningColors(const ClippingWarningColors& colors);
@@ -70,6 +78,8 @@ class QVImageView : public QWidget {
   CropBoxEditor::Point upward(QPointF p) const { return {p.x(), height() - p.y()}; }
   ViewMapping mapping() const;
   void updateCursor(QPointF at);
+  void updateReadouts(QPointF at);
+  void scrollByKey(int key, bool alt, bool control);
   void updateCropGeometry();
   void paintCropBox(QPainter& painter);
   void paintStraightenLine(QPainter& painter);

@@ -113,6 +113,12 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
     previewArea_->horizontalScrollBar()->setValue(at.x());
     previewArea_->verticalScrollBar()->setValue(at.y());
   };
+  viewLinks.readout = [this](const std::array<std::string, 5>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (readoutFields_[i]) readoutFields_[i]->setText(QString::fromStdString(fields[i]));
+  };
+  viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
+  viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
   PreviewToolLinks toolLinks = setup_.toolLinks;
   toolLinks.selectSegment = [this](int segment) {
     if (segment >= 0 && size_t(segment) < toolSegments_.size())
@@ -197,6 +203,17 @@ void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) 
     });
   }
   toolSegments_[kToolHand]->setChecked(true);
+  // The pointer's position and colour.
+  const char* names[] = {"xposTextField", "yposTextField", "rTextField", "gTextField",
+                         "bTextField"};
+  const char* captions[] = {"x", "y", "R", "G", "B"};
+  for (size_t i = 0; i < readoutFields_.size(); ++i) {
+    toolbar->addWidget(new QLabel(QString(captions[i]) + ":", toolbar));
+    readoutFields_[i] = new QLabel(kEmptyReadout, toolbar);
+    readoutFields_[i]->setObjectName(names[i]);
+    readoutFields_[i]->setMinimumWidth(48);
+    toolbar->addWidget(readoutFields_[i]);
+  }
 }
 
 void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -81,6 +82,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   std::shared_ptr<ImageWindowCore> core_;
   std::vector<uint64_t> overlayObservers_;
   std::vector<QAction*> toolSegments_;  // the tool control's segments
+  std::array<QLabel*, 5> readoutFields_{};  // x, y, red, green, blue under the pointer
   QSplitter* split_ = nullptr;
   QScrollArea* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;

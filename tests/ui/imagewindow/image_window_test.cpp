@@ -415,6 +415,21 @@ TEST_F(ImageWindowTest, TheDropperClicksInImagePixels) {
   EXPECT_NEAR(droppers_[0].x, 0.25 * image.width, 1.0 / view->scale() + 1);
   EXPECT_NEAR(droppers_[0].y, 0.25 * image.height, 1.0 / view->scale() + 1);
   EXPECT_TRUE(droppers_[0].singleChannel);
+  // Moving over the image reads its position and colour out; leaving empties the fields.
+  const QPointF over(0.25 * view->width(), 0.25 * view->height());
+  QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  const auto field = [this](const char* name) {
+    return window_->findChild<QLabel*>(name)->text().toStdString();
+  };
+  EXPECT_EQ(field("xposTextField"), std::to_string(int(over.x() / view->scale())));
+  const int red = std::stoi(field("rTextField"));
+  EXPECT_GT(red, 0);
+  EXPECT_LE(red, 255);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  EXPECT_EQ(field("rTextField"), " -----");
 }
 
 TEST_F(ImageWindowTest, HighlightWarningAndGridPaintOverThePreview) {
