@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/document_metadata.h"
+#include "app/export_scale.h"
 #include "app/openable_types.h"
 #include "settings/qv_settings.h"
 
@@ -119,13 +120,9 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
     angle += settings->rotationAdjustmentDegrees();
   }
   QVSize rotated = getRotatedSize(angle, image);
-  QVSize base = rotated;
-  if (settings && settings->applyCrop()) {
-    QVRect crop = settings->cropRect();
-    double w = crop.x + crop.width > rotated.width ? rotated.width - crop.x : crop.width;
-    double h = crop.y + crop.height > rotated.height ? rotated.height - crop.y : crop.height;
-    if (w > 0 && h > 0) base = {w, h};
-  }
+  const QVRect cropRect = settings ? settings->cropRect() : QVRect{};
+  const ExportCrop crop{cropRect.x, cropRect.y, cropRect.width, cropRect.height};
+  const QVSize base = exportSourceSize(rotated, settings && settings->applyCrop() ? &crop : nullptr);
   auto size = recipe.getOutputSizeForExportOptions({base.width, base.height});
   job.setOutputSize({size.width, size.height});
   job.setScaleQuality(f.scaleQuality);

@@ -69,3 +69,11 @@ QVSize outputSizeForExportOptions(const ExportScaleOptions& f, QVSize in) {
   if (rw > rh) return {in.width * rh, box.height};
   return {box.width, in.height * rw};
 }
+
+QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop) {
+  if (crop == nullptr) return rotated;
+  const double w = crop->x + crop->width > rotated.width ? rotated.width - crop->x : crop->width;
+  const double h =
+      crop->y + crop->height > rotated.height ? rotated.height - crop->y : crop->height;
+  return w > 0 && h > 0 ? QVSize{w, h} : rotated;
+}

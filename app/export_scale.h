@@ -25,3 +25,10 @@ float exportPixelsPerMM(float resolution, int32_t units);
 
 // The output pixel size for a source of `in` pixels; a unit or option out of range gives `in`.
 QVSize outputSizeForExportOptions(const ExportScaleOptions& options, QVSize in);
+
+// The pixels an export renders before scaling: the rotated image, or the crop clipped to it
+// when `crop` is given and has a positive area inside it.
+struct ExportCrop {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop);

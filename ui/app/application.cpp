@@ -18,16 +18,19 @@
 #include "app/app_services.h"
 #include "app/bookmarks.h"
 #include "app/document_controller.h"
+#include "app/export_panel.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
 #include "app/panel_menu_item.h"
 #include "app/recent_documents.h"
 #include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/settings_controller.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
 #include "color/profiles_list.h"
 #include "engine/processor_services.h"
 #include "export/export_formats.h"
+#include "export/job_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/bookmarks_menu.h"
@@ -134,6 +137,14 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.imageLoaded = settingsPanel.imageLoadedHook();
   HistogramPanelLink histogramPanel(defaults, *services->profiles());
   setup.previewFinished = histogramPanel.previewHook();
+  setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
+  setup.exportProfile = [&services](int32_t tag, const std::string& name) {
+    return export_panel::outputProfile(*services->profiles(), tag, name);
+  };
+  setup.exportProfileItems = histogramPanel.profileItems();
+  setup.queueJob = [](std::shared_ptr<QVJobQueueItem> job) {
+    QVJobQueue::sharedJobQueue().postJobToQueue(std::move(job));
+  };
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
   setup.documentClosed = [&documents](const ImageWindowCore::Document& document) {
     document->close();

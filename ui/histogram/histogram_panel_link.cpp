@@ -36,17 +36,24 @@ constexpr QPoint kPanelOffset(40, 80);
 HistogramPanelLink::HistogramPanelLink(foundation::UserDefaults& defaults,
                                        QVGlobalProfiles& profiles)
     : colorSpaces_(defaults, profiles, foundation::NotificationCenter::default_center()) {
-  const QVProfilesList& lists = QVProfilesList::sharedProfilesList();
   QVHistogramController::Setup setup;
   setup.defaults = &defaults;
   setup.colorSpaces = &colorSpaces_;
-  setup.colorSpaceItems = histogram_panel::colorSpaceItems(lists.defaultOutputProfilesNameList(),
-                                                           lists.displayProfilesNameList(),
-                                                           lists.outputProfilesNameList());
+  setup.colorSpaceItems = profileItems()();
   setup.closed = [this] {
     if (menuItem_) menuItem_->panelClosed();
   };
   panel_ = new QVHistogramController(std::move(setup), nullptr);
+}
+
+std::function<std::vector<histogram_panel::ColorSpaceItem>()> HistogramPanelLink::profileItems()
+    const {
+  return [] {
+    const QVProfilesList& lists = QVProfilesList::sharedProfilesList();
+    return histogram_panel::colorSpaceItems(lists.defaultOutputProfilesNameList(),
+                                            lists.displayProfilesNameList(),
+                                            lists.outputProfilesNameList());
+  };
 }
 
 HistogramPanelLink::~HistogramPanelLink() {

@@ -26,6 +26,8 @@ class HistogramPanelLink {
   // floats above `window`.
   void attach(QWidget* window, QMenu* windowMenu);
   QVHistogramController* panel() const { return panel_; }
+  // The colour-space items as the profile list now has them (the export panel's too).
+  std::function<std::vector<histogram_panel::ColorSpaceItem>()> profileItems() const;
 
  private:
   HistogramColorSpaceChoice colorSpaces_;

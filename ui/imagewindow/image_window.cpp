@@ -1,6 +1,8 @@
 #include "ui/imagewindow/image_window.h"
 
 #include <cmath>
+#include <filesystem>
+#include <utility>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -15,11 +17,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/export_scale.h"
 #include "app/image_view_geometry.h"
 #include "app/thumb_strip_model.h"
 #include "app/window_texts.h"
+#include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+#include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
@@ -248,6 +254,85 @@ void QVImageWindowController::readOverlayOptions() {
   core_->setClippingWarnings(options);
 }
 
+void QVImageWindowController::exportAlert(const std::string& message) {
+  setup_.prompt->ask({PromptAlert::Style::Critical, "Image Export Error", message, {"OK"}});
+}
+
+void QVImageWindowController::doExport() {
+  const ImageWindowCore::Document document = core_->currentImageDocument();
+  if (!document || exportPanel_) return;
+  std::shared_ptr<QVSettings> current = setup_.currentSettings ? setup_.currentSettings() : nullptr;
+  if (!current) current = document->currentSettings();
+  std::shared_ptr<QVSettings> settings = current ? current->copyWithZone() : nullptr;
+  if (!settings) {
+    exportAlert("Image export job failed due to a memory error (current settings could not be "
+                "accessed).");
+    return;
+  }
+  if (!exportModel_) exportModel_ = std::make_unique<ExportPanelModel>(*setup_.defaults);
+  exportModel_->open();
+  const QVRect cropRect = settings->cropRect();
+  const ExportCrop crop{cropRect.x, cropRect.y, cropRect.width, cropRect.height};
+  const QVSize source =
+      exportSourceSize(document->rotatedImageSize(), settings->applyCrop() ? &crop : nullptr);
+  // The image's own folder, or the last export folder, with the image's name.
+  const std::filesystem::path file = document->fileURL().value_or("Untitled");
+  const bool toImageFolder = setup_.defaults->bool_for_key("exportSaveToOriginalImageFolder");
+  const std::filesystem::path folder =
+      toImageFolder ? file.parent_path()
+                    : std::filesystem::path(setup_.defaults->string_for_key("lastExportDir").value_or(""));
+  const std::filesystem::path proposed =
+      folder / (file.stem().string() + "." + exportModel_->extension());
+  auto items = setup_.exportProfileItems ? setup_.exportProfileItems()
+                                         : histogram_panel::colorSpaceItems({}, {}, {});
+  exportPanel_ = new QVExportPanel(*exportModel_, std::move(items),
+                                   QSize(int(source.width), int(source.height)),
+                                   QString::fromStdString(proposed.string()), this);
+  exportPanel_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(exportPanel_, &QDialog::finished, this, [this, document, settings, source](int result) {
+    exportPanelDidEnd(result == QDialog::Accepted, document, settings, source);
+  });
+  exportPanel_->open();
+}
+
+void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
+                                                std::shared_ptr<QVSettings> settings,
+                                                QVSize source) {
+  QVExportPanel* panel = std::exchange(exportPanel_, nullptr);
+  if (!ok) return;
+  const std::filesystem::path output = panel->outputPath().toStdString();
+  bool overwrite = false;
+  if (!export_panel::validateExportPath(output, overwrite)) {
+    exportAlert("You don't have permission to save the file \"" + output.filename().string() +
+                "\" in the folder \"" + output.parent_path().string() + "\".");
+    return;
+  }
+  setup_.defaults->set("exportSaveToOriginalImageFolder", panel->saveToOriginalFolder());
+  exportModel_->writeDefaults(output, panel->saveToOriginalFolder());
+  // An image open from the chosen file is closed first (its edits saved when the user says).
+  std::error_code ec;
+  ImageWindowCore::Document replaced;
+  for (const ImageWindowCore::Document& open : core_->strip().cells()) {
+    const auto path = open->fileURL();
+    if (path && std::filesystem::equivalent(*path, output, ec)) replaced = open;
+  }
+  if (replaced) {
+    if (!core_->strip().closeImageDocument(replaced, *setup_.prompt)) return;
+    stripChanged();
+  }
+  const std::shared_ptr<QVJobQueueItem> job = QVJobQueueItem::initWithImageDocument(document);
+  if (!job) {
+    exportAlert("Creation of image export job failed due to a memory error.");
+    return;
+  }
+  const ExportPanelOptions& o = exportModel_->options();
+  IccProfileHandle profile =
+      setup_.exportProfile ? setup_.exportProfile(o.profileTag, o.profileName) : nullptr;
+  if (!profile) profile = icc_profile_create_srgb();
+  exportModel_->configureJob(*job, output, overwrite, std::move(settings), source, profile.get());
+  if (setup_.queueJob) setup_.queueJob(job);
+}
+
 void QVImageWindowController::buildMenus() {
   QToolBar* toolbar = addToolBar("Image");
   toolbar->setObjectName("imageWindowToolbar");
@@ -306,6 +391,7 @@ void QVImageWindowController::buildMenus() {
     stripChanged();
   });
   images->addSeparator();
+  command(images, "Export…", "Ctrl+E", [this] { doExport(); });
   command(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
     strip.closeSelectedImages(*setup_.prompt);
     stripChanged();

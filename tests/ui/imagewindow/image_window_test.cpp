@@ -9,6 +9,9 @@
 #include <mutex>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,13 +22,18 @@
 #include "app/app_startup.h"
 #include "app/engine_document.h"
 #include "engine/processor.h"
+#include "export/job_queue.h"
+#include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
+#include "tests/app/program_profiles.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/platform/imageio/decoded_images.h"
+#include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
@@ -96,6 +104,10 @@ class ImageWindowTest : public ::testing::Test {
     setup.toolLinks.setCropRect = [this](double x, double y, double w, double h) {
       crops_.push_back({x, y, w, h});
     };
+    setup.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) { jobs_.push_back(job); };
+    setup.exportProfile = [this](int32_t tag, const std::string& name) {
+      return exportProfile_ ? exportProfile_(tag, name) : nullptr;
+    };
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));
     window_->resize(900, 700);
     for (const fs::path& path : paths_) {
@@ -150,6 +162,8 @@ class ImageWindowTest : public ::testing::Test {
   std::vector<DropperClick> droppers_;
   std::vector<float> straightened_;
   std::vector<CropRect> crops_;
+  std::vector<std::shared_ptr<QVJobQueueItem>> jobs_;
+  std::function<IccProfileHandle(int32_t, const std::string&)> exportProfile_;
   std::unique_ptr<QVImageWindowController> window_;
 };
 
@@ -350,7 +364,7 @@ TEST_F(ImageWindowTest, ClosingTheCurrentImageSelectsTheNextOne) {
   EXPECT_EQ(window_->core().strip().cells().size(), 2u);
   EXPECT_EQ(window_->core().currentImageDocument(), documents_[2]);
   ASSERT_EQ(closed_.size(), 1u);
-  EXPECT_EQ(closed_[0], documents_[1]);
+  EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
   EXPECT_TRUE(prompt_.asked.empty());
 }
 
@@ -478,6 +492,80 @@ TEST_F(ImageWindowTest, HighlightWarningAndGridPaintOverThePreview) {
   const auto blueAt = [&shown](int x) { return qBlue(shown.pixel(x, shown.height() / 3)) == 255 && qRed(shown.pixel(x, shown.height() / 3)) == 0; };
   EXPECT_TRUE(blueAt(line) || blueAt(line + 1));
   EXPECT_FALSE(blueAt(line + 4));
+}
+
+// Picks the item of `popup` that carries `tag`, as a click on it does.
+void choose(QComboBox* popup, int tag) {
+  const int index = popup->findData(tag);
+  ASSERT_GE(index, 0) << popup->objectName().toStdString() << " " << tag;
+  popup->setCurrentIndex(index);
+  emit popup->activated(index);
+}
+
+TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
+  app_test::ProgramServices program;
+  ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
+  exportProfile_ = [&program](int32_t tag, const std::string&) {
+    return icc_profile_retain(tag == 3 ? program.profiles->proPhotoRGB_Profile() : nullptr);
+  };
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  // Half-size 8-bit PNG in ProPhoto RGB.
+  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
+  int png = 0;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i]->fileType() == kExportPng) png = int(i);
+  choose(panel->popup("formatPopup"), png);
+  choose(panel->popup("bitDepthPopup"), kBitDepth8);
+  choose(panel->popup("exportColorSpacePopup"), 3);
+  choose(panel->popup("scaleToPopup"), kScaleToPercentage);
+  QLineEdit* percent = panel->field("scalePercentText");
+  percent->setText("50");
+  emit percent->textEdited("50");
+  const QVSize image = documents_[0]->rotatedImageSize();
+  const QString expectedSize = QString("%1 x %2").arg(int(image.width * 0.5 + 0.5)).arg(int(image.height * 0.5 + 0.5));
+  EXPECT_EQ(panel->outputSizeText()->text(), expectedSize);
+  const fs::path output = scratch_ / "exported.png";
+  panel->field("exportPath")->setText(QString::fromStdString(output.string()));
+  panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  settle();
+  EXPECT_FALSE(window_->exportPanel());
+  ASSERT_EQ(jobs_.size(), 1u);
+
+  {
+    // The queue finishes its running job before it goes.
+    QVJobQueue queue(program.exportServices->makeBatchProcessor(), program.exportServices);
+    queue.postJobToQueue(jobs_[0]);
+    ASSERT_TRUE(runUntil([&] { return fs::exists(output); }));
+  }
+  std::string error;
+  const auto written = test_support::decode_image_file(output, &error);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(written->width, int64_t(image.width * 0.5 + 0.5));
+  EXPECT_EQ(written->height, int64_t(image.height * 0.5 + 0.5));
+  EXPECT_EQ(written->bits, 8);
+  const auto proPhoto = icc_profile_bytes(program.profiles->proPhotoRGB_Profile());
+  EXPECT_EQ(written->icc, std::vector<uint8_t>(proPhoto.begin(), proPhoto.end()));
+  // The choices are remembered for the next export.
+  EXPECT_EQ(defaults_.integer_for_key("lastExportDepthType"), kBitDepth8);
+  EXPECT_EQ(defaults_.integer_for_key("KWv3GlobalCMOutputProfileTypeForPNG8"), 3);
+}
+
+TEST_F(ImageWindowTest, ExportingOntoAnOpenImageOffersToSaveItsEditsFirst) {
+  documents_[1]->setHasCheckMark(true);  // an unsaved edit
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  panel->field("exportPath")->setText(QString::fromStdString(paths_[1].string()));
+  panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  settle();
+  // The prompt answers "Don't Save": the image closes and the job is queued over its file.
+  ASSERT_EQ(prompt_.asked.size(), 1u);
+  ASSERT_EQ(closed_.size(), 1u);
+  EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
+  ASSERT_EQ(jobs_.size(), 1u);
+  EXPECT_TRUE(jobs_[0]->shouldOverwriteOriginal());
 }
 
 }  // namespace
