@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -80,14 +82,18 @@ QLineEdit* QVExportPanel::field(const char* name) const { return findChild<QLine
 
 QVExportPanel::QVExportPanel(ExportPanelModel& model,
                              std::vector<histogram_panel::ColorSpaceItem> profiles,
-                             QSize sourceSize, const QString& proposedPath, QWidget* parent)
-    : QDialog(parent), model_(model), source_(sourceSize), profiles_(std::move(profiles)) {
+                             QSize sourceSize, Places places, QWidget* parent)
+    : QDialog(parent),
+      model_(model),
+      source_(sourceSize),
+      places_(std::move(places)),
+      profiles_(std::move(profiles)) {
   setWindowTitle("Export");
   setObjectName("Export");
   setWindowModality(Qt::WindowModal);
   const ExportPanelOptions& o = model_.options();
 
-  path_ = new QLineEdit(proposedPath, this);
+  path_ = new QLineEdit(places_.path, this);
   path_->setObjectName("exportPath");
   auto* choose = new QPushButton("Choose…", this);
   connect(choose, &QPushButton::clicked, this, [this] {
@@ -202,6 +208,15 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
 
   showOptions();
   refreshOutputSize();
+  QComboBox* saveTo = popup("defaultSaveToFolderPopup");
+  selectTag(saveTo, places_.toImageFolder ? kSaveToImageFolder : kSaveToLastFolder);
+  // Moves the file into the chosen folder, keeping its name.
+  connect(saveTo, &QComboBox::activated, this, [this, saveTo] {
+    const QString folder =
+        tagOf(saveTo) == kSaveToLastFolder ? places_.lastFolder : places_.imageFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    path_->setText(QDir(folder).filePath(QFileInfo(path_->text()).fileName()));
+  });
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     readOptions();
     accept();
@@ -256,6 +271,10 @@ void QVExportPanel::formatChanged() {
   readOptions();
   model_.formatChange(tagOf(popup("formatPopup")));
   showOptions();
+  // The file takes the format's extension.
+  const QFileInfo file(path_->text());
+  path_->setText(file.dir().filePath(file.completeBaseName() + "." +
+                                     QString::fromStdString(model_.extension())));
 }
 
 void QVExportPanel::showOptions() {

@@ -19,8 +19,14 @@ class QStackedWidget;
 // export model's rules; OK leaves the choices in the model and the chosen path.
 class QVExportPanel : public QDialog {
  public:
+  // Where the file goes: the proposed path, and the two folders the save-to popup offers.
+  struct Places {
+    QString path;
+    bool toImageFolder = true;
+    QString imageFolder, lastFolder;
+  };
   QVExportPanel(ExportPanelModel& model, std::vector<histogram_panel::ColorSpaceItem> profiles,
-                QSize sourceSize, const QString& proposedPath, QWidget* parent);
+                QSize sourceSize, Places places, QWidget* parent);
 
   QString outputPath() const;
   bool saveToOriginalFolder() const;
@@ -41,6 +47,7 @@ class QVExportPanel : public QDialog {
 
   ExportPanelModel& model_;
   QSize source_;
+  Places places_;
   QLineEdit* path_ = nullptr;
   QStackedWidget* formatOptions_ = nullptr;
   QStackedWidget* scaleFields_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -277,17 +278,19 @@ void QVImageWindowController::doExport() {
       exportSourceSize(document->rotatedImageSize(), settings->applyCrop() ? &crop : nullptr);
   // The image's own folder, or the last export folder, with the image's name.
   const std::filesystem::path file = document->fileURL().value_or("Untitled");
-  const bool toImageFolder = setup_.defaults->bool_for_key("exportSaveToOriginalImageFolder");
-  const std::filesystem::path folder =
-      toImageFolder ? file.parent_path()
-                    : std::filesystem::path(setup_.defaults->string_for_key("lastExportDir").value_or(""));
-  const std::filesystem::path proposed =
-      folder / (file.stem().string() + "." + exportModel_->extension());
+  QVExportPanel::Places places;
+  places.toImageFolder = setup_.defaults->bool_for_key("exportSaveToOriginalImageFolder");
+  places.imageFolder = QString::fromStdString(file.parent_path().string());
+  places.lastFolder =
+      QString::fromStdString(setup_.defaults->string_for_key("lastExportDir").value_or(""));
+  const QString folder = places.toImageFolder ? places.imageFolder : places.lastFolder;
+  places.path = QDir(folder).filePath(
+      QString::fromStdString(file.stem().string() + "." + exportModel_->extension()));
   auto items = setup_.exportProfileItems ? setup_.exportProfileItems()
                                          : histogram_panel::colorSpaceItems({}, {}, {});
   exportPanel_ = new QVExportPanel(*exportModel_, std::move(items),
                                    QSize(int(source.width), int(source.height)),
-                                   QString::fromStdString(proposed.string()), this);
+                                   std::move(places), this);
   exportPanel_->setAttribute(Qt::WA_DeleteOnClose);
   connect(exportPanel_, &QDialog::finished, this, [this, document, settings, source](int result) {
     exportPanelDidEnd(result == QDialog::Accepted, document, settings, source);
