@@ -89,18 +89,10 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
   job.setJobName(output.filename().string());
   job.setImageProcessingNeeded(true);
 
-  job.setFileType(f.exportFileType);
-  job.setJpegQuality(f.exportJpegQuality);
-  job.setTiffCompressionType(f.exportTiffCompressionType);
-  job.setTiffLittleEndian(true);
-  job.setPngFilterType(f.exportPngFilterType);
-  job.setPngInterlaceType(f.exportPngInterlaceType);
-  job.setBitDepthType(f.exportDepthType);
-  job.setEmbedProfile(true);
-  job.setEmbedEXIF(f.exportEmbedEXIF);
-  job.setEmbedIPTC(f.exportEmbedIPTC);
-  job.setEmbedThumbnail(false);
-  job.setCreatorCode(0);
+  ExportJobFormat{f.exportFileType, f.exportJpegQuality, f.exportTiffCompressionType,
+                  f.exportPngFilterType, f.exportPngInterlaceType, f.exportDepthType,
+                  f.exportEmbedEXIF, f.exportEmbedIPTC}
+      .apply(job);
   if (f.spotlightTagNames && !f.spotlightTagNames->empty()) {
     job.setSpotlightTagNames(f.spotlightTagNames);
     job.setEmbedSpotlightTagNamesInXMP(f.exportEmbedSpotlightTagNamesInXMP);

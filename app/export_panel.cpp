@@ -79,17 +79,10 @@ float convertResolution(float value, int32_t from, int32_t to) {
 }
 
 float convertSize(float value, int32_t from, int32_t to, const ExportScaleOptions& options) {
-  const auto perUnit = [&options](int32_t unit) -> float {
-    switch (unit) {
-      case kScaleUnitInches:
-        return exportPixelsPerInch(options.resolution, options.resolutionUnits);
-      case kScaleUnitCentimetres:
-        return exportPixelsPerCM(options.resolution, options.resolutionUnits);
-      case kScaleUnitMillimetres:
-        return exportPixelsPerMM(options.resolution, options.resolutionUnits);
-      default:
-        return 1.0f;
-    }
+  // An old unit out of range counts as pixels.
+  const auto perUnit = [&options](int32_t unit) {
+    const double ppu = pixelsPerUnit(options, unit);
+    return ppu < 0 ? 1.0f : float(ppu);
   };
   if (from == to) return value;
   return value * perUnit(from) * (1.0f / perUnit(to));
@@ -280,18 +273,15 @@ void ExportPanelModel::configureJob(QVJobQueueItem& job, const std::filesystem::
   job.setOutputFilePath(output.string());
   job.setJobName(output.filename().string());
   job.setImageProcessingNeeded(true);
-  job.setFileType(fileType());
-  job.setJpegQuality(export_panel::jobJpegQuality(o.jpegQuality));
-  job.setTiffCompressionType(export_panel::jobTiffCompression(o.tiffCompression, o.depth));
-  job.setTiffLittleEndian(true);
-  job.setPngFilterType(o.pngFilter);
-  job.setPngInterlaceType(o.pngInterlace);
-  job.setBitDepthType(o.depth);
-  job.setEmbedProfile(true);
-  job.setEmbedEXIF(o.embedEXIF);
-  job.setEmbedIPTC(o.embedIPTC);
-  job.setEmbedThumbnail(false);
-  job.setCreatorCode(0);
+  ExportJobFormat{fileType(),
+                  export_panel::jobJpegQuality(o.jpegQuality),
+                  export_panel::jobTiffCompression(o.tiffCompression, o.depth),
+                  o.pngFilter,
+                  o.pngInterlace,
+                  o.depth,
+                  o.embedEXIF,
+                  o.embedIPTC}
+      .apply(job);
   job.setResolution(export_panel::resolutionPerInch(o.scale.resolution, o.scale.resolutionUnits));
   job.setOutputSize(outputSizeForExportOptions(o.scale, source));
   job.setScaleQuality(o.scaleQuality);

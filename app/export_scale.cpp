@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "export/job_queue_item.h"
+
 namespace {
 
 constexpr float kInchesPerCM = 0.3937007784843445f;
@@ -32,21 +34,23 @@ float exportPixelsPerMM(float resolution, int32_t units) {
   return resolutionIn(resolution, units, kFactors, kDefaultPixelsPerInch * kInchesPerMM);
 }
 
+double pixelsPerUnit(const ExportScaleOptions& f, int32_t unit) {
+  switch (unit) {
+    case kScaleUnitPixels:
+      return 1.0;
+    case kScaleUnitInches:
+      return exportPixelsPerInch(f.resolution, f.resolutionUnits);
+    case kScaleUnitCentimetres:
+      return exportPixelsPerCM(f.resolution, f.resolutionUnits);
+    case kScaleUnitMillimetres:
+      return exportPixelsPerMM(f.resolution, f.resolutionUnits);
+    default:
+      return -1.0;
+  }
+}
+
 QVSize outputSizeForExportOptions(const ExportScaleOptions& f, QVSize in) {
-  const auto perUnit = [&f](int32_t unit) -> double {
-    switch (unit) {
-      case kScaleUnitPixels:
-        return 1.0;
-      case kScaleUnitInches:
-        return exportPixelsPerInch(f.resolution, f.resolutionUnits);
-      case kScaleUnitCentimetres:
-        return exportPixelsPerCM(f.resolution, f.resolutionUnits);
-      case kScaleUnitMillimetres:
-        return exportPixelsPerMM(f.resolution, f.resolutionUnits);
-      default:
-        return -1.0;
-    }
-  };
+  const auto perUnit = [&f](int32_t unit) { return pixelsPerUnit(f, unit); };
   const auto scaled = [&in](double factor) { return QVSize{in.width * factor, in.height * factor}; };
   const int32_t option = f.scaleToOption;
   if (option == kScaleToPercentage)
@@ -76,4 +80,19 @@ QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop) {
   const double h =
       crop->y + crop->height > rotated.height ? rotated.height - crop->y : crop->height;
   return w > 0 && h > 0 ? QVSize{w, h} : rotated;
+}
+
+void ExportJobFormat::apply(QVJobQueueItem& job) const {
+  job.setFileType(fileType);
+  job.setJpegQuality(jpegQuality);
+  job.setTiffCompressionType(tiffCompression);
+  job.setTiffLittleEndian(true);
+  job.setPngFilterType(pngFilter);
+  job.setPngInterlaceType(pngInterlace);
+  job.setBitDepthType(depth);
+  job.setEmbedProfile(true);
+  job.setEmbedEXIF(embedEXIF);
+  job.setEmbedIPTC(embedIPTC);
+  job.setEmbedThumbnail(false);
+  job.setCreatorCode(0);
 }

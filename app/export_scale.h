@@ -23,6 +23,9 @@ float exportPixelsPerInch(float resolution, int32_t units);
 float exportPixelsPerCM(float resolution, int32_t units);
 float exportPixelsPerMM(float resolution, int32_t units);
 
+// Pixels per size unit (0 pixels, 1 inches, 2 cm, 3 mm) at the resolution; -1 out of range.
+double pixelsPerUnit(const ExportScaleOptions& options, int32_t unit);
+
 // The output pixel size for a source of `in` pixels; a unit or option out of range gives `in`.
 QVSize outputSizeForExportOptions(const ExportScaleOptions& options, QVSize in);
 
@@ -32,3 +35,17 @@ struct ExportCrop {
   double x = 0, y = 0, width = 0, height = 0;
 };
 QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop);
+
+class QVJobQueueItem;
+
+// How an export job writes its file, as the panel and the recipes give it. `apply` also sets
+// what every export writes alike: little-endian TIFF, the profile embedded, no thumbnail.
+struct ExportJobFormat {
+  QVExportFileType fileType = kExportTiff;
+  int32_t jpegQuality = 1024;
+  int32_t tiffCompression = 1;
+  int32_t pngFilter = -1, pngInterlace = 0;
+  QVBitDepthType depth = kBitDepth16;
+  bool embedEXIF = true, embedIPTC = true;
+  void apply(QVJobQueueItem& job) const;
+};
