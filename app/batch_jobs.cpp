@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/document_metadata.h"
+#include "app/export_scale.h"
 #include "app/openable_types.h"
 #include "settings/qv_settings.h"
 
@@ -88,18 +89,10 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
   job.setJobName(output.filename().string());
   job.setImageProcessingNeeded(true);
 
-  job.setFileType(f.exportFileType);
-  job.setJpegQuality(f.exportJpegQuality);
-  job.setTiffCompressionType(f.exportTiffCompressionType);
-  job.setTiffLittleEndian(true);
-  job.setPngFilterType(f.exportPngFilterType);
-  job.setPngInterlaceType(f.exportPngInterlaceType);
-  job.setBitDepthType(f.exportDepthType);
-  job.setEmbedProfile(true);
-  job.setEmbedEXIF(f.exportEmbedEXIF);
-  job.setEmbedIPTC(f.exportEmbedIPTC);
-  job.setEmbedThumbnail(false);
-  job.setCreatorCode(0);
+  ExportJobFormat{f.exportFileType, f.exportJpegQuality, f.exportTiffCompressionType,
+                  f.exportPngFilterType, f.exportPngInterlaceType, f.exportDepthType,
+                  f.exportEmbedEXIF, f.exportEmbedIPTC}
+      .apply(job);
   if (f.spotlightTagNames && !f.spotlightTagNames->empty()) {
     job.setSpotlightTagNames(f.spotlightTagNames);
     job.setEmbedSpotlightTagNamesInXMP(f.exportEmbedSpotlightTagNamesInXMP);
@@ -119,13 +112,9 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
     angle += settings->rotationAdjustmentDegrees();
   }
   QVSize rotated = getRotatedSize(angle, image);
-  QVSize base = rotated;
-  if (settings && settings->applyCrop()) {
-    QVRect crop = settings->cropRect();
-    double w = crop.x + crop.width > rotated.width ? rotated.width - crop.x : crop.width;
-    double h = crop.y + crop.height > rotated.height ? rotated.height - crop.y : crop.height;
-    if (w > 0 && h > 0) base = {w, h};
-  }
+  const QVRect cropRect = settings ? settings->cropRect() : QVRect{};
+  const ExportCrop crop{cropRect.x, cropRect.y, cropRect.width, cropRect.height};
+  const QVSize base = exportSourceSize(rotated, settings && settings->applyCrop() ? &crop : nullptr);
   auto size = recipe.getOutputSizeForExportOptions({base.width, base.height});
   job.setOutputSize({size.width, size.height});
   job.setScaleQuality(f.scaleQuality);

@@ -15,4 +15,12 @@ ShownFrame FrameStore::current() const {
 void FrameStore::dropVisible() {
   std::lock_guard lock(mutex_);
   current_.visible.reset();
+  current_.sourceVisible.reset();
+}
+
+bool FrameStore::setMasks(uint64_t sequence, ClippingWarningMasks masks) {
+  std::lock_guard lock(mutex_);
+  if (current_.sequence != sequence) return false;
+  current_.masks = std::move(masks);
+  return true;
 }

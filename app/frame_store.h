@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/clipping_warnings.h"
 #include "app/display_transform.h"
 #include "engine/preview_geometry.h"
 
@@ -16,6 +17,9 @@ struct ShownFrame {
   std::shared_ptr<const DisplayImage> visible;
   ViewRect target;
   double offsetX = 0, offsetY = 0;
+  // The engine's 48-bit frames behind them, for the warnings and the readouts.
+  std::shared_ptr<const PreviewImage> sourceFull, sourceVisible;
+  ClippingWarningMasks masks;
 };
 
 // The preview view's newest frame. Frames are numbered on the thread that hands them over,
@@ -29,6 +33,8 @@ class FrameStore {
   ShownFrame current() const;
   // The view's scale changed: the visible part's render no longer fits until the next frame.
   void dropVisible();
+  // New warning masks for the frame shown now; false when a later frame replaced it.
+  bool setMasks(uint64_t sequence, ClippingWarningMasks masks);
 
  private:
   std::atomic<uint64_t> handedOver_{0};

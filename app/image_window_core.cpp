@@ -241,6 +241,7 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
                                    std::shared_ptr<const PreviewImage> visible, ViewRect target,
                                    double offsetX, double offsetY, const IccProfile* profile) {
   const uint64_t sequence = frames_.nextSequence();
+  if (links_.previewFinished) links_.previewFinished(full, full ? profile : nullptr);
   if (!full && !visible) {
     // The processor clears the view when the image changes: the new image's embedded preview
     // stays until its render comes.
@@ -268,8 +269,15 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
     frame.target = target;
     frame.offsetX = offsetX;
     frame.offsetY = offsetY;
+    frame.sourceFull = full;
+    frame.sourceVisible = visible;
     const std::shared_ptr<const DisplayImage> thumbnail = frame.full;
-    if (!core->frames_.offer(std::move(frame))) return;
+    {
+      // Marked and offered under one lock, so a change of warnings meanwhile is not lost.
+      std::lock_guard lock(core->warningsMutex_);
+      frame.masks = core->maskMaker_.make(visible ? visible.get() : full.get(), core->warnings_);
+      if (!core->frames_.offer(std::move(frame))) return;
+    }
     if (const Document document = core->currentImageDocument(); document && thumbnail)
       document->setThumbImageLiveUpdate(thumbnail, sequence);
     dispatch::MainQueue::shared().async([weak] {
@@ -279,6 +287,23 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
       }
     });
   });
+}
+
+void ImageWindowCore::setClippingWarnings(const ClippingWarningOptions& options) {
+  {
+    std::lock_guard lock(warningsMutex_);
+    warnings_ = options;
+    const ShownFrame shown = frames_.current();
+    const PreviewImage* source =
+        shown.sourceVisible ? shown.sourceVisible.get() : shown.sourceFull.get();
+    frames_.setMasks(shown.sequence, maskMaker_.make(source, options));
+  }
+  links_.surface->frameChanged();
+}
+
+ClippingWarningOptions ImageWindowCore::clippingWarnings() const {
+  std::lock_guard lock(warningsMutex_);
+  return warnings_;
 }
 
 void ImageWindowCore::displayCriticalAlertSheet(const std::string& title,

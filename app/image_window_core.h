@@ -75,6 +75,8 @@ class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
     std::function<void(const Document&)> documentClosed;
     // The settings panel's report of the image now current (null when the window closes).
     std::function<void(const Document&)> imageLoaded;
+    // Every finished whole preview with its profile (null: none), on the processor's thread.
+    std::function<void(std::shared_ptr<const PreviewImage>, const IccProfile*)> previewFinished;
   };
   static std::shared_ptr<ImageWindowCore> create(Links links);
   ~ImageWindowCore();
@@ -114,6 +116,9 @@ class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
                     std::shared_ptr<const PreviewImage> visible, ViewRect target, double offsetX,
                     double offsetY, const IccProfile* profile);
   void displayCriticalAlertSheet(const std::string& title, const std::string& message);
+  // The warnings the frames are marked with; the shown frame is marked again at once.
+  void setClippingWarnings(const ClippingWarningOptions& options);
+  ClippingWarningOptions clippingWarnings() const;
   void setBusy(bool busy);
 
  private:
@@ -127,6 +132,9 @@ class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
   std::unique_ptr<ThumbStripModel> strip_;
   ZoomModel zoom_;
   FrameStore frames_;
+  mutable std::mutex warningsMutex_;  // frame workers mark with these
+  ClippingWarningOptions warnings_;
+  ClippingMaskMaker maskMaker_;
   mutable std::mutex currentMutex_;  // the current document is read by frame workers
   Document current_;
   std::shared_ptr<QVImageProcessor> processor_;

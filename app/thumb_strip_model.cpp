@@ -491,6 +491,19 @@ bool ThumbStripModel::closeAllImages(PromptPort& prompt) {
   return outcome == Outcome::Done;
 }
 
+bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& prompt) {
+  // A copy: the caller's reference may be into the cells this erases.
+  const Document document = cell;
+  if (indexOf(document) < 0) return true;
+  if (document->isDocumentEdited()) {
+    const Answer answer = askForImage(prompt, document);
+    if (answer == Answer::Cancel) return false;
+    if (answer == Answer::Save && !document->saveImageSettings()) return false;
+  }
+  removeImageDocument(document);
+  return true;
+}
+
 void ThumbStripModel::closeSelectedImages(PromptPort& prompt) {
   const std::vector<Document> documents = selectedDocuments();
   if (documents.empty()) return;

@@ -111,6 +111,8 @@ class ThumbStripModel {
   // False when the user cancelled or a save failed (the window stays open).
   bool closeAllImages(PromptPort& prompt);
   void closeSelectedImages(PromptPort& prompt);
+  // Closes one image, offering to save its settings edits first; false when it stays open.
+  bool closeImageDocument(const Document& document, PromptPort& prompt);
 
  private:
   enum class Answer { Save, DontSave, Cancel, Failed };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
-# a PNG of the screen for each, and of the settings panel on the chart: build/screenshots/*.png,
-# docs/image-window.png and docs/settings-panel.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
+# a PNG of the screen for each, and of the settings, histogram and export panels on the chart:
+# build/screenshots/*.png, docs/image-window.png, docs/settings-panel.png,
+# docs/histogram-panel.png and docs/export-panel.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${QUILLMARK:-build/test/app/quillmark}
@@ -9,7 +10,7 @@ samples=${SAMPLES:-../shared/samples}
 out=build/screenshots
 settle=${SETTLE_SECONDS:-12}
 # The X server and the screen grabber are needed only here, not by the build or the tests.
-./scripts/install-deps.sh xvfb imagemagick
+./scripts/install-deps.sh xvfb imagemagick xdotool
 [ -x "$program" ] || { echo "screenshots.sh: $program is not built"; exit 1; }
 mkdir -p "$out" docs
 
@@ -31,6 +32,18 @@ shoot() {  # name, paths...
   # The settings panel, a window of its own titled "Settings", opens with the first image.
   DISPLAY=$display import -window Settings "$out/$name-settings.png" 2>/dev/null ||
     echo "no settings panel on $name"
+  # The histogram panel opens with the window (it is registered as open).
+  DISPLAY=$display import -window Histogram "$out/$name-histogram.png" 2>/dev/null ||
+    echo "no histogram panel on $name"
+  # The export panel on the chart, opened with its key on the image window ("NAME @ SCALE").
+  local window=""
+  [ "$name" = colorchart ] && window=$(DISPLAY=$display xdotool search --name " @ " | head -1)
+  if [ -n "$window" ]; then
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key ctrl+e || true
+    sleep 3
+    DISPLAY=$display import -window Export "$out/$name-export.png" 2>/dev/null ||
+      echo "no export panel on $name"
+  fi
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   kill "$xvfb"
@@ -42,3 +55,5 @@ shoot colorchart "$samples/colorchart.dng"
 shoot camera-folder "$samples/camera"
 cp "$out/colorchart.png" docs/image-window.png
 cp "$out/colorchart-settings.png" docs/settings-panel.png
+cp "$out/colorchart-histogram.png" docs/histogram-panel.png
+cp "$out/colorchart-export.png" docs/export-panel.png

@@ -18,17 +18,20 @@
 #include "app/app_services.h"
 #include "app/bookmarks.h"
 #include "app/document_controller.h"
+#include "app/export_panel.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
 #include "app/panel_menu_item.h"
 #include "app/recent_documents.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/settings_controller.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
 #include "color/profiles_list.h"
 #include "engine/processor_services.h"
 #include "export/export_formats.h"
+#include "export/job_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/bookmarks_menu.h"
@@ -36,6 +39,7 @@
 #include "ui/app/document_window_link.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
+#include "ui/histogram/histogram_panel_link.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/settings_panel_link.h"
@@ -134,6 +138,16 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
       std::make_shared<AppPanelProfiles>(QVProfilesList::sharedProfilesList(), services->profiles()));
   setup.services = processorServices;
   setup.imageLoaded = settingsPanel.imageLoadedHook();
+  HistogramPanelLink histogramPanel(defaults, *services->profiles());
+  setup.previewFinished = histogramPanel.previewHook();
+  setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
+  setup.exportProfile = [&services](int32_t tag, const std::string& name) {
+    return export_panel::outputProfile(*services->profiles(), tag, name);
+  };
+  setup.exportProfileItems = histogramPanel.profileItems();
+  setup.queueJob = [](std::shared_ptr<QVJobQueueItem> job) {
+    QVJobQueue::sharedJobQueue().postJobToQueue(std::move(job));
+  };
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
   setup.documentClosed = [&documents](const ImageWindowCore::Document& document) {
     document->close();
@@ -205,6 +219,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   infoPanel->setClosedHandler([&infoMenuItem] { infoMenuItem.panelClosed(); });
   if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
   settingsPanel.attach(window.get(), windowMenu);
+  histogramPanel.attach(window.get(), windowMenu);
   settingsPanel.window()->presetsPane().cameraDefaults().setOpenDocuments(
       [&documents] { return documents->documents(); });
 

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string>
+
 #include <QColor>
+#include <QLineF>
 #include <QWidget>
 
+#include "app/crop_box_editor.h"
+#include "app/cursor_tools.h"
 #include "app/frame_store.h"
 #include "app/image_view_geometry.h"
+#include "app/preview_overlays.h"
+#include "app/view_point_mapping.h"
 #include "export/export_formats.h"
 
 // The preview: the whole preview at the view's scale, with the sharper render of the visible
@@ -26,10 +35,59 @@ class QVImageView : public QWidget {
   // The visible part of the view, y upward from its bottom as the processor measures.
   ViewRect visibleRect() const;
 
+  // The window's commands the tools use.
+  struct WindowLinks {
+    std::function<void()> zoomIn, zoomOut, actualSize;
+    std::function<void(int dx, int dy)> scrollBy;       // scroll bars, by pixels
+    std::function<void(double fx, double fy)> centreOn;  // fractions of the view, y downward
+    std::function<QPoint()> scrollPosition;
+    std::function<void(QPoint)> scrollTo;
+    std::function<void(float)> scaleTo;
+    // The pointer's position and colour for the readout fields (all empty when it leaves).
+    std::function<void(const std::array<std::string, 5>& xyRgb)> readout;
+    std::function<int64_t()> dropperSampleSize;
+    std::function<bool()> use16bitLabels;
+  };
+  void setLinks(WindowLinks window, PreviewToolLinks tools);
+  CursorToolStack& tools() { return tools_; }
+  CropBoxEditor& cropEditor() { return crop_; }
+  // The straighten line being drawn, in widget coordinates; empty when none.
+  std::optional<QLineF> straightenLine() const;
+  // The rendered colour under a widget point, averaged over the dropper's size.
+  std::optional<PixelColor> getImagePixelColor(QPointF at) const;
+
+  void setGridOptions(const GridOptions& grid);
+  void setWarningColors(const ClippingWarningColors& colors);
+  void toggleAlignmentGrid();
+  bool showGridLines() const { return showGridLines_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  // A widget point as the tools measure it: y upward from the bottom.
+  CropBoxEditor::Point upward(QPointF p) const { return {p.x(), height() - p.y()}; }
+  ViewMapping mapping() const;
+  void updateCursor(QPointF at);
+  void updateReadouts(QPointF at);
+  void scrollByKey(int key, bool alt, bool control);
+  void updateCropGeometry();
+  void paintCropBox(QPainter& painter);
+  void paintStraightenLine(QPainter& painter);
+  // Paints the masks made for a `pixels`-sized image into `target`.
+  void paintMasks(QPainter& painter, const ClippingWarningMasks& masks, const QImage& under,
+                  const QRectF& target);
+  void paintGrid(QPainter& painter);
+
   FrameStore& frames_;
   QColor background_;
   QVSize full_;
@@ -37,4 +95,17 @@ class QVImageView : public QWidget {
   image_view_geometry::Orientation orientation_;
   float scale_ = 1.0f;
   bool scaleChanged_ = false;
+  WindowLinks window_;
+  PreviewToolLinks toolLinks_;
+  CursorToolStack tools_;
+  ToolKeys keys_{tools_};
+  CropBoxEditor crop_;
+  bool mouseIsDragging_ = false;
+  QPointF lastDragPosition_;
+  bool drawStraightenLine_ = false;
+  QPointF straightenStart_, straightenEnd_;
+  QPoint lastDoubleClickOrigin_;
+  bool showGridLines_ = false;
+  GridOptions grid_;
+  ClippingWarningColors warningColors_;
 };

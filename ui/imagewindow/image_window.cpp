@@ -1,9 +1,13 @@
 #include "ui/imagewindow/image_window.h"
 
 #include <cmath>
+#include <filesystem>
+#include <utility>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -14,10 +18,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/export_scale.h"
 #include "app/image_view_geometry.h"
 #include "app/thumb_strip_model.h"
 #include "app/window_texts.h"
+#include "export/job_queue_item.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
+#include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
@@ -72,6 +81,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.display = setup_.display;
   links.documentClosed = setup_.documentClosed;
   links.imageLoaded = setup_.imageLoaded;
+  links.previewFinished = setup_.previewFinished;
   core_ = ImageWindowCore::create(std::move(links));
 
   setWindowTitle("Ostravel Rezaruvav");
@@ -92,6 +102,36 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   previewArea_->setBackgroundRole(QPalette::Window);
   view_ = new QVImageView(core_->frames(), previewGrey, previewArea_);
   previewArea_->setWidget(view_);
+  QVImageView::WindowLinks viewLinks;
+  viewLinks.zoomIn = [this] { core_->zoomIn(); };
+  viewLinks.zoomOut = [this] { core_->zoomOut(); };
+  viewLinks.actualSize = [this] { core_->actualSize(); };
+  viewLinks.scaleTo = [this](float scale) { core_->scaleImageTo(scale); };
+  viewLinks.scrollBy = [this](int dx, int dy) {
+    previewArea_->horizontalScrollBar()->setValue(previewArea_->horizontalScrollBar()->value() + dx);
+    previewArea_->verticalScrollBar()->setValue(previewArea_->verticalScrollBar()->value() + dy);
+  };
+  viewLinks.centreOn = [this](double fx, double fy) { centreOn(fx, fy); };
+  viewLinks.scrollPosition = [this] {
+    return QPoint(previewArea_->horizontalScrollBar()->value(),
+                  previewArea_->verticalScrollBar()->value());
+  };
+  viewLinks.scrollTo = [this](QPoint at) {
+    previewArea_->horizontalScrollBar()->setValue(at.x());
+    previewArea_->verticalScrollBar()->setValue(at.y());
+  };
+  viewLinks.readout = [this](const std::array<std::string, 5>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (readoutFields_[i]) readoutFields_[i]->setText(QString::fromStdString(fields[i]));
+  };
+  viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
+  viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
+  PreviewToolLinks toolLinks = setup_.toolLinks;
+  toolLinks.selectSegment = [this](int segment) {
+    if (segment >= 0 && size_t(segment) < toolSegments_.size())
+      toolSegments_[size_t(segment)]->setChecked(true);
+  };
+  view_->setLinks(std::move(viewLinks), std::move(toolLinks));
 
   stripArea_ = new QScrollArea(split_);
   stripArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,9 +179,162 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   statusBar()->addPermanentWidget(progressSpinner_);
 
   buildMenus();
+  readOverlayOptions();
+  for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification"}) {
+    overlayObservers_.push_back(foundation::NotificationCenter::default_center().add_observer(
+        name, nullptr, [this](const foundation::Notification&) {
+          QMetaObject::invokeMethod(this, [this] { readOverlayOptions(); });
+        }));
+  }
 }
 
-QVImageWindowController::~QVImageWindowController() = default;
+QVImageWindowController::~QVImageWindowController() {
+  for (const auto id : overlayObservers_)
+    foundation::NotificationCenter::default_center().remove_observer(id);
+}
+
+void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) {
+  menu->addSeparator();
+  // The tool control's segments; the inactive tool has a menu item only.
+  const char* titles[] = {"Arrow Tool", "Hand Tool", "White Balance Dropper", "Crop Tool",
+                          "Straighten Tool"};
+  auto* group = new QActionGroup(this);
+  for (int segment = 0; segment < int(std::size(titles)); ++segment) {
+    QAction* action = menu->addAction(titles[segment]);
+    action->setCheckable(true);
+    group->addAction(action);
+    toolbar->addAction(action);
+    toolSegments_.push_back(action);
+    connect(action, &QAction::triggered, this, [this, segment] {
+      view_->tools().selectCursorTool(CursorToolStack::tagForSegment(segment));
+    });
+  }
+  toolSegments_[kToolHand]->setChecked(true);
+  // The pointer's position and colour.
+  const char* names[] = {"xposTextField", "yposTextField", "rTextField", "gTextField",
+                         "bTextField"};
+  const char* captions[] = {"x", "y", "R", "G", "B"};
+  for (size_t i = 0; i < readoutFields_.size(); ++i) {
+    toolbar->addWidget(new QLabel(QString(captions[i]) + ":", toolbar));
+    readoutFields_[i] = new QLabel(kEmptyReadout, toolbar);
+    readoutFields_[i]->setObjectName(names[i]);
+    readoutFields_[i]->setMinimumWidth(48);
+    toolbar->addWidget(readoutFields_[i]);
+  }
+}
+
+void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {
+  menu->addSeparator();
+  QAction* grid = menu->addAction("Show Grid Lines");
+  connect(grid, &QAction::triggered, this, [this, grid] {
+    view_->toggleAlignmentGrid();
+    grid->setText(view_->showGridLines() ? "Hide Grid Lines" : "Show Grid Lines");
+  });
+  // Each warning's switch, as the menu item and the toolbar's segment show it.
+  using Switch = bool ClippingWarningOptions::*;
+  const std::pair<const char*, Switch> warnings[] = {
+      {"Shadow Warning", &ClippingWarningOptions::showShadow},
+      {"Highlight Warning", &ClippingWarningOptions::showHighlight},
+      {"Saturation Warning", &ClippingWarningOptions::showSaturation}};
+  for (const auto& [title, on] : warnings) {
+    QAction* action = menu->addAction(title);
+    action->setCheckable(true);
+    toolbar->addAction(action);
+    connect(action, &QAction::toggled, this, [this, on = on](bool checked) {
+      ClippingWarningOptions options = core_->clippingWarnings();
+      options.*on = checked;
+      core_->setClippingWarnings(options);
+    });
+  }
+}
+
+void QVImageWindowController::readOverlayOptions() {
+  ClippingWarningOptions options = core_->clippingWarnings();
+  view_->setWarningColors(readClippingWarnings(*setup_.defaults, options));
+  view_->setGridOptions(readGridOptions(*setup_.defaults));
+  core_->setClippingWarnings(options);
+}
+
+void QVImageWindowController::exportAlert(const std::string& message) {
+  setup_.prompt->ask({PromptAlert::Style::Critical, "Image Export Error", message, {"OK"}});
+}
+
+void QVImageWindowController::doExport() {
+  const ImageWindowCore::Document document = core_->currentImageDocument();
+  if (!document || exportPanel_) return;
+  std::shared_ptr<QVSettings> current = setup_.currentSettings ? setup_.currentSettings() : nullptr;
+  if (!current) current = document->currentSettings();
+  std::shared_ptr<QVSettings> settings = current ? current->copyWithZone() : nullptr;
+  if (!settings) {
+    exportAlert("Image export job failed due to a memory error (current settings could not be "
+                "accessed).");
+    return;
+  }
+  if (!exportModel_) exportModel_ = std::make_unique<ExportPanelModel>(*setup_.defaults);
+  exportModel_->open();
+  const QVRect cropRect = settings->cropRect();
+  const ExportCrop crop{cropRect.x, cropRect.y, cropRect.width, cropRect.height};
+  const QVSize source =
+      exportSourceSize(document->rotatedImageSize(), settings->applyCrop() ? &crop : nullptr);
+  // The image's own folder, or the last export folder, with the image's name.
+  const std::filesystem::path file = document->fileURL().value_or("Untitled");
+  QVExportPanel::Places places;
+  places.toImageFolder = setup_.defaults->bool_for_key("exportSaveToOriginalImageFolder");
+  places.imageFolder = QString::fromStdString(file.parent_path().string());
+  places.lastFolder =
+      QString::fromStdString(setup_.defaults->string_for_key("lastExportDir").value_or(""));
+  const QString folder = places.toImageFolder ? places.imageFolder : places.lastFolder;
+  places.path = QDir(folder).filePath(
+      QString::fromStdString(file.stem().string() + "." + exportModel_->extension()));
+  auto items = setup_.exportProfileItems ? setup_.exportProfileItems()
+                                         : histogram_panel::colorSpaceItems({}, {}, {});
+  exportPanel_ = new QVExportPanel(*exportModel_, std::move(items),
+                                   QSize(int(source.width), int(source.height)),
+                                   std::move(places), this);
+  exportPanel_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(exportPanel_, &QDialog::finished, this, [this, document, settings, source](int result) {
+    exportPanelDidEnd(result == QDialog::Accepted, document, settings, source);
+  });
+  exportPanel_->open();
+}
+
+void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
+                                                std::shared_ptr<QVSettings> settings,
+                                                QVSize source) {
+  QVExportPanel* panel = std::exchange(exportPanel_, nullptr);
+  if (!ok) return;
+  const std::filesystem::path output = panel->outputPath().toStdString();
+  bool overwrite = false;
+  if (!export_panel::validateExportPath(output, overwrite)) {
+    exportAlert("You don't have permission to save the file \"" + output.filename().string() +
+                "\" in the folder \"" + output.parent_path().string() + "\".");
+    return;
+  }
+  setup_.defaults->set("exportSaveToOriginalImageFolder", panel->saveToOriginalFolder());
+  exportModel_->writeDefaults(output, panel->saveToOriginalFolder());
+  // An image open from the chosen file is closed first (its edits saved when the user says).
+  std::error_code ec;
+  ImageWindowCore::Document replaced;
+  for (const ImageWindowCore::Document& open : core_->strip().cells()) {
+    const auto path = open->fileURL();
+    if (path && std::filesystem::equivalent(*path, output, ec)) replaced = open;
+  }
+  if (replaced) {
+    if (!core_->strip().closeImageDocument(replaced, *setup_.prompt)) return;
+    stripChanged();
+  }
+  const std::shared_ptr<QVJobQueueItem> job = QVJobQueueItem::initWithImageDocument(document);
+  if (!job) {
+    exportAlert("Creation of image export job failed due to a memory error.");
+    return;
+  }
+  const ExportPanelOptions& o = exportModel_->options();
+  IccProfileHandle profile =
+      setup_.exportProfile ? setup_.exportProfile(o.profileTag, o.profileName) : nullptr;
+  if (!profile) profile = icc_profile_create_srgb();
+  exportModel_->configureJob(*job, output, overwrite, std::move(settings), source, profile.get());
+  if (setup_.queueJob) setup_.queueJob(job);
+}
 
 void QVImageWindowController::buildMenus() {
   QToolBar* toolbar = addToolBar("Image");
@@ -166,6 +359,8 @@ void QVImageWindowController::buildMenus() {
     const float percent = zoomControl_->text().toFloat(&ok);
     if (ok) core_->scaleImageTo(percent / 100.0f);
   });
+  buildOverlayCommands(view, toolbar);
+  buildToolCommands(view, toolbar);
 
   ThumbStripModel& strip = core_->strip();
   QMenu* images = menuBar()->addMenu("Images");
@@ -199,6 +394,7 @@ void QVImageWindowController::buildMenus() {
     stripChanged();
   });
   images->addSeparator();
+  command(images, "Export…", "Ctrl+E", [this] { doExport(); });
   command(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
     strip.closeSelectedImages(*setup_.prompt);
     stripChanged();

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
 #include <QMainWindow>
 
+#include "app/cursor_tools.h"
+#include "app/export_panel.h"
+#include "app/histogram_panel.h"
 #include "app/image_window_core.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QToolBar;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class QVExportPanel;
 class QVImageView;
+class QVJobQueueItem;
+class QVSettings;
 class QVThumbListView;
 
 // The image window: the preview above the thumbnail strip, the status bar and the toolbar.
@@ -28,6 +38,15 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<void(const ImageWindowCore::Document&)> documentClosed;
     std::function<void(const ImageWindowCore::Document&)> imageLoaded;
     std::function<void(const std::vector<std::pair<std::string, std::string>>&)> infoFields;
+    std::function<void(std::shared_ptr<const PreviewImage>, const IccProfile*)> previewFinished;
+    // The droppers, the straighten line and the crop box report here.
+    PreviewToolLinks toolLinks;
+    // The export panel: the settings being edited, the output profile of a popup choice
+    // (null: sRGB), the popup's named profiles, and where its job goes.
+    std::function<std::shared_ptr<QVSettings>()> currentSettings;
+    std::function<IccProfileHandle(int32_t tag, const std::string& name)> exportProfile;
+    std::function<std::vector<histogram_panel::ColorSpaceItem>()> exportProfileItems;
+    std::function<void(std::shared_ptr<QVJobQueueItem>)> queueJob;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -37,6 +56,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QScrollArea* imageScrollView() const { return previewArea_; }
   QVThumbListView* thumbListView() const { return strip_; }
   QLabel* countLabel() const { return countText_; }
+  // Opens the export panel for the current image; the panel while it is open.
+  void doExport();
+  QVExportPanel* exportPanel() const { return exportPanel_; }
 
   // ImageWindowSurface
   void showWindow() override;
@@ -63,11 +85,23 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
 
  private:
   void buildMenus();
+  void buildOverlayCommands(QMenu* menu, QToolBar* toolbar);
+  void buildToolCommands(QMenu* menu, QToolBar* toolbar);
+  void exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
+                         std::shared_ptr<QVSettings> settings, QVSize source);
+  void exportAlert(const std::string& message);
+  // The grid and warning preferences (at start and when they change).
+  void readOverlayOptions();
   void reportViewRect();
   void scrollCurrentCellIntoView();
 
   Setup setup_;
   std::shared_ptr<ImageWindowCore> core_;
+  std::vector<uint64_t> overlayObservers_;
+  std::vector<QAction*> toolSegments_;  // the tool control's segments
+  std::array<QLabel*, 5> readoutFields_{};
+  std::unique_ptr<ExportPanelModel> exportModel_;  // keeps the choices of this run
+  QVExportPanel* exportPanel_ = nullptr;  // x, y, red, green, blue under the pointer
   QSplitter* split_ = nullptr;
   QScrollArea* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;

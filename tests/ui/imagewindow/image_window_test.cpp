@@ -9,20 +9,31 @@
 #include <mutex>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
 
+#include "app/app_startup.h"
 #include "app/engine_document.h"
 #include "engine/processor.h"
+#include "export/job_queue.h"
+#include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
+#include "tests/app/program_profiles.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/platform/imageio/decoded_images.h"
+#include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
@@ -86,6 +97,17 @@ class ImageWindowTest : public ::testing::Test {
     setup.services = services_;
     setup.display = std::make_shared<DisplayTransform>(nullptr);
     setup.documentClosed = [this](const ImageWindowCore::Document& d) { closed_.push_back(d); };
+    setup.toolLinks.dropperClick = [this](int32_t tool, double x, double y, bool single) {
+      droppers_.push_back({tool, x, y, single});
+    };
+    setup.toolLinks.offsetRotationBy = [this](float degrees) { straightened_.push_back(degrees); };
+    setup.toolLinks.setCropRect = [this](double x, double y, double w, double h) {
+      crops_.push_back({x, y, w, h});
+    };
+    setup.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) { jobs_.push_back(job); };
+    setup.exportProfile = [this](int32_t tag, const std::string& name) {
+      return exportProfile_ ? exportProfile_(tag, name) : nullptr;
+    };
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));
     window_->resize(900, 700);
     for (const fs::path& path : paths_) {
@@ -132,8 +154,32 @@ class ImageWindowTest : public ::testing::Test {
   std::vector<fs::path> paths_;
   std::vector<std::shared_ptr<QVImageDocument>> documents_;
   std::vector<ImageWindowCore::Document> closed_;
+  struct DropperClick {
+    int32_t tool;
+    double x, y;
+    bool singleChannel;
+  };
+  std::vector<DropperClick> droppers_;
+  std::vector<float> straightened_;
+  std::vector<CropRect> crops_;
+  std::vector<std::shared_ptr<QVJobQueueItem>> jobs_;
+  std::function<IccProfileHandle(int32_t, const std::string&)> exportProfile_;
   std::unique_ptr<QVImageWindowController> window_;
 };
+
+// A press, moves and a release of the left button on `view`, at fractions of its size.
+void dragAcross(QWidget* view, std::initializer_list<QPointF> fractions) {
+  const auto at = [view](QPointF f) { return QPointF(f.x() * view->width(), f.y() * view->height()); };
+  std::vector<QPointF> points;
+  for (const QPointF& f : fractions) points.push_back(at(f));
+  const auto send = [view](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, p, view->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton);
+  for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, points.back(), Qt::NoButton);
+}
 
 TEST_F(ImageWindowTest, ThreeRawsGiveThreeCellsAndTheFirstIsCurrent) {
   ImageWindowCore& core = window_->core();
@@ -318,7 +364,7 @@ TEST_F(ImageWindowTest, ClosingTheCurrentImageSelectsTheNextOne) {
   EXPECT_EQ(window_->core().strip().cells().size(), 2u);
   EXPECT_EQ(window_->core().currentImageDocument(), documents_[2]);
   ASSERT_EQ(closed_.size(), 1u);
-  EXPECT_EQ(closed_[0], documents_[1]);
+  EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
   EXPECT_TRUE(prompt_.asked.empty());
 }
 
@@ -329,6 +375,197 @@ TEST_F(ImageWindowTest, ClosingTheWindowAsksOnceAboutUnsavedSettings) {
   ASSERT_EQ(prompt_.asked.size(), 1u);
   EXPECT_EQ(closed_.size(), 3u);
   EXPECT_FALSE(window_->core().currentImageDocument());
+}
+
+TEST_F(ImageWindowTest, ACropBoxDrawnWithARatioKeepsIt) {
+  ASSERT_TRUE(waitForFrame());
+  action("Crop Tool")->trigger();
+  QVImageView* view = window_->imageView();
+  EXPECT_EQ(view->tools().toolCursor(), kToolCrop);
+  view->cropEditor().setConstrainRatio(2.0f / 3.0f);
+  // A new box, dragged wider than tall: its height follows the width.
+  dragAcross(view, {{0.1, 0.9}, {0.12, 0.88}, {0.25, 0.85}, {0.4, 0.8}});
+  const CropRect box = view->cropEditor().cropRect();
+  ASSERT_GT(box.height, 0);
+  EXPECT_NEAR(box.width / box.height, 1.5, 1e-3);
+  // The first move is the anchor, not the press.
+  EXPECT_NEAR(box.width * view->scale(), 0.28 * view->width(), 1.0);
+  ASSERT_EQ(crops_.size(), 1u);  // once, when the drag ends
+  EXPECT_NEAR(crops_[0].width / crops_[0].height, 1.5, 1e-3);
+  // Its right edge dragged further: still 3:2.
+  const double rightEdge = (box.x + box.width) * view->scale() / view->width();
+  const double middle = 1 - (box.y + box.height / 2) * view->scale() / view->height();
+  dragAcross(view, {{rightEdge, middle}, {rightEdge + 0.1, middle}});
+  const CropRect wider = view->cropEditor().cropRect();
+  EXPECT_GT(wider.width, box.width + 1);
+  EXPECT_NEAR(wider.width / wider.height, 1.5, 1e-3);
+  EXPECT_DOUBLE_EQ(wider.y, box.y);  // the bottom edge stays
+  EXPECT_EQ(crops_.size(), 2u);
+}
+
+TEST_F(ImageWindowTest, TheStraightenToolGivesTheAngleOfTheDrawnLine) {
+  action("Straighten Tool")->trigger();
+  QVImageView* view = window_->imageView();
+  const double w = view->width(), h = view->height();
+  // 100 points right and 10 up, then 10 right and 100 up.
+  dragAcross(view, {{0.2, 0.5}, {0.2 + 50 / w, 0.5 - 5 / h}, {0.2 + 100 / w, 0.5 - 10 / h}});
+  dragAcross(view, {{0.2, 0.5}, {0.2 + 10 / w, 0.5 - 100 / h}});
+  dragAcross(view, {{0.2, 0.5}, {0.2 + 3 / w, 0.5 - 3 / h}});  // too short: ignored
+  ASSERT_EQ(straightened_.size(), 2u);
+  EXPECT_NEAR(straightened_[0], 5.71f, 1e-4);
+  EXPECT_NEAR(straightened_[1], -5.71f, 1e-4);
+  EXPECT_FALSE(view->straightenLine());
+}
+
+TEST_F(ImageWindowTest, TheDropperClicksInImagePixels) {
+  ASSERT_TRUE(waitForFrame());
+  action("White Balance Dropper")->trigger();
+  QVImageView* view = window_->imageView();
+  dragAcross(view, {{0.25, 0.25}});
+  dragAcross(view, {{0.25, 0.25}});
+  ASSERT_EQ(droppers_.size(), 2u);
+  const QVSize image = documents_[0]->imageSize();
+  EXPECT_EQ(droppers_[0].tool, kToolWhiteBalanceDropper);
+  EXPECT_NEAR(droppers_[0].x, 0.25 * image.width, 1.0 / view->scale() + 1);
+  EXPECT_NEAR(droppers_[0].y, 0.25 * image.height, 1.0 / view->scale() + 1);
+  EXPECT_TRUE(droppers_[0].singleChannel);
+  // Moving over the image reads its position and colour out; leaving empties the fields.
+  const QPointF over(0.25 * view->width(), 0.25 * view->height());
+  QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  const auto field = [this](const char* name) {
+    return window_->findChild<QLabel*>(name)->text().toStdString();
+  };
+  EXPECT_EQ(field("xposTextField"), std::to_string(int(over.x() / view->scale())));
+  const int red = std::stoi(field("rTextField"));
+  EXPECT_GT(red, 0);
+  EXPECT_LE(red, 255);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  EXPECT_EQ(field("rTextField"), " -----");
+}
+
+TEST_F(ImageWindowTest, HighlightWarningAndGridPaintOverThePreview) {
+  ASSERT_TRUE(waitForFrame());
+  // A level between the flat channels and the bright end of the red ramp (the 48-bit frame).
+  const std::shared_ptr<const PreviewImage> frame = window_->core().frames().current().sourceFull;
+  ASSERT_TRUE(frame);
+  const uint64_t row = frame->height / 2 * frame->width * 3;
+  const uint16_t* bright = &frame->pixels[row + (frame->width - 2) * 3];
+  const uint16_t* dark = &frame->pixels[row + 3];
+  ASSERT_GT(bright[0], std::max({bright[1], bright[2], dark[0]}) + 1000);
+  const double level = (bright[0] + std::max({bright[1], bright[2], dark[0]})) / 2.0 / 655.35;
+  defaults_.set("HighlightWarningLevel", level);
+  defaults_.set("HighlightWarningColor", archivedColor(0, 1, 0));
+  defaults_.set("GridType", 1);
+  defaults_.set("GridVertLines", 5);
+  defaults_.set("GridHorizLines", 3);
+  defaults_.set("GridColor", archivedColor(0, 0, 1));
+  foundation::NotificationCenter::default_center().post("ClippingWarningsChangedNotification");
+  foundation::NotificationCenter::default_center().post("GridOptionsChangedNotification");
+  settle();
+  QVImageView* view = window_->imageView();
+  const auto pixelAt = [view](double fx) {
+    const QImage shown = view->grab().toImage();
+    return shown.pixel(int(fx * shown.width()), shown.height() / 3) & 0xFFFFFF;
+  };
+  const QRgb green = qRgb(0, 255, 0) & 0xFFFFFF;
+  const QRgb brightBefore = pixelAt(0.98);
+  EXPECT_NE(brightBefore, green);
+  action("Highlight Warning")->trigger();
+  settle();
+  // The red ramp's bright end now shows the warning's colour; its dark end does not.
+  EXPECT_EQ(pixelAt(0.98), green);
+  EXPECT_NE(pixelAt(0.02), green);
+  action("Highlight Warning")->trigger();
+  settle();
+  EXPECT_EQ(pixelAt(0.98), brightBefore);
+
+  QAction* grid = action("Show Grid Lines");
+  ASSERT_TRUE(grid);
+  grid->trigger();
+  EXPECT_EQ(grid->text(), "Hide Grid Lines");
+  const QImage shown = view->grab().toImage();
+  // Six columns in a landscape view: a blue line at a sixth of the width.
+  const int line = int(shown.width() / 6.0);
+  const auto blueAt = [&shown](int x) { return qBlue(shown.pixel(x, shown.height() / 3)) == 255 && qRed(shown.pixel(x, shown.height() / 3)) == 0; };
+  EXPECT_TRUE(blueAt(line) || blueAt(line + 1));
+  EXPECT_FALSE(blueAt(line + 4));
+}
+
+// Picks the item of `popup` that carries `tag`, as a click on it does.
+void choose(QComboBox* popup, int tag) {
+  const int index = popup->findData(tag);
+  ASSERT_GE(index, 0) << popup->objectName().toStdString() << " " << tag;
+  popup->setCurrentIndex(index);
+  emit popup->activated(index);
+}
+
+TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
+  app_test::ProgramServices program;
+  ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
+  exportProfile_ = [&program](int32_t tag, const std::string&) {
+    return icc_profile_retain(tag == 3 ? program.profiles->proPhotoRGB_Profile() : nullptr);
+  };
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  // Half-size 8-bit PNG in ProPhoto RGB.
+  const auto& formats = ExporterArray::sharedExporterArray().exporterArray();
+  int png = 0;
+  for (size_t i = 0; i < formats.size(); ++i)
+    if (formats[i]->fileType() == kExportPng) png = int(i);
+  choose(panel->popup("formatPopup"), png);
+  choose(panel->popup("bitDepthPopup"), kBitDepth8);
+  choose(panel->popup("exportColorSpacePopup"), 3);
+  choose(panel->popup("scaleToPopup"), kScaleToPercentage);
+  QLineEdit* percent = panel->field("scalePercentText");
+  percent->setText("50");
+  emit percent->textEdited("50");
+  const QVSize image = documents_[0]->rotatedImageSize();
+  const QString expectedSize = QString("%1 x %2").arg(int(image.width * 0.5 + 0.5)).arg(int(image.height * 0.5 + 0.5));
+  EXPECT_EQ(panel->outputSizeText()->text(), expectedSize);
+  const fs::path output = scratch_ / "exported.png";
+  panel->field("exportPath")->setText(QString::fromStdString(output.string()));
+  panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  settle();
+  EXPECT_FALSE(window_->exportPanel());
+  ASSERT_EQ(jobs_.size(), 1u);
+
+  {
+    // The queue finishes its running job before it goes.
+    QVJobQueue queue(program.exportServices->makeBatchProcessor(), program.exportServices);
+    queue.postJobToQueue(jobs_[0]);
+    ASSERT_TRUE(runUntil([&] { return fs::exists(output); }));
+  }
+  std::string error;
+  const auto written = test_support::decode_image_file(output, &error);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(written->width, int64_t(image.width * 0.5 + 0.5));
+  EXPECT_EQ(written->height, int64_t(image.height * 0.5 + 0.5));
+  EXPECT_EQ(written->bits, 8);
+  const auto proPhoto = icc_profile_bytes(program.profiles->proPhotoRGB_Profile());
+  EXPECT_EQ(written->icc, std::vector<uint8_t>(proPhoto.begin(), proPhoto.end()));
+  // The choices are remembered for the next export.
+  EXPECT_EQ(defaults_.integer_for_key("lastExportDepthType"), kBitDepth8);
+  EXPECT_EQ(defaults_.integer_for_key("KWv3GlobalCMOutputProfileTypeForPNG8"), 3);
+}
+
+TEST_F(ImageWindowTest, ExportingOntoAnOpenImageOffersToSaveItsEditsFirst) {
+  documents_[1]->setHasCheckMark(true);  // an unsaved edit
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  panel->field("exportPath")->setText(QString::fromStdString(paths_[1].string()));
+  panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  settle();
+  // The prompt answers "Don't Save": the image closes and the job is queued over its file.
+  ASSERT_EQ(prompt_.asked.size(), 1u);
+  ASSERT_EQ(closed_.size(), 1u);
+  EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
+  ASSERT_EQ(jobs_.size(), 1u);
+  EXPECT_TRUE(jobs_[0]->shouldOverwriteOriginal());
 }
 
 }  // namespace

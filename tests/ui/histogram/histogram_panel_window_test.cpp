@@ -1,0 +1,128 @@
+#include "ui/histogram/histogram_panel_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "tests/support/scratch_dir.h"
+#include "ui/histogram/histogram_view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// 100 pixels: 60 black, 30 mid grey (bin 128 of 256) and 10 white.
+std::shared_ptr<const PreviewImage> kitPreview() {
+  auto image = std::make_shared<PreviewImage>();
+  image->width = 10;
+  image->height = 10;
+  for (int i = 0; i < 100; ++i) {
+    const uint16_t v = i < 60 ? 0 : i < 90 ? 32768 : 65535;
+    image->pixels.insert(image->pixels.end(), {v, v, v});
+  }
+  return image;
+}
+
+class HistogramPanelWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatch::MainQueue::shared().become_main_thread();
+    QVHistogramController::Setup setup;
+    setup.defaults = &defaults_;
+    panel_ = std::make_unique<QVHistogramController>(std::move(setup), nullptr);
+  }
+  void settle() {
+    panel_->counter().drain();
+    for (int i = 0; i < 5; ++i) {
+      dispatch::MainQueue::shared().pump();
+      QApplication::processEvents();
+    }
+  }
+  QImage viewPixels() {
+    return panel_->histogramView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // Height in pixels of the bar of bin `bin` (column bin + 1 of the view).
+  int barHeight(const QImage& shown, int bin) {
+    int height = 0;
+    for (int y = shown.height() - 2; y > 0; --y)
+      if (qGreen(shown.pixel(bin + 1, y)) < 200) ++height;
+    return height;
+  }
+  std::string text(const char* field) { return panel_->field(field)->text().toStdString(); }
+
+  test_support::ScratchDir scratch_;
+  foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
+  std::unique_ptr<QVHistogramController> panel_;
+};
+
+TEST_F(HistogramPanelWindowTest, ShowsTheBinsAndStatisticsOfTheLastPreview) {
+  panel_->updateHistogram(kitPreview(), nullptr);
+  panel_->showPanel();
+  settle();
+  const QImage shown = viewPixels();
+  // The black bin is the tallest but, with fewer than five filled bins, scale 1 point a count.
+  EXPECT_NEAR(barHeight(shown, 0), 3 * 60, 1);
+  EXPECT_NEAR(barHeight(shown, 128), 3 * 30, 1);
+  EXPECT_NEAR(barHeight(shown, 255), 3 * 10, 1);
+  EXPECT_EQ(barHeight(shown, 64), 0);
+  EXPECT_EQ(text("pixelsText"), "100");
+  EXPECT_EQ(text("redMaxText"), "255");
+  QTest::mouseMove(panel_->histogramView(), QPoint(129, 100));
+  EXPECT_EQ(text("levelText"), "128");
+  EXPECT_EQ(text("countText"), "90");
+}
+
+TEST_F(HistogramPanelWindowTest, PopupsChooseKindAndWidthAndAreRemembered) {
+  panel_->updateHistogram(kitPreview(), nullptr);
+  panel_->showPanel();
+  settle();
+  EXPECT_EQ(panel_->width(), 306);
+  panel_->binCountPopup()->setCurrentIndex(2);
+  emit panel_->binCountPopup()->activated(2);
+  settle();
+  EXPECT_EQ(panel_->width(), 1074);
+  EXPECT_EQ(panel_->histogramView()->width(), 1026);
+  EXPECT_EQ(defaults_.integer_for_key("lastHistogramBinCount"), 2);
+  EXPECT_NEAR(barHeight(viewPixels(), 512), 3 * 30, 1);
+
+  panel_->typePopup()->setCurrentIndex(1);  // red: scaled bins, one sample a pixel
+  emit panel_->typePopup()->activated(1);
+  settle();
+  EXPECT_EQ(defaults_.integer_for_key("lastHistogramType"), 1);
+  EXPECT_EQ(panel_->counter().histogramType(), kHistogramRed);
+  EXPECT_NEAR(barHeight(viewPixels(), 511), 30, 1);
+
+  panel_->binCountPopup()->setCurrentIndex(0);
+  emit panel_->binCountPopup()->activated(0);
+  settle();
+  EXPECT_EQ(panel_->width(), 306);
+  EXPECT_EQ(panel_->histogramView()->width(), 258);
+
+  // A new panel starts with the remembered choices.
+  QVHistogramController::Setup setup;
+  setup.defaults = &defaults_;
+  QVHistogramController again(std::move(setup), nullptr);
+  EXPECT_EQ(again.counter().histogramType(), kHistogramRed);
+  EXPECT_EQ(again.typePopup()->currentIndex(), 1);
+}
+
+TEST_F(HistogramPanelWindowTest, NoPreviewEmptiesTheFields) {
+  panel_->updateHistogram(kitPreview(), nullptr);
+  panel_->showPanel();
+  settle();
+  // (30 x 32768 + 10 x 65535) / 100 samples, in 8-bit labels.
+  EXPECT_EQ(text("meanText"), "63.75");
+  panel_->updateHistogram(nullptr, nullptr);
+  settle();
+  EXPECT_EQ(text("meanText"), "");
+  EXPECT_EQ(barHeight(viewPixels(), 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "ui/histogram/histogram_view.h"
+
+#include <algorithm>
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/histogram/histogram_panel_window.h"
+
+namespace {
+
+struct Stroke {
+  int index;
+  QColor colour;
+};
+
+}  // namespace
+
+QVHistogramView::QVHistogramView(QVHistogramController& panel, QWidget* parent)
+    : QWidget(parent), panel_(panel) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setFixedSize(histogram_panel::viewWidth(256), kHeight);
+}
+
+void QVHistogramView::setHistogramScaleAdjust(float gain) {
+  if (gain == yScaleAdjust_) return;
+  yScaleAdjust_ = gain;
+  update();
+}
+
+void QVHistogramView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const bool dark = palette().color(QPalette::Window).lightness() < 128;
+  const QRectF frame(0.5, 0.5, width() - 1, height() - 1);
+  painter.fillRect(rect(), dark ? QColor::fromRgbF(0.28f, 0.28f, 0.28f)
+                                : QColor::fromRgbF(0.98f, 0.98f, 0.98f));
+  const int type = panel_.counter().histogramType();
+  std::vector<Stroke> strokes;
+  if (type == kHistogramColors || type == kHistogramColorsPlusRGB) {
+    strokes = {{1, QColor::fromRgbF(0.85f, 0, 0, 0.8f)},
+               {2, QColor::fromRgbF(0, 0.85f, 0, 0.7f)},
+               {3, QColor::fromRgbF(0, 0, 0.85f, 0.6f)}};
+    if (type == kHistogramColorsPlusRGB) strokes.push_back({4, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 0.7f)});
+  } else {
+    const float alpha = dark ? 0.5f : 1.0f;
+    QColor colour = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+    if (type == kHistogramRed) colour = QColor::fromRgbF(0.85f, 0, 0, alpha);
+    if (type == kHistogramGreen) colour = QColor::fromRgbF(0, 0.85f, 0, alpha);
+    if (type == kHistogramBlue) colour = QColor::fromRgbF(0, 0, 0.85f, alpha);
+    strokes = {{1, colour}};
+  }
+  std::vector<QVHistogram::Bins> arrays;
+  size_t shared = SIZE_MAX;
+  for (const Stroke& stroke : strokes) {
+    int binCount = 0;
+    arrays.push_back(panel_.counter().bins(stroke.index, binCount));
+    shared = std::min(shared, arrays.back().size());
+  }
+  painter.setClipRect(frame);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  // The view's y grows downward; bars stand on the bottom of the frame.
+  const double base = height() - 1.0;
+  for (size_t s = 0; s < strokes.size(); ++s) {
+    const float scale = histogram_panel::barScale(arrays[s], yScaleAdjust_);
+    painter.setPen(QPen(strokes[s].colour, 1.0));
+    for (size_t j = 0; j < shared; ++j) {
+      const double h = std::min(double(arrays[s][j]) * scale,
+                                double(histogram_panel::kTallestBarPoints));
+      if (h <= 0) continue;
+      const double x = 1 + double(j) + 0.5;
+      painter.drawLine(QPointF(x, base), QPointF(x, base - h - 0.5));
+    }
+  }
+  painter.setClipping(false);
+  painter.setPen(QPen(Qt::black, 1.0));
+  painter.drawRect(frame);
+}
+
+void QVHistogramView::mouseMoveEvent(QMouseEvent* event) {
+  panel_.pointerReadout(event->position().x());
+}

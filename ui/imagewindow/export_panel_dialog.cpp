@@ -1,0 +1,355 @@
+#include "ui/imagewindow/export_panel_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QDoubleValidator>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+
+namespace {
+
+namespace ep = export_panel;
+
+const std::vector<std::pair<QString, int>> kDepths = {{"8 bits/channel", kBitDepth8},
+                                                      {"16 bits/channel", kBitDepth16}};
+// Items 1 and 2 are the compressions that 16 bits turn off.
+const std::vector<std::pair<QString, int>> kTiffCompressions = {
+    {"None", ep::kTiffNone}, {"LZW", ep::kTiffLzw}, {"PackBits", ep::kTiffPackBits}, {"ZIP", 8}};
+const std::vector<std::pair<QString, int>> kPngFilters = {
+    {"Adaptive", -1}, {"None", 0}, {"Sub", 1}, {"Up", 2}, {"Average", 3}, {"Paeth", 4}};
+const std::vector<std::pair<QString, int>> kPngInterlaces = {{"Not Interlaced", 0},
+                                                             {"Interlaced", 1}};
+const std::vector<std::pair<QString, int>> kResolutionUnits = {
+    {"pixels/inch", 0}, {"pixels/cm", 1}, {"pixels/mm", 2}};
+const std::vector<std::pair<QString, int>> kScaleTo = {
+    {"Percentage", kScaleToPercentage},       {"Long Side", kScaleToLongSide},
+    {"Short Side", kScaleToShortSide},        {"Width and Height", kScaleToWidthAndHeight},
+    {"Fit (only when larger)", kScaleToFitWhenLarger}, {"Fit", kScaleToFit}};
+const std::vector<std::pair<QString, int>> kSizeUnits = {{"pixels", kScaleUnitPixels},
+                                                         {"inches", kScaleUnitInches},
+                                                         {"cm", kScaleUnitCentimetres},
+                                                         {"mm", kScaleUnitMillimetres}};
+const std::vector<std::pair<QString, int>> kScaleQualities = {
+    {"Standard", kScalePlain},         {"High Quality", kScalePlainHighQuality},
+    {"Lanczos 3", kScaleLanczos3},     {"Mitchell", kScaleMitchell},
+    {"Blackman 4", kScaleBlackman4}};
+constexpr int kSaveToLastFolder = 0, kSaveToImageFolder = 10;
+
+int tagOf(const QComboBox* popup) { return popup->currentData().toInt(); }
+
+void selectTag(QComboBox* popup, int tag) {
+  const int index = popup->findData(tag);
+  if (index >= 0) popup->setCurrentIndex(index);
+}
+
+// The page of the size fields for a scale-to option: percent, one side, or width and height.
+int scalePage(int option) {
+  if (option == kScaleToLongSide || option == kScaleToShortSide) return 1;
+  if (option >= kScaleToWidthAndHeight && option <= kScaleToFit) return 2;
+  return 0;
+}
+
+}  // namespace
+
+QComboBox* QVExportPanel::addPopup(const char* name,
+                                   const std::vector<std::pair<QString, int>>& items) {
+  auto* popup = new QComboBox(this);
+  popup->setObjectName(name);
+  for (const auto& [title, tag] : items) popup->addItem(title, tag);
+  return popup;
+}
+
+QLineEdit* QVExportPanel::addNumber(const char* name, double value) {
+  auto* field = new QLineEdit(QString::number(value), this);
+  field->setObjectName(name);
+  field->setValidator(new QDoubleValidator(0, 1e9, 3, field));
+  field->setMaximumWidth(90);
+  return field;
+}
+
+QComboBox* QVExportPanel::popup(const char* name) const { return findChild<QComboBox*>(name); }
+QLineEdit* QVExportPanel::field(const char* name) const { return findChild<QLineEdit*>(name); }
+
+QVExportPanel::QVExportPanel(ExportPanelModel& model,
+                             std::vector<histogram_panel::ColorSpaceItem> profiles,
+                             QSize sourceSize, Places places, QWidget* parent)
+    : QDialog(parent),
+      model_(model),
+      source_(sourceSize),
+      places_(std::move(places)),
+      profiles_(std::move(profiles)) {
+  setWindowTitle("Export");
+  setObjectName("Export");
+  setWindowModality(Qt::WindowModal);
+  const ExportPanelOptions& o = model_.options();
+
+  path_ = new QLineEdit(places_.path, this);
+  path_->setObjectName("exportPath");
+  auto* choose = new QPushButton("Choose…", this);
+  connect(choose, &QPushButton::clicked, this, [this] {
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export", path_->text());
+    if (!chosen.isEmpty()) path_->setText(chosen);
+  });
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(path_, 1);
+  pathRow->addWidget(choose);
+
+  std::vector<std::pair<QString, int>> formats;
+  const auto& table = ExporterArray::sharedExporterArray().exporterArray();
+  for (size_t i = 0; i < table.size(); ++i)
+    formats.emplace_back(QString::fromStdString(table[i]->description()), int(i));
+  QComboBox* format = addPopup("formatPopup", formats);
+  QComboBox* depth = addPopup("bitDepthPopup", kDepths);
+
+  formatOptions_ = new QStackedWidget(this);
+  formatOptions_->addWidget(new QWidget(this));
+  auto* qualityPage = new QWidget(this);
+  auto* qualityRow = new QHBoxLayout(qualityPage);
+  quality_ = new QSlider(Qt::Horizontal, qualityPage);
+  quality_->setRange(0, 100);
+  qualityText_ = new QLabel(qualityPage);
+  qualityTranslation_ = new QLabel(qualityPage);
+  qualityRow->addWidget(new QLabel("Quality:", qualityPage));
+  qualityRow->addWidget(quality_, 1);
+  qualityRow->addWidget(qualityText_);
+  qualityRow->addWidget(qualityTranslation_);
+  formatOptions_->addWidget(qualityPage);
+  auto* tiffPage = new QWidget(this);
+  auto* tiffRow = new QHBoxLayout(tiffPage);
+  tiffRow->addWidget(new QLabel("Compression:", tiffPage));
+  tiffRow->addWidget(addPopup("tiffCompressionPopup", kTiffCompressions));
+  tiffRow->addStretch();
+  formatOptions_->addWidget(tiffPage);
+  auto* pngPage = new QWidget(this);
+  auto* pngRow = new QHBoxLayout(pngPage);
+  pngRow->addWidget(new QLabel("Filter:", pngPage));
+  pngRow->addWidget(addPopup("pngFilterPopup", kPngFilters));
+  pngRow->addWidget(addPopup("pngInterlacedPopup", kPngInterlaces));
+  pngRow->addStretch();
+  formatOptions_->addWidget(pngPage);
+
+  QComboBox* colorSpace = new QComboBox(this);
+  colorSpace->setObjectName("exportColorSpacePopup");
+  for (const histogram_panel::ColorSpaceItem& item : profiles_) {
+    if (item.separator) {
+      colorSpace->insertSeparator(colorSpace->count());
+      continue;
+    }
+    colorSpace->addItem(QString::fromStdString(item.title), item.tag);
+    if (!item.enabled)
+      static_cast<QStandardItemModel*>(colorSpace->model())
+          ->item(colorSpace->count() - 1)
+          ->setEnabled(false);
+  }
+  exif_ = new QCheckBox("EXIF", this);
+  iptc_ = new QCheckBox("IPTC", this);
+  auto* metadataRow = new QHBoxLayout;
+  metadataRow->addWidget(exif_);
+  metadataRow->addWidget(iptc_);
+  metadataRow->addStretch();
+
+  auto* resolutionRow = new QHBoxLayout;
+  resolutionRow->addWidget(addNumber("resolutionText", o.scale.resolution));
+  resolutionRow->addWidget(addPopup("resolutionUnitsPopup", kResolutionUnits));
+  resolutionRow->addStretch();
+
+  scaleFields_ = new QStackedWidget(this);
+  auto* percentPage = new QWidget(this);
+  auto* percentRow = new QHBoxLayout(percentPage);
+  percentRow->addWidget(addNumber("scalePercentText", o.scale.scaleToPercent));
+  percentRow->addWidget(new QLabel("%", percentPage));
+  percentRow->addStretch();
+  auto* sidePage = new QWidget(this);
+  auto* sideRow = new QHBoxLayout(sidePage);
+  sideRow->addWidget(addNumber("scaleToMaxText", o.scale.scaleToMax));
+  sideRow->addWidget(addPopup("scaleToMaxUnitsPopup", kSizeUnits));
+  sideRow->addStretch();
+  auto* boxPage = new QWidget(this);
+  auto* boxRow = new QHBoxLayout(boxPage);
+  boxRow->addWidget(addNumber("scaleToWidthText", o.scale.scaleToWidth));
+  boxRow->addWidget(new QLabel("x", boxPage));
+  boxRow->addWidget(addNumber("scaleToHeightText", o.scale.scaleToHeight));
+  boxRow->addWidget(addPopup("scaleToUnitsPopup", kSizeUnits));
+  boxRow->addStretch();
+  for (QWidget* page : {percentPage, sidePage, boxPage}) scaleFields_->addWidget(page);
+  outputSize_ = new QLabel(this);
+  outputSize_->setObjectName("exportOutputSizeText");
+
+  auto* form = new QFormLayout;
+  form->addRow("Save as:", pathRow);
+  form->addRow("Save to:", addPopup("defaultSaveToFolderPopup",
+                                    {{"Last Export Folder", kSaveToLastFolder},
+                                     {"Image Folder", kSaveToImageFolder}}));
+  form->addRow("Format:", format);
+  form->addRow("", formatOptions_);
+  form->addRow("Depth:", depth);
+  form->addRow("Profile:", colorSpace);
+  form->addRow("Metadata:", metadataRow);
+  form->addRow("Resolution:", resolutionRow);
+  form->addRow("Scale to:", addPopup("scaleToPopup", kScaleTo));
+  form->addRow("", scaleFields_);
+  form->addRow("Resampling:", addPopup("scaleQualityPopup", kScaleQualities));
+  form->addRow("Output size:", outputSize_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  setMinimumSize(752, 248);
+
+  showOptions();
+  refreshOutputSize();
+  QComboBox* saveTo = popup("defaultSaveToFolderPopup");
+  selectTag(saveTo, places_.toImageFolder ? kSaveToImageFolder : kSaveToLastFolder);
+  // Moves the file into the chosen folder, keeping its name.
+  connect(saveTo, &QComboBox::activated, this, [this, saveTo] {
+    const QString folder =
+        tagOf(saveTo) == kSaveToLastFolder ? places_.lastFolder : places_.imageFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    path_->setText(QDir(folder).filePath(QFileInfo(path_->text()).fileName()));
+  });
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    readOptions();
+    accept();
+  });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(format, &QComboBox::activated, this, [this] { formatChanged(); });
+  connect(depth, &QComboBox::activated, this, [this, depth] {
+    model_.depthChange(tagOf(depth));
+    showOptions();
+  });
+  connect(colorSpace, &QComboBox::activated, this, [this, colorSpace] {
+    model_.colorSpaceChange(tagOf(colorSpace), colorSpace->currentText().toStdString());
+  });
+  connect(quality_, &QSlider::valueChanged, this, [this](int value) {
+    qualityText_->setNum(value);
+    qualityTranslation_->setText(QString::fromStdString(ep::qualityTranslation(float(value))));
+  });
+  connect(popup("scaleToPopup"), &QComboBox::activated, this, [this] {
+    scaleFields_->setCurrentIndex(scalePage(tagOf(popup("scaleToPopup"))));
+    refreshOutputSize();
+  });
+  connect(popup("resolutionUnitsPopup"), &QComboBox::activated, this, [this] {
+    const int to = tagOf(popup("resolutionUnitsPopup"));
+    QLineEdit* r = field("resolutionText");
+    r->setText(QString::number(ep::convertResolution(r->text().toFloat(), shownResolutionUnits_, to)));
+    shownResolutionUnits_ = to;
+    refreshOutputSize();
+  });
+  connect(popup("scaleToMaxUnitsPopup"), &QComboBox::activated, this, [this] {
+    unitsChanged(popup("scaleToMaxUnitsPopup"), shownMaxUnits_, {field("scaleToMaxText")});
+  });
+  connect(popup("scaleToUnitsPopup"), &QComboBox::activated, this, [this] {
+    unitsChanged(popup("scaleToUnitsPopup"), shownBoxUnits_,
+                 {field("scaleToWidthText"), field("scaleToHeightText")});
+  });
+  for (const char* name : {"resolutionText", "scalePercentText", "scaleToMaxText",
+                           "scaleToWidthText", "scaleToHeightText"})
+    connect(field(name), &QLineEdit::textEdited, this, [this] { refreshOutputSize(); });
+}
+
+void QVExportPanel::unitsChanged(QComboBox* unitPopup, int& shown,
+                                 const std::vector<QLineEdit*>& fields) {
+  readOptions();
+  const int to = tagOf(unitPopup);
+  for (QLineEdit* f : fields)
+    f->setText(QString::number(ep::convertSize(f->text().toFloat(), shown, to, model_.options().scale)));
+  shown = to;
+  refreshOutputSize();
+}
+
+void QVExportPanel::formatChanged() {
+  readOptions();
+  model_.formatChange(tagOf(popup("formatPopup")));
+  showOptions();
+  // The file takes the format's extension.
+  const QFileInfo file(path_->text());
+  path_->setText(file.dir().filePath(file.completeBaseName() + "." +
+                                     QString::fromStdString(model_.extension())));
+}
+
+void QVExportPanel::showOptions() {
+  const ExportPanelOptions& o = model_.options();
+  selectTag(popup("formatPopup"), o.formatIndex);
+  formatOptions_->setCurrentIndex(ep::optionsTabPage(model_.fileType()));
+  QComboBox* depth = popup("bitDepthPopup");
+  selectTag(depth, o.depth);
+  static_cast<QStandardItemModel*>(depth->model())->item(1)->setEnabled(model_.sixteenBitAllowed());
+  QComboBox* tiff = popup("tiffCompressionPopup");
+  selectTag(tiff, o.tiffCompression);
+  for (int item : {1, 2})
+    static_cast<QStandardItemModel*>(tiff->model())->item(item)->setEnabled(model_.compressedTiffAllowed());
+  quality_->setValue(int(o.jpegQuality));
+  qualityText_->setNum(int(o.jpegQuality));
+  qualityTranslation_->setText(QString::fromStdString(ep::qualityTranslation(o.jpegQuality)));
+  selectTag(popup("pngFilterPopup"), o.pngFilter);
+  selectTag(popup("pngInterlacedPopup"), o.pngInterlace);
+  exif_->setEnabled(model_.metadataAllowed());
+  iptc_->setEnabled(model_.metadataAllowed());
+  exif_->setChecked(o.embedEXIF);
+  iptc_->setChecked(o.embedIPTC);
+  QComboBox* colorSpace = popup("exportColorSpacePopup");
+  const int named = o.profileTag == 0 ? colorSpace->findText(QString::fromStdString(o.profileName)) : -1;
+  const int byTag = colorSpace->findData(o.profileTag);
+  colorSpace->setCurrentIndex(named >= 0 ? named : byTag >= 0 && o.profileTag != 0 ? byTag : 1);
+  field("resolutionText")->setText(QString::number(o.scale.resolution));
+  selectTag(popup("resolutionUnitsPopup"), o.scale.resolutionUnits);
+  shownResolutionUnits_ = o.scale.resolutionUnits;
+  selectTag(popup("scaleToPopup"), o.scale.scaleToOption);
+  scaleFields_->setCurrentIndex(scalePage(o.scale.scaleToOption));
+  field("scalePercentText")->setText(QString::number(o.scale.scaleToPercent));
+  field("scaleToMaxText")->setText(QString::number(o.scale.scaleToMax));
+  selectTag(popup("scaleToMaxUnitsPopup"), o.scale.scaleToMaxUnits);
+  shownMaxUnits_ = o.scale.scaleToMaxUnits;
+  field("scaleToWidthText")->setText(QString::number(o.scale.scaleToWidth));
+  field("scaleToHeightText")->setText(QString::number(o.scale.scaleToHeight));
+  selectTag(popup("scaleToUnitsPopup"), o.scale.scaleToUnits);
+  shownBoxUnits_ = o.scale.scaleToUnits;
+  selectTag(popup("scaleQualityPopup"), o.scaleQuality);
+}
+
+void QVExportPanel::readOptions() {
+  ExportPanelOptions& o = model_.options();
+  o.depth = tagOf(popup("bitDepthPopup"));
+  o.jpegQuality = float(quality_->value());
+  o.tiffCompression = tagOf(popup("tiffCompressionPopup"));
+  o.pngFilter = tagOf(popup("pngFilterPopup"));
+  o.pngInterlace = tagOf(popup("pngInterlacedPopup"));
+  o.embedEXIF = exif_->isChecked();
+  o.embedIPTC = iptc_->isChecked();
+  QComboBox* colorSpace = popup("exportColorSpacePopup");
+  o.profileTag = tagOf(colorSpace);
+  o.profileName = o.profileTag == 0 ? colorSpace->currentText().toStdString() : std::string();
+  o.scale.resolution = field("resolutionText")->text().toFloat();
+  o.scale.resolutionUnits = tagOf(popup("resolutionUnitsPopup"));
+  o.scale.scaleToOption = tagOf(popup("scaleToPopup"));
+  o.scale.scaleToPercent = field("scalePercentText")->text().toFloat();
+  o.scale.scaleToMax = field("scaleToMaxText")->text().toFloat();
+  o.scale.scaleToMaxUnits = shownMaxUnits_;
+  o.scale.scaleToWidth = field("scaleToWidthText")->text().toFloat();
+  o.scale.scaleToHeight = field("scaleToHeightText")->text().toFloat();
+  o.scale.scaleToUnits = shownBoxUnits_;
+  o.scaleQuality = tagOf(popup("scaleQualityPopup"));
+}
+
+void QVExportPanel::refreshOutputSize() {
+  readOptions();
+  const QVSize size =
+      outputSizeForExportOptions(model_.options().scale, {double(source_.width()), double(source_.height())});
+  outputSize_->setText(QString::fromStdString(ep::outputSizeText(size)));
+}
+
+QString QVExportPanel::outputPath() const { return path_->text(); }
+
+bool QVExportPanel::saveToOriginalFolder() const {
+  return tagOf(popup("defaultSaveToFolderPopup")) != kSaveToLastFolder;
+}
