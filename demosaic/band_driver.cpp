@@ -94,6 +94,21 @@ demosaic_band_job make_band_job(int32_t width, int32_t height, int32_t left_trim
   return job;
 }
 
+std::optional<demosaic_band_job> driver_band_job(const uint16_t* cfa, int32_t width,
+                                                 int32_t height, uint16_t* out,
+                                                 int32_t left_trim, int32_t right_trim,
+                                                 int32_t top_trim, int32_t bottom_trim,
+                                                 uint32_t filters, uint16_t white) {
+  if (!cfa || !out) return std::nullopt;
+  demosaic_band_job job =
+      make_band_job(width, height, left_trim, right_trim, top_trim, bottom_trim, filters);
+  if (job.rows <= 0 || job.inner_width <= 0) return std::nullopt;
+  job.cfa = cfa;
+  job.out = out;
+  job.white = white;
+  return job;
+}
+
 std::vector<dispatch::RowBand> demosaic_bands(const demosaic_band_job& area, int threads) {
   dispatch::BandRule rule = dispatch::demosaic_band_rule();
   // An area under one band's height is still demosaiced, as a single band.

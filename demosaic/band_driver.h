@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,14 @@ int32_t counted_trim(int32_t trim);
 demosaic_band_job make_band_job(int32_t width, int32_t height, int32_t left_trim,
                                 int32_t right_trim, int32_t top_trim, int32_t bottom_trim,
                                 uint32_t filters);
+
+// make_band_job with the driver's buffers and white level; nothing when a buffer is missing or
+// the trims leave no area.
+std::optional<demosaic_band_job> driver_band_job(const uint16_t* cfa, int32_t width,
+                                                 int32_t height, uint16_t* out,
+                                                 int32_t left_trim, int32_t right_trim,
+                                                 int32_t top_trim, int32_t bottom_trim,
+                                                 uint32_t filters, uint16_t white);
 
 // The bands of the working area for `threads` processors: at least 32 rows each where the
 // area allows, every band after the first starting on an even row; an area of fewer rows

@@ -8,12 +8,14 @@
 #include "demosaic/band_driver.h"
 #include "demosaic/demosaic_methods.h"
 #include "demosaic/exr_interleave.h"
+#include "demosaic/hifi_bw_demosaic.h"
 #include "demosaic/hifi_demosaic.h"
+#include "demosaic/mono_sensor_demosaic.h"
 #include "demosaic/supersampled_sharpen.h"
+#include "demosaic/v3_mono_demosaic.h"
 #include "demosaic/v3_v4_demosaic.h"
 #include "demosaic/xtrans_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
-#include "platform/imaging/interleave.h"
 
 namespace {
 
@@ -49,16 +51,6 @@ uint16_t white_level(int32_t final_maximum) {
   return static_cast<uint16_t>(std::clamp(final_maximum, 0, 65535));
 }
 
-// An achromatic back's samples are grey: each becomes R = G = B.
-void copy_achromatic(const _QVImageInfo& info) {
-  const int64_t width = trimmed_width(info);
-  const int64_t height = trimmed_height(info);
-  const ImageBuffer plane{info.cfa_pix + int64_t{info.top_trim} * info.width + info.left_trim,
-                          height, width, int64_t{info.width} * 2};
-  const ImageBuffer rgb{info.img_pix, height, width, width * 6};
-  convert_planar16u_to_rgb16u(plane, plane, plane, rgb);
-}
-
 using BayerDriver = int (*)(const uint16_t* cfa, int width, int height, int row_bytes,
                             uint16_t* out, int left_trim, int right_trim, int top_trim,
                             int bottom_trim, uint32_t filters, uint16_t white, int threads);
@@ -66,24 +58,36 @@ using BayerDriverWithBlack = int (*)(const uint16_t* cfa, int width, int height,
                                      uint16_t* out, int left_trim, int right_trim, int top_trim,
                                      int bottom_trim, uint32_t filters, uint16_t black,
                                      uint16_t white, int threads);
+using BayerDriverBlackLast = int (*)(const uint16_t* cfa, int width, int height, int row_bytes,
+                                     uint16_t* out, int left_trim, int right_trim, int top_trim,
+                                     int bottom_trim, uint32_t filters, uint16_t white,
+                                     int threads, int black);
+
+int row_bytes(const _QVImageInfo& info) {
+  return static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
+}
 
 int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa) {
-  const int row_bytes = static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
-  return driver(cfa, info.width, info.height, row_bytes, info.img_pix, info.left_trim,
+  return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
                 info.right_trim, info.top_trim, info.bottom_trim, info.filters,
                 white_level(info.final_maximum), thread_count());
 }
 
 int call_driver(const _QVImageInfo& info, BayerDriverWithBlack driver, const uint16_t* cfa) {
-  const int row_bytes = static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
-  return driver(cfa, info.width, info.height, row_bytes, info.img_pix, info.left_trim,
+  return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
                 info.right_trim, info.top_trim, info.bottom_trim, info.filters,
                 white_level(info.final_black), white_level(info.final_maximum), thread_count());
 }
 
+int call_driver(const _QVImageInfo& info, BayerDriverBlackLast driver, const uint16_t* cfa) {
+  return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
+                info.right_trim, info.top_trim, info.bottom_trim, info.filters,
+                white_level(info.final_maximum), thread_count(), info.final_black);
+}
+
 // Runs the method's driver on `cfa`; nothing when this build has no driver for it.
 std::optional<int> run_bayer_driver(const _QVImageInfo& info, BayerMethod method,
-                                    const uint16_t* cfa) {
+                                    const uint16_t* cfa, int code) {
   switch (method) {
     case BayerMethod::kHifi:
       return call_driver(info, demosaic_hifi, cfa);
@@ -99,6 +103,22 @@ std::optional<int> run_bayer_driver(const _QVImageInfo& info, BayerMethod method
       return call_driver(info, demosaic_v4_detail_plus, cfa);
     case BayerMethod::kV4Smoother:
       return call_driver(info, demosaic_v4_smoother, cfa);
+    case BayerMethod::kV3MonoDetailPlus:
+      return call_driver(info, demosaic_v3_mono_detail_plus, cfa);
+    case BayerMethod::kV3Mono:
+      return call_driver(info, demosaic_v3_mono, cfa);
+    case BayerMethod::kV3MonoSmooth:
+      return call_driver(info, demosaic_v3_mono_smooth, cfa);
+    case BayerMethod::kHifiBw:
+      return demosaic_hifi_bw(cfa, info.width, info.height, row_bytes(info), info.img_pix,
+                              info.left_trim, info.right_trim, info.top_trim, info.bottom_trim,
+                              info.filters, white_level(info.final_maximum), thread_count(), code);
+    case BayerMethod::kCopyMonoSensor:
+      return call_driver(info, copy_mono_sensor, cfa);
+    case BayerMethod::kCopyMonoSensorPlus:
+      return call_driver(info, copy_mono_sensor_plus, cfa);
+    case BayerMethod::kLegatoMono:
+      return call_driver(info, demosaic_legato_mono, cfa);
     default:
       return std::nullopt;
   }
@@ -120,7 +140,7 @@ int run_bayer(_QVImageInfo* info, int code) {
       return kDemosaicMethodNotAvailable;  // the dynamic-range merge is not built yet
     }
   }
-  const std::optional<int> result = run_bayer_driver(*info, route.method, cfa);
+  const std::optional<int> result = run_bayer_driver(*info, route.method, cfa, code);
   if (!result) return kDemosaicMethodNotAvailable;
   if (*result != 0) return kStatusOutOfMemory;
   // A supersampled composite is sharpened once demosaiced.
@@ -152,7 +172,8 @@ int dispatch_record(_QVImageInfo* info, int code) {
   if (info->is_fuji_xtrans) {
     status = demosaic_xtrans(info, xtrans_method_for_code(code));
   } else if (info->is_phase_one_achro) {
-    copy_achromatic(*info);
+    // An achromatic back's samples are grey already.
+    call_driver(*info, copy_mono_sensor, info->cfa_pix);
   } else {
     status = run_bayer(info, code);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "demosaic/rl_deconvolve_tiled.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
 
@@ -39,6 +40,12 @@ void convolve_3x3(const FloatPlane& source, FloatPlane& destination, const Kerne
       }
     }
   });
+}
+
+bool deconvolve_plane(FloatPlane& source, FloatPlane& destination, const Kernel3x3& kernel,
+                      uint32_t iterations) {
+  return rl_deconvolve_tiled(source.buffer(), destination.buffer(), kernel.taps, 3, 3,
+                             iterations) == 0;
 }
 
 void rgb16_channel_to_plane(const uint16_t* rgb, int channel, float scale, FloatPlane& plane) {

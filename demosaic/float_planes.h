@@ -25,9 +25,17 @@ struct Kernel3x3 {
   }
 };
 
+// The 3 x 3 binomial blur (1 2 1 / 2 4 2 / 1 2 1) / 16.
+inline const Kernel3x3 kBinomial = Kernel3x3::symmetric(0.0625f, 0.125f, 0.25f);
+
 // destination = source filtered with the kernel, pixels beyond the edges repeating the edge.
 // Same sizes; the planes must not overlap. In row bands on all processors.
 void convolve_3x3(const FloatPlane& source, FloatPlane& destination, const Kernel3x3& kernel);
+
+// Richardson-Lucy deconvolution of `source` by the kernel into `destination` (same size, no
+// overlap); false when it failed.
+bool deconvolve_plane(FloatPlane& source, FloatPlane& destination, const Kernel3x3& kernel,
+                      uint32_t iterations);
 
 // The plane = sample `channel` of packed interleaved 16-bit RGB times `scale`, pixel for pixel.
 void rgb16_channel_to_plane(const uint16_t* rgb, int channel, float scale, FloatPlane& plane);

@@ -1,7 +1,6 @@
 #include "demosaic/v3_v4_demosaic.h"
 
 #include <exception>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -9,8 +8,8 @@
 #include "demosaic/band_driver.h"
 #include "demosaic/bayer_chroma_passes.h"
 #include "demosaic/float_planes.h"
-#include "demosaic/rl_deconvolve_tiled.h"
 #include "demosaic/v3_green_passes.h"
+#include "demosaic/v3_planes.h"
 #include "demosaic/v4_green_passes.h"
 
 namespace {
@@ -18,56 +17,15 @@ namespace {
 // The work plane holds the mosaic at this multiple of 1 / white.
 constexpr float kWorkPlaneGain = 1.1178743f;
 
-const Kernel3x3 kBinomial = Kernel3x3::symmetric(0.0625f, 0.125f, 0.25f);
-const Kernel3x3 kGaussian040 = Kernel3x3::symmetric(0.0016311826f, 0.0371255316f, 0.8449730873f);
-const Kernel3x3 kGaussian0475 = Kernel3x3::symmetric(0.0080131153f, 0.0734897703f, 0.6739883423f);
-const Kernel3x3 kGaussian05035 =
-    Kernel3x3::symmetric(0.0118478807f, 0.0851522088f, 0.6119996309f);
+constexpr WorkRecipe kStandardWork{kWorkPlaneGain, 2, 2, false};
+constexpr WorkRecipe kSmoothWork{kWorkPlaneGain, 0, 2, false};
+constexpr WorkRecipe kUltimateWork{kWorkPlaneGain, 2, 3, false};
 
-// How a work plane is deconvolved after the binomial blur: by the blur first (when
-// `blur_iterations` is above 0), then by the narrow Gaussian.
-struct WorkRecipe {
-  uint32_t blur_iterations;
-  uint32_t gaussian_iterations;
-};
-
-constexpr WorkRecipe kStandardWork{2, 2};
-constexpr WorkRecipe kSmoothWork{0, 2};
-constexpr WorkRecipe kUltimateWork{2, 3};
-
-bool deconvolve(FloatPlane& source, FloatPlane& destination, const Kernel3x3& kernel,
-                uint32_t iterations) {
-  return rl_deconvolve_tiled(source.buffer(), destination.buffer(), kernel.taps, 3, 3,
-                             iterations) == 0;
-}
-
-// The mosaic scaled to about 1.12 / white, blurred and deconvolved, in place of `work`, with
-// `scratch` the same size. False when a deconvolution failed.
-bool build_work_plane(const uint16_t* cfa, uint16_t white, const WorkRecipe& recipe,
-                      FloatPlane& work, FloatPlane& scratch) {
-  const float scale = static_cast<float>(1.0 / white) * kWorkPlaneGain;
-  for (size_t i = 0; i < work.values.size(); ++i) work.values[i] = cfa[i] * scale;
-  convolve_3x3(work, scratch, kBinomial);
-  if (recipe.blur_iterations == 0) {
-    return deconvolve(scratch, work, kGaussian040, recipe.gaussian_iterations);
-  }
-  if (!deconvolve(scratch, work, kBinomial, recipe.blur_iterations)) return false;
-  if (!deconvolve(work, scratch, kGaussian040, recipe.gaussian_iterations)) return false;
-  work.values.swap(scratch.values);
-  return true;
-}
-
-// The green channel of the output, blurred a little and deconvolved with a slightly wider
-// Gaussian: crisper green before the chroma passes take their differences from it. Without
-// memory for it the green stays as the green passes left it.
+// Crisper green before the chroma passes take their differences from it. Without memory for
+// it the green stays as the green passes left it.
 void sharpen_green(const demosaic_band_job& area) {
-  try {
-    FloatPlane green(area.inner_width, area.rows);
-    FloatPlane blurred(area.inner_width, area.rows);
-    rgb16_channel_to_plane(area.out, 1, 1.0f, green);
-    convolve_3x3(green, blurred, kGaussian0475);
-    if (deconvolve(blurred, green, kGaussian05035, 2)) plane_to_rgb16_channel(green, 1.0f, 1, area.out);
-  } catch (const std::bad_alloc&) {
+  if (const std::optional<FloatPlane> green = sharpened_green(area, 2)) {
+    plane_to_rgb16_channel(*green, 1.0f, 1, area.out);
   }
 }
 
@@ -125,22 +83,14 @@ const Method kV4Smoother{std::nullopt,
 int run_method(const Method& method, const uint16_t* cfa, int width, int height, uint16_t* out,
                int left_trim, int right_trim, int top_trim, int bottom_trim, uint32_t filters,
                uint16_t white, int threads) {
-  if (!cfa || !out) return -1;
-  demosaic_band_job area =
-      make_band_job(width, height, left_trim, right_trim, top_trim, bottom_trim, filters);
-  if (area.rows <= 0 || area.inner_width <= 0) return -1;
-  area.cfa = cfa;
-  area.out = out;
-  area.white = white;
+  std::optional<demosaic_band_job> job = driver_band_job(
+      cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim, filters, white);
+  if (!job) return -1;
+  demosaic_band_job& area = *job;
   try {
     // Every plane is had before the output is written.
     std::optional<FloatPlane> work;
-    if (method.work) {
-      work.emplace(width, height);
-      FloatPlane scratch(width, height);
-      if (!build_work_plane(cfa, white, *method.work, *work, scratch)) return -1;
-      area.work = work->data();
-    }
+    if (!attach_work_plane(method.work, area, work)) return -1;
     std::vector<BandPass> passes{method.green_first};
     if (method.green_diagonal.run) passes.push_back(method.green_diagonal);
     passes.push_back(method.green_refine);

@@ -191,15 +191,6 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
   const Case cases[] = {
       {"v2", 200, none},
       {"v2 soft", 210, none},
-      {"v3 mono detail+", 400, none},
-      {"v3 mono", 410, none},
-      {"v3 mono smooth", 420, none},
-      {"b&w red", 510, none},
-      {"b&w without menu item", 517, none},
-      {"b&w red dark", 522, none},
-      {"mono sensor", 550, none},
-      {"mono sensor plus", 551, none},
-      {"legato", 552, none},
       {"dual pixel frame present", 353,
        [](Record& r) {
          r.info.data_offset_canon_dual_pixel = 4096;

@@ -1,0 +1,102 @@
+// The methods that render a Bayer plane as grey, together: each develops a kit-made raw
+// through the decoder and the dispatcher to R = G = B, and gives the same bytes on any number
+// of processors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "demosaic/demosaic_dispatch.h"
+#include "platform/dispatch/cpu_count.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/open_raw_image.h"
+#include "tests/support/demosaic_record.h"
+#include "tests/support/mosaic.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+struct RecordDeleter {
+  void operator()(_QVImageInfo* info) const {  // frees img_pix too
+    release_load_buffers(info);
+    reset_image_info(info);
+    delete info;
+  }
+};
+using RecordHandle = std::unique_ptr<_QVImageInfo, RecordDeleter>;
+
+// The decoded kit DNG with an RGB output of the trimmed size.
+RecordHandle open_kit_raw(const test_support::TempFile& file) {
+  RecordHandle info(new _QVImageInfo{});
+  const std::string name = file.path().string();
+  EXPECT_EQ(open_raw_image(name.c_str(), info.get(), 0, false, 0, 0, 0, 0), kStatusSuccess);
+  EXPECT_EQ(prepare_load_buffers(info.get()), kStatusSuccess);
+  EXPECT_EQ(load_raw_image(name.c_str(), info.get()), kStatusSuccess);
+  _QVImageInfo& r = *info;
+  const int64_t w = r.width - r.left_trim - r.right_trim;
+  const int64_t h = r.height - r.top_trim - r.bottom_trim;
+  if (r.img_pix == nullptr && w > 0 && h > 0) {
+    r.img_pix_size = static_cast<uint64_t>(w * h * 3) * sizeof(uint16_t);
+    r.img_pix = static_cast<uint16_t*>(std::calloc(1, r.img_pix_size));
+  }
+  return info;
+}
+
+std::vector<int> grey_codes() {
+  std::vector<int> codes = {400, 410, 420, 550, 551, 552};
+  for (int code = 510; code <= 522; ++code) codes.push_back(code);
+  return codes;
+}
+
+TEST(GreyMethods, DevelopAKitMadeBayerDngToGrey) {
+  test_support::SyntheticDngOptions options;
+  options.black = 64;
+  options.white = 4095;
+  const test_support::RgbImage chart =
+      test_support::make_chart(test_support::Chart::kSoftPatches, 96, 80, 255);
+  const test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  RecordHandle info = open_kit_raw(file);
+  ASSERT_NE(info->img_pix, nullptr);
+  ASSERT_EQ(info->use_bag_interpolation, 1);
+  for (int code : grey_codes()) {
+    ASSERT_EQ(demosaic_dispatch(info.get(), code), kStatusSuccess) << code;
+    EXPECT_EQ(info->demosaicType, code);
+    const uint64_t samples = info->img_pix_size / 2;
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < samples; i += 3) {
+      const uint16_t* pixel = info->img_pix + i;
+      ASSERT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << code << " at " << i / 3;
+      sum += pixel[1];
+    }
+    EXPECT_GT(sum, 64 * samples / 3) << code << ": the chart shows above black";
+  }
+}
+
+TEST(GreyMethods, SameBytesOnOneAndEightProcessors) {
+  // Tall enough for several bands and several deconvolution tiles; odd sides.
+  std::mt19937 random(17);
+  std::vector<uint16_t> plane(301 * 561);
+  for (uint16_t& v : plane) v = static_cast<uint16_t>(random() % 4096);
+  for (int code : grey_codes()) {
+    test_support::DemosaicRecord one(plane, 301, 561, {3, 4, 1, 6});
+    one.info.filters = 0x16161616;
+    one.info.final_maximum = 4095;
+    one.info.final_black = 64;
+    test_support::DemosaicRecord eight = one;
+    {
+      dispatch::ScopedCpuCount cpus(1);
+      ASSERT_EQ(demosaic_dispatch(&one.info, code), kStatusSuccess) << code;
+    }
+    dispatch::ScopedCpuCount cpus(8);
+    ASSERT_EQ(demosaic_dispatch(&eight.info, code), kStatusSuccess) << code;
+    EXPECT_EQ(one.out, eight.out) << code;
+  }
+}
+
+}  // namespace
