@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/noise_reduction_opponent.h"
+#include "engine/noise_reduction_stage.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
@@ -19,6 +21,15 @@ void grey_lightness(const uint16_t* in, uint16_t* out, uint64_t pixels) {
     const auto [low, high] = std::minmax({in[0], in[1], in[2]});
     out[0] = out[1] = out[2] = static_cast<uint16_t>((uint32_t{low} + high) / 2);
   }
+}
+
+// The opponent-space noise reduction of the destination in place. Like every caller of the
+// filter, the render goes on whatever it answers: a failure leaves the pixels as they were.
+int32_t denoise_destination(const QVBitmap& image, const OpponentNoiseReduction& nr) {
+  const ImageBuffer buffer{image.data, static_cast<int64_t>(image.height),
+                           static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
+  denoise_opponent_rgb16(buffer, nr.level, {}, {}, nr.early, nr.luma, nr.chroma, nr.mono);
+  return kProcessingOK;
 }
 
 BandStage transform_stage(const ColorTransform* transform) {
@@ -97,11 +108,11 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   const bool foveon = imageDocument_ && info.is_foveon;
   const bool earlyNoise =
       (detailScale >= 0.5 && p.nrVersion == 0 && (p.nrChromalogic > 0 || p.nrEarlyStage > 0)) ||
-      (detailScale > 0 && p.nrVersion >= 30 &&
-       (p.nrEarlyStage > 0 || p.nrARadius > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0)) ||
       (detailScale >= 0.5 && p.nrVersion >= 1 && p.nrVersion <= 29 && p.nrEarlyStage > 0 &&
        !foveon);
   if (earlyNoise) skip(SkippedStage::NoiseReduction);
+  if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType); nr.any())
+    steps.emplace_back().wholeImage = [&destination, nr] { return denoise_destination(destination, nr); };
   status("Color matching...", 36);
 
   auto blackAndWhite = [&](std::string_view text, double progress) {
@@ -191,6 +202,13 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
 
   std::vector<BandStage> pass;
   const QVBitmap* passInput = &source;
+  auto runPass = [&] {
+    run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
+                  static_cast<uint16_t*>(destination.data), pass,
+                  [this] { return !processingCancelled(); });
+    pass.clear();
+    passInput = &destination;
+  };
   for (const RenderStep& step : renderSteps(*plan, source, destination, applySharpNR)) {
     if (doStatus && !step.status.empty()) updateStatus(step.status, step.progress);
     if (step.skipped) noteSkipped(*step.skipped);
@@ -199,14 +217,17 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
       return finish(step.failureCode);
     }
     if (step.wholeImage) {
+      // The pixel stages before a whole-image stage run first.
+      if (!pass.empty()) {
+        runPass();
+        if (processingCancelled()) return kProcessingCancelled;
+      }
       if (const int32_t status = step.wholeImage(); status != kProcessingOK) return finish(status);
       if (processingCancelled()) return kProcessingCancelled;
       passInput = &destination;
     }
     if (step.pixels) pass.push_back(step.pixels);
   }
-  run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
-                static_cast<uint16_t*>(destination.data), pass,
-                [this] { return !processingCancelled(); });
+  runPass();
   return finish(kProcessingOK);
 }
