@@ -34,8 +34,10 @@ ImageBuffer rgb_buffer(std::vector<uint16_t>& image) {
 
 double rms_error(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
   double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) const double d = static_cast<double>(a[i]) - b[i];
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<double>(a[i]) - b[i];
     sum += d * d;
+  }
   return std::sqrt(sum / static_cast<double>(a.size()));
 }
 
