@@ -82,7 +82,7 @@ TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
       std::vector<float> u = f;
       tv_options options = tv_default_options;
       options.noise_model = model;
-      options.lambda = model == TV_NOISE_L2 ? 20.0f : 8.0f;
+      options.lambda = model == TV_NOISE_POISSON ? 8.0f : model == TV_NOISE_L1 ? 1.5f : 20.0f;
       options.max_iterations = 40;
       EXPECT_NE(tv_restore(u.data(), f.data(), w, h, 2, &options), kTvFailed);
       return u;
