@@ -25,3 +25,16 @@ float noise_iso_factor(const _QVImageInfo& info);
 OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& params,
                                                 const _QVImageInfo& info, double detail_scale,
                                                 int32_t bw_type);
+
+// The late noise reduction of a render with current settings, on lightness and colour after
+// sharpening: what the settings and the image ask of the lightness filter.
+struct LightnessNoiseReduction {
+  int32_t level = 0;
+  float strength = 0;
+  float guide_strength = 0;
+  bool any() const { return level > 0 || strength > 0 || guide_strength > 0; }
+};
+
+LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& params,
+                                                  const _QVImageInfo& info, double detail_scale,
+                                                  int32_t bw_type);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/noise_reduction_luma.h"
 #include "engine/noise_reduction_opponent.h"
 #include "engine/noise_reduction_stage.h"
 #include "engine/processing_codes.h"
@@ -23,13 +24,9 @@ void grey_lightness(const uint16_t* in, uint16_t* out, uint64_t pixels) {
   }
 }
 
-// The opponent-space noise reduction of the destination in place. Like every caller of the
-// filter, the render goes on whatever it answers: a failure leaves the pixels as they were.
-int32_t denoise_destination(const QVBitmap& image, const OpponentNoiseReduction& nr) {
-  const ImageBuffer buffer{image.data, static_cast<int64_t>(image.height),
-                           static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
-  denoise_opponent_rgb16(buffer, nr.level, {}, {}, nr.early, nr.luma, nr.chroma, nr.mono);
-  return kProcessingOK;
+ImageBuffer to_image_buffer(const QVBitmap& image) {
+  return ImageBuffer{image.data, static_cast<int64_t>(image.height),
+                     static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
 }
 
 BandStage transform_stage(const ColorTransform* transform) {
@@ -112,7 +109,13 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
        !foveon);
   if (earlyNoise) skip(SkippedStage::NoiseReduction);
   if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType); nr.any())
-    steps.emplace_back().wholeImage = [&destination, nr] { return denoise_destination(destination, nr); };
+    // Like every caller of the noise filters, the render goes on whatever they answer: a
+    // failure leaves the pixels as they were.
+    steps.emplace_back().wholeImage = [&destination, nr] {
+      denoise_opponent_rgb16(to_image_buffer(destination), nr.level, {}, {}, nr.early, nr.luma,
+                             nr.chroma, nr.mono);
+      return kProcessingOK;
+    };
   status("Color matching...", 36);
 
   auto blackAndWhite = [&](std::string_view text, double progress) {
@@ -131,10 +134,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     const bool labNoise =
         detailScale >= 0.5 && p.nrVersion < 30 &&
         ((p.nrVersion > 0 && p.nrChromalogic > 0) || p.nrARadius > 0 || (p.nrBRadius > 0));
-    const bool lateNoise =
-        detailScale > 0 && p.nrVersion >= 30 &&
-        (p.nrEarlyStage > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0 || p.nrARadius > 0);
-    if (labNoise || lateNoise) skip(SkippedStage::NoiseReduction);
+    if (labNoise) skip(SkippedStage::NoiseReduction);
     if (detailScale <= 0) return;
     if (!sharpen_type_known(p.sharpenType)) {
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
@@ -142,6 +142,15 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     }
     if (p.sharpenType != kSharpenNone) skip(SkippedStage::Sharpening);
     if (p.clarityAmount != 0) skip(SkippedStage::Clarity);
+    if (const LightnessNoiseReduction nr = lightness_noise_reduction(p, info, detailScale, bwType);
+        nr.any()) {
+      status("Noise reduction...", 68);
+      steps.emplace_back().wholeImage = [&destination, nr] {
+        tv_denoise_luma_rgb16(to_image_buffer(destination), 0, nr.level, {}, {}, nr.strength,
+                              nr.guide_strength);
+        return kProcessingOK;
+      };
+    }
   };
   auto output = [&](double progress) {
     status("Color matching...", progress);
