@@ -29,8 +29,8 @@ namespace {
 using test_support::RgbImage;
 
 constexpr const char* kPhotos[] = {"astronaut", "chelsea", "coffee", "rocket"};
-constexpr double kShotGain = 0.0015;  // variance per unit of linear signal
-constexpr double kReadNoise = 0.004;  // standard deviation at black
+constexpr double kShotGain = 0.02;  // variance per unit of linear signal
+constexpr double kReadNoise = 0.015;  // standard deviation at black
 constexpr uint32_t kIso = 1600;
 constexpr int kBorder = 8;
 constexpr double kWhite = 65535.0;
@@ -44,9 +44,11 @@ struct Setting {
 };
 constexpr Setting kSettings[] = {
     {"light", 10, 10, 1, 0},
-    {"default", 20, 20, 2, 1},
-    {"strong", 40, 40, 3, 2},
+    {"default", 20, 30, 2, 10},
+    {"strong", 40, 40, 3, 20},
     {"chroma only", 30, 0, 2, 0},
+    {"luminance only", 0, 30, 0, 0},
+    {"early only", 0, 0, 0, 10},
 };
 constexpr size_t kDefaultSetting = 1;
 
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
   info.iso_speed[0] = kIso;
   std::printf("Poisson-Gaussian noise in linear light: variance %.4f x level + %.4f^2; ISO %u\n",
               kShotGain, kReadNoise, kIso);
-  std::printf("%-12s", "setting");
+  std::printf("%-15s", "setting");
   for (const char* name : kPhotos) std::printf(" %21s", name);
   std::printf(" %8s\n", "ms/MP");
   std::vector<std::vector<uint16_t>> cleans, noisies;
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
   }
   for (const Setting& setting : kSettings) {
     const OpponentNoiseReduction nr = call_for(setting, info);
-    std::printf("%-12s", setting.name);
+    std::printf("%-15s", setting.name);
     double seconds = 0;
     for (size_t p = 0; p < photos.size(); ++p) {
       std::vector<uint16_t> image = noisies[p];
