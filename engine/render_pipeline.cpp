@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/hot_dead_pixels.h"
 #include "engine/noise_reduction_luma.h"
 #include "engine/noise_reduction_opponent.h"
 #include "engine/noise_reduction_stage.h"
@@ -100,7 +101,12 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == kFiltersXTrans) &&
       !info.is_foveon && p.nrHotDeadFilterEnabled &&
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
-    skip(SkippedStage::RgbHotDeadFilter);
+    steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold, dead = p.nrDeadThreshold] {
+      auto* pixels = static_cast<uint16_t*>(destination.data);
+      rgb_hot_dead_filter(static_cast<int32_t>(destination.width),
+                          static_cast<int32_t>(destination.height), pixels, pixels, hot, dead);
+      return kProcessingOK;
+    };
   if (p.shadows != 0 || p.highlights != 0) skip(SkippedStage::HighlightShadowFilter);
   const bool foveon = imageDocument_ && info.is_foveon;
   const bool earlyNoise =

@@ -19,7 +19,8 @@ class NoiseRenderTest : public ProcessorTest {
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
 };
 
-// With current settings the render runs its noise reduction instead of listing it as skipped,
+// With current settings the render runs its noise reduction and its hot and dead pixel filter
+// instead of listing them as skipped,
 // changes the image, and gives the same bytes on one and eight processors.
 TEST_F(NoiseRenderTest, CurrentSettingsRunTheNoiseReductionOnAnyProcessorCount) {
   test_support::SyntheticDngOptions options;
@@ -38,7 +39,7 @@ TEST_F(NoiseRenderTest, CurrentSettingsRunTheNoiseReductionOnAnyProcessorCount) 
       settings.setNoiseReductionChrominance(20);
       settings.setNoiseReductionLuminance(20);
       settings.setNoiseReductionChromalogic(2);
-      settings.setNoiseReductionHotThreshold(7);  // no hot and dead pixel filter
+      settings.setNoiseReductionHotThreshold(3);
       settings.setNoiseReductionDeadThreshold(7);
     }
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
