@@ -12,11 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/sample_photos.h"
 #include "engine/noise_reduction_opponent.h"
 #include "engine/noise_reduction_stage.h"
 #include "engine/processing_parameters.h"
@@ -28,7 +27,6 @@ namespace {
 
 using test_support::RgbImage;
 
-constexpr const char* kPhotos[] = {"astronaut", "chelsea", "coffee", "rocket"};
 constexpr double kShotGain = 0.02;  // variance per unit of linear signal
 constexpr double kReadNoise = 0.015;  // standard deviation at black
 constexpr uint32_t kIso = 1600;
@@ -112,12 +110,9 @@ double denoise(std::vector<uint16_t>& image, int64_t width, int64_t height,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(OR_SAMPLES_DIR) / "photos";
   std::vector<RgbImage> photos;
   try {
-    for (const char* name : kPhotos)
-      photos.push_back(test_support::read_test_chart(folder / (std::string(name) + ".png")));
+    photos = bench::read_sample_photos(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -128,7 +123,7 @@ int main(int argc, char** argv) {
   std::printf("Poisson-Gaussian noise in linear light: variance %.4f x level + %.4f^2; ISO %u\n",
               kShotGain, kReadNoise, kIso);
   std::printf("%-15s", "setting");
-  for (const char* name : kPhotos) std::printf(" %21s", name);
+  for (const char* name : bench::kSamplePhotos) std::printf(" %21s", name);
   std::printf(" %8s\n", "ms/MP");
   std::vector<std::vector<uint16_t>> cleans, noisies;
   double megapixels = 0;
