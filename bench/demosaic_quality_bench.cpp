@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>

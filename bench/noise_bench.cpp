@@ -27,7 +27,7 @@ namespace {
 
 using test_support::RgbImage;
 
-constexpr double kShotGain = 0.02;  // variance per unit of linear signal
+constexpr double kShotGain = 0.02;    // variance per unit of linear signal
 constexpr double kReadNoise = 0.015;  // standard deviation at black
 constexpr uint32_t kIso = 1600;
 constexpr int kBorder = 8;
@@ -41,12 +41,8 @@ struct Setting {
   int32_t chrominance, luminance, chromalogic, early;
 };
 constexpr Setting kSettings[] = {
-    {"light", 10, 10, 1, 0},
-    {"default", 20, 30, 2, 10},
-    {"strong", 40, 40, 3, 20},
-    {"chroma only", 30, 0, 2, 0},
-    {"luminance only", 0, 30, 0, 0},
-    {"early only", 0, 0, 0, 10},
+    {"light", 10, 10, 1, 0},      {"default", 20, 30, 2, 10},      {"strong", 40, 40, 3, 20},
+    {"chroma only", 30, 0, 2, 0}, {"luminance only", 0, 30, 0, 0}, {"early only", 0, 0, 0, 10},
 };
 constexpr size_t kDefaultSetting = 1;
 
@@ -69,7 +65,8 @@ std::vector<uint16_t> with_noise(const std::vector<uint16_t>& clean, uint32_t se
   for (size_t i = 0; i < clean.size(); ++i) {
     const double v = clean[i] / kWhite;
     const double sigma = std::sqrt(kShotGain * v + kReadNoise * kReadNoise);
-    noisy[i] = static_cast<uint16_t>(std::lround(std::clamp(v + sigma * unit(random), 0.0, 1.0) * kWhite));
+    noisy[i] =
+        static_cast<uint16_t>(std::lround(std::clamp(v + sigma * unit(random), 0.0, 1.0) * kWhite));
   }
   return noisy;
 }
@@ -152,8 +149,10 @@ int main(int argc, char** argv) {
     for (int64_t x = 0; x < kLargeWidth; ++x)
       for (int c = 0; c < 3; ++c)
         large[static_cast<size_t>((y * kLargeWidth + x) * 3 + c)] =
-            noisies.front()[static_cast<size_t>(((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
-  const double seconds = denoise(large, kLargeWidth, kLargeHeight, call_for(kSettings[kDefaultSetting], info));
+            noisies.front()[static_cast<size_t>(
+                ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
+  const double seconds =
+      denoise(large, kLargeWidth, kLargeHeight, call_for(kSettings[kDefaultSetting], info));
   std::printf("default setting on %lld x %lld: %.0f ms\n", static_cast<long long>(kLargeWidth),
               static_cast<long long>(kLargeHeight), 1000 * seconds);
   return 0;

@@ -40,7 +40,8 @@ void copy_padded(const FloatPlane& plane, const FilterTile& tile, float* buffer,
   for (int64_t j = 0; j < ph; ++j) {
     const float* source = plane.row(std::clamp<int64_t>(y0 + j, 0, plane.height - 1));
     float* target = buffer + j * pw;
-    for (int64_t i = 0; i < pw; ++i) target[i] = source[std::clamp<int64_t>(x0 + i, 0, plane.width - 1)];
+    for (int64_t i = 0; i < pw; ++i)
+      target[i] = source[std::clamp<int64_t>(x0 + i, 0, plane.width - 1)];
   }
 }
 
@@ -77,7 +78,9 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
   } catch (const std::bad_alloc&) {
     return false;
   }
-  auto cell = [ny, nz](int64_t ix, int64_t iy, int64_t iz) { return ((ix * ny + iy) * nz + iz) * 2; };
+  auto cell = [ny, nz](int64_t ix, int64_t iy, int64_t iz) {
+    return ((ix * ny + iy) * nz + iz) * 2;
+  };
   for (int64_t y = 0; y < ph; ++y) {
     const int64_t iy = static_cast<int64_t>(static_cast<float>(y) / sigma_s + 0.5f) + kGridBorder;
     for (int64_t x = 0; x < pw; ++x) {
@@ -193,8 +196,9 @@ int filter(const ImageBuffer& plane, const ImageBuffer& guide, const ImageBuffer
   std::unique_ptr<float[]> separate =
       in_place ? try_allocate_floats(static_cast<uint64_t>(in->width * in->height)) : nullptr;
   if (in_place && !separate) return kBilateralGridFailed;
-  Job job{*in, *by, in_place ? packed_plane(separate.get(), in->width, in->height) : *out,
-          sigma_s, sigma_r, &tiles, 0, 0};
+  Job job{*in,     *by,     in_place ? packed_plane(separate.get(), in->width, in->height) : *out,
+          sigma_s, sigma_r, &tiles,
+          0,       0};
   for (const FilterTile& tile : tiles) {
     job.padded_width = std::max(job.padded_width, tile.width + 2 * margin);
     job.padded_height = std::max(job.padded_height, tile.height + 2 * margin);
@@ -203,9 +207,8 @@ int filter(const ImageBuffer& plane, const ImageBuffer& guide, const ImageBuffer
       std::min<int64_t>(dispatch::active_cpu_count(), static_cast<int64_t>(tiles.size()));
   std::atomic<int64_t> next_tile{-1};
   std::vector<int64_t> failed(static_cast<size_t>(workers), 0);
-  dispatch::parallel_bands(workers, [&](int64_t w) {
-    failed[static_cast<size_t>(w)] = run_worker(job, next_tile);
-  });
+  dispatch::parallel_bands(
+      workers, [&](int64_t w) { failed[static_cast<size_t>(w)] = run_worker(job, next_tile); });
   // Tiles nobody took (every worker lacked memory) or could not filter: a failure.
   const bool all_done = next_tile.load() >= static_cast<int64_t>(tiles.size()) &&
                         std::all_of(failed.begin(), failed.end(), [](int64_t f) { return f == 0; });
@@ -229,7 +232,8 @@ std::vector<FilterTile> plan_filter_tiles(uint64_t width, uint64_t height, uint6
                                           uint64_t budget) {
   if (width == 0 || height == 0) return {};
   constexpr uint64_t kTileStep = 64;
-  uint64_t side = static_cast<uint64_t>(std::floor(std::sqrt(4096.0 * static_cast<double>(budget))));
+  uint64_t side =
+      static_cast<uint64_t>(std::floor(std::sqrt(4096.0 * static_cast<double>(budget))));
   side = side / kTileStep * kTileStep;
   while (is_power_of_two(side)) side -= kTileStep;
   const double q = static_cast<double>(side / 4);

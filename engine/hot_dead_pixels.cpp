@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kLevels = 7;
 constexpr std::array<int32_t, kLevels> kHotLevel = {6554, 6554, 13107, 26214, 52428, 52428, 52428};
-constexpr std::array<int32_t, kLevels> kDeadLevel = {32768, 26214, 19661, 13107, 13107, 13107, 13107};
+constexpr std::array<int32_t, kLevels> kDeadLevel = {32768, 26214, 19661, 13107,
+                                                     13107, 13107, 13107};
 constexpr std::array<int32_t, kLevels> kMargin = {655, 1310, 2621, 3932, 5242, 6553, 9830};
 constexpr int32_t kHotOff = 65535;  // no sample lies above it
 constexpr int32_t kDeadOff = 0;     // nor below this
@@ -60,8 +61,8 @@ void rgb_hot_dead_filter(int32_t width, int32_t height, const uint16_t* source,
       const uint16_t* down = mid + row_samples;
       uint16_t* target = destination + y * row_samples;
       for (size_t i = 3; i < row_samples - 3; ++i) {
-        const std::array<int32_t, 8> n = {up[i - 3],  up[i],   up[i + 3],   mid[i - 3],
-                                          mid[i + 3], down[i - 3], down[i], down[i + 3]};
+        const std::array<int32_t, 8> n = {up[i - 3],  up[i],       up[i + 3], mid[i - 3],
+                                          mid[i + 3], down[i - 3], down[i],   down[i + 3]};
         const int32_t value = filtered(mid[i], n, test);
         if (value != mid[i]) target[i] = static_cast<uint16_t>(value);
       }

@@ -23,18 +23,17 @@ const char* noise_model_name(int32_t code) {
 }  // namespace
 
 int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t level,
-                          const ImageBuffer& planes_a, const ImageBuffer& planes_b,
-                          float strength, float guide_strength) {
+                          const ImageBuffer& planes_a, const ImageBuffer& planes_b, float strength,
+                          float guide_strength) {
   const bool lightness = strength > 0 || guide_strength > 0;
   if (level < 1 && !lightness) return kNoRestoration;
   const int64_t w = image.width, h = image.height;
   if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
   PlaneSet a, b;
   if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kMemoryFailed;
-  const int split = level >= 1
-                        ? rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2),
-                                                    kSampleScale)
-                        : rgb16_channel_to_planar_f(image, a.buffer(0), 0, true);
+  const int split = level >= 1 ? rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1),
+                                                           a.buffer(2), kSampleScale)
+                               : rgb16_channel_to_planar_f(image, a.buffer(0), 0, true);
   if (split != kImagingNoError) return kMemoryFailed;
   ImageBuffer current = a.buffer(0), spare = b.buffer(0);
   if (lightness) {

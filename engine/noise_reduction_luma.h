@@ -11,5 +11,5 @@
 // Gaussian. Plane sets as for denoise_opponent_rgb16. Returns the restoration's result, 0 when
 // none ran, -1 when memory failed (the image is then untouched).
 int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t level,
-                          const ImageBuffer& planes_a, const ImageBuffer& planes_b,
-                          float strength, float guide_strength);
+                          const ImageBuffer& planes_a, const ImageBuffer& planes_b, float strength,
+                          float guide_strength);

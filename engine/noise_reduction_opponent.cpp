@@ -58,11 +58,12 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
   const float m = std::max(luma, early);
   const float h_strength = 0.15f + 0.4f * m / 2.75f;
   if (h_strength > 0) {
-    if (rgb16_to_planar_f3_scaled(image, b.buffer(0), b.buffer(1), b.buffer(2), kSampleScale) != kImagingNoError)
+    if (rgb16_to_planar_f3_scaled(image, b.buffer(0), b.buffer(1), b.buffer(2), kSampleScale) !=
+        kImagingNoError)
       return kMemoryFailed;
     for (int k = 0; k < 3; ++k) smooth_3x3_robust(b.buffer(k), a.buffer(k), h_strength);
-  } else if (rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2), kSampleScale) !=
-             kImagingNoError) {
+  } else if (rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2),
+                                       kSampleScale) != kImagingNoError) {
     return kMemoryFailed;
   }
   // Encoded G' to plane 0 of b, R' to plane 1, B' to plane 2.
@@ -102,7 +103,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
   for (int k = 0; k < 3; ++k) apply_gamma(b.plane(k), a.plane(k), kDecodeGamma);
   planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
                             static_cast<uint64_t>(w) * sizeof(float),
-                            static_cast<uint64_t>(image.row_bytes), a.data(0), a.data(1),
-                            a.data(2), static_cast<uint16_t*>(image.data), kSampleScale);
+                            static_cast<uint64_t>(image.row_bytes), a.data(0), a.data(1), a.data(2),
+                            static_cast<uint16_t*>(image.data), kSampleScale);
   return result;
 }

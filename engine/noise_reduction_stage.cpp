@@ -17,7 +17,9 @@ int32_t foveon_level(int32_t level, float k, float h) {
                   static_cast<int32_t>(k + 0.5));
 }
 
-float early_strength(float early, float h) { return early > 0 ? 0.1f * h + h * early / 20.0f : 0.0f; }
+float early_strength(float early, float h) {
+  return early > 0 ? 0.1f * h + h * early / 20.0f : 0.0f;
+}
 
 }  // namespace
 
@@ -27,9 +29,8 @@ float noise_iso_factor(const _QVImageInfo& info) {
     uint32_t below;
     float factor;
   };
-  static constexpr Step kSteps[] = {{201, 1.0f},  {281, 1.19f},  {401, 1.41f},
-                                    {561, 1.68f}, {801, 2.0f},   {1101, 2.38f},
-                                    {1601, 2.83f}, {2201, 3.36f}};
+  static constexpr Step kSteps[] = {{201, 1.0f}, {281, 1.19f},  {401, 1.41f},  {561, 1.68f},
+                                    {801, 2.0f}, {1101, 2.38f}, {1601, 2.83f}, {2201, 3.36f}};
   for (const Step& step : kSteps)
     if (info.iso_speed[0] < step.below) return step.factor;
   return 4.0f;

@@ -101,7 +101,8 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == kFiltersXTrans) &&
       !info.is_foveon && p.nrHotDeadFilterEnabled &&
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
-    steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold, dead = p.nrDeadThreshold] {
+    steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold,
+                                       dead = p.nrDeadThreshold] {
       auto* pixels = static_cast<uint16_t*>(destination.data);
       rgb_hot_dead_filter(static_cast<int32_t>(destination.width),
                           static_cast<int32_t>(destination.height), pixels, pixels, hot, dead);
@@ -114,7 +115,8 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       (detailScale >= 0.5 && p.nrVersion >= 1 && p.nrVersion <= 29 && p.nrEarlyStage > 0 &&
        !foveon);
   if (earlyNoise) skip(SkippedStage::NoiseReduction);
-  if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType); nr.any())
+  if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType);
+      nr.any())
     // Like every caller of the noise filters, the render goes on whatever they answer: a
     // failure leaves the pixels as they were.
     steps.emplace_back().wholeImage = [&destination, nr] {

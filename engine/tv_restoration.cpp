@@ -23,7 +23,7 @@ struct Problem {
   float alpha, gamma1, c;
   int32_t model;
   bool use_z;
-  float* d;       // x, y pairs a pixel a channel
+  float* d;  // x, y pairs a pixel a channel
   float* dtilde;
   float* z;
   float* ztilde;
@@ -32,7 +32,8 @@ struct Problem {
 
 int64_t band_count(int64_t h) { return (h + kBandRows - 1) / kBandRows; }
 
-void for_each_band(int64_t h, const std::function<void(int64_t begin, int64_t end, int64_t band)>& step) {
+void for_each_band(int64_t h,
+                   const std::function<void(int64_t begin, int64_t end, int64_t band)>& step) {
   dispatch::parallel_bands(band_count(h), [&](int64_t band) {
     const int64_t begin = band * kBandRows;
     step(begin, std::min(begin + kBandRows, h), band);
@@ -71,7 +72,8 @@ void d_step(const Problem& p, int64_t begin, int64_t end) {
 
 // One Gauss-Seidel sweep over rows [begin, end); `above` and `below` hold the previous
 // iteration's rows next to the band (a row a channel). Returns the sum of squared changes.
-double u_step(const Problem& p, int64_t begin, int64_t end, const float* above, const float* below) {
+double u_step(const Problem& p, int64_t begin, int64_t end, const float* above,
+              const float* below) {
   const float* w = p.use_z ? p.ztilde : p.f;
   double change = 0;
   for (int64_t c = 0; c < p.channels; ++c) {
@@ -83,7 +85,7 @@ double u_step(const Problem& p, int64_t begin, int64_t end, const float* above, 
       float* row = u + y * p.w;
       for (int64_t x = 0; x < p.w; ++x) {
         const int64_t i = y * p.w + x;
-        const bool left = x > 0, right = x < p.w - 1, top = y > 0, bottom = y < p.h - 1;
+        const bool left = x > 0, right = x<p.w - 1, top = y> 0, bottom = y < p.h - 1;
         float sum = 0, neighbours = 0;
         if (right) sum -= dt[2 * i];
         if (left && right) sum += dt[2 * (i - 1)];
@@ -136,8 +138,9 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
   std::unique_ptr<float[]> z = use_z ? try_allocate_floats(samples) : nullptr;
   std::unique_ptr<float[]> ztilde = use_z ? try_allocate_floats(samples) : nullptr;
   const int64_t bands = band_count(height);
-  std::unique_ptr<float[]> edges = try_allocate_floats(
-      static_cast<uint64_t>(bands) * 2 * static_cast<uint64_t>(width) * static_cast<uint64_t>(channels));
+  std::unique_ptr<float[]> edges =
+      try_allocate_floats(static_cast<uint64_t>(bands) * 2 * static_cast<uint64_t>(width) *
+                          static_cast<uint64_t>(channels));
   if (!d || !dtilde || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
   std::fill_n(d.get(), samples * 2, 0.0f);
   std::fill_n(dtilde.get(), samples * 2, 0.0f);
@@ -145,9 +148,19 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
     std::copy_n(u, samples, z.get());
     std::copy_n(u, samples, ztilde.get());
   }
-  const Problem p{u, f, width, height, channels,
-                  use_z ? o.gamma2 / o.gamma1 : o.lambda / o.gamma1, o.gamma1,
-                  o.lambda / o.gamma2, o.noise_model, use_z, d.get(), dtilde.get(), z.get(),
+  const Problem p{u,
+                  f,
+                  width,
+                  height,
+                  channels,
+                  use_z ? o.gamma2 / o.gamma1 : o.lambda / o.gamma1,
+                  o.gamma1,
+                  o.lambda / o.gamma2,
+                  o.noise_model,
+                  use_z,
+                  d.get(),
+                  dtilde.get(),
+                  z.get(),
                   ztilde.get()};
   // Row sums in single precision, added in row order in double precision.
   const int64_t rows = int64_t{height} * channels;
@@ -176,7 +189,8 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
       float* above = edges.get() + 2 * b * row_floats;
       float* below = above + row_floats;
       for (int64_t c = 0; c < channels; ++c) {
-        if (begin > 0) std::copy_n(u + c * p.plane() + (begin - 1) * width, width, above + c * width);
+        if (begin > 0)
+          std::copy_n(u + c * p.plane() + (begin - 1) * width, width, above + c * width);
         if (end < height) std::copy_n(u + c * p.plane() + end * width, width, below + c * width);
       }
     }
@@ -188,7 +202,8 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
     for (const double band : band_changes) change += band;
     const double delta = std::sqrt(change) / f_norm;
     if (k >= 2 + (use_z ? 1 : 0) && delta < o.tolerance) return kTvConverged;
-    if (use_z) for_each_band(height, [&](int64_t begin, int64_t end, int64_t) { z_step(p, begin, end); });
+    if (use_z)
+      for_each_band(height, [&](int64_t begin, int64_t end, int64_t) { z_step(p, begin, end); });
   }
   return kTvIterationLimit;
 }
@@ -204,9 +219,9 @@ int tv_set_noise_model(tv_options* options, const char* name) {
     tv_noise_model model;
   };
   static constexpr Name kNames[] = {
-      {"L2", TV_NOISE_L2},        {"l2", TV_NOISE_L2},         {"Gaussian", TV_NOISE_L2},
-      {"gaussian", TV_NOISE_L2},  {"L1", TV_NOISE_L1},         {"l1", TV_NOISE_L1},
-      {"Laplace", TV_NOISE_L1},   {"laplace", TV_NOISE_L1},    {"Laplacian", TV_NOISE_L1},
+      {"L2", TV_NOISE_L2},        {"l2", TV_NOISE_L2},           {"Gaussian", TV_NOISE_L2},
+      {"gaussian", TV_NOISE_L2},  {"L1", TV_NOISE_L1},           {"l1", TV_NOISE_L1},
+      {"Laplace", TV_NOISE_L1},   {"laplace", TV_NOISE_L1},      {"Laplacian", TV_NOISE_L1},
       {"laplacian", TV_NOISE_L1}, {"Poisson", TV_NOISE_POISSON}, {"poisson", TV_NOISE_POISSON},
   };
   for (const Name& entry : kNames)

@@ -44,9 +44,12 @@ TEST(BilateralGrid, FlatPlaneStaysAndBadArgumentsFail) {
   std::vector<float> flat(40 * 30, 0.25f), out(flat.size());
   ASSERT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 4, 0.01f), 0);
   for (float v : out) ASSERT_NEAR(v, 0.25f, 1e-6f);
-  EXPECT_EQ(bilateral_grid_filter(packed(flat, 0, 30), packed(out, 0, 30), 4, 0.01f), kBilateralGridFailed);
-  EXPECT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 0, 0.01f), kBilateralGridFailed);
-  EXPECT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 4, NAN), kBilateralGridFailed);
+  EXPECT_EQ(bilateral_grid_filter(packed(flat, 0, 30), packed(out, 0, 30), 4, 0.01f),
+            kBilateralGridFailed);
+  EXPECT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 0, 0.01f),
+            kBilateralGridFailed);
+  EXPECT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 4, NAN),
+            kBilateralGridFailed);
 }
 
 // Smooths noise but keeps the edge; in place equals out of place; one and eight processors

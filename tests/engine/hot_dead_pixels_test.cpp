@@ -33,8 +33,8 @@ TEST(HotDeadPixels, KnownAnswers) {
     int hot, dead;
     uint16_t result;
   } cases[] = {
-      {60000, flat, 0, 7, 1000},    {60000, ramp, 0, 7, 1350},   {4655, spread, 0, 7, 4655},
-      {4656, spread, 0, 7, 4656},   {6555, spread, 0, 7, 1400},  {100, bright, 7, 0, 30000},
+      {60000, flat, 0, 7, 1000},    {60000, ramp, 0, 7, 1350},    {4655, spread, 0, 7, 4655},
+      {4656, spread, 0, 7, 4656},   {6555, spread, 0, 7, 1400},   {100, bright, 7, 0, 30000},
       {20000, bright, 7, 0, 30000}, {20000, bright, 7, 3, 20000}, {60000, flat, 7, 7, 60000},
       {60000, flat, -1, 0, 60000},  {100, bright, 0, -1, 100},
   };
@@ -51,11 +51,11 @@ TEST(HotDeadPixels, ClustersEdgesAndProcessorCounts) {
   auto set = [&](int x, int y) {
     for (int k = 0; k < 3; ++k) image[(y * w + x) * 3 + k] = 60000;
   };
-  set(5, 5), set(6, 5);                  // a pair
-  set(20, 10), set(21, 10), set(22, 10);  // a row of three
-  set(10, 30), set(10, 31), set(11, 31);  // an L of three
+  set(5, 5), set(6, 5);                                // a pair
+  set(20, 10), set(21, 10), set(22, 10);               // a row of three
+  set(10, 30), set(10, 31), set(11, 31);               // an L of three
   set(30, 40), set(31, 40), set(30, 41), set(31, 41);  // a 2 x 2 block
-  set(0, 20), set(39, 50);                // on the edges
+  set(0, 20), set(39, 50);                             // on the edges
   auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] {
     std::vector<uint16_t> out = image;
     rgb_hot_dead_filter(w, h, out.data(), out.data(), 0, 7);
@@ -64,8 +64,8 @@ TEST(HotDeadPixels, ClustersEdgesAndProcessorCounts) {
   EXPECT_EQ(one, eight);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const bool kept = (x >= 30 && x <= 31 && y >= 40 && y <= 41) || (x == 0 && y == 20) ||
-                        (x == 39 && y == 50);
+      const bool kept =
+          (x >= 30 && x <= 31 && y >= 40 && y <= 41) || (x == 0 && y == 20) || (x == 39 && y == 50);
       EXPECT_EQ(one[(y * w + x) * 3], kept ? 60000 : 1000) << x << "," << y;
     }
 }

@@ -17,8 +17,8 @@ inline std::vector<float> noisy_plane(int64_t width, int64_t height, float sigma
   for (int64_t y = 0; y < height; ++y)
     for (int64_t x = 0; x < width; ++x)
       plane[static_cast<size_t>(y * width + x)] =
-          (x < width / 2 ? 0.2f : 0.7f) + 0.1f * static_cast<float>(y) / static_cast<float>(height) +
-          noise(random);
+          (x < width / 2 ? 0.2f : 0.7f) +
+          0.1f * static_cast<float>(y) / static_cast<float>(height) + noise(random);
   return plane;
 }
 

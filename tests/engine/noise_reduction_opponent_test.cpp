@@ -75,16 +75,17 @@ TEST(DenoiseOpponent, RemovesNoiseTheSameWayOnAnyProcessorCount) {
       std::vector<float> a(kWidth * kHeight * 3), b(a.size());
       const ImageBuffer set_a{a.data(), 3 * kHeight, kWidth, kWidth * 4};
       const ImageBuffer set_b{b.data(), 3 * kHeight, kWidth, kWidth * 4};
-      const int result = denoise_opponent_rgb16(rgb_buffer(image), c.level, own_planes ? ImageBuffer{} : set_a,
-                                                own_planes ? ImageBuffer{} : set_b, c.early, c.luma,
-                                                c.chroma, c.mono);
+      const int result = denoise_opponent_rgb16(
+          rgb_buffer(image), c.level, own_planes ? ImageBuffer{} : set_a,
+          own_planes ? ImageBuffer{} : set_b, c.early, c.luma, c.chroma, c.mono);
       EXPECT_EQ(result > 0, c.chroma > 0) << c.level;
       return image;
     };
     auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] { return run(false); });
     EXPECT_EQ(one, eight) << c.level;
     EXPECT_EQ(run(true), one) << c.level;
-    EXPECT_LT(flat_rms_error(one, clean), c.error_ratio * flat_rms_error(rgb_image(1500, 3), clean)) << c.level;
+    EXPECT_LT(flat_rms_error(one, clean), c.error_ratio * flat_rms_error(rgb_image(1500, 3), clean))
+        << c.level;
   }
 }
 

@@ -37,12 +37,15 @@ TEST(RobustPrefilters, FlatPlanesAndSmallStepsStayAndStrengthZeroCopies) {
     EXPECT_EQ(out, flat);
   }
   std::vector<float> noisy = noisy_plane(12, 9, 0.05f, 3);
-  ASSERT_EQ(smooth_3x3_robust(buffer(noisy, 12, 9, 12), buffer(out, 12, 9, 12), 0.0f), kImagingNoError);
+  ASSERT_EQ(smooth_3x3_robust(buffer(noisy, 12, 9, 12), buffer(out, 12, 9, 12), 0.0f),
+            kImagingNoError);
   EXPECT_EQ(out, noisy);
   // Differences of 0.2 or less are never impulses: values spread over less than that.
   std::vector<float> rough(12 * 9);
-  for (size_t i = 0; i < rough.size(); ++i) rough[i] = 0.4f + 0.02f * static_cast<float>((i * 7) % 10);
-  ASSERT_EQ(suppress_impulses_3x3(buffer(rough, 12, 9, 12), buffer(out, 12, 9, 12), 1.0f), kImagingNoError);
+  for (size_t i = 0; i < rough.size(); ++i)
+    rough[i] = 0.4f + 0.02f * static_cast<float>((i * 7) % 10);
+  ASSERT_EQ(suppress_impulses_3x3(buffer(rough, 12, 9, 12), buffer(out, 12, 9, 12), 1.0f),
+            kImagingNoError);
   EXPECT_EQ(out, rough);
 }
 
@@ -51,8 +54,7 @@ TEST(RobustPrefilters, FlatPlanesAndSmallStepsStayAndStrengthZeroCopies) {
 TEST(RobustPrefilters, PaddedRowsAndProcessorCounts) {
   const int64_t w = 37, h = 70, stride = 40;
   std::vector<float> packed = noisy_plane(w, h, 0.3f, 5), padded(stride * h, 0.0f);
-  for (int64_t y = 0; y < h; ++y)
-    std::copy_n(&packed[y * w], w, &padded[y * stride]);
+  for (int64_t y = 0; y < h; ++y) std::copy_n(&packed[y * w], w, &padded[y * stride]);
   auto [one, eight] = on_one_and_eight<std::vector<float>>([&] {
     std::vector<float> out(packed.size());
     suppress_impulses_3x3(buffer(packed, w, h, w), buffer(out, w, h, w), 0.5f);
@@ -60,8 +62,9 @@ TEST(RobustPrefilters, PaddedRowsAndProcessorCounts) {
   });
   EXPECT_EQ(one, eight);
   std::vector<float> padded_out(padded.size(), -2.0f);
-  ASSERT_EQ(suppress_impulses_3x3(buffer(padded, w, h, stride), buffer(padded_out, w, h, stride), 0.5f),
-            kImagingNoError);
+  ASSERT_EQ(
+      suppress_impulses_3x3(buffer(padded, w, h, stride), buffer(padded_out, w, h, stride), 0.5f),
+      kImagingNoError);
   for (int64_t y = 0; y < h; ++y) {
     EXPECT_TRUE(std::equal(&one[y * w], &one[y * w + w], &padded_out[y * stride]));
     EXPECT_EQ(padded_out[y * stride + w], -2.0f);
@@ -70,8 +73,10 @@ TEST(RobustPrefilters, PaddedRowsAndProcessorCounts) {
 
 TEST(RobustPrefilters, RefusesTheInputAsOutputAndShortRows) {
   std::vector<float> plane(16, 0.5f), out(16);
-  EXPECT_EQ(smooth_3x3_robust(buffer(plane, 4, 4, 4), buffer(plane, 4, 4, 4), 1), kImagingSizeMismatch);
-  EXPECT_EQ(smooth_3x3_robust(buffer(plane, 4, 4, 3), buffer(out, 4, 4, 4), 1), kImagingSizeMismatch);
+  EXPECT_EQ(smooth_3x3_robust(buffer(plane, 4, 4, 4), buffer(plane, 4, 4, 4), 1),
+            kImagingSizeMismatch);
+  EXPECT_EQ(smooth_3x3_robust(buffer(plane, 4, 4, 3), buffer(out, 4, 4, 4), 1),
+            kImagingSizeMismatch);
   EXPECT_EQ(suppress_impulses_3x3(ImageBuffer{}, buffer(out, 4, 4, 4), 1), kImagingNullPointer);
 }
 

@@ -52,9 +52,11 @@ TEST(TvRestoration, ZeroImageAndBadArguments) {
 }
 
 TEST(TvRestoration, NoiseModelNames) {
-  const std::pair<const char*, int32_t> cases[] = {
-      {"l1", TV_NOISE_L1},       {"Laplacian", TV_NOISE_L1}, {"Poisson", TV_NOISE_POISSON},
-      {"gaussian", TV_NOISE_L2}, {nullptr, TV_NOISE_L2}};
+  const std::pair<const char*, int32_t> cases[] = {{"l1", TV_NOISE_L1},
+                                                   {"Laplacian", TV_NOISE_L1},
+                                                   {"Poisson", TV_NOISE_POISSON},
+                                                   {"gaussian", TV_NOISE_L2},
+                                                   {nullptr, TV_NOISE_L2}};
   for (auto [name, model] : cases) {
     tv_options options = tv_default_options;
     options.noise_model = -1;
