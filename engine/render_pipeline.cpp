@@ -7,6 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/hot_dead_pixels.h"
+#include "engine/noise_reduction_luma.h"
+#include "engine/noise_reduction_opponent.h"
+#include "engine/noise_reduction_stage.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
@@ -19,6 +23,11 @@ void grey_lightness(const uint16_t* in, uint16_t* out, uint64_t pixels) {
     const auto [low, high] = std::minmax({in[0], in[1], in[2]});
     out[0] = out[1] = out[2] = static_cast<uint16_t>((uint32_t{low} + high) / 2);
   }
+}
+
+ImageBuffer to_image_buffer(const QVBitmap& image) {
+  return ImageBuffer{image.data, static_cast<int64_t>(image.height),
+                     static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
 }
 
 BandStage transform_stage(const ColorTransform* transform) {
@@ -92,16 +101,29 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == kFiltersXTrans) &&
       !info.is_foveon && p.nrHotDeadFilterEnabled &&
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
-    skip(SkippedStage::RgbHotDeadFilter);
+    steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold,
+                                       dead = p.nrDeadThreshold] {
+      auto* pixels = static_cast<uint16_t*>(destination.data);
+      rgb_hot_dead_filter(static_cast<int32_t>(destination.width),
+                          static_cast<int32_t>(destination.height), pixels, pixels, hot, dead);
+      return kProcessingOK;
+    };
   if (p.shadows != 0 || p.highlights != 0) skip(SkippedStage::HighlightShadowFilter);
   const bool foveon = imageDocument_ && info.is_foveon;
   const bool earlyNoise =
       (detailScale >= 0.5 && p.nrVersion == 0 && (p.nrChromalogic > 0 || p.nrEarlyStage > 0)) ||
-      (detailScale > 0 && p.nrVersion >= 30 &&
-       (p.nrEarlyStage > 0 || p.nrARadius > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0)) ||
       (detailScale >= 0.5 && p.nrVersion >= 1 && p.nrVersion <= 29 && p.nrEarlyStage > 0 &&
        !foveon);
   if (earlyNoise) skip(SkippedStage::NoiseReduction);
+  if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType);
+      nr.any())
+    // Like every caller of the noise filters, the render goes on whatever they answer: a
+    // failure leaves the pixels as they were.
+    steps.emplace_back().wholeImage = [&destination, nr] {
+      denoise_opponent_rgb16(to_image_buffer(destination), nr.level, {}, {}, nr.early, nr.luma,
+                             nr.chroma, nr.mono);
+      return kProcessingOK;
+    };
   status("Color matching...", 36);
 
   auto blackAndWhite = [&](std::string_view text, double progress) {
@@ -120,10 +142,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     const bool labNoise =
         detailScale >= 0.5 && p.nrVersion < 30 &&
         ((p.nrVersion > 0 && p.nrChromalogic > 0) || p.nrARadius > 0 || (p.nrBRadius > 0));
-    const bool lateNoise =
-        detailScale > 0 && p.nrVersion >= 30 &&
-        (p.nrEarlyStage > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0 || p.nrARadius > 0);
-    if (labNoise || lateNoise) skip(SkippedStage::NoiseReduction);
+    if (labNoise) skip(SkippedStage::NoiseReduction);
     if (detailScale <= 0) return;
     if (!sharpen_type_known(p.sharpenType)) {
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
@@ -131,6 +150,15 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     }
     if (p.sharpenType != kSharpenNone) skip(SkippedStage::Sharpening);
     if (p.clarityAmount != 0) skip(SkippedStage::Clarity);
+    if (const LightnessNoiseReduction nr = lightness_noise_reduction(p, info, detailScale, bwType);
+        nr.any()) {
+      status("Noise reduction...", 68);
+      steps.emplace_back().wholeImage = [&destination, nr] {
+        tv_denoise_luma_rgb16(to_image_buffer(destination), 0, nr.level, {}, {}, nr.strength,
+                              nr.guide_strength);
+        return kProcessingOK;
+      };
+    }
   };
   auto output = [&](double progress) {
     status("Color matching...", progress);
@@ -191,6 +219,13 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
 
   std::vector<BandStage> pass;
   const QVBitmap* passInput = &source;
+  auto runPass = [&] {
+    run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
+                  static_cast<uint16_t*>(destination.data), pass,
+                  [this] { return !processingCancelled(); });
+    pass.clear();
+    passInput = &destination;
+  };
   for (const RenderStep& step : renderSteps(*plan, source, destination, applySharpNR)) {
     if (doStatus && !step.status.empty()) updateStatus(step.status, step.progress);
     if (step.skipped) noteSkipped(*step.skipped);
@@ -199,14 +234,17 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
       return finish(step.failureCode);
     }
     if (step.wholeImage) {
+      // The pixel stages before a whole-image stage run first.
+      if (!pass.empty()) {
+        runPass();
+        if (processingCancelled()) return kProcessingCancelled;
+      }
       if (const int32_t status = step.wholeImage(); status != kProcessingOK) return finish(status);
       if (processingCancelled()) return kProcessingCancelled;
       passInput = &destination;
     }
     if (step.pixels) pass.push_back(step.pixels);
   }
-  run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
-                static_cast<uint16_t*>(destination.data), pass,
-                [this] { return !processingCancelled(); });
+  runPass();
   return finish(kProcessingOK);
 }

@@ -206,6 +206,8 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   settings.setSharpenType(2);
   settings.setNoiseReductionType(1);
   settings.setNoiseReductionLuminance(20);
+  settings.setDistortionEnabled(true);
+  settings.setDistortionAmount(10);
   ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "kit.dng.kwsf", true));
   RunResult result =
       run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
@@ -215,8 +217,10 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const std::string done = result.out.substr(line, result.out.find('\n', line) - line);
   const size_t skipped = done.find(" (skipped: ");
   ASSERT_NE(skipped, std::string::npos) << done;
-  for (const char* stage : {"sharpening", "noise reduction"})
+  for (const char* stage : {"sharpening", "lens corrections"})
     EXPECT_NE(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
+  // Noise reduction is built: it runs and is not listed.
+  EXPECT_EQ(done.find("noise reduction"), std::string::npos) << done;
 }
 
 // A file named on the command line that the batch passes over is named with the reason, and
