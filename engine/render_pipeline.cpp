@@ -10,6 +10,7 @@
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
+#include "engine/sharpening.h"
 
 namespace {
 
@@ -64,6 +65,19 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     step.failureCode = code;
   };
   auto pixels = [&](BandStage stage) { steps.emplace_back().pixels = std::move(stage); };
+  // A whole-image stage over the render's output; a non-zero result fails the render with
+  // `failure` and the code.
+  auto inPlace = [&](std::string_view failure, std::function<int64_t(const ImageBuffer&)> stage) {
+    steps.emplace_back().wholeImage = [this, failure, stage = std::move(stage), &destination] {
+      const ImageBuffer image{destination.data, static_cast<int64_t>(destination.height),
+                              static_cast<int64_t>(destination.width),
+                              static_cast<int64_t>(destination.rowBytes)};
+      const auto status = static_cast<int32_t>(stage(image));
+      if (status != kProcessingOK)
+        handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
+      return status;
+    };
+  };
   // A missing transform is passed over unless `required`.
   auto transform = [&](const ColorTransformHandle& handle, std::string_view failure,
                        bool required = false) {
@@ -129,7 +143,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
       return;
     }
-    if (p.sharpenType != kSharpenNone) skip(SkippedStage::Sharpening);
+    if (sharpening_runs(p))
+      inPlace("Sharpening failed",
+              [&p](const ImageBuffer& image) { return sharpen_lightness(image, p); });
     if (p.clarityAmount != 0) skip(SkippedStage::Clarity);
   };
   auto output = [&](double progress) {
@@ -191,6 +207,13 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
 
   std::vector<BandStage> pass;
   const QVBitmap* passInput = &source;
+  auto runPass = [&] {
+    run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
+                  static_cast<uint16_t*>(destination.data), pass,
+                  [this] { return !processingCancelled(); });
+    pass.clear();
+    passInput = &destination;
+  };
   for (const RenderStep& step : renderSteps(*plan, source, destination, applySharpNR)) {
     if (doStatus && !step.status.empty()) updateStatus(step.status, step.progress);
     if (step.skipped) noteSkipped(*step.skipped);
@@ -199,14 +222,14 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
       return finish(step.failureCode);
     }
     if (step.wholeImage) {
+      // The stages so far run first, so a whole-image stage sees their output.
+      if (!pass.empty()) runPass();
       if (const int32_t status = step.wholeImage(); status != kProcessingOK) return finish(status);
       if (processingCancelled()) return kProcessingCancelled;
       passInput = &destination;
     }
     if (step.pixels) pass.push_back(step.pixels);
   }
-  run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
-                static_cast<uint16_t*>(destination.data), pass,
-                [this] { return !processingCancelled(); });
+  runPass();
   return finish(kProcessingOK);
 }
