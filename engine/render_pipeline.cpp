@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/monochrome_mixer.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
@@ -124,7 +125,11 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     if (bwType == kBwGreyLightness)
       pixels(grey_lightness);
     else if (bw_runs_mixer(bwType))
-      skip(SkippedStage::MonochromeMixer);
+      inPlace("Converting to monochrome failed",
+              [&p, bwType, detailScale,
+               lab = plan.kind == PipelineKind::InternalRGBLab](const ImageBuffer& image) {
+                return run_monochrome_mixer(image, bwType, p, static_cast<float>(detailScale), lab);
+              });
   };
   auto vibrance = [&] {
     if (p.vibrance != 0) skip(SkippedStage::Vibrance);

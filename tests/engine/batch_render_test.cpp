@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/monochrome_transfer.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/open_raw_image.h"
@@ -255,7 +256,8 @@ TEST_F(BatchRenderTest, SharpeningRunsInTheLabOrder) {
 
 // One colour-matching order: the settings that choose it, and the steps the render must take
 // after core processing: chains of profiles ("SI" source to internal RGB; S, I, L Lab, O
-// output, D the RGB-curves link) and "g" for grey lightness.
+// output, D the RGB-curves link), "g" for grey lightness and "m" for the lightness mixer of
+// luminance weights (on a flat patch its cleaned ratio is the pixel's own, held to 1).
 struct ColourOrderCase {
   const char* name;
   PipelineKind pipeline;
@@ -282,14 +284,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
        1,
        {"SI", "g", "IL", "LO"},
        {}},
-      {"monochrome, mixer",
-       PipelineKind::InternalRGBLab,
-       2,
-       0,
-       2,
-       1,
-       {"SI", "IL", "LO"},
-       {MonochromeMixer}},
+      {"monochrome, mixer", PipelineKind::InternalRGBLab, 2, 0, 2, 1, {"SI", "m", "IL", "LO"}, {}},
       {"monochrome, vibrance",
        PipelineKind::InternalRGBLab,
        0,
@@ -381,6 +376,14 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
           if (step == "g") {
             const auto [low, high] = std::minmax({want[0], want[1], want[2]});
             want.fill(static_cast<uint16_t>((low + high) / 2));
+            continue;
+          }
+          if (step == "m") {
+            const float ratio = std::min(
+                lightness_mix_ratio(want[0], want[1], want[2], {0.299f, 0.587f, 0.114f, 0}, true),
+                1.0f);
+            want.fill(monochrome_truncate(monochrome_luminance(want[0], want[1], want[2]) * ratio +
+                                          0.5f));
             continue;
           }
           auto format = [](char space) { return space == 'L' ? TYPE_Lab_16 : TYPE_RGB_16; };
