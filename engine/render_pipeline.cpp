@@ -12,6 +12,7 @@
 #include "engine/processor.h"
 #include "engine/render_bands.h"
 #include "engine/sharpening.h"
+#include "engine/vibrance.h"
 
 namespace {
 
@@ -132,7 +133,10 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
               });
   };
   auto vibrance = [&] {
-    if (p.vibrance != 0) skip(SkippedStage::Vibrance);
+    if (p.vibrance != 0)
+      pixels([amount = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
+        apply_vibrance(in, out, n, amount);
+      });
   };
   // The stages that work on Lab pixels.
   auto labStages = [&] {

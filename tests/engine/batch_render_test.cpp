@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/monochrome_transfer.h"
+#include "engine/vibrance.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/open_raw_image.h"
@@ -257,7 +258,8 @@ TEST_F(BatchRenderTest, SharpeningRunsInTheLabOrder) {
 // One colour-matching order: the settings that choose it, and the steps the render must take
 // after core processing: chains of profiles ("SI" source to internal RGB; S, I, L Lab, O
 // output, D the RGB-curves link), "g" for grey lightness and "m" for the lightness mixer of
-// luminance weights (on a flat patch its cleaned ratio is the pixel's own, held to 1).
+// luminance weights (on a flat patch its cleaned ratio is the pixel's own, held to 1), "v" for
+// vibrance 30.
 struct ColourOrderCase {
   const char* name;
   PipelineKind pipeline;
@@ -268,11 +270,10 @@ struct ColourOrderCase {
 };
 
 TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThreads) {
-  using enum SkippedStage;
   const ColourOrderCase cases[] = {
       {"direct", PipelineKind::WholeChain, 0, 0, 0, 1, {"SO"}, {}},
       {"Lab", PipelineKind::Lab, 0, 0, 2, 1, {"SL", "LO"}, {}},
-      {"RGB, vibrance", PipelineKind::InternalRGB, 0, 30, 0, 1, {"SI", "IO"}, {Vibrance}},
+      {"RGB, vibrance", PipelineKind::InternalRGB, 0, 30, 0, 1, {"SI", "v", "IO"}, {}},
       {"RGB, grey lightness", PipelineKind::InternalRGB, 3, 0, 0, 1, {"SI", "g", "IO"}, {}},
       // Exposure on luminance: the pixels still enter through the source profile.
       {"RGB, luminance exposure", PipelineKind::InternalRGB, 0, 0, 0, 2, {"SI", "IO"}, {}},
@@ -291,8 +292,8 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
        30,
        2,
        1,
-       {"SL", "LI", "IO"},
-       {Vibrance}},
+       {"SL", "LI", "v", "IO"},
+       {}},
       // RGB curves run in the output space (no working profile) before the output.
       {"RGB, RGB curves", PipelineKind::InternalRGB, 3, 0, 0, 1, {"SI", "g", "IODOO"}, {}, 0.7f},
       {"monochrome, RGB curves",
@@ -310,8 +311,8 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
        30,
        2,
        1,
-       {"SL", "LI", "IODOO"},
-       {Vibrance},
+       {"SL", "LI", "v", "IODOO"},
+       {},
        0.7f},
   };
   test_support::SyntheticDngOptions options;
@@ -376,6 +377,10 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
           if (step == "g") {
             const auto [low, high] = std::minmax({want[0], want[1], want[2]});
             want.fill(static_cast<uint16_t>((low + high) / 2));
+            continue;
+          }
+          if (step == "v") {
+            apply_vibrance(want.data(), want.data(), 1, 0.3f);
             continue;
           }
           if (step == "m") {
