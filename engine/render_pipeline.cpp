@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/highlight_shadow.h"
 #include "engine/monochrome_mixer.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
@@ -109,7 +110,10 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       !info.is_foveon && p.nrHotDeadFilterEnabled &&
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
     skip(SkippedStage::RgbHotDeadFilter);
-  if (p.shadows != 0 || p.highlights != 0) skip(SkippedStage::HighlightShadowFilter);
+  if (p.shadows != 0 || p.highlights != 0)
+    inPlace("Highlights and shadows failed",
+            [amounts = highlight_shadow_amounts(p.highlights, p.shadows)](
+                const ImageBuffer& image) { return apply_highlight_shadow(image, amounts); });
   const bool foveon = imageDocument_ && info.is_foveon;
   const bool earlyNoise =
       (detailScale >= 0.5 && p.nrVersion == 0 && (p.nrChromalogic > 0 || p.nrEarlyStage > 0)) ||
