@@ -22,3 +22,16 @@ float blend_element(float base, float layer, BlendMode mode);
 // may be base or layer.
 void blend_planes(const SharpenPlane& base, const SharpenPlane& layer, SharpenPlane& destination,
                   BlendMode mode);
+
+// The base values over which a blend fades in: none up to `low_start`, rising to full at
+// `low_full`, full up to `high_full`, falling to none at `high_end`.
+struct TonalRange {
+  float low_start, low_full, high_full, high_end;
+};
+
+// destination = F x blend(base, layer) + (1 - F) x base, soft light by the drawing system's
+// curve rather than blend_element's, F = opacity x the tonal range's fade
+// at the base value; the base itself outside the range.
+void blend_planes_tonal_range(const SharpenPlane& base, const SharpenPlane& layer,
+                              SharpenPlane& destination, BlendMode mode, float opacity,
+                              TonalRange range);

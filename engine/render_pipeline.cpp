@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/monochrome_mixer.h"
 #include "engine/processing_codes.h"
@@ -159,7 +160,10 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     if (sharpening_runs(p))
       inPlace("Sharpening failed",
               [&p](const ImageBuffer& image) { return sharpen_lightness(image, p); });
-    if (p.clarityAmount != 0) skip(SkippedStage::Clarity);
+    else if (p.clarityAmount != 0)
+      inPlace("Clarity failed", [&p](const ImageBuffer& image) {
+        return apply_clarity_stage(image, p.clarityType, p.clarityAmount, 1.0f);
+      });
   };
   auto output = [&](double progress) {
     status("Color matching...", progress);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "demosaic/rl_deconvolve_tiled.h"
+#include "engine/clarity.h"
 #include "engine/layer_blend.h"
 #include "engine/processing_codes.h"
 #include "engine/sharpening_kernels.h"
@@ -200,6 +202,7 @@ int64_t run_method(const SharpenPlane& source, SharpenPlane& out, const Processi
 }
 
 bool variant_known(const ProcessingParameters& p) {
+  if (p.clarityAmount != 0 && (p.clarityType < 0 || p.clarityType > kClarityTypeLast)) return false;
   if (p.sharpenType == kSharpenHighPass)
     return p.highPassType >= 0 && p.highPassType <= kHighPassVariantLast;
   if (p.sharpenType == kSharpenReveal)
@@ -236,6 +239,10 @@ int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& 
     if (const int status = rgb16_channel_to_planar_f(image, plane_buffer(source), 0, true);
         status != kImagingNoError)
       return status;
+    if (p.clarityAmount != 0) {
+      clarity_filter(p.clarityType, source, sharpened, p.clarityAmount, 1.0f);
+      std::swap(source.values, sharpened.values);
+    }
     if (const int64_t status = run_method(source, sharpened, p); status != kProcessingOK)
       return status;
     return planar_f_to_rgb16_channel(plane_buffer(sharpened), image, 0, true, false);

@@ -14,7 +14,8 @@
 // at least 0.1 and, for unsharp mask, high pass and reveal, some amount.
 bool sharpening_runs(const ProcessingParameters& p);
 
-// Sharpens `image` in place. Returns 0; kSharpenTypeInvalid for a high-pass or reveal variant
-// outside its range; kStripBuffersOutOfMemory or a deconvolution's error when memory runs out.
-// On any error the image is left as it was.
+// Sharpens `image` in place, after clarity when `clarityAmount` is not 0. Returns 0;
+// kSharpenTypeInvalid for a high-pass or reveal variant or a clarity type outside its range;
+// kStripBuffersOutOfMemory or a deconvolution's error when memory runs out. On any error the image
+// is left as it was.
 int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& p);
