@@ -6,6 +6,7 @@
 
 #include "demosaic/rl_deconvolve_tiled.h"
 #include "engine/clarity.h"
+#include "engine/edge_mask.h"
 #include "engine/layer_blend.h"
 #include "engine/processing_codes.h"
 #include "engine/sharpening_kernels.h"
@@ -201,7 +202,27 @@ int64_t run_method(const SharpenPlane& source, SharpenPlane& out, const Processi
   }
 }
 
+// The radius of the edge mask of each method.
+double mask_radius(const ProcessingParameters& p) {
+  switch (p.sharpenType) {
+    case kSharpenHybrid:
+      return p.hybridSharpenS / 15.0 * 2.9 + 0.1;
+    case kSharpenUnsharpMask:
+      return p.usmRadiusS;
+    case kSharpenDifferenceOfGaussians:
+      return p.dogRadius2S;
+    case kSharpenRichardsonLucy:
+      return p.rldeconRadiusS;
+    case kSharpenHighPass:
+      return p.highPassRadiusS;
+    default:
+      return p.revealRadiusS;
+  }
+}
+
 bool variant_known(const ProcessingParameters& p) {
+  if (p.edgeMaskAmount > 0 && (p.edgeMaskType < 0 || p.edgeMaskType > kEdgeMaskTypeLast))
+    return false;
   if (p.clarityAmount != 0 && (p.clarityType < 0 || p.clarityType > kClarityTypeLast)) return false;
   if (p.sharpenType == kSharpenHighPass)
     return p.highPassType >= 0 && p.highPassType <= kHighPassVariantLast;
@@ -245,6 +266,14 @@ int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& 
     }
     if (const int64_t status = run_method(source, sharpened, p); status != kProcessingOK)
       return status;
+    if (p.edgeMaskAmount > 0) {
+      SharpenPlane mask(image.width, image.height);
+      build_edge_mask(p.edgeMaskType, source, mask, mask_radius(p), p.edgeMaskAmount);
+      combine_into(sharpened, [&](size_t i) {
+        const float m = mask.values[i];
+        return clamp_unit(sharpened.values[i]) * m + source.values[i] * (1 - m);
+      });
+    }
     return planar_f_to_rgb16_channel(plane_buffer(sharpened), image, 0, true, false);
   } catch (const std::bad_alloc&) {
     return kStripBuffersOutOfMemory;

@@ -14,8 +14,9 @@
 // at least 0.1 and, for unsharp mask, high pass and reveal, some amount.
 bool sharpening_runs(const ProcessingParameters& p);
 
-// Sharpens `image` in place, after clarity when `clarityAmount` is not 0. Returns 0;
-// kSharpenTypeInvalid for a high-pass or reveal variant or a clarity type outside its range;
+// Sharpens `image` in place, after clarity when `clarityAmount` is not 0, and only where the
+// edge mask allows when `edgeMaskAmount` is above 0. Returns 0; kSharpenTypeInvalid for a
+// high-pass or reveal variant, a clarity type or an edge-mask type outside its range;
 // kStripBuffersOutOfMemory or a deconvolution's error when memory runs out. On any error the image
 // is left as it was.
 int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& p);
