@@ -1,10 +1,11 @@
-// The render's sharpening, black-and-white mixer, vibrance and highlight/shadow stages on a
-// 24-megapixel image, on one processor and on all of them.
+// The render's sharpening, black-and-white mixer, vibrance, highlight/shadow and clarity stages on
+// a 24-megapixel image, on one processor and on eight.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <vector>
 
+#include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/monochrome_mixer.h"
 #include "engine/processing_codes.h"
@@ -27,9 +28,9 @@ std::vector<uint16_t> textured() {
   return image;
 }
 
-void run_stage(benchmark::State& state, const std::function<void(const ImageBuffer&)>& stage) {
-  dispatch::ScopedCpuCount cpus(state.range(0) == 0 ? dispatch::active_cpu_count()
-                                                    : state.range(0));
+void run_stage(benchmark::State& state, const std::function<void(const ImageBuffer&)>& stage,
+               int64_t processors) {
+  dispatch::ScopedCpuCount cpus(processors);
   std::vector<uint16_t> image = textured();
   const ImageBuffer buffer{image.data(), kHeight, kWidth, kWidth * 6};
   for (auto _ : state) {
@@ -53,55 +54,64 @@ ProcessingParameters sharpening(int32_t type) {
   return p;
 }
 
-void BM_SharpenHybrid(benchmark::State& state) {
-  const ProcessingParameters p = sharpening(kSharpenHybrid);
-  run_stage(state, [&](const ImageBuffer& b) { sharpen_lightness(b, p); });
-}
-void BM_SharpenUnsharpMask(benchmark::State& state) {
-  const ProcessingParameters p = sharpening(kSharpenUnsharpMask);
-  run_stage(state, [&](const ImageBuffer& b) { sharpen_lightness(b, p); });
-}
-void BM_SharpenDifferenceOfGaussians(benchmark::State& state) {
-  const ProcessingParameters p = sharpening(kSharpenDifferenceOfGaussians);
-  run_stage(state, [&](const ImageBuffer& b) { sharpen_lightness(b, p); });
-}
-void BM_SharpenHighPass(benchmark::State& state) {
-  const ProcessingParameters p = sharpening(kSharpenHighPass);
-  run_stage(state, [&](const ImageBuffer& b) { sharpen_lightness(b, p); });
+// Arguments: sharpening method, processors.
+void BM_Sharpen(benchmark::State& state) {
+  const ProcessingParameters p = sharpening(static_cast<int32_t>(state.range(0)));
+  run_stage(
+      state, [&](const ImageBuffer& b) { sharpen_lightness(b, p); }, state.range(1));
 }
 void BM_LightnessMixer(benchmark::State& state) {
-  run_stage(state, [](const ImageBuffer& b) {
-    bw_lightness_mixer(b, {0.299f, 0.587f, 0.114f, 0.0f}, 1.0f);
-  });
+  run_stage(
+      state,
+      [](const ImageBuffer& b) {
+        bw_lightness_mixer(b, {0.299f, 0.587f, 0.114f, 0.0f}, 1.0f);
+      },
+      state.range(0));
 }
 void BM_GammaMixer(benchmark::State& state) {
-  run_stage(state, [](const ImageBuffer& b) { bw_gamma_mixer(b, {0.3f, 0.4f, 0.3f, 0.0f}, 1.0f); });
+  run_stage(
+      state,
+      [](const ImageBuffer& b) {
+        bw_gamma_mixer(b, {0.3f, 0.4f, 0.3f, 0.0f}, 1.0f);
+      },
+      state.range(0));
 }
 void BM_Vibrance(benchmark::State& state) {
   const std::vector<BandStage> stages = {
       [](const uint16_t* in, uint16_t* out, uint64_t n) { apply_vibrance(in, out, n, 0.3f); }};
-  run_stage(state, [&](const ImageBuffer& b) {
-    auto* pixels = static_cast<uint16_t*>(b.data);
-    run_band_pass(kWidth, kHeight, pixels, pixels, stages, [] { return true; });
-  });
+  run_stage(
+      state,
+      [&](const ImageBuffer& b) {
+        auto* pixels = static_cast<uint16_t*>(b.data);
+        run_band_pass(kWidth, kHeight, pixels, pixels, stages, [] { return true; });
+      },
+      state.range(0));
 }
 void BM_HighlightShadow(benchmark::State& state) {
-  run_stage(state, [](const ImageBuffer& b) {
-    apply_highlight_shadow(b, highlight_shadow_amounts(50, 50));
-  });
+  run_stage(
+      state,
+      [](const ImageBuffer& b) { apply_highlight_shadow(b, highlight_shadow_amounts(50, 50)); },
+      state.range(0));
+}
+void BM_Clarity(benchmark::State& state) {
+  run_stage(
+      state, [](const ImageBuffer& b) { apply_clarity_stage(b, 0, 0.5f, 1.0f); }, state.range(0));
 }
 
 // Argument: processors.
 #define DETAIL_STAGE(name) \
   BENCHMARK(name)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
-DETAIL_STAGE(BM_SharpenHybrid);
-DETAIL_STAGE(BM_SharpenUnsharpMask);
-DETAIL_STAGE(BM_SharpenDifferenceOfGaussians);
-DETAIL_STAGE(BM_SharpenHighPass);
+BENCHMARK(BM_Sharpen)
+    ->ArgsProduct({{kSharpenHybrid, kSharpenUnsharpMask, kSharpenDifferenceOfGaussians,
+                    kSharpenHighPass},
+                   {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 DETAIL_STAGE(BM_LightnessMixer);
 DETAIL_STAGE(BM_GammaMixer);
 DETAIL_STAGE(BM_Vibrance);
 DETAIL_STAGE(BM_HighlightShadow);
+DETAIL_STAGE(BM_Clarity);
 
 }  // namespace
 
