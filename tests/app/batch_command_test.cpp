@@ -215,8 +215,9 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const std::string done = result.out.substr(line, result.out.find('\n', line) - line);
   const size_t skipped = done.find(" (skipped: ");
   ASSERT_NE(skipped, std::string::npos) << done;
-  for (const char* stage : {"sharpening", "noise reduction"})
-    EXPECT_NE(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
+  EXPECT_NE(done.find("noise reduction", skipped), std::string::npos) << done;
+  // Sharpening is built: it runs and is not listed.
+  EXPECT_EQ(done.find("sharpening", skipped), std::string::npos) << done;
 }
 
 // A file named on the command line that the batch passes over is named with the reason, and
