@@ -59,12 +59,13 @@ void convolve_3x3(const SharpenPlane& source, SharpenPlane& destination,
   const int64_t height = source.height;
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
+      auto row = [&](int64_t r) { return &source.values[static_cast<size_t>(r * width)]; };
+      const float* rows[3] = {row(clamped(y - 1, height)), row(y), row(clamped(y + 1, height))};
       for (int64_t x = 0; x < width; ++x) {
+        const int64_t columns[3] = {clamped(x - 1, width), x, clamped(x + 1, width)};
         float sum = 0.0f;
-        for (int64_t dy = -1; dy <= 1; ++dy)
-          for (int64_t dx = -1; dx <= 1; ++dx)
-            sum += kernel[static_cast<size_t>((dy + 1) * 3 + dx + 1)] *
-                   source.at(clamped(x + dx, width), clamped(y + dy, height));
+        for (size_t r = 0; r < 3; ++r)
+          for (size_t c = 0; c < 3; ++c) sum += kernel[r * 3 + c] * rows[r][columns[c]];
         destination.at(x, y) = sum;
       }
     }
