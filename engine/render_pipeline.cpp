@@ -7,13 +7,18 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/clarity.h"
+#include "engine/highlight_shadow.h"
 #include "engine/hot_dead_pixels.h"
+#include "engine/monochrome_mixer.h"
 #include "engine/noise_reduction_luma.h"
 #include "engine/noise_reduction_opponent.h"
 #include "engine/noise_reduction_stage.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
+#include "engine/sharpening.h"
+#include "engine/vibrance.h"
 
 namespace {
 
@@ -73,6 +78,19 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     step.failureCode = code;
   };
   auto pixels = [&](BandStage stage) { steps.emplace_back().pixels = std::move(stage); };
+  // A whole-image stage over the render's output; a non-zero result fails the render with
+  // `failure` and the code.
+  auto inPlace = [&](std::string_view failure, std::function<int64_t(const ImageBuffer&)> stage) {
+    steps.emplace_back().wholeImage = [this, failure, stage = std::move(stage), &destination] {
+      const ImageBuffer image{destination.data, static_cast<int64_t>(destination.height),
+                              static_cast<int64_t>(destination.width),
+                              static_cast<int64_t>(destination.rowBytes)};
+      const auto status = static_cast<int32_t>(stage(image));
+      if (status != kProcessingOK)
+        handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
+      return status;
+    };
+  };
   // A missing transform is passed over unless `required`.
   auto transform = [&](const ColorTransformHandle& handle, std::string_view failure,
                        bool required = false) {
@@ -108,7 +126,10 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
                           static_cast<int32_t>(destination.height), pixels, pixels, hot, dead);
       return kProcessingOK;
     };
-  if (p.shadows != 0 || p.highlights != 0) skip(SkippedStage::HighlightShadowFilter);
+  if (p.shadows != 0 || p.highlights != 0)
+    inPlace("Highlights and shadows failed",
+            [amounts = highlight_shadow_amounts(p.highlights, p.shadows)](
+                const ImageBuffer& image) { return apply_highlight_shadow(image, amounts); });
   const bool foveon = imageDocument_ && info.is_foveon;
   const bool earlyNoise =
       (detailScale >= 0.5 && p.nrVersion == 0 && (p.nrChromalogic > 0 || p.nrEarlyStage > 0)) ||
@@ -132,10 +153,17 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     if (bwType == kBwGreyLightness)
       pixels(grey_lightness);
     else if (bw_runs_mixer(bwType))
-      skip(SkippedStage::MonochromeMixer);
+      inPlace("Converting to monochrome failed",
+              [&p, bwType, detailScale,
+               lab = plan.kind == PipelineKind::InternalRGBLab](const ImageBuffer& image) {
+                return run_monochrome_mixer(image, bwType, p, static_cast<float>(detailScale), lab);
+              });
   };
   auto vibrance = [&] {
-    if (p.vibrance != 0) skip(SkippedStage::Vibrance);
+    if (p.vibrance != 0)
+      pixels([amount = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
+        apply_vibrance(in, out, n, amount);
+      });
   };
   // The stages that work on Lab pixels.
   auto labStages = [&] {
@@ -148,8 +176,13 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
       return;
     }
-    if (p.sharpenType != kSharpenNone) skip(SkippedStage::Sharpening);
-    if (p.clarityAmount != 0) skip(SkippedStage::Clarity);
+    if (sharpening_runs(p))
+      inPlace("Sharpening failed",
+              [&p](const ImageBuffer& image) { return sharpen_lightness(image, p); });
+    else if (p.clarityAmount != 0)
+      inPlace("Clarity failed", [&p](const ImageBuffer& image) {
+        return apply_clarity_stage(image, p.clarityType, p.clarityAmount, 1.0f);
+      });
     if (const LightnessNoiseReduction nr = lightness_noise_reduction(p, info, detailScale, bwType);
         nr.any()) {
       status("Noise reduction...", 68);

@@ -14,18 +14,8 @@ std::string_view skipped_stage_name(SkippedStage stage) {
       return "Foveon colour matrix";
     case SkippedStage::RgbHotDeadFilter:
       return "RGB hot and dead pixel filter";
-    case SkippedStage::HighlightShadowFilter:
-      return "highlights and shadows";
     case SkippedStage::NoiseReduction:
       return "noise reduction";
-    case SkippedStage::MonochromeMixer:
-      return "black-and-white mixer";
-    case SkippedStage::Vibrance:
-      return "vibrance";
-    case SkippedStage::Sharpening:
-      return "sharpening";
-    case SkippedStage::Clarity:
-      return "clarity";
   }
   return "unknown stage";
 }

@@ -14,12 +14,7 @@ enum class SkippedStage : uint8_t {
   LensCorrections,
   FoveonColorMatrix,
   RgbHotDeadFilter,
-  HighlightShadowFilter,
   NoiseReduction,
-  MonochromeMixer,
-  Vibrance,
-  Sharpening,
-  Clarity,
 };
 
 using SkippedStages = std::vector<SkippedStage>;

@@ -217,10 +217,10 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const std::string done = result.out.substr(line, result.out.find('\n', line) - line);
   const size_t skipped = done.find(" (skipped: ");
   ASSERT_NE(skipped, std::string::npos) << done;
-  for (const char* stage : {"sharpening", "lens corrections"})
-    EXPECT_NE(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
-  // Noise reduction is built: it runs and is not listed.
-  EXPECT_EQ(done.find("noise reduction"), std::string::npos) << done;
+  EXPECT_NE(done.find("lens corrections", skipped), std::string::npos) << done;
+  // Noise reduction and sharpening are built: they run and are not listed.
+  for (const char* stage : {"noise reduction", "sharpening"})
+    EXPECT_EQ(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
 }
 
 // A file named on the command line that the batch passes over is named with the reason, and
