@@ -37,11 +37,15 @@ void copy_padded(const FloatPlane& plane, const FilterTile& tile, float* buffer,
                  int64_t ph) {
   const int64_t m = static_cast<int64_t>(tile.margin);
   const int64_t x0 = static_cast<int64_t>(tile.x) - m, y0 = static_cast<int64_t>(tile.y) - m;
+  // Columns [inside_begin, inside_end) of the padded row lie inside the plane.
+  const int64_t inside_begin = std::clamp<int64_t>(-x0, 0, pw);
+  const int64_t inside_end = std::clamp<int64_t>(plane.width - x0, inside_begin, pw);
   for (int64_t j = 0; j < ph; ++j) {
     const float* source = plane.row(std::clamp<int64_t>(y0 + j, 0, plane.height - 1));
     float* target = buffer + j * pw;
-    for (int64_t i = 0; i < pw; ++i)
-      target[i] = source[std::clamp<int64_t>(x0 + i, 0, plane.width - 1)];
+    std::fill(target, target + inside_begin, source[0]);
+    std::copy(source + x0 + inside_begin, source + x0 + inside_end, target + inside_begin);
+    std::fill(target + inside_end, target + pw, source[plane.width - 1]);
   }
 }
 
@@ -52,11 +56,36 @@ float value_position(float e, float lo, float sigma_r, int64_t nz) {
   return std::min(position, static_cast<float>(nz - kExtraCells + 1));
 }
 
+// Where a pixel column or row falls on its grid axis: the splat cell, and the two slice cells
+// with the fraction between them.
+struct AxisCell {
+  int64_t splat;
+  int64_t low, high;
+  float frac;
+};
+
+void axis_cells(int64_t pixels, float sigma_s, int64_t size, std::vector<AxisCell>& cells) {
+  cells.resize(static_cast<size_t>(pixels));
+  for (int64_t i = 0; i < pixels; ++i) {
+    const float position = static_cast<float>(i) / sigma_s + kGridBorder;
+    AxisCell& c = cells[static_cast<size_t>(i)];
+    c.splat = static_cast<int64_t>(static_cast<float>(i) / sigma_s + 0.5f) + kGridBorder;
+    c.low = std::min(static_cast<int64_t>(position), size - 1);
+    c.high = std::min(c.low + 1, size - 1);
+    c.frac = position - static_cast<float>(c.low);
+  }
+}
+
+// A worker's memory for its tiles, kept from tile to tile.
+struct TileScratch {
+  std::vector<float> grid_a, grid_b;
+  std::vector<AxisCell> columns, rows;
+};
+
 // The grid core over one padded tile of pw x ph values `v` with guide values `e`; the result
 // goes to `result`. False when the grids cannot be had.
 bool filter_padded_tile(const float* v, const float* e, float* result, int64_t pw, int64_t ph,
-                        float sigma_s, float sigma_r, std::vector<float>& grid_a,
-                        std::vector<float>& grid_b) {
+                        float sigma_s, float sigma_r, TileScratch& scratch) {
   const int64_t pixels = pw * ph;
   float lo = INFINITY, hi = -INFINITY;
   for (int64_t i = 0; i < pixels; ++i) {
@@ -73,67 +102,66 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
                          : kMaxValueCells + kExtraCells;
   const uint64_t floats = static_cast<uint64_t>(nx * ny * nz) * 2;
   try {
-    grid_a.assign(floats, 0.0f);
-    grid_b.assign(floats, 0.0f);
+    scratch.grid_a.assign(floats, 0.0f);
+    scratch.grid_b.assign(floats, 0.0f);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  auto cell = [ny, nz](int64_t ix, int64_t iy, int64_t iz) {
-    return ((ix * ny + iy) * nz + iz) * 2;
-  };
+  axis_cells(pw, sigma_s, nx, scratch.columns);
+  axis_cells(ph, sigma_s, ny, scratch.rows);
+  const int64_t x_stride = ny * nz * 2, y_stride = nz * 2;
+  float* grid = scratch.grid_a.data();
   for (int64_t y = 0; y < ph; ++y) {
-    const int64_t iy = static_cast<int64_t>(static_cast<float>(y) / sigma_s + 0.5f) + kGridBorder;
+    float* row_cells = grid + scratch.rows[static_cast<size_t>(y)].splat * y_stride;
     for (int64_t x = 0; x < pw; ++x) {
-      const int64_t ix = static_cast<int64_t>(static_cast<float>(x) / sigma_s + 0.5f) + kGridBorder;
       const float z = value_position(e[y * pw + x], lo, sigma_r, nz);
       const int64_t iz = static_cast<int64_t>(z + 0.5f) + kGridBorder;
-      float* c = &grid_a[static_cast<size_t>(cell(ix, iy, iz))];
+      float* c = row_cells + scratch.columns[static_cast<size_t>(x)].splat * x_stride + iz * 2;
       c[0] += v[y * pw + x];
       c[1] += 1.0f;
     }
   }
   // Two passes along each axis; each reads one grid and writes the other.
-  const int64_t strides[3] = {ny * nz * 2, nz * 2, 2};
-  float* source = grid_a.data();
-  float* target = grid_b.data();
+  const int64_t strides[3] = {x_stride, y_stride, 2};
+  float* source = scratch.grid_a.data();
+  float* target = scratch.grid_b.data();
   for (int axis = 0; axis < 3; ++axis) {
     for (int pass = 0; pass < 2; ++pass) {
       const int64_t s = strides[axis];
       for (int64_t ix = 1; ix < nx - 1; ++ix)
         for (int64_t iy = 1; iy < ny - 1; ++iy) {
-          const int64_t base = cell(ix, iy, 0);
-          for (int64_t k = 2; k < (nz - 1) * 2; ++k) {
-            const int64_t i = base + k;
-            target[i] = (source[i - s] + 2.0f * source[i] + source[i + s]) * 0.25f;
-          }
+          const int64_t base = ix * x_stride + iy * y_stride;
+          const float* in = source + base;
+          float* out = target + base;
+          for (int64_t k = 2; k < (nz - 1) * 2; ++k)
+            out[k] = (in[k - s] + 2.0f * in[k] + in[k + s]) * 0.25f;
         }
       std::swap(source, target);
     }
   }
-  auto axis_cells = [](float position, int64_t size, int64_t& low, int64_t& high, float& frac) {
-    low = std::min(static_cast<int64_t>(position), size - 1);
-    high = std::min(low + 1, size - 1);
-    frac = position - static_cast<float>(low);
-  };
   for (int64_t y = 0; y < ph; ++y) {
-    int64_t y0, y1;
-    float fy;
-    axis_cells(static_cast<float>(y) / sigma_s + kGridBorder, ny, y0, y1, fy);
+    const AxisCell& cy = scratch.rows[static_cast<size_t>(y)];
+    const float fy = cy.frac;
     for (int64_t x = 0; x < pw; ++x) {
-      int64_t x0, x1, z0, z1;
-      float fx, fz;
-      axis_cells(static_cast<float>(x) / sigma_s + kGridBorder, nx, x0, x1, fx);
-      axis_cells(value_position(e[y * pw + x], lo, sigma_r, nz) + kGridBorder, nz, z0, z1, fz);
+      const AxisCell& cx = scratch.columns[static_cast<size_t>(x)];
+      const float position = value_position(e[y * pw + x], lo, sigma_r, nz) + kGridBorder;
+      const int64_t z0 = std::min(static_cast<int64_t>(position), nz - 1);
+      const int64_t z1 = std::min(z0 + 1, nz - 1);
+      const float fz = position - static_cast<float>(z0);
+      const float fx = cx.frac;
+      const float* c00 = source + cx.low * x_stride + cy.low * y_stride;
+      const float* c01 = source + cx.low * x_stride + cy.high * y_stride;
+      const float* c10 = source + cx.high * x_stride + cy.low * y_stride;
+      const float* c11 = source + cx.high * x_stride + cy.high * y_stride;
       float sums[2];
       for (int k = 0; k < 2; ++k) {
-        auto at = [&](int64_t ix, int64_t iy, int64_t iz) { return source[cell(ix, iy, iz) + k]; };
-        const float c00 = at(x0, y0, z0) * (1 - fz) + at(x0, y0, z1) * fz;
-        const float c01 = at(x0, y1, z0) * (1 - fz) + at(x0, y1, z1) * fz;
-        const float c10 = at(x1, y0, z0) * (1 - fz) + at(x1, y0, z1) * fz;
-        const float c11 = at(x1, y1, z0) * (1 - fz) + at(x1, y1, z1) * fz;
-        const float c0 = c00 * (1 - fy) + c01 * fy;
-        const float c1 = c10 * (1 - fy) + c11 * fy;
-        sums[k] = c0 * (1 - fx) + c1 * fx;
+        const float a = c00[z0 * 2 + k] * (1 - fz) + c00[z1 * 2 + k] * fz;
+        const float b = c01[z0 * 2 + k] * (1 - fz) + c01[z1 * 2 + k] * fz;
+        const float c = c10[z0 * 2 + k] * (1 - fz) + c10[z1 * 2 + k] * fz;
+        const float d = c11[z0 * 2 + k] * (1 - fz) + c11[z1 * 2 + k] * fz;
+        const float near = a * (1 - fy) + b * fy;
+        const float far = c * (1 - fy) + d * fy;
+        sums[k] = near * (1 - fx) + far * fx;
       }
       result[y * pw + x] = sums[1] > 0.0f ? sums[0] / sums[1] : v[y * pw + x];
     }
@@ -150,7 +178,7 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
   std::unique_ptr<float[]> out = try_allocate_floats(floats);
   std::unique_ptr<float[]> guide = joint ? try_allocate_floats(floats) : nullptr;
   if (!in || !out || (joint && !guide)) return 0;
-  std::vector<float> grid_a, grid_b;
+  TileScratch scratch;
   int64_t failed = 0;
   const auto count = static_cast<int64_t>(job.tiles->size());
   for (int64_t t = next_tile.fetch_add(1) + 1; t < count; t = next_tile.fetch_add(1) + 1) {
@@ -161,7 +189,7 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
     copy_padded(job.input, tile, in.get(), tw, th);
     if (joint) copy_padded(job.guide, tile, guide.get(), tw, th);
     if (!filter_padded_tile(in.get(), joint ? guide.get() : in.get(), out.get(), tw, th,
-                            job.sigma_s, job.sigma_r, grid_a, grid_b)) {
+                            job.sigma_s, job.sigma_r, scratch)) {
       ++failed;
       continue;
     }

@@ -10,18 +10,6 @@
 #include "engine/strip_buffers.h"
 #include "engine/tv_restoration.h"
 
-namespace {
-
-constexpr int kNoRestoration = 0;
-constexpr int kMemoryFailed = -1;
-constexpr float kSampleScale = 65535.0f;
-
-const char* noise_model_name(int32_t code) {
-  return code == TV_NOISE_L1 ? "L1" : code == TV_NOISE_POISSON ? "Poisson" : "L2";
-}
-
-}  // namespace
-
 int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t level,
                           const ImageBuffer& planes_a, const ImageBuffer& planes_b, float strength,
                           float guide_strength) {
@@ -30,11 +18,11 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
   const int64_t w = image.width, h = image.height;
   if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
   PlaneSet a, b;
-  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kMemoryFailed;
+  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
   const int split = level >= 1 ? rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1),
                                                            a.buffer(2), kSampleScale)
                                : rgb16_channel_to_planar_f(image, a.buffer(0), 0, true);
-  if (split != kImagingNoError) return kMemoryFailed;
+  if (split != kImagingNoError) return kNoiseReductionFailed;
   ImageBuffer current = a.buffer(0), spare = b.buffer(0);
   if (lightness) {
     suppress_impulses_3x3(a.buffer(0), b.buffer(0), std::max(strength, guide_strength));
@@ -52,7 +40,7 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
                              ? 72.39f / strength + 97.67f / (strength * strength)
                              : 70.79f / strength + 68.49f / (strength * strength);
     tv_options options = tv_default_options;
-    tv_set_noise_model(&options, noise_model_name(noise_model));
+    tv_set_noise_model(&options, tv_noise_model_name(noise_model));
     options.lambda = lambda;
     options.tolerance = 0.0015f;
     options.max_iterations = 50;

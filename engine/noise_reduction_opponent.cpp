@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/bilateral_grid.h"
+#include "engine/noise_reduction_gamma.h"
 #include "engine/noise_reduction_planes.h"
 #include "engine/robust_prefilters.h"
 #include "engine/strip_buffers.h"
@@ -11,11 +12,8 @@
 
 namespace {
 
-constexpr int kNoRestoration = 0;
-constexpr int kMemoryFailed = -1;
-constexpr float kSampleScale = 65535.0f;
-constexpr float kEncodeGamma = 1.0f / 2.2f;
-constexpr float kDecodeGamma = 2.2f;
+constexpr GammaFunction kEncodeGamma{1.0f / 2.2f};
+constexpr GammaFunction kDecodeGamma{2.2f};
 
 // Colour planes hold half the difference of two encoded channels around 0.5.
 void to_opponent(const PlaneSet& a, const PlaneSet& b, int64_t width, int64_t height) {
@@ -54,22 +52,22 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
   const int64_t w = image.width, h = image.height;
   if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
   PlaneSet a, b;
-  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kMemoryFailed;
+  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
   const float m = std::max(luma, early);
   const float h_strength = 0.15f + 0.4f * m / 2.75f;
   if (h_strength > 0) {
     if (rgb16_to_planar_f3_scaled(image, b.buffer(0), b.buffer(1), b.buffer(2), kSampleScale) !=
         kImagingNoError)
-      return kMemoryFailed;
+      return kNoiseReductionFailed;
     for (int k = 0; k < 3; ++k) smooth_3x3_robust(b.buffer(k), a.buffer(k), h_strength);
   } else if (rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2),
                                        kSampleScale) != kImagingNoError) {
-    return kMemoryFailed;
+    return kNoiseReductionFailed;
   }
   // Encoded G' to plane 0 of b, R' to plane 1, B' to plane 2.
-  apply_gamma(a.plane(0), b.plane(1), kEncodeGamma);
-  apply_gamma(a.plane(1), b.plane(0), kEncodeGamma);
-  apply_gamma(a.plane(2), b.plane(2), kEncodeGamma);
+  apply_gamma_planar_f(a.buffer(0), b.buffer(1), kEncodeGamma);
+  apply_gamma_planar_f(a.buffer(1), b.buffer(0), kEncodeGamma);
+  apply_gamma_planar_f(a.buffer(2), b.buffer(2), kEncodeGamma);
   to_opponent(a, b, w, h);
   if (m > 0) {
     gaussian_3x3(a.plane(0), b.plane(1), h_strength);
@@ -100,7 +98,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
   }
   from_opponent(a, b, w, h);
   // Decoded R to plane 0 of a, G to plane 1, B to plane 2.
-  for (int k = 0; k < 3; ++k) apply_gamma(b.plane(k), a.plane(k), kDecodeGamma);
+  for (int k = 0; k < 3; ++k) apply_gamma_planar_f(b.buffer(k), a.buffer(k), kDecodeGamma);
   planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
                             static_cast<uint64_t>(w) * sizeof(float),
                             static_cast<uint64_t>(image.row_bytes), a.data(0), a.data(1), a.data(2),

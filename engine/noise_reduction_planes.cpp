@@ -28,12 +28,12 @@ std::unique_ptr<float[]> try_allocate_floats(uint64_t count) {
   }
 }
 
-void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma) {
-  // Weights for squared distances 0, 1 and 2 from the centre.
-  const float spread = 2.0f * sigma * sigma;
-  const float w0 = 1.0f, w1 = std::exp(-1.0f / spread), w2 = std::exp(-2.0f / spread);
-  const float total = w0 + 4.0f * w1 + 4.0f * w2;
-  const float c0 = w0 / total, c1 = w1 / total, c2 = w2 / total;
+namespace {
+
+// A symmetric 3 x 3 kernel given by its centre, edge and corner weights, edges extended.
+// Independent rows, so any banding gives the same bytes.
+void smooth_3x3(const FloatPlane& in, const FloatPlane& out, float centre, float edge,
+                float corner) {
   const int64_t w = in.width, h = in.height;
   for_each_row_band(h, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
@@ -45,10 +45,24 @@ void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma) {
         const int64_t l = std::max<int64_t>(x - 1, 0), r = std::min(x + 1, w - 1);
         const float edges = up[x] + down[x] + mid[l] + mid[r];
         const float corners = up[l] + up[r] + down[l] + down[r];
-        target[x] = c0 * mid[x] + c1 * edges + c2 * corners;
+        target[x] = centre * mid[x] + edge * edges + corner * corners;
       }
     }
   });
+}
+
+}  // namespace
+
+void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma) {
+  // Weights for squared distances 0, 1 and 2 from the centre.
+  const float spread = 2.0f * sigma * sigma;
+  const float w0 = 1.0f, w1 = std::exp(-1.0f / spread), w2 = std::exp(-2.0f / spread);
+  const float total = w0 + 4.0f * w1 + 4.0f * w2;
+  smooth_3x3(in, out, w0 / total, w1 / total, w2 / total);
+}
+
+void binomial_3x3(const FloatPlane& in, const FloatPlane& out) {
+  smooth_3x3(in, out, 4.0f / 16, 2.0f / 16, 1.0f / 16);
 }
 
 bool PlaneSet::make(const ImageBuffer& given, int64_t width, int64_t height) {
@@ -63,15 +77,4 @@ bool PlaneSet::make(const ImageBuffer& given, int64_t width, int64_t height) {
   owned_ = try_allocate_floats(floats);
   data_ = owned_.get();
   return data_ != nullptr;
-}
-
-void apply_gamma(const FloatPlane& in, const FloatPlane& out, float exponent) {
-  for_each_row_band(in.height, [&](int64_t begin, int64_t end) {
-    for (int64_t y = begin; y < end; ++y) {
-      const float* source = in.row(y);
-      float* target = out.row(y);
-      for (int64_t x = 0; x < in.width; ++x)
-        target[x] = std::pow(std::max(source[x], 0.0f), exponent);
-    }
-  });
 }

@@ -6,6 +6,12 @@
 
 #include "platform/imaging/image_buffer.h"
 
+// What the noise-reduction entry points answer besides a restoration's own result, and the
+// scale between their 16-bit samples and the 0..1 of their planes.
+inline constexpr int kNoRestoration = 0;
+inline constexpr int kNoiseReductionFailed = -1;
+inline constexpr float kSampleScale = 65535.0f;
+
 // A float plane as the noise filters index it: `stride` floats from one row to the next, which
 // is the width for packed planes and more for padded ones.
 struct FloatPlane {
@@ -31,6 +37,9 @@ std::unique_ptr<float[]> try_allocate_floats(uint64_t count);
 // Gaussian of `sigma`, edges extended. Independent rows, so any banding gives the same bytes.
 void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma);
 
+// The same with the binomial kernel (1 2 1; 2 4 2; 1 2 1) / 16.
+void binomial_3x3(const FloatPlane& in, const FloatPlane& out);
+
 // Three packed planes of width x height floats one after another: the caller's when the
 // descriptor it passes has data and room for them, else owned for the life of the set.
 class PlaneSet {
@@ -49,7 +58,3 @@ class PlaneSet {
   int64_t width_ = 0;
   int64_t height_ = 0;
 };
-
-// out = in ^ exponent for every pixel of a packed plane (negatives count as 0); `out` may be
-// `in`. Pointwise, so any banding gives the same bytes.
-void apply_gamma(const FloatPlane& in, const FloatPlane& out, float exponent);

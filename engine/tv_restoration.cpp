@@ -10,11 +10,23 @@
 #include "engine/noise_reduction_planes.h"
 #include "platform/dispatch/parallel_bands.h"
 
+// One iteration is a single pass over the rows: each row gets its shrinkage (d-step), then its
+// Gauss-Seidel update (u-step), then its z-step, so an iteration reads the planes once. Only
+// the Bregman variable b = d - dtilde is kept in planes: with s the vector before shrinking and
+// t its shrink factor, d = t s and dtilde = (2t - 1) s, so b = (1 - t) s, and dtilde is needed
+// for two rows at a time only.
+
 namespace {
 
 // Rows per band of every step. Fixed, so the u-step's Gauss-Seidel sweep (whose bands read
 // the previous iteration's rows at their edges) gives the same result on any processor count.
 constexpr int64_t kBandRows = 32;
+
+// Each band leaves its first and last u rows and its last Bregman rows for its neighbours' next
+// sweep, in two sets that alternate by iteration (one is read while the other is written).
+enum EdgeRow : int64_t { kFirstU = 0, kLastU = 1, kLastBx = 2, kLastBy = 3 };
+constexpr int64_t kEdgeRows = 4;
+constexpr int64_t kEdgeSets = 2;
 
 struct Problem {
   float* u;
@@ -23,11 +35,27 @@ struct Problem {
   float alpha, gamma1, c;
   int32_t model;
   bool use_z;
-  float* d;  // x, y pairs a pixel a channel
-  float* dtilde;
+  float* bx;  // Bregman variables, a plane a channel
+  float* by;
   float* z;
   float* ztilde;
+  float* edges;
+  int64_t bands;
   int64_t plane() const { return w * h; }
+  float* edge(int64_t set, int64_t band, EdgeRow which) const {
+    const int64_t row = w * channels;
+    return edges + ((set * bands + band) * kEdgeRows + which) * row;
+  }
+};
+
+// Rows of scratch for one band's sweep, kept by each thread between calls.
+struct RowScratch {
+  std::vector<float> dtx, dty, dty_above, shrink, sum, old;
+  void size(int64_t w, int64_t channels) {
+    const auto n = static_cast<size_t>(w * channels);
+    for (std::vector<float>* row : {&dtx, &dty, &dty_above, &sum, &old}) row->resize(n);
+    shrink.resize(static_cast<size_t>(w));
+  }
 };
 
 int64_t band_count(int64_t h) { return (h + kBandRows - 1) / kBandRows; }
@@ -40,86 +68,187 @@ void for_each_band(int64_t h,
   });
 }
 
-void d_step(const Problem& p, int64_t begin, int64_t end) {
+// Row y of every channel: where channel 0's row starts and how far apart the channels are
+// (a plane in the working planes, a row in the saved edge rows).
+struct Rows {
+  const float* data = nullptr;
+  int64_t stride = 0;
+  const float* channel(int64_t c) const { return data + c * stride; }
+};
+
+// The d-step of one row: from the row's u, the next row's u (no data in the last row) and the
+// row's Bregman variables, the row's dtilde (into `s.dtx`, `s.dty`) and, when `bx_out` is
+// given, its new Bregman variables (planes a channel apart).
+void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx_out, float* by_out,
+                RowScratch& s) {
+  const int64_t w = p.w;
   const float threshold = 1.0f / p.gamma1;
-  std::vector<float> s(static_cast<size_t>(p.channels) * 2);
-  for (int64_t y = begin; y < end; ++y)
-    for (int64_t x = 0; x < p.w; ++x) {
-      const bool has_x = x < p.w - 1, has_y = y < p.h - 1;
-      float m2 = 0;
-      for (int64_t c = 0; c < p.channels; ++c) {
-        const int64_t i = c * p.plane() + y * p.w + x;
-        const float* u = p.u + i;
-        float* sc = &s[static_cast<size_t>(c) * 2];
-        sc[0] = has_x ? u[1] - u[0] + p.d[2 * i] - p.dtilde[2 * i] : 0.0f;
-        sc[1] = has_y ? u[p.w] - u[0] + p.d[2 * i + 1] - p.dtilde[2 * i + 1] : 0.0f;
-        m2 += sc[0] * sc[0] + sc[1] * sc[1];
-      }
-      const bool shrink = m2 > threshold * threshold;
-      const float t = shrink ? 1.0f - threshold / std::sqrt(m2) : 0.0f;
-      for (int64_t c = 0; c < p.channels; ++c) {
-        const int64_t i = c * p.plane() + y * p.w + x;
-        const float* sc = &s[static_cast<size_t>(c) * 2];
-        for (int k = 0; k < 2; ++k) {
-          p.d[2 * i + k] = shrink ? t * sc[k] : 0.0f;
-          p.dtilde[2 * i + k] = shrink ? 2 * t * sc[k] - sc[k] : -sc[k];
-        }
-        if (!has_x) p.d[2 * i] = p.dtilde[2 * i] = 0.0f;
-        if (!has_y) p.d[2 * i + 1] = p.dtilde[2 * i + 1] = 0.0f;
+  float* m2 = s.shrink.data();
+  std::fill_n(m2, w, 0.0f);
+  for (int64_t c = 0; c < p.channels; ++c) {
+    const float* uc = u.channel(c);
+    const float* bxc = bx.channel(c);
+    const float* byc = by.channel(c);
+    float* sx = s.dtx.data() + c * w;
+    float* sy = s.dty.data() + c * w;
+    for (int64_t x = 0; x < w - 1; ++x) sx[x] = uc[x + 1] - uc[x] + bxc[x];
+    sx[w - 1] = 0.0f;
+    if (down.data != nullptr) {
+      const float* dc = down.channel(c);
+      for (int64_t x = 0; x < w; ++x) sy[x] = dc[x] - uc[x] + byc[x];
+    } else {
+      std::fill_n(sy, w, 0.0f);
+    }
+    for (int64_t x = 0; x < w; ++x) m2[x] += sx[x] * sx[x] + sy[x] * sy[x];
+  }
+  // m2 becomes the shrink factor t (0 when the vector falls inside the threshold).
+  const float limit = threshold * threshold;
+  for (int64_t x = 0; x < w; ++x)
+    m2[x] = m2[x] > limit ? 1.0f - threshold / std::sqrt(m2[x]) : 0.0f;
+  for (int64_t c = 0; c < p.channels; ++c) {
+    float* sx = s.dtx.data() + c * w;
+    float* sy = s.dty.data() + c * w;
+    if (bx_out != nullptr) {
+      float* bxc = bx_out + c * p.plane();
+      float* byc = by_out + c * p.plane();
+      for (int64_t x = 0; x < w; ++x) {
+        bxc[x] = (1.0f - m2[x]) * sx[x];
+        byc[x] = (1.0f - m2[x]) * sy[x];
       }
     }
-}
-
-// One Gauss-Seidel sweep over rows [begin, end); `above` and `below` hold the previous
-// iteration's rows next to the band (a row a channel). Returns the sum of squared changes.
-double u_step(const Problem& p, int64_t begin, int64_t end, const float* above,
-              const float* below) {
-  const float* w = p.use_z ? p.ztilde : p.f;
-  double change = 0;
-  for (int64_t c = 0; c < p.channels; ++c) {
-    float* u = p.u + c * p.plane();
-    const float* dt = p.dtilde + 2 * c * p.plane();
-    for (int64_t y = begin; y < end; ++y) {
-      const float* up = y == begin ? above + c * p.w : u + (y - 1) * p.w;
-      const float* down = y == end - 1 ? below + c * p.w : u + (y + 1) * p.w;
-      float* row = u + y * p.w;
-      for (int64_t x = 0; x < p.w; ++x) {
-        const int64_t i = y * p.w + x;
-        const bool left = x > 0, right = x<p.w - 1, top = y> 0, bottom = y < p.h - 1;
-        float sum = 0, neighbours = 0;
-        if (right) sum -= dt[2 * i];
-        if (left && right) sum += dt[2 * (i - 1)];
-        if (bottom) sum -= dt[2 * i + 1];
-        if (top && bottom) sum += dt[2 * (i - p.w) + 1];
-        if (left) sum += row[x - 1], ++neighbours;
-        if (right) sum += row[x + 1], ++neighbours;
-        if (top) sum += up[x], ++neighbours;
-        if (bottom) sum += down[x], ++neighbours;
-        const float value = (p.alpha * w[c * p.plane() + i] + sum) / (p.alpha + neighbours);
-        const double step = static_cast<double>(value) - row[x];
-        change += step * step;
-        row[x] = value;
-      }
+    for (int64_t x = 0; x < w; ++x) {
+      sx[x] *= 2.0f * m2[x] - 1.0f;
+      sy[x] *= 2.0f * m2[x] - 1.0f;
     }
   }
-  return change;
 }
 
-void z_step(const Problem& p, int64_t begin, int64_t end) {
-  for (int64_t ch = 0; ch < p.channels; ++ch)
-    for (int64_t i = ch * p.plane() + begin * p.w; i < ch * p.plane() + end * p.w; ++i) {
-      const float u = p.u[i], f = p.f[i], z = p.z[i];
+// The u-step of row y of every channel: `up` is the row above as this sweep left it (no data
+// in the first row), `down` the row below as the previous iteration left it (none in the
+// last). Returns the sum of squared changes.
+double update_row(const Problem& p, int64_t y, Rows up, Rows down, RowScratch& s) {
+  const int64_t w = p.w;
+  const bool top = y > 0, bottom = y < p.h - 1;
+  const float* fidelity = p.use_z ? p.ztilde : p.f;
+  const float vertical = static_cast<float>(top) + static_cast<float>(bottom);
+  // 1 / (alpha + neighbours) inside the row and at its two ends.
+  const float inner = 1.0f / (p.alpha + 2.0f + vertical);
+  const float end = 1.0f / (p.alpha + 1.0f + vertical);
+  for (int64_t c = 0; c < p.channels; ++c) {
+    const float* row = p.u + c * p.plane() + y * w;
+    float* old = s.old.data() + c * w;
+    float* sum = s.sum.data() + c * w;
+    const float* wc = fidelity + c * p.plane() + y * w;
+    const float* dx = s.dtx.data() + c * w;
+    const float* dy = s.dty.data() + c * w;
+    const float* dy_above = s.dty_above.data() + c * w;
+    std::copy_n(row, w, old);
+    // Everything but the left neighbour, which the sweep replaces just before.
+    for (int64_t x = 0; x < w; ++x) sum[x] = p.alpha * wc[x] - dx[x] - dy[x];
+    for (int64_t x = 1; x < w - 1; ++x) sum[x] += dx[x - 1];
+    if (top && bottom)
+      for (int64_t x = 0; x < w; ++x) sum[x] += dy_above[x];
+    for (int64_t x = 0; x < w - 1; ++x) sum[x] += old[x + 1];
+    if (top) {
+      const float* uc = up.channel(c);
+      for (int64_t x = 0; x < w; ++x) sum[x] += uc[x];
+    }
+    if (bottom) {
+      const float* dc = down.channel(c);
+      for (int64_t x = 0; x < w; ++x) sum[x] += dc[x];
+    }
+    for (int64_t x = 1; x < w - 1; ++x) sum[x] *= inner;
+    sum[0] *= end;
+    sum[w - 1] *= end;
+  }
+  // The left-to-right recurrence, the channels side by side.
+  const float* sum = s.sum.data();
+  for (int64_t c = 0; c < p.channels; ++c) p.u[c * p.plane() + y * w] = sum[c * w];
+  for (int64_t x = 1; x < w; ++x) {
+    const float scale = x < w - 1 ? inner : end;
+    for (int64_t c = 0; c < p.channels; ++c) {
+      float* row = p.u + c * p.plane() + y * w;
+      row[x] = sum[c * w + x] + scale * row[x - 1];
+    }
+  }
+  // Four running sums, so the additions need not wait on one another.
+  double change[4] = {0, 0, 0, 0};
+  for (int64_t c = 0; c < p.channels; ++c) {
+    const float* row = p.u + c * p.plane() + y * w;
+    const float* old = s.old.data() + c * w;
+    for (int64_t x = 0; x < w; ++x) {
+      const double d = static_cast<double>(row[x]) - old[x];
+      change[x % 4] += d * d;
+    }
+  }
+  return (change[0] + change[1]) + (change[2] + change[3]);
+}
+
+void z_row(const Problem& p, int64_t y) {
+  for (int64_t ch = 0; ch < p.channels; ++ch) {
+    const int64_t first = ch * p.plane() + y * p.w;
+    const float* u = p.u + first;
+    const float* f = p.f + first;
+    float* z = p.z + first;
+    float* zt = p.ztilde + first;
+    for (int64_t x = 0; x < p.w; ++x) {
       float next;
       if (p.model == TV_NOISE_L1) {
-        const float e = u - f + z - p.ztilde[i];
-        next = e > p.c ? e + (f - p.c) : e < -p.c ? e + (p.c + f) : f;
+        const float e = u[x] - f[x] + z[x] - zt[x];
+        next = e > p.c ? e + (f[x] - p.c) : e < -p.c ? e + (p.c + f[x]) : f[x];
       } else {
-        const float m = (u + z - p.ztilde[i] - p.c) * 0.5f;
-        next = m + std::sqrt(m * m + p.c * f);
+        const float m = (u[x] + z[x] - zt[x] - p.c) * 0.5f;
+        next = m + std::sqrt(m * m + p.c * f[x]);
       }
-      p.ztilde[i] += 2 * next - z - u;
-      p.z[i] = next;
+      zt[x] += 2 * next - z[x] - u[x];
+      z[x] = next;
     }
+  }
+}
+
+// Saves row y of every channel plane of `planes` as one edge row.
+void save_row(const Problem& p, const float* planes, int64_t y, float* target) {
+  for (int64_t c = 0; c < p.channels; ++c)
+    std::copy_n(planes + c * p.plane() + y * p.w, p.w, target + c * p.w);
+}
+
+// Saves the band's edge rows for its neighbours' next sweep, into edge set `set`.
+void save_edges(const Problem& p, int64_t set, int64_t band, int64_t begin, int64_t end) {
+  save_row(p, p.u, begin, p.edge(set, band, kFirstU));
+  save_row(p, p.u, end - 1, p.edge(set, band, kLastU));
+  save_row(p, p.bx, end - 1, p.edge(set, band, kLastBx));
+  save_row(p, p.by, end - 1, p.edge(set, band, kLastBy));
+}
+
+// One iteration over rows [begin, end) of band `band`: the neighbours' rows come from edge set
+// `read` (the previous iteration's), the band's own go to the other set. Returns the sum of
+// squared changes.
+double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read) {
+  thread_local RowScratch s;
+  s.size(p.w, p.channels);
+  const Rows none;
+  const Rows above = begin > 0 ? Rows{p.edge(read, band - 1, kLastU), p.w} : none;
+  const Rows below = end < p.h ? Rows{p.edge(read, band + 1, kFirstU), p.w} : none;
+  if (above.data != nullptr) {
+    // dtilde of the row above, from that row as the previous iteration left it.
+    shrink_row(p, above, Rows{p.u + begin * p.w, p.plane()},
+               Rows{p.edge(read, band - 1, kLastBx), p.w},
+               Rows{p.edge(read, band - 1, kLastBy), p.w}, nullptr, nullptr, s);
+    std::swap(s.dty, s.dty_above);
+  }
+  double change = 0;
+  for (int64_t y = begin; y < end; ++y) {
+    const Rows own{p.u + y * p.w, p.plane()};
+    const Rows down = y + 1 < end ? Rows{own.data + p.w, p.plane()} : below;
+    shrink_row(p, own, down, Rows{p.bx + y * p.w, p.plane()}, Rows{p.by + y * p.w, p.plane()},
+               p.bx + y * p.w, p.by + y * p.w, s);
+    const Rows up = y > begin ? Rows{own.data - p.w, p.plane()} : above;
+    change += update_row(p, y, up, down, s);
+    if (p.use_z) z_row(p, y);
+    std::swap(s.dty, s.dty_above);
+  }
+  save_edges(p, 1 - read, band, begin, end);
+  return change;
 }
 
 }  // namespace
@@ -133,17 +262,17 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
   const bool use_z = o.noise_model != TV_NOISE_L2;
   const uint64_t samples = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
                            static_cast<uint32_t>(channels);
-  std::unique_ptr<float[]> d = try_allocate_floats(samples * 2);
-  std::unique_ptr<float[]> dtilde = try_allocate_floats(samples * 2);
+  const int64_t bands = band_count(height);
+  std::unique_ptr<float[]> bx = try_allocate_floats(samples);
+  std::unique_ptr<float[]> by = try_allocate_floats(samples);
   std::unique_ptr<float[]> z = use_z ? try_allocate_floats(samples) : nullptr;
   std::unique_ptr<float[]> ztilde = use_z ? try_allocate_floats(samples) : nullptr;
-  const int64_t bands = band_count(height);
   std::unique_ptr<float[]> edges =
-      try_allocate_floats(static_cast<uint64_t>(bands) * 2 * static_cast<uint64_t>(width) *
-                          static_cast<uint64_t>(channels));
-  if (!d || !dtilde || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
-  std::fill_n(d.get(), samples * 2, 0.0f);
-  std::fill_n(dtilde.get(), samples * 2, 0.0f);
+      try_allocate_floats(kEdgeSets * static_cast<uint64_t>(bands) * kEdgeRows *
+                          static_cast<uint64_t>(width) * static_cast<uint64_t>(channels));
+  if (!bx || !by || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
+  std::fill_n(bx.get(), samples, 0.0f);
+  std::fill_n(by.get(), samples, 0.0f);
   if (use_z) {
     std::copy_n(u, samples, z.get());
     std::copy_n(u, samples, ztilde.get());
@@ -158,10 +287,12 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
                   o.lambda / o.gamma2,
                   o.noise_model,
                   use_z,
-                  d.get(),
-                  dtilde.get(),
+                  bx.get(),
+                  by.get(),
                   z.get(),
-                  ztilde.get()};
+                  ztilde.get(),
+                  edges.get(),
+                  bands};
   // Row sums in single precision, added in row order in double precision.
   const int64_t rows = int64_t{height} * channels;
   std::vector<float> row_sums(static_cast<size_t>(rows));
@@ -179,33 +310,25 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
     std::copy_n(f, samples, u);
     return kTvConverged;
   }
+  for_each_band(height, [&](int64_t begin, int64_t end, int64_t band) {
+    save_edges(p, 0, band, begin, end);
+  });
   std::vector<double> band_changes(static_cast<size_t>(bands));
-  const int64_t row_floats = int64_t{width} * channels;
   for (int32_t k = 1; k <= o.max_iterations; ++k) {
-    for_each_band(height, [&](int64_t begin, int64_t end, int64_t) { d_step(p, begin, end); });
-    // The rows next to each band as they stand before the sweep.
-    for (int64_t b = 0; b < bands; ++b) {
-      const int64_t begin = b * kBandRows, end = std::min(begin + kBandRows, int64_t{height});
-      float* above = edges.get() + 2 * b * row_floats;
-      float* below = above + row_floats;
-      for (int64_t c = 0; c < channels; ++c) {
-        if (begin > 0)
-          std::copy_n(u + c * p.plane() + (begin - 1) * width, width, above + c * width);
-        if (end < height) std::copy_n(u + c * p.plane() + end * width, width, below + c * width);
-      }
-    }
-    for_each_band(height, [&](int64_t begin, int64_t end, int64_t b) {
-      const float* above = edges.get() + 2 * b * row_floats;
-      band_changes[static_cast<size_t>(b)] = u_step(p, begin, end, above, above + row_floats);
+    const int64_t read = (k - 1) % kEdgeSets;
+    for_each_band(height, [&](int64_t begin, int64_t end, int64_t band) {
+      band_changes[static_cast<size_t>(band)] = sweep_band(p, band, begin, end, read);
     });
     double change = 0;
     for (const double band : band_changes) change += band;
     const double delta = std::sqrt(change) / f_norm;
     if (k >= 2 + (use_z ? 1 : 0) && delta < o.tolerance) return kTvConverged;
-    if (use_z)
-      for_each_band(height, [&](int64_t begin, int64_t end, int64_t) { z_step(p, begin, end); });
   }
   return kTvIterationLimit;
+}
+
+const char* tv_noise_model_name(int32_t code) {
+  return code == TV_NOISE_L1 ? "L1" : code == TV_NOISE_POISSON ? "Poisson" : "L2";
 }
 
 int tv_set_noise_model(tv_options* options, const char* name) {

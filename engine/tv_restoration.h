@@ -33,6 +33,9 @@ inline constexpr int kTvIterationLimit = 2;  // the result in u is valid
 int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
                const tv_options* options);
 
+// The name of an entry point's noise-model code: 1 "L1", 2 "Poisson", any other "L2".
+const char* tv_noise_model_name(int32_t code);
+
 // Sets the noise model from a name ("L2", "L1", "Poisson" and their other spellings); 0 and
 // nothing changed for an unknown name or no record, an absent name meaning L2.
 int tv_set_noise_model(tv_options* options, const char* name);

@@ -13,23 +13,12 @@ namespace {
 
 constexpr int64_t kWidth = 160, kHeight = 120;
 
-// Interleaved RGB with a coloured edge and Gaussian noise of `sigma` samples.
 std::vector<uint16_t> rgb_image(double sigma, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<double> noise(0.0, sigma);
-  std::vector<uint16_t> image(kWidth * kHeight * 3);
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x)
-      for (int k = 0; k < 3; ++k) {
-        const double base = x < kWidth / 2 ? 12000.0 + 4000.0 * k : 40000.0 - 6000.0 * k;
-        image[(y * kWidth + x) * 3 + k] =
-            static_cast<uint16_t>(std::clamp(base + noise(random), 0.0, 65535.0));
-      }
-  return image;
+  return noisy_rgb(kWidth, kHeight, sigma, seed);
 }
 
 ImageBuffer rgb_buffer(std::vector<uint16_t>& image) {
-  return ImageBuffer{image.data(), kHeight, kWidth, kWidth * 6};
+  return ::rgb_buffer(image, kWidth, kHeight);
 }
 
 // The error away from the edge, where the image should come out flat.
