@@ -12,10 +12,6 @@ std::string_view skipped_stage_name(SkippedStage stage) {
       return "lens corrections";
     case SkippedStage::FoveonColorMatrix:
       return "Foveon colour matrix";
-    case SkippedStage::RgbHotDeadFilter:
-      return "RGB hot and dead pixel filter";
-    case SkippedStage::NoiseReduction:
-      return "noise reduction";
   }
   return "unknown stage";
 }

@@ -13,8 +13,6 @@ enum class SkippedStage : uint8_t {
   DngOpcodeList3,
   LensCorrections,
   FoveonColorMatrix,
-  RgbHotDeadFilter,
-  NoiseReduction,
 };
 
 using SkippedStages = std::vector<SkippedStage>;
