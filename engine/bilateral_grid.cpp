@@ -76,11 +76,29 @@ void axis_cells(int64_t pixels, float sigma_s, int64_t size, std::vector<AxisCel
   }
 }
 
-// A worker's memory for its tiles, kept from tile to tile.
+// A worker's memory for its tiles: the padded input, guide and output tiles and the grids.
 struct TileScratch {
-  std::vector<float> grid_a, grid_b;
+  std::vector<float> in, guide, out, grid_a, grid_b;
   std::vector<AxisCell> columns, rows;
 };
+
+// Zeroes the cells on the outside of a grid: the blur passes write only the inner cells and
+// read the outer ones as 0.
+void clear_outer_layer(float* grid, int64_t nx, int64_t ny, int64_t nz) {
+  const int64_t line = nz * 2, slab = ny * line;
+  std::fill_n(grid, slab, 0.0f);
+  std::fill_n(grid + (nx - 1) * slab, slab, 0.0f);
+  for (int64_t ix = 1; ix < nx - 1; ++ix) {
+    float* column = grid + ix * slab;
+    std::fill_n(column, line, 0.0f);
+    std::fill_n(column + (ny - 1) * line, line, 0.0f);
+    for (int64_t iy = 1; iy < ny - 1; ++iy) {
+      float* cells = column + iy * line;
+      cells[0] = cells[1] = 0.0f;
+      cells[line - 2] = cells[line - 1] = 0.0f;
+    }
+  }
+}
 
 // The grid core over one padded tile of pw x ph values `v` with guide values `e`; the result
 // goes to `result`. False when the grids cannot be had.
@@ -103,10 +121,11 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
   const uint64_t floats = static_cast<uint64_t>(nx * ny * nz) * 2;
   try {
     scratch.grid_a.assign(floats, 0.0f);
-    scratch.grid_b.assign(floats, 0.0f);
+    scratch.grid_b.resize(floats);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  clear_outer_layer(scratch.grid_b.data(), nx, ny, nz);
   axis_cells(pw, sigma_s, nx, scratch.columns);
   axis_cells(ph, sigma_s, ny, scratch.rows);
   const int64_t x_stride = ny * nz * 2, y_stride = nz * 2;
@@ -174,11 +193,18 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
 int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
   const uint64_t floats = job.padded_width * job.padded_height;
   const bool joint = job.guide.data != job.input.data;
-  std::unique_ptr<float[]> in = try_allocate_floats(floats);
-  std::unique_ptr<float[]> out = try_allocate_floats(floats);
-  std::unique_ptr<float[]> guide = joint ? try_allocate_floats(floats) : nullptr;
-  if (!in || !out || (joint && !guide)) return 0;
-  TileScratch scratch;
+  // Kept by each thread from call to call, so tiles and grids are not new memory every time.
+  thread_local TileScratch scratch;
+  try {
+    scratch.in.resize(floats);
+    scratch.out.resize(floats);
+    if (joint) scratch.guide.resize(floats);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  float* const in = scratch.in.data();
+  float* const out = scratch.out.data();
+  float* const guide = scratch.guide.data();
   int64_t failed = 0;
   const auto count = static_cast<int64_t>(job.tiles->size());
   for (int64_t t = next_tile.fetch_add(1) + 1; t < count; t = next_tile.fetch_add(1) + 1) {
@@ -186,16 +212,16 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
     const int64_t m = static_cast<int64_t>(tile.margin);
     const int64_t tw = static_cast<int64_t>(tile.width) + 2 * m;
     const int64_t th = static_cast<int64_t>(tile.height) + 2 * m;
-    copy_padded(job.input, tile, in.get(), tw, th);
-    if (joint) copy_padded(job.guide, tile, guide.get(), tw, th);
-    if (!filter_padded_tile(in.get(), joint ? guide.get() : in.get(), out.get(), tw, th,
-                            job.sigma_s, job.sigma_r, scratch)) {
+    copy_padded(job.input, tile, in, tw, th);
+    if (joint) copy_padded(job.guide, tile, guide, tw, th);
+    if (!filter_padded_tile(in, joint ? guide : in, out, tw, th, job.sigma_s, job.sigma_r,
+                            scratch)) {
       ++failed;
       continue;
     }
     for (int64_t j = 0; j < static_cast<int64_t>(tile.height); ++j)
-      std::memcpy(job.output.row(static_cast<int64_t>(tile.y) + j) + tile.x,
-                  out.get() + (j + m) * tw + m, tile.width * sizeof(float));
+      std::memcpy(job.output.row(static_cast<int64_t>(tile.y) + j) + tile.x, out + (j + m) * tw + m,
+                  tile.width * sizeof(float));
   }
   return failed;
 }

@@ -31,12 +31,16 @@ int tv_denoise_chroma_rgb16(const ImageBuffer& image, int32_t noise_model, int32
   } else {
     std::copy_n(a.data(0), 3 * w * h, b.data(0));
   }
+  // The colour planes go into a, which the restoration no longer needs: filtering in place
+  // would cost the filter a plane-sized copy.
+  const PlaneSet* colour = &b;
   if (level > 0) {
     const float sigma_s = 12.0f + 2.0f * static_cast<float>(level - 1);
     const float sigma_r = 0.008f + 0.004f * static_cast<float>(level - 1);
-    bilateral_grid_filter(b.buffer(1), b.buffer(1), sigma_s, sigma_r);
-    bilateral_grid_filter(b.buffer(2), b.buffer(2), sigma_s, sigma_r * 1.15f);
+    bilateral_grid_filter(b.buffer(1), a.buffer(1), sigma_s, sigma_r);
+    bilateral_grid_filter(b.buffer(2), a.buffer(2), sigma_s, sigma_r * 1.15f);
+    colour = &a;
   }
-  for (int k = 1; k < 3; ++k) planar_f_to_rgb16_channel(b.buffer(k), image, k, true, false);
+  for (int k = 1; k < 3; ++k) planar_f_to_rgb16_channel(colour->buffer(k), image, k, true, false);
   return result;
 }

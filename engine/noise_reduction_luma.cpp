@@ -28,12 +28,6 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
     suppress_impulses_3x3(a.buffer(0), b.buffer(0), std::max(strength, guide_strength));
     std::swap(current, spare);
   }
-  if (level > 0) {
-    const float sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
-    const float sigma_r = 0.003625f + 0.003625f * static_cast<float>(level - 1);
-    bilateral_grid_filter(a.buffer(1), a.buffer(1), sigma_s, sigma_r);
-    bilateral_grid_filter(a.buffer(2), a.buffer(2), sigma_s, sigma_r * 1.15f);
-  }
   int result = kNoRestoration;
   if (strength > 0) {
     const float lambda = noise_model == TV_NOISE_POISSON
@@ -58,7 +52,14 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
     std::swap(current, spare);
   }
   planar_f_to_rgb16_channel(current, image, 0, true, false);
-  if (level >= 1)
-    for (int k = 1; k < 3; ++k) planar_f_to_rgb16_channel(a.buffer(k), image, k, true, false);
+  // The colour planes are smoothed last, into planes 1 and 2 of b, which the lightness steps
+  // used as scratch: filtering in place would cost the filter a plane-sized copy.
+  if (level > 0) {
+    const float sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
+    const float sigma_r = 0.003625f + 0.003625f * static_cast<float>(level - 1);
+    bilateral_grid_filter(a.buffer(1), b.buffer(1), sigma_s, sigma_r);
+    bilateral_grid_filter(a.buffer(2), b.buffer(2), sigma_s, sigma_r * 1.15f);
+    for (int k = 1; k < 3; ++k) planar_f_to_rgb16_channel(b.buffer(k), image, k, true, false);
+  }
   return result;
 }

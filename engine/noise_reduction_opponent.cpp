@@ -27,20 +27,24 @@ void to_opponent(const PlaneSet& a, const PlaneSet& b, int64_t width, int64_t he
   });
 }
 
-// Back to encoded R' (plane 0), G' (plane 1) and B' (plane 2) of `b`.
-void from_opponent(const PlaneSet& a, const PlaneSet& b, int64_t width, int64_t height) {
+// Back to encoded R' (plane 0), G' (plane 1) and B' (plane 2) of `b` from the lightness and
+// colour planes, which may be planes of `b` themselves (each pixel is read before it is written).
+void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSet& b, int64_t width,
+                   int64_t height) {
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
     for (int64_t i = begin * width; i < end * width; ++i) {
-      const float g = a.data(0)[i];
-      b.data(0)[i] = g + (2.0f * a.data(1)[i] - 1.0f);
+      const float g = lightness[i], c1 = colour.data(1)[i], c2 = colour.data(2)[i];
+      b.data(0)[i] = g + (2.0f * c1 - 1.0f);
       b.data(1)[i] = g;
-      b.data(2)[i] = g + (2.0f * a.data(2)[i] - 1.0f);
+      b.data(2)[i] = g + (2.0f * c2 - 1.0f);
     }
   });
 }
 
-void bilateral_colour(const PlaneSet& a, float sigma_s, float sigma_r) {
-  for (int k = 1; k < 3; ++k) bilateral_grid_filter(a.buffer(k), a.buffer(k), sigma_s, sigma_r);
+// Smooths colour planes 1 and 2 of `from` into those of `to`. The filters always write into
+// the other set: filtering in place would cost the filter a plane-sized copy.
+void bilateral_colour(const PlaneSet& from, const PlaneSet& to, float sigma_s, float sigma_r) {
+  for (int k = 1; k < 3; ++k) bilateral_grid_filter(from.buffer(k), to.buffer(k), sigma_s, sigma_r);
 }
 
 }  // namespace
@@ -69,34 +73,39 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
   apply_gamma_planar_f(a.buffer(1), b.buffer(0), kEncodeGamma);
   apply_gamma_planar_f(a.buffer(2), b.buffer(2), kEncodeGamma);
   to_opponent(a, b, w, h);
+  // The lightness plane and the set holding the colour planes move to `b` as filters run.
+  const float* lightness = a.data(0);
+  const PlaneSet* colour = &a;
   if (m > 0) {
     gaussian_3x3(a.plane(0), b.plane(1), h_strength);
-    bilateral_grid_filter_joint(a.buffer(0), b.buffer(1), a.buffer(0), 11.0f + 4.0f * m,
+    bilateral_grid_filter_joint(a.buffer(0), b.buffer(1), b.buffer(0), 11.0f + 4.0f * m,
                                 0.00015f + 0.005f * m);
+    lightness = b.data(0);
   }
   int result = kNoRestoration;
   const float mono_sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
   const float mono_sigma_r = 0.0005f + 0.00075f * static_cast<float>(level - 1);
   if (chroma > 0) {
     const float sigma_r = 0.0005f + chroma * (mono ? 0.0018f : 0.0035f);
-    bilateral_colour(a, 11.0f + 3.0f * chroma, sigma_r);
+    bilateral_colour(a, b, 11.0f + 3.0f * chroma, sigma_r);
     const float c2 = chroma * 0.5f;
     tv_options options = tv_default_options;
     tv_set_noise_model(&options, "L2");
     options.lambda = 70.79f / (c2 + 2.0f) + 68.49f / ((c2 + 2.0f) * (c2 + 2.0f));
     options.tolerance = 0.00125f;
     options.max_iterations = 50;
-    std::copy_n(a.data(1), 2 * w * h, b.data(1));
+    std::copy_n(b.data(1), 2 * w * h, a.data(1));
     result = tv_restore(a.data(1), b.data(1), static_cast<int32_t>(w), static_cast<int32_t>(h), 2,
                         &options);
     if (mono && level >= 1) {
-      const float r = mono_sigma_r + 0.0075f * c2;
-      bilateral_colour(a, mono_sigma_s, r);
+      bilateral_colour(a, b, mono_sigma_s, mono_sigma_r + 0.0075f * c2);
+      colour = &b;
     }
   } else if (mono && level >= 1) {
-    bilateral_colour(a, mono_sigma_s, mono_sigma_r);
+    bilateral_colour(a, b, mono_sigma_s, mono_sigma_r);
+    colour = &b;
   }
-  from_opponent(a, b, w, h);
+  from_opponent(lightness, *colour, b, w, h);
   // Decoded R to plane 0 of a, G to plane 1, B to plane 2.
   for (int k = 0; k < 3; ++k) apply_gamma_planar_f(b.buffer(k), a.buffer(k), kDecodeGamma);
   planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
