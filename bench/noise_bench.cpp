@@ -4,7 +4,10 @@
 // table develops it with the render's early noise reduction at ISO 1600; the PSNR against the
 // clean photograph (linear, full scale 65535, 8 pixels from each edge left out) is printed
 // before and after, with the time per megapixel on 8 processors. Last, the default setting's
-// time on a 24-megapixel image (a photograph tiled to 6000 x 4000).
+// share of the batch road on a 24-megapixel raw: the raw is developed by the batch-mode
+// processor (open, preparation, render) on 8 processors without noise reduction and with the
+// default setting, and the render's two noise stages (early and late) are timed on a
+// 24-megapixel image on 8 processors and on 1, as a share of the road without them.
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <array>
@@ -12,15 +15,26 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "app/engine_document.h"
+#include "app/image_document.h"
+#include "bench/bench_raw.h"
+#include "bench/bench_services.h"
 #include "bench/sample_photos.h"
+#include "engine/noise_reduction_luma.h"
 #include "engine/noise_reduction_opponent.h"
 #include "engine/noise_reduction_stage.h"
 #include "engine/processing_parameters.h"
+#include "engine/processor.h"
 #include "platform/dispatch/cpu_count.h"
 #include "rawdecoder/image_info.h"
+#include "settings/qv_settings.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_chart.h"
 
 namespace {
@@ -33,7 +47,7 @@ constexpr uint32_t kIso = 1600;
 constexpr int kBorder = 8;
 constexpr double kWhite = 65535.0;
 constexpr int kBenchCpus = 8;
-constexpr int64_t kLargeWidth = 6000, kLargeHeight = 4000;
+constexpr int kRoadRuns = 2;
 
 // The settings panel's noise-reduction values (chrominance and luminance in tenths).
 struct Setting {
@@ -85,14 +99,39 @@ double psnr(const std::vector<uint16_t>& truth, const std::vector<uint16_t>& tes
   return 10.0 * std::log10(kWhite * kWhite * static_cast<double>(count) / error);
 }
 
-OpponentNoiseReduction call_for(const Setting& setting, const _QVImageInfo& info) {
+ProcessingParameters params_for(const Setting& setting) {
   ProcessingParameters params;
   params.nrVersion = 30;
   params.nrARadius = static_cast<float>(setting.chrominance) * 0.1f;
   params.nrBRadius = static_cast<float>(setting.luminance) * 0.1f;
   params.nrChromalogic = setting.chromalogic;
   params.nrEarlyStage = static_cast<float>(setting.early);
-  return opponent_noise_reduction(params, info, 1.0, 0);
+  return params;
+}
+
+OpponentNoiseReduction call_for(const Setting& setting, const _QVImageInfo& info) {
+  return opponent_noise_reduction(params_for(setting), info, 1.0, 0);
+}
+
+// Milliseconds of the render's two noise stages with `setting` on `image` (a copy), the early
+// one in RGB and the late one as if on lightness, with planes kept between calls as the
+// processor keeps them.
+double render_stages_ms(const std::vector<uint16_t>& image, int64_t width, int64_t height,
+                        const Setting& setting, const _QVImageInfo& info,
+                        std::vector<float>& planes) {
+  const OpponentNoiseReduction early = call_for(setting, info);
+  const LightnessNoiseReduction late = lightness_noise_reduction(params_for(setting), info, 1.0, 0);
+  std::vector<uint16_t> copy = image;
+  planes.resize(static_cast<size_t>(6 * width * height));
+  const ImageBuffer buffer{copy.data(), height, width, width * 6};
+  const ImageBuffer set_a{planes.data(), 3 * height, width, width * 4};
+  const ImageBuffer set_b{planes.data() + 3 * width * height, 3 * height, width, width * 4};
+  const auto start = std::chrono::steady_clock::now();
+  denoise_opponent_rgb16(buffer, early.level, set_a, set_b, early.early, early.luma, early.chroma,
+                         early.mono);
+  tv_denoise_luma_rgb16(buffer, 0, late.level, set_a, set_b, late.strength, late.guide_strength);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 // Seconds to denoise `image` in place.
@@ -104,9 +143,45 @@ double denoise(std::vector<uint16_t>& image, int64_t width, int64_t height,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The fastest of a few batch roads over `raw` (open, preparation, render), in milliseconds,
+// with `setting`'s noise reduction or none; nothing when a step fails.
+std::optional<double> batch_road_ms(const std::filesystem::path& raw,
+                                    const std::shared_ptr<bench::BenchServices>& services,
+                                    const Setting* setting) {
+  QVSettings settings;
+  if (setting != nullptr) {
+    settings.setNoiseReductionType(1);
+    settings.setNoiseReductionChrominance(setting->chrominance);
+    settings.setNoiseReductionLuminance(setting->luminance);
+    settings.setNoiseReductionChromalogic(setting->chromalogic);
+    settings.setNoiseReductionEarlyStage(setting->early);
+  }
+  double best = 0;
+  for (int run = 0; run < kRoadRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    auto image = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
+    if (!image) return std::nullopt;
+    auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch, services);
+    if (!processor) return std::nullopt;
+    processor->setImageDocument(std::make_shared<EngineDocument>(image));
+    processor->setSettings(&settings);
+    if (processor->processImagePrep(true) != 0) return std::nullopt;
+    const QVBitmap& source = processor->sourceBitmap();
+    std::vector<uint16_t> rendered(source.width * source.height * 3);
+    if (processor->processImage(source, rgb48_bitmap(rendered.data(), source.width, source.height),
+                                true, true) != 0)
+      return std::nullopt;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    best = run == 0 ? ms : std::min(best, ms);
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
   std::vector<RgbImage> photos;
   try {
     photos = bench::read_sample_photos(argc, argv);
@@ -142,18 +217,48 @@ int main(int argc, char** argv) {
     }
     std::printf(" %8.1f\n", 1000 * seconds / megapixels);
   }
-  // A 24-megapixel image: the first photograph's noisy version tiled.
+  const test_support::ScratchDir scratch;
+  const std::filesystem::path raw = scratch / "bench.dng";
+  try {
+    bench::write_bench_raw(raw);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  const auto services = std::make_shared<bench::BenchServices>(scratch / "Preferences.plist");
+  const int64_t width = bench::kBenchRawWidth, height = bench::kBenchRawHeight;
+  const double large_megapixels = static_cast<double>(width * height) / 1e6;
+  const std::optional<double> without = batch_road_ms(raw, services, nullptr);
+  const std::optional<double> with = batch_road_ms(raw, services, &kSettings[kDefaultSetting]);
+  if (!without || !with) {
+    std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
+    return 1;
+  }
+  // The first noisy photograph tiled to the raw's size.
   const RgbImage& tile = photos.front();
-  std::vector<uint16_t> large(static_cast<size_t>(kLargeWidth * kLargeHeight * 3));
-  for (int64_t y = 0; y < kLargeHeight; ++y)
-    for (int64_t x = 0; x < kLargeWidth; ++x)
+  std::vector<uint16_t> large(static_cast<size_t>(width * height * 3));
+  for (int64_t y = 0; y < height; ++y)
+    for (int64_t x = 0; x < width; ++x)
       for (int c = 0; c < 3; ++c)
-        large[static_cast<size_t>((y * kLargeWidth + x) * 3 + c)] =
-            noisies.front()[static_cast<size_t>(
-                ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
-  const double seconds =
-      denoise(large, kLargeWidth, kLargeHeight, call_for(kSettings[kDefaultSetting], info));
-  std::printf("default setting on %lld x %lld: %.0f ms\n", static_cast<long long>(kLargeWidth),
-              static_cast<long long>(kLargeHeight), 1000 * seconds);
+        large[static_cast<size_t>((y * width + x) * 3 + c)] = noisies.front()[static_cast<size_t>(
+            ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
+  std::vector<float> planes;
+  std::printf(
+      "24 MP batch road (%d processors): %.0f ms; with the default noise reduction "
+      "%.0f ms (+%.0f ms, with the Lab colour matching that detail stages bring)\n",
+      kBenchCpus, *without, *with, *with - *without);
+  for (const int cpus : {kBenchCpus, 1}) {
+    const dispatch::ScopedCpuCount count(cpus);
+    double best = 0;
+    for (int run = 0; run < kRoadRuns; ++run) {
+      const double ms =
+          render_stages_ms(large, width, height, kSettings[kDefaultSetting], info, planes);
+      best = run == 0 ? ms : std::min(best, ms);
+    }
+    std::printf(
+        "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP), %.0f%% of "
+        "the road without them\n",
+        cpus, cpus == 1 ? "" : "s", best, best / large_megapixels, 100.0 * best / *without);
+  }
   return 0;
 }
