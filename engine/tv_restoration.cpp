@@ -27,6 +27,8 @@ constexpr int64_t kBandRows = 32;
 enum EdgeRow : int64_t { kFirstU = 0, kLastU = 1, kLastBx = 2, kLastBy = 3 };
 constexpr int64_t kEdgeRows = 4;
 constexpr int64_t kEdgeSets = 2;
+// Channels whose row recurrences run interleaved (independent chains keep the pipeline full).
+constexpr int64_t kMaxChannelsSideBySide = 4;
 
 struct Problem {
   float* u;
@@ -51,10 +53,12 @@ struct Problem {
 // Rows of scratch for one band's sweep, kept by each thread between calls.
 struct RowScratch {
   std::vector<float> dtx, dty, dty_above, shrink, sum, old;
+  std::vector<float> zeros;  // the Bregman rows of the first iteration
   void size(int64_t w, int64_t channels) {
     const auto n = static_cast<size_t>(w * channels);
     for (std::vector<float>* row : {&dtx, &dty, &dty_above, &sum, &old}) row->resize(n);
     shrink.resize(static_cast<size_t>(w));
+    zeros.resize(n);  // never written, so always 0
   }
 };
 
@@ -163,12 +167,17 @@ double update_row(const Problem& p, int64_t y, Rows up, Rows down, RowScratch& s
   }
   // The left-to-right recurrence, the channels side by side.
   const float* sum = s.sum.data();
-  for (int64_t c = 0; c < p.channels; ++c) p.u[c * p.plane() + y * w] = sum[c * w];
-  for (int64_t x = 1; x < w; ++x) {
-    const float scale = x < w - 1 ? inner : end;
-    for (int64_t c = 0; c < p.channels; ++c) {
-      float* row = p.u + c * p.plane() + y * w;
-      row[x] = sum[c * w + x] + scale * row[x - 1];
+  float* rows[kMaxChannelsSideBySide];
+  for (int64_t first = 0; first < p.channels; first += kMaxChannelsSideBySide) {
+    const int64_t count = std::min(kMaxChannelsSideBySide, p.channels - first);
+    for (int64_t c = 0; c < count; ++c) {
+      rows[c] = p.u + (first + c) * p.plane() + y * w;
+      rows[c][0] = sum[(first + c) * w];
+    }
+    for (int64_t x = 1; x < w; ++x) {
+      const float scale = x < w - 1 ? inner : end;
+      for (int64_t c = 0; c < count; ++c)
+        rows[c][x] = sum[(first + c) * w + x] + scale * rows[c][x - 1];
     }
   }
   // Four running sums, so the additions need not wait on one another.
@@ -176,9 +185,15 @@ double update_row(const Problem& p, int64_t y, Rows up, Rows down, RowScratch& s
   for (int64_t c = 0; c < p.channels; ++c) {
     const float* row = p.u + c * p.plane() + y * w;
     const float* old = s.old.data() + c * w;
-    for (int64_t x = 0; x < w; ++x) {
+    int64_t x = 0;
+    for (; x + 4 <= w; x += 4)
+      for (int64_t k = 0; k < 4; ++k) {
+        const double d = static_cast<double>(row[x + k]) - old[x + k];
+        change[k] += d * d;
+      }
+    for (; x < w; ++x) {
       const double d = static_cast<double>(row[x]) - old[x];
-      change[x % 4] += d * d;
+      change[0] += d * d;
     }
   }
   return (change[0] + change[1]) + (change[2] + change[3]);
@@ -212,18 +227,27 @@ void save_row(const Problem& p, const float* planes, int64_t y, float* target) {
     std::copy_n(planes + c * p.plane() + y * p.w, p.w, target + c * p.w);
 }
 
-// Saves the band's edge rows for its neighbours' next sweep, into edge set `set`.
-void save_edges(const Problem& p, int64_t set, int64_t band, int64_t begin, int64_t end) {
+// Saves the band's edge rows for its neighbours' next sweep, into edge set `set`; before the
+// first iteration the Bregman rows are 0.
+void save_edges(const Problem& p, int64_t set, int64_t band, int64_t begin, int64_t end,
+                bool before_first) {
   save_row(p, p.u, begin, p.edge(set, band, kFirstU));
   save_row(p, p.u, end - 1, p.edge(set, band, kLastU));
-  save_row(p, p.bx, end - 1, p.edge(set, band, kLastBx));
-  save_row(p, p.by, end - 1, p.edge(set, band, kLastBy));
+  for (const EdgeRow row : {kLastBx, kLastBy}) {
+    float* target = p.edge(set, band, row);
+    if (before_first)
+      std::fill_n(target, p.w * p.channels, 0.0f);
+    else
+      save_row(p, row == kLastBx ? p.bx : p.by, end - 1, target);
+  }
 }
 
 // One iteration over rows [begin, end) of band `band`: the neighbours' rows come from edge set
 // `read` (the previous iteration's), the band's own go to the other set. Returns the sum of
-// squared changes.
-double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read) {
+// squared changes. The Bregman planes are read only from the second iteration on (they start
+// at 0), so they need no clearing.
+double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read,
+                  bool first) {
   thread_local RowScratch s;
   s.size(p.w, p.channels);
   const Rows none;
@@ -240,14 +264,15 @@ double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, in
   for (int64_t y = begin; y < end; ++y) {
     const Rows own{p.u + y * p.w, p.plane()};
     const Rows down = y + 1 < end ? Rows{own.data + p.w, p.plane()} : below;
-    shrink_row(p, own, down, Rows{p.bx + y * p.w, p.plane()}, Rows{p.by + y * p.w, p.plane()},
-               p.bx + y * p.w, p.by + y * p.w, s);
+    const Rows bx = first ? Rows{s.zeros.data(), p.w} : Rows{p.bx + y * p.w, p.plane()};
+    const Rows by = first ? Rows{s.zeros.data(), p.w} : Rows{p.by + y * p.w, p.plane()};
+    shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s);
     const Rows up = y > begin ? Rows{own.data - p.w, p.plane()} : above;
     change += update_row(p, y, up, down, s);
     if (p.use_z) z_row(p, y);
     std::swap(s.dty, s.dty_above);
   }
-  save_edges(p, 1 - read, band, begin, end);
+  save_edges(p, 1 - read, band, begin, end, false);
   return change;
 }
 
@@ -271,8 +296,6 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
       try_allocate_floats(kEdgeSets * static_cast<uint64_t>(bands) * kEdgeRows *
                           static_cast<uint64_t>(width) * static_cast<uint64_t>(channels));
   if (!bx || !by || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
-  std::fill_n(bx.get(), samples, 0.0f);
-  std::fill_n(by.get(), samples, 0.0f);
   if (use_z) {
     std::copy_n(u, samples, z.get());
     std::copy_n(u, samples, ztilde.get());
@@ -311,13 +334,13 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
     return kTvConverged;
   }
   for_each_band(height, [&](int64_t begin, int64_t end, int64_t band) {
-    save_edges(p, 0, band, begin, end);
+    save_edges(p, 0, band, begin, end, true);
   });
   std::vector<double> band_changes(static_cast<size_t>(bands));
   for (int32_t k = 1; k <= o.max_iterations; ++k) {
     const int64_t read = (k - 1) % kEdgeSets;
     for_each_band(height, [&](int64_t begin, int64_t end, int64_t band) {
-      band_changes[static_cast<size_t>(band)] = sweep_band(p, band, begin, end, read);
+      band_changes[static_cast<size_t>(band)] = sweep_band(p, band, begin, end, read, k == 1);
     });
     double change = 0;
     for (const double band : band_changes) change += band;
