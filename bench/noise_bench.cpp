@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -113,12 +114,17 @@ OpponentNoiseReduction call_for(const Setting& setting, const _QVImageInfo& info
   return opponent_noise_reduction(params_for(setting), info, 1.0, 0);
 }
 
-// Milliseconds of the render's two noise stages with `setting` on `image` (a copy), the early
-// one in RGB and the late one as if on lightness, with planes kept between calls as the
-// processor keeps them.
-double render_stages_ms(const std::vector<uint16_t>& image, int64_t width, int64_t height,
-                        const Setting& setting, const _QVImageInfo& info,
-                        std::vector<float>& planes) {
+// Wall and processor time of a call in milliseconds; on a busy machine the processor time
+// (all threads together) says more of the work than the wall time.
+struct Timing {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+};
+
+// The render's two noise stages with `setting` on `image` (a copy), the early one in RGB and
+// the late one as if on lightness, with planes kept between calls as the processor keeps them.
+Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t height,
+                     const Setting& setting, const _QVImageInfo& info, std::vector<float>& planes) {
   const OpponentNoiseReduction early = call_for(setting, info);
   const LightnessNoiseReduction late = lightness_noise_reduction(params_for(setting), info, 1.0, 0);
   std::vector<uint16_t> copy = image;
@@ -127,11 +133,13 @@ double render_stages_ms(const std::vector<uint16_t>& image, int64_t width, int64
   const ImageBuffer set_a{planes.data(), 3 * height, width, width * 4};
   const ImageBuffer set_b{planes.data() + 3 * width * height, 3 * height, width, width * 4};
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
   denoise_opponent_rgb16(buffer, early.level, set_a, set_b, early.early, early.luma, early.chroma,
                          early.mono);
   tv_denoise_luma_rgb16(buffer, 0, late.level, set_a, set_b, late.strength, late.guide_strength);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
+  return {
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+      1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
 }
 
 // Seconds to denoise `image` in place.
@@ -249,16 +257,17 @@ int main(int argc, char** argv) {
       kBenchCpus, *without, *with, *with - *without);
   for (const int cpus : {kBenchCpus, 1}) {
     const dispatch::ScopedCpuCount count(cpus);
-    double best = 0;
+    Timing best;
     for (int run = 0; run < kRoadRuns; ++run) {
-      const double ms =
-          render_stages_ms(large, width, height, kSettings[kDefaultSetting], info, planes);
-      best = run == 0 ? ms : std::min(best, ms);
+      const Timing t =
+          render_stages(large, width, height, kSettings[kDefaultSetting], info, planes);
+      if (run == 0 || t.wall_ms < best.wall_ms) best = t;
     }
     std::printf(
-        "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP), %.0f%% of "
-        "the road without them\n",
-        cpus, cpus == 1 ? "" : "s", best, best / large_megapixels, 100.0 * best / *without);
+        "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
+        "%.0f ms), %.0f%% of the road without them\n",
+        cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
+        100.0 * best.wall_ms / *without);
   }
   return 0;
 }
