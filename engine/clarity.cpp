@@ -16,7 +16,6 @@ constexpr int kBoxPasses = 3;
 constexpr uint32_t kBoxSideCap = 301;
 constexpr double kGaussianReach = 3.7169221888498383;
 
-using BytePlane = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 double clarity_radius(float amount, float preview_scale) {
   const double radius = 40.0 * std::fabs(amount) + 30.0;
@@ -43,7 +42,7 @@ std::vector<uint8_t> box_means(int64_t side) {
 
 // One round of box means, down the columns and then along the rows, edges extended: `in` to
 // `out`. Each band keeps running column sums and slides them down its rows.
-void box_round(const BytePlane& in, BytePlane& out, int64_t width,
+void box_round(const uint8_t* in, uint8_t* out, int64_t width,
                int64_t height, int64_t side, const std::vector<uint8_t>& means) {
   const int64_t half = side / 2;
   auto row = [&](int64_t y) { return &in[static_cast<size_t>(std::clamp<int64_t>(y, 0, height - 1) * width)]; };
@@ -77,7 +76,10 @@ void box_round(const BytePlane& in, BytePlane& out, int64_t width,
 // The local mean: three rounds of vertical then horizontal boxes over the 8-bit plane.
 void box_blur(const SharpenPlane& source, SharpenPlane& blur, uint32_t side) {
   const int64_t width = source.width, height = source.height;
-  BytePlane a(source.values.size()), b(source.values.size());
+  // The two 8-bit planes share the storage of one kept float plane of half the height.
+  SharpenPlane storage(width, (height + 1) / 2);
+  auto* a = reinterpret_cast<uint8_t*>(storage.values.data());
+  uint8_t* b = a + source.values.size();
   for_each_element_run(source, [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i)
       a[i] = static_cast<uint8_t>(std::clamp(source.values[i], 0.0f, 1.0f) * 255 + 0.5f);
