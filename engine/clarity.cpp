@@ -16,6 +16,7 @@ constexpr int kBoxPasses = 3;
 constexpr uint32_t kBoxSideCap = 301;
 constexpr double kGaussianReach = 3.7169221888498383;
 
+
 double clarity_radius(float amount, float preview_scale) {
   const double radius = 40.0 * std::fabs(amount) + 30.0;
   return preview_scale < 1 ? radius * preview_scale : radius;
@@ -30,33 +31,63 @@ uint32_t box_side(double radius, bool capped) {
   return static_cast<uint32_t>(side);
 }
 
-// Box means of `side` samples along lines of `count` values `step` apart, edges extended.
-void box_line(const uint8_t* in, uint8_t* out, int64_t count, int64_t step, int64_t side) {
+// (sum + side / 2) / side for every sum of `side` 8-bit samples, so the passes need no
+// division.
+std::vector<uint8_t> box_means(int64_t side) {
+  std::vector<uint8_t> means(static_cast<size_t>(255 * side + 1));
+  for (size_t sum = 0; sum < means.size(); ++sum)
+    means[sum] = static_cast<uint8_t>((static_cast<int64_t>(sum) + side / 2) / side);
+  return means;
+}
+
+// One round of box means, down the columns and then along the rows, edges extended: `in` to
+// `out`. Each band keeps running column sums and slides them down its rows.
+void box_round(const uint8_t* in, uint8_t* out, int64_t width,
+               int64_t height, int64_t side, const std::vector<uint8_t>& means) {
   const int64_t half = side / 2;
-  auto sample = [&](int64_t i) { return in[std::clamp<int64_t>(i, 0, count - 1) * step]; };
-  int64_t sum = 0;
-  for (int64_t k = -half; k <= half; ++k) sum += sample(k);
-  for (int64_t i = 0; i < count; ++i) {
-    out[i * step] = static_cast<uint8_t>((sum + side / 2) / side);
-    sum += sample(i + half + 1) - sample(i - half);
-  }
+  auto row = [&](int64_t y) { return &in[static_cast<size_t>(std::clamp<int64_t>(y, 0, height - 1) * width)]; };
+  for_each_row_band(height, [&](int64_t begin, int64_t end) {
+    std::vector<int32_t> sums(static_cast<size_t>(width), 0);
+    for (int64_t k = -half; k <= half; ++k) {
+      const uint8_t* r = row(begin + k);
+      for (int64_t x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += r[x];
+    }
+    // The column means of one row, padded by the extended edges for the row pass.
+    std::vector<uint8_t> padded(static_cast<size_t>(width + 2 * half));
+    uint8_t* column = padded.data() + half;
+    for (int64_t y = begin; y < end; ++y) {
+      for (int64_t x = 0; x < width; ++x) column[x] = means[static_cast<size_t>(sums[static_cast<size_t>(x)])];
+      const uint8_t* leaving = row(y - half);
+      const uint8_t* entering = row(y + half + 1);
+      for (int64_t x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += entering[x] - leaving[x];
+      std::fill(padded.begin(), padded.begin() + half, column[0]);
+      std::fill(padded.end() - half, padded.end(), column[width - 1]);
+      uint8_t* o = &out[static_cast<size_t>(y * width)];
+      int32_t sum = 0;
+      for (int64_t k = 0; k < side; ++k) sum += padded[static_cast<size_t>(k)];
+      for (int64_t x = 0; x < width; ++x) {
+        o[x] = means[static_cast<size_t>(sum)];
+        if (x + 1 < width) sum += column[x + half + 1] - column[x - half];
+      }
+    }
+  });
 }
 
 // The local mean: three rounds of vertical then horizontal boxes over the 8-bit plane.
 void box_blur(const SharpenPlane& source, SharpenPlane& blur, uint32_t side) {
   const int64_t width = source.width, height = source.height;
-  std::vector<uint8_t> a(source.values.size()), b(source.values.size());
+  // The two 8-bit planes share the storage of one kept float plane of half the height.
+  SharpenPlane storage(width, (height + 1) / 2);
+  auto* a = reinterpret_cast<uint8_t*>(storage.values.data());
+  uint8_t* b = a + source.values.size();
   for_each_element_run(source, [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i)
-      a[i] = static_cast<uint8_t>(std::lround(std::clamp(source.values[i], 0.0f, 1.0f) * 255));
+      a[i] = static_cast<uint8_t>(std::clamp(source.values[i], 0.0f, 1.0f) * 255 + 0.5f);
   });
+  const std::vector<uint8_t> means = box_means(side);
   for (int pass = 0; pass < kBoxPasses; ++pass) {
-    for_each_row_band(width, [&](int64_t begin, int64_t end) {
-      for (int64_t x = begin; x < end; ++x) box_line(&a[x], &b[x], height, width, side);
-    });
-    for_each_row_band(height, [&](int64_t begin, int64_t end) {
-      for (int64_t y = begin; y < end; ++y) box_line(&b[y * width], &a[y * width], width, 1, side);
-    });
+    box_round(a, b, width, height, side, means);
+    std::swap(a, b);
   }
   for_each_element_run(blur, [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) blur.values[i] = a[i] / 255.0f;

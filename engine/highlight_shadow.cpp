@@ -56,20 +56,22 @@ Grid smooth(const Grid& grid, int64_t dx, int64_t dy) {
   return out;
 }
 
-// The grid read bilinearly at a pixel, cell centres at the middle of their cells.
-float bilinear(const Grid& grid, int64_t x, int64_t y) {
-  const float fx = (static_cast<float>(x) + 0.5f) / kCell - 0.5f;
-  const float fy = (static_cast<float>(y) + 0.5f) / kCell - 0.5f;
-  const auto x0 = static_cast<int64_t>(std::floor(fx));
-  const auto y0 = static_cast<int64_t>(std::floor(fy));
-  const float ax = fx - static_cast<float>(x0), ay = fy - static_cast<float>(y0);
-  const float top = grid.at(x0, y0) * (1 - ax) + grid.at(x0 + 1, y0) * ax;
-  const float bottom = grid.at(x0, y0 + 1) * (1 - ax) + grid.at(x0 + 1, y0 + 1) * ax;
-  return top * (1 - ay) + bottom * ay;
+// Where a pixel column or row falls between cell centres (the middle of their cells): the
+// two cells, edges extended, and the weight of the second.
+struct CellSpan {
+  int64_t first, second;
+  float weight;
+};
+
+CellSpan cell_span(int64_t position, int64_t cells) {
+  const float f = (static_cast<float>(position) + 0.5f) / kCell - 0.5f;
+  const auto low = static_cast<int64_t>(std::floor(f));
+  return {std::clamp<int64_t>(low, 0, cells - 1), std::clamp<int64_t>(low + 1, 0, cells - 1),
+          f - static_cast<float>(low)};
 }
 
 uint16_t scaled(uint16_t sample, float gain) {
-  return static_cast<uint16_t>(std::lround(std::clamp(sample * gain, 0.0f, kLevel)));
+  return static_cast<uint16_t>(std::clamp(sample * gain, 0.0f, kLevel) + 0.5f);
 }
 
 }  // namespace
@@ -84,12 +86,21 @@ int64_t apply_highlight_shadow(const ImageBuffer& image, HighlightShadowAmounts 
   if (width <= 0 || height <= 0) return 0;
   try {
     const Grid base = smooth(smooth(cell_means(pixels, width, height), 1, 0), 0, 1);
+    std::vector<CellSpan> columns(static_cast<size_t>(width));
+    for (int64_t x = 0; x < width; ++x) columns[static_cast<size_t>(x)] = cell_span(x, base.width);
     for_each_row_band(height, [&](int64_t begin, int64_t end) {
-      for (int64_t y = begin; y < end; ++y)
+      for (int64_t y = begin; y < end; ++y) {
+        const CellSpan row = cell_span(y, base.height);
+        const float* top = &base.values[static_cast<size_t>(row.first * base.width)];
+        const float* bottom = &base.values[static_cast<size_t>(row.second * base.width)];
         for (int64_t x = 0; x < width; ++x) {
+          const CellSpan& column = columns[static_cast<size_t>(x)];
+          const float ax = column.weight;
+          const float upper = top[column.first] * (1 - ax) + top[column.second] * ax;
+          const float lower = bottom[column.first] * (1 - ax) + bottom[column.second] * ax;
+          const float smooth_level = upper * (1 - row.weight) + lower * row.weight;
           uint16_t* pixel = pixels + (y * width + x) * 3;
           const float own = luminance(pixel);
-          const float smooth_level = bilinear(base, x, y);
           const float d = (own - smooth_level) / kRangeSigma;
           const float w = std::exp(-0.5f * d * d);
           const float b = w * smooth_level + (1 - w) * own;
@@ -97,6 +108,7 @@ int64_t apply_highlight_shadow(const ImageBuffer& image, HighlightShadowAmounts 
               (1 + 2 * amounts.shadow * (1 - b) * (1 - b)) * (1 - (1 - amounts.highlight) * b * b);
           for (int c = 0; c < 3; ++c) pixel[c] = scaled(pixel[c], gain);
         }
+      }
     });
     return 0;
   } catch (const std::bad_alloc&) {

@@ -30,14 +30,6 @@ float drawn_blend(float a, float b, BlendMode mode) {
 
 }  // namespace
 
-void blend_planes(const SharpenPlane& base, const SharpenPlane& layer, SharpenPlane& destination,
-                  BlendMode mode) {
-  for_each_element_run(base, [&](size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i)
-      destination.values[i] = blend_element(base.values[i], layer.values[i], mode);
-  });
-}
-
 void blend_planes_tonal_range(const SharpenPlane& base, const SharpenPlane& layer,
                               SharpenPlane& destination, BlendMode mode, float opacity,
                               TonalRange range) {

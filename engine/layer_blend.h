@@ -18,11 +18,6 @@ enum class BlendMode : int32_t {
 // Nothing is clamped.
 float blend_element(float base, float layer, BlendMode mode);
 
-// destination = base blended with layer, element by element; planes of one size. destination
-// may be base or layer.
-void blend_planes(const SharpenPlane& base, const SharpenPlane& layer, SharpenPlane& destination,
-                  BlendMode mode);
-
 // The base values over which a blend fades in: none up to `low_start`, rising to full at
 // `low_full`, full up to `high_full`, falling to none at `high_end`.
 struct TonalRange {

@@ -18,38 +18,49 @@ constexpr float kBlurSigmaPerScale = 0.875f;
 
 uint16_t* pixels(const ImageBuffer& image) { return static_cast<uint16_t*>(image.data); }
 
+// The median of nine values by a fixed network of minimum and maximum steps, which has no
+// branches and so vectorises across a row.
+float median_of_nine(std::array<float, 9> p) {
+  auto order = [&](size_t a, size_t b) {
+    const float low = std::min(p[a], p[b]);
+    p[b] = std::max(p[a], p[b]);
+    p[a] = low;
+  };
+  order(1, 2), order(4, 5), order(7, 8), order(0, 1), order(3, 4), order(6, 7);
+  order(1, 2), order(4, 5), order(7, 8), order(0, 3), order(5, 8), order(4, 7);
+  order(3, 6), order(1, 4), order(2, 5), order(4, 7), order(4, 2), order(6, 4);
+  order(4, 2);
+  return p[4];
+}
+
+float median_at(const RowTriple& rows, int64_t left, int64_t x, int64_t right) {
+  return median_of_nine({rows.above[left], rows.above[x], rows.above[right], rows.centre[left],
+                         rows.centre[x], rows.centre[right], rows.below[left], rows.below[x],
+                         rows.below[right]});
+}
+
 // The 3 x 3 median of every pixel, edges extended.
 void median_3x3(const SharpenPlane& source, SharpenPlane& destination) {
   const int64_t width = source.width;
-  const int64_t height = source.height;
-  for_each_element_run(source, [&](size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i) {
-      const auto x = static_cast<int64_t>(i) % width;
-      const auto y = static_cast<int64_t>(i) / width;
-      std::array<float, 9> window;
-      size_t n = 0;
-      for (int64_t dy = -1; dy <= 1; ++dy)
-        for (int64_t dx = -1; dx <= 1; ++dx)
-          window[n++] = source.at(std::clamp<int64_t>(x + dx, 0, width - 1),
-                                  std::clamp<int64_t>(y + dy, 0, height - 1));
-      std::nth_element(window.begin(), window.begin() + 4, window.end());
-      destination.values[i] = window[4];
+  for_each_row_band(source.height, [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) {
+      const RowTriple rows = row_triple(source, y);
+      float* out = destination.row(y);
+      for (int64_t x = 1; x + 1 < width; ++x) out[x] = median_at(rows, x - 1, x, x + 1);
+      out[0] = median_at(rows, 0, 0, std::min<int64_t>(1, width - 1));
+      if (width > 1) out[width - 1] = median_at(rows, width - 2, width - 1, width - 1);
     }
   });
 }
 
-// Holds the ratios to 0..1, takes their median and blurs them lightly; the result is in
-// `ratios`.
+// Takes the median of the ratios (already held to 0..1) and blurs them lightly; the result is
+// in `ratios`.
 void clean_ratios(SharpenPlane& ratios, float blur_scale) {
-  for_each_element_run(ratios, [&](size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i)
-      ratios.values[i] = std::clamp(ratios.values[i], 0.0f, 1.0f);
-  });
   SharpenPlane median(ratios.width, ratios.height);
   median_3x3(ratios, median);
   const float sigma = kBlurSigmaPerScale * blur_scale;
   if (static_cast<double>(sigma) < kBlurSigmaMin) {
-    ratios.values = std::move(median.values);
+    std::swap(ratios.values, median.values);
     return;
   }
   std::array<float, 9> kernel;
@@ -72,7 +83,8 @@ int64_t ratio_stage(const ImageBuffer& image, float blur_scale, Ratio ratio, App
     SharpenPlane ratios(image.width, image.height);
     uint16_t* samples = pixels(image);
     for_each_element_run(ratios, [&](size_t first, size_t end) {
-      for (size_t i = first; i < end; ++i) ratios.values[i] = ratio(samples + i * 3);
+      for (size_t i = first; i < end; ++i)
+        ratios.values[i] = std::clamp(ratio(samples + i * 3), 0.0f, 1.0f);
     });
     clean_ratios(ratios, blur_scale);
     for_each_element_run(ratios, [&](size_t first, size_t end) {

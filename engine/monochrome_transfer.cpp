@@ -1,6 +1,7 @@
 #include "engine/monochrome_transfer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -13,9 +14,7 @@ constexpr uint16_t kLightnessLinearLast = 580;
 constexpr uint16_t kSrgbLinearEnd = 206;
 constexpr float kSrgbLinearSlope = 0.00019714657f;
 
-}  // namespace
-
-float monochrome_lightness(uint16_t level) {
+float lightness_of(uint16_t level) {
   if (level == kLevelMax) return 1.0f;
   if (level == 0) return 0.0f;
   const float l =
@@ -25,12 +24,32 @@ float monochrome_lightness(uint16_t level) {
   return std::max(l, 0.0f);
 }
 
-float monochrome_srgb_encode(uint16_t level) {
+float srgb_encoding_of(uint16_t level) {
   if (level == kLevelMax) return 1.0f;
   if (level == 0) return 0.0f;
   if (level < kSrgbLinearEnd) return static_cast<float>(level) * kSrgbLinearSlope;
   return 1.055f * std::pow(static_cast<float>(level) / kLevelScale, 0.41666666f) - 0.055f;
 }
+
+using LevelTable = std::array<float, kLevelMax + 1>;
+
+// Every 16-bit level's value, worked out once: the mixers read three a pixel.
+template <float (*Transfer)(uint16_t)>
+const LevelTable& level_table() {
+  static const LevelTable table = [] {
+    LevelTable values;
+    for (size_t level = 0; level < values.size(); ++level)
+      values[level] = Transfer(static_cast<uint16_t>(level));
+    return values;
+  }();
+  return table;
+}
+
+}  // namespace
+
+float monochrome_lightness(uint16_t level) { return level_table<lightness_of>()[level]; }
+
+float monochrome_srgb_encode(uint16_t level) { return level_table<srgb_encoding_of>()[level]; }
 
 float monochrome_srgb_decode(float encoded) {
   if (encoded >= 1.0f) return kLevelScale;

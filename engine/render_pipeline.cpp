@@ -31,6 +31,13 @@
 
 namespace {
 
+// The scale that gates and scales the detail stages: none without them, the view's scale for
+// an interactive render of a reduced view, else 1.
+double render_detail_scale(bool applySharpNR, bool interactive, float viewScale) {
+  if (!applySharpNR) return 0.0;
+  return interactive && viewScale > 0 && viewScale < 1 ? viewScale : 1.0;
+}
+
 // Each pixel becomes the mean of its largest and smallest sample, rounded down.
 void grey_lightness(const uint16_t* in, uint16_t* out, uint64_t pixels) {
   for (uint64_t i = 0; i < pixels; ++i, in += 3, out += 3) {
@@ -105,7 +112,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
                                                                         bool applySharpNR) {
   const ProcessingParameters& p = params_;
   const _QVImageInfo& info = imageDocumentInfo_;
-  const double detailScale = applySharpNR ? 1.0 : 0.0;
+  const double detailScale = render_detail_scale(applySharpNR, interactive_, imageView_.scale);
   const int32_t bwType = colorWorld_.bwType;
   std::vector<RenderStep> steps;
   auto status = [&](std::string_view text, double progress) {
@@ -257,12 +264,19 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
       return;
     }
-    if (sharpening_runs(p))
-      inPlace("Sharpening failed",
-              [&p](const ImageBuffer& image) { return sharpen_lightness(image, p); });
+    // Only a window posts a backing scale, so above 1 it is a high-density display's.
+    const ProcessingParameters sharpening =
+        preview_sharpening(p, detailScale, imageView_.backingScale > 1);
+    const auto previewScale = static_cast<float>(detailScale);
+    const SharpenView view{previewScale, interactive_ && services_->settingsController() &&
+                                             services_->settingsController()->sharpeningMonoPreviewEnabled()};
+    if (sharpening_runs(sharpening))
+      inPlace("Sharpening failed", [sharpening, view](const ImageBuffer& image) {
+        return sharpen_lightness(image, sharpening, view);
+      });
     else if (p.clarityAmount != 0)
-      inPlace("Clarity failed", [&p](const ImageBuffer& image) {
-        return apply_clarity_stage(image, p.clarityType, p.clarityAmount, 1.0f);
+      inPlace("Clarity failed", [&p, previewScale](const ImageBuffer& image) {
+        return apply_clarity_stage(image, p.clarityType, p.clarityAmount, previewScale);
       });
     if (const LightnessNoiseReduction nr = lightness_noise_reduction(p, info, detailScale, bwType);
         nr.any()) {

@@ -1,8 +1,11 @@
 #include "engine/sharpening.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "demosaic/rl_deconvolve_tiled.h"
 #include "engine/clarity.h"
@@ -12,6 +15,7 @@
 #include "engine/sharpening_kernels.h"
 #include "engine/sharpening_planes.h"
 #include "engine/strip_buffers.h"
+#include "platform/imaging/row_bands.h"
 
 namespace {
 
@@ -42,39 +46,92 @@ void combine_into(SharpenPlane& out, Combine combine) {
   });
 }
 
-void gaussian_blur(const SharpenPlane& source, SharpenPlane& destination, double radius,
-                   uint32_t cap) {
-  SharpenPlane scratch(source.width, source.height);
-  convolve_separable(source, destination, scratch,
-                     gaussian_taps(gaussian_side(radius, cap), gaussian_sigma(radius)));
+std::vector<float> method_taps(double radius, uint32_t cap) {
+  return gaussian_taps(gaussian_side(radius, cap), gaussian_sigma(radius));
+}
+
+// out = combine(source, blur) element by element, each blurred row made just before use.
+template <typename Combine>
+void combine_with_blur(const SharpenPlane& source, SharpenPlane& out, std::span<const float> taps,
+                       Combine combine) {
+  for_each_row_band(source.height, [&](int64_t begin, int64_t end) {
+    SeparableRows blur(source, taps);
+    for (int64_t y = begin; y < end; ++y) {
+      float* o = out.row(y);
+      blur.row(y, o);
+      const float* s = source.row(y);
+      for (int64_t x = 0; x < source.width; ++x) o[x] = combine(s[x], o[x]);
+    }
+  });
+}
+
+// out = combine(source, first blur, second blur) element by element, as combine_with_blur.
+template <typename Combine>
+void combine_with_blurs(const SharpenPlane& source, SharpenPlane& out,
+                        std::span<const float> first_taps, std::span<const float> second_taps,
+                        Combine combine) {
+  for_each_row_band(source.height, [&](int64_t begin, int64_t end) {
+    SeparableRows first(source, first_taps), second(source, second_taps);
+    std::vector<float> other(static_cast<size_t>(source.width));
+    for (int64_t y = begin; y < end; ++y) {
+      float* o = out.row(y);
+      first.row(y, o);
+      second.row(y, other.data());
+      const float* s = source.row(y);
+      for (int64_t x = 0; x < source.width; ++x)
+        o[x] = combine(s[x], o[x], other[static_cast<size_t>(x)]);
+    }
+  });
+}
+
+// out = source convolved with `first` and then with `second` (3 x 3 each, edges extended),
+// each band keeping the three rows of the first result that the second needs.
+void convolve_3x3_twice(const SharpenPlane& source, SharpenPlane& out,
+                        std::span<const float, 9> first, std::span<const float, 9> second) {
+  const int64_t width = source.width, height = source.height;
+  for_each_row_band(height, [&](int64_t begin, int64_t end) {
+    std::array<std::vector<float>, 3> rows;
+    std::array<int64_t, 3> held{-1, -1, -1};
+    for (auto& r : rows) r.resize(static_cast<size_t>(width));
+    auto once = [&](int64_t y) -> const float* {
+      y = std::clamp<int64_t>(y, 0, height - 1);
+      const auto slot = static_cast<size_t>(y % 3);
+      if (held[slot] != y) {
+        convolve_3x3_row(row_triple(source, y), width, first, rows[slot].data());
+        held[slot] = y;
+      }
+      return rows[slot].data();
+    };
+    for (int64_t y = begin; y < end; ++y) {
+      const float* above = once(y - 1);
+      const float* centre = once(y);
+      const float* below = once(y + 1);
+      convolve_3x3_row({above, centre, below}, width, second, out.row(y));
+    }
+  });
 }
 
 // Hybrid: a light 3 x 3 blur, then a 3 x 3 sharpen, either skipped at level 0.
 void hybrid(const SharpenPlane& source, SharpenPlane& out, int32_t blur, int32_t sharpen) {
-  if (blur <= 0) {
+  if (blur <= 0)
     convolve_3x3(source, out, hybrid_sharpen_kernel(sharpen));
-    return;
-  }
-  if (sharpen <= 0) {
+  else if (sharpen <= 0)
     convolve_3x3(source, out, hybrid_blur_kernel(blur));
-    return;
-  }
-  SharpenPlane blurred(source.width, source.height);
-  convolve_3x3(source, blurred, hybrid_blur_kernel(blur));
-  convolve_3x3(blurred, out, hybrid_sharpen_kernel(sharpen));
+  else
+    convolve_3x3_twice(source, out, hybrid_blur_kernel(blur), hybrid_sharpen_kernel(sharpen));
 }
 
 // Unsharp mask: S = source + amount x (source - blur), only where the detail passes the
 // threshold (16-bit units) when there is one.
 void unsharp_mask(const SharpenPlane& source, SharpenPlane& out, const ProcessingParameters& p) {
-  gaussian_blur(source, out, p.usmRadiusS, kGaussianSideCap);
   const float threshold = p.usmThreshold / 65535.0f;
   const float amount = p.usmAmount;
-  combine_into(out, [&](size_t i) {
-    const float detail = source.values[i] - out.values[i];
-    const bool passes = threshold <= 0 || detail > threshold || detail < -threshold;
-    return passes ? source.values[i] + amount * detail : source.values[i];
-  });
+  combine_with_blur(source, out, method_taps(p.usmRadiusS, kGaussianSideCap),
+                    [=](float s, float blurred) {
+                      const float detail = s - blurred;
+                      const bool passes = threshold <= 0 || detail > threshold || detail < -threshold;
+                      return passes ? s + amount * detail : s;
+                    });
 }
 
 // Difference of Gaussians: S = source + amount x (G1 - G2) * source, both kernels of the side
@@ -82,14 +139,10 @@ void unsharp_mask(const SharpenPlane& source, SharpenPlane& out, const Processin
 void difference_of_gaussians(const SharpenPlane& source, SharpenPlane& out,
                              const ProcessingParameters& p) {
   const uint32_t side = gaussian_side(std::max(p.dogRadius1S, p.dogRadius2S), kGaussianSideCap);
-  SharpenPlane scratch(source.width, source.height);
-  SharpenPlane second(source.width, source.height);
-  convolve_separable(source, out, scratch, gaussian_taps(side, gaussian_sigma(p.dogRadius1S)));
-  convolve_separable(source, second, scratch, gaussian_taps(side, gaussian_sigma(p.dogRadius2S)));
   const float amount = p.dogAmount;
-  combine_into(out, [&](size_t i) {
-    return (out.values[i] - second.values[i]) * amount + source.values[i];
-  });
+  combine_with_blurs(source, out, gaussian_taps(side, gaussian_sigma(p.dogRadius1S)),
+                     gaussian_taps(side, gaussian_sigma(p.dogRadius2S)),
+                     [=](float s, float g1, float g2) { return (g1 - g2) * amount + s; });
 }
 
 int64_t deconvolve(const SharpenPlane& source, SharpenPlane& out, uint32_t side, double sigma,
@@ -107,12 +160,12 @@ BlendMode high_pass_mode(int32_t variant) {
 
 // High pass: a layer 0.5 + amount x (source - blur), clamped, blended over the source.
 void high_pass(const SharpenPlane& source, SharpenPlane& out, const ProcessingParameters& p) {
-  gaussian_blur(source, out, p.highPassRadiusS, kGaussianSideUncapped);
   const float amount = p.highPassAmount;
-  combine_into(out, [&](size_t i) {
-    return clamp_unit(0.5f + amount * (source.values[i] - out.values[i]));
-  });
-  blend_planes(source, out, out, high_pass_mode(p.highPassType));
+  const BlendMode mode = high_pass_mode(p.highPassType);
+  combine_with_blur(source, out, method_taps(p.highPassRadiusS, kGaussianSideUncapped),
+                    [=](float s, float blurred) {
+                      return blend_element(s, clamp_unit(0.5f + amount * (s - blurred)), mode);
+                    });
 }
 
 double reveal_narrow_sigma(double wide, int32_t variant) {
@@ -158,23 +211,24 @@ int64_t reveal(const SharpenPlane& source, SharpenPlane& out, const ProcessingPa
     combine_into(input, [&](size_t i) { return clamp_unit(input.values[i]); });
   }
   if (edge <= 0) {
-    out.values = std::move(input.values);
+    std::swap(out.values, input.values);
     return kProcessingOK;
   }
   const uint32_t side = gaussian_side(radius, kGaussianSideUncapped);
   const double wide = gaussian_sigma(radius);
-  SharpenPlane scratch(source.width, source.height);
-  SharpenPlane narrow(source.width, source.height);
-  convolve_separable(input, out, scratch, gaussian_taps(side, wide));
-  convolve_separable(input, narrow, scratch,
-                     gaussian_taps(side, reveal_narrow_sigma(wide, p.revealType)));
-  combine_into(out, [&](size_t i) { return narrow.values[i] - out.values[i]; });
+  const std::vector<float> wide_taps = gaussian_taps(side, wide);
+  const std::vector<float> narrow_taps =
+      gaussian_taps(side, reveal_narrow_sigma(wide, p.revealType));
   if (p.revealType >= kRevealFirstAdditive) {
-    combine_into(out, [&](size_t i) { return out.values[i] * edge + input.values[i]; });
+    combine_with_blurs(input, out, wide_taps, narrow_taps, [=](float s, float gw, float gn) {
+      return (gn - gw) * edge + s;
+    });
     return kProcessingOK;
   }
-  combine_into(out, [&](size_t i) { return clamp_unit(0.5f + edge * out.values[i]); });
-  blend_planes(input, out, out, reveal_mode(p.revealType));
+  const BlendMode mode = reveal_mode(p.revealType);
+  combine_with_blurs(input, out, wide_taps, narrow_taps, [=](float s, float gw, float gn) {
+    return blend_element(s, clamp_unit(0.5f + edge * (gn - gw)), mode);
+  });
   return kProcessingOK;
 }
 
@@ -220,6 +274,20 @@ double mask_radius(const ProcessingParameters& p) {
   }
 }
 
+// Both chroma channels of the 16-bit Lab image at their neutral level.
+void neutral_chroma(const ImageBuffer& image) {
+  constexpr uint16_t kNeutral = 32896;
+  auto* samples = static_cast<uint16_t*>(image.data);
+  const auto width = static_cast<size_t>(image.width);
+  const auto row_samples = static_cast<size_t>(image.row_bytes) / sizeof(uint16_t);
+  for_each_row_band(image.height, [&](int64_t begin, int64_t end) {
+    for (auto y = static_cast<size_t>(begin); y < static_cast<size_t>(end); ++y) {
+      uint16_t* row = samples + y * row_samples;
+      for (size_t x = 0; x < width; ++x) row[3 * x + 1] = row[3 * x + 2] = kNeutral;
+    }
+  });
+}
+
 bool variant_known(const ProcessingParameters& p) {
   if (p.edgeMaskAmount > 0 && (p.edgeMaskType < 0 || p.edgeMaskType > kEdgeMaskTypeLast))
     return false;
@@ -252,7 +320,25 @@ bool sharpening_runs(const ProcessingParameters& p) {
   }
 }
 
-int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& p) {
+ProcessingParameters preview_sharpening(const ProcessingParameters& p, double detail_scale,
+                                        bool high_density_display) {
+  if (detail_scale >= 1) return p;
+  const double m = high_density_display ? 0.25 : 0.1;
+  auto radius = [&](float r) { return static_cast<float>(r * m + detail_scale * r * (1 - m)); };
+  auto level = [&](int32_t v) {
+    return static_cast<int32_t>(v * m + detail_scale * v * (1 - m) + 0.5);
+  };
+  ProcessingParameters scaled = p;
+  for (float* r : {&scaled.usmRadiusS, &scaled.dogRadius1S, &scaled.dogRadius2S,
+                   &scaled.rldeconRadiusS, &scaled.highPassRadiusS, &scaled.revealRadiusS})
+    *r = radius(*r);
+  scaled.hybridBlurS = level(p.hybridBlurS);
+  scaled.hybridSharpenS = level(p.hybridSharpenS);
+  return scaled;
+}
+
+int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& p,
+                          SharpenView view) {
   if (!variant_known(p)) return kSharpenTypeInvalid;
   try {
     SharpenPlane source(image.width, image.height);
@@ -261,7 +347,7 @@ int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& 
         status != kImagingNoError)
       return status;
     if (p.clarityAmount != 0) {
-      clarity_filter(p.clarityType, source, sharpened, p.clarityAmount, 1.0f);
+      clarity_filter(p.clarityType, source, sharpened, p.clarityAmount, view.preview_scale);
       std::swap(source.values, sharpened.values);
     }
     if (const int64_t status = run_method(source, sharpened, p); status != kProcessingOK)
@@ -274,6 +360,7 @@ int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& 
         return clamp_unit(sharpened.values[i]) * m + source.values[i] * (1 - m);
       });
     }
+    if (view.mono_preview) neutral_chroma(image);
     return planar_f_to_rgb16_channel(plane_buffer(sharpened), image, 0, true, false);
   } catch (const std::bad_alloc&) {
     return kStripBuffersOutOfMemory;

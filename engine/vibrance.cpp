@@ -31,7 +31,7 @@ float skin_weight(float hue) {
 }
 
 uint16_t level(float value) {
-  return static_cast<uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * kLevel));
+  return static_cast<uint16_t>(std::clamp(value, 0.0f, 1.0f) * kLevel + 0.5f);
 }
 
 }  // namespace

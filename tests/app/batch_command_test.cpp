@@ -223,6 +223,17 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
     EXPECT_EQ(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
 }
 
+// With default settings every stage a DNG's render asks for is built: nothing is listed.
+TEST_F(BatchCommandTest, DefaultSettingsSkipNothingForADng) {
+  const fs::path raw = root_ / "kit.dng";
+  app_test::writeKitDng(raw);
+  RunResult result =
+      run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("[1/1] kit.tif: done -> "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("skipped"), std::string::npos) << result.out;
+}
+
 // A file named on the command line that the batch passes over is named with the reason, and
 // the run fails; the other files still develop.
 TEST_F(BatchCommandTest, NamedFilesTheBatchPassesOverAreReported) {

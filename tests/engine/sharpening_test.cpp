@@ -212,4 +212,49 @@ TEST(Sharpening, UnknownVariantsFailAndLeaveTheImage) {
   }
 }
 
+// The mono preview shows the sharpened lightness alone: the same lightness, neutral chroma.
+TEST(Sharpening, MonoPreviewNeutralisesTheChroma) {
+  for (const MethodCase& method : methods()) {
+    SCOPED_TRACE(method.name);
+    std::vector<uint16_t> colour = step_edge(kDark, kBright), mono = colour;
+    ASSERT_EQ(sharpen_lightness(buffer(colour), method.params), 0);
+    ASSERT_EQ(sharpen_lightness(buffer(mono), method.params, {1.0f, true}), 0);
+    for (size_t i = 0; i < mono.size(); i += 3) {
+      ASSERT_EQ(mono[i], colour[i]);
+      ASSERT_EQ(mono[i + 1], 32896);
+      ASSERT_EQ(mono[i + 2], 32896);
+    }
+  }
+}
+
+// A reduced preview keeps a share of each radius and level (0.1, or 0.25 on a high-density
+// display) and scales the rest with the view.
+TEST(Sharpening, PreviewScaleShrinksRadiiAndLevels) {
+  ProcessingParameters p;
+  p.usmRadiusS = p.dogRadius1S = p.dogRadius2S = p.rldeconRadiusS = p.highPassRadiusS =
+      p.revealRadiusS = 2.0f;
+  p.hybridBlurS = 3;
+  p.hybridSharpenS = 9;
+  p.usmAmount = 1.5f;
+  const struct {
+    double scale;
+    bool high_density;
+    float radius;
+    int32_t blur, sharpen;
+  } cases[] = {{1.0, false, 2.0f, 3, 9},
+               {0.5, false, 1.1f, 2, 5},   // 9 x 0.1 + 0.5 x 9 x 0.9 = 4.95, rounded
+               {0.5, true, 1.25f, 2, 6},   // 9 x 0.25 + 0.5 x 9 x 0.75 = 5.625
+               {0.25, false, 0.65f, 1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << (c.high_density ? " high density" : ""));
+    const ProcessingParameters s = preview_sharpening(p, c.scale, c.high_density);
+    for (const float r : {s.usmRadiusS, s.dogRadius1S, s.dogRadius2S, s.rldeconRadiusS,
+                          s.highPassRadiusS, s.revealRadiusS})
+      EXPECT_FLOAT_EQ(r, c.radius);
+    EXPECT_EQ(s.hybridBlurS, c.blur);
+    EXPECT_EQ(s.hybridSharpenS, c.sharpen);
+    EXPECT_EQ(s.usmAmount, p.usmAmount);
+  }
+}
+
 }  // namespace
