@@ -2,6 +2,7 @@
 
 #include "app/batch_processor.h"
 #include "color/dng_camera_profile.h"
+#include "lens/lens_profile.h"
 #include "settings/white_balance_presets_catalog.h"
 
 QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles,
@@ -21,6 +22,11 @@ bool QVAppProcessorServices::loadWBPreset(int32_t preset, const std::string& cam
                                           float* green, float* blue) {
   return QVWBPresetsCatalog::sharedWBPresetsCatalog().loadPreset(preset, cameraID, red, green,
                                                                  blue);
+}
+
+std::shared_ptr<LensProfileModel> QVAppSettingsServices::makeLensProfile(
+    std::span<const uint8_t> data) {
+  return QVLensProfile::initWithData(data);
 }
 
 std::shared_ptr<DngCameraProfileModel> QVAppSettingsServices::makeDngCameraProfile(

@@ -74,6 +74,7 @@ class QVAppSettingsServices : public SettingsServices {
     return icc_profile_description(&profile);
   }
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  std::shared_ptr<LensProfileModel> makeLensProfile(std::span<const uint8_t> data) override;
   std::shared_ptr<DngCameraProfileModel> makeDngCameraProfile(
       std::span<const uint8_t> data) override;
 

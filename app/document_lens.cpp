@@ -1,8 +1,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <strings.h>
 
+#include "app/canon_lens_names.h"
 #include "app/document_metadata.h"
+#include "app/lens_dictionaries.h"
 #include "rawdecoder/image_info.h"
 
 namespace document_metadata {
@@ -69,6 +73,72 @@ std::optional<std::string> focalText(const _QVImageInfo& info) {
   return text;
 }
 
+bool starts_with(const char* text, std::string_view prefix, bool anyCase = false) {
+  const size_t length = strnlen(text, prefix.size());
+  if (length < prefix.size()) return false;
+  return anyCase ? strncasecmp(text, prefix.data(), prefix.size()) == 0
+                 : std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+std::optional<std::string> lookup(LensMaker maker, const std::string& key) {
+  const LensDictionary& dictionary = lens_dictionary(maker);
+  const auto found = dictionary.find(key);
+  if (found == dictionary.end()) return std::nullopt;
+  return found->second;
+}
+
+// Whole millimetres; a zero denominator counts as 0.
+int64_t whole(const uint32_t (&r)[2]) { return r[1] == 0 ? 0 : static_cast<int64_t>(quotient(r)); }
+
+// The maker's lens name from its lens number; nullopt sends the caller to the focal text, and
+// an empty name means the lens has none.
+std::optional<std::string> makerLensName(const _QVImageInfo& info, bool& noName) {
+  const uint8_t* id = info.lensID;
+  char key[64];
+  if (starts_with(info.make, "Canon")) {
+    const auto number = static_cast<uint16_t>(id[0] << 8 | id[1]);
+    const CanonLensFacts facts{whole(info.min_focal_length), whole(info.max_focal_length),
+                               info.min_focal_length_aperture[1] == 0
+                                   ? 0.0
+                                   : quotient(info.min_focal_length_aperture)};
+    const CanonLensDecision decision = decide_canon_lens(number, facts);
+    switch (decision.answer) {
+      case CanonLensAnswer::Named:
+        return decision.name;
+      case CanonLensAnswer::NoName:
+        noName = true;
+        return std::nullopt;
+      case CanonLensAnswer::FocalText:
+        return std::nullopt;
+      case CanonLensAnswer::NotShared:
+        break;
+    }
+    if (static_cast<int16_t>(number) < 1) return std::nullopt;
+    return lookup(LensMaker::Canon, std::to_string(number));
+  }
+  if (starts_with(info.make, "NIKON")) {
+    std::snprintf(key, sizeof key, "%.2X %.2X %.2X %.2X %.2X %.2X %.2X %.2X", id[0], id[1], id[2],
+                  id[3], id[4], id[5], id[6], id[7]);
+    return lookup(LensMaker::Nikon, key);
+  }
+  if (starts_with(info.make, "SONY") || starts_with(info.make, "MINOLTA") ||
+      starts_with(info.make, "Minolta")) {
+    if (id[4] != 1 || id[5] != 1) return std::nullopt;
+    const auto number = static_cast<int16_t>(static_cast<uint16_t>(id[2] << 8 | id[3]));
+    return lookup(LensMaker::SonyMinolta, std::to_string(number));
+  }
+  if (starts_with(info.make, "PENTAX") || starts_with(info.make, "RICOH")) {
+    if (id[0] == 0) return std::nullopt;
+    std::snprintf(key, sizeof key, "%u %u", id[0], id[1]);
+    return lookup(LensMaker::Pentax, key);
+  }
+  if (starts_with(info.make, "OLYMPUS") || starts_with(info.make, "OM Digi", true)) {
+    std::snprintf(key, sizeof key, "%u %u %u", id[0], id[2], id[3]);
+    return lookup(LensMaker::Olympus, key);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> lens(const _QVImageInfo& info) {
@@ -77,8 +147,19 @@ std::optional<std::string> lens(const _QVImageInfo& info) {
     text = info.lens_model;
   else
     text = {info.lens_name_str, strnlen(info.lens_name_str, sizeof info.lens_name_str)};
-  if (!text.empty() && validUtf8(text)) return std::string(text);
+  if (!text.empty()) return validUtf8(text) ? std::optional(std::string(text)) : focalText(info);
+  bool noName = false;
+  if (std::optional<std::string> name = makerLensName(info, noName)) return name;
+  if (noName) return std::nullopt;
   return focalText(info);
 }
+
+bool hasLensDistortionMetadata(const _QVImageInfo& info) { return info.dng_warp_data != nullptr; }
+
+bool hasLensTCAMetadata(const _QVImageInfo& info) {
+  return info.dng_warp_data != nullptr && info.dng_warp_data->plane_count == 3;
+}
+
+bool hasLensVignettingMetadata(const _QVImageInfo& info) { return info.dng_vignette_data != nullptr; }
 
 }  // namespace document_metadata

@@ -136,6 +136,16 @@ std::optional<std::string> exposureIndex(const _QVImageInfo& info) {
   return format("%.1f EV", *v);
 }
 
+std::optional<std::string> fullModel(const _QVImageInfo& info) {
+  std::string text = text_of(info.full_model);
+  return text.empty() ? std::nullopt : std::optional(std::move(text));
+}
+
+std::optional<std::string> focusMode(const _QVImageInfo& info) {
+  if (info.focus_mode == nullptr || info.focus_mode[0] == '\0') return std::nullopt;
+  return std::string(info.focus_mode);
+}
+
 std::optional<std::string> distance(const _QVImageInfo& info) {
   if (info.subj_distance[1] == 0) return std::nullopt;
   if (info.subj_distance[0] == 0) return std::string("Unknown");

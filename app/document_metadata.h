@@ -45,8 +45,17 @@ std::string displayDateText(const std::tm& fields);
 std::optional<std::string> originalDate(const _QVImageInfo& info);
 std::optional<std::string> digitizedDate(const _QVImageInfo& info);
 
-// The lens: the file's own lens text, else its focal lengths with their apertures.
+// The lens: the file's own lens text, else the maker's name for its lens number, else its
+// focal lengths with their apertures.
 std::optional<std::string> lens(const _QVImageInfo& info);
+// The record's full model and focus-mode texts.
+std::optional<std::string> fullModel(const _QVImageInfo& info);
+std::optional<std::string> focusMode(const _QVImageInfo& info);
+// What the camera's own lens corrections cover: warp data, warp data with one coefficient set
+// per colour (lateral chromatic aberration), vignette data.
+bool hasLensDistortionMetadata(const _QVImageInfo& info);
+bool hasLensTCAMetadata(const _QVImageInfo& info);
+bool hasLensVignettingMetadata(const _QVImageInfo& info);
 
 // Whether the record holds DNG tag values; a raw file that merely carries a few DNG tags
 // counts too, as its colour specification is made from them.

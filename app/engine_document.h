@@ -22,6 +22,16 @@ class EngineDocument : public ProcessorDocument {
   void clearCancelLoading() override { document_->clearCancelLoading(); }
   void cancelLoading() override { document_->cancelLoading(); }
   std::string filePath() const override;
+  double autoTCARedForDemosaicType(int32_t type) const override {
+    return document_->autoTCARedForDemosaicType(type);
+  }
+  double autoTCABlueForDemosaicType(int32_t type) const override {
+    return document_->autoTCABlueForDemosaicType(type);
+  }
+  void setAutoTCA(double red, double blue, int32_t type) override {
+    document_->setAutoTCARed(red, type);
+    document_->setAutoTCABlue(blue, type);
+  }
 
   const std::shared_ptr<QVImageDocument>& document() const { return document_; }
 

@@ -72,8 +72,7 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
       ec ? std::nullopt : std::optional(localDateText(document.modificationDate())));
   add("Make",
       text([](const _QVImageInfo& i) { return recordText(i.full_make, sizeof i.full_make); }));
-  add("Model",
-      text([](const _QVImageInfo& i) { return recordText(i.full_model, sizeof i.full_model); }));
+  add("Model", text(md::fullModel));
   add("Lens", text(md::lens));
   add("Firmware", text([](const _QVImageInfo& i) { return recordText(i.firmware); }));
   add("Serial Number", text([](const _QVImageInfo& i) { return recordText(i.serial_number); }));
@@ -87,7 +86,7 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
   add("Exposure Mode", text(md::exposureMode));
   add("Exposure Program", text(md::exposureProgram));
   add("Metering Mode", text(md::meteringMode));
-  add("Focus Mode", text([](const _QVImageInfo& i) { return recordText(i.focus_mode); }));
+  add("Focus Mode", text(md::focusMode));
   add("Flash", text(md::flash));
   add("Light Source", text(md::lightSource));
   add("White Balance", text(md::whiteBalance));

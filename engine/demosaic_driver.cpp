@@ -17,9 +17,10 @@ uint16_t level16(int32_t level) { return static_cast<uint16_t>(std::clamp(level,
 
 // DNG opcode list 3 works on the demosaiced image of the current size, in place: 0, or the
 // toolkit's failure, which leaves the image as far as the list got.
-int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint64_t width, uint64_t height) {
+int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels, uint64_t width,
+                                   uint64_t height) {
   if (info.dng_opcode_list3_length == 0 || info.dng_opcode_list3 == nullptr) return 0;
-  const ImageBuffer image{info.img_pix, static_cast<int64_t>(height), static_cast<int64_t>(width),
+  const ImageBuffer image{pixels, static_cast<int64_t>(height), static_cast<int64_t>(width),
                           static_cast<int64_t>(width * 6)};
   return dng_apply_opcodes_rgb(image, 0, 0, static_cast<int32_t>(height),
                                static_cast<int32_t>(width), level16(info.final_black),
@@ -102,20 +103,22 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     }
   }
 
-  // The image is still worth showing without the list; the render says what it lacks.
-  if (apply_demosaiced_image_opcodes(info, width, height) != 0)
-    noteSkipped(SkippedStage::DngOpcodeList3);
-  const SourceSize target = target_source_size(info, *trimmed);
-  if (target != *trimmed && !has_own_resize_route(info)) return resampleSource(*trimmed, target);
-  if (target != *trimmed) noteSkipped(SkippedStage::Resampling);
-  // A loaded full-colour image stays in its load buffer for the next demosaic; the render gets
-  // its own copy in the source buffer, as a demosaiced mosaic does.
+  // A loaded full-colour image stays in its load buffer for the next demosaic: the opcodes and
+  // the resize work on a copy in the source buffer, as they do on a demosaiced mosaic, so they
+  // never apply twice.
   uint16_t* rendered = info.img_pix;
   if (!srcBuffer_ || rendered != srcBuffer_->data()) {
     rendered = static_cast<uint16_t*>(getSourceBufferForWidth(width, height, 3, 16));
     if (rendered == nullptr) return -1;
     std::memcpy(rendered, info.img_pix, width * height * 6);
   }
+  // The image is still worth showing without the list; the render says what it lacks.
+  if (apply_demosaiced_image_opcodes(info, rendered, width, height) != 0)
+    noteSkipped(SkippedStage::DngOpcodeList3);
+  const SourceSize target = target_source_size(info, *trimmed);
+  if (target != *trimmed && !has_own_resize_route(info))
+    return resampleSource(rendered, *trimmed, target);
+  if (target != *trimmed) noteSkipped(SkippedStage::Resampling);
   setupSourceBitmap(rendered, width, height);
   return 0;
 }

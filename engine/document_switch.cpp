@@ -66,7 +66,8 @@ void QVImageProcessor::cacheOutgoingDocument() {
     if (!entry) return;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
-  const bool demosaicKept = !params_.imageInterpolationNeeded && info.is_dng_full_image == 0 &&
+  const bool demosaicKept = !params_.imageInterpolationNeeded && !sourceLensCorrected_ &&
+                            info.is_dng_full_image == 0 &&
                             info.canon_sraw_type == 0 &&
                             (info.use_bag_interpolation != 0 || info.is_foveon != 0);
   const uint64_t needed = srcQVBitmap_.height * srcQVBitmap_.rowBytes;

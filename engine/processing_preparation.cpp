@@ -4,6 +4,7 @@
 
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
+#include "engine/dropper_pixels.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 
@@ -189,20 +190,9 @@ void QVImageProcessor::buildRenderPlan() {
   // The Foveon matrix is not in this build; the camera matrix stands in and the render says so.
   plan->foveonMatrixMissing =
       !dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon;
-  if (dngColorSpec) {
-    // The kernel multiplies first, so the matrix divides the multipliers out again: the
-    // specification's matrix already balances the camera's neutral.
-    double m[3][3];
-    if (!dngColorSpec_->getCameraToRIMM(m, 1.0 / p.redMultiplier, 1.0 / p.greenMultiplier,
-                                        1.0 / p.blueMultiplier)) {
-      plan->coreFailure = processor_error_message("DNG color specification failed", -1);
-      plan->coreStatus = kProcessingFailed;
-    } else {
-      for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j)
-          job.matrix[static_cast<size_t>(k * 3 + j)] =
-              static_cast<float>(m[j][k] / job.multipliers[k]);
-    }
+  if (dngColorSpec && !apply_color_spec_matrix(job, *dngColorSpec_, p)) {
+    plan->coreFailure = processor_error_message("DNG color specification failed", -1);
+    plan->coreStatus = kProcessingFailed;
   }
   if (cameraProfile) {
     plan->core = CoreRoute::CameraProfile;
@@ -228,17 +218,16 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   }
   if (prepCancelled()) return kProcessingCancelled;
   if (imageDocument_) resolveLevels();
+  // Corrections start again from the demosaiced image.
+  if (p.lensCorrectionChanged && sourceLensCorrected_) p.imageInterpolationNeeded = true;
   if (p.imageInterpolationNeeded) {
     if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
   }
   if (prepCancelled()) return kProcessingCancelled;
-  const bool lensWanted = p.lensProfileEnabled ||
-                          (p.tcaEnabled && (p.tcaRed != 0 || p.tcaBlue != 0 || p.tcaAutoEnabled)) ||
-                          (p.distortionEnabled && p.distortionAmount != 0) ||
-                          (p.vignettingEnabled && p.vignettingAmount != 0);
-  if (lensWanted) noteSkipped(SkippedStage::LensCorrections);
-  p.lensCorrectionChanged = false;
-  p.blackSubtractedForVignette = false;
+  if (p.lensCorrectionChanged) {
+    if (const int32_t status = prepLensCorrections(); status != 0) return finish(status);
+    p.lensCorrectionChanged = false;
+  }
   if (prepCancelled()) return kProcessingCancelled;
   if (p.whiteBalanceUpdateNeeded) {
     updateWhiteBalanceValues();

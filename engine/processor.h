@@ -252,9 +252,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool loadImageFromCache();
   bool loadInterpolatedImageFromCache();
   int32_t interpolateDCRawImage();
-  // Brings the demosaiced image (img_pix, `current`) to `target` in a new source buffer and
+  // Brings the demosaiced image (`pixels`, `current`) to `target` in a new source buffer and
   // describes it: 0, or -1 when a buffer cannot be had.
-  int32_t resampleSource(SourceSize current, SourceSize target);
+  int32_t resampleSource(const uint16_t* pixels, SourceSize current, SourceSize target);
   // The demosaic method the driver runs for the record.
   int32_t demosaicCode() const;
   // The source buffer for an image of that size (one spare row), kept when it is near enough
@@ -266,6 +266,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool prepCancelled();
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
+  // The lens corrections over the demosaiced source: 0, -1, -9901 or the cancel status.
+  int32_t prepLensCorrections();
   void prepColorTransforms(bool flag);
   // The plan the renders after this preparation run: built from the parameters, the tone
   // tables and the colour specification as they are now.
@@ -341,6 +343,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::optional<_DNG_WarpData> imageWarpMetadata_;
   std::optional<_LCP_DistortParams> lensProfileWarp_;
   std::optional<_LCP_VignetteParams> lensProfileVignette_;
+  bool sourceLensCorrected_ = false;  // the source is no longer the demosaic's own output
   LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.

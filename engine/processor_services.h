@@ -101,6 +101,13 @@ class ProcessorDocument {
   virtual void cancelLoading() {}
   // The path of the image file the document shows (empty when it has none).
   virtual std::string filePath() const { return {}; }
+  // The measured chromatic-aberration scales kept for a demosaic method (0 when none are);
+  // a document that keeps none measures again on every preparation.
+  virtual double autoTCARedForDemosaicType(int32_t) const { return 0.0; }
+  virtual double autoTCABlueForDemosaicType(int32_t) const { return 0.0; }
+  virtual void setAutoTCA(double red, double blue, int32_t demosaicType) {
+    (void)red, (void)blue, (void)demosaicType;
+  }
 };
 
 // The application's side. This base is what a headless run without an application has: the

@@ -43,7 +43,8 @@ class FloatPlane {
 
 }  // namespace
 
-int32_t QVImageProcessor::resampleSource(SourceSize current, SourceSize target) {
+int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize current,
+                                         SourceSize target) {
   _QVImageInfo& info = imageDocumentInfo_;
   const std::optional<uint64_t> bytes = source_buffer_bytes(target.width, target.height, 3, 16);
   std::shared_ptr<PixelBlock> resized = bytes ? PixelBlock::allocate(*bytes) : nullptr;
@@ -52,12 +53,11 @@ int32_t QVImageProcessor::resampleSource(SourceSize current, SourceSize target) 
       !out.allocate(target.width, target.height)) {
     return -1;
   }
-  const uint16_t* source = info.img_pix;
   auto* dest = static_cast<uint16_t*>(resized->data());
   for (uint64_t c = 0; c < kSourceChannels; ++c) {
     for_each_row_band(in.image().height, [&](int64_t begin, int64_t end) {
       for (int64_t y = begin; y < end; ++y) {
-        const uint16_t* line = source + static_cast<uint64_t>(y) * current.width * kSourceChannels;
+        const uint16_t* line = pixels + static_cast<uint64_t>(y) * current.width * kSourceChannels;
         float* row = in.row(y);
         for (uint64_t x = 0; x < current.width; ++x) row[x] = line[x * kSourceChannels + c];
       }

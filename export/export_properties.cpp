@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "export/writer_support.h"
 #include "rawdecoder/image_info.h"
@@ -44,6 +46,10 @@ std::optional<std::string> text_of(const Text& text) {
   const std::string_view view = record_text(text);
   if (view.empty()) return std::nullopt;
   return std::string(view);
+}
+
+bool printable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 // A dictionary of the decoder's own (libplist), copied into a value; none when it is not a
@@ -242,8 +248,9 @@ class PropertyBuilder {
     } else if (in_.documentLens && !in_.documentLens->empty()) {
       d["LensModel"] = *in_.documentLens;
     }
+    // Makers store binary lens codes in the same field; those are no text to write.
     const char(&lens_id)[8] = reinterpret_cast<const char(&)[8]>(info_.lensID);
-    put_text(d, "LensID", lens_id);
+    if (std::optional<std::string> id = text_of(lens_id); id && printable(*id)) d["LensID"] = *id;
     put_text(d, "LensSerialNumber", info_.lens_serial_number);
     const uint32_t(*const lens_info[4])[2] = {&info_.min_focal_length, &info_.max_focal_length,
                                               &info_.min_focal_length_aperture,

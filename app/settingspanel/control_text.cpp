@@ -45,3 +45,9 @@ std::string formatSignedTwoDecimals(double value, bool plusAtZero) {
                 value);
   return text;
 }
+
+std::string shortestFloatText(float value) {
+  char text[128];  // room for any float in fixed notation
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}

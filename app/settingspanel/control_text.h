@@ -16,3 +16,7 @@ double textDecimalValue(std::string_view text);
 
 // "%.2f", with a leading "+" when `plusAtZero` or the value is above 0.
 std::string formatSignedTwoDecimals(double value, bool plusAtZero);
+
+// The shortest fixed-point text that reads back (textDecimalValue) as the same float, so that
+// fields read back together never move the values no one edited.
+std::string shortestFloatText(float value);

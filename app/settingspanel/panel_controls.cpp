@@ -1,6 +1,7 @@
 #include "app/settingspanel/panel_controls.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -13,9 +14,17 @@ auto& entry(Map& map, std::string_view name, const char* kind) {
   return found->second;
 }
 
-bool has_tag(const std::vector<PopupItem>& items, int32_t tag) {
-  return std::any_of(items.begin(), items.end(),
-                     [tag](const PopupItem& item) { return !item.separator && item.tag == tag; });
+std::optional<size_t> first_with_tag(const std::vector<PopupItem>& items, int32_t tag) {
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (!items[index].separator && items[index].tag == tag) return index;
+  }
+  return std::nullopt;
+}
+
+void select_index(PopupState& state, std::optional<size_t> index) {
+  const bool valid = index && *index < state.items.size() && !state.items[*index].separator;
+  state.selectedIndex = valid ? index : std::nullopt;
+  state.selectedTag = valid ? std::optional<int32_t>(state.items[*index].tag) : std::nullopt;
 }
 
 }  // namespace
@@ -64,14 +73,19 @@ void PanelControls::setPairEnabled(std::string_view field, bool enabled) {
 void PanelControls::definePopup(const std::string& popup, std::vector<PopupItem> items) {
   PopupState& state = popups_[popup];
   state.items = std::move(items);
-  state.selectedTag.reset();
+  select_index(state, std::nullopt);
   changed(popup);
 }
 
 void PanelControls::setPopupItems(std::string_view popup, std::vector<PopupItem> items) {
   PopupState& state = entry(popups_, popup, "popup");
   state.items = std::move(items);
-  if (state.selectedTag && !has_tag(state.items, *state.selectedTag)) state.selectedTag.reset();
+  if (state.selectedTag) {
+    const size_t kept = *state.selectedIndex;
+    const bool sameItem = kept < state.items.size() && !state.items[kept].separator &&
+                          state.items[kept].tag == *state.selectedTag;
+    select_index(state, sameItem ? kept : first_with_tag(state.items, *state.selectedTag));
+  }
   changed(popup);
 }
 
@@ -86,7 +100,12 @@ const PopupState& PanelControls::popup(std::string_view popup) const {
 
 void PanelControls::selectPopupTag(std::string_view popup, int32_t tag) {
   PopupState& state = entry(popups_, popup, "popup");
-  state.selectedTag = has_tag(state.items, tag) ? std::optional<int32_t>(tag) : std::nullopt;
+  select_index(state, first_with_tag(state.items, tag));
+  changed(popup);
+}
+
+void PanelControls::selectPopupIndex(std::string_view popup, size_t index) {
+  select_index(entry(popups_, popup, "popup"), index);
   changed(popup);
 }
 
@@ -106,6 +125,24 @@ bool PanelControls::boxEnabled(std::string_view box) const {
 void PanelControls::setBoxEnabled(std::string_view box, bool enabled) {
   entry(boxes_, box, "box").enabled = enabled;
   changed(box);
+}
+
+bool PanelControls::boxVisible(std::string_view box) const {
+  return entry(boxes_, box, "box").visible;
+}
+
+void PanelControls::setBoxVisible(std::string_view box, bool visible) {
+  entry(boxes_, box, "box").visible = visible;
+  changed(box);
+}
+
+const std::string& PanelControls::label(std::string_view label) const {
+  return entry(labels_, label, "label");
+}
+
+void PanelControls::setLabel(std::string_view label, std::string text) {
+  entry(labels_, label, "label") = std::move(text);
+  changed(label);
 }
 
 void PanelControls::focusField(std::string field) {

@@ -36,6 +36,8 @@ struct PopupItem {
 struct PopupState {
   std::vector<PopupItem> items;
   std::optional<int32_t> selectedTag;  // none when no item is selected
+  // The selected item itself: items may share a tag (the profile popups' named entries).
+  std::optional<size_t> selectedIndex;
   bool enabled = true;
 };
 
@@ -60,13 +62,15 @@ class PanelControls {
 
   // ----- popups
   void definePopup(const std::string& popup, std::vector<PopupItem> items);
-  // New items (titles, enabled states) for a defined popup; the selection stays when an item
-  // still has its tag.
+  // New items (titles, enabled states) for a defined popup; the selection stays on the same
+  // index when that item keeps its tag, else on the first item with the tag.
   void setPopupItems(std::string_view popup, std::vector<PopupItem> items);
   void setPopupEnabled(std::string_view popup, bool enabled);
   const PopupState& popup(std::string_view popup) const;
-  // Selects the item with `tag`; none is selected when no item has it.
+  // Selects the first item with `tag`; none is selected when no item has it.
   void selectPopupTag(std::string_view popup, int32_t tag);
+  // Selects the item at `index`; none when there is no such item or it is a separator.
+  void selectPopupIndex(std::string_view popup, size_t index);
 
   // ----- check boxes
   void defineBox(const std::string& box);
@@ -74,6 +78,13 @@ class PanelControls {
   void setBoxState(std::string_view box, bool on);
   bool boxEnabled(std::string_view box) const;
   void setBoxEnabled(std::string_view box, bool enabled);
+  bool boxVisible(std::string_view box) const;
+  void setBoxVisible(std::string_view box, bool visible);
+
+  // ----- texts the panel shows and the user does not edit
+  void defineLabel(const std::string& label) { labels_.try_emplace(label); }
+  const std::string& label(std::string_view label) const;
+  void setLabel(std::string_view label, std::string text);
 
   // ----- the field being edited (the keyboard's first responder), empty when none
   const std::string& focusedField() const { return focusedField_; }
@@ -91,8 +102,10 @@ class PanelControls {
   struct BoxState {
     bool on = false;
     bool enabled = true;
+    bool visible = true;
   };
   std::map<std::string, BoxState, std::less<>> boxes_;
+  std::map<std::string, std::string, std::less<>> labels_;
   std::string focusedField_;
   std::map<ObserverId, Observer> observers_;
   ObserverId nextObserver_ = 1;

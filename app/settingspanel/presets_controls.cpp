@@ -1,7 +1,9 @@
 #include "app/settingspanel/presets_controls.h"
 
 #include "app/image_document.h"
+#include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/settings_controller.h"
+#include "engine/processor.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -56,6 +58,13 @@ void addPresetsControls(QVSettingsController& controller) {
   controller.addSettingsRefresh([&controller](const QVSettings& settings) {
     controller.controls().setBoxState(kDisableProcessingBox, settings.processingDisabled());
   });
+  // Switching processing off is an advanced option.
+  const auto showAdvanced = [&controller] {
+    controller.controls().setBoxVisible(
+        kDisableProcessingBox, controller.userDefaults().bool_for_key(kEnableAdvancedOptionsKey));
+  };
+  showAdvanced();
+  controller.followNotification(kGeneralOptionsChangedNotification, showAdvanced);
   controller.updateSettingsList();
 }
 
@@ -108,7 +117,7 @@ void PresetsControls::dismissNewPresetFolderSheet(std::string_view typedName, bo
   selectFolderTitled(*made);
 }
 
-PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet() {
+PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet(bool profilesBeside) {
   const std::string folder =
       sheet_.selected < sheet_.folders.size() ? sheet_.folders[sheet_.selected] : std::string();
   const std::optional<fs::path> base = presetBasePath(folder, sheet_.name);
@@ -152,6 +161,10 @@ PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet() {
   controller_.userDefaults().set(kLastFolderKey, folder);
   controller_.userDefaults().set(kLastNameKey,
                                  fs::path(base->filename()).replace_extension().string());
+  if (profilesBeside) {
+    writeProfilesBesidePreset(*settings, *base,
+                              controller_.panelProfiles().globalOutputProfile());
+  }
   settingsListModified();
   return SaveOutcome::Written;
 }

@@ -11,6 +11,7 @@
 class QVSettingsController;
 
 inline constexpr const char* kDisableProcessingBox = "disableProcessingCheckbox";
+inline constexpr const char* kEnableAdvancedOptionsKey = "EnableAdvancedOptions";
 
 // Makes the settings file's settings the panel's custom settings; false (after the alert) when
 // it is no settings file. The file's folder is remembered either way. Also what settings files
@@ -53,8 +54,9 @@ class PresetsControls {
     KeptOpen,  // the user declined to replace: the sheet stays for another name
   };
   // Save pressed: asks before replacing a preset of the same name, writes, remembers the name
-  // and folder on success, and tells the lists.
-  SaveOutcome confirmSaveSheet();
+  // and folder on success, and tells the lists. With `profilesBeside` (the Option key held) the
+  // colour profiles are written beside a written preset.
+  SaveOutcome confirmSaveSheet(bool profilesBeside = false);
   // Cancel pressed.
   void cancelSaveSheet();
 

@@ -9,6 +9,8 @@
 
 #include "platform/foundation/folders.h"
 #include "platform/foundation/trash.h"
+#include "platform/foundation/whole_file.h"
+#include "settings/profile_kinds.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_file_names.h"
 
@@ -269,6 +271,18 @@ bool presetExists(const fs::path& basePath) {
     if (fs::exists(fs::symlink_status(path, error))) return true;
   }
   return false;
+}
+
+void writeProfilesBesidePreset(const QVSettings& settings, const fs::path& basePath,
+                               const IccProfile* output) {
+  const auto write = [&basePath](const char* suffix, const IccProfile* profile) {
+    if (profile)
+      foundation::write_file_atomically(basePath.string() + suffix, icc_profile_bytes(profile));
+  };
+  if (settings.srcProfileType() == kNoInputProfileKind)
+    write("_InputProfile.icc", settings.srcProfile());
+  write("_WorkingProfile.icc", settings.workingProfile());
+  write("_OutputProfile.icc", output);
 }
 
 PresetSaveResult savePreset(const QVSettings& settings, const fs::path& basePath,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/settingspanel/settings_subset.h"
+#include "platform/icc/icc_profile.h"
 
 class QVSettings;
 
@@ -65,6 +66,13 @@ enum class PresetSaveResult { Saved, NothingChosen, WriteFailed };
 // replaced only once the new one is complete; a failed write leaves the old one.
 PresetSaveResult savePreset(const QVSettings& settings, const std::filesystem::path& basePath,
                             SubsetMasks masks);
+
+// The colour profiles of a saved preset as ICC files beside it, named after its base path:
+// "_InputProfile.icc" (only for an input profile of kind 0), "_WorkingProfile.icc" and
+// "_OutputProfile.icc" (`output`, the application's output profile). Each file is replaced only
+// once complete; a missing profile or a failed write is skipped.
+void writeProfilesBesidePreset(const QVSettings& settings, const std::filesystem::path& basePath,
+                               const IccProfile* output);
 
 // Moves a preset file to the trash, and then its folder when that is left empty; only files
 // inside the Presets or Settings folders of `productFolders` are touched. False when the file

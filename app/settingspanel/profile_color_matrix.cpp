@@ -1,5 +1,6 @@
 #include "app/settingspanel/profile_color_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -185,6 +186,47 @@ void baselinePopupAction(QVSettingsController& controller) {
   controller.tellProcessor(SettingsGroup::ColorMatrix);
 }
 
+constexpr int kMatrixSize = 3;
+constexpr double kMatrixStepperLimit = 100.0;
+
+void showMatrix(PanelControls& controls, const QVSettings& settings) {
+  float stored[kMatrixSize][kMatrixSize];
+  settings.getColorMatrix(stored, nullptr);
+  for (int row = 0; row < kMatrixSize; ++row) {
+    for (int column = 0; column < kMatrixSize; ++column) {
+      const std::string field = matrixField(row, column);
+      controls.setSlider(field, stored[column][row]);
+      controls.setText(field, shortestFloatText(stored[column][row]));
+    }
+  }
+}
+
+// No undo for the matrix: each change goes straight to the settings and the preview.
+void matrixChange(QVSettingsController& controller, int row, int column,
+                  const ControlSender& sender) {
+  const auto settings = controller.currentSettings();
+  if (!settings) return;
+  PanelControls& controls = controller.controls();
+  const std::string field = matrixField(row, column);
+  if (sender.kind == ControlSender::Kind::Control) {
+    controls.setText(field, shortestFloatText(static_cast<float>(controls.pair(field).slider)));
+    controls.focusField(field);
+  } else if (sender.kind == ControlSender::Kind::Field) {
+    controls.setSlider(field, textDecimalValue(controls.pair(field).text));
+  }
+  float typed[kMatrixSize][kMatrixSize];
+  for (int r = 0; r < kMatrixSize; ++r) {
+    for (int c = 0; c < kMatrixSize; ++c)
+      typed[c][r] = static_cast<float>(textDecimalValue(controls.pair(matrixField(r, c)).text));
+  }
+  float stored[kMatrixSize][kMatrixSize];
+  settings->getColorMatrix(stored, nullptr);
+  if (std::equal(&typed[0][0], &typed[0][0] + kMatrixSize * kMatrixSize, &stored[0][0])) return;
+  controller.switchToCustom();
+  controller.currentSettings()->setColorMatrix(typed);
+  controller.tellProcessor(SettingsGroup::ColorMatrix);
+}
+
 void retitleDefaults(PanelControls& controls, const QVImageDocument* document) {
   const _QVImageInfo* info = document ? document->info() : nullptr;
   for (const LevelRow& row : kLevelRows) {
@@ -195,6 +237,14 @@ void retitleDefaults(PanelControls& controls, const QVImageDocument* document) {
 }
 
 }  // namespace
+
+std::string matrixField(int row, int column) {
+  return "ccm" + std::to_string(row) + std::to_string(column) + "Text";
+}
+
+std::string matrixAction(int row, int column) {
+  return "doColorMatrix" + std::to_string(row) + std::to_string(column) + "Change";
+}
 
 int32_t whiteClassCeiling(int64_t maximum) {
   for (int32_t ceiling = 65535; ceiling > 255; ceiling >>= 1) {
@@ -248,6 +298,15 @@ void addColorMatrixControls(QVSettingsController& controller) {
       {"doColorMatrixHueChange", "colorMatrixHueText", "Color Matrix Hue",
        [](const QVSettings& s) { return s.colorMatrixHue(); },
        [](QVSettings& s, int32_t v) { s.setColorMatrixHue(v); }, SettingsGroup::ColorMatrix});
+  for (int row = 0; row < kMatrixSize; ++row) {
+    for (int column = 0; column < kMatrixSize; ++column) {
+      controls.definePair(matrixField(row, column), -kMatrixStepperLimit, kMatrixStepperLimit);
+      controller.setControlAction(
+          matrixAction(row, column), [&controller, row, column](const ControlSender& sender) {
+            matrixChange(controller, row, column, sender);
+          });
+    }
+  }
   controls.definePair("colorMatrixSaturationText", -10, 10);
   controls.definePair("colorMatrixHueText", -10, 10);
   for (const LevelRow& row : kLevelRows) {
@@ -270,6 +329,7 @@ void addColorMatrixControls(QVSettingsController& controller) {
   });
   controller.addSettingsRefresh([&controller](const QVSettings& settings) {
     PanelControls& shown = controller.controls();
+    showMatrix(shown, settings);
     showInteger(shown, "colorMatrixSaturationText", settings.colorMatrixSaturation());
     showInteger(shown, "colorMatrixHueText", settings.colorMatrixHue());
     for (const LevelRow& row : kLevelRows) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/settingspanel/profile_popups.h"
 #include "app/settingspanel/settings_controller.h"
 #include "color/dng_camera_profile.h"
 #include "platform/foundation/user_defaults.h"
@@ -10,15 +11,18 @@
 
 namespace {
 
-// The input profile kind of the DNG camera profile the settings hold.
-constexpr int32_t kSettingsCameraProfileKind = 21;
 // Embed policies that allow the profile only with its own image.
 constexpr uint32_t kEmbedPolicyAllowCopying = 1;
 constexpr uint32_t kEmbedPolicyEmbedIfUsed = 2;
 constexpr const char* kLastFolderKey = "lastDNGCameraProfileDir2";
+constexpr const char* kStandardProfilesFolder =
+    "/Library/Application Support/Adobe/CameraRaw/CameraProfiles/Adobe Standard/";
 
-void alert(QVSettingsController& controller, const char* title, const char* message) {
+// The popup goes back to the profile in use.
+bool refuse(QVSettingsController& controller, const char* title, const char* message) {
   controller.prompt().ask({PromptAlert::Style::Warning, title, message, {"OK"}});
+  returnInputProfilePopup(controller);
+  return false;
 }
 
 }  // namespace
@@ -29,27 +33,37 @@ bool loadDNGCameraProfileAtPath(QVSettingsController& controller,
   const std::shared_ptr<QVDNGCameraProfile> profile =
       QVDNGCameraProfile::initWithFileAtPath(path.c_str());
   if (!profile) {
-    alert(controller, "DNG Camera Profile Loading Failed",
-          "Unable to load a valid 3 color DNG camera profile from the selected file.");
-    return false;
+    return refuse(controller, "DNG Camera Profile Loading Failed",
+                  "Unable to load a valid 3 color DNG camera profile from the selected file.");
   }
   const uint32_t policy = profile->embedPolicy();
   if (profile->wasReadFromDNG() &&
       (policy == kEmbedPolicyAllowCopying || policy == kEmbedPolicyEmbedIfUsed)) {
-    alert(controller, "DNG Camera Profile Embed Policy Error",
-          "This DNG Camera Profile has a usage policy which only allows its use with the image "
-          "in which it is embedded. The embed policy needs to be changed to allow use of this "
-          "profile with Ostravel Rezaruvav.");
-    return false;
+    return refuse(controller, "DNG Camera Profile Embed Policy Error",
+                  "This DNG Camera Profile has a usage policy which only allows its use with the "
+                  "image in which it is embedded. The embed policy needs to be changed to allow "
+                  "use of this profile with Ostravel Rezaruvav.");
   }
   std::vector<uint8_t> data = profile->getCameraProfileAsData();
-  if (data.empty() || !controller.currentSettings()) return false;
+  if (data.empty() || !controller.currentSettings()) {
+    returnInputProfilePopup(controller);
+    return false;
+  }
   controller.switchToCustom();
   const auto settings = controller.currentSettings();
   // The settings build their own profile from the bytes and report bytes they cannot read.
   settings->setDNGCameraProfileData(std::make_shared<const std::vector<uint8_t>>(std::move(data)));
-  if (!settings->hasDNGCameraProfile()) return false;
-  settings->setSrcProfileType(kSettingsCameraProfileKind);
-  controller.tellProcessor(SettingsGroup::InputProfile);
+  if (!settings->hasDNGCameraProfile()) {
+    returnInputProfilePopup(controller);
+    return false;
+  }
+  chooseLoadedDNGCameraProfile(controller);
   return true;
+}
+
+std::string dngCameraProfileStartFolder(QVSettingsController& controller) {
+  if (const auto last = controller.userDefaults().string_for_key(kLastFolderKey)) return *last;
+  std::error_code error;
+  if (std::filesystem::is_directory(kStandardProfilesFolder, error)) return kStandardProfilesFolder;
+  return {};
 }

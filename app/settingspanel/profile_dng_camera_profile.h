@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 class QVSettingsController;
 
@@ -9,3 +10,8 @@ class QVSettingsController;
 // its alert, when the file gives no profile that may be used; the settings are then unchanged.
 bool loadDNGCameraProfileAtPath(QVSettingsController& controller,
                                 const std::filesystem::path& path);
+
+// Where the open panel for camera profiles starts: the folder of the profile chosen last, else
+// the folder other raw software installs its standard profiles in when it exists, else empty
+// (the panel's own choice).
+std::string dngCameraProfileStartFolder(QVSettingsController& controller);

@@ -30,23 +30,25 @@ QVSettingsController::~QVSettingsController() {
 }
 
 // Notifications arrive on the posting thread; the panel handles them on the main thread.
+void QVSettingsController::followNotification(std::string_view name,
+                                              std::function<void()> handler) {
+  observers_.push_back(foundation::NotificationCenter::default_center().add_observer(
+      std::string(name), nullptr,
+      [weak = weak_from_this(), handler = std::move(handler)](const foundation::Notification&) {
+        const auto run = [weak, handler] {
+          if (weak.lock()) handler();
+        };
+        if (dispatch::MainQueue::shared().is_main_thread())
+          run();
+        else
+          dispatch::MainQueue::shared().async(run);
+      }));
+}
+
 void QVSettingsController::observeNotifications() {
-  const auto follow = [this](std::string_view name, void (QVSettingsController::*handler)()) {
-    observers_.push_back(foundation::NotificationCenter::default_center().add_observer(
-        std::string(name), nullptr,
-        [weak = weak_from_this(), handler](const foundation::Notification&) {
-          const auto run = [weak, handler] {
-            if (const auto self = weak.lock()) ((*self).*handler)();
-          };
-          if (dispatch::MainQueue::shared().is_main_thread())
-            run();
-          else
-            dispatch::MainQueue::shared().async(run);
-        }));
-  };
-  follow(kSettingsListModified, &QVSettingsController::updateSettingsList);
-  follow(kGeneralOptionsChangedNotification, &QVSettingsController::generalPreferencesChanged);
-  follow(kGlobalCMOptionsChanged, &QVSettingsController::colorManagementOptionsChanged);
+  followNotification(kSettingsListModified, [this] { updateSettingsList(); });
+  followNotification(kGeneralOptionsChangedNotification, [this] { generalPreferencesChanged(); });
+  followNotification(kGlobalCMOptionsChanged, [this] { colorManagementOptionsChanged(); });
 }
 
 void QVSettingsController::generalPreferencesChanged() {

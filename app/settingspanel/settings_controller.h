@@ -16,6 +16,7 @@
 #include "app/undo_manager.h"
 #include "engine/processor_services.h"
 
+class PanelProfiles;
 class QVSettings;
 namespace foundation {
 class UserDefaults;
@@ -58,6 +59,9 @@ class QVSettingsController : public ProcessorSettingsPanel,
   QVSettingsController& operator=(const QVSettingsController&) = delete;
 
   PanelControls& controls() { return controls_; }
+  // The colour profiles the panes list and load.
+  void setPanelProfiles(std::shared_ptr<PanelProfiles> profiles) { profiles_ = std::move(profiles); }
+  PanelProfiles& panelProfiles() { return *profiles_; }
   foundation::UserDefaults& userDefaults() { return defaults_; }
   PromptPort& prompt() { return prompt_; }
 
@@ -142,6 +146,16 @@ class QVSettingsController : public ProcessorSettingsPanel,
   void setPresetLister(PresetLister lister) { presetLister_ = std::move(lister); }
   void updateSettingsList();
 
+  // ----- the profile popups' entries chosen last; -1 makes the next choice count as a change
+  int32_t currentInputProfileIndex() const { return currentInputProfileIndex_; }
+  void setCurrentInputProfileIndex(int32_t index) { currentInputProfileIndex_ = index; }
+  int32_t currentWorkingProfileIndex() const { return currentWorkingProfileIndex_; }
+  void setCurrentWorkingProfileIndex(int32_t index) { currentWorkingProfileIndex_ = index; }
+
+  // Runs `handler` on the main thread for each notification `name` (any sender) while the
+  // controller lives.
+  void followNotification(std::string_view name, std::function<void()> handler);
+
   // Names of the notifications the panel follows (any sender).
   static constexpr const char* kSettingsListModified = "SettingsListModified";
   static constexpr const char* kGlobalCMOptionsChanged = "GlobalCMOptionsChangedNotification";
@@ -158,6 +172,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
   foundation::UserDefaults& defaults_;
   PromptPort& prompt_;
   PanelControls controls_;
+  std::shared_ptr<PanelProfiles> profiles_;
   std::shared_ptr<QVImageDocument> document_;
   std::shared_ptr<PreviewProcessor> processor_;
   std::shared_ptr<PreviewProcessor> savedProcessor_;
@@ -181,6 +196,8 @@ class QVSettingsController : public ProcessorSettingsPanel,
 
   std::vector<SettingsPopupEntry> popupEntries_;
   int settingsPopupIndex_ = kCameraDefaultIndex;
+  int32_t currentInputProfileIndex_ = 0;
+  int32_t currentWorkingProfileIndex_ = 0;
   int currentSettingsIndex_ = 0;
   PresetLister presetLister_;
   std::vector<uint64_t> observers_;

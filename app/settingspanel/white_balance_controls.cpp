@@ -189,10 +189,8 @@ void WhiteBalanceControls::defineControls() {
                                              {21, "21 x 21"},
                                              {51, "51 x 51"},
                                              {101, "101 x 101"}});
-  const auto& defaults = controller_.userDefaults();
-  const int64_t size = defaults.object(kDropperSizeKey) ? defaults.integer_for_key(kDropperSizeKey)
-                                                        : kWBDropperDefaultSize;
-  controls.selectPopupTag(kWBDropperSizePopup, static_cast<int32_t>(wbDropperSize(size)));
+  controls.selectPopupTag(kWBDropperSizePopup,
+                          static_cast<int32_t>(wbDropperSize(controller_.userDefaults())));
   controls.definePopup(kStoreWBPresetPopup, {{kWhiteBalanceDaylight, "Daylight"},
                                              {kWhiteBalanceCloudy, "Cloudy"},
                                              {kWhiteBalanceTungsten, "Tungsten"},

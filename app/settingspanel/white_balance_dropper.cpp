@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/processor.h"
+#include "platform/foundation/user_defaults.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr int64_t kBytesPerPixel = kSamplesPerPixel * 2;
 
 int64_t wbDropperSize(int64_t preference) {
   return std::clamp(preference, kWBDropperMinSize, kWBDropperMaxSize);
+}
+
+int64_t wbDropperSize(const foundation::UserDefaults& defaults) {
+  constexpr const char* kDropperSizeKey = "WBDropperSize";
+  return wbDropperSize(defaults.object(kDropperSizeKey) ? defaults.integer_for_key(kDropperSizeKey)
+                                                        : kWBDropperDefaultSize);
 }
 
 std::optional<WBTriple> dropperMultipliers(const ImageBuffer& source, int64_t black, int64_t x,

@@ -7,6 +7,9 @@
 #include "platform/imaging/image_buffer.h"
 
 class QVImageProcessor;
+namespace foundation {
+class UserDefaults;
+}
 
 // The white-balance dropper: the multipliers that make a square of source pixels neutral.
 
@@ -16,6 +19,8 @@ inline constexpr int64_t kWBDropperDefaultSize = 3;
 
 // The sample size the dropper uses for a stored preference: 1 to 101.
 int64_t wbDropperSize(int64_t preference);
+// The sample size of the "WBDropperSize" preference (3 when it is not set).
+int64_t wbDropperSize(const foundation::UserDefaults& defaults);
 
 // Over interleaved 16-bit RGB, the square of `size` pixels on a side centred on (x, y), cut to
 // the image, less `black`: red and blue multipliers relative to green (green 1). Nothing when

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_temperature.h"
@@ -31,17 +32,49 @@ double dng_color_spec::CalibrationWeight1(const dng_xy_coord& white) const {
   return fProfile.CalibrationWeight1(white);
 }
 
-dng_matrix_3by3 dng_color_spec::FindXYZtoCamera(const dng_xy_coord& white) const {
-  dng_matrix_3by3 colorMatrix = fProfile.ColorMatrix1();
+dng_matrix_3by3 dng_color_spec::FindCalibration(double weight1) const {
   dng_matrix_3by3 calibration = fProfile.CameraCalibration1();
-  if (fProfile.HasTwoCalibrations()) {
-    const double g = CalibrationWeight1(white);
+  if (fProfile.HasTwoCalibrations())
+    calibration = Interpolate(fProfile.CameraCalibration2(), fProfile.CameraCalibration1(), weight1);
+  return dng_matrix_3by3::Diagonal(fAnalogBalance) * calibration;
+}
+
+dng_matrix_3by3 dng_color_spec::FindXYZtoCamera(const dng_xy_coord& white) const {
+  const double g = CalibrationWeight1(white);
+  dng_matrix_3by3 colorMatrix = fProfile.ColorMatrix1();
+  if (fProfile.HasTwoCalibrations())
     colorMatrix = Interpolate(fProfile.ColorMatrix2(), fProfile.ColorMatrix1(), g);
-    calibration = Interpolate(fProfile.CameraCalibration2(), fProfile.CameraCalibration1(), g);
-  }
-  const dng_matrix_3by3 m = dng_matrix_3by3::Diagonal(fAnalogBalance) * calibration * colorMatrix;
+  const dng_matrix_3by3 m = FindCalibration(g) * colorMatrix;
   if (!m.IsFinite() || m.IsZero()) throw_math("Colour matrix is empty");
   return m;
+}
+
+std::optional<dng_matrix_3by3> dng_color_spec::ForwardCameraToPCS(
+    const dng_xy_coord& white, const dng_vector_3& cameraWhite) const {
+  if (!fProfile.HasForwardMatrix1() && !fProfile.HasForwardMatrix2()) return std::nullopt;
+  const double g = CalibrationWeight1(white);
+  dng_matrix_3by3 forward =
+      fProfile.HasForwardMatrix1() ? fProfile.ForwardMatrix1() : fProfile.ForwardMatrix2();
+  if (fProfile.HasTwoCalibrations() && fProfile.HasForwardMatrix1() &&
+      fProfile.HasForwardMatrix2())
+    forward = Interpolate(fProfile.ForwardMatrix2(), fProfile.ForwardMatrix1(), g);
+  // Scaled so that a balanced neutral lands exactly on the PCS white, whatever the stored
+  // matrix's rounding; a matrix that cannot is ignored.
+  const dng_vector_3 balancedWhite = forward * dng_vector_3{1, 1, 1};
+  if (!balancedWhite.IsFinite() || !(balancedWhite.MinEntry() > 0)) return std::nullopt;
+  const dng_vector_3 pcsWhite = PCStoXYZ();
+  forward = dng_matrix_3by3::Diagonal({pcsWhite[0] / balancedWhite[0],
+                                       pcsWhite[1] / balancedWhite[1],
+                                       pcsWhite[2] / balancedWhite[2]}) *
+            forward;
+  const dng_matrix_3by3 uncalibrate = Invert(FindCalibration(g));
+  const dng_vector_3 referenceNeutral = uncalibrate * cameraWhite;
+  if (!referenceNeutral.IsFinite() || !(referenceNeutral.MinEntry() > 0)) return std::nullopt;
+  const dng_vector_3 balance{1 / referenceNeutral[0], 1 / referenceNeutral[1],
+                             1 / referenceNeutral[2]};
+  const dng_matrix_3by3 cameraToPCS = forward * dng_matrix_3by3::Diagonal(balance) * uncalibrate;
+  if (!cameraToPCS.IsFinite()) return std::nullopt;
+  return cameraToPCS;
 }
 
 dng_xy_coord dng_color_spec::NeutralToXY(const dng_vector_3& neutral) const {
@@ -70,12 +103,19 @@ void dng_color_spec::SetWhiteXY(const dng_xy_coord& white) {
   for (int i = 0; i < 3; ++i)
     cameraWhite[i] = std::clamp(cameraWhite[i] / largest, kMinCameraWhite, 1.0);
 
-  dng_matrix_3by3 pcsToCamera = xyzToCamera * MapWhiteMatrix(PCStoXY(), white);
-  const double scale = (pcsToCamera * PCStoXYZ()).MaxEntry();
-  if (!(scale > 0) || !std::isfinite(scale)) throw_math("White gives no camera colour");
-  pcsToCamera.Scale(1.0 / scale);
-  const dng_matrix_3by3 cameraToPCS = Invert(pcsToCamera);
-  if (!cameraToPCS.IsFinite()) throw_math("Colour matrix is not invertible");
+  // With forward matrices the camera's colour is balanced first and then mapped; without,
+  // the colour matrix is inverted and adapted to the PCS white.
+  dng_matrix_3by3 cameraToPCS;
+  if (std::optional<dng_matrix_3by3> forward = ForwardCameraToPCS(white, cameraWhite)) {
+    cameraToPCS = *forward;
+  } else {
+    dng_matrix_3by3 pcsToCamera = xyzToCamera * MapWhiteMatrix(PCStoXY(), white);
+    const double scale = (pcsToCamera * PCStoXYZ()).MaxEntry();
+    if (!(scale > 0) || !std::isfinite(scale)) throw_math("White gives no camera colour");
+    pcsToCamera.Scale(1.0 / scale);
+    cameraToPCS = Invert(pcsToCamera);
+    if (!cameraToPCS.IsFinite()) throw_math("Colour matrix is not invertible");
+  }
 
   fWhiteXY = white;
   fCameraWhite = cameraWhite;

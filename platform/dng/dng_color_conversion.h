@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/dng/dng_camera_profile.h"
 #include "platform/dng/dng_xy_coord.h"
 
 // A camera's colour, for one white balance: XYZ to camera is analog balance x camera
 // calibration x colour matrix, each calibration pair interpolated by inverse correlated
-// colour temperature between the two calibration light sources. Every question throws a
+// colour temperature between the two calibration light sources. Camera to PCS comes from the
+// forward matrices when the profile has them. Every question throws a
 // dng_exception (dng_error_matrix_math) when the matrices or the white cannot give a
 // finite answer.
 class dng_color_spec {
@@ -24,7 +26,8 @@ class dng_color_spec {
   const dng_xy_coord& WhiteXY() const { return fWhiteXY; }
   // The camera-neutral colour of the white, largest component 1.
   const dng_vector_3& CameraWhite() const { return fCameraWhite; }
-  // Camera RGB to XYZ D50 (Bradford-adapted from the white); maps CameraWhite to the PCS
+  // Camera RGB to XYZ D50: the forward matrix after balancing the camera white, or else
+  // the inverted colour matrix Bradford-adapted from the white. Maps CameraWhite to the PCS
   // white.
   const dng_matrix_3by3& CameraToPCS() const { return fCameraToPCS; }
 
@@ -34,6 +37,12 @@ class dng_color_spec {
   dng_matrix_3by3 FindXYZtoCamera(const dng_xy_coord& white) const;
 
  private:
+  // Analog balance x camera calibration, at calibration 1's weight.
+  dng_matrix_3by3 FindCalibration(double weight1) const;
+  // Camera to PCS from the forward matrices; none without a usable one.
+  std::optional<dng_matrix_3by3> ForwardCameraToPCS(const dng_xy_coord& white,
+                                                    const dng_vector_3& cameraWhite) const;
+
   dng_vector_3 fAnalogBalance;
   dng_camera_profile fProfile;
   dng_xy_coord fWhiteXY;

@@ -8,7 +8,16 @@
 
 class dng_image;
 
-// An area task that reads each tile of a 16-bit source image into floats (0..1), lets
+// A float buffer over `area` in `memory` (at least area x planes samples): rows of one run
+// per plane.
+dng_pixel_buffer FloatTileBuffer(const dng_rect& area, uint32_t planes, std::vector<float>& memory);
+
+// Fills a float buffer (0..1) from a 16-bit image over the buffer's area; pixels outside the
+// image take the nearest edge pixel.
+void FetchRepeatingEdges(const dng_image& image, dng_pixel_buffer& buffer);
+
+// An area task that reads each tile of a 16-bit source image into floats (0..1; parts of the
+// source area outside the image repeat its edge pixels), lets
 // ProcessArea turn them into destination floats, and writes those back to a 16-bit
 // destination image (limited to 0..1, times 65535, rounded). Tile buffers hold one run per
 // plane in each row. Each thread index has buffers of its own.
@@ -18,6 +27,10 @@ class dng_filter_task : public dng_area_task {
 
   // The source area a destination area needs; the same area by default.
   virtual dng_rect SrcArea(const dng_rect& dstArea) { return dstArea; }
+  // The largest source area any destination tile of `dstTileSize` needs; the size of the
+  // first tile's source area by default. A tile whose source area is larger fails with
+  // "Area exceeds tile size.".
+  virtual dng_point SrcTileSize(const dng_point& dstTileSize);
 
   void Start(uint32_t threadCount, const dng_rect& dstArea, const dng_point& tileSize,
              dng_memory_allocator* allocator, dng_abort_sniffer* sniffer) override;
@@ -31,6 +44,7 @@ class dng_filter_task : public dng_area_task {
   dng_image& fDstImage;
 
  private:
+  dng_point fSrcTileSize;
   std::vector<std::vector<float>> fSrcMemory;
   std::vector<std::vector<float>> fDstMemory;
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/app/quillmark_fixture.h"
 #include "tests/support/test_paths.h"
@@ -22,6 +23,21 @@ TEST_F(CanonCrwCommandTest, InfoNamesMakerAndModel) {
   ASSERT_EQ(info.status, 0) << info.err;
   for (const char* line : {"Make: Canon\n", "Model: Canon PowerShot S40\n", "ISO Speed: 50\n"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+}
+
+TEST_F(CanonCrwCommandTest, InfoNamesTheLensOfEveryBody) {
+  // No lens text and no number the maker's table names: the lens is told by its focal lengths
+  // and aperture.
+  const std::pair<const char*, const char*> bodies[] = {
+      {"canon_powershot_g2", "Lens: 7-21mm (f/2.1)\n"},
+      {"canon_powershot_s40", "Lens: 7-21mm (f/2.9)\n"},
+      {"canon_eos_d30", "Lens: 16-35mm (f/4.0)\n"}};
+  for (const auto& [name, line] : bodies) {
+    OR_REQUIRE_SAMPLE(path, std::string("camera/") + name + ".crw");
+    const RunResult info = run({"--info", path.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+  }
 }
 
 TEST_F(CanonCrwCommandTest, BatchDevelopsEveryBody) {

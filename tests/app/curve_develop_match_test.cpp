@@ -13,6 +13,7 @@
 #include "app/image_window_core.h"
 #include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/panel_panes.h"
+#include "app/settingspanel/panel_profiles.h"
 #include "color/profiles_list.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
@@ -105,7 +106,7 @@ TEST_F(CurveDevelopMatch, ACurveFromThePanelDevelopsAsThePreviewShowsIt) {
   foundation::UserDefaults defaults(root_ / "defaults.plist");
   app_test::NoPrompt prompt;
   const auto controller = QVSettingsController::create(defaults, prompt);
-  addPanelPanes(*controller);
+  addPanelPanes(*controller, std::make_shared<AppPanelProfiles>(*list_, profiles_));
   auto services = std::make_shared<QVAppProcessorServices>(profiles_);
   services->setSettingsController(controller.get());
   app_test::QuietSurface surface;

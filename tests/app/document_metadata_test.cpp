@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "rawdecoder/dng_image_data.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/record_heap.h"
 
 namespace {
 
@@ -203,6 +206,80 @@ TEST(DocumentMetadata, LensFromItsTextElseFocalLengthsAndApertures) {
     EXPECT_EQ(lens(i), c.lens) << c.model << c.name;
     i.lens_model = nullptr;  // not the record's to free
   }
+}
+
+TEST(DocumentMetadata, LensFromTheMakersTables) {
+  struct Case {
+    const char* make;
+    std::array<uint8_t, 8> id;
+    uint32_t minF, maxF, minA10;
+    std::optional<std::string> lens;
+  };
+  const Case cases[] = {
+      {"Canon", {0, 1}, 50, 50, 18, "EF 50mm f/1.8"},
+      {"Canon", {0, 5}, 35, 70, 35, "EF 35-70mm f/3.5-4.5"},
+      // Shared numbers are told apart by focal lengths and apertures.
+      {"Canon", {0, 10}, 50, 50, 28, "Sigma 50mm f/2.8 EX"},
+      {"Canon", {0, 10}, 50, 50, 25, "EF 50mm f/2.5 Macro"},
+      {"Canon", {0, 137}, 18, 250, 35, "Sigma 18-250mm f/3.5-6.3 DC OS HSM"},
+      {"Canon", {0, 33}, 50, 50, 14, std::nullopt},
+      {"Canon", {0, 153}, 70, 200, 40, "70-200mm (f/4.0)"},
+      {"Canon", {0, 0}, 24, 105, 40, "24-105mm (f/4.0)"},
+      {"Canon", {0x90, 0}, 24, 105, 40, "24-105mm (f/4.0)"},
+      {"NIKON CORPORATION", {1, 0x58, 0x50, 0x50, 0x14, 0x14, 2, 0}, 50, 50, 18,
+       "AF Nikkor 50mm f/1.8"},
+      {"NIKON", {0x0E, 0x48, 0x5C, 0x81, 0x30, 0x30, 5, 0}, 70, 210, 40, "AF Zoom-Nikkor 70-210mm f/4"},
+      {"NIKON", {0x0E, 0x48, 0x5C, 0x81, 0x30, 0x30, 6, 0}, 70, 210, 40, "70-210mm (f/4.0)"},
+      {"SONY", {0, 0, 0, 2, 1, 1}, 28, 70, 28, "AF 28-70mm F2.8 G"},
+      {"Minolta Co., Ltd.", {0, 0, 0, 1, 1, 1}, 80, 200, 28, "AF 80-200mm F2.8 HS-APO G"},
+      {"SONY", {0, 0, 0, 2, 1, 0}, 28, 70, 28, "28-70mm (f/2.8)"},
+      {"PENTAX Corporation", {3, 17}, 85, 85, 28, "smc FA SOFT 85mm F2.8"},
+      {"RICOH IMAGING", {1, 0}, 50, 50, 20, "K,M Lens"},
+      {"PENTAX", {0, 17}, 85, 85, 28, "85mm (f/2.8)"},
+      {"OLYMPUS IMAGING CORP.", {0, 9, 5, 0}, 14, 54, 28, "Zuiko Digital 14-54mm F2.8-3.5"},
+      {"om digital solutions", {0, 9, 1, 1}, 40, 150, 35, "Zuiko Digital 40-150mm F3.5-4.5"},
+      {"FUJIFILM", {0, 1}, 50, 50, 18, "50mm (f/1.8)"},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    _QVImageInfo& i = *r.info;
+    std::strcpy(i.make, c.make);
+    std::copy(c.id.begin(), c.id.end(), i.lensID);
+    i.min_focal_length[0] = c.minF;
+    i.max_focal_length[0] = c.maxF;
+    i.min_focal_length[1] = i.max_focal_length[1] = 1;
+    i.min_focal_length_aperture[0] = i.max_focal_length_aperture[0] = c.minA10;
+    i.min_focal_length_aperture[1] = i.max_focal_length_aperture[1] = 10;
+    EXPECT_EQ(lens(i), c.lens) << c.make << " " << int(c.id[1]);
+    // The file's own lens text wins over every table.
+    std::strcpy(i.lens_name_str, "Own text");
+    EXPECT_EQ(lens(i), "Own text");
+  }
+}
+
+TEST(DocumentMetadata, CameraLensCorrectionsAndTexts) {
+  Record r;
+  _QVImageInfo& i = *r.info;
+  EXPECT_FALSE(hasLensDistortionMetadata(i));
+  EXPECT_FALSE(hasLensTCAMetadata(i));
+  EXPECT_FALSE(hasLensVignettingMetadata(i));
+  EXPECT_EQ(fullModel(i), std::nullopt);
+  EXPECT_EQ(focusMode(i), std::nullopt);
+  auto warp = heap_object_zeroed<_DNG_WarpData>();
+  warp->plane_count = 1;
+  replace_block(i.dng_warp_data, std::move(warp));
+  EXPECT_TRUE(hasLensDistortionMetadata(i));
+  EXPECT_FALSE(hasLensTCAMetadata(i));  // one set for every colour
+  i.dng_warp_data->plane_count = 3;
+  EXPECT_TRUE(hasLensTCAMetadata(i));
+  replace_block(i.dng_vignette_data, heap_object_zeroed<_DNG_VignetteData>());
+  EXPECT_TRUE(hasLensVignettingMetadata(i));
+  std::strcpy(i.full_model, "Canon EOS D30");
+  EXPECT_EQ(fullModel(i), "Canon EOS D30");
+  std::string mode = "AF-S";
+  i.focus_mode = mode.data();
+  EXPECT_EQ(focusMode(i), "AF-S");
+  i.focus_mode = nullptr;  // not the record's to free
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ std::vector<KitFile> kit_files() {
   olympus_fixtures::OrfSpec orf;
   orf.width = 96;
   orf.height = 64;
+  orf.lens_type = {0, 9, 5, 0, 0, 0};  // named by the maker's lens table
   panasonic_fixtures::Rw2Spec classic;
   classic.width = 98;
   classic.height = 64;
@@ -44,7 +45,9 @@ std::vector<KitFile> kit_files() {
   leica.make = "LEICA CAMERA AG";
   leica.model = "D-LUX 7";
   return {
-      {"compressed.orf", olympus_fixtures::write_orf(orf), {"Model: E-M5\n"}},
+      {"compressed.orf",
+       olympus_fixtures::write_orf(orf),
+       {"Model: E-M5\n", "Lens: Zuiko Digital 14-54mm F2.8-3.5\n"}},
       {"rd1.erf", olympus_fixtures::write_erf(erf), {"Model: R-D1\n"}},
       {"dlux.rwl", panasonic_fixtures::write_rw2(leica), {"D-LUX 7\n"}},
       {"classic.rw2", panasonic_fixtures::write_rw2(classic), {"Make: Panasonic\n", "Model: DMC-GX8\n"}},

@@ -47,10 +47,11 @@ std::vector<KitFile> kit_files() {
   pentax_fixtures::PefSpec k5;
   k5.width = 96;
   k5.height = 64;
+  k5.lens_id = {3, 17};  // named by the maker's lens table
   return {
       {"k5.pef",
        [=] { return pentax_fixtures::write_pef(k5); },
-       {"Make: PENTAX\n", "Model: PENTAX K-5\n"}},
+       {"Make: PENTAX\n", "Model: PENTAX K-5\n", "Lens: smc FA SOFT 85mm F2.8\n"}},
       {"shift.pef",
        [] { return pentax_fixtures::write_pef(k3(MultiShot::kPixelShift)); },
        {"Model: PENTAX K-3\n", "Width: 64\n", "Height: 48\n"}},

@@ -18,8 +18,8 @@ using sony_fixtures::ArwCoding;
 
 class SonyCommandTest : public app_test::QuillmarkTest {
  protected:
-  fs::path writeArw(ArwCoding coding, const std::string& name) {
-    sony_fixtures::ArwSpec spec;
+  fs::path writeArw(ArwCoding coding, const std::string& name,
+                    sony_fixtures::ArwSpec spec = sony_fixtures::ArwSpec()) {
     spec.coding = coding;
     spec.width = 96;
     spec.height = 64;
@@ -34,6 +34,15 @@ TEST_F(SonyCommandTest, InfoNamesCameraAndLens) {
   ASSERT_EQ(info.status, 0) << info.err;
   for (const char* line : {"Make: SONY\n", "Model: ILCE-7RM3\n", "Lens: FE 24-70mm F2.8 GM\n"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+}
+
+TEST_F(SonyCommandTest, InfoNamesAnUnnamedLensFromTheMakersTable) {
+  sony_fixtures::ArwSpec spec;
+  spec.lens_name = "";
+  spec.lens_type = 2;
+  const RunResult info = run({"--info", writeArw(ArwCoding::kArw2, "table", spec).string()});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Lens: AF 28-70mm F2.8 G\n"), std::string::npos) << info.out;
 }
 
 TEST_F(SonyCommandTest, BatchDevelopsEachCoding) {

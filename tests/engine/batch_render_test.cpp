@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -177,7 +178,7 @@ TEST_F(BatchRenderTest, SameImageOnOneAndEightThreads) {
   EXPECT_EQ(images[0], images[1]);
 }
 
-TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
+TEST_F(BatchRenderTest, TheLabOrderKeepsTheColours) {
   test_support::SyntheticDngOptions options;
   options.black = 256;
   options.white = 4095;
@@ -195,8 +196,6 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
       // Unsharp mask without amount: the Lab order without changing a pixel.
       settings.setSharpenType(2);
       settings.setSharpenUSMAmount(0);
-      settings.setDistortionEnabled(true);
-      settings.setDistortionAmount(10);
     }
     auto p = batch(document, settings);
     ASSERT_EQ(p->processImagePrep(true), 0);
@@ -207,7 +206,7 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
   EXPECT_EQ(pipelines[0], PipelineKind::WholeChain);
   EXPECT_EQ(pipelines[1], PipelineKind::Lab);
   EXPECT_TRUE(skipped[0].empty());
-  EXPECT_EQ(skipped[1], SkippedStages{SkippedStage::LensCorrections});
+  EXPECT_TRUE(skipped[1].empty());
   // Through 16-bit Lab and back every pixel stays within the rounding of the Lab encoding of
   // the direct transform's colours, the saturated blue included.
   ASSERT_EQ(images[0].size(), images[1].size());
@@ -253,6 +252,44 @@ TEST_F(BatchRenderTest, SharpeningRunsInTheLabOrder) {
     for (size_t c = 0; c < 3; ++c)
       EXPECT_NEAR(images[1][centre + c], images[0][centre + c], 4) << column;
   }
+}
+
+TEST_F(BatchRenderTest, LensCorrectionsStartAgainFromTheDemosaicedImage) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  const auto chart = patch_chart({{120, 120, 120}});
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  auto document = std::make_shared<FileDocument>(file.path());
+  QVSettings plain;
+  auto reference = batch(document, plain);
+  ASSERT_EQ(reference->processImagePrep(true), 0);
+  const QVBitmap uncorrected = reference->sourceBitmap();
+  const uint64_t cx = uncorrected.width / 2, cy = uncorrected.height / 2;
+  const double black = reference->parameters().black;
+
+  QVSettings vignette;
+  vignette.setVignettingEnabled(true);
+  vignette.setVignettingAmount(30);
+  vignette.setVignettingMidpoint(50);
+  vignette.setVignettingRadius(100);
+  auto p = batch(document, vignette);
+  ASSERT_EQ(p->processImagePrep(true), 0);
+  EXPECT_TRUE(p->skippedStages().empty());
+  EXPECT_TRUE(p->parameters().blackSubtractedForVignette);
+  const QVBitmap corrected = p->sourceBitmap();
+  // The centre loses the black level only; the corner is brightened by about 1.88.
+  EXPECT_NEAR(pixel(corrected, cx, cy)[1], pixel(uncorrected, cx, cy)[1] - black, 2);
+  EXPECT_GT(pixel(corrected, 0, 0)[1], 1.7 * (pixel(uncorrected, 0, 0)[1] - black));
+
+  // Switching the vignette off again brings back the plain demosaiced image, not a second
+  // pass over the corrected one.
+  p->setSettings(&plain);
+  ASSERT_EQ(p->processImagePrep(true), 0);
+  EXPECT_FALSE(p->parameters().blackSubtractedForVignette);
+  const QVBitmap again = p->sourceBitmap();
+  ASSERT_EQ(again.height * again.rowBytes, uncorrected.height * uncorrected.rowBytes);
+  EXPECT_EQ(std::memcmp(again.data, uncorrected.data, again.height * again.rowBytes), 0);
 }
 
 // One colour-matching order: the settings that choose it, and the steps the render must take

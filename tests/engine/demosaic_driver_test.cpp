@@ -112,6 +112,25 @@ TEST_F(DemosaicDriverTest, OpcodeList3WorksOnTheDemosaicedImage) {
   }
 }
 
+// A full-colour image is demosaiced again from its load buffer, so the list must not have
+// changed that buffer: a second demosaic gives the first one's image, not red quartered.
+TEST_F(DemosaicDriverTest, OpcodeList3AppliesOnceToALinearRawImageDemosaicedAgain) {
+  test_support::SyntheticDngOptions options;
+  options.linear_raw = true;
+  const auto plain = prepared(options);
+  options.opcode_list3 = map_polynomial_list(0, 0.0, 0.5);  // halves red
+  const auto mapped = prepared(options);
+  ASSERT_TRUE(mapped->imageDocumentInfo().is_dng_full_image);
+  const auto first = patch_centres(*mapped, {1, 1});
+  const auto before = patch_centres(*plain, {1, 1});
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_NEAR(first[i][0], before[i][0] / 2.0, 1.0) << "patch " << i;
+  settings_.setDemosaicType(settings_.demosaicType() + 1);
+  mapped->setSettings(&settings_);
+  ASSERT_EQ(mapped->processImagePrep(true), 0);
+  EXPECT_EQ(patch_centres(*mapped, {1, 1}), first);
+}
+
 TEST_F(DemosaicDriverTest, OpcodeList3TheToolkitRejectsIsReportedAsSkipped) {
   const auto plain = prepared({});
   test_support::SyntheticDngOptions options;

@@ -200,6 +200,10 @@ TEST_F(ExportPropertiesTest, AuxiliaryAndGpsDictionaries) {
   EXPECT_EQ(aux.at("LensModel"), PlistValue("Document lens"));
   EXPECT_EQ(aux.at("LensID"), PlistValue("12345678"));
   EXPECT_EQ(aux.at("LensInfo"), PlistValue(PlistArray{0.0, 70.0, 0.0, 0.0}));
+  // A binary lens code (a Canon lens type of 0xFF01) is not written as text.
+  std::memcpy(record().lensID, "\xFF\x01", 3);
+  EXPECT_EQ(dictionary(kPropertyExifAuxDictionary).count("LensID"), 0u);
+  std::memcpy(record().lensID, "12345678", 8);
 
   // A source auxiliary dictionary of one entry keeps the one built here; of two it replaces it.
   record().exif_aux_metadata_dict = string_dictionary({{"Firmware", "1.0"}});

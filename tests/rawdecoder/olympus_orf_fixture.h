@@ -45,6 +45,7 @@ struct OrfSpec {
   std::string serial = "BHP512345";
   // The sensor frame of the Image Processing IFD: left, top, width, height; none when zero.
   std::array<uint32_t, 4> frame{};
+  std::array<uint8_t, 6> lens_type{0, 1, 0, 0x10, 0, 0};
 };
 
 // A picture mixing smooth runs and jumps, so every branch of the compressed code's prediction
@@ -160,7 +161,8 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   TiffIfd& note = exif.set_maker_note_ifd(layout);
   TiffIfd& equipment = note.add_child(0x2010, TiffType::ifd);
   equipment.set_ascii(0x0101, spec.serial);
-  equipment.set_bytes(0x0201, TiffType::u8, std::vector<uint8_t>{0, 1, 0, 0x10, 0, 0});
+  equipment.set_bytes(0x0201, TiffType::u8,
+                       std::vector<uint8_t>(spec.lens_type.begin(), spec.lens_type.end()));
   equipment.set(0x0207, TiffType::u16, {12});
   equipment.set(0x0208, TiffType::u16, {50});
   TiffIfd& processing = note.add_child(0x2040, TiffType::ifd);

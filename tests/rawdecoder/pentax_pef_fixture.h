@@ -41,6 +41,7 @@ struct PefSpec {
   uint32_t white = 15000;
   std::array<uint16_t, 4> wb_levels{9000, 4096, 4096, 6000};  // red, green, green, blue
   std::array<uint32_t, 3> hdr_times{250, 1000, 4000};
+  std::array<uint8_t, 2> lens_id{3, 0xFF};
   // Codes of the difference lengths 0 to 14, by length: six of 3 bits, then one of each length
   // from 4 to 12.
   std::vector<uint8_t> code_table = {0, 0, 6, 1, 1, 1, 1, 1, 1, 1, 1,  1,  0,  0,  0, 0,
@@ -187,7 +188,7 @@ inline void fill_maker_note(TiffIfd& note, const PefSpec& spec) {
     note.keep_entry_order();
   }
   note.set(0x0014, TiffType::u16, {spec.iso_code});
-  note.set_bytes(0x003F, TiffType::u8, std::vector<uint8_t>{3, 0xFF});
+  note.set_bytes(0x003F, TiffType::u8, std::vector<uint8_t>(spec.lens_id.begin(), spec.lens_id.end()));
   note.set(0x007E, TiffType::u32, {spec.white});
   note.set(
       0x0200, TiffType::u16,

@@ -53,6 +53,7 @@ enum Tag : uint16_t {
   kOpcodeList3 = 51022,
 };
 constexpr int64_t kPhotometricCfa = 32803;
+constexpr int64_t kPhotometricLinearRaw = 34892;
 
 struct Frame {
   int width;
@@ -87,6 +88,8 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
   }
   return {static_cast<int>(width), static_cast<int>(height)};
 }
+
+uint32_t samples_per_pixel(const SyntheticDngOptions& o) { return o.linear_raw ? 3 : 1; }
 
 std::array<double, 3> neutral_scale(const SyntheticDngOptions& o) {
   const double largest = std::max({o.neutral[0], o.neutral[1], o.neutral[2]});
@@ -140,18 +143,22 @@ std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOpti
   const Frame frame = checked_frame(chart, o);
   const auto scale = neutral_scale(o);
   const double range = double(o.white) - double(o.black);
-  std::vector<uint16_t> raw(uint64_t(frame.width) * uint64_t(frame.height),
+  const uint64_t per_pixel = samples_per_pixel(o);
+  std::vector<uint16_t> raw(uint64_t(frame.width) * uint64_t(frame.height) * per_pixel,
                             static_cast<uint16_t>(o.black));
   for (int y = 0; y < chart.height; ++y) {
     for (int x = 0; x < chart.width; ++x) {
-      const int color = cfa_color(o.layout, y, x);
-      const uint64_t at = (uint64_t(y) * uint64_t(chart.width) + uint64_t(x)) * 3 + uint64_t(color);
-      const double linear = srgb_to_linear(double(chart.samples[at]) / chart.max_value);
-      const double value = double(o.black) + linear * scale[static_cast<size_t>(color)] * range;
       const uint64_t frame_at =
           uint64_t(y + o.margins[0]) * uint64_t(frame.width) + uint64_t(x + o.margins[1]);
-      raw[frame_at] =
-          static_cast<uint16_t>(std::clamp(std::lround(value), long(o.black), long(o.white)));
+      for (uint64_t sample = 0; sample < per_pixel; ++sample) {
+        const int color = o.linear_raw ? int(sample) : cfa_color(o.layout, y, x);
+        const uint64_t at =
+            (uint64_t(y) * uint64_t(chart.width) + uint64_t(x)) * 3 + uint64_t(color);
+        const double linear = srgb_to_linear(double(chart.samples[at]) / chart.max_value);
+        const double value = double(o.black) + linear * scale[static_cast<size_t>(color)] * range;
+        raw[frame_at * per_pixel + sample] =
+            static_cast<uint16_t>(std::clamp(std::lround(value), long(o.black), long(o.white)));
+      }
     }
   }
   return raw;
@@ -168,19 +175,22 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   if (all_tags) ifd.set(kNewSubFileType, TiffType::u32, {0});
   ifd.set(kImageWidth, TiffType::u32, {frame.width});
   ifd.set(kImageLength, TiffType::u32, {frame.height});
-  ifd.set(kBitsPerSample, TiffType::u16, {16});
+  if (o.linear_raw)
+    ifd.set(kBitsPerSample, TiffType::u16, {16, 16, 16});
+  else
+    ifd.set(kBitsPerSample, TiffType::u16, {16});
   if (all_tags) ifd.set(kCompression, TiffType::u16, {1});
-  ifd.set(kPhotometric, TiffType::u16, {kPhotometricCfa});
+  ifd.set(kPhotometric, TiffType::u16, {o.linear_raw ? kPhotometricLinearRaw : kPhotometricCfa});
   ifd.set_ascii(kMake, o.make);
   ifd.set_ascii(kModel, o.model);
-  if (all_tags) {
-    ifd.set(kSamplesPerPixel, TiffType::u16, {1});
-    ifd.set(kPlanarConfiguration, TiffType::u16, {1});
+  if (all_tags || o.linear_raw) ifd.set(kSamplesPerPixel, TiffType::u16, {samples_per_pixel(o)});
+  if (all_tags) ifd.set(kPlanarConfiguration, TiffType::u16, {1});
+  if (!o.linear_raw) {
+    ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+    ifd.set(kCfaPattern, TiffType::u8,
+            {cfa_color(o.layout, 0, 0), cfa_color(o.layout, 0, 1), cfa_color(o.layout, 1, 0),
+             cfa_color(o.layout, 1, 1)});
   }
-  ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
-  ifd.set(kCfaPattern, TiffType::u8,
-          {cfa_color(o.layout, 0, 0), cfa_color(o.layout, 0, 1), cfa_color(o.layout, 1, 0),
-           cfa_color(o.layout, 1, 1)});
   ifd.set(kDngVersion, TiffType::u8, {1, 4, 0, 0});
   ifd.set_ascii(kUniqueCameraModel,
                 o.unique_camera_model.empty() ? o.make + " " + o.model : o.unique_camera_model);
@@ -219,7 +229,8 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);
 
-  const uint64_t row_bytes = uint64_t(frame.width) * 2;
+  const uint64_t row_samples = uint64_t(frame.width) * samples_per_pixel(o);
+  const uint64_t row_bytes = row_samples * 2;
   int rows_per_strip = frame.height;  // the default: the whole image in one strip
   if (o.rows_per_strip > 0) {
     rows_per_strip = o.rows_per_strip;
@@ -233,8 +244,8 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
     const int rows = std::min(rows_per_strip, frame.height - top);
     std::vector<uint8_t>& strip = strips.emplace_back();
     strip.reserve(row_bytes * uint64_t(rows));
-    const auto first = raw.begin() + int64_t(top) * frame.width;
-    for (auto it = first; it != first + int64_t(rows) * frame.width; ++it) {
+    const auto first = raw.begin() + int64_t(top) * int64_t(row_samples);
+    for (auto it = first; it != first + int64_t(rows) * int64_t(row_samples); ++it) {
       const uint8_t lo = static_cast<uint8_t>(*it), hi = static_cast<uint8_t>(*it >> 8);
       strip.push_back(o.order == ByteOrder::little ? lo : hi);
       strip.push_back(o.order == ByteOrder::little ? hi : lo);

@@ -55,6 +55,8 @@ struct SyntheticDngOptions {
   bool omit_default_tags = false;
   // DefaultScale (horizontal, vertical): the pixels' aspect; written when not 1:1.
   std::array<double, 2> default_scale{1, 1};
+  // A LinearRaw DNG: every pixel keeps its three colours, and no CFA tags are written.
+  bool linear_raw = false;
   // OpcodeList3 as stored in the file (big-endian opcode-list bytes); written when not empty.
   std::vector<uint8_t> opcode_list3;
   ByteOrder order = ByteOrder::little;
@@ -69,11 +71,11 @@ struct SyntheticDngOptions {
 double srgb_to_linear(double encoded);
 
 // The raw frame: chart made linear, scaled per colour by the neutral (largest component 1),
-// put between black and white and mosaicked; margins hold the black level. Row by row, the
-// frame being the chart plus the margins.
+// put between black and white and mosaicked (three samples a pixel for a LinearRaw DNG);
+// margins hold the black level. Row by row, the frame being the chart plus the margins.
 std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOptions& options);
 
-// A CFA DNG of the mosaic in uncompressed 16-bit strips. Throws std::invalid_argument for
+// A CFA (or LinearRaw) DNG of the mosaic in uncompressed 16-bit strips. Throws std::invalid_argument for
 // options that make no DNG (black not below white, a neutral that is not positive, ...).
 std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticDngOptions& options);
 

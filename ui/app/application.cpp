@@ -22,6 +22,7 @@
 #include "app/headless_start.h"
 #include "app/panel_menu_item.h"
 #include "app/recent_documents.h"
+#include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
@@ -128,7 +129,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.defaults = &defaults;
   setup.prompt = &prompt;
   auto processorServices = std::make_shared<QVAppProcessorServices>(services->profiles());
-  SettingsPanelLink settingsPanel(defaults, prompt, *processorServices);
+  SettingsPanelLink settingsPanel(
+      defaults, prompt, *processorServices,
+      std::make_shared<AppPanelProfiles>(QVProfilesList::sharedProfilesList(), services->profiles()));
   setup.services = processorServices;
   setup.imageLoaded = settingsPanel.imageLoadedHook();
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());

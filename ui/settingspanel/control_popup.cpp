@@ -17,7 +17,7 @@ ControlPopup::ControlPopup(QVSettingsController& controller, std::string popup, 
   setObjectName(QString::fromStdString(popup_));
   follow(popup_);
   connect(this, &QComboBox::activated, this, [this](int index) {
-    controller_.controls().selectPopupTag(popup_, itemData(index).toInt());
+    controller_.controls().selectPopupIndex(popup_, static_cast<size_t>(index));
     controller_.sendAction(action_, ControlSender::control());
   });
 }
@@ -53,7 +53,7 @@ void ControlPopup::follow(const std::string& control) {
   };
   if (!std::equal(state.items.begin(), state.items.end(), shown_.begin(), shown_.end(), same))
     rebuild(state.items);
-  setCurrentIndex(state.selectedTag ? findData(QVariant(*state.selectedTag)) : -1);
+  setCurrentIndex(state.selectedIndex ? static_cast<int>(*state.selectedIndex) : -1);
   setEnabled(state.enabled);
 }
 
@@ -77,4 +77,5 @@ void ControlCheckBox::follow(const std::string& control) {
   const QSignalBlocker block(this);
   setChecked(controller_.controls().boxState(box_));
   setEnabled(controller_.controls().boxEnabled(box_));
+  setHidden(!controller_.controls().boxVisible(box_));
 }

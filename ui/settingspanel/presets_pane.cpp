@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,7 +105,10 @@ std::unique_ptr<QDialog> PresetsPane::makeSaveSheet() {
   connect(buttons, &QDialogButtonBox::rejected, sheet.get(), &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, sheet.get(), [this, sheet = sheet.get(), name] {
     presets_.setPresetName(name->text().toStdString());
-    if (presets_.confirmSaveSheet() != PresetsControls::SaveOutcome::KeptOpen) sheet->accept();
+    // Saving with Alt held also writes the preset's colour profiles beside it.
+    const bool profilesBeside = QGuiApplication::keyboardModifiers() & Qt::AltModifier;
+    if (presets_.confirmSaveSheet(profilesBeside) != PresetsControls::SaveOutcome::KeptOpen)
+      sheet->accept();
   });
   return sheet;
 }

@@ -1,13 +1,16 @@
 #include "ui/settingspanel/profile_color_matrix_pane.h"
 
-#include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/settingspanel/profile_dng_camera_profile.h"
+#include "app/settingspanel/profile_color_matrix.h"
 #include "app/settingspanel/settings_controller.h"
-#include "platform/foundation/user_defaults.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
 
@@ -21,6 +24,8 @@ struct LevelWidgets {
   int ticks;
 };
 
+constexpr int kMatrixSize = 3;
+constexpr double kStepperStep = 0.01;
 constexpr int kWholeSteps = 1;
 constexpr int kHundredths = 100;
 
@@ -42,16 +47,12 @@ constexpr LevelWidgets kLevels[] = {
 ColorMatrixPane::ColorMatrixPane(QVSettingsController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   auto* layout = new QVBoxLayout(this);
-  auto* load = new QPushButton("Load DNG Camera Profile...", this);
-  load->setObjectName("loadDNGCameraProfileButton");
-  connect(load, &QPushButton::clicked, this, [this] {
-    const auto folder = controller_.userDefaults().string_for_key("lastDNGCameraProfileDir2");
-    const QString path = QFileDialog::getOpenFileName(
-        this, "Open", folder ? QString::fromStdString(*folder) : QString(),
-        "DNG Camera Profiles (*.dcp *.dng)");
-    if (!path.isEmpty()) loadDNGCameraProfileAtPath(controller_, path.toStdString());
-  });
-  layout->addWidget(load);
+  auto* grid = new QGridLayout;
+  for (int row = 0; row < kMatrixSize; ++row) {
+    for (int column = 0; column < kMatrixSize; ++column)
+      grid->addWidget(new MatrixCell(controller, row, column, this), row, column);
+  }
+  layout->addLayout(grid);
   layout->addWidget(
       new SliderFieldRow(controller, "colorMatrixSaturationText", "Saturation", kWholeSteps, this));
   layout->addWidget(new SliderFieldRow(controller, "colorMatrixHueText", "Hue", kWholeSteps, this));
@@ -61,5 +62,50 @@ ColorMatrixPane::ColorMatrixPane(QVSettingsController& controller, QWidget* pare
     layout->addLayout(form);
     layout->addWidget(new SliderFieldRow(controller, level.field, "", level.ticks, this));
   }
+  auto* done = new QPushButton("Done", this);
+  done->setObjectName("colorMatrixDoneButton");
+  connect(done, &QPushButton::clicked, this,
+          [this] { controller_.sendAction("doColorMatrixToggle", ControlSender::control()); });
+  layout->addWidget(done);
   layout->addStretch(1);
+}
+
+MatrixCell::MatrixCell(QVSettingsController& controller, int row, int column, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller),
+      field_(matrixField(row, column)),
+      action_(matrixAction(row, column)),
+      text_(new QLineEdit(this)),
+      binding_(controller.controls(), [this](const std::string& control) { follow(control); }) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  text_->setObjectName(QString::fromStdString(field_));
+  text_->setFixedWidth(72);
+  layout->addWidget(text_);
+  connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    controller_.controls().setText(field_, text.toStdString());
+    controller_.sendAction(action_, ControlSender::field());
+  });
+  // The stepper's two arrows.
+  for (const auto& [arrow, step] : {std::pair{Qt::UpArrow, kStepperStep},
+                                    std::pair{Qt::DownArrow, -kStepperStep}}) {
+    auto* button = new QToolButton(this);
+    button->setArrowType(arrow);
+    button->setAutoRepeat(true);
+    connect(button, &QToolButton::clicked, this, [this, step = step] {
+      PanelControls& controls = controller_.controls();
+      controls.setSlider(field_, controls.pair(field_).slider + step);
+      controller_.sendAction(action_, ControlSender::control());
+    });
+    layout->addWidget(button);
+  }
+  follow(field_);
+}
+
+void MatrixCell::follow(const std::string& control) {
+  if (control != field_) return;
+  const QSignalBlocker block(text_);
+  const QString text = QString::fromStdString(controller_.controls().pair(field_).text);
+  if (text_->text() != text) text_->setText(text);
 }

@@ -33,9 +33,10 @@ class LinkedSettingsWindow : public QVSettingsWindow {
 }  // namespace
 
 SettingsPanelLink::SettingsPanelLink(foundation::UserDefaults& defaults, PromptPort& prompt,
-                                     QVAppProcessorServices& services)
+                                     QVAppProcessorServices& services,
+                                     std::shared_ptr<PanelProfiles> profiles)
     : services_(services), controller_(QVSettingsController::create(defaults, prompt)) {
-  addPanelPanes(*controller_);
+  addPanelPanes(*controller_, std::move(profiles));
   services_.setSettingsController(controller_.get());
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/image_window_core.h"
 
+class PanelProfiles;
 class QAction;
 class QMenu;
 class QWidget;
@@ -17,7 +18,7 @@ class QVSettingsWindow;
 class SettingsPanelLink {
  public:
   SettingsPanelLink(foundation::UserDefaults& defaults, PromptPort& prompt,
-                    QVAppProcessorServices& services);
+                    QVAppProcessorServices& services, std::shared_ptr<PanelProfiles> profiles);
   ~SettingsPanelLink();
   SettingsPanelLink(const SettingsPanelLink&) = delete;
   SettingsPanelLink& operator=(const SettingsPanelLink&) = delete;

@@ -15,7 +15,8 @@
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/curve_pane.h"
 #include "ui/settingspanel/presets_pane.h"
-#include "ui/settingspanel/profile_color_matrix_pane.h"
+#include "ui/settingspanel/lens_profile_pane.h"
+#include "ui/settingspanel/profile_pane.h"
 #include "ui/settingspanel/tone_pane.h"
 #include "ui/settingspanel/white_balance_pane.h"
 
@@ -57,7 +58,8 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new CurvePane(*controller_, true, this), "Tone");
   addPane(new WhiteBalancePane(*controller_, this), "WB");
   addPane(new CurvePane(*controller_, false, this), "Curves");
-  addPane(new ColorMatrixPane(*controller_, this), "Profile");
+  addPane(new ProfilePane(*controller_, this), "Profile");
+  addPane(new LensProfilePane(*controller_, this), "Lens");
   presets_ = new PresetsPane(*controller_, this);
   addPane(presets_, "Presets");
 }

@@ -39,12 +39,51 @@ TEST(PanelControls, PopupsSelectOnlyTagsTheyHold) {
   controls.setBoxState("onCheckbox", true);
   EXPECT_TRUE(controls.boxState("onCheckbox"));
   EXPECT_FALSE(controls.boxEnabled("onCheckbox"));
+  EXPECT_TRUE(controls.boxVisible("onCheckbox"));
+  controls.setBoxVisible("onCheckbox", false);
+  EXPECT_FALSE(controls.boxVisible("onCheckbox"));
+  EXPECT_TRUE(controls.boxState("onCheckbox"));
+
+  controls.defineLabel("nameText");
+  EXPECT_EQ(controls.label("nameText"), "");
+  controls.setLabel("nameText", "Lens");
+  EXPECT_EQ(controls.label("nameText"), "Lens");
+  EXPECT_EQ(heard.back(), "nameText");
+  EXPECT_THROW(controls.setLabel("missingText", "x"), std::out_of_range);
 
   controls.removeObserver(id);
   const size_t count = heard.size();
   controls.setText("amountText", "2");
   EXPECT_EQ(heard.size(), count);
   EXPECT_EQ(heard.front(), "modePopup");
+}
+
+TEST(PanelControls, ItemsSharingATagAreChosenByIndex) {
+  PanelControls controls;
+  controls.definePopup("profilePopup", {{0, "Own"},
+                                        PopupItem::separatorItem(),
+                                        {0, "Named A"},
+                                        {0, "Named B"},
+                                        {99, "Custom"}});
+  controls.selectPopupIndex("profilePopup", 3);
+  EXPECT_EQ(controls.popup("profilePopup").selectedIndex, 3u);
+  EXPECT_EQ(controls.popup("profilePopup").selectedTag, 0);
+  // New titles keep the chosen item, not the first with its tag.
+  controls.setPopupItems("profilePopup",
+                         {{0, "Own"}, PopupItem::separatorItem(), {0, "A"}, {0, "B"}, {99, "C"}});
+  EXPECT_EQ(controls.popup("profilePopup").selectedIndex, 3u);
+  // A shorter list falls back to the first item with the tag.
+  controls.setPopupItems("profilePopup", {{99, "Custom"}, {0, "Own"}});
+  EXPECT_EQ(controls.popup("profilePopup").selectedIndex, 1u);
+  controls.selectPopupTag("profilePopup", 99);
+  EXPECT_EQ(controls.popup("profilePopup").selectedIndex, 0u);
+  // Separators and indexes past the end select nothing.
+  controls.definePopup("linePopup", {{1, "One"}, PopupItem::separatorItem()});
+  for (const size_t index : {size_t{1}, size_t{2}}) {
+    controls.selectPopupIndex("linePopup", index);
+    EXPECT_FALSE(controls.popup("linePopup").selectedIndex) << index;
+    EXPECT_FALSE(controls.popup("linePopup").selectedTag) << index;
+  }
 }
 
 }  // namespace

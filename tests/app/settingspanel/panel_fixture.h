@@ -10,6 +10,7 @@
 
 #include "app/image_document.h"
 #include "app/settingspanel/panel_panes.h"
+#include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/settings_controller.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
@@ -30,6 +31,18 @@ class RecordingProcessor : public PreviewProcessor {
   int colorManagementChanges = 0;
 };
 
+// No profile catalogue and no colour spaces: the profile popups keep their fixed entries.
+class NoPanelProfiles : public PanelProfiles {
+ public:
+  std::vector<std::string> inputProfileNames() const override { return {}; }
+  std::vector<std::string> ownOutputProfileNames() const override { return {}; }
+  std::vector<std::string> displayProfileNames() const override { return {}; }
+  IccProfileHandle loadInputProfile(const std::string&) override { return nullptr; }
+  IccProfileHandle loadWorkingProfile(const std::string&) override { return nullptr; }
+  const IccProfile* standardProfile(StandardColorSpace) override { return nullptr; }
+  const IccProfile* globalOutputProfile() override { return nullptr; }
+};
+
 // A controller with every pane's controls, as the application makes it.
 class PanelTest : public ::testing::Test {
  protected:
@@ -37,7 +50,7 @@ class PanelTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     dispatch::MainQueue::shared().become_main_thread();
     controller_ = QVSettingsController::create(foundation::UserDefaults::standard(), prompt_);
-    addPanelPanes(*controller_);
+    addPanelPanes(*controller_, std::make_shared<NoPanelProfiles>());
   }
 
   PanelControls& controls() { return controller_->controls(); }

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
+#include "engine/processor.h"
+#include "platform/foundation/notification_center.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
 
 namespace {
@@ -100,6 +103,76 @@ TEST_F(PresetsControlsTest, TheSaveSheetWritesAsksBeforeReplacingAndRemembers) {
   EXPECT_EQ(presets_->confirmSaveSheet(), PresetsControls::SaveOutcome::Written);
   EXPECT_TRUE(fs::exists(userPresets() / "Portraits" / "Soft.kwpre"));
   EXPECT_TRUE(fs::exists(written));
+}
+
+// Only the application's output profile: a stand-in profile of its own.
+class OutputOnlyProfiles : public panel_test::NoPanelProfiles {
+ public:
+  const IccProfile* globalOutputProfile() override { return output.get(); }
+  IccProfileHandle output = icc_profile_create_srgb();
+};
+
+TEST_F(PresetsControlsTest, ProfilesAreWrittenBesideAPresetOnlyWhenAsked) {
+  auto profiles = std::make_shared<OutputOnlyProfiles>();
+  controller_->setPanelProfiles(profiles);
+  const IccProfileHandle working = icc_profile_create_srgb();
+  settings().setWorkingProfile(working.get());
+  settings().setSrcProfile(working.get());
+  ASSERT_EQ(settings().srcProfileType(), 0);
+  struct Case {
+    const char* name;
+    bool beside;
+    int32_t inputKind;
+    bool input, workingAndOutput;
+  };
+  const Case cases[] = {{"Plain", false, 0, false, false},
+                        {"WithAll", true, 0, true, true},
+                        {"ByKind", true, 15, false, true}};
+  const auto bytesOf = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Case& c : cases) {
+    settings().setSrcProfileType(c.inputKind);
+    presets_->openSaveSheet();
+    presets_->setPresetName(c.name);
+    ASSERT_EQ(presets_->confirmSaveSheet(c.beside), PresetsControls::SaveOutcome::Written);
+    const fs::path base = userPresets() / "User Presets" / c.name;
+    EXPECT_EQ(fs::exists(base.string() + "_InputProfile.icc"), c.input) << c.name;
+    EXPECT_EQ(fs::exists(base.string() + "_WorkingProfile.icc"), c.workingAndOutput) << c.name;
+    EXPECT_EQ(fs::exists(base.string() + "_OutputProfile.icc"), c.workingAndOutput) << c.name;
+    if (c.workingAndOutput) {
+      const auto expected = icc_profile_bytes(profiles->output.get());
+      EXPECT_EQ(bytesOf(base.string() + "_OutputProfile.icc"),
+                std::vector<uint8_t>(expected.begin(), expected.end()));
+    }
+  }
+}
+
+TEST_F(PresetsControlsTest, TheProcessingSwitchIsAnAdvancedOption) {
+  EXPECT_FALSE(controls().boxVisible(kDisableProcessingBox));
+  defaults_.set(kEnableAdvancedOptionsKey, true);
+  foundation::NotificationCenter::default_center().post(
+      std::string(kGeneralOptionsChangedNotification));
+  EXPECT_TRUE(controls().boxVisible(kDisableProcessingBox));
+
+  auto processor = std::make_shared<panel_test::RecordingProcessor>();
+  controller_->setPreviewProcessor(processor);
+  processor->sent.clear();
+  controls().setBoxState(kDisableProcessingBox, true);
+  send("doDisableProcessingChange");
+  EXPECT_TRUE(settings().processingDisabled());
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
+  ASSERT_EQ(processor->sent.size(), 1u);
+  EXPECT_EQ(processor->sent[0].first, SettingsGroup::ProcessingDisabled);
+  // The box and the setting agree: nothing to do.
+  send("doDisableProcessingChange");
+  EXPECT_EQ(processor->sent.size(), 1u);
+
+  defaults_.set(kEnableAdvancedOptionsKey, false);
+  foundation::NotificationCenter::default_center().post(
+      std::string(kGeneralOptionsChangedNotification));
+  EXPECT_FALSE(controls().boxVisible(kDisableProcessingBox));
 }
 
 TEST_F(PresetsControlsTest, AnEmptyNameWritesNothing) {

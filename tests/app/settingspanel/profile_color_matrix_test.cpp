@@ -80,6 +80,46 @@ TEST_F(ColorMatrixControlsTest, ABaselineExposureBelowMinusOneShowsDefault) {
   EXPECT_EQ(controls().popup("colorMatrixBaselineExposurePopup").selectedTag, 1);
 }
 
+TEST_F(ColorMatrixControlsTest, MatrixFieldsMapColumnByColumnWithoutUndo) {
+  const float matrix[3][3] = {{1.25f, 0.1f, -0.35f}, {0.2f, 0.9f, -0.1f}, {0.3f, 0.05f, 1.1f}};
+  auto loaded = std::make_shared<QVSettings>();
+  loaded->setColorMatrix(matrix);
+  controller_->setCurrentSettings(loaded, kSettingsCustom);
+  // The field of row r and column c shows element [c][r].
+  EXPECT_EQ(controls().pair(matrixField(0, 1)).text, "0.2");
+  EXPECT_EQ(controls().pair(matrixField(1, 0)).text, "0.1");
+  EXPECT_EQ(controls().pair(matrixField(2, 0)).text, "-0.35");
+  EXPECT_EQ(controls().pair(matrixField(2, 2)).slider, 1.1f);
+  controller_->undoManager().removeAllActions();
+
+  // A stepper: its field follows and every other element stays exactly as stored.
+  controls().setSlider(matrixField(1, 2), 0.5);
+  send(matrixAction(1, 2));
+  EXPECT_EQ(controls().pair(matrixField(1, 2)).text, "0.5");
+  EXPECT_EQ(controls().focusedField(), matrixField(1, 2));
+  float stored[3][3];
+  settings().getColorMatrix(stored, nullptr);
+  EXPECT_EQ(stored[2][1], 0.5f);
+  EXPECT_EQ(stored[0][0], 1.25f);
+  EXPECT_EQ(stored[0][2], -0.35f);
+  // A typed field: its stepper follows.
+  type(matrixField(0, 0), matrixAction(0, 0), "1,5");
+  settings().getColorMatrix(stored, nullptr);
+  EXPECT_EQ(stored[0][0], 1.5f);
+  EXPECT_EQ(controls().pair(matrixField(0, 0)).slider, 1.5);
+  EXPECT_FALSE(controller_->undoManager().canUndo());
+
+  // The stored value typed again changes nothing and tells no one.
+  auto processor = std::make_shared<panel_test::RecordingProcessor>();
+  controller_->setPreviewProcessor(processor);
+  processor->sent.clear();
+  type(matrixField(0, 0), matrixAction(0, 0), "1.5");
+  EXPECT_TRUE(processor->sent.empty());
+  type(matrixField(0, 0), matrixAction(0, 0), "1.4");
+  ASSERT_EQ(processor->sent.size(), 1u);
+  EXPECT_EQ(processor->sent[0].first, SettingsGroup::ColorMatrix);
+}
+
 TEST_F(ColorMatrixControlsTest, TheDefaultTitlesCarryTheImagesLevels) {
   EXPECT_EQ(controls().popup("colorMatrixFlarePopup").items[0].title, "Default");
   controller_->imageLoaded(openImage("Body A"));

@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "app/app_services.h"
+#include "app/settingspanel/panel_profiles.h"
+#include "app/settingspanel/profile_popups.h"
 #include "color/dng_camera_profile.h"
 #include "platform/dng/dng_profile_writer.h"
 #include "tests/app/program_profiles.h"
-#include "tests/app/settingspanel/presets_panel_fixture.h"
+#include "tests/app/settingspanel/program_profiles_fixture.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
@@ -20,15 +22,18 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kSettingsCameraProfileKind = 21;
 
-class DngCameraProfileLoadTest : public settingspanel_test::PanelPaneTest {
+const PopupItem& selectedItem(const PopupState& popup) {
+  return popup.items.at(popup.selectedIndex.value());
+}
+
+class DngCameraProfileLoadTest : public settingspanel_test::ProgramProfilesPanelTest {
  protected:
   void SetUp() override {
-    // The application's settings services, which build camera profiles from their bytes.
-    ASSERT_EQ(app_test::make_program_services(root() / "icc", program_), "");
-    previousServices_ = SettingsServices::shared();
-    SettingsServices::install(
-        std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
-    PanelPaneTest::SetUp();
+    ProgramProfilesPanelTest::SetUp();
+    controller_->setPanelProfiles(
+        std::make_shared<AppPanelProfiles>(*program_.list, program_.profiles));
+    addProfilePopups(*controller_);
+    controller_->updateSettingsWindow();
     processor_ = std::make_shared<panel_test::RecordingProcessor>();
     controller_->setPreviewProcessor(processor_);
     processor_->sent.clear();
@@ -55,10 +60,6 @@ class DngCameraProfileLoadTest : public settingspanel_test::PanelPaneTest {
     return false;
   }
 
-  void TearDown() override { SettingsServices::install(previousServices_); }
-
-  app_test::ProgramServices program_;
-  std::shared_ptr<SettingsServices> previousServices_;
   std::shared_ptr<panel_test::RecordingProcessor> processor_;
 };
 
@@ -77,6 +78,13 @@ TEST_F(DngCameraProfileLoadTest, ADcpOrAnOpenDngProfileBecomesTheInputProfile) {
     EXPECT_TRUE(settings().hasDNGCameraProfile());
     EXPECT_EQ(settings().srcProfileType(), kSettingsCameraProfileKind);
     EXPECT_TRUE(toldInputProfile());
+    // Chosen through the input popup: its entry carries the profile's name.
+    const PopupState& popup = controls().popup(kInputProfilePopup);
+    EXPECT_EQ(selectedItem(popup).tag, kInputTagDngProfileLoaded);
+    EXPECT_EQ(selectedItem(popup).title, settings().dngCameraProfilePrettyName());
+    EXPECT_NE(selectedItem(popup).title.find("Kit Look"), std::string::npos);
+    EXPECT_TRUE(selectedItem(popup).enabled);
+    EXPECT_EQ(controller_->currentInputProfileIndex(), static_cast<int32_t>(*popup.selectedIndex));
   }
   EXPECT_TRUE(prompt_.asked.empty());
   EXPECT_EQ(defaults_.string_for_key("lastDNGCameraProfileDir2"), root().string());
@@ -91,12 +99,16 @@ TEST_F(DngCameraProfileLoadTest, RefusedProfilesLeaveTheSettingsAlone) {
   const Case cases[] = {{dngWithProfile(1), "DNG Camera Profile Embed Policy Error"},
                         {dngWithProfile(2), "DNG Camera Profile Embed Policy Error"},
                         {root() / "empty.dcp", "DNG Camera Profile Loading Failed"}};
+  const auto before = controls().popup(kInputProfilePopup).selectedIndex;
+  ASSERT_TRUE(before);
   for (const Case& c : cases) {
     prompt_.asked.clear();
+    controls().selectPopupTag(kInputProfilePopup, kInputTagLoadDngProfile);
     EXPECT_FALSE(loadDNGCameraProfileAtPath(*controller_, c.file)) << c.file;
     EXPECT_EQ(prompt_.asked, std::vector<std::string>{c.alert}) << c.file;
     EXPECT_FALSE(settings().hasDNGCameraProfile());
     EXPECT_EQ(controller_->currentSettingsType(), kSettingsCameraDefault);
+    EXPECT_EQ(controls().popup(kInputProfilePopup).selectedIndex, before) << c.file;
   }
   EXPECT_FALSE(toldInputProfile());
 }

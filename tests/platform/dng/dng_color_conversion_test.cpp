@@ -8,6 +8,7 @@
 #include "platform/dng/dng_color_space.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_temperature.h"
+#include "platform/dng/dng_xy_coord.h"
 
 namespace {
 
@@ -101,6 +102,38 @@ TEST(DngColorSpecTest, CalibrationsAreWeightedByInverseTemperature) {
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(got[i][j], g * only1.ColorMatrix1()[i][j] + (1 - g) * only2.ColorMatrix1()[i][j],
                   1e-9);
+}
+
+// A forward matrix decides camera to PCS: a balanced neutral lands on the PCS white and the
+// other colours go where the matrix says, not where the inverted colour matrix would put them.
+// One that cannot give a white is ignored.
+TEST(DngColorSpecTest, ForwardMatrixMapsTheBalancedCamera) {
+  // sRGB to XYZ D50 with red and blue leaking into green; rows still sum to the PCS white.
+  const dng_matrix_3by3 leak(0.9, 0.1, 0, 0, 1, 0, 0, 0.1, 0.9);
+  const dng_matrix_3by3 forward = kSrgbToXyzD50 * leak;
+  for (const dng_vector_3 analog : {dng_vector_3{1, 1, 1}, dng_vector_3{2, 1, 0.5}}) {
+    dng_camera_profile profile = srgb_camera();
+    profile.SetForwardMatrix1(forward);
+    dng_color_spec spec(3, analog, profile);
+    spec.SetWhiteXY(kD65);
+    const dng_vector_3 pcsWhite = PCStoXYZ();
+    const dng_vector_3 white = spec.CameraToPCS() * spec.CameraWhite();
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(white[c], pcsWhite[c], 1e-9) << c;
+    // Camera red (balanced) is the forward matrix's first column.
+    const dng_vector_3 red = spec.CameraToPCS() * dng_vector_3{spec.CameraWhite()[0], 0, 0};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(red[c], forward[c][0], 2e-3) << c;
+    const dng_xy_coord warm = dng_temperature(3200, 5).Get_xy_coord();
+    spec.SetWhiteXY(warm);
+    const dng_vector_3 warmWhite = spec.CameraToPCS() * spec.CameraWhite();
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(warmWhite[c], pcsWhite[c], 1e-9) << c;
+  }
+  dng_camera_profile broken = srgb_camera();
+  broken.SetForwardMatrix1(dng_matrix_3by3(1, -1, 0, 0, 1, 0, 0, 0, 1));  // red row gives no white
+  dng_color_spec ignored(3, {1, 1, 1}, broken);
+  ignored.SetWhiteXY(kD65);
+  dng_color_spec plain(3, {1, 1, 1}, srgb_camera());
+  plain.SetWhiteXY(kD65);
+  EXPECT_EQ(ignored.CameraToPCS(), plain.CameraToPCS());
 }
 
 TEST(DngColorSpecTest, TemperatureAndTintRoundTrip) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rawdecoder/loaders/loader_frame.h"
@@ -36,19 +38,7 @@ inline void expect_kit_file_decodes(const std::vector<uint8_t>& bytes, const std
 }
 
 inline void expect_cut_kit_file_fails(std::vector<uint8_t> bytes, const std::string& suffix) {
-  int64_t cut = 0;
-  {
-    const test_support::TempFile whole(bytes, suffix);
-    IdentifiedDng raw(whole.path());
-    ASSERT_TRUE(raw.opened());
-    cut = raw->data_offset + raw->data_length / 2;
-  }
-  bytes.resize(size_t(cut));
-  const test_support::TempFile file(bytes, suffix);
-  IdentifiedDng raw(file.path());
-  ASSERT_TRUE(raw.opened());
-  ASSERT_TRUE(raw.load(raw->load_raw));
-  EXPECT_EQ(raw->error_code, kLoaderDataError);
+  EXPECT_EQ(error_when_cut_at_half(std::move(bytes), suffix), std::optional(kLoaderDataError));
 }
 
 }  // namespace loader_tests

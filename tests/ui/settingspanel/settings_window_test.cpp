@@ -7,9 +7,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTest>
 
+#include "app/settingspanel/lens_profile_controls.h"
+#include "app/settingspanel/profile_color_matrix.h"
+#include "app/settingspanel/profile_custom_primaries.h"
+#include "app/settingspanel/profile_popups.h"
 #include "app/settingspanel/typed_fields.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 #include "ui/settingspanel/control_popup.h"
@@ -98,6 +104,10 @@ TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringAc
   stored.setExposureType(2);
   stored.setInvertNegative(true);
   stored.setHighlightCorrection(25);
+  const float matrix[3][3] = {{1.0f, 0.25f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  stored.setColorMatrix(matrix);
+  stored.setSrcProfileGamma(2.2f);
+  stored.setLensProfileEnabled(true);
   offerAsPreset(stored, "Soft");
   auto* popup = find<QComboBox>("settingsPopup");
   ASSERT_EQ(popup->count(), QVSettingsController::kFirstPresetIndex + 1);
@@ -107,8 +117,18 @@ TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringAc
   for (const TypedField& f : typedFields()) {
     controller_->setControlAction(f.action, [&fired](const ControlSender&) { ++fired; });
   }
-  for (const char* action : {"doExposureTypeChange", "doHighlightCorrectionChange",
-                             "doInvertNegativeChange", "doContrastTypeChange"}) {
+  std::vector<std::string> actions = {"doExposureTypeChange",
+                                      "doHighlightCorrectionChange",
+                                      "doInvertNegativeChange",
+                                      "doContrastTypeChange",
+                                      kInputProfileAction,
+                                      kWorkingProfileAction,
+                                      kCustomProfileAction,
+                                      "doLensProfileEnabledChange",
+                                      kLensProfileTypeAction};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column) actions.push_back(matrixAction(row, column));
+  for (const std::string& action : actions) {
     controller_->setControlAction(action, [&fired](const ControlSender&) { ++fired; });
   }
   controller_->doSettingsChange(QVSettingsController::kFirstPresetIndex);
@@ -121,6 +141,10 @@ TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringAc
   EXPECT_EQ(find<QComboBox>("exposureTypePopup")->currentData().toInt(), 2);
   EXPECT_EQ(find<QComboBox>("highlightCorrectionPopup")->currentData().toInt(), 25);
   EXPECT_TRUE(find<QCheckBox>("invertNegativeCheckbox")->isChecked());
+  EXPECT_EQ(find<QLineEdit>("ccm10Text")->text(), "0.25");
+  EXPECT_EQ(find<QLineEdit>("customProfileGamma")->text(), "2.2");
+  EXPECT_TRUE(find<QCheckBox>("enableLensProfileCheckbox")->isChecked());
+  EXPECT_TRUE(find<QComboBox>("lensProfileSelectionPopup")->isEnabled());
   EXPECT_EQ(popup->currentIndex(), QVSettingsController::kCustomIndex);
 }
 
@@ -157,6 +181,26 @@ TEST_F(SettingsWindowTest, UndoAndRedoAcrossTwoImagesKeepEachImagesValues) {
   EXPECT_EQ(b->currentSettings()->contrast(), -40);
   EXPECT_EQ(field->text(), "-40");
   EXPECT_EQ(a->currentSettings()->contrast(), 0);
+}
+
+TEST_F(SettingsWindowTest, TheProfilePaneTurnsToTheMatrixWhoseFieldsWriteIt) {
+  auto* pages = find<QStackedWidget>("profilePages");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->currentIndex(), 0);
+  find<QPushButton>("colorMatrixButton")->click();
+  EXPECT_EQ(pages->currentWidget(), find<QWidget>("colorMatrixPage"));
+  auto* field = find<QLineEdit>("ccm21Text");
+  field->clear();
+  QTest::keyClicks(field, "0.5");
+  float stored[3][3];
+  settings().getColorMatrix(stored, nullptr);
+  EXPECT_EQ(stored[1][2], 0.5f);
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
+  find<QPushButton>("colorMatrixDoneButton")->click();
+  EXPECT_EQ(pages->currentIndex(), 0);
+  find<QPushButton>("customProfileButton")->click();
+  EXPECT_EQ(pages->currentWidget(), find<QWidget>("customPrimariesPage"));
+  EXPECT_EQ(find<QComboBox>(kInputProfilePopup)->currentText(), "Custom");
 }
 
 TEST_F(SettingsWindowTest, PopupsShowTheirItemsAsTheCoreHoldsThem) {

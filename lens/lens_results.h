@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// What a lens correction tells the processor: which buffer holds the image afterwards.
+enum LensResult : int32_t {
+  kLensCorrected = 0,                // the destination holds the corrected image
+  kLensNothingToDo = -9900,          // the source stays current; not an error
+  kLensBadDistortionParams = -9901,  // unusable distortion record; the processor reports it
+  kLensFailed = -9999,               // toolkit failure or cancellation; the source stays current
+};
