@@ -200,7 +200,13 @@ TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
 // left out of.
 TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const fs::path raw = root_ / "kit.dng";
-  app_test::writeKitDng(raw);
+  // An opcode list the toolkit refuses (one required opcode of an unknown number): the image
+  // develops without it and says so.
+  test_support::SyntheticDngOptions options;
+  for (const uint32_t word : {1u, 200u, 0x01030000u, 0u, 0u})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      options.opcode_list3.push_back(static_cast<uint8_t>(word >> shift));
+  app_test::writeKitDng(raw, options);
   QVSettings settings;
   settings.setDemosaicType(500);
   settings.setSharpenType(2);
@@ -217,9 +223,9 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const std::string done = result.out.substr(line, result.out.find('\n', line) - line);
   const size_t skipped = done.find(" (skipped: ");
   ASSERT_NE(skipped, std::string::npos) << done;
-  EXPECT_NE(done.find("lens corrections", skipped), std::string::npos) << done;
-  // Noise reduction and sharpening are built: they run and are not listed.
-  for (const char* stage : {"noise reduction", "sharpening"})
+  EXPECT_NE(done.find("DNG opcode list 3", skipped), std::string::npos) << done;
+  // The stages asked for are built: they run and are not listed.
+  for (const char* stage : {"noise reduction", "sharpening", "lens corrections"})
     EXPECT_EQ(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
 }
 
