@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bench/sample_photos.h"
 #include "demosaic/demosaic_dispatch.h"
 #include "tests/support/mosaic.h"
 #include "tests/support/test_chart.h"
@@ -30,7 +30,6 @@ using test_support::RgbImage;
 constexpr int kTrim = 2;    // the band drivers' smallest trim
 constexpr int kBorder = 8;  // pixels left out at each edge of the photograph
 constexpr uint16_t kWhite = 65535;
-constexpr const char* kPhotos[] = {"astronaut", "chelsea", "coffee", "rocket"};
 
 // Every method code of the demosaic menu, with the codes that fall to the default.
 struct Code {
@@ -204,14 +203,10 @@ std::vector<uint16_t> demosaic(const Sensor& sensor, std::vector<uint16_t> cfa, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(OR_SAMPLES_DIR) / "photos";
   std::vector<RgbImage> photos;
   try {
-    for (const char* name : kPhotos) {
-      photos.push_back(
-          linear_light(test_support::read_test_chart(folder / (std::string(name) + ".png"))));
-    }
+    for (const RgbImage& photo : bench::read_sample_photos(argc, argv))
+      photos.push_back(linear_light(photo));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -227,7 +222,7 @@ int main(int argc, char** argv) {
       megapixels += double(linear.width) * linear.height / 1e6;
     }
     std::printf("\n%s\n%-6s %-42s", sensor.name, "code", "method");
-    for (const char* name : kPhotos) std::printf(" %10s", name);
+    for (const char* name : bench::kSamplePhotos) std::printf(" %10s", name);
     std::printf(" %10s %8s %8s\n", "mean dB", "ms/MP", "cpu ms/MP");
 
     const auto row = [&](const char* code, const char* title, bool green_only, const auto& run) {

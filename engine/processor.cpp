@@ -4,6 +4,7 @@
 
 #include "color/icc_builders.h"
 #include "engine/preview_cache.h"
+#include "engine/sharpening_planes.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {
@@ -198,6 +199,7 @@ void QVImageProcessor::handleGeneralOptionsChange(const foundation::Notification
 
 void QVImageProcessor::freeTempProcessingBuffers() {
   processingScratch_.release();
+  release_kept_planes();
   vImageTempBuffer_.release();
   // The record copy must not keep pointing at the freed plane.
   if (cfaBuffer_ && imageDocumentInfo_.cfa_pix == cfaBuffer_->data()) {

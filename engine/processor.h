@@ -14,6 +14,7 @@
 #include "color/transform_plan.h"
 #include "engine/document_switch.h"
 #include "engine/image_cache.h"
+#include "engine/pixel_probe.h"
 #include "engine/loaded_pixels.h"
 #include "engine/preview_geometry.h"
 #include "engine/preview_loop.h"
@@ -161,6 +162,11 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void whitePatchBalanceWithMaxVal(double maxVal, float* redScale, float* greenScale,
                                    float* blueScale);
 
+  // ----- pixel probes of the image window's droppers (engine/pixel_probe.h); no lock taken
+  void getSourcePixelWBValuesAtX(double x, double y, int32_t sampleSize, float* red, float* green, float* blue, double backingScaleFactor) const;
+  void getSourcePixelWBValuesAtX(double x, double y, float* red, float* green, float* blue, double backingScaleFactor) const;
+  int32_t getSourcePixelToneCurveValuesAtX(double x, double y, uint16_t* red, uint16_t* green, uint16_t* blue, double backingScaleFactor) const;
+
   // ----- preparation and rendering (the preview thread or the job worker)
   // Loads a new document, demosaics, sets the levels, white balance and colour transforms as
   // the stage flags ask: 0, -9999 when cancelled, else the failing stage's code (reported).
@@ -200,6 +206,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
  private:
   friend struct ImageProcessorTestPeer;
+
+  std::optional<ProbePoint> probePoint(double x, double y, double backingScale, ProbeRatioPrecision precision) const;
+  float probeBlack() const;  // the black level the probes subtract
 
   bool buildFixedProfiles();
 

@@ -68,6 +68,8 @@ class ProcessorSettingsPanel {
   // Shows white-balance multipliers; with the dropper flag the panel also takes them as a
   // custom white balance.
   virtual void setWBValues(float red, float green, float blue, bool fromDropper) = 0;
+  // Whether the panel shows its detail tab with the sharpening mono preview switched on.
+  virtual bool sharpeningMonoPreviewEnabled() const { return false; }
 };
 
 // One open image, as the processor reads it.

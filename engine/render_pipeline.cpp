@@ -3,15 +3,40 @@
 // then fused into one pass over cache-sized bands.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "engine/clarity.h"
+#include "engine/highlight_shadow.h"
+#include "engine/hot_dead_pixels.h"
+#include "engine/monochrome_mixer.h"
+#include "engine/noise_reduction_blur.h"
+#include "engine/noise_reduction_chroma.h"
+#include "engine/noise_reduction_chroma_difference.h"
+#include "engine/noise_reduction_luma.h"
+#include "engine/noise_reduction_median.h"
+#include "engine/noise_reduction_opponent.h"
+#include "engine/noise_reduction_rgb.h"
+#include "engine/noise_reduction_stage.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
+#include "engine/sharpening.h"
+#include "engine/tv_restoration.h"
+#include "engine/vibrance.h"
+#include "platform/dispatch/parallel_bands.h"
 
 namespace {
+
+// The scale that gates and scales the detail stages: none without them, the view's scale for
+// an interactive render of a reduced view, else 1.
+double render_detail_scale(bool applySharpNR, bool interactive, float viewScale) {
+  if (!applySharpNR) return 0.0;
+  return interactive && viewScale > 0 && viewScale < 1 ? viewScale : 1.0;
+}
 
 // Each pixel becomes the mean of its largest and smallest sample, rounded down.
 void grey_lightness(const uint16_t* in, uint16_t* out, uint64_t pixels) {
@@ -19,6 +44,44 @@ void grey_lightness(const uint16_t* in, uint16_t* out, uint64_t pixels) {
     const auto [low, high] = std::minmax({in[0], in[1], in[2]});
     out[0] = out[1] = out[2] = static_cast<uint16_t>((uint32_t{low} + high) / 2);
   }
+}
+
+ImageBuffer to_image_buffer(const QVBitmap& image) {
+  return ImageBuffer{image.data, static_cast<int64_t>(image.height),
+                     static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
+}
+
+// Planes A and B of the noise stages, three packed float planes of the image's size each, in
+// the processor's scratch block, which grows when an image needs more and is kept between
+// renders. Descriptors without data when memory runs out (the filters then make their own).
+struct NoisePlanes {
+  ImageBuffer a, b;
+  float* plane_a() const { return static_cast<float*>(a.data); }
+  float* plane_b() const { return static_cast<float*>(b.data); }
+  // One plane of each set, as the integer planes of the chroma passes.
+  ImageBuffer first_a() const { return {a.data, a.height / 3, a.width, a.row_bytes}; }
+  ImageBuffer first_b() const { return {b.data, b.height / 3, b.width, b.row_bytes}; }
+};
+
+NoisePlanes noise_planes(ProcessingScratch& scratch, const QVBitmap& image) {
+  const uint64_t set_floats = 3 * image.width * image.height;
+  const uint64_t bytes = 2 * set_floats * sizeof(float);
+  if (!scratch.block || scratch.block->size() < bytes) {
+    scratch.release();
+    scratch.block = PixelBlock::allocate(bytes);
+    if (!scratch.block) return {};
+  }
+  auto* a = static_cast<float*>(scratch.block->data());
+  const auto w = static_cast<int64_t>(image.width), h = static_cast<int64_t>(image.height);
+  const int64_t row_bytes = w * static_cast<int64_t>(sizeof(float));
+  return {{a, 3 * h, w, row_bytes}, {a + set_floats, 3 * h, w, row_bytes}};
+}
+
+// The chroma passes of older settings: the smoothing modes for each chroma level.
+std::vector<int32_t> chroma_pass_modes(int32_t level) {
+  static const std::vector<int32_t> kModes[] = {
+      {0}, {0, 1}, {0, 2}, {0, 2, 1}, {0, 2, 2}, {0, 2, 2, 1}, {0, 2, 2, 2}, {0, 2, 2, 2, 1}};
+  return level >= 1 && level <= 8 ? kModes[level - 1] : std::vector<int32_t>{0};
 }
 
 BandStage transform_stage(const ColorTransform* transform) {
@@ -49,7 +112,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
                                                                         bool applySharpNR) {
   const ProcessingParameters& p = params_;
   const _QVImageInfo& info = imageDocumentInfo_;
-  const double detailScale = applySharpNR ? 1.0 : 0.0;
+  const double detailScale = render_detail_scale(applySharpNR, interactive_, imageView_.scale);
   const int32_t bwType = colorWorld_.bwType;
   std::vector<RenderStep> steps;
   auto status = [&](std::string_view text, double progress) {
@@ -64,6 +127,19 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     step.failureCode = code;
   };
   auto pixels = [&](BandStage stage) { steps.emplace_back().pixels = std::move(stage); };
+  // A whole-image stage over the render's output; a non-zero result fails the render with
+  // `failure` and the code.
+  auto inPlace = [&](std::string_view failure, std::function<int64_t(const ImageBuffer&)> stage) {
+    steps.emplace_back().wholeImage = [this, failure, stage = std::move(stage), &destination] {
+      const ImageBuffer image{destination.data, static_cast<int64_t>(destination.height),
+                              static_cast<int64_t>(destination.width),
+                              static_cast<int64_t>(destination.rowBytes)};
+      const auto status = static_cast<int32_t>(stage(image));
+      if (status != kProcessingOK)
+        handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
+      return status;
+    };
+  };
   // A missing transform is passed over unless `required`.
   auto transform = [&](const ColorTransformHandle& handle, std::string_view failure,
                        bool required = false) {
@@ -92,16 +168,54 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == kFiltersXTrans) &&
       !info.is_foveon && p.nrHotDeadFilterEnabled &&
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
-    skip(SkippedStage::RgbHotDeadFilter);
-  if (p.shadows != 0 || p.highlights != 0) skip(SkippedStage::HighlightShadowFilter);
+    steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold,
+                                       dead = p.nrDeadThreshold] {
+      auto* pixels = static_cast<uint16_t*>(destination.data);
+      rgb_hot_dead_filter(static_cast<int32_t>(destination.width),
+                          static_cast<int32_t>(destination.height), pixels, pixels, hot, dead);
+      return kProcessingOK;
+    };
+  if (p.shadows != 0 || p.highlights != 0)
+    inPlace("Highlights and shadows failed",
+            [amounts = highlight_shadow_amounts(p.highlights, p.shadows)](
+                const ImageBuffer& image) { return apply_highlight_shadow(image, amounts); });
   const bool foveon = imageDocument_ && info.is_foveon;
-  const bool earlyNoise =
-      (detailScale >= 0.5 && p.nrVersion == 0 && (p.nrChromalogic > 0 || p.nrEarlyStage > 0)) ||
-      (detailScale > 0 && p.nrVersion >= 30 &&
-       (p.nrEarlyStage > 0 || p.nrARadius > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0)) ||
-      (detailScale >= 0.5 && p.nrVersion >= 1 && p.nrVersion <= 29 && p.nrEarlyStage > 0 &&
-       !foveon);
-  if (earlyNoise) skip(SkippedStage::NoiseReduction);
+  // Like every caller of the noise filters, the render goes on whatever they answer: a
+  // failure leaves the pixels as they were.
+  auto noise = [&](std::function<void(const ImageBuffer&, const NoisePlanes&)> stage) {
+    steps.emplace_back().wholeImage = [this, &destination, stage = std::move(stage)] {
+      stage(to_image_buffer(destination), noise_planes(processingScratch_, destination));
+      return kProcessingOK;
+    };
+  };
+  if (detailScale >= 0.5 && p.nrVersion == 0 && p.nrChromalogic > 0)
+    noise([modes = chroma_pass_modes(p.nrChromalogic)](const ImageBuffer& image,
+                                                       const NoisePlanes& planes) {
+      for (const int32_t mode : modes)
+        chroma_difference_smoothing(image, planes.first_a(), planes.first_b(), mode);
+    });
+  if (detailScale >= 0.5 && p.nrVersion == 0 && p.nrEarlyStage > 0 && !foveon)
+    noise([s = p.nrEarlyStage / 50.0f](const ImageBuffer& image, const NoisePlanes& planes) {
+      const float t = std::min(8.0f * s, 0.8f);
+      dispatch::parallel_bands(3, [&](int64_t channel) {
+        median_blend_channel(image, static_cast<int32_t>(channel), t);
+      });
+      if (s > 0.1f)
+        for (const auto& [channel, sigma] : {std::pair{0, 1.25f * s}, {1, s}, {2, 1.6f * s}})
+          gaussian_blur_channel(image, channel, planes.plane_a(), planes.plane_b(), sigma);
+    });
+  if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType);
+      nr.any())
+    noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {
+      denoise_opponent_rgb16(image, nr.level, planes.a, planes.b, nr.early, nr.luma, nr.chroma,
+                             nr.mono);
+    });
+  if (const OlderEarlyNoiseReduction nr = older_early_noise_reduction(p, info, detailScale, foveon);
+      nr.any())
+    noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {
+      tv_denoise_rgb16(image, TV_NOISE_L1, planes.a, planes.b, kOlderEarlyGammaMode, false,
+                       nr.strength, nr.wavelet);
+    });
   status("Color matching...", 36);
 
   auto blackAndWhite = [&](std::string_view text, double progress) {
@@ -110,27 +224,68 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     if (bwType == kBwGreyLightness)
       pixels(grey_lightness);
     else if (bw_runs_mixer(bwType))
-      skip(SkippedStage::MonochromeMixer);
+      inPlace("Converting to monochrome failed",
+              [&p, bwType, detailScale,
+               lab = plan.kind == PipelineKind::InternalRGBLab](const ImageBuffer& image) {
+                return run_monochrome_mixer(image, bwType, p, static_cast<float>(detailScale), lab);
+              });
   };
   auto vibrance = [&] {
-    if (p.vibrance != 0) skip(SkippedStage::Vibrance);
+    if (p.vibrance != 0)
+      pixels([amount = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
+        apply_vibrance(in, out, n, amount);
+      });
   };
   // The stages that work on Lab pixels.
   auto labStages = [&] {
-    const bool labNoise =
-        detailScale >= 0.5 && p.nrVersion < 30 &&
-        ((p.nrVersion > 0 && p.nrChromalogic > 0) || p.nrARadius > 0 || (p.nrBRadius > 0));
-    const bool lateNoise =
-        detailScale > 0 && p.nrVersion >= 30 &&
-        (p.nrEarlyStage > 0 || p.nrBRadius > 0 || p.nrChromalogic > 0 || p.nrARadius > 0);
-    if (labNoise || lateNoise) skip(SkippedStage::NoiseReduction);
+    if (const OlderLabNoiseReduction nr = older_lab_noise_reduction(p, info, detailScale);
+        nr.chroma) {
+      status("Noise reduction...", 56);
+      if (p.nrVersion <= 0)
+        noise([a = p.nrARadius](const ImageBuffer& image, const NoisePlanes& planes) {
+          gaussian_blur_channel(image, 1, planes.plane_a(), planes.plane_b(), 2.0f * a);
+          gaussian_blur_channel(image, 2, planes.plane_a(), planes.plane_b(), 2.2f * a);
+        });
+      else
+        noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {
+          tv_denoise_chroma_rgb16(image, TV_NOISE_L2, nr.level, planes.a, planes.b, nr.lambda);
+        });
+    }
+    if (detailScale >= 0.5 && p.nrVersion <= 29 && p.nrBRadius > 0) {
+      status("Noise reduction...", 64);
+      noise([b = p.nrBRadius](const ImageBuffer& image, const NoisePlanes& planes) {
+        median_blend_luminance(image, std::min(b, 0.8f));
+        if (b / 5.0f > 0.1f)
+          gaussian_blur_channel(image, 0, planes.plane_a(), planes.plane_b(), b / 5.0f);
+      });
+    }
     if (detailScale <= 0) return;
     if (!sharpen_type_known(p.sharpenType)) {
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
       return;
     }
-    if (p.sharpenType != kSharpenNone) skip(SkippedStage::Sharpening);
-    if (p.clarityAmount != 0) skip(SkippedStage::Clarity);
+    // Only a window posts a backing scale, so above 1 it is a high-density display's.
+    const ProcessingParameters sharpening =
+        preview_sharpening(p, detailScale, imageView_.backingScale > 1);
+    const auto previewScale = static_cast<float>(detailScale);
+    const SharpenView view{previewScale, interactive_ && services_->settingsController() &&
+                                             services_->settingsController()->sharpeningMonoPreviewEnabled()};
+    if (sharpening_runs(sharpening))
+      inPlace("Sharpening failed", [sharpening, view](const ImageBuffer& image) {
+        return sharpen_lightness(image, sharpening, view);
+      });
+    else if (p.clarityAmount != 0)
+      inPlace("Clarity failed", [&p, previewScale](const ImageBuffer& image) {
+        return apply_clarity_stage(image, p.clarityType, p.clarityAmount, previewScale);
+      });
+    if (const LightnessNoiseReduction nr = lightness_noise_reduction(p, info, detailScale, bwType);
+        nr.any()) {
+      status("Noise reduction...", 68);
+      noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {
+        tv_denoise_luma_rgb16(image, TV_NOISE_L2, nr.level, planes.a, planes.b, nr.strength,
+                              nr.guide_strength);
+      });
+    }
   };
   auto output = [&](double progress) {
     status("Color matching...", progress);
@@ -191,6 +346,13 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
 
   std::vector<BandStage> pass;
   const QVBitmap* passInput = &source;
+  auto runPass = [&] {
+    run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
+                  static_cast<uint16_t*>(destination.data), pass,
+                  [this] { return !processingCancelled(); });
+    pass.clear();
+    passInput = &destination;
+  };
   for (const RenderStep& step : renderSteps(*plan, source, destination, applySharpNR)) {
     if (doStatus && !step.status.empty()) updateStatus(step.status, step.progress);
     if (step.skipped) noteSkipped(*step.skipped);
@@ -199,14 +361,17 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
       return finish(step.failureCode);
     }
     if (step.wholeImage) {
+      // The pixel stages before a whole-image stage run first.
+      if (!pass.empty()) {
+        runPass();
+        if (processingCancelled()) return kProcessingCancelled;
+      }
       if (const int32_t status = step.wholeImage(); status != kProcessingOK) return finish(status);
       if (processingCancelled()) return kProcessingCancelled;
       passInput = &destination;
     }
     if (step.pixels) pass.push_back(step.pixels);
   }
-  run_band_pass(source.width, source.height, static_cast<const uint16_t*>(passInput->data),
-                static_cast<uint16_t*>(destination.data), pass,
-                [this] { return !processingCancelled(); });
+  runPass();
   return finish(kProcessingOK);
 }

@@ -12,20 +12,6 @@ std::string_view skipped_stage_name(SkippedStage stage) {
       return "lens corrections";
     case SkippedStage::FoveonColorMatrix:
       return "Foveon colour matrix";
-    case SkippedStage::RgbHotDeadFilter:
-      return "RGB hot and dead pixel filter";
-    case SkippedStage::HighlightShadowFilter:
-      return "highlights and shadows";
-    case SkippedStage::NoiseReduction:
-      return "noise reduction";
-    case SkippedStage::MonochromeMixer:
-      return "black-and-white mixer";
-    case SkippedStage::Vibrance:
-      return "vibrance";
-    case SkippedStage::Sharpening:
-      return "sharpening";
-    case SkippedStage::Clarity:
-      return "clarity";
   }
   return "unknown stage";
 }

@@ -13,13 +13,6 @@ enum class SkippedStage : uint8_t {
   DngOpcodeList3,
   LensCorrections,
   FoveonColorMatrix,
-  RgbHotDeadFilter,
-  HighlightShadowFilter,
-  NoiseReduction,
-  MonochromeMixer,
-  Vibrance,
-  Sharpening,
-  Clarity,
 };
 
 using SkippedStages = std::vector<SkippedStage>;

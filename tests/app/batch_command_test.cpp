@@ -200,12 +200,20 @@ TEST_F(BatchCommandTest, ExitStatusesWithoutWork) {
 // left out of.
 TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const fs::path raw = root_ / "kit.dng";
-  app_test::writeKitDng(raw);
+  // An opcode list the toolkit refuses (one required opcode of an unknown number): the image
+  // develops without it and says so.
+  test_support::SyntheticDngOptions options;
+  for (const uint32_t word : {1u, 200u, 0x01030000u, 0u, 0u})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      options.opcode_list3.push_back(static_cast<uint8_t>(word >> shift));
+  app_test::writeKitDng(raw, options);
   QVSettings settings;
   settings.setDemosaicType(500);
   settings.setSharpenType(2);
   settings.setNoiseReductionType(1);
   settings.setNoiseReductionLuminance(20);
+  settings.setDistortionEnabled(true);
+  settings.setDistortionAmount(10);
   ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "kit.dng.kwsf", true));
   RunResult result =
       run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
@@ -215,8 +223,21 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   const std::string done = result.out.substr(line, result.out.find('\n', line) - line);
   const size_t skipped = done.find(" (skipped: ");
   ASSERT_NE(skipped, std::string::npos) << done;
-  for (const char* stage : {"sharpening", "noise reduction"})
-    EXPECT_NE(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
+  EXPECT_NE(done.find("DNG opcode list 3", skipped), std::string::npos) << done;
+  // The stages asked for are built: they run and are not listed.
+  for (const char* stage : {"noise reduction", "sharpening", "lens corrections"})
+    EXPECT_EQ(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
+}
+
+// With default settings every stage a DNG's render asks for is built: nothing is listed.
+TEST_F(BatchCommandTest, DefaultSettingsSkipNothingForADng) {
+  const fs::path raw = root_ / "kit.dng";
+  app_test::writeKitDng(raw);
+  RunResult result =
+      run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("[1/1] kit.tif: done -> "), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("skipped"), std::string::npos) << result.out;
 }
 
 // A file named on the command line that the batch passes over is named with the reason, and

@@ -1,5 +1,5 @@
 // The real CRW files through the program: --info names the camera from the file's heap, and
-// --batch develops each of them.
+// --batch develops each of them with nothing skipped.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,8 @@ TEST_F(CanonCrwCommandTest, BatchDevelopsEveryBody) {
                                  (root_ / "out").string()});
     ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
     EXPECT_TRUE(fs::exists(root_ / "out" / (std::string(name) + ".tif"))) << batch.out;
+    // Default settings ask for no stage this build goes without.
+    EXPECT_EQ(batch.out.find("skipped"), std::string::npos) << batch.out;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/monochrome_transfer.h"
+#include "engine/vibrance.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/open_raw_image.h"
@@ -176,7 +178,7 @@ TEST_F(BatchRenderTest, SameImageOnOneAndEightThreads) {
   EXPECT_EQ(images[0], images[1]);
 }
 
-TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
+TEST_F(BatchRenderTest, TheLabOrderKeepsTheColours) {
   test_support::SyntheticDngOptions options;
   options.black = 256;
   options.white = 4095;
@@ -190,7 +192,11 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
     auto document = std::make_shared<FileDocument>(file.path());
     QVSettings settings;
     settings.setHighlightCorrection(0);
-    if (detail == 1) settings.setSharpenType(2);
+    if (detail == 1) {
+      // Unsharp mask without amount: the Lab order without changing a pixel.
+      settings.setSharpenType(2);
+      settings.setSharpenUSMAmount(0);
+    }
     auto p = batch(document, settings);
     ASSERT_EQ(p->processImagePrep(true), 0);
     ASSERT_EQ(render_source(*p, images[detail], false), 0);
@@ -200,12 +206,52 @@ TEST_F(BatchRenderTest, StagesNotBuiltAreListedAndTheLabOrderKeepsTheColours) {
   EXPECT_EQ(pipelines[0], PipelineKind::WholeChain);
   EXPECT_EQ(pipelines[1], PipelineKind::Lab);
   EXPECT_TRUE(skipped[0].empty());
-  EXPECT_EQ(skipped[1], (SkippedStages{SkippedStage::Sharpening}));
+  EXPECT_TRUE(skipped[1].empty());
   // Through 16-bit Lab and back every pixel stays within the rounding of the Lab encoding of
   // the direct transform's colours, the saturated blue included.
   ASSERT_EQ(images[0].size(), images[1].size());
   for (size_t i = 0; i < images[0].size(); ++i)
     ASSERT_NEAR(images[1][i], images[0][i], 4) << "sample " << i;
+}
+
+// The default unsharp mask runs in the render: nothing is listed as skipped, the patch
+// borders change, the patch centres keep their colour, and one and eight threads agree.
+TEST_F(BatchRenderTest, SharpeningRunsInTheLabOrder) {
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  const auto chart = patch_chart({{60, 140, 200}, {200, 90, 40}, {128, 128, 128}}, 3 * kPatch);
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  std::vector<uint16_t> images[3];
+  uint64_t width = 0;
+  for (int run = 0; run < 3; ++run) {
+    dispatch::ScopedCpuCount count(run == 1 ? 1 : 8);
+    auto document = std::make_shared<FileDocument>(file.path());
+    QVSettings settings;
+    settings.setHighlightCorrection(0);
+    settings.setSharpenType(2);
+    if (run == 0) settings.setSharpenUSMAmount(0);
+    auto p = batch(document, settings);
+    ASSERT_EQ(p->processImagePrep(true), 0);
+    ASSERT_EQ(render_source(*p, images[run], false), 0);
+    width = p->sourceBitmap().width;
+    EXPECT_EQ(p->pipelineType(), PipelineKind::Lab);
+    EXPECT_TRUE(p->skippedStages().empty());
+  }
+  EXPECT_EQ(images[1], images[2]);
+  size_t changed = 0, far = 0;
+  for (size_t i = 0; i < images[0].size(); ++i) {
+    const int difference = std::abs(images[1][i] - images[0][i]);
+    changed += difference > 64;
+    far = std::max<size_t>(far, static_cast<size_t>(difference));
+  }
+  EXPECT_GT(changed, 0u);
+  EXPECT_GT(far, 1000u);
+  for (const int column : {kPatch / 2, kPatch + kPatch / 2}) {
+    const size_t centre = ((3 * kPatch / 2) * width + static_cast<uint64_t>(column)) * 3;
+    for (size_t c = 0; c < 3; ++c)
+      EXPECT_NEAR(images[1][centre + c], images[0][centre + c], 4) << column;
+  }
 }
 
 TEST_F(BatchRenderTest, LensCorrectionsStartAgainFromTheDemosaicedImage) {
@@ -248,7 +294,9 @@ TEST_F(BatchRenderTest, LensCorrectionsStartAgainFromTheDemosaicedImage) {
 
 // One colour-matching order: the settings that choose it, and the steps the render must take
 // after core processing: chains of profiles ("SI" source to internal RGB; S, I, L Lab, O
-// output, D the RGB-curves link) and "g" for grey lightness.
+// output, D the RGB-curves link), "g" for grey lightness and "m" for the lightness mixer of
+// luminance weights (on a flat patch its cleaned ratio is the pixel's own, held to 1), "v" for
+// vibrance 30.
 struct ColourOrderCase {
   const char* name;
   PipelineKind pipeline;
@@ -259,11 +307,10 @@ struct ColourOrderCase {
 };
 
 TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThreads) {
-  using enum SkippedStage;
   const ColourOrderCase cases[] = {
       {"direct", PipelineKind::WholeChain, 0, 0, 0, 1, {"SO"}, {}},
-      {"Lab", PipelineKind::Lab, 0, 0, 2, 1, {"SL", "LO"}, {Sharpening}},
-      {"RGB, vibrance", PipelineKind::InternalRGB, 0, 30, 0, 1, {"SI", "IO"}, {Vibrance}},
+      {"Lab", PipelineKind::Lab, 0, 0, 2, 1, {"SL", "LO"}, {}},
+      {"RGB, vibrance", PipelineKind::InternalRGB, 0, 30, 0, 1, {"SI", "v", "IO"}, {}},
       {"RGB, grey lightness", PipelineKind::InternalRGB, 3, 0, 0, 1, {"SI", "g", "IO"}, {}},
       // Exposure on luminance: the pixels still enter through the source profile.
       {"RGB, luminance exposure", PipelineKind::InternalRGB, 0, 0, 0, 2, {"SI", "IO"}, {}},
@@ -274,23 +321,16 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
        2,
        1,
        {"SI", "g", "IL", "LO"},
-       {Sharpening}},
-      {"monochrome, mixer",
-       PipelineKind::InternalRGBLab,
-       2,
-       0,
-       2,
-       1,
-       {"SI", "IL", "LO"},
-       {MonochromeMixer, Sharpening}},
+       {}},
+      {"monochrome, mixer", PipelineKind::InternalRGBLab, 2, 0, 2, 1, {"SI", "m", "IL", "LO"}, {}},
       {"monochrome, vibrance",
        PipelineKind::InternalRGBLab,
        0,
        30,
        2,
        1,
-       {"SL", "LI", "IO"},
-       {Sharpening, Vibrance}},
+       {"SL", "LI", "v", "IO"},
+       {}},
       // RGB curves run in the output space (no working profile) before the output.
       {"RGB, RGB curves", PipelineKind::InternalRGB, 3, 0, 0, 1, {"SI", "g", "IODOO"}, {}, 0.7f},
       {"monochrome, RGB curves",
@@ -300,7 +340,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
        2,
        1,
        {"SI", "g", "IL", "LODOO"},
-       {Sharpening},
+       {},
        0.7f},
       {"monochrome, vibrance, RGB curves",
        PipelineKind::InternalRGBLab,
@@ -308,8 +348,8 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
        30,
        2,
        1,
-       {"SL", "LI", "IODOO"},
-       {Sharpening, Vibrance},
+       {"SL", "LI", "v", "IODOO"},
+       {},
        0.7f},
   };
   test_support::SyntheticDngOptions options;
@@ -337,6 +377,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       settings.setBWType(order.bwType);
       settings.setVibrance(order.vibrance);
       settings.setSharpenType(order.sharpenType);
+      settings.setSharpenUSMAmount(0);  // the order, not the sharpening, is under test
       settings.setExposureType(order.exposureType);
       settings.setRGBCurveGamma(order.rgbCurveGamma);
       auto p = batch(document, settings);
@@ -373,6 +414,18 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
           if (step == "g") {
             const auto [low, high] = std::minmax({want[0], want[1], want[2]});
             want.fill(static_cast<uint16_t>((low + high) / 2));
+            continue;
+          }
+          if (step == "v") {
+            apply_vibrance(want.data(), want.data(), 1, 0.3f);
+            continue;
+          }
+          if (step == "m") {
+            const float ratio = std::min(
+                lightness_mix_ratio(want[0], want[1], want[2], {0.299f, 0.587f, 0.114f, 0}, true),
+                1.0f);
+            want.fill(monochrome_truncate(monochrome_luminance(want[0], want[1], want[2]) * ratio +
+                                          0.5f));
             continue;
           }
           auto format = [](char space) { return space == 'L' ? TYPE_Lab_16 : TYPE_RGB_16; };

@@ -190,6 +190,7 @@ struct ImageProcessorTestPeer {
     p.setupSourceBitmap(p.srcBuffer_->data(), width, height);
   }
   static bool scratchEmpty(QVImageProcessor& p);
+  static const QVBitmap& previewSource(QVImageProcessor& p) { return p.previewSrcQVBitmap_; }
   static void handOverPreview(QVImageProcessor& p) { p.handOverPreview(); }
   // True once the preview thread has carried out every posted switch and shows `document`.
   static bool switchedTo(QVImageProcessor& p, const std::shared_ptr<ProcessorDocument>& document) {

@@ -1,0 +1,328 @@
+#include "engine/bilateral_grid.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "engine/noise_reduction_planes.h"
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
+
+namespace {
+
+constexpr uint64_t kMinMargin = 4;
+constexpr uint64_t kMinBudget = 256;
+constexpr int64_t kGridBorder = 2;  // empty cells around the splatted ones
+constexpr int64_t kExtraCells = 5;
+// The value axis never holds more cells than this, whatever the guide's range (huge values
+// or NaN would otherwise ask for a grid no memory holds).
+constexpr int64_t kMaxValueCells = 4096;
+
+struct Job {
+  FloatPlane input;
+  FloatPlane guide;
+  FloatPlane output;
+  float sigma_s = 1;
+  float sigma_r = 1;
+  const std::vector<FilterTile>* tiles = nullptr;
+  uint64_t padded_width = 0;
+  uint64_t padded_height = 0;
+};
+
+// Copies the padded region of `tile` from `plane` into `buffer` (rows `pw` floats long),
+// repeating the edge pixels outside the plane.
+void copy_padded(const FloatPlane& plane, const FilterTile& tile, float* buffer, int64_t pw,
+                 int64_t ph) {
+  const int64_t m = static_cast<int64_t>(tile.margin);
+  const int64_t x0 = static_cast<int64_t>(tile.x) - m, y0 = static_cast<int64_t>(tile.y) - m;
+  // Columns [inside_begin, inside_end) of the padded row lie inside the plane.
+  const int64_t inside_begin = std::clamp<int64_t>(-x0, 0, pw);
+  const int64_t inside_end = std::clamp<int64_t>(plane.width - x0, inside_begin, pw);
+  for (int64_t j = 0; j < ph; ++j) {
+    const float* source = plane.row(std::clamp<int64_t>(y0 + j, 0, plane.height - 1));
+    float* target = buffer + j * pw;
+    std::fill(target, target + inside_begin, source[0]);
+    std::copy(source + x0 + inside_begin, source + x0 + inside_end, target + inside_begin);
+    std::fill(target + inside_end, target + pw, source[plane.width - 1]);
+  }
+}
+
+// Where a guide value falls on the value axis: NaN and values beyond the grid go to its ends.
+float value_position(float e, float lo, float sigma_r, int64_t nz) {
+  const float position = (e - lo) / sigma_r;
+  if (!(position > 0.0f)) return 0.0f;
+  return std::min(position, static_cast<float>(nz - kExtraCells + 1));
+}
+
+// Where a pixel column or row falls on its grid axis: the splat cell, and the two slice cells
+// with the fraction between them.
+struct AxisCell {
+  int64_t splat;
+  int64_t low, high;
+  float frac;
+};
+
+void axis_cells(int64_t pixels, float sigma_s, int64_t size, std::vector<AxisCell>& cells) {
+  cells.resize(static_cast<size_t>(pixels));
+  for (int64_t i = 0; i < pixels; ++i) {
+    const float position = static_cast<float>(i) / sigma_s + kGridBorder;
+    AxisCell& c = cells[static_cast<size_t>(i)];
+    c.splat = static_cast<int64_t>(static_cast<float>(i) / sigma_s + 0.5f) + kGridBorder;
+    c.low = std::min(static_cast<int64_t>(position), size - 1);
+    c.high = std::min(c.low + 1, size - 1);
+    c.frac = position - static_cast<float>(c.low);
+  }
+}
+
+// A worker's memory for its tiles: the padded input, guide and output tiles and the grids.
+struct TileScratch {
+  std::vector<float> in, guide, out, grid_a, grid_b;
+  std::vector<AxisCell> columns, rows;
+};
+
+// Zeroes the cells on the outside of a grid: the blur passes write only the inner cells and
+// read the outer ones as 0.
+void clear_outer_layer(float* grid, int64_t nx, int64_t ny, int64_t nz) {
+  const int64_t line = nz * 2, slab = ny * line;
+  std::fill_n(grid, slab, 0.0f);
+  std::fill_n(grid + (nx - 1) * slab, slab, 0.0f);
+  for (int64_t ix = 1; ix < nx - 1; ++ix) {
+    float* column = grid + ix * slab;
+    std::fill_n(column, line, 0.0f);
+    std::fill_n(column + (ny - 1) * line, line, 0.0f);
+    for (int64_t iy = 1; iy < ny - 1; ++iy) {
+      float* cells = column + iy * line;
+      cells[0] = cells[1] = 0.0f;
+      cells[line - 2] = cells[line - 1] = 0.0f;
+    }
+  }
+}
+
+// The grid core over one padded tile of pw x ph values `v` with guide values `e`; the result
+// goes to `result`. False when the grids cannot be had.
+bool filter_padded_tile(const float* v, const float* e, float* result, int64_t pw, int64_t ph,
+                        float sigma_s, float sigma_r, TileScratch& scratch) {
+  const int64_t pixels = pw * ph;
+  float lo = INFINITY, hi = -INFINITY;
+  for (int64_t i = 0; i < pixels; ++i) {
+    if (std::isnan(e[i])) continue;
+    lo = std::min(lo, e[i]);
+    hi = std::max(hi, e[i]);
+  }
+  if (!(lo <= hi)) lo = hi = 0.0f;
+  const int64_t nx = static_cast<int64_t>(static_cast<float>(pw - 1) / sigma_s) + kExtraCells;
+  const int64_t ny = static_cast<int64_t>(static_cast<float>(ph - 1) / sigma_s) + kExtraCells;
+  const float range_cells = (hi - lo) / sigma_r;
+  const int64_t nz = std::isfinite(range_cells) && range_cells < kMaxValueCells
+                         ? static_cast<int64_t>(range_cells) + kExtraCells
+                         : kMaxValueCells + kExtraCells;
+  const uint64_t floats = static_cast<uint64_t>(nx * ny * nz) * 2;
+  try {
+    scratch.grid_a.assign(floats, 0.0f);
+    scratch.grid_b.resize(floats);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  clear_outer_layer(scratch.grid_b.data(), nx, ny, nz);
+  axis_cells(pw, sigma_s, nx, scratch.columns);
+  axis_cells(ph, sigma_s, ny, scratch.rows);
+  const int64_t x_stride = ny * nz * 2, y_stride = nz * 2;
+  float* grid = scratch.grid_a.data();
+  for (int64_t y = 0; y < ph; ++y) {
+    float* row_cells = grid + scratch.rows[static_cast<size_t>(y)].splat * y_stride;
+    for (int64_t x = 0; x < pw; ++x) {
+      const float z = value_position(e[y * pw + x], lo, sigma_r, nz);
+      const int64_t iz = static_cast<int64_t>(z + 0.5f) + kGridBorder;
+      float* c = row_cells + scratch.columns[static_cast<size_t>(x)].splat * x_stride + iz * 2;
+      c[0] += v[y * pw + x];
+      c[1] += 1.0f;
+    }
+  }
+  // Two passes along each axis; each reads one grid and writes the other.
+  const int64_t strides[3] = {x_stride, y_stride, 2};
+  float* source = scratch.grid_a.data();
+  float* target = scratch.grid_b.data();
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const int64_t s = strides[axis];
+      for (int64_t ix = 1; ix < nx - 1; ++ix)
+        for (int64_t iy = 1; iy < ny - 1; ++iy) {
+          const int64_t base = ix * x_stride + iy * y_stride;
+          const float* in = source + base;
+          float* out = target + base;
+          for (int64_t k = 2; k < (nz - 1) * 2; ++k)
+            out[k] = (in[k - s] + 2.0f * in[k] + in[k + s]) * 0.25f;
+        }
+      std::swap(source, target);
+    }
+  }
+  for (int64_t y = 0; y < ph; ++y) {
+    const AxisCell& cy = scratch.rows[static_cast<size_t>(y)];
+    const float fy = cy.frac;
+    for (int64_t x = 0; x < pw; ++x) {
+      const AxisCell& cx = scratch.columns[static_cast<size_t>(x)];
+      const float position = value_position(e[y * pw + x], lo, sigma_r, nz) + kGridBorder;
+      const int64_t z0 = std::min(static_cast<int64_t>(position), nz - 1);
+      const int64_t z1 = std::min(z0 + 1, nz - 1);
+      const float fz = position - static_cast<float>(z0);
+      const float fx = cx.frac;
+      const float* c00 = source + cx.low * x_stride + cy.low * y_stride;
+      const float* c01 = source + cx.low * x_stride + cy.high * y_stride;
+      const float* c10 = source + cx.high * x_stride + cy.low * y_stride;
+      const float* c11 = source + cx.high * x_stride + cy.high * y_stride;
+      float sums[2];
+      for (int k = 0; k < 2; ++k) {
+        const float a = c00[z0 * 2 + k] * (1 - fz) + c00[z1 * 2 + k] * fz;
+        const float b = c01[z0 * 2 + k] * (1 - fz) + c01[z1 * 2 + k] * fz;
+        const float c = c10[z0 * 2 + k] * (1 - fz) + c10[z1 * 2 + k] * fz;
+        const float d = c11[z0 * 2 + k] * (1 - fz) + c11[z1 * 2 + k] * fz;
+        const float near = a * (1 - fy) + b * fy;
+        const float far = c * (1 - fy) + d * fy;
+        sums[k] = near * (1 - fx) + far * fx;
+      }
+      result[y * pw + x] = sums[1] > 0.0f ? sums[0] / sums[1] : v[y * pw + x];
+    }
+  }
+  return true;
+}
+
+// One worker: buffers first, then tiles from the shared counter until none is left. Returns
+// how many tiles it could not filter for lack of memory (it takes none when its buffers fail).
+int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
+  const uint64_t floats = job.padded_width * job.padded_height;
+  const bool joint = job.guide.data != job.input.data;
+  // Kept by each thread from call to call, so tiles and grids are not new memory every time.
+  thread_local TileScratch scratch;
+  try {
+    scratch.in.resize(floats);
+    scratch.out.resize(floats);
+    if (joint) scratch.guide.resize(floats);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  float* const in = scratch.in.data();
+  float* const out = scratch.out.data();
+  float* const guide = scratch.guide.data();
+  int64_t failed = 0;
+  const auto count = static_cast<int64_t>(job.tiles->size());
+  for (int64_t t = next_tile.fetch_add(1) + 1; t < count; t = next_tile.fetch_add(1) + 1) {
+    const FilterTile& tile = (*job.tiles)[static_cast<size_t>(t)];
+    const int64_t m = static_cast<int64_t>(tile.margin);
+    const int64_t tw = static_cast<int64_t>(tile.width) + 2 * m;
+    const int64_t th = static_cast<int64_t>(tile.height) + 2 * m;
+    copy_padded(job.input, tile, in, tw, th);
+    if (joint) copy_padded(job.guide, tile, guide, tw, th);
+    if (!filter_padded_tile(in, joint ? guide : in, out, tw, th, job.sigma_s, job.sigma_r,
+                            scratch)) {
+      ++failed;
+      continue;
+    }
+    for (int64_t j = 0; j < static_cast<int64_t>(tile.height); ++j)
+      std::memcpy(job.output.row(static_cast<int64_t>(tile.y) + j) + tile.x, out + (j + m) * tw + m,
+                  tile.width * sizeof(float));
+  }
+  return failed;
+}
+
+int filter(const ImageBuffer& plane, const ImageBuffer& guide, const ImageBuffer& output,
+           float sigma_s, float sigma_r) {
+  const std::optional<FloatPlane> in = float_plane(plane);
+  const std::optional<FloatPlane> by = float_plane(guide);
+  const std::optional<FloatPlane> out = float_plane(output);
+  if (!in || !by || !out || !(sigma_s > 0.0f) || !(sigma_r > 0.0f) || in->width == 0 ||
+      in->height == 0 || by->width != in->width || by->height != in->height ||
+      out->width != in->width || out->height != in->height)
+    return kBilateralGridFailed;
+  const uint64_t margin = bilateral_margin(sigma_s);
+  const uint64_t budget = std::max(16 * margin, kMinBudget);
+  std::vector<FilterTile> tiles;
+  try {
+    tiles = plan_filter_tiles(static_cast<uint64_t>(in->width), static_cast<uint64_t>(in->height),
+                              margin, budget);
+  } catch (const std::bad_alloc&) {
+    return kBilateralGridFailed;
+  }
+  // Tiles read a margin of their neighbours' areas, so an output that is an input is written
+  // only after every tile has read.
+  const bool in_place = out->data == in->data || out->data == by->data;
+  std::unique_ptr<float[]> separate =
+      in_place ? try_allocate_floats(static_cast<uint64_t>(in->width * in->height)) : nullptr;
+  if (in_place && !separate) return kBilateralGridFailed;
+  Job job{*in,     *by,     in_place ? packed_plane(separate.get(), in->width, in->height) : *out,
+          sigma_s, sigma_r, &tiles,
+          0,       0};
+  for (const FilterTile& tile : tiles) {
+    job.padded_width = std::max(job.padded_width, tile.width + 2 * margin);
+    job.padded_height = std::max(job.padded_height, tile.height + 2 * margin);
+  }
+  const int64_t workers =
+      std::min<int64_t>(dispatch::active_cpu_count(), static_cast<int64_t>(tiles.size()));
+  std::atomic<int64_t> next_tile{-1};
+  std::vector<int64_t> failed(static_cast<size_t>(workers), 0);
+  dispatch::parallel_bands(
+      workers, [&](int64_t w) { failed[static_cast<size_t>(w)] = run_worker(job, next_tile); });
+  // Tiles nobody took (every worker lacked memory) or could not filter: a failure.
+  const bool all_done = next_tile.load() >= static_cast<int64_t>(tiles.size()) &&
+                        std::all_of(failed.begin(), failed.end(), [](int64_t f) { return f == 0; });
+  if (!all_done) return kBilateralGridFailed;
+  if (in_place)
+    for (int64_t y = 0; y < in->height; ++y)
+      std::memcpy(out->row(y), job.output.row(y), static_cast<size_t>(in->width) * sizeof(float));
+  return 0;
+}
+
+bool is_power_of_two(uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+uint64_t bilateral_margin(float sigma_s) {
+  const auto k = static_cast<uint64_t>(3 * std::floor(sigma_s + 0.5f));
+  return std::max(kMinMargin, (k / 2 + 1) * 2);
+}
+
+std::vector<FilterTile> plan_filter_tiles(uint64_t width, uint64_t height, uint64_t margin,
+                                          uint64_t budget) {
+  if (width == 0 || height == 0) return {};
+  constexpr uint64_t kTileStep = 64;
+  uint64_t side =
+      static_cast<uint64_t>(std::floor(std::sqrt(4096.0 * static_cast<double>(budget))));
+  side = side / kTileStep * kTileStep;
+  while (is_power_of_two(side)) side -= kTileStep;
+  const double q = static_cast<double>(side / 4);
+  const double s = std::sqrt(static_cast<double>(width) / static_cast<double>(height));
+  const uint64_t least = 10 * margin + kTileStep;
+  uint64_t tile_w = std::max(static_cast<uint64_t>(s * q) / 2 * 2, least);
+  uint64_t tile_h = std::max(static_cast<uint64_t>(q / s) / 2 * 2, least);
+  tile_w = std::min(tile_w, width + 2 * margin);
+  tile_h = std::min(tile_h, height + 2 * margin);
+  const uint64_t quarter = tile_w / 4;
+  while ((width + 2 * margin) % tile_w != 0 && (width + 2 * margin) % tile_w < quarter &&
+         tile_w > 2 * margin + kTileStep)
+    tile_w -= 4;
+  while ((height + 2 * margin) % tile_h != 0 && (height + 2 * margin) % tile_h < quarter &&
+         tile_h > 2 * margin + kTileStep)
+    tile_h -= 2;
+  const uint64_t step_x = tile_w - 2 * margin, step_y = tile_h - 2 * margin;
+  const uint64_t columns = (width + step_x - 1) / step_x, rows = (height + step_y - 1) / step_y;
+  std::vector<FilterTile> tiles;
+  tiles.reserve(columns * rows);
+  for (uint64_t i = 0; i < columns; ++i)
+    for (uint64_t j = 0; j < rows; ++j) {
+      const uint64_t x = i * step_x, y = j * step_y;
+      tiles.push_back({x, y, x + step_x >= width ? width - x : step_x,
+                       y + step_y >= height ? height - y : step_y, margin});
+    }
+  return tiles;
+}
+
+int bilateral_grid_filter(const ImageBuffer& plane, const ImageBuffer& output, float sigma_s,
+                          float sigma_r) {
+  return filter(plane, plane, output, sigma_s, sigma_r);
+}
+
+int bilateral_grid_filter_joint(const ImageBuffer& plane, const ImageBuffer& guide,
+                                const ImageBuffer& output, float sigma_s, float sigma_r) {
+  return filter(plane, guide, output, sigma_s, sigma_r);
+}

@@ -1,0 +1,65 @@
+#include "engine/noise_reduction_luma.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "engine/bilateral_grid.h"
+#include "engine/noise_reduction_planes.h"
+#include "engine/robust_prefilters.h"
+#include "engine/strip_buffers.h"
+#include "engine/tv_restoration.h"
+
+int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t level,
+                          const ImageBuffer& planes_a, const ImageBuffer& planes_b, float strength,
+                          float guide_strength) {
+  const bool lightness = strength > 0 || guide_strength > 0;
+  if (level < 1 && !lightness) return kNoRestoration;
+  const int64_t w = image.width, h = image.height;
+  if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
+  PlaneSet a, b;
+  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
+  const int split = level >= 1 ? rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1),
+                                                           a.buffer(2), kSampleScale)
+                               : rgb16_channel_to_planar_f(image, a.buffer(0), 0, true);
+  if (split != kImagingNoError) return kNoiseReductionFailed;
+  ImageBuffer current = a.buffer(0), spare = b.buffer(0);
+  if (lightness) {
+    suppress_impulses_3x3(a.buffer(0), b.buffer(0), std::max(strength, guide_strength));
+    std::swap(current, spare);
+  }
+  int result = kNoRestoration;
+  if (strength > 0) {
+    const float lambda = noise_model == TV_NOISE_POISSON
+                             ? 72.39f / strength + 97.67f / (strength * strength)
+                             : 70.79f / strength + 68.49f / (strength * strength);
+    tv_options options = tv_default_options;
+    tv_set_noise_model(&options, tv_noise_model_name(noise_model));
+    options.lambda = lambda;
+    options.tolerance = 0.0015f;
+    options.max_iterations = 50;
+    auto* l = static_cast<float*>(current.data);
+    auto* p = static_cast<float*>(spare.data);
+    std::copy_n(l, w * h, p);
+    result = tv_restore(p, l, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, &options);
+    std::swap(current, spare);
+  }
+  if (guide_strength > 0) {
+    const std::optional<FloatPlane> l = float_plane(current);
+    gaussian_3x3(*l, b.plane(1), 0.25f + 0.12f * guide_strength);
+    bilateral_grid_filter_joint(current, b.buffer(1), spare, 11.0f + 4.0f * guide_strength,
+                                0.002f + 0.0095f * guide_strength);
+    std::swap(current, spare);
+  }
+  planar_f_to_rgb16_channel(current, image, 0, true, false);
+  // The colour planes are smoothed last, into planes 1 and 2 of b, which the lightness steps
+  // used as scratch: filtering in place would cost the filter a plane-sized copy.
+  if (level > 0) {
+    const float sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
+    const float sigma_r = 0.003625f + 0.003625f * static_cast<float>(level - 1);
+    bilateral_grid_filter(a.buffer(1), b.buffer(1), sigma_s, sigma_r);
+    bilateral_grid_filter(a.buffer(2), b.buffer(2), sigma_s, sigma_r * 1.15f);
+    for (int k = 1; k < 3; ++k) planar_f_to_rgb16_channel(b.buffer(k), image, k, true, false);
+  }
+  return result;
+}

@@ -1,0 +1,116 @@
+#include "engine/noise_reduction_opponent.h"
+
+#include <algorithm>
+
+#include "engine/bilateral_grid.h"
+#include "engine/noise_reduction_gamma.h"
+#include "engine/noise_reduction_planes.h"
+#include "engine/robust_prefilters.h"
+#include "engine/strip_buffers.h"
+#include "engine/tv_restoration.h"
+#include "platform/imaging/row_bands.h"
+
+namespace {
+
+constexpr GammaFunction kEncodeGamma{1.0f / 2.2f};
+constexpr GammaFunction kDecodeGamma{2.2f};
+
+// Colour planes hold half the difference of two encoded channels around 0.5.
+void to_opponent(const PlaneSet& a, const PlaneSet& b, int64_t width, int64_t height) {
+  for_each_row_band(height, [&](int64_t begin, int64_t end) {
+    for (int64_t i = begin * width; i < end * width; ++i) {
+      const float g = b.data(0)[i], r = b.data(1)[i], blue = b.data(2)[i];
+      a.data(1)[i] = (r - g) * 0.5f + 0.5f;
+      a.data(2)[i] = (blue - g) * 0.5f + 0.5f;
+      a.data(0)[i] = g;
+    }
+  });
+}
+
+// Back to encoded R' (plane 0), G' (plane 1) and B' (plane 2) of `b` from the lightness and
+// colour planes, which may be planes of `b` themselves (each pixel is read before it is written).
+void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSet& b, int64_t width,
+                   int64_t height) {
+  for_each_row_band(height, [&](int64_t begin, int64_t end) {
+    for (int64_t i = begin * width; i < end * width; ++i) {
+      const float g = lightness[i], c1 = colour.data(1)[i], c2 = colour.data(2)[i];
+      b.data(0)[i] = g + (2.0f * c1 - 1.0f);
+      b.data(1)[i] = g;
+      b.data(2)[i] = g + (2.0f * c2 - 1.0f);
+    }
+  });
+}
+
+// Smooths colour planes 1 and 2 of `from` into those of `to`. The filters always write into
+// the other set: filtering in place would cost the filter a plane-sized copy.
+void bilateral_colour(const PlaneSet& from, const PlaneSet& to, float sigma_s, float sigma_r) {
+  for (int k = 1; k < 3; ++k) bilateral_grid_filter(from.buffer(k), to.buffer(k), sigma_s, sigma_r);
+}
+
+}  // namespace
+
+int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageBuffer& planes_a,
+                           const ImageBuffer& planes_b, float early, float luma, float chroma,
+                           bool mono) {
+  if (early == 0 && luma == 0 && chroma == 0 && level == 0) return kNoRestoration;
+  const int64_t w = image.width, h = image.height;
+  if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
+  PlaneSet a, b;
+  if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
+  const float m = std::max(luma, early);
+  const float h_strength = 0.15f + 0.4f * m / 2.75f;
+  if (h_strength > 0) {
+    if (rgb16_to_planar_f3_scaled(image, b.buffer(0), b.buffer(1), b.buffer(2), kSampleScale) !=
+        kImagingNoError)
+      return kNoiseReductionFailed;
+    for (int k = 0; k < 3; ++k) smooth_3x3_robust(b.buffer(k), a.buffer(k), h_strength);
+  } else if (rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2),
+                                       kSampleScale) != kImagingNoError) {
+    return kNoiseReductionFailed;
+  }
+  // Encoded G' to plane 0 of b, R' to plane 1, B' to plane 2.
+  apply_gamma_planar_f(a.buffer(0), b.buffer(1), kEncodeGamma);
+  apply_gamma_planar_f(a.buffer(1), b.buffer(0), kEncodeGamma);
+  apply_gamma_planar_f(a.buffer(2), b.buffer(2), kEncodeGamma);
+  to_opponent(a, b, w, h);
+  // The lightness plane and the set holding the colour planes move to `b` as filters run.
+  const float* lightness = a.data(0);
+  const PlaneSet* colour = &a;
+  if (m > 0) {
+    gaussian_3x3(a.plane(0), b.plane(1), h_strength);
+    bilateral_grid_filter_joint(a.buffer(0), b.buffer(1), b.buffer(0), 11.0f + 4.0f * m,
+                                0.00015f + 0.005f * m);
+    lightness = b.data(0);
+  }
+  int result = kNoRestoration;
+  const float mono_sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
+  const float mono_sigma_r = 0.0005f + 0.00075f * static_cast<float>(level - 1);
+  if (chroma > 0) {
+    const float sigma_r = 0.0005f + chroma * (mono ? 0.0018f : 0.0035f);
+    bilateral_colour(a, b, 11.0f + 3.0f * chroma, sigma_r);
+    const float c2 = chroma * 0.5f;
+    tv_options options = tv_default_options;
+    tv_set_noise_model(&options, "L2");
+    options.lambda = 70.79f / (c2 + 2.0f) + 68.49f / ((c2 + 2.0f) * (c2 + 2.0f));
+    options.tolerance = 0.00125f;
+    options.max_iterations = 50;
+    std::copy_n(b.data(1), 2 * w * h, a.data(1));
+    result = tv_restore(a.data(1), b.data(1), static_cast<int32_t>(w), static_cast<int32_t>(h), 2,
+                        &options);
+    if (mono && level >= 1) {
+      bilateral_colour(a, b, mono_sigma_s, mono_sigma_r + 0.0075f * c2);
+      colour = &b;
+    }
+  } else if (mono && level >= 1) {
+    bilateral_colour(a, b, mono_sigma_s, mono_sigma_r);
+    colour = &b;
+  }
+  from_opponent(lightness, *colour, b, w, h);
+  // Decoded R to plane 0 of a, G to plane 1, B to plane 2.
+  for (int k = 0; k < 3; ++k) apply_gamma_planar_f(b.buffer(k), a.buffer(k), kDecodeGamma);
+  planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
+                            static_cast<uint64_t>(w) * sizeof(float),
+                            static_cast<uint64_t>(image.row_bytes), a.data(0), a.data(1), a.data(2),
+                            static_cast<uint16_t*>(image.data), kSampleScale);
+  return result;
+}

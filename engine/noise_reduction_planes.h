@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/imaging/image_buffer.h"
+
+// What the noise-reduction entry points answer besides a restoration's own result, and the
+// scale between their 16-bit samples and the 0..1 of their planes.
+inline constexpr int kNoRestoration = 0;
+inline constexpr int kNoiseReductionFailed = -1;
+inline constexpr float kSampleScale = 65535.0f;
+
+// A float plane as the noise filters index it: `stride` floats from one row to the next, which
+// is the width for packed planes and more for padded ones.
+struct FloatPlane {
+  float* data = nullptr;
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t stride = 0;
+  float* row(int64_t y) const { return data + y * stride; }
+  float at(int64_t x, int64_t y) const { return data[y * stride + x]; }
+};
+
+// The plane a descriptor describes; none for a null pointer, a negative size, or rows that
+// are shorter than the width or not a whole number of floats.
+std::optional<FloatPlane> float_plane(const ImageBuffer& buffer);
+
+// A packed plane over `data`.
+FloatPlane packed_plane(float* data, int64_t width, int64_t height);
+
+// `count` uninitialised floats, or null when memory runs out (no exception).
+std::unique_ptr<float[]> try_allocate_floats(uint64_t count);
+
+// Smooths `in` into `out` (a different plane of the same size) with the normalised 3 x 3
+// Gaussian of `sigma`, edges extended. Independent rows, so any banding gives the same bytes.
+void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma);
+
+// The same with the binomial kernel (1 2 1; 2 4 2; 1 2 1) / 16.
+void binomial_3x3(const FloatPlane& in, const FloatPlane& out);
+
+// Three packed planes of width x height floats one after another: the caller's when the
+// descriptor it passes has data and room for them, else owned for the life of the set.
+class PlaneSet {
+ public:
+  // False when memory runs out.
+  bool make(const ImageBuffer& given, int64_t width, int64_t height);
+  float* data(int k) const { return data_ + k * width_ * height_; }
+  FloatPlane plane(int k) const { return packed_plane(data(k), width_, height_); }
+  ImageBuffer buffer(int k) const {
+    return ImageBuffer{data(k), height_, width_, width_ * static_cast<int64_t>(sizeof(float))};
+  }
+
+ private:
+  std::unique_ptr<float[]> owned_;
+  float* data_ = nullptr;
+  int64_t width_ = 0;
+  int64_t height_ = 0;
+};

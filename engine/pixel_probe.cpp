@@ -1,0 +1,150 @@
+#include "engine/pixel_probe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int64_t kBytesPerPixel = 6;
+constexpr float kLevelMax = 65535.0f;
+// Far beyond any image, so a wild cursor position still converts to an integer safely.
+constexpr double kPositionLimit = 1e12;
+
+int64_t integer_part(double value) {
+  return static_cast<int64_t>(std::clamp(value, -kPositionLimit, kPositionLimit));
+}
+
+// The integer part of a level, kept within 16 bits.
+int64_t level_of(float value) { return static_cast<int64_t>(std::clamp(value, 0.0f, kLevelMax)); }
+
+bool usable(const ProbeImage& image) {
+  return image.pixels != nullptr && image.width > 0 && image.height > 0 &&
+         image.row_bytes >= kBytesPerPixel * image.width;
+}
+
+// Bytes of the source, the bound every pixel index is checked against.
+int64_t source_bytes(const ProbePoint& point) { return point.image.row_bytes * point.image.height; }
+
+// Multipliers that make the means neutral over the black level; a mean at or below black
+// counts as 1.
+WhiteBalanceAnswer neutralising(float red, float green, float blue, float black) {
+  auto above = [&](float mean) { return mean > black ? mean - black : 1.0f; };
+  const float g = above(green);
+  return {g / above(red), 1.0f, g / above(blue)};
+}
+
+}  // namespace
+
+std::optional<ProbePoint> locate_probe_point(const ProbeSources& sources, double x, double y,
+                                             double backing_scale, ProbeRatioPrecision precision) {
+  if (!(x >= 0)) x = 0;
+  if (!(y >= 0)) y = 0;
+  ProbePoint point;
+  if (sources.visible.pixels != nullptr) {
+    point.x = x * backing_scale - sources.visible_origin_x;
+    point.y = y * backing_scale - sources.visible_origin_y;
+    if (sources.view_scale < 1) {
+      point.x *= sources.view_scale;
+      point.y *= sources.view_scale;
+    }
+    if (backing_scale != 1)
+      point.y -= std::min(sources.view_scale, 1.0f) * static_cast<double>(sources.source_height);
+    point.image = sources.visible;
+  } else if (sources.preview.pixels != nullptr && sources.source_width > 0 &&
+             sources.source_height > 0) {
+    const ProbeImage& preview = sources.preview;
+    if (precision == ProbeRatioPrecision::Double) {
+      point.x = x * (static_cast<double>(preview.width) / static_cast<double>(sources.source_width));
+      point.y =
+          y * (static_cast<double>(preview.height) / static_cast<double>(sources.source_height));
+    } else {
+      point.x = x * (static_cast<float>(preview.width) / static_cast<float>(sources.source_width));
+      point.y =
+          y * (static_cast<float>(preview.height) / static_cast<float>(sources.source_height));
+    }
+    point.image = preview;
+  } else {
+    return std::nullopt;
+  }
+  if (!usable(point.image) || !std::isfinite(point.x) || !std::isfinite(point.y))
+    return std::nullopt;
+  point.index = integer_part(point.x + 0.5) + point.image.width * integer_part(point.y + 0.5);
+  return point;
+}
+
+bool probe_pixel_inside(const ProbePoint& point) {
+  return point.index >= 0 && kBytesPerPixel * point.index < source_bytes(point);
+}
+
+WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample_size,
+                                         float black) {
+  if (kBytesPerPixel * point.index >= source_bytes(point)) return {};
+  const ProbeImage& image = point.image;
+  const int64_t half = sample_size / 2;
+  uint64_t sums[3] = {0, 0, 0};
+  for (int64_t i = -half; i <= half; ++i) {
+    const int64_t row = std::clamp<int64_t>(integer_part(point.y + static_cast<double>(i) + 0.5), 0, image.height - 1);
+    for (int64_t j = -half; j <= half; ++j) {
+      const int64_t column =
+          std::clamp<int64_t>(integer_part(point.x + static_cast<double>(j) + 0.5), 0, image.width - 1);
+      const uint16_t* pixel = image.pixels + 3 * (row * image.width + column);
+      for (int c = 0; c < 3; ++c) sums[c] += pixel[c];
+    }
+  }
+  const auto count = static_cast<float>((2 * half + 1) * (2 * half + 1));
+  return neutralising(static_cast<float>(sums[0]) / count, static_cast<float>(sums[1]) / count,
+                      static_cast<float>(sums[2]) / count, black);
+}
+
+WhiteBalanceAnswer pixel_white_balance(const ProbePoint& point, float black) {
+  if (!probe_pixel_inside(point)) return {};
+  const uint16_t* pixel = point.image.pixels + 3 * point.index;
+  return neutralising(pixel[0], pixel[1], pixel[2], black);
+}
+
+std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point,
+                                                         const ToneProbeLevels& levels) {
+  if (!probe_pixel_inside(point)) return std::nullopt;
+  const uint16_t* pixel = point.image.pixels + 3 * point.index;
+  const float e = levels.exposure, s = levels.source_max, b0 = levels.black;
+  const std::array<float, 3>& m = levels.multipliers;
+  const std::array<float, 9>& matrix = levels.matrix;
+  const float k = kLevelMax / (s - b0);
+  std::array<float, 3> scaled;
+  for (size_t c = 0; c < 3; ++c) scaled[c] = e * (m[c] * k) * (pixel[c] - b0);
+  const float top = std::min(e * kLevelMax, kLevelMax);
+  const bool identity = matrix == std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::array<float, 3> white = m;
+  std::array<float, 3> v = scaled;
+  if (!identity) {
+    for (size_t j = 0; j < 3; ++j) {
+      white[j] = m[0] * matrix[j] + m[1] * matrix[3 + j] + m[2] * matrix[6 + j];
+    }
+    for (float& value : scaled) value = std::clamp(value, 0.0f, top);
+    for (size_t j = 0; j < 3; ++j)
+      v[j] = scaled[0] * matrix[j] + scaled[1] * matrix[3 + j] + scaled[2] * matrix[6 + j];
+  }
+  // The kernel's blend of clipped green highlights towards a red-led grey.
+  if (e < 1 && (white[1] < white[0] || white[1] < white[2])) {
+    const int64_t p = level_of(s * 0.75f + 0.5f);
+    const int64_t q = level_of(s * 0.08f + 0.5f);
+    const float hh = (static_cast<float>(pixel[0]) + pixel[2]) / (2 * s);
+    const float t = std::min(1.0f, (hh - 0.5f) * 1.725f);
+    if (pixel[1] > p && v[1] < top && pixel[0] - q < pixel[1] && pixel[2] - q < pixel[1] &&
+        hh > 0.5f) {
+      const float grey = 0.9f * v[0] + 0.1f * v[2];
+      if (v[1] < grey)
+        for (float& value : v) value = (1 - t) * value + t * grey;
+    }
+  }
+  std::array<uint16_t, 3> out;
+  for (size_t c = 0; c < 3; ++c) {
+    if (v[c] > top)
+      out[c] = static_cast<uint16_t>(top + 0.5f);
+    else if (v[c] < 0)
+      out[c] = 0;
+    else
+      out[c] = static_cast<uint16_t>(v[c]);
+  }
+  return out;
+}

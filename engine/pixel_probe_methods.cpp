@@ -1,0 +1,76 @@
+// The processor's pixel probes: they gather the preview sources and levels the render uses
+// and ask engine/pixel_probe.h. Like the image window's other readers they take no lock.
+#include "engine/pixel_probe.h"
+#include "engine/processor.h"
+
+namespace {
+
+ProbeImage probe_image(const std::shared_ptr<PixelBlock>& block, const QVBitmap& bitmap) {
+  if (!block || bitmap.data == nullptr) return {};
+  // A descriptor that claims more than its block holds is not read.
+  if (bitmap.rowBytes * bitmap.height > block->size()) return {};
+  return {static_cast<const uint16_t*>(bitmap.data), static_cast<int64_t>(bitmap.width),
+          static_cast<int64_t>(bitmap.height), static_cast<int64_t>(bitmap.rowBytes)};
+}
+
+}  // namespace
+
+std::optional<ProbePoint> QVImageProcessor::probePoint(double x, double y, double backingScale,
+                                                       ProbeRatioPrecision precision) const {
+  ProbeSources sources;
+  sources.visible = probe_image(visPreviewSrcBuffer_, visPreviewSrcQVBitmap_);
+  sources.visible_origin_x = visPreviewOriginX_;
+  sources.visible_origin_y = visPreviewOriginY_;
+  sources.view_scale = imageView_.scale;
+  sources.preview = probe_image(previewSrcBuffer_, previewSrcQVBitmap_);
+  sources.source_width = static_cast<int64_t>(srcQVBitmap_.width);
+  sources.source_height = static_cast<int64_t>(srcQVBitmap_.height);
+  return locate_probe_point(sources, x, y, backingScale, precision);
+}
+
+float QVImageProcessor::probeBlack() const {
+  return params_.blackSubtractedForVignette ? 0.0f : params_.black;
+}
+
+void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, int32_t sampleSize,
+                                                 float* red, float* green, float* blue,
+                                                 double backingScaleFactor) const {
+  const std::optional<ProbePoint> point =
+      probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Double);
+  const WhiteBalanceAnswer answer =
+      point ? sampled_white_balance(*point, sampleSize, probeBlack()) : WhiteBalanceAnswer{};
+  *red = answer.red;
+  *green = answer.green;
+  *blue = answer.blue;
+}
+
+void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, float* red, float* green,
+                                                 float* blue, double backingScaleFactor) const {
+  const std::optional<ProbePoint> point =
+      probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
+  const WhiteBalanceAnswer answer =
+      point ? pixel_white_balance(*point, probeBlack()) : WhiteBalanceAnswer{};
+  *red = answer.red;
+  *green = answer.green;
+  *blue = answer.blue;
+}
+
+int32_t QVImageProcessor::getSourcePixelToneCurveValuesAtX(double x, double y, uint16_t* red,
+                                                           uint16_t* green, uint16_t* blue,
+                                                           double backingScaleFactor) const {
+  const std::optional<ProbePoint> point =
+      probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
+  if (!point) return kProcessingFailed;
+  const ProcessingParameters& p = params_;
+  const ToneProbeLevels levels{p.exposure,
+                               p.src_max,
+                               probeBlack(),
+                               {p.redMultiplier, p.greenMultiplier, p.blueMultiplier},
+                               p.colorMatrix};
+  const std::optional<std::array<uint16_t, 3>> values = tone_curve_values(*point, levels);
+  if (!values) return kProcessingFailed;
+  *red = (*values)[0];
+  *green = (*values)[1];
+  *blue = (*values)[2];
+  return kProcessingOK;
+}

@@ -1,0 +1,87 @@
+#include "engine/bilateral_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "noise_fixture.h"
+
+namespace {
+
+ImageBuffer packed(std::vector<float>& plane, int64_t width, int64_t height) {
+  return ImageBuffer{plane.data(), height, width, width * 4};
+}
+
+double mean_abs_error(const std::vector<float>& a, const std::vector<float>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::fabs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
+TEST(BilateralGrid, MarginFollowsTheSpatialScale) {
+  const std::pair<float, uint64_t> cases[] = {{0.4f, 4}, {4.0f, 14}, {13.0f, 40}, {11.0f, 34}};
+  for (auto [sigma, margin] : cases) EXPECT_EQ(bilateral_margin(sigma), margin) << sigma;
+}
+
+TEST(BilateralGrid, TilesCoverThePlaneOnceColumnByColumn) {
+  const uint64_t width = 3000, height = 2000, margin = 14;
+  const std::vector<FilterTile> tiles = plan_filter_tiles(width, height, margin, 256);
+  ASSERT_GT(tiles.size(), 4u);
+  std::vector<uint8_t> covered(width * height, 0);
+  for (const FilterTile& t : tiles) {
+    EXPECT_EQ(t.margin, margin);
+    for (uint64_t y = t.y; y < t.y + t.height; ++y)
+      for (uint64_t x = t.x; x < t.x + t.width; ++x) ++covered[y * width + x];
+  }
+  EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](uint8_t c) { return c == 1; }));
+  EXPECT_EQ(tiles[1].x, 0u);  // the first column's rows come first
+  EXPECT_TRUE(plan_filter_tiles(0, 10, margin, 256).empty());
+}
+
+TEST(BilateralGrid, FlatPlaneStaysAndBadArgumentsFail) {
+  std::vector<float> flat(40 * 30, 0.25f), out(flat.size());
+  ASSERT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 4, 0.01f), 0);
+  for (float v : out) ASSERT_NEAR(v, 0.25f, 1e-6f);
+  EXPECT_EQ(bilateral_grid_filter(packed(flat, 0, 30), packed(out, 0, 30), 4, 0.01f),
+            kBilateralGridFailed);
+  EXPECT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 0, 0.01f),
+            kBilateralGridFailed);
+  EXPECT_EQ(bilateral_grid_filter(packed(flat, 40, 30), packed(out, 40, 30), 4, NAN),
+            kBilateralGridFailed);
+}
+
+// Smooths noise but keeps the edge; in place equals out of place; one and eight processors
+// give the same bytes over a plane of many tiles.
+TEST(BilateralGrid, SmoothsKeepsEdgesInPlaceAndOnAnyProcessorCount) {
+  const int64_t w = 700, h = 500;
+  const std::vector<float> clean = noisy_plane(w, h, 0.0f, 1);
+  const std::vector<float> noisy = noisy_plane(w, h, 0.03f, 2);
+  auto [one, eight] = on_one_and_eight<std::vector<float>>([&] {
+    std::vector<float> in = noisy, out(noisy.size());
+    EXPECT_EQ(bilateral_grid_filter(packed(in, w, h), packed(out, w, h), 4, 0.1f), 0);
+    return out;
+  });
+  EXPECT_EQ(one, eight);
+  EXPECT_LT(mean_abs_error(one, clean), 0.4 * mean_abs_error(noisy, clean));
+  std::vector<float> in_place = noisy;
+  ASSERT_EQ(bilateral_grid_filter(packed(in_place, w, h), packed(in_place, w, h), 4, 0.1f), 0);
+  EXPECT_EQ(in_place, one);
+}
+
+// Guide values that are NaN or enormous neither crash nor ask for an unbounded grid; finite
+// pixels still get finite results.
+TEST(BilateralGrid, JointFilterBoundsHostileGuides) {
+  const int64_t w = 64, h = 48;
+  std::vector<float> plane = noisy_plane(w, h, 0.02f, 4), guide = plane, out(plane.size());
+  guide[100] = std::numeric_limits<float>::quiet_NaN();
+  guide[200] = 1e30f;
+  guide[300] = -1e30f;
+  ASSERT_EQ(bilateral_grid_filter_joint(packed(plane, w, h), packed(guide, w, h), packed(out, w, h),
+                                        4, 0.001f),
+            0);
+  for (float v : out) ASSERT_TRUE(std::isfinite(v));
+}
+
+}  // namespace
