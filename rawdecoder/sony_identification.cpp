@@ -442,7 +442,7 @@ void apply_ycbcr_balance(_QVImageInfo* info) {
   }
 }
 
-// The composite of four shots has no loader in this decoder; small raws have theirs.
+// Small raws, and composites of four shots (which load as full pixels).
 bool apply_special(_QVImageInfo* info, Special special) {
   if (special == Special::kNone) return false;
   if (special == Special::kYcbcrComposite && info->samples_per_pixel == kYCbCrSamples &&
@@ -456,7 +456,9 @@ bool apply_special(_QVImageInfo* info, Special special) {
   const bool composite8 = info->data_length == pixels * 8;
   const bool composite32 = special != Special::kComposite8 && info->data_length == pixels * 32;
   if (info->samples_per_pixel == kCompositeSamples && (composite8 || composite32)) {
-    info->load_raw = nullptr;
+    info->load_raw = load_sony_arq_raw;
+    info->is_dng_full_image = 1;
+    info->is_pixel_shift_merge = true;
     return true;
   }
   return false;

@@ -202,4 +202,48 @@ TEST(KitArw1Files, DecodeToTheirSamplesAndToLibRawsSamples) {
       std::equal(expected.begin(), expected.begin() + int64_t(pixels), libraw.samples.begin()));
 }
 
+// Four-shot composites load as full pixels (red, the mean of the two greens, blue) and ask for
+// the re-centring of merged shots; cut inside their data they fail instead.
+struct FourShotCase {
+  std::string name;
+  int32_t width, height;
+  ByteOrder order;
+};
+
+class KitArqFiles : public ::testing::TestWithParam<FourShotCase> {};
+
+TEST_P(KitArqFiles, GiveFullPixelsAndFailWhenCut) {
+  const FourShotCase& c = GetParam();
+  ArwSpec spec;
+  spec.coding = ArwCoding::kFourShot;
+  spec.width = c.width;
+  spec.height = c.height;
+  spec.order = c.order;
+  std::vector<uint8_t> bytes = sony_fixtures::write_arw(spec);
+  int64_t cut = 0;
+  {
+    const test_support::TempFile file(bytes, ".ARQ");
+    IdentifiedDng arq(file.path());
+    ASSERT_TRUE(arq.opened());
+    ASSERT_EQ(arq->load_raw, load_sony_arq_raw);
+    ASSERT_TRUE(arq.load(arq->load_raw));
+    ASSERT_EQ(arq->error_code, 0);
+    EXPECT_EQ(arq.rgb(), sony_fixtures::four_shot_pixels(spec));
+    EXPECT_EQ(arq->pixel_shift_recentring, PixelShiftRecentring::kSony);
+    cut = arq->data_offset + arq->data_length / 2;
+  }
+  bytes.resize(size_t(cut));
+  const test_support::TempFile file(bytes, ".ARQ");
+  IdentifiedDng arq(file.path());
+  ASSERT_TRUE(arq.opened());
+  ASSERT_TRUE(arq.load(arq->load_raw));
+  EXPECT_EQ(arq->error_code, kLoaderDataError);
+  EXPECT_EQ(arq->pixel_shift_recentring, PixelShiftRecentring::kNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KitArqFiles,
+                         ::testing::Values(FourShotCase{"OddII", 25, 23, ByteOrder::little},
+                                           FourShotCase{"EvenMM", 24, 22, ByteOrder::big}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
