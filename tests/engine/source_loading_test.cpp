@@ -139,8 +139,8 @@ TEST_F(SourceLoadingTest, ReturningToADocumentDecodesAndDemosaicsOnlyWhatTheCach
 TEST_F(SourceLoadingTest, AFourShotCompositeIsFinishedOnLoad) {
   sony_fixtures::ArwSpec spec;
   spec.coding = sony_fixtures::ArwCoding::kFourShot;
-  spec.width = 48;
-  spec.height = 32;
+  spec.width = 96;  // wider than the model's trims
+  spec.height = 64;
   test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARQ");
   auto document = std::make_shared<FileDocument>(file.path());
   ASSERT_EQ(document->status, 0);

@@ -76,6 +76,7 @@ struct ArwSpec {
   std::string lens_name = "FE 24-70mm F2.8 GM";
   uint32_t iso = 100;
   std::optional<MultiShot> multi_shot;
+  std::vector<uint16_t> samples;  // the 16-bit coding's samples when given
   uint32_t private_block_at = 4096;
 };
 
@@ -274,6 +275,7 @@ inline Arw2Strip arw2_strip(const ArwSpec& spec) {
 }
 
 inline std::vector<uint16_t> uncompressed_samples(const ArwSpec& spec) {
+  if (!spec.samples.empty()) return spec.samples;
   std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
   for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2741 + 97) % 16384);
   return v;
