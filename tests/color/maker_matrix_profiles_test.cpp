@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "color/matrix3.h"
 #include "platform/icc/lcms_handles.h"
 #include "rawdecoder/image_info.h"
 #include "tests/color/profile_checks.h"
@@ -26,8 +27,6 @@ constexpr Matrix kOlympusAdobe = {0.5767, 0.185556, 0.188212, 0.297361, 0.627355
                                   0.0752847, 0.0270328, 0.0706879, 0.991248};
 constexpr Matrix kSamsungSrgb = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152,
                                  0.0722, 0.0193, 0.1192, 0.9502};
-constexpr Matrix kCat02 = {0.7328, 0.4296, -0.1624, -0.7036, 1.6975,
-                           0.0061, 0.0030, 0.0136, 0.9834};
 
 // A camera matrix with a strong diagonal, in steps of 1/256 as the notes store them.
 constexpr std::array<float, 9> kCamera = {1.5f,  -0.375f, -0.125f, -0.25f, 1.5f,
@@ -50,16 +49,6 @@ Xyz apply(const Matrix& m, const Xyz& v) {
 
 Matrix diagonal(const Xyz& d) { return {d[0], 0, 0, 0, d[1], 0, 0, 0, d[2]}; }
 
-Matrix inverse(const Matrix& m) {
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
-  return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
-          (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
-          (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-          (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
-          (m[0] * m[4] - m[1] * m[3]) / det};
-}
-
 Xyz ratio(const Xyz& a, const Xyz& b) { return {a[0] / b[0], a[1] / b[1], a[2] / b[2]}; }
 
 Matrix camera() {
@@ -68,13 +57,17 @@ Matrix camera() {
   return m;
 }
 
-// The matrix scaled (XYZ scaling) or adapted (CAT02) so that camera white lands on D50.
+// The matrix scaled (XYZ scaling) or adapted (CAT02, whose own tests are the matrix
+// helpers') so that camera white lands on D50.
 Matrix white_onto_d50(const Matrix& m, bool cat02) {
   const Xyz white = apply(m, {1, 1, 1});
   if (!cat02) return times(diagonal(ratio(kD50, white)), m);
-  const Matrix adapt = times(inverse(kCat02),
-                             times(diagonal(ratio(apply(kCat02, kD50), apply(kCat02, white))), kCat02));
-  return times(adapt, m);
+  float adapt[9];
+  mat3_chromatic_adaptation(kAdaptationCat02, adapt, float(white[0]), float(white[1]),
+                            float(white[2]), float(kD50[0]), float(kD50[1]), float(kD50[2]));
+  Matrix a{};
+  for (size_t i = 0; i < 9; ++i) a[i] = adapt[i];
+  return times(a, m);
 }
 
 // Where the profile takes camera RGB in the D50 connection space.

@@ -317,7 +317,7 @@ TEST(SamsungNote, ColourMatricesAreKeptUnmasked) {
     info->dng_img_data = create_dng_image_data().release();
   });
   const auto mistyped = read_note(samsung(), [&](TiffIfd& note) {
-    note.set(0xA030, TiffType::u32, masked);
+    note.set(0xA030, TiffType::s16, masked);
     note.set(0xA032, TiffType::s32, std::vector<int64_t>(masked.begin(), masked.end() - 1));
   });
   for (const auto* info : {dng->info(), mistyped->info()}) {
