@@ -14,9 +14,9 @@ namespace {
 using Matrix = std::array<float, 9>;
 
 // RGB to XYZ (D65) of the spaces the Olympus matrices map into.
-constexpr Matrix kOlympusAdobeRgb = {0.5767f,    0.185556f, 0.188212f, 0.297361f, 0.627355f,
+constexpr Matrix kOlympusAdobeRgb = {0.5767f,    0.185556f,  0.188212f,  0.297361f, 0.627355f,
                                      0.0752847f, 0.0270328f, 0.0706879f, 0.991248f};
-constexpr Matrix kOlympusSrgb = {0.412424f,  0.357579f, 0.180464f, 0.212656f, 0.715158f,
+constexpr Matrix kOlympusSrgb = {0.412424f,  0.357579f,  0.180464f, 0.212656f, 0.715158f,
                                  0.0721856f, 0.0193324f, 0.119193f, 0.950444f};
 // And of the Samsung ones.
 constexpr Matrix kSamsungSrgb = {0.4124f, 0.3576f, 0.1805f, 0.2126f, 0.7152f,
@@ -33,8 +33,8 @@ constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.82491};
 
 // Models whose adapted matrix gives "Olympus ORF Profile 1".
 constexpr std::string_view kProfileOneModels[] = {
-    "E-P1", "E-P2", "E-P3", "E-P5", "E-PL",  "E-M5", "E-M1", "OM-3",    "OM-1", "OM-5", "E-PM1",
-    "E-PM2", "E-5", "XZ-1", "XZ-2", "XZ-10", "SH-2", "SH-3", "STYLUS1", "TG-4", "PEN"};
+    "E-P1",  "E-P2", "E-P3", "E-P5", "E-PL",  "E-M5", "E-M1", "OM-3",    "OM-1", "OM-5", "E-PM1",
+    "E-PM2", "E-5",  "XZ-1", "XZ-2", "XZ-10", "SH-2", "SH-3", "STYLUS1", "TG-4", "PEN"};
 
 // x times y.
 Matrix product(const Matrix& x, const Matrix& y) {

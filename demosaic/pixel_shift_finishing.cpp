@@ -1,6 +1,7 @@
 #include "demosaic/pixel_shift_finishing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -16,7 +17,9 @@ constexpr int kLevelScale = 4;
 constexpr int64_t kBorder = 2;
 constexpr float kAgreement = 64.0f;  // the difference at which both images weigh the same
 
-uint16_t saturate(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535)); }
+uint16_t saturate(int64_t value) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535));
+}
 
 // sum(y, x) = the 2 x 2 block from (y, x) down and right, saturating where a sum would not fit
 // 16 bits; the last row and column repeat the ones before them.
@@ -39,8 +42,12 @@ void box_sum(const uint16_t* image, uint16_t* sum, int64_t w, int64_t h) {
 // keeps its identified levels and is not scaled twice.
 void scale_levels(_QVImageInfo* info) {
   if (info->maximum > kLargestScaledWhite) return;
-  info->final_maximum = info->maximum * kLevelScale;
-  info->final_black = info->black * kLevelScale;
+  const auto scaled = [](int32_t level) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{level} * kLevelScale, INT32_MIN, INT32_MAX));
+  };
+  info->final_maximum = scaled(info->maximum);
+  info->final_black = scaled(info->black);
 }
 
 // Each interior pixel I against its re-centred sum Q: with D the largest |Q - 4I| of its
@@ -88,9 +95,8 @@ int32_t finish_pixel_shift(_QVImageInfo* info) {
     return no_memory;
   }
   if (w > 1 && h > 1) box_sum(info->img_pix, sum.data(), w, h);
-  const int recentred = kind == PixelShiftRecentring::kSony
-                            ? recenter_rgb_rl3(sum.data(), w, h)
-                            : recenter_rgb_rl7(sum.data(), w, h);
+  const int recentred = kind == PixelShiftRecentring::kSony ? recenter_rgb_rl3(sum.data(), w, h)
+                                                            : recenter_rgb_rl7(sum.data(), w, h);
   if (recentred != 0) {
     info->error_code = no_memory;
     return no_memory;

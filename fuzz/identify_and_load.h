@@ -36,8 +36,8 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted, AfterLoad aft
 
 // Runs `loader` on `info` with buffers of its own for width x height pixels (a CFA plane and
 // three samples a pixel), then `after_load` when given, then releases the record.
-inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t width,
-                                int64_t height, AfterLoad after_load = nullptr) {
+inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t width, int64_t height,
+                                AfterLoad after_load = nullptr) {
   const size_t samples = size_t(width) * size_t(height);
   std::vector<uint16_t> cfa(samples), rgb(samples * 3);
   info.cfa_pix = cfa.data();

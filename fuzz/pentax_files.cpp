@@ -10,9 +10,9 @@
 #include <iterator>
 #include <vector>
 
-#include "fuzz/file_limits.h"
 #include "color/maker_matrix_profiles.h"
 #include "demosaic/pixel_shift_finishing.h"
+#include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/pentax_loaders.h"

@@ -456,7 +456,8 @@ bool apply_special(_QVImageInfo* info, Special special) {
       uint64_t(std::max(info->raw_width, 0)) * uint64_t(std::max(info->raw_height, 0));
   const bool composite8 = info->data_length == pixels * 8;
   const bool composite32 = special != Special::kComposite8 && info->data_length == pixels * 32;
-  const bool composite = info->samples_per_pixel == kCompositeSamples && (composite8 || composite32);
+  const bool composite =
+      info->samples_per_pixel == kCompositeSamples && (composite8 || composite32);
   // Only 16-bit frames merge; other codings open as the single frame they are.
   const bool pixel_shift =
       info->sony_is_multi_shot && info->do_combine_pixel_shift && info->data_length == pixels * 2;

@@ -62,7 +62,8 @@ std::optional<std::string> sibling_path(const std::string& path, const FrameNumb
 bool place_frame(_QVImageInfo* info, const RowFrame& f, std::span<const uint8_t> bytes,
                  int64_t offset, int frame) {
   const uint64_t frame_bytes = f.raw_width * f.raw_height * 2;
-  if (offset < 0 || uint64_t(offset) > bytes.size() || bytes.size() - uint64_t(offset) < frame_bytes)
+  if (offset < 0 || uint64_t(offset) > bytes.size() ||
+      bytes.size() - uint64_t(offset) < frame_bytes)
     return false;
   const int16_t order = info->order == kByteOrderMotorola ? kByteOrderMotorola : kByteOrderIntel;
   const auto [row_shift, column_shift] = kFrameShifts[size_t(frame)];

@@ -111,8 +111,7 @@ void read_sensor_areas(const PentaxNote& note, const IfdEntry& entry, SamsungNot
 // Nine signed values, each plus its masking entry, over 256: camera RGB to sRGB (0xA030) or to
 // Adobe RGB (0xA032), kept for the input profile built after opening.
 void read_colour_matrix(const PentaxNote& note, const IfdEntry& entry,
-                        const SamsungNoteState& state, MakerMatrixProfile profile,
-                        bool adobe_rgb) {
+                        const SamsungNoteState& state, MakerMatrixProfile profile, bool adobe_rgb) {
   std::optional<ByteReader> in = note.values(entry, 4 * kColourMatrixCount);
   if (!in) return;
   ColourMatrix m{};
@@ -284,10 +283,10 @@ bool read_samsung_tag(const PentaxNote& note, const IfdEntry& entry, SamsungNote
     case SamsungTag::kWideGamutMatrix:
       if (is(entry, kTiffSignedLong, kColourMatrixCount) && !note.in_dng()) {
         const bool wide = entry.tag == uint16_t(SamsungTag::kWideGamutMatrix);
-        read_colour_matrix(note, entry, state,
-                           wide ? MakerMatrixProfile::kSamsungWideGamut
-                                : MakerMatrixProfile::kSamsungColour,
-                           wide);
+        read_colour_matrix(
+            note, entry, state,
+            wide ? MakerMatrixProfile::kSamsungWideGamut : MakerMatrixProfile::kSamsungColour,
+            wide);
       }
       return true;
     case SamsungTag::kDistortion:

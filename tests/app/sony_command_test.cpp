@@ -31,12 +31,11 @@ class SonyCommandTest : public app_test::QuillmarkTest {
 };
 
 TEST_F(SonyCommandTest, InfoNamesCameraAndLens) {
-  for (const fs::path& file : {writeArw(ArwCoding::kArw2, "kit"),
-                               writeArw(ArwCoding::kFourShot, "four", ".arq")}) {
+  for (const fs::path& file :
+       {writeArw(ArwCoding::kArw2, "kit"), writeArw(ArwCoding::kFourShot, "four", ".arq")}) {
     const RunResult info = run({"--info", file.string()});
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const char* line :
-         {"Make: SONY\n", "Model: ILCE-7RM3\n", "Lens: FE 24-70mm F2.8 GM\n"})
+    for (const char* line : {"Make: SONY\n", "Model: ILCE-7RM3\n", "Lens: FE 24-70mm F2.8 GM\n"})
       EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
   }
 }

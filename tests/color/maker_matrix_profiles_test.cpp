@@ -21,22 +21,23 @@ constexpr Xyz kD50 = {0.9642, 1.0, 0.82491};
 constexpr Xyz kD65 = {0.9505, 1.0, 1.0891};
 
 // RGB to XYZ of the spaces the camera matrices map into, as the cameras' notes define them.
-constexpr Matrix kOlympusSrgb = {0.412424, 0.357579, 0.180464, 0.212656, 0.715158,
+constexpr Matrix kOlympusSrgb = {0.412424,  0.357579,  0.180464, 0.212656, 0.715158,
                                  0.0721856, 0.0193324, 0.119193, 0.950444};
-constexpr Matrix kOlympusAdobe = {0.5767, 0.185556, 0.188212, 0.297361, 0.627355,
+constexpr Matrix kOlympusAdobe = {0.5767,    0.185556,  0.188212,  0.297361, 0.627355,
                                   0.0752847, 0.0270328, 0.0706879, 0.991248};
 constexpr Matrix kSamsungSrgb = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152,
                                  0.0722, 0.0193, 0.1192, 0.9502};
 
 // A camera matrix with a strong diagonal, in steps of 1/256 as the notes store them.
-constexpr std::array<float, 9> kCamera = {1.5f,  -0.375f, -0.125f, -0.25f, 1.5f,
+constexpr std::array<float, 9> kCamera = {1.5f,   -0.375f, -0.125f, -0.25f, 1.5f,
                                           -0.25f, 0.0625f, -0.5f,   1.4375f};
 
 Matrix times(const Matrix& a, const Matrix& b) {
   Matrix out{};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      for (int k = 0; k < 3; ++k) out[size_t(r * 3 + c)] += a[size_t(r * 3 + k)] * b[size_t(k * 3 + c)];
+      for (int k = 0; k < 3; ++k)
+        out[size_t(r * 3 + c)] += a[size_t(r * 3 + k)] * b[size_t(k * 3 + c)];
     }
   }
   return out;
@@ -95,7 +96,7 @@ struct ProfileCase {
   const char* model;
   int slot;  // 1 or 2: embedded_icc_profile1 or 2
   const char* description;
-  Xyz red;   // where camera red lands
+  Xyz red;  // where camera red lands
   bool white_on_d50;
 };
 
@@ -105,8 +106,7 @@ const Matrix kOlympusAdapted = white_onto_d50(
     times(times(diagonal(ratio(kD50, {0.950467, 0.9999996, 1.0889694})), kOlympusSrgb), camera()),
     false);
 const Matrix kOlympusAdaptedAdobe = white_onto_d50(
-    times(times(diagonal(ratio(kD50, {0.9504679, 1.0000007, 1.0889688})), kOlympusAdobe),
-          camera()),
+    times(times(diagonal(ratio(kD50, {0.9504679, 1.0000007, 1.0889688})), kOlympusAdobe), camera()),
     false);
 
 const ProfileCase kCases[] = {
@@ -162,8 +162,7 @@ TEST(MakerMatrixProfiles, LaterMatricesReplaceEarlierOnesAndBrokenOnesLeaveTheSl
   _QVImageInfo info{};
   std::snprintf(info.model, sizeof info.model, "E-M5");
   MakerColourMatrix& main = info.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRaw)];
-  MakerColourMatrix& raw =
-      info.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRawInfo)];
+  MakerColourMatrix& raw = info.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRawInfo)];
   main.present = raw.present = true;
   std::copy(kCamera.begin(), kCamera.end(), main.m);
   const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

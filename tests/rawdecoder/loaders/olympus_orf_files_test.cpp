@@ -204,8 +204,8 @@ TEST(KitOrfMakerNote, ShadingTableGivesTheVignettingFit) {
       EXPECT_NEAR(fitted, falloff(r), 2e-3) << r;
     }
   }
-  const std::vector<std::vector<uint16_t>> unusable = {
-      {1024, 1100, 1200, 1300}, {1024, 1100, 0, 1300, 1400, 1500}};
+  const std::vector<std::vector<uint16_t>> unusable = {{1024, 1100, 1200, 1300},
+                                                       {1024, 1100, 0, 1300, 1400, 1500}};
   for (const auto& table : unusable) {
     spec.shading = table;
     const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");

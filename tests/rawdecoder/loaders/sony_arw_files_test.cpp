@@ -268,8 +268,8 @@ ArwSpec set_frame(int frame, uint32_t image_number, uint8_t count = 4) {
   constexpr int kRggb[4] = {0, 1, 1, 2};
   for (int64_t r = 0; r < kSetHeight; ++r) {
     for (int64_t c = 0; c < kSetWidth; ++c) {
-      spec.samples.push_back(scene(r + kShifts[frame][0], c + kShifts[frame][1],
-                                   kRggb[(r & 1) * 2 + (c & 1)]));
+      spec.samples.push_back(
+          scene(r + kShifts[frame][0], c + kShifts[frame][1], kRggb[(r & 1) * 2 + (c & 1)]));
     }
   }
   return spec;
@@ -331,13 +331,12 @@ TEST(KitPixelShiftSets, IncompleteSetsFailToLoad) {
     test_support::write_file_bytes(dir / name, bytes);
   };
   const Case cases[] = {
-      {"MissingSibling",
-       [](const auto& dir) { std::filesystem::remove(dir / "DSC01235.ARW"); }},
+      {"MissingSibling", [](const auto& dir) { std::filesystem::remove(dir / "DSC01235.ARW"); }},
       {"SiblingOfAnotherPosition",
        [&](const auto& dir) { rewrite(dir, "DSC01233.ARW", set_frame(1, 10)); }},
       {"NineShots", [&](const auto& dir) { rewrite(dir, "DSC01234.ARW", set_frame(2, 10, 9)); }},
-      {"NoFrameNumber",
-       [&](const auto& dir) { rewrite(dir, "IMG.ARW", set_frame(2, 10)); }, "IMG.ARW"},
+      {"NoFrameNumber", [&](const auto& dir) { rewrite(dir, "IMG.ARW", set_frame(2, 10)); },
+       "IMG.ARW"},
       {"OpenedFrameCut",
        [&](const auto& dir) {
          int64_t cut = 0;
