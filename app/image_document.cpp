@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "color/maker_matrix_profiles.h"
 #include "export/export_properties.h"
 #include "export/xmp_exporter.h"
 #include "platform/foundation/user_defaults.h"
@@ -154,6 +155,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
       info_->width == 0 || info_->height == 0)
     return false;
 
+  build_maker_matrix_profiles(info_.get());
   originalStarRating_ = read_star_rating(*info_, path);
   takeDNGWhiteBalancePresets();
   if (auto saved = newImageSettings()) {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "demosaic/pixel_shift_finishing.h"
 #include "engine/preview_cache.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
@@ -43,6 +44,7 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     return 0;
   }
   status = path.empty() ? kStatusUnusableInput : load_raw_image(path.c_str(), &info);
+  if (status == kStatusSuccess) status = finish_pixel_shift(&info);
   if (loading_cancelled(&info)) {
     // Stopped on request: no failure, and the next preparation loads again.
     lastImageLoadingFullyCompleted_ = false;

@@ -8,11 +8,15 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 
+// The steps that follow a load on the develop road (re-centring, profiles from the maker
+// note), run on the loaded record while its buffers are attached.
+using AfterLoad = void (*)(_QVImageInfo* info);
+
 // Identifies `bytes` as a whole file and, when identification chose a loader `wanted` accepts
-// and the frame is small enough to fuzz, runs it on the same byte view. True when it was such a
-// file.
+// and the frame is small enough to fuzz, runs it on the same byte view, then `after_load` when
+// given. True when it was such a file.
 template <typename Wanted>
-bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted) {
+bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted, AfterLoad after_load = nullptr) {
   _QVImageInfo info;
   clear_image_info(&info);
   set_opening_defaults(&info);
@@ -23,6 +27,7 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted) {
       fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
     info.error_code = 0;
     info.load_raw(&info);
+    if (after_load) after_load(&info);
     release_load_buffers(&info);
   }
   release_image_info(&info);
@@ -30,9 +35,9 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted) {
 }
 
 // Runs `loader` on `info` with buffers of its own for width x height pixels (a CFA plane and
-// three samples a pixel), then releases the record.
-inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t width,
-                                int64_t height) {
+// three samples a pixel), then `after_load` when given, then releases the record.
+inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t width, int64_t height,
+                                AfterLoad after_load = nullptr) {
   const size_t samples = size_t(width) * size_t(height);
   std::vector<uint16_t> cfa(samples), rgb(samples * 3);
   info.cfa_pix = cfa.data();
@@ -40,11 +45,13 @@ inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t wi
   info.img_pix = rgb.data();
   info.img_pix_size = rgb.size() * sizeof(uint16_t);
   loader(&info);
+  if (after_load) after_load(&info);
   info.cfa_pix = info.img_pix = nullptr;
   release_image_info(&info);
 }
 
 // The same for the stored frame, raw_width x raw_height.
-inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader) {
-  load_on_own_buffers(info, loader, info.raw_width, info.raw_height);
+inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader,
+                                AfterLoad after_load = nullptr) {
+  load_on_own_buffers(info, loader, info.raw_width, info.raw_height, after_load);
 }

@@ -12,6 +12,6 @@ add_custom_target(fuzz_olympus_files_seeds ALL DEPENDS "${olympus_files_seeds}/c
 
 or_add_fuzz_target(NAME olympus_files
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/olympus_files.cpp
-                   DEPS rawdecoder_loaders rawdecoder
+                   DEPS rawdecoder_loaders rawdecoder color
                    CORPUS "${olympus_files_seeds}" "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
 add_dependencies(fuzz_olympus_files fuzz_olympus_files_seeds)

@@ -1,12 +1,13 @@
 // Olympus files on arbitrary bytes: identification (the ORF rules and the maker note) followed
 // by the loader it chose; input that identifies as no Olympus file goes to the maker-note reader
 // as a bare note and then to the compressed loader with a small frame and black levels taken
-// from its first bytes. One load per input.
+// from its first bytes. Both end with the steps after opening. One load per input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "color/maker_matrix_profiles.h"
 #include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
@@ -14,12 +15,19 @@
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/olympus_maker_note.h"
+#include "rawdecoder/olympus_shading_fit.h"
 
 namespace {
 
 bool olympus_loader(LoadRawFn loader) {
   return loader == load_olympus_compressed_raw || loader == load_packed_12bit_dword_le_raw ||
          loader == load_olympus_e300_raw;
+}
+
+// The steps after opening: the profiles from the note's colour matrices and the shading fit.
+void finish(_QVImageInfo* info) {
+  build_maker_matrix_profiles(info);
+  fit_olympus_shading(info);
 }
 
 void read_note_and_load(const std::vector<uint8_t>& bytes) {
@@ -37,6 +45,7 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
     for (int i = 0; i < 4; ++i) info.black_levels[i] = uint16_t(b[3] * (i + 1));
     load_olympus_compressed_raw(&info);
   }
+  finish(&info);
   release_image_info(&info);
 }
 
@@ -46,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 72) return 0;
   fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, olympus_loader)) return 0;
+  if (identify_and_load(bytes, olympus_loader, finish)) return 0;
   read_note_and_load(bytes);
   return 0;
 }

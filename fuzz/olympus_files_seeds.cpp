@@ -1,6 +1,6 @@
 // Writes kit-built seeds of the olympus_files fuzz target into the folder named: compressed
-// ORFs in both byte orders (one with per-channel black levels and a sensor frame) and a packed
-// 12-bit ORF.
+// ORFs in both byte orders (one with per-channel black levels, a sensor frame and a shading
+// table) and a packed 12-bit ORF.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   spec.order = ByteOrder::big;
   spec.black_levels = {256, 250, 250, 260};
   spec.frame = {2, 2, 20, 4};
+  spec.shading = {1024, 1030, 1050, 1090, 1150, 1240, 1370};
   write("compressed_mm.orf", spec);
   spec.order = ByteOrder::little;
   spec.coding = OrfCoding::kPacked12;

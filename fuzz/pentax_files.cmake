@@ -13,6 +13,6 @@ add_custom_target(fuzz_pentax_files_seeds ALL DEPENDS "${pentax_files_seeds}/com
 
 or_add_fuzz_target(NAME pentax_files
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pentax_files.cpp
-                   DEPS rawdecoder_loaders rawdecoder
+                   DEPS rawdecoder_loaders rawdecoder demosaic color
                    CORPUS "${pentax_files_seeds}" "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
 add_dependencies(fuzz_pentax_files fuzz_pentax_files_seeds)

@@ -1,8 +1,8 @@
 // Pentax and Samsung files on arbitrary bytes: identification (the PEF and SRW rules and the
 // maker note) followed by the loader it chose; input that identifies as no such file goes to
 // the maker-note reader as a bare note and then straight to one of the loaders (picked by its
-// eighth byte) with a small frame and data position taken from its first bytes. One load per
-// input.
+// eighth byte) with a small frame and data position taken from its first bytes. Both end with
+// the develop road's steps after a load. One load per input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+#include "color/maker_matrix_profiles.h"
+#include "demosaic/pixel_shift_finishing.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "rawdecoder/image_info.h"
@@ -23,6 +25,12 @@ constexpr LoadRawFn kLoaders[] = {
     load_pentax_compressed_raw,  load_pentax_multi_shot_first_frame_raw,
     load_pentax_pixel_shift_raw, load_pentax_hdr_raw,
     load_samsung_v2_raw,         load_samsung_v3_raw};
+
+// The develop road's steps after a load: the pixel-shift re-centring and the Samsung profiles.
+void finish(_QVImageInfo* info) {
+  finish_pixel_shift(info);
+  build_maker_matrix_profiles(info);
+}
 
 bool pentax_samsung_loader(LoadRawFn loader) {
   return std::find(std::begin(kLoaders), std::end(kLoaders), loader) != std::end(kLoaders);
@@ -45,7 +53,7 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
   info.data_offset = 8 + b[4] % 64;
   info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
   for (int i = 0; i < 4; ++i) info.pentax_multi_shot_data_offsets[i] = 8 + b[2 + i % 3] % 64;
-  load_on_own_buffers(info, kLoaders[b[7] % std::size(kLoaders)]);
+  load_on_own_buffers(info, kLoaders[b[7] % std::size(kLoaders)], finish);
 }
 
 }  // namespace
@@ -54,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 72) return 0;
   fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, pentax_samsung_loader)) return 0;
+  if (identify_and_load(bytes, pentax_samsung_loader, finish)) return 0;
   read_note_and_load(bytes);
   return 0;
 }

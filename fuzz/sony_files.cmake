@@ -13,6 +13,6 @@ add_custom_target(fuzz_sony_files_seeds ALL DEPENDS "${sony_files_seeds}/arw2_ii
 
 or_add_fuzz_target(NAME sony_files
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sony_files.cpp
-                   DEPS rawdecoder_loaders rawdecoder
+                   DEPS rawdecoder_loaders rawdecoder demosaic
                    CORPUS "${sony_files_seeds}" "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
 add_dependencies(fuzz_sony_files fuzz_sony_files_seeds)

@@ -2,7 +2,7 @@
 // directory, the maker note, the lens fits) followed by the loader it chose; input that
 // identifies as no Sony file is read as a private block and as a bare maker note, then goes
 // straight to one Sony loader (picked by its eighth byte) with a small frame and data position
-// taken from its first bytes. One load per input.
+// taken from its first bytes. Both end with the pixel-shift finishing. One load per input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "demosaic/pixel_shift_finishing.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "rawdecoder/image_info.h"
@@ -20,7 +21,10 @@
 
 namespace {
 
-constexpr LoadRawFn kSonyLoaders[] = {load_sony_arw2_raw, load_sony_arw1_raw, load_sony_srf_raw};
+constexpr LoadRawFn kSonyLoaders[] = {load_sony_arw2_raw, load_sony_arw1_raw, load_sony_srf_raw,
+                                      load_sony_arq_raw};
+
+void finish(_QVImageInfo* info) { finish_pixel_shift(info); }
 
 bool sony_loader(LoadRawFn loader) {
   return std::find(std::begin(kSonyLoaders), std::end(kSonyLoaders), loader) !=
@@ -42,7 +46,7 @@ void read_blocks_and_load(const std::vector<uint8_t>& bytes) {
   info.file_bytes_size = bytes.size();
   info.left_margin = b[2] % 12;
   info.data_offset = 8 + b[4] % 64;
-  load_on_own_buffers(info, kSonyLoaders[b[7] % std::size(kSonyLoaders)]);
+  load_on_own_buffers(info, kSonyLoaders[b[7] % std::size(kSonyLoaders)], finish);
 }
 
 }  // namespace
@@ -51,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 72) return 0;
   fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, sony_loader)) return 0;
+  if (identify_and_load(bytes, sony_loader, finish)) return 0;
   read_blocks_and_load(bytes);
   return 0;
 }

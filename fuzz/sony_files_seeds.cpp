@@ -1,6 +1,6 @@
 // Writes kit-built seeds of the sony_files fuzz target into the folder named: ARW2 and 16-bit
 // files in both byte orders, lossless tiles, ARW1 data, a placeholder-model file and a pixel-shift
-// frame.
+// frame and a four-shot composite.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
   spec.model_id = 0x184;
   spec.multi_shot = MultiShot{5, 4};
   write("pixel_shift_frame.arw", spec);
+  spec.coding = ArwCoding::kFourShot;
+  spec.multi_shot.reset();
+  spec.model = "ILCE-7RM3";
+  spec.model_id = 0;
+  write("four_shot_mm.arq", spec);
   spec.coding = ArwCoding::kArw2;
   spec.order = ByteOrder::little;
   spec.model = "DSC-RX1RM2";

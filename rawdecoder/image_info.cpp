@@ -205,6 +205,7 @@ void release_image_info(_QVImageInfo* info) {
   release_block(info->foveon_bad_pixels);
   for (float** table : foveon_tables(info)) release_block(*table);
   release_block(info->first_decode);
+  release_block(info->olympus_shading_table);
   release_block(info->dng_warp_data);
   release_block(info->dng_vignette_data);
   release_dng_image_data(info->dng_img_data);

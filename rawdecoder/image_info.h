@@ -55,6 +55,29 @@ inline constexpr size_t kDateTextSize = 20;
 inline constexpr int kPentaxCodeBits = 12;
 inline constexpr uint32_t kPentaxCodeLookupSize = 1u << kPentaxCodeBits;  // "YYYY:MM:DD HH:MM:SS"
 
+// The half-pixel re-centring a merged multi-shot image still needs once it is loaded: its kind
+// names the maker's kernel. Loaders below the demosaic layer place the frames and set it.
+enum class PixelShiftRecentring : uint8_t { kNone, kSony, kPentax };
+
+// Camera colour matrices from maker notes, made into input profiles once the file is open (the
+// profile builders sit above the decoder). Kept in the order the notes' tags come in, which is
+// the order the profiles are built and replace each other in.
+enum class MakerMatrixProfile : uint8_t {
+  kOlympusRaw,        // main note 0x1011: "Olympus RAW Profile"
+  kOlympusAdapted,    // image processing 0x0200: "Olympus ORF Profile 1" or "2"
+  kOlympusUnadapted,  // image processing 0x020E: "Olympus ORF Profile 1A"
+  kOlympusRawInfo,    // raw info 0x0240: "Olympus RAW Profile"
+  kSamsungColour,     // 0xA030: "Samsung Color 1"
+  kSamsungWideGamut,  // 0xA032: "Samsung Color 2 (wide gamut)"
+  kCount,
+};
+struct MakerColourMatrix {
+  bool present;
+  bool adobe_rgb;  // the matrix maps camera RGB into Adobe RGB (1998), otherwise sRGB
+  float m[9];      // row after row
+};
+inline constexpr size_t kMakerMatrixProfiles = static_cast<size_t>(MakerMatrixProfile::kCount);
+
 struct _QVImageInfo {
   // File and container.
   int16_t order;
@@ -367,6 +390,7 @@ struct _QVImageInfo {
   float* embedded_pre_profile_matrix2;
   uint8_t* embedded_icc_profile_data2;
   IccProfile* embedded_icc_profile2;
+  MakerColourMatrix maker_colour_matrices[kMakerMatrixProfiles];
   float camera_analog_balance_red;
   float camera_analog_balance_green;
   float camera_analog_balance_blue;
@@ -421,6 +445,10 @@ struct _QVImageInfo {
   int16_t olympus_sensor_mid;
   bool isOlympusSupersampled;
   uint16_t olympus_bit_depth;
+  // The image-processing note's shading table (heap, olympus_shading_count values), held until
+  // identification fits the vignetting record to it.
+  uint16_t* olympus_shading_table;
+  uint32_t olympus_shading_count;
 
   // Status (kStatus* codes) and descrambler state.
   int32_t error_code;
@@ -443,6 +471,7 @@ struct _QVImageInfo {
   uint32_t sony_raw_valid_height;
   bool do_combine_pixel_shift;
   bool is_pixel_shift_merge;
+  PixelShiftRecentring pixel_shift_recentring;
 
   int32_t ifd_count;  // records in tiff_img_data, at most kMaxTiffIfdRecords
 

@@ -14,6 +14,7 @@
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/olympus_shading_fit.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/tiff_image_data.h"
 
@@ -439,6 +440,7 @@ void apply_olympus_rules(_QVImageInfo* info) {
     apply_model_rules(info, odd);
   }
   apply_frames(info);
+  fit_olympus_shading(info);
   place_optical_centre(info);
 }
 

@@ -16,6 +16,7 @@
 #include "rawdecoder/loaders/sony_keystream.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/sony_pixel_shift_merge.h"
 #include "rawdecoder/tiff/sony_private_tags.h"
 #include "rawdecoder/tiff_identification.h"
 
@@ -442,7 +443,7 @@ void apply_ycbcr_balance(_QVImageInfo* info) {
   }
 }
 
-// The composite of four shots has no loader in this decoder; small raws have theirs.
+// Small raws, and composites and sets of four shots (which load as full pixels).
 bool apply_special(_QVImageInfo* info, Special special) {
   if (special == Special::kNone) return false;
   if (special == Special::kYcbcrComposite && info->samples_per_pixel == kYCbCrSamples &&
@@ -455,11 +456,16 @@ bool apply_special(_QVImageInfo* info, Special special) {
       uint64_t(std::max(info->raw_width, 0)) * uint64_t(std::max(info->raw_height, 0));
   const bool composite8 = info->data_length == pixels * 8;
   const bool composite32 = special != Special::kComposite8 && info->data_length == pixels * 32;
-  if (info->samples_per_pixel == kCompositeSamples && (composite8 || composite32)) {
-    info->load_raw = nullptr;
-    return true;
-  }
-  return false;
+  const bool composite =
+      info->samples_per_pixel == kCompositeSamples && (composite8 || composite32);
+  // Only 16-bit frames merge; other codings open as the single frame they are.
+  const bool pixel_shift =
+      info->sony_is_multi_shot && info->do_combine_pixel_shift && info->data_length == pixels * 2;
+  if (!composite && !pixel_shift) return false;
+  info->load_raw = composite ? load_sony_arq_raw : load_sony_pixel_shift_merge_raw;
+  info->is_dng_full_image = 1;
+  info->is_pixel_shift_merge = true;
+  return true;
 }
 
 void apply_group_rules(_QVImageInfo* info) {

@@ -62,13 +62,7 @@ void load_pentax_multi_shot_first_frame_raw(_QVImageInfo* info) {
 
 void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
   RowFrame f;
-  if (!read_row_frame(info, &f)) return;
-  const std::optional<uint64_t> samples =
-      sample_count({info->raw_width, info->raw_height, kSamplesPerPixel});
-  if (!buffer_holds(info->img_pix, info->img_pix_size, samples)) {
-    info->error_code = kLoaderOutputTooSmall;
-    return;
-  }
+  if (!read_full_pixel_frame(info, &f)) return;
   std::vector<uint16_t> row(f.raw_width);
   for (int i = 0; i < kPixelShiftFrames; ++i) {
     std::optional<PentaxFrameDecoder> frame =
@@ -96,4 +90,5 @@ void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
       }
     }
   }
+  info->pixel_shift_recentring = PixelShiftRecentring::kPentax;
 }

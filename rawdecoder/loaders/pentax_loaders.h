@@ -16,7 +16,8 @@ void load_pentax_multi_shot_first_frame_raw(_QVImageInfo* info);
 
 // The four frames of a pixel-shift set, each taken with the sensor one pixel further round a
 // square, placed into full red, green, blue pixels in img_pix (raw_width x raw_height): red
-// and blue from the frame that saw them, green the mean of one frame of each pair.
+// and blue from the frame that saw them, green the mean of one frame of each pair. The placed
+// image then asks for the re-centring that suppresses movement between the frames.
 void load_pentax_pixel_shift_raw(_QVImageInfo* info);
 
 // The three frames of an in-camera HDR set (times in pentax_hdr_exp_times), merged into one

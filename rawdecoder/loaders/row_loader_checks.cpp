@@ -31,6 +31,17 @@ bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame) {
   return cfa_pix_holds(info, frame->height * frame->width);
 }
 
+bool read_full_pixel_frame(_QVImageInfo* info, RowFrame* frame) {
+  if (!read_row_frame(info, frame)) return false;
+  constexpr uint64_t kSamplesPerPixel = 3;
+  if (buffer_holds(info->img_pix, info->img_pix_size,
+                   frame->raw_width * frame->raw_height * kSamplesPerPixel)) {
+    return true;
+  }
+  info->error_code = kLoaderOutputTooSmall;
+  return false;
+}
+
 bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples) {
   if (buffer_holds(info->cfa_pix, info->cfa_pix_size, samples)) return true;
   info->error_code = kLoaderOutputTooSmall;

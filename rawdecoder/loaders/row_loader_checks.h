@@ -33,6 +33,10 @@ bool read_row_frame(_QVImageInfo* info, RowFrame* frame);
 // height x width samples in cfa_pix.
 bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame);
 
+// For loaders that write full red, green, blue pixels of the whole stored frame: the frame as
+// above, checked to fit raw_height x raw_width pixels in img_pix (kLoaderOutputTooSmall).
+bool read_full_pixel_frame(_QVImageInfo* info, RowFrame* frame);
+
 // False (kLoaderOutputTooSmall) when cfa_pix is missing or smaller than `samples`.
 bool cfa_pix_holds(_QVImageInfo* info, uint64_t samples);
 

@@ -18,5 +18,10 @@ void load_sony_arw1_raw(_QVImageInfo* info);
 // with 7-bit deltas, linearised through the tone curve sony_curve gives.
 void load_sony_arw2_raw(_QVImageInfo* info);
 
+// Four-shot composites (ARQ): rows of four 16-bit samples a pixel (red, green, green, blue),
+// written into full pixels of img_pix (raw_width x raw_height) with the mean of the greens. The
+// composite then asks for the half-pixel re-centring of merged shots.
+void load_sony_arq_raw(_QVImageInfo* info);
+
 // The ARW2 tone curve: 4096 entries rising by 2^i between knots i and i + 1 of sony_curve.
 void build_sony_arw2_curve(const uint16_t (&knots)[6], uint16_t (&curve)[4096]);

@@ -18,6 +18,8 @@ enum class ImageProcessingTag : uint16_t {
   kWbCloudy = 0x010B,
   kWbShade = 0x010D,
   kWbFlash = 0x0121,
+  kColourMatrix = 0x0200,
+  kColourMatrixUnadapted = 0x020E,
   kBlackLevels = 0x0600,
   kIsoStep = 0x0610,
   kBitDepth = 0x0611,
@@ -25,6 +27,7 @@ enum class ImageProcessingTag : uint16_t {
   kFrameTop = 0x0613,
   kFrameWidth = 0x0614,
   kFrameHeight = 0x0615,
+  kShadingTable = 0x0801,
   kSensorLevels = 0x0805,
   kCropFrame = 0x1113,
   kDistortion = 0x150A,
@@ -87,6 +90,37 @@ void read_distortion(const NoteView& note, const IfdEntry& entry) {
   replace_block(info->dng_warp_data, std::move(warp));
 }
 
+// The camera matrix into the colour space the camera settings chose (Adobe RGB for space 2,
+// otherwise sRGB); without a chosen space only a plausible matrix counts.
+void keep_adapted_matrix(const NoteView& note, const IfdEntry& entry) {
+  constexpr uint16_t kSpaceUnset = 0, kSpaceAdobeRgb = 2;
+  const std::optional<ColourMatrix> m = read_olympus_matrix(note, entry);
+  const uint16_t space = note.info->olympusColorSpace;
+  if (!m || (space == kSpaceUnset && !olympus_matrix_plausible(*m))) return;
+  keep_maker_colour_matrix(note.info, MakerMatrixProfile::kOlympusAdapted, *m,
+                           space == kSpaceAdobeRgb);
+}
+
+void keep_unadapted_matrix(const NoteView& note, const IfdEntry& entry) {
+  const std::optional<ColourMatrix> m = read_olympus_matrix(note, entry);
+  if (!m || !olympus_matrix_plausible(*m)) return;
+  keep_maker_colour_matrix(note.info, MakerMatrixProfile::kOlympusUnadapted, *m, true);
+}
+
+// A copy of the table for the vignetting fit that identification makes; only the values the
+// note holds whole are kept.
+void keep_shading_table(const NoteView& note, const IfdEntry& entry) {
+  if (entry.type != kTiffShort) return;
+  _QVImageInfo* info = note.info;
+  ByteReader in = note.data(entry, 2 * uint64_t{entry.count});
+  if (in.remaining() < 2 * uint64_t{entry.count}) return;
+  HeapArray<uint16_t> table = heap_array_zeroed<uint16_t>(entry.count);
+  if (!table) return;
+  for (uint32_t i = 0; i < entry.count; ++i) table[i] = in.u16();
+  replace_block(info->olympus_shading_table, std::move(table));
+  info->olympus_shading_count = entry.count;
+}
+
 void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& state) {
   _QVImageInfo* info = note.info;
   switch (static_cast<ImageProcessingTag>(entry.tag)) {
@@ -107,6 +141,12 @@ void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& 
       return read_pair(note, entry, info->shade_red, info->shade_green, info->shade_blue);
     case ImageProcessingTag::kWbFlash:
       return read_pair(note, entry, info->flash_red, info->flash_green, info->flash_blue);
+    case ImageProcessingTag::kColourMatrix:
+      return keep_adapted_matrix(note, entry);
+    case ImageProcessingTag::kColourMatrixUnadapted:
+      return keep_unadapted_matrix(note, entry);
+    case ImageProcessingTag::kShadingTable:
+      return keep_shading_table(note, entry);
     case ImageProcessingTag::kBlackLevels:
       return read_black_levels(note, entry);
     case ImageProcessingTag::kIsoStep: {

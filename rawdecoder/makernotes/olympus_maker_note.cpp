@@ -22,6 +22,7 @@ enum class OlympusTag : uint16_t {
   kFocalPlaneDiagonal = 0x0205,
   kBlackLevel32 = 0x0401,
   kWbBlock = 0x0E80,
+  kColourMatrix = 0x1011,
   kBlackLevel = 0x1012,
   kRedBalance = 0x1017,
   kBlueBalance = 0x1018,
@@ -55,6 +56,7 @@ enum class RawInfoTag : uint16_t {
   kWbDaylight = 0x0122,
   kWbTungsten = 0x0123,
   kWbFluorescent = 0x0132,
+  kColourMatrix = 0x0240,
   kBlackLevel = 0x0600,
 };
 
@@ -173,6 +175,14 @@ void drop_implausible_presets(_QVImageInfo* info) {
   }
 }
 
+// A plausible matrix into Adobe RGB (diagonal below 1) or sRGB, for "Olympus RAW Profile".
+void keep_raw_profile_matrix(const NoteView& note, const IfdEntry& entry,
+                             MakerMatrixProfile profile) {
+  const std::optional<ColourMatrix> m = read_olympus_matrix(note, entry);
+  if (!m || !olympus_matrix_plausible(*m)) return;
+  keep_maker_colour_matrix(note.info, profile, *m, (*m)[0] < 1.0f);
+}
+
 void read_raw_info(const NoteView& note, int64_t directory) {
   _QVImageInfo* info = note.info;
   note.walk(directory, [&](const IfdEntry& entry) {
@@ -196,6 +206,8 @@ void read_raw_info(const NoteView& note, int64_t directory) {
       case RawInfoTag::kWbFluorescent:
         return set_pair(note, entry, info->flourescent_red, info->flourescent_green,
                         info->flourescent_blue);
+      case RawInfoTag::kColourMatrix:
+        return keep_raw_profile_matrix(note, entry, MakerMatrixProfile::kOlympusRawInfo);
       case RawInfoTag::kBlackLevel:
         return read_black_sum(note, entry);
       default:
@@ -237,6 +249,8 @@ void read_main_entry(const NoteView& note, const IfdEntry& entry) {
         info->camera_blue = static_cast<float>(blue * 382 * 1.173 / 65536);
       }
       return;
+    case OlympusTag::kColourMatrix:
+      return keep_raw_profile_matrix(note, entry, MakerMatrixProfile::kOlympusRaw);
     case OlympusTag::kBlackLevel:
       return read_black_sum(note, entry);
     case OlympusTag::kRedBalance:
@@ -272,6 +286,21 @@ HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info) {
   warp->warp_model = kWarpModelRectilinear;
   warp->optical_center[0] = warp->optical_center[1] = 0.5;
   return warp;
+}
+
+std::optional<ColourMatrix> read_olympus_matrix(const NoteView& note, const IfdEntry& entry) {
+  constexpr uint64_t kValues = 9;
+  if (entry.count != kValues) return std::nullopt;
+  ByteReader in = note.data(entry, 2 * kValues);
+  if (in.remaining() < 2 * kValues) return std::nullopt;
+  ColourMatrix m{};
+  for (float& value : m) value = in.s16() / 256.0f;
+  return m;
+}
+
+bool olympus_matrix_plausible(const ColourMatrix& m) {
+  constexpr float kLeastDiagonal = 0.5f;
+  return m[0] > kLeastDiagonal && m[4] > kLeastDiagonal && m[8] > kLeastDiagonal;
 }
 
 void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float& b) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/positioned_reader.h"
+#include "rawdecoder/makernotes/maker_colour_matrix.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
 #include "rawdecoder/record_heap.h"
 
@@ -59,3 +61,10 @@ HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info);
 // A white-balance pair (red and blue over 256, green 1) into the three slots; a zero red or
 // blue leaves them as they were, so the preset stays absent.
 void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float& b);
+
+// A colour-matrix entry (count 9): nine signed 16-bit values at the offset over 256, row after
+// row; none when the count differs or the note does not hold them all.
+std::optional<ColourMatrix> read_olympus_matrix(const NoteView& note, const IfdEntry& entry);
+
+// True when every diagonal element is above 0.5, as a camera's own matrix has it.
+bool olympus_matrix_plausible(const ColourMatrix& m);

@@ -9,6 +9,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/makernotes/maker_colour_matrix.h"
 #include "rawdecoder/makernotes/wb_presets.h"
 #include "rawdecoder/record_heap.h"
 
@@ -23,6 +24,8 @@ enum class SamsungTag : uint16_t {
   kTungstenLevels = 0xA023,
   kDaylightLevels = 0xA024,
   kBlackLevels = 0xA028,
+  kColourMatrix = 0xA030,
+  kWideGamutMatrix = 0xA032,
   kDistortion = 0xA050,
   kAberration = 0xA051,
 };
@@ -33,8 +36,10 @@ constexpr int kAutoMaskStart = 4;
 constexpr int kTungstenMaskStart = 8;
 constexpr int kDaylightMaskStart = 1;
 constexpr int kBlackMaskStart = 0;
+constexpr int kMatrixMaskStart = 0;
 constexpr int kDistortionMaskStart = 0;
 constexpr int kAberrationMaskStart = 10;
+constexpr uint32_t kColourMatrixCount = 9;
 constexpr uint32_t kDistortionCount = 8;
 constexpr uint32_t kAberrationCount = 22;
 constexpr uint32_t kSensorAreaCount = 8;
@@ -101,6 +106,20 @@ void read_sensor_areas(const PentaxNote& note, const IfdEntry& entry, SamsungNot
   info->bottom_trim = static_cast<int32_t>(a[3] - a[7]);
   state.centre[0] = (a[4] + uint32_t(a[6] - a[4]) * 0.5) / full_width;
   state.centre[1] = (a[5] + uint32_t(a[7] - a[5]) * 0.5) / full_height;
+}
+
+// Nine signed values, each plus its masking entry, over 256: camera RGB to sRGB (0xA030) or to
+// Adobe RGB (0xA032), kept for the input profile built after opening.
+void read_colour_matrix(const PentaxNote& note, const IfdEntry& entry,
+                        const SamsungNoteState& state, MakerMatrixProfile profile, bool adobe_rgb) {
+  std::optional<ByteReader> in = note.values(entry, 4 * kColourMatrixCount);
+  if (!in) return;
+  ColourMatrix m{};
+  for (size_t j = 0; j < m.size(); ++j) {
+    const uint32_t sum = in->u32() + mask_at(state, kMatrixMaskStart, int(j));
+    m[j] = float(static_cast<int32_t>(sum)) / 256.0f;
+  }
+  keep_maker_colour_matrix(note.info, profile, m, adobe_rgb);
 }
 
 void read_distortion(const PentaxNote& note, const IfdEntry& entry, SamsungNoteState& state) {
@@ -259,6 +278,16 @@ bool read_samsung_tag(const PentaxNote& note, const IfdEntry& entry, SamsungNote
       return true;
     case SamsungTag::kBlackLevels:
       if (is(entry, kTiffSignedLong, 4)) read_black_levels(note, entry, state);
+      return true;
+    case SamsungTag::kColourMatrix:
+    case SamsungTag::kWideGamutMatrix:
+      if (is(entry, kTiffSignedLong, kColourMatrixCount) && !note.in_dng()) {
+        const bool wide = entry.tag == uint16_t(SamsungTag::kWideGamutMatrix);
+        read_colour_matrix(
+            note, entry, state,
+            wide ? MakerMatrixProfile::kSamsungWideGamut : MakerMatrixProfile::kSamsungColour,
+            wide);
+      }
       return true;
     case SamsungTag::kDistortion:
       if (is(entry, kTiffSignedLong, kDistortionCount) && !note.in_dng()) {

@@ -1,5 +1,5 @@
 // Kit-made ARWs through the program: --info names the camera from the file's own tags and the
-// lens from its EXIF data, and --batch develops each coding.
+// lens from its EXIF data, and --batch develops each coding and a four-shot composite (ARQ).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,21 +19,25 @@ using sony_fixtures::ArwCoding;
 class SonyCommandTest : public app_test::QuillmarkTest {
  protected:
   fs::path writeArw(ArwCoding coding, const std::string& name,
-                    sony_fixtures::ArwSpec spec = sony_fixtures::ArwSpec()) {
+                    sony_fixtures::ArwSpec spec = sony_fixtures::ArwSpec(),
+                    const std::string& extension = ".arw") {
     spec.coding = coding;
     spec.width = 96;
     spec.height = 64;
-    const fs::path path = root_ / (name + ".arw");
+    const fs::path path = root_ / (name + extension);
     test_support::write_file_bytes(path, sony_fixtures::write_arw(spec));
     return path;
   }
 };
 
 TEST_F(SonyCommandTest, InfoNamesCameraAndLens) {
-  const RunResult info = run({"--info", writeArw(ArwCoding::kArw2, "kit").string()});
-  ASSERT_EQ(info.status, 0) << info.err;
-  for (const char* line : {"Make: SONY\n", "Model: ILCE-7RM3\n", "Lens: FE 24-70mm F2.8 GM\n"})
-    EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+  for (const fs::path& file :
+       {writeArw(ArwCoding::kArw2, "kit"), writeArw(ArwCoding::kFourShot, "four", {}, ".arq")}) {
+    const RunResult info = run({"--info", file.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const char* line : {"Make: SONY\n", "Model: ILCE-7RM3\n", "Lens: FE 24-70mm F2.8 GM\n"})
+      EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+  }
 }
 
 TEST_F(SonyCommandTest, InfoNamesAnUnnamedLensFromTheMakersTable) {
@@ -49,10 +53,12 @@ TEST_F(SonyCommandTest, BatchDevelopsEachCoding) {
   const fs::path arw2 = writeArw(ArwCoding::kArw2, "arw2");
   const fs::path plain = writeArw(ArwCoding::kUncompressed, "plain");
   const fs::path lossless = writeArw(ArwCoding::kLossless, "lossless");
-  const RunResult batch = run({"--batch", "TIFF 16 bits/channel", arw2.string(), plain.string(),
-                               lossless.string(), "--output", (root_ / "out").string()});
+  const fs::path four = writeArw(ArwCoding::kFourShot, "four", {}, ".arq");
+  const RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", arw2.string(), plain.string(), lossless.string(),
+           four.string(), "--output", (root_ / "out").string()});
   ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
-  for (const char* out : {"arw2.tif", "plain.tif", "lossless.tif"})
+  for (const char* out : {"arw2.tif", "plain.tif", "lossless.tif", "four.tif"})
     EXPECT_TRUE(fs::exists(root_ / "out" / out)) << out << batch.out;
 }
 

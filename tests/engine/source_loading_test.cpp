@@ -10,6 +10,7 @@
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/engine/tiled_chart_dng.h"
+#include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/support/temp_file.h"
 
 namespace engine_test {
@@ -131,6 +132,28 @@ TEST_F(SourceLoadingTest, ReturningToADocumentDecodesAndDemosaicsOnlyWhatTheCach
     EXPECT_EQ(again.source, expected.source);
     EXPECT_EQ(again.rendered, expected.rendered);
   }
+}
+
+// A four-shot composite is finished once loaded: the re-centring is no longer asked for and the
+// final levels are those of the four-sample sums the blend gives.
+TEST_F(SourceLoadingTest, AFourShotCompositeIsFinishedOnLoad) {
+  sony_fixtures::ArwSpec spec;
+  spec.coding = sony_fixtures::ArwCoding::kFourShot;
+  spec.width = 96;  // wider than the model's trims
+  spec.height = 64;
+  test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARQ");
+  auto document = std::make_shared<FileDocument>(file.path());
+  ASSERT_EQ(document->status, 0);
+  auto p = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
+  p->setProcessingJob(std::make_shared<FakeJob>());
+  p->setImageDocument(document);
+  ASSERT_EQ(prepare(*p).status, 0);
+  const _QVImageInfo* loaded = document->info();
+  EXPECT_EQ(loaded->pixel_shift_recentring, PixelShiftRecentring::kNone);
+  ASSERT_GT(loaded->black, 0);
+  ASSERT_LE(loaded->maximum, 19999);
+  EXPECT_EQ(loaded->final_maximum, 4 * loaded->maximum);
+  EXPECT_EQ(loaded->final_black, 4 * loaded->black);
 }
 
 TEST_F(SourceLoadingTest, AFailedLoadIsNotKeptAsTheDocumentsImage) {

@@ -46,6 +46,8 @@ struct OrfSpec {
   // The sensor frame of the Image Processing IFD: left, top, width, height; none when zero.
   std::array<uint32_t, 4> frame{};
   std::array<uint8_t, 6> lens_type{0, 1, 0, 0x10, 0, 0};
+  // The Image Processing shading table (0x0801); none when empty.
+  std::vector<uint16_t> shading;
 };
 
 // A picture mixing smooth runs and jumps, so every branch of the compressed code's prediction
@@ -175,6 +177,10 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
     processing.set(0x0613, TiffType::u16, {spec.frame[1], 0});
     processing.set(0x0614, TiffType::u32, {spec.frame[2]});
     processing.set(0x0615, TiffType::u32, {spec.frame[3]});
+  }
+  if (!spec.shading.empty()) {
+    processing.set(0x0801, TiffType::u16,
+                   std::vector<int64_t>(spec.shading.begin(), spec.shading.end()));
   }
   // Cameras write more after the raw data; LibRaw's reader looks ahead into it.
   std::vector<uint8_t> bytes = tiff.bytes();

@@ -36,6 +36,7 @@ enum class ArwCoding {
   kUncompressed,  // 16-bit words (compression 1)
   kLossless,      // tiles of lossless JPEG, each pixel a 2 x 2 quad of the mosaic (compression 7)
   kArw1,          // column-ordered differences of 12-bit samples (compression 32767)
+  kFourShot,      // a four-shot composite: red, green, green, blue 16-bit words a pixel
 };
 
 // ARW1 data code this many rows more than the IFD gives.
@@ -75,6 +76,7 @@ struct ArwSpec {
   std::string lens_name = "FE 24-70mm F2.8 GM";
   uint32_t iso = 100;
   std::optional<MultiShot> multi_shot;
+  std::vector<uint16_t> samples;  // the 16-bit coding's samples when given
   uint32_t private_block_at = 4096;
 };
 
@@ -273,9 +275,28 @@ inline Arw2Strip arw2_strip(const ArwSpec& spec) {
 }
 
 inline std::vector<uint16_t> uncompressed_samples(const ArwSpec& spec) {
+  if (!spec.samples.empty()) return spec.samples;
   std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
   for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2741 + 97) % 16384);
   return v;
+}
+
+// The four shots' samples of every pixel, red, green, green, blue.
+inline constexpr size_t kFourShotSamples = 4;
+inline std::vector<uint16_t> four_shot_samples(const ArwSpec& spec) {
+  std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height) * kFourShotSamples);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2741 + 97) % 16384);
+  return v;
+}
+
+// The full pixels a composite gives: red, the mean of the greens, blue.
+inline std::vector<uint16_t> four_shot_pixels(const ArwSpec& spec) {
+  const std::vector<uint16_t> s = four_shot_samples(spec);
+  std::vector<uint16_t> rgb;
+  for (size_t i = 0; i < s.size(); i += kFourShotSamples) {
+    rgb.insert(rgb.end(), {s[i], uint16_t((s[i + 1] + s[i + 2]) >> 1), s[i + 3]});
+  }
+  return rgb;
 }
 
 // 12-bit samples of every coded ARW1 row.
@@ -298,7 +319,9 @@ inline std::vector<uint8_t> raw_strip(const ArwSpec& spec) {
     return arw1_stream(arw1_samples(spec), spec.width, spec.height + kArw1ExtraRows);
   }
   std::vector<uint8_t> bytes;
-  for (uint16_t s : uncompressed_samples(spec)) put_unit(bytes, s, 2, spec.order);
+  const bool four_shot = spec.coding == ArwCoding::kFourShot;
+  for (uint16_t s : four_shot ? four_shot_samples(spec) : uncompressed_samples(spec))
+    put_unit(bytes, s, 2, spec.order);
   return bytes;
 }
 
@@ -344,6 +367,7 @@ inline uint16_t compression_of(ArwCoding coding) {
     case ArwCoding::kLossless:
       return 7;
     case ArwCoding::kUncompressed:
+    case ArwCoding::kFourShot:
       break;
   }
   return 1;
@@ -379,8 +403,9 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   const bool twelve_bits = spec.coding == ArwCoding::kArw2 || spec.coding == ArwCoding::kArw1;
   raw.set(TiffTag::kBitsPerSample, TiffType::u16, {twelve_bits ? 12 : 14});
   raw.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec.coding)});
-  raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
-  raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+  const bool four_shot = spec.coding == ArwCoding::kFourShot;
+  raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {four_shot ? 32892 : 32803});
+  raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {four_shot ? int64_t(kFourShotSamples) : 1});
   raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
   raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
   const auto& k = spec.curve_knots;

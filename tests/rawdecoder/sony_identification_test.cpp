@@ -104,9 +104,9 @@ const RuleCase kCases[] = {
      .iso_exp = 0.25f},
     {.name = "A500", .model = "DSLR-A500", .trims = {8, 8, 5, 5}},
     {.name = "OtherOfTheGroup", .model = "NEX-C3", .trims = {8, 8, 8, 8}},
-    {.name = "A7M3CompositeHasNoLoader",
+    {.name = "A7M3CompositeIsFourShot",
      .model = "ILCE-7M3",
-     .loader = nullptr,
+     .loader = load_sony_arq_raw,
      .trims = {12, 36, 12, 12},
      .iso_exp = 0.35f,
      .samples_per_pixel = 4,
@@ -119,7 +119,7 @@ const RuleCase kCases[] = {
      .bytes_per_pixel = 32},
     {.name = "A7M4TakesTheX32Composite",
      .model = "ILCE-7M4",
-     .loader = nullptr,
+     .loader = load_sony_arq_raw,
      .trims = {12, 36, 12, 12},
      .iso_exp = 0.35f,
      .samples_per_pixel = 4,
@@ -154,6 +154,9 @@ TEST_P(SonyRules, ChooseLoaderTrimsLevelsAndIsoCorrection) {
   info->camera_crop_bottom_trim = c.crop[3];
   apply_sony_rules(info);
   EXPECT_EQ(info->load_raw, c.loader);
+  // A four-shot composite loads as full pixels.
+  EXPECT_EQ(info->is_pixel_shift_merge, c.loader == load_sony_arq_raw);
+  EXPECT_EQ(info->is_dng_full_image != 0, c.loader == load_sony_arq_raw);
   EXPECT_EQ(info->identification_complete != 0, c.complete);
   if (!c.complete) return;
   EXPECT_EQ((Trims{info->left_trim, info->right_trim, info->top_trim, info->bottom_trim}), c.trims);

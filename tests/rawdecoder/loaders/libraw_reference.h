@@ -91,7 +91,9 @@ class IdentifiedDng {
     info_.file_bytes = bytes.bytes().data();
     info_.file_bytes_size = bytes.bytes().size();
     info_.error_code = 0;
+    info_.file_path_weak_ptr = path_.c_str();
     loader(&info_);
+    info_.file_path_weak_ptr = nullptr;
     info_.file_bytes = nullptr;
     info_.file_bytes_size = 0;
     return true;

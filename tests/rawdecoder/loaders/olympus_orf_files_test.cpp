@@ -2,6 +2,7 @@
 // samples they were made of and against LibRaw's unpacker; the maker note's values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,50 @@ TEST(KitOrfMakerNote, SensorFrameSetsTrimsWhenItFits) {
   ASSERT_TRUE(orf.opened());
   EXPECT_EQ(orf->left_trim, 8);  // the E-M5's own trims
   EXPECT_EQ(orf->right_trim, 24);
+}
+
+// The falloff 1 - s0 / s(r) of a shading table is fitted by even powers r^2 to r^10. A table
+// made from a known falloff gives a fit that follows it between the table's points too; tables
+// that cannot define a fit (too few values, a zero) leave no vignetting, and flat ones fit zero.
+// The kept table is gone once identification has used it.
+TEST(KitOrfMakerNote, ShadingTableGivesTheVignettingFit) {
+  const auto falloff = [](double r) { return 0.3 * r * r + 0.1 * r * r * r * r; };
+  constexpr int kPoints = 17;
+  constexpr double kCentreGain = 1024;
+  std::vector<uint16_t> made;
+  for (int i = 0; i < kPoints; ++i) {
+    made.push_back(uint16_t(std::lround(kCentreGain / (1.0 - falloff(i / (kPoints - 1.0))))));
+  }
+  OrfSpec spec;
+  spec.shading = made;
+  {
+    const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
+    IdentifiedDng orf(file.path());
+    ASSERT_TRUE(orf.opened());
+    EXPECT_EQ(orf->olympus_shading_table, nullptr);
+    ASSERT_NE(orf->dng_vignette_data, nullptr);
+    const double* k = orf->dng_vignette_data->vignette_coefficients;
+    for (double r = 0; r <= 1.0; r += 1.0 / 64) {
+      const double r2 = r * r;
+      const double fitted = r2 * (k[0] + r2 * (k[1] + r2 * (k[2] + r2 * (k[3] + r2 * k[4]))));
+      EXPECT_NEAR(fitted, falloff(r), 2e-3) << r;
+    }
+  }
+  const std::vector<std::vector<uint16_t>> unusable = {{1024, 1100, 1200, 1300},
+                                                       {1024, 1100, 0, 1300, 1400, 1500}};
+  for (const auto& table : unusable) {
+    spec.shading = table;
+    const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
+    IdentifiedDng orf(file.path());
+    ASSERT_TRUE(orf.opened());
+    EXPECT_EQ(orf->dng_vignette_data, nullptr) << table.size();
+  }
+  spec.shading.assign(6, 2000);
+  const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
+  IdentifiedDng orf(file.path());
+  ASSERT_TRUE(orf.opened());
+  ASSERT_NE(orf->dng_vignette_data, nullptr);
+  for (double k : orf->dng_vignette_data->vignette_coefficients) EXPECT_DOUBLE_EQ(k, 0.0);
 }
 
 // The kit's compressed encoder against bits worked out by hand, so that a fault mirrored in the

@@ -99,7 +99,8 @@ TEST(KitPefMakerNote, GivesLevelsBalanceAndIso) {
 }
 
 // A K-3 pixel-shift set: with the preference on, the four frames give every pixel its own red,
-// green and blue (the last row and column see only some frames); with it off, the first frame.
+// green and blue (the last row and column see only some frames) and ask for the re-centring;
+// with it off, the first frame.
 TEST(KitPefPixelShift, FourFramesGiveFullColour) {
   PefSpec spec;
   spec.model = "PENTAX K-3";
@@ -115,6 +116,7 @@ TEST(KitPefPixelShift, FourFramesGiveFullColour) {
   EXPECT_TRUE(pef->is_pixel_shift_merge);
   ASSERT_TRUE(pef.load(pef->load_raw));
   ASSERT_EQ(pef->error_code, 0);
+  EXPECT_EQ(pef->pixel_shift_recentring, PixelShiftRecentring::kPentax);
   const std::vector<uint16_t> rgb = pef.rgb();
   ASSERT_EQ(rgb.size(), size_t(72 * 37 * 3));
   for (int32_t y = 0; y + 1 < spec.height; ++y) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,11 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/sony_loaders.h"
+#include "rawdecoder/sony_pixel_shift_merge.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -200,6 +204,161 @@ TEST(KitArw1Files, DecodeToTheirSamplesAndToLibRawsSamples) {
   // LibRaw stores the rows of the image it identified; the extra rows stay unwritten.
   EXPECT_TRUE(
       std::equal(expected.begin(), expected.begin() + int64_t(pixels), libraw.samples.begin()));
+}
+
+// Four-shot composites load as full pixels (red, the mean of the two greens, blue) and ask for
+// the re-centring of merged shots; cut inside their data they fail instead.
+struct FourShotCase {
+  std::string name;
+  int32_t width, height;
+  ByteOrder order;
+};
+
+class KitArqFiles : public ::testing::TestWithParam<FourShotCase> {};
+
+TEST_P(KitArqFiles, GiveFullPixelsAndFailWhenCut) {
+  const FourShotCase& c = GetParam();
+  ArwSpec spec;
+  spec.coding = ArwCoding::kFourShot;
+  spec.width = c.width;
+  spec.height = c.height;
+  spec.order = c.order;
+  std::vector<uint8_t> bytes = sony_fixtures::write_arw(spec);
+  int64_t cut = 0;
+  {
+    const test_support::TempFile file(bytes, ".ARQ");
+    IdentifiedDng arq(file.path());
+    ASSERT_TRUE(arq.opened());
+    ASSERT_EQ(arq->load_raw, load_sony_arq_raw);
+    ASSERT_TRUE(arq.load(arq->load_raw));
+    ASSERT_EQ(arq->error_code, 0);
+    EXPECT_EQ(arq.rgb(), sony_fixtures::four_shot_pixels(spec));
+    EXPECT_EQ(arq->pixel_shift_recentring, PixelShiftRecentring::kSony);
+    cut = arq->data_offset + arq->data_length / 2;
+  }
+  bytes.resize(size_t(cut));
+  const test_support::TempFile file(bytes, ".ARQ");
+  IdentifiedDng arq(file.path());
+  ASSERT_TRUE(arq.opened());
+  ASSERT_TRUE(arq.load(arq->load_raw));
+  EXPECT_EQ(arq->error_code, kLoaderDataError);
+  EXPECT_EQ(arq->pixel_shift_recentring, PixelShiftRecentring::kNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KitArqFiles,
+                         ::testing::Values(FourShotCase{"OddII", 25, 23, ByteOrder::little},
+                                           FourShotCase{"EvenMM", 24, 22, ByteOrder::big}),
+                         [](const auto& info) { return info.param.name; });
+
+// A pixel-shift set of four 16-bit frames, each seeing the scene through the mosaic from one
+// pixel further round a square: frame i's photosite (r, c) lands on pixel (r, c) + its shift.
+constexpr int32_t kSetWidth = 20, kSetHeight = 14;
+constexpr int64_t kShifts[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+
+uint16_t scene(int64_t y, int64_t x, int channel) {
+  return uint16_t(1000 + 300 * channel + 7 * y + 11 * x);
+}
+
+ArwSpec set_frame(int frame, uint32_t image_number, uint8_t count = 4) {
+  ArwSpec spec;
+  spec.coding = ArwCoding::kUncompressed;
+  spec.width = kSetWidth;
+  spec.height = kSetHeight;
+  spec.multi_shot = sony_fixtures::MultiShot{image_number, count};
+  constexpr int kRggb[4] = {0, 1, 1, 2};
+  for (int64_t r = 0; r < kSetHeight; ++r) {
+    for (int64_t c = 0; c < kSetWidth; ++c) {
+      spec.samples.push_back(
+          scene(r + kShifts[frame][0], c + kShifts[frame][1], kRggb[(r & 1) * 2 + (c & 1)]));
+    }
+  }
+  return spec;
+}
+
+// Files DSC01232 to DSC01235 as frames 0 to 3 (image numbers 8 to 11); `change` alters one.
+std::filesystem::path write_set(const test_support::ScratchDir& dir,
+                                const std::function<void(int, ArwSpec&)>& change = {}) {
+  for (int i = 0; i < 4; ++i) {
+    ArwSpec spec = set_frame(i, uint32_t(8 + i));
+    if (change) change(i, spec);
+    test_support::write_file_bytes(dir / ("DSC0123" + std::to_string(2 + i) + ".ARW"),
+                                   sony_fixtures::write_arw(spec));
+  }
+  return dir / "DSC01234.ARW";
+}
+
+// With the preference, the opened frame (k = 2) and its three siblings give every pixel the
+// scene's red, green and blue (the first and last rows and columns see only some frames);
+// without it, the frame opens as the single frame it is.
+TEST(KitPixelShiftSets, FourFilesGiveTheScenesFullColour) {
+  const test_support::ScratchDir dir;
+  const std::filesystem::path opened = write_set(dir);
+  IdentifiedDng set(opened, true);
+  ASSERT_TRUE(set.opened());
+  ASSERT_EQ(set->load_raw, load_sony_pixel_shift_merge_raw);
+  EXPECT_TRUE(set->is_pixel_shift_merge);
+  ASSERT_TRUE(set.load(set->load_raw));
+  ASSERT_EQ(set->error_code, 0);
+  EXPECT_EQ(set->pixel_shift_recentring, PixelShiftRecentring::kSony);
+  const std::vector<uint16_t> rgb = set.rgb();
+  for (int64_t y = 1; y + 1 < kSetHeight; ++y) {
+    for (int64_t x = 1; x + 1 < kSetWidth; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(rgb[size_t((y * kSetWidth + x) * 3 + c)], scene(y, x, c))
+            << y << "," << x << "," << c;
+      }
+    }
+  }
+  IdentifiedDng single(opened, false);
+  ASSERT_TRUE(single.opened());
+  EXPECT_EQ(single->load_raw, load_unpacked_16bit_raw);
+}
+
+// A set that cannot be merged fails to load: a missing sibling, a sibling that is another
+// frame of its group, a shot count other than 4 or 16, a name without a frame number; the
+// opened frame cut short is a data error.
+TEST(KitPixelShiftSets, IncompleteSetsFailToLoad) {
+  struct Case {
+    std::string name;
+    std::function<void(const test_support::ScratchDir&)> spoil;
+    std::string opened = "DSC01234.ARW";
+    int32_t error = kSonyPixelShiftSetIncomplete;
+  };
+  const auto rewrite = [](const test_support::ScratchDir& dir, const std::string& name,
+                          const ArwSpec& spec, size_t keep = 0) {
+    std::vector<uint8_t> bytes = sony_fixtures::write_arw(spec);
+    if (keep != 0) bytes.resize(keep);
+    test_support::write_file_bytes(dir / name, bytes);
+  };
+  const Case cases[] = {
+      {"MissingSibling", [](const auto& dir) { std::filesystem::remove(dir / "DSC01235.ARW"); }},
+      {"SiblingOfAnotherPosition",
+       [&](const auto& dir) { rewrite(dir, "DSC01233.ARW", set_frame(1, 10)); }},
+      {"NineShots", [&](const auto& dir) { rewrite(dir, "DSC01234.ARW", set_frame(2, 10, 9)); }},
+      {"NoFrameNumber", [&](const auto& dir) { rewrite(dir, "IMG.ARW", set_frame(2, 10)); },
+       "IMG.ARW"},
+      {"OpenedFrameCut",
+       [&](const auto& dir) {
+         int64_t cut = 0;
+         {
+           IdentifiedDng whole(dir / "DSC01234.ARW");
+           cut = whole->data_offset + whole->data_length / 2;
+         }
+         rewrite(dir, "DSC01234.ARW", set_frame(2, 10), size_t(cut));
+       },
+       "DSC01234.ARW", kLoaderDataError},
+  };
+  for (const Case& c : cases) {
+    const test_support::ScratchDir dir;
+    write_set(dir);
+    c.spoil(dir);
+    IdentifiedDng set(dir / c.opened, true);
+    ASSERT_TRUE(set.opened()) << c.name;
+    ASSERT_EQ(set->load_raw, load_sony_pixel_shift_merge_raw) << c.name;
+    ASSERT_TRUE(set.load(set->load_raw)) << c.name;
+    EXPECT_EQ(set->error_code, c.error) << c.name;
+    EXPECT_EQ(set->pixel_shift_recentring, PixelShiftRecentring::kNone) << c.name;
+  }
 }
 
 }  // namespace

@@ -63,6 +63,57 @@ TEST_P(OlympusNote, ImageProcessingLensDataAndLevels) {
   EXPECT_EQ(i.olympus_crop_frame_bottom, 3023);
 }
 
+// Colour matrices (nine values over 256) are kept for the profiles built after opening: the
+// main note's and the Raw Info's into the space their diagonal names (below 1: Adobe RGB), the
+// Image Processing ones as the camera settings' colour space says. A matrix whose diagonal is
+// not all above 0.5 is kept only by 0x0200 with a colour space set; short entries count for none.
+TEST_P(OlympusNote, ColourMatricesAreKeptForTheirProfiles) {
+  const std::vector<int64_t> adobe = {230, 13, 13, -26, 282, 0, 0, -26, 282};
+  const std::vector<int64_t> srgb = {400, -100, -44, -50, 350, -44, 0, -100, 356};
+  const std::vector<int64_t> flat = {100, 0, 0, 0, 100, 0, 0, 0, 100};
+  struct Case {
+    int64_t colour_space;  // the Camera Settings value, one less than olympusColorSpace
+    std::vector<int64_t> main, raw_info, adapted, unadapted;
+    bool main_kept, raw_info_kept, adapted_kept, unadapted_kept;
+    bool adapted_adobe;
+  };
+  const Case cases[] = {
+      {-1, adobe, srgb, srgb, adobe, true, true, true, true, false},
+      {1, flat, flat, flat, flat, false, false, true, false, true},
+      {-1, srgb, flat, flat, srgb, true, false, false, true, false},
+      {0, {400, -100}, srgb, adobe, {300}, false, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    TiffBuilder tiff(GetParam());
+    TiffIfd& note = olympus_note(tiff);
+    note.set(0x1011, TiffType::s16, c.main);
+    if (c.colour_space >= 0) {
+      note.add_child(0x2020, TiffType::ifd).set(0x0507, TiffType::u16, {c.colour_space});
+    }
+    TiffIfd& processing = note.add_child(0x2040, TiffType::ifd);
+    processing.set(0x0200, TiffType::s16, c.adapted);
+    processing.set(0x020E, TiffType::s16, c.unadapted);
+    note.add_child(0x3000, TiffType::ifd).set(0x0240, TiffType::s16, c.raw_info);
+    const auto record = read_as_olympus(tiff);
+    const MakerColourMatrix* kept = record->info()->maker_colour_matrices;
+    const auto& main = kept[size_t(MakerMatrixProfile::kOlympusRaw)];
+    const auto& raw_info = kept[size_t(MakerMatrixProfile::kOlympusRawInfo)];
+    const auto& adapted = kept[size_t(MakerMatrixProfile::kOlympusAdapted)];
+    const auto& unadapted = kept[size_t(MakerMatrixProfile::kOlympusUnadapted)];
+    EXPECT_EQ(main.present, c.main_kept);
+    EXPECT_EQ(raw_info.present, c.raw_info_kept);
+    EXPECT_EQ(adapted.present, c.adapted_kept);
+    EXPECT_EQ(unadapted.present, c.unadapted_kept);
+    if (main.present) {
+      EXPECT_EQ(main.adobe_rgb, c.main == adobe);
+      for (size_t j = 0; j < 9; ++j) EXPECT_FLOAT_EQ(main.m[j], c.main[j] / 256.0f);
+    }
+    EXPECT_TRUE(!raw_info.present || raw_info.adobe_rgb == (c.raw_info == adobe));
+    EXPECT_TRUE(!adapted.present || adapted.adobe_rgb == c.adapted_adobe);
+    EXPECT_TRUE(!unadapted.present || unadapted.adobe_rgb);
+  }
+}
+
 // Raw Info presets with a daylight red above 10 are all dropped; the as-shot balance stays.
 TEST_P(OlympusNote, ImplausibleRawInfoPresetsAreDropped) {
   for (const auto& [daylight, tungsten, kept] :

@@ -292,6 +292,39 @@ TEST(SamsungNote, LevelPresetsNeedGreensBelowRedAndBlue) {
   EXPECT_FLOAT_EQ(info->daylight_temperature, 5500.0f);
 }
 
+// Colour matrices are stored less their masking entries (from m0); unmasked and over 256 they
+// are kept for the profiles built after opening, 0xA032 as the wide-gamut (Adobe RGB) one. A
+// DNG's note keeps none, and a short or mistyped entry is skipped.
+TEST(SamsungNote, ColourMatricesAreKeptUnmasked) {
+  const std::vector<int64_t> matrix = {512, -128, -128, -64, 384, -64, 0, -256, 512};
+  std::vector<int64_t> masked;
+  for (size_t j = 0; j < matrix.size(); ++j) masked.push_back(matrix[j] - kMask[j]);
+  const FillNote fill = [&](TiffIfd& note) {
+    note.set(0xA020, TiffType::u32, kMask);
+    note.set(0xA030, TiffType::s32, masked);
+    note.set(0xA032, TiffType::s32, masked);
+  };
+  const auto record = read_note(samsung(), fill);
+  for (MakerMatrixProfile kind :
+       {MakerMatrixProfile::kSamsungColour, MakerMatrixProfile::kSamsungWideGamut}) {
+    const MakerColourMatrix& kept = record->info()->maker_colour_matrices[size_t(kind)];
+    ASSERT_TRUE(kept.present);
+    EXPECT_EQ(kept.adobe_rgb, kind == MakerMatrixProfile::kSamsungWideGamut);
+    for (size_t j = 0; j < matrix.size(); ++j) EXPECT_FLOAT_EQ(kept.m[j], matrix[j] / 256.0f);
+  }
+
+  const auto dng = read_note(samsung(), fill, [](_QVImageInfo* info) {
+    info->dng_img_data = create_dng_image_data().release();
+  });
+  const auto mistyped = read_note(samsung(), [&](TiffIfd& note) {
+    note.set(0xA030, TiffType::s16, masked);
+    note.set(0xA032, TiffType::s32, std::vector<int64_t>(masked.begin(), masked.end() - 1));
+  });
+  for (const auto* info : {dng->info(), mistyped->info()}) {
+    for (const MakerColourMatrix& kept : info->maker_colour_matrices) EXPECT_FALSE(kept.present);
+  }
+}
+
 TEST(SamsungNote, EarlyBodiesGetFixedPresetsUnlessTheNoteHasSome) {
   const auto fixed =
       read_note(samsung("nx100"), [](TiffIfd& note) { note.set(0xA003, TiffType::u16, {9}); });
