@@ -19,7 +19,7 @@ namespace {
 
 bool olympus_loader(LoadRawFn loader) {
   return loader == load_olympus_compressed_raw || loader == load_packed_12bit_dword_le_raw ||
-         loader == load_olympus_e300_raw;
+         loader == load_olympus_e300_raw || loader == load_olympus_cseries_raw;
 }
 
 void read_note_and_load(const std::vector<uint8_t>& bytes) {
