@@ -132,6 +132,10 @@ int32_t vc5_decode_highpass_band(vc5_bitstream* bits, int16_t* band, uint64_t co
       result = kVc5RunPastBand;
       break;
     }
+    if (word.run == 1) {  // most codewords: one coefficient
+      band[at++] = static_cast<int16_t>(value);
+      continue;
+    }
     std::fill_n(band + at, word.run, static_cast<int16_t>(value));
     at += word.run;
   }
