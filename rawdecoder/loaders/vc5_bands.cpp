@@ -39,6 +39,13 @@ class BandReader {
     cached_ -= n;
   }
 
+  // Whether a bit taken so far came from past the block: the rest of the band is zeros and
+  // the decode ends with the end of the data whatever they give.
+  bool ran_past_block() const {
+    const uint64_t reached = next_ - kWordBytes * uint64_t(cached_ / kWordBits);
+    return bits_->stream == nullptr || reached > bits_->stream->size;
+  }
+
   void finish() {
     consume(cached_ % kWordBits);
     next_ -= kWordBytes * uint64_t(cached_ / kWordBits);
@@ -107,7 +114,7 @@ void vc5_decode_lowpass_band(vc5_bitstream* bits, int16_t* band, uint64_t count,
                              int bits_each) {
   vc5_realign(bits);
   BandReader in(bits);
-  for (uint64_t i = 0; i < count; ++i) {
+  for (uint64_t i = 0; i < count && !in.ran_past_block(); ++i) {
     band[i] = static_cast<int16_t>(static_cast<uint16_t>(in.read(bits_each)));
   }
   in.finish();
@@ -118,7 +125,7 @@ int32_t vc5_decode_highpass_band(vc5_bitstream* bits, int16_t* band, uint64_t co
   BandReader in(bits);
   int32_t result = kVc5Ok;
   uint64_t at = 0;
-  while (at < count) {
+  while (at < count && !in.ran_past_block()) {
     const Vc5Codeword word = vc5_find_codeword(in.peek32());
     if (word.length == 0) {
       result = kVc5UnknownCodeword;
@@ -139,7 +146,7 @@ int32_t vc5_decode_highpass_band(vc5_bitstream* bits, int16_t* band, uint64_t co
     std::fill_n(band + at, word.run, static_cast<int16_t>(value));
     at += word.run;
   }
-  if (result == kVc5Ok) {
+  if (result == kVc5Ok && at == count) {
     const Vc5Codeword end = vc5_find_codeword(in.peek32());
     in.consume(end.length);
     if (end.length == 0) {

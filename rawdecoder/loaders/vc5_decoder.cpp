@@ -139,21 +139,23 @@ int32_t decode_subband(vc5_decoder* d, vc5_bitstream* bits) {
   vc5_wavelet* w = d->wavelets[c][level];
   if (w == nullptr) return kVc5EmptyWavelet;
   const uint64_t count = uint64_t{w->width} * w->height;
+  int32_t result = kVc5Ok;
   if (band == 0) {
     vc5_decode_lowpass_band(bits, w->bands[0], count, d->lowpass_bits);
-    w->valid_band_mask |= 1u;
   } else {
-    const int32_t result = vc5_decode_highpass_band(bits, w->bands[band], count);
+    result = vc5_decode_highpass_band(bits, w->bands[band], count);
     w->quantisation[band] = d->quantisation;
-    if (result != kVc5Ok) return result;
-    w->valid_band_mask |= 1u << band;
   }
+  // A band that ran past the block stopped there: it is not whole, and the data's end is why.
+  if (bits->error != 0) return kVc5BitstreamError + bits->error;
+  if (result != kVc5Ok) return result;
+  w->valid_band_mask |= 1u << band;
   if (w->valid_band_mask != kVc5CompleteWavelet || level == 0) return kVc5Ok;
   vc5_wavelet* finer = d->wavelets[c][level - 1];
   if (finer == nullptr) return kVc5MissingFinerWavelet;  // zero-sized levels have none
   const Vc5Output output{reinterpret_cast<uint16_t*>(finer->bands[0]), finer->width,
                          finer->height, finer->width};
-  const int32_t result = vc5_inverse_transform(d->allocator, *w, output, d->prescale[level]);
+  result = vc5_inverse_transform(d->allocator, *w, output, d->prescale[level]);
   if (result != kVc5Ok) return result;
   finer->valid_band_mask |= 1u;
   return kVc5Ok;
@@ -189,8 +191,9 @@ int32_t handle_codeblock(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
 }
 
 // Reads `count` bytes and a tail of (words x 32 - 8 x count) bits, modulo 256, both dropped.
+// Past the block every byte reads as zero, so the reading stops there (a count may reach 2^32).
 int32_t discard_chunk(vc5_bitstream* bits, uint64_t count, uint32_t words) {
-  for (uint64_t i = 0; i < count; ++i) vc5_get_bits(bits, 8);
+  for (uint64_t i = 0; i < count && bits->error == 0; ++i) vc5_get_bits(bits, 8);
   const uint64_t tail = (uint64_t{words} * kWordBits - 8 * count) % 256;
   if (tail >= uint64_t(kWordBits)) return kVc5LongDiscard;
   vc5_get_bits(bits, int(tail));
@@ -441,7 +444,6 @@ int32_t vc5_decode(vc5_decoder* d, vc5_bitstream* bits, vc5_unpacked_image* imag
   for (;;) {
     const Vc5Segment segment = vc5_read_segment(bits);
     const int32_t result = bits->error == 0 ? handle_segment(d, bits, segment) : kVc5Ok;
-    // A band that ran past the block decoded zeros: the end of the data is the cause.
     if (bits->error != 0) {
       d->error = kVc5BitstreamError + bits->error;
       return d->error;

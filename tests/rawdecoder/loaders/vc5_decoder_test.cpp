@@ -225,6 +225,10 @@ std::vector<StreamErrorCase> error_cases() {
   cases.push_back({"LowpassBitsOutOfRange", words({{35, 33}}), kVc5BadLowpassBits});
   cases.push_back({"ChunkTailOf48Bits", words({{0x4001, 2}, {0, 0}, {0, 0}}), kVc5LongDiscard});
   cases.push_back({"OptionalComponentTable", words({{-0x4001, 1}}), kVc5BadChunk});
+  // Nearly 2^64 bytes to drop: the reading ends with the block, not after them all.
+  cases.push_back({"ComponentMatrixBeyondTheBlock",
+                   words({{106, 0xFFFF}, {107, 0xFFFF}, {0x4002, 1}}),
+                   kVc5BitstreamError + kVc5EndOfData});
   cases.push_back({"UnsupportedChunk", words({{0x4003, 0}}), kVc5UnsupportedChunk});
   cases.push_back({"IdentificationOfEightWords", words({{-0x4004, 8}}), kVc5BadChunk});
   cases.push_back({"IdentificationNotOptional", words({{0x4004, 9}}), kVc5BadChunk});
