@@ -21,7 +21,7 @@ namespace {
 
 bool olympus_loader(LoadRawFn loader) {
   return loader == load_olympus_compressed_raw || loader == load_packed_12bit_dword_le_raw ||
-         loader == load_olympus_e300_raw;
+         loader == load_olympus_e300_raw || loader == load_olympus_cseries_raw;
 }
 
 // The steps after opening: the profiles from the note's colour matrices and the shading fit.

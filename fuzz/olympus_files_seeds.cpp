@@ -30,5 +30,9 @@ int main(int argc, char** argv) {
   spec.coding = OrfCoding::kPacked12;
   spec.model = "XZ-2";
   write("packed12.orf", spec);
+  spec.coding = OrfCoding::kCSeries;
+  spec.model = "C5050Z";
+  spec.height = 7;
+  write("cseries.orf", spec);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "color/maker_matrix_profiles.h"
@@ -18,13 +19,15 @@
 #include "rawdecoder/loaders/pentax_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
 #include "rawdecoder/makernotes/pentax_maker_note.h"
+#include "rawdecoder/record_heap.h"
 
 namespace {
 
 constexpr LoadRawFn kLoaders[] = {
     load_pentax_compressed_raw,  load_pentax_multi_shot_first_frame_raw,
     load_pentax_pixel_shift_raw, load_pentax_hdr_raw,
-    load_samsung_v2_raw,         load_samsung_v3_raw};
+    load_samsung_v1_raw,         load_samsung_v2_raw,
+    load_samsung_v3_raw};
 
 // The develop road's steps after a load: the pixel-shift re-centring and the Samsung profiles.
 void finish(_QVImageInfo* info) {
@@ -53,6 +56,10 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
   info.data_offset = 8 + b[4] % 64;
   info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
   for (int i = 0; i < 4; ++i) info.pentax_multi_shot_data_offsets[i] = 8 + b[2 + i % 3] % 64;
+  const int64_t row_table = 8 + b[2] % 64;  // Samsung v1
+  if (replace_padded_copy(info.strip_offsets, std::span<const int64_t>(&row_table, 1))) {
+    info.strip_count = 1;
+  }
   load_on_own_buffers(info, kLoaders[b[7] % std::size(kLoaders)], finish);
 }
 

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   using samsung_fixtures::SrwCoding;
   samsung_fixtures::SrwSpec srw;
   for (const auto& [name, coding] :
-       {std::pair{"v2.srw", SrwCoding::kV2}, std::pair{"v3_header.srw", SrwCoding::kV3Header},
+       {std::pair{"v1.srw", SrwCoding::kV1}, std::pair{"v2.srw", SrwCoding::kV2},
+        std::pair{"v3_header.srw", SrwCoding::kV3Header},
         std::pair{"v3_option.srw", SrwCoding::kV3OptionByte}}) {
     srw.coding = coding;
     test_support::write_file_bytes(folder / name, samsung_fixtures::write_srw(srw));

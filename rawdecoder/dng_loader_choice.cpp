@@ -4,6 +4,7 @@
 
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/dng_sdk_loaders.h"
+#include "rawdecoder/loaders/vc5_loader.h"
 
 namespace {
 
@@ -127,10 +128,11 @@ LoadRawFn dng_loader_routine(DngLoader loader) {
       return load_dng_sdk_rgb_raw;
     case DngLoader::kSdkCfa:
       return load_dng_sdk_cfa_raw;
-    // The VC-5 and colour-stripe loaders join the decoder here as they are written;
+    // The colour-stripe loaders join the decoder here as they are written;
     // until then a DNG that needs one is identified without a loader and so ends unidentified.
-    case DngLoader::kNone:
     case DngLoader::kVc5:
+      return load_vc5_raw;
+    case DngLoader::kNone:
     case DngLoader::kStripeLjpeg:
     case DngLoader::kStripe:
       break;

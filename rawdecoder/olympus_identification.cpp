@@ -312,10 +312,9 @@ void apply_special(_QVImageInfo* info, Special special) {
   }
 }
 
-// Compact "C" models and the SP series: their field-interleaved loader is not part of the
-// decoder, so they are recognised with their levels and trims but load nothing.
+// Compact "C" models and the SP series: field-interleaved 12-bit data.
 void apply_compact_rule(_QVImageInfo* info, int32_t odd) {
-  info->load_raw = nullptr;
+  info->load_raw = load_olympus_cseries_raw;
   info->black >>= 4;
   set_trims(info, {8, 8, 3, 2 | odd});
   const bool strict = starts_with_one_of(info->model, {"C5050Z", "C5060WZ", "SP"});

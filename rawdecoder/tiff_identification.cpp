@@ -9,11 +9,13 @@
 #include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/samsung_loaders.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/olympus_identification.h"
 #include "rawdecoder/panasonic_identification.h"
 #include "rawdecoder/pentax_identification.h"
 #include "rawdecoder/sony_identification.h"
+#include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
@@ -84,6 +86,7 @@ void release_ifd_records(_QVImageInfo* info) {
 
 void choose_tag_named_loader(_QVImageInfo* info) {
   if (info->loader_tag == TiffTag::kKodakPSeriesData) info->load_raw = load_packed_12bit_rows_raw;
+  if (info->loader_tag == kSamsungStripOffsetTag) info->load_raw = load_samsung_v1_raw;
   info->loader_tag = TiffTag{};
 }
 

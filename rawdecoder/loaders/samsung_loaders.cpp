@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/codec/bit_reader.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
@@ -326,4 +327,83 @@ void load_samsung_v3_raw(_QVImageInfo* info) {
     return header_decoder(info, *plane, bits, h, h.depth + 2);
   }
   option_decoder(info, *plane, bits, *data);
+}
+
+namespace {
+
+// --- version 1 ---
+
+constexpr int32_t kV1FirstRowsLength = 7;
+constexpr int32_t kV1Length = 4;
+constexpr int32_t kV1ResetLength = -1;  // drops the bits held; the difference is 0
+constexpr int32_t kV1MaxLength = 16;    // samples are 16-bit: longer differences mean nothing
+constexpr uint16_t kV1RowStart = 128;
+constexpr uint64_t kV1RowOffsetBytes = 4;
+
+enum class V1LengthOp : uint32_t { kKeep, kLonger, kShorter, kGiven };
+
+// One row of blocks of 16: a direction bit, four length changes, then the differences of the
+// even positions and of the odd ones. Positions past the row's end are decoded and dropped.
+void v1_row(_QVImageInfo* info, const PlaneView& plane, uint64_t r, SamsungWordBits& bits) {
+  const std::span<uint16_t> row = plane.row(r);
+  int32_t lengths[4];
+  for (int32_t& length : lengths) length = r < 2 ? kV1FirstRowsLength : kV1Length;
+  for (uint64_t c = 0; c < row.size(); c += kBlock) {
+    const bool from_above = bits.read(1) != 0;
+    V1LengthOp ops[4];
+    for (V1LengthOp& op : ops) op = V1LengthOp(bits.read(2));
+    for (int k = 0; k < 4; ++k) {
+      switch (ops[k]) {
+        case V1LengthOp::kGiven: lengths[k] = int32_t(bits.read(4)); break;
+        case V1LengthOp::kShorter: --lengths[k]; break;
+        case V1LengthOp::kLonger: ++lengths[k]; break;
+        case V1LengthOp::kKeep: break;
+      }
+    }
+    for (int i = 0; i < kBlock; ++i) {
+      const uint64_t p = i < kBlock / 2 ? 2 * uint64_t(i) : 2 * uint64_t(i - kBlock / 2) + 1;
+      const int32_t n = lengths[((p & 1) << 1) | (p >> 3)];
+      int32_t diff = 0;
+      if (n == kV1ResetLength) {
+        bits.reset();
+      } else if (n < kV1ResetLength || n > kV1MaxLength) {
+        return loader_data_error(info);
+      } else {
+        diff = sign_extended(bits.read(n), n);
+      }
+      const uint64_t column = c + p;
+      if (column >= row.size()) continue;
+      const int32_t prediction =
+          from_above ? reference(info, plane, int64_t(r) - ((p & 1) ? 2 : 1), int64_t(column))
+          : c > 0    ? row[c - 2 + (p & 1)]
+                     : kV1RowStart;
+      row[column] = static_cast<uint16_t>(prediction + diff);
+    }
+  }
+}
+
+}  // namespace
+
+void load_samsung_v1_raw(_QVImageInfo* info) {
+  // The loader comes with its row table; without one nothing can be decoded.
+  if (info->strip_offsets == nullptr || info->strip_count < 1) {
+    info->error_code = kLoaderDataError;
+    return;
+  }
+  RowFrame f;
+  const std::optional<PlaneView> plane = samsung_plane(info, &f);
+  if (!plane) return;
+  const auto table =
+      data_in_view(info, info->strip_offsets[0], f.raw_height * kV1RowOffsetBytes);
+  if (!table) return;
+  const auto data = data_in_view(info, info->data_offset, 0);
+  if (!data) return;
+  for (uint64_t r = 0; r < plane->height(); ++r) {
+    if (loader_cancelled(info)) return;
+    const uint64_t start = load_u32(table->data() + r * kV1RowOffsetBytes, kByteOrderIntel);
+    if (start > data->size()) return loader_data_error(info);
+    SamsungWordBits bits(data->subspan(start));
+    v1_row(info, *plane, r, bits);
+    if (bits.overrun()) return loader_data_error(info);
+  }
 }

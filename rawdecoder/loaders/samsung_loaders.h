@@ -9,6 +9,11 @@
 // kLoaderDataError and decoding goes on where the format allows it. Cancellation is polled
 // between rows.
 
+// Rows found through a table of 32-bit little-endian offsets from data_offset (the table is at
+// strip_offsets[0]), each row blocks of 16 with a direction bit and four adjustable
+// difference lengths.
+void load_samsung_v1_raw(_QVImageInfo* info);
+
 // One bit stream of Huffman-coded differences (a fixed table of 14 codes) at data_offset;
 // the first two columns chain down the rows of each parity.
 void load_samsung_v2_raw(_QVImageInfo* info);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/stored_tags.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 
@@ -149,6 +151,18 @@ void read_preview_pointer(IfdPass& pass, const IfdEntry& entry) {
   info->thumb_offset = pass.long_value(entry);
 }
 
+// The table of row offsets of Samsung's first compression, which also names that loader.
+void read_samsung_strip_offset(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.count != 1 || entry.type != kTiffLong) return;
+  _QVImageInfo* info = pass.info;
+  const int64_t table = pass.long_value(entry);
+  release_block(info->strip_byte_counts);
+  info->strip_count = 0;
+  if (!replace_padded_copy(info->strip_offsets, std::span<const int64_t>(&table, 1))) return;
+  info->strip_count = 1;
+  info->loader_tag = kSamsungStripOffsetTag;
+}
+
 // Skips white space and an optional '+' and reads one number, as "%f" of scanf would.
 bool parse_float(std::string_view& text, float* value) {
   size_t start = 0;
@@ -210,6 +224,10 @@ constexpr StoredTag<_QVImageInfo> kStoredExifRangeTags[] = {
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifRangeTags, info)) return true;
+  if (entry.tiff_tag() == kSamsungStripOffsetTag) {
+    read_samsung_strip_offset(pass, entry);
+    return true;
+  }
   switch (entry.tiff_tag()) {
     case TiffTag::kDateTimeOriginal:
       read_date_tag(pass, entry, info->date_time_org);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rawdecoder/tiff_tag.h"
+
 class IfdPass;
 struct IfdEntry;
 
@@ -7,3 +9,7 @@ struct IfdEntry;
 // Hasselblad/Imacon and Sinar private tags, a preview pointer and Kodak tags. Returns false for
 // a tag of another family.
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry);
+
+// Samsung's table of row offsets of its first compression; identification turns it into that
+// loader.
+inline constexpr TiffTag kSamsungStripOffsetTag = TiffTag{0xA010};

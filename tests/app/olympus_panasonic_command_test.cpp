@@ -1,4 +1,4 @@
-// Kit-made ORF, ERF, RW2 and RWL files through the program: --info names the camera from the file's own
+// Kit-made ORF (compressed and C-series), ERF, RW2 and RWL files through the program: --info names the camera from the file's own
 // tags, and --batch develops each kind.
 #include <gtest/gtest.h>
 
@@ -41,6 +41,9 @@ std::vector<KitFile> kit_files() {
   olympus_fixtures::OrfSpec erf;
   erf.width = 100;
   erf.height = 64;
+  olympus_fixtures::OrfSpec compact = orf;
+  compact.coding = olympus_fixtures::OrfCoding::kCSeries;
+  compact.model = "C5050Z";
   panasonic_fixtures::Rw2Spec leica = classic;
   leica.make = "LEICA CAMERA AG";
   leica.model = "D-LUX 7";
@@ -48,6 +51,7 @@ std::vector<KitFile> kit_files() {
       {"compressed.orf",
        olympus_fixtures::write_orf(orf),
        {"Model: E-M5\n", "Lens: Zuiko Digital 14-54mm F2.8-3.5\n"}},
+      {"compact.orf", olympus_fixtures::write_orf(compact), {"Model: C5050Z\n"}},
       {"rd1.erf", olympus_fixtures::write_erf(erf), {"Model: R-D1\n"}},
       {"dlux.rwl", panasonic_fixtures::write_rw2(leica), {"D-LUX 7\n"}},
       {"classic.rw2", panasonic_fixtures::write_rw2(classic), {"Make: Panasonic\n", "Model: DMC-GX8\n"}},

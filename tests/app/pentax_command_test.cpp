@@ -58,6 +58,14 @@ std::vector<KitFile> kit_files() {
       {"hdr.pef",
        [] { return pentax_fixtures::write_pef(k3(MultiShot::kHdr)); },
        {"Model: PENTAX K-3\n"}},
+      {"v1.srw",
+       [] {  // the NX2000's trims take 74 columns and 66 rows
+         samsung_fixtures::SrwSpec spec = srw(SrwCoding::kV1);
+         spec.width = 128;
+         spec.height = 96;
+         return samsung_fixtures::write_srw(spec);
+       },
+       {"Model: NX2000\n"}},
       {"v2.srw",
        [] { return samsung_fixtures::write_srw(srw(SrwCoding::kV2)); },
        {"Make: SAMSUNG\n", "Model: NX3000\n", "Lens: 20mm F2.8\n"}},

@@ -16,6 +16,7 @@
 #include "rawdecoder/dng_raw_image.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/dng_sdk_loaders.h"
+#include "rawdecoder/loaders/vc5_loader.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "rawdecoder/tiff_identification.h"
@@ -601,6 +602,7 @@ TEST(RealDngs, TheOpenEntryIdentifiesEachAsItsCamera) {
        &load_dng_sdk_cfa_raw},
       {"camera/canon_eos6d_lossy_linear.dng", "Canon", "EOS 6D", &load_dng_sdk_rgb_raw},
       {"camera/nikon_d90_linearraw_ljpeg.dng", "NIKON", "D90", &load_dng_sdk_rgb_raw},
+      {"camera/gopro_hero7.gpr", "GoPro", "HERO7 Black", &load_vc5_raw},
   };
   for (const Opened& expected : files) {
     SCOPED_TRACE(expected.path);
@@ -625,6 +627,7 @@ TEST(DngLoaderRoutines, EachLoaderOfTheDecoder) {
   EXPECT_EQ(dng_loader_routine(DngLoader::kRgb8), &load_dng_rgb8_raw);
   EXPECT_EQ(dng_loader_routine(DngLoader::kSdkRgb), &load_dng_sdk_rgb_raw);
   EXPECT_EQ(dng_loader_routine(DngLoader::kSdkCfa), &load_dng_sdk_cfa_raw);
+  EXPECT_EQ(dng_loader_routine(DngLoader::kVc5), &load_vc5_raw);
   EXPECT_EQ(dng_loader_routine(DngLoader::kNone), nullptr);
 }
 

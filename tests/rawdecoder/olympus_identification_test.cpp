@@ -87,6 +87,10 @@ const OlympusCase kCases[] = {
      load_olympus_compressed_raw, 0xFFF, 256, {2, 2, 2, 2}, 0, 0.3f, true},
     {"PenByOlympusIsDefault", "OLYMPUS CORPORATION", "PEN E-P7", 100, 100, 4096,
      load_olympus_compressed_raw, 0xFFF, 256, {22, 46, 42, 18}, -0.83f, 0, true},
+    {"C5050ZOddHeight", "OLYMPUS OPTICAL CO.,LTD", "C5050Z", 101, 200, 4096,
+     load_olympus_cseries_raw, 0, 256, {8, 8, 3, 3}, 0, 0, true},
+    {"SP350", "OLYMPUS IMAGING CORP.", "SP350", 100, 200, 4096, load_olympus_cseries_raw, 0, 256,
+     {8, 8, 3, 2}, 0, 0, true},
     {"UnknownModel", "OLYMPUS CORPORATION", "MU-1", 100, 200, 4096, nullptr, 0, 4096,
      {2, 2, 2, 2}, 0, 0, false},
 };

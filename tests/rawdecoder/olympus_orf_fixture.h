@@ -30,6 +30,7 @@ constexpr size_t kTrailerBytes = 4096;
 enum class OrfCoding {
   kPacked12,    // the XZ-2: 12-bit samples, MSB first over little-endian 32-bit words
   kCompressed,  // the E-M5 and its kin
+  kCSeries,     // the C-series and SP compacts: 12-bit samples, MSB first, in two row fields
 };
 
 struct OrfSpec {
@@ -129,9 +130,35 @@ inline std::vector<uint8_t> compressed_stream(const OrfSpec& spec,
   return bits.take();
 }
 
+// The rows a C-series file holds: an odd height is stored with one more row.
+inline OrfSpec stored_rows(OrfSpec spec) {
+  if (spec.coding == OrfCoding::kCSeries) spec.height += spec.height & 1;
+  return spec;
+}
+
+// The even rows as one 12-bit stream, padded to the next multiple of 2048 bytes after
+// 3 x height x width / 4, then the odd rows as another.
+inline std::vector<uint8_t> cseries_fields(const OrfSpec& spec, const std::vector<uint16_t>& v) {
+  BitWriter fields[2];
+  for (int32_t r = 0; r < spec.height; ++r) {
+    for (int32_t c = 0; c < spec.width; ++c) fields[r & 1].put(v[size_t(r * spec.width + c)], 12);
+  }
+  std::vector<uint8_t> stream = fields[0].take();
+  const size_t first = size_t(3 * spec.height * spec.width / 4);
+  stream.resize((first + 2047) / 2048 * 2048, 0);
+  const std::vector<uint8_t> second = fields[1].take();
+  stream.insert(stream.end(), second.begin(), second.end());
+  return stream;
+}
+
 inline std::vector<uint8_t> raw_strip(const OrfSpec& spec) {
-  const std::vector<uint16_t> v = orf_samples(spec);
-  return spec.coding == OrfCoding::kPacked12 ? packed_12bit_words(v) : compressed_stream(spec, v);
+  const std::vector<uint16_t> v = orf_samples(stored_rows(spec));
+  switch (spec.coding) {
+    case OrfCoding::kPacked12: return packed_12bit_words(v);
+    case OrfCoding::kCSeries: return cseries_fields(stored_rows(spec), v);
+    case OrfCoding::kCompressed: break;
+  }
+  return compressed_stream(spec, v);
 }
 
 inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
@@ -140,7 +167,7 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   TiffIfd& ifd0 = tiff.add_ifd();
   ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.coding == OrfCoding::kPacked12 ? 12 : 16});
+  ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.coding == OrfCoding::kCompressed ? 16 : 12});
   ifd0.set(TiffTag::kCompression, TiffType::u16, {1});
   ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
   ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});

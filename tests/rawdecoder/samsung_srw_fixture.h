@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rawdecoder/tiff/exif_range_tags.h"
 #include "tests/rawdecoder/pentax_pef_fixture.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/tiff_builder.h"
@@ -24,6 +25,7 @@ using test_support::TiffIfd;
 using test_support::TiffType;
 
 enum class SrwCoding {
+  kV1,            // rows through an offset table, blocks with adjustable lengths (NX2000)
   kV2,            // Huffman-coded differences (NX3000)
   kV3Header,      // version 3, header decoder: motion-predicted blocks (NX1)
   kV3OptionByte,  // version 3, option-byte decoder: prediction modes (NX1)
@@ -42,7 +44,19 @@ struct SrwSpec {
 };
 
 inline std::string model_of(const SrwSpec& spec) {
-  return spec.coding == SrwCoding::kV2 ? "NX3000" : "NX1";
+  switch (spec.coding) {
+    case SrwCoding::kV1: return "NX2000";
+    case SrwCoding::kV2: return "NX3000";
+    default: return "NX1";
+  }
+}
+
+inline uint16_t compression_of(const SrwSpec& spec) {
+  switch (spec.coding) {
+    case SrwCoding::kV1: return 32770;
+    case SrwCoding::kV2: return 32772;
+    default: return 32773;
+  }
 }
 
 inline std::vector<uint16_t> srw_values(const SrwSpec& spec) {
@@ -105,8 +119,6 @@ inline std::vector<uint8_t> v2_stream(const SrwSpec& spec, const std::vector<uin
   return pentax_fixtures::difference_stream(spec.width, spec.height, v, v2_codes());
 }
 
-// --- version 3 ---
-
 // Bits a two's-complement difference takes (0 for none).
 inline int signed_bits(int32_t diff) {
   if (diff == 0) return 0;
@@ -114,6 +126,75 @@ inline int signed_bits(int32_t diff) {
   while (diff < -(1 << (n - 1)) || diff > (1 << (n - 1)) - 1) ++n;
   return n;
 }
+
+// --- version 1 ---
+
+// Positions of a version 1 block in coding order (even ones first) and the length each takes.
+inline int v1_position(int i) { return i < 8 ? 2 * i : 2 * (i - 8) + 1; }
+inline int v1_group(int p) { return ((p & 1) << 1) | (p >> 3); }
+
+// Blocks take the rows above (direction 1) from row 2 on where the block is whole, their left
+// neighbours (or 128) elsewhere; each length is kept, shortened, lengthened or given as suits.
+inline void v1_row(WordWriter& out, const SrwSpec& spec, const std::vector<uint16_t>& v,
+                   int32_t r) {
+  const auto at = [&](int32_t row, int32_t c) {
+    return int32_t(v[size_t(row) * size_t(spec.width) + size_t(c)]);
+  };
+  int lengths[4];
+  for (int& length : lengths) length = r < 2 ? 7 : 4;
+  for (int32_t c = 0; c < spec.width; c += 16) {
+    const bool above = r >= 2 && c + 16 <= spec.width;
+    int32_t diff[16] = {};
+    int needed[4] = {};
+    for (int p = 0; p < 16; ++p) {
+      if (c + p >= spec.width) continue;
+      const int32_t prediction = above ? at(r - ((p & 1) ? 2 : 1), c + p)
+                                 : c > 0 ? at(r, c - 2 + (p & 1))
+                                         : 128;
+      diff[p] = at(r, c + p) - prediction;
+      needed[v1_group(p)] = std::max(needed[v1_group(p)], signed_bits(diff[p]));
+    }
+    uint32_t ops[4];
+    for (int k = 0; k < 4; ++k) {
+      if (lengths[k] >= 1 && lengths[k] - 1 >= needed[k]) {
+        ops[k] = 2, --lengths[k];
+      } else if (lengths[k] >= needed[k]) {
+        ops[k] = 0;
+      } else if (lengths[k] + 1 >= needed[k]) {
+        ops[k] = 1, ++lengths[k];
+      } else {
+        ops[k] = 3, lengths[k] = needed[k];
+      }
+    }
+    out.put(above ? 1 : 0, 1);
+    for (uint32_t op : ops) out.put(op, 2);
+    for (int k = 0; k < 4; ++k) {
+      if (ops[k] == 3) out.put(uint32_t(lengths[k]), 4);
+    }
+    for (int i = 0; i < 16; ++i) {
+      const int p = v1_position(i);
+      const int n = lengths[v1_group(p)];
+      if (n > 0) out.put(uint32_t(diff[p]) & ((1u << n) - 1), n);
+    }
+  }
+  out.align(4);
+}
+
+// The row-offset table (from the strip's start), then the rows, each on a word boundary.
+inline std::vector<uint8_t> v1_stream(const SrwSpec& spec, const std::vector<uint16_t>& v) {
+  const size_t table = 4 * size_t(spec.height);
+  std::vector<uint8_t> strip(table, 0);
+  for (int32_t r = 0; r < spec.height; ++r) {
+    const uint32_t start = uint32_t(strip.size());
+    for (int i = 0; i < 4; ++i) strip[size_t(r) * 4 + size_t(i)] = uint8_t(start >> (8 * i));
+    WordWriter out;
+    v1_row(out, spec, v, r);
+    strip.insert(strip.end(), out.bytes().begin(), out.bytes().end());
+  }
+  return strip;
+}
+
+// --- version 3 ---
 
 inline void put_lengths_and_differences(WordWriter& out, const int32_t (&diff)[16]) {
   int lengths[4] = {};
@@ -255,13 +336,21 @@ inline std::vector<uint8_t> write_srw(const SrwSpec& spec) {
   ifd0.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.bits});
-  ifd0.set(TiffTag::kCompression, TiffType::u16, {spec.coding == SrwCoding::kV2 ? 32772 : 32773});
+  ifd0.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec)});
   ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
   ifd0.set_ascii(TiffTag::kMake, "SAMSUNG");
   ifd0.set_ascii(TiffTag::kModel, model_of(spec));
   ifd0.set(TiffTag::kOrientation, TiffType::u16, {1});
   ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
-  ifd0.set_strips({spec.coding == SrwCoding::kV2 ? v2_stream(spec, v) : v3_stream(spec, v)});
+  switch (spec.coding) {
+    case SrwCoding::kV1:
+      // The row table begins the strip.
+      ifd0.set_offsets(kSamsungStripOffsetTag, TiffType::u32,
+                       ifd0.set_strips({v1_stream(spec, v)}));
+      break;
+    case SrwCoding::kV2: ifd0.set_strips({v2_stream(spec, v)}); break;
+    default: ifd0.set_strips({v3_stream(spec, v)}); break;
+  }
   TiffIfd& exif = ifd0.exif_ifd();
   exif.set_rationals(TiffTag::kExposureTime, {{1, 60}});
   MakerNoteLayout layout;

@@ -30,7 +30,8 @@ struct OrfCase {
   ByteOrder order;
   LoadRawFn loader;
   // LibRaw takes the XZ-2's 12-bit data as one plain most-significant-first stream, not as a
-  // stream over little-endian words: those files are checked by their round trip only.
+  // stream over little-endian words: those files (and C-series files of odd width) are checked
+  // by their round trip only.
   bool libraw_reads_it = true;
 };
 
@@ -49,9 +50,10 @@ class KitOrfFiles : public ::testing::TestWithParam<OrfCase> {};
 TEST_P(KitOrfFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   const OrfCase& c = GetParam();
   const OrfSpec spec = spec_of(c);
+  const OrfSpec stored = olympus_fixtures::stored_rows(spec);
   loader_tests::expect_kit_file_decodes(olympus_fixtures::write_orf(spec), ".ORF", c.loader,
-                                        olympus_fixtures::orf_samples(spec), spec.width,
-                                        spec.height, c.libraw_reads_it);
+                                        olympus_fixtures::orf_samples(stored), stored.width,
+                                        stored.height, c.libraw_reads_it);
 }
 
 const OrfCase kCases[] = {
@@ -65,6 +67,15 @@ const OrfCase kCases[] = {
      load_packed_12bit_dword_le_raw, false},
     {"Packed12EvenMM", OrfCoding::kPacked12, "XZ-2", 24, 24, ByteOrder::big,
      load_packed_12bit_dword_le_raw, false},
+    // LibRaw reads rows of an odd width differently; the fields run on without a gap.
+    {"CSeriesOddSizes", OrfCoding::kCSeries, "C5050Z", 25, 23, ByteOrder::little,
+     load_olympus_cseries_raw, false},
+    {"CSeriesOddHeight", OrfCoding::kCSeries, "SP350", 24, 23, ByteOrder::little,
+     load_olympus_cseries_raw},
+    {"CSeriesEvenMM", OrfCoding::kCSeries, "SP500UZ", 24, 22, ByteOrder::big,
+     load_olympus_cseries_raw},
+    {"CSeriesFieldsPastOneAlignment", OrfCoding::kCSeries, "C8080WZ", 130, 24,
+     ByteOrder::little, load_olympus_cseries_raw},
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitOrfFiles, ::testing::ValuesIn(kCases),
@@ -232,6 +243,20 @@ TEST(KitOrfEncoders, WriteTheBitsWorkedOutByHand) {
   const std::vector<uint8_t> stream = olympus_fixtures::compressed_stream(spec, {5, 3});
   const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0b00110001, 0b01110000, 0};
   EXPECT_EQ(stream, std::vector<uint8_t>(expected.begin(), expected.begin() + 9));
+}
+
+// The C-series fields: even rows first, odd rows from the next 2048-byte boundary.
+TEST(KitOrfEncoders, CSeriesFieldsAreTheBytesWorkedOutByHand) {
+  OrfSpec spec;
+  spec.coding = OrfCoding::kCSeries;
+  spec.width = 2;
+  spec.height = 2;
+  const std::vector<uint8_t> stream =
+      olympus_fixtures::cseries_fields(spec, {0xABC, 0x123, 0x456, 0x789});
+  std::vector<uint8_t> expected(2048, 0);
+  expected[0] = 0xAB, expected[1] = 0xC1, expected[2] = 0x23;
+  expected.insert(expected.end(), {0x45, 0x67, 0x89});
+  EXPECT_EQ(stream, expected);
 }
 
 }  // namespace

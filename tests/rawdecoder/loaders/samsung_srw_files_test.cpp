@@ -1,7 +1,7 @@
 // Kit-made SRW files of each Samsung coding through the open entry and the loader
 // identification chose, against the samples they were made of. LibRaw does not take these
-// files as the same Samsung data (it refuses the version 2 files and unpacks other bytes for
-// version 3), so the encoders are pinned to hand-worked bits instead.
+// files as the same Samsung data (it refuses the version 2 files and unpacks other samples for
+// versions 1 and 3), so the encoders are pinned to hand-worked bits instead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,9 @@
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
+#include "rawdecoder/record_heap.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/samsung_srw_fixture.h"
 #include "tests/support/temp_file.h"
@@ -52,6 +54,8 @@ TEST_P(KitSrwFiles, DecodeToTheirSamples) {
 }
 
 const SrwCase kCases[] = {
+    {"V1Odd", SrwCoding::kV1, 12, 97, 71, ByteOrder::little, load_samsung_v1_raw},
+    {"V1EvenMM", SrwCoding::kV1, 12, 96, 70, ByteOrder::big, load_samsung_v1_raw},
     {"V2Odd", SrwCoding::kV2, 12, 25, 23, ByteOrder::little, load_samsung_v2_raw},
     {"V2EvenMM", SrwCoding::kV2, 12, 24, 22, ByteOrder::big, load_samsung_v2_raw},
     {"V3HeaderShortLastBlock", SrwCoding::kV3Header, 12, 40, 23, ByteOrder::little,
@@ -114,10 +118,41 @@ TEST(KitSrwEncoders, WriteTheBitsWorkedOutByHand) {
   EXPECT_EQ(samsung_fixtures::signed_bits(1), 2);
   EXPECT_EQ(samsung_fixtures::signed_bits(-128), 8);
   EXPECT_EQ(samsung_fixtures::signed_bits(128), 9);
+  // Version 1, a 2 x 1 row from 128: direction 0, every length shortened from 7 to 6, the
+  // differences +2 (p0) and -3 (p1) among fourteen zeros, even positions first.
+  spec.coding = SrwCoding::kV1;
+  spec.width = 2;
+  EXPECT_EQ(samsung_fixtures::v1_stream(spec, {130, 125}),
+            (std::vector<uint8_t>{4, 0, 0, 0, 0x00, 0x00, 0x04, 0x55, 0x7A, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0}));
   samsung_fixtures::WordWriter words;
   words.put(0xA, 4);
   words.align(4);
   EXPECT_EQ(words.bytes(), (std::vector<uint8_t>{0, 0, 0, 0xA0}));
+}
+
+// A length shortened to -1 drops the bits held: the odd positions' 4-bit differences start
+// with the next word, past the rest of the header's word. Without its row table the loader
+// refuses to decode.
+TEST(SamsungV1Loader, ResetLengthStartsTheNextWord) {
+  const uint32_t words[3] = {0x7F800023, 0x13FFFFFF, 0x1F780000};
+  std::vector<uint8_t> bytes = {4, 0, 0, 0};
+  for (uint32_t word : words) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
+  }
+  loader_tests::LoaderRecord r(bytes);
+  r.set_frame(32, 1);
+  load_samsung_v1_raw(r.get());
+  EXPECT_EQ(r->error_code, kLoaderDataError);
+  const int64_t table = 0;
+  ASSERT_TRUE(replace_padded_copy(r->strip_offsets, std::span<const int64_t>(&table, 1)));
+  r->strip_count = 1;
+  r->error_code = 0;
+  load_samsung_v1_raw(r.get());
+  ASSERT_EQ(r->error_code, 0);
+  std::vector<uint16_t> expected(32, 128);
+  expected[17] = 129, expected[19] = 127, expected[21] = 135, expected[23] = 120;
+  EXPECT_EQ(r.cfa(), expected);
 }
 
 }  // namespace

@@ -321,6 +321,22 @@ std::vector<TagCase> maker_cases() {
          EXPECT_EQ(r.info()->data_offset, 1024);
          EXPECT_EQ(r.info()->loader_tag, TiffTag::kKodakPSeriesData);
        }},
+      {"Samsung row table: one LONG names the table and its loader",
+       [](TiffIfd& ifd, ByteOrder) { ifd.set(kSamsungStripOffsetTag, TiffType::u32, {4660}); },
+       [](RecordOnBytes& r) {
+         ASSERT_EQ(r.info()->strip_count, 1);
+         EXPECT_EQ(r.info()->strip_offsets[0], 4660);
+         EXPECT_EQ(r.info()->loader_tag, kSamsungStripOffsetTag);
+       }},
+      {"Samsung row table of another type or count is ignored",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set(kSamsungStripOffsetTag, TiffType::u16, {4660});
+         ifd.add_raw(kSamsungStripOffsetTag, 4, 2, 8);
+       },
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(r.info()->strip_offsets, nullptr);
+         EXPECT_EQ(r.info()->loader_tag, TiffTag{});
+       }},
       {"Sinar profile",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kMake, "Sinar");
