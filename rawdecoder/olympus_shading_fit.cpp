@@ -4,9 +4,9 @@
 #include <array>
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/makernotes/linear_solvers.h"
+#include "rawdecoder/makernotes/radial_fit.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/tiff/linear_solvers.h"
-#include "rawdecoder/tiff/radial_fit.h"
 
 namespace {
 
