@@ -25,6 +25,8 @@ void run_loop(const std::shared_ptr<PreviewPassState>& state, const PreviewThrea
     if (!kept) break;
     // A request made during the pass is answered by exactly one more.
     state->doProcessing = consume(state->updateNeeded);
+    // Readers waiting for the passes to end look again.
+    state->condition.notify_all();
     // Between passes a waiting document switch gets the lock.
     lock.unlock();
     kept.reset();
@@ -63,4 +65,19 @@ void PreviewThread::stop() {
   } else {
     thread.join();
   }
+}
+
+void PreviewThread::runBetweenPasses(const std::function<void()>& read) const {
+  bool started = false;
+  {
+    std::lock_guard lock(threadMutex_);
+    started = thread_.joinable();
+  }
+  // A pass runs with the state's mutex held, so holding it keeps the next one out.
+  std::unique_lock lock(state_->mutex);
+  state_->condition.wait(lock, [&] {
+    return !started || !state_->running ||
+           (!state_->doProcessing && state_->updateNeeded.load() == 0);
+  });
+  read();
 }

@@ -41,9 +41,13 @@ class PreviewThread {
   // Ends the loop after its current pass and waits for it; on the thread itself the loop
   // ends by itself once the pass returns.
   void stop();
+  // Runs `read` on the calling thread once the pass running and any asked for are done, and
+  // keeps the next from starting until it returns; at once without a running loop. Never on
+  // the loop's own thread.
+  void runBetweenPasses(const std::function<void()>& read) const;
 
  private:
   const std::shared_ptr<PreviewPassState> state_;
-  std::mutex threadMutex_;
+  mutable std::mutex threadMutex_;
   std::thread thread_;  // guarded by threadMutex_
 };

@@ -123,6 +123,13 @@ void QVImageProcessor::killProcessingThread() {
   preview_.stop();
 }
 
+void QVImageProcessor::readBetweenPasses(const std::function<void()>& read) const {
+  preview_.runBetweenPasses([&] {
+    std::lock_guard world(colorWorldMutex_);
+    read();
+  });
+}
+
 // ----- reporting
 
 void QVImageProcessor::setImageWindowController(std::shared_ptr<ProcessorWindow> window) {

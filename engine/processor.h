@@ -81,6 +81,10 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // Stops the preview loop after its current pass, waits for the preview thread and lets the
   // document go.
   void killProcessingThread();
+  // Runs `read` while no preview pass runs, after those running or asked for, and under the
+  // colour-world lock, so that it sees the source and parameters of the latest preview. Not on
+  // the preview thread.
+  void readBetweenPasses(const std::function<void()>& read) const;
   // The image view moved, zoomed, turned or flipped (null: no view): cancels the running pass
   // and posts the view state for the next one.
   void imageViewRectChanged(const ImageViewState* view);

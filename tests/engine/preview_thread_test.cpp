@@ -168,6 +168,36 @@ TEST_F(PreviewThreadTest, RequestsAfterAPassAreNeverLost) {
   }
 }
 
+// A read between passes waits for the running pass and the one asked for during it.
+TEST_F(PreviewThreadTest, AReadBetweenPassesWaitsForTheRunningPassAndTheOneAskedFor) {
+  window_->holdFirstPass = true;
+  auto p = interactive();
+  p->imageDocumentChanged(document_);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
+  p->flagProcessingUpdateNeeded();
+  std::atomic<bool> read{false};
+  int startsSeen = 0, stopsSeen = 0;
+  std::thread reader([&] {
+    p->readBetweenPasses([&] {
+      std::lock_guard lock(window_->mutex);
+      startsSeen = window_->starts;
+      stopsSeen = window_->stops;
+      read = true;
+    });
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(read.load());
+  window_->release();
+  reader.join();
+  EXPECT_EQ(startsSeen, 2);
+  EXPECT_EQ(stopsSeen, 2);
+  // Without a preview thread the read runs at once.
+  auto batch = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+  bool ran = false;
+  batch->readBetweenPasses([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(PreviewThreadTest, ANilDocumentClearsTheViewAndLeavesTheThreadAsleep) {
   auto p = interactive();
   p->imageDocumentChanged(nullptr);

@@ -25,6 +25,7 @@
 #include "app/recent_documents.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/preview_droppers.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
@@ -129,6 +130,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   std::shared_ptr<QVDocumentController> documents;
   // Made with the window, which owns it and keeps it above itself.
   QVInfoPanelController* infoPanel = nullptr;
+  std::unique_ptr<QVImageWindowController> window;
   QVImageWindowController::Setup setup;
   setup.defaults = &defaults;
   setup.prompt = &prompt;
@@ -156,7 +158,11 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.infoFields = [&infoPanel](const std::vector<std::pair<std::string, std::string>>& f) {
     if (infoPanel) infoPanel->showFields(f);
   };
-  std::unique_ptr<QVImageWindowController> window;
+  setup.toolLinks.dropperClick = [&settingsPanel, &window](int32_t tool, double x, double y,
+                                                           bool singleChannel) {
+    if (const auto processor = window->core().imageProcessor())
+      dropperToolClick(settingsPanel.controller(), *processor, tool, x, y, singleChannel);
+  };
   try {
     window = std::make_unique<QVImageWindowController>(std::move(setup));
   } catch (const std::bad_alloc&) {

@@ -5,35 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
 
 #include "app/app_services.h"
+#include "app/cursor_tools.h"
 #include "app/engine_document.h"
-#include "app/settingspanel/white_balance_controls.h"
 #include "engine/dropper_pixels.h"
 #include "engine/processor.h"
-#include "tests/app/settingspanel/program_profiles_fixture.h"
+#include "tests/app/settingspanel/dropper_panel_fixture.h"
 
 namespace {
 
 constexpr int64_t kX = 10;
 constexpr int64_t kY = 8;
 
-double spread(const std::array<uint16_t, 3>& pixel) {
-  const auto [low, high] = std::minmax_element(pixel.begin(), pixel.end());
-  return static_cast<double>(*high) / std::max<double>(*low, 1.0);
-}
+using settingspanel_test::channel_spread;
 
-class PreviewDroppersTest : public settingspanel_test::ProgramProfilesPanelTest {
+class PreviewDroppersTest : public settingspanel_test::DropperPanelTest {
  protected:
-  void SetUp() override {
-    ProgramProfilesPanelTest::SetUp();
-    addCurveControls(*controller_);
-    addWhiteBalanceControls(*controller_);
-    controller_->updateSettingsWindow();
-    document_ = openImage("Body A");
-    ASSERT_TRUE(document_);
-  }
   // A processor prepared with `settings`, as the preview's is between renders.
   std::shared_ptr<QVImageProcessor> prepared(const QVSettings& settings) {
     auto processor = QVImageProcessor::initWithMode(
@@ -44,8 +33,6 @@ class PreviewDroppersTest : public settingspanel_test::ProgramProfilesPanelTest 
     EXPECT_EQ(processor->processImagePrep(true), 0);
     return processor;
   }
-
-  std::shared_ptr<QVImageDocument> document_;
 };
 
 TEST_F(PreviewDroppersTest, ThePickedSourcePixelFollowsWhiteBalanceAndExposure) {
@@ -55,13 +42,13 @@ TEST_F(PreviewDroppersTest, ThePickedSourcePixelFollowsWhiteBalanceAndExposure) 
   const auto unbalanced = prepared(settings());
   const auto shot = source_pixel_tone_curve_values(*unbalanced, kX, kY);
   ASSERT_TRUE(shot);
-  EXPECT_GT(spread(*shot), 1.2);
+  EXPECT_GT(channel_spread(*shot), 1.2);
 
   ASSERT_TRUE(whiteBalanceDropperClick(*controller_, *unbalanced, kX, kY));
   EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
   const auto balanced = source_pixel_tone_curve_values(*prepared(settings()), kX, kY);
   ASSERT_TRUE(balanced);
-  EXPECT_LT(spread(*balanced), 1.01);
+  EXPECT_LT(channel_spread(*balanced), 1.01);
 
   // One stop more doubles what the curves receive.
   settings().setExposureCompensation(settings().exposureCompensation() + 1.0f);
@@ -92,6 +79,22 @@ TEST_F(PreviewDroppersTest, AToneDropperMovesTheShownCurveAndPointsBeyondChangeN
   EXPECT_LT(moved[moved.size() - 2], 255.0);  // the white end knot came to the picked level
   controller_->undoManager().undo();
   EXPECT_EQ(settings().toneCurveRGBCurve(), identity);
+}
+
+TEST_F(PreviewDroppersTest, AToolClickReachesOnlyItsDropperAndOnlyWithinTheImage) {
+  const auto processor = prepared(settings());
+  const SettingsCurve identity = settings().toneCurveRGBCurve();
+  for (const int32_t tool : {kToolArrow, kToolCrop, kToolZoomIn, kToolCurveWhitePtDropper})
+    EXPECT_FALSE(dropperToolClick(*controller_, *processor, tool, kX, kY, true)) << tool;
+  // A position just left of the image is no pixel of it; no pixel index for the others.
+  for (const double x : {-0.5, std::nan(""), 1e300, -1e300})
+    EXPECT_FALSE(dropperToolClick(*controller_, *processor, kToolWhiteBalanceDropper, x, kY, true))
+        << x;
+  EXPECT_EQ(settings().toneCurveRGBCurve(), identity);
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCameraDefault);
+  EXPECT_TRUE(dropperToolClick(*controller_, *processor, kToolWhiteBalanceDropper, kX + 0.9,
+                               kY + 0.9, true));
+  EXPECT_EQ(controller_->currentSettingsType(), kSettingsCustom);
 }
 
 }  // namespace
