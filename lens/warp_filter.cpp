@@ -193,7 +193,9 @@ void qv_lcp_filter_warp::ResamplePlane(const dng_pixel_buffer& src, dng_pixel_bu
     float* out = dstOrigin + (y - tile.t) * dstRow;
     for (int32_t x = tile.l; x < tile.r; ++x, ++out) {
       const dng_point_real64 s = Position({double(y), double(x)}, positionPlane);
-      if (s.v == y && s.h == x) {
+      // The unmoved shortcut reads the source at the destination itself, which a wild warp's
+      // source area need not hold.
+      if (s.v == y && s.h == x && y >= area.t && y < area.b && x >= area.l && x < area.r) {
         const float* in = srcOrigin + (y - area.t) * srcRow + (x - area.l);
         for (uint32_t p = 0; p < planeCount; ++p) out[p * dstPlane] = in[p * srcPlane];
         continue;
