@@ -10,9 +10,9 @@
 class DngColorSpecModel;
 class QVImageProcessor;
 
-// Sets the core's camera matrix from a DNG colour specification. The kernel multiplies by the
-// white-balance multipliers first, so the matrix divides them out again: the specification's
-// matrix already balances the camera's neutral. False when the specification gives no matrix.
+// Sets the core's camera matrix from the DNG colour model. The kernel multiplies by the
+// white-balance multipliers first, so the matrix divides them out again: the model's matrix
+// already balances the camera's neutral. False when the model gives no matrix.
 bool apply_color_spec_matrix(core_strip_job& job, const DngColorSpecModel& spec,
                              const ProcessingParameters& p);
 
