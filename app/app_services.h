@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/global_profiles.h"
@@ -24,12 +25,20 @@ class QVAppExportServices : public ExportServices {
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
   ExportMetadata* exportMetadata() override { return &metadata_; }
   std::shared_ptr<JobImageProcessor> makeBatchProcessor() override;
+  // The job queue window's removal, set before the first job is posted: the worker calls it.
+  void setJobRemover(std::function<void(const std::shared_ptr<QVJobQueueItem>&)> remover) {
+    jobRemover_ = std::move(remover);
+  }
+  void removeJob(const std::shared_ptr<QVJobQueueItem>& job) override {
+    if (jobRemover_) jobRemover_(job);
+  }
   const std::shared_ptr<QVGlobalProfiles>& profiles() const { return profiles_; }
 
  private:
   std::shared_ptr<QVGlobalProfiles> profiles_;
   ImageReadOptions options_;
   XmpExportMetadata metadata_;
+  std::function<void(const std::shared_ptr<QVJobQueueItem>&)> jobRemover_;
 };
 
 // The engine's view of the application's profiles.

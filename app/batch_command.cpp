@@ -148,26 +148,11 @@ class WatchedProcessor : public JobImageProcessor {
   std::set<fs::path> before_;
 };
 
-// Every recipe file of the folder tree, in the listing's order.
-std::vector<std::unique_ptr<QVBatchSettings>> savedRecipes() {
-  std::vector<std::unique_ptr<QVBatchSettings>> recipes;
-  const auto folder = QVBatchSettings::getBatchSettingsFolderPath();
-  if (!folder) return recipes;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != ".qmbsf") continue;
-    if (auto recipe = QVBatchSettings::initWithFileAtPath(it->path())) {
-      recipes.push_back(std::move(recipe));
-    }
-  }
-  return recipes;
-}
-
 // The recipe a `.qmbsf` path or a saved recipe's name names; with no recipe saved, the
 // start-up default exists (in memory; the command saves nothing).
 std::unique_ptr<QVBatchSettings> findRecipe(const std::string& wanted) {
   if (fs::path(wanted).extension() == ".qmbsf") return QVBatchSettings::initWithFileAtPath(wanted);
-  auto recipes = savedRecipes();
+  auto recipes = readSavedBatchSettings();
   if (recipes.empty()) {
     auto made = QVBatchSettings::initWithName(kDefaultRecipeName);
     if (made && made->fields().name == wanted) return made;

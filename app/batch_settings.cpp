@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/foundation/folders.h"
@@ -10,6 +12,23 @@
 #include "settings/settings_services.h"
 
 namespace {
+
+// The recipe files that recipes in memory hold, written yet or not: a new recipe's file name is
+// free only when neither the folder nor another recipe has it.
+struct HeldRecipeFiles {
+  std::mutex mutex;
+  std::multiset<std::filesystem::path> paths;
+};
+HeldRecipeFiles& heldRecipeFiles() {
+  static HeldRecipeFiles held;
+  return held;
+}
+
+void holdRecipeFile(const std::filesystem::path& path) {
+  HeldRecipeFiles& held = heldRecipeFiles();
+  std::lock_guard lock(held.mutex);
+  held.paths.insert(path);
+}
 
 using foundation::PlistArray;
 using foundation::PlistData;
@@ -210,7 +229,13 @@ void read_key(const Key& k, const PlistValue& v, Fields& f) {
 QVBatchSettings::QVBatchSettings(std::shared_ptr<SettingsServices> services)
     : services_(services ? std::move(services) : SettingsServices::shared()) {}
 
-QVBatchSettings::~QVBatchSettings() = default;
+QVBatchSettings::~QVBatchSettings() {
+  if (filePath_.empty()) return;
+  HeldRecipeFiles& held = heldRecipeFiles();
+  std::lock_guard lock(held.mutex);
+  if (const auto found = held.paths.find(filePath_); found != held.paths.end())
+    held.paths.erase(found);
+}
 
 std::optional<std::filesystem::path> QVBatchSettings::getBatchSettingsFolderPath() {
   auto folder = foundation::support_folder(foundation::SupportFolder::BatchSettings);
@@ -228,12 +253,15 @@ std::unique_ptr<QVBatchSettings> QVBatchSettings::initWithName(
   std::unique_ptr<QVBatchSettings> recipe(new QVBatchSettings(std::move(services)));
   recipe->fields_.name = name;
   std::error_code ec;
+  HeldRecipeFiles& held = heldRecipeFiles();
+  std::lock_guard lock(held.mutex);
   for (int number = 1;; ++number) {
     char file[32];
     std::snprintf(file, sizeof file, "Batch%.3d.qmbsf", number);
     auto candidate = *folder / file;
-    if (!std::filesystem::exists(candidate, ec) && !ec) {
+    if (!std::filesystem::exists(candidate, ec) && !ec && !held.paths.count(candidate)) {
       recipe->filePath_ = candidate;
+      held.paths.insert(candidate);
       break;
     }
     if (number == 999999) return nullptr;  // a folder past this is not one we can name in
@@ -249,6 +277,7 @@ std::unique_ptr<QVBatchSettings> QVBatchSettings::initWithFileAtPath(
   std::unique_ptr<QVBatchSettings> recipe(new QVBatchSettings(std::move(services)));
   if (!recipe->setValuesFromDictionary(*plist->as_dictionary())) return nullptr;
   recipe->filePath_ = path;
+  holdRecipeFile(path);
   recipe->isEdited_ = false;
   return recipe;
 }
@@ -420,4 +449,18 @@ std::shared_ptr<QVSettings> QVBatchSettings::settings() const {
   auto path = settingsPath();
   if (!path) return nullptr;
   return QVSettings::initWithFileAtPath(*path, services_);
+}
+
+std::vector<std::unique_ptr<QVBatchSettings>> readSavedBatchSettings() {
+  std::vector<std::unique_ptr<QVBatchSettings>> recipes;
+  const auto folder = QVBatchSettings::getBatchSettingsFolderPath();
+  if (!folder) return recipes;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(*folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() != ".qmbsf") continue;
+    if (auto recipe = QVBatchSettings::initWithFileAtPath(it->path()))
+      recipes.push_back(std::move(recipe));
+  }
+  return recipes;
 }

@@ -167,3 +167,6 @@ class QVBatchSettings {
   int32_t currentFileNumber_ = 1;
   bool isEdited_ = true;
 };
+
+// Every recipe file of the "Batch Settings" folder tree that reads, in the listing's order.
+std::vector<std::unique_ptr<QVBatchSettings>> readSavedBatchSettings();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
-# a PNG of the screen for each, and of the settings, histogram and export panels on the chart:
-# build/screenshots/*.png, docs/image-window.png, docs/settings-panel.png,
-# docs/histogram-panel.png and docs/export-panel.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
+# a PNG of the screen for each, and of the settings, histogram and export panels on the chart,
+# then of the batch and job queue windows: build/screenshots/*.png, docs/image-window.png,
+# docs/settings-panel.png, docs/histogram-panel.png, docs/export-panel.png and
+# docs/batch-window.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${QUILLMARK:-build/test/app/quillmark}
@@ -37,12 +38,28 @@ shoot() {  # name, paths...
     echo "no histogram panel on $name"
   # The export panel on the chart, opened with its key on the image window ("NAME @ SCALE").
   local window=""
-  [ "$name" = colorchart ] && window=$(DISPLAY=$display xdotool search --name " @ " | head -1)
-  if [ -n "$window" ]; then
+  [ "$name" != camera-folder ] && window=$(DISPLAY=$display xdotool search --name " @ " | head -1)
+  if [ -n "$window" ] && [ "$name" = colorchart ]; then
     DISPLAY=$display timeout 10 xdotool windowfocus "$window" key ctrl+e || true
     sleep 3
     DISPLAY=$display import -window Export "$out/$name-export.png" 2>/dev/null ||
       echo "no export panel on $name"
+  fi
+  # The batch window reopens as it was left (registered as open); an export OK'd with Return
+  # lists its job in the job queue window while it develops.
+  if [ -n "$window" ] && [ "$name" = batch ]; then
+    # Without a window manager the image window, mapped later, covers it until raised.
+    DISPLAY=$display timeout 10 xdotool search --name "^Batch$" windowraise || true
+    sleep 1
+    DISPLAY=$display import -window Batch "$out/batch-window.png" 2>/dev/null ||
+      echo "no batch window"
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key ctrl+e || true
+    sleep 3
+    DISPLAY=$display timeout 10 xdotool search --name "^Export$" windowfocus key Return || true
+    sleep 0.3
+    DISPLAY=$display timeout 10 xdotool search --name "^Job Queue$" windowraise || true
+    DISPLAY=$display import -window "Job Queue" "$out/job-queue.png" 2>/dev/null ||
+      echo "no job queue window"
   fi
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
@@ -53,7 +70,15 @@ shoot() {  # name, paths...
 
 shoot colorchart "$samples/colorchart.dng"
 shoot camera-folder "$samples/camera"
+mkdir -p "$home/config/Ostravel Rezaruvav"
+cat >"$home/config/Ostravel Rezaruvav/Preferences.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>batchWindowIsOpen</key><true/></dict></plist>
+PLIST
+shoot batch "$samples/colorchart.dng"
 cp "$out/colorchart.png" docs/image-window.png
 cp "$out/colorchart-settings.png" docs/settings-panel.png
 cp "$out/colorchart-histogram.png" docs/histogram-panel.png
 cp "$out/colorchart-export.png" docs/export-panel.png
+cp "$out/batch-window.png" docs/batch-window.png

@@ -149,7 +149,8 @@ TEST_F(BatchSettingsTest, NewRecipesAndCopiesTakeTheFirstFreeNumber) {
   auto twin = first->copy();
   ASSERT_TRUE(twin);
   EXPECT_EQ(second->filePath().filename(), "Batch002.qmbsf");
-  EXPECT_EQ(twin->filePath().filename(), "Batch002.qmbsf");
+  // The unsaved second recipe holds its name: the copy takes the next one.
+  EXPECT_EQ(twin->filePath().filename(), "Batch003.qmbsf");
   EXPECT_EQ(twin->fields().name, "First");
   EXPECT_EQ(twin->fields().renameNumberStart, 7);
   EXPECT_EQ(twin->currentFileNumber(), 7);

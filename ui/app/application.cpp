@@ -16,6 +16,7 @@
 #include <QMenuBar>
 
 #include "app/app_services.h"
+#include "app/batch_window_core.h"
 #include "app/bookmarks.h"
 #include "app/document_controller.h"
 #include "app/export_panel.h"
@@ -25,6 +26,7 @@
 #include "app/recent_documents.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/presets_store.h"
 #include "app/settingspanel/preview_droppers.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/system_check.h"
@@ -36,12 +38,14 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/bookmarks_menu.h"
+#include "ui/batch/batch_window.h"
 #include "ui/app/display_profile.h"
 #include "ui/app/document_window_link.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/jobqueue/job_queue_window.h"
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/settings_panel_link.h"
 #include "ui/settingspanel/settings_window.h"
@@ -147,7 +151,13 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return export_panel::outputProfile(*services->profiles(), tag, name);
   };
   setup.exportProfileItems = histogramPanel.profileItems();
-  setup.queueJob = [](std::shared_ptr<QVJobQueueItem> job) {
+  // The open requests below, made once the window exists.
+  std::function<void(const std::vector<std::string>&)> openPaths;
+  setup.openFiles = [&openPaths](const std::vector<std::string>& paths) { openPaths(paths); };
+  // Made with the window, which owns it; every job is listed there before it is queued.
+  QVJobQueueWindowController* jobQueueWindow = nullptr;
+  setup.queueJob = [&jobQueueWindow](std::shared_ptr<QVJobQueueItem> job) {
+    jobQueueWindow->addJob(job);
     QVJobQueue::sharedJobQueue().postJobToQueue(std::move(job));
   };
   setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
@@ -172,6 +182,12 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   }
   prompt.setParent(window.get());
   infoPanel = new QVInfoPanelController(window.get());
+  jobQueueWindow = new QVJobQueueWindowController(
+      {[] { QVJobQueue::sharedJobQueue().pause(); }, [] { QVJobQueue::sharedJobQueue().resume(); },
+       [](const std::shared_ptr<QVJobQueueItem>& job) { QVJobQueue::sharedJobQueue().cancelJob(job); },
+       [] { QVJobQueue::sharedJobQueue().cancelAllJobs(); }},
+      window.get());
+  services->setJobRemover(jobQueueWindow->remover());
   auto documentWindow = std::make_shared<QtDocumentWindow>(window.get());
   documents = std::make_shared<QVDocumentController>(std::make_shared<RecentDocuments>(defaults),
                                                      documentWindow, defaults);
@@ -212,6 +228,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     request.fromOutside = true;
     requests.emplace_back(opener, std::move(request));
   };
+  openPaths = open;
 
   addBookmarksForGroup(window->menuBar()->addMenu("Bookmarks"), loadBookmarksTree(defaults),
                        [&open](const std::string& path) { open({path}); });
@@ -226,6 +243,57 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   if (infoMenuItem.openAtLastQuit()) infoMenuItem.show();
   settingsPanel.attach(window.get(), windowMenu);
   histogramPanel.attach(window.get(), windowMenu);
+  QAction* jobQueueItem = windowMenu->addAction(QString());
+  jobQueueWindow->setMenuItem(jobQueueItem);
+  QObject::connect(jobQueueItem, &QAction::triggered,
+                   [jobQueueWindow] { jobQueueWindow->toggleWindow(); });
+  BatchWindowCore::Hooks batchHooks;
+  batchHooks.prompt = &prompt;
+  batchHooks.defaults = &defaults;
+  batchHooks.panelSettings = [&settingsPanel] {
+    return settingsPanel.controller().currentSettings();
+  };
+  batchHooks.postJobs = [jobQueueWindow](const std::vector<std::shared_ptr<QVJobQueueItem>>& jobs) {
+    jobQueueWindow->addJobs(jobs);
+    QVJobQueue::sharedJobQueue().postJobsToQueue(jobs);
+  };
+  batchHooks.commonProfile = [&services](int32_t tag) {
+    return export_panel::outputProfile(*services->profiles(), tag, {});
+  };
+  std::unique_ptr<PanelMenuItem> batchMenuItem;
+  QVBatchWindowController* batchWindow = nullptr;  // owned by the image window
+  if (auto batchCore = BatchWindowCore::make(std::move(batchHooks))) {
+    QVBatchWindowController::Setup batchSetup;
+    batchSetup.defaults = &defaults;
+    batchSetup.savedSettings = [] {
+      std::vector<std::pair<std::string, fs::path>> saved;
+      for (const PresetMenuItem& item : savedPresetsMenu(presetProductFolders(), false))
+        if (item.kind == PresetMenuItem::Kind::Preset) saved.emplace_back(item.title, item.path);
+      return saved;
+    };
+    batchSetup.batchProcessSelectedImages = [&batchWindow, &window] {
+      std::vector<std::shared_ptr<BatchImageDocument>> docs;
+      for (const auto& document : window->core().strip().selectedDocuments())
+        docs.push_back(document);
+      batchWindow->createJobsForImageDocs(docs);
+    };
+    batchSetup.closed = [&batchMenuItem] { batchMenuItem->panelClosed(); };
+    batchWindow = new QVBatchWindowController(std::move(batchCore), batchSetup, window.get());
+    QAction* batchItem = windowMenu->addAction(QString());
+    batchMenuItem = std::make_unique<PanelMenuItem>(
+        defaults, PanelMenuItem::Names{"batchWindowIsOpen", "Show Batch Window", "Hide Batch Window"},
+        PanelMenuItem::Links{
+            [&batchWindow](bool visible) {
+              if (visible) {
+                batchWindow->showWindow();
+              } else {
+                batchWindow->close();
+              }
+            },
+            [batchItem](const std::string& title) { batchItem->setText(QString::fromStdString(title)); }});
+    QObject::connect(batchItem, &QAction::triggered, [&batchMenuItem] { batchMenuItem->toggle(); });
+    if (batchMenuItem->openAtLastQuit()) batchMenuItem->show();
+  }
   settingsPanel.window()->presetsPane().cameraDefaults().setOpenDocuments(
       [&documents] { return documents->documents(); });
 

@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,64 +15,27 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 
+#include "ui/imagewindow/export_option_items.h"
+
 namespace {
 
 namespace ep = export_panel;
+using export_items::scalePage;
+using export_items::selectTag;
+using export_items::tagOf;
 
-const std::vector<std::pair<QString, int>> kDepths = {{"8 bits/channel", kBitDepth8},
-                                                      {"16 bits/channel", kBitDepth16}};
-// Items 1 and 2 are the compressions that 16 bits turn off.
-const std::vector<std::pair<QString, int>> kTiffCompressions = {
-    {"None", ep::kTiffNone}, {"LZW", ep::kTiffLzw}, {"PackBits", ep::kTiffPackBits}, {"ZIP", 8}};
-const std::vector<std::pair<QString, int>> kPngFilters = {
-    {"Adaptive", -1}, {"None", 0}, {"Sub", 1}, {"Up", 2}, {"Average", 3}, {"Paeth", 4}};
-const std::vector<std::pair<QString, int>> kPngInterlaces = {{"Not Interlaced", 0},
-                                                             {"Interlaced", 1}};
-const std::vector<std::pair<QString, int>> kResolutionUnits = {
-    {"pixels/inch", 0}, {"pixels/cm", 1}, {"pixels/mm", 2}};
-const std::vector<std::pair<QString, int>> kScaleTo = {
-    {"Percentage", kScaleToPercentage},       {"Long Side", kScaleToLongSide},
-    {"Short Side", kScaleToShortSide},        {"Width and Height", kScaleToWidthAndHeight},
-    {"Fit (only when larger)", kScaleToFitWhenLarger}, {"Fit", kScaleToFit}};
-const std::vector<std::pair<QString, int>> kSizeUnits = {{"pixels", kScaleUnitPixels},
-                                                         {"inches", kScaleUnitInches},
-                                                         {"cm", kScaleUnitCentimetres},
-                                                         {"mm", kScaleUnitMillimetres}};
-const std::vector<std::pair<QString, int>> kScaleQualities = {
-    {"Standard", kScalePlain},         {"High Quality", kScalePlainHighQuality},
-    {"Lanczos 3", kScaleLanczos3},     {"Mitchell", kScaleMitchell},
-    {"Blackman 4", kScaleBlackman4}};
 constexpr int kSaveToLastFolder = 0, kSaveToImageFolder = 10;
-
-int tagOf(const QComboBox* popup) { return popup->currentData().toInt(); }
-
-void selectTag(QComboBox* popup, int tag) {
-  const int index = popup->findData(tag);
-  if (index >= 0) popup->setCurrentIndex(index);
-}
-
-// The page of the size fields for a scale-to option: percent, one side, or width and height.
-int scalePage(int option) {
-  if (option == kScaleToLongSide || option == kScaleToShortSide) return 1;
-  if (option >= kScaleToWidthAndHeight && option <= kScaleToFit) return 2;
-  return 0;
-}
 
 }  // namespace
 
 QComboBox* QVExportPanel::addPopup(const char* name,
                                    const std::vector<std::pair<QString, int>>& items) {
-  auto* popup = new QComboBox(this);
-  popup->setObjectName(name);
-  for (const auto& [title, tag] : items) popup->addItem(title, tag);
-  return popup;
+  return export_items::makePopup(this, name, items);
 }
 
 QLineEdit* QVExportPanel::addNumber(const char* name, double value) {
-  auto* field = new QLineEdit(QString::number(value), this);
-  field->setObjectName(name);
-  field->setValidator(new QDoubleValidator(0, 1e9, 3, field));
-  field->setMaximumWidth(90);
+  QLineEdit* field = export_items::makeNumberField(this, name);
+  field->setText(QString::number(value));
   return field;
 }
 
@@ -109,34 +71,14 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   for (size_t i = 0; i < table.size(); ++i)
     formats.emplace_back(QString::fromStdString(table[i]->description()), int(i));
   QComboBox* format = addPopup("formatPopup", formats);
-  QComboBox* depth = addPopup("bitDepthPopup", kDepths);
+  QComboBox* depth = addPopup("bitDepthPopup", export_items::depths());
 
-  formatOptions_ = new QStackedWidget(this);
-  formatOptions_->addWidget(new QWidget(this));
-  auto* qualityPage = new QWidget(this);
-  auto* qualityRow = new QHBoxLayout(qualityPage);
-  quality_ = new QSlider(Qt::Horizontal, qualityPage);
-  quality_->setRange(0, 100);
-  qualityText_ = new QLabel(qualityPage);
-  qualityTranslation_ = new QLabel(qualityPage);
-  qualityRow->addWidget(new QLabel("Quality:", qualityPage));
-  qualityRow->addWidget(quality_, 1);
-  qualityRow->addWidget(qualityText_);
-  qualityRow->addWidget(qualityTranslation_);
-  formatOptions_->addWidget(qualityPage);
-  auto* tiffPage = new QWidget(this);
-  auto* tiffRow = new QHBoxLayout(tiffPage);
-  tiffRow->addWidget(new QLabel("Compression:", tiffPage));
-  tiffRow->addWidget(addPopup("tiffCompressionPopup", kTiffCompressions));
-  tiffRow->addStretch();
-  formatOptions_->addWidget(tiffPage);
-  auto* pngPage = new QWidget(this);
-  auto* pngRow = new QHBoxLayout(pngPage);
-  pngRow->addWidget(new QLabel("Filter:", pngPage));
-  pngRow->addWidget(addPopup("pngFilterPopup", kPngFilters));
-  pngRow->addWidget(addPopup("pngInterlacedPopup", kPngInterlaces));
-  pngRow->addStretch();
-  formatOptions_->addWidget(pngPage);
+  const export_items::FormatOptionPages formatPages = export_items::makeFormatOptionPages(this);
+  formatOptions_ = formatPages.pages;
+  quality_ = formatPages.quality;
+  qualityText_ = formatPages.qualityText;
+  qualityTranslation_ = new QLabel(this);
+  formatPages.qualityRow->addWidget(qualityTranslation_);
 
   QComboBox* colorSpace = new QComboBox(this);
   colorSpace->setObjectName("exportColorSpacePopup");
@@ -160,28 +102,15 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
 
   auto* resolutionRow = new QHBoxLayout;
   resolutionRow->addWidget(addNumber("resolutionText", o.scale.resolution));
-  resolutionRow->addWidget(addPopup("resolutionUnitsPopup", kResolutionUnits));
+  resolutionRow->addWidget(addPopup("resolutionUnitsPopup", export_items::resolutionUnits()));
   resolutionRow->addStretch();
 
-  scaleFields_ = new QStackedWidget(this);
-  auto* percentPage = new QWidget(this);
-  auto* percentRow = new QHBoxLayout(percentPage);
-  percentRow->addWidget(addNumber("scalePercentText", o.scale.scaleToPercent));
-  percentRow->addWidget(new QLabel("%", percentPage));
-  percentRow->addStretch();
-  auto* sidePage = new QWidget(this);
-  auto* sideRow = new QHBoxLayout(sidePage);
-  sideRow->addWidget(addNumber("scaleToMaxText", o.scale.scaleToMax));
-  sideRow->addWidget(addPopup("scaleToMaxUnitsPopup", kSizeUnits));
-  sideRow->addStretch();
-  auto* boxPage = new QWidget(this);
-  auto* boxRow = new QHBoxLayout(boxPage);
-  boxRow->addWidget(addNumber("scaleToWidthText", o.scale.scaleToWidth));
-  boxRow->addWidget(new QLabel("x", boxPage));
-  boxRow->addWidget(addNumber("scaleToHeightText", o.scale.scaleToHeight));
-  boxRow->addWidget(addPopup("scaleToUnitsPopup", kSizeUnits));
-  boxRow->addStretch();
-  for (QWidget* page : {percentPage, sidePage, boxPage}) scaleFields_->addWidget(page);
+  scaleFields_ = export_items::makeScalePages(this);
+  const std::pair<const char*, float> sizes[] = {{"scalePercentText", o.scale.scaleToPercent},
+                                                 {"scaleToMaxText", o.scale.scaleToMax},
+                                                 {"scaleToWidthText", o.scale.scaleToWidth},
+                                                 {"scaleToHeightText", o.scale.scaleToHeight}};
+  for (const auto& [name, value] : sizes) field(name)->setText(QString::number(value));
   outputSize_ = new QLabel(this);
   outputSize_->setObjectName("exportOutputSizeText");
 
@@ -196,9 +125,9 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   form->addRow("Profile:", colorSpace);
   form->addRow("Metadata:", metadataRow);
   form->addRow("Resolution:", resolutionRow);
-  form->addRow("Scale to:", addPopup("scaleToPopup", kScaleTo));
+  form->addRow("Scale to:", addPopup("scaleToPopup", export_items::scaleTo()));
   form->addRow("", scaleFields_);
-  form->addRow("Resampling:", addPopup("scaleQualityPopup", kScaleQualities));
+  form->addRow("Resampling:", addPopup("scaleQualityPopup", export_items::scaleQualities()));
   form->addRow("Output size:", outputSize_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   auto* layout = new QVBoxLayout(this);

@@ -20,6 +20,7 @@
 
 #include "app/export_scale.h"
 #include "app/image_view_geometry.h"
+#include "app/source_raw_search.h"
 #include "app/thumb_strip_model.h"
 #include "app/window_texts.h"
 #include "export/job_queue_item.h"
@@ -360,7 +361,12 @@ void QVImageWindowController::buildMenus() {
     if (ok) core_->scaleImageTo(percent / 100.0f);
   });
   buildOverlayCommands(view, toolbar);
-  buildToolCommands(view, toolbar);
+  // The tools and the readouts get a row of their own: beside the zoom and warning commands
+  // they would not fit the window's default width.
+  addToolBarBreak();
+  QToolBar* tools = addToolBar("Tools");
+  tools->setObjectName("imageWindowToolsToolbar");
+  buildToolCommands(view, tools);
 
   ThumbStripModel& strip = core_->strip();
   QMenu* images = menuBar()->addMenu("Images");
@@ -395,6 +401,7 @@ void QVImageWindowController::buildMenus() {
   });
   images->addSeparator();
   command(images, "Export…", "Ctrl+E", [this] { doExport(); });
+  command(images, "Open RAW Source", nullptr, [this] { openRawSource(); });
   command(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
     strip.closeSelectedImages(*setup_.prompt);
     stripChanged();
@@ -430,6 +437,18 @@ void QVImageWindowController::buildMenus() {
       stripChanged();
     });
   }
+}
+
+void QVImageWindowController::openRawSource() {
+  const ImageWindowCore::Document document = core_->currentImageDocument();
+  if (!document || !document->fileURL() || !setup_.openFiles) return;
+  ::openRawSource(
+      *document->fileURL(), *setup_.prompt,
+      [this, &document] {
+        core_->strip().closeImageDocument(document, *setup_.prompt);
+        stripChanged();
+      },
+      [this](const std::filesystem::path& raw) { setup_.openFiles({raw.string()}); });
 }
 
 void QVImageWindowController::showWindow() {

@@ -47,6 +47,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<IccProfileHandle(int32_t tag, const std::string& name)> exportProfile;
     std::function<std::vector<histogram_panel::ColorSpaceItem>()> exportProfileItems;
     std::function<void(std::shared_ptr<QVJobQueueItem>)> queueJob;
+    // Opens files as an open request of the application does.
+    std::function<void(const std::vector<std::string>&)> openFiles;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -59,6 +61,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   // Opens the export panel for the current image; the panel while it is open.
   void doExport();
   QVExportPanel* exportPanel() const { return exportPanel_; }
+  // Looks for the raw the current standard image was developed from and opens it.
+  void openRawSource();
 
   // ImageWindowSurface
   void showWindow() override;

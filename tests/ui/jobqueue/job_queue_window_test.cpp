@@ -1,0 +1,161 @@
+#include "ui/jobqueue/job_queue_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/batch_jobs.h"
+#include "export/job_queue.h"
+#include "export/job_queue_item.h"
+#include "platform/dispatch/main_queue.h"
+#include "tests/app/kit_raws.h"
+#include "tests/app/program_profiles.h"
+#include "tests/support/qt/main_queue_pump.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_paths.h"
+#include "ui/jobqueue/job_row_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Jobs = std::vector<std::shared_ptr<QVJobQueueItem>>;
+using test_support::runUntil;
+using test_support::settle;
+
+// A real queue developing kit-made raws into "out", its rows in the window.
+class JobQueueWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatch::MainQueue::shared().become_main_thread();
+    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
+    ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program_), "");
+    program_.exportServices->setJobRemover(window_.remover());
+    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor(),
+                                          program_.exportServices);
+    window_.pauseResumeButton()->click();  // the jobs wait until the test resumes the queue
+  }
+  void TearDown() override {
+    queue_.reset();
+    program_.exportServices->setJobRemover(nullptr);
+  }
+
+  // One job per kit-made raw, made by a recipe writing TIFFs into "out".
+  Jobs makeJobs(const std::vector<std::string>& names) {
+    const auto raws = test_support::write_kit_raws(scratch_.path(), names);
+    fs::create_directories(out());
+    std::shared_ptr<QVBatchSettings> recipe = QVBatchSettings::initWithName("Queue");
+    recipe->set(&QVBatchSettings::Fields::saveToOriginalFolder, false);
+    recipe->set(&QVBatchSettings::Fields::saveToFolderPath, out().string());
+    Jobs made;
+    QVBatchJobCreator::Hooks hooks;
+    hooks.postJobs = [&made](const Jobs& jobs) { made = jobs; };
+    QVBatchJobCreator({recipe}, hooks, program_.exportServices)
+        .createJobsForFiles({raws.begin(), raws.end()}, false);
+    return made;
+  }
+  void post(const Jobs& jobs) {
+    window_.addJobs(jobs);
+    queue_->postJobsToQueue(jobs);
+    settle();
+  }
+  fs::path out() const { return scratch_ / "out"; }
+  fs::path output(const std::shared_ptr<QVJobQueueItem>& job) const {
+    return job->outputFilePath().value_or("");
+  }
+  std::string total() const { return window_.totalJobsText()->text().toStdString(); }
+  // The status texts of the listed jobs, for a failure's message.
+  std::string statuses() const {
+    std::string texts;
+    for (const auto& row : window_.core().rows()) texts += row.job->statusRow().statusText + "; ";
+    return texts;
+  }
+
+  test_support::ScratchDir scratch_;
+  app_test::ProgramServices program_;
+  QVJobQueueWindowController window_{{[this] { queue_->pause(); }, [this] { queue_->resume(); },
+                                      [this](const auto& job) { queue_->cancelJob(job); },
+                                      [this] { queue_->cancelAllJobs(); }},
+                                     nullptr};
+  std::unique_ptr<QVJobQueue> queue_;
+};
+
+TEST_F(JobQueueWindowTest, ShowsPausesAndStopsJobsOfARealQueue) {
+  EXPECT_EQ(window_.pauseResumeButton()->text(), "Resume Queue");
+  const Jobs jobs = makeJobs({"one.dng", "two.dng", "three.dng"});
+  ASSERT_EQ(jobs.size(), 3u);
+  post(jobs);
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_EQ(total(), "Total jobs: 3");
+  EXPECT_TRUE(window_.cancelButton()->isEnabled());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    ASSERT_TRUE(window_.rowView(jobs[i]));
+    EXPECT_EQ(window_.rowView(jobs[i])->y(), int(i) * QVJobRowView::kRowHeight);
+  }
+  EXPECT_EQ(window_.rowView(jobs[0])->findChild<QLabel*>("nameText")->text(), "one.tif");
+
+  // Stopping the waiting middle job: its row goes, the last moves up, the queue drops it.
+  window_.rowView(jobs[1])->stopButton()->click();
+  settle();
+  EXPECT_FALSE(window_.rowView(jobs[1]));
+  EXPECT_EQ(window_.rowView(jobs[2])->y(), QVJobRowView::kRowHeight);
+  EXPECT_EQ(total(), "Total jobs: 2");
+
+  // Paused, nothing is written; resumed, the two left are, and their rows go.
+  for (const auto& job : jobs) EXPECT_FALSE(fs::exists(output(job)));
+  window_.pauseResumeButton()->click();
+  EXPECT_EQ(window_.pauseResumeButton()->text(), "Pause Queue");
+  ASSERT_TRUE(runUntil([this] { return window_.jobCount() == 0; })) << statuses();
+  EXPECT_EQ(total(), "Total jobs: 0");
+  EXPECT_FALSE(window_.cancelButton()->isEnabled());
+  EXPECT_TRUE(fs::exists(output(jobs[0])));
+  EXPECT_TRUE(fs::exists(output(jobs[2])));
+  EXPECT_FALSE(fs::exists(output(jobs[1])));
+
+  // The worker's removal of a row already gone changes nothing.
+  window_.removeJob(jobs[0]);
+  settle();
+  EXPECT_EQ(total(), "Total jobs: 0");
+}
+
+TEST_F(JobQueueWindowTest, CancelAllEmptiesTheWindowAndTheQueue) {
+  const Jobs jobs = makeJobs({"a.dng", "b.dng"});
+  post(jobs);
+  EXPECT_EQ(total(), "Total jobs: 2");
+  window_.cancelButton()->click();
+  settle();
+  EXPECT_EQ(total(), "Total jobs: 0");
+  EXPECT_FALSE(window_.rowView(jobs[0]));
+  window_.pauseResumeButton()->click();
+  // A job posted after the cancel is the first the worker writes.
+  const Jobs later = makeJobs({"c.dng"});
+  post(later);
+  ASSERT_TRUE(runUntil([this] { return window_.jobCount() == 0; })) << statuses();
+  EXPECT_TRUE(fs::exists(output(later[0])));
+  for (const auto& job : jobs) EXPECT_FALSE(fs::exists(output(job)));
+}
+
+TEST_F(JobQueueWindowTest, MenuItemFollowsTheWindow) {
+  QAction item(nullptr);
+  window_.setMenuItem(&item);
+  EXPECT_EQ(item.text(), "Show Job Queue");
+  window_.toggleWindow();
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_EQ(item.text(), "Hide Job Queue");
+  window_.toggleWindow();
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(item.text(), "Show Job Queue");
+  // Adding a job brings the window back without retitling the item.
+  post(makeJobs({"d.dng"}));
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_EQ(item.text(), "Show Job Queue");
+  window_.setMenuItem(nullptr);
+}
+
+}  // namespace

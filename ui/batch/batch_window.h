@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/batch_window_core.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QStackedWidget;
+class QTableWidget;
+
+// The batch window: the recipe table, the current recipe's develop settings, output folder,
+// naming and export options, and the ways images reach the recipes (dropped files, Choose
+// Files, the image window's selected images). Every change goes to the window core.
+class QVBatchWindowController : public QWidget {
+ public:
+  struct Setup {
+    foundation::UserDefaults* defaults = nullptr;
+    // The saved presets and settings files the settings popup lists: title and file.
+    std::function<std::vector<std::pair<std::string, std::filesystem::path>>()> savedSettings;
+    // The image window's selected images, sent back through createJobsForImageDocs.
+    std::function<void()> batchProcessSelectedImages;
+    // The window was closed.
+    std::function<void()> closed;
+  };
+  QVBatchWindowController(std::unique_ptr<BatchWindowCore> core, Setup setup, QWidget* parent);
+  ~QVBatchWindowController() override;
+
+  BatchWindowCore& core() { return *core_; }
+  // Makes and posts the jobs of open images: one per image and enabled recipe.
+  void createJobsForImageDocs(const std::vector<std::shared_ptr<BatchImageDocument>>& docs);
+  void createJobsForFiles(const std::vector<std::filesystem::path>& paths);
+  // Every control shows the current recipe.
+  void updateWindowForBatchSettings();
+  // The Load panel's end with its chosen file.
+  void loadSettingsFilePanelDidEnd(const std::filesystem::path& file);
+  void showWindow();
+
+  QTableWidget* batchSettingsTable() const { return table_; }
+  QComboBox* popup(const char* name) const;
+  QLineEdit* field(const char* name) const;
+  QCheckBox* checkbox(const char* name) const;
+  QPushButton* button(const char* name) const;
+  QLabel* exampleText() const { return exampleText_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QWidget* buildRecipeTable();
+  QWidget* buildSettingsAndOutput();
+  QWidget* buildNaming();
+  QWidget* buildExportOptions();
+  QComboBox* addPopup(const char* name, const std::vector<std::pair<QString, int>>& items);
+  QLineEdit* addField(const char* name);
+  QCheckBox* addCheckbox(const char* name, const QString& title);
+  void showTable();
+  void updateSettingsList();
+  void settingsChange(int index);
+  void selectSaveToFolder();
+  void fileNamingChange();
+  void showExportOptions();
+  // The numeric fields into the recipe.
+  void exportFieldsChange();
+  void chooseFiles();
+  bool recursive() const;
+
+  std::unique_ptr<BatchWindowCore> core_;
+  Setup setup_;
+  bool showing_ = false;  // controls are being set from the recipe
+  QTableWidget* table_ = nullptr;
+  QRadioButton* saveToOriginal_ = nullptr;
+  QRadioButton* saveToFolder_ = nullptr;
+  QStackedWidget* formatOptions_ = nullptr;
+  QStackedWidget* scaleFields_ = nullptr;
+  QSlider* quality_ = nullptr;
+  QLabel* qualityText_ = nullptr;
+  QLabel* exampleText_ = nullptr;
+};

@@ -1,0 +1,64 @@
+#include "ui/jobqueue/job_row_view.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "export/job_queue_item.h"
+
+namespace {
+
+constexpr int kProgressMaximum = 100;
+
+}  // namespace
+
+QVJobRowView::QVJobRowView(std::shared_ptr<QVJobQueueItem> job, std::function<void()> stop,
+                           QWidget* parent)
+    : QWidget(parent), job_(std::move(job)), stop_(std::move(stop)) {
+  setFixedHeight(kRowHeight);
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(12, 4, 12, 4);
+  auto* name = new QLabel(QString::fromStdString(job_->nameText()), this);
+  name->setObjectName("nameText");
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  statusText_ = new QLabel(this);
+  statusText_->setObjectName("statusText");
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setTextVisible(false);
+  stopButton_ = new QPushButton("Stop", this);
+  stopButton_->setObjectName("stopButton");
+  stopButton_->setToolTip("Stop this job");
+  layout->addWidget(name, 0, 0);
+  layout->addWidget(stopButton_, 0, 1, 2, 1);
+  layout->addWidget(progressBar_, 1, 0);
+  layout->addWidget(statusText_, 2, 0);
+  layout->setColumnStretch(0, 1);
+  connect(stopButton_, &QPushButton::clicked, this, [this] { doStop(); });
+  showStatus(job_->statusRow());
+  job_->setStatusObserver([this](const JobStatusRow& row) { showStatus(row); });
+}
+
+QVJobRowView::~QVJobRowView() { job_->setStatusObserver(nullptr); }
+
+void QVJobRowView::doStop() {
+  progressBar_->setRange(0, kProgressMaximum);
+  delete stopButton_;
+  stopButton_ = nullptr;
+  // Last: the row may be gone once the controller has dropped it.
+  if (stop_) stop_();
+}
+
+void QVJobRowView::showStatus(const JobStatusRow& row) {
+  statusText_->setText(QString::fromStdString(row.statusText));
+  statusText_->setStyleSheet(row.statusIsError ? "color: red;" : "");
+  progressBar_->setVisible(row.progressBarShown);
+  if (row.indeterminate && row.animating) {
+    progressBar_->setRange(0, 0);
+  } else {
+    progressBar_->setRange(0, kProgressMaximum);
+    progressBar_->setValue(static_cast<int>(row.progress));
+  }
+}
