@@ -76,7 +76,9 @@ cat >"$home/config/Ostravel Rezaruvav/Preferences.plist" <<'PLIST'
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>batchWindowIsOpen</key><true/></dict></plist>
 PLIST
-shoot batch "$samples/colorchart.dng"
+# A copy, so that the export the shot queues is written beside it, in the private home.
+cp "$samples/colorchart.dng" "$home/colorchart.dng"
+shoot batch "$home/colorchart.dng"
 cp "$out/colorchart.png" docs/image-window.png
 cp "$out/colorchart-settings.png" docs/settings-panel.png
 cp "$out/colorchart-histogram.png" docs/histogram-panel.png
