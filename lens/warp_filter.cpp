@@ -43,6 +43,14 @@ void resample_window(const float* weights, int32_t width, const float* window, i
   for (int p = 0; p < Planes; ++p) out[p * outPlaneStep] = std::clamp(sum[p], 0.0f, 1.0f);
 }
 
+// Narrows a non-empty range [first, last) into [low, high), keeping at least `least` of it
+// (high - low is larger). An empty range stays empty.
+void keep_within(double& first, double& last, double low, double high, double least) {
+  if (!(first < last)) return;
+  first = std::clamp(first, low, high - least);
+  last = std::clamp(last, first + least, high);
+}
+
 }  // namespace
 
 double farthest_corner(const dng_point_real64& center, double top, double left, double bottom,
@@ -132,8 +140,29 @@ dng_rect qv_lcp_filter_warp::SrcArea(const dng_rect& dstArea) {
     }
   }
   const double margin = 2.0 * fWeights.Radius();
-  return dng_rect(checked_coordinate(top - margin), checked_coordinate(left - margin),
-                  checked_coordinate(bottom + margin), checked_coordinate(right + margin));
+  top -= margin;
+  left -= margin;
+  bottom += margin;
+  right += margin;
+  // A wild warp can ask for rows and columns far beyond the image, where its edges only
+  // repeat. A window that reaches the image lies inside the reach, and one wholly beyond it
+  // reads the same repeated values wherever it is clamped: the area is kept inside the reach,
+  // with room for one window.
+  const dng_rect reach = Reach();
+  const double least = fWeights.Width() + 1;
+  keep_within(top, bottom, reach.t, reach.b, least);
+  keep_within(left, right, reach.l, reach.r, least);
+  return dng_rect(checked_coordinate(top), checked_coordinate(left), checked_coordinate(bottom),
+                  checked_coordinate(right));
+}
+
+dng_rect qv_lcp_filter_warp::Reach() const {
+  const dng_rect& bounds = fSrcImage.Bounds();
+  const int64_t margin = int64_t{fWeights.Width()} + 1;
+  return dng_rect(checked_sum(bounds.t, -margin, "Overflow in dng_rect constructor"),
+                  checked_sum(bounds.l, -margin, "Overflow in dng_rect constructor"),
+                  checked_sum(bounds.b, margin, "Overflow in dng_rect constructor"),
+                  checked_sum(bounds.r, margin, "Overflow in dng_rect constructor"));
 }
 
 dng_point qv_lcp_filter_warp::SrcTileSize(const dng_point& dstTileSize) {
@@ -164,8 +193,11 @@ dng_point qv_lcp_filter_warp::SrcTileSize(const dng_point& dstTileSize) {
     ThrowOverflow("Overflow computing rectangle height");
   if (!(extraCols >= 0.0 && cols + extraCols < std::numeric_limits<int32_t>::max()))
     ThrowOverflow("Overflow computing rectangle width");
-  return {static_cast<int32_t>(rows + static_cast<int64_t>(extraRows)),
-          static_cast<int32_t>(cols + static_cast<int64_t>(extraCols))};
+  // No source area is larger than the reach.
+  const dng_rect reach = Reach();
+  return {
+      static_cast<int32_t>(std::min<int64_t>(rows + static_cast<int64_t>(extraRows), reach.H())),
+      static_cast<int32_t>(std::min<int64_t>(cols + static_cast<int64_t>(extraCols), reach.W()))};
 }
 
 void qv_lcp_filter_warp::ResamplePlane(const dng_pixel_buffer& src, dng_pixel_buffer& dst,

@@ -49,6 +49,9 @@ class qv_lcp_filter_warp : public dng_filter_task {
                    dng_pixel_buffer& dstBuffer) override;
 
  private:
+  // The image widened by a window and a row on each side: every window that reaches the
+  // image lies inside it.
+  dng_rect Reach() const;
   void ResamplePlane(const dng_pixel_buffer& src, dng_pixel_buffer& dst, uint32_t positionPlane,
                      uint32_t firstPlane, uint32_t planeCount) const;
 
