@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/dng/dng_filter_task.h"
 #include "platform/dng/dng_resample.h"
@@ -62,5 +63,7 @@ class qv_lcp_filter_warp : public dng_filter_task {
   std::unique_ptr<dng_warp_params> fParams;
   WarpGeometry fGeometry;
   dng_resample_weights_2d fWeights;
+  // The weights of each phase pair again, every window row as its two groups of taps.
+  std::vector<float> fRowGroupWeights;
   bool fSharedWarp;
 };
