@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "lens/resample_kernels.h"
@@ -28,19 +29,83 @@ int32_t checked_sum(int64_t a, int64_t b, const char* message) {
   return static_cast<int32_t>(sum);
 }
 
-// The weighted sum of a width x width window in each of `Planes` planes (clamped to 0..1):
-// row by row, each row's taps summed first. The planes' sums run side by side.
+// The ginseng kernel's window is kTaps x kTaps. Each window row is summed as two groups of
+// kGroup taps, 0-3 and 2-5, the second with taps 2 and 3 weighted 0: two vector products a
+// row that read nothing outside the window.
+constexpr int32_t kTaps = 6;
+constexpr int32_t kGroup = 4;
+constexpr int32_t kSecondGroup = kTaps - kGroup;
+constexpr int32_t kRowWeights = 2 * kGroup;
+constexpr int32_t kPhases = dng_resample_weights_2d::kResampleSubsampleCount;
+
+// Where a phase pair's row groups start in the filter's table.
+size_t row_groups_start(int32_t phaseV, int32_t phaseH) {
+  return (size_t(phaseV) * kPhases + size_t(phaseH)) * kTaps * kRowWeights;
+}
+
+// Where one destination pixel takes its value: the window at `offset` in the source tile with
+// `weights` (kTaps rows of kRowWeights), or, when `weights` is null, the sample at `offset`.
+struct WindowPlace {
+  int64_t offset;
+  const float* weights;
+};
+
+// Four floats side by side, which the compiler keeps in one vector register.
+using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
+
+Float4 load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The weighted sums (clamped to 0..1) of the windows of one row of destination pixels in each
+// of `Planes` planes: per window row one vector product for each group of taps and plane, the
+// planes sharing the weights' loads.
 template <int Planes>
-void resample_window(const float* weights, int32_t width, const float* window, int64_t rowStep,
-                     int64_t planeStep, float* out, int64_t outPlaneStep) {
-  float sum[Planes] = {};
-  for (int32_t i = 0; i < width; ++i, weights += width, window += rowStep) {
-    float rowSum[Planes] = {};
-    for (int32_t j = 0; j < width; ++j)
-      for (int p = 0; p < Planes; ++p) rowSum[p] += weights[j] * window[p * planeStep + j];
-    for (int p = 0; p < Planes; ++p) sum[p] += rowSum[p];
+void resample_row(const WindowPlace* places, int32_t count, const float* src, int64_t srcRow,
+                  int64_t srcPlane, float* out, int64_t outPlane) {
+  for (int32_t x = 0; x < count; ++x) {
+    const WindowPlace place = places[x];
+    const float* in = src + place.offset;
+    if (!place.weights) {
+      for (int p = 0; p < Planes; ++p) out[p * outPlane + x] = in[p * srcPlane];
+      continue;
+    }
+    Float4 first[Planes] = {};
+    Float4 second[Planes] = {};
+    const float* w = place.weights;
+    for (int32_t i = 0; i < kTaps; ++i, w += kRowWeights, in += srcRow) {
+      const Float4 firstWeights = load4(w);
+      const Float4 secondWeights = load4(w + kGroup);
+      for (int p = 0; p < Planes; ++p) {
+        first[p] += firstWeights * load4(in + p * srcPlane);
+        second[p] += secondWeights * load4(in + p * srcPlane + kSecondGroup);
+      }
+    }
+    for (int p = 0; p < Planes; ++p) {
+      const Float4 both = first[p] + second[p];
+      out[p * outPlane + x] = std::clamp((both[0] + both[1]) + (both[2] + both[3]), 0.0f, 1.0f);
+    }
   }
-  for (int p = 0; p < Planes; ++p) out[p * outPlaneStep] = std::clamp(sum[p], 0.0f, 1.0f);
+}
+
+// Whether floor(v) lies strictly between -2e9 and 2e9 (false for NaN).
+bool within_floor_range(double v) { return v >= -1999999999.0 && v < 2e9; }
+
+// floor(v) for v within that range, cheaper than std::floor where the instruction set has
+// no rounding instruction.
+int64_t floor_in_range(double v) {
+  const auto truncated = static_cast<int64_t>(v);
+  return static_cast<double>(truncated) > v ? truncated - 1 : truncated;
+}
+
+// Narrows a non-empty range [first, last) into [low, high), keeping at least `least` of it
+// (high - low is larger). An empty range stays empty.
+void keep_within(double& first, double& last, double low, double high, double least) {
+  if (!(first < last)) return;
+  first = std::clamp(first, low, high - least);
+  last = std::clamp(last, first + least, high);
 }
 
 }  // namespace
@@ -115,7 +180,20 @@ qv_lcp_filter_warp::qv_lcp_filter_warp(const dng_image& srcImage, dng_image& dst
                 tangential[1] == tangential[2];
 }
 
-void qv_lcp_filter_warp::Initialize(dng_host&) { fWeights.Initialize(qv_dng_resample_ginseng::Get()); }
+void qv_lcp_filter_warp::Initialize(dng_host&) {
+  fWeights.Initialize(qv_dng_resample_ginseng::Get());
+  if (fWeights.Width() != kTaps) ThrowProgramError("Warp window is not the ginseng kernel's");
+  fRowGroupWeights.assign(size_t{kPhases} * kPhases * kTaps * kRowWeights, 0.0f);
+  for (int32_t phaseV = 0; phaseV < kPhases; ++phaseV)
+    for (int32_t phaseH = 0; phaseH < kPhases; ++phaseH) {
+      const float* w = fWeights.Weights32(phaseV, phaseH);
+      float* groups = fRowGroupWeights.data() + row_groups_start(phaseV, phaseH);
+      for (int32_t i = 0; i < kTaps; ++i, w += kTaps, groups += kRowWeights) {
+        std::copy_n(w, kGroup, groups);
+        std::copy(w + kGroup, w + kTaps, groups + kRowWeights - (kTaps - kGroup));
+      }
+    }
+}
 
 dng_rect qv_lcp_filter_warp::SrcArea(const dng_rect& dstArea) {
   double top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
@@ -132,8 +210,29 @@ dng_rect qv_lcp_filter_warp::SrcArea(const dng_rect& dstArea) {
     }
   }
   const double margin = 2.0 * fWeights.Radius();
-  return dng_rect(checked_coordinate(top - margin), checked_coordinate(left - margin),
-                  checked_coordinate(bottom + margin), checked_coordinate(right + margin));
+  top -= margin;
+  left -= margin;
+  bottom += margin;
+  right += margin;
+  // A wild warp can ask for rows and columns far beyond the image, where its edges only
+  // repeat. A window that reaches the image lies inside the reach, and one wholly beyond it
+  // reads the same repeated values wherever it is clamped: the area is kept inside the reach,
+  // with room for one window.
+  const dng_rect reach = Reach();
+  const double least = fWeights.Width() + 1;
+  keep_within(top, bottom, reach.t, reach.b, least);
+  keep_within(left, right, reach.l, reach.r, least);
+  return dng_rect(checked_coordinate(top), checked_coordinate(left), checked_coordinate(bottom),
+                  checked_coordinate(right));
+}
+
+dng_rect qv_lcp_filter_warp::Reach() const {
+  const dng_rect& bounds = fSrcImage.Bounds();
+  const int64_t margin = int64_t{fWeights.Width()} + 1;
+  return dng_rect(checked_sum(bounds.t, -margin, "Overflow in dng_rect constructor"),
+                  checked_sum(bounds.l, -margin, "Overflow in dng_rect constructor"),
+                  checked_sum(bounds.b, margin, "Overflow in dng_rect constructor"),
+                  checked_sum(bounds.r, margin, "Overflow in dng_rect constructor"));
 }
 
 dng_point qv_lcp_filter_warp::SrcTileSize(const dng_point& dstTileSize) {
@@ -164,49 +263,57 @@ dng_point qv_lcp_filter_warp::SrcTileSize(const dng_point& dstTileSize) {
     ThrowOverflow("Overflow computing rectangle height");
   if (!(extraCols >= 0.0 && cols + extraCols < std::numeric_limits<int32_t>::max()))
     ThrowOverflow("Overflow computing rectangle width");
-  return {static_cast<int32_t>(rows + static_cast<int64_t>(extraRows)),
-          static_cast<int32_t>(cols + static_cast<int64_t>(extraCols))};
+  // No source area is larger than the reach.
+  const dng_rect reach = Reach();
+  return {
+      static_cast<int32_t>(std::min<int64_t>(rows + static_cast<int64_t>(extraRows), reach.H())),
+      static_cast<int32_t>(std::min<int64_t>(cols + static_cast<int64_t>(extraCols), reach.W()))};
 }
 
 void qv_lcp_filter_warp::ResamplePlane(const dng_pixel_buffer& src, dng_pixel_buffer& dst,
                                        uint32_t positionPlane, uint32_t firstPlane,
                                        uint32_t planeCount) const {
   const int32_t radius = fWeights.Radius();
-  const int32_t width = fWeights.Width();
   const dng_rect& area = src.fArea;
   const int32_t firstTop = area.t;
-  const int32_t lastTop = SafeInt32Sub(SafeInt32Sub(area.b, width, "Arithmetic overflow in SafeInt32Sub"),
-                                       1, "Arithmetic overflow in SafeInt32Sub");
+  const int32_t lastTop =
+      SafeInt32Sub(SafeInt32Sub(area.b, kTaps, "Arithmetic overflow in SafeInt32Sub"), 1,
+                   "Arithmetic overflow in SafeInt32Sub");
   const int32_t firstLeft = area.l;
-  const int32_t lastLeft = SafeInt32Sub(SafeInt32Sub(area.r, width, "Arithmetic overflow in SafeInt32Sub"),
-                                        1, "Arithmetic overflow in SafeInt32Sub");
-  if (lastTop < firstTop || lastLeft < firstLeft) ThrowBadFormat("Empty source area in dng_filter_warp.");
-  constexpr double kPhases = dng_resample_weights_2d::kResampleSubsampleCount;
+  const int32_t lastLeft =
+      SafeInt32Sub(SafeInt32Sub(area.r, kTaps, "Arithmetic overflow in SafeInt32Sub"), 1,
+                   "Arithmetic overflow in SafeInt32Sub");
+  if (lastTop < firstTop || lastLeft < firstLeft)
+    ThrowBadFormat("Empty source area in dng_filter_warp.");
   const dng_rect& tile = dst.fArea;
+  const int32_t count = static_cast<int32_t>(tile.W());
+  if (count > kMaxTile) ThrowProgramError("Warp tile wider than its window table");
   // Planes are runs of each row in both buffers: a plane's sample at (row, col) is its run's
   // start plus the column.
   const int64_t srcRow = src.fRowStep, srcPlane = src.fPlaneStep;
   const int64_t dstRow = dst.fRowStep, dstPlane = dst.fPlaneStep;
   const float* srcOrigin = src.ConstPixel_T<float>(area.t, area.l, firstPlane);
   float* dstOrigin = dst.DirtyPixel_T<float>(tile.t, tile.l, firstPlane);
+  WindowPlace places[kMaxTile];
   for (int32_t y = tile.t; y < tile.b; ++y) {
-    float* out = dstOrigin + (y - tile.t) * dstRow;
-    for (int32_t x = tile.l; x < tile.r; ++x, ++out) {
+    // Each row's windows are found first, then summed in one loop without other branches.
+    for (int32_t x = tile.l; x < tile.r; ++x) {
       const dng_point_real64 s = Position({double(y), double(x)}, positionPlane);
+      WindowPlace& place = places[x - tile.l];
       // The unmoved shortcut reads the source at the destination itself, which a wild warp's
       // source area need not hold.
       if (s.v == y && s.h == x && y >= area.t && y < area.b && x >= area.l && x < area.r) {
-        const float* in = srcOrigin + (y - area.t) * srcRow + (x - area.l);
-        for (uint32_t p = 0; p < planeCount; ++p) out[p * dstPlane] = in[p * srcPlane];
+        place = {(y - area.t) * srcRow + (x - area.l), nullptr};
         continue;
       }
-      const double iv = std::floor(s.v);
-      const double ih = std::floor(s.h);
-      if (!(iv > -2e9 && iv < 2e9 && ih > -2e9 && ih < 2e9)) ThrowOverflow("Arithmetic overflow in SafeAdd");
-      int32_t phaseV = static_cast<int32_t>((s.v - iv) * kPhases);
-      int32_t phaseH = static_cast<int32_t>((s.h - ih) * kPhases);
-      int32_t top = checked_sum(static_cast<int64_t>(iv), 1 - radius, "Arithmetic overflow in SafeAdd");
-      int32_t left = checked_sum(static_cast<int64_t>(ih), 1 - radius, "Arithmetic overflow in SafeAdd");
+      if (!(within_floor_range(s.v) && within_floor_range(s.h)))
+        ThrowOverflow("Arithmetic overflow in SafeAdd");
+      const int64_t iv = floor_in_range(s.v);
+      const int64_t ih = floor_in_range(s.h);
+      int32_t phaseV = static_cast<int32_t>((s.v - static_cast<double>(iv)) * kPhases);
+      int32_t phaseH = static_cast<int32_t>((s.h - static_cast<double>(ih)) * kPhases);
+      int32_t top = checked_sum(iv, 1 - radius, "Arithmetic overflow in SafeAdd");
+      int32_t left = checked_sum(ih, 1 - radius, "Arithmetic overflow in SafeAdd");
       if (top < firstTop || top > lastTop) {
         phaseV = 0;
         top = std::clamp(top, firstTop, lastTop);
@@ -216,14 +323,17 @@ void qv_lcp_filter_warp::ResamplePlane(const dng_pixel_buffer& src, dng_pixel_bu
         left = std::clamp(left, firstLeft, lastLeft);
       }
       if (phaseV < 0 || phaseV >= kPhases || phaseH < 0 || phaseH >= kPhases) ThrowBadFormat();
-      const float* weights = fWeights.Weights32(phaseV, phaseH);
-      const float* window = srcOrigin + (top - area.t) * srcRow + (left - area.l);
-      if (planeCount == 3)
-        resample_window<3>(weights, width, window, srcRow, srcPlane, out, dstPlane);
-      else
-        for (uint32_t p = 0; p < planeCount; ++p)
-          resample_window<1>(weights, width, window + p * srcPlane, srcRow, srcPlane, out + p * dstPlane, dstPlane);
+      place = {(top - area.t) * srcRow + (left - area.l),
+               fRowGroupWeights.data() + row_groups_start(phaseV, phaseH)};
     }
+    float* out = dstOrigin + (y - tile.t) * dstRow;
+    if (planeCount == 3) {
+      resample_row<3>(places, count, srcOrigin, srcRow, srcPlane, out, dstPlane);
+      continue;
+    }
+    for (uint32_t p = 0; p < planeCount; ++p)
+      resample_row<1>(places, count, srcOrigin + p * srcPlane, srcRow, srcPlane, out + p * dstPlane,
+                      dstPlane);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/dng/dng_filter_task.h"
 #include "platform/dng/dng_resample.h"
@@ -49,6 +50,9 @@ class qv_lcp_filter_warp : public dng_filter_task {
                    dng_pixel_buffer& dstBuffer) override;
 
  private:
+  // The image widened by a window and a row on each side: every window that reaches the
+  // image lies inside it.
+  dng_rect Reach() const;
   void ResamplePlane(const dng_pixel_buffer& src, dng_pixel_buffer& dst, uint32_t positionPlane,
                      uint32_t firstPlane, uint32_t planeCount) const;
 
@@ -59,5 +63,7 @@ class qv_lcp_filter_warp : public dng_filter_task {
   std::unique_ptr<dng_warp_params> fParams;
   WarpGeometry fGeometry;
   dng_resample_weights_2d fWeights;
+  // The weights of each phase pair again, every window row as its two groups of taps.
+  std::vector<float> fRowGroupWeights;
   bool fSharedWarp;
 };

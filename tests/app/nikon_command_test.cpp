@@ -2,6 +2,8 @@
 // lens from its scrambled lens data, and --batch develops it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,8 +19,7 @@ using app_test::RunResult;
 
 class NikonCommandTest : public app_test::QuillmarkTest {
  protected:
-  fs::path writeNef() {
-    nikon_fixtures::NefSpec spec;
+  fs::path writeNef(nikon_fixtures::NefSpec spec = {}) {
     spec.width = 96;
     spec.height = 64;
     const fs::path path = root_ / "kit.nef";
@@ -33,6 +34,24 @@ TEST_F(NikonCommandTest, InfoNamesCameraAndLens) {
   for (const char* line : {"Make: NIKON CORPORATION\n", "Model: NIKON D850\n",
                            "Lens: AF-S NIKKOR 24-70mm f/2.8E ED VR\n"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+}
+
+TEST_F(NikonCommandTest, InfoNamesTheLensOfItsIdFromTheTable) {
+  const struct {
+    std::array<uint8_t, 8> id;
+    const char* line;
+  } cases[] = {
+      {{0x01, 0x58, 0x50, 0x50, 0x14, 0x14, 0x02, 0x00}, "Lens: AF Nikkor 50mm f/1.8\n"},
+      {{0x0E, 0x48, 0x5C, 0x81, 0x30, 0x30, 0x05, 0x00}, "Lens: AF Zoom-Nikkor 70-210mm f/4\n"},
+  };
+  for (const auto& c : cases) {
+    nikon_fixtures::NefSpec spec;
+    spec.lens_name.clear();
+    spec.lens_id = c.id;
+    const RunResult info = run({"--info", writeNef(spec).string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(c.line), std::string::npos) << c.line << info.out;
+  }
 }
 
 TEST_F(NikonCommandTest, BatchDevelopsIt) {

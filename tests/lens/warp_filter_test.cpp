@@ -10,6 +10,7 @@
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_errors.h"
 #include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
+#include "rawdecoder/dng_bridge/qv_dng_host.h"
 #include "tests/lens/rgb16_image.h"
 
 namespace {
@@ -55,6 +56,38 @@ TEST(WarpFilter, WholePixelPositionsCopyTheirSourceSample) {
   for (int64_t y = 16; y < 48; ++y)
     for (int64_t x = 16; x < 48; ++x)
       for (int p = 0; p < 3; ++p) ASSERT_EQ(out.at(y, x, p), even.at(2 * y - 32, 2 * x - 32, p));
+}
+
+TEST(WarpFilter, FarSourcesRepeatTheEdgesFromABoundedTile) {
+  // Scaling by a thousand sends every pixel but the whole-pixel centre far beyond the image,
+  // where the nearest edge pixel repeats. The source tile must not span what the warp spans
+  // (some 48000 x 64000 pixels) but only the image and what a window reaches around it.
+  Rgb16Image src(64, 48, pattern);
+  Rgb16Image dst(64, 48);
+  const Rows rows(1000, 1000, 1000);
+  {
+    const qv_dng_buffer_image srcImage = rgb16_toolkit_image(src.buffer());
+    qv_dng_buffer_image dstImage = rgb16_toolkit_image(dst.buffer());
+    qv_dng_host host;
+    qv_lcp_filter_warp filter(
+        srcImage, dstImage,
+        std::make_unique<qv_dng_warp_params_linear>(3, rows.radial, dng_point_real64{0.5, 0.5}),
+        {0, 0}, rows.radial, rows.tangential);
+    filter.Initialize(host);
+    // A 6-tap window and a row beyond the image on each side.
+    constexpr int32_t kReach = 7;
+    const dng_point tile = filter.SrcTileSize({48, 64});
+    ASSERT_LE(tile.v, 48 + 2 * kReach);
+    ASSERT_LE(tile.h, 64 + 2 * kReach);
+  }
+  ASSERT_EQ(run_linear(src, dst, rows, {0.5, 0.5}), kLensCorrected);
+  auto edge = [](int64_t i, int64_t centre, int64_t last) {
+    return i < centre ? 0 : i > centre ? last : centre;
+  };
+  for (int64_t y = 0; y < 48; ++y)
+    for (int64_t x = 0; x < 64; ++x)
+      for (int p = 0; p < 3; ++p)
+        ASSERT_EQ(dst.at(y, x, p), src.at(edge(y, 24, 47), edge(x, 32, 63), p)) << y << ' ' << x;
 }
 
 TEST(WarpFilter, SameBytesOnOneAndEightThreads) {

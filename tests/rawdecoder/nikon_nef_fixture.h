@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rawdecoder/makernotes/nikon_keystream.h"
@@ -16,8 +17,8 @@
 // Kit-made Nikon NEF files: IFD0 with the names, a small RGB preview and the EXIF IFD with a
 // Nikon maker note of the newer layout (numeric serial, compression kind, the loaders' header
 // with predictors and curve, a colour-balance block of version 0204 and a lens-data block of
-// version 0400, both scrambled with the camera's keystream, and the shutter count that keys
-// them), and a sub-IFD with the raw strip in one of the codings below.
+// version 0400 or 0204, both scrambled with the camera's keystream, and the shutter count that
+// keys them), and a sub-IFD with the raw strip in one of the codings below.
 namespace nikon_fixtures {
 
 using test_support::BitOrder;
@@ -48,7 +49,10 @@ struct NefSpec {
   std::string serial = "3004521";
   uint32_t shutter_count = 0x00012A7F;
   std::array<uint16_t, 4> wb_levels{520, 256, 256, 380};  // cam_mul 0..3 of the scrambled block
+  // The lens data holds the name; without one it holds the lens ID's first seven bytes and
+  // the lens-type tag the eighth.
   std::string lens_name = "AF-S NIKKOR 24-70mm f/2.8E ED VR";
+  std::array<uint8_t, 8> lens_id{};
   std::vector<uint16_t> curve;  // the fixed-tree and split-row curves (points of the latter)
   uint16_t split_row = 0;
   bool lens_correction = true;  // a lens-correction block of 764 bytes in IFD0
@@ -261,12 +265,18 @@ inline std::vector<uint8_t> color_balance_block(const NefSpec& spec) {
   return block;
 }
 
-// Lens data of version 0400: the lens name at byte 390 of the scrambled bytes.
+// Lens data of version 0400 with the lens name at byte 390 of the scrambled bytes, or, for a
+// lens without a name, of version 0204 with the lens ID at byte 8.
 inline std::vector<uint8_t> lens_data_block(const NefSpec& spec) {
-  std::vector<uint8_t> data(460, 0);
-  std::copy(spec.lens_name.begin(), spec.lens_name.end(), data.begin() + 390);
+  const bool named = !spec.lens_name.empty();
+  std::vector<uint8_t> data(named ? 460 : 29, 0);
+  if (named)
+    std::copy(spec.lens_name.begin(), spec.lens_name.end(), data.begin() + 390);
+  else
+    std::copy_n(spec.lens_id.begin(), 7, data.begin() + 8);
   scramble(data, serial_value(spec.serial), shutter_key(spec.shutter_count));
-  std::vector<uint8_t> block = {'0', '4', '0', '0'};
+  const std::string_view version = named ? "0400" : "0204";
+  std::vector<uint8_t> block(version.begin(), version.end());
   block.insert(block.end(), data.begin(), data.end());
   return block;
 }
@@ -344,6 +354,7 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
     note.set_bytes(0x0096, TiffType::undefined, loader_header(spec, vpred));
   note.set_bytes(0x0097, TiffType::undefined, color_balance_block(spec));
   note.set_bytes(0x0098, TiffType::undefined, lens_data_block(spec));
+  if (spec.lens_name.empty()) note.set(0x0083, TiffType::u8, {spec.lens_id[7]});
   note.set(0x00A7, TiffType::u32, {spec.shutter_count});
 
   TiffIfd& raw = ifd0.add_sub_ifd();
