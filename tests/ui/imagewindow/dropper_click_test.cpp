@@ -1,6 +1,6 @@
 // Dropper clicks in the image window reach the settings panel through the window's own preview
-// processor: the white-balance dropper makes the picked grey neutral there, the tone-curve white
-// dropper moves the tone curve's white end, and the other editor's droppers change nothing.
+// processor: the white-balance dropper makes the picked grey neutral there, and each editor's
+// white dropper moves the white end of its own master curve only.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +12,6 @@
 
 #include "app/app_services.h"
 #include "app/settingspanel/preview_droppers.h"
-#include "engine/dropper_pixels.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "tests/app/settingspanel/dropper_panel_fixture.h"
@@ -78,10 +77,12 @@ class DropperClickTest : public settingspanel_test::DropperPanelTest {
   std::optional<std::array<uint16_t, 3>> middlePixel() {
     const auto processor = window_->core().imageProcessor();
     const QVSize size = document_->imageSize();
-    std::optional<std::array<uint16_t, 3>> pixel;
-    processor->readBetweenPasses([&] {
-      pixel = source_pixel_tone_curve_values(*processor, size.width / 2, size.height / 2);
-    });
+    std::array<uint16_t, 3> pixel{};
+    if (processor->getSourcePixelToneCurveValuesAtX(size.width / 2.0, size.height / 2.0,
+                                                    &pixel[0], &pixel[1], &pixel[2],
+                                                    1.0) != kProcessingOK) {
+      return std::nullopt;
+    }
     return pixel;
   }
 
@@ -110,12 +111,16 @@ TEST_F(DropperClickTest, TheWhiteBalanceDropperMakesThePickedGreyNeutralInThePre
   EXPECT_LT(channel_spread(*neutral), 1.01);
 }
 
-TEST_F(DropperClickTest, ToneDroppersMoveTheToneCurveAndTheOtherEditorsChangeNothing) {
-  const SettingsCurve identity = settings().toneCurveRGBCurve();
+TEST_F(DropperClickTest, EachWhiteDropperMovesItsOwnEditorsMasterCurve) {
+  const SettingsCurve toneIdentity = settings().toneCurveRGBCurve();
   clickWith(kToolCurveWhitePtDropper);
-  EXPECT_EQ(settings().toneCurveRGBCurve(), identity);
+  EXPECT_EQ(settings().toneCurveRGBCurve(), toneIdentity);
+  const SettingsCurve rgbMoved = settings().rgbCurve();
+  ASSERT_GE(rgbMoved.size(), 4u);
+  EXPECT_LT(rgbMoved[rgbMoved.size() - 2], 255.0);
   clickWith(kToolToneCurveWhitePtDropper);
-  ASSERT_EQ(clicks_, (std::vector<bool>{false, true}));
+  ASSERT_EQ(clicks_, (std::vector<bool>{true, true}));
+  EXPECT_EQ(settings().rgbCurve(), rgbMoved);
   const SettingsCurve& moved = settings().toneCurveRGBCurve();
   ASSERT_GE(moved.size(), 4u);
   EXPECT_LT(moved[moved.size() - 2], 255.0);  // the white end knot came to the picked level
