@@ -28,7 +28,8 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
   readBetweenPasses([&] {
     const std::optional<ProbePoint> point =
         probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
-    const std::optional<std::array<uint16_t, 3>> source = point ? probe_pixel(*point) : std::nullopt;
+    const std::optional<std::array<uint16_t, 3>> source =
+        point ? probe_pixel(*point) : std::nullopt;
     std::optional<core_strip_job> core = probeCoreSettings(toneTables_);
     if (!source || !core) return;
     // Brightness and contrast go through the core whatever method the render gives them.

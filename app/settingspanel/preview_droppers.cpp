@@ -41,13 +41,12 @@ bool curveDropperClick(QVSettingsController& controller, const QVImageProcessor&
   const auto curves = CurveControls::of(controller);
   if (!curves) return false;
   CurvePick pick;
-  const int32_t status =
-      dropper <= CurveDropper::TonePoint
-          ? processor.getSourcePixelToneCurveValuesAtX(x, y, &pick.red, &pick.green, &pick.blue,
-                                                       kImagePixels)
-          : processor.getSourcePixelCurveValuesAtX(x, y, &pick.red, &pick.green, &pick.blue,
-                                                   &pick.lStar, &pick.aStar, &pick.bStar,
-                                                   kImagePixels);
+  const int32_t status = dropper <= CurveDropper::TonePoint
+                             ? processor.getSourcePixelToneCurveValuesAtX(
+                                   x, y, &pick.red, &pick.green, &pick.blue, kImagePixels)
+                             : processor.getSourcePixelCurveValuesAtX(
+                                   x, y, &pick.red, &pick.green, &pick.blue, &pick.lStar,
+                                   &pick.aStar, &pick.bStar, kImagePixels);
   if (status != kProcessingOK) return false;
   apply_curve_dropper(*curves, dropper, pick, singleChannel);
   return true;
@@ -55,7 +54,8 @@ bool curveDropperClick(QVSettingsController& controller, const QVImageProcessor&
 
 bool dropperToolClick(QVSettingsController& controller, const QVImageProcessor& processor,
                       int32_t tool, double x, double y, bool singleChannel) {
-  if (tool == kToolWhiteBalanceDropper) return whiteBalanceDropperClick(controller, processor, x, y);
+  if (tool == kToolWhiteBalanceDropper)
+    return whiteBalanceDropperClick(controller, processor, x, y);
   for (size_t i = 0; i < kCurveDropperCount; ++i) {
     const auto dropper = static_cast<CurveDropper>(i);
     if (curve_dropper_tool(dropper) == kCursorToolTagBase + tool)

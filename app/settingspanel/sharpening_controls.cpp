@@ -59,14 +59,14 @@ void write_int(QVSettings& settings, double value) {
 std::vector<Parameter> method_parameters() {
   using S = QVSettings;
   return {
-      {kSharpenHybrid, "sharpenHSWidthText", "doSharpenWidthChange", "Smooth Amount",
-       Edit::Rounded, 0, 15, read<&S::sharpenHybridBlurAmount>,
-       write_int<&S::setSharpenHybridBlurAmount>},
+      {kSharpenHybrid, "sharpenHSWidthText", "doSharpenWidthChange", "Smooth Amount", Edit::Rounded,
+       0, 15, read<&S::sharpenHybridBlurAmount>, write_int<&S::setSharpenHybridBlurAmount>},
       {kSharpenHybrid, "sharpenHSStrengthText", "doSharpenStrengthChange", "Sharpen Strength",
        Edit::Rounded, 0, 15, read<&S::sharpenHybridSharpenAmount>,
        write_int<&S::setSharpenHybridSharpenAmount>},
       {kSharpenUnsharpMask, "sharpenUSMRadiusText", "doSharpenRadiusChange", "USM Radius",
-       Edit::Radius, kSmallestRadius, 5, read<&S::sharpenUSMRadius>, write_float<&S::setSharpenUSMRadius>},
+       Edit::Radius, kSmallestRadius, 5, read<&S::sharpenUSMRadius>,
+       write_float<&S::setSharpenUSMRadius>},
       {kSharpenUnsharpMask, "sharpenUSMAmountText", "doSharpenAmountChange", "USM Amount",
        Edit::Whole, 1, 500, read<&S::sharpenUSMAmount>, write_float<&S::setSharpenUSMAmount>},
       {kSharpenUnsharpMask, "sharpenUSMThresholdText", "doSharpenThresholdChange", "USM Threshold",
@@ -81,15 +81,15 @@ std::vector<Parameter> method_parameters() {
        "DoG Sharpen Amount", Edit::Whole, 1, 500, read<&S::sharpenDoGAmount>,
        write_float<&S::setSharpenDoGAmount>},
       {kSharpenRichardsonLucy, "sharpenRLDeconvolutionRadiusText", "doSharpenRLRadiusChange",
-       "R-L Sharpen Radius", Edit::Radius, kSmallestRadius, 3, read<&S::sharpenRLDeconvolutionRadius>,
-       write_float<&S::setSharpenRLDeconvolutionRadius>},
+       "R-L Sharpen Radius", Edit::Radius, kSmallestRadius, 3,
+       read<&S::sharpenRLDeconvolutionRadius>, write_float<&S::setSharpenRLDeconvolutionRadius>},
       {kSharpenRichardsonLucy, "sharpenRLDeconvolutionIterationsText",
        "doSharpenRLIterationsChange", "RL Iterations", Edit::Whole, 0, 50,
        read<&S::sharpenRLDeconvolutionIterations>,
        write_int<&S::setSharpenRLDeconvolutionIterations>},
       {kSharpenHighPass, "sharpenHighPassRadiusText", "doSharpenHighPassRadiusChange",
-       "High Pass Sharpen Radius", Edit::Radius, kSmallestRadius, 5, read<&S::sharpenHighPassRadius>,
-       write_float<&S::setSharpenHighPassRadius>},
+       "High Pass Sharpen Radius", Edit::Radius, kSmallestRadius, 5,
+       read<&S::sharpenHighPassRadius>, write_float<&S::setSharpenHighPassRadius>},
       {kSharpenHighPass, "sharpenHighPassAmountText", "doSharpenHighPassAmountChange",
        "High Pass Sharpen Amount", Edit::Whole, 1, 500, read<&S::sharpenHighPassAmount>,
        write_float<&S::setSharpenHighPassAmount>},
@@ -121,17 +121,21 @@ std::vector<Parameter> independent_parameters() {
        0, 100, read<&S::edgeMaskAmount>, write_float<&S::setEdgeMaskAmount>},
       {kAnyMethod, kClarityTypePopup, "doClarityTypeChange", "Clarity Type Change", Edit::Variant,
        0, 0, read<&S::clarityType>, write_int<&S::setClarityType>},
-      {kAnyMethod, "clarityAmountText", "doClarityAmountChange", "Clarity Amount", Edit::Whole, -100, 100,
-       read<&S::clarityAmount>, write_float<&S::setClarityAmount>},
+      {kAnyMethod, "clarityAmountText", "doClarityAmountChange", "Clarity Amount", Edit::Whole,
+       -100, 100, read<&S::clarityAmount>, write_float<&S::setClarityAmount>},
   };
 }
 constexpr size_t kEdgeMaskParameters = 2;
 
 // The popups' items: what the engine's variants do.
 std::vector<PopupItem> items_of(const std::string& popup) {
-  if (popup == kSharpenHighPassTypePopup) return {{0, "Overlay"}, {1, "Hard Light"}, {2, "Soft Light"}};
+  if (popup == kSharpenHighPassTypePopup)
+    return {{0, "Overlay"}, {1, "Hard Light"}, {2, "Soft Light"}};
   if (popup == kSharpenRevealTypePopup)
-    return {{0, "Soft Light"}, {1, "Overlay"}, {2, "Hard Light"}, {3, "Additive"},
+    return {{0, "Soft Light"},
+            {1, "Overlay"},
+            {2, "Hard Light"},
+            {3, "Additive"},
             {4, "Additive Fine"}};
   if (popup == kClarityTypePopup)
     return {{0, "Overlay"}, {1, "Soft Light"}, {2, "Hard Light"}, {3, "Midtone Detail"}};
@@ -141,7 +145,8 @@ std::vector<PopupItem> items_of(const std::string& popup) {
 // A whole number of 32 bits from a decimal, rounded half up; what is not a number is 0.
 int32_t rounded_whole(double value) {
   if (!std::isfinite(value)) return 0;
-  return static_cast<int32_t>(std::trunc(std::clamp(value + 0.5, double{INT_MIN}, double{INT_MAX})));
+  return static_cast<int32_t>(
+      std::trunc(std::clamp(value + 0.5, double{INT_MIN}, double{INT_MAX})));
 }
 
 class SharpeningControls {
@@ -155,12 +160,13 @@ class SharpeningControls {
   void define() {
     controls_.defineBox(kSharpenEnabledBox);
     controls_.defineBox(kSharpenMonoPreviewBox);
-    controls_.definePopup(kSharpenPopup, {{kSharpenHybrid, "Hybrid"},
-                                          {kSharpenUnsharpMask, "Unsharp Mask"},
-                                          {kSharpenDifferenceOfGaussians, "Difference of Gaussians"},
-                                          {kSharpenRichardsonLucy, "Richardson-Lucy"},
-                                          {kSharpenHighPass, "High Pass"},
-                                          {kSharpenReveal, "Reveal"}});
+    controls_.definePopup(kSharpenPopup,
+                          {{kSharpenHybrid, "Hybrid"},
+                           {kSharpenUnsharpMask, "Unsharp Mask"},
+                           {kSharpenDifferenceOfGaussians, "Difference of Gaussians"},
+                           {kSharpenRichardsonLucy, "Richardson-Lucy"},
+                           {kSharpenHighPass, "High Pass"},
+                           {kSharpenReveal, "Reveal"}});
     controls_.selectPopupTag(kSharpenPopup, kSharpenUnsharpMask);
     for (const std::vector<Parameter>* table : {&methods_, &independent_}) {
       for (const Parameter& parameter : *table) {
@@ -179,8 +185,9 @@ class SharpeningControls {
   }
 
   void registerActions(const std::shared_ptr<SharpeningControls>& self) {
-    controller_.setControlAction(kDoSharpenEnabledChange,
-                                 [self](const ControlSender& sender) { self->enabledChange(sender); });
+    controller_.setControlAction(kDoSharpenEnabledChange, [self](const ControlSender& sender) {
+      self->enabledChange(sender);
+    });
     controller_.setControlAction(kDoSharpenTypeChange,
                                  [self](const ControlSender& sender) { self->typeChange(sender); });
     controller_.setControlAction(kDoSharpeningMonoPreviewChange, [self](const ControlSender&) {
@@ -207,26 +214,24 @@ class SharpeningControls {
         });
         break;
       case Edit::Whole:
-        addIntegerPairAction(controller_,
-                             {parameter.action, parameter.control, parameter.undoName,
-                              [get = parameter.get](const QVSettings& settings) {
-                                return static_cast<int32_t>(std::trunc(get(settings)));
-                              },
-                              [set = parameter.set](QVSettings& settings, int32_t value) {
-                                set(settings, value);
-                              },
-                              kGroup});
+        addIntegerPairAction(
+            controller_,
+            {parameter.action, parameter.control, parameter.undoName,
+             [get = parameter.get](const QVSettings& settings) {
+               return static_cast<int32_t>(std::trunc(get(settings)));
+             },
+             [set = parameter.set](QVSettings& settings, int32_t value) { set(settings, value); },
+             kGroup});
         break;
       case Edit::Variant:
-        addPopupAction(controller_,
-                       {parameter.action, parameter.control, parameter.undoName,
-                        [get = parameter.get](const QVSettings& settings) {
-                          return static_cast<int32_t>(get(settings));
-                        },
-                        [set = parameter.set](QVSettings& settings, int32_t value) {
-                          set(settings, value);
-                        },
-                        kGroup, UndoForm::FillWithoutRegistering});
+        addPopupAction(controller_, {parameter.action, parameter.control, parameter.undoName,
+                                     [get = parameter.get](const QVSettings& settings) {
+                                       return static_cast<int32_t>(get(settings));
+                                     },
+                                     [set = parameter.set](QVSettings& settings, int32_t value) {
+                                       set(settings, value);
+                                     },
+                                     kGroup, UndoForm::FillWithoutRegistering});
         break;
     }
   }

@@ -32,8 +32,8 @@ SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent
         if (control == kSharpenPopup) showMethodPage();
       }) {
   auto* layout = new QVBoxLayout(this);
-  const auto popupRow = [&](QBoxLayout* into, QWidget* owner, const char* popup,
-                            const char* action, const char* title) {
+  const auto popupRow = [&](QBoxLayout* into, QWidget* owner, const char* popup, const char* action,
+                            const char* title) {
     auto* form = new QFormLayout;
     form->addRow(title, new ControlPopup(controller, popup, action, owner));
     into->addLayout(form);
@@ -76,8 +76,8 @@ SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent
   methodPages_->setObjectName("sharpenTabView");
   layout->addWidget(methodPages_);
   popupRow(layout, this, kEdgeMaskTypePopup, "doEdgeMaskTypeChange", "Edge Mask");
-  layout->addWidget(new SliderFieldRow(controller, "edgeMaskAmountText", "Edge Mask Amount",
-                                       kWholeSteps, this));
+  layout->addWidget(
+      new SliderFieldRow(controller, "edgeMaskAmountText", "Edge Mask Amount", kWholeSteps, this));
   popupRow(layout, this, kClarityTypePopup, "doClarityTypeChange", "Clarity Type");
   layout->addWidget(
       new SliderFieldRow(controller, "clarityAmountText", "Clarity", kWholeSteps, this));

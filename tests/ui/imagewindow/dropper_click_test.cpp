@@ -14,13 +14,7 @@ using settingspanel_test::channel_spread;
 using DropperClickTest = imagewindow_test::PanelWindowTest;
 
 TEST_F(DropperClickTest, TheWhiteBalanceDropperMakesThePickedGreyNeutralInThePreview) {
-  // Unit multipliers leave the kit image's light, which is not grey.
-  controller_->switchToCustom();
-  settings().setWhiteBalanceType(kWhiteBalanceCustom);
-  settings().setWBRedMultiplier(1.0f);
-  settings().setWBGreenMultiplier(1.0f);
-  settings().setWBBlueMultiplier(1.0f);
-  controller_->tellProcessor(SettingsGroup::WhiteBalance);
+  showUnbalancedLight();
   const auto tinted = middlePixel();
   ASSERT_TRUE(tinted);
   EXPECT_GT(channel_spread(*tinted), 1.2);

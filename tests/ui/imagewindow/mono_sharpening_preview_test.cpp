@@ -63,13 +63,7 @@ class MonoSharpeningPreviewTest : public imagewindow_test::PanelWindowTest {
 };
 
 TEST_F(MonoSharpeningPreviewTest, TheBoxGreysThePreviewOnlyWhileTheDetailPaneIsShown) {
-  // Unit multipliers leave the kit image's light, which is not grey.
-  controller_->switchToCustom();
-  settings().setWhiteBalanceType(kWhiteBalanceCustom);
-  settings().setWBRedMultiplier(1.0f);
-  settings().setWBGreenMultiplier(1.0f);
-  settings().setWBBlueMultiplier(1.0f);
-  controller_->tellProcessor(SettingsGroup::WhiteBalance);
+  showUnbalancedLight();
   click(kSharpenEnabledBox);
   ASSERT_NE(settings().sharpenType(), 0);
   EXPECT_GT(middleSpread(), 1.2);

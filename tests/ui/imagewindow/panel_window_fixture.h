@@ -61,6 +61,15 @@ class PanelWindowTest : public settingspanel_test::DropperPanelTest {
     dispatch::MainQueue::shared().pump_for(5ms);
     QApplication::processEvents();
   }
+  // Unit multipliers leave the kit image's light, which is not grey.
+  void showUnbalancedLight() {
+    controller_->switchToCustom();
+    settings().setWhiteBalanceType(kWhiteBalanceCustom);
+    settings().setWBRedMultiplier(1.0f);
+    settings().setWBGreenMultiplier(1.0f);
+    settings().setWBBlueMultiplier(1.0f);
+    controller_->tellProcessor(SettingsGroup::WhiteBalance);
+  }
   // A click of `tool` at the middle of the view, which shows the whole image.
   void clickWith(int32_t tool) {
     window_->imageView()->tools().selectCursorTool(kCursorToolTagBase + tool);
@@ -80,9 +89,8 @@ class PanelWindowTest : public settingspanel_test::DropperPanelTest {
     const auto processor = window_->core().imageProcessor();
     const QVSize size = document_->imageSize();
     std::array<uint16_t, 3> pixel{};
-    if (processor->getSourcePixelToneCurveValuesAtX(size.width / 2.0, size.height / 2.0,
-                                                    &pixel[0], &pixel[1], &pixel[2],
-                                                    1.0) != kProcessingOK) {
+    if (processor->getSourcePixelToneCurveValuesAtX(size.width / 2.0, size.height / 2.0, &pixel[0],
+                                                    &pixel[1], &pixel[2], 1.0) != kProcessingOK) {
       return std::nullopt;
     }
     return pixel;
