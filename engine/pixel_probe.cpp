@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/monochrome_mixer.h"
+#include "settings/black_and_white_types.h"
+
 namespace {
 
 constexpr int64_t kBytesPerPixel = 6;
@@ -24,6 +27,13 @@ bool usable(const ProbeImage& image) {
 
 // Bytes of the source, the bound every pixel index is checked against.
 int64_t source_bytes(const ProbePoint& point) { return point.image.row_bytes * point.image.height; }
+
+// Whether the point lies right of or below its source: its index would wrap onto a pixel of
+// the next row, far from the cursor.
+bool beyond_source(const ProbePoint& point) {
+  return integer_part(point.x + 0.5) >= point.image.width ||
+         integer_part(point.y + 0.5) >= point.image.height;
+}
 
 // Multipliers that make the means neutral over the black level; a mean at or below black
 // counts as 1.
@@ -73,12 +83,13 @@ std::optional<ProbePoint> locate_probe_point(const ProbeSources& sources, double
 }
 
 bool probe_pixel_inside(const ProbePoint& point) {
-  return point.index >= 0 && kBytesPerPixel * point.index < source_bytes(point);
+  return point.index >= 0 && kBytesPerPixel * point.index < source_bytes(point) &&
+         !beyond_source(point);
 }
 
 WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample_size,
                                          float black) {
-  if (kBytesPerPixel * point.index >= source_bytes(point)) return {};
+  if (kBytesPerPixel * point.index >= source_bytes(point) || beyond_source(point)) return {};
   const ProbeImage& image = point.image;
   const int64_t half = sample_size / 2;
   uint64_t sums[3] = {0, 0, 0};
@@ -147,4 +158,52 @@ std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point
       out[c] = static_cast<uint16_t>(v[c]);
   }
   return out;
+}
+
+std::optional<std::array<uint16_t, 3>> probe_pixel(const ProbePoint& point) {
+  if (!probe_pixel_inside(point)) return std::nullopt;
+  const uint16_t* pixel = point.image.pixels + 3 * point.index;
+  return std::array<uint16_t, 3>{pixel[0], pixel[1], pixel[2]};
+}
+
+std::array<uint16_t, 3> probe_monochrome(const std::array<uint16_t, 3>& pixel, int32_t type,
+                                         const MonochromeMix& mix) {
+  const auto [r, g, b] = pixel;
+  uint16_t grey = 0;
+  switch (type) {
+    case kBwLightnessMixer:
+      grey = monochrome_mix_pixel(r, g, b, {0.299f, 0.587f, 0.114f, 0.0f});
+      break;
+    case kBwGreyLightness: {
+      const auto [low, high] = std::minmax({r, g, b});
+      grey = static_cast<uint16_t>((static_cast<uint32_t>(low) + high) / 2);
+      break;
+    }
+    case kBwLightnessMixerAlternate:
+      grey = monochrome_mix_pixel(r, g, b, {0.3333f, 0.3333f, 0.3333f, 0.0f});
+      break;
+    case kBwChannelMixer:
+      grey = monochrome_mix_pixel(r, g, b, mix);
+      break;
+    case kBwLinearMixer: {
+      std::array<uint16_t, 3> one = pixel;
+      bw_linear_mixer({one.data(), 1, 1, static_cast<int64_t>(sizeof one)}, mix);
+      grey = one[0];
+      break;
+    }
+    case kBwGammaMixer:
+    case kBwGammaRatioMixer: {
+      const float encodedGreen = monochrome_srgb_encode(g);
+      const float ratio = encodedGreen > 0.0f
+                              ? (mix.red * monochrome_srgb_encode(r) + mix.green * encodedGreen +
+                                 mix.blue * monochrome_srgb_encode(b) + mix.constant) /
+                                    encodedGreen
+                              : 0.0f;
+      grey = monochrome_truncate(static_cast<float>(g) * ratio + 0.5f);
+      break;
+    }
+    default:
+      return pixel;
+  }
+  return {grey, grey, grey};
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/monochrome_transfer.h"
+
 // The droppers' probes: what lies under the cursor in the preview source the render reads
 // (demosaiced and corrected, before any tone or colour work), never the file.
 
@@ -43,7 +45,7 @@ enum class ProbeRatioPrecision { Double, Single };
 std::optional<ProbePoint> locate_probe_point(const ProbeSources& sources, double x, double y,
                                              double backing_scale, ProbeRatioPrecision precision);
 
-// Whether the pixel under the point lies inside its source.
+// Whether the pixel under the point lies inside its source (not right of or below it).
 bool probe_pixel_inside(const ProbePoint& point);
 
 struct WhiteBalanceAnswer {
@@ -54,7 +56,7 @@ struct WhiteBalanceAnswer {
 
 // Multipliers that make the mean of the sample_size x sample_size area around the point
 // (odd sizes; 2 reads 3 x 3; the border repeated) neutral, over `black`; 0, 0, 0 when the
-// point's pixel lies past the end of its source.
+// point's pixel lies past the end of its source or right of or below it.
 WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample_size,
                                          float black);
 
@@ -74,3 +76,13 @@ struct ToneProbeLevels {
 // highlight blend; none when the pixel lies outside its source.
 std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point,
                                                          const ToneProbeLevels& levels);
+
+// The point's pixel, R, G, B; none when it lies outside its source.
+std::optional<std::array<uint16_t, 3>> probe_pixel(const ProbePoint& point);
+
+// A pixel of the internal space made grey as the black-and-white type `type` makes it, the grey
+// in all three samples: 2 and 4 the lightness mixer with fixed weights, 3 the middle of the
+// largest and smallest sample, 6 the lightness mixer with `mix`, 7 the linear mixer, 9 and 10
+// green times the mix of the sRGB-encoded samples over encoded green. Other types leave it.
+std::array<uint16_t, 3> probe_monochrome(const std::array<uint16_t, 3>& pixel, int32_t type,
+                                         const MonochromeMix& mix);

@@ -1,5 +1,7 @@
 // The processor's pixel probes: they gather the preview sources and levels the render uses
-// and ask engine/pixel_probe.h. Like the image window's other readers they take no lock.
+// and ask engine/pixel_probe.h. They read between passes, when no render writes the sources
+// or the parameters.
+#include "engine/color_spec_matrix.h"
 #include "engine/pixel_probe.h"
 #include "engine/processor.h"
 
@@ -32,13 +34,28 @@ float QVImageProcessor::probeBlack() const {
   return params_.blackSubtractedForVignette ? 0.0f : params_.black;
 }
 
+std::optional<core_strip_job> QVImageProcessor::probeCoreSettings(
+    const ToneCurveTables& curves) const {
+  const ProcessingParameters& p = params_;
+  core_strip_job job = core_settings_from_parameters(p, curves);
+  if (p.processingDisabled) return job;
+  if (dngColorSpec_) {
+    if (!apply_color_spec_matrix(job, *dngColorSpec_, p)) return std::nullopt;
+  } else if (dngCameraProfile_) {
+    return std::nullopt;
+  }
+  return job;
+}
+
 void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, int32_t sampleSize,
                                                  float* red, float* green, float* blue,
                                                  double backingScaleFactor) const {
-  const std::optional<ProbePoint> point =
-      probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Double);
-  const WhiteBalanceAnswer answer =
-      point ? sampled_white_balance(*point, sampleSize, probeBlack()) : WhiteBalanceAnswer{};
+  WhiteBalanceAnswer answer;
+  readBetweenPasses([&] {
+    const std::optional<ProbePoint> point =
+        probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Double);
+    if (point) answer = sampled_white_balance(*point, sampleSize, probeBlack());
+  });
   *red = answer.red;
   *green = answer.green;
   *blue = answer.blue;
@@ -46,10 +63,12 @@ void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, int32_t sam
 
 void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, float* red, float* green,
                                                  float* blue, double backingScaleFactor) const {
-  const std::optional<ProbePoint> point =
-      probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
-  const WhiteBalanceAnswer answer =
-      point ? pixel_white_balance(*point, probeBlack()) : WhiteBalanceAnswer{};
+  WhiteBalanceAnswer answer;
+  readBetweenPasses([&] {
+    const std::optional<ProbePoint> point =
+        probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
+    if (point) answer = pixel_white_balance(*point, probeBlack());
+  });
   *red = answer.red;
   *green = answer.green;
   *blue = answer.blue;
@@ -58,16 +77,20 @@ void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, float* red,
 int32_t QVImageProcessor::getSourcePixelToneCurveValuesAtX(double x, double y, uint16_t* red,
                                                            uint16_t* green, uint16_t* blue,
                                                            double backingScaleFactor) const {
-  const std::optional<ProbePoint> point =
-      probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
-  if (!point) return kProcessingFailed;
-  const ProcessingParameters& p = params_;
-  const ToneProbeLevels levels{p.exposure,
-                               p.src_max,
-                               probeBlack(),
-                               {p.redMultiplier, p.greenMultiplier, p.blueMultiplier},
-                               p.colorMatrix};
-  const std::optional<std::array<uint16_t, 3>> values = tone_curve_values(*point, levels);
+  std::optional<std::array<uint16_t, 3>> values;
+  readBetweenPasses([&] {
+    const std::optional<ProbePoint> point =
+        probePoint(x, y, backingScaleFactor, ProbeRatioPrecision::Single);
+    const ToneCurveTables noCurves;
+    const std::optional<core_strip_job> core = probeCoreSettings(noCurves);
+    if (!point || !core) return;
+    const ToneProbeLevels levels{exposure_factor(params_),
+                                 params_.src_max,
+                                 probeBlack(),
+                                 {core->multipliers[0], core->multipliers[1], core->multipliers[2]},
+                                 core->matrix};
+    values = tone_curve_values(*point, levels);
+  });
   if (!values) return kProcessingFailed;
   *red = (*values)[0];
   *green = (*values)[1];

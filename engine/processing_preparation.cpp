@@ -4,7 +4,7 @@
 
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
-#include "engine/dropper_pixels.h"
+#include "engine/color_spec_matrix.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 

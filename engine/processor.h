@@ -166,10 +166,15 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void whitePatchBalanceWithMaxVal(double maxVal, float* redScale, float* greenScale,
                                    float* blueScale);
 
-  // ----- pixel probes of the image window's droppers (engine/pixel_probe.h); no lock taken
+  // ----- pixel probes of the image window's droppers (engine/pixel_probe.h): each reads
+  // between passes (readBetweenPasses), so never on the preview thread
   void getSourcePixelWBValuesAtX(double x, double y, int32_t sampleSize, float* red, float* green, float* blue, double backingScaleFactor) const;
   void getSourcePixelWBValuesAtX(double x, double y, float* red, float* green, float* blue, double backingScaleFactor) const;
   int32_t getSourcePixelToneCurveValuesAtX(double x, double y, uint16_t* red, uint16_t* green, uint16_t* blue, double backingScaleFactor) const;
+  // Working-space R, G, B as the RGB curves receive them and L*, a*, b* (16-bit Lab, a* and b*
+  // 32896 at 0) after them: 0, or -1 with nothing written without a pixel there, with the core
+  // on a DNG camera profile, or when a transform cannot be built.
+  int32_t getSourcePixelCurveValuesAtX(double x, double y, uint16_t* red, uint16_t* green, uint16_t* blue, uint16_t* lStar, uint16_t* aStar, uint16_t* bStar, double backingScaleFactor) const;
 
   // ----- preparation and rendering (the preview thread or the job worker)
   // Loads a new document, demosaics, sets the levels, white balance and colour transforms as
@@ -213,6 +218,9 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   std::optional<ProbePoint> probePoint(double x, double y, double backingScale, ProbeRatioPrecision precision) const;
   float probeBlack() const;  // the black level the probes subtract
+  // The core kernel's settings a render uses with `curves`, the DNG colour model's matrix
+  // included; none when the core runs through a DNG camera profile or the model has no matrix.
+  std::optional<core_strip_job> probeCoreSettings(const ToneCurveTables& curves) const;
 
   bool buildFixedProfiles();
 

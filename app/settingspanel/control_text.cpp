@@ -39,11 +39,15 @@ double textDecimalValue(std::string_view text) {
   return value;
 }
 
-std::string formatSignedTwoDecimals(double value, bool plusAtZero) {
+std::string formatTwoDecimals(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, value > 0 || (plusAtZero && value == 0) ? "+%.2f" : "%.2f",
-                value);
+  std::snprintf(text, sizeof text, "%.2f", value);
   return text;
+}
+
+std::string formatSignedTwoDecimals(double value, bool plusAtZero) {
+  const bool plus = value > 0 || (plusAtZero && value == 0);
+  return (plus ? "+" : "") + formatTwoDecimals(value);
 }
 
 std::string shortestFloatText(float value) {

@@ -14,6 +14,9 @@ int32_t textIntValue(std::string_view text);
 // number ("+1,5" reads 1.5); 0 when it is not.
 double textDecimalValue(std::string_view text);
 
+// "%.2f".
+std::string formatTwoDecimals(double value);
+
 // "%.2f", with a leading "+" when `plusAtZero` or the value is above 0.
 std::string formatSignedTwoDecimals(double value, bool plusAtZero);
 

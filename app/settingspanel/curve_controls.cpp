@@ -45,12 +45,6 @@ std::array<CurveDropper, 4> editor_droppers(CurveDropper dropper) {
   return {D::CurveBlack, D::CurveGray, D::CurveWhite, D::CurvePoint};
 }
 
-std::string two_decimals(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
 std::span<const CurveChannelType> family(bool tone) {
   if (tone) return kToneCurvesFamily;
   return kCurvesFamily;
@@ -206,6 +200,10 @@ void CurveControls::registerActions() {
     });
   }
   controller_.addSettingsRefresh([self](const QVSettings& settings) { self->refresh(settings); });
+  // Another pane puts every dropper down and gives the image windows their tools back.
+  controller_.addPaneStep([self](std::string_view) {
+    if (self->curveDropperActive_) self->turnAllDroppersOff();
+  });
 }
 
 void CurveControls::refresh(const QVSettings& settings) {
@@ -226,7 +224,7 @@ QVSettings* CurveControls::editedSettings() { return controller_.currentSettings
 
 void CurveControls::showGamma(bool tone, float gamma) {
   PanelControls& controls = controller_.controls();
-  controls.setText(gamma_field(tone), two_decimals(gamma));
+  controls.setText(gamma_field(tone), formatTwoDecimals(gamma));
   controls.setSlider(gamma_field(tone), std::log10(gamma));
 }
 
@@ -289,13 +287,13 @@ void CurveControls::doCurveGammaChange(bool tone, const ControlSender& sender) {
   if (sender.kind == ControlSender::Kind::Control) value = std::pow(10.0, value);
   if (value > kMaxGamma) {
     value = kMaxGamma;
-    if (sender.kind == ControlSender::Kind::Field) controls.setText(field, two_decimals(value));
+    if (sender.kind == ControlSender::Kind::Field) controls.setText(field, formatTwoDecimals(value));
   } else if (value < kMinGamma) {
     value = kMinGamma;
   }
   const auto gamma = static_cast<float>(value);
   if (sender.kind != ControlSender::Kind::Field) {
-    controls.setText(field, two_decimals(gamma));
+    controls.setText(field, formatTwoDecimals(gamma));
     controls.focusField(field);
   }
   controls.setSlider(field, std::log10(gamma));
@@ -390,6 +388,13 @@ void CurveControls::turnDropperOff(CurveDropper dropper) {
   curveDropperActive_ = false;
   controller_.controls().setBoxState(curve_dropper_button(dropper), false);
   if (tools_) tools_->selectLastCursorToolInImageWindows();
+}
+
+void CurveControls::turnAllDroppersOff() {
+  if (tools_) tools_->selectLastCursorToolInImageWindows();
+  for (size_t d = 0; d < kCurveDropperCount; ++d)
+    controller_.controls().setBoxState(curve_dropper_button(static_cast<CurveDropper>(d)), false);
+  curveDropperActive_ = false;
 }
 
 void CurveControls::setDropperEnabled(CurveDropper dropper, bool enabled) {

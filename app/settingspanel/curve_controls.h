@@ -113,6 +113,7 @@ class CurveControls : public CurveEditorHost, public std::enable_shared_from_thi
   void restoreKnots(CurveChannelType type, const SettingsCurve& saved);
   void setDropperEnabled(CurveDropper dropper, bool enabled);
   void turnDropperOff(CurveDropper dropper);
+  void turnAllDroppersOff();
 
   QVSettingsController& controller_;
   CurveDropperTools* tools_ = nullptr;

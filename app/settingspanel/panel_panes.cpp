@@ -9,6 +9,7 @@
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "app/settingspanel/profile_popups.h"
 #include "app/settingspanel/settings_controller.h"
+#include "app/settingspanel/sharpening_controls.h"
 #include "app/settingspanel/tone_controls.h"
 #include "app/settingspanel/white_balance_controls.h"
 
@@ -22,5 +23,6 @@ void addPanelPanes(QVSettingsController& controller, std::shared_ptr<PanelProfil
   addCustomPrimariesControls(controller);
   addLensProfileControls(controller);
   addPresetsControls(controller);
+  addSharpeningControls(controller);
   controller.updateSettingsWindow();
 }

@@ -1,56 +1,65 @@
 #include "app/settingspanel/preview_droppers.h"
 
 #include <cmath>
-#include <optional>
 
 #include "app/cursor_tools.h"
 #include "app/settingspanel/curve_droppers.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/white_balance_dropper.h"
-#include "engine/dropper_pixels.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
-#include "platform/foundation/user_defaults.h"
+
+namespace {
+
+// The window hands over image pixels, which the probes take at a backing scale of 1.
+constexpr double kImagePixels = 1.0;
+
+// The probes take negative positions as 0, but left of or above the image is no pixel of it.
+// Beyond the largest a position has no pixel index either (NaN fails too).
+bool probed_position(double x, double y) {
+  constexpr double kLargestPosition = 9.0e18;
+  return x >= 0 && y >= 0 && x < kLargestPosition && y < kLargestPosition;
+}
+
+}  // namespace
 
 bool whiteBalanceDropperClick(QVSettingsController& controller, const QVImageProcessor& processor,
-                              int64_t x, int64_t y) {
-  const int64_t size = wbDropperSize(controller.userDefaults());
-  std::optional<WBTriple> picked;
-  processor.readBetweenPasses([&] { picked = dropperMultipliers(processor, x, y, size); });
-  if (!picked) return false;
-  controller.setWBValues(static_cast<float>((*picked)[0]), static_cast<float>((*picked)[1]),
-                         static_cast<float>((*picked)[2]), true);
+                              double x, double y) {
+  if (!probed_position(x, y)) return false;
+  const auto size = static_cast<int32_t>(wbDropperSize(controller.userDefaults()));
+  float red = 0, green = 0, blue = 0;
+  processor.getSourcePixelWBValuesAtX(x, y, size, &red, &green, &blue, kImagePixels);
+  // A red of 0 is the probe's "no pixel there".
+  if (red == 0) return false;
+  controller.setWBValues(red, green, blue, true);
   return true;
 }
 
-bool toneCurveDropperClick(QVSettingsController& controller, const QVImageProcessor& processor,
-                           CurveDropper dropper, int64_t x, int64_t y, bool singleChannel) {
-  if (dropper > CurveDropper::TonePoint) return false;
+bool curveDropperClick(QVSettingsController& controller, const QVImageProcessor& processor,
+                       CurveDropper dropper, double x, double y, bool singleChannel) {
+  if (!probed_position(x, y)) return false;
   const auto curves = CurveControls::of(controller);
   if (!curves) return false;
-  std::optional<std::array<uint16_t, 3>> pixel;
-  processor.readBetweenPasses([&] { pixel = source_pixel_tone_curve_values(processor, x, y); });
-  if (!pixel) return false;
   CurvePick pick;
-  pick.red = (*pixel)[0];
-  pick.green = (*pixel)[1];
-  pick.blue = (*pixel)[2];
+  const int32_t status = dropper <= CurveDropper::TonePoint
+                             ? processor.getSourcePixelToneCurveValuesAtX(
+                                   x, y, &pick.red, &pick.green, &pick.blue, kImagePixels)
+                             : processor.getSourcePixelCurveValuesAtX(
+                                   x, y, &pick.red, &pick.green, &pick.blue, &pick.lStar,
+                                   &pick.aStar, &pick.bStar, kImagePixels);
+  if (status != kProcessingOK) return false;
   apply_curve_dropper(*curves, dropper, pick, singleChannel);
   return true;
 }
 
 bool dropperToolClick(QVSettingsController& controller, const QVImageProcessor& processor,
                       int32_t tool, double x, double y, bool singleChannel) {
-  // Beyond this a position has no 64-bit pixel index (NaN fails too).
-  constexpr double kLargestPosition = 9.0e18;
-  if (!(std::fabs(x) < kLargestPosition && std::fabs(y) < kLargestPosition)) return false;
-  const auto column = static_cast<int64_t>(std::floor(x));
-  const auto row = static_cast<int64_t>(std::floor(y));
   if (tool == kToolWhiteBalanceDropper)
-    return whiteBalanceDropperClick(controller, processor, column, row);
+    return whiteBalanceDropperClick(controller, processor, x, y);
   for (size_t i = 0; i < kCurveDropperCount; ++i) {
     const auto dropper = static_cast<CurveDropper>(i);
     if (curve_dropper_tool(dropper) == kCursorToolTagBase + tool)
-      return toneCurveDropperClick(controller, processor, dropper, column, row, singleChannel);
+      return curveDropperClick(controller, processor, dropper, x, y, singleChannel);
   }
   return false;
 }

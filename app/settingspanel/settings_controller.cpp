@@ -208,6 +208,26 @@ void QVSettingsController::sendCameraDefaultsToParkedProcessor() {
     savedProcessor_->groupChanged(SettingsGroup::All, *defaults);
 }
 
+void QVSettingsController::paneSelected(std::string_view identifier) {
+  for (const PaneStep& step : paneSteps_) step(identifier);
+  const bool detail = identifier == kDetailPane;
+  if (onDetailTab_.exchange(detail) != detail && sharpeningMonoPreview_.load())
+    rerenderForMonoPreview();
+}
+
+void QVSettingsController::setSharpeningMonoPreview(bool on) {
+  sharpeningMonoPreview_.store(on);
+  rerenderForMonoPreview();
+}
+
+bool QVSettingsController::sharpeningMonoPreviewEnabled() const {
+  return onDetailTab_.load() && sharpeningMonoPreview_.load();
+}
+
+void QVSettingsController::rerenderForMonoPreview() {
+  if (document_) tellProcessor(SettingsGroup::All);
+}
+
 void QVSettingsController::tellProcessor(SettingsGroup group) {
   if (!processor_) return;
   if (const auto settings = currentSettings()) processor_->groupChanged(group, *settings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -152,6 +153,20 @@ class QVSettingsController : public ProcessorSettingsPanel,
   int32_t currentWorkingProfileIndex() const { return currentWorkingProfileIndex_; }
   void setCurrentWorkingProfileIndex(int32_t index) { currentWorkingProfileIndex_ = index; }
 
+  // ----- the panes and the monochrome sharpening preview
+  // The pane now shown, by its identifier ("Exp", "Detail", ...): the panes' steps run, then
+  // entering or leaving the Detail pane re-renders a preview the monochrome switch changes.
+  void paneSelected(std::string_view identifier);
+  using PaneStep = std::function<void(std::string_view identifier)>;
+  void addPaneStep(PaneStep step) { paneSteps_.push_back(std::move(step)); }
+  bool onDetailTab() const { return onDetailTab_.load(); }
+  // The monochrome sharpening preview box; a change re-renders the preview of the current
+  // image. Not a develop setting: not stored, undone or saved.
+  void setSharpeningMonoPreview(bool on);
+  // The processor's question, from its preview thread: the box is on and the Detail pane shown.
+  bool sharpeningMonoPreviewEnabled() const override;
+  static constexpr const char* kDetailPane = "Detail";
+
   // Runs `handler` on the main thread for each notification `name` (any sender) while the
   // controller lives.
   void followNotification(std::string_view name, std::function<void()> handler);
@@ -168,6 +183,9 @@ class QVSettingsController : public ProcessorSettingsPanel,
   void observeNotifications();
   void generalPreferencesChanged();
   void colorManagementOptionsChanged();
+  // The preview again with the current settings, for a change of what the monochrome sharpening
+  // preview shows.
+  void rerenderForMonoPreview();
 
   foundation::UserDefaults& defaults_;
   PromptPort& prompt_;
@@ -201,4 +219,8 @@ class QVSettingsController : public ProcessorSettingsPanel,
   int currentSettingsIndex_ = 0;
   PresetLister presetLister_;
   std::vector<uint64_t> observers_;
+  std::vector<PaneStep> paneSteps_;
+  // Read by the preview thread without a lock.
+  std::atomic<bool> onDetailTab_{false};
+  std::atomic<bool> sharpeningMonoPreview_{false};
 };

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "engine/processing_codes.h"
+#include "settings/black_and_white_types.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {
@@ -62,6 +64,9 @@ TEST(PixelProbe, SampledWhiteBalanceAveragesTheArea) {
   // Past the end of the source: nothing.
   EXPECT_EQ(sampled_white_balance(point_at(samples, 1, 7), 1, 0).red, 0.0f);
   EXPECT_EQ(pixel_white_balance(point_at(samples, 1, 7), 0).red, 0.0f);
+  // Right of the source: nothing, not the first pixel of the next row.
+  EXPECT_EQ(sampled_white_balance(point_at(samples, 4, 1), 1, 0).red, 0.0f);
+  EXPECT_EQ(pixel_white_balance(point_at(samples, 4, 1), 0).red, 0.0f);
 }
 
 // Identity matrix, exposure 1 or more: E x m x K x (sample - black), held to 0..65535; a matrix
@@ -91,6 +96,41 @@ TEST(PixelProbe, ToneCurveValuesApplyBalanceExposureAndMatrix) {
   EXPECT_EQ((*swapped)[0], expected(0.5f, 2000));
   EXPECT_EQ((*swapped)[1], expected(0.5f, 1300));
   EXPECT_FALSE(tone_curve_values(point_at(samples, 0, 9), levels));
+  EXPECT_FALSE(tone_curve_values(point_at(samples, 3.6, 0), levels));  // rounds to column 4
+}
+
+// The curve probe's grey of each black-and-white type, on the internal pixel (30000, 20000,
+// 10000); the colour and grey-profile types leave the pixel.
+TEST(PixelProbe, MonochromeGreyFollowsTheType) {
+  const std::array<uint16_t, 3> pixel{30000, 20000, 10000};
+  const MonochromeMix mix{0.5f, 0.25f, 0.25f, 0.0f};
+  const float encodedRatio = (0.5f * monochrome_srgb_encode(30000) +
+                              0.25f * monochrome_srgb_encode(20000) +
+                              0.25f * monochrome_srgb_encode(10000)) /
+                             monochrome_srgb_encode(20000);
+  struct Case {
+    int32_t type;
+    uint16_t grey;
+  };
+  const Case cases[] = {
+      {kBwGreyLightness, 20000},  // (largest + smallest) / 2
+      {kBwLinearMixer, 22500},    // 0.5 x 30000 + 0.25 x 20000 + 0.25 x 10000
+      {kBwLightnessMixer, monochrome_mix_pixel(30000, 20000, 10000, {0.299f, 0.587f, 0.114f, 0})},
+      {kBwLightnessMixerAlternate,
+       monochrome_mix_pixel(30000, 20000, 10000, {0.3333f, 0.3333f, 0.3333f, 0})},
+      {kBwChannelMixer, monochrome_mix_pixel(30000, 20000, 10000, mix)},
+      {kBwGammaMixer, static_cast<uint16_t>(20000 * encodedRatio + 0.5f)},
+      {kBwGammaRatioMixer, static_cast<uint16_t>(20000 * encodedRatio + 0.5f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::array<uint16_t, 3> grey = probe_monochrome(pixel, c.type, mix);
+    EXPECT_EQ(grey, (std::array<uint16_t, 3>{c.grey, c.grey, c.grey}));
+  }
+  for (const int32_t type : {kBwColour, kBwGreyProfile, kBwTonedGreyProfile})
+    EXPECT_EQ(probe_monochrome(pixel, type, mix), pixel) << type;
+  // Black green has no ratio: black.
+  EXPECT_EQ(probe_monochrome({30000, 0, 10000}, kBwGammaMixer, mix)[0], 0);
 }
 
 // The processor's probes read the preview source that the render works from, at the window
@@ -102,6 +142,10 @@ TEST_F(ProcessorTest, ProbesReadThePreviewSourceTheRenderUses) {
   EXPECT_EQ(red, 0.0f);  // no preview source yet
   uint16_t r = 0, g = 0, b = 0;
   EXPECT_EQ(p->getSourcePixelToneCurveValuesAtX(10, 10, &r, &g, &b, 1.0), kProcessingFailed);
+  uint16_t l = 7, a = 7, bb = 7;
+  EXPECT_EQ(p->getSourcePixelCurveValuesAtX(10, 10, &r, &g, &b, &l, &a, &bb, 1.0),
+            kProcessingFailed);
+  EXPECT_EQ(l, 7);  // nothing written
 
   constexpr uint64_t kWidth = 1280, kHeight = 960;
   std::vector<uint16_t> samples;

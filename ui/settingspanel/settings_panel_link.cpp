@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/app_services.h"
+#include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/panel_panes.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/settings_window.h"
@@ -37,10 +38,14 @@ SettingsPanelLink::SettingsPanelLink(foundation::UserDefaults& defaults, PromptP
                                      std::shared_ptr<PanelProfiles> profiles)
     : services_(services), controller_(QVSettingsController::create(defaults, prompt)) {
   addPanelPanes(*controller_, std::move(profiles));
+  if (const auto curves = CurveControls::of(*controller_)) curves->setDropperTools(&cursorTools_);
   services_.setSettingsController(controller_.get());
 }
 
-SettingsPanelLink::~SettingsPanelLink() { services_.setSettingsController(nullptr); }
+SettingsPanelLink::~SettingsPanelLink() {
+  if (const auto curves = CurveControls::of(*controller_)) curves->setDropperTools(nullptr);
+  services_.setSettingsController(nullptr);
+}
 
 std::function<void(const ImageWindowCore::Document&)> SettingsPanelLink::imageLoadedHook() {
   return [this](const ImageWindowCore::Document& document) { imageLoaded(document); };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/image_window_core.h"
+#include "ui/settingspanel/image_window_cursor_tools.h"
 
 class PanelProfiles;
 class QAction;
@@ -37,6 +38,7 @@ class SettingsPanelLink {
 
   QVAppProcessorServices& services_;
   std::shared_ptr<QVSettingsController> controller_;
+  ImageWindowCursorTools cursorTools_;
   QVSettingsWindow* window_ = nullptr;  // owned by the image window
   QAction* menuItem_ = nullptr;
   bool shownOnce_ = false;

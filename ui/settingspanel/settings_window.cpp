@@ -17,6 +17,7 @@
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/lens_profile_pane.h"
 #include "ui/settingspanel/profile_pane.h"
+#include "ui/settingspanel/sharpening_pane.h"
 #include "ui/settingspanel/tone_pane.h"
 #include "ui/settingspanel/white_balance_pane.h"
 
@@ -58,14 +59,21 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new CurvePane(*controller_, true, this), "Tone");
   addPane(new WhiteBalancePane(*controller_, this), "WB");
   addPane(new CurvePane(*controller_, false, this), "Curves");
+  addPane(new SharpeningPane(*controller_, this), QVSettingsController::kDetailPane);
   addPane(new ProfilePane(*controller_, this), "Profile");
   addPane(new LensProfilePane(*controller_, this), "Lens");
   presets_ = new PresetsPane(*controller_, this);
   addPane(presets_, "Presets");
+  // The panes are told apart by their titles.
+  connect(tabs_, &QTabWidget::currentChanged, this,
+          [this](int index) { controller_->paneSelected(tabs_->tabText(index).toStdString()); });
 }
 
 // The panes follow the controller's controls: they go while the controller surely lives.
-QVSettingsWindow::~QVSettingsWindow() { delete tabs_; }
+QVSettingsWindow::~QVSettingsWindow() {
+  disconnect(tabs_, nullptr, this, nullptr);
+  delete tabs_;
+}
 
 void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }
 

@@ -1,5 +1,5 @@
-// The white-balance dropper: multipliers from a square of source pixels, and a grey patch of
-// the colour chart sample picked with it comes out neutral in the developed image.
+// The white-balance dropper: its sample size, and a grey patch of the colour chart sample
+// picked through the preview processor's probe comes out neutral in the developed image.
 #include "app/settingspanel/white_balance_dropper.h"
 
 #include <gtest/gtest.h>
@@ -20,53 +20,6 @@
 #include "tests/support/test_paths.h"
 
 namespace {
-
-// A width x height image of one colour, with a 3 x 3 block of another at (4, 4).
-struct Patchwork {
-  int64_t width = 12, height = 10;
-  std::vector<uint16_t> samples;
-  Patchwork(std::array<uint16_t, 3> ground, std::array<uint16_t, 3> patch) {
-    samples.resize(static_cast<size_t>(width * height * 3));
-    for (int64_t y = 0; y < height; ++y)
-      for (int64_t x = 0; x < width; ++x) {
-        const bool inPatch = x >= 3 && x <= 5 && y >= 3 && y <= 5;
-        for (size_t c = 0; c < 3; ++c)
-          samples[static_cast<size_t>((y * width + x) * 3) + c] = inPatch ? patch[c] : ground[c];
-      }
-  }
-  ImageBuffer buffer() { return {samples.data(), height, width, width * 6}; }
-};
-
-TEST(WhiteBalanceDropper, BalancesTheSampledSquareOnGreen) {
-  Patchwork image({1000, 1000, 1000}, {400, 900, 300});
-  // Black 100: the patch reads 300, 800, 200 above it.
-  const auto inside = dropperMultipliers(image.buffer(), 100, 4, 4, 3);
-  ASSERT_TRUE(inside);
-  EXPECT_DOUBLE_EQ((*inside)[0], 800.0 / 300.0);
-  EXPECT_DOUBLE_EQ((*inside)[1], 1.0);
-  EXPECT_DOUBLE_EQ((*inside)[2], 800.0 / 200.0);
-  // A larger square takes in the neutral ground around the patch.
-  const auto wider = dropperMultipliers(image.buffer(), 100, 4, 4, 5);
-  ASSERT_TRUE(wider);
-  EXPECT_LT((*wider)[0], (*inside)[0]);
-  // At a corner the square is cut to the image.
-  const auto corner = dropperMultipliers(image.buffer(), 100, 0, 0, 101);
-  ASSERT_TRUE(corner);
-  EXPECT_GT((*corner)[0], 1.0);
-}
-
-TEST(WhiteBalanceDropper, RefusesPointsOutsideAndChannelsWithoutLight) {
-  Patchwork image({1000, 1000, 1000}, {100, 900, 300});
-  for (const auto& [x, y] : std::vector<std::pair<int64_t, int64_t>>{{-1, 4}, {12, 4}, {4, 10}}) {
-    EXPECT_FALSE(dropperMultipliers(image.buffer(), 0, x, y, 3)) << x << "," << y;
-  }
-  // Red at the black level has no light to balance.
-  EXPECT_FALSE(dropperMultipliers(image.buffer(), 100, 4, 4, 3));
-  EXPECT_FALSE(dropperMultipliers(ImageBuffer{}, 0, 0, 0, 3));
-  ImageBuffer shortRows = image.buffer();
-  shortRows.row_bytes = 10;
-  EXPECT_FALSE(dropperMultipliers(shortRows, 0, 4, 4, 3));
-}
 
 TEST(WhiteBalanceDropper, SizeStaysWithinOneToOneHundredAndOne) {
   EXPECT_EQ(wbDropperSize(-5), 1);
@@ -109,20 +62,27 @@ TEST_F(WhiteBalanceDropperDevelop, APickedGreyPatchDevelopsNeutral) {
 
   for (const test_support::ChartGrey& grey : {kChartGreys[1], kChartGreys[2]}) {
     const auto processor = QVImageProcessor::initWithMode(
-        ProcessorMode::Batch, std::make_shared<QVAppProcessorServices>(program_.profiles));
+        ProcessorMode::Interactive, std::make_shared<QVAppProcessorServices>(program_.profiles));
     ASSERT_TRUE(processor);
     processor->setImageDocument(std::make_shared<EngineDocument>(document));
     processor->setSettings(&settings);
     ASSERT_EQ(processor->processImagePrep(true), 0);
-    const auto picked = dropperMultipliers(*processor, grey.column, kChartGreyRow, 41);
-    ASSERT_TRUE(picked) << grey.name;
+    ASSERT_EQ(processor->setupPreviewBuffers(), 0);
+    // The preview source is near a third of the image across: 15 of its pixels stay inside
+    // the patch.
+    constexpr int32_t kSampleSize = 15;
+    float red = 0, green = 0, blue = 0;
+    processor->getSourcePixelWBValuesAtX(static_cast<double>(grey.column),
+                                         static_cast<double>(kChartGreyRow), kSampleSize, &red,
+                                         &green, &blue, 1.0);
+    ASSERT_NE(red, 0.0f) << grey.name;
     processor->setImageDocument(nullptr);
 
     QVSettings balanced(settings.services());
     balanced.setWhiteBalanceType(kWhiteBalanceCustom);
-    balanced.setWBRedMultiplier(static_cast<float>((*picked)[0]));
-    balanced.setWBGreenMultiplier(static_cast<float>((*picked)[1]));
-    balanced.setWBBlueMultiplier(static_cast<float>((*picked)[2]));
+    balanced.setWBRedMultiplier(red);
+    balanced.setWBGreenMultiplier(green);
+    balanced.setWBBlueMultiplier(blue);
     const RenderedImage image =
         app_test::develop_to_srgb(program_.exportServices, sample, balanced);
     const double tint = patchTint(image, grey.column, kChartGreyRow, kChartGreyRadius);

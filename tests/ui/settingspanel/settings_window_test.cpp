@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/settingspanel/lens_profile_controls.h"
 #include "app/settingspanel/profile_color_matrix.h"
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "app/settingspanel/profile_popups.h"
+#include "app/settingspanel/sharpening_controls.h"
 #include "app/settingspanel/typed_fields.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 #include "ui/settingspanel/control_popup.h"
@@ -77,12 +79,14 @@ TEST_F(SettingsWindowTest, ASliderDragIsOneUndoStep) {
 }
 
 TEST_F(SettingsWindowTest, TypedValuesAreHeldToTheFieldsRange) {
-  // A field of a pane still to come: its range is served all the same.
-  controls().definePair("sharpenUSMAmountText", 1, 500);
-  SliderFieldRow row(*controller_, "sharpenUSMAmountText", "Amount", 1, nullptr);
-  row.show();
-  QTest::keyClicks(row.textField(), "600");
-  EXPECT_EQ(row.textField()->text(), "500");
+  // The unsharp mask's amount, 1 to 500, in the Detail pane with sharpening on.
+  controls().setBoxState(kSharpenEnabledBox, true);
+  controller_->sendAction(kDoSharpenEnabledChange, ControlSender::control());
+  auto* amount = find<QLineEdit>("sharpenUSMAmountText");
+  amount->clear();
+  QTest::keyClicks(amount, "600");
+  EXPECT_EQ(amount->text(), "500");
+  EXPECT_FLOAT_EQ(settings().sharpenUSMAmount(), 500.0f);
 
   auto* contrast = find<QLineEdit>("contrastText");
   contrast->clear();
@@ -224,6 +228,24 @@ TEST_F(SettingsWindowTest, PopupsShowTheirItemsAsTheCoreHoldsThem) {
   popup.activated(2);
   EXPECT_EQ(controls().popup("methodPopup").selectedTag, 2);
   EXPECT_EQ(chosen, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Choosing a pane's tab tells the controller which pane is shown: the Detail pane's tab alone
+// counts as the Detail pane.
+TEST_F(SettingsWindowTest, TheChosenTabIsThePaneTheControllerShows) {
+  QTabWidget* tabs = window_->panes();
+  int detail = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i) == QVSettingsController::kDetailPane) detail = i;
+  ASSERT_GE(detail, 1);
+  tabs->setCurrentIndex(detail);
+  EXPECT_TRUE(controller_->onDetailTab());
+  tabs->setCurrentIndex(0);
+  EXPECT_FALSE(controller_->onDetailTab());
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// The monochrome sharpening preview on Qt's offscreen platform: with sharpening on, the Detail
+// pane's box turns the image window's preview grey while the Detail pane is shown, and leaving
+// the pane brings the colour back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+
+#include "app/settingspanel/sharpening_controls.h"
+#include "tests/ui/imagewindow/panel_window_fixture.h"
+#include "ui/settingspanel/sharpening_pane.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kSettlePumps = 40;
+
+class MonoSharpeningPreviewTest : public imagewindow_test::PanelWindowTest {
+ protected:
+  void SetUp() override {
+    PanelWindowTest::SetUp();
+    addSharpeningControls(*controller_);
+    controller_->updateSettingsWindow();
+    pane_ = std::make_unique<SharpeningPane>(*controller_, nullptr);
+    pane_->show();
+  }
+  void TearDown() override {
+    pane_.reset();
+    PanelWindowTest::TearDown();
+  }
+  void click(const char* box) {
+    auto* check = pane_->findChild<QCheckBox*>(box);
+    ASSERT_TRUE(check) << box;
+    check->click();
+  }
+  // Largest over smallest channel of the middle of the newest render of the view's visible
+  // part (the render that is sharpened), once the processor has rendered every change and the
+  // frame it made is shown.
+  double middleSpread() {
+    const auto processor = window_->core().imageProcessor();
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    std::shared_ptr<const PreviewImage> frame;
+    for (;;) {
+      processor->readBetweenPasses([] {});
+      // The frame of the last pass is converted for the screen on a worker thread.
+      for (int i = 0; i < kSettlePumps; ++i) pump();
+      frame = window_->core().frames().current().sourceVisible;
+      if (frame && frame.get() != lastFrame_.get()) break;
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "no new frame";
+        return 0;
+      }
+    }
+    lastFrame_ = frame;
+    const uint64_t middle = (frame->height / 2 * frame->width + frame->width / 2) * 3;
+    const std::array<uint16_t, 3> pixel{frame->pixels[middle], frame->pixels[middle + 1],
+                                        frame->pixels[middle + 2]};
+    return settingspanel_test::channel_spread(pixel);
+  }
+
+  std::unique_ptr<SharpeningPane> pane_;
+  std::shared_ptr<const PreviewImage> lastFrame_;
+};
+
+TEST_F(MonoSharpeningPreviewTest, TheBoxGreysThePreviewOnlyWhileTheDetailPaneIsShown) {
+  showUnbalancedLight();
+  click(kSharpenEnabledBox);
+  ASSERT_NE(settings().sharpenType(), 0);
+  EXPECT_GT(middleSpread(), 1.2);
+
+  controller_->paneSelected(QVSettingsController::kDetailPane);
+  click(kSharpenMonoPreviewBox);
+  EXPECT_LT(middleSpread(), 1.02);
+
+  controller_->paneSelected("Exp");
+  EXPECT_GT(middleSpread(), 1.2);
+  controller_->paneSelected(QVSettingsController::kDetailPane);
+  EXPECT_LT(middleSpread(), 1.02);
+  click(kSharpenMonoPreviewBox);
+  EXPECT_GT(middleSpread(), 1.2);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The panel's curve dropper buttons on Qt's offscreen platform switch the cursor tool of every
+// open image window, and switching the button off gives each window its tool from before.
+#include "ui/settingspanel/image_window_cursor_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/cursor_tools.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/icc/icc_profile.h"
+#include "tests/app/settingspanel/curve_panel_fixture.h"
+#include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/image_window.h"
+
+namespace {
+
+class SrgbOnly : public ProcessorServices {
+  IccProfileHandle profile_ = icc_profile_create_srgb();
+
+ public:
+  const IccProfile* globalOutputProfile() override { return profile_.get(); }
+  const IccProfile* sRGB_Profile() override { return globalOutputProfile(); }
+};
+
+class ImageWindowCursorToolsTest : public curve_test::CurvePanelTest {
+ protected:
+  void SetUp() override {
+    CurvePanelTest::SetUp();
+    dispatch::MainQueue::shared().become_main_thread();
+    curves->setDropperTools(&windowTools);
+    for (auto& window : windows) {
+      QVImageWindowController::Setup setup;
+      setup.defaults = &defaults;
+      setup.prompt = &prompt;
+      setup.services = std::make_shared<SrgbOnly>();
+      setup.display = std::make_shared<DisplayTransform>(nullptr);
+      window = std::make_unique<QVImageWindowController>(std::move(setup));
+    }
+  }
+  void TearDown() override { curves->setDropperTools(nullptr); }
+  void press(CurveDropper dropper, bool on) {
+    controls().setBoxState(curve_dropper_button(dropper), on);
+    send(curve_dropper_action(dropper));
+  }
+  int32_t toolOf(const QVImageWindowController& window) const {
+    return window.imageView()->tools().toolCursor();
+  }
+
+  ImageWindowCursorTools windowTools;
+  std::unique_ptr<QVImageWindowController> windows[2];
+};
+
+TEST_F(ImageWindowCursorToolsTest, DropperButtonsSwitchEveryImageWindowsToolAndBack) {
+  for (const auto& window : windows) ASSERT_EQ(toolOf(*window), kToolHand);
+  press(CurveDropper::CurveGray, true);
+  for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolCurveGrayPtDropper);
+  // Another dropper of the same editor takes over.
+  press(CurveDropper::CurveWhite, true);
+  for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolCurveWhitePtDropper);
+  press(CurveDropper::CurveWhite, false);
+  for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolHand);
+  press(CurveDropper::TonePoint, true);
+  for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolToneCurvePtDropper);
+  press(CurveDropper::TonePoint, false);
+  for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolHand);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/settingspanel/curve_controls.h"
+
+// The panel's dropper buttons switch the cursor tool of every open image window (each top-level
+// QVImageWindowController), and switching a button off gives each window its previous tool.
+class ImageWindowCursorTools : public CurveDropperTools {
+ public:
+  void selectCursorToolInImageWindows(int32_t toolTag) override;
+  void selectLastCursorToolInImageWindows() override;
+};
