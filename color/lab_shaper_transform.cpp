@@ -6,6 +6,7 @@
 
 #include <lcms2_plugin.h>
 
+#include "color/matrix_output_stage.h"
 #include "platform/icc/lcms_handles.h"
 
 namespace {
@@ -106,25 +107,15 @@ std::unique_ptr<const LabShaperTransform> lab_to_rgb(cmsHPROFILE lab, cmsHPROFIL
   const double lowest_y = lightness_term(0), highest_y = lightness_term(shaper::kCodes - 1);
   const double a_low = a_term(0), a_high = a_term(shaper::kCodes - 1);
   const double b_low = b_term(0), b_high = b_term(shaper::kCodes - 1);
-  const double low[3] = {lab_inverse(lowest_y + a_low), lab_inverse(lowest_y),
-                         lab_inverse(lowest_y - b_high)};
-  const double high[3] = {lab_inverse(highest_y + a_high), lab_inverse(highest_y),
-                          lab_inverse(highest_y - b_low)};
+  const std::array<double, 3> low = {lab_inverse(lowest_y + a_low), lab_inverse(lowest_y),
+                                     lab_inverse(lowest_y - b_high)};
+  const std::array<double, 3> high = {lab_inverse(highest_y + a_high), lab_inverse(highest_y),
+                                      lab_inverse(highest_y - b_low)};
   std::array<float, 9> matrix{};
   std::array<float, 3> matrix_offset{};
   std::array<std::vector<float>, 3> output;
-  for (int r = 0; r < 3; ++r) {
-    double reach_low = whole_offset.n[r], reach_high = whole_offset.n[r];
-    for (int c = 0; c < 3; ++c) {
-      const double m = whole.v[r].n[c];
-      if (!std::isfinite(m)) return nullptr;
-      matrix[3 * r + c] = static_cast<float>(m);
-      reach_low += std::min(m * low[c], m * high[c]);
-      reach_high += std::max(m * low[c], m * high[c]);
-    }
-    matrix_offset[r] = static_cast<float>(whole_offset.n[r]);
-    if (!shaper::output_curve(rgb, r, reach_low, reach_high, &output[r])) return nullptr;
-  }
+  if (!matrix_output_stage(rgb, whole, whole_offset, low, high, &matrix, &matrix_offset, &output))
+    return nullptr;
   return std::make_unique<const LabShaperTransform>(
       false, std::array{code_table(lightness_term), code_table(a_term), code_table(b_term)},
       matrix, matrix_offset, std::move(output));

@@ -5,6 +5,7 @@
 
 #include <lcms2_plugin.h>
 
+#include "color/matrix_output_stage.h"
 #include "color/matrix_shaper_parts.h"
 
 using shaper::kChunk;
@@ -42,18 +43,9 @@ std::unique_ptr<const MatrixShaperTransform> MatrixShaperTransform::build(
   std::array<float, 9> matrix{};
   std::array<float, 3> matrix_offset{};
   std::array<std::vector<float>, 3> output;
-  for (int r = 0; r < 3; ++r) {
-    double reach_low = whole_offset.n[r], reach_high = whole_offset.n[r];
-    for (int c = 0; c < 3; ++c) {
-      const double m = whole.v[r].n[c];
-      if (!std::isfinite(m)) return nullptr;
-      matrix[3 * r + c] = static_cast<float>(m);
-      reach_low += std::min(m * low[c], m * high[c]);
-      reach_high += std::max(m * low[c], m * high[c]);
-    }
-    matrix_offset[r] = static_cast<float>(whole_offset.n[r]);
-    if (!shaper::output_curve(to, r, reach_low, reach_high, &output[r])) return nullptr;
-  }
+  if (!matrix_output_stage(to, whole, whole_offset, {low[0], low[1], low[2]},
+                           {high[0], high[1], high[2]}, &matrix, &matrix_offset, &output))
+    return nullptr;
   return std::make_unique<const MatrixShaperTransform>(std::move(input), matrix, matrix_offset,
                                                        std::move(output));
 }

@@ -105,10 +105,11 @@ class MatrixShaperTransformTest : public ::testing::Test {
   }
 
   ColorTransformHandle realise(const IccProfile* from, const IccProfile* to, uint32_t intent,
-                               bool compensate) const {
+                               bool compensate, uint32_t input_format = TYPE_RGB_16,
+                               uint32_t output_format = TYPE_RGB_16) const {
     TransformPlan plan;
-    plan.inputFormat = TYPE_RGB_16;
-    plan.outputFormat = TYPE_RGB_16;
+    plan.inputFormat = input_format;
+    plan.outputFormat = output_format;
     for (const IccProfile* profile : {from, to}) {
       TransformStep step;
       step.profile = icc_profile_retain(profile);
@@ -273,23 +274,15 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
       for (const uint32_t intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC}) {
         SCOPED_TRACE(rgb.name + (to_lab ? " to Lab" : " from Lab") + ", intent " +
                      std::to_string(intent));
-        TransformPlan plan;
-        plan.inputFormat = to_lab ? TYPE_RGB_16 : TYPE_Lab_16;
-        plan.outputFormat = to_lab ? TYPE_Lab_16 : TYPE_RGB_16;
-        for (const IccProfile* profile : {to_lab ? rgb.profile.get() : lab.get(),
-                                          to_lab ? lab.get() : rgb.profile.get()}) {
-          TransformStep step;
-          step.profile = icc_profile_retain(profile);
-          step.intent = intent;
-          step.blackPointCompensation = true;
-          plan.steps.push_back(std::move(step));
-        }
-        ColorTransformHandle fast;
-        ASSERT_EQ(realise_transform_plan(plan, context_.get(), &fast), kColorTransformOK);
+        const IccProfile* from = to_lab ? rgb.profile.get() : lab.get();
+        const IccProfile* to = to_lab ? lab.get() : rgb.profile.get();
+        const ColorTransformHandle fast =
+            realise(from, to, intent, true, to_lab ? TYPE_RGB_16 : TYPE_Lab_16,
+                    to_lab ? TYPE_Lab_16 : TYPE_RGB_16);
         ASSERT_TRUE(fast->evaluatedAsLabShaper());
 
-        LcmsProfileHandle first = icc_profile_open(plan.steps[0].profile.get(), context_.get());
-        LcmsProfileHandle second = icc_profile_open(plan.steps[1].profile.get(), context_.get());
+        LcmsProfileHandle first = icc_profile_open(from, context_.get());
+        LcmsProfileHandle second = icc_profile_open(to, context_.get());
         cmsHPROFILE chain[2] = {first.get(), second.get()};
         cmsBool bpc[2] = {TRUE, TRUE};
         cmsUInt32Number intents[2] = {intent, intent};
