@@ -122,6 +122,21 @@ class MatrixShaperTransformTest : public ::testing::Test {
     return transform;
   }
 
+  // Little CMS's floating-point evaluation of the chain, without lookup tables.
+  LcmsTransformHandle reference(const IccProfile* from, const IccProfile* to, uint32_t intent,
+                                bool compensate, uint32_t input_format,
+                                uint32_t output_format) const {
+    LcmsProfileHandle in = icc_profile_open(from, context_.get());
+    LcmsProfileHandle out = icc_profile_open(to, context_.get());
+    cmsHPROFILE chain[2] = {in.get(), out.get()};
+    cmsBool bpc[2] = {compensate, compensate};
+    cmsUInt32Number intents[2] = {intent, intent};
+    cmsFloat64Number adaptation[2] = {1, 1};
+    return LcmsTransformHandle(cmsCreateExtendedTransform(
+        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, input_format,
+        output_format, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+  }
+
   // The largest difference, in 16-bit codes, from Little CMS's floating-point evaluation.
   int worst_difference(const IccProfile* from, const IccProfile* to, uint32_t intent,
                        bool compensate, const std::vector<uint16_t>& pixels) const {
@@ -130,23 +145,16 @@ class MatrixShaperTransformTest : public ::testing::Test {
       ADD_FAILURE() << "not evaluated as matrix/TRC";
       return 65535;
     }
-    LcmsProfileHandle in = icc_profile_open(from, context_.get());
-    LcmsProfileHandle out = icc_profile_open(to, context_.get());
-    cmsHPROFILE chain[2] = {in.get(), out.get()};
-    cmsBool bpc[2] = {compensate, compensate};
-    cmsUInt32Number intents[2] = {intent, intent};
-    cmsFloat64Number adaptation[2] = {1, 1};
-    LcmsTransformHandle reference(cmsCreateExtendedTransform(
-        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, TYPE_RGB_FLT,
-        TYPE_RGB_FLT, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
-    if (reference == nullptr) {
+    const LcmsTransformHandle exact =
+        reference(from, to, intent, compensate, TYPE_RGB_FLT, TYPE_RGB_FLT);
+    if (exact == nullptr) {
       ADD_FAILURE() << "no reference transform";
       return 65535;
     }
     const size_t count = pixels.size() / 3;
     std::vector<float> in_float(pixels.size()), out_float(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) in_float[i] = static_cast<float>(pixels[i]) / 65535.0f;
-    cmsDoTransform(reference.get(), in_float.data(), out_float.data(),
+    cmsDoTransform(exact.get(), in_float.data(), out_float.data(),
                    static_cast<cmsUInt32Number>(count));
     std::vector<uint16_t> converted(pixels.size());
     fast->convert(pixels.data(), pixels.size() * 2, converted.data(), pixels.size() * 2,
@@ -281,17 +289,10 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
                     to_lab ? TYPE_Lab_16 : TYPE_RGB_16);
         ASSERT_TRUE(fast->evaluatedAsLabShaper());
 
-        LcmsProfileHandle first = icc_profile_open(from, context_.get());
-        LcmsProfileHandle second = icc_profile_open(to, context_.get());
-        cmsHPROFILE chain[2] = {first.get(), second.get()};
-        cmsBool bpc[2] = {TRUE, TRUE};
-        cmsUInt32Number intents[2] = {intent, intent};
-        cmsFloat64Number adaptation[2] = {1, 1};
-        LcmsTransformHandle reference(cmsCreateExtendedTransform(
-            context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0,
-            to_lab ? TYPE_RGB_DBL : TYPE_Lab_DBL, to_lab ? TYPE_Lab_DBL : TYPE_RGB_DBL,
-            cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
-        ASSERT_NE(reference, nullptr);
+        const LcmsTransformHandle exact =
+            reference(from, to, intent, true, to_lab ? TYPE_RGB_DBL : TYPE_Lab_DBL,
+                      to_lab ? TYPE_Lab_DBL : TYPE_RGB_DBL);
+        ASSERT_NE(exact, nullptr);
         std::vector<double> in(pixels.size()), out(pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i) {
           const int c = static_cast<int>(i % 3);
@@ -299,7 +300,7 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
                   : c == 0 ? pixels[i] / 655.35
                            : pixels[i] / 257.0 - 128.0;
         }
-        cmsDoTransform(reference.get(), in.data(), out.data(), static_cast<cmsUInt32Number>(count));
+        cmsDoTransform(exact.get(), in.data(), out.data(), static_cast<cmsUInt32Number>(count));
         std::vector<uint16_t> converted(pixels.size());
         fast->convert(pixels.data(), pixels.size() * 2, converted.data(), pixels.size() * 2,
                       static_cast<uint32_t>(count), 1);
