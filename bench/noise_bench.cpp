@@ -6,7 +6,8 @@
 // before and after, with the time per megapixel on 8 processors. Last, the default setting's
 // share of the batch road on a 24-megapixel raw: the raw is developed by the batch-mode
 // processor (open, preparation, render) on 8 processors without noise reduction and with the
-// default setting, and the render's two noise stages (early and late) are timed on a
+// default setting (wall time, and processor time of all threads, which a busy machine inflates
+// less), and the render's two noise stages (early and late) are timed on a
 // 24-megapixel image on 8 processors and on 1, as a share of the road without them.
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
@@ -151,11 +152,11 @@ double denoise(std::vector<uint16_t>& image, int64_t width, int64_t height,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The fastest of a few batch roads over `raw` (open, preparation, render), in milliseconds,
-// with `setting`'s noise reduction or none; nothing when a step fails.
-std::optional<double> batch_road_ms(const std::filesystem::path& raw,
-                                    const std::shared_ptr<bench::BenchServices>& services,
-                                    const Setting* setting) {
+// The fastest of a few batch roads over `raw` (open, preparation, render), with
+// `setting`'s noise reduction or none; nothing when a step fails.
+std::optional<Timing> batch_road(const std::filesystem::path& raw,
+                                 const std::shared_ptr<bench::BenchServices>& services,
+                                 const Setting* setting) {
   QVSettings settings;
   if (setting != nullptr) {
     settings.setNoiseReductionType(1);
@@ -164,9 +165,10 @@ std::optional<double> batch_road_ms(const std::filesystem::path& raw,
     settings.setNoiseReductionChromalogic(setting->chromalogic);
     settings.setNoiseReductionEarlyStage(setting->early);
   }
-  double best = 0;
+  Timing best;
   for (int run = 0; run < kRoadRuns; ++run) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     auto image = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
     if (!image) return std::nullopt;
     auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch, services);
@@ -179,9 +181,10 @@ std::optional<double> batch_road_ms(const std::filesystem::path& raw,
     if (processor->processImage(source, rgb48_bitmap(rendered.data(), source.width, source.height),
                                 true, true) != 0)
       return std::nullopt;
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    best = run == 0 ? ms : std::min(best, ms);
+    const Timing t = {
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+        1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
+    if (run == 0 || t.wall_ms < best.wall_ms) best = t;
   }
   return best;
 }
@@ -236,8 +239,8 @@ int main(int argc, char** argv) {
   const auto services = std::make_shared<bench::BenchServices>(scratch / "Preferences.plist");
   const int64_t width = bench::kBenchRawWidth, height = bench::kBenchRawHeight;
   const double large_megapixels = static_cast<double>(width * height) / 1e6;
-  const std::optional<double> without = batch_road_ms(raw, services, nullptr);
-  const std::optional<double> with = batch_road_ms(raw, services, &kSettings[kDefaultSetting]);
+  const std::optional<Timing> without = batch_road(raw, services, nullptr);
+  const std::optional<Timing> with = batch_road(raw, services, &kSettings[kDefaultSetting]);
   if (!without || !with) {
     std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
     return 1;
@@ -252,9 +255,11 @@ int main(int argc, char** argv) {
             ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
   std::vector<float> planes;
   std::printf(
-      "24 MP batch road (%d processors): %.0f ms; with the default noise reduction "
-      "%.0f ms (+%.0f ms, with the Lab colour matching that detail stages bring)\n",
-      kBenchCpus, *without, *with, *with - *without);
+      "24 MP batch road (%d processors): %.0f ms (processor time %.0f ms); with the default "
+      "noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, +%.0f ms of processor time, "
+      "with the Lab colour matching that detail stages bring\n",
+      kBenchCpus, without->wall_ms, without->cpu_ms, with->wall_ms, with->cpu_ms,
+      with->wall_ms - without->wall_ms, with->cpu_ms - without->cpu_ms);
   for (const int cpus : {kBenchCpus, 1}) {
     const dispatch::ScopedCpuCount count(cpus);
     Timing best;
@@ -267,7 +272,7 @@ int main(int argc, char** argv) {
         "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
         "%.0f ms), %.0f%% of the road without them\n",
         cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
-        100.0 * best.wall_ms / *without);
+        100.0 * best.wall_ms / without->wall_ms);
   }
   return 0;
 }

@@ -101,9 +101,10 @@ void clear_outer_layer(float* grid, int64_t nx, int64_t ny, int64_t nz) {
 }
 
 // The grid core over one padded tile of pw x ph values `v` with guide values `e`; the result
-// goes to `result`. False when the grids cannot be had.
+// for the tile's own area (`margin` in from every side) goes to the same places of `result`.
+// False when the grids cannot be had.
 bool filter_padded_tile(const float* v, const float* e, float* result, int64_t pw, int64_t ph,
-                        float sigma_s, float sigma_r, TileScratch& scratch) {
+                        int64_t margin, float sigma_s, float sigma_r, TileScratch& scratch) {
   const int64_t pixels = pw * ph;
   float lo = INFINITY, hi = -INFINITY;
   for (int64_t i = 0; i < pixels; ++i) {
@@ -158,10 +159,10 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
       std::swap(source, target);
     }
   }
-  for (int64_t y = 0; y < ph; ++y) {
+  for (int64_t y = margin; y < ph - margin; ++y) {
     const AxisCell& cy = scratch.rows[static_cast<size_t>(y)];
     const float fy = cy.frac;
-    for (int64_t x = 0; x < pw; ++x) {
+    for (int64_t x = margin; x < pw - margin; ++x) {
       const AxisCell& cx = scratch.columns[static_cast<size_t>(x)];
       const float position = value_position(e[y * pw + x], lo, sigma_r, nz) + kGridBorder;
       const int64_t z0 = std::min(static_cast<int64_t>(position), nz - 1);
@@ -214,7 +215,7 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
     const int64_t th = static_cast<int64_t>(tile.height) + 2 * m;
     copy_padded(job.input, tile, in, tw, th);
     if (joint) copy_padded(job.guide, tile, guide, tw, th);
-    if (!filter_padded_tile(in, joint ? guide : in, out, tw, th, job.sigma_s, job.sigma_r,
+    if (!filter_padded_tile(in, joint ? guide : in, out, tw, th, m, job.sigma_s, job.sigma_r,
                             scratch)) {
       ++failed;
       continue;

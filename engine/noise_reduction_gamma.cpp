@@ -1,5 +1,6 @@
 #include "engine/noise_reduction_gamma.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -22,7 +23,7 @@ float fast_log2(float x) {
   int32_t e = static_cast<int32_t>(bits >> 23) - 127;
   float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
   const bool high = m > 1.41421356f;
-  m = high ? m * 0.5f : m;
+  m *= high ? 0.5f : 1.0f;  // a select of constants, which vectorises
   e += high ? 1 : 0;
   const float t = (m - 1.0f) / (m + 1.0f);
   const float t2 = t * t;
@@ -30,9 +31,13 @@ float fast_log2(float x) {
   return static_cast<float>(e) + ln * 1.44269504f;
 }
 
+// Adding and taking away 1.5 x 2^23 rounds a float below 2^22 in size to the nearest integer,
+// ties to even, as std::nearbyint does; the library call would keep the loops from vectorising.
+constexpr float kRoundingShift = 12582912.0f;
+
 // 2^y for y above -126: 2^n by the exponent bits times 2^f, |f| <= 0.5, by its series to f^6.
 float fast_exp2(float y) {
-  const float n = std::nearbyint(y);
+  const float n = (y + kRoundingShift) - kRoundingShift;
   const float f = (y - n) * 0.693147181f;
   const float p =
       1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6 +
@@ -41,10 +46,13 @@ float fast_exp2(float y) {
   return p * std::bit_cast<float>(exponent);
 }
 
+// Branch-free, so that the loops over planes vectorise: every lane computes, then selects.
 float fast_power(float x, float exponent) {
-  if (!(x >= 1.17549435e-38f)) return 0.0f;  // zero, negative, NaN or subnormal
-  const float y = exponent * fast_log2(x);
-  return y < -126.0f ? 0.0f : fast_exp2(std::fmin(y, 127.0f));
+  constexpr float kSmallestNormal = 1.17549435e-38f;
+  const bool normal = x >= kSmallestNormal;  // not zero, negative, NaN or subnormal
+  const float y = exponent * fast_log2(std::max(kSmallestNormal, x));  // NaN too gives a normal
+  const float power = fast_exp2(std::min(std::max(y, -126.0f), 127.0f));
+  return normal & (y >= -126.0f) ? power : 0.0f;
 }
 
 void apply_rows(const float* in, float* out, int64_t count, const GammaFunction& gamma) {

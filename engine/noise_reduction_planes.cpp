@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "platform/imaging/pixel_memory.h"
 #include "platform/imaging/row_bands.h"
 
 std::optional<FloatPlane> float_plane(const ImageBuffer& buffer) {
@@ -22,7 +23,10 @@ FloatPlane packed_plane(float* data, int64_t width, int64_t height) {
 std::unique_ptr<float[]> try_allocate_floats(uint64_t count) {
   if (count == 0 || count > SIZE_MAX / sizeof(float)) return nullptr;
   try {
-    return std::make_unique_for_overwrite<float[]>(count);
+    auto floats = std::make_unique_for_overwrite<float[]>(count);
+    // The filters' planes are fresh each call: huge pages fault far less often.
+    advise_huge_pages(floats.get(), count * sizeof(float));
+    return floats;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -25,7 +25,8 @@ float direction_weight(float mean, float centre) {
 }
 
 // The robust, edge-weighted average of a neighbourhood (rows up, mid, down; columns l, x, r).
-float robust_average(const float* up, const float* mid, const float* down, int64_t l, int64_t x,
+// Always inlined: only inside the filter's loop does it vectorise.
+[[gnu::always_inline]] inline float robust_average(const float* up, const float* mid, const float* down, int64_t l, int64_t x,
                      int64_t r) {
   const float c = mid[x];
   const float n = up[x], s = down[x], w = mid[l], e = mid[r];

@@ -127,6 +127,29 @@ void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx
   }
 }
 
+// Row sums of the u-step for one channel, everything but the left neighbour, which the sweep
+// replaces just before: the terms in one pass, added in a fixed order. The vertical terms are
+// template arguments, so the inner loop has no tests and vectorises. `old` is the row as the
+// previous iteration left it.
+template <bool kTop, bool kBottom>
+void neighbour_sums(const Problem& p, const float* wc, const float* dx, const float* dy,
+                    const float* dy_above, const float* old, const float* up, const float* down,
+                    float inner, float end, float* sum) {
+  const int64_t w = p.w;
+  auto at = [&](int64_t x, bool left, bool right, float scale) {
+    float v = p.alpha * wc[x] - dx[x] - dy[x];
+    if (left) v += dx[x - 1];
+    if constexpr (kTop && kBottom) v += dy_above[x];
+    if (right) v += old[x + 1];
+    if constexpr (kTop) v += up[x];
+    if constexpr (kBottom) v += down[x];
+    return v * scale;
+  };
+  sum[0] = at(0, false, true, end);
+  for (int64_t x = 1; x < w - 1; ++x) sum[x] = at(x, true, true, inner);
+  sum[w - 1] = at(w - 1, false, false, end);
+}
+
 // The u-step of row y of every channel: `up` is the row above as this sweep left it (no data
 // in the first row), `down` the row below as the previous iteration left it (none in the
 // last). Returns the sum of squared changes.
@@ -147,23 +170,14 @@ double update_row(const Problem& p, int64_t y, Rows up, Rows down, RowScratch& s
     const float* dy = s.dty.data() + c * w;
     const float* dy_above = s.dty_above.data() + c * w;
     std::copy_n(row, w, old);
-    // Everything but the left neighbour, which the sweep replaces just before.
-    for (int64_t x = 0; x < w; ++x) sum[x] = p.alpha * wc[x] - dx[x] - dy[x];
-    for (int64_t x = 1; x < w - 1; ++x) sum[x] += dx[x - 1];
+    const float* uc = top ? up.channel(c) : nullptr;
+    const float* dc = bottom ? down.channel(c) : nullptr;
     if (top && bottom)
-      for (int64_t x = 0; x < w; ++x) sum[x] += dy_above[x];
-    for (int64_t x = 0; x < w - 1; ++x) sum[x] += old[x + 1];
-    if (top) {
-      const float* uc = up.channel(c);
-      for (int64_t x = 0; x < w; ++x) sum[x] += uc[x];
-    }
-    if (bottom) {
-      const float* dc = down.channel(c);
-      for (int64_t x = 0; x < w; ++x) sum[x] += dc[x];
-    }
-    for (int64_t x = 1; x < w - 1; ++x) sum[x] *= inner;
-    sum[0] *= end;
-    sum[w - 1] *= end;
+      neighbour_sums<true, true>(p, wc, dx, dy, dy_above, old, uc, dc, inner, end, sum);
+    else if (top)
+      neighbour_sums<true, false>(p, wc, dx, dy, dy_above, old, uc, dc, inner, end, sum);
+    else
+      neighbour_sums<false, true>(p, wc, dx, dy, dy_above, old, uc, dc, inner, end, sum);
   }
   // The left-to-right recurrence, the channels side by side.
   const float* sum = s.sum.data();

@@ -16,7 +16,7 @@ ImageBuffer plane(std::vector<float>& values) {
 }
 
 // Every mode's curves follow the power law closely over the whole working range, the
-// polynomial ones within a few parts in a million; negatives and NaN give 0.
+// polynomial ones within a few parts in a million; negatives, NaN and subnormals give 0.
 TEST(GammaPlanes, CurvesFollowThePowerLaw) {
   std::vector<float> in;
   for (float v = 1e-6f; v < 1.5f; v *= 1.013f) in.push_back(v);
@@ -34,9 +34,11 @@ TEST(GammaPlanes, CurvesFollowThePowerLaw) {
   }
   EXPECT_FALSE(gamma_for_mode(0));
   EXPECT_FALSE(gamma_for_mode(6));
-  std::vector<float> odd = {-0.5f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+  // Subnormals count as 0 too, and so does a power below the smallest normal float.
+  std::vector<float> odd = {-0.5f, 0.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f,
+                            std::numeric_limits<float>::denorm_min(), 1e-30f};
   ASSERT_EQ(apply_gamma_planar_f(plane(odd), plane(odd), GammaFunction{2.2f}), kImagingNoError);
-  EXPECT_EQ(odd, (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(odd, (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
 }
 
 TEST(GammaPlanes, BandsAndRefusals) {
