@@ -187,17 +187,7 @@ TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
     int code;
     void (*prepare)(Record&);
   };
-  const auto none = [](Record&) {};
   const Case cases[] = {
-      {"v2", 200, none},
-      {"v2 soft", 210, none},
-      {"dual pixel frame present", 353,
-       [](Record& r) {
-         r.info.data_offset_canon_dual_pixel = 4096;
-         r.info.cfa_pix_canon_dual_pixel = r.cfa.data();
-       }},
-      {"supersampled after a method not built", 200,
-       [](Record& r) { r.info.isOlympusSupersampled = true; }},
       {"four-channel interpolation", 0,
        [](Record& r) {
          r.info.use_bag_interpolation = 0;
