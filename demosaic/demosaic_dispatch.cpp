@@ -11,6 +11,7 @@
 #include "demosaic/exr_interleave.h"
 #include "demosaic/hifi_bw_demosaic.h"
 #include "demosaic/hifi_demosaic.h"
+#include "demosaic/legacy_vng.h"
 #include "demosaic/mono_sensor_demosaic.h"
 #include "demosaic/supersampled_sharpen.h"
 #include "demosaic/v2_demosaic.h"
@@ -173,8 +174,14 @@ int run_legacy_path(_QVImageInfo* info, int code) {
   }
   if (info->no_cfa_used != 0) return kStatusSuccess;
   if (!info->cfa_pix || !info->image) return kStatusOutOfMemory;
-  // The four-channel interpolation is not built yet.
-  return kDemosaicMethodNotAvailable;
+  // The image holds width x height pixels as the load buffers allocate it.
+  if (info->width <= 0 || info->height <= 0 ||
+      info->cfa_pix_size < uint64_t(info->width) * uint64_t(info->height) * 2) {
+    return kStatusUnusableInput;
+  }
+  demosaic_legacy_vng(info);
+  info->demosaicType = code;
+  return kStatusSuccess;
 }
 
 int dispatch_record(_QVImageInfo* info, int code) {
