@@ -73,8 +73,7 @@ int row_bytes(const _QVImageInfo& info) {
   return static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
 }
 
-int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa,
-                uint16_t white) {
+int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa, uint16_t white) {
   return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
                 info.right_trim, info.top_trim, info.bottom_trim, info.filters, white,
                 thread_count());
@@ -97,8 +96,7 @@ int call_driver(const _QVImageInfo& info, BayerDriverBlackLast driver, const uin
 }
 
 // Runs the method's driver on `cfa`.
-int run_bayer_driver(const _QVImageInfo& info, BayerMethod method, const uint16_t* cfa,
-                     int code) {
+int run_bayer_driver(const _QVImageInfo& info, BayerMethod method, const uint16_t* cfa, int code) {
   switch (method) {
     case BayerMethod::kHifi:
       break;

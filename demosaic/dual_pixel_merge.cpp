@@ -20,13 +20,15 @@ float ratio(int32_t a, int32_t b) {
   return b == 0 ? 0.0f : static_cast<float>(a) / static_cast<float>(b);
 }
 
-uint16_t stored(int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535)); }
+uint16_t stored(int64_t value) {
+  return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535));
+}
 
 struct Levels {
   int32_t black;
-  int32_t clip;      // the main frame's clip level above black
-  int32_t ceiling;   // the white class above black
-  float span;        // ceiling - clip
+  int32_t clip;     // the main frame's clip level above black
+  int32_t ceiling;  // the white class above black
+  float span;       // ceiling - clip
   // How far `level` above the clip level reaches towards the ceiling; 1 when the clip level
   // is the ceiling already.
   float reach(int32_t level) const {

@@ -114,10 +114,10 @@ VngCode vng_code(uint32_t filters, int64_t width, int row, int col) {
   for (const VngTermSpec& t : kVngTerms) {
     const int colour = colour_at(filters, row + t.y1, col + t.x1);
     if (colour_at(filters, row + t.y2, col + t.x2) != colour) continue;
-    const int diag = (colour_at(filters, row, col + 1) == colour &&
-                      colour_at(filters, row + 1, col) == colour)
-                         ? 2
-                         : 1;
+    const int diag =
+        (colour_at(filters, row, col + 1) == colour && colour_at(filters, row + 1, col) == colour)
+            ? 2
+            : 1;
     if (std::abs(t.y1 - t.y2) == diag && std::abs(t.x1 - t.x2) == diag) continue;
     code.terms.push_back({sample_offset(width, t.y1, t.x1) + colour,
                           sample_offset(width, t.y2, t.x2) + colour, t.weight, t.grads});
@@ -146,7 +146,8 @@ void bilinear(const _QVImageInfo& info, int colors, Pixel* image) {
   const int64_t width = info.width;
   BilinearCode codes[kPatternRows][kPatternCols];
   for (int r = 0; r < kPatternRows; ++r) {
-    for (int c = 0; c < kPatternCols; ++c) codes[r][c] = bilinear_code(info.filters, width, colors, r, c);
+    for (int c = 0; c < kPatternCols; ++c)
+      codes[r][c] = bilinear_code(info.filters, width, colors, r, c);
   }
   for (int64_t row = 1; row < int64_t{info.height} - 1; ++row) {
     for (int64_t col = 1; col < width - 1; ++col) {
@@ -222,7 +223,8 @@ void vng(_QVImageInfo* info, int colors, Pixel* image) {
   const int64_t last = height - 3;
   for (int64_t row = 2; row <= last; ++row) {
     for (int64_t col = 2; col < width - 2; ++col) {
-      const VngCode& code = codes[static_cast<size_t>((row % kPatternRows) * kPatternCols + col % kPatternCols)];
+      const VngCode& code =
+          codes[static_cast<size_t>((row % kPatternRows) * kPatternCols + col % kPatternCols)];
       vng_pixel(code, filter_colour(info->filters, row, col), colors, image[row * width + col],
                 scratch(row) + col * kMaxColors);
     }

@@ -92,7 +92,8 @@ struct TileBuffers {
 
 // Copies the tile with its margins into `observed`, pixels beyond the plane's edges repeating
 // the nearest edge pixel.
-void gather(const ImageBuffer& source, const RlTile& t, int64_t margin, std::vector<float>& observed) {
+void gather(const ImageBuffer& source, const RlTile& t, int64_t margin,
+            std::vector<float>& observed) {
   const int64_t pw = t.w + 2 * margin;
   for (int64_t r = 0; r < t.h + 2 * margin; ++r) {
     const float* line = row_of(source, std::clamp(t.y - margin + r, int64_t{0}, source.height - 1));

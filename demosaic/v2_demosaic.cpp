@@ -89,7 +89,7 @@ GreenRing greens_around(const demosaic_band_job& job, const uint16_t* p, const u
   const int64_t w = job.width;
   const int64_t stride = output_stride(job);
   if (!near_edge) {
-    return {g[0],          g[-stride],     g[stride],     g[-3],        g[3],
+    return {g[0],           g[-stride],     g[stride],     g[-3],        g[3],
             g[-stride - 3], g[-stride + 3], g[stride - 3], g[stride + 3]};
   }
   if (green_site) {

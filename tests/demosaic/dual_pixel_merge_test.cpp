@@ -17,9 +17,8 @@ namespace {
 
 TEST(DualPixelMerge, WhiteClassOfTheClipLevel) {
   const std::pair<int32_t, int32_t> table[] = {
-      {0, 4095},      {4095, 4095},   {4096, 8191},   {8191, 8191},   {8192, 16383},
-      {15000, 16383}, {16383, 16383}, {16384, 32767}, {32767, 32767}, {32768, 65535},
-      {65535, 65535}};
+      {0, 4095},      {4095, 4095},   {4096, 8191},   {8191, 8191},   {8192, 16383}, {15000, 16383},
+      {16383, 16383}, {16384, 32767}, {32767, 32767}, {32768, 65535}, {65535, 65535}};
   for (const auto& [white, expected] : table) {
     EXPECT_EQ(dual_pixel_white_class(white), expected) << white;
   }
@@ -62,19 +61,43 @@ struct BlockCase {
 
 // Blocks worked through by hand (single-precision factors, truncated).
 constexpr BlockCase kBlocks[] = {
-    {"unclipped: half the main sample, whatever the second holds", {14000, 15000, 3000, 900},
-     {60000, 1, 60000, 1}, 15000, 1024, {7512, 8012, 2012, 1024}},
-    {"chroma rebuilt, column energy kept", {14000, 16000, 16000, 9000}, {7000, 9000, 8500, 4500},
-     15000, 1024, {7512, 8954, 8512, 5011}},
+    {"unclipped: half the main sample, whatever the second holds",
+     {14000, 15000, 3000, 900},
+     {60000, 1, 60000, 1},
+     15000,
+     1024,
+     {7512, 8012, 2012, 1024}},
+    {"chroma rebuilt, column energy kept",
+     {14000, 16000, 16000, 9000},
+     {7000, 9000, 8500, 4500},
+     15000,
+     1024,
+     {7512, 8954, 8512, 5011}},
     {"one green rebuilt and evened out, ratios blended with the second frame",
-     {16000, 16000, 14500, 9000}, {9000, 9000, 8000, 4500}, 15000, 1024, {8600, 8852, 7797, 4976}},
-    {"both greens rebuilt", {16000, 16000, 16383, 12000}, {9000, 9000, 9000, 7000}, 15000, 1024,
+     {16000, 16000, 14500, 9000},
+     {9000, 9000, 8000, 4500},
+     15000,
+     1024,
+     {8600, 8852, 7797, 4976}},
+    {"both greens rebuilt",
+     {16000, 16000, 16383, 12000},
+     {9000, 9000, 9000, 7000},
+     15000,
+     1024,
      {8864, 8864, 9000, 6932}},
     // The clip level is its white class: no room to extend into, yet no division by zero.
-    {"clip level at the white class", {5000, 5000, 3000, 2000}, {2600, 2600, 1600, 1200}, 4095, 0,
+    {"clip level at the white class",
+     {5000, 5000, 3000, 2000},
+     {2600, 2600, 1600, 1200},
+     4095,
+     0,
      {2325, 2600, 1500, 1000}},
-    {"every site rebuilt at the white class", {5000, 5000, 4200, 4500}, {2600, 2600, 2300, 2400},
-     4095, 0, {2600, 2600, 2300, 2400}},
+    {"every site rebuilt at the white class",
+     {5000, 5000, 4200, 4500},
+     {2600, 2600, 2300, 2400},
+     4095,
+     0,
+     {2600, 2600, 2300, 2400}},
 };
 
 TEST(DualPixelMerge, BlocksWorkedByHand) {
@@ -111,8 +134,7 @@ TEST(DualPixelMerge, RebuiltBlockAmongUntouchedOnesIsSoftened) {
     for (int col = 0; col < TiledFrames::kWidth; ++col) {
       const bool in_block = row >= 4 && row < 6 && col >= 4 && col < 6;
       const int32_t rebuilt = c.expected[frames.site(row, col)] - c.black;
-      const int32_t expected =
-          c.black + (in_block ? (2 * rebuilt + 2 * untouched) / 4 : untouched);
+      const int32_t expected = c.black + (in_block ? (2 * rebuilt + 2 * untouched) / 4 : untouched);
       EXPECT_EQ(out[size_t(row * TiledFrames::kWidth + col)], expected) << row << "," << col;
     }
   }
@@ -128,9 +150,8 @@ TEST(DualPixelMerge, NothingExceedsTheWhiteClass) {
       main[i] = static_cast<uint16_t>(random() % 65536);
       second[i] = static_cast<uint16_t>(random() % 65536);
     }
-    const std::vector<uint16_t> out =
-        merge_dual_pixel_frames({main.data(), second.data(), kWidth, kHeight, white, black,
-                                 0x16161616});
+    const std::vector<uint16_t> out = merge_dual_pixel_frames(
+        {main.data(), second.data(), kWidth, kHeight, white, black, 0x16161616});
     ASSERT_EQ(out.size(), main.size());
     for (uint16_t v : out) ASSERT_LE(v, dual_pixel_white_class(white)) << white;
   }
@@ -199,14 +220,7 @@ TEST(DualPixelDispatch, RangeCodesDemosaicTheMergedPlane) {
 // A kit-made dual-pixel raw develops through the decoder by both range codes, the same on any
 // number of processors, and differently from the main frame alone: its highlights clip.
 TEST(DualPixelDispatch, KitMadeDualPixelRawDevelops) {
-  canon_fixtures::Cr2Spec spec;
-  spec.model = "Canon EOS 5D Mark IV";
-  spec.model_id = 0x80000349;
-  spec.raw_width = 96;
-  spec.raw_height = 64;
-  spec.slices = {1, 48, 48};
-  spec.image_area = {0, 0, 95, 63};
-  spec.dual_pixel = true;
+  const canon_fixtures::Cr2Spec spec = canon_fixtures::dual_pixel_cr2_spec();
   const test_support::TempFile file(
       canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec)), ".CR2");
   kit_raw::RecordHandle info = kit_raw::open_kit_raw(file.path());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demosaic/demosaic_dispatch.h"
+#include "platform/dispatch/cpu_count.h"
 #include "tests/demosaic/kit_raw_record.h"
 #include "tests/support/mosaic.h"
 #include "tests/support/synthetic_dng.h"
@@ -25,7 +26,8 @@ constexpr uint32_t kCmygFilters = 0xE4E4E4E4;
 // until the interpolation writes.
 struct LegacyRecord {
   LegacyRecord(std::vector<uint16_t> plane, int width, int height, uint32_t filters, int colors)
-      : cfa(std::move(plane)), image(size_t(width) * size_t(height), Pixel{kUnset, kUnset, kUnset, kUnset}) {
+      : cfa(std::move(plane)),
+        image(size_t(width) * size_t(height), Pixel{kUnset, kUnset, kUnset, kUnset}) {
     info.width = width;
     info.height = height;
     info.filters = filters;
@@ -47,7 +49,8 @@ std::vector<uint16_t> levels_plane(int width, int height, uint32_t filters,
   std::vector<uint16_t> plane(size_t(width) * size_t(height));
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
-      plane[size_t(row * width + col)] = levels[size_t((filters >> (((row << 1 & 14) | (col & 1)) << 1)) & 3)];
+      plane[size_t(row * width + col)] =
+          levels[size_t((filters >> (((row << 1 & 14) | (col & 1)) << 1)) & 3)];
     }
   }
   return plane;
@@ -97,9 +100,11 @@ TEST(LegacyVng, SecondRingIsBilinear) {
   const uint32_t filters = 0x94949494;
   LegacyRecord record(plane, 12, 12, filters, 3);
   demosaic_legacy_vng(&record.info);
-  const auto colour = [&](int row, int col) { return int((filters >> (((row << 1 & 14) | (col & 1)) << 1)) & 3); };
-  for (auto [row, col] : {std::pair{1, 1}, std::pair{1, 6}, std::pair{10, 4}, std::pair{5, 1},
-                          std::pair{8, 10}}) {
+  const auto colour = [&](int row, int col) {
+    return int((filters >> (((row << 1 & 14) | (col & 1)) << 1)) & 3);
+  };
+  for (auto [row, col] :
+       {std::pair{1, 1}, std::pair{1, 6}, std::pair{10, 4}, std::pair{5, 1}, std::pair{8, 10}}) {
     int sum[3] = {}, weight[3] = {};
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
@@ -192,6 +197,21 @@ TEST(LegacyDispatch, RunsOnTheImageAndRecordsTheCode) {
   record.info.cfa_pix_size -= 1;
   EXPECT_EQ(demosaic_dispatch(&record.info, 0), kStatusUnusableInput);
   EXPECT_EQ(record.info.demosaicType, -1);
+}
+
+TEST(LegacyDispatch, SameImageOnOneAndEightProcessors) {
+  std::mt19937 random(11);
+  std::vector<uint16_t> plane(203 * 151);
+  for (uint16_t& v : plane) v = static_cast<uint16_t>(random() % 4096);
+  LegacyRecord one(plane, 203, 151, kCmygFilters, 4);
+  LegacyRecord eight(plane, 203, 151, kCmygFilters, 4);
+  {
+    dispatch::ScopedCpuCount cpus(1);
+    ASSERT_EQ(demosaic_dispatch(&one.info, 0), kStatusSuccess);
+  }
+  dispatch::ScopedCpuCount cpus(8);
+  ASSERT_EQ(demosaic_dispatch(&eight.info, 0), kStatusSuccess);
+  EXPECT_EQ(one.image, eight.image);
 }
 
 // A kit-made DNG behind a cyan, magenta, yellow and green filter takes the legacy path through

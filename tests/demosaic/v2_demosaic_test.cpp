@@ -59,8 +59,8 @@ TEST(V2Demosaic, GreenFollowsAStepEdgeAlongEitherAxis) {
         for (int col = 0; col < kSide; ++col)
           plane[size_t(row * kSide + col)] = (vertical ? col : row) < 19 ? 1000 : 3000;
       }
-      const std::vector<uint16_t> out = run_v2(plane, kSide, kSide, {2, 2, 2, 2},
-                                               test_support::bayer_filters(layout), 65535, 1);
+      const std::vector<uint16_t> out =
+          run_v2(plane, kSide, kSide, {2, 2, 2, 2}, test_support::bayer_filters(layout), 65535, 1);
       for (int row = 2; row < kSide - 2; ++row) {
         for (int col = 2; col < kSide - 2; ++col) {
           const uint16_t green = out[size_t(((row - 2) * (kSide - 4) + col - 2) * 3 + 1)];
@@ -144,14 +144,14 @@ TEST(V2DemosaicQuality, BeatsBilinearOnFineDetail) {
     const std::vector<uint16_t> plane = test_support::mosaic(chart, layout);
     const double bilinear = test_support::colour_psnr(
         truth, test_support::bilinear_demosaic(plane, kSide, kSide, layout, 2), 4);
-    const RgbImage out{kSide - 4, kSide - 4, kWhite,
-                       run_v2(plane, kSide, kSide, {2, 2, 2, 2},
-                              test_support::bayer_filters(layout), kWhite, 4)};
+    const RgbImage out{
+        kSide - 4, kSide - 4, kWhite,
+        run_v2(plane, kSide, kSide, {2, 2, 2, 2}, test_support::bayer_filters(layout), kWhite, 4)};
     const double v2 = test_support::colour_psnr(truth, out, 4);
     EXPECT_GT(v2, bilinear + 3.0) << test_support::cfa_layout_name(layout);
-    testing::Test::RecordProperty(test_support::cfa_layout_name(layout),
-                                  std::to_string(v2) + " dB (bilinear " +
-                                      std::to_string(bilinear) + " dB)");
+    testing::Test::RecordProperty(
+        test_support::cfa_layout_name(layout),
+        std::to_string(v2) + " dB (bilinear " + std::to_string(bilinear) + " dB)");
   }
 }
 

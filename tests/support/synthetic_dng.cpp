@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tests/support/mosaic.h"
+
 namespace test_support {
 
 namespace {
@@ -86,7 +88,9 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
   const int64_t height = int64_t(chart.height) + o.margins[0] + o.margins[2];
   if (width > 65535 || height > 65535) throw std::invalid_argument("the frame is too large");
   if (o.rows_per_strip < 0) throw std::invalid_argument("rows per strip cannot be negative");
-  if (o.cmyg && o.linear_raw) throw std::invalid_argument("a LinearRaw DNG has no filter");
+  if (int(o.cmyg) + int(o.xtrans) + int(o.linear_raw) > 1) {
+    throw std::invalid_argument("a DNG has one filter, or none when LinearRaw");
+  }
   for (double scale : o.default_scale) {
     if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("scales must be > 0");
   }
@@ -177,6 +181,8 @@ std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOpti
         if (o.cmyg) {
           const auto& response = kCmygResponse[size_t(cmyg_plane(y, x))];
           for (int c = 0; c < 3; ++c) light += response[size_t(c)] * linear(c);
+        } else if (o.xtrans) {
+          light = linear(kXTransLayout[size_t(y % 6)][size_t(x % 6)]);
         } else {
           light = linear(o.linear_raw ? int(sample) : cfa_color(o.layout, y, x));
         }
@@ -212,8 +218,15 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   if (all_tags) ifd.set(kPlanarConfiguration, TiffType::u16, {1});
   if (o.cmyg) {
     ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
-    ifd.set(kCfaPattern, TiffType::u8, {kCmygCodes[0], kCmygCodes[1], kCmygCodes[2], kCmygCodes[3]});
-    ifd.set(kCfaPlaneColor, TiffType::u8, {kCmygCodes[0], kCmygCodes[1], kCmygCodes[2], kCmygCodes[3]});
+    ifd.set(kCfaPattern, TiffType::u8,
+            {kCmygCodes[0], kCmygCodes[1], kCmygCodes[2], kCmygCodes[3]});
+    ifd.set(kCfaPlaneColor, TiffType::u8,
+            {kCmygCodes[0], kCmygCodes[1], kCmygCodes[2], kCmygCodes[3]});
+  } else if (o.xtrans) {
+    std::vector<int64_t> pattern;
+    for (const auto& row : kXTransLayout) pattern.insert(pattern.end(), row.begin(), row.end());
+    ifd.set(kCfaRepeatPatternDim, TiffType::u16, {6, 6});
+    ifd.set(kCfaPattern, TiffType::u8, pattern);
   } else if (!o.linear_raw) {
     ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
     ifd.set(kCfaPattern, TiffType::u8,

@@ -67,6 +67,8 @@ struct SyntheticDngOptions {
   // ones (planes in that order), each complementary colour the mean of the two primaries it
   // passes; white gives every plane the same level, which AsShotNeutral says.
   bool cmyg = false;
+  // The 6 x 6 X-Trans filter of mosaic.h (kXTransLayout) in place of `layout`.
+  bool xtrans = false;
   // OpcodeList3 as stored in the file (big-endian opcode-list bytes); written when not empty.
   std::vector<uint8_t> opcode_list3;
   ByteOrder order = ByteOrder::little;
