@@ -3,9 +3,10 @@
 // demosaiced by every method code of that sensor kind; the colour PSNR against the linear
 // photograph, 8 pixels from each edge left out and each channel's gain fitted by least
 // squares, is printed per photograph and as the mean, next to bilinear interpolation, with
-// the time per megapixel (wall clock, and processor time over all threads). The monochrome
-// X-Trans methods render grey from green: they are measured on the green channel, next to
-// bilinear green.
+// the time per megapixel (wall clock, and processor time over all threads). The methods
+// that render grey (the monochrome and black-and-white codes of both sensor kinds) are
+// measured on the green channel only, marked "(green)", next to bilinear green. The mosaics
+// have no second frame, so the dual-pixel codes show their plain v4 methods.
 // Usage: demosaic_quality_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,7 @@ struct Code {
   bool green_only = false;  // a monochrome rendering, measured on green
 };
 constexpr Code kBayerCodes[] = {
+    {0, "default (HiFi 26.5)"},
     {2500, "HiFi 26.5"},
     {200, "v2 Standard"},
     {210, "v2 Soft Look"},
@@ -51,13 +53,25 @@ constexpr Code kBayerCodes[] = {
     {360, "v4 Smoother"},
     {362, "v4 Smoother Dual Pixel Half Pixel"},
     {363, "v4 Smoother Dual Pixel Dynamic Range Ext"},
-    {400, "v3 Monochrome Detail+"},
-    {410, "v3 Monochrome"},
-    {420, "v3 Monochrome Smooth"},
-    {510, "HiFi 26.5 - B&W Red"},
-    {550, "None 26.10"},
-    {551, "NonePlus 26.10"},
-    {552, "Legato 26.10"},
+    {400, "v3 Monochrome Detail+", true},
+    {410, "v3 Monochrome", true},
+    {420, "v3 Monochrome Smooth", true},
+    {510, "HiFi 26.5 - B&W Red", true},
+    {511, "HiFi 26.5 - B&W Green", true},
+    {512, "HiFi 26.5 - B&W Blue", true},
+    {513, "HiFi 26.5 - B&W Yellow", true},
+    {514, "HiFi 26.5 - B&W Orange", true},
+    {515, "HiFi 26.5 - B&W Flat HDR", true},
+    {516, "HiFi 26.5 - B&W (516, no menu item)", true},
+    {517, "HiFi 26.5 - B&W (517, no menu item)", true},
+    {518, "HiFi 26.5 - B&W (518, no menu item)", true},
+    {519, "HiFi 26.5 - B&W Neutral", true},
+    {520, "HiFi 26.5 - B&W Sensor G", true},
+    {521, "HiFi 26.5 - B&W IR", true},
+    {522, "HiFi 26.5 - B&W Red Dark", true},
+    {550, "None 26.10", true},
+    {551, "NonePlus 26.10", true},
+    {552, "Legato 26.10", true},
 };
 constexpr Code kXTransCodes[] = {
     {300, "v3 Detail+ X-Trans"},          {310, "v3 Standard X-Trans"},

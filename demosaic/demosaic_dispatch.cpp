@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
-#include <optional>
+#include <vector>
 
 #include "demosaic/band_driver.h"
 #include "demosaic/demosaic_methods.h"
+#include "demosaic/dual_pixel_merge.h"
 #include "demosaic/exr_interleave.h"
 #include "demosaic/hifi_bw_demosaic.h"
 #include "demosaic/hifi_demosaic.h"
+#include "demosaic/legacy_vng.h"
 #include "demosaic/mono_sensor_demosaic.h"
 #include "demosaic/supersampled_sharpen.h"
+#include "demosaic/v2_demosaic.h"
 #include "demosaic/v3_mono_demosaic.h"
 #include "demosaic/v3_v4_demosaic.h"
 #include "demosaic/xtrans_demosaic.h"
@@ -42,6 +45,9 @@ bool buffers_fit(const _QVImageInfo& info) {
   return info.cfa_pix_size >= plane_bytes && info.img_pix_size >= output_bytes;
 }
 
+// v2 clips its estimates to the 16-bit range, not to the file's white level.
+constexpr uint16_t kV2WhiteLevel = 65535;
+
 int thread_count() {
   return static_cast<int>(std::clamp<int64_t>(dispatch::active_cpu_count(), 1, INT_MAX));
 }
@@ -67,10 +73,14 @@ int row_bytes(const _QVImageInfo& info) {
   return static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
 }
 
-int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa) {
+int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa, uint16_t white) {
   return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
-                info.right_trim, info.top_trim, info.bottom_trim, info.filters,
-                white_level(info.final_maximum), thread_count());
+                info.right_trim, info.top_trim, info.bottom_trim, info.filters, white,
+                thread_count());
+}
+
+int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa) {
+  return call_driver(info, driver, cfa, white_level(info.final_maximum));
 }
 
 int call_driver(const _QVImageInfo& info, BayerDriverWithBlack driver, const uint16_t* cfa) {
@@ -85,12 +95,13 @@ int call_driver(const _QVImageInfo& info, BayerDriverBlackLast driver, const uin
                 white_level(info.final_maximum), thread_count(), info.final_black);
 }
 
-// Runs the method's driver on `cfa`; nothing when this build has no driver for it.
-std::optional<int> run_bayer_driver(const _QVImageInfo& info, BayerMethod method,
-                                    const uint16_t* cfa, int code) {
+// Runs the method's driver on `cfa`.
+int run_bayer_driver(const _QVImageInfo& info, BayerMethod method, const uint16_t* cfa, int code) {
   switch (method) {
     case BayerMethod::kHifi:
-      return call_driver(info, demosaic_hifi, cfa);
+      break;
+    case BayerMethod::kV2:
+      return call_driver(info, demosaic_v2, cfa, kV2WhiteLevel);
     case BayerMethod::kV3DetailPlus:
       return call_driver(info, demosaic_v3_detail_plus, cfa);
     case BayerMethod::kV3Standard:
@@ -119,9 +130,8 @@ std::optional<int> run_bayer_driver(const _QVImageInfo& info, BayerMethod method
       return call_driver(info, copy_mono_sensor_plus, cfa);
     case BayerMethod::kLegatoMono:
       return call_driver(info, demosaic_legato_mono, cfa);
-    default:
-      return std::nullopt;
   }
+  return call_driver(info, demosaic_hifi, cfa);
 }
 
 int run_bayer(_QVImageInfo* info, int code) {
@@ -131,18 +141,20 @@ int run_bayer(_QVImageInfo* info, int code) {
                     info->bottom_trim, info->filters);
   if (area.rows <= 0 || area.inner_width <= 0) return kStatusUnusableInput;
   const uint16_t* cfa = info->cfa_pix;
-  if (info->data_offset_canon_dual_pixel > 0) {
+  std::vector<uint16_t> merged;  // the dynamic-range merge of both frames
+  if (info->data_offset_canon_dual_pixel > 0 && route.plane != DualPixelPlane::kMain) {
     // The dual-pixel frame has the main plane's size.
-    if (route.plane == DualPixelPlane::kSecond) {
-      if (!info->cfa_pix_canon_dual_pixel) return kStatusOutOfMemory;
-      cfa = info->cfa_pix_canon_dual_pixel;
-    } else if (route.plane == DualPixelPlane::kMerged) {
-      return kDemosaicMethodNotAvailable;  // the dynamic-range merge is not built yet
+    if (!info->cfa_pix_canon_dual_pixel) return kStatusOutOfMemory;
+    cfa = info->cfa_pix_canon_dual_pixel;
+    if (route.plane == DualPixelPlane::kMerged) {
+      merged = merge_dual_pixel_frames({info->cfa_pix, info->cfa_pix_canon_dual_pixel, info->width,
+                                        info->height, white_level(info->final_maximum),
+                                        white_level(info->final_black), info->filters});
+      cfa = merged.data();
     }
   }
-  const std::optional<int> result = run_bayer_driver(*info, route.method, cfa, code);
-  if (!result) return kDemosaicMethodNotAvailable;
-  if (*result != 0) return kStatusOutOfMemory;
+  if (run_bayer_driver(*info, route.method, cfa, code) != 0) return kStatusOutOfMemory;
+  if (!merged.empty()) info->using_canon_dual_pixel_edr = info->error_code == 0;
   // A supersampled composite is sharpened once demosaiced.
   if (info->isOlympusSupersampled && call_driver(*info, sharpen_supersampled_rgb, cfa) != 0) {
     return kStatusOutOfMemory;
@@ -160,8 +172,14 @@ int run_legacy_path(_QVImageInfo* info, int code) {
   }
   if (info->no_cfa_used != 0) return kStatusSuccess;
   if (!info->cfa_pix || !info->image) return kStatusOutOfMemory;
-  // The four-channel interpolation is not built yet.
-  return kDemosaicMethodNotAvailable;
+  // The image holds width x height pixels as the load buffers allocate it.
+  if (info->width <= 0 || info->height <= 0 ||
+      info->cfa_pix_size < uint64_t(info->width) * uint64_t(info->height) * 2) {
+    return kStatusUnusableInput;
+  }
+  demosaic_legacy_vng(info);
+  info->demosaicType = code;
+  return kStatusSuccess;
 }
 
 int dispatch_record(_QVImageInfo* info, int code) {

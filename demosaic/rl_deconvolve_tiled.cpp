@@ -14,10 +14,6 @@ namespace {
 
 constexpr int64_t kTileSide = 240;
 
-struct Tile {
-  int64_t x, y, w, h;
-};
-
 struct Kernel {
   const float* taps;
   int64_t height, width;
@@ -38,7 +34,9 @@ int64_t fit_tile(int64_t start, int64_t padded, int64_t step, int64_t quarter, i
   return size;
 }
 
-std::vector<Tile> plan_tiles(int64_t width, int64_t height, int64_t margin) {
+}  // namespace
+
+std::vector<RlTile> rl_plan_tiles(int64_t width, int64_t height, int64_t margin) {
   const double aspect = std::sqrt(double(width) / double(height));
   const auto initial = [&](double size, int64_t length) {
     int64_t side = static_cast<int64_t>(size) & ~int64_t{1};
@@ -50,7 +48,7 @@ std::vector<Tile> plan_tiles(int64_t width, int64_t height, int64_t margin) {
   const int64_t quarter = tw0 / 4;
   const int64_t inner_w = fit_tile(tw0, width + 2 * margin, 4, quarter, margin) - 2 * margin;
   const int64_t inner_h = fit_tile(th0, height + 2 * margin, 2, quarter, margin) - 2 * margin;
-  std::vector<Tile> tiles;
+  std::vector<RlTile> tiles;
   for (int64_t x = 0; x < width; x += inner_w) {
     for (int64_t y = 0; y < height; y += inner_h) {
       tiles.push_back({x, y, std::min(inner_w, width - x), std::min(inner_h, height - y)});
@@ -58,6 +56,8 @@ std::vector<Tile> plan_tiles(int64_t width, int64_t height, int64_t margin) {
   }
   return tiles;
 }
+
+namespace {
 
 // out = the plane filtered with the kernel (flipped when `adjoint`), edges repeated.
 void filter(const std::vector<float>& in, std::vector<float>& out, int64_t width, int64_t height,
@@ -92,7 +92,8 @@ struct TileBuffers {
 
 // Copies the tile with its margins into `observed`, pixels beyond the plane's edges repeating
 // the nearest edge pixel.
-void gather(const ImageBuffer& source, const Tile& t, int64_t margin, std::vector<float>& observed) {
+void gather(const ImageBuffer& source, const RlTile& t, int64_t margin,
+            std::vector<float>& observed) {
   const int64_t pw = t.w + 2 * margin;
   for (int64_t r = 0; r < t.h + 2 * margin; ++r) {
     const float* line = row_of(source, std::clamp(t.y - margin + r, int64_t{0}, source.height - 1));
@@ -103,7 +104,7 @@ void gather(const ImageBuffer& source, const Tile& t, int64_t margin, std::vecto
   }
 }
 
-void deconvolve_tile(const ImageBuffer& source, const ImageBuffer& destination, const Tile& t,
+void deconvolve_tile(const ImageBuffer& source, const ImageBuffer& destination, const RlTile& t,
                      int64_t margin, const Kernel& kernel, uint32_t iterations, TileBuffers& b) {
   const int64_t pw = t.w + 2 * margin;
   const int64_t ph = t.h + 2 * margin;
@@ -152,11 +153,11 @@ int64_t rl_deconvolve_tiled(const ImageBuffer& source, const ImageBuffer& destin
   const int64_t margin = rl_tile_margin(kernel_height, kernel_width, iterations);
   const Kernel k{kernel, kernel_height, kernel_width};
   try {
-    std::vector<Tile> tiles = plan_tiles(source.width, source.height, margin);
+    std::vector<RlTile> tiles = rl_plan_tiles(source.width, source.height, margin);
     const int64_t workers = worker_count(static_cast<int64_t>(tiles.size()));
-    if (workers <= 1) tiles = {Tile{0, 0, source.width, source.height}};
+    if (workers <= 1) tiles = {RlTile{0, 0, source.width, source.height}};
     int64_t largest = 0;
-    for (const Tile& t : tiles) {
+    for (const RlTile& t : tiles) {
       largest = std::max(largest, (t.w + 2 * margin) * (t.h + 2 * margin));
     }
     std::atomic<size_t> next{0};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/imaging/image_buffer.h"
 
@@ -24,3 +25,13 @@ int64_t rl_deconvolve_tiled(const ImageBuffer& source, const ImageBuffer& destin
 // kernel's radius further (blur, then its adjoint), and never less than the kernel's size
 // plus the iterations plus one.
 uint32_t rl_tile_margin(uint32_t kernel_height, uint32_t kernel_width, uint32_t iterations);
+
+// A tile's interior: its top-left corner in the plane and its size.
+struct RlTile {
+  int64_t x, y, w, h;
+};
+
+// The tiles of a width x height plane whose tiles carry `margin` on every side: sides near
+// 240 pixels (margins included) shaped by the plane's aspect, shrunk where that leaves a thin
+// last column or row of tiles; column by column, each column top to bottom.
+std::vector<RlTile> rl_plan_tiles(int64_t width, int64_t height, int64_t margin);

@@ -8,19 +8,22 @@ file(MAKE_DIRECTORY "${qv_demosaic_dir}")
 string(REPEAT "ddd" 30 qv_demosaic_grey)
 file(WRITE "${qv_demosaic_dir}/grey.ppm" "P6\n6 5\n255\n${qv_demosaic_grey}")
 file(WRITE "${qv_demosaic_dir}/grey_expected.ppm" "P6\n2 1\n255\ndddddd")
-add_test(NAME qv_demosaic.flat_field
-         COMMAND qv_demosaic --code 2500 --pattern bggr "${qv_demosaic_dir}/grey.ppm"
-                 "${qv_demosaic_dir}/grey_out.ppm")
-set_tests_properties(qv_demosaic.flat_field PROPERTIES FIXTURES_SETUP qv_demosaic_grey)
-add_test(NAME qv_demosaic.flat_field_output
-         COMMAND ${CMAKE_COMMAND} -E compare_files "${qv_demosaic_dir}/grey_out.ppm"
-                 "${qv_demosaic_dir}/grey_expected.ppm")
-set_tests_properties(qv_demosaic.flat_field_output PROPERTIES FIXTURES_REQUIRED qv_demosaic_grey)
-add_test(NAME qv_demosaic.refuses_a_method_not_built
-         COMMAND qv_demosaic --code 200 --pattern gbrg "${qv_demosaic_dir}/grey.ppm"
-                 "${qv_demosaic_dir}/v2.ppm")
-set_tests_properties(qv_demosaic.refuses_a_method_not_built PROPERTIES
-                     PASS_REGULAR_EXPRESSION "method 200 is not available")
+# The default method and v2, each on another pattern.
+foreach(method IN ITEMS "2500:bggr" "200:gbrg")
+  string(REPLACE ":" ";" method "${method}")
+  list(GET method 0 code)
+  list(GET method 1 pattern)
+  add_test(NAME qv_demosaic.flat_field_${code}
+           COMMAND qv_demosaic --code ${code} --pattern ${pattern} "${qv_demosaic_dir}/grey.ppm"
+                   "${qv_demosaic_dir}/grey_out_${code}.ppm")
+  set_tests_properties(qv_demosaic.flat_field_${code} PROPERTIES
+                       FIXTURES_SETUP qv_demosaic_grey_${code})
+  add_test(NAME qv_demosaic.flat_field_output_${code}
+           COMMAND ${CMAKE_COMMAND} -E compare_files "${qv_demosaic_dir}/grey_out_${code}.ppm"
+                   "${qv_demosaic_dir}/grey_expected.ppm")
+  set_tests_properties(qv_demosaic.flat_field_output_${code} PROPERTIES
+                       FIXTURES_REQUIRED qv_demosaic_grey_${code})
+endforeach()
 add_test(NAME qv_demosaic.rejects_an_unknown_pattern
          COMMAND qv_demosaic --code 0 --pattern rgbw "${qv_demosaic_dir}/grey.ppm"
                  "${qv_demosaic_dir}/x.ppm")

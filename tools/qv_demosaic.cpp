@@ -62,10 +62,7 @@ Arguments parse(int argc, char** argv) {
   return a;
 }
 
-std::string status_text(int status, int code) {
-  if (status == kDemosaicMethodNotAvailable) {
-    return "method " + std::to_string(code) + " is not available";
-  }
+std::string status_text(int status) {
   if (status == kStatusUnusableInput) return "the image is too small to demosaic";
   return "demosaicing failed with status " + std::to_string(status);
 }
@@ -91,7 +88,7 @@ int main(int argc, char** argv) {
     std::vector<uint16_t> plane = test_support::mosaic(image, a.layout);
     const int width = image.width - 2 * kTrim;
     const int height = image.height - 2 * kTrim;
-    if (width < 1 || height < 1) throw std::runtime_error(status_text(kStatusUnusableInput, 0));
+    if (width < 1 || height < 1) throw std::runtime_error(status_text(kStatusUnusableInput));
     std::vector<uint16_t> out(size_t(width) * size_t(height) * 3);
 
     _QVImageInfo info{};
@@ -107,7 +104,7 @@ int main(int argc, char** argv) {
     info.img_pix = out.data();
     info.img_pix_size = out.size() * sizeof(uint16_t);
     const int status = demosaic_dispatch(&info, a.code);
-    if (status != kStatusSuccess) throw std::runtime_error(status_text(status, a.code));
+    if (status != kStatusSuccess) throw std::runtime_error(status_text(status));
     test_support::write_file_bytes(a.output, ppm_bytes(out, width, height, image.max_value));
     return 0;
   });

@@ -64,14 +64,7 @@ TEST_F(BatchDemosaicTest, SidecarSavedWithInitialSettingsDevelops) {
 // The half-pixel codes demosaic the dual-pixel frame: 352 and 362 develop a kit-made dual-pixel
 // file, and the result differs from the main frame's.
 TEST_F(BatchDemosaicTest, HalfPixelCodesDevelopTheDualPixelFrame) {
-  canon_fixtures::Cr2Spec spec;
-  spec.model = "Canon EOS 5D Mark IV";
-  spec.model_id = 0x80000349;
-  spec.raw_width = 96;
-  spec.raw_height = 64;
-  spec.slices = {1, 48, 48};
-  spec.image_area = {0, 0, 95, 63};
-  spec.dual_pixel = true;
+  const canon_fixtures::Cr2Spec spec = canon_fixtures::dual_pixel_cr2_spec();
   const fs::path raw = root_ / "dual.CR2";
   {
     const std::vector<uint8_t> bytes =

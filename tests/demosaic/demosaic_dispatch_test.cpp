@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -11,7 +12,11 @@
 #include "demosaic/hifi_demosaic.h"
 #include "demosaic/v3_v4_demosaic.h"
 #include "platform/dispatch/cpu_count.h"
+#include "tests/demosaic/kit_raw_record.h"
 #include "tests/support/demosaic_record.h"
+#include "tests/support/mosaic.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -181,36 +186,42 @@ TEST(DemosaicDispatch, SameImageWhateverTheProcessorCount) {
   EXPECT_FALSE(one.untouched());
 }
 
-TEST(DemosaicDispatch, MethodsNotBuiltAreRefusedWithoutWriting) {
-  struct Case {
-    const char* what;
-    int code;
-    void (*prepare)(Record&);
+// Every code of the method table develops a kit-made raw of each filter kind through the
+// decoder: none is refused, and each writes the whole working area.
+TEST(DemosaicDispatch, EveryCodeDevelopsAKitMadeRaw) {
+  std::vector<int> bayer_codes = {0,   2500, 200, 210, 300, 310, 320, 330, 350, 352,
+                                  353, 360,  362, 363, 400, 410, 420, 550, 551, 552};
+  for (int code = 510; code <= 522; ++code) bayer_codes.push_back(code);
+  const std::vector<int> xtrans_codes = {0, 2500, 200, 210, 300, 310, 320, 330, 400, 410, 420, 520};
+  struct Kind {
+    const char* name;
+    bool xtrans;
+    const std::vector<int>& codes;
   };
-  const auto none = [](Record&) {};
-  const Case cases[] = {
-      {"v2", 200, none},
-      {"v2 soft", 210, none},
-      {"dual pixel frame present", 353,
-       [](Record& r) {
-         r.info.data_offset_canon_dual_pixel = 4096;
-         r.info.cfa_pix_canon_dual_pixel = r.cfa.data();
-       }},
-      {"supersampled after a method not built", 200,
-       [](Record& r) { r.info.isOlympusSupersampled = true; }},
-      {"four-channel interpolation", 0,
-       [](Record& r) {
-         r.info.use_bag_interpolation = 0;
-         r.info.image = reinterpret_cast<uint16_t(*)[4]>(r.image.data());
-       }},
-  };
-  for (const Case& c : cases) {
-    Record record(40, 36, {2, 2, 2, 2});
-    c.prepare(record);
-    EXPECT_EQ(demosaic_dispatch(&record.info, c.code), kDemosaicMethodNotAvailable) << c.what;
-    EXPECT_EQ(record.info.demosaicType, -1) << c.what;
-    EXPECT_FALSE(record.info.using_canon_dual_pixel_edr) << c.what;
-    EXPECT_TRUE(record.untouched()) << c.what;
+  for (const Kind& kind :
+       {Kind{"Bayer", false, bayer_codes}, Kind{"X-Trans", true, xtrans_codes}}) {
+    test_support::SyntheticDngOptions options;
+    options.black = 64;
+    options.white = 4095;
+    options.xtrans = kind.xtrans;
+    const test_support::RgbImage chart =
+        test_support::make_chart(test_support::Chart::kColourWaves, 72, 66, 255);
+    const test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+    kit_raw::RecordHandle info = kit_raw::open_kit_raw(file.path());
+    ASSERT_NE(info->img_pix, nullptr) << kind.name;
+    ASSERT_EQ(info->is_fuji_xtrans, kind.xtrans) << kind.name;
+    const uint64_t samples = info->img_pix_size / 2;
+    // The drivers keep two sites clear of each edge.
+    const uint64_t area = uint64_t(info->width - 4) * uint64_t(info->height - 4) * 3;
+    for (int code : kind.codes) {
+      std::fill(info->img_pix, info->img_pix + samples, kUnwrittenSample);
+      ASSERT_EQ(demosaic_dispatch(info.get(), code), kStatusSuccess) << kind.name << " " << code;
+      EXPECT_EQ(info->demosaicType, code);
+      EXPECT_GE(uint64_t(std::count_if(info->img_pix, info->img_pix + samples,
+                                       [](uint16_t v) { return v != kUnwrittenSample; })),
+                area)
+          << kind.name << " " << code;
+    }
   }
 }
 

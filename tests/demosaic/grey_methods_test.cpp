@@ -3,50 +3,18 @@
 // of processors.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "demosaic/demosaic_dispatch.h"
 #include "platform/dispatch/cpu_count.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/load_buffers.h"
-#include "rawdecoder/load_raw_image.h"
-#include "rawdecoder/open_raw_image.h"
+#include "tests/demosaic/kit_raw_record.h"
 #include "tests/support/demosaic_record.h"
 #include "tests/support/mosaic.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
 namespace {
-
-struct RecordDeleter {
-  void operator()(_QVImageInfo* info) const {  // frees img_pix too
-    release_load_buffers(info);
-    reset_image_info(info);
-    delete info;
-  }
-};
-using RecordHandle = std::unique_ptr<_QVImageInfo, RecordDeleter>;
-
-// The decoded kit DNG with an RGB output of the trimmed size.
-RecordHandle open_kit_raw(const test_support::TempFile& file) {
-  RecordHandle info(new _QVImageInfo{});
-  const std::string name = file.path().string();
-  EXPECT_EQ(open_raw_image(name.c_str(), info.get(), 0, false, 0, 0, 0, 0), kStatusSuccess);
-  EXPECT_EQ(prepare_load_buffers(info.get()), kStatusSuccess);
-  EXPECT_EQ(load_raw_image(name.c_str(), info.get()), kStatusSuccess);
-  _QVImageInfo& r = *info;
-  const int64_t w = r.width - r.left_trim - r.right_trim;
-  const int64_t h = r.height - r.top_trim - r.bottom_trim;
-  if (r.img_pix == nullptr && w > 0 && h > 0) {
-    r.img_pix_size = static_cast<uint64_t>(w * h * 3) * sizeof(uint16_t);
-    r.img_pix = static_cast<uint16_t*>(std::calloc(1, r.img_pix_size));
-  }
-  return info;
-}
 
 std::vector<int> grey_codes() {
   std::vector<int> codes = {400, 410, 420, 550, 551, 552};
@@ -61,7 +29,7 @@ TEST(GreyMethods, DevelopAKitMadeBayerDngToGrey) {
   const test_support::RgbImage chart =
       test_support::make_chart(test_support::Chart::kSoftPatches, 96, 80, 255);
   const test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-  RecordHandle info = open_kit_raw(file);
+  kit_raw::RecordHandle info = kit_raw::open_kit_raw(file.path());
   ASSERT_NE(info->img_pix, nullptr);
   ASSERT_EQ(info->use_bag_interpolation, 1);
   for (int code : grey_codes()) {

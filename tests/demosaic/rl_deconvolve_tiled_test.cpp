@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -115,6 +116,67 @@ TEST(RlDeconvolveTiled, FlatPlanesStayFlatAndEmptyOnesAreRefused) {
   const ImageBuffer dst{untouched.data(), 1, 4, 16};
   EXPECT_EQ(rl_deconvolve_tiled(empty, dst, kernel.data(), 5, 5, 2), kRlMemoryAllocationError);
   EXPECT_EQ(untouched, std::vector<float>(4, 7.0f));
+}
+
+// Tile plans worked by hand: sides from 240 pixels and the aspect, then shrunk in steps of
+// four (columns) or two (rows) until the padded length leaves no thin last tile.
+TEST(RlDeconvolveTiled, TilePlans) {
+  struct Case {
+    int64_t width, height, margin;
+    size_t count;
+    RlTile second, last;
+  };
+  const Case cases[] = {
+      // 292 x 194 with margins: 6024 mod 292 and 4024 mod 194 are a quarter or more already.
+      {6000, 4000, 12, 23 * 24, {0, 170, 268, 170}, {5896, 3910, 104, 90}},
+      // 196 leaves 1025 mod 196 = 45, below 49: 192 leaves 65.
+      {1001, 1500, 12, 6 * 6, {0, 268, 168, 268}, {840, 1340, 161, 160}},
+      // Rows shrink from 336 to 328 before 2024 leaves a long enough last tile.
+      {1009, 2000, 12, 7 * 7, {0, 304, 160, 304}, {960, 1824, 49, 176}},
+      // A plane no larger than a tile: one tile, padded to 114 x 94.
+      {100, 80, 7, 1, {0, 0, 100, 80}, {0, 0, 100, 80}},
+  };
+  const auto same = [](const RlTile& a, const RlTile& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+  };
+  for (const Case& c : cases) {
+    const std::vector<RlTile> tiles = rl_plan_tiles(c.width, c.height, c.margin);
+    ASSERT_EQ(tiles.size(), c.count) << c.width << "x" << c.height;
+    EXPECT_TRUE(same(tiles[std::min<size_t>(1, c.count - 1)], c.second)) << c.width;
+    EXPECT_TRUE(same(tiles.back(), c.last)) << c.width;
+  }
+}
+
+// Border tiles take replicated edge pixels into their margins: the whole result is plain
+// Richardson-Lucy on the plane padded by the margin with its edge pixels, cropped back.
+TEST(RlDeconvolveTiled, EdgesAreThoseOfThePlanePaddedByItsEdgePixels) {
+  struct Case {
+    int64_t width, height;
+    int cpus;
+  };
+  const std::vector<float> kernel = {0.05f, 0.1f, 0.05f, 0.1f, 0.4f, 0.1f, 0.05f, 0.1f, 0.05f};
+  for (const Case& c : {Case{100, 80, 1}, Case{300, 170, 8}}) {
+    const std::vector<float> plane = random_plane(c.width, c.height, 13);
+    const int64_t m = rl_tile_margin(3, 3, 3);
+    const int64_t pw = c.width + 2 * m, ph = c.height + 2 * m;
+    std::vector<float> padded(size_t(pw * ph));
+    for (int64_t y = 0; y < ph; ++y) {
+      for (int64_t x = 0; x < pw; ++x) {
+        const int64_t sy = std::clamp<int64_t>(y - m, 0, c.height - 1);
+        const int64_t sx = std::clamp<int64_t>(x - m, 0, c.width - 1);
+        padded[size_t(y * pw + x)] = plane[size_t(sy * c.width + sx)];
+      }
+    }
+    const std::vector<float> plain = reference(padded, pw, ph, kernel, 3, 3);
+    dispatch::ScopedCpuCount cpus(c.cpus);
+    const std::vector<float> tiled = deconvolved(plane, c.width, c.height, kernel, 3, 3);
+    for (int64_t y = 0; y < c.height; ++y) {
+      for (int64_t x = 0; x < c.width; ++x) {
+        ASSERT_NEAR(tiled[size_t(y * c.width + x)], plain[size_t((y + m) * pw + x + m)], 1e-4)
+            << c.width << "x" << c.height << " at " << y << "," << x;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -92,6 +92,19 @@ inline std::vector<int64_t> cr2_color_data(const Cr2Spec& spec) {
   return values;
 }
 
+// A dual-pixel body's 96 x 64 frame in two slices, with its second frame.
+inline Cr2Spec dual_pixel_cr2_spec() {
+  Cr2Spec spec;
+  spec.model = "Canon EOS 5D Mark IV";
+  spec.model_id = 0x80000349;
+  spec.raw_width = 96;
+  spec.raw_height = 64;
+  spec.slices = {1, 48, 48};
+  spec.image_area = {0, 0, 95, 63};
+  spec.dual_pixel = true;
+  return spec;
+}
+
 // The dual-pixel frame, when the file description asks for one, is cr2_picture(spec, 1).
 inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
                                             const std::vector<uint16_t>& picture) {

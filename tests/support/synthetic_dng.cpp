@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tests/support/mosaic.h"
+
 namespace test_support {
 
 namespace {
@@ -33,6 +35,7 @@ enum Tag : uint16_t {
   kDateTimeOriginal = 36867,
   kLensModel = 42036,
   kDngVersion = 50706,
+  kCfaPlaneColor = 50710,
   kUniqueCameraModel = 50708,
   kBlackLevel = 50714,
   kWhiteLevel = 50717,
@@ -54,6 +57,8 @@ enum Tag : uint16_t {
 };
 constexpr int64_t kPhotometricCfa = 32803;
 constexpr int64_t kPhotometricLinearRaw = 34892;
+// CFA colour codes of the four-colour filter's planes: cyan, magenta, yellow, green.
+constexpr int64_t kCmygCodes[4] = {3, 4, 5, 1};
 
 struct Frame {
   int width;
@@ -83,6 +88,9 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
   const int64_t height = int64_t(chart.height) + o.margins[0] + o.margins[2];
   if (width > 65535 || height > 65535) throw std::invalid_argument("the frame is too large");
   if (o.rows_per_strip < 0) throw std::invalid_argument("rows per strip cannot be negative");
+  if (int(o.cmyg) + int(o.xtrans) + int(o.linear_raw) > 1) {
+    throw std::invalid_argument("a DNG has one filter, or none when LinearRaw");
+  }
   for (double scale : o.default_scale) {
     if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("scales must be > 0");
   }
@@ -96,10 +104,21 @@ std::array<double, 3> neutral_scale(const SyntheticDngOptions& o) {
   return {o.neutral[0] / largest, o.neutral[1] / largest, o.neutral[2] / largest};
 }
 
-std::array<double, 9> color_matrix(const SyntheticDngOptions& o) {
-  if (o.color_matrix) return *o.color_matrix;
+std::vector<double> color_matrix(const SyntheticDngOptions& o) {
+  if (o.color_matrix) return {o.color_matrix->begin(), o.color_matrix->end()};
+  if (o.cmyg) {
+    std::vector<double> m;
+    for (const auto& response : kCmygResponse) {
+      for (int j = 0; j < 3; ++j) {
+        double v = 0;
+        for (int k = 0; k < 3; ++k) v += response[size_t(k)] * kXyzToLinearSrgb[size_t(3 * k + j)];
+        m.push_back(v);
+      }
+    }
+    return m;
+  }
   const auto scale = neutral_scale(o);
-  std::array<double, 9> m = kXyzToLinearSrgb;
+  std::vector<double> m(kXyzToLinearSrgb.begin(), kXyzToLinearSrgb.end());
   for (int i = 0; i < 9; ++i) m[static_cast<size_t>(i)] *= scale[static_cast<size_t>(i / 3)];
   return m;
 }
@@ -130,6 +149,8 @@ std::optional<CfaLayout> parse_cfa_layout(std::string_view name) {
   return std::nullopt;
 }
 
+int cmyg_plane(int row, int column) { return (row & 1) * 2 + (column & 1); }
+
 int cfa_color(CfaLayout layout, int row, int column) {
   static constexpr int kPatterns[4][4] = {{0, 1, 1, 2}, {2, 1, 1, 0}, {1, 0, 2, 1}, {1, 2, 0, 1}};
   return kPatterns[static_cast<int>(layout)][(row & 1) * 2 + (column & 1)];
@@ -150,12 +171,22 @@ std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOpti
     for (int x = 0; x < chart.width; ++x) {
       const uint64_t frame_at =
           uint64_t(y + o.margins[0]) * uint64_t(frame.width) + uint64_t(x + o.margins[1]);
+      const uint64_t at = (uint64_t(y) * uint64_t(chart.width) + uint64_t(x)) * 3;
+      const auto linear = [&](int color) {
+        return srgb_to_linear(double(chart.samples[at + uint64_t(color)]) / chart.max_value) *
+               scale[static_cast<size_t>(color)];
+      };
       for (uint64_t sample = 0; sample < per_pixel; ++sample) {
-        const int color = o.linear_raw ? int(sample) : cfa_color(o.layout, y, x);
-        const uint64_t at =
-            (uint64_t(y) * uint64_t(chart.width) + uint64_t(x)) * 3 + uint64_t(color);
-        const double linear = srgb_to_linear(double(chart.samples[at]) / chart.max_value);
-        const double value = double(o.black) + linear * scale[static_cast<size_t>(color)] * range;
+        double light = 0;
+        if (o.cmyg) {
+          const auto& response = kCmygResponse[size_t(cmyg_plane(y, x))];
+          for (int c = 0; c < 3; ++c) light += response[size_t(c)] * linear(c);
+        } else if (o.xtrans) {
+          light = linear(kXTransLayout[size_t(y % 6)][size_t(x % 6)]);
+        } else {
+          light = linear(o.linear_raw ? int(sample) : cfa_color(o.layout, y, x));
+        }
+        const double value = double(o.black) + light * range;
         raw[frame_at * per_pixel + sample] =
             static_cast<uint16_t>(std::clamp(std::lround(value), long(o.black), long(o.white)));
       }
@@ -185,7 +216,18 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   ifd.set_ascii(kModel, o.model);
   if (all_tags || o.linear_raw) ifd.set(kSamplesPerPixel, TiffType::u16, {samples_per_pixel(o)});
   if (all_tags) ifd.set(kPlanarConfiguration, TiffType::u16, {1});
-  if (!o.linear_raw) {
+  if (o.cmyg) {
+    ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+    ifd.set(kCfaPattern, TiffType::u8,
+            {kCmygCodes[0], kCmygCodes[1], kCmygCodes[2], kCmygCodes[3]});
+    ifd.set(kCfaPlaneColor, TiffType::u8,
+            {kCmygCodes[0], kCmygCodes[1], kCmygCodes[2], kCmygCodes[3]});
+  } else if (o.xtrans) {
+    std::vector<int64_t> pattern;
+    for (const auto& row : kXTransLayout) pattern.insert(pattern.end(), row.begin(), row.end());
+    ifd.set(kCfaRepeatPatternDim, TiffType::u16, {6, 6});
+    ifd.set(kCfaPattern, TiffType::u8, pattern);
+  } else if (!o.linear_raw) {
     ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
     ifd.set(kCfaPattern, TiffType::u8,
             {cfa_color(o.layout, 0, 0), cfa_color(o.layout, 0, 1), cfa_color(o.layout, 1, 0),
@@ -218,6 +260,8 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   };
   if (o.as_shot_white_xy) {
     ifd.set_rationals(kAsShotWhiteXY, rationals(*o.as_shot_white_xy));
+  } else if (o.cmyg) {
+    ifd.set_rationals(kAsShotNeutral, rationals(std::array<double, 4>{1, 1, 1, 1}));
   } else {
     ifd.set_rationals(kAsShotNeutral, rationals(o.neutral));
   }

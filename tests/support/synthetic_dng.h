@@ -15,6 +15,12 @@ namespace test_support {
 enum class CfaLayout { rggb, bggr, grbg, gbrg };
 
 std::optional<CfaLayout> parse_cfa_layout(std::string_view name);  // "RGGB", ... any case
+
+// How much of linear red, green and blue each plane of the four-colour filter records, plane
+// by plane (cyan, magenta, yellow, green), and the plane of a site.
+inline constexpr std::array<std::array<double, 3>, 4> kCmygResponse = {
+    {{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}, {0, 1, 0}}};
+int cmyg_plane(int row, int column);
 // Colour (0 red, 1 green, 2 blue) at a position counted from the active area's origin.
 int cfa_color(CfaLayout layout, int row, int column);
 
@@ -57,6 +63,12 @@ struct SyntheticDngOptions {
   std::array<double, 2> default_scale{1, 1};
   // A LinearRaw DNG: every pixel keeps its three colours, and no CFA tags are written.
   bool linear_raw = false;
+  // A four-colour filter in place of `layout`: cyan, magenta on even rows, yellow, green on odd
+  // ones (planes in that order), each complementary colour the mean of the two primaries it
+  // passes; white gives every plane the same level, which AsShotNeutral says.
+  bool cmyg = false;
+  // The 6 x 6 X-Trans filter of mosaic.h (kXTransLayout) in place of `layout`.
+  bool xtrans = false;
   // OpcodeList3 as stored in the file (big-endian opcode-list bytes); written when not empty.
   std::vector<uint8_t> opcode_list3;
   ByteOrder order = ByteOrder::little;
