@@ -69,7 +69,8 @@ bool FileSteps::move(const fs::path& from, const fs::path& to, bool replace) {
 }
 
 bool FileSteps::copy(const fs::path& from, const fs::path& to, bool replace) {
-  std::string temp = (to.parent_path() / ("." + to.filename().string() + ".partial-XXXXXX")).string();
+  std::string temp =
+      (to.parent_path() / ("." + to.filename().string() + ".partial-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   ::close(fd);
@@ -111,18 +112,20 @@ std::optional<fs::path> FileTransaction::setAside(const fs::path& path, bool sta
 }
 
 bool FileTransaction::move(const fs::path& from, const fs::path& to, bool replace) {
-  const bool replacing = replace && something_at(to);
-  if (replacing && !setAside(to, true)) return false;
-  if (!steps_.move(from, to, replacing)) return false;
-  journal_.push_back({Kind::Moved, from, to});
-  return true;
+  return carry(from, to, replace, Kind::Moved);
 }
 
 bool FileTransaction::copy(const fs::path& from, const fs::path& to, bool replace) {
+  return carry(from, to, replace, Kind::Copied);
+}
+
+bool FileTransaction::carry(const fs::path& from, const fs::path& to, bool replace, Kind kind) {
   const bool replacing = replace && something_at(to);
   if (replacing && !setAside(to, true)) return false;
-  if (!steps_.copy(from, to, replacing)) return false;
-  journal_.push_back({Kind::Copied, from, to});
+  const bool carried =
+      kind == Kind::Moved ? steps_.move(from, to, replacing) : steps_.copy(from, to, replacing);
+  if (!carried) return false;
+  journal_.push_back({kind, from, to});
   return true;
 }
 

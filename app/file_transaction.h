@@ -60,6 +60,9 @@ class FileTransaction {
   // Keeps the file at `path` under a hidden name; with `stay` it keeps its own name too,
   // so that a replace that follows is one step.
   std::optional<std::filesystem::path> setAside(const std::filesystem::path& path, bool stay);
+  // A move or a copy (by `kind`), replacing what is at `to` with `replace`.
+  bool carry(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
+             Kind kind);
   void rollback();
 
   FileSteps& steps_;

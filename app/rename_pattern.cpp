@@ -94,18 +94,17 @@ std::string renameDateFormatString(int64_t dateFormat, int64_t dateSeparator) {
 }
 
 std::string renameSequenceNumber(int64_t number, int64_t digits) {
-  const int precision = static_cast<int>(digits >= 1 && digits < kMostDigits ? digits : kMostDigits);
+  const int precision =
+      static_cast<int>(digits >= 1 && digits < kMostDigits ? digits : kMostDigits);
   char text[32];
   std::snprintf(text, sizeof text, "%.*lld", precision, static_cast<long long>(number));
   return text;
 }
 
-std::string renameName(const RenameOptions& options, const RenameSubject& subject,
-                       int64_t number) {
+std::string renameName(const RenameOptions& options, const RenameSubject& subject, int64_t number) {
   std::string name;
   for (const std::string& part : options.parts) name += part;
-  const std::string datePattern =
-      renameDateFormatString(options.dateFormat, options.dateSeparator);
+  const std::string datePattern = renameDateFormatString(options.dateFormat, options.dateSeparator);
   replace_all(name, "Original Name", subject.originalName);
   replace_all(name, "Sequence Number", renameSequenceNumber(number, options.numberDigits));
   replace_all(name, "Shot Date", format_date(subject.shotDate, datePattern));

@@ -42,8 +42,7 @@ struct RenameSubject {
 // The parts joined, every token replaced ("Original Name", "Sequence Number" with `number`,
 // the shot, modification and creation dates and times), "/" (which would leave the folder)
 // turned into "-", and an empty result made "My Image". Dates in the local time zone.
-std::string renameName(const RenameOptions& options, const RenameSubject& subject,
-                       int64_t number);
+std::string renameName(const RenameOptions& options, const RenameSubject& subject, int64_t number);
 // The panel's example: the name with `extension` ("raw" without a subject), in the chosen case.
 std::string renameExample(const RenameOptions& options, const RenameSubject* subject,
                           const std::string& extension);

@@ -114,8 +114,8 @@ ImageDocuments SelectedImageFiles::renameSelectedImages(const ImageDocuments& se
   const std::string message = selected.size() == 1
                                   ? std::string("Renaming image...")
                                   : fill("Renaming %d images...", {count(selected.size())});
-  const bool changeCase = options.caseFormat == RenameOptions::kUpper ||
-                          options.caseFormat == RenameOptions::kLower;
+  const bool changeCase =
+      options.caseFormat == RenameOptions::kUpper || options.caseFormat == RenameOptions::kLower;
   int64_t number = options.numberStart;
   return run(selected, message, "Rename", "Unable to rename image \"%@\".",
              "The file may be locked or you do not have permission to rename this file.",
@@ -228,11 +228,11 @@ ImageDocuments SelectedImageFiles::duplicateSelectedImages(const ImageDocuments&
     return {};
   }
   if (selected.size() > 1 &&
-      ports_.prompt.ask({PromptAlert::Style::Warning,
-                         fill("Are you sure you want to duplicate these %lu images?",
-                              {count(selected.size())}),
-                         "",
-                         {"OK", "Cancel"}}) != kConfirm) {
+      ports_.prompt.ask(
+          {PromptAlert::Style::Warning,
+           fill("Are you sure you want to duplicate these %lu images?", {count(selected.size())}),
+           "",
+           {"OK", "Cancel"}}) != kConfirm) {
     return {};
   }
   const std::string message = selected.size() == 1
@@ -252,11 +252,13 @@ ImageDocuments SelectedImageFiles::moveSelectedImagesToTrash(const ImageDocument
   if (selected.empty()) return {};
   const std::string question =
       selected.size() == 1
-          ? std::string("Are you sure you want to move this image to the Trash? Images on "
-                        "servers will be deleted immediately.")
-          : fill("Are you sure you want to move these %lu images to the Trash? Images on "
-                 "servers will be deleted immediately.",
-                 {count(selected.size())});
+          ? std::string(
+                "Are you sure you want to move this image to the Trash? Images on "
+                "servers will be deleted immediately.")
+          : fill(
+                "Are you sure you want to move these %lu images to the Trash? Images on "
+                "servers will be deleted immediately.",
+                {count(selected.size())});
   if (ports_.prompt.ask({PromptAlert::Style::Warning,
                          question,
                          "This operation can not be undone.",

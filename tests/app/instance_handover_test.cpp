@@ -13,7 +13,7 @@ TEST(InstanceHandover, PathsArriveAbsoluteAndWhole) {
   const auto received = decodeHandover(encodeHandover(sent, "/home/me/shoot"));
   ASSERT_TRUE(received);
   EXPECT_EQ(*received, (std::vector<std::string>{"/home/me/shoot/a.dng", "/photos/b c.CR3",
-                                                  "/home/me/up/new\nline.tif"}));
+                                                 "/home/me/up/new\nline.tif"}));
   EXPECT_EQ(decodeHandover(encodeHandover({}, "/")), std::vector<std::string>{});
 }
 
@@ -22,9 +22,9 @@ TEST(InstanceHandover, AnythingButAWholeMessageIsRefused) {
   const std::string cases[] = {
       "",
       "quillmark-open 2\n/a\0"s,
-      header + "/a",               // cut short inside a path
-      header + "relative\0"s,      // a path the receiver would read against its own folder
-      header + "\0"s,              // an empty path
+      header + "/a",           // cut short inside a path
+      header + "relative\0"s,  // a path the receiver would read against its own folder
+      header + "\0"s,          // an empty path
       header + std::string(kMaxHandoverBytes, '/') + "\0"s,
   };
   for (const std::string& message : cases)

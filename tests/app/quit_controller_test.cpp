@@ -54,19 +54,56 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
     std::vector<std::string> asked, calls;
   };
   const std::vector<Case> cases = {
-      {"nothing to ask", 0, true, false, {}, Reply::TerminateNow, {}, {"close images", "preferences"}},
-      {"jobs kept by the default button", 2, true, false, {0}, Reply::TerminateCancel,
-       {kJobsQuestion}, {}},
-      {"jobs cancelled", 2, true, false, {1}, Reply::TerminateNow, {kJobsQuestion},
+      {"nothing to ask",
+       0,
+       true,
+       false,
+       {},
+       Reply::TerminateNow,
+       {},
+       {"close images", "preferences"}},
+      {"jobs kept by the default button",
+       2,
+       true,
+       false,
+       {0},
+       Reply::TerminateCancel,
+       {kJobsQuestion},
+       {}},
+      {"jobs cancelled",
+       2,
+       true,
+       false,
+       {1},
+       Reply::TerminateNow,
+       {kJobsQuestion},
        {"cancel jobs", "close images", "preferences"}},
       {"images kept open", 0, false, true, {}, Reply::TerminateCancel, {}, {"close images"}},
-      {"custom settings discarded", 0, true, true, {1}, Reply::TerminateNow, {kCustomQuestion},
+      {"custom settings discarded",
+       0,
+       true,
+       true,
+       {1},
+       Reply::TerminateNow,
+       {kCustomQuestion},
        {"close images", "preferences"}},
-      {"custom settings question cancelled", 0, true, true, {2}, Reply::TerminateCancel,
-       {kCustomQuestion}, {"close images"}},
+      {"custom settings question cancelled",
+       0,
+       true,
+       true,
+       {2},
+       Reply::TerminateCancel,
+       {kCustomQuestion},
+       {"close images"}},
       {"no alert could be shown", 2, true, true, {}, Reply::TerminateCancel, {kJobsQuestion}, {}},
-      {"save changes waits for the sheet", 0, true, true, {0}, Reply::TerminateLater,
-       {kCustomQuestion}, {"close images", "preset sheet"}},
+      {"save changes waits for the sheet",
+       0,
+       true,
+       true,
+       {0},
+       Reply::TerminateLater,
+       {kCustomQuestion},
+       {"close images", "preset sheet"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,9 +120,9 @@ TEST(QuitController, AnswersAndQuestionsOnEachPath) {
 
 // Only a preset that was saved ends the application; the custom settings survive the rest.
 TEST(QuitController, TheSaveSheetAnswersThePendingQuit) {
-  for (const auto& [end, terminate] : {std::pair{SheetEnd::Saved, true},
-                                       std::pair{SheetEnd::SaveFailed, false},
-                                       std::pair{SheetEnd::Cancelled, false}}) {
+  for (const auto& [end, terminate] :
+       {std::pair{SheetEnd::Saved, true}, std::pair{SheetEnd::SaveFailed, false},
+        std::pair{SheetEnd::Cancelled, false}}) {
     Application app{0, true, true, {}, {}};
     app_test::ScriptedPrompt prompt;
     prompt.answers = {0};

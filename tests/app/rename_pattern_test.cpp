@@ -6,22 +6,10 @@
 #include <set>
 
 #include "platform/foundation/user_defaults.h"
+#include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
-
-// Noon local time, so that the date is the same in every time zone the tests run in.
-std::time_t local_noon(int year, int month, int day) {
-  std::tm when{};
-  when.tm_year = year - 1900;
-  when.tm_mon = month - 1;
-  when.tm_mday = day;
-  when.tm_hour = 12;
-  when.tm_min = 34;
-  when.tm_sec = 56;
-  when.tm_isdst = -1;
-  return std::mktime(&when);
-}
 
 TEST(RenamePattern, DatePatternsByLayoutAndSeparator) {
   struct Case {
@@ -29,10 +17,10 @@ TEST(RenamePattern, DatePatternsByLayoutAndSeparator) {
     const char* pattern;
   };
   const Case cases[] = {
-      {0, 0, "%m%d%Y"},   {0, 100, "%m_%d_%Y"}, {0, 200, "%m.%d.%Y"}, {0, 300, "%m-%d-%Y"},
-      {2, 300, "%Y-%m-%d"}, {5, 100, "%d_%m_%y"}, {7, 200, "%m.%y"},   {8, 300, "%Y"},
-      {11, 100, "%d"},    {12, 0, ""},          {-1, 0, ""},          {0, 400, ""},
-      {0, 50, ""},        {0, -100, ""},
+      {0, 0, "%m%d%Y"},     {0, 100, "%m_%d_%Y"}, {0, 200, "%m.%d.%Y"}, {0, 300, "%m-%d-%Y"},
+      {2, 300, "%Y-%m-%d"}, {5, 100, "%d_%m_%y"}, {7, 200, "%m.%y"},    {8, 300, "%Y"},
+      {11, 100, "%d"},      {12, 0, ""},          {-1, 0, ""},          {0, 400, ""},
+      {0, 50, ""},          {0, -100, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(renameDateFormatString(c.format, c.separator), c.pattern)
@@ -50,16 +38,17 @@ TEST(RenamePattern, SequenceNumberDigits) {
     int64_t number, digits;
     const char* text;
   };
-  const Case cases[] = {{7, 1, "7"},      {7, 2, "07"},       {7, 3, "007"}, {7, 5, "00007"},
-                        {7, 0, "000007"}, {7, 9, "000007"},   {1234567, 3, "1234567"},
-                        {-5, 3, "-005"}};
+  const Case cases[] = {
+      {7, 1, "7"},      {7, 2, "07"},     {7, 3, "007"},           {7, 5, "00007"},
+      {7, 0, "000007"}, {7, 9, "000007"}, {1234567, 3, "1234567"}, {-5, 3, "-005"}};
   for (const Case& c : cases) EXPECT_EQ(renameSequenceNumber(c.number, c.digits), c.text);
 }
 
 TEST(RenamePattern, NamesFromTokensCaseAndFallbacks) {
   RenameOptions options;
-  const RenameSubject shot{"IMG_0001", local_noon(2024, 3, 5), local_noon(2023, 1, 2),
-                           local_noon(2022, 12, 31)};
+  const RenameSubject shot{"IMG_0001", test_support::local_midday(2024, 3, 5),
+                           test_support::local_midday(2023, 1, 2),
+                           test_support::local_midday(2022, 12, 31)};
   options.parts = {"Shot Date", "_", "Sequence Number", ""};
   options.dateFormat = 2;
   options.dateSeparator = 300;

@@ -57,20 +57,19 @@ class SelectedImageFilesTest : public CatalogFolderTest {
     CatalogFolderTest::SetUp();
     fs::create_directories(target());
     fs::create_directories(root_ / "images");
-    for (const auto& path : test_support::write_kit_raws(root_ / "images", {"a.dng", "b.dng",
-                                                                             "c.dng"}))
+    for (const auto& path :
+         test_support::write_kit_raws(root_ / "images", {"a.dng", "b.dng", "c.dng"}))
       documents_.push_back(QVImageDocument::initWithContentsOfURL(path, {}));
   }
   fs::path target() const { return root_ / "target"; }
   SelectedImageFiles commands(FileSteps& steps = FileSteps::system()) {
-    return SelectedImageFiles(
-        {prompt_, progress_,
-         [this](const std::string& title) {
-           folderTitles_.push_back(title);
-           return std::optional<fs::path>(target());
-         },
-         [this](const fs::path& path) { opened_.push_back(path); }},
-        steps);
+    return SelectedImageFiles({prompt_, progress_,
+                               [this](const std::string& title) {
+                                 folderTitles_.push_back(title);
+                                 return std::optional<fs::path>(target());
+                               },
+                               [this](const fs::path& path) { opened_.push_back(path); }},
+                              steps);
   }
 
   ImageDocuments documents_;
@@ -103,8 +102,10 @@ TEST_F(SelectedImageFilesTest, CollisionAnswersDecideWhatIsCopied) {
   };
   const std::vector<Case> cases = {
       {"skip all at the first", {CopyProgressModel::kDontReplaceAll}, {"c.dng"}, 1},
-      {"replace then skip", {CopyProgressModel::kReplace, CopyProgressModel::kDontReplace},
-       {"a.dng", "c.dng"}, 2},
+      {"replace then skip",
+       {CopyProgressModel::kReplace, CopyProgressModel::kDontReplace},
+       {"a.dng", "c.dng"},
+       2},
       {"replace all", {CopyProgressModel::kReplaceAll}, {"a.dng", "b.dng", "c.dng"}, 1},
       {"stop", {CopyProgressModel::kStop}, {}, 1},
   };
@@ -151,7 +152,8 @@ TEST_F(SelectedImageFilesTest, AFailedFileIsReportedAndTheRunGoesOn) {
   RefusingSteps steps("b.dng");
   const auto moved = commands(steps).moveSelectedImagesToFolder(documents_);
   ASSERT_EQ(moved.size(), 2u);
-  EXPECT_EQ(prompt_.asked, std::vector<std::string>{"Unable to move image \"b.dng\" to new folder."});
+  EXPECT_EQ(prompt_.asked,
+            std::vector<std::string>{"Unable to move image \"b.dng\" to new folder."});
   EXPECT_EQ(documents_[1]->fileURL(), root_ / "images" / "b.dng");
   EXPECT_EQ(documents_[2]->fileURL(), target() / "c.dng");
   EXPECT_EQ(progress_.events.front(), "Move: Moving 3 images to \"target\"...");

@@ -281,7 +281,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
                    : QuitController::SheetEnd::Saved);
          });
        },
-       [&quitRequest](bool terminate) { quitRequest->replyToApplicationShouldTerminate(terminate); },
+       [&quitRequest](bool terminate) {
+         quitRequest->replyToApplicationShouldTerminate(terminate);
+       },
        [&defaults] { defaults.synchronize(); },
        [] { QVImageSettingsCatalog::sharedImageSettingsCatalog().saveCatalogToDisk(); },
        [] { QVJobQueue::sharedJobQueue().waitForRunningJob(); },

@@ -32,7 +32,8 @@ FileCommands::FileCommands(QVImageWindowController& window, Links links)
 
 void FileCommands::addToMenu(QMenu* menu) {
   const auto add = [this, menu](const char* title, void (FileCommands::*command)()) {
-    connect(menu->addAction(title), &QAction::triggered, this, [this, command] { (this->*command)(); });
+    connect(menu->addAction(title), &QAction::triggered, this,
+            [this, command] { (this->*command)(); });
   };
   add("Rename Selected Images…", &FileCommands::renameSelectedImages);
   add("Copy Selected Images to Folder…", &FileCommands::copySelectedImagesToFolder);
@@ -50,8 +51,8 @@ void FileCommands::renameSelectedImages() {
   std::optional<RenameSubject> subject;
   std::string extension;
   if (path) {
-    subject = RenameSubject{path->stem().string(), current->shotDate(),
-                            current->modificationDate(), current->creationDate()};
+    subject = RenameSubject{path->stem().string(), current->shotDate(), current->modificationDate(),
+                            current->creationDate()};
     extension = path->extension().string();
     if (!extension.empty()) extension.erase(0, 1);
   }
@@ -93,6 +94,7 @@ void FileCommands::moveSelectedImagesToTrash() {
     return;
   }
   const auto last = static_cast<int64_t>(cells.size()) - 1;
-  window_.core().selectImageDocument(cells[static_cast<size_t>(std::clamp<int64_t>(firstIndex, 0, last))]);
+  window_.core().selectImageDocument(
+      cells[static_cast<size_t>(std::clamp<int64_t>(firstIndex, 0, last))]);
   window_.stripChanged();
 }

@@ -68,8 +68,8 @@ void InstanceServer::accept() {
     connect(socket, &QLocalSocket::disconnected, this, [this, socket, received] {
       received->append(socket->readAll());
       socket->deleteLater();
-      const auto paths =
-          decodeHandover(std::string_view(received->constData(), static_cast<size_t>(received->size())));
+      const auto paths = decodeHandover(
+          std::string_view(received->constData(), static_cast<size_t>(received->size())));
       if (paths) open_(*paths);
     });
   }

@@ -68,7 +68,8 @@ CopyProgressWindow::CopyProgressWindow(QWidget* parent) : QDialog(parent) {
   connect(replace, &QPushButton::clicked, this, answerWith([this] { return model_.doReplace(); }));
   connect(dontReplace, &QPushButton::clicked, this,
           answerWith([this] { return model_.doDontReplace(); }));
-  connect(stopAll, &QPushButton::clicked, this, answerWith([] { return CopyProgressModel::kStop; }));
+  connect(stopAll, &QPushButton::clicked, this,
+          answerWith([] { return CopyProgressModel::kStop; }));
   questionLayout->addWidget(askToReplaceText_);
   questionLayout->addWidget(applyToAllCheckbox_);
   questionLayout->addWidget(buttons);
@@ -85,8 +86,7 @@ void CopyProgressWindow::show() {
   adjustSize();
 }
 
-void CopyProgressWindow::setupProgress(const std::string& message,
-                                       const std::string& windowTitle) {
+void CopyProgressWindow::setupProgress(const std::string& message, const std::string& windowTitle) {
   model_.setupProgress(message, windowTitle);
   stopped_ = false;
   show();

@@ -65,9 +65,9 @@ TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
   app.window.show();
   app.prompt.answers = {2};  // Cancel
   EXPECT_EQ(app.run([&] {
-              app.window.close();
-              QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
-            }),
+    app.window.close();
+    QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
+  }),
             kNotQuit);
   EXPECT_EQ(app.prompt.asked.size(), 1u);
   EXPECT_TRUE(app.window.isVisible());
@@ -75,23 +75,23 @@ TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
   // "Save Changes..." waits for the sheet; a failed save keeps the application.
   app.prompt.answers = {0};
   EXPECT_EQ(app.run([&] {
-              app.window.close();
-              // The decision comes once the close is over.
-              QTimer::singleShot(0, [&] {
-                EXPECT_EQ(app.sheets, 1);
-                quit.savePresetSheetEnded(QuitController::SheetEnd::SaveFailed);
-                QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
-              });
-            }),
+    app.window.close();
+    // The decision comes once the close is over.
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(app.sheets, 1);
+      quit.savePresetSheetEnded(QuitController::SheetEnd::SaveFailed);
+      QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
+    });
+  }),
             kNotQuit);
   EXPECT_TRUE(app.window.isVisible());
   EXPECT_EQ(app.prompt.asked.size(), 2u);
 
   app.prompt.answers = {0};
   EXPECT_EQ(app.run([&] {
-              app.request->quitAction()->trigger();
-              quit.savePresetSheetEnded(QuitController::SheetEnd::Saved);
-            }),
+    app.request->quitAction()->trigger();
+    quit.savePresetSheetEnded(QuitController::SheetEnd::Saved);
+  }),
             0);
 }
 

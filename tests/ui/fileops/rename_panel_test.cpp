@@ -10,19 +10,10 @@
 #include <QTest>
 
 #include "platform/foundation/user_defaults.h"
+#include "tests/support/local_time.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
-
-std::time_t local_noon(int year, int month, int day) {
-  std::tm when{};
-  when.tm_year = year - 1900;
-  when.tm_mon = month - 1;
-  when.tm_mday = day;
-  when.tm_hour = 12;
-  when.tm_isdst = -1;
-  return std::mktime(&when);
-}
 
 template <typename T>
 T* child(QWidget& parent, const char* name) {
@@ -46,7 +37,8 @@ TEST_F(RenamePanelTest, TheExampleFollowsEveryChoice) {
   defaults_.set("RenameDateSeparator", 300);
   defaults_.set("RenameNumberDigits", 4);
   defaults_.set("RenameNumberStart", 7);
-  panel_.setupPanelForDefaults(RenameSubject{"IMG_1", local_noon(2024, 3, 5), 0, 0}, "JPG", 3);
+  panel_.setupPanelForDefaults(RenameSubject{"IMG_1", test_support::local_midday(2024, 3, 5), 0, 0},
+                               "JPG", 3);
   EXPECT_EQ(child<QLabel>(panel_, "titleText")->text(), "Rename 3 Images:");
   EXPECT_EQ(panel_.exampleText(), "2024-03-05_0007.JPG");
 
