@@ -245,7 +245,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     window->activateWindow();
   });
 
-  QMenu* fileMenu = new QMenu("File", window.get());
+  QMenu* fileMenu = new QMenu("&File", window.get());
   window->menuBar()->insertMenu(window->menuBar()->actions().value(0), fileMenu);
   auto* fileCommands = new FileCommands(
       *window, {defaults, prompt,

@@ -35,7 +35,7 @@ void FileCommands::addToMenu(QMenu* menu) {
     connect(menu->addAction(title), &QAction::triggered, this,
             [this, command] { (this->*command)(); });
   };
-  add("Rename Selected Images…", &FileCommands::renameSelectedImages);
+  add("&Rename Selected Images…", &FileCommands::renameSelectedImages);
   add("Copy Selected Images to Folder…", &FileCommands::copySelectedImagesToFolder);
   add("Move Selected Images to Folder…", &FileCommands::moveSelectedImagesToFolder);
   add("Duplicate Selected Images", &FileCommands::duplicateSelectedImages);
