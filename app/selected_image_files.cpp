@@ -56,9 +56,9 @@ struct SelectedImageFiles::Texts {
 
 namespace {
 
-const std::string_view kFileLockedCopy =
+constexpr std::string_view kFileLockedCopy =
     "The file may be locked or you do not have permission to copy this file.";
-const std::string_view kFileLockedMove =
+constexpr std::string_view kFileLockedMove =
     "The file may be locked or you do not have permission to move this file.";
 
 }  // namespace
