@@ -27,7 +27,7 @@ class InstanceServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(scratch_ / "runtime");
-    previousConfig_ = std::getenv("XDG_CONFIG_HOME");
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) previousConfig_ = config;
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (scratch_ / "runtime").c_str(), 1);
   }
