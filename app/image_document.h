@@ -11,6 +11,7 @@
 
 #include "app/batch_jobs.h"
 #include "app/display_transform.h"
+#include "app/file_transaction.h"
 #include "app/serial_executor.h"
 #include "app/undo_manager.h"
 #include "rawdecoder/image_info.h"
@@ -127,6 +128,24 @@ class QVImageDocument : public BatchImageDocument,
   // Deletes the sidecar pair beside the image (the alternate location while the catalog is in
   // use); false when the current-extension file stays.
   bool deleteImageSettingsAlternate();
+  // ----- the image file with its settings files (beside it or in its settings sub-folder)
+  // and catalog entry. Each answers false when a file could not go, after putting back every
+  // file it had touched; no image ever ends up without its settings.
+  // `newName` is one file name without extension; the extension is the image's own.
+  bool renameImage(const std::string& newName, bool changeCase, bool makeUppercase,
+                   FileSteps& steps = FileSteps::system());
+  // An image of the same name in `folder` is replaced (overwriteExisting) or the image takes
+  // the first free name "name (n).ext".
+  bool moveImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
+                         FileSteps& steps = FileSteps::system());
+  bool copyImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
+                         FileSteps& steps = FileSteps::system());
+  // A copy beside the image ("name copy.ext", "name copy 1.ext", ...); its path.
+  std::optional<std::filesystem::path> duplicateImage(FileSteps& steps = FileSteps::system());
+  // Moves the image and its settings files to the trash and drops its current settings.
+  bool deleteImage(FileSteps& steps = FileSteps::system());
+  void setFileURL(const std::filesystem::path& path) { path_ = path; }
+
   std::time_t shotDate() const override;
   std::time_t modificationDate() const override;
   std::time_t creationDate() const override;
@@ -213,6 +232,12 @@ class QVImageDocument : public BatchImageDocument,
   std::shared_ptr<QVSettings> makeCurrentSettings() const;
   void registerSettingsUndo();
   void takeDNGWhiteBalancePresets();
+  // Takes the image and its settings files to `target` (moved or copied) in `transaction`.
+  bool carryFiles(FileTransaction& transaction, const std::filesystem::path& target,
+                  int64_t location, bool replace, bool move) const;
+  std::optional<std::filesystem::path> transferToFolder(const std::filesystem::path& folder,
+                                                         bool overwriteExisting, bool move,
+                                                         FileSteps& steps);
 
   std::unique_ptr<_QVImageInfo> info_;
   mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails

@@ -1,12 +1,9 @@
 #include "app/image_settings_catalog.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
+#include "app/file_transaction.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/keyed_archive.h"
@@ -46,17 +43,6 @@ bool is_plain_name(const std::string& name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
-// Renames without replacing a file that appeared at the target meanwhile.
-bool rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the flag: the check and the rename are not one step there.
-  std::error_code ec;
-  if (something_at(to)) return false;
-  fs::rename(from, to, ec);
-  return !ec;
-}
-
 // `wanted` when nothing in `folder` has that name, else the first free "stem (n).ext.qmsf"
 // (IMG_0001.CR2.qmsf, IMG_0001 (1).CR2.qmsf, ...; a name without extension gives
 // "stem (n).qmsf").
@@ -83,7 +69,7 @@ std::string follow_image_name(const fs::path& folder, const std::string& name,
   const std::string wanted = image.filename().string() + std::string(kSettingsExtension);
   if (wanted == name) return name;
   const auto free = first_free_name(folder, wanted);
-  return free && rename_no_replace(folder / name, folder / *free) ? *free : name;
+  return free && FileSteps::system().move(folder / name, folder / *free, false) ? *free : name;
 }
 
 // The settings of an image that is gone go to the trash rather than away: the image may have
@@ -143,7 +129,7 @@ bool set_aside(const fs::path& path) {
   for (int n = 1; n <= kMaxNameVariants; ++n) {
     const fs::path backup = n == 1 ? fs::path(base) : fs::path(base + " " + std::to_string(n));
     if (something_at(backup)) continue;
-    return rename_no_replace(path, backup);
+    return FileSteps::system().move(path, backup, false);
   }
   return false;
 }
@@ -337,14 +323,52 @@ bool QVImageSettingsCatalog::saveImageSettingsForImageAt(const fs::path& image,
 
 bool QVImageSettingsCatalog::deleteImageSettingsForImageAt(const fs::path& image) {
   if (image.empty()) return false;
-  const auto path = imageSettingsPathForImageAt(image);
-  if (!path) return true;
-  if (const auto key = createAliasHandleDataForFilePath(image)) {
+  // The lookup first takes an entry of a renamed image to the image's current key.
+  if (!imageSettingsPathForImageAt(image)) return true;
+  const auto key = createAliasHandleDataForFilePath(image);
+  return key && deleteImageSettingsForAlias(*key);
+}
+
+bool QVImageSettingsCatalog::deleteImageSettingsForAlias(const PlistData& key) {
+  fs::path path;
+  {
     std::lock_guard lock(catalogLock_);
-    if (catalog_.erase(*key) > 0) writeLocked();
+    const auto it = catalogFilePath_ ? catalog_.find(key) : catalog_.end();
+    if (it == catalog_.end()) return true;
+    path = catalogFilePath_->parent_path() / it->second;
+    catalog_.erase(it);
+    writeLocked();
   }
-  if (!is_present(*path)) return false;
-  if (foundation::move_to_trash(*path)) return true;
+  if (!is_present(path)) return false;
+  if (foundation::move_to_trash(path)) return true;
   std::error_code ec;
-  return fs::remove(*path, ec);
+  return fs::remove(path, ec);
+}
+
+void QVImageSettingsCatalog::aliasHandleWasChanged(const PlistData& key, const fs::path& newPath) {
+  const auto moved = FileReference::make(newPath);
+  if (!moved) return;
+  std::lock_guard lock(catalogLock_);
+  const auto it = catalogFilePath_ ? catalog_.find(key) : catalog_.end();
+  if (it == catalog_.end()) return;
+  const std::string name = follow_image_name(catalogFilePath_->parent_path(), it->second, newPath);
+  catalog_.erase(it);
+  catalog_.insert_or_assign(moved->bytes(), name);
+  writeLocked();
+}
+
+bool QVImageSettingsCatalog::copyImageSettingsForImageAt(const fs::path& image,
+                                                         const fs::path& newImage) {
+  const auto existing = imageSettingsPathForImageAt(image);
+  if (!existing) return true;
+  const auto copy = FileReference::make(newImage);
+  if (!copy) return false;
+  std::lock_guard lock(catalogLock_);
+  if (!catalogFilePath_) return false;
+  const fs::path folder = catalogFilePath_->parent_path();
+  const auto name =
+      first_free_name(folder, newImage.filename().string() + std::string(kSettingsExtension));
+  if (!name || !FileSteps::system().copy(*existing, folder / *name, false)) return false;
+  catalog_.insert_or_assign(copy->bytes(), *name);
+  return writeLocked();
 }

@@ -39,6 +39,16 @@ class QVImageSettingsCatalog {
   bool saveImageSettingsForImageAt(const std::filesystem::path& image, const QVSettings& settings);
   // Forgets the image and moves its settings file to the trash; true without an entry.
   bool deleteImageSettingsForImageAt(const std::filesystem::path& image);
+  // Forgets the image of the key and moves its settings file to the trash; true without an
+  // entry. For an image whose file is gone already.
+  bool deleteImageSettingsForAlias(const foundation::PlistData& key);
+  // The image of the key now lives at `newPath` (moved or given a new name): its entry takes
+  // the new key and its settings file the new name.
+  void aliasHandleWasChanged(const foundation::PlistData& key, const std::filesystem::path& newPath);
+  // A copy of the image's settings file becomes the settings of `newImage`; true when the
+  // image has none.
+  bool copyImageSettingsForImageAt(const std::filesystem::path& image,
+                                   const std::filesystem::path& newImage);
   // The key of an existing image: its file reference's bytes.
   static std::optional<foundation::PlistData> createAliasHandleDataForFilePath(
       const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 
 #include "app/image_document.h"
 #include "app/image_settings_catalog.h"
+#include "app/settings_sidecars.h"
 #include "platform/foundation/trash.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -12,37 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSubfolderName = "Ostravel Rezaruvav Settings";
-
-int64_t settings_location() {
-  return foundation::UserDefaults::standard().integer_for_key("ImageSettingsLocationV3");
-}
-
-bool in_catalog(int64_t location) { return location != 0 && location != 1; }
-
 QVImageSettingsCatalog& catalog() { return QVImageSettingsCatalog::sharedImageSettingsCatalog(); }
 
-bool is_present(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec) && !fs::is_directory(path, ec);
-}
-
-// The current (".kwsf") and former (".qmsf") settings files of a location beside the image.
-struct SettingsFiles {
-  fs::path current, former;
-};
-
-SettingsFiles files_for(const fs::path& image, int64_t location) {
-  fs::path folder = image.parent_path();
-  if (location == 1) folder /= kSubfolderName;
-  std::string name = image.filename().string();
-  return {folder / (name + ".kwsf"), folder / (name + ".qmsf")};
-}
-
 std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files) {
-  if (is_present(files.current))
+  if (is_settings_file(files.current))
     if (auto settings = QVSettings::initWithFileAtPath(files.current)) return settings;
-  if (is_present(files.former)) return QVSettings::initWithFileAtPath(files.former);
+  if (is_settings_file(files.former)) return QVSettings::initWithFileAtPath(files.former);
   return nullptr;
 }
 
@@ -58,29 +34,29 @@ bool delete_settings_file(const fs::path& path) {
 }  // namespace
 
 std::shared_ptr<QVSettings> QVImageDocument::newImageSettings() const {
-  int64_t location = settings_location();
+  int64_t location = image_settings_location();
   if (path_.empty()) return nullptr;
-  if (in_catalog(location)) return catalog().newImageSettingsForImageAt(path_);
-  return load_pair(files_for(path_, location));
+  if (is_catalog_location(location)) return catalog().newImageSettingsForImageAt(path_);
+  return load_pair(settings_files_for(path_, location));
 }
 
 bool QVImageDocument::hasImageSettings() const {
-  int64_t location = settings_location();
+  int64_t location = image_settings_location();
   if (path_.empty()) return false;
-  if (in_catalog(location)) {
+  if (is_catalog_location(location)) {
     auto settings_path = catalog().imageSettingsPathForImageAt(path_);
-    return settings_path && is_present(*settings_path);
+    return settings_path && is_settings_file(*settings_path);
   }
-  SettingsFiles files = files_for(path_, location);
-  return is_present(files.current) || is_present(files.former);
+  SettingsFiles files = settings_files_for(path_, location);
+  return is_settings_file(files.current) || is_settings_file(files.former);
 }
 
 bool QVImageDocument::hasImageSettingsAlternate() const {
-  int64_t location = settings_location();
-  if (path_.empty() || !in_catalog(location)) return false;
+  int64_t location = image_settings_location();
+  if (path_.empty() || !is_catalog_location(location)) return false;
   for (int64_t beside : {0, 1}) {
-    SettingsFiles files = files_for(path_, beside);
-    if (is_present(files.current) || is_present(files.former)) return true;
+    SettingsFiles files = settings_files_for(path_, beside);
+    if (is_settings_file(files.current) || is_settings_file(files.former)) return true;
   }
   return false;
 }
@@ -103,7 +79,7 @@ std::shared_ptr<QVSettings> QVImageDocument::makeCurrentSettings() const {
     case kSettingsImage:
       return newImageSettings();
     case kSettingsImageAlternate:
-      return path_.empty() ? nullptr : load_pair(files_for(path_, 0));
+      return path_.empty() ? nullptr : load_pair(settings_files_for(path_, 0));
     case kSettingsCustom:
       return customSettings_;
     default:
@@ -195,15 +171,15 @@ bool QVImageDocument::saveImageSettings() {
   if (!isDocumentEdited() && hasImageSettings()) return true;
   auto settings = currentSettings();
   bool saved = false;
-  int64_t location = settings_location();
+  int64_t location = image_settings_location();
   if (settings && !path_.empty()) {
     settings->setImageLabelValue(labelValue_);
     settings->setImageHasCheckMark(hasCheckMark_);
     settings->setImageStarRating(starRating_);
-    if (in_catalog(location)) {
+    if (is_catalog_location(location)) {
       saved = catalog().saveImageSettingsForImageAt(path_, *settings);
     } else {
-      SettingsFiles files = files_for(path_, location);
+      SettingsFiles files = settings_files_for(path_, location);
       std::error_code ec;
       if (location == 1 && !fs::exists(files.current.parent_path(), ec))
         fs::create_directory(files.current.parent_path(), ec);
@@ -239,13 +215,13 @@ bool QVImageDocument::revertToSavedImageSettings() {
 }
 
 bool QVImageDocument::deleteImageSettings() {
-  int64_t location = settings_location();
+  int64_t location = image_settings_location();
   if (path_.empty()) return false;
   bool deleted;
-  if (in_catalog(location)) {
+  if (is_catalog_location(location)) {
     deleted = catalog().deleteImageSettingsForImageAt(path_);
   } else {
-    SettingsFiles files = files_for(path_, location);
+    SettingsFiles files = settings_files_for(path_, location);
     bool former = delete_settings_file(files.former);
     std::error_code ec;
     deleted = fs::is_directory(files.current, ec) ? former : delete_settings_file(files.current);
@@ -256,7 +232,7 @@ bool QVImageDocument::deleteImageSettings() {
 
 bool QVImageDocument::deleteImageSettingsAlternate() {
   if (path_.empty()) return false;
-  const SettingsFiles beside = files_for(path_, 0);
+  const SettingsFiles beside = settings_files_for(path_, 0);
   delete_settings_file(beside.former);
   if (!delete_settings_file(beside.current)) return false;
   updateChangeCount(ChangeKind::Done);

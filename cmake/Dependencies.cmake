@@ -14,7 +14,7 @@ pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
 find_package(ZLIB REQUIRED)
 # The desktop application (ui/); the cores below ui/ never include Qt.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 if(OR_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -80,6 +80,17 @@ void QVJobQueue::cancelAllJobs() {
   processingCondition_.notify_all();
 }
 
+size_t QVJobQueue::jobCount() {
+  std::lock_guard lock(processingMutex_);
+  return queue_.size() + (currentJob_ ? 1 : 0);
+}
+
+void QVJobQueue::waitForRunningJob() {
+  std::unique_lock lock(processingMutex_);
+  processingCondition_.wait(
+      lock, [this] { return !currentJob_ && (queue_.empty() || isPaused_ || stopping_); });
+}
+
 void QVJobQueue::pause() {
   std::lock_guard lock(processingMutex_);
   isPaused_ = true;
@@ -118,6 +129,7 @@ void QVJobQueue::handleQueue() {
       std::lock_guard lock(processingMutex_);
       currentJob_.reset();
     }
+    processingCondition_.notify_all();
     if (assertion) release_power_assertion(*assertion);
   }
 }

@@ -36,6 +36,10 @@ class QVJobQueue {
   void cancelJob(const std::shared_ptr<QVJobQueueItem>& job);
   // Asks the running job to stop and empties the queue.
   void cancelAllJobs();
+  // The waiting jobs and the running one.
+  size_t jobCount();
+  // Returns once no job runs and none can start: what a running job writes is finished.
+  void waitForRunningJob();
   // No new job starts until resume(); the running job finishes.
   void pause();
   void resume();

@@ -11,6 +11,7 @@ packages=(
   libheif-dev libopenjp2-7-dev
   libexempi-dev libimage-exiftool-perl
   qt6-base-dev libxcb1-dev
+  desktop-file-utils
   "$@"
 )
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
-# a PNG of the screen for each, and of the settings, histogram and export panels on the chart,
-# then of the batch and job queue windows: build/screenshots/*.png, docs/image-window.png,
-# docs/settings-panel.png, docs/histogram-panel.png, docs/export-panel.png and
-# docs/batch-window.png (the ones the README shows). Uses the test build (scripts/test.sh makes it) unless QUILLMARK is set.
+# a PNG of the screen for each, and of the settings, histogram and export panels and the rename
+# sheet on the chart, then of the batch and job queue windows: build/screenshots/*.png,
+# docs/image-window.png, docs/settings-panel.png, docs/histogram-panel.png,
+# docs/export-panel.png and docs/batch-window.png (the ones the README shows). Uses the test
+# build (scripts/test.sh makes it) unless QUILLMARK is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${QUILLMARK:-build/test/app/quillmark}
@@ -44,6 +45,12 @@ shoot() {  # name, paths...
     sleep 3
     DISPLAY=$display import -window Export "$out/$name-export.png" 2>/dev/null ||
       echo "no export panel on $name"
+    # The rename sheet, from the File menu (Alt+F, R) once the export panel is closed.
+    DISPLAY=$display timeout 10 xdotool key Escape sleep 1 windowfocus "$window" key alt+f \
+      sleep 1 key r || true
+    sleep 2
+    DISPLAY=$display import -window Rename "$out/$name-rename.png" 2>/dev/null ||
+      echo "no rename sheet on $name"
   fi
   # The batch window reopens as it was left (registered as open); an export OK'd with Return
   # lists its job in the job queue window while it develops.

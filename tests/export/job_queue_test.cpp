@@ -144,6 +144,27 @@ TEST_F(JobQueue, EndingTheQueueFinishesTheRunningJob) {
   EXPECT_FALSE(std::filesystem::exists(folder / "2.tif"));
 }
 
+// What quitting relies on: the jobs left are counted, and the wait ends only once the running
+// job's file is whole.
+TEST_F(JobQueue, CountsItsJobsAndWaitsForTheRunningOne) {
+  processor->hold();
+  queue->postJobsToQueue({job("1.tif"), job("2.tif")});
+  ASSERT_TRUE(processor->waitUntilStarted(1));
+  EXPECT_EQ(queue->jobCount(), 2u);
+  queue->pause();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    processor->release();
+  });
+  queue->waitForRunningJob();
+  const auto image = test_support::decode_image_file(folder / "1.tif");
+  releaser.join();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 24);
+  EXPECT_EQ(queue->jobCount(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "2.tif"));
+}
+
 // ----- the numbered pattern through the queue into every format
 
 // The oriented pattern as the user sees it: turned clockwise by quarter turns, then mirrored.

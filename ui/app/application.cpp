@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/app_services.h"
 #include "app/batch_window_core.h"
@@ -22,7 +23,9 @@
 #include "app/export_panel.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
+#include "app/image_settings_catalog.h"
 #include "app/panel_menu_item.h"
+#include "app/quit_controller.h"
 #include "app/recent_documents.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
@@ -41,8 +44,11 @@
 #include "ui/batch/batch_window.h"
 #include "ui/app/display_profile.h"
 #include "ui/app/document_window_link.h"
+#include "ui/app/file_commands.h"
 #include "ui/app/info_panel.h"
+#include "ui/app/instance_server.h"
 #include "ui/app/qt_prompt.h"
+#include "ui/app/quit_request.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/jobqueue/job_queue_window.h"
@@ -101,6 +107,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName("Ostravel Rezaruvav");
+  // The program already running for this user opens the files instead.
+  if (handOverToRunningInstance(paths)) return 0;
   QtPromptPort prompt;
   if (!checkSystemAtLaunch(runningSystemVersion(), prompt)) return 1;
   auto services = startHeadlessApplication();
@@ -297,12 +305,65 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   settingsPanel.window()->presetsPane().cameraDefaults().setOpenDocuments(
       [&documents] { return documents->documents(); });
 
+  // Files a second launch hands over open here, and the window comes to the front.
+  InstanceServer instanceServer([&open, &window](const std::vector<std::string>& handed) {
+    if (!handed.empty()) open(handed);
+    window->show();
+    window->raise();
+    window->activateWindow();
+  });
+
+  QMenu* fileMenu = new QMenu("&File", window.get());
+  window->menuBar()->insertMenu(window->menuBar()->actions().value(0), fileMenu);
+  auto* fileCommands = new FileCommands(
+      *window, {defaults, prompt,
+                [&documents, &defaults](const fs::path& path) {
+                  if (auto document = QVImageDocument::initWithContentsOfURL(
+                          path, imageReadOptionsFromDefaults(defaults)))
+                    documents->completeLoading(document, true, false, false);
+                },
+                [&documents](const std::shared_ptr<QVImageDocument>& document) {
+                  document->close();
+                  documents->removeDocument(document);
+                }});
+  fileCommands->addToMenu(fileMenu);
+  fileMenu->addSeparator();
+
+  QuitRequest* quitRequest = nullptr;
+  QuitController quit(
+      prompt,
+      {[] { return QVJobQueue::sharedJobQueue().jobCount(); },
+       [] { QVJobQueue::sharedJobQueue().cancelAllJobs(); },
+       [&window] { return !window->isVisible() || window->close(); },
+       [&settingsPanel] { return settingsPanel.controller().hasUnsavedChanges(); },
+       [&settingsPanel, &quit, &window] {
+         QTimer::singleShot(0, window.get(), [&settingsPanel, &quit] {
+           PresetsPane& pane = settingsPanel.window()->presetsPane();
+           const auto sheet = pane.makeSaveSheet();
+           const bool saved = sheet->exec() == QDialog::Accepted;
+           if (!saved) pane.presets().cancelSaveSheet();
+           quit.savePresetSheetEnded(
+               !saved ? QuitController::SheetEnd::Cancelled
+               : pane.lastSaveOutcome() == PresetsControls::SaveOutcome::Failed
+                   ? QuitController::SheetEnd::SaveFailed
+                   : QuitController::SheetEnd::Saved);
+         });
+       },
+       [&quitRequest](bool terminate) {
+         quitRequest->replyToApplicationShouldTerminate(terminate);
+       },
+       [&defaults] { defaults.synchronize(); },
+       [] { QVImageSettingsCatalog::sharedImageSettingsCatalog().saveCatalogToDisk(); },
+       [] { QVJobQueue::sharedJobQueue().waitForRunningJob(); },
+       [] { stopHeadlessApplication(); }});
+  quitRequest = new QuitRequest(quit, window.get());
+  fileMenu->addAction(quitRequest->quitAction());
+
   open(requested);
   const int status = QApplication::exec();
   opener.cancelFileLoading();
   requests.clear();
   window.reset();
-  defaults.synchronize();
-  stopHeadlessApplication();
+  quit.applicationWillTerminate();
   return status;
 }

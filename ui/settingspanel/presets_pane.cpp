@@ -107,8 +107,8 @@ std::unique_ptr<QDialog> PresetsPane::makeSaveSheet() {
     presets_.setPresetName(name->text().toStdString());
     // Saving with Alt held also writes the preset's colour profiles beside it.
     const bool profilesBeside = QGuiApplication::keyboardModifiers() & Qt::AltModifier;
-    if (presets_.confirmSaveSheet(profilesBeside) != PresetsControls::SaveOutcome::KeptOpen)
-      sheet->accept();
+    lastSaveOutcome_ = presets_.confirmSaveSheet(profilesBeside);
+    if (lastSaveOutcome_ != PresetsControls::SaveOutcome::KeptOpen) sheet->accept();
   });
   return sheet;
 }

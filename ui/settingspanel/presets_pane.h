@@ -29,6 +29,8 @@ class PresetsPane : public QWidget {
   // The save-preset sheet, made and filled as it opens; Save runs the save and closes it
   // unless the user declined to replace a preset.
   std::unique_ptr<QDialog> makeSaveSheet();
+  // How the last Save pressed on the save-preset sheet ended.
+  PresetsControls::SaveOutcome lastSaveOutcome() const { return lastSaveOutcome_; }
   // The delete sheet's popup of presets, filled as it opens.
   QComboBox* fillDeletePopup(QComboBox* popup) const;
   void pasteToCurrentImage();
@@ -44,4 +46,5 @@ class PresetsPane : public QWidget {
   SettingsPasteboard pasteboard_;
   SettingsSubsetBoxes copyBoxes_;
   CameraDefaultsCommands cameraDefaults_;
+  PresetsControls::SaveOutcome lastSaveOutcome_ = PresetsControls::SaveOutcome::KeptOpen;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+// The folder beside an image that holds its settings files for location 1.
+inline constexpr const char* kSettingsSubfolderName = "Ostravel Rezaruvav Settings";
+
+// The current (".kwsf") and former (".qmsf") settings files of an image.
+struct SettingsFiles {
+  std::filesystem::path current, former;
+};
+
+// Location 1 keeps them in the settings sub-folder; every other location beside the image.
+SettingsFiles settings_files_for(const std::filesystem::path& image, int64_t location);
+
+// "ImageSettingsLocationV3" as the preferences hold it now.
+int64_t image_settings_location();
+// Locations 2 and 3 (and any unknown one) keep settings in the catalog.
+inline bool is_catalog_location(int64_t location) { return location != 0 && location != 1; }
+// A settings file takes part only when it is a file, not a folder.
+bool is_settings_file(const std::filesystem::path& path);

@@ -1,0 +1,98 @@
+#include "ui/app/quit_request.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/quit_controller.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+constexpr int kGiveUpMilliseconds = 5000;
+constexpr int kNotQuit = 99;
+
+// An application with custom settings and a window; what the quit asks goes to the script.
+struct QuitFixture {
+  explicit QuitFixture(bool customSettings) {
+    hooks.jobsRemaining = [] { return size_t{0}; };
+    hooks.cancelAllJobs = [] {};
+    hooks.imageWindowShouldClose = [this] { return !window.isVisible() || window.close(); };
+    hooks.hasUnsavedCustomSettings = [customSettings] { return customSettings; };
+    hooks.openSavePresetSheet = [this] { ++sheets; };
+    hooks.replyToApplicationShouldTerminate = [this](bool terminate) {
+      request->replyToApplicationShouldTerminate(terminate);
+    };
+    hooks.writePreferences = [] {};
+    hooks.saveCatalogToDisk = [] {};
+    hooks.finishWritesInProgress = [] {};
+    hooks.endServices = [] {};
+  }
+  // Runs the event loop around `act`; the loop's exit code, kNotQuit when nothing ended it.
+  int run(const std::function<void()>& act) {
+    QTimer::singleShot(0, act);
+    QTimer::singleShot(kGiveUpMilliseconds, [] { QApplication::exit(kNotQuit); });
+    return QApplication::exec();
+  }
+
+  app_test::ScriptedPrompt prompt;
+  QuitController::Hooks hooks;
+  QWidget window;
+  QuitRequest* request = nullptr;
+  int sheets = 0;
+};
+
+TEST(QuitRequest, QuitWithNothingToAskEndsTheEventLoop) {
+  QuitFixture app(false);
+  QuitController quit(app.prompt, app.hooks);
+  app.request = new QuitRequest(quit, &app.window);
+  app.window.show();
+  EXPECT_EQ(app.request->quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+  EXPECT_EQ(app.run([&] { app.request->quitAction()->trigger(); }), 0);
+  EXPECT_FALSE(app.window.isVisible());
+  EXPECT_TRUE(app.prompt.asked.empty());
+}
+
+// Closing the window is a quit on this platform; cancelling it brings the window back, so
+// the custom settings are never left without a window to save them from.
+TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
+  QuitFixture app(true);
+  QuitController quit(app.prompt, app.hooks);
+  app.request = new QuitRequest(quit, &app.window);
+  app.window.show();
+  app.prompt.answers = {2};  // Cancel
+  EXPECT_EQ(app.run([&] {
+    app.window.close();
+    QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
+  }),
+            kNotQuit);
+  EXPECT_EQ(app.prompt.asked.size(), 1u);
+  EXPECT_TRUE(app.window.isVisible());
+
+  // "Save Changes..." waits for the sheet; a failed save keeps the application.
+  app.prompt.answers = {0};
+  EXPECT_EQ(app.run([&] {
+    app.window.close();
+    // The decision comes once the close is over.
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(app.sheets, 1);
+      quit.savePresetSheetEnded(QuitController::SheetEnd::SaveFailed);
+      QTimer::singleShot(0, [] { QApplication::exit(kNotQuit); });
+    });
+  }),
+            kNotQuit);
+  EXPECT_TRUE(app.window.isVisible());
+  EXPECT_EQ(app.prompt.asked.size(), 2u);
+
+  app.prompt.answers = {0};
+  EXPECT_EQ(app.run([&] {
+    app.request->quitAction()->trigger();
+    quit.savePresetSheetEnded(QuitController::SheetEnd::Saved);
+  }),
+            0);
+}
+
+}  // namespace

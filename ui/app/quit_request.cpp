@@ -1,0 +1,56 @@
+#include "ui/app/quit_request.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/quit_controller.h"
+
+QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
+    : QObject(window), quit_(quit), window_(window), action_(new QAction("Quit", this)) {
+  action_->setShortcut(QKeySequence::Quit);
+  action_->setMenuRole(QAction::QuitRole);
+  connect(action_, &QAction::triggered, this, [this] { requestQuit(); });
+  QApplication::setQuitOnLastWindowClosed(false);
+  window_->installEventFilter(this);
+}
+
+bool QuitRequest::eventFilter(QObject* watched, QEvent* event) {
+  // Closing the image window asks about its images itself; once it is gone, what is left to
+  // ask is the quit's. The window's own answer is known only after the event.
+  if (watched == window_ && event->type() == QEvent::Close) {
+    QTimer::singleShot(0, this, [this] {
+      if (!window_->isVisible()) requestQuit();
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QuitRequest::requestQuit() {
+  // The decision itself closes the window, and a pending sheet answers the quit already asked.
+  if (deciding_ || terminating_ || quit_.isWaitingForSheet()) return;
+  deciding_ = true;
+  const QuitController::Reply reply = quit_.applicationShouldTerminate();
+  deciding_ = false;
+  switch (reply) {
+    case QuitController::Reply::TerminateNow:
+      replyToApplicationShouldTerminate(true);
+      break;
+    case QuitController::Reply::TerminateCancel:
+      replyToApplicationShouldTerminate(false);
+      break;
+    case QuitController::Reply::TerminateLater:
+      break;
+  }
+}
+
+void QuitRequest::replyToApplicationShouldTerminate(bool terminate) {
+  terminating_ = terminate;
+  if (terminate) {
+    QApplication::quit();
+  } else if (!window_->isVisible()) {
+    window_->show();
+  }
+}

@@ -1,0 +1,170 @@
+#include "ui/fileops/rename_panel.h"
+
+#include <limits>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// What each name part offers; the first is the part's text when nothing is stored.
+const char* const kNamePartItems[] = {"",
+                                      "Original Name",
+                                      "Sequence Number",
+                                      "Shot Date",
+                                      "Shot Time",
+                                      "Modification Date",
+                                      "Modification Time",
+                                      "Creation Date",
+                                      "Creation Time",
+                                      "_",
+                                      "-",
+                                      " "};
+
+struct TaggedItem {
+  const char* title;
+  int tag;
+};
+const TaggedItem kCaseItems[] = {{"As Typed", RenameOptions::kAsTyped},
+                                 {"UPPERCASE", RenameOptions::kUpper},
+                                 {"lowercase", RenameOptions::kLower}};
+const TaggedItem kDateItems[] = {{"MMDDYYYY", 0}, {"MMDDYY", 1}, {"YYYYMMDD", 2}, {"YYMMDD", 3},
+                                 {"DDMMYYYY", 4}, {"DDMMYY", 5}, {"MMYYYY", 6},   {"MMYY", 7},
+                                 {"YYYY", 8},     {"YY", 9},     {"MM", 10},      {"DD", 11}};
+const TaggedItem kSeparatorItems[] = {{"None", 0}, {"_", 100}, {".", 200}, {"-", 300}};
+const TaggedItem kDigitsItems[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}};
+
+template <size_t N>
+QComboBox* taggedPopup(QWidget* parent, const char* name, const TaggedItem (&items)[N]) {
+  auto* popup = new QComboBox(parent);
+  popup->setObjectName(name);
+  for (const TaggedItem& item : items) popup->addItem(item.title, item.tag);
+  return popup;
+}
+
+int64_t tagOf(const QComboBox* popup) { return popup->currentData().toLongLong(); }
+
+void selectTag(QComboBox* popup, int64_t tag) {
+  const int index = popup->findData(static_cast<qlonglong>(tag));
+  popup->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+QSpinBox* integerField(QWidget* parent, const char* name) {
+  auto* field = new QSpinBox(parent);
+  field->setObjectName(name);
+  field->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  return field;
+}
+
+}  // namespace
+
+RenamePanel::RenamePanel(foundation::UserDefaults& defaults, QWidget* parent)
+    : QDialog(parent), defaults_(defaults) {
+  setObjectName("renamePanel");
+  setWindowTitle("Rename");
+  setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(this);
+  titleText_ = new QLabel(this);
+  titleText_->setObjectName("titleText");
+  layout->addWidget(titleText_);
+
+  auto* parts = new QHBoxLayout;
+  for (size_t i = 0; i < nameParts_.size(); ++i) {
+    auto* part = new QComboBox(this);
+    part->setObjectName(QString("namePart%1").arg(i + 1));
+    part->setEditable(true);
+    part->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* item : kNamePartItems) part->addItem(item);
+    connect(part, &QComboBox::editTextChanged, this, [this] { doRenameChange(); });
+    parts->addWidget(part);
+    nameParts_[i] = part;
+  }
+  layout->addLayout(parts);
+
+  auto* form = new QFormLayout;
+  caseFormatPopup_ = taggedPopup(this, "caseFormatPopup", kCaseItems);
+  dateFormatPopup_ = taggedPopup(this, "dateFormatPopup", kDateItems);
+  dateSeparatorPopup_ = taggedPopup(this, "dateSeparatorPopup", kSeparatorItems);
+  startNumberText_ = integerField(this, "startNumberText");
+  incrementText_ = integerField(this, "incrementText");
+  digitsPopup_ = taggedPopup(this, "digitsPopup", kDigitsItems);
+  form->addRow("Case", caseFormatPopup_);
+  form->addRow("Date Format", dateFormatPopup_);
+  form->addRow("Date Separator", dateSeparatorPopup_);
+  form->addRow("Start Number", startNumberText_);
+  form->addRow("Increment", incrementText_);
+  form->addRow("Digits", digitsPopup_);
+  for (QComboBox* popup : {caseFormatPopup_, dateFormatPopup_, dateSeparatorPopup_, digitsPopup_})
+    connect(popup, &QComboBox::currentIndexChanged, this, [this] { doRenameChange(); });
+  for (QSpinBox* field : {startNumberText_, incrementText_})
+    connect(field, &QSpinBox::valueChanged, this, [this] { doRenameChange(); });
+  layout->addLayout(form);
+
+  exampleText_ = new QLabel(this);
+  exampleText_->setObjectName("exampleText");
+  form->addRow("Example", exampleText_);
+
+  auto* buttons = new QDialogButtonBox(this);
+  auto* rename = buttons->addButton("Rename", QDialogButtonBox::AcceptRole);
+  rename->setObjectName("renameButton");
+  rename->setDefault(true);
+  buttons->addButton(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
+  connect(rename, &QPushButton::clicked, this, [this] { doRename(); });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+void RenamePanel::setupPanelForDefaults(const std::optional<RenameSubject>& subject,
+                                        const std::string& extension, size_t count) {
+  subject_ = subject;
+  extension_ = extension;
+  titleText_->setText(count < 2 ? QString("Rename 1 Image:")
+                                : QString("Rename %1 Images:").arg(count));
+  const RenameOptions stored = RenameOptions::fromDefaults(defaults_);
+  for (size_t i = 0; i < nameParts_.size(); ++i) {
+    const QString text = QString::fromStdString(stored.parts[i]);
+    const int item = nameParts_[i]->findText(text);
+    nameParts_[i]->setCurrentIndex(item < 0 ? 0 : item);
+    nameParts_[i]->setEditText(text);
+  }
+  selectTag(caseFormatPopup_, stored.caseFormat);
+  selectTag(dateFormatPopup_, stored.dateFormat);
+  selectTag(dateSeparatorPopup_, stored.dateSeparator);
+  startNumberText_->setValue(static_cast<int>(stored.numberStart));
+  incrementText_->setValue(static_cast<int>(stored.numberIncrement));
+  selectTag(digitsPopup_, stored.numberDigits);
+  doRenameChange();
+}
+
+RenameOptions RenamePanel::options() const {
+  RenameOptions options;
+  for (size_t i = 0; i < nameParts_.size(); ++i)
+    options.parts[i] = nameParts_[i]->currentText().toStdString();
+  options.caseFormat = tagOf(caseFormatPopup_);
+  options.dateFormat = tagOf(dateFormatPopup_);
+  options.dateSeparator = tagOf(dateSeparatorPopup_);
+  options.numberStart = startNumberText_->value();
+  options.numberIncrement = incrementText_->value();
+  options.numberDigits = tagOf(digitsPopup_);
+  return options;
+}
+
+QString RenamePanel::exampleText() const { return exampleText_->text(); }
+
+void RenamePanel::doRenameChange() {
+  const RenameSubject* subject = subject_ ? &*subject_ : nullptr;
+  exampleText_->setText(QString::fromStdString(renameExample(options(), subject, extension_)));
+}
+
+void RenamePanel::doRename() {
+  subject_.reset();
+  options().storeInDefaults(defaults_);
+  done(kRenameCode);
+}
