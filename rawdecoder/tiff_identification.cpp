@@ -14,6 +14,7 @@
 #include "rawdecoder/olympus_identification.h"
 #include "rawdecoder/panasonic_identification.h"
 #include "rawdecoder/pentax_identification.h"
+#include "rawdecoder/phaseone_tiff_rules.h"
 #include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
@@ -216,6 +217,8 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         apply_panasonic_rules(info);
         break;
       case MakerRules::kPhaseOne:
+        apply_phase_one_preview_rules(info);
+        break;
       case MakerRules::kMamiyaZd:
       case MakerRules::kLeafMamiya:
       case MakerRules::kHasselblad:
