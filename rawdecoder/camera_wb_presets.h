@@ -1,6 +1,5 @@
 #pragma once
 
-#include "rawdecoder/camera_wb_preset_tables.h"
 #include "rawdecoder/image_info.h"
 
 // Fills the tungsten, daylight, cloudy, fluorescent, flash and shade white-balance presets
@@ -15,6 +14,3 @@ void set_camera_wb_presets(_QVImageInfo* info);
 // presets become relative to it; the as-shot balance is then neutral. Without a positive,
 // finite as-shot balance nothing moves: dividing by it would leave infinite presets.
 void move_as_shot_balance_to_analog(_QVImageInfo* info);
-
-// Writes one preset row: the temperatures and illuminants it gives, leaving the others.
-void write_camera_wb_preset(const CameraWbPreset& preset, _QVImageInfo* info);

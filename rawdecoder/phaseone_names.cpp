@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "rawdecoder/camera_names.h"
-#include "rawdecoder/camera_wb_presets.h"
+#include "rawdecoder/camera_wb_preset_writer.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/record_heap.h"
 

@@ -8,6 +8,7 @@
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/leaf_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
 #include "rawdecoder/nikon_identification.h"
@@ -219,8 +220,10 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kPhaseOne:
         apply_phase_one_preview_rules(info);
         break;
-      case MakerRules::kMamiyaZd:
       case MakerRules::kLeafMamiya:
+        apply_leaf_rules(info);
+        break;
+      case MakerRules::kMamiyaZd:
       case MakerRules::kHasselblad:
       case MakerRules::kKodak:
       case MakerRules::kSinar:

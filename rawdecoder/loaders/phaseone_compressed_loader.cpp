@@ -5,7 +5,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/phaseone_loaders.h"
 #include "rawdecoder/loaders/phaseone_rows.h"
-#include "rawdecoder/loaders/phaseone_word_bits.h"
+#include "rawdecoder/loaders/samsung_word_bits.h"
 
 namespace {
 
@@ -26,14 +26,14 @@ std::array<uint16_t, kCurvedLimit + 1> square_law_curve() {
 }
 
 // A new length after up to five zero bits; no zero keeps the length.
-void read_length(PhaseOneWordBits& bits, int& length) {
+void read_length(SamsungWordBits& bits, int& length) {
   int zeros = 0;
   while (zeros < kMaxLengthPrefix && bits.read(1) == 0) ++zeros;
   if (zeros > 0) length = kLengths[(zeros - 1) * 2 + int(bits.read(1))];
 }
 
 // One raw row, both parities predicted from the previous sample of their own.
-void decode_row(PhaseOneWordBits& bits, std::vector<uint16_t>& row, bool curved,
+void decode_row(SamsungWordBits& bits, std::vector<uint16_t>& row, bool curved,
                 const std::array<uint16_t, kCurvedLimit + 1>& curve) {
   const uint64_t grouped = row.size() / kGroup * kGroup;
   int length[2] = {kAbsoluteLength, kAbsoluteLength};
@@ -73,7 +73,7 @@ void load_phase_one_compressed_raw(_QVImageInfo* info) {
     if (loader_cancelled(info)) break;
     const auto data = data_in_view(info, info->data_offset + tables->strips[raw_row], 0);
     if (!data) return;
-    PhaseOneWordBits bits(*data, info->order);
+    SamsungWordBits bits(*data, info->order);
     decode_row(bits, row, curved, curve);
     if (bits.overrun()) {
       info->error_code = kLoaderDataError;

@@ -5,7 +5,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/phaseone_loaders.h"
 #include "rawdecoder/loaders/phaseone_rows.h"
-#include "rawdecoder/loaders/phaseone_word_bits.h"
+#include "rawdecoder/loaders/samsung_word_bits.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kHeaderBits = 16;
 constexpr uint32_t kShiftMask = 7;
 
 // The length after a prefix code that gives it outright.
-int coded_length(PhaseOneWordBits& bits) {
+int coded_length(SamsungWordBits& bits) {
   if (bits.read(1)) return bits.read(1) ? 2 : 3;
   if (bits.read(1)) return bits.read(1) ? 4 : 1;
   if (bits.read(1)) return bits.read(1) ? 5 : 6;
@@ -25,7 +25,7 @@ int coded_length(PhaseOneWordBits& bits) {
   return kLastLengths[bits.read(2)];
 }
 
-void update_length(PhaseOneWordBits& bits, int& length) {
+void update_length(SamsungWordBits& bits, int& length) {
   const uint32_t selector = bits.read(2);
   length =
       selector == 0 ? coded_length(bits) : std::clamp(length + int(selector) - 2, 0, kMaxLength);
@@ -33,8 +33,7 @@ void update_length(PhaseOneWordBits& bits, int& length) {
 
 // A difference coded in `length` bits with `extra` of them below the base shift; a length below
 // the extra bits shifts the difference down instead of up.
-uint16_t coded_sample(PhaseOneWordBits& bits, uint16_t predictor, int shift, int length,
-                      int extra) {
+uint16_t coded_sample(SamsungWordBits& bits, uint16_t predictor, int shift, int length, int extra) {
   if (length == kRawLength) return static_cast<uint16_t>(bits.read(kRawBits));
   const int64_t d = bits.read(shift + extra);
   const int scale = length - extra;
@@ -44,7 +43,7 @@ uint16_t coded_sample(PhaseOneWordBits& bits, uint16_t predictor, int shift, int
   return static_cast<uint16_t>(predictor + scaled - bias);
 }
 
-void decode_row(PhaseOneWordBits& bits, std::vector<uint16_t>& row) {
+void decode_row(SamsungWordBits& bits, std::vector<uint16_t>& row) {
   const int shift = int(bits.read(kHeaderBits) & kShiftMask);
   uint16_t predictor[2] = {0, 0};
   int length[2] = {0, 0};
@@ -85,7 +84,7 @@ void load_phase_one_compressed2_raw(_QVImageInfo* info) {
       info->error_code = kPhaseOneStripError;
       return;
     }
-    PhaseOneWordBits bits(data->subspan(start, end - start), kByteOrderIntel);
+    SamsungWordBits bits(data->subspan(start, end - start), kByteOrderIntel);
     decode_row(bits, row);
     store_phase_one_row(*info, *out, *tables, raw_row, row);
   }

@@ -1,5 +1,5 @@
-// Kit-made IIQ files of each encoding through the program: --info names the back from the
-// file's own header, and --batch develops each kind.
+// Kit-made IIQ files of each encoding, an EIP package holding one and a Leaf MOS file through the
+// program: --info names the back from the file's own header, and --batch develops each kind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
+#include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/leaf_mos_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
 #include "tests/support/temp_file.h"
 
@@ -41,16 +43,22 @@ std::vector<KitFile> kit_files() {
   plain.key = {0x1357, 0x2468};
   plain.tiff_part = false;
   plain.model = "Credo 60";
+  const leaf_fixtures::MosSpec mos;
   return {
       {"s_coded.iiq", iiq(s_coded), {"Make: Phase One\n", "Model: P45+\n"}},
       {"c_coded.iiq", iiq(c_coded), {"Model: IQ180\n"}},
       {"credo.iiq", iiq(plain), {"Make: Leaf\n", "Model: Credo 60\n"}},
+      {"package.eip",
+       eip_fixtures::write_eip({eip_fixtures::settings_member(), {"IMG_0001.IIQ", iiq(c_coded)}}),
+       {"Model: IQ180\n"}},
+      {"aptus.mos", leaf_fixtures::write_mos(mos, leaf_fixtures::mos_samples(mos)),
+       {"Make: Leaf\n", "Model: Aptus 75\n"}},
   };
 }
 
-class PhaseOneCommandTest : public app_test::QuillmarkTest {};
+class MediumFormatCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(PhaseOneCommandTest, InfoNamesTheBack) {
+TEST_F(MediumFormatCommandTest, InfoNamesTheBack) {
   for (const KitFile& kit : kit_files()) {
     const fs::path path = root_ / kit.name;
     test_support::write_file_bytes(path, kit.bytes);
@@ -61,7 +69,7 @@ TEST_F(PhaseOneCommandTest, InfoNamesTheBack) {
   }
 }
 
-TEST_F(PhaseOneCommandTest, BatchDevelopsEachKind) {
+TEST_F(MediumFormatCommandTest, BatchDevelopsEachKind) {
   for (const KitFile& kit : kit_files()) {
     const fs::path path = root_ / kit.name;
     test_support::write_file_bytes(path, kit.bytes);
