@@ -15,6 +15,7 @@
 #include "export/xmp_exporter.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"
+#include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
 #include "settings/qv_settings.h"
 
@@ -147,10 +148,11 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   }
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  // Packages and standard images have no reader in this build; they fail to open.
-  if (extension == ".eip") return false;
-  int status = open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop, left,
-                              right, top, bottom);
+  const int status =
+      extension == ".eip"
+          ? open_eip_package(path.c_str(), info_.get(), mode, left, right, top, bottom)
+          : open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop, left, right,
+                           top, bottom);
   if (status != kStatusSuccess || info_->raw_width == 0 || info_->raw_height == 0 ||
       info_->width == 0 || info_->height == 0)
     return false;

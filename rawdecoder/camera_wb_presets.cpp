@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rawdecoder/camera_wb_preset_tables.h"
+#include "rawdecoder/camera_wb_preset_writer.h"
 
 namespace {
 
@@ -21,25 +22,6 @@ bool begins_with(const char (&field)[kNameTextSize], const WbTextPrefix& prefix)
   return true;
 }
 
-void write_multipliers(const WbMultipliers& from, float& red, float& green, float& blue) {
-  if (from.red == 0) return;
-  red = from.red;
-  green = from.green;
-  blue = from.blue;
-}
-
-void write_preset(const CameraWbPreset& preset, _QVImageInfo* info) {
-  if (preset.tungsten_temperature != 0) info->tungsten_temperature = preset.tungsten_temperature;
-  if (preset.daylight_temperature != 0) info->daylight_temperature = preset.daylight_temperature;
-  write_multipliers(preset.tungsten, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
-  write_multipliers(preset.daylight, info->daylight_red, info->daylight_green, info->daylight_blue);
-  write_multipliers(preset.cloudy, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
-  write_multipliers(preset.fluorescent, info->flourescent_red, info->flourescent_green,
-                    info->flourescent_blue);
-  write_multipliers(preset.flash, info->flash_red, info->flash_green, info->flash_blue);
-  write_multipliers(preset.shade, info->shade_red, info->shade_green, info->shade_blue);
-}
-
 bool make_matches(const WbMakeBlock& block, const _QVImageInfo& info) {
   for (const WbTextPrefix& make : block.makes) {
     if (begins_with(info.make, make)) return true;
@@ -51,7 +33,7 @@ bool make_matches(const WbMakeBlock& block, const _QVImageInfo& info) {
 bool apply_model_rules(const WbMakeBlock& block, _QVImageInfo* info) {
   for (const WbModelRule& rule : block.rules) {
     if (!begins_with(info->model, rule.model)) continue;
-    if (rule.preset != nullptr) write_preset(*rule.preset, info);
+    if (rule.preset != nullptr) write_camera_wb_preset(*rule.preset, info);
     return true;
   }
   return false;
@@ -67,7 +49,7 @@ void set_camera_wb_presets(_QVImageInfo* info) {
       continue;
     }
     if (!make_matches(block, *info)) continue;
-    if (block.on_entry != nullptr) write_preset(*block.on_entry, info);
+    if (block.on_entry != nullptr) write_camera_wb_preset(*block.on_entry, info);
     apply_model_rules(block, info);
     return;
   }

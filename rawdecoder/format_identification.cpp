@@ -14,6 +14,7 @@
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/phaseone_header.h"
 #include "rawdecoder/tiff_identification.h"
 
 namespace {
@@ -125,6 +126,9 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
       identify_canon_crw(info);
       return true;
     case RawContainer::kPhaseOne:
+      if (match.marker_offset != 0) identify_tiff_raw(0, info);
+      read_phase_one_header(info, match.marker_offset);
+      return true;
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
     case RawContainer::kMinoltaMrw:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <optional>
 
 #include "rawdecoder/embedded_thumbnail.h"
 #include "rawdecoder/file_bytes.h"
@@ -27,10 +28,10 @@ int open_regular_file(const char* path) {
   return descriptor;
 }
 
-// Identifies the file from `bytes` and completes the record; the record borrows the bytes only
-// while this runs.
-int open_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
-                  const RawCropRequest& crop) {
+}  // namespace
+
+int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _QVImageInfo* info,
+                   const RawCropRequest& crop) {
   info->file_bytes = bytes.data();
   info->file_bytes_size = bytes.size();
   int result = kStatusNotIdentified;
@@ -40,7 +41,7 @@ int open_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo
     apply_raw_crop(info, crop);
     if (result == kStatusSuccess && info->error_code == 0) {
       complete_exposure_metadata(info);
-      extract_embedded_thumbnail(info, path);
+      extract_embedded_thumbnail(info, companion_path);
     }
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
@@ -55,29 +56,34 @@ int open_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo
   if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
   set_interpolation_flag(info);
   apply_exposure_corrections(info);
-  place_companion_file_name(info, path);
+  if (companion_path != nullptr) place_companion_file_name(info, companion_path);
   return result;
 }
 
-}  // namespace
+int read_raw_file(const char* path, _QVImageInfo* info, std::optional<FileBytes>& file) {
+  const int descriptor = open_regular_file(path);
+  file.emplace(descriptor);
+  if (descriptor >= 0) close(descriptor);
+  if (file->status() == FileBytes::Status::kOutOfMemory) {
+    info->error_code = kStatusOutOfMemory;
+    return kStatusOutOfMemory;
+  }
+  if (descriptor < 0 || file->status() == FileBytes::Status::kReadShort) {
+    info->error_code = kStatusCannotOpenFile;
+    return kStatusCannotOpenFile;
+  }
+  return kStatusSuccess;
+}
 
 int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool teleconverter,
                    int left_trim, int right_trim, int top_trim, int bottom_trim) {
   if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
-  const int descriptor = open_regular_file(path);
-  const FileBytes file(descriptor);
-  if (descriptor >= 0) close(descriptor);
-  if (file.status() == FileBytes::Status::kOutOfMemory) {
-    info->error_code = kStatusOutOfMemory;
-    return kStatusOutOfMemory;
-  }
-  if (descriptor < 0 || file.status() == FileBytes::Status::kReadShort) {
-    info->error_code = kStatusCannotOpenFile;
-    return kStatusCannotOpenFile;
-  }
-  return open_on_bytes(file.bytes(), path, info,
-                       {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
+  std::optional<FileBytes> file;
+  const int read = read_raw_file(path, info, file);
+  if (read != kStatusSuccess) return read;
+  return open_raw_bytes(file->bytes(), path, info,
+                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
 }
 
 int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
@@ -85,6 +91,6 @@ int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _Q
                             int top_trim, int bottom_trim) {
   if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
-  return open_on_bytes(bytes, path, info,
-                       {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
+  return open_raw_bytes(bytes, path, info,
+                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "rawdecoder/file_bytes.h"
+#include "rawdecoder/open_steps.h"
 
 struct _QVImageInfo;
 
@@ -24,3 +28,15 @@ int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool tel
 int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
                             int crop_mode, bool teleconverter, int left_trim, int right_trim,
                             int top_trim, int bottom_trim);
+
+// Reads the regular file at `path` whole into `file`: kStatusSuccess, or kStatusCannotOpenFile or
+// kStatusOutOfMemory, also stored in error_code.
+int read_raw_file(const char* path, _QVImageInfo* info, std::optional<FileBytes>& file);
+
+// The opening steps once the raw file's bytes are in hand, shared by plain files and the raw
+// member of an EIP package: identification from the bytes (which the record borrows only while
+// this runs), the raw-size request, exposure metadata, thumbnail, trims and final size.
+// `companion_path` names the file whose companions (a preview JPEG, a Sinar BR file) are looked
+// for; null for a package member, which has none. The opening defaults must be in the record.
+int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _QVImageInfo* info,
+                   const RawCropRequest& crop);

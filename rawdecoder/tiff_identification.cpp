@@ -8,12 +8,14 @@
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/leaf_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/olympus_identification.h"
 #include "rawdecoder/panasonic_identification.h"
 #include "rawdecoder/pentax_identification.h"
+#include "rawdecoder/phaseone_tiff_rules.h"
 #include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
@@ -216,8 +218,12 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         apply_panasonic_rules(info);
         break;
       case MakerRules::kPhaseOne:
-      case MakerRules::kMamiyaZd:
+        apply_phase_one_preview_rules(info);
+        break;
       case MakerRules::kLeafMamiya:
+        apply_leaf_rules(info);
+        break;
+      case MakerRules::kMamiyaZd:
       case MakerRules::kHasselblad:
       case MakerRules::kKodak:
       case MakerRules::kSinar:

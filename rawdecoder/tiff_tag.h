@@ -41,6 +41,7 @@ enum class TiffTag : uint16_t {
   kExposureTime = 0x829A,
   kFNumber = 0x829D,
   kIptcNaa = 0x83BB,
+  kLeafMetadata = 0x8606,
   kExifIfd = 0x8769,
   kInterColorProfile = 0x8773,
   kExposureProgram = 0x8822,

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <span>
 
-// Samsung's bit stream of 32-bit little-endian words, each taken most significant bit first.
+#include "platform/codec/byte_order.h"
+
+// Samsung's bit stream of 32-bit little-endian words, each taken most significant bit first
+// (Phase One's C encoding takes its words in the file's byte order instead).
 // Positions are byte offsets into the data; words past its end read as zero and count as an
 // overrun, so a loader can tell a short file from a decoded one.
 class SamsungWordBits {
  public:
-  explicit SamsungWordBits(std::span<const uint8_t> data) : data_(data) {}
+  explicit SamsungWordBits(std::span<const uint8_t> data, int16_t order = kByteOrderIntel)
+      : data_(data), order_(order) {}
 
   // The next n bits (0 to 32).
   uint32_t read(int n) {
@@ -37,15 +41,16 @@ class SamsungWordBits {
   static constexpr int kWordBits = 32;
 
   uint32_t next_word() {
-    uint32_t word = 0;
+    uint8_t bytes[4] = {};
     for (uint64_t i = 0; i < 4; ++i) {
-      if (next_ + i < data_.size()) word |= uint32_t{data_[next_ + i]} << (8 * i);
+      if (next_ + i < data_.size()) bytes[i] = data_[next_ + i];
     }
     next_ += 4;
-    return word;
+    return load_u32(bytes, order_);
   }
 
   std::span<const uint8_t> data_;
+  int16_t order_;
   uint64_t next_ = 0;
   uint64_t held_bits_ = 0;
   int held_ = 0;

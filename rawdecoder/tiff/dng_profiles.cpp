@@ -13,6 +13,7 @@
 #include "rawdecoder/makernotes/pentax_maker_note.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
+#include "rawdecoder/tiff/leaf_mos_metadata.h"
 #include "rawdecoder/tiff/nested_reader_seams.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 

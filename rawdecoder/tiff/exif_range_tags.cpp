@@ -16,6 +16,7 @@
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
+#include "rawdecoder/tiff/leaf_mos_metadata.h"
 
 namespace {
 
@@ -300,6 +301,10 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case TiffTag::kKodakPSeriesData:
       read_kodak_p_series_data(pass, entry);
+      return true;
+    case TiffTag::kLeafMetadata:
+      copy_text(info->make, "Leaf");
+      read_leaf_mos_metadata(pass.base, pass.long_value(entry), info);
       return true;
     case TiffTag::kKodakCfaPattern:  // Kodak's CFA pattern
       read_cfa_pattern_tag(pass, entry);

@@ -1,0 +1,55 @@
+// Phase One IIQ files on arbitrary bytes: identification (the private header and the TIFF part's
+// preview) followed by the loader it chose and the back's calibration; input that identifies as
+// no IIQ is taken as a calibration block over a small frame whose margins, pattern, splits and
+// 0x21A / 0x210 values come from its first bytes. One load per input.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/bare_frame.h"
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/phaseone_calibration.h"
+#include "rawdecoder/loaders/phaseone_loaders.h"
+
+namespace {
+
+bool phase_one_loader(LoadRawFn loader) {
+  return loader == load_phase_one_raw || loader == load_phase_one_compressed_raw ||
+         loader == load_phase_one_compressed2_raw;
+}
+
+void calibrate_bare_frame(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  {
+    const BareFrame frame(&info, bytes);
+    const uint8_t* b = bytes.data();
+    info.filters = 0x94949494u >> (2 * (b[2] & 3));
+    info.top_margin = b[3] % 8;
+    info.left_margin = b[4] % 8;
+    info.raw_width += info.left_margin;
+    info.raw_height += info.top_margin;
+    info.ph1_split_col = b[5] % 40 - 4;
+    info.ph1_split_row = b[6] % 40 - 4;
+    info.ph1_tag_21a = b[7];
+    std::memcpy(&info.ph1_tag_210, b + 8, sizeof info.ph1_tag_210);
+    info.meta_offset = 0;
+    info.meta_length = static_cast<uint32_t>(bytes.size());
+    apply_phase_one_calibration(&info);
+  }
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 16) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, phase_one_loader)) return 0;
+  calibrate_bare_frame(bytes);
+  return 0;
+}

@@ -1,0 +1,51 @@
+#include "rawdecoder/leaf_identification.h"
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/record_heap.h"
+#include "rawdecoder/tiff_identification.h"
+#include "rawdecoder/xmp_packet.h"
+
+namespace {
+
+constexpr uint16_t kCompressionLosslessJpeg = 7;
+constexpr uint16_t kCompressionLeafJpeg = 99;
+constexpr int32_t kLeafMaximum = 16383;
+
+bool lossless_jpeg(int32_t compression) {
+  return compression == kCompressionLosslessJpeg || compression == kCompressionLeafJpeg;
+}
+
+void take_first_tile(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->data_offset = first_piece_offset(ifd);
+  info->data_length = first_piece_length(ifd);
+  info->raw_width = ifd.width;
+  info->raw_height = ifd.height;
+  info->tiff_data_compression = ifd.compression;
+  if (!lossless_jpeg(ifd.compression)) return;
+  info->bits_per_sample = ifd.bits_per_sample;
+  info->samples_per_pixel = ifd.samples_per_pixel;
+  info->tile_count = ifd.tile_count;
+  info->tile_width = ifd.tile_width;
+  info->tile_height = ifd.tile_height;
+  HeapArray<int64_t> first = heap_array_zeroed<int64_t>(1);
+  if (!first) return;
+  first[0] = ifd.tile_offsets[0];
+  replace_block(info->tile_offsets, std::move(first));
+}
+
+}  // namespace
+
+void apply_leaf_rules(_QVImageInfo* info) {
+  if (info->xmp_data != nullptr) read_xmp_packet(info);
+  const _TIFF_ImageData* first = info->ifd_count > 0 ? info->tiff_img_data[0] : nullptr;
+  if (first != nullptr && first->tile_count != 0 && first->tile_offsets != nullptr) {
+    take_first_tile(info, *first);
+  }
+  info->identification_complete = 1;
+  if (info->filters == kFiltersNone) return;
+  info->load_raw = lossless_jpeg(info->tiff_data_compression) ? load_lossless_jpeg_tiled_raw
+                                                              : load_unpacked_16bit_raw;
+  info->maximum = kLeafMaximum;
+}

@@ -1,0 +1,104 @@
+// Kit-made EIP packages: the raw member is found through the central directory and opened and
+// loaded as a file of its own; packages that are not what they claim fail as they should.
+#include "rawdecoder/eip_package.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/load_buffers.h"
+#include "rawdecoder/load_raw_image.h"
+#include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/phaseone_iiq_fixture.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using eip_fixtures::ZipMember;
+
+std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(EipPackage, OpensAndLoadsItsRawMemberAsAFileOfItsOwn) {
+  phaseone_fixtures::IiqSpec spec;
+  spec.coding = phaseone_fixtures::IiqCoding::kCompressed;
+  spec.format = 3;
+  const std::vector<uint16_t> raw = phaseone_fixtures::iiq_samples(spec);
+  const std::vector<uint8_t> iiq = phaseone_fixtures::write_iiq(spec, raw);
+  const test_support::TempFile file(
+      eip_fixtures::write_eip({eip_fixtures::settings_member(),
+                               {"Capture/IMG_0001.IIQ", iiq},
+                               {"Capture/IMG_0002.IIQ", bytes_of("a second raw is not taken")}}),
+      ".eip");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  ASSERT_EQ(open_eip_package(file.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess);
+  EXPECT_STREQ(info.model, "P45+");
+  EXPECT_EQ(info.phase_one_eip_subfile_length, iiq.size());
+  EXPECT_GT(info.phase_one_eip_offset, 0);
+  EXPECT_EQ(info.iso_speed[0], 100u);
+  ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess);
+  ASSERT_EQ(load_raw_image(file.path().c_str(), &info), 0);
+  const std::vector<uint16_t> expected = phaseone_fixtures::expected_visible(spec, raw);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), info.cfa_pix));
+  release_load_buffers(&info);
+  release_image_info(&info);
+}
+
+struct LookupCase {
+  std::string name;
+  std::vector<uint8_t> package;
+  int32_t status;
+  uint32_t member_size;  // when found
+};
+
+std::vector<LookupCase> lookup_cases() {
+  const std::vector<uint8_t> raw = bytes_of("raw bytes of the member");
+  std::vector<uint8_t> cut = eip_fixtures::write_eip({{"cut.NEF", raw}});
+  // The member claims 1000 bytes more than the package holds.
+  cut[22] = uint8_t(raw.size() + 1000), cut[23] = uint8_t((raw.size() + 1000) >> 8);
+  return {
+      {"FoundBehindALongComment", eip_fixtures::write_eip({{"Capture/IMG_0001.IIQ", raw}}, 2000),
+       kStatusSuccess, uint32_t(raw.size())},
+      {"NamesEndingInIffAreNotRaw", eip_fixtures::write_eip({{"x.tiff", raw}}),
+       kStatusCannotOpenFile, 0},
+      {"ThreeCharacterNamesAreSkipped",
+       eip_fixtures::write_eip({{"dng", raw}, {"b.Dng", bytes_of("second")}}), kStatusSuccess, 6},
+      {"DeflatedMembersAreNotTaken", eip_fixtures::write_eip({{"a.mos", raw, false}}),
+       kStatusCannotOpenFile, 0},
+      {"NoEntries", eip_fixtures::write_eip({}), kStatusCannotOpenFile, 0},
+      {"NotAZip", bytes_of("II*\0 not a package at all"), kStatusNotEipPackage, 0},
+      {"Empty", {}, kStatusNotEipPackage, 0},
+      // Its data start after the 30-byte local header, the name and the 4-byte extra field.
+      {"MembersAreCutToThePackage", cut, kStatusSuccess, uint32_t(cut.size() - (30 + 7 + 4))},
+  };
+}
+
+TEST(EipPackage, FindsTheFirstStoredRawMember) {
+  for (const LookupCase& c : lookup_cases()) {
+    const EipLookup lookup = find_eip_raw_member(c.package);
+    EXPECT_EQ(lookup.status, c.status) << c.name;
+    EXPECT_EQ(lookup.member.has_value(), c.status == kStatusSuccess) << c.name;
+    if (lookup.member) {
+      EXPECT_EQ(lookup.member->size, c.member_size) << c.name;
+    }
+  }
+}
+
+TEST(EipPackage, FailuresReportTheirStatus) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  const test_support::TempFile not_zip(bytes_of("nothing zipped here"), ".eip");
+  EXPECT_EQ(open_eip_package(not_zip.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusNotEipPackage);
+  EXPECT_EQ(info.error_code, 0);
+  const test_support::TempFile no_raw(eip_fixtures::write_eip({eip_fixtures::settings_member()}),
+                                      ".eip");
+  EXPECT_EQ(open_eip_package(no_raw.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusCannotOpenFile);
+  EXPECT_EQ(info.error_code, kStatusCannotOpenFile);
+  EXPECT_EQ(open_eip_package(nullptr, &info, 0, 0, 0, 0, 0), kStatusUnusableInput);
+  release_image_info(&info);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Kit-made Leaf MOS files through the open entry and the loader: the metadata's names, balance,
+// trims, orientation and tone curve, and the samples of the tile.
+#include "rawdecoder/leaf_identification.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "tests/rawdecoder/leaf_mos_fixture.h"
+#include "tests/rawdecoder/loaders/kit_file_checks.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using leaf_fixtures::MosSpec;
+
+TEST(LeafMosFiles, OpenWithTheirMetadataAndLoadTheirSamples) {
+  for (auto order : {test_support::ByteOrder::little, test_support::ByteOrder::big}) {
+    MosSpec spec;
+    spec.order = order;
+    const std::vector<uint16_t> samples = leaf_fixtures::mos_samples(spec);
+    const test_support::TempFile file(leaf_fixtures::write_mos(spec, samples), ".MOS");
+    loader_tests::IdentifiedDng mos(file.path());
+    ASSERT_TRUE(mos.opened());
+    EXPECT_STREQ(mos->make, "Leaf");
+    EXPECT_STREQ(mos->model, "Aptus 75");
+    EXPECT_EQ(mos->load_raw, load_unpacked_16bit_raw);
+    EXPECT_EQ(mos->maximum, 16383);
+    EXPECT_EQ(mos->filters, 0x94949494u);
+    EXPECT_FLOAT_EQ(mos->camera_red, 2.0f);
+    EXPECT_FLOAT_EQ(mos->camera_blue, 1.25f);
+    EXPECT_FLOAT_EQ(mos->daylight_red, 1.284082f);
+    EXPECT_EQ(mos->leaf_img_angle, 90);
+    EXPECT_EQ(mos->left_trim, 6);
+    EXPECT_EQ(mos->top_trim, 5);
+    EXPECT_EQ(mos->leaf_tone_curve_npts, 3);
+    ASSERT_NE(mos->leaf_tone_curve_out_pts, nullptr);
+    EXPECT_EQ(mos->leaf_tone_curve_out_pts[1], 3000);
+    ASSERT_TRUE(mos.load(mos->load_raw));
+    ASSERT_EQ(mos->error_code, 0);
+    EXPECT_EQ(mos.cfa(), samples);
+  }
+}
+
+TEST(LeafMosFiles, CutInsideTheirTileFailToLoad) {
+  const MosSpec spec;
+  loader_tests::expect_cut_kit_file_fails(
+      leaf_fixtures::write_mos(spec, leaf_fixtures::mos_samples(spec)), ".MOS");
+}
+
+}  // namespace

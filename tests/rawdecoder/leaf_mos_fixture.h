@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/tiff_builder.h"
+
+// Kit-made Leaf MOS files: one IFD whose single tile holds the 16-bit samples, and the MOS
+// metadata list of tag 0x8606 (named entries in the file's byte order, one holding a nested
+// list).
+namespace leaf_fixtures {
+
+using test_support::ByteOrder;
+using test_support::TiffBuilder;
+using test_support::TiffIfd;
+using test_support::TiffType;
+
+struct MosEntry {
+  std::string name;
+  std::vector<uint8_t> data;
+};
+
+inline std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A list of entries: magic, four unused bytes, the 40-byte name, the size and the data.
+inline std::vector<uint8_t> mos_list(ByteOrder order, const std::vector<MosEntry>& entries) {
+  std::vector<uint8_t> out;
+  const auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      out.push_back(uint8_t(v >> (order == ByteOrder::little ? 8 * i : 8 * (3 - i))));
+    }
+  };
+  for (const MosEntry& e : entries) {
+    put32(0x504B5453);
+    put32(0);
+    std::string name = e.name;
+    name.resize(40, '\0');
+    out.insert(out.end(), name.begin(), name.end());
+    put32(uint32_t(e.data.size()));
+    out.insert(out.end(), e.data.begin(), e.data.end());
+  }
+  return out;
+}
+
+struct MosSpec {
+  ByteOrder order = ByteOrder::little;
+  int32_t width = 64;
+  int32_t height = 48;
+  int back_type = 13;  // "Aptus 75"
+  std::string mosaic = "1\n0\n0\n0\n";
+  int32_t raw_angle = 0;
+  int32_t image_angle = 90;  // given inside a nested list
+  std::string tone_count = "3";
+  std::string tones = "0 0\n2048 3000\n16383 16383\n";
+};
+
+inline std::vector<uint16_t> mos_samples(const MosSpec& spec) {
+  std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2654435761u >> 7) % 16384);
+  return v;
+}
+
+inline std::vector<uint8_t> write_mos(const MosSpec& spec, const std::vector<uint16_t>& samples) {
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {16});
+  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
+  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
+  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+  ifd.set(TiffTag::kTileWidth, TiffType::u32, {spec.width});
+  ifd.set(TiffTag::kTileLength, TiffType::u32, {spec.height});
+  std::vector<uint8_t> tile;
+  for (uint16_t s : samples) {
+    const uint8_t hi = uint8_t(s >> 8), lo = uint8_t(s);
+    tile.push_back(spec.order == ByteOrder::little ? lo : hi);
+    tile.push_back(spec.order == ByteOrder::little ? hi : lo);
+  }
+  ifd.set_tiles({tile});
+  const std::vector<uint8_t> nested =
+      mos_list(spec.order, {{"ImgProf_rotation_angle", text(std::to_string(spec.image_angle))}});
+  const std::vector<uint8_t> list =
+      mos_list(spec.order, {{"ShootObj_back_type", text(" " + std::to_string(spec.back_type))},
+                            {"CaptProf_raw_data_rotation", text(std::to_string(spec.raw_angle))},
+                            {"CaptProf_mosaic_pattern", text(spec.mosaic)},
+                            {"NeutObj_neutrals", text("1000\n500\n1000\n800\n")},
+                            {"CaptProf_CCD_rect", text("0\n0\n48\n64\n")},
+                            {"CaptProf_CCD_valid_rect", text("3\n4\n45\n60\n")},
+                            {"CaptProf_image_bounds", text("0\n0\n64\n48\n")},
+                            {"ImgProf_setup", nested},
+                            {"ToneObj_npts", text(spec.tone_count)},
+                            {"ToneObj_tones", text(spec.tones)}});
+  ifd.set_bytes(0x8606, TiffType::undefined, list);
+  return tiff.bytes();
+}
+
+}  // namespace leaf_fixtures
