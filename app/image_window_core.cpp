@@ -249,10 +249,7 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
     cleared.sequence = sequence;
     if (const Document document = currentImageDocument()) cleared.full = document->thumbImage();
     frames_.offer(std::move(cleared));
-    std::weak_ptr<ImageWindowCore> weak = weak_from_this();
-    dispatch::MainQueue::shared().async([weak] {
-      if (const auto core = weak.lock()) core->links_.surface->frameChanged();
-    });
+    laterOnSurface([](ImageWindowSurface& surface) { surface.frameChanged(); });
     return;
   }
   std::shared_ptr<const IccProfile> retained(icc_profile_retain(profile).release(),
@@ -280,11 +277,9 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
     }
     if (const Document document = core->currentImageDocument(); document && thumbnail)
       document->setThumbImageLiveUpdate(thumbnail, sequence);
-    dispatch::MainQueue::shared().async([weak] {
-      if (const auto shown = weak.lock()) {
-        shown->links_.surface->frameChanged();
-        shown->links_.surface->stripChanged();
-      }
+    core->laterOnSurface([](ImageWindowSurface& surface) {
+      surface.frameChanged();
+      surface.stripChanged();
     });
   });
 }
@@ -311,7 +306,7 @@ void ImageWindowCore::displayCriticalAlertSheet(const std::string& title,
   std::weak_ptr<ImageWindowCore> weak = weak_from_this();
   dispatch::MainQueue::shared().async([weak, title, message] {
     const auto core = weak.lock();
-    if (!core) return;
+    if (!core || !core->links_.surface) return;
     PromptAlert alert;
     alert.style = PromptAlert::Style::Critical;
     alert.title = title;
@@ -322,8 +317,15 @@ void ImageWindowCore::displayCriticalAlertSheet(const std::string& title,
 }
 
 void ImageWindowCore::setBusy(bool busy) {
+  laterOnSurface([busy](ImageWindowSurface& surface) { surface.setBusy(busy); });
+}
+
+void ImageWindowCore::laterOnSurface(std::function<void(ImageWindowSurface&)> show) {
   std::weak_ptr<ImageWindowCore> weak = weak_from_this();
-  dispatch::MainQueue::shared().async([weak, busy] {
-    if (const auto core = weak.lock()) core->links_.surface->setBusy(busy);
+  dispatch::MainQueue::shared().async([weak, show = std::move(show)] {
+    const auto core = weak.lock();
+    if (core && core->links_.surface) show(*core->links_.surface);
   });
 }
+
+void ImageWindowCore::detachSurface() { links_.surface = nullptr; }

@@ -120,8 +120,13 @@ class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
   void setClippingWarnings(const ClippingWarningOptions& options);
   ClippingWarningOptions clippingWarnings() const;
   void setBusy(bool busy);
+  // The window's widgets are going away: work queued for them is dropped. Main thread.
+  void detachSurface();
 
  private:
+  // Runs `show` on the main queue, unless the core or its window is gone by then; the
+  // processor's threads outlive the widgets they report to.
+  void laterOnSurface(std::function<void(ImageWindowSurface&)> show);
   explicit ImageWindowCore(Links links);
   void startProcessor();
   void updateTitle();

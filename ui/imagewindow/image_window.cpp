@@ -190,6 +190,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
 }
 
 QVImageWindowController::~QVImageWindowController() {
+  core_->detachSurface();
   for (const auto id : overlayObservers_)
     foundation::NotificationCenter::default_center().remove_observer(id);
 }
