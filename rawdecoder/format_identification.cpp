@@ -15,6 +15,7 @@
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/tiff_identification.h"
+#include "rawdecoder/x3f_container.h"
 
 namespace {
 
@@ -124,11 +125,13 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kCanonCiff:
       identify_canon_crw(info);
       return true;
+    case RawContainer::kSigmaX3f:
+      identify_sigma_x3f(info);
+      return true;
     case RawContainer::kPhaseOne:
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
     case RawContainer::kMinoltaMrw:
-    case RawContainer::kSigmaX3f:
     case RawContainer::kBySize:
       return false;
   }
