@@ -37,10 +37,11 @@ uint32_t thousandths(double value) {
   return value > 0 && value < 4e6 ? static_cast<uint32_t>(std::lround(value * kMilli)) : 0;
 }
 
-// log2 of a value in thousandths, times 2 as APEX wants, in thousandths.
+// log2 of a value in thousandths, times 2 as APEX wants, in thousandths; the unsigned field
+// holds no aperture wider than f/1, which gives 0.
 uint32_t apex_thousandths(uint32_t value_thousandths) {
   const double value = value_thousandths / double(kMilli);
-  return value > 0 ? static_cast<uint32_t>(std::trunc(std::log2(value) * kApexScale)) : 0;
+  return value > 1 ? static_cast<uint32_t>(std::trunc(std::log2(value) * kApexScale)) : 0;
 }
 
 void set_f_number(_QVImageInfo* info, std::string_view value) {

@@ -1,6 +1,7 @@
 #include "rawdecoder/loaders/foveon_bad_pixels.h"
 
 #include <optional>
+#include <span>
 
 #include "rawdecoder/loaders/loader_frame.h"
 
@@ -46,9 +47,18 @@ bool repair_edge(const Position& at, const FoveonPlanes& p) {
   return true;
 }
 
-std::span<uint16_t[2]> listed(const _QVImageInfo* info) {
-  if (!info->foveon_bad_pixels) return {};
-  return {info->foveon_bad_pixels, info->foveon_bad_pixels_count};
+// Calls repair(position) for each listed pixel inside the planes, in list order; false when a
+// cancel request stopped the pass.
+template <typename Repair>
+bool each_listed(_QVImageInfo* info, const FoveonPlanes& p, uint64_t left, uint64_t top,
+                 Repair repair) {
+  if (!info->foveon_bad_pixels) return true;
+  for (const auto& pair : std::span(info->foveon_bad_pixels, info->foveon_bad_pixels_count)) {
+    if (loader_cancelled(info)) return false;
+    const std::optional<Position> at = position_of(pair, p, left, top);
+    if (at) repair(*at);
+  }
+  return true;
 }
 
 }  // namespace
@@ -56,16 +66,13 @@ std::span<uint16_t[2]> listed(const _QVImageInfo* info) {
 void repair_sd_bad_pixels(_QVImageInfo* info, const FoveonPlanes& p, uint64_t left,
                           uint64_t top) {
   uint16_t* marks = p.plane(0);
-  for (const auto& pair : listed(info)) {
-    if (loader_cancelled(info)) return;
-    const std::optional<Position> at = position_of(pair, p, left, top);
-    if (at && !repair_edge(*at, p)) marks[at->index] = kMarked;
-  }
-  for (const auto& pair : listed(info)) {
-    if (loader_cancelled(info)) return;
-    const std::optional<Position> at = position_of(pair, p, left, top);
-    if (!at || !interior(*at, p)) continue;
-    const uint64_t i = at->index;
+  const bool whole = each_listed(info, p, left, top, [&](const Position& at) {
+    if (!repair_edge(at, p)) marks[at.index] = kMarked;
+  });
+  if (!whole) return;
+  each_listed(info, p, left, top, [&](const Position& at) {
+    if (!interior(at, p)) return;
+    const uint64_t i = at.index;
     const uint64_t around[4] = {i - p.width, i - 1, i + 1, i + p.width};
     uint32_t sum[3] = {}, count = 0;
     for (uint64_t n : around) {
@@ -75,35 +82,32 @@ void repair_sd_bad_pixels(_QVImageInfo* info, const FoveonPlanes& p, uint64_t le
     }
     if (count == 0) {
       p.plane(0)[i] = p.plane(2)[i] = p.plane(1)[i];
-      continue;
+      return;
     }
     for (int k = 0; k < 3; ++k) p.plane(k)[i] = static_cast<uint16_t>(sum[k] / count);
-  }
+  });
 }
 
 void repair_true_bad_pixels(_QVImageInfo* info, const FoveonPlanes& p, uint64_t left,
                             uint64_t top, uint16_t black) {
-  for (const auto& pair : listed(info)) {
-    if (loader_cancelled(info)) return;
-    const std::optional<Position> at = position_of(pair, p, left, top);
-    if (!at || repair_edge(*at, p)) continue;
+  const bool whole = each_listed(info, p, left, top, [&](const Position& at) {
+    if (repair_edge(at, p)) return;
     bool any = false;
     for (int k = 0; k < 3; ++k) {
-      uint16_t& v = p.plane(k)[at->index];
+      uint16_t& v = p.plane(k)[at.index];
       if (v < black || int32_t{v} > kTrueSampleTop - black) {
         v = kMarked;
         any = true;
       }
     }
     if (!any) {
-      for (int k = 0; k < 3; ++k) p.plane(k)[at->index] = kMarked;
+      for (int k = 0; k < 3; ++k) p.plane(k)[at.index] = kMarked;
     }
-  }
-  for (const auto& pair : listed(info)) {
-    if (loader_cancelled(info)) return;
-    const std::optional<Position> at = position_of(pair, p, left, top);
-    if (!at || !interior(*at, p)) continue;
-    const uint64_t i = at->index;
+  });
+  if (!whole) return;
+  each_listed(info, p, left, top, [&](const Position& at) {
+    if (!interior(at, p)) return;
+    const uint64_t i = at.index;
     const uint64_t around[4] = {i - p.width, i - 1, i + 1, i + p.width};
     for (int k = 0; k < 3; ++k) {
       uint16_t* v = p.plane(k);
@@ -123,5 +127,5 @@ void repair_true_bad_pixels(_QVImageInfo* info, const FoveonPlanes& p, uint64_t 
         v[i] = static_cast<uint16_t>((sum + v[i]) / (count + 1));
       }
     }
-  }
+  });
 }

@@ -144,6 +144,16 @@ TEST(X3fContainer, PropertiesFollowTheirOrderRules) {
   EXPECT_EQ(r.info.flash, 65);
 }
 
+// An f-number below 1 has a negative APEX value, which the unsigned field cannot hold.
+TEST(X3fContainer, ApertureWiderThanOneGivesZeroApex) {
+  const Bytes props = x3f_fixtures::property_section({{"AP_DESC", "0.5"}});
+  DefaultedRecord r;
+  X3fShotLabels labels;
+  ASSERT_TRUE(read_x3f_properties(props, &r.info, &labels));
+  EXPECT_EQ(r.info.f_number[0], 500u);
+  EXPECT_EQ(r.info.aperture[0], 0u);
+}
+
 // Sizes the file cannot hold: the parse leaves no raw data, and identification none.
 TEST(X3fContainer, SizesBeyondTheFileAreRejected) {
   const Bytes good = x3f_fixtures::write_x3f(X3fSpec{});

@@ -90,46 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// Factors (2, 1, 1.5), saturation 4000 each: a position below the knee stays, one with only
-// green saturated moves towards the balanced mean.
-TEST(FoveonHighlights, BlendsSaturatedPositions) {
+// Runs the highlight correction over planes of `width` x 1 with a sunlight matrix and the
+// daylight balance given, saturation 4000 in each plane.
+struct HighlightRun {
+  std::vector<uint16_t> planes;
+  int32_t error;
+};
+
+HighlightRun highlights(std::vector<uint16_t> planes, float red, float green, float blue) {
   DefaultedRecord r;
   const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  ASSERT_TRUE(replace_padded_copy(r.info.foveon_matrix_sunlight, std::span<const float>(identity)));
-  r.info.daylight_red = 2.0f;
-  r.info.daylight_green = 1.0f;
-  r.info.daylight_blue = 1.5f;
+  EXPECT_TRUE(replace_padded_copy(r.info.foveon_matrix_sunlight, std::span<const float>(identity)));
+  r.info.daylight_red = red;
+  r.info.daylight_green = green;
+  r.info.daylight_blue = blue;
   for (uint16_t& s : r.info.foveon_full_sat) s = 4000;
-  r.info.width = 2;
+  r.info.width = int32_t(planes.size() / 3);
   r.info.height = 1;
   r.info.left_trim = r.info.right_trim = r.info.top_trim = r.info.bottom_trim = 0;
-  std::vector<uint16_t> planes = {3999, 3000, 2000, 4000, 2500, 3500};
   r.info.cfa_pix = planes.data();
   r.info.cfa_pix_size = planes.size() * 2;
   foveon_highlight_correction(&r.info);
   r.info.cfa_pix = nullptr;
-  EXPECT_EQ(r.info.error_code, 0);
-  EXPECT_EQ(planes, (std::vector<uint16_t>{3999, 2968, 2000, 4270, 2500, 3541}));
+  return {planes, r.info.error_code};
+}
+
+// Factors (2, 1, 1.5): a position below the knee stays, one with only green saturated moves
+// towards the balanced mean.
+TEST(FoveonHighlights, BlendsSaturatedPositions) {
+  const HighlightRun run = highlights({3999, 3000, 2000, 4000, 2500, 3500}, 2.0f, 1.0f, 1.5f);
+  EXPECT_EQ(run.error, 0);
+  EXPECT_EQ(run.planes, (std::vector<uint16_t>{3999, 2968, 2000, 4270, 2500, 3541}));
 }
 
 // A zero daylight gain cannot balance anything: the load fails instead of dividing by it.
 TEST(FoveonHighlights, ZeroBalanceIsAnError) {
-  DefaultedRecord r;
-  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  ASSERT_TRUE(replace_padded_copy(r.info.foveon_matrix_sunlight, std::span<const float>(identity)));
-  r.info.daylight_green = 1.0f;
-  r.info.daylight_blue = 1.0f;
-  for (uint16_t& s : r.info.foveon_full_sat) s = 4000;
-  r.info.width = 1;
-  r.info.height = 1;
-  r.info.left_trim = r.info.right_trim = r.info.top_trim = r.info.bottom_trim = 0;
-  std::vector<uint16_t> planes = {4000, 4000, 4000};
-  r.info.cfa_pix = planes.data();
-  r.info.cfa_pix_size = planes.size() * 2;
-  foveon_highlight_correction(&r.info);
-  r.info.cfa_pix = nullptr;
-  EXPECT_EQ(r.info.error_code, kLoaderDataError);
-  EXPECT_EQ(planes, (std::vector<uint16_t>{4000, 4000, 4000}));
+  const HighlightRun run = highlights({4000, 4000, 4000}, 0.0f, 1.0f, 1.0f);
+  EXPECT_EQ(run.error, kLoaderDataError);
+  EXPECT_EQ(run.planes, (std::vector<uint16_t>{4000, 4000, 4000}));
 }
 
 struct Listed {
