@@ -2,6 +2,8 @@
 
 std::string_view skipped_stage_name(SkippedStage stage) {
   switch (stage) {
+    case SkippedStage::FoveonInterpolation:
+      return "Foveon interpolation";
     case SkippedStage::Resampling:
       return "resampling to the output size";
     case SkippedStage::DngOpcodeList3:

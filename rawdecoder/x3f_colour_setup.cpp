@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "color/icc_builders.h"
 #include "color/matrix3.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
@@ -21,6 +22,14 @@ constexpr Matrix kMasterAdaptation = {1.0502628f,  0.0270741f, -0.0232766f,
 constexpr Matrix kSunlightToXyz = {0.4384730f, 0.3921567f, 0.1693710f, 0.2228408f, 0.7086806f,
                                    0.0684779f, 0.0173167f, 0.1104504f, 0.8722331f};
 constexpr Matrix kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// The Bradford cone matrix, its inverse, and the cone response of D50.
+constexpr Matrix kBradford = {0.8951f, 0.2664f, -0.1614f, -0.7502f, 1.7135f,
+                              0.0367f, 0.0389f, -0.0685f, 1.0296f};
+constexpr Matrix kBradfordInverse = {0.986993f, -0.147054f, 0.159963f, 0.432305f, 0.51836f,
+                                     0.049291f, -0.008529f, 0.040043f, 0.968487f};
+constexpr Matrix kD50Cones = {0.996215f, 0, 0, 0, 1.020431f, 0, 0, 0, 0.818335f};
+constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.82491};
 
 constexpr float kDaylightTemperature = 5500;
 constexpr float kTungstenTemperature = 2800;
@@ -245,6 +254,33 @@ void as_shot_preset(_QVImageInfo* info, std::string_view label) {
   }
 }
 
+// An input profile with the rows of `primaries` as red, green and blue (XYZ), white D50, into
+// `slot`; the slot keeps what it held when the profile cannot be built.
+void store_profile(IccProfile*& slot, const char* name, const Matrix& primaries) {
+  const auto row = [&](int r) {
+    return cmsCIEXYZ{primaries[size_t(3 * r)], primaries[size_t(3 * r + 1)],
+                     primaries[size_t(3 * r + 2)]};
+  };
+  IccProfileHandle profile;
+  if (create_generic_input_profile_with_curves(&profile, name, nullptr, nullptr, nullptr, nullptr,
+                                               row(0), row(1), row(2), kD50, {0, 0, 0}) == 0) {
+    replace_profile(slot, std::move(profile));
+  }
+}
+
+// The two input profiles offered for Foveon images: the camera's extended gamut (its white
+// adapted to D50) and the monochrome one, each after an identity matrix.
+void embedded_profiles(_QVImageInfo* info) {
+  Matrix cones{}, gamut{};
+  mat3_multiply(kBradford.data(), kD50Cones.data(), cones.data());
+  mat3_multiply(cones.data(), kBradfordInverse.data(), gamut.data());
+  replace_padded_copy(info->embedded_pre_profile_matrix1, std::span<const float>(kIdentity));
+  store_profile(info->embedded_icc_profile1, "Sigma Color+ Ext Gamut", gamut);
+  replace_padded_copy(info->embedded_pre_profile_matrix2, std::span<const float>(kIdentity));
+  store_profile(info->embedded_icc_profile2, "Sigma XDR Monochrome",
+                {float(kD50.X), 0, 0, 0, float(kD50.Y), 0, 0, 0, float(kD50.Z)});
+}
+
 bool camera_to_xyz(_QVImageInfo* info) {
   const float* sunlight = info->foveon_matrix_sunlight;
   if (!sunlight) {
@@ -269,8 +305,9 @@ bool camera_to_xyz(_QVImageInfo* info) {
 
 }  // namespace
 
-bool x3f_colour_setup(_QVImageInfo* info, const X3fGainFactors& f,
+bool x3f_colour_setup(_QVImageInfo* info, const X3fGainFactors& f, bool metadata_read,
                       std::string_view white_balance_label) {
+  if (metadata_read) embedded_profiles(info);
   if (!camera_to_xyz(info)) return false;
   info->sigma_base_gainR = f.sensor_adjustment[0] * f.temperature[0] * f.f_number[0];
   info->sigma_base_gainG = f.sensor_adjustment[1] * f.temperature[1] * f.f_number[1];

@@ -192,12 +192,14 @@ void x3f_parse_file(_QVImageInfo* info) {
     if (!read) return reject(info);
   }
   X3fGainFactors factors;
+  bool metadata_read = false;
   if (state.camf) {
     const CamfBlock block = decode_camf_block(file.subspan(state.camf->offset, state.camf->length));
     if (block.result == CamfBlockResult::kBroken) return reject(info);
-    if (block.result == CamfBlockResult::kDecoded) factors = read_camf_entries(block.bytes, info);
+    metadata_read = block.result == CamfBlockResult::kDecoded;
+    if (metadata_read) factors = read_camf_entries(block.bytes, info);
   }
-  if (!x3f_colour_setup(info, factors, state.labels.white_balance)) return;
+  if (!x3f_colour_setup(info, factors, metadata_read, state.labels.white_balance)) return;
   medium_resolution_check(info, columns, rows);
 }
 

@@ -32,7 +32,7 @@ TEST_P(X3fModelRules, SetGainsLevelsAndTrims) {
   for (uint16_t& v : r.info.foveon_black) v = 100;
   X3fGainFactors factors;
   factors.temperature[0] = 1.25f;
-  ASSERT_TRUE(x3f_colour_setup(&r.info, factors, ""));
+  ASSERT_TRUE(x3f_colour_setup(&r.info, factors, false, ""));
   EXPECT_FLOAT_EQ(r.info.camera_base_exp, c.base_exposure);
   EXPECT_FLOAT_EQ(r.info.camera_iso_exp, c.iso_exposure);
   EXPECT_FLOAT_EQ(r.info.sigma_dp_base_gain, c.dp_gain);
@@ -77,7 +77,7 @@ TEST(X3fColourSetup, LabelChoosesPresetAndLightSource) {
     r.info.custom_red = 3.0f;
     r.info.auto_red = 4.0f;
     r.info.camera_red = 9.0f;
-    ASSERT_TRUE(x3f_colour_setup(&r.info, X3fGainFactors{}, c.label));
+    ASSERT_TRUE(x3f_colour_setup(&r.info, X3fGainFactors{}, false, c.label));
     EXPECT_EQ(r.info.light_source, c.light) << c.label;
     EXPECT_EQ(r.info.white_balance, c.balance) << c.label;
     EXPECT_FLOAT_EQ(r.info.camera_red, c.red) << c.label;
@@ -92,7 +92,7 @@ TEST(X3fColourSetup, SunlightMatrixMakesTheCameraMatrix) {
   r.info.daylight_red = 2.0f;
   r.info.daylight_green = 1.0f;
   r.info.daylight_blue = 0.5f;
-  ASSERT_TRUE(x3f_colour_setup(&r.info, X3fGainFactors{}, ""));
+  ASSERT_TRUE(x3f_colour_setup(&r.info, X3fGainFactors{}, false, ""));
   ASSERT_NE(r.info.foveon_cam_to_XYZ, nullptr);
   EXPECT_FLOAT_EQ(r.info.foveon_cam_to_XYZ[0], 0.4384730f * 2);
   EXPECT_FLOAT_EQ(r.info.foveon_cam_to_XYZ[4], 0.7086806f);

@@ -92,6 +92,21 @@ TEST(X3fContainer, BothMetadataCodingsGiveTheSameRecord) {
   EXPECT_EQ(b->foveon_dark_top[3], 1);
 }
 
+// The metadata block brings the two input profiles offered for Foveon images; without it there
+// are none.
+TEST(X3fContainer, MetadataBlockBringsTheEmbeddedProfiles) {
+  X3fSpec spec;
+  Parsed with(x3f_fixtures::write_x3f(spec));
+  EXPECT_NE(with->embedded_icc_profile1, nullptr);
+  EXPECT_NE(with->embedded_icc_profile2, nullptr);
+  ASSERT_NE(with->embedded_pre_profile_matrix2, nullptr);
+  EXPECT_EQ(with->embedded_pre_profile_matrix2[4], 1.0f);
+  spec.camf_coding = 0;
+  Parsed without(x3f_fixtures::write_x3f(spec));
+  EXPECT_EQ(without->embedded_icc_profile1, nullptr);
+  EXPECT_EQ(without->embedded_icc_profile2, nullptr);
+}
+
 TEST(X3fContainer, SmallerRawSectionIsReadAtMediumResolution) {
   X3fSpec spec;
   spec.coding = X3fCoding::kQuattro;
