@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "demosaic/demosaic_dispatch.h"
+#include "engine/foveon_develop.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
@@ -84,8 +85,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     if (status != 0) return status;
     if (info.fuji_width != 0) noteSkipped(SkippedStage::Resampling);  // SuperCCD rotation
   } else if (info.is_foveon) {
-    noteSkipped(SkippedStage::FoveonInterpolation);
-    return kDemosaicMethodNotAvailable;
+    if (source_buffer() == nullptr || foveon_develop(&info, info.img_pix, params_) != 0) return -1;
   } else {
     if (info.image == nullptr) return kStatusOutOfMemory;
     const int status = demosaic_dispatch(&info, 0);

@@ -16,6 +16,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/phaseone_header.h"
 #include "rawdecoder/tiff_identification.h"
+#include "rawdecoder/x3f_container.h"
 
 namespace {
 
@@ -125,6 +126,9 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kCanonCiff:
       identify_canon_crw(info);
       return true;
+    case RawContainer::kSigmaX3f:
+      identify_sigma_x3f(info);
+      return true;
     case RawContainer::kPhaseOne:
       if (match.marker_offset != 0) identify_tiff_raw(0, info);
       read_phase_one_header(info, match.marker_offset);
@@ -132,7 +136,6 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
     case RawContainer::kMinoltaMrw:
-    case RawContainer::kSigmaX3f:
     case RawContainer::kBySize:
       return false;
   }

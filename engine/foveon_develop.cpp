@@ -1,0 +1,34 @@
+#include "engine/foveon_develop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/foveon_interpolation.h"
+#include "engine/processing_codes.h"
+#include "engine/processing_parameters.h"
+#include "rawdecoder/image_info.h"
+
+int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p) {
+  static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const float* matrix = info->foveon_cam_to_XYZ ? info->foveon_cam_to_XYZ : kIdentity;
+  FoveonNoiseArguments args;
+  if (p.nrType != 0) {
+    args.early_strength = std::isfinite(p.nrEarlyStage)
+                              ? static_cast<int32_t>(std::clamp(p.nrEarlyStage, -1e6f, 1e6f))
+                              : 0;
+    args.hot_dead_enabled = p.nrHotDeadFilterEnabled;
+    args.hot_threshold = p.nrHotThreshold;
+    args.dead_threshold = p.nrDeadThreshold;
+    args.pattern_filter = p.nrPatternFilterEnabled;
+  }
+  if (p.usingSigmaMonochrome) {
+    if (info->sigma_monochromeV2) {
+      args.soft_look = p.demosaicType == kDemosaicSigmaMonochromeAlternate || p.nrSoftLookEnabled;
+      return foveon_interpolate_mono_v2(info, out, matrix, args);
+    }
+    return foveon_interpolate_mono_v1(info, out, matrix, args);
+  }
+  args.soft_look = p.nrType != 0 && p.nrSoftLookEnabled;
+  const float wb[3] = {info->auto_red, info->auto_green, info->auto_blue};
+  return foveon_interpolate_color(info, out, matrix, args, wb);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+struct _QVImageInfo;
+struct ProcessingParameters;
+
+// The demosaic driver's Foveon step: the noise arguments from the processing parameters, then
+// the monochrome path the record supports when monochrome development is asked for, else the
+// colour path with the record's auto white balance, into `out` (the trimmed planes' size, three
+// samples a pixel). The paths' own results: 0, -1 (nothing written), kFoveonPathCancelled.
+int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p);

@@ -1,0 +1,43 @@
+// X3F files on arbitrary bytes: the container, properties and camera-metadata block through
+// identification, then the Foveon loader it chose with its plane stages. Input that is not an
+// X3F file goes to the metadata decoder as a section and to the entry walk as a decoded block.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/foveon_loaders.h"
+#include "rawdecoder/x3f_camf_block.h"
+#include "rawdecoder/x3f_camf_entries.h"
+
+namespace {
+
+bool foveon_loader(LoadRawFn loader) {
+  return loader == load_foveon_sd9_raw || loader == load_foveon_sd14_raw ||
+         loader == load_foveon_true_raw || loader == load_foveon_quattro_raw;
+}
+
+void read_metadata(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.f_number[0] = bytes[0];
+  info.f_number[1] = 10;
+  info.max_focal_length[0] = bytes[1] * 10u;
+  info.max_focal_length[1] = 1;
+  const CamfBlock block = decode_camf_block(bytes);
+  read_camf_entries(block.result == CamfBlockResult::kDecoded ? block.bytes : bytes, &info);
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 64) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, foveon_loader)) return 0;
+  read_metadata(bytes);
+  return 0;
+}
