@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "platform/dispatch/cpu_count.h"
 
 namespace {

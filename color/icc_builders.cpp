@@ -5,7 +5,7 @@
 
 #include "color/icc_tags.h"
 #include "color/lut_tags.h"
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <lcms2_plugin.h>
 
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 
 int set_profile_description_and_copyright(cmsHPROFILE profile, const char* description,
                                           const char* copyright) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "color/icc_builders.h"
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 #include "rawdecoder/image_info.h"
 
 namespace {

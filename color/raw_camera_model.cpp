@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/noise_reduction_planes.h"
+#include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/layer_blend.h"
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {

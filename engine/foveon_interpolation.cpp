@@ -12,7 +12,7 @@
 #include "engine/foveon_band_kernels.h"
 #include "engine/foveon_plane_filters.h"
 #include "engine/foveon_plane_size.h"
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "rawdecoder/image_info.h"
 
 namespace {

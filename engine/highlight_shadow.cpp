@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {

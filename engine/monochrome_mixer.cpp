@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/sharpening_planes.h"
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "platform/imaging/row_bands.h"
 #include "settings/black_and_white_types.h"
 

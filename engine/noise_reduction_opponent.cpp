@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/bilateral_grid.h"
-#include "engine/noise_reduction_gamma.h"
-#include "engine/noise_reduction_planes.h"
+#include "denoise/noise_reduction_gamma.h"
+#include "denoise/noise_reduction_planes.h"
 #include "engine/robust_prefilters.h"
-#include "engine/strip_buffers.h"
-#include "engine/tv_restoration.h"
+#include "platform/imaging/strip_buffers.h"
+#include "denoise/tv_restoration.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {

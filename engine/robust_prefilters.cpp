@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/noise_reduction_planes.h"
+#include "denoise/noise_reduction_planes.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 #include "color/stage_profiles.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"

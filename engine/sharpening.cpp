@@ -14,7 +14,7 @@
 #include "engine/processing_codes.h"
 #include "engine/sharpening_kernels.h"
 #include "engine/sharpening_planes.h"
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 #include "export/export_buffer.h"
 #include "export/export_pixels.h"
 #include "export/export_rotation.h"

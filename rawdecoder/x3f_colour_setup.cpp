@@ -5,10 +5,10 @@
 #include <cmath>
 #include <span>
 
-#include "color/icc_builders.h"
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/linear_input_profile.h"
 
 namespace {
 
@@ -261,11 +261,8 @@ void store_profile(IccProfile*& slot, const char* name, const Matrix& primaries)
     return cmsCIEXYZ{primaries[size_t(3 * r)], primaries[size_t(3 * r + 1)],
                      primaries[size_t(3 * r + 2)]};
   };
-  IccProfileHandle profile;
-  if (create_generic_input_profile_with_curves(&profile, name, nullptr, nullptr, nullptr, nullptr,
-                                               row(0), row(1), row(2), kD50, {0, 0, 0}) == 0) {
+  if (IccProfileHandle profile = build_linear_input_profile(name, row(0), row(1), row(2), kD50))
     replace_profile(slot, std::move(profile));
-  }
 }
 
 // The two input profiles offered for Foveon images: the camera's extended gamut (its white

@@ -12,13 +12,16 @@ layers=(
   "0 codec platform/codec/"
   "1 platform platform/dispatch/ platform/foundation/ platform/icc/ platform/imaging/
      platform/dng/ platform/xmp/ platform/imageio/"
+  "2 denoise denoise/"
   "2 dng_bridge rawdecoder/dng_bridge/"
   "3 record rawdecoder/image_info.h rawdecoder/image_info.cpp rawdecoder/record_heap.h
      rawdecoder/dng_image_data.h rawdecoder/dng_image_data.cpp rawdecoder/tiff_image_data.h
      rawdecoder/tiff_image_data.cpp rawdecoder/lens_correction_data.h rawdecoder/tiff_rational.h
      rawdecoder/tiff_tag.h rawdecoder/camera_names.h rawdecoder/camera_names.cpp
      rawdecoder/curve_table.h rawdecoder/curve_table.cpp rawdecoder/stream_reader.h
-     rawdecoder/stream_reader.cpp rawdecoder/file_view.h"
+     rawdecoder/stream_reader.cpp rawdecoder/file_view.h rawdecoder/camera_wb_preset_tables.h
+     rawdecoder/camera_wb_preset_tables.cpp rawdecoder/camera_wb_preset_writer.h
+     rawdecoder/camera_wb_preset_writer.cpp"
   "4 ifd rawdecoder/ifd/"
   "5 makernotes rawdecoder/makernotes/"
   "6 tiff rawdecoder/tiff/"

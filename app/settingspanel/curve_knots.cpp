@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/curve_math.h"
+#include "platform/imaging/curve_math.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/settingspanel/curve_knots.h"
-#include "engine/curve_math.h"
+#include "platform/imaging/curve_math.h"
 #include "platform/codec/byte_reader.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 #include "rawdecoder/loaders/foveon_plane_stages.h"
 #include "rawdecoder/loaders/foveon_sample.h"
 #include "rawdecoder/loaders/loader_frame.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/noise_reduction_rgb.h"
+#include "denoise/noise_reduction_rgb.h"
 #include "platform/imaging/planar_scale.h"
 #include "rawdecoder/loaders/foveon_sample.h"
 #include "rawdecoder/loaders/loader_frame.h"

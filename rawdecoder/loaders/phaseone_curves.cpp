@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/curve_math.h"
+#include "platform/imaging/curve_math.h"
 #include "rawdecoder/loaders/phaseone_calibration_steps.h"
 
 namespace {

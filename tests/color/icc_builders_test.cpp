@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "color/icc_tags.h"
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 #include "tests/color/profile_checks.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 #include "platform/icc/lcms_handles.h"
 #include "rawdecoder/image_info.h"
 #include "tests/color/profile_checks.h"

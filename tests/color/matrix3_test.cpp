@@ -1,4 +1,4 @@
-#include "color/matrix3.h"
+#include "platform/imaging/matrix3.h"
 
 #include <algorithm>
 #include <cmath>

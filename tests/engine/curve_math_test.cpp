@@ -1,4 +1,4 @@
-#include "engine/curve_math.h"
+#include "platform/imaging/curve_math.h"
 
 #include <gtest/gtest.h>
 

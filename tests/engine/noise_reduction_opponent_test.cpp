@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/tv_restoration.h"
+#include "denoise/tv_restoration.h"
 #include "noise_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_rgb.h"
+#include "denoise/noise_reduction_rgb.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/noise_reduction_chroma.h"
-#include "engine/tv_restoration.h"
+#include "denoise/tv_restoration.h"
 #include "noise_fixture.h"
 
 namespace {

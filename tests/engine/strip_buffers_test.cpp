@@ -1,4 +1,4 @@
-#include "engine/strip_buffers.h"
+#include "platform/imaging/strip_buffers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/tv_restoration.h"
+#include "denoise/tv_restoration.h"
 
 #include <gtest/gtest.h>
 

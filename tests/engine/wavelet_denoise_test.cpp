@@ -1,4 +1,4 @@
-#include "engine/wavelet_denoise.h"
+#include "denoise/wavelet_denoise.h"
 
 #include <gtest/gtest.h>
 

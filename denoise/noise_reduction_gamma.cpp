@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_gamma.h"
+#include "denoise/noise_reduction_gamma.h"
 
 #include <algorithm>
 #include <bit>

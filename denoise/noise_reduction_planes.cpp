@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_planes.h"
+#include "denoise/noise_reduction_planes.h"
 
 #include <algorithm>
 #include <cmath>

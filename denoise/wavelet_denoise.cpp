@@ -1,4 +1,4 @@
-#include "engine/wavelet_denoise.h"
+#include "denoise/wavelet_denoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/noise_reduction_planes.h"
+#include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/band_plan.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"

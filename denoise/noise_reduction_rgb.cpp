@@ -1,15 +1,15 @@
-#include "engine/noise_reduction_rgb.h"
+#include "denoise/noise_reduction_rgb.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
-#include "engine/noise_reduction_gamma.h"
-#include "engine/noise_reduction_planes.h"
-#include "engine/strip_buffers.h"
-#include "engine/tv_restoration.h"
-#include "engine/wavelet_denoise.h"
+#include "denoise/noise_reduction_gamma.h"
+#include "denoise/noise_reduction_planes.h"
+#include "platform/imaging/strip_buffers.h"
+#include "denoise/tv_restoration.h"
+#include "denoise/wavelet_denoise.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/tv_restoration.h"
+#include "denoise/tv_restoration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/noise_reduction_planes.h"
+#include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/parallel_bands.h"
 
 // One iteration is a single pass over the rows: each row gets its shrinkage (d-step), then its

@@ -1,0 +1,38 @@
+#include "rawdecoder/linear_input_profile.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/icc/lcms_handles.h"
+
+IccProfileHandle build_linear_input_profile(const char* description, const cmsCIEXYZ& red,
+                                            const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
+                                            const cmsCIEXYZ& white) {
+  const LcmsProfileHandle profile(cmsCreateProfilePlaceholder(nullptr));
+  const LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
+  const LcmsMluHandle text(cmsMLUalloc(nullptr, 1));
+  if (profile == nullptr || linear == nullptr || text == nullptr) return nullptr;
+  cmsHPROFILE p = profile.get();
+  cmsSetProfileVersion(p, 4.3);
+  cmsSetDeviceClass(p, cmsSigInputClass);
+  cmsSetColorSpace(p, cmsSigRgbData);
+  cmsSetPCS(p, cmsSigXYZData);
+  const cmsCIEXYZ black = {0.0, 0.0, 0.0};
+  const bool written =
+      cmsMLUsetASCII(text.get(), "en", "US", description) &&
+      cmsWriteTag(p, cmsSigProfileDescriptionTag, text.get()) &&
+      cmsWriteTag(p, cmsSigMediaWhitePointTag, &white) &&
+      cmsWriteTag(p, cmsSigMediaBlackPointTag, &black) &&
+      cmsWriteTag(p, cmsSigRedColorantTag, &red) &&
+      cmsWriteTag(p, cmsSigGreenColorantTag, &green) &&
+      cmsWriteTag(p, cmsSigBlueColorantTag, &blue) &&
+      cmsWriteTag(p, cmsSigRedTRCTag, linear.get()) &&
+      cmsWriteTag(p, cmsSigGreenTRCTag, linear.get()) &&
+      cmsWriteTag(p, cmsSigBlueTRCTag, linear.get());
+  if (!written) return nullptr;
+  cmsUInt32Number size = 0;
+  if (!cmsSaveProfileToMem(p, nullptr, &size) || size == 0) return nullptr;
+  std::vector<uint8_t> bytes(size);
+  if (!cmsSaveProfileToMem(p, bytes.data(), &size)) return nullptr;
+  return icc_profile_create(bytes);
+}

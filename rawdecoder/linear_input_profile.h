@@ -1,0 +1,12 @@
+#pragma once
+
+#include <lcms2.h>
+
+#include "platform/icc/icc_profile.h"
+
+// An input profile with linear channels: the red, green and blue colorants as given (XYZ,
+// already relative to the PCS white), `white` as its media white, zero black and `description`
+// as its text. Null when Little CMS cannot make or save it.
+IccProfileHandle build_linear_input_profile(const char* description, const cmsCIEXYZ& red,
+                                            const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
+                                            const cmsCIEXYZ& white);
