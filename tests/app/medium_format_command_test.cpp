@@ -2,7 +2,6 @@
 // program: --info names the back from the file's own header, and --batch develops each kind.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,27 +9,17 @@
 #include "tests/rawdecoder/eip_package_fixture.h"
 #include "tests/rawdecoder/leaf_mos_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
-#include "tests/support/temp_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using app_test::RunResult;
 using phaseone_fixtures::IiqCoding;
 using phaseone_fixtures::IiqSpec;
-
-struct KitFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  std::vector<std::string> info_lines;
-};
 
 std::vector<uint8_t> iiq(const IiqSpec& spec) {
   return phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
 }
 
-std::vector<KitFile> kit_files() {
+std::vector<app_test::KitRaw> kit_files() {
   IiqSpec s_coded;
   IiqSpec c_coded;
   c_coded.coding = IiqCoding::kCompressed;
@@ -51,34 +40,16 @@ std::vector<KitFile> kit_files() {
       {"package.eip",
        eip_fixtures::write_eip({eip_fixtures::settings_member(), {"IMG_0001.IIQ", iiq(c_coded)}}),
        {"Model: IQ180\n"}},
-      {"aptus.mos", leaf_fixtures::write_mos(mos, leaf_fixtures::mos_samples(mos)),
+      {"aptus.mos",
+       leaf_fixtures::write_mos(mos, leaf_fixtures::mos_samples(mos)),
        {"Make: Leaf\n", "Model: Aptus 75\n"}},
   };
 }
 
 class MediumFormatCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(MediumFormatCommandTest, InfoNamesTheBack) {
-  for (const KitFile& kit : kit_files()) {
-    const fs::path path = root_ / kit.name;
-    test_support::write_file_bytes(path, kit.bytes);
-    const RunResult info = run({"--info", path.string()});
-    ASSERT_EQ(info.status, 0) << kit.name << info.err;
-    for (const std::string& line : kit.info_lines)
-      EXPECT_NE(info.out.find(line), std::string::npos) << kit.name << line << info.out;
-  }
-}
+TEST_F(MediumFormatCommandTest, InfoNamesTheBack) { expectInfoLines(kit_files()); }
 
-TEST_F(MediumFormatCommandTest, BatchDevelopsEachKind) {
-  for (const KitFile& kit : kit_files()) {
-    const fs::path path = root_ / kit.name;
-    test_support::write_file_bytes(path, kit.bytes);
-    const RunResult batch = run(
-        {"--batch", "TIFF 16 bits/channel", path.string(), "--output", (root_ / "out").string()});
-    ASSERT_EQ(batch.status, 0) << kit.name << batch.out << batch.err;
-    EXPECT_TRUE(fs::exists(root_ / "out" / (fs::path(kit.name).stem().string() + ".tif")))
-        << batch.out;
-  }
-}
+TEST_F(MediumFormatCommandTest, BatchDevelopsEachKind) { expectBatchDevelops(kit_files()); }
 
 }  // namespace

@@ -1,29 +1,17 @@
-// Kit-made ORF (compressed and C-series), ERF, RW2 and RWL files through the program: --info names the camera from the file's own
-// tags, and --batch develops each kind.
+// Kit-made ORF (compressed and C-series), ERF, RW2 and RWL files through the program: --info names
+// the camera from the file's own tags, and --batch develops each kind.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/olympus_orf_fixture.h"
 #include "tests/rawdecoder/panasonic_rw2_fixture.h"
-#include "tests/support/temp_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using app_test::RunResult;
-
-struct KitFile {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  std::vector<std::string> info_lines;
-};
-
-std::vector<KitFile> kit_files() {
+std::vector<app_test::KitRaw> kit_files() {
   olympus_fixtures::OrfSpec orf;
   orf.width = 96;
   orf.height = 64;
@@ -54,34 +42,17 @@ std::vector<KitFile> kit_files() {
       {"compact.orf", olympus_fixtures::write_orf(compact), {"Model: C5050Z\n"}},
       {"rd1.erf", olympus_fixtures::write_erf(erf), {"Model: R-D1\n"}},
       {"dlux.rwl", panasonic_fixtures::write_rw2(leica), {"D-LUX 7\n"}},
-      {"classic.rw2", panasonic_fixtures::write_rw2(classic), {"Make: Panasonic\n", "Model: DMC-GX8\n"}},
+      {"classic.rw2",
+       panasonic_fixtures::write_rw2(classic),
+       {"Make: Panasonic\n", "Model: DMC-GX8\n"}},
       {"packed.rw2", panasonic_fixtures::write_rw2(packed), {"Model: DC-S1R\n"}},
   };
 }
 
 class OlympusPanasonicCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(OlympusPanasonicCommandTest, InfoNamesTheCamera) {
-  for (const KitFile& kit : kit_files()) {
-    const fs::path path = root_ / kit.name;
-    test_support::write_file_bytes(path, kit.bytes);
-    const RunResult info = run({"--info", path.string()});
-    ASSERT_EQ(info.status, 0) << kit.name << info.err;
-    for (const std::string& line : kit.info_lines)
-      EXPECT_NE(info.out.find(line), std::string::npos) << kit.name << line << info.out;
-  }
-}
+TEST_F(OlympusPanasonicCommandTest, InfoNamesTheCamera) { expectInfoLines(kit_files()); }
 
-TEST_F(OlympusPanasonicCommandTest, BatchDevelopsEachKind) {
-  for (const KitFile& kit : kit_files()) {
-    const fs::path path = root_ / kit.name;
-    test_support::write_file_bytes(path, kit.bytes);
-    const RunResult batch = run({"--batch", "TIFF 16 bits/channel", path.string(), "--output",
-                                 (root_ / "out").string()});
-    ASSERT_EQ(batch.status, 0) << kit.name << batch.out << batch.err;
-    EXPECT_TRUE(fs::exists(root_ / "out" / (fs::path(kit.name).stem().string() + ".tif")))
-        << batch.out;
-  }
-}
+TEST_F(OlympusPanasonicCommandTest, BatchDevelopsEachKind) { expectBatchDevelops(kit_files()); }
 
 }  // namespace

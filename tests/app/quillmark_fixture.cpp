@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "color/application_profiles.h"
+#include "tests/support/temp_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,29 @@ void QuillmarkTest::SetUp() {
 
 void QuillmarkTest::TearDown() { fs::remove_all(root_); }
 
+void QuillmarkTest::expectInfoLines(const std::vector<KitRaw>& raws) {
+  for (const KitRaw& raw : raws) {
+    const fs::path path = root_ / raw.name;
+    test_support::write_file_bytes(path, raw.bytes);
+    const RunResult info = run({"--info", path.string()});
+    ASSERT_EQ(info.status, 0) << raw.name << info.err;
+    for (const std::string& line : raw.info_lines)
+      EXPECT_NE(info.out.find(line), std::string::npos) << raw.name << line << info.out;
+  }
+}
+
+void QuillmarkTest::expectBatchDevelops(const std::vector<KitRaw>& raws) {
+  for (const KitRaw& raw : raws) {
+    const fs::path path = root_ / raw.name;
+    test_support::write_file_bytes(path, raw.bytes);
+    const RunResult batch = run(
+        {"--batch", "TIFF 16 bits/channel", path.string(), "--output", (root_ / "out").string()});
+    ASSERT_EQ(batch.status, 0) << raw.name << batch.out << batch.err;
+    EXPECT_TRUE(fs::exists(root_ / "out" / (fs::path(raw.name).stem().string() + ".tif")))
+        << batch.out;
+  }
+}
+
 RunResult QuillmarkTest::run(const std::vector<std::string>& args) {
   return runWithEnvironment("XDG_DATA_HOME=" + quoted((root_ / "data").string()) +
                                 " XDG_CONFIG_HOME=" + quoted((root_ / "config").string()) +
@@ -53,8 +77,9 @@ RunResult QuillmarkTest::runAsUser(const std::vector<std::string>& args) {
 
 RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
                                             const std::vector<std::string>& args) {
-  std::string command = "env " + environment + " LSAN_OPTIONS=suppressions=" +
-                        quoted((root_ / "lsan.supp").string()) + " " + quoted(QUILLMARK_PATH);
+  std::string command = "env " + environment +
+                        " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
+                        " " + quoted(QUILLMARK_PATH);
   for (const std::string& arg : args) command += " " + quoted(arg);
   command +=
       " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());

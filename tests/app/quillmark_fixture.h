@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,14 @@
 #include "tests/support/synthetic_dng.h"
 
 namespace app_test {
+
+// A kit-made raw for the command tests: its file name (with the kind's extension), its bytes, and
+// lines its --info must print.
+struct KitRaw {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> info_lines;
+};
 
 struct RunResult {
   int status = -1;
@@ -34,11 +43,16 @@ class QuillmarkTest : public ::testing::Test {
   // run and the read to succeed.
   std::optional<test_support::DecodedImage> developWithDefaultRecipe(
       const std::filesystem::path& raw);
+  // Each raw, written under root_, gets its lines from --info.
+  void expectInfoLines(const std::vector<KitRaw>& raws);
+  // Each raw, written under root_, develops with the 16-bit TIFF recipe into "out".
+  void expectBatchDevelops(const std::vector<KitRaw>& raws);
 
   std::filesystem::path root_;
 
  private:
-  RunResult runWithEnvironment(const std::string& environment, const std::vector<std::string>& args);
+  RunResult runWithEnvironment(const std::string& environment,
+                               const std::vector<std::string>& args);
 };
 
 // A small chart for kit-made raws: four rows of six patches, 16 × 16 pixels each; the first

@@ -2,28 +2,19 @@
 // properties, and --batch develops each coding through the Foveon path.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/x3f_fixture.h"
-#include "tests/support/temp_file.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using app_test::RunResult;
 using x3f_fixtures::X3fCoding;
 using x3f_fixtures::X3fSpec;
 
-struct KitFile {
-  std::string name;
-  X3fSpec spec;
-};
-
-std::vector<KitFile> kit_files() {
+// Each coding, with the camera its --info names from the file's own properties.
+std::vector<app_test::KitRaw> kit_files() {
   X3fSpec full;
   full.width = 96;
   full.height = 64;
@@ -35,33 +26,18 @@ std::vector<KitFile> kit_files() {
   sd9.model = "SIGMA SD9";
   X3fSpec merrill = full;
   merrill.model = "SIGMA DP2 Merrill";
-  return {{"true.x3f", full}, {"quattro.x3f", quattro}, {"sd9.x3f", sd9}, {"merrill.x3f", merrill}};
+  std::vector<app_test::KitRaw> raws;
+  for (const auto& [name, spec] : {std::pair{"true.x3f", full}, std::pair{"quattro.x3f", quattro},
+                                   std::pair{"sd9.x3f", sd9}, std::pair{"merrill.x3f", merrill}})
+    raws.push_back(
+        {name, x3f_fixtures::write_x3f(spec), {"Make: SIGMA\n", "Model: " + spec.model + "\n"}});
+  return raws;
 }
 
 class X3fCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(X3fCommandTest, InfoNamesTheCamera) {
-  for (const KitFile& kit : kit_files()) {
-    const fs::path path = root_ / kit.name;
-    test_support::write_file_bytes(path, x3f_fixtures::write_x3f(kit.spec));
-    const RunResult info = run({"--info", path.string()});
-    ASSERT_EQ(info.status, 0) << kit.name << info.err;
-    EXPECT_NE(info.out.find("Make: SIGMA\n"), std::string::npos) << kit.name << info.out;
-    EXPECT_NE(info.out.find("Model: " + kit.spec.model + "\n"), std::string::npos)
-        << kit.name << info.out;
-  }
-}
+TEST_F(X3fCommandTest, InfoNamesTheCamera) { expectInfoLines(kit_files()); }
 
-TEST_F(X3fCommandTest, BatchDevelopsEachCoding) {
-  for (const KitFile& kit : kit_files()) {
-    const fs::path path = root_ / kit.name;
-    test_support::write_file_bytes(path, x3f_fixtures::write_x3f(kit.spec));
-    const RunResult batch = run({"--batch", "TIFF 16 bits/channel", path.string(), "--output",
-                                 (root_ / "out").string()});
-    ASSERT_EQ(batch.status, 0) << kit.name << batch.out << batch.err;
-    EXPECT_TRUE(fs::exists(root_ / "out" / (fs::path(kit.name).stem().string() + ".tif")))
-        << batch.out;
-  }
-}
+TEST_F(X3fCommandTest, BatchDevelopsEachCoding) { expectBatchDevelops(kit_files()); }
 
 }  // namespace
