@@ -1,7 +1,7 @@
 // The processor's pixel probes: they gather the preview sources and levels the render uses
 // and ask engine/pixel_probe.h. They read between passes, when no render writes the sources
 // or the parameters.
-#include "engine/color_spec_matrix.h"
+#include "engine/dng_color_model_matrix.h"
 #include "engine/pixel_probe.h"
 #include "engine/processor.h"
 
@@ -40,15 +40,15 @@ std::optional<core_strip_job> QVImageProcessor::probeCoreSettings(
   core_strip_job job = core_settings_from_parameters(p, curves);
   if (p.processingDisabled) return job;
   if (dngColorSpec_) {
-    if (!apply_color_spec_matrix(job, *dngColorSpec_, p)) return std::nullopt;
+    if (!apply_dng_color_model_matrix(job, *dngColorSpec_, p)) return std::nullopt;
   } else if (dngCameraProfile_) {
     return std::nullopt;
   }
   return job;
 }
 
-void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, int32_t sampleSize,
-                                                 float* red, float* green, float* blue,
+void QVImageProcessor::getSourcePixelWBValuesAtX(double x, double y, int32_t sampleSize, float* red,
+                                                 float* green, float* blue,
                                                  double backingScaleFactor) const {
   WhiteBalanceAnswer answer;
   readBetweenPasses([&] {

@@ -4,7 +4,7 @@
 
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
-#include "engine/color_spec_matrix.h"
+#include "engine/dng_color_model_matrix.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 
@@ -183,14 +183,15 @@ void QVImageProcessor::buildRenderPlan() {
   core_strip_job& job = plan->coreSettings;
   job = core_settings_from_parameters(p, plan->curves);
   plan->black = job.black;
-  if (!p.processingDisabled) plan->outputProfile = icc_profile_retain(colorWorld_.destProfile.get());
+  if (!p.processingDisabled)
+    plan->outputProfile = icc_profile_retain(colorWorld_.destProfile.get());
   plan->white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
   const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
   const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
   // The Foveon matrix is not in this build; the camera matrix stands in and the render says so.
   plan->foveonMatrixMissing =
       !dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon;
-  if (dngColorSpec && !apply_color_spec_matrix(job, *dngColorSpec_, p)) {
+  if (dngColorSpec && !apply_dng_color_model_matrix(job, *dngColorSpec_, p)) {
     plan->coreFailure = processor_error_message("DNG color specification failed", -1);
     plan->coreStatus = kProcessingFailed;
   }
