@@ -1,8 +1,5 @@
 #include "rawdecoder/linear_input_profile.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/icc/lcms_handles.h"
 
 IccProfileHandle build_linear_input_profile(const char* description, const cmsCIEXYZ& red,
@@ -29,10 +26,5 @@ IccProfileHandle build_linear_input_profile(const char* description, const cmsCI
       cmsWriteTag(p, cmsSigRedTRCTag, linear.get()) &&
       cmsWriteTag(p, cmsSigGreenTRCTag, linear.get()) &&
       cmsWriteTag(p, cmsSigBlueTRCTag, linear.get());
-  if (!written) return nullptr;
-  cmsUInt32Number size = 0;
-  if (!cmsSaveProfileToMem(p, nullptr, &size) || size == 0) return nullptr;
-  std::vector<uint8_t> bytes(size);
-  if (!cmsSaveProfileToMem(p, bytes.data(), &size)) return nullptr;
-  return icc_profile_create(bytes);
+  return written ? icc_profile_create_from_lcms(p) : nullptr;
 }

@@ -1,7 +1,5 @@
 #include "rawdecoder/panasonic_l10_profile.h"
 
-#include <cstdint>
-#include <vector>
 
 #include "platform/icc/lcms_handles.h"
 
@@ -54,9 +52,5 @@ IccProfileHandle build_panasonic_l10_profile() {
     return nullptr;
   }
   cmsSetDeviceClass(profile.get(), cmsSigInputClass);
-  cmsUInt32Number size = 0;
-  if (!cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) return nullptr;
-  std::vector<uint8_t> bytes(size);
-  if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return nullptr;
-  return icc_profile_create(bytes);
+  return icc_profile_create_from_lcms(profile.get());
 }

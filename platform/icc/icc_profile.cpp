@@ -128,14 +128,18 @@ IccProfileHandle icc_profile_retain(const IccProfile* profile) {
   return IccProfileHandle(shared);
 }
 
-IccProfileHandle icc_profile_create_srgb() {
-  LcmsProfileHandle srgb(cmsCreate_sRGBProfile());
-  if (srgb == nullptr) return nullptr;
+IccProfileHandle icc_profile_create_from_lcms(cmsHPROFILE profile) {
+  if (profile == nullptr) return nullptr;
   cmsUInt32Number size = 0;
-  if (!cmsSaveProfileToMem(srgb.get(), nullptr, &size) || size == 0) return nullptr;
+  if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) return nullptr;
   std::vector<uint8_t> bytes(size);
-  if (!cmsSaveProfileToMem(srgb.get(), bytes.data(), &size)) return nullptr;
+  if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) return nullptr;
   return icc_profile_create(bytes);
+}
+
+IccProfileHandle icc_profile_create_srgb() {
+  const LcmsProfileHandle srgb(cmsCreate_sRGBProfile());
+  return icc_profile_create_from_lcms(srgb.get());
 }
 
 std::span<const uint8_t> icc_profile_bytes(const IccProfile* profile) {

@@ -36,6 +36,9 @@ inline constexpr uint64_t kIccProfileMaxFileBytes = 64ull << 20;  // far above a
 // One more reference to the same profile (null for null).
 IccProfileHandle icc_profile_retain(const IccProfile* profile);
 
+// A profile Little CMS holds in memory, saved and verified; null when it cannot be saved.
+IccProfileHandle icc_profile_create_from_lcms(cmsHPROFILE profile);
+
 // Little CMS's own sRGB profile, made afresh; the stand-by where a chain has no profile.
 IccProfileHandle icc_profile_create_srgb();
 
