@@ -1,6 +1,5 @@
 #include "rawdecoder/panasonic_l10_profile.h"
 
-
 #include "platform/icc/lcms_handles.h"
 
 namespace {
