@@ -1,6 +1,5 @@
 #include "demosaic/v3_mono_demosaic.h"
 
-#include <exception>
 #include <optional>
 #include <span>
 
@@ -27,23 +26,18 @@ int run_grey(std::span<const BandPass> green_passes, const std::optional<WorkRec
              const uint16_t* cfa, int width, int height, uint16_t* out, int left_trim,
              int right_trim, int top_trim, int bottom_trim, uint32_t filters, uint16_t white,
              int threads) {
-  std::optional<demosaic_band_job> job = driver_band_job(
-      cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim, filters, white);
-  if (!job) return -1;
-  demosaic_band_job& area = *job;
-  try {
-    std::optional<FloatPlane> work;
-    if (!attach_work_plane(recipe, area, work)) return -1;
-    if (run_band_passes(area, threads, green_passes) != 0) return -1;
-  } catch (const std::exception&) {
-    return -1;
-  }
-  if (const std::optional<FloatPlane> grey = sharpened_green(area, kGreySharpenIterations)) {
-    for (int channel = 0; channel < 3; ++channel) {
-      plane_to_rgb16_channel(*grey, 1.0f, channel, out);
-    }
-  }
-  return 0;
+  return run_with_work_plane(
+      driver_band_job(cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim,
+                      filters, white),
+      recipe, [&](demosaic_band_job& area) {
+        if (run_band_passes(area, threads, green_passes) != 0) return -1;
+        if (const std::optional<FloatPlane> grey = sharpened_green(area, kGreySharpenIterations)) {
+          for (int channel = 0; channel < 3; ++channel) {
+            plane_to_rgb16_channel(*grey, 1.0f, channel, out);
+          }
+        }
+        return 0;
+      });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include "demosaic/band_driver.h"
@@ -35,6 +36,21 @@ bool build_work_plane(const uint16_t* cfa, uint16_t white, const WorkRecipe& rec
 // False when a deconvolution failed; throws std::bad_alloc when memory runs out.
 bool attach_work_plane(const std::optional<WorkRecipe>& recipe, demosaic_band_job& area,
                        std::optional<FloatPlane>& work);
+
+// Runs `body` on the driver's job with the recipe's work plane attached; -1 when there is no
+// job, the plane cannot be made, or memory runs out.
+template <typename Body>
+int run_with_work_plane(std::optional<demosaic_band_job> job,
+                        const std::optional<WorkRecipe>& recipe, Body&& body) {
+  if (!job) return -1;
+  try {
+    std::optional<FloatPlane> work;
+    if (!attach_work_plane(recipe, *job, work)) return -1;
+    return body(*job);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
 
 // The output's green channel blurred a little and deconvolved with a slightly wider Gaussian
 // for `iterations` steps (unscaled 16-bit units); nothing when memory runs out.

@@ -1,6 +1,5 @@
 #include "demosaic/v3_v4_demosaic.h"
 
-#include <exception>
 #include <optional>
 #include <span>
 #include <vector>
@@ -80,31 +79,28 @@ const Method kV4Smoother{std::nullopt,
                          false,
                          kV4ChromaRefine};
 
+int run_passes(const Method& method, demosaic_band_job& area, int threads) {
+  std::vector<BandPass> passes{method.green_first};
+  if (method.green_diagonal.run) passes.push_back(method.green_diagonal);
+  passes.push_back(method.green_refine);
+  const size_t green_passes = passes.size();
+  for (const BandPass& pass : kChromaPasses) passes.push_back(pass);
+  passes.push_back(method.chroma_refine);
+  const std::span<const BandPass> all(passes);
+  if (!method.sharpen_green) return run_band_passes(area, threads, all);
+  if (run_band_passes(area, threads, all.first(green_passes)) != 0) return -1;
+  sharpen_green(area);
+  return run_band_passes(area, threads, all.subspan(green_passes));
+}
+
 int run_method(const Method& method, const uint16_t* cfa, int width, int height, uint16_t* out,
                int left_trim, int right_trim, int top_trim, int bottom_trim, uint32_t filters,
                uint16_t white, int threads) {
-  std::optional<demosaic_band_job> job = driver_band_job(
-      cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim, filters, white);
-  if (!job) return -1;
-  demosaic_band_job& area = *job;
-  try {
-    // Every plane is had before the output is written.
-    std::optional<FloatPlane> work;
-    if (!attach_work_plane(method.work, area, work)) return -1;
-    std::vector<BandPass> passes{method.green_first};
-    if (method.green_diagonal.run) passes.push_back(method.green_diagonal);
-    passes.push_back(method.green_refine);
-    const size_t green_passes = passes.size();
-    for (const BandPass& pass : kChromaPasses) passes.push_back(pass);
-    passes.push_back(method.chroma_refine);
-    const std::span<const BandPass> all(passes);
-    if (!method.sharpen_green) return run_band_passes(area, threads, all);
-    if (run_band_passes(area, threads, all.first(green_passes)) != 0) return -1;
-    sharpen_green(area);
-    return run_band_passes(area, threads, all.subspan(green_passes));
-  } catch (const std::exception&) {
-    return -1;
-  }
+  // Every plane is had before the output is written.
+  return run_with_work_plane(
+      driver_band_job(cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim,
+                      filters, white),
+      method.work, [&](demosaic_band_job& area) { return run_passes(method, area, threads); });
 }
 
 }  // namespace
@@ -124,11 +120,11 @@ int demosaic_v3_standard(const uint16_t* cfa, int width, int height, int /*row_b
                     bottom_trim, filters, white, threads);
 }
 
-int demosaic_v3_smooth(const uint16_t* cfa, int width, int height, int /*row_bytes*/,
-                       uint16_t* out, int left_trim, int right_trim, int top_trim,
-                       int bottom_trim, uint32_t filters, uint16_t white, int threads) {
-  return run_method(kSmooth, cfa, width, height, out, left_trim, right_trim, top_trim,
-                    bottom_trim, filters, white, threads);
+int demosaic_v3_smooth(const uint16_t* cfa, int width, int height, int /*row_bytes*/, uint16_t* out,
+                       int left_trim, int right_trim, int top_trim, int bottom_trim,
+                       uint32_t filters, uint16_t white, int threads) {
+  return run_method(kSmooth, cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim,
+                    filters, white, threads);
 }
 
 int demosaic_v3_ultimate(const uint16_t* cfa, int width, int height, int /*row_bytes*/,
