@@ -29,9 +29,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kChannelTolerance = 1;
-// The preview has finished once no frame has come for this long.
+// The preview has finished once no pass runs and no frame has come for this long; a pass
+// started by an earlier view change can hand over a stale frame after a quiet gap.
 constexpr auto kQuietAfterLastFrame = 1500ms;
 constexpr auto kRenderTimeout = 90s;
+
+// Knows whether the processor is in a preview pass.
+class PassWatchingSurface : public app_test::QuietSurface {
+ public:
+  void setBusy(bool value) override { busy = value; }
+  bool busy = false;
+};
 
 class CurveDevelopMatch : public app_test::QuillmarkTest {
  protected:
@@ -61,7 +69,8 @@ class CurveDevelopMatch : public app_test::QuillmarkTest {
   }
 
   // The newest frame once the preview has stopped rendering.
-  ShownFrame settledFrame(const ImageWindowCore& core, uint64_t after) {
+  ShownFrame settledFrame(const ImageWindowCore& core, const PassWatchingSurface& surface,
+                          uint64_t after) {
     const auto end = std::chrono::steady_clock::now() + kRenderTimeout;
     uint64_t seen = after;
     auto last = std::chrono::steady_clock::now();
@@ -71,7 +80,8 @@ class CurveDevelopMatch : public app_test::QuillmarkTest {
       if (frame.sequence != seen) {
         seen = frame.sequence;
         last = std::chrono::steady_clock::now();
-      } else if (seen > after && std::chrono::steady_clock::now() - last > kQuietAfterLastFrame) {
+      } else if (seen > after && !surface.busy &&
+                 std::chrono::steady_clock::now() - last > kQuietAfterLastFrame) {
         return frame;
       }
     }
@@ -109,7 +119,7 @@ TEST_F(CurveDevelopMatch, ACurveFromThePanelDevelopsAsThePreviewShowsIt) {
   addPanelPanes(*controller, std::make_shared<AppPanelProfiles>(*list_, profiles_));
   auto services = std::make_shared<QVAppProcessorServices>(profiles_);
   services->setSettingsController(controller.get());
-  app_test::QuietSurface surface;
+  PassWatchingSurface surface;
   ImageWindowCore::Links links;
   links.surface = &surface;
   links.defaults = &defaults;
@@ -122,7 +132,7 @@ TEST_F(CurveDevelopMatch, ACurveFromThePanelDevelopsAsThePreviewShowsIt) {
   const auto core = ImageWindowCore::create(std::move(links));
   core->addImageDocument(document);
   core->selectImageDocument(document);
-  const ShownFrame before = settledFrame(*core, 0);
+  const ShownFrame before = settledFrame(*core, surface, 0);
   ASSERT_TRUE(before.full);
 
   // A knot on the RGB master lifts the shadows and midtones.
@@ -131,7 +141,7 @@ TEST_F(CurveDevelopMatch, ACurveFromThePanelDevelopsAsThePreviewShowsIt) {
   curves->curveView().setCurveChannel(kCurveRGBMaster);
   curves->curveView().mouseDown({1 + 70.0, 1 + 130.0}, {});
   ASSERT_EQ(document->currentSettings()->rgbCurve(), (SettingsCurve{0, 0, 70, 130, 255, 255}));
-  const ShownFrame after = settledFrame(*core, before.sequence);
+  const ShownFrame after = settledFrame(*core, surface, before.sequence);
   ASSERT_TRUE(after.full);
   services->setSettingsController(nullptr);
 
