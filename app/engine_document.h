@@ -21,6 +21,7 @@ class EngineDocument : public ProcessorDocument {
   std::string fullMake() const override;
   void clearCancelLoading() override { document_->clearCancelLoading(); }
   void cancelLoading() override { document_->cancelLoading(); }
+  void setInfo(const _QVImageInfo& loaded) override { document_->setInfo(loaded); }
   std::string filePath() const override;
   double autoTCARedForDemosaicType(int32_t type) const override {
     return document_->autoTCARedForDemosaicType(type);

@@ -290,6 +290,18 @@ void QVImageDocument::clearCancelLoading() {
   cancelLoadingQ_.sync([this] { clear_cancel_loading(info_.get()); });
 }
 
+void QVImageDocument::setInfo(const _QVImageInfo& loaded) {
+  cancelLoadingQ_.sync([&] {
+    const bool cancelled = loading_cancelled(info_.get());
+    *info_ = loaded;
+    if (cancelled) {
+      request_cancel_loading(info_.get());
+    } else {
+      clear_cancel_loading(info_.get());
+    }
+  });
+}
+
 // Only a shared document can be handed to a window; one made on the stack keeps no window.
 void QVImageDocument::addToImageWindowController(const std::shared_ptr<DocumentWindow>& window) {
   const auto self = weak_from_this().lock();

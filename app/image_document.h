@@ -178,6 +178,9 @@ class QVImageDocument : public BatchImageDocument,
   // interleave
   void cancelLoading();
   void clearCancelLoading();
+  // An interactive load's finished record (no pixel buffers) replaces the document's, keeping
+  // the cancel flag; it shares the document's heap members, so ownership stays here.
+  void setInfo(const _QVImageInfo& loaded);
 
   // ----- the image window and the document's end
   // Keeps `window` (without owning it) and adds the document to it.

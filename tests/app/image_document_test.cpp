@@ -191,4 +191,25 @@ TEST_F(ImageDocumentTest, RawSizePreferencesAndPixelShiftReachTheRecord) {
   }
 }
 
+// The processor's finished load hands back its record: the document keeps the levels the load
+// found and its own cancel request, and its heap members stay owned once (the sanitizers see a
+// double free or a leak).
+TEST_F(ImageDocumentTest, AFinishedLoadsLevelsReplaceTheDocumentsKeepingItsCancel) {
+  test_support::RgbImage chart{64, 48, 255, std::vector<uint16_t>(64 * 48 * 3, 128)};
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  auto doc = QVImageDocument::initWithContentsOfURL(file.path(), {});
+  ASSERT_TRUE(doc);
+  _QVImageInfo loaded = *doc->info();
+  loaded.final_black = doc->info()->final_black + 17;
+  clear_cancel_loading(&loaded);
+  doc->cancelLoading();
+  doc->setInfo(loaded);
+  EXPECT_EQ(doc->info()->final_black, loaded.final_black);
+  EXPECT_TRUE(loading_cancelled(const_cast<_QVImageInfo*>(doc->info())));
+  doc->clearCancelLoading();
+  request_cancel_loading(&loaded);
+  doc->setInfo(loaded);
+  EXPECT_FALSE(loading_cancelled(const_cast<_QVImageInfo*>(doc->info())));
+}
+
 }  // namespace
