@@ -45,6 +45,7 @@
 #include "ui/batch/batch_window.h"
 #include "ui/app/display_profile.h"
 #include "ui/app/document_window_link.h"
+#include "ui/app/editor_handover.h"
 #include "ui/app/file_commands.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/instance_server.h"
@@ -194,6 +195,10 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
        [] { QVJobQueue::sharedJobQueue().cancelAllJobs(); }},
       window.get());
   services->setJobRemover(jobQueueWindow->remover());
+  services->setFileOpener([](const fs::path& file, const std::string& program) {
+    if (!openFileWithProgram(file, program))
+      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
+  });
   auto documentWindow = std::make_shared<QtDocumentWindow>(window.get());
   documents = std::make_shared<QVDocumentController>(std::make_shared<RecentDocuments>(defaults),
                                                      documentWindow, defaults);
