@@ -14,6 +14,12 @@
 #include "ui/app/bookmarks_window.h"
 #include "ui/imagewindow/image_window.h"
 
+std::filesystem::path bookmarkTarget(const std::filesystem::path& image, bool folder) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(image, ec).lexically_normal();
+  return folder ? file.parent_path() : file;
+}
+
 NewBookmarkSheet::NewBookmarkSheet(const std::string& suggestedName, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("New Bookmark");
@@ -41,17 +47,16 @@ void showNewBookmarkSheet(QVImageWindowController& window, BookmarksWindow& book
                           bool folder) {
   const auto document = window.core().currentImageDocument();
   if (!document || !document->fileURL()) return;
-  const std::filesystem::path file = *document->fileURL();
-  const std::filesystem::path target = folder ? file.parent_path() : file;
-  auto* sheet = new NewBookmarkSheet(target.filename().string(), &window);
+  auto* sheet = new NewBookmarkSheet(
+      bookmarkTarget(*document->fileURL(), folder).filename().string(), &window);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(sheet, &QDialog::finished, &bookmarks,
                    [&window, &bookmarks, sheet, folder](int result) {
                      const auto current = window.core().currentImageDocument();
                      if (result != QDialog::Accepted || !current || !current->fileURL()) return;
-                     const std::filesystem::path file = *current->fileURL();
-                     bookmarks.newBookmarkWithName(sheet->nameField()->text().toStdString(),
-                                                   (folder ? file.parent_path() : file).string());
+                     bookmarks.newBookmarkWithName(
+                         sheet->nameField()->text().toStdString(),
+                         bookmarkTarget(*current->fileURL(), folder).string());
                    });
   sheet->open();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,10 @@ class QVImageWindowController;
 namespace foundation {
 class UserDefaults;
 }
+
+// What a bookmark of an image's folder (`folder`) or file holds: an absolute path, so that it
+// does not depend on the folder the program was started in.
+std::filesystem::path bookmarkTarget(const std::filesystem::path& image, bool folder);
 
 // Names a new bookmark; an empty name beeps and keeps the sheet open.
 class NewBookmarkSheet : public QDialog {

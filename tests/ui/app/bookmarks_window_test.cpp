@@ -124,6 +124,14 @@ TEST_F(BookmarksWindowTest, ABlankNameIsRefusedAndAGoodOneSaved) {
   EXPECT_EQ(window->bookmarksTree().children[0].data.path, "/photos");
 }
 
+TEST_F(BookmarksWindowTest, ABookmarkHoldsAnAbsolutePath) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  EXPECT_EQ(bookmarkTarget("../photos/./a.dng", true), (cwd.parent_path() / "photos"));
+  EXPECT_EQ(bookmarkTarget("a.dng", false), cwd / "a.dng");
+  EXPECT_EQ(bookmarkTarget("a.dng", true).filename(), cwd.filename());
+  EXPECT_EQ(bookmarkTarget("/shoots/day 1/a.dng", true), "/shoots/day 1");
+}
+
 TEST_F(BookmarksWindowTest, TheBookmarkSheetWantsAName) {
   NewBookmarkSheet sheet("Shoots", nullptr);
   EXPECT_EQ(sheet.nameField()->text(), "Shoots");
