@@ -32,6 +32,14 @@ class QVAppExportServices : public ExportServices {
   void removeJob(const std::shared_ptr<QVJobQueueItem>& job) override {
     if (jobRemover_) jobRemover_(job);
   }
+  // How a finished export is handed to another application, set before the first job is
+  // posted: the worker calls it.
+  void setFileOpener(std::function<void(const std::filesystem::path&, const std::string&)> opener) {
+    fileOpener_ = std::move(opener);
+  }
+  void openFile(const std::filesystem::path& file, const std::string& appPath) override {
+    if (fileOpener_) fileOpener_(file, appPath);
+  }
   const std::shared_ptr<QVGlobalProfiles>& profiles() const { return profiles_; }
 
  private:
@@ -39,6 +47,7 @@ class QVAppExportServices : public ExportServices {
   ImageReadOptions options_;
   XmpExportMetadata metadata_;
   std::function<void(const std::shared_ptr<QVJobQueueItem>&)> jobRemover_;
+  std::function<void(const std::filesystem::path&, const std::string&)> fileOpener_;
 };
 
 // The engine's view of the application's profiles.

@@ -7,6 +7,7 @@ using foundation::PlistDictionary;
 using foundation::PlistValue;
 
 constexpr const char* kRootName = "BM_ROOT";
+constexpr const char* kStoredKey = "bookmarksDictionary";
 
 std::string textOf(const PlistValue* value) {
   const std::string* text = value ? value->as_string() : nullptr;
@@ -42,10 +43,36 @@ QVBookmarkTreeNode QVBookmarkTreeNode::treeFromDictionary(const PlistDictionary&
   return groupFrom(stored, 0);
 }
 
+PlistDictionary QVBookmarkTreeNode::dictionaryFromTree(const QVBookmarkTreeNode& node) {
+  PlistArray entries;
+  for (const QVBookmarkTreeNode& child : node.children) {
+    if (!child.children.empty()) {
+      entries.emplace_back(dictionaryFromTree(child));
+    } else if (child.data.isLeaf) {
+      entries.emplace_back(PlistArray{child.data.name, child.data.path.value_or("")});
+    } else {
+      entries.emplace_back(PlistArray{child.data.name});
+    }
+  }
+  PlistDictionary stored;
+  stored.emplace("Group", node.data.name);
+  stored.emplace("Entries", std::move(entries));
+  return stored;
+}
+
 QVBookmarkTreeNode loadBookmarksTree(const foundation::UserDefaults& defaults) {
-  if (const auto stored = defaults.dictionary_for_key("bookmarksDictionary"))
+  if (const auto stored = defaults.dictionary_for_key(kStoredKey))
     return QVBookmarkTreeNode::treeFromDictionary(*stored);
   QVBookmarkTreeNode root;
   root.data.name = kRootName;
   return root;
+}
+
+void saveBookmarksTree(foundation::UserDefaults& defaults, const QVBookmarkTreeNode& root) {
+  if (root.children.empty()) {
+    defaults.remove(kStoredKey);
+  } else {
+    defaults.set(kStoredKey, QVBookmarkTreeNode::dictionaryFromTree(root));
+  }
+  defaults.synchronize();
 }

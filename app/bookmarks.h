@@ -28,6 +28,9 @@ struct QVBookmarkTreeNode {
   // array (a group without children, named by its first element). Other entries are passed
   // over, and so are groups nested deeper than kMaxBookmarkDepth.
   static QVBookmarkTreeNode treeFromDictionary(const foundation::PlistDictionary& stored);
+  // The stored form: children with children as dictionaries, childless bookmarks as
+  // (name, path) and childless groups as (name).
+  static foundation::PlistDictionary dictionaryFromTree(const QVBookmarkTreeNode& node);
 };
 
 // Hand-edited preferences could nest groups without end; the menu never needs this many.
@@ -36,3 +39,6 @@ inline constexpr int kMaxBookmarkDepth = 32;
 // The tree kept under "bookmarksDictionary"; an empty root when there is none or the stored
 // value is not a dictionary.
 QVBookmarkTreeNode loadBookmarksTree(const foundation::UserDefaults& defaults);
+// Stores the tree under "bookmarksDictionary" (removes the key when the root has no children)
+// and writes the preferences to disk.
+void saveBookmarksTree(foundation::UserDefaults& defaults, const QVBookmarkTreeNode& root);

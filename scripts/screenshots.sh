@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
-# a PNG of the screen for each, and of the settings, histogram and export panels and the rename
-# sheet on the chart, then of the batch and job queue windows: build/screenshots/*.png,
+# a PNG of the screen for each, and of the settings, histogram and export panels, the rename
+# sheet, the open panel and the bookmarks window on the chart, then of the batch and job queue
+# windows: build/screenshots/*.png,
 # docs/image-window.png, docs/settings-panel.png, docs/histogram-panel.png,
 # docs/export-panel.png and docs/batch-window.png (the ones the README shows). Uses the test
 # build (scripts/test.sh makes it) unless QUILLMARK is set.
@@ -51,6 +52,17 @@ shoot() {  # name, paths...
     sleep 2
     DISPLAY=$display import -window Rename "$out/$name-rename.png" 2>/dev/null ||
       echo "no rename sheet on $name"
+    # The open panel with its options (Ctrl+O); then a bookmark of the chart's folder (Ctrl+D,
+    # Return keeps the folder's name) in the bookmarks window (Ctrl+Shift+B).
+    DISPLAY=$display timeout 10 xdotool key Escape sleep 1 windowfocus "$window" key ctrl+o || true
+    sleep 3
+    DISPLAY=$display import -window Open "$out/$name-open.png" 2>/dev/null ||
+      echo "no open panel on $name"
+    DISPLAY=$display timeout 15 xdotool key Escape sleep 1 windowfocus "$window" key ctrl+d \
+      sleep 2 key Return sleep 1 windowfocus "$window" key ctrl+shift+b || true
+    sleep 2
+    DISPLAY=$display import -window Bookmarks "$out/$name-bookmarks.png" 2>/dev/null ||
+      echo "no bookmarks window on $name"
   fi
   # The batch window reopens as it was left (registered as open); an export OK'd with Return
   # lists its job in the job queue window while it develops.

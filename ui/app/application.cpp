@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -24,11 +23,13 @@
 #include "app/file_opener.h"
 #include "app/headless_start.h"
 #include "app/image_settings_catalog.h"
+#include "app/open_options.h"
 #include "app/panel_menu_item.h"
 #include "app/quit_controller.h"
 #include "app/recent_documents.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/profile_popups.h"
 #include "app/settingspanel/presets_store.h"
 #include "app/settingspanel/preview_droppers.h"
 #include "app/settingspanel/settings_controller.h"
@@ -40,13 +41,16 @@
 #include "export/job_queue.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
-#include "ui/app/bookmarks_menu.h"
+#include "ui/app/bookmark_commands.h"
 #include "ui/batch/batch_window.h"
 #include "ui/app/display_profile.h"
 #include "ui/app/document_window_link.h"
+#include "ui/app/editor_handover.h"
 #include "ui/app/file_commands.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/instance_server.h"
+#include "ui/app/open_commands.h"
+#include "ui/app/open_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/app/quit_request.h"
 #include "ui/histogram/histogram_panel_link.h"
@@ -126,13 +130,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   // Without a menu bar of its own the application has nothing to show until images are chosen.
   const std::vector<std::string> requested =
       paths.empty() ? chooseImagesAtLaunch(defaults, prompt,
-                                           [] {
-                                             std::vector<std::string> chosen;
-                                             for (const QString& file :
-                                                  QFileDialog::getOpenFileNames(nullptr, "Open"))
-                                               chosen.push_back(file.toStdString());
-                                             return chosen;
-                                           })
+                                           [&defaults] { return OpenPanel(nullptr, defaults).run(); })
                     : paths;
   if (requested.empty()) {
     stopHeadlessApplication();
@@ -155,6 +153,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   HistogramPanelLink histogramPanel(defaults, *services->profiles());
   setup.previewFinished = histogramPanel.previewHook();
   setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
+  setup.dngColorDefaultChanged = [&settingsPanel] { updateDNGColorDefaultOptions(settingsPanel.controller()); };
   setup.exportProfile = [&services](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*services->profiles(), tag, name);
   };
@@ -196,6 +195,10 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
        [] { QVJobQueue::sharedJobQueue().cancelAllJobs(); }},
       window.get());
   services->setJobRemover(jobQueueWindow->remover());
+  services->setFileOpener([](const fs::path& file, const std::string& program) {
+    if (!openFileWithProgram(file, program))
+      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
+  });
   auto documentWindow = std::make_shared<QtDocumentWindow>(window.get());
   documents = std::make_shared<QVDocumentController>(std::make_shared<RecentDocuments>(defaults),
                                                      documentWindow, defaults);
@@ -229,17 +232,24 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   window->installEventFilter(&cancelOnClose);
   // Each open request runs on a thread of its own; all are waited for when the application ends.
   std::list<OpenRequest> requests;
-  const auto open = [&](const std::vector<std::string>& paths) {
+  QVBatchWindowController* batchWindow = nullptr;  // owned by the image window
+  const auto openRequest = [&](const std::vector<std::string>& paths, bool fromOutside) {
+    if (batchWindow && opensIntoBatchWindow(defaults)) {
+      batchWindow->createJobsForFiles({paths.begin(), paths.end()});
+      return;
+    }
     QVFileOpener::Request request;
     for (const std::string& path : paths) request.paths.emplace_back(path);
     request.recursive = defaults.bool_for_key(kRecursiveKey);
-    request.fromOutside = true;
+    request.fromOutside = fromOutside;
     requests.emplace_back(opener, std::move(request));
+  };
+  const auto open = [&openRequest](const std::vector<std::string>& paths) {
+    openRequest(paths, true);
   };
   openPaths = open;
 
-  addBookmarksForGroup(window->menuBar()->addMenu("Bookmarks"), loadBookmarksTree(defaults),
-                       [&open](const std::string& path) { open({path}); });
+  addBookmarkCommands(*window, defaults, [&open](const std::string& path) { open({path}); });
   QMenu* windowMenu = window->menuBar()->addMenu("Window");
   QAction* infoItem = windowMenu->addAction(QString());
   PanelMenuItem infoMenuItem(
@@ -269,7 +279,6 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return export_panel::outputProfile(*services->profiles(), tag, {});
   };
   std::unique_ptr<PanelMenuItem> batchMenuItem;
-  QVBatchWindowController* batchWindow = nullptr;  // owned by the image window
   if (auto batchCore = BatchWindowCore::make(std::move(batchHooks))) {
     QVBatchWindowController::Setup batchSetup;
     batchSetup.defaults = &defaults;
@@ -326,6 +335,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
                   document->close();
                   documents->removeDocument(document);
                 }});
+  addOpenCommands(fileMenu, *window, defaults, prompt,
+                  [&openRequest](const std::vector<std::string>& paths) { openRequest(paths, false); });
+  fileMenu->addSeparator();
   fileCommands->addToMenu(fileMenu);
   fileMenu->addSeparator();
 

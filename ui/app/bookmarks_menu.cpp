@@ -15,3 +15,17 @@ void addBookmarksForGroup(QMenu* menu, const QVBookmarkTreeNode& group,
     }
   }
 }
+
+void setupBookmarksMenu(QMenu* menu, const QVBookmarkTreeNode& root,
+                        const std::function<void(const std::string& path)>& open) {
+  const QList<QAction*> items = menu->actions();
+  for (qsizetype i = kFixedBookmarkItems; i < items.size(); ++i) {
+    menu->removeAction(items[i]);
+    // Submenus belong to the menu; the items they hang on go with them.
+    if (QMenu* submenu = items[i]->menu()) submenu->deleteLater();
+    if (items[i]->parent() == menu) items[i]->deleteLater();
+  }
+  if (root.children.empty()) return;
+  menu->addSeparator();
+  addBookmarksForGroup(menu, root, open);
+}

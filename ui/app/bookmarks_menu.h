@@ -11,3 +11,11 @@ class QMenu;
 // their path to `open`.
 void addBookmarksForGroup(QMenu* menu, const QVBookmarkTreeNode& group,
                           const std::function<void(const std::string& path)>& open);
+
+// The fixed items at the top of the Bookmarks menu.
+inline constexpr int kFixedBookmarkItems = 3;
+
+// Rebuilds the Bookmarks menu after its fixed items: a separator and the root's children, when
+// it has any.
+void setupBookmarksMenu(QMenu* menu, const QVBookmarkTreeNode& root,
+                        const std::function<void(const std::string& path)>& open);

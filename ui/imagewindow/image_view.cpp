@@ -357,6 +357,12 @@ void QVImageView::setupNewImage(QVSize fullSize,
   updateCropGeometry();
 }
 
+void QVImageView::setNearestNeighbourScaling(bool nearest) {
+  if (nearest == nearestNeighbourScaling_) return;
+  nearestNeighbourScaling_ = nearest;
+  update();
+}
+
 void QVImageView::setScale(float scale) {
   if (scale != scale_) {
     frames_.dropVisible();
@@ -432,7 +438,7 @@ void QVImageView::paintEvent(QPaintEvent* event) {
   const image_view_geometry::Affine turn =
       image_view_geometry::orientationTransform(view, orientation_);
   painter.setTransform(QTransform(turn.m11, turn.m12, turn.m21, turn.m22, turn.dx, turn.dy));
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, !nearestNeighbourScaling_);
   const QImage visible = wrapDisplayImage(frame.visible);
   const bool detailFits = frame.target == visibleRect();
   const QRectF whole = toQt(image_view_geometry::wholePreviewRect(view, full_, scale_, backing));

@@ -60,6 +60,7 @@ class QVImageView : public QWidget {
   void setWarningColors(const ClippingWarningColors& colors);
   void toggleAlignmentGrid();
   bool showGridLines() const { return showGridLines_; }
+  void setNearestNeighbourScaling(bool nearest);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -106,6 +107,7 @@ class QVImageView : public QWidget {
   QPointF straightenStart_, straightenEnd_;
   QPoint lastDoubleClickOrigin_;
   bool showGridLines_ = false;
+  bool nearestNeighbourScaling_ = false;
   GridOptions grid_;
   ClippingWarningColors warningColors_;
 };

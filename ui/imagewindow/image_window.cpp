@@ -18,10 +18,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/application_commands.h"
 #include "app/export_scale.h"
 #include "app/image_view_geometry.h"
 #include "app/source_raw_search.h"
 #include "app/thumb_strip_model.h"
+#include "app/thumbnail_pane.h"
 #include "app/window_texts.h"
 #include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
@@ -38,38 +40,6 @@ constexpr int kInitialStripHeight = 120;
 constexpr const char* kPreviewGreyKey = "PreviewBackgroundGray";
 constexpr float kDefaultPreviewGrey = 0.22f;
 constexpr int kDividerThickness = 1;
-
-// A menu command bound to a strip tag.
-struct TaggedCommand {
-  const char* title;
-  int32_t tag;
-  const char* shortcut;
-};
-
-constexpr TaggedCommand kSortCommands[] = {
-    {"By Rating", strip_tags::kSortByRating, nullptr},
-    {"By Opening Order", strip_tags::kSortByOpeningOrder, nullptr},
-    {"By File Name", strip_tags::kSortByFileName, nullptr},
-    {"By File Path", strip_tags::kSortByPath, nullptr},
-    {"By Creation Date", strip_tags::kSortByCreationDate, nullptr},
-    {"By Modification Date", strip_tags::kSortByModificationDate, nullptr},
-    {"By Shot Date", strip_tags::kSortByShotDate, nullptr},
-    {"By Colour Label", strip_tags::kSortByLabel, nullptr},
-    {"Ascending", strip_tags::kSortAscending, nullptr},
-    {"Descending", strip_tags::kSortDescending, nullptr},
-};
-
-constexpr TaggedCommand kRatingCommands[] = {
-    {"No Stars", 6146, "Ctrl+0"},      {"1 Star", 6141, "Ctrl+1"},
-    {"2 Stars", 6142, "Ctrl+2"},       {"3 Stars", 6143, "Ctrl+3"},
-    {"4 Stars", 6144, "Ctrl+4"},       {"5 Stars", 6145, "Ctrl+5"},
-    {"One Star Less", 6147, "Ctrl+["}, {"One Star More", 6148, "Ctrl+]"},
-};
-
-constexpr TaggedCommand kLabelCommands[] = {
-    {"No Label", 6106, nullptr}, {"Label 1", 6101, nullptr}, {"Label 2", 6102, nullptr},
-    {"Label 3", 6103, nullptr},  {"Label 4", 6104, nullptr}, {"Label 5", 6105, nullptr},
-};
 
 }  // namespace
 
@@ -143,6 +113,10 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   split_->addWidget(stripArea_);
   split_->setStretchFactor(0, 1);
   split_->setSizes({kInitialHeight - kInitialStripHeight, kInitialStripHeight});
+  // A drag keeps the thumbnail pane within its range; it may still collapse.
+  stripArea_->setMinimumHeight(thumbnail_pane::kMinHeight);
+  stripArea_->setMaximumHeight(thumbnail_pane::kMaxHeight);
+  split_->setCollapsible(0, false);
   setCentralWidget(split_);
 
   strip_->setHoverHandler([this](const std::string& path) {
@@ -181,7 +155,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
 
   buildMenus();
   readOverlayOptions();
-  for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification"}) {
+  for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification",
+                           kPreviewOptionsChangedNotification}) {
     overlayObservers_.push_back(foundation::NotificationCenter::default_center().add_observer(
         name, nullptr, [this](const foundation::Notification&) {
           QMetaObject::invokeMethod(this, [this] { readOverlayOptions(); });
@@ -195,65 +170,12 @@ QVImageWindowController::~QVImageWindowController() {
     foundation::NotificationCenter::default_center().remove_observer(id);
 }
 
-void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) {
-  menu->addSeparator();
-  // The tool control's segments; the inactive tool has a menu item only.
-  const char* titles[] = {"Arrow Tool", "Hand Tool", "White Balance Dropper", "Crop Tool",
-                          "Straighten Tool"};
-  auto* group = new QActionGroup(this);
-  for (int segment = 0; segment < int(std::size(titles)); ++segment) {
-    QAction* action = menu->addAction(titles[segment]);
-    action->setCheckable(true);
-    group->addAction(action);
-    toolbar->addAction(action);
-    toolSegments_.push_back(action);
-    connect(action, &QAction::triggered, this, [this, segment] {
-      view_->tools().selectCursorTool(CursorToolStack::tagForSegment(segment));
-    });
-  }
-  toolSegments_[kToolHand]->setChecked(true);
-  // The pointer's position and colour.
-  const char* names[] = {"xposTextField", "yposTextField", "rTextField", "gTextField",
-                         "bTextField"};
-  const char* captions[] = {"x", "y", "R", "G", "B"};
-  for (size_t i = 0; i < readoutFields_.size(); ++i) {
-    toolbar->addWidget(new QLabel(QString(captions[i]) + ":", toolbar));
-    readoutFields_[i] = new QLabel(kEmptyReadout, toolbar);
-    readoutFields_[i]->setObjectName(names[i]);
-    readoutFields_[i]->setMinimumWidth(48);
-    toolbar->addWidget(readoutFields_[i]);
-  }
-}
-
-void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {
-  menu->addSeparator();
-  QAction* grid = menu->addAction("Show Grid Lines");
-  connect(grid, &QAction::triggered, this, [this, grid] {
-    view_->toggleAlignmentGrid();
-    grid->setText(view_->showGridLines() ? "Hide Grid Lines" : "Show Grid Lines");
-  });
-  // Each warning's switch, as the menu item and the toolbar's segment show it.
-  using Switch = bool ClippingWarningOptions::*;
-  const std::pair<const char*, Switch> warnings[] = {
-      {"Shadow Warning", &ClippingWarningOptions::showShadow},
-      {"Highlight Warning", &ClippingWarningOptions::showHighlight},
-      {"Saturation Warning", &ClippingWarningOptions::showSaturation}};
-  for (const auto& [title, on] : warnings) {
-    QAction* action = menu->addAction(title);
-    action->setCheckable(true);
-    toolbar->addAction(action);
-    connect(action, &QAction::toggled, this, [this, on = on](bool checked) {
-      ClippingWarningOptions options = core_->clippingWarnings();
-      options.*on = checked;
-      core_->setClippingWarnings(options);
-    });
-  }
-}
 
 void QVImageWindowController::readOverlayOptions() {
   ClippingWarningOptions options = core_->clippingWarnings();
   view_->setWarningColors(readClippingWarnings(*setup_.defaults, options));
   view_->setGridOptions(readGridOptions(*setup_.defaults));
+  view_->setNearestNeighbourScaling(setup_.defaults->bool_for_key(kNearestNeighbourScalingKey));
   core_->setClippingWarnings(options);
 }
 
@@ -338,107 +260,6 @@ void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::
   if (setup_.queueJob) setup_.queueJob(job);
 }
 
-void QVImageWindowController::buildMenus() {
-  QToolBar* toolbar = addToolBar("Image");
-  toolbar->setObjectName("imageWindowToolbar");
-  QMenu* view = menuBar()->addMenu("View");
-  const auto command = [this](QMenu* menu, const char* title, const char* shortcut,
-                              std::function<void()> run) {
-    QAction* action = menu->addAction(title);
-    if (shortcut) action->setShortcut(QKeySequence(shortcut));
-    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    return action;
-  };
-  toolbar->addAction(command(view, "Zoom In", "Ctrl++", [this] { core_->zoomIn(); }));
-  toolbar->addAction(command(view, "Zoom Out", "Ctrl+-", [this] { core_->zoomOut(); }));
-  toolbar->addAction(command(view, "100% Toggle", "Ctrl+=", [this] { core_->actualSize(); }));
-  toolbar->addAction(command(view, "Scale to Fit", "Ctrl+9", [this] { core_->scaleToFit(); }));
-  zoomControl_ = new QLineEdit(toolbar);
-  zoomControl_->setMaximumWidth(64);
-  toolbar->addWidget(zoomControl_);
-  connect(zoomControl_, &QLineEdit::returnPressed, this, [this] {
-    bool ok = false;
-    const float percent = zoomControl_->text().toFloat(&ok);
-    if (ok) core_->scaleImageTo(percent / 100.0f);
-  });
-  buildOverlayCommands(view, toolbar);
-  // The tools and the readouts get a row of their own: beside the zoom and warning commands
-  // they would not fit the window's default width.
-  addToolBarBreak();
-  QToolBar* tools = addToolBar("Tools");
-  tools->setObjectName("imageWindowToolsToolbar");
-  buildToolCommands(view, tools);
-
-  ThumbStripModel& strip = core_->strip();
-  QMenu* images = menuBar()->addMenu("Images");
-  command(images, "Previous Image", "Left", [this, &strip] {
-    strip.previousImage();
-    stripChanged();
-  });
-  command(images, "Next Image", "Right", [this, &strip] {
-    strip.nextImage();
-    stripChanged();
-  });
-  command(images, "First Image", "Home", [this, &strip] {
-    strip.firstImage();
-    stripChanged();
-  });
-  command(images, "Last Image", "End", [this, &strip] {
-    strip.lastImage();
-    stripChanged();
-  });
-  images->addSeparator();
-  command(images, "Select All Images", "Ctrl+A", [this, &strip] {
-    strip.selectAllImages();
-    stripChanged();
-  });
-  command(images, "Deselect All Images", "Ctrl+Shift+A", [this, &strip] {
-    strip.deselectAllImages();
-    stripChanged();
-  });
-  command(images, "Invert Selection", nullptr, [this, &strip] {
-    strip.invertSelectedImages();
-    stripChanged();
-  });
-  images->addSeparator();
-  command(images, "Export…", "Ctrl+E", [this] { doExport(); });
-  command(images, "Open RAW Source", nullptr, [this] { openRawSource(); });
-  command(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
-    strip.closeSelectedImages(*setup_.prompt);
-    stripChanged();
-  });
-
-  QMenu* marks = menuBar()->addMenu("Marks");
-  command(marks, "Add Check Mark", "Ctrl+K", [this, &strip] {
-    strip.addCheckMark(607);
-    stripChanged();
-  });
-  command(marks, "Remove Check Mark", "Ctrl+Shift+K", [this, &strip] {
-    strip.removeCheckMark(608);
-    stripChanged();
-  });
-  QMenu* ratings = marks->addMenu("Rating");
-  for (const TaggedCommand& rating : kRatingCommands) {
-    command(ratings, rating.title, rating.shortcut, [this, &strip, tag = rating.tag] {
-      strip.changeStarRating(tag);
-      stripChanged();
-    });
-  }
-  QMenu* labels = marks->addMenu("Colour Label");
-  for (const TaggedCommand& label : kLabelCommands) {
-    command(labels, label.title, label.shortcut, [this, &strip, tag = label.tag] {
-      strip.addColorLabel(tag);
-      stripChanged();
-    });
-  }
-  QMenu* sort = marks->addMenu("Sort Thumbnails");
-  for (const TaggedCommand& key : kSortCommands) {
-    command(sort, key.title, key.shortcut, [this, &strip, tag = key.tag] {
-      strip.sortThumbsBy(tag);
-      stripChanged();
-    });
-  }
-}
 
 void QVImageWindowController::openRawSource() {
   const ImageWindowCore::Document document = core_->currentImageDocument();

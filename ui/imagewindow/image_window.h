@@ -10,6 +10,7 @@
 #include "app/export_panel.h"
 #include "app/histogram_panel.h"
 #include "app/image_window_core.h"
+#include "app/menu_validation.h"
 
 class QAction;
 class QLabel;
@@ -19,6 +20,7 @@ class QToolBar;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class MenuValidator;
 class QVExportPanel;
 class QVImageView;
 class QVJobQueueItem;
@@ -47,13 +49,20 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<IccProfileHandle(int32_t tag, const std::string& name)> exportProfile;
     std::function<std::vector<histogram_panel::ColorSpaceItem>()> exportProfileItems;
     std::function<void(std::shared_ptr<QVJobQueueItem>)> queueJob;
+    // A camera's DNG colour default was saved or deleted (the settings panel's input popup).
+    std::function<void()> dngColorDefaultChanged;
     // Opens files as an open request of the application does.
     std::function<void(const std::vector<std::string>&)> openFiles;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
 
+  using Document = ImageWindowCore::Document;
   ImageWindowCore& core() { return *core_; }
+  // Keeps the menu items' titles, marks and states; the application binds its items here too.
+  MenuValidator& menuValidator() { return *validator_; }
+  // The application's items that follow the preferences and the open image.
+  QAction* bindAppValidation(QAction* action, int32_t tag);
   QVImageView* imageView() const { return view_; }
   QScrollArea* imageScrollView() const { return previewArea_; }
   QVThumbListView* thumbListView() const { return strip_; }
@@ -89,17 +98,28 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
 
  private:
   void buildMenus();
+  // A menu item running `run`; with a tag, validation keeps its title, mark and state.
+  QAction* addCommand(QMenu* menu, const char* title, const char* shortcut,
+                      std::function<void()> run, int32_t tag = 0);
+  QAction* bindValidation(QAction* action, int32_t tag);
+  WindowMenuState menuState() const;
+  void buildSettingsCommands(QMenu* menu);
+  void saveSettings(const Document& document);
+  void revertSettings(const Document& document);
+  void setThumbnailSize(int32_t tag);
+  void toggleThumbnails();
   void buildOverlayCommands(QMenu* menu, QToolBar* toolbar);
   void buildToolCommands(QMenu* menu, QToolBar* toolbar);
   void exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
                          std::shared_ptr<QVSettings> settings, QVSize source);
   void exportAlert(const std::string& message);
-  // The grid and warning preferences (at start and when they change).
+  // The grid, warning and preview scaling preferences (at start and when they change).
   void readOverlayOptions();
   void reportViewRect();
   void scrollCurrentCellIntoView();
 
   Setup setup_;
+  MenuValidator* validator_ = nullptr;
   std::shared_ptr<ImageWindowCore> core_;
   std::vector<uint64_t> overlayObservers_;
   std::vector<QAction*> toolSegments_;  // the tool control's segments

@@ -11,6 +11,7 @@
 
 #include "app/thumb_cell_geometry.h"
 #include "ui/imagewindow/display_image.h"
+#include "ui/imagewindow/rounded_rect_path.h"
 
 namespace geometry = thumb_cell_geometry;
 
@@ -145,9 +146,8 @@ void QVThumbListView::drawCell(QPainter& painter, int64_t index) {
     const bool current = model_.currentIndex() == index;
     painter.setPen(QPen(current ? highlight : blendTowardBlack(highlight, kOtherSelectedDarkening),
                         kRingWidth));
-    painter.drawRoundedRect(
-        QRectF(frame).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset), kRingRadius,
-        kRingRadius);
+    painter.drawPath(roundedRectPainterPath(
+        QRectF(frame).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset), kRingRadius));
   }
   const int32_t label = document.labelValue();
   const QColor labelColour =

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "app/app_startup.h"
+#include "app/menu_validation.h"
 #include "app/engine_document.h"
 #include "engine/processor.h"
 #include "export/job_queue.h"
@@ -35,6 +36,7 @@
 #include "tests/platform/imageio/decoded_images.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/menu_validator.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
 namespace {
@@ -146,6 +148,14 @@ class ImageWindowTest : public ::testing::Test {
     return nullptr;
   }
   std::string title() const { return window_->windowTitle().toStdString(); }
+  // The menu item carrying `tag`, validated as before its menu opens.
+  QAction* taggedItem(int32_t tag) {
+    window_->menuValidator().validateAll();
+    for (QAction* a : window_->findChildren<QAction*>())
+      if (a->data().toInt() == tag) return a;
+    ADD_FAILURE() << "no item with tag " << tag;
+    return nullptr;
+  }
 
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
@@ -566,6 +576,97 @@ TEST_F(ImageWindowTest, ExportingOntoAnOpenImageOffersToSaveItsEditsFirst) {
   EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
   ASSERT_EQ(jobs_.size(), 1u);
   EXPECT_TRUE(jobs_[0]->shouldOverwriteOriginal());
+}
+
+TEST_F(ImageWindowTest, MenuItemsFollowTheCurrentImageAndTheStrip) {
+  using namespace menu_tags;
+  EXPECT_FALSE(taggedItem(kFirstStripItem)->isEnabled());      // previous, at the first image
+  EXPECT_TRUE(taggedItem(kFirstStripItem + 1)->isEnabled());   // next
+  EXPECT_FALSE(taggedItem(kStandardImageOnly)->isEnabled());   // a raw has no raw source
+  EXPECT_TRUE(taggedItem(kNeedsImage)->isEnabled());
+  // Saving needs settings saved before and an edit since.
+  EXPECT_FALSE(taggedItem(kSaveImageSettings)->isEnabled());
+  ASSERT_TRUE(documents_[0]->saveImageSettings());
+  documents_[0]->setHasCheckMark(true);
+  QAction* save = taggedItem(kSaveImageSettings);
+  ASSERT_TRUE(save->isEnabled());
+  save->trigger();
+  EXPECT_FALSE(documents_[0]->isDocumentEdited());
+  EXPECT_FALSE(taggedItem(kSaveImageSettings)->isEnabled());
+
+  window_->core().selectImageDocument(documents_[2]);
+  EXPECT_TRUE(taggedItem(kFirstStripItem)->isEnabled());
+  EXPECT_FALSE(taggedItem(kFirstStripItem + 1)->isEnabled());
+  action("Close Selected Images")->trigger();
+  action("Close Selected Images")->trigger();
+  action("Close Selected Images")->trigger();
+  EXPECT_FALSE(taggedItem(kNeedsImage)->isEnabled());
+  EXPECT_FALSE(taggedItem(kStandardImageOnly)->isEnabled());
+}
+
+TEST_F(ImageWindowTest, AShortcutRunsOnceItsCommandCanApplyAgain) {
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  // Validated at the first image, the previous-image command is off...
+  EXPECT_FALSE(taggedItem(menu_tags::kFirstStripItem)->isEnabled());
+  window_->core().selectImageDocument(documents_[2]);
+  // ...and its key finds it on again: the keys are validated before they are tried.
+  QTest::keyClick(window_.get(), Qt::Key_Left);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[1]);
+  QTest::keyClick(window_.get(), Qt::Key_Home);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
+  QTest::keyClick(window_.get(), Qt::Key_Left);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
+}
+
+TEST_F(ImageWindowTest, ViewItemsFollowTheScaleAndThePanes) {
+  using namespace menu_tags;
+  ImageWindowCore& core = window_->core();
+  core.scaleImageTo(0.5f);
+  EXPECT_EQ(taggedItem(kActualSize)->text(), "Actual Size (100%)");
+  taggedItem(kActualSize)->trigger();
+  EXPECT_EQ(core.zoom().scale(), 1.0f);
+  EXPECT_EQ(taggedItem(kActualSize)->text(), "Last Size (50%)");
+  EXPECT_FALSE(taggedItem(menu_tags::kScaleToFit)->isChecked());
+  taggedItem(menu_tags::kScaleToFit)->trigger();
+  EXPECT_TRUE(taggedItem(menu_tags::kScaleToFit)->isChecked());
+
+  window_->show();
+  // The strip's scroll area (strip, viewport, area).
+  QWidget* pane = window_->thumbListView()->parentWidget()->parentWidget();
+  const char* hideTitle = "Hide Thumbnails, drag upper thumbnail border to resize thumbnails";
+  QAction* thumbnails = taggedItem(kToggleThumbnails);
+  EXPECT_EQ(thumbnails->text(), hideTitle);
+  thumbnails->trigger();
+  EXPECT_TRUE(pane->isHidden());
+  EXPECT_EQ(taggedItem(kToggleThumbnails)->text(), "Show Thumbnails");
+  action("Largest")->trigger();
+  EXPECT_FALSE(pane->isHidden());
+  EXPECT_EQ(taggedItem(kToggleThumbnails)->text(), hideTitle);
+  EXPECT_EQ(pane->height(), 256);
+  action("Smallest")->trigger();
+  EXPECT_EQ(pane->height(), 96);
+
+  EXPECT_EQ(taggedItem(kStatusBar)->text(), "Hide Status Bar");
+  taggedItem(kStatusBar)->trigger();
+  EXPECT_EQ(taggedItem(kStatusBar)->text(), "Show Status Bar");
+}
+
+TEST_F(ImageWindowTest, PreviewScalingIsAPreferenceWithOneMarkedMethod) {
+  int posted = 0;
+  const auto observer = foundation::NotificationCenter::default_center().add_observer(
+      "PreviewOptionsChangedNotification", nullptr,
+      [&posted](const foundation::Notification&) { ++posted; });
+  EXPECT_TRUE(taggedItem(menu_tags::kLanczosScaling)->isChecked());
+  EXPECT_FALSE(taggedItem(menu_tags::kNearestNeighbourScaling)->isChecked());
+  taggedItem(menu_tags::kNearestNeighbourScaling)->trigger();
+  EXPECT_TRUE(defaults_.bool_for_key("UseNearestNeighborPreviewScaling"));
+  EXPECT_FALSE(taggedItem(menu_tags::kLanczosScaling)->isChecked());
+  EXPECT_TRUE(taggedItem(menu_tags::kNearestNeighbourScaling)->isChecked());
+  taggedItem(menu_tags::kNearestNeighbourScaling)->trigger();
+  EXPECT_EQ(posted, 1);
+  foundation::NotificationCenter::default_center().remove_observer(observer);
 }
 
 }  // namespace

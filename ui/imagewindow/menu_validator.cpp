@@ -1,0 +1,48 @@
+#include "ui/imagewindow/menu_validator.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+
+MenuValidator::MenuValidator(QObject* parent) : QObject(parent) {
+  qApp->installEventFilter(this);
+}
+
+MenuValidator::~MenuValidator() { qApp->removeEventFilter(this); }
+
+QAction* MenuValidator::bind(QAction* action, int32_t tag, Validate validate) {
+  action->setData(tag);
+  items_.push_back({action, tag, std::move(validate)});
+  // An action that goes away leaves the list, so no validation reaches a dead action.
+  connect(action, &QObject::destroyed, this, [this, action] {
+    std::erase_if(items_, [action](const Item& item) { return item.action == action; });
+  });
+  for (QObject* holder : action->associatedObjects()) {
+    auto* menu = qobject_cast<QMenu*>(holder);
+    if (menu && watchedMenus_.insert(menu).second) {
+      connect(menu, &QMenu::aboutToShow, this, &MenuValidator::validateAll);
+      connect(menu, &QObject::destroyed, this, [this, menu] { watchedMenus_.erase(menu); });
+    }
+  }
+  return action;
+}
+
+void MenuValidator::validateAll() {
+  for (const Item& item : items_) {
+    const MenuItemState state = item.validate(item.tag);
+    if (state.title) item.action->setText(QString::fromStdString(*state.title));
+    if (state.checked) {
+      item.action->setCheckable(true);
+      item.action->setChecked(*state.checked);
+    }
+    item.action->setEnabled(state.enabled);
+  }
+}
+
+bool MenuValidator::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) validateAll();
+  return QObject::eventFilter(watched, event);
+}
