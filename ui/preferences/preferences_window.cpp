@@ -60,6 +60,7 @@ QVPreferencesWindow::QVPreferencesWindow(foundation::UserDefaults& defaults, Pro
   setWindowTitle("Preferences[*]");
   setObjectName("PreferencePanel");
   auto* tabs = new QTabWidget(this);
+  tabs->setUsesScrollButtons(false);  // every page's title in sight
   tabs->addTab(makeGeneralPage(), "General");
   tabs->addTab(makeDisplayPage(), "Display");
   tabs->addTab(makeGridAndWarningsPage(), "Grid and Warnings");

@@ -87,17 +87,19 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new LensProfilePane(*controller_, this), "Lens");
   presets_ = new PresetsPane(*controller_, this);
   addPane(presets_, "Presets");
-  new SharpeningWarningSheet(*controller_, this);
+  sharpeningWarning_ = new SharpeningWarningSheet(*controller_, this);
   // The panes are told apart by their titles.
   connect(tabs_, &QTabWidget::currentChanged, this,
           [this](int index) { controller_->paneSelected(tabs_->tabText(index).toStdString()); });
   qApp->installEventFilter(this);
 }
 
-// The panes follow the controller's controls: they go while the controller surely lives.
+// The panes and the sheet follow the controller's controls: they go while the controller surely
+// lives.
 QVSettingsWindow::~QVSettingsWindow() {
   disconnect(tabs_, nullptr, this, nullptr);
   delete tabs_;
+  delete sharpeningWarning_;
 }
 
 void QVSettingsWindow::addPane(QWidget* pane, const QString& title) { tabs_->addTab(pane, title); }

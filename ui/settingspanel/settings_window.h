@@ -51,5 +51,6 @@ class QVSettingsWindow : public QWidget {
   QTabWidget* tabs_;
   PresetsPane* presets_ = nullptr;
   HelpViewer* help_ = nullptr;
+  QWidget* sharpeningWarning_ = nullptr;
   ControlBinding binding_;
 };

@@ -382,4 +382,12 @@ TEST_F(SettingsWindowTest, SendToBatchHandsOverTheCurrentImage) {
   EXPECT_EQ(handed, 1u);
 }
 
+TEST_F(SettingsWindowTest, AWindowHoldingTheLastReferenceToItsControllerClosesCleanly) {
+  auto controller = QVSettingsController::create(foundation::UserDefaults::standard(), prompt_);
+  addPanelPanes(*controller, std::make_shared<panel_test::NoPanelProfiles>());
+  auto window = std::make_unique<QVSettingsWindow>(std::move(controller), nullptr);
+  window->show();
+  window.reset();  // the sanitizer catches a widget that outlives the controls it follows
+}
+
 }  // namespace
