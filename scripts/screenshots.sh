@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
 # a PNG of the screen for each, and of the settings, histogram and export panels, the rename
-# sheet, the open panel and the bookmarks window on the chart, then of the batch and job queue
-# windows: build/screenshots/*.png,
+# sheet, the open panel, the bookmarks window, the help window and the Preferences window on the
+# chart, then of the batch and job queue windows: build/screenshots/*.png,
 # docs/image-window.png, docs/settings-panel.png, docs/histogram-panel.png,
 # docs/export-panel.png and docs/batch-window.png (the ones the README shows). Uses the test
 # build (scripts/test.sh makes it) unless QUILLMARK is set.
@@ -63,6 +63,17 @@ shoot() {  # name, paths...
     sleep 2
     DISPLAY=$display import -window Bookmarks "$out/$name-bookmarks.png" 2>/dev/null ||
       echo "no bookmarks window on $name"
+    # Help for the settings panel's shown pane (Ctrl+? on the panel), then the Preferences
+    # window (Ctrl+, on the image window).
+    DISPLAY=$display timeout 10 xdotool key Escape sleep 1 search --name "^Settings$" \
+      windowfocus key ctrl+question || true
+    sleep 2
+    DISPLAY=$display import -window "Ostravel Rezaruvav Help" "$out/$name-help.png" \
+      2>/dev/null || echo "no help window on $name"
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key ctrl+comma || true
+    sleep 2
+    DISPLAY=$display import -window Preferences "$out/$name-preferences.png" 2>/dev/null ||
+      echo "no preferences window on $name"
   fi
   # The batch window reopens as it was left (registered as open); an export OK'd with Return
   # lists its job in the job queue window while it develops.

@@ -373,25 +373,25 @@ void CurveControls::doToneCurveUseEmbeddedChange(const ControlSender& sender) {
 void CurveControls::doDropperChange(CurveDropper dropper) {
   PanelControls& controls = controller_.controls();
   if (!controls.boxState(curve_dropper_button(dropper))) {
-    if (tools_) tools_->selectLastCursorToolInImageWindows();
+    controller_.selectLastCursorToolInImageWindows();
     curveDropperActive_ = false;
     return;
   }
   for (CurveDropper other : editor_droppers(dropper)) {
     if (other != dropper) controls.setBoxState(curve_dropper_button(other), false);
   }
-  if (tools_) tools_->selectCursorToolInImageWindows(curve_dropper_tool(dropper));
+  controller_.selectCursorToolInImageWindows(curve_dropper_tool(dropper));
   curveDropperActive_ = true;
 }
 
 void CurveControls::turnDropperOff(CurveDropper dropper) {
   curveDropperActive_ = false;
   controller_.controls().setBoxState(curve_dropper_button(dropper), false);
-  if (tools_) tools_->selectLastCursorToolInImageWindows();
+  controller_.selectLastCursorToolInImageWindows();
 }
 
 void CurveControls::turnAllDroppersOff() {
-  if (tools_) tools_->selectLastCursorToolInImageWindows();
+  controller_.selectLastCursorToolInImageWindows();
   for (size_t d = 0; d < kCurveDropperCount; ++d)
     controller_.controls().setBoxState(curve_dropper_button(static_cast<CurveDropper>(d)), false);
   curveDropperActive_ = false;

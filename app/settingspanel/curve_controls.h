@@ -7,14 +7,6 @@
 #include "app/settingspanel/curve_view.h"
 #include "app/settingspanel/settings_controller.h"
 
-// How the curve droppers switch the image windows' cursor tool.
-class CurveDropperTools {
- public:
-  virtual ~CurveDropperTools() = default;
-  virtual void selectCursorToolInImageWindows(int32_t toolTag) = 0;
-  virtual void selectLastCursorToolInImageWindows() = 0;
-};
-
 // The dropper buttons: black, gray, white and free point of each editor.
 enum class CurveDropper : uint8_t {
   ToneBlack,
@@ -69,10 +61,6 @@ class CurveControls : public CurveEditorHost, public std::enable_shared_from_thi
   // The curve controls added to `controller`, for its widgets; null when none were.
   static std::shared_ptr<CurveControls> of(const QVSettingsController& controller);
 
-  // The image windows' cursor tools the dropper buttons switch; without them the buttons only
-  // keep their state.
-  void setDropperTools(CurveDropperTools* tools) { tools_ = tools; }
-
   QVCurveView& curveView() { return curveView_; }
   QVCurveView& toneCurveView() { return toneCurveView_; }
   // The editor that shows `type`.
@@ -116,7 +104,6 @@ class CurveControls : public CurveEditorHost, public std::enable_shared_from_thi
   void turnAllDroppersOff();
 
   QVSettingsController& controller_;
-  CurveDropperTools* tools_ = nullptr;
   QVCurveView curveView_{*this};
   QVCurveView toneCurveView_{*this};
   bool drawAllCurves_ = true;

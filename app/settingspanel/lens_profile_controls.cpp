@@ -175,6 +175,13 @@ void typeAction(QVSettingsController& controller, const ControlSender& sender) {
   controller.tellProcessor(SettingsGroup::LensCorrection);
 }
 
+// The loaded profile's entry is chosen only while the settings hold a profile.
+std::vector<PopupItem> lensProfileItems(bool hasLensProfile) {
+  return {{kLensTagCameraData, "Camera Lens Data"},
+          {kLensTagLoadFile, "Load Lens Profile..."},
+          {kLensTagLoadedProfile, "Lens Profile", hasLensProfile}};
+}
+
 void showLensSettings(QVSettingsController& controller, const QVSettings& settings) {
   PanelControls& controls = controller.controls();
   const int32_t type = settings.lensProfileType();
@@ -219,9 +226,7 @@ void addLensProfileControls(QVSettingsController& controller) {
   for (const BoxRow& row : kApplyRows) controls.defineBox(row.box);
   for (const char* label : {kLensCameraText, kLensLensText, kLensNameText})
     controls.defineLabel(label);
-  controls.definePopup(kLensProfilePopup, {{kLensTagCameraData, "Camera Lens Data"},
-                                           {kLensTagLoadFile, "Load Lens Profile..."},
-                                           {kLensTagLoadedProfile, "Lens Profile"}});
+  controls.definePopup(kLensProfilePopup, lensProfileItems(false));
   controller.setControlAction(kEnableRow.action, [&controller](const ControlSender& sender) {
     enabledAction(controller, sender);
   });
@@ -239,6 +244,11 @@ void addLensProfileControls(QVSettingsController& controller) {
   }
   controller.addSettingsRefresh(
       [&controller](const QVSettings& settings) { showLensSettings(controller, settings); });
+  controller.addImageRefresh([&controller](const QVImageDocument*) {
+    const auto settings = controller.currentSettings();
+    controller.controls().setPopupItems(kLensProfilePopup,
+                                        lensProfileItems(settings && settings->hasLensProfile()));
+  });
 }
 
 void lensProfileFileChosen(QVSettingsController& controller,

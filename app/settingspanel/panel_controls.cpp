@@ -127,13 +127,14 @@ void PanelControls::setBoxEnabled(std::string_view box, bool enabled) {
   changed(box);
 }
 
-bool PanelControls::boxVisible(std::string_view box) const {
-  return entry(boxes_, box, "box").visible;
-}
-
-void PanelControls::setBoxVisible(std::string_view box, bool visible) {
-  entry(boxes_, box, "box").visible = visible;
-  changed(box);
+void PanelControls::setVisible(std::string_view control, bool visible) {
+  if (visible == this->visible(control)) return;
+  if (visible) {
+    hidden_.erase(hidden_.find(control));
+  } else {
+    hidden_.emplace(control);
+  }
+  changed(control);
 }
 
 const std::string& PanelControls::label(std::string_view label) const {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,10 @@ class PanelControls {
   void setBoxState(std::string_view box, bool on);
   bool boxEnabled(std::string_view box) const;
   void setBoxEnabled(std::string_view box, bool enabled);
-  bool boxVisible(std::string_view box) const;
-  void setBoxVisible(std::string_view box, bool visible);
+
+  // ----- whether a control (or a sheet, by its name) is shown; every control is at first
+  bool visible(std::string_view control) const { return !hidden_.contains(control); }
+  void setVisible(std::string_view control, bool visible);
 
   // ----- texts the panel shows and the user does not edit
   void defineLabel(const std::string& label) { labels_.try_emplace(label); }
@@ -102,10 +105,10 @@ class PanelControls {
   struct BoxState {
     bool on = false;
     bool enabled = true;
-    bool visible = true;
   };
   std::map<std::string, BoxState, std::less<>> boxes_;
   std::map<std::string, std::string, std::less<>> labels_;
+  std::set<std::string, std::less<>> hidden_;
   std::string focusedField_;
   std::map<ObserverId, Observer> observers_;
   ObserverId nextObserver_ = 1;

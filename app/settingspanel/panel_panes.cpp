@@ -10,6 +10,7 @@
 #include "app/settingspanel/profile_popups.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/sharpening_controls.h"
+#include "app/settingspanel/sharpening_warning.h"
 #include "app/settingspanel/tone_controls.h"
 #include "app/settingspanel/white_balance_controls.h"
 
@@ -24,5 +25,6 @@ void addPanelPanes(QVSettingsController& controller, std::shared_ptr<PanelProfil
   addLensProfileControls(controller);
   addPresetsControls(controller);
   addSharpeningControls(controller);
+  addSharpeningWarning(controller);
   controller.updateSettingsWindow();
 }

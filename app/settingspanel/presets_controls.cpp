@@ -58,13 +58,6 @@ void addPresetsControls(QVSettingsController& controller) {
   controller.addSettingsRefresh([&controller](const QVSettings& settings) {
     controller.controls().setBoxState(kDisableProcessingBox, settings.processingDisabled());
   });
-  // Switching processing off is an advanced option.
-  const auto showAdvanced = [&controller] {
-    controller.controls().setBoxVisible(
-        kDisableProcessingBox, controller.userDefaults().bool_for_key(kEnableAdvancedOptionsKey));
-  };
-  showAdvanced();
-  controller.followNotification(kGeneralOptionsChangedNotification, showAdvanced);
   controller.updateSettingsList();
 }
 

@@ -8,10 +8,7 @@
 #include "app/settingspanel/presets_store.h"
 #include "app/settingspanel/settings_subset.h"
 
-class QVSettingsController;
-
-inline constexpr const char* kDisableProcessingBox = "disableProcessingCheckbox";
-inline constexpr const char* kEnableAdvancedOptionsKey = "EnableAdvancedOptions";
+#include "app/settingspanel/settings_controller.h"
 
 // Makes the settings file's settings the panel's custom settings; false (after the alert) when
 // it is no settings file. The file's folder is remembered either way. Also what settings files

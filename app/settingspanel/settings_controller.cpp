@@ -20,6 +20,7 @@ std::shared_ptr<QVSettingsController> QVSettingsController::create(
     foundation::UserDefaults& defaults, PromptPort& prompt) {
   std::shared_ptr<QVSettingsController> controller(new QVSettingsController(defaults, prompt));
   controller->observeNotifications();
+  controller->showAdvancedOptions();
   controller->updateSettingsList();
   return controller;
 }
@@ -52,7 +53,23 @@ void QVSettingsController::observeNotifications() {
 }
 
 void QVSettingsController::generalPreferencesChanged() {
+  showAdvancedOptions();
   ownUndoManager_.setLevelsOfUndo(defaults_.integer_for_key(kSavedUndoLevelsKey));
+}
+
+void QVSettingsController::showAdvancedOptions() {
+  advancedSettingsEnabled_ = defaults_.bool_for_key(kEnableAdvancedOptionsKey);
+  for (const char* control :
+       {kDisableProcessingBox, kRawCameraAdvancedText, kRawCameraAdvancedButton})
+    controls_.setVisible(control, advancedSettingsEnabled_);
+}
+
+void QVSettingsController::selectCursorToolInImageWindows(int32_t toolTag) {
+  if (cursorTools_) cursorTools_->selectCursorToolInImageWindows(toolTag);
+}
+
+void QVSettingsController::selectLastCursorToolInImageWindows() {
+  if (cursorTools_) cursorTools_->selectLastCursorToolInImageWindows();
 }
 
 void QVSettingsController::colorManagementOptionsChanged() {
@@ -215,6 +232,10 @@ void QVSettingsController::paneSelected(std::string_view identifier) {
     rerenderForMonoPreview();
 }
 
+void QVSettingsController::sendCurrentImageToBatch() {
+  if (document_ && batchHandOver_) batchHandOver_({document_});
+}
+
 void QVSettingsController::setSharpeningMonoPreview(bool on) {
   sharpeningMonoPreview_.store(on);
   rerenderForMonoPreview();
@@ -330,8 +351,9 @@ void QVSettingsController::updateSettingsList() {
   };
   popupEntries_ = {fixed(cameraDefaultTitle(), true),
                    SettingsPopupEntry{"", true, false, std::nullopt},
-                   fixed("Image Settings", document_ != nullptr),
-                   fixed("Image Settings Alternate", document_ != nullptr),
+                   fixed("Image Settings", document_ && document_->hasImageSettings()),
+                   fixed("Image Settings Alternate",
+                         document_ && document_->hasImageSettingsAlternate()),
                    fixed("Previous Image Settings", previousSettings_ != nullptr),
                    fixed("Custom", true)};
   if (presetLister_) {

@@ -37,6 +37,20 @@ struct ControlSender {
 // How an action records its undo step (see recordUndo).
 enum class UndoForm { Pattern, AlwaysRegister, FillWithoutRegistering };
 
+// How the panel's dropper, crop and straighten buttons switch the image windows' cursor tool.
+class CursorToolSwitch {
+ public:
+  virtual ~CursorToolSwitch() = default;
+  virtual void selectCursorToolInImageWindows(int32_t toolTag) = 0;
+  virtual void selectLastCursorToolInImageWindows() = 0;
+};
+
+// The preference that shows the panel's advanced controls, and those controls.
+inline constexpr const char* kEnableAdvancedOptionsKey = "EnableAdvancedOptions";
+inline constexpr const char* kDisableProcessingBox = "disableProcessingCheckbox";
+inline constexpr const char* kRawCameraAdvancedText = "rawCameraAdvancedText";
+inline constexpr const char* kRawCameraAdvancedButton = "rawCameraAdvancedButton";
+
 // One entry of the settings popup: the fixed entries, then saved presets (with their file).
 struct SettingsPopupEntry {
   std::string title;
@@ -65,6 +79,12 @@ class QVSettingsController : public ProcessorSettingsPanel,
   PanelProfiles& panelProfiles() { return *profiles_; }
   foundation::UserDefaults& userDefaults() { return defaults_; }
   PromptPort& prompt() { return prompt_; }
+  // The image windows' cursor tools; without them the tool buttons only keep their state.
+  void setCursorTools(CursorToolSwitch* tools) { cursorTools_ = tools; }
+  void selectCursorToolInImageWindows(int32_t toolTag);
+  void selectLastCursorToolInImageWindows();
+  // The preference "EnableAdvancedOptions" as last read.
+  bool advancedSettingsEnabled() const { return advancedSettingsEnabled_; }
 
   // ----- the edited settings
   // The current image's settings, else the panel's own (made on first use by their kind).
@@ -131,6 +151,13 @@ class QVSettingsController : public ProcessorSettingsPanel,
   // Forces the next refresh to set every control (the shown object's contents changed).
   void clearLastSettingsUpdated() { lastSettingsUpdated_.reset(); }
 
+  // ----- handing the current image to the batch window
+  using BatchHandOver =
+      std::function<void(const std::vector<std::shared_ptr<BatchImageDocument>>& documents)>;
+  void setBatchHandOver(BatchHandOver handOver) { batchHandOver_ = std::move(handOver); }
+  // The current image, when there is one, becomes a batch job.
+  void sendCurrentImageToBatch();
+
   // ----- the settings popup
   static constexpr int kCameraDefaultIndex = 0;
   static constexpr int kImageSettingsIndex = 2;
@@ -182,6 +209,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
   void sendCameraDefaultsToParkedProcessor();
   void observeNotifications();
   void generalPreferencesChanged();
+  void showAdvancedOptions();
   void colorManagementOptionsChanged();
   // The preview again with the current settings, for a change of what the monochrome sharpening
   // preview shows.
@@ -191,11 +219,14 @@ class QVSettingsController : public ProcessorSettingsPanel,
   PromptPort& prompt_;
   PanelControls controls_;
   std::shared_ptr<PanelProfiles> profiles_;
+  CursorToolSwitch* cursorTools_ = nullptr;
+  bool advancedSettingsEnabled_ = false;
   std::shared_ptr<QVImageDocument> document_;
   std::shared_ptr<PreviewProcessor> processor_;
   std::shared_ptr<PreviewProcessor> savedProcessor_;
   bool previewEnabled_ = true;
   WhiteBalanceSetter wbSetter_;
+  BatchHandOver batchHandOver_;
 
   std::shared_ptr<QVSettings> ownSettings_;
   std::shared_ptr<QVSettings> ownCustomSettings_;

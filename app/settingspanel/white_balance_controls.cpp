@@ -15,6 +15,7 @@
 #include "app/settingspanel/color_temperature_model.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/settings_controller.h"
+#include "app/settingspanel/tool_buttons.h"
 #include "app/settingspanel/white_balance_dropper.h"
 #include "app/settingspanel/white_balance_presets.h"
 #include "app/settingspanel/white_balance_values.h"
@@ -165,6 +166,7 @@ void addWhiteBalanceControls(QVSettingsController& controller, QVWBPresetsCatalo
   const auto controls = std::make_shared<WhiteBalanceControls>(controller, catalog);
   controls->defineControls();
   controls->registerActions();
+  addToolButtons(controller);
 }
 
 void WhiteBalanceControls::defineControls() {

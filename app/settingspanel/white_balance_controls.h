@@ -30,10 +30,11 @@ inline constexpr int32_t kStoreUserPreset2 = 15;
 
 // The white-balance group of the settings panel: the mode popup (its camera presets enabled with
 // the camera's, the temperature mode with a tungsten and a daylight preset, the DNG mode with a
-// DNG colour specification), the three pages of custom
-// controls (multipliers; colour temperature and correction; DNG temperature and tint), the
-// preserve-luminosity box, the dropper size, the two user presets and the store sheet. Every
-// change of the multipliers ends in one setter, which the processor's reports reach too.
+// DNG colour specification), the three pages of custom controls (multipliers; colour
+// temperature and correction; DNG temperature and tint), the preserve-luminosity box, the
+// dropper button and size, the panel's other tool buttons, the two user presets and the store
+// sheet. Every change of the multipliers ends in one setter, which the processor's reports
+// reach too.
 // Defines the controls and registers the actions, the setter and the refresh.
 void addWhiteBalanceControls(
     QVSettingsController& controller,

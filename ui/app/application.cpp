@@ -57,6 +57,7 @@
 #include "ui/imagewindow/image_window.h"
 #include "ui/jobqueue/job_queue_window.h"
 #include "ui/settingspanel/presets_pane.h"
+#include "ui/preferences/preferences_window.h"
 #include "ui/settingspanel/settings_panel_link.h"
 #include "ui/settingspanel/settings_window.h"
 
@@ -150,6 +151,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
       std::make_shared<AppPanelProfiles>(QVProfilesList::sharedProfilesList(), services->profiles()));
   setup.services = processorServices;
   setup.imageLoaded = settingsPanel.imageLoadedHook();
+  setup.toolLinks.settingsPanelTools = settingsPanel.toolButtonsHook();
   HistogramPanelLink histogramPanel(defaults, *services->profiles());
   setup.previewFinished = histogramPanel.previewHook();
   setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
@@ -311,6 +313,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     QObject::connect(batchItem, &QAction::triggered, [&batchMenuItem] { batchMenuItem->toggle(); });
     if (batchMenuItem->openAtLastQuit()) batchMenuItem->show();
   }
+  settingsPanel.controller().setBatchHandOver([&batchWindow](const auto& docs) { if (batchWindow) batchWindow->createJobsForImageDocs(docs); });
   settingsPanel.window()->presetsPane().cameraDefaults().setOpenDocuments(
       [&documents] { return documents->documents(); });
 
@@ -340,6 +343,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   fileMenu->addSeparator();
   fileCommands->addToMenu(fileMenu);
   fileMenu->addSeparator();
+  fileMenu->addAction("Preferences...", QKeySequence(Qt::CTRL | Qt::Key_Comma), [&] { sharedPreferencesWindow(defaults, prompt, window.get()).showWindow(); });
 
   QuitRequest* quitRequest = nullptr;
   QuitController quit(

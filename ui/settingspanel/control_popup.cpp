@@ -77,5 +77,5 @@ void ControlCheckBox::follow(const std::string& control) {
   const QSignalBlocker block(this);
   setChecked(controller_.controls().boxState(box_));
   setEnabled(controller_.controls().boxEnabled(box_));
-  setHidden(!controller_.controls().boxVisible(box_));
+  setHidden(!controller_.controls().visible(box_));
 }

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "app/settingspanel/curve_controls.h"
+#include "app/settingspanel/settings_controller.h"
 
-// The panel's dropper buttons switch the cursor tool of every open image window (each top-level
+// The panel's tool buttons switch the cursor tool of every open image window (each top-level
 // QVImageWindowController), and switching a button off gives each window its previous tool.
-class ImageWindowCursorTools : public CurveDropperTools {
+class ImageWindowCursorTools : public CursorToolSwitch {
  public:
   void selectCursorToolInImageWindows(int32_t toolTag) override;
   void selectLastCursorToolInImageWindows() override;

@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -50,6 +51,8 @@ ProfilePane::ProfilePane(QVSettingsController& controller, QWidget* parent)
   primaries->setObjectName("customPrimariesPage");
   pages_->addWidget(primaries);
   follow(kInputTabView);
+  follow(kRawCameraAdvancedText);
+  follow(kRawCameraAdvancedButton);
 }
 
 QWidget* ProfilePane::makeProfilesPage() {
@@ -65,8 +68,12 @@ QWidget* ProfilePane::makeProfilesPage() {
   connect(input, &QComboBox::activated, this, [this, input](int index) {
     if (input->itemData(index).toInt() == kInputTagLoadDngProfile) chooseDNGCameraProfileFile();
   });
+  // The colour matrix is the raw camera's advanced control, shown with the advanced options.
+  auto* advanced = new QLabel("Raw Camera Advanced", page);
+  advanced->setObjectName(kRawCameraAdvancedText);
+  layout->addWidget(advanced);
   for (const auto& [title, name, action] :
-       {std::tuple{"Color Matrix...", "colorMatrixButton", "doColorMatrixToggle"},
+       {std::tuple{"Color Matrix...", kRawCameraAdvancedButton, "doColorMatrixToggle"},
         std::tuple{"Custom Primaries...", "customProfileButton", "doCustomProfileToggle"}}) {
     auto* button = new QPushButton(title, page);
     button->setObjectName(name);
@@ -88,6 +95,11 @@ void ProfilePane::chooseDNGCameraProfileFile() {
 }
 
 void ProfilePane::follow(const std::string& control) {
+  if (control == kRawCameraAdvancedText || control == kRawCameraAdvancedButton) {
+    if (auto* widget = findChild<QWidget*>(QString::fromStdString(control)))
+      widget->setHidden(!controller_.controls().visible(control));
+    return;
+  }
   if (control != kInputTabView) return;
   const auto page = controller_.controls().popup(kInputTabView).selectedTag;
   pages_->setCurrentIndex(stackIndex(page.value_or(kInputProfilePage)));

@@ -4,9 +4,9 @@
 #include <QMenu>
 
 #include "app/app_services.h"
-#include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/panel_panes.h"
 #include "app/settingspanel/settings_controller.h"
+#include "app/settingspanel/tool_buttons.h"
 #include "ui/settingspanel/settings_window.h"
 
 namespace {
@@ -38,17 +38,21 @@ SettingsPanelLink::SettingsPanelLink(foundation::UserDefaults& defaults, PromptP
                                      std::shared_ptr<PanelProfiles> profiles)
     : services_(services), controller_(QVSettingsController::create(defaults, prompt)) {
   addPanelPanes(*controller_, std::move(profiles));
-  if (const auto curves = CurveControls::of(*controller_)) curves->setDropperTools(&cursorTools_);
+  controller_->setCursorTools(&cursorTools_);
   services_.setSettingsController(controller_.get());
 }
 
 SettingsPanelLink::~SettingsPanelLink() {
-  if (const auto curves = CurveControls::of(*controller_)) curves->setDropperTools(nullptr);
+  controller_->setCursorTools(nullptr);
   services_.setSettingsController(nullptr);
 }
 
 std::function<void(const ImageWindowCore::Document&)> SettingsPanelLink::imageLoadedHook() {
   return [this](const ImageWindowCore::Document& document) { imageLoaded(document); };
+}
+
+std::function<void(ToolButtons)> SettingsPanelLink::toolButtonsHook() {
+  return [this](ToolButtons buttons) { showToolButtons(controller_->controls(), buttons); };
 }
 
 void SettingsPanelLink::attach(QWidget* imageWindow, QMenu* windowMenu) {

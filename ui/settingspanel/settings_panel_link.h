@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/cursor_tools.h"
 #include "app/image_window_core.h"
 #include "ui/settingspanel/image_window_cursor_tools.h"
 
@@ -27,6 +28,8 @@ class SettingsPanelLink {
   QVSettingsController& controller() { return *controller_; }
   // For the image window's set-up, before the window exists.
   std::function<void(const ImageWindowCore::Document&)> imageLoadedHook();
+  // For the image view's tool changes: the panel's tool buttons follow.
+  std::function<void(ToolButtons)> toolButtonsHook();
   // Makes the panel's window beside `imageWindow` and its item in `windowMenu`.
   void attach(QWidget* imageWindow, QMenu* windowMenu);
   // The panel's window once attached, else null.

@@ -10,12 +10,14 @@
 class QCheckBox;
 class QComboBox;
 class QTabWidget;
+class HelpViewer;
 class PresetsPane;
 class QVSettingsController;
 
-// The settings panel's window: the settings popup, the preview box and one tab per pane. It
-// floats beside the window it is given as parent. Undo and redo (Ctrl+Z, Ctrl+Shift+Z) act on
-// the controller's undo manager: the current image's history.
+// The settings panel's window: the settings popup, the preview box, one tab per pane and the
+// button that sends the current image to the batch window. It floats beside the window it is
+// given as parent, whose commands its keys reach when the panel has no use for them. Undo and
+// redo (Ctrl+Z, Ctrl+Shift+Z) act on the controller's undo manager: the current image's history.
 class QVSettingsWindow : public QWidget {
  public:
   QVSettingsWindow(std::shared_ptr<QVSettingsController> controller, QWidget* parent);
@@ -29,6 +31,16 @@ class QVSettingsWindow : public QWidget {
   PresetsPane& presetsPane() const { return *presets_; }
   // Places the panel beside its parent window (right of it).
   void placeBesideParent();
+  // Opens the help book at the focused field's page, else the shown pane's, else the intro.
+  void showHelpForSelectedItem();
+  // The help window once opened, else null.
+  HelpViewer* helpViewer() const { return help_; }
+
+ protected:
+  // Ctrl+? and Ctrl+/ anywhere in the panel open help.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A key nothing in the panel took is offered to the parent window's commands.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void rebuildSettingsPopup();
@@ -38,5 +50,7 @@ class QVSettingsWindow : public QWidget {
   QCheckBox* enablePreview_;
   QTabWidget* tabs_;
   PresetsPane* presets_ = nullptr;
+  HelpViewer* help_ = nullptr;
+  QWidget* sharpeningWarning_ = nullptr;
   ControlBinding binding_;
 };

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/settingspanel/settings_controller.h"
+#include "app/settingspanel/tool_buttons.h"
 #include "app/settingspanel/white_balance_controls.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
@@ -61,6 +62,8 @@ WhiteBalancePane::WhiteBalancePane(QVSettingsController& controller, QWidget* pa
   layout->addWidget(pages_);
 
   auto* dropper = new QFormLayout;
+  dropper->addRow(new ControlCheckBox(controller, kWhiteBalanceButton, kDoWhiteBalanceDropper,
+                                      "White Balance Dropper", this));
   dropper->addRow("Dropper Size", new ControlPopup(controller, kWBDropperSizePopup,
                                                    "doWhiteBalanceDropperSizeChange", this));
   layout->addLayout(dropper);

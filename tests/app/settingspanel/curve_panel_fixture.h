@@ -22,7 +22,7 @@ class RecordingPrompt : public PromptPort {
   std::vector<PromptAlert> alerts;
 };
 
-class RecordingTools : public CurveDropperTools {
+class RecordingTools : public CursorToolSwitch {
  public:
   void selectCursorToolInImageWindows(int32_t toolTag) override { selected.push_back(toolTag); }
   void selectLastCursorToolInImageWindows() override { ++returnedToLast; }
@@ -47,7 +47,7 @@ class CurvePanelTest : public ::testing::Test {
     addCurveControls(*controller);
     curves = CurveControls::of(*controller);
     ASSERT_TRUE(curves);
-    curves->setDropperTools(&tools);
+    controller->setCursorTools(&tools);
     controller->updateSettingsWindow();
     controller->setPreviewProcessor(processor);
     processor->groups.clear();

@@ -83,8 +83,16 @@ TEST_F(LensProfileControlsTest, ALoadedProfileOffersOnlyTheCorrectionsItHas) {
   for (const char* box : {kApplyLensTCABox, kApplyLensDistortionBox, kApplyLensVignettingBox})
     controls().setBoxState(box, true);
   processor_->sent.clear();
+  // The loaded profile's entry can be chosen only once there is a profile.
+  const auto loadedEntryEnabled = [this] {
+    for (const PopupItem& item : controls().popup(kLensProfilePopup).items)
+      if (item.tag == kLensTagLoadedProfile) return item.enabled;
+    return false;
+  };
+  EXPECT_FALSE(loadedEntryEnabled());
   lensProfileFileChosen(*controller_, lensFile("kit.lcp", "LCP distortion"));
 
+  EXPECT_TRUE(loadedEntryEnabled());
   EXPECT_EQ(controls().popup(kLensProfilePopup).selectedTag, kLensTagLoadedProfile);
   EXPECT_EQ(settings().lensProfileType(), kLensTagLoadedProfile);
   EXPECT_EQ(controls().label(kLensCameraText), "Kit Body");

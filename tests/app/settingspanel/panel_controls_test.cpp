@@ -39,9 +39,9 @@ TEST(PanelControls, PopupsSelectOnlyTagsTheyHold) {
   controls.setBoxState("onCheckbox", true);
   EXPECT_TRUE(controls.boxState("onCheckbox"));
   EXPECT_FALSE(controls.boxEnabled("onCheckbox"));
-  EXPECT_TRUE(controls.boxVisible("onCheckbox"));
-  controls.setBoxVisible("onCheckbox", false);
-  EXPECT_FALSE(controls.boxVisible("onCheckbox"));
+  EXPECT_TRUE(controls.visible("onCheckbox"));
+  controls.setVisible("onCheckbox", false);
+  EXPECT_FALSE(controls.visible("onCheckbox"));
   EXPECT_TRUE(controls.boxState("onCheckbox"));
 
   controls.defineLabel("nameText");

@@ -150,11 +150,11 @@ TEST_F(PresetsControlsTest, ProfilesAreWrittenBesideAPresetOnlyWhenAsked) {
 }
 
 TEST_F(PresetsControlsTest, TheProcessingSwitchIsAnAdvancedOption) {
-  EXPECT_FALSE(controls().boxVisible(kDisableProcessingBox));
+  EXPECT_FALSE(controls().visible(kDisableProcessingBox));
   defaults_.set(kEnableAdvancedOptionsKey, true);
   foundation::NotificationCenter::default_center().post(
       std::string(kGeneralOptionsChangedNotification));
-  EXPECT_TRUE(controls().boxVisible(kDisableProcessingBox));
+  EXPECT_TRUE(controls().visible(kDisableProcessingBox));
 
   auto processor = std::make_shared<panel_test::RecordingProcessor>();
   controller_->setPreviewProcessor(processor);
@@ -172,7 +172,7 @@ TEST_F(PresetsControlsTest, TheProcessingSwitchIsAnAdvancedOption) {
   defaults_.set(kEnableAdvancedOptionsKey, false);
   foundation::NotificationCenter::default_center().post(
       std::string(kGeneralOptionsChangedNotification));
-  EXPECT_FALSE(controls().boxVisible(kDisableProcessingBox));
+  EXPECT_FALSE(controls().visible(kDisableProcessingBox));
 }
 
 TEST_F(PresetsControlsTest, AnEmptyNameWritesNothing) {

@@ -4,6 +4,7 @@
 
 #include "engine/processor.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/user_defaults.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -165,6 +166,54 @@ TEST_F(SettingsControllerTest, ProcessorReportsOnlyReachTheWhiteBalanceSetterWit
   // A user edit is taken whether or not a processor renders it.
   controller_->setWBValues(2, 1, 1.5f, true);
   EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SettingsControllerTest, TheAdvancedOptionsPreferenceShowsTheAdvancedControls) {
+  auto& defaults = foundation::UserDefaults::standard();
+  auto& center = foundation::NotificationCenter::default_center();
+  const char* advanced[] = {kDisableProcessingBox, kRawCameraAdvancedText,
+                            kRawCameraAdvancedButton};
+  EXPECT_FALSE(controller_->advancedSettingsEnabled());
+  for (const char* control : advanced) EXPECT_FALSE(controls().visible(control)) << control;
+  for (const bool on : {true, false}) {
+    defaults.set(kEnableAdvancedOptionsKey, on);
+    center.post(std::string(kGeneralOptionsChangedNotification));
+    EXPECT_EQ(controller_->advancedSettingsEnabled(), on);
+    for (const char* control : advanced) EXPECT_EQ(controls().visible(control), on) << control;
+  }
+  // A panel made while the preference is on shows them from the start.
+  defaults.set(kEnableAdvancedOptionsKey, true);
+  const auto another = QVSettingsController::create(defaults, prompt_);
+  for (const char* control : advanced) EXPECT_TRUE(another->controls().visible(control));
+  defaults.remove(kEnableAdvancedOptionsKey);
+}
+
+TEST_F(SettingsControllerTest, ImageSettingsEntriesNeedSettingsTheImageHas) {
+  controller_->imageLoaded(std::make_shared<QVImageDocument>());
+  const auto& entries = controller_->settingsPopupEntries();
+  EXPECT_FALSE(entries[QVSettingsController::kImageSettingsIndex].enabled);
+  EXPECT_FALSE(entries[QVSettingsController::kImageSettingsAlternateIndex].enabled);
+  EXPECT_FALSE(entries[QVSettingsController::kPreviousImageIndex].enabled);
+  controller_->imageLoaded(std::make_shared<QVImageDocument>());
+  EXPECT_TRUE(entries[QVSettingsController::kPreviousImageIndex].enabled);
+}
+
+TEST_F(SettingsControllerTest, TheCurrentImageAloneGoesToTheBatch) {
+  std::vector<std::vector<std::shared_ptr<BatchImageDocument>>> handed;
+  controller_->setBatchHandOver(
+      [&handed](const std::vector<std::shared_ptr<BatchImageDocument>>& documents) {
+        handed.push_back(documents);
+      });
+  controller_->sendCurrentImageToBatch();
+  EXPECT_TRUE(handed.empty());
+  const auto first = std::make_shared<QVImageDocument>();
+  controller_->imageLoaded(first);
+  controller_->imageLoaded(std::make_shared<QVImageDocument>());
+  controller_->imageLoaded(first);
+  controller_->sendCurrentImageToBatch();
+  ASSERT_EQ(handed.size(), 1u);
+  ASSERT_EQ(handed[0].size(), 1u);
+  EXPECT_EQ(handed[0][0], first);
 }
 
 TEST_F(SettingsControllerTest, FollowsTheListPreferenceAndColourNotifications) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/settingspanel/curve_controls.h"
+#include "app/settingspanel/sharpening_warning.h"
 #include "engine/processing_codes.h"
+#include "platform/foundation/user_defaults.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -179,6 +181,31 @@ TEST_F(SharpeningControlsTest, AnotherPanePutsAnActiveCurveDropperDown) {
   controller_->paneSelected(QVSettingsController::kDetailPane);
   EXPECT_FALSE(controls().boxState(button));
   EXPECT_FALSE(CurveControls::of(*controller_)->curveDropperActive());
+}
+
+TEST_F(SharpeningControlsTest, TheWarningComesWithEachDetailChoiceUntilTurnedOff) {
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.remove(kDontShowSharpenWarningKey);
+  const auto choose = [this](const char* pane) {
+    controller_->paneSelected(pane);
+    const bool shown = controls().visible(kSharpeningWarningPanel);
+    if (shown) controller_->sendAction(kDismissSharpeningWarningSheet, ControlSender::control());
+    return shown;
+  };
+  EXPECT_FALSE(controls().visible(kSharpeningWarningPanel));
+  EXPECT_FALSE(choose("Exp"));
+  // Dismissed with the box off: the key stays unset and the sheet comes back.
+  EXPECT_TRUE(choose(QVSettingsController::kDetailPane));
+  EXPECT_FALSE(controls().visible(kSharpeningWarningPanel));
+  EXPECT_FALSE(defaults.object(kDontShowSharpenWarningKey));
+  EXPECT_TRUE(choose(QVSettingsController::kDetailPane));
+  controller_->paneSelected(QVSettingsController::kDetailPane);
+  controls().setBoxState(kSharpeningWarningDontShowAgainBox, true);
+  controller_->sendAction(kDismissSharpeningWarningSheet, ControlSender::control());
+  EXPECT_TRUE(defaults.bool_for_key(kDontShowSharpenWarningKey));
+  EXPECT_FALSE(choose("Curves"));
+  EXPECT_FALSE(choose(QVSettingsController::kDetailPane));
+  defaults.remove(kDontShowSharpenWarningKey);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The panel's curve dropper buttons on Qt's offscreen platform switch the cursor tool of every
+// The panel's dropper buttons on Qt's offscreen platform switch the cursor tool of every
 // open image window, and switching the button off gives each window its tool from before.
 #include "ui/settingspanel/image_window_cursor_tools.h"
 
@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/cursor_tools.h"
+#include "app/settingspanel/tool_buttons.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/icc/icc_profile.h"
 #include "tests/app/settingspanel/curve_panel_fixture.h"
@@ -28,17 +29,21 @@ class ImageWindowCursorToolsTest : public curve_test::CurvePanelTest {
   void SetUp() override {
     CurvePanelTest::SetUp();
     dispatch::MainQueue::shared().become_main_thread();
-    curves->setDropperTools(&windowTools);
+    controller->setCursorTools(&windowTools);
+    addToolButtons(*controller);
     for (auto& window : windows) {
       QVImageWindowController::Setup setup;
       setup.defaults = &defaults;
       setup.prompt = &prompt;
       setup.services = std::make_shared<SrgbOnly>();
       setup.display = std::make_shared<DisplayTransform>(nullptr);
+      setup.toolLinks.settingsPanelTools = [this](ToolButtons buttons) {
+        showToolButtons(controls(), buttons);
+      };
       window = std::make_unique<QVImageWindowController>(std::move(setup));
     }
   }
-  void TearDown() override { curves->setDropperTools(nullptr); }
+  void TearDown() override { controller->setCursorTools(nullptr); }
   void press(CurveDropper dropper, bool on) {
     controls().setBoxState(curve_dropper_button(dropper), on);
     send(curve_dropper_action(dropper));
@@ -64,6 +69,19 @@ TEST_F(ImageWindowCursorToolsTest, DropperButtonsSwitchEveryImageWindowsToolAndB
   for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolToneCurvePtDropper);
   press(CurveDropper::TonePoint, false);
   for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolHand);
+}
+
+TEST_F(ImageWindowCursorToolsTest, TheWhiteBalanceButtonSwitchesToTheDropperAndBack) {
+  windows[0]->imageView()->tools().selectCursorTool(kCursorToolTagBase + kToolCrop);
+  EXPECT_TRUE(controls().boxState(kCropButton));  // the panel follows the window's tool
+  controls().setBoxState(kWhiteBalanceButton, true);
+  send(kDoWhiteBalanceDropper);
+  for (const auto& window : windows) EXPECT_EQ(toolOf(*window), kToolWhiteBalanceDropper);
+  EXPECT_FALSE(controls().boxState(kCropButton));
+  controls().setBoxState(kWhiteBalanceButton, false);
+  send(kDoWhiteBalanceDropper);
+  EXPECT_EQ(toolOf(*windows[0]), kToolCrop);
+  EXPECT_EQ(toolOf(*windows[1]), kToolHand);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -18,9 +20,13 @@
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "app/settingspanel/profile_popups.h"
 #include "app/settingspanel/sharpening_controls.h"
+#include "app/settingspanel/sharpening_warning.h"
 #include "app/settingspanel/typed_fields.h"
+#include "engine/processor.h"
+#include "platform/foundation/notification_center.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 #include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/help_viewer.h"
 #include "ui/settingspanel/slider_field_row.h"
 
 namespace {
@@ -191,7 +197,7 @@ TEST_F(SettingsWindowTest, TheProfilePaneTurnsToTheMatrixWhoseFieldsWriteIt) {
   auto* pages = find<QStackedWidget>("profilePages");
   ASSERT_NE(pages, nullptr);
   EXPECT_EQ(pages->currentIndex(), 0);
-  find<QPushButton>("colorMatrixButton")->click();
+  find<QPushButton>(kRawCameraAdvancedButton)->click();
   EXPECT_EQ(pages->currentWidget(), find<QWidget>("colorMatrixPage"));
   auto* field = find<QLineEdit>("ccm21Text");
   field->clear();
@@ -246,6 +252,142 @@ TEST_F(SettingsWindowTest, TheChosenTabIsThePaneTheControllerShows) {
   EXPECT_TRUE(controller_->onDetailTab());
   tabs->setCurrentIndex(0);
   EXPECT_FALSE(controller_->onDetailTab());
+}
+
+TEST_F(SettingsWindowTest, TheAdvancedOptionsPreferenceShowsTheColourMatrixButton) {
+  auto* label = find<QWidget>(kRawCameraAdvancedText);
+  auto* button = find<QPushButton>(kRawCameraAdvancedButton);
+  EXPECT_TRUE(label->isHidden());
+  EXPECT_TRUE(button->isHidden());
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.set(kEnableAdvancedOptionsKey, true);
+  foundation::NotificationCenter::default_center().post(
+      std::string(kGeneralOptionsChangedNotification));
+  EXPECT_FALSE(label->isHidden());
+  EXPECT_FALSE(button->isHidden());
+  defaults.remove(kEnableAdvancedOptionsKey);
+}
+
+TEST_F(SettingsWindowTest, TheDetailPaneShowsTheWarningSheetUntilTurnedOff) {
+  auto& defaults = foundation::UserDefaults::standard();
+  defaults.remove(kDontShowSharpenWarningKey);
+  QTabWidget* panes = window_->panes();
+  const auto choose = [panes](const QString& title) {
+    for (int index = 0; index < panes->count(); ++index)
+      if (panes->tabText(index) == title) panes->setCurrentIndex(index);
+  };
+  auto* sheet = find<QDialog>(kSharpeningWarningPanel);
+  EXPECT_FALSE(sheet->isVisible());
+  choose(QVSettingsController::kDetailPane);
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  sheet->findChild<QPushButton*>()->click();
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_FALSE(defaults.object(kDontShowSharpenWarningKey));
+  choose("Exp");
+  choose(QVSettingsController::kDetailPane);
+  ASSERT_TRUE(sheet->isVisible());
+  sheet->findChild<QCheckBox*>(kSharpeningWarningDontShowAgainBox)->setChecked(true);
+  sheet->findChild<QPushButton*>()->click();
+  EXPECT_TRUE(defaults.bool_for_key(kDontShowSharpenWarningKey));
+  choose("Exp");
+  choose(QVSettingsController::kDetailPane);
+  EXPECT_FALSE(sheet->isVisible());
+  defaults.remove(kDontShowSharpenWarningKey);
+}
+
+TEST_F(SettingsWindowTest, HelpOpensAtTheFocusedFieldElseAtTheShownPane) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTabWidget* panes = window_->panes();
+  auto* exposure = find<QLineEdit>("exposureText");
+  exposure->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), exposure);
+  const QString before = exposure->text();
+  QTest::keyClick(exposure, Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NE(window_->helpViewer(), nullptr);
+  EXPECT_TRUE(window_->helpViewer()->isVisible());
+  EXPECT_EQ(window_->helpViewer()->shownAnchor(), "helpAnchor_exposure");
+  EXPECT_EQ(exposure->text(), before);  // the key opened help and typed nothing
+
+  struct Case {
+    const char* pane;
+    const char* anchor;
+  };
+  const Case cases[] = {{"Curves", "helpAnchor_curvesPanel"},
+                        {"Detail", "helpAnchor_detailPanel"},
+                        {"Presets", "helpAnchor_intro"}};
+  for (const Case& c : cases) {
+    for (int index = 0; index < panes->count(); ++index)
+      if (panes->tabText(index) == c.pane) panes->setCurrentIndex(index);
+    window_->activateWindow();
+    panes->setFocus();
+    QTest::keyClick(panes, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(window_->helpViewer()->shownAnchor(), c.anchor) << c.pane;
+  }
+  // Without Ctrl the key is the field's own: no help for the exposure field.
+  exposure->setFocus();
+  QTest::keyClick(exposure, Qt::Key_Slash);
+  EXPECT_EQ(window_->helpViewer()->shownAnchor(), "helpAnchor_intro");
+}
+
+TEST_F(SettingsWindowTest, KeysThePanelLeavesReachItsWindowsCommands) {
+  QWidget imageWindow;
+  auto* command = new QAction("Command", &imageWindow);
+  command->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  imageWindow.addAction(command);
+  auto* disabled = new QAction("Disabled", &imageWindow);
+  disabled->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  disabled->setEnabled(false);
+  imageWindow.addAction(disabled);
+  // A window the image window keeps above it has commands of its own.
+  auto* other = new QWidget(&imageWindow, Qt::Tool);
+  auto* othersCommand = new QAction("Other", other);
+  othersCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  int triggered = 0;
+  for (QAction* action : {command, disabled, othersCommand})
+    QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+  auto* panel = new QVSettingsWindow(controller_, &imageWindow);
+  QWidget* tabs = panel->panes();
+  for (const Qt::Key key : {Qt::Key_D, Qt::Key_J}) QTest::keyClick(tabs, key, Qt::ControlModifier);
+  EXPECT_EQ(triggered, 0);
+  QTest::keyClick(tabs, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(triggered, 1);
+  // A key a field takes stays with the field.
+  auto* plain = new QAction("Plain", &imageWindow);
+  plain->setShortcut(QKeySequence(Qt::Key_5));
+  imageWindow.addAction(plain);
+  QObject::connect(plain, &QAction::triggered, [&triggered] { ++triggered; });
+  auto* field = panel->findChild<QLineEdit*>("contrastText");
+  field->clear();
+  QTest::keyClick(field, Qt::Key_5);
+  EXPECT_EQ(field->text(), "5");
+  EXPECT_EQ(triggered, 1);
+  QTest::keyClick(tabs, Qt::Key_5);
+  EXPECT_EQ(triggered, 2);
+  delete panel;
+}
+
+TEST_F(SettingsWindowTest, SendToBatchHandsOverTheCurrentImage) {
+  size_t handed = 0;
+  controller_->setBatchHandOver(
+      [&handed](const std::vector<std::shared_ptr<BatchImageDocument>>& documents) {
+        handed += documents.size();
+      });
+  auto* button = find<QPushButton>("sendToBatchButton");
+  button->click();
+  EXPECT_EQ(handed, 0u);
+  controller_->imageLoaded(std::make_shared<QVImageDocument>());
+  button->click();
+  EXPECT_EQ(handed, 1u);
+}
+
+TEST_F(SettingsWindowTest, AWindowHoldingTheLastReferenceToItsControllerClosesCleanly) {
+  auto controller = QVSettingsController::create(foundation::UserDefaults::standard(), prompt_);
+  addPanelPanes(*controller, std::make_shared<panel_test::NoPanelProfiles>());
+  auto window = std::make_unique<QVSettingsWindow>(std::move(controller), nullptr);
+  window->show();
+  window.reset();  // the sanitizer catches a widget that outlives the controls it follows
 }
 
 }  // namespace

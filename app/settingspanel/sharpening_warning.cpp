@@ -1,0 +1,21 @@
+#include "app/settingspanel/sharpening_warning.h"
+
+#include "app/settingspanel/settings_controller.h"
+#include "platform/foundation/user_defaults.h"
+
+void addSharpeningWarning(QVSettingsController& controller) {
+  PanelControls& controls = controller.controls();
+  controls.defineBox(kSharpeningWarningDontShowAgainBox);
+  controls.setVisible(kSharpeningWarningPanel, false);
+  controller.addPaneStep([&controller](std::string_view identifier) {
+    if (identifier == QVSettingsController::kDetailPane &&
+        !controller.userDefaults().bool_for_key(kDontShowSharpenWarningKey))
+      controller.controls().setVisible(kSharpeningWarningPanel, true);
+  });
+  controller.setControlAction(kDismissSharpeningWarningSheet, [&controller](const ControlSender&) {
+    PanelControls& controls = controller.controls();
+    if (controls.boxState(kSharpeningWarningDontShowAgainBox))
+      controller.userDefaults().set(kDontShowSharpenWarningKey, true);
+    controls.setVisible(kSharpeningWarningPanel, false);
+  });
+}
