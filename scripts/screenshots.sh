@@ -34,6 +34,17 @@ shoot() {  # name, paths...
   # The settings panel, a window of its own titled "Settings", opens with the first image.
   DISPLAY=$display import -window Settings "$out/$name-settings.png" 2>/dev/null ||
     echo "no settings panel on $name"
+  # Every pane of the settings panel on the chart, stepped through with Ctrl+Tab.
+  if [ "$name" = colorchart ]; then
+    local panel
+    panel=$(DISPLAY=$display xdotool search --name "^Settings$" | head -1)
+    for pane in 1 2 3 4 5 6 7 8 9; do
+      [ -n "$panel" ] && DISPLAY=$display timeout 10 xdotool windowfocus "$panel" key ctrl+Tab || true
+      sleep 1
+      DISPLAY=$display import -window Settings "$out/$name-settings-pane$pane.png" 2>/dev/null ||
+        echo "no settings pane $pane on $name"
+    done
+  fi
   # The histogram panel opens with the window (it is registered as open).
   DISPLAY=$display import -window Histogram "$out/$name-histogram.png" 2>/dev/null ||
     echo "no histogram panel on $name"

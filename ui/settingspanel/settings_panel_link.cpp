@@ -5,6 +5,7 @@
 
 #include "app/app_services.h"
 #include "app/settingspanel/curve_controls.h"
+#include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/panel_panes.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/settings_window.h"
@@ -39,6 +40,7 @@ SettingsPanelLink::SettingsPanelLink(foundation::UserDefaults& defaults, PromptP
     : services_(services), controller_(QVSettingsController::create(defaults, prompt)) {
   addPanelPanes(*controller_, std::move(profiles));
   if (const auto curves = CurveControls::of(*controller_)) curves->setDropperTools(&cursorTools_);
+  if (auto crop = OrientationCropControls::of(*controller_)) crop->setCursorTools(&cursorTools_);
   services_.setSettingsController(controller_.get());
 }
 
