@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settingspanel/box_click.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/pane_registry.h"
 #include "app/settingspanel/settings_controller.h"
@@ -248,19 +249,6 @@ class BlackAndWhiteControls {
     return static_cast<int32_t>(std::trunc(controls_.pair(value.field).slider));
   }
 
-  // A box's new state, recorded as one step that sends back the opposite state.
-  bool boxClicked(const char* box, const char* action, const char* undoName,
-                  const ControlSender& sender) {
-    bool on = controls_.boxState(box);
-    if (sender.kind == ControlSender::Kind::Number) {
-      on = sender.number != 0;
-      controls_.setBoxState(box, on);
-    }
-    controller_.recordUndo(UndoForm::AlwaysRegister, undoName,
-                           controller_.replayAction(action, on ? 0 : 1));
-    return on;
-  }
-
   // The tag a popup action goes by: a replayed number selects its item first.
   std::optional<int32_t> chosenTag(const char* popup, const ControlSender& sender) {
     if (sender.kind != ControlSender::Kind::Number) return controls_.popup(popup).selectedTag;
@@ -272,8 +260,8 @@ class BlackAndWhiteControls {
   // ----- black and white
 
   void bwEnabledChange(const ControlSender& sender) {
-    const bool on =
-        boxClicked(kBWEnabledBox, kDoBWEnabledChange, "Monochrome Enabled Change", sender);
+    const bool on = recordBoxClick(controller_, kBWEnabledBox, kDoBWEnabledChange,
+                                   "Monochrome Enabled Change", sender);
     enableBlackAndWhite(on);
     const auto settings = controller_.currentSettings();
     if (!settings) return;
@@ -374,8 +362,8 @@ class BlackAndWhiteControls {
   // ----- toning
 
   void toningEnabledChange(const ControlSender& sender) {
-    const bool on =
-        boxClicked(kToningEnabledBox, kDoToningEnabledChange, "Toning Enabled Change", sender);
+    const bool on = recordBoxClick(controller_, kToningEnabledBox, kDoToningEnabledChange,
+                                   "Toning Enabled Change", sender);
     enableToning(on);
     const auto settings = controller_.currentSettings();
     if (!settings) return;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/settingspanel/box_click.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/typed_fields.h"
@@ -104,22 +105,9 @@ class LensCorrectionControls {
   }
 
  private:
-  // A box's new state, recorded as one step that sends back the opposite state: a click always
-  // registers, whatever the settings held.
-  bool boxClicked(const char* box, const char* action, const char* undoName,
-                  const ControlSender& sender) {
-    bool on = controls_.boxState(box);
-    if (sender.kind == ControlSender::Kind::Number) {
-      on = sender.number != 0;
-      controls_.setBoxState(box, on);
-    }
-    controller_.recordUndo(UndoForm::AlwaysRegister, undoName,
-                           controller_.replayAction(action, on ? 0 : 1));
-    return on;
-  }
-
   void enabledChange(const Correction& correction, const ControlSender& sender) {
-    const bool on = boxClicked(correction.box, correction.action, correction.undoName, sender);
+    const bool on =
+        recordBoxClick(controller_, correction.box, correction.action, correction.undoName, sender);
     enableGroup(correction, on);
     const auto settings = controller_.currentSettings();
     if (!settings) return;
@@ -135,7 +123,8 @@ class LensCorrectionControls {
   }
 
   void autoChange(const ControlSender& sender) {
-    const bool on = boxClicked(kTCAAutoBox, kDoTCAAutoChange, "TCA Auto Change", sender);
+    const bool on =
+        recordBoxClick(controller_, kTCAAutoBox, kDoTCAAutoChange, "TCA Auto Change", sender);
     const auto settings = controller_.currentSettings();
     if (!settings) return;
     controller_.switchToCustom();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settingspanel/box_click.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/rounded_pair_action.h"
 #include "app/settingspanel/settings_controller.h"
@@ -226,22 +227,13 @@ class NoiseReductionControls {
   }
 
  private:
-  // A box's new state: a replayed number sets the box first.
-  bool boxValue(const char* box, const ControlSender& sender) {
-    if (sender.kind != ControlSender::Kind::Number) return controls_.boxState(box);
-    const bool on = sender.number != 0;
-    controls_.setBoxState(box, on);
-    return on;
-  }
-
   int32_t sliderValue(const char* slider) const {
     return static_cast<int32_t>(std::trunc(controls_.pair(slider).slider));
   }
 
   void enabledChange(const ControlSender& sender) {
-    const bool on = boxValue(kNREnabledBox, sender);
-    controller_.recordUndo(UndoForm::AlwaysRegister, "Noise Reduction Change",
-                           controller_.replayAction(kDoNREnabledChange, on ? 0 : 1));
+    const bool on = recordBoxClick(controller_, kNREnabledBox, kDoNREnabledChange,
+                                   "Noise Reduction Change", sender);
     enableGroup(on);
     const auto settings = controller_.currentSettings();
     if (!settings) return;
@@ -271,9 +263,8 @@ class NoiseReductionControls {
   }
 
   void patternFilterChange(const ControlSender& sender) {
-    const bool on = boxValue(kNRPatternFilterBox, sender);
-    controller_.recordUndo(UndoForm::AlwaysRegister, "Pattern Noise Filter Change",
-                           controller_.replayAction(kDoNRPatternFilterChange, on ? 0 : 1));
+    const bool on = recordBoxClick(controller_, kNRPatternFilterBox, kDoNRPatternFilterChange,
+                                   "Pattern Noise Filter Change", sender);
     const auto settings = controller_.currentSettings();
     if (!settings) return;
     controller_.switchToCustom();

@@ -15,10 +15,6 @@ namespace {
 
 class NoiseReductionControlsTest : public panel_test::RecordingPanelTest {
  protected:
-  void type(const std::string& field, const std::string& action, const std::string& text) {
-    controls().setText(field, text);
-    controller_->sendAction(action, ControlSender::field());
-  }
   void toggleNoiseReduction(bool on) { click(kNREnabledBox, kDoNREnabledChange, on); }
   std::vector<std::string> names() {
     std::vector<std::string> shown;

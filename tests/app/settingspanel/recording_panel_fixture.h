@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "tests/app/settingspanel/panel_fixture.h"
 
@@ -16,6 +17,11 @@ class RecordingPanelTest : public PanelTest {
     controller_->switchToCustom();
     controller_->undoManager().removeAllActions();
     processor_->sent.clear();
+  }
+  // The field's action with `text` in the field, as when its editing ends.
+  void type(const std::string& field, const std::string& action, const std::string& text) {
+    controls().setText(field, text);
+    controller_->sendAction(action, ControlSender::field());
   }
   // The user clicks `box` into state `on`.
   void click(const char* box, const char* action, bool on) {
