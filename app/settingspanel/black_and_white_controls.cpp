@@ -195,6 +195,14 @@ class BlackAndWhiteControls {
         controls_.definePair(value.field, typed->typed.minimum, typed->typed.maximum);
       }
     }
+    // The controls start from the settings' own values, so a box turned on first reads them.
+    if (const auto settings = controller_.currentSettings()) {
+      for (const std::vector<Value>* table : {&bwValues_, &toningValues_}) {
+        for (const Value& value : *table)
+          showInteger(controls_, value.field, ((*settings).*value.get)());
+      }
+      controls_.selectPopupTag(kBWPresetPopup, settings->bwPreset());
+    }
   }
 
   void registerActions(const std::shared_ptr<BlackAndWhiteControls>& self) {

@@ -181,6 +181,8 @@ class NoiseReductionControls {
                            {kNoiseReductionFirstVersion, "Version 1"}});
     for (const char* label : kNRNameLabels) controls_.defineLabel(label);
     controls_.definePopup(kDemosaicTypePopup, {});
+    // The group starts from the settings' own values, so the box turned on first reads them.
+    if (const auto settings = controller_.currentSettings()) showGroup(*settings);
   }
 
   void registerActions(const std::shared_ptr<NoiseReductionControls>& self) {
@@ -309,7 +311,10 @@ class NoiseReductionControls {
     const bool on = settings.noiseReductionType() != kNoiseReductionOff;
     controls_.setBoxState(kNREnabledBox, on);
     enableGroup(on);
-    if (!on) return;
+    if (on) showGroup(settings);
+  }
+
+  void showGroup(const QVSettings& settings) {
     for (const Strength& strength : kStrengths)
       showInteger(controls_, strength.field, (settings.*strength.get)());
     for (const Threshold& threshold : kThresholds)

@@ -135,6 +135,11 @@ BlackAndWhitePane::BlackAndWhitePane(QVSettingsController& controller, QWidget* 
   toningPages_->setObjectName(kToningTabView);
   layout->addWidget(toningPages_);
   layout->addStretch(1);
+  // Rows keep their height on pages shorter than the stack.
+  for (QStackedWidget* pages : {methodPages_, toningPages_}) {
+    for (int index = 0; index < pages->count(); ++index)
+      static_cast<QBoxLayout*>(pages->widget(index)->layout())->addStretch(1);
+  }
   follow(kBWTabView);
   follow(kToningTabView);
 }
