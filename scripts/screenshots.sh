@@ -35,6 +35,19 @@ shoot() {  # name, paths...
   # The settings panel, a window of its own titled "Settings", opens with the first image.
   DISPLAY=$display import -window Settings "$out/$name-settings.png" 2>/dev/null ||
     echo "no settings panel on $name"
+  # The Detail, Lens, Mono and Out panes of the settings panel on the chart, each chosen with a
+  # click on its tab (x in the panel's tab bar, whose tabs keep their order and titles).
+  if [ "$name" = colorchart ]; then
+    local panel
+    panel=$(DISPLAY=$display xdotool search --name "^Settings$" | head -1)
+    for pane in detail:250 lens:368 mono:423 out:463; do
+      [ -n "$panel" ] && DISPLAY=$display timeout 10 xdotool mousemove --window "$panel" \
+        "${pane#*:}" 78 click 1 || true
+      sleep 2
+      DISPLAY=$display import -window Settings "$out/$name-settings-${pane%%:*}.png" 2>/dev/null ||
+        echo "no ${pane%%:*} pane on $name"
+    done
+  fi
   # The histogram panel opens with the window (it is registered as open).
   DISPLAY=$display import -window Histogram "$out/$name-histogram.png" 2>/dev/null ||
     echo "no histogram panel on $name"

@@ -2,8 +2,12 @@
 
 #include <utility>
 
+#include "app/settingspanel/black_and_white_controls.h"
 #include "app/settingspanel/curve_controls.h"
+#include "app/settingspanel/lens_correction_controls.h"
 #include "app/settingspanel/lens_profile_controls.h"
+#include "app/settingspanel/noise_reduction_controls.h"
+#include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/presets_controls.h"
 #include "app/settingspanel/profile_color_matrix.h"
 #include "app/settingspanel/profile_custom_primaries.h"
@@ -26,5 +30,9 @@ void addPanelPanes(QVSettingsController& controller, std::shared_ptr<PanelProfil
   addPresetsControls(controller);
   addSharpeningControls(controller);
   addSharpeningWarning(controller);
+  addNoiseReductionControls(controller);
+  addLensCorrectionControls(controller);
+  addBlackAndWhiteControls(controller);
+  addOrientationCropControls(controller);
   controller.updateSettingsWindow();
 }

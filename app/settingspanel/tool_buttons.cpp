@@ -1,33 +1,47 @@
 #include "app/settingspanel/tool_buttons.h"
 
-#include <utility>
+#include <cstdint>
 
 #include "app/settingspanel/settings_controller.h"
 
 namespace {
 
-constexpr std::pair<ToolButtons, const char*> kButtons[] = {
-    {ToolButtons::kWhiteBalanceDropper, kWhiteBalanceButton},
-    {ToolButtons::kCrop, kCropButton},
-    {ToolButtons::kStraighten, kStraightenButton},
+struct ToolButton {
+  ToolButtons which;
+  const char* button;
+  int32_t tool;
+};
+
+constexpr ToolButton kButtons[] = {
+    {ToolButtons::kWhiteBalanceDropper, kWhiteBalanceButton, kToolWhiteBalanceDropper},
+    {ToolButtons::kCrop, kCropButton, kToolCrop},
+    {ToolButtons::kStraighten, kStraightenButton, kToolStraighten},
 };
 
 }  // namespace
 
 void showToolButtons(PanelControls& controls, ToolButtons buttons) {
-  for (const auto& [which, button] : kButtons) controls.setBoxState(button, which == buttons);
+  for (const ToolButton& entry : kButtons)
+    controls.setBoxState(entry.button, entry.which == buttons);
 }
 
-void addToolButtons(QVSettingsController& controller) {
-  for (const auto& entry : kButtons) controller.controls().defineBox(entry.second);
-  controller.setControlAction(kDoWhiteBalanceDropper, [&controller](const ControlSender&) {
+void clickToolButton(QVSettingsController& controller, ToolButtons which) {
+  for (const ToolButton& entry : kButtons) {
+    if (entry.which != which) continue;
     PanelControls& controls = controller.controls();
-    if (controls.boxState(kWhiteBalanceButton)) {
-      showToolButtons(controls, ToolButtons::kWhiteBalanceDropper);
-      controller.selectCursorToolInImageWindows(kCursorToolTagBase + kToolWhiteBalanceDropper);
+    if (controls.boxState(entry.button)) {
+      showToolButtons(controls, which);
+      controller.selectCursorToolInImageWindows(kCursorToolTagBase + entry.tool);
     } else {
       showToolButtons(controls, ToolButtons::kOff);
       controller.selectLastCursorToolInImageWindows();
     }
+  }
+}
+
+void addToolButtons(QVSettingsController& controller) {
+  for (const ToolButton& entry : kButtons) controller.controls().defineBox(entry.button);
+  controller.setControlAction(kDoWhiteBalanceDropper, [&controller](const ControlSender&) {
+    clickToolButton(controller, ToolButtons::kWhiteBalanceDropper);
   });
 }

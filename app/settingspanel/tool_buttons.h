@@ -18,3 +18,7 @@ void addToolButtons(QVSettingsController& controller);
 
 // The button of `buttons` on and the others off; the image view calls it as its tool changes.
 void showToolButtons(PanelControls& controls, ToolButtons buttons);
+
+// A tool button was clicked: on, it alone shows on and every image window takes its tool; off,
+// each window goes back to its previous tool.
+void clickToolButton(QVSettingsController& controller, ToolButtons which);

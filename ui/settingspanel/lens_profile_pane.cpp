@@ -12,6 +12,7 @@
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_binding.h"
 #include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/lens_correction_pane.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ LensProfilePane::LensProfilePane(QVSettingsController& controller, QWidget* pare
                                         "doLensProfileApplyDistortionChange", "Distortion", this));
   layout->addWidget(new ControlCheckBox(controller, kApplyLensVignettingBox,
                                         "doLensProfileApplyVignettingChange", "Vignetting", this));
+  layout->addWidget(new LensCorrectionPane(controller, this));
   layout->addStretch(1);
 }
 

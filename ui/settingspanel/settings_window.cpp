@@ -19,11 +19,13 @@
 
 #include "app/settingspanel/help_anchors.h"
 #include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/black_and_white_pane.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/curve_pane.h"
 #include "ui/settingspanel/help_viewer.h"
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/settingspanel/lens_profile_pane.h"
+#include "ui/settingspanel/orientation_crop_pane.h"
 #include "ui/settingspanel/profile_pane.h"
 #include "ui/settingspanel/sharpening_pane.h"
 #include "ui/settingspanel/sharpening_warning_sheet.h"
@@ -85,6 +87,8 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   addPane(new SharpeningPane(*controller_, this), QVSettingsController::kDetailPane);
   addPane(new ProfilePane(*controller_, this), "Profile");
   addPane(new LensProfilePane(*controller_, this), "Lens");
+  addPane(new BlackAndWhitePane(*controller_, this), "Mono");
+  addPane(new OrientationCropPane(*controller_, this), "Out");
   presets_ = new PresetsPane(*controller_, this);
   addPane(presets_, "Presets");
   sharpeningWarning_ = new SharpeningWarningSheet(*controller_, this);

@@ -8,6 +8,7 @@
 #include "app/settingspanel/sharpening_controls.h"
 #include "engine/processing_codes.h"
 #include "ui/settingspanel/control_popup.h"
+#include "ui/settingspanel/noise_reduction_pane.h"
 #include "ui/settingspanel/slider_field_row.h"
 
 namespace {
@@ -84,6 +85,7 @@ SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent
   layout->addWidget(new ControlCheckBox(controller, kSharpenMonoPreviewBox,
                                         kDoSharpeningMonoPreviewChange,
                                         "Preview Sharpening in Monochrome", this));
+  layout->addWidget(new NoiseReductionPane(controller, this));
   layout->addStretch(1);
   showMethodPage();
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 
+#include "app/settingspanel/noise_reduction_controls.h"
 #include "app/settingspanel/sharpening_controls.h"
 #include "tests/ui/imagewindow/panel_window_fixture.h"
 #include "ui/settingspanel/sharpening_pane.h"
@@ -20,6 +21,7 @@ class MonoSharpeningPreviewTest : public imagewindow_test::PanelWindowTest {
   void SetUp() override {
     PanelWindowTest::SetUp();
     addSharpeningControls(*controller_);
+    addNoiseReductionControls(*controller_);  // the Detail pane holds noise reduction too
     controller_->updateSettingsWindow();
     pane_ = std::make_unique<SharpeningPane>(*controller_, nullptr);
     pane_->show();

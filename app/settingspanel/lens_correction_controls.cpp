@@ -1,0 +1,162 @@
+#include "app/settingspanel/lens_correction_controls.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/settingspanel/box_click.h"
+#include "app/settingspanel/control_actions.h"
+#include "app/settingspanel/settings_controller.h"
+#include "app/settingspanel/typed_fields.h"
+#include "settings/qv_settings.h"
+
+namespace {
+
+constexpr auto kGroup = SettingsGroup::LensCorrection;
+
+struct Amount {
+  const char* field;
+  const char* undoName;
+  int32_t (QVSettings::*get)() const;
+  void (QVSettings::*set)(int32_t);
+};
+
+// One correction: its on/off box and the amounts the box enables and, when on, stores. The
+// chromatic aberration's automatic box belongs to its group as well.
+struct Correction {
+  const char* box;
+  const char* action;
+  const char* undoName;
+  bool (QVSettings::*enabled)() const;
+  void (QVSettings::*setEnabled)(bool);
+  std::vector<Amount> amounts;
+  const char* autoBox;  // enabled with the group and, when on, stored with it
+};
+
+std::vector<Correction> corrections() {
+  using S = QVSettings;
+  return {
+      {kTCAEnabledBox,
+       kDoTCAEnabledChange,
+       "TCA Enabled Change",
+       &S::tcaEnabled,
+       &S::setTCAEnabled,
+       {{"tcaRedText", "TCA Red/Cyan", &S::tcaRed, &S::setTCARed},
+        {"tcaBlueText", "TCA Blue/Yellow", &S::tcaBlue, &S::setTCABlue}},
+       kTCAAutoBox},
+      {kDistortionEnabledBox,
+       kDoDistortionEnabledChange,
+       "Distortion Enabled Change",
+       &S::distortionEnabled,
+       &S::setDistortionEnabled,
+       {{"distortionText", "Distortion Amount", &S::distortionAmount, &S::setDistortionAmount}},
+       nullptr},
+      {kVignettingEnabledBox,
+       kDoVignettingEnabledChange,
+       "Vignetting Enabled Change",
+       &S::vignettingEnabled,
+       &S::setVignettingEnabled,
+       {{"vignettingAmountText", "Vignetting Amount", &S::vignettingAmount,
+         &S::setVignettingAmount},
+        {"vignettingMidpointText", "Vignetting Midpoint", &S::vignettingMidpoint,
+         &S::setVignettingMidpoint},
+        {"vignettingRadiusText", "Vignetting Radius", &S::vignettingRadius,
+         &S::setVignettingRadius},
+        {"vignettingXOffsetText", "Vignetting X Offset", &S::vignettingXOffset,
+         &S::setVignettingXOffset},
+        {"vignettingYOffsetText", "Vignetting Y Offset", &S::vignettingYOffset,
+         &S::setVignettingYOffset}},
+       nullptr},
+  };
+}
+
+class LensCorrectionControls {
+ public:
+  explicit LensCorrectionControls(QVSettingsController& controller)
+      : controller_(controller), controls_(controller.controls()), corrections_(corrections()) {}
+
+  void define() {
+    controls_.defineBox(kTCAAutoBox);
+    for (const Correction& correction : corrections_) {
+      controls_.defineBox(correction.box);
+      for (const Amount& amount : correction.amounts) {
+        const TypedField* typed = typedField(amount.field);
+        controls_.definePair(amount.field, typed->typed.minimum, typed->typed.maximum);
+      }
+    }
+  }
+
+  void registerActions(const std::shared_ptr<LensCorrectionControls>& self) {
+    for (const Correction& correction : corrections_) {
+      controller_.setControlAction(correction.action, [self, &correction](const ControlSender& s) {
+        self->enabledChange(correction, s);
+      });
+      for (const Amount& amount : correction.amounts) {
+        addIntegerPairAction(
+            controller_,
+            {typedField(amount.field)->action, amount.field, amount.undoName,
+             [get = amount.get](const QVSettings& settings) { return (settings.*get)(); },
+             [set = amount.set](QVSettings& settings, int32_t value) { (settings.*set)(value); },
+             kGroup});
+      }
+    }
+    controller_.setControlAction(kDoTCAAutoChange,
+                                 [self](const ControlSender& s) { self->autoChange(s); });
+    controller_.addSettingsRefresh([self](const QVSettings& settings) { self->refresh(settings); });
+  }
+
+ private:
+  void enabledChange(const Correction& correction, const ControlSender& sender) {
+    const bool on =
+        recordBoxClick(controller_, correction.box, correction.action, correction.undoName, sender);
+    enableGroup(correction, on);
+    const auto settings = controller_.currentSettings();
+    if (!settings) return;
+    controller_.switchToCustom();
+    ((*settings).*correction.setEnabled)(on);
+    if (on) {
+      if (correction.autoBox) settings->setTCAAutoEnabled(controls_.boxState(correction.autoBox));
+      for (const Amount& amount : correction.amounts) {
+        ((*settings).*amount.set)(static_cast<int32_t>(controls_.pair(amount.field).slider));
+      }
+    }
+    controller_.tellProcessor(kGroup);
+  }
+
+  void autoChange(const ControlSender& sender) {
+    const bool on =
+        recordBoxClick(controller_, kTCAAutoBox, kDoTCAAutoChange, "TCA Auto Change", sender);
+    const auto settings = controller_.currentSettings();
+    if (!settings) return;
+    controller_.switchToCustom();
+    settings->setTCAAutoEnabled(on);
+    controller_.tellProcessor(kGroup);
+  }
+
+  void enableGroup(const Correction& correction, bool on) {
+    if (correction.autoBox) controls_.setBoxEnabled(correction.autoBox, on);
+    for (const Amount& amount : correction.amounts) controls_.setPairEnabled(amount.field, on);
+  }
+
+  void refresh(const QVSettings& settings) {
+    controls_.setBoxState(kTCAAutoBox, settings.tcaAutoEnabled());
+    for (const Correction& correction : corrections_) {
+      const bool on = (settings.*correction.enabled)();
+      controls_.setBoxState(correction.box, on);
+      enableGroup(correction, on);
+      for (const Amount& amount : correction.amounts)
+        showInteger(controls_, amount.field, (settings.*amount.get)());
+    }
+  }
+
+  QVSettingsController& controller_;
+  PanelControls& controls_;
+  const std::vector<Correction> corrections_;
+};
+
+}  // namespace
+
+void addLensCorrectionControls(QVSettingsController& controller) {
+  auto controls = std::make_shared<LensCorrectionControls>(controller);
+  controls->define();
+  controls->registerActions(controls);
+}
