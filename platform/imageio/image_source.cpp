@@ -126,12 +126,24 @@ std::optional<DecodedImage> decode_image_source(const std::filesystem::path& pat
 
 namespace image_source_formats {
 
+namespace {
+// Deflate and JPEG expand a byte to about a thousand at the most; flat images in the newer
+// codecs expand further but stay this small in any real use.
+constexpr uint64_t kMaxExpansionPerFileByte = 4096;
+constexpr uint64_t kAlwaysDecodableBytes = uint64_t{256} << 20;
+}  // namespace
+
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
-                            uint32_t components, uint32_t bits_per_component, bool floating) {
+                            uint32_t components, uint32_t bits_per_component, bool floating,
+                            uint64_t file_bytes) {
   if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX)
     return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
   if (row_bytes == 0 || height > kMaxDecodedImageBytes / row_bytes) return false;
+  // A damaged header claims a size its few bytes cannot fill; refusing it spares allocating
+  // (and zeroing) gigabytes first.
+  const uint64_t limit = std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
+  if (row_bytes * height > limit) return false;
   image.width = static_cast<uint32_t>(width);
   image.height = static_cast<uint32_t>(height);
   image.components = components;

@@ -36,8 +36,10 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file);
 std::optional<ImageSourceProperties> exr_properties(const SourceFile& file);
 
 // Sets the geometry of `image` and allocates its rows (zeroed), or answers false when a size
-// is zero or the image would exceed kMaxDecodedImageBytes.
+// is zero, the image would exceed kMaxDecodedImageBytes, or a file of `file_bytes` bytes
+// cannot hold it.
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
-                            uint32_t components, uint32_t bits_per_component, bool floating);
+                            uint32_t components, uint32_t bits_per_component, bool floating,
+                            uint64_t file_bytes);
 
 }  // namespace image_source_formats

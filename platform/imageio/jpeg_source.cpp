@@ -98,7 +98,8 @@ bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties
                                                : JCS_RGB;
   jpeg_start_decompress(&info);
   if (!allocate_decoded_image(*image, info.output_width, info.output_height,
-                              static_cast<uint32_t>(info.output_components), 8, false)) {
+                              static_cast<uint32_t>(info.output_components), 8, false,
+                              bytes.size())) {
     jpeg_destroy_decompress(&info);
     return false;
   }

@@ -67,7 +67,8 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
         size_t size = 0;
         if (!allocate_decoded_image(*image, basic.xsize, basic.ysize, format.num_channels,
-                                    bits_of(format.data_type), format.data_type == JXL_TYPE_FLOAT) ||
+                                    bits_of(format.data_type), format.data_type == JXL_TYPE_FLOAT,
+                                    bytes.size()) ||
             JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
             size != image->pixels.size() ||
             JxlDecoderSetImageOutBuffer(decoder.get(), &format, image->pixels.data(), size) !=

@@ -77,7 +77,8 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   png_read_update_info(png, info);
   const uint32_t bits = png_get_bit_depth(png, info);
   const uint32_t channels = png_get_channels(png, info);
-  if (!allocate_decoded_image(*image, properties.width, properties.height, channels, bits, false) ||
+  if (!allocate_decoded_image(*image, properties.width, properties.height, channels, bits, false,
+                              bytes.size()) ||
       png_get_rowbytes(png, info) != image->row_bytes) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;

@@ -173,7 +173,7 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file) {
     return std::nullopt;
   DecodedImage image;
   if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
-                              layout.format == SAMPLEFORMAT_IEEEFP))
+                              layout.format == SAMPLEFORMAT_IEEEFP, file.bytes.size()))
     return std::nullopt;
   const bool read = TIFFIsTiled(tiff.get()) ? read_tiles(tiff.get(), layout, image)
                                             : read_strips(tiff.get(), layout, image);

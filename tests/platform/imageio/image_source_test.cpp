@@ -218,4 +218,25 @@ TEST(ImageSource, DamagedFilesAreRefused) {
   }
 }
 
+// A JPEG whose frame header claims 60000 x 60000 pixels from a few hundred bytes is refused
+// before the decoder allocates gigabytes for it.
+TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "claims.jpg";
+  test_support::write_jpeg(path, pattern(8, 8, 1, 8));
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  size_t frame = 2;
+  while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, bytes.size());
+  for (size_t at : {frame + 5, frame + 7}) {  // height, then width, big-endian
+    bytes[at] = 60000 >> 8;
+    bytes[at + 1] = 60000 & 0xFF;
+  }
+  test_support::write_file_bytes(path, bytes);
+  const auto properties = read_image_source_properties(path);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->width, 60000u);
+  EXPECT_FALSE(decode_image_source(path));
+}
+
 }  // namespace
