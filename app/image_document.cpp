@@ -2,6 +2,7 @@
 
 #include "app/document_metadata.h"
 #include "app/document_thumbnail.h"
+#include "app/standard_image_identification.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -26,6 +27,9 @@ namespace fs = std::filesystem;
 std::atomic<uint32_t> g_nextOrderNumber{0};
 
 constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
+constexpr int64_t kNoRawThroughImageReader = 1;  // UseAppleRawOption values
+constexpr int64_t kImageReaderOnly = 2;
+constexpr int32_t kNewerPhaseOneFormat = 4;
 
 // Sidecars are small XML packets; anything larger is not one.
 constexpr uint64_t kMaxSidecarBytes = 16ull << 20;
@@ -106,6 +110,7 @@ double read_star_rating(const _QVImageInfo& info, const fs::path& path) {
 ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& defaults) {
   ImageReadOptions options;
   options.loadRawImagesOnly = defaults.bool_for_key("LoadRawImagesOnly");
+  options.useAppleRawOption = defaults.integer_for_key("UseAppleRawOption");
   options.combinePixelShift = defaults.bool_for_key("CombinePixelShiftImagesPentaxSony");
   options.teleconverterCrop = defaults.bool_for_key("ApplyFujifilmDigitalTeleconverterCrop");
   options.rawImageSizeOption = int_for_key(defaults, "RawImageSizeOption");
@@ -148,14 +153,28 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   }
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const int status =
-      extension == ".eip"
-          ? open_eip_package(path.c_str(), info_.get(), mode, left, right, top, bottom)
-          : open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop, left, right,
-                           top, bottom);
-  if (status != kStatusSuccess || info_->raw_width == 0 || info_->raw_height == 0 ||
-      info_->width == 0 || info_->height == 0)
-    return false;
+  const auto opened = [&](int result) {
+    return result == kStatusSuccess && info_->raw_width != 0 && info_->raw_height != 0 &&
+           info_->width != 0 && info_->height != 0;
+  };
+  int status = kStatusNotIdentified;
+  if (options.useAppleRawOption != kImageReaderOnly) {
+    status = extension == ".eip"
+                 ? open_eip_package(path.c_str(), info_.get(), mode, left, right, top, bottom)
+                 : open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop,
+                                  left, right, top, bottom);
+    // A DNG the raw decoder rejects is not read any other way.
+    if (!opened(status) && info_->is_dng) return false;
+  }
+  if (!opened(status)) {
+    // A failed Phase One file of the newer formats is never shown as a standard image.
+    const bool raw_only = options.loadRawImagesOnly || info_->ph1_format >= kNewerPhaseOneFormat;
+    reset_image_info(info_.get());
+    status = identify_standard_image(path.c_str(), info_.get(),
+                                     options.useAppleRawOption != kNoRawThroughImageReader,
+                                     raw_only);
+    if (!opened(status)) return false;
+  }
 
   build_maker_matrix_profiles(info_.get());
   originalStarRating_ = read_star_rating(*info_, path);

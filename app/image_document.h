@@ -35,6 +35,7 @@ enum QVSettingsType : int32_t {
 // Read options that come from the preferences; the opener passes them per request.
 struct ImageReadOptions {
   bool loadRawImagesOnly = false;
+  int64_t useAppleRawOption = 0;  // 1: no raw through the image reader; 2: only the image reader
   bool combinePixelShift = false;
   bool teleconverterCrop = false;
   int64_t rawImageSizeOption = 0;

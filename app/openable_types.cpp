@@ -35,7 +35,12 @@ bool isOpenableFile(const std::filesystem::path& path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   const auto& types = supportedFileTypes();
-  return std::find(types.begin(), types.end(), extension) != types.end();
+  // The list mixes cases ("JPG", "jxl"); names match it ignoring case.
+  return std::any_of(types.begin(), types.end(), [&](std::string type) {
+    std::transform(type.begin(), type.end(), type.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return type == extension;
+  });
 }
 
 std::string lowerExtension(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 #include "engine/preview_cache.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
+#include "engine/standard_image_loading.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 
@@ -43,7 +44,9 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     lastImageLoadingFullyCompleted_ = true;
     return 0;
   }
-  status = path.empty() ? kStatusUnusableInput : load_raw_image(path.c_str(), &info);
+  status = path.empty()             ? kStatusUnusableInput
+           : info.is_standard_image ? load_standard_image(path.c_str(), &info)
+                                    : load_raw_image(path.c_str(), &info);
   if (status == kStatusSuccess) status = finish_pixel_shift(&info);
   if (loading_cancelled(&info)) {
     // Stopped on request: no failure, and the next preparation loads again.

@@ -53,7 +53,8 @@ bool attach_image(_QVImageInfo* info) {
 }
 
 int32_t prepare(_QVImageInfo* info) {
-  if (info->is_dng_full_image) return attach_img_pix(info, 3) ? kStatusSuccess : -1;
+  if (info->is_dng_full_image || info->is_standard_image)
+    return attach_img_pix(info, 3) ? kStatusSuccess : -1;
   if (info->canon_sraw_type) return attach_img_pix(info, 4) ? kStatusSuccess : -1;
   if (info->is_foveon) {
     const auto bytes = whole_pages(sample_bytes({info->raw_width, info->raw_height, 3}));

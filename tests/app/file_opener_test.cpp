@@ -103,7 +103,7 @@ TEST_F(FileOpenerTest, FifteenFailuresInAFolderTreeGiveOneReportOfElevenNamesAnd
 // Files this build has no reader for yet (standard images, EIP packages, edit hand-overs,
 // placeholders, and standard images whose raw would be searched for) each end in the one
 // File Open Error report that names them, and no document.
-TEST_F(FileOpenerTest, FilesWithoutAReaderYetFailWithTheFileOpenErrorText) {
+TEST_F(FileOpenerTest, FilesWithoutAReaderFailWithTheFileOpenErrorText) {
   // A 1 × 1 RGB PNG.
   static constexpr char kPng[] =
       "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0"
@@ -127,15 +127,11 @@ TEST_F(FileOpenerTest, FilesWithoutAReaderYetFailWithTheFileOpenErrorText) {
     bool fromOutside, findRaw;
   };
   const Case cases[] = {
-      {"still.png", png, false, false},
       {"still.JPG", "\xFF\xD8\xFF\xE0", false, false},
       {"package.EIP", emptyZip, false, false},
       {"package.eip", emptyZip, false, false},
       {"handover.kwee", handOver, false, false},
       {"holder.tif", placeholder, false, false},
-      {"original_OstravelEdit.tif", png, false, false},
-      // The raw search by preference for a request from outside: the raw beside it is there.
-      {"original.png", png, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +140,22 @@ TEST_F(FileOpenerTest, FilesWithoutAReaderYetFailWithTheFileOpenErrorText) {
     opener(false, c.findRaw).openFiles({{root_ / c.name}, false, c.fromOutside});
     EXPECT_EQ(errors, std::vector<std::string>{unableToOpenFilesText({c.name})});
     EXPECT_TRUE(completions.empty());
+  }
+  // A real image opens, whatever its name says: by itself, after a failed hand-over, and when
+  // the raw search by preference finds no raw that opens beside it.
+  const Case images[] = {
+      {"still.png", png, false, false},
+      {"original_OstravelEdit.tif", png, false, false},
+      {"original.png", png, true, true},
+  };
+  for (const Case& c : images) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    completions.clear();
+    touch(c.name, c.bytes);
+    opener(false, c.findRaw).openFiles({{root_ / c.name}, false, c.fromOutside});
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(completions.size(), 1u);
   }
 }
 

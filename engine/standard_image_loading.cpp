@@ -1,0 +1,240 @@
+#include "engine/standard_image_loading.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "color/icc_builders.h"
+#include "engine/openexr_loading.h"
+#include "engine/standard_image_profiles.h"
+
+namespace {
+
+constexpr uint32_t kRgbSamples = 3;
+constexpr uint32_t kCmykInks = 4;
+constexpr double kGrayGamma = 2.2;
+constexpr cmsUInt32Number kConversionFlags =
+    cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOCACHE;
+
+float half_to_float(uint16_t half) {
+  const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+  const uint32_t exponent = (half >> 10) & 0x1Fu;
+  const uint32_t mantissa = half & 0x3FFu;
+  if (exponent == 0) {  // zero or subnormal: mantissa x 2^-24
+    const float value = std::ldexp(static_cast<float>(mantissa), -24);
+    return sign != 0 ? -value : value;
+  }
+  const uint32_t bits = exponent == 0x1F ? sign | 0x7F800000u | (mantissa << 13)
+                                         : sign | ((exponent + 112) << 23) | (mantissa << 13);
+  return std::bit_cast<float>(bits);
+}
+
+// Sample `index` of a row as a 16-bit value, for the layouts the loader converts.
+uint16_t sample16(const DecodedImage& image, const uint8_t* row, uint64_t index) {
+  if (image.bits_per_component == 8) return static_cast<uint16_t>(row[index] * 257u);
+  if (image.bits_per_component == 16) {
+    uint16_t value;
+    std::memcpy(&value, row + index * 2, sizeof value);
+    return image.floating ? float_sample16(half_to_float(value)) : value;
+  }
+  float value;
+  std::memcpy(&value, row + index * 4, sizeof value);
+  return float_sample16(value);
+}
+
+bool convertible(const DecodedImage& image) {
+  const uint32_t bits = image.bits_per_component;
+  const bool depth = image.floating ? bits == 16 || bits == 32 : bits == 8 || bits == 16;
+  if (!depth || image.components == 0 || image.components > 4) return false;
+  return !(image.floating && bits == 16 && image.components == 2);
+}
+
+int32_t fail(_QVImageInfo* info) {
+  info->error_code = -1;
+  return -1;
+}
+
+// Little CMS's layout of the decoded samples: `channels` colour channels, the rest extra.
+cmsUInt32Number lcms_format(const DecodedImage& image, cmsUInt32Number space, uint32_t channels) {
+  return COLORSPACE_SH(space) | CHANNELS_SH(channels) | EXTRA_SH(image.components - channels) |
+         BYTES_SH(image.bits_per_component / 8) | FLOAT_SH(image.floating ? 1 : 0);
+}
+
+// The image's own profile when it describes the decoded colour space.
+IccProfileHandle embedded_profile(const DecodedImage& image, uint32_t color_space) {
+  if (image.icc.empty()) return nullptr;
+  IccProfileHandle profile = icc_profile_create(image.icc);
+  if (!profile || icc_profile_header(profile.get()).color_space != color_space) return nullptr;
+  return profile;
+}
+
+// sRGB's primaries and white with a linear curve: floating-point samples are linear light.
+IccProfileHandle linear_srgb_profile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
+  IccProfileHandle profile;
+  if (!linear || create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+    return nullptr;
+  return profile;
+}
+
+// Converts `height` rows of `width` pixels from `source` (layout `in_format`, rows `in_stride`
+// bytes apart) into 16-bit RGB in `destination`; in place when `in` is img_pix itself. Without
+// `source` the Little CMS profile `fallback_source` is taken (and closed).
+bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
+                  const void* in, uint64_t in_stride, const IccProfile* destination,
+                  uint16_t* out, uint64_t width, uint64_t height) {
+  LcmsProfileHandle from = source != nullptr ? icc_profile_open(source, nullptr)
+                                             : LcmsProfileHandle(fallback_source);
+  LcmsProfileHandle to = icc_profile_open(destination, nullptr);
+  if (!from || !to) return false;
+  LcmsTransformHandle transform(cmsCreateTransform(from.get(), in_format, to.get(), TYPE_RGB_16,
+                                                   INTENT_RELATIVE_COLORIMETRIC, kConversionFlags));
+  if (!transform) return false;
+  const uint64_t out_stride = width * kRgbSamples * sizeof(uint16_t);
+  for (uint64_t y = 0; y < height; ++y)
+    cmsDoTransform(transform.get(), static_cast<const uint8_t*>(in) + y * in_stride,
+                   reinterpret_cast<uint8_t*>(out) + y * out_stride,
+                   static_cast<cmsUInt32Number>(width));
+  return true;
+}
+
+bool load_rgb(const DecodedImage& image, _QVImageInfo* info) {
+  const bool ten_bit_heif = info->standard_image_type == kStandardImageHEIF &&
+                            info->standard_image_bps == kTenBitHeifDepth;
+  const uint64_t width = image.width, height = image.height;
+  for (uint64_t y = 0; y < height; ++y)
+    if (!standard_image_row_to_rgb16(image, y, ten_bit_heif, info->img_pix + y * width * 3))
+      return false;
+  if (ten_bit_heif) info->camera_edr_exp = kFloatSourceExposure;
+  IccProfileHandle source = embedded_profile(image, cmsSigRgbData);
+  if (!source) source = image.floating ? linear_srgb_profile() : icc_profile_create_srgb();
+  const IccProfileHandle destination = build_standard_image_profile(kStandardImageProfileName);
+  if (!source || !destination) return false;
+  return convert_rows(source.get(), nullptr, TYPE_RGB_16, info->img_pix, width * 6,
+                      destination.get(), info->img_pix, width, height);
+}
+
+// Grey without a profile: a calibrated grey of gamma 2.2 on the D50 white.
+cmsHPROFILE calibrated_gray() {
+  cmsCIExyY white;
+  const cmsCIEXYZ white_xyz{0.9642, 1.0, 0.8249};
+  cmsXYZ2xyY(&white, &white_xyz);
+  LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, kGrayGamma));
+  return curve ? cmsCreateGrayProfile(&white, curve.get()) : nullptr;
+}
+
+bool load_gray(const DecodedImage& image, _QVImageInfo* info) {
+  const IccProfileHandle source = embedded_profile(image, cmsSigGrayData);
+  const IccProfileHandle destination = build_standard_image_profile(kStandardImageGrayProfileName);
+  if (!destination) return false;
+  return convert_rows(source.get(), source ? nullptr : calibrated_gray(),
+                      lcms_format(image, PT_GRAY, 1), image.pixels.data(), image.row_bytes,
+                      destination.get(), info->img_pix, image.width, image.height);
+}
+
+// CMYK without a profile is taken as plain device inks: each ink takes its share of the
+// light off sRGB white, black from all three.
+void device_cmyk_to_srgb(const DecodedImage& image, uint16_t* out) {
+  const uint64_t width = image.width;
+  for (uint64_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + y * image.row_bytes;
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint64_t at = x * image.components;
+      const double black = 1.0 - sample16(image, row, at + 3) / 65535.0;
+      for (uint32_t c = 0; c < kRgbSamples; ++c) {
+        const double ink = sample16(image, row, at + c) / 65535.0;
+        out[(y * width + x) * 3 + c] =
+            static_cast<uint16_t>(std::lround((1.0 - ink) * black * 65535.0));
+      }
+    }
+  }
+}
+
+bool load_cmyk(const DecodedImage& image, _QVImageInfo* info) {
+  // Little CMS takes float inks as percentages; the decoders give 0 to 1.
+  if (image.floating || image.components < kCmykInks) return false;
+  const IccProfileHandle destination = build_standard_image_profile(kStandardImageCMYKProfileName);
+  if (!destination) return false;
+  if (const IccProfileHandle source = embedded_profile(image, cmsSigCmykData))
+    return convert_rows(source.get(), nullptr, lcms_format(image, PT_CMYK, kCmykInks),
+                        image.pixels.data(), image.row_bytes, destination.get(), info->img_pix,
+                        image.width, image.height);
+  device_cmyk_to_srgb(image, info->img_pix);
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  return srgb && convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix,
+                              uint64_t{image.width} * 6, destination.get(), info->img_pix,
+                              image.width, image.height);
+}
+
+}  // namespace
+
+uint16_t float_sample16(float value) {
+  const float scaled = value * kFloatSampleScale;
+  if (!(scaled > 0.0f)) return 0;  // negatives and NaN
+  if (scaled >= 65535.0f) return 65535;
+  return static_cast<uint16_t>(std::lround(scaled));
+}
+
+bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
+                                 uint16_t* out) {
+  if (!convertible(image) || y >= image.height) return false;
+  const uint8_t* row = image.pixels.data() + y * image.row_bytes;
+  const uint32_t components = image.components;
+  const bool gray = components < kRgbSamples;
+  const bool boost = ten_bit_heif && image.bits_per_component == 8 && components == 4;
+  for (uint64_t x = 0; x < image.width; ++x) {
+    const uint64_t at = x * components;
+    for (uint32_t c = 0; c < kRgbSamples; ++c) {
+      uint32_t value = sample16(image, row, gray ? at : at + c);
+      if (boost) value = std::min<uint32_t>(65535, value + value / 2);
+      out[x * 3 + c] = static_cast<uint16_t>(value);
+    }
+  }
+  return true;
+}
+
+int32_t load_standard_image(const char* path, _QVImageInfo* info) {
+  if (info == nullptr) return -1;
+  if (path == nullptr || path[0] == '\0') return fail(info);
+  try {
+    if (image_source_file_type(path) == ImageSourceType::kOpenEXR) {
+      info->camera_edr_exp = kFloatSourceExposure;
+      if (!load_exr_rgba_image(path, info)) return -1;
+      set_standard_image_wb_presets(info);
+      return 0;
+    }
+    const std::optional<DecodedImage> image = decode_image_source(path);
+    // The record's size is what the engine sized img_pix by; a decoded image of another size
+    // (the primary image of a HEIF file need not be its first) is not this record's image.
+    if (!image || info->width <= 0 || info->height <= 0 ||
+        image->width != static_cast<uint32_t>(info->width) ||
+        image->height != static_cast<uint32_t>(info->height))
+      return fail(info);
+    const uint64_t needed = uint64_t{image->width} * image->height * 6;
+    if (info->img_pix == nullptr || info->img_pix_size < needed) return fail(info);
+    info->camera_edr_exp = image->floating ? kFloatSourceExposure : 0.0f;
+    bool loaded = false;
+    switch (image->color_model) {
+      case ImageColorModel::kRGB:
+        loaded = load_rgb(*image, info);
+        break;
+      case ImageColorModel::kGray:
+        loaded = load_gray(*image, info);
+        break;
+      case ImageColorModel::kCMYK:
+        loaded = load_cmyk(*image, info);
+        break;
+      case ImageColorModel::kUnsupported:
+        break;
+    }
+    if (!loaded) return fail(info);
+    set_standard_image_wb_presets(info);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return fail(info);
+  }
+}

@@ -1,0 +1,39 @@
+// Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
+// grey, CMYK, float), JPEG, PNG, HEIF, JPEG XL and OpenEXR files.
+#include <string>
+
+#include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/standard_image_files.h"
+
+// libx265, which writes the HEIF seed, keeps blocks until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+
+int main(int argc, char** argv) {
+  const auto folder = seed_folder(argc, argv);
+  if (!folder) return 1;
+  using namespace test_support;
+  const auto image = [](uint32_t components, uint32_t bits, bool floating = false) {
+    return make_sample_image(12, 9, components, bits, floating,
+                             [=](uint32_t x, uint32_t y, uint32_t c) {
+                               return floating ? (x + y + c) / 16.0 : (x * 20 + y * 7 + c * 30) % 255;
+                             });
+  };
+  write_tiff(*folder / "rgb8.tif", image(3, 8));
+  TiffOptions tiled;
+  tiled.tiled = true;
+  write_tiff(*folder / "tiled16.tif", image(3, 16), tiled);
+  TiffOptions grey;
+  grey.photometric = 1;
+  write_tiff(*folder / "grey.tif", image(1, 8), grey);
+  TiffOptions cmyk;
+  cmyk.photometric = 5;
+  write_tiff(*folder / "cmyk.tif", image(4, 8), cmyk);
+  write_tiff(*folder / "float.tif", image(3, 32, true));
+  write_jpeg(*folder / "rgb.jpg", image(3, 8));
+  write_jpeg(*folder / "cmyk.jpg", image(4, 8));
+  write_png(*folder / "rgba16.png", image(4, 16));
+  write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
+  write_jxl(*folder / "float.jxl", image(3, 32, true));
+  write_exr(*folder / "scene.exr", 12, 9, [](int x, int y, int c) { return (x + y + c) / 8.0f; });
+  return 0;
+}

@@ -1,0 +1,157 @@
+#include "platform/imageio/image_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include "platform/foundation/whole_file.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace {
+
+// Enough for every signature and a HEIF 'ftyp' box with several brands.
+constexpr size_t kImageSourceHeadBytes = 64;
+
+bool starts_with(const uint8_t* bytes, uint64_t size, const char* magic, uint64_t length) {
+  return size >= length && std::memcmp(bytes, magic, length) == 0;
+}
+
+// An ISO base-media file whose 'ftyp' box names a HEIF brand (major or compatible).
+bool is_heif(const uint8_t* bytes, uint64_t size) {
+  if (size < 16 || std::memcmp(bytes + 4, "ftyp", 4) != 0) return false;
+  const uint64_t box = (uint64_t{bytes[0]} << 24) | (uint64_t{bytes[1]} << 16) |
+                       (uint64_t{bytes[2]} << 8) | bytes[3];
+  const uint64_t end = std::min(box, size);
+  static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1",
+                                        "msf1", "avif"};
+  for (uint64_t at = 8; at + 4 <= end; at += 4) {
+    if (at == 12) continue;  // the minor version
+    for (const char* brand : kBrands)
+      if (std::memcmp(bytes + at, brand, 4) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ImageSourceType image_source_type(const uint8_t* bytes, uint64_t size) {
+  if (starts_with(bytes, size, "II*\0", 4) || starts_with(bytes, size, "MM\0*", 4))
+    return ImageSourceType::kTIFF;
+  if (starts_with(bytes, size, "\xFF\xD8\xFF", 3)) return ImageSourceType::kJPEG;
+  if (starts_with(bytes, size, "\x89PNG\r\n\x1A\n", 8)) return ImageSourceType::kPNG;
+  if (starts_with(bytes, size, "8BPS", 4)) return ImageSourceType::kPhotoshop;
+  if (starts_with(bytes, size, "\xFF\x0A", 2) ||
+      starts_with(bytes, size, "\0\0\0\x0CJXL \r\n\x87\n", 12))
+    return ImageSourceType::kJPEGXL;
+  if (starts_with(bytes, size, "\x76\x2F\x31\x01", 4)) return ImageSourceType::kOpenEXR;
+  if (starts_with(bytes, size, "#?RADIANCE", 10) || starts_with(bytes, size, "#?RGBE", 6))
+    return ImageSourceType::kRadiance;
+  if (is_heif(bytes, size)) return ImageSourceType::kHEIF;
+  return ImageSourceType::kUnknown;
+}
+
+namespace {
+
+namespace f = image_source_formats;
+
+struct FormatReader {
+  ImageSourceType type;
+  std::optional<ImageSourceProperties> (*properties)(const f::SourceFile&);
+  std::optional<DecodedImage> (*decode)(const f::SourceFile&);
+};
+
+using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&, DecodedImage*);
+
+template <OnePassReader read>
+std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file) {
+  ImageSourceProperties properties;
+  if (!read(file.bytes, properties, nullptr)) return std::nullopt;
+  return properties;
+}
+
+template <OnePassReader read>
+std::optional<DecodedImage> decoded(const f::SourceFile& file) {
+  ImageSourceProperties properties;
+  DecodedImage image;
+  if (!read(file.bytes, properties, &image)) return std::nullopt;
+  image.color_model = properties.color_model;
+  image.icc = std::move(properties.icc);
+  return image;
+}
+
+constexpr FormatReader kReaders[] = {
+    {ImageSourceType::kTIFF, f::tiff_properties, f::tiff_decode},
+    {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
+    {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
+    {ImageSourceType::kHEIF, f::heif_properties, f::heif_decode},
+    {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
+    {ImageSourceType::kOpenEXR, f::exr_properties, nullptr},
+};
+
+// Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
+// read or held in memory.
+template <class Result, class Step>
+std::optional<Result> read_with(const std::filesystem::path& path, Step step) {
+  try {
+    const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
+    if (!bytes) return std::nullopt;
+    const ImageSourceType type = image_source_type(bytes->data(), bytes->size());
+    for (const FormatReader& reader : kReaders)
+      if (reader.type == type && reader.*step != nullptr)
+        return (reader.*step)(f::SourceFile{path, *bytes});
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ImageSourceType image_source_file_type(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  uint8_t head[kImageSourceHeadBytes] = {};
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  return image_source_type(head, static_cast<uint64_t>(std::max<std::streamsize>(file.gcount(), 0)));
+}
+
+std::optional<ImageSourceProperties> read_image_source_properties(
+    const std::filesystem::path& path) {
+  return read_with<ImageSourceProperties>(path, &FormatReader::properties);
+}
+
+std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path) {
+  return read_with<DecodedImage>(path, &FormatReader::decode);
+}
+
+namespace image_source_formats {
+
+namespace {
+// Deflate and JPEG expand a byte to about a thousand at the most; flat images in the newer
+// codecs expand further but stay this small in any real use.
+constexpr uint64_t kMaxExpansionPerFileByte = 4096;
+constexpr uint64_t kAlwaysDecodableBytes = uint64_t{256} << 20;
+}  // namespace
+
+bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
+                            uint32_t components, uint32_t bits_per_component, bool floating,
+                            uint64_t file_bytes) {
+  if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX)
+    return false;
+  const uint64_t row_bytes = width * components * (bits_per_component / 8);
+  if (row_bytes == 0 || height > kMaxDecodedImageBytes / row_bytes) return false;
+  // A damaged header claims a size its few bytes cannot fill; refusing it spares allocating
+  // (and zeroing) gigabytes first.
+  const uint64_t limit = std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
+  if (row_bytes * height > limit) return false;
+  image.width = static_cast<uint32_t>(width);
+  image.height = static_cast<uint32_t>(height);
+  image.components = components;
+  image.bits_per_component = bits_per_component;
+  image.floating = floating;
+  image.row_bytes = row_bytes;
+  image.pixels.assign(static_cast<size_t>(row_bytes * height), 0);
+  return true;
+}
+
+}  // namespace image_source_formats

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Reading standard images (TIFF, JPEG, PNG, HEIF/HEIC, JPEG XL; OpenEXR's properties) the way the platform's image
+// decoder answers: the properties of the file and, when asked, its pixels as decoded, before any
+// colour conversion. The kind is found from the file's first bytes, never from its name.
+
+enum class ImageSourceType {
+  kUnknown,
+  kTIFF,
+  kJPEG,
+  kPNG,
+  kPhotoshop,
+  kHEIF,
+  kJPEGXL,
+  kOpenEXR,
+  kRadiance,
+};
+
+enum class ImageColorModel { kRGB, kGray, kCMYK, kUnsupported };
+
+struct ImageSourceProperties {
+  ImageSourceType type = ImageSourceType::kUnknown;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t depth = 0;  // bits per sample as stored
+  ImageColorModel color_model = ImageColorModel::kUnsupported;
+  double dpi_x = 0;  // 0 when the file gives none
+  double dpi_y = 0;
+  uint16_t orientation = 0;   // EXIF code 1 to 8; 0 when the file gives none
+  std::vector<uint8_t> icc;  // the embedded profile's bytes, empty without one
+
+  // The TIFF dictionary: only TIFF files have one here.
+  bool has_tiff_dictionary = false;
+  uint32_t tiff_compression = 1;
+  std::string make;
+  std::string model;
+  std::string copyright;
+  std::string artist;
+  std::string document_name;
+  std::string image_description;
+};
+
+// Decoded samples, rows `row_bytes` apart, in host byte order: unsigned 8 or 16-bit integers,
+// or 16 or 32-bit floats. An alpha component, when there is one, is the last. The colour model
+// and the embedded profile describe the samples.
+struct DecodedImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t components = 0;
+  uint32_t bits_per_component = 0;
+  bool floating = false;
+  uint64_t row_bytes = 0;
+  std::vector<uint8_t> pixels;
+  ImageColorModel color_model = ImageColorModel::kUnsupported;
+  std::vector<uint8_t> icc;
+};
+
+// Files larger than this are not read: far above any real standard image.
+inline constexpr uint64_t kMaxImageSourceFileBytes = uint64_t{4} << 30;
+// Decoded images larger than this are refused before anything is allocated.
+inline constexpr uint64_t kMaxDecodedImageBytes = uint64_t{16} << 30;
+
+// The kind of image the bytes begin with.
+ImageSourceType image_source_type(const uint8_t* bytes, uint64_t size);
+
+// The kind of image the file begins with; kUnknown when it cannot be read.
+ImageSourceType image_source_file_type(const std::filesystem::path& path);
+
+// Properties of the file's first image; nullopt when it is no image this decoder reads.
+std::optional<ImageSourceProperties> read_image_source_properties(
+    const std::filesystem::path& path);
+
+// The pixels of the primary image (the first one, except for HEIF, whose primary image may be
+// another); nullopt when the file cannot be decoded or its size is out of bounds.
+std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "platform/imageio/image_source.h"
+
+// The format readers behind image_source.h. Each gets the file's path and its bytes; TIFF is
+// read from its path (libtiff seeks), the others from the bytes.
+namespace image_source_formats {
+
+struct SourceFile {
+  const std::filesystem::path& path;
+  std::span<const uint8_t> bytes;
+};
+
+std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file);
+std::optional<DecodedImage> tiff_decode(const SourceFile& file);
+
+// One pass over the bytes of a JPEG, PNG or JPEG XL file: the properties, and with `image` the
+// pixels too. False when the file is not one the reader takes.
+bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+               DecodedImage* image);
+bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image);
+bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image);
+
+std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
+std::optional<DecodedImage> heif_decode(const SourceFile& file);
+
+// OpenEXR files have properties here; their pixels are read by the loader over the library's
+// RGBA interface.
+std::optional<ImageSourceProperties> exr_properties(const SourceFile& file);
+
+// Sets the geometry of `image` and allocates its rows (zeroed), or answers false when a size
+// is zero, the image would exceed kMaxDecodedImageBytes, or a file of `file_bytes` bytes
+// cannot hold it.
+bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
+                            uint32_t components, uint32_t bits_per_component, bool floating,
+                            uint64_t file_bytes);
+
+}  // namespace image_source_formats

@@ -1,0 +1,93 @@
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "platform/imageio/image_source_formats.h"
+
+namespace image_source_formats {
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+struct MemoryReader {
+  std::span<const uint8_t> bytes;
+  uint64_t position = 0;
+};
+
+void read_bytes(png_structp png, png_bytep out, size_t length) {
+  auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (length > reader->bytes.size() - reader->position) png_error(png, "file cut short");
+  std::memcpy(out, reader->bytes.data() + reader->position, length);
+  reader->position += length;
+}
+
+void stay_quiet(png_structp, png_const_charp) {}
+[[noreturn]] void jump_out(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+}  // namespace
+
+// The header's properties and, with `image`, the pixels: palettes and low depths widened to
+// 8 bits, 16-bit samples in host order, alpha kept as the last component. libpng reports
+// failure by jumping back.
+bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_out, stay_quiet);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  MemoryReader reader{bytes};
+  std::vector<png_bytep> rows;  // declared before the jump target, so a jump still frees it
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, read_bytes);
+  png_read_info(png, info);
+  const int color_type = png_get_color_type(png, info);
+  properties.type = ImageSourceType::kPNG;
+  properties.width = png_get_image_width(png, info);
+  properties.height = png_get_image_height(png, info);
+  properties.depth = png_get_bit_depth(png, info);
+  properties.color_model =
+      (color_type & PNG_COLOR_MASK_COLOR) != 0 ? ImageColorModel::kRGB : ImageColorModel::kGray;
+  png_uint_32 x_per_metre = 0, y_per_metre = 0;
+  int unit = 0;
+  if (png_get_pHYs(png, info, &x_per_metre, &y_per_metre, &unit) && unit == PNG_RESOLUTION_METER) {
+    properties.dpi_x = x_per_metre * kMetresPerInch;
+    properties.dpi_y = y_per_metre * kMetresPerInch;
+  }
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep icc = nullptr;
+  png_uint_32 icc_length = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &icc, &icc_length) && icc != nullptr)
+    properties.icc.assign(icc, icc + icc_length);
+  if (image == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  png_set_expand(png);
+  if (properties.depth == 16) png_set_swap(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const uint32_t bits = png_get_bit_depth(png, info);
+  const uint32_t channels = png_get_channels(png, info);
+  if (!allocate_decoded_image(*image, properties.width, properties.height, channels, bits, false,
+                              bytes.size()) ||
+      png_get_rowbytes(png, info) != image->row_bytes) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  rows.resize(image->height);
+  for (uint32_t y = 0; y < image->height; ++y) rows[y] = image->pixels.data() + y * image->row_bytes;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace image_source_formats

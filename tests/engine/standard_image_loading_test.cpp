@@ -1,0 +1,176 @@
+// Standard-image pixels into the record: the row conversion's scales, the loader's checks of
+// the record, and the colour conversion into the linear standard-image profile.
+#include "engine/standard_image_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/standard_image_profiles.h"
+#include "rawdecoder/load_buffers.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A one-pixel decoded image holding `samples` of the given layout.
+template <class Sample>
+DecodedImage one_pixel(std::vector<Sample> samples, uint32_t bits, bool floating) {
+  DecodedImage image;
+  image.width = image.height = 1;
+  image.components = static_cast<uint32_t>(samples.size());
+  image.bits_per_component = bits;
+  image.floating = floating;
+  image.row_bytes = samples.size() * sizeof(Sample);
+  image.pixels.resize(image.row_bytes);
+  std::memcpy(image.pixels.data(), samples.data(), image.row_bytes);
+  image.color_model = ImageColorModel::kRGB;
+  return image;
+}
+
+struct RowCase {
+  std::string name;
+  DecodedImage image;
+  bool ten_bit_heif;
+  std::array<uint16_t, 3> rgb;
+};
+
+TEST(StandardImageRow, ScalesEachLayout) {
+  const uint16_t kHalfOne = 0x3C00, kHalfTwo = 0x4000;
+  const RowCase cases[] = {
+      {"float 1.0", one_pixel<float>({1.0f, 0.5f, 0.0f}, 32, true), false, {8188, 4094, 0}},
+      {"float 8.0 and beyond", one_pixel<float>({8.0f, 16.0f, 1e9f}, 32, true), false,
+       {65504, 65535, 65535}},
+      {"float negative", one_pixel<float>({-1.0f, 0.25f, 2.0f}, 32, true), false, {0, 2047, 16376}},
+      {"float grey", one_pixel<float>({1.0f}, 32, true), false, {8188, 8188, 8188}},
+      {"float grey and alpha", one_pixel<float>({0.5f, 1.0f}, 32, true), false, {4094, 4094, 4094}},
+      {"float alpha dropped", one_pixel<float>({1.0f, 2.0f, 3.0f, 0.0f}, 32, true), false,
+       {8188, 16376, 24564}},
+      {"half", one_pixel<uint16_t>({kHalfOne, kHalfTwo, 0}, 16, true), false, {8188, 16376, 0}},
+      {"16-bit", one_pixel<uint16_t>({1, 30000, 65535}, 16, false), false, {1, 30000, 65535}},
+      {"16-bit grey", one_pixel<uint16_t>({1234}, 16, false), false, {1234, 1234, 1234}},
+      {"16-bit alpha dropped", one_pixel<uint16_t>({1, 2, 3, 4}, 16, false), false, {1, 2, 3}},
+      {"8-bit", one_pixel<uint8_t>({255, 128, 1}, 8, false), false, {65535, 32896, 257}},
+      {"8-bit grey and alpha", one_pixel<uint8_t>({2, 9}, 8, false), false, {514, 514, 514}},
+      {"ten-bit HEIF", one_pixel<uint8_t>({255, 128, 0, 255}, 8, false), true, {65535, 49344, 0}},
+      {"ten-bit flag on RGB", one_pixel<uint8_t>({128, 128, 128}, 8, false), true,
+       {32896, 32896, 32896}},
+  };
+  for (const RowCase& c : cases) {
+    std::array<uint16_t, 3> out{};
+    ASSERT_TRUE(standard_image_row_to_rgb16(c.image, 0, c.ten_bit_heif, out.data())) << c.name;
+    EXPECT_EQ(out, c.rgb) << c.name;
+  }
+}
+
+TEST(StandardImageRow, LayoutsLeftUnconvertedAreRefused) {
+  const DecodedImage cases[] = {
+      one_pixel<uint16_t>({0x3C00, 0x3C00}, 16, true),  // half grey with alpha
+      one_pixel<uint32_t>({1, 2, 3}, 32, false),        // 32-bit integers
+      one_pixel<uint8_t>({1, 2, 3, 4, 5}, 8, false),    // five components
+  };
+  for (const DecodedImage& image : cases) {
+    std::array<uint16_t, 3> out{};
+    EXPECT_FALSE(standard_image_row_to_rgb16(image, 0, false, out.data()));
+  }
+  std::array<uint16_t, 3> out{};
+  EXPECT_FALSE(standard_image_row_to_rgb16(one_pixel<uint8_t>({1, 2, 3}, 8, false), 1, false,
+                                           out.data()));  // no such row
+}
+
+// A record as identification leaves it for an image of this size, with img_pix attached.
+struct LoadRecord {
+  _QVImageInfo info{};
+  LoadRecord(int32_t width, int32_t height) {
+    clear_image_info(&info);
+    info.is_standard_image = true;
+    info.raw_width = info.width = width;
+    info.raw_height = info.height = height;
+    info.no_cfa_used = 1;
+    EXPECT_EQ(prepare_load_buffers(&info), kStatusSuccess);
+  }
+  ~LoadRecord() {
+    release_load_buffers(&info);
+    release_image_info(&info);
+  }
+  std::array<uint16_t, 3> pixel(int64_t x, int64_t y) const {
+    const uint16_t* p = info.img_pix + (y * info.width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+TEST(StandardImageLoading, FloatTiffLoadsWithThreeStopsOfHeadroomAndPresets) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "float.tif";
+  // Neutral greys of linear 1.0 and 0.25: neutral they stay, in the standard profile's scale.
+  test_support::write_tiff(path, test_support::make_sample_image(
+                                     6, 4, 3, 32, true, [](uint32_t x, uint32_t, uint32_t) {
+                                       return x < 3 ? 1.0 : 0.25;
+                                     }));
+  LoadRecord record(6, 4);
+  ASSERT_EQ(load_standard_image(path.c_str(), &record.info), 0);
+  EXPECT_EQ(record.info.camera_edr_exp, kFloatSourceExposure);
+  const auto white = record.pixel(0, 0), quarter = record.pixel(5, 3);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(white[c], 8188, 60) << c;
+    EXPECT_NEAR(quarter[c], 2047, 30) << c;
+  }
+  EXPECT_EQ(record.info.tungsten_temperature, 2800);
+  EXPECT_FLOAT_EQ(record.info.tungsten_blue, 2.417047f);
+  EXPECT_EQ(record.info.daylight_temperature, 5000);
+  EXPECT_FLOAT_EQ(record.info.flourescent_green, 1.039698f);
+  EXPECT_FLOAT_EQ(record.info.shade_blue, 0.692598f);
+}
+
+// Grey and CMYK go through their own conversions; white paper and no ink are white either way.
+TEST(StandardImageLoading, GreyAndCmykBecomeNeutralRgb) {
+  test_support::ScratchDir dir;
+  struct Case {
+    std::string name;
+    test_support::SampleImage image;
+    uint16_t photometric;
+  };
+  const auto flat = [](uint32_t components, double value) {
+    return test_support::make_sample_image(4, 2, components, 16, false,
+                                           [=](uint32_t, uint32_t, uint32_t) { return value; });
+  };
+  const Case cases[] = {{"grey white", flat(1, 65535), 1}, {"cmyk no ink", flat(4, 0), 5}};
+  for (const Case& c : cases) {
+    const fs::path path = dir / (c.name + ".tif");
+    test_support::TiffOptions options;
+    options.photometric = c.photometric;
+    test_support::write_tiff(path, c.image, options);
+    LoadRecord record(4, 2);
+    ASSERT_EQ(load_standard_image(path.c_str(), &record.info), 0) << c.name;
+    const auto pixel = record.pixel(3, 1);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(pixel[ch], 65535, 300) << c.name << ch;
+    EXPECT_EQ(record.info.camera_edr_exp, 0.0f);
+  }
+}
+
+TEST(StandardImageLoading, RefusesWhatDoesNotFitTheRecord) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "small.png";
+  test_support::write_png(path, test_support::make_sample_image(
+                                    8, 6, 3, 8, false, [](uint32_t, uint32_t, uint32_t) { return 9; }));
+  {
+    LoadRecord wider(9, 6);  // the decoded image is not the record's size
+    EXPECT_EQ(load_standard_image(path.c_str(), &wider.info), -1);
+    EXPECT_EQ(wider.info.error_code, -1);
+  }
+  {
+    LoadRecord fits(8, 6);
+    fits.info.img_pix_size = 8 * 6 * 6 - 1;  // a buffer short of one byte
+    EXPECT_EQ(load_standard_image(path.c_str(), &fits.info), -1);
+    fits.info.img_pix_size = 8 * 6 * 6;
+    EXPECT_EQ(load_standard_image(path.c_str(), &fits.info), 0);
+    EXPECT_EQ(load_standard_image("", &fits.info), -1);
+    EXPECT_EQ(load_standard_image((dir / "missing.png").c_str(), &fits.info), -1);
+  }
+}
+
+}  // namespace

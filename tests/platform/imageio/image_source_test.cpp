@@ -1,0 +1,242 @@
+// Standard images written with their own libraries read back through the image reader: the
+// properties of the file, and samples equal to those written for the lossless formats.
+#include "platform/imageio/image_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::SampleImage;
+
+// A pattern that differs from pixel to pixel and channel to channel, at the depth's scale.
+SampleImage pattern(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
+                    bool floating = false) {
+  return test_support::make_sample_image(
+      width, height, components, bits, floating, [=](uint32_t x, uint32_t y, uint32_t c) {
+        const double unit = ((x * 7 + y * 13 + c * 29) % 97) / 96.0;
+        if (floating) return unit * 4.0;  // above 1.0 too
+        return unit * (bits == 16 ? 65535.0 : 255.0);
+      });
+}
+
+struct LosslessCase {
+  std::string name;
+  SampleImage image;
+  std::function<void(const fs::path&, const SampleImage&)> write;
+  ImageSourceType type;
+  ImageColorModel model;
+};
+
+std::vector<LosslessCase> lossless_cases() {
+  const auto tiff = [](uint16_t photometric, bool tiled = false) {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::TiffOptions options;
+      options.photometric = photometric;
+      options.tiled = tiled;
+      test_support::write_tiff(path, image, options);
+    };
+  };
+  const auto png = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_png(path, image);
+  };
+  const auto jxl = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_jxl(path, image);
+  };
+  using T = ImageSourceType;
+  using M = ImageColorModel;
+  return {
+      {"rgb8.tif", pattern(21, 13, 3, 8), tiff(2), T::kTIFF, M::kRGB},
+      {"rgb16.tif", pattern(21, 13, 3, 16), tiff(2), T::kTIFF, M::kRGB},
+      {"rgba8.tif", pattern(21, 13, 4, 8), tiff(2), T::kTIFF, M::kRGB},
+      {"grey8.tif", pattern(21, 13, 1, 8), tiff(1), T::kTIFF, M::kGray},
+      {"grey16.tif", pattern(21, 13, 1, 16), tiff(1), T::kTIFF, M::kGray},
+      {"cmyk8.tif", pattern(21, 13, 4, 8), tiff(5), T::kTIFF, M::kCMYK},
+      {"float.tif", pattern(21, 13, 3, 32, true), tiff(2), T::kTIFF, M::kRGB},
+      {"tiled16.tif", pattern(37, 21, 3, 16), tiff(2, true), T::kTIFF, M::kRGB},
+      {"rgb8.png", pattern(21, 13, 3, 8), png, T::kPNG, M::kRGB},
+      {"rgb16.png", pattern(21, 13, 3, 16), png, T::kPNG, M::kRGB},
+      {"greyalpha.png", pattern(21, 13, 2, 8), png, T::kPNG, M::kGray},
+      {"rgb8.jxl", pattern(21, 13, 3, 8), jxl, T::kJPEGXL, M::kRGB},
+      {"grey16.jxl", pattern(21, 13, 1, 16), jxl, T::kJPEGXL, M::kGray},
+      {"float.jxl", pattern(21, 13, 3, 32, true), jxl, T::kJPEGXL, M::kRGB},
+  };
+}
+
+TEST(ImageSource, LosslessFormatsGiveBackTheirSamples) {
+  test_support::ScratchDir dir;
+  for (const LosslessCase& c : lossless_cases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    c.write(path, c.image);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->type, c.type);
+    EXPECT_EQ(properties->width, c.image.width);
+    EXPECT_EQ(properties->height, c.image.height);
+    EXPECT_EQ(properties->depth, c.image.bits);
+    EXPECT_EQ(properties->color_model, c.model);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->color_model, c.model);
+    EXPECT_EQ(decoded->components, c.image.components);
+    EXPECT_EQ(decoded->bits_per_component, c.image.bits);
+    EXPECT_EQ(decoded->floating, c.image.floating);
+    EXPECT_EQ(decoded->row_bytes, c.image.bytes.size() / c.image.height);
+    EXPECT_TRUE(decoded->pixels == c.image.bytes);
+  }
+}
+
+TEST(ImageSource, JpegGreyRgbAndCmykDecodeCloseToWhatWasWritten) {
+  test_support::ScratchDir dir;
+  for (uint32_t components : {1u, 3u, 4u}) {
+    SCOPED_TRACE(components);
+    // Smooth ramps survive quality 100 within a few levels.
+    const SampleImage image = test_support::make_sample_image(
+        32, 16, components, 8, false,
+        [](uint32_t x, uint32_t y, uint32_t c) { return 40.0 + x * 4 + y * 2 + c * 10; });
+    const fs::path path = dir / "image.jpg";
+    test_support::write_jpeg(path, image);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->components, components);
+    ASSERT_EQ(decoded->pixels.size(), image.bytes.size());
+    for (size_t i = 0; i < image.bytes.size(); ++i)
+      ASSERT_NEAR(decoded->pixels[i], image.bytes[i], 4) << i;
+  }
+}
+
+TEST(ImageSource, ResolutionAndProfileAreRead) {
+  test_support::ScratchDir dir;
+  test_support::JpegOptions jpeg;
+  jpeg.density_unit = 2;  // per centimetre
+  jpeg.x_density = 118;
+  jpeg.y_density = 100;
+  jpeg.icc = test_support::srgb_profile_bytes();
+  test_support::write_jpeg(dir / "dense.jpg", pattern(8, 8, 3, 8), jpeg);
+  test_support::TiffOptions tiff;
+  tiff.x_dpi = 300;
+  tiff.y_dpi = 240;
+  tiff.icc = jpeg.icc;
+  tiff.make = "Maker";
+  tiff.model = "Maker One";
+  test_support::write_tiff(dir / "dense.tif", pattern(8, 8, 3, 8), tiff);
+
+  const auto from_jpeg = read_image_source_properties(dir / "dense.jpg");
+  ASSERT_TRUE(from_jpeg);
+  EXPECT_NEAR(from_jpeg->dpi_x, 299.72, 1e-9);
+  EXPECT_NEAR(from_jpeg->dpi_y, 254.0, 1e-9);
+  EXPECT_EQ(from_jpeg->icc, jpeg.icc);
+  EXPECT_FALSE(from_jpeg->has_tiff_dictionary);
+  const auto from_tiff = read_image_source_properties(dir / "dense.tif");
+  ASSERT_TRUE(from_tiff);
+  EXPECT_EQ(from_tiff->dpi_x, 300);
+  EXPECT_EQ(from_tiff->dpi_y, 240);
+  EXPECT_EQ(from_tiff->icc, jpeg.icc);
+  EXPECT_TRUE(from_tiff->has_tiff_dictionary);
+  EXPECT_EQ(from_tiff->tiff_compression, 1u);
+  EXPECT_EQ(from_tiff->make, "Maker");
+  EXPECT_EQ(from_tiff->model, "Maker One");
+}
+
+// The properties are those of the first image; the pixels are the primary image's.
+TEST(ImageSource, HeifPropertiesComeFromTheFirstImageAndPixelsFromThePrimary) {
+  test_support::ScratchDir dir;
+  const SampleImage first = pattern(32, 16, 3, 8);
+  const SampleImage second = test_support::make_sample_image(
+      24, 20, 3, 8, false, [](uint32_t, uint32_t, uint32_t c) { return 60.0 + 60 * c; });
+  const fs::path path = dir / "two.heic";
+  test_support::write_heif(path, {first, second}, 1);
+  const auto properties = read_image_source_properties(path);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->type, ImageSourceType::kHEIF);
+  EXPECT_EQ(properties->width, 32u);
+  EXPECT_EQ(properties->height, 16u);
+  EXPECT_EQ(properties->depth, 8u);
+  const auto decoded = decode_image_source(path);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 24u);
+  EXPECT_EQ(decoded->height, 20u);
+  ASSERT_EQ(decoded->components, 4u);  // RGBA, as the platform decodes HEIF
+  for (uint32_t c = 0; c < 3; ++c) EXPECT_NEAR(decoded->pixels[c], 60 + 60 * c, 3) << c;
+  EXPECT_EQ(decoded->pixels[3], 255);
+}
+
+TEST(ImageSource, KindComesFromTheFirstBytes) {
+  struct Case {
+    std::string bytes;
+    ImageSourceType type;
+  };
+  const Case cases[] = {
+      {std::string("II*\0", 4), ImageSourceType::kTIFF},
+      {std::string("MM\0*", 4), ImageSourceType::kTIFF},
+      {"\xFF\xD8\xFF\xE0", ImageSourceType::kJPEG},
+      {"\x89PNG\r\n\x1A\n", ImageSourceType::kPNG},
+      {"8BPS", ImageSourceType::kPhotoshop},
+      {"\xFF\x0A", ImageSourceType::kJPEGXL},
+      {std::string("\0\0\0\x0CJXL \r\n\x87\n", 12), ImageSourceType::kJPEGXL},
+      {"\x76\x2F\x31\x01", ImageSourceType::kOpenEXR},
+      {"#?RADIANCE\n", ImageSourceType::kRadiance},
+      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic", 24), ImageSourceType::kHEIF},
+      {std::string("\0\0\0\x14" "ftypisom\0\0\0\0mp41", 20), ImageSourceType::kUnknown},
+      {"II", ImageSourceType::kUnknown},
+      {"", ImageSourceType::kUnknown},
+  };
+  for (const Case& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(image_source_type(bytes, c.bytes.size()), c.type) << c.bytes;
+  }
+}
+
+// Files cut short, and files that only begin like an image, are refused without a crash.
+TEST(ImageSource, DamagedFilesAreRefused) {
+  test_support::ScratchDir dir;
+  const SampleImage image = pattern(40, 30, 3, 8);
+  test_support::write_tiff(dir / "whole.tif", image);
+  test_support::write_png(dir / "whole.png", image);
+  test_support::write_jpeg(dir / "whole.jpg", image);
+  test_support::write_jxl(dir / "whole.jxl", image);
+  test_support::write_heif(dir / "whole.heic", {image});
+  for (const char* name : {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> bytes = test_support::read_file_bytes(dir / name);
+    ASSERT_TRUE(decode_image_source(dir / name));
+    for (size_t keep : {bytes.size() / 2, size_t{16}}) {
+      const fs::path cut = dir / (std::string("cut_") + name);
+      test_support::write_file_bytes(cut, std::span(bytes.data(), keep));
+      EXPECT_FALSE(decode_image_source(cut)) << keep;
+    }
+  }
+}
+
+// A JPEG whose frame header claims 60000 x 60000 pixels from a few hundred bytes is refused
+// before the decoder allocates gigabytes for it.
+TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "claims.jpg";
+  test_support::write_jpeg(path, pattern(8, 8, 1, 8));
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  size_t frame = 2;
+  while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0)) ++frame;
+  ASSERT_LT(frame + 9, bytes.size());
+  for (size_t at : {frame + 5, frame + 7}) {  // height, then width, big-endian
+    bytes[at] = 60000 >> 8;
+    bytes[at + 1] = 60000 & 0xFF;
+  }
+  test_support::write_file_bytes(path, bytes);
+  const auto properties = read_image_source_properties(path);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->width, 60000u);
+  EXPECT_FALSE(decode_image_source(path));
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include "tests/platform/imageio/standard_image_files.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <jxl/encode.h>
+#include <jxl/encode_cxx.h>
+#include <libheif/heif.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <ImfRgbaFile.h>
+#include <ImfStandardAttributes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/icc/icc_profile.h"
+#include "tests/support/temp_file.h"
+
+namespace test_support {
+
+std::vector<uint8_t> srgb_profile_bytes() {
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  const std::span<const uint8_t> bytes = icc_profile_bytes(srgb.get());
+  return {bytes.begin(), bytes.end()};
+}
+
+SampleImage make_sample_image(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
+                              bool floating,
+                              const std::function<double(uint32_t, uint32_t, uint32_t)>& value) {
+  SampleImage image{width, height, components, bits, floating, {}};
+  const size_t sample_bytes = bits / 8;
+  image.bytes.resize(size_t{width} * height * components * sample_bytes);
+  uint8_t* out = image.bytes.data();
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      for (uint32_t c = 0; c < components; ++c, out += sample_bytes) {
+        const double v = value(x, y, c);
+        if (floating) {
+          const float f = static_cast<float>(v);
+          std::memcpy(out, &f, sizeof f);
+        } else if (bits == 16) {
+          const auto s = static_cast<uint16_t>(std::clamp(std::lround(v), 0L, 65535L));
+          std::memcpy(out, &s, sizeof s);
+        } else {
+          *out = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+      }
+  return image;
+}
+
+namespace {
+
+size_t row_bytes(const SampleImage& image) {
+  return size_t{image.width} * image.components * (image.bits / 8);
+}
+
+}  // namespace
+
+void write_tiff(const std::filesystem::path& path, const SampleImage& image,
+                const TiffOptions& options) {
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "w"), TIFFClose);
+  ASSERT_TRUE(tiff);
+  TIFF* t = tiff.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(image.components));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(image.bits));
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, image.floating ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, options.photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  const uint32_t colour = options.photometric == PHOTOMETRIC_RGB         ? 3
+                          : options.photometric == PHOTOMETRIC_SEPARATED ? 4
+                                                                         : 1;
+  if (image.components > colour) {
+    const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+  }
+  if (options.photometric == PHOTOMETRIC_PALETTE) {
+    std::vector<uint16_t> map(size_t{1} << image.bits, 0);
+    TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+  }
+  if (!options.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, options.make.c_str());
+  if (!options.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, options.model.c_str());
+  if (options.x_dpi != 0) {
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, options.x_dpi);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, options.y_dpi);
+  }
+  if (!options.icc.empty())
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(options.icc.size()),
+                 options.icc.data());
+  const size_t stride = row_bytes(image);
+  if (options.tiled) {
+    constexpr uint32_t kTile = 16;
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, kTile);
+    const size_t pixel = stride / image.width;
+    std::vector<uint8_t> tile(kTile * kTile * pixel);
+    for (uint32_t ty = 0; ty < image.height; ty += kTile)
+      for (uint32_t tx = 0; tx < image.width; tx += kTile) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (uint32_t r = 0; r < kTile && ty + r < image.height; ++r)
+          std::memcpy(tile.data() + r * kTile * pixel,
+                      image.bytes.data() + (ty + r) * stride + tx * pixel,
+                      std::min<size_t>(kTile, image.width - tx) * pixel);
+        ASSERT_GE(TIFFWriteTile(t, tile.data(), tx, ty, 0, 0), 0);
+      }
+    return;
+  }
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+  std::vector<uint8_t> row(stride);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    std::memcpy(row.data(), image.bytes.data() + y * stride, stride);
+    ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+  }
+}
+
+void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
+                const JpegOptions& options) {
+  ASSERT_EQ(image.bits, 8u);
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = image.width;
+  info.image_height = image.height;
+  info.input_components = static_cast<int>(image.components);
+  info.in_color_space = image.components == 1 ? JCS_GRAYSCALE
+                        : image.components == 4 ? JCS_CMYK
+                                                : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  info.density_unit = options.density_unit;
+  info.X_density = options.x_density;
+  info.Y_density = options.y_density;
+  jpeg_start_compress(&info, TRUE);
+  if (!options.icc.empty())
+    jpeg_write_icc_profile(&info, options.icc.data(), static_cast<unsigned>(options.icc.size()));
+  // CMYK JPEGs carry inverted inks, as Adobe writes them (the Adobe marker says so).
+  std::vector<uint8_t> samples = image.bytes;
+  if (image.components == 4)
+    for (uint8_t& sample : samples) sample = static_cast<uint8_t>(255 - sample);
+  const size_t stride = row_bytes(image);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = samples.data() + info.next_scanline * stride;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  write_file_bytes(path, std::vector<uint8_t>(buffer, buffer + size));
+  std::free(buffer);
+}
+
+void write_png(const std::filesystem::path& path, const SampleImage& image) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  ASSERT_TRUE(file);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file.get());
+  static const int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                    PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+  png_set_IHDR(png, info, image.width, image.height, static_cast<int>(image.bits),
+               kColorTypes[image.components], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  if (image.bits == 16) png_set_swap(png);
+  const size_t stride = row_bytes(image);
+  for (uint32_t y = 0; y < image.height; ++y)
+    png_write_row(png, image.bytes.data() + y * stride);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
+                size_t primary) {
+  std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                 heif_context_free);
+  heif_encoder* encoder = nullptr;
+  ASSERT_EQ(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder)
+                .code,
+            heif_error_Ok);
+  heif_encoder_set_lossless(encoder, 1);
+  for (size_t i = 0; i < images.size(); ++i) {
+    const SampleImage& pixels = images[i];
+    heif_image* image = nullptr;
+    ASSERT_EQ(heif_image_create(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                                heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
+                  .code,
+              heif_error_Ok);
+    heif_image_add_plane(image, heif_channel_interleaved, static_cast<int>(pixels.width),
+                         static_cast<int>(pixels.height), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (uint32_t y = 0; y < pixels.height; ++y)
+      std::memcpy(plane + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                  pixels.bytes.data() + y * row_bytes(pixels), row_bytes(pixels));
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_encode_image(context.get(), image, encoder, nullptr, &handle).code,
+              heif_error_Ok);
+    if (i == primary) heif_context_set_primary_image(context.get(), handle);
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+  }
+  heif_encoder_release(encoder);
+  ASSERT_EQ(heif_context_write_to_file(context.get(), path.c_str()).code, heif_error_Ok);
+}
+
+void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
+  JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
+  JxlBasicInfo basic;
+  JxlEncoderInitBasicInfo(&basic);
+  basic.xsize = image.width;
+  basic.ysize = image.height;
+  basic.num_color_channels = image.components;
+  basic.bits_per_sample = image.bits;
+  basic.exponent_bits_per_sample = image.floating ? 8 : 0;
+  basic.uses_original_profile = JXL_TRUE;
+  ASSERT_EQ(JxlEncoderSetBasicInfo(encoder.get(), &basic), JXL_ENC_SUCCESS);
+  JxlColorEncoding colour;
+  JxlColorEncodingSetToSRGB(&colour, image.components == 1 ? JXL_TRUE : JXL_FALSE);
+  if (image.floating) colour.transfer_function = JXL_TRANSFER_FUNCTION_LINEAR;
+  ASSERT_EQ(JxlEncoderSetColorEncoding(encoder.get(), &colour), JXL_ENC_SUCCESS);
+  JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+  JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+  const JxlDataType type = image.floating ? JXL_TYPE_FLOAT
+                           : image.bits == 16 ? JXL_TYPE_UINT16
+                                              : JXL_TYPE_UINT8;
+  const JxlPixelFormat format{image.components, type, JXL_NATIVE_ENDIAN, 0};
+  ASSERT_EQ(JxlEncoderAddImageFrame(settings, &format, image.bytes.data(), image.bytes.size()),
+            JXL_ENC_SUCCESS);
+  JxlEncoderCloseInput(encoder.get());
+  std::vector<uint8_t> out(4096);
+  uint8_t* next = out.data();
+  size_t available = out.size();
+  JxlEncoderStatus status;
+  while ((status = JxlEncoderProcessOutput(encoder.get(), &next, &available)) ==
+         JXL_ENC_NEED_MORE_OUTPUT) {
+    const size_t used = static_cast<size_t>(next - out.data());
+    out.resize(out.size() * 2);
+    next = out.data() + used;
+    available = out.size() - used;
+  }
+  ASSERT_EQ(status, JXL_ENC_SUCCESS);
+  out.resize(static_cast<size_t>(next - out.data()));
+  write_file_bytes(path, out);
+}
+
+void write_exr(const std::filesystem::path& path, int width, int height,
+               const std::function<float(int, int, int)>& value, const ExrOptions& options) {
+  const Imath::Box2i window({options.origin_x, options.origin_y},
+                            {options.origin_x + width - 1, options.origin_y + height - 1});
+  Imf::Header header(window, window);
+  if (options.chromaticities) Imf::addChromaticities(header, Imf::Chromaticities());
+  if (options.adopted_neutral) Imf::addAdoptedNeutral(header, Imath::V2f(0.3457f, 0.3585f));
+  if (!options.owner.empty()) Imf::addOwner(header, options.owner);
+  if (!options.comments.empty()) Imf::addComments(header, options.comments);
+  if (!options.cap_date.empty()) Imf::addCapDate(header, options.cap_date);
+  if (options.focus != 0) Imf::addFocus(header, options.focus);
+  if (options.exp_time != 0) Imf::addExpTime(header, options.exp_time);
+  if (options.aperture != 0) Imf::addAperture(header, options.aperture);
+  if (options.iso_speed != 0) Imf::addIsoSpeed(header, options.iso_speed);
+  std::vector<Imf::Rgba> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          Imf::Rgba(value(x, y, 0), value(x, y, 1), value(x, y, 2), 1.0f);
+  Imf::RgbaOutputFile file(path.c_str(), header, Imf::WRITE_RGBA);
+  const int64_t origin = -int64_t{options.origin_x} - int64_t{options.origin_y} * width;
+  file.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
+  file.writePixels(height);
+}
+
+}  // namespace test_support

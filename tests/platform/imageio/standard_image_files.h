@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Standard images written for the tests, each with its format's own library.
+
+namespace test_support {
+
+// Samples in host order, rows packed: unsigned 8 or 16-bit integers, or 32-bit floats.
+struct SampleImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t components = 3;
+  uint32_t bits = 8;
+  bool floating = false;
+  std::vector<uint8_t> bytes;
+};
+
+// Little CMS's sRGB profile as bytes, to embed.
+std::vector<uint8_t> srgb_profile_bytes();
+
+// An image whose sample (x, y, c) is value(x, y, c), stored as the nearest integer of the
+// depth (clamped) or as a float.
+SampleImage make_sample_image(uint32_t width, uint32_t height, uint32_t components, uint32_t bits,
+                              bool floating,
+                              const std::function<double(uint32_t, uint32_t, uint32_t)>& value);
+
+struct TiffOptions {
+  uint16_t photometric = 2;  // RGB; 1 grey, 5 separated (CMYK), 3 palette
+  std::string make, model;
+  float x_dpi = 0, y_dpi = 0;  // written when not 0
+  std::vector<uint8_t> icc;
+  bool tiled = false;
+};
+void write_tiff(const std::filesystem::path& path, const SampleImage& image,
+                const TiffOptions& options = {});
+
+struct JpegOptions {
+  uint8_t density_unit = 0;  // 1 dots per inch, 2 per centimetre
+  uint16_t x_density = 1, y_density = 1;
+  std::vector<uint8_t> icc;
+};
+// 8-bit grey, RGB or CMYK (four components, stored inverted under the Adobe marker as Adobe
+// writes them) at quality 100.
+void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
+                const JpegOptions& options = {});
+
+// 8 or 16-bit grey, grey with alpha, RGB or RGBA.
+void write_png(const std::filesystem::path& path, const SampleImage& image);
+
+// 8-bit RGB images, each a top-level image; `primary` is the index of the primary one.
+void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
+                size_t primary = 0);
+
+// Lossless grey or RGB of 8 or 16-bit integers or floats.
+void write_jxl(const std::filesystem::path& path, const SampleImage& image);
+
+struct ExrOptions {
+  int origin_x = 0, origin_y = 0;  // the data window's first pixel
+  bool chromaticities = false;     // Rec. 709 written out
+  bool adopted_neutral = false;    // (0.3457, 0.3585)
+  std::string owner, comments, cap_date;
+  float focus = 0, exp_time = 0, aperture = 0, iso_speed = 0;  // written when not 0
+};
+// Half-float RGBA of `width` x `height` whose pixel (x, y) (counted from the window's origin)
+// has the value value(x, y, c) in channel c and alpha 1.
+void write_exr(const std::filesystem::path& path, int width, int height,
+               const std::function<float(int, int, int)>& value, const ExrOptions& options = {});
+
+}  // namespace test_support
