@@ -52,6 +52,10 @@ void ColorTransform::convert(const void* source, size_t source_row_bytes, void* 
     fast_->convert(source, source_row_bytes, target, target_row_bytes, width, height);
     return;
   }
+  if (lab_) {
+    lab_->convert(source, source_row_bytes, target, target_row_bytes, width, height);
+    return;
+  }
   cmsDoTransformLineStride(transform_.get(), source, target, width, height,
                            static_cast<cmsUInt32Number>(source_row_bytes),
                            static_cast<cmsUInt32Number>(target_row_bytes), 0, 0);
@@ -96,7 +100,9 @@ int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle*
   *out = std::make_unique<ColorTransform>(
       std::move(transform), plan.inputFormat, plan.outputFormat,
       MatrixShaperTransform::build(profiles, intents, compensation, plan.inputFormat,
-                                   plan.outputFormat, flags));
+                                   plan.outputFormat, flags),
+      LabShaperTransform::build(context, profiles, intents, compensation, plan.inputFormat,
+                                plan.outputFormat, flags));
   return kColorTransformOK;
 }
 
