@@ -176,13 +176,7 @@ std::unique_ptr<const LabShaperTransform> LabShaperTransform::build(
     cmsContext context, std::span<const cmsHPROFILE> profiles,
     std::span<const cmsUInt32Number> intents, std::span<const cmsBool> compensation,
     uint32_t input_format, uint32_t output_format, uint32_t flags) {
-  if (profiles.size() != 2 || intents.size() != 2 || compensation.size() != 2) return nullptr;
-  if ((flags & (cmsFLAGS_GAMUTCHECK | cmsFLAGS_SOFTPROOFING | cmsFLAGS_NULLTRANSFORM)) != 0)
-    return nullptr;
-  for (cmsUInt32Number intent : intents)
-    if (intent != INTENT_PERCEPTUAL && intent != INTENT_RELATIVE_COLORIMETRIC &&
-        intent != INTENT_SATURATION)
-      return nullptr;
+  if (!shaper::plain_chain(profiles, intents, compensation, flags)) return nullptr;
   const bool to_lab = input_format == TYPE_RGB_16 && output_format == TYPE_Lab_16;
   const bool from_lab = input_format == TYPE_Lab_16 && output_format == TYPE_RGB_16;
   cmsHPROFILE rgb = to_lab ? profiles[0] : profiles[1];
@@ -198,14 +192,28 @@ std::unique_ptr<const LabShaperTransform> LabShaperTransform::build(
   return fast;
 }
 
+void LabShaperTransform::attach(cmsHTRANSFORM transform,
+                                std::unique_ptr<const LabShaperTransform> lab) {
+  if (transform == nullptr || lab == nullptr) return;
+  _cmsSetTransformUserData(static_cast<_cmstransform_struct*>(transform),
+                           const_cast<LabShaperTransform*>(lab.release()),
+                           [](cmsContext, void* data) {
+                             delete static_cast<const LabShaperTransform*>(data);
+                           });
+}
+
+const LabShaperTransform* LabShaperTransform::of(cmsHTRANSFORM transform) {
+  if (transform == nullptr) return nullptr;
+  return static_cast<const LabShaperTransform*>(
+      _cmsGetTransformUserData(static_cast<_cmstransform_struct*>(transform)));
+}
+
 void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target,
                                         uint32_t width) const {
-  alignas(64) float x[kChunk];
-  alignas(64) float y[kChunk];
-  alignas(64) float z[kChunk];
-  const float* in_red = input_[0]->data();
-  const float* in_green = input_[1]->data();
-  const float* in_blue = input_[2]->data();
+  shaper::ChunkPlanes planes;
+  float* x = planes.first;
+  float* y = planes.second;
+  float* z = planes.third;
   const std::array<float, 9>& m = matrix_;
   const auto linear_limit = static_cast<float>(kLinearLimit);
   const auto slope = static_cast<float>(kSlope), intercept = static_cast<float>(kIntercept);
@@ -214,19 +222,14 @@ void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target
   const auto colour_zero = static_cast<float>(kColourZero * kColourCodesPerUnit);
   for (uint32_t start = 0; start < width; start += kChunk) {
     const uint32_t n = std::min(kChunk, width - start);
-    const uint16_t* in = source + size_t{3} * start;
-    for (uint32_t i = 0; i < n; ++i) {
-      x[i] = in_red[in[3 * i]];
-      y[i] = in_green[in[3 * i + 1]];
-      z[i] = in_blue[in[3 * i + 2]];
-    }
-    float* const planes[3] = {x, y, z};
+    shaper::look_up(input_, source + size_t{3} * start, n, planes);
+    const std::array<float*, 3> xyz = planes.all();
     for (uint32_t i = 0; i < n; ++i) {
       const float r = x[i], g = y[i], b = z[i];
       for (int k = 0; k < 3; ++k) {
         const float t = m[3 * k] * r + m[3 * k + 1] * g + m[3 * k + 2] * b + offset_[k];
         const float root = cube_root(std::max(t, linear_limit));
-        planes[k][i] = t > linear_limit ? root : slope * t + intercept;
+        xyz[k][i] = t > linear_limit ? root : slope * t + intercept;
       }
     }
     uint16_t* out = target + size_t{3} * start;
@@ -240,14 +243,10 @@ void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target
 
 void LabShaperTransform::lab_to_rgb_row(const uint16_t* source, uint16_t* target,
                                         uint32_t width) const {
-  alignas(64) float red[kChunk];
-  alignas(64) float green[kChunk];
-  alignas(64) float blue[kChunk];
-  float* const planes[3] = {red, green, blue};
+  shaper::ChunkPlanes planes;
   const float* lightness = input_[0]->data();
   const float* a_terms = input_[1]->data();
   const float* b_terms = input_[2]->data();
-  const std::array<float, 9>& m = matrix_;
   const auto cube_limit = static_cast<float>(kCubeLimit);
   const auto slope = static_cast<float>(kSlope), intercept = static_cast<float>(kIntercept);
   auto inverse = [&](float u) { return u > cube_limit ? u * u * u : (u - intercept) / slope; };
@@ -256,30 +255,22 @@ void LabShaperTransform::lab_to_rgb_row(const uint16_t* source, uint16_t* target
     const uint16_t* in = source + size_t{3} * start;
     for (uint32_t i = 0; i < n; ++i) {
       const float fy = lightness[in[3 * i]];
-      red[i] = fy + a_terms[in[3 * i + 1]];
-      green[i] = fy;
-      blue[i] = fy - b_terms[in[3 * i + 2]];
+      planes.first[i] = inverse(fy + a_terms[in[3 * i + 1]]);
+      planes.second[i] = inverse(fy);
+      planes.third[i] = inverse(fy - b_terms[in[3 * i + 2]]);
     }
-    for (uint32_t i = 0; i < n; ++i) {
-      const float x = inverse(red[i]), y = inverse(green[i]), z = inverse(blue[i]);
-      red[i] = m[0] * x + m[1] * y + m[2] * z + offset_[0];
-      green[i] = m[3] * x + m[4] * y + m[5] * z + offset_[1];
-      blue[i] = m[6] * x + m[7] * y + m[8] * z + offset_[2];
-    }
-    uint16_t* out = target + size_t{3} * start;
-    for (int c = 0; c < 3; ++c) shaper::encode(output_[c], planes[c], n, out + c);
+    shaper::matrix_and_encode(matrix_, offset_, output_, planes.all(), n,
+                              target + size_t{3} * start);
   }
 }
 
 void LabShaperTransform::convert(const void* source, size_t source_row_bytes, void* target,
                                  size_t target_row_bytes, uint32_t width, uint32_t height) const {
-  for (uint32_t row = 0; row < height; ++row) {
-    const auto* in = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(source) +
-                                                       row * source_row_bytes);
-    auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(target) + row * target_row_bytes);
-    if (to_lab_)
-      rgb_to_lab_row(in, out, width);
-    else
-      lab_to_rgb_row(in, out, width);
-  }
+  shaper::for_each_row(source, source_row_bytes, target, target_row_bytes, height,
+                       [&](const uint16_t* in, uint16_t* out) {
+                         if (to_lab_)
+                           rgb_to_lab_row(in, out, width);
+                         else
+                           lab_to_rgb_row(in, out, width);
+                       });
 }

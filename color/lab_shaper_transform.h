@@ -29,6 +29,11 @@ class LabShaperTransform {
                                                          uint32_t input_format,
                                                          uint32_t output_format, uint32_t flags);
 
+  // Hands `lab` (when there is one) to `transform`, which keeps it as its user data and frees
+  // it with itself; `of` finds it again, or null.
+  static void attach(cmsHTRANSFORM transform, std::unique_ptr<const LabShaperTransform> lab);
+  static const LabShaperTransform* of(cmsHTRANSFORM transform);
+
   // As ColorTransform::convert: three 16-bit samples a pixel, padded rows allowed, source and
   // target may be the same memory.
   void convert(const void* source, size_t source_row_bytes, void* target, size_t target_row_bytes,

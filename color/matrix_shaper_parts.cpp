@@ -105,6 +105,17 @@ bool inverse_table(const cmsToneCurve* inverse, double low, double high, std::ve
 
 namespace shaper {
 
+bool plain_chain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt32Number> intents,
+                 std::span<const cmsBool> compensation, uint32_t flags) {
+  if (profiles.size() != 2 || intents.size() != 2 || compensation.size() != 2) return false;
+  if ((flags & (cmsFLAGS_GAMUTCHECK | cmsFLAGS_SOFTPROOFING | cmsFLAGS_NULLTRANSFORM)) != 0)
+    return false;
+  return std::all_of(intents.begin(), intents.end(), [](cmsUInt32Number intent) {
+    return intent == INTENT_PERCEPTUAL || intent == INTENT_RELATIVE_COLORIMETRIC ||
+           intent == INTENT_SATURATION;
+  });
+}
+
 // Little CMS takes the colorants and curves of such a profile for every intent.
 bool plain_matrix_shaper(cmsHPROFILE profile) {
   const cmsProfileClassSignature device_class = cmsGetDeviceClass(profile);
@@ -206,6 +217,33 @@ bool output_curve(cmsHPROFILE profile, int channel, double low, double high,
   if (curve == nullptr || !std::isfinite(low) || !std::isfinite(high)) return false;
   LcmsToneCurveHandle inverse(cmsReverseToneCurve(curve));
   return inverse != nullptr && inverse_table(inverse.get(), low, high, table);
+}
+
+void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
+             ChunkPlanes& planes) {
+  const float* red = input[0]->data();
+  const float* green = input[1]->data();
+  const float* blue = input[2]->data();
+  for (uint32_t i = 0; i < n; ++i) {
+    planes.first[i] = red[in[3 * i]];
+    planes.second[i] = green[in[3 * i + 1]];
+    planes.third[i] = blue[in[3 * i + 2]];
+  }
+}
+
+void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
+                       const std::array<std::vector<float>, 3>& output,
+                       const std::array<float*, 3>& planes, uint32_t n, uint16_t* out) {
+  float* red = planes[0];
+  float* green = planes[1];
+  float* blue = planes[2];
+  for (uint32_t i = 0; i < n; ++i) {
+    const float r = red[i], g = green[i], b = blue[i];
+    red[i] = m[0] * r + m[1] * g + m[2] * b + offset[0];
+    green[i] = m[3] * r + m[4] * g + m[5] * b + offset[1];
+    blue[i] = m[6] * r + m[7] * g + m[8] * b + offset[2];
+  }
+  for (int c = 0; c < 3; ++c) encode(output[c], planes[c], n, out + c);
 }
 
 }  // namespace shaper

@@ -9,8 +9,6 @@
 
 #include <lcms2.h>
 
-#include "color/matrix_shaper_parts.h"
-
 // A chain of two matrix/TRC RGB profiles over 16-bit RGB, evaluated without Little CMS:
 // input curves as tables over every 16-bit code, one 3x3 matrix and offset in float, and the
 // output profile's inverse curves sampled on a logarithmic grid. It follows Little CMS's floating-point evaluation
@@ -37,7 +35,8 @@ class MatrixShaperTransform {
   void convert(const void* source, size_t source_row_bytes, void* target, size_t target_row_bytes,
                uint32_t width, uint32_t height) const;
 
-  using InputTable = shaper::InputTable;
+  // Linear values of every 16-bit code; channels with the same curve share one table.
+  using InputTable = std::shared_ptr<const std::vector<float>>;
 
   MatrixShaperTransform(std::array<InputTable, 3> input, std::array<float, 9> matrix,
                         std::array<float, 3> offset, std::array<std::vector<float>, 3> output)

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "color/lab_shaper_transform.h"
 #include "color/matrix_shaper_transform.h"
 #include "platform/icc/icc_profile.h"
 
@@ -48,17 +47,14 @@ struct TransformPlan {
 
 // A built transform. Built without Little CMS's one-pixel cache, so that strip workers on
 // several threads may run one transform at once. A chain of two matrix/TRC profiles converts
-// through its own evaluator (`fast`), and so does a matrix/TRC profile to or from Lab (`lab`);
-// the Little CMS transform is still there for its handle. Must be freed before the Little CMS
-// context it was built in.
+// through its own evaluator (`fast`); the Little CMS transform is still there for its handle.
+// Must be freed before the Little CMS context it was built in.
 class ColorTransform {
  public:
   ColorTransform(LcmsTransformHandle transform, uint32_t input_format, uint32_t output_format,
-                 std::unique_ptr<const MatrixShaperTransform> fast = nullptr,
-                 std::unique_ptr<const LabShaperTransform> lab = nullptr)
+                 std::unique_ptr<const MatrixShaperTransform> fast = nullptr)
       : transform_(std::move(transform)),
         fast_(std::move(fast)),
-        lab_(std::move(lab)),
         input_format_(input_format),
         output_format_(output_format) {}
 
@@ -66,7 +62,6 @@ class ColorTransform {
   uint32_t inputFormat() const { return input_format_; }
   uint32_t outputFormat() const { return output_format_; }
   bool evaluatedAsMatrixShaper() const { return fast_ != nullptr; }
-  bool evaluatedAsLabShaper() const { return lab_ != nullptr; }
 
   // Converts width x height pixels of three 16-bit samples; rows may have padding. Source
   // and target may be the same memory.
@@ -76,7 +71,6 @@ class ColorTransform {
  private:
   LcmsTransformHandle transform_;
   std::unique_ptr<const MatrixShaperTransform> fast_;
-  std::unique_ptr<const LabShaperTransform> lab_;
   uint32_t input_format_;
   uint32_t output_format_;
 };

@@ -11,6 +11,7 @@
 
 #include "color/application_profiles.h"
 #include "color/icc_builders.h"
+#include "color/lab_shaper_transform.h"
 #include "color/stage_profiles.h"
 #include "color/transform_plan.h"
 #include "platform/dispatch/parallel_bands.h"
@@ -260,7 +261,7 @@ TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
       from_lab.steps.push_back(std::move(step));
     }
     ASSERT_EQ(realise_transform_plan(from_lab, context_.get(), &transform), kColorTransformOK);
-    EXPECT_FALSE(transform->evaluatedAsLabShaper()) << chain.size() << " profiles";
+    EXPECT_EQ(LabShaperTransform::of(transform->handle()), nullptr) << chain.size() << " profiles";
   }
 }
 
@@ -287,7 +288,7 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
         const ColorTransformHandle fast =
             realise(from, to, intent, true, to_lab ? TYPE_RGB_16 : TYPE_Lab_16,
                     to_lab ? TYPE_Lab_16 : TYPE_RGB_16);
-        ASSERT_TRUE(fast->evaluatedAsLabShaper());
+        ASSERT_NE(LabShaperTransform::of(fast->handle()), nullptr);
 
         const LcmsTransformHandle exact =
             reference(from, to, intent, true, to_lab ? TYPE_RGB_DBL : TYPE_Lab_DBL,
