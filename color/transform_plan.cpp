@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "color/lab_shaper_transform.h"
+
 namespace {
 
 bool is_pcs(cmsColorSpaceSignature space) {
@@ -52,6 +54,12 @@ void ColorTransform::convert(const void* source, size_t source_row_bytes, void* 
     fast_->convert(source, source_row_bytes, target, target_row_bytes, width, height);
     return;
   }
+  // A matrix/TRC profile to or from Lab has its own evaluator too, kept by the Little CMS
+  // transform.
+  if (const LabShaperTransform* lab = LabShaperTransform::of(transform_.get())) {
+    lab->convert(source, source_row_bytes, target, target_row_bytes, width, height);
+    return;
+  }
   cmsDoTransformLineStride(transform_.get(), source, target, width, height,
                            static_cast<cmsUInt32Number>(source_row_bytes),
                            static_cast<cmsUInt32Number>(target_row_bytes), 0, 0);
@@ -93,6 +101,9 @@ int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle*
       context, static_cast<cmsUInt32Number>(count), profiles.data(), compensation.data(),
       intents.data(), adaptation.data(), nullptr, 0, plan.inputFormat, plan.outputFormat, flags));
   if (transform == nullptr) return kColorTransformNotBuilt;
+  LabShaperTransform::attach(transform.get(),
+                             LabShaperTransform::build(context, profiles, intents, compensation,
+                                                       plan.inputFormat, plan.outputFormat, flags));
   *out = std::make_unique<ColorTransform>(
       std::move(transform), plan.inputFormat, plan.outputFormat,
       MatrixShaperTransform::build(profiles, intents, compensation, plan.inputFormat,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -299,17 +300,20 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
       o.noise_model < TV_NOISE_L2 || o.noise_model > TV_NOISE_POISSON)
     return kTvFailed;
   const bool use_z = o.noise_model != TV_NOISE_L2;
-  const uint64_t samples = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
-                           static_cast<uint32_t>(channels);
+  const uint64_t pixels = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height);
+  // The Bregman planes hold two floats a sample.
+  if (pixels > SIZE_MAX / (2 * sizeof(float)) / static_cast<uint32_t>(channels)) return kTvFailed;
+  const uint64_t samples = pixels * static_cast<uint32_t>(channels);
   const int64_t bands = band_count(height);
-  std::unique_ptr<float[]> bx = try_allocate_floats(samples);
-  std::unique_ptr<float[]> by = try_allocate_floats(samples);
+  std::unique_ptr<float[]> own_bregman =
+      o.bregman == nullptr ? try_allocate_floats(2 * samples) : nullptr;
+  float* const bx = o.bregman != nullptr ? o.bregman : own_bregman.get();
   std::unique_ptr<float[]> z = use_z ? try_allocate_floats(samples) : nullptr;
   std::unique_ptr<float[]> ztilde = use_z ? try_allocate_floats(samples) : nullptr;
   std::unique_ptr<float[]> edges =
       try_allocate_floats(kEdgeSets * static_cast<uint64_t>(bands) * kEdgeRows *
                           static_cast<uint64_t>(width) * static_cast<uint64_t>(channels));
-  if (!bx || !by || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
+  if (bx == nullptr || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
   if (use_z) {
     std::copy_n(u, samples, z.get());
     std::copy_n(u, samples, ztilde.get());
@@ -324,8 +328,8 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
                   o.lambda / o.gamma2,
                   o.noise_model,
                   use_z,
-                  bx.get(),
-                  by.get(),
+                  bx,
+                  bx + samples,
                   z.get(),
                   ztilde.get(),
                   edges.get(),

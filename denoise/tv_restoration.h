@@ -19,6 +19,10 @@ struct tv_options {
   float gamma2 = 8;          // penalty of the fidelity splitting (L1 and Poisson)
   int32_t max_iterations = 100;
   int32_t noise_model = TV_NOISE_L2;
+  // Room the caller keeps for the Bregman planes (2 x width x height x channels floats, never
+  // read before they are written), or null for planes of the call's own: fresh planes cost
+  // page faults on every call.
+  float* bregman = nullptr;
 };
 
 inline constexpr tv_options tv_default_options{};

@@ -11,6 +11,8 @@
 
 #include "color/application_profiles.h"
 #include "color/icc_builders.h"
+#include "color/lab_shaper_transform.h"
+#include "color/stage_profiles.h"
 #include "color/transform_plan.h"
 #include "platform/dispatch/parallel_bands.h"
 #include "tests/support/scratch_dir.h"
@@ -104,10 +106,11 @@ class MatrixShaperTransformTest : public ::testing::Test {
   }
 
   ColorTransformHandle realise(const IccProfile* from, const IccProfile* to, uint32_t intent,
-                               bool compensate) const {
+                               bool compensate, uint32_t input_format = TYPE_RGB_16,
+                               uint32_t output_format = TYPE_RGB_16) const {
     TransformPlan plan;
-    plan.inputFormat = TYPE_RGB_16;
-    plan.outputFormat = TYPE_RGB_16;
+    plan.inputFormat = input_format;
+    plan.outputFormat = output_format;
     for (const IccProfile* profile : {from, to}) {
       TransformStep step;
       step.profile = icc_profile_retain(profile);
@@ -120,6 +123,21 @@ class MatrixShaperTransformTest : public ::testing::Test {
     return transform;
   }
 
+  // Little CMS's floating-point evaluation of the chain, without lookup tables.
+  LcmsTransformHandle reference(const IccProfile* from, const IccProfile* to, uint32_t intent,
+                                bool compensate, uint32_t input_format,
+                                uint32_t output_format) const {
+    LcmsProfileHandle in = icc_profile_open(from, context_.get());
+    LcmsProfileHandle out = icc_profile_open(to, context_.get());
+    cmsHPROFILE chain[2] = {in.get(), out.get()};
+    cmsBool bpc[2] = {compensate, compensate};
+    cmsUInt32Number intents[2] = {intent, intent};
+    cmsFloat64Number adaptation[2] = {1, 1};
+    return LcmsTransformHandle(cmsCreateExtendedTransform(
+        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, input_format,
+        output_format, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+  }
+
   // The largest difference, in 16-bit codes, from Little CMS's floating-point evaluation.
   int worst_difference(const IccProfile* from, const IccProfile* to, uint32_t intent,
                        bool compensate, const std::vector<uint16_t>& pixels) const {
@@ -128,23 +146,16 @@ class MatrixShaperTransformTest : public ::testing::Test {
       ADD_FAILURE() << "not evaluated as matrix/TRC";
       return 65535;
     }
-    LcmsProfileHandle in = icc_profile_open(from, context_.get());
-    LcmsProfileHandle out = icc_profile_open(to, context_.get());
-    cmsHPROFILE chain[2] = {in.get(), out.get()};
-    cmsBool bpc[2] = {compensate, compensate};
-    cmsUInt32Number intents[2] = {intent, intent};
-    cmsFloat64Number adaptation[2] = {1, 1};
-    LcmsTransformHandle reference(cmsCreateExtendedTransform(
-        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, TYPE_RGB_FLT,
-        TYPE_RGB_FLT, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
-    if (reference == nullptr) {
+    const LcmsTransformHandle exact =
+        reference(from, to, intent, compensate, TYPE_RGB_FLT, TYPE_RGB_FLT);
+    if (exact == nullptr) {
       ADD_FAILURE() << "no reference transform";
       return 65535;
     }
     const size_t count = pixels.size() / 3;
     std::vector<float> in_float(pixels.size()), out_float(pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i) in_float[i] = static_cast<float>(pixels[i]) / 65535.0f;
-    cmsDoTransform(reference.get(), in_float.data(), out_float.data(),
+    cmsDoTransform(exact.get(), in_float.data(), out_float.data(),
                    static_cast<cmsUInt32Number>(count));
     std::vector<uint16_t> converted(pixels.size());
     fast->convert(pixels.data(), pixels.size() * 2, converted.data(), pixels.size() * 2,
@@ -233,6 +244,77 @@ TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
   ColorTransformHandle transform;
   ASSERT_EQ(realise_transform_plan(to_lab, context_.get(), &transform), kColorTransformOK);
   EXPECT_FALSE(transform->evaluatedAsMatrixShaper());
+
+  // From Lab, tabulated output curves and a stage between stay with Little CMS as well.
+  IccProfileHandle grey;
+  ASSERT_EQ(create_lab_grayscale_abstract_profile(&grey, 0.0f, 0.0f), 0);
+  for (const std::vector<const IccProfile*>& chain :
+       {std::vector<const IccProfile*>{lab.get(), table.get()},
+        std::vector<const IccProfile*>{lab.get(), grey.get(), srgb.get()}}) {
+    TransformPlan from_lab;
+    from_lab.inputFormat = TYPE_Lab_16;
+    from_lab.outputFormat = TYPE_RGB_16;
+    for (const IccProfile* profile : chain) {
+      TransformStep step;
+      step.profile = icc_profile_retain(profile);
+      step.intent = INTENT_PERCEPTUAL;
+      from_lab.steps.push_back(std::move(step));
+    }
+    ASSERT_EQ(realise_transform_plan(from_lab, context_.get(), &transform), kColorTransformOK);
+    EXPECT_EQ(LabShaperTransform::of(transform->handle()), nullptr) << chain.size() << " profiles";
+  }
+}
+
+// 16-bit Lab codes of L, a and b.
+double lab_code(double value, int channel) {
+  return channel == 0 ? value * 655.35 : (value + 128.0) * 257.0;
+}
+
+// Every application profile to and from the Lab colour-space profile, both intents the render
+// uses, against Little CMS's floating-point evaluation of the exact maths.
+TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
+  const std::vector<NamedProfile> profiles = application_profiles();
+  const std::vector<uint16_t> pixels = test_pixels(3000);
+  const size_t count = pixels.size() / 3;
+  IccProfileHandle lab;
+  ASSERT_EQ(create_lab_v4_profile(&lab), 0);
+  for (const NamedProfile& rgb : profiles) {
+    for (const bool to_lab : {true, false}) {
+      for (const uint32_t intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC}) {
+        SCOPED_TRACE(rgb.name + (to_lab ? " to Lab" : " from Lab") + ", intent " +
+                     std::to_string(intent));
+        const IccProfile* from = to_lab ? rgb.profile.get() : lab.get();
+        const IccProfile* to = to_lab ? lab.get() : rgb.profile.get();
+        const ColorTransformHandle fast =
+            realise(from, to, intent, true, to_lab ? TYPE_RGB_16 : TYPE_Lab_16,
+                    to_lab ? TYPE_Lab_16 : TYPE_RGB_16);
+        ASSERT_NE(LabShaperTransform::of(fast->handle()), nullptr);
+
+        const LcmsTransformHandle exact =
+            reference(from, to, intent, true, to_lab ? TYPE_RGB_DBL : TYPE_Lab_DBL,
+                      to_lab ? TYPE_Lab_DBL : TYPE_RGB_DBL);
+        ASSERT_NE(exact, nullptr);
+        std::vector<double> in(pixels.size()), out(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+          const int c = static_cast<int>(i % 3);
+          in[i] = to_lab ? pixels[i] / 65535.0
+                  : c == 0 ? pixels[i] / 655.35
+                           : pixels[i] / 257.0 - 128.0;
+        }
+        cmsDoTransform(exact.get(), in.data(), out.data(), static_cast<cmsUInt32Number>(count));
+        std::vector<uint16_t> converted(pixels.size());
+        fast->convert(pixels.data(), pixels.size() * 2, converted.data(), pixels.size() * 2,
+                      static_cast<uint32_t>(count), 1);
+        double worst = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) {
+          const double code =
+              to_lab ? lab_code(out[i], static_cast<int>(i % 3)) : out[i] * 65535.0;
+          worst = std::max(worst, std::abs(converted[i] - std::clamp(code, 0.0, 65535.0)));
+        }
+        EXPECT_LE(worst, 2.0);
+      }
+    }
+  }
 }
 
 TEST_F(MatrixShaperTransformTest, BandsOnEightThreadsGiveTheBytesOfOneThread) {

@@ -1,0 +1,249 @@
+#include "color/matrix_shaper_parts.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include <lcms2_plugin.h>
+
+#include "platform/icc/lcms_handles.h"
+
+namespace {
+
+using shaper::kCodes;
+using shaper::kMaxCode;
+
+// The logarithmic grid of a parametric output curve: 2^7 nodes an octave, read straight off
+// a float's bits (exponent and top mantissa bits give the node, the rest the fraction), from
+// 2^-40 up. Below 2^-40 even a 1/2.2 power stays under a quarter of a code.
+constexpr int kGridMantissaBits = 7;
+constexpr int kGridShift = 23 - kGridMantissaBits;
+constexpr int kGridLowestExponent = -40;
+constexpr uint32_t kGridBase = uint32_t{127 + kGridLowestExponent} << kGridMantissaBits;
+constexpr float kGridLowest = 0x1p-40f;
+constexpr float kGridFraction = 1.0f / float(1u << kGridShift);
+// Matrix results beyond 2^16 mean a broken profile, not a colour.
+constexpr int kGridHighestExponent = 16;
+
+constexpr cmsTagSignature kTableTags[] = {
+    cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag,
+    cmsSigBToA2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigDToB3Tag,
+    cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag, cmsSigBToD3Tag};
+
+constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+
+// Linear values of every 16-bit code, as Little CMS reads them into its float pipeline.
+bool input_table(const cmsToneCurve* curve, std::vector<float>* table, float* low, float* high) {
+  table->resize(kCodes);
+  for (uint32_t code = 0; code < kCodes; ++code) {
+    const float v = cmsEvalToneCurveFloat(curve, static_cast<float>(code) / kMaxCode);
+    if (!std::isfinite(v)) return false;
+    (*table)[code] = v;
+  }
+  const auto [lo, hi] = std::minmax_element(table->begin(), table->end());
+  *low = *lo;
+  *high = *hi;
+  return true;
+}
+
+// Profiles mostly give their three channels one curve.
+bool same_curve(const cmsToneCurve* a, const cmsToneCurve* b) {
+  if (a == b) return true;
+  const cmsInt32Number type = cmsGetToneCurveParametricType(a);
+  if (type != 0) {
+    constexpr int kParameters = 10;  // what Little CMS keeps for every parametric type
+    return type == cmsGetToneCurveParametricType(b) &&
+           std::equal(cmsGetToneCurveParams(a), cmsGetToneCurveParams(a) + kParameters,
+                      cmsGetToneCurveParams(b));
+  }
+  const cmsUInt32Number entries = cmsGetToneCurveEstimatedTableEntries(a);
+  return cmsGetToneCurveParametricType(b) == 0 && !cmsIsToneCurveMultisegment(a) &&
+         !cmsIsToneCurveMultisegment(b) && entries == cmsGetToneCurveEstimatedTableEntries(b) &&
+         std::equal(cmsGetToneCurveEstimatedTable(a), cmsGetToneCurveEstimatedTable(a) + entries,
+                    cmsGetToneCurveEstimatedTable(b));
+}
+
+// Unclamped: a curve lifted off black crosses zero between two nodes, and interpolating
+// clamped nodes would cut that corner by tens of codes.
+float output_value(const cmsToneCurve* curve, float v) {
+  return cmsEvalToneCurveFloat(curve, v) * kMaxCode;
+}
+
+float output_code(const cmsToneCurve* curve, float v) {
+  return std::clamp(output_value(curve, v), 0.0f, kMaxCode);
+}
+
+float grid_node(uint32_t index) {
+  return std::bit_cast<float>((index + kGridBase) << kGridShift);
+}
+
+// The inverse of a parametric curve over [low, high], the range the matrix can reach, in output
+// codes. Values below the grid must give what its first node gives (up to rounding), as they
+// do for curves through black.
+bool inverse_table(const cmsToneCurve* inverse, double low, double high, std::vector<float>* out) {
+  // Little CMS reads a tabulated curve at 16-bit codes only: where the inverse is steep, the
+  // last bit of rounding in the linear value moves the result by several codes, so only
+  // Little CMS itself gives Little CMS's answer there.
+  if (cmsGetToneCurveParametricType(inverse) == 0) return false;
+  int exponent = 0;
+  std::frexp(std::max(high, 1.0) * 1.001, &exponent);  // high * 1.001 < 2^exponent
+  if (exponent > kGridHighestExponent) return false;
+  const auto nodes = static_cast<uint32_t>(exponent - kGridLowestExponent) << kGridMantissaBits;
+  out->resize(nodes + 1);
+  for (uint32_t i = 0; i <= nodes; ++i) {
+    (*out)[i] = output_value(inverse, grid_node(i));
+    if (!std::isfinite((*out)[i])) return false;
+  }
+  const float floor_code = std::clamp((*out)[0], 0.0f, kMaxCode);
+  for (double v = std::min(low, 0.0); v < 0; v = v * 0.5 > -1e-12 ? 0 : v * 0.5) {
+    if (std::abs(output_code(inverse, static_cast<float>(v)) - floor_code) > 0.5f) return false;
+  }
+  return std::abs(output_code(inverse, 0.0f) - floor_code) <= 0.5f;
+}
+
+}  // namespace
+
+namespace shaper {
+
+bool plain_chain(std::span<const cmsHPROFILE> profiles, std::span<const cmsUInt32Number> intents,
+                 std::span<const cmsBool> compensation, uint32_t flags) {
+  if (profiles.size() != 2 || intents.size() != 2 || compensation.size() != 2) return false;
+  if ((flags & (cmsFLAGS_GAMUTCHECK | cmsFLAGS_SOFTPROOFING | cmsFLAGS_NULLTRANSFORM)) != 0)
+    return false;
+  return std::all_of(intents.begin(), intents.end(), [](cmsUInt32Number intent) {
+    return intent == INTENT_PERCEPTUAL || intent == INTENT_RELATIVE_COLORIMETRIC ||
+           intent == INTENT_SATURATION;
+  });
+}
+
+// Little CMS takes the colorants and curves of such a profile for every intent.
+bool plain_matrix_shaper(cmsHPROFILE profile) {
+  const cmsProfileClassSignature device_class = cmsGetDeviceClass(profile);
+  if (device_class == cmsSigLinkClass || device_class == cmsSigAbstractClass ||
+      device_class == cmsSigNamedColorClass)
+    return false;
+  if (cmsGetColorSpace(profile) != cmsSigRgbData || cmsGetPCS(profile) != cmsSigXYZData)
+    return false;
+  if (!cmsIsMatrixShaper(profile)) return false;
+  return std::none_of(std::begin(kTableTags), std::end(kTableTags),
+                      [&](cmsTagSignature tag) { return cmsIsTag(profile, tag); });
+}
+
+bool read_colorants(cmsHPROFILE profile, cmsMAT3* m) {
+  const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigRedColorantTag));
+  const auto* green = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigGreenColorantTag));
+  const auto* blue = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigBlueColorantTag));
+  if (red == nullptr || green == nullptr || blue == nullptr) return false;
+  _cmsVEC3init(&m->v[0], red->X, green->X, blue->X);
+  _cmsVEC3init(&m->v[1], red->Y, green->Y, blue->Y);
+  _cmsVEC3init(&m->v[2], red->Z, green->Z, blue->Z);
+  return true;
+}
+
+// The connection-space step between the two profiles: identity, or black-point compensation
+// as Little CMS applies it (v4 profiles compensate for the perceptual and saturation intents
+// whatever was asked), scaling each XYZ channel so that black meets black and white stays.
+void connection(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number intent, bool compensate,
+                cmsMAT3* scale, cmsVEC3* offset) {
+  _cmsVEC3init(&scale->v[0], 1, 0, 0);
+  _cmsVEC3init(&scale->v[1], 0, 1, 0);
+  _cmsVEC3init(&scale->v[2], 0, 0, 1);
+  _cmsVEC3init(offset, 0, 0, 0);
+  if ((intent == INTENT_PERCEPTUAL || intent == INTENT_SATURATION) &&
+      cmsGetProfileVersion(to) >= 4.0)
+    compensate = true;
+  if (!compensate) return;
+  cmsCIEXYZ black_in{}, black_out{};
+  cmsDetectBlackPoint(&black_in, from, intent, 0);
+  cmsDetectDestinationBlackPoint(&black_out, to, intent, 0);
+  if (black_in.X == black_out.X && black_in.Y == black_out.Y && black_in.Z == black_out.Z) return;
+  const cmsCIEXYZ* white = cmsD50_XYZ();
+  const double in[3] = {black_in.X, black_in.Y, black_in.Z};
+  const double out[3] = {black_out.X, black_out.Y, black_out.Z};
+  const double d50[3] = {white->X, white->Y, white->Z};
+  for (int k = 0; k < 3; ++k) {
+    const double span = in[k] - d50[k];
+    scale->v[k].n[k] = (out[k] - d50[k]) / span;
+    offset->n[k] = -d50[k] * (out[k] - in[k]) / span;
+  }
+}
+
+void encode(const std::vector<float>& table, const float* linear, uint32_t n, uint16_t* out) {
+  // Clamped as floats, below the grid and above its last interval (which the matrix never
+  // reaches), so that the loop needs no integer minimum and vectorises; the grid's lowest
+  // value comes first so that not-a-number clamps too.
+  const auto last = static_cast<uint32_t>(table.size() - 2);
+  const float highest = std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
+  int32_t index[kChunk];
+  float fraction[kChunk];
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear[i]), highest));
+    index[i] = (bits >> kGridShift) - static_cast<int32_t>(kGridBase);
+    fraction[i] = static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction;
+  }
+  const float* values = table.data();
+  for (uint32_t i = 0; i < n; ++i) {
+    const float lo = values[index[i]];
+    const float hi = values[index[i] + 1];
+    out[3 * i] = static_cast<uint16_t>(std::clamp(lo + fraction[i] * (hi - lo), 0.0f, kMaxCode) +
+                                       0.5f);
+  }
+}
+
+bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
+                  std::array<float, 3>* low, std::array<float, 3>* high) {
+  const cmsToneCurve* curves[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    curves[c] = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[c]));
+    if (curves[c] == nullptr) return false;
+    for (int earlier = 0; earlier < c && !(*tables)[c]; ++earlier) {
+      if (same_curve(curves[earlier], curves[c])) {
+        (*tables)[c] = (*tables)[earlier];
+        (*low)[c] = (*low)[earlier];
+        (*high)[c] = (*high)[earlier];
+      }
+    }
+    if ((*tables)[c]) continue;
+    auto table = std::make_shared<std::vector<float>>();
+    if (!input_table(curves[c], table.get(), &(*low)[c], &(*high)[c])) return false;
+    (*tables)[c] = std::move(table);
+  }
+  return true;
+}
+
+bool output_curve(cmsHPROFILE profile, int channel, double low, double high,
+                  std::vector<float>* table) {
+  const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[channel]));
+  if (curve == nullptr || !std::isfinite(low) || !std::isfinite(high)) return false;
+  LcmsToneCurveHandle inverse(cmsReverseToneCurve(curve));
+  return inverse != nullptr && inverse_table(inverse.get(), low, high, table);
+}
+
+void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
+             ChunkPlanes& planes) {
+  const float* red = input[0]->data();
+  const float* green = input[1]->data();
+  const float* blue = input[2]->data();
+  for (uint32_t i = 0; i < n; ++i) {
+    planes.first[i] = red[in[3 * i]];
+    planes.second[i] = green[in[3 * i + 1]];
+    planes.third[i] = blue[in[3 * i + 2]];
+  }
+}
+
+void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
+                       const std::array<std::vector<float>, 3>& output,
+                       const std::array<float*, 3>& planes, uint32_t n, uint16_t* out) {
+  float* red = planes[0];
+  float* green = planes[1];
+  float* blue = planes[2];
+  for (uint32_t i = 0; i < n; ++i) {
+    const float r = red[i], g = green[i], b = blue[i];
+    red[i] = m[0] * r + m[1] * g + m[2] * b + offset[0];
+    green[i] = m[3] * r + m[4] * g + m[5] * b + offset[1];
+    blue[i] = m[6] * r + m[7] * g + m[8] * b + offset[2];
+  }
+  for (int c = 0; c < 3; ++c) encode(output[c], planes[c], n, out + c);
+}
+
+}  // namespace shaper
