@@ -14,5 +14,7 @@ add_custom_target(fuzz_size_table_files_seeds ALL DEPENDS "${size_table_files_se
 or_add_fuzz_target(NAME size_table_files
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/size_table_files.cpp
                    DEPS rawdecoder_loaders rawdecoder
-                   CORPUS "${size_table_files_seeds}" "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
+                   CORPUS "${size_table_files_seeds}"
+                          "${CMAKE_CURRENT_LIST_DIR}/corpus/size_table_files" "${OR_HOSTILE_CORPUS}"
+                          "${OR_SAMPLES_DIR}")
 add_dependencies(fuzz_size_table_files fuzz_size_table_files_seeds)
