@@ -11,7 +11,12 @@ inline constexpr uint64_t kFuzzMaxSamples = uint64_t{1} << 20;
 
 // Whether a frame's load buffers, up to four samples a pixel, stay within kFuzzMaxSamples.
 inline bool fuzz_frame_fits(int64_t width, int64_t height) {
-  return width >= 0 && height >= 0 && static_cast<uint64_t>(width * height * 4) <= kFuzzMaxSamples;
+  // Each side is bounded first, so the product cannot overflow.
+  if (width < 0 || height < 0 || uint64_t(width) > kFuzzMaxSamples ||
+      uint64_t(height) > kFuzzMaxSamples) {
+    return false;
+  }
+  return uint64_t(width) * uint64_t(height) * 4 <= kFuzzMaxSamples;
 }
 
 // Band plans for one processor from the first input on: no pool threads wake for an input, and

@@ -128,13 +128,13 @@ LoadRawFn dng_loader_routine(DngLoader loader) {
       return load_dng_sdk_rgb_raw;
     case DngLoader::kSdkCfa:
       return load_dng_sdk_cfa_raw;
-    // The colour-stripe loaders join the decoder here as they are written;
-    // until then a DNG that needs one is identified without a loader and so ends unidentified.
     case DngLoader::kVc5:
       return load_vc5_raw;
-    case DngLoader::kNone:
     case DngLoader::kStripeLjpeg:
+      return load_dng_stripe_ljpeg_raw;
     case DngLoader::kStripe:
+      return load_dng_stripe_raw;
+    case DngLoader::kNone:
       break;
   }
   return nullptr;

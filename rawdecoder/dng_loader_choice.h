@@ -33,5 +33,5 @@ inline constexpr int32_t kDngTwoSampleLosslessJpeg = -9948;  // full-colour loss
 // colour-stripe layouts, and error_code for layouts that cannot be loaded (then kNone).
 DngLoader choose_dng_loader(_QVImageInfo* info, const _TIFF_ImageData& ifd);
 
-// The routine of a loader; null for kNone and for loaders that are not part of the decoder yet.
+// The routine of a loader; null for kNone.
 LoadRawFn dng_loader_routine(DngLoader loader);

@@ -14,7 +14,11 @@
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/older_camera_rules.h"
 #include "rawdecoder/phaseone_header.h"
+#include "rawdecoder/raw_file_size_table.h"
+#include "rawdecoder/sinar_ia_header.h"
+#include "rawdecoder/text_header_raw.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/x3f_container.h"
 
@@ -134,9 +138,15 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
       read_phase_one_header(info, match.marker_offset);
       return true;
     case RawContainer::kTextHeader:
+      read_text_header_raw(info);
+      return true;
     case RawContainer::kSinarIa:
-    case RawContainer::kMinoltaMrw:
+      read_sinar_ia_header(info);
+      return true;
     case RawContainer::kBySize:
+      identify_by_file_size(info);
+      return true;
+    case RawContainer::kMinoltaMrw:
       return false;
   }
   return false;
@@ -209,8 +219,7 @@ int identify_raw_format(_QVImageInfo* info) {
   if (!settle_camera_names(info)) return kStatusNotIdentified;
   normalise_make(info->make);
   clean_up_camera_names(info);
-  // The older-camera rule chain joins here, for files whose rules did not complete
-  // identification.
+  apply_older_camera_rules(info, head);
   apply_camera_matrix_table(info);
   return finish_identification(info);
 }

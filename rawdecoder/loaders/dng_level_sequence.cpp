@@ -74,16 +74,6 @@ int apply_opcodes(const LevelBuffer& buffer, const Area& a, int32_t black, int32
                list, length, number);
 }
 
-void linearise(const LevelBuffer& buffer, const _DNG_ImageData* dng) {
-  if (dng == nullptr || dng->linearization_table_count == 0 || !dng->linearization_table) return;
-  const uint16_t* table = dng->linearization_table;
-  const uint64_t count = dng->linearization_table_count;
-  uint16_t* samples = buffer.samples;
-  for (uint64_t i = 0, n = buffer.size(); i < n; ++i) {
-    samples[i] = table[std::min<uint64_t>(samples[i], count - 1)];
-  }
-}
-
 // Three white levels that differ: every channel is stretched so that its own white level meets
 // the largest, and black goes to 0. False when the row cannot be allocated.
 bool equalise_white_levels(_QVImageInfo* info, const LevelBuffer& buffer) {
@@ -152,7 +142,7 @@ void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer kind, DngLevelSteps st
         info, apply_opcodes(buffer, area, info->black, info->maximum, info->dng_opcode_list1,
                             info->dng_opcode_list1_length, 1));
   }
-  linearise(buffer, info->dng_img_data);
+  linearise_dng_samples({buffer.samples, buffer.size()}, info->dng_img_data);
   if (steps.white_level_equalisation && !equalise_white_levels(info, buffer)) {
     keep_first_error(info, kDngMissingInput);
     return;
@@ -172,4 +162,11 @@ void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer kind, DngLevelSteps st
                                        level16(info->black), level16(info->maximum)));
     set_full_range(info);
   }
+}
+
+void linearise_dng_samples(std::span<uint16_t> samples, const _DNG_ImageData* dng) {
+  if (dng == nullptr || dng->linearization_table_count == 0 || !dng->linearization_table) return;
+  const uint16_t* table = dng->linearization_table;
+  const uint64_t count = dng->linearization_table_count;
+  for (uint16_t& sample : samples) sample = table[std::min<uint64_t>(sample, count - 1)];
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct _QVImageInfo;
+struct _DNG_ImageData;
 
 // Loaders of uncompressed DNG raw data and of raw data stored as lossless-JPEG strips or tiles.
 // Identification stores one of them in load_raw; each reads the strip or tile tables of the
@@ -62,3 +64,19 @@ void load_lossless_jpeg_tiled_raw(_QVImageInfo* info);
 void load_lossless_jpeg_tile_grid_raw(_QVImageInfo* info);
 // A grid of YCbCr frames decoded to RGB with sony_sraw_mul into img_pix. No DNG levels.
 void load_sony_ycbcr_ljpeg_raw(_QVImageInfo* info);
+
+// ---- Colour-stripe DNG data (a 1 x 3 CFA repeat of 16-bit samples) ------------------------------
+// Each colour comes from every third column: its samples are stretched back to the full width,
+// smoothed with an X-shaped kernel and interleaved into img_pix. No DNG level steps run.
+void load_dng_stripe_raw(_QVImageInfo* info);
+void load_dng_stripe_ljpeg_raw(_QVImageInfo* info);
+
+// The stored frame (raw_width x raw_height samples) of an uncompressed or lossless-JPEG raw IFD
+// into `plane`, read as the CFA loaders read it. False with the code stored when it cannot be
+// read; a cancel between bands is no failure.
+bool read_dng_cfa_samples(_QVImageInfo* info, std::span<uint16_t> plane);
+bool decode_dng_ljpeg_samples(_QVImageInfo* info, std::span<uint16_t> plane);
+
+// Maps every sample through the DNG's LinearizationTable, values past its end to its last entry;
+// nothing without a table.
+void linearise_dng_samples(std::span<uint16_t> samples, const _DNG_ImageData* dng);

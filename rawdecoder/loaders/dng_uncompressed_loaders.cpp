@@ -141,13 +141,24 @@ class BlockRowReader {
   BitReader bits_in_{std::span<const uint8_t>{}};
 };
 
+// Where a load writes: cfa_pix, img_pix, or a plane of the caller's.
+struct Target {
+  uint16_t* buffer;
+  uint64_t size_bytes;
+};
+
+Target record_target(const _QVImageInfo* info, Output output) {
+  return output == Output::kCfa ? Target{info->cfa_pix, info->cfa_pix_size}
+                                : Target{info->img_pix, info->img_pix_size};
+}
+
 // The output plane for `output`, when it holds the whole stored frame: one row per image row,
 // of row_samples samples (three elements each for grey pixels).
-std::optional<PlaneView> output_plane(_QVImageInfo* info, Output output,
+std::optional<PlaneView> output_plane(_QVImageInfo* info, Output output, Target target,
                                       const DngBlockLayout& layout) {
   const bool cfa = output == Output::kCfa;
-  uint16_t* buffer = cfa ? info->cfa_pix : info->img_pix;
-  const uint64_t size = cfa ? info->cfa_pix_size : info->img_pix_size;
+  uint16_t* buffer = target.buffer;
+  const uint64_t size = target.size_bytes;
   const uint64_t pixels = uint64_t(info->raw_width) * uint64_t(info->raw_height);
   const uint64_t row = layout.row_samples * (output == Output::kMonoToRgb ? 3 : 1);
   std::optional<PlaneView> plane;
@@ -158,13 +169,11 @@ std::optional<PlaneView> output_plane(_QVImageInfo* info, Output output,
   return plane;
 }
 
-void load_dng_uncompressed(_QVImageInfo* info, Output output, uint32_t bits,
-                           DngLevelSteps steps = {}) {
-  const bool cfa = output == Output::kCfa;
-  if ((cfa ? info->cfa_pix : info->img_pix) == nullptr ||
-      (info->strip_count == 0 && info->tile_count == 0)) {
+// Reads the stored frame into `target`; false with the code stored when it cannot.
+bool read_dng_uncompressed(_QVImageInfo* info, Output output, Target target, uint32_t bits) {
+  if (target.buffer == nullptr || (info->strip_count == 0 && info->tile_count == 0)) {
     info->error_code = kDngMissingInput;
-    return;
+    return false;
   }
   // Full-colour data has three samples a pixel; CFA and monochrome data one.
   const uint64_t samples_per_pixel = raw_samples_per_pixel(info);
@@ -172,20 +181,20 @@ void load_dng_uncompressed(_QVImageInfo* info, Output output, uint32_t bits,
   if (samples_per_pixel != (output == Output::kRgb ? 3u : 1u) ||
       !read_dng_block_layout(info, samples_per_pixel, &layout)) {
     info->error_code = kDngUnusableBlocks;
-    return;
+    return false;
   }
   if (output == Output::kMonoToRgb && !layout.single_block()) {
     info->error_code = kLoaderDataError;
-    return;
+    return false;
   }
-  const std::optional<PlaneView> plane = output_plane(info, output, layout);
-  if (!plane) return;
+  const std::optional<PlaneView> plane = output_plane(info, output, target, layout);
+  if (!plane) return false;
   if (bits == 0 || bits > 32) {
     info->error_code = kDngUnusableBlocks;
-    return;
+    return false;
   }
   const SampleFormat format = sample_format(info, bits);
-  if (!blocks_in_file(info, layout, format)) return;
+  if (!blocks_in_file(info, layout, format)) return false;
   BlockRowReader reader(format, layout.block_samples);
   const uint64_t fan = output == Output::kMonoToRgb ? 3 : 1;
   // A cancelled load still maps the levels of the bands it read.
@@ -203,7 +212,14 @@ void load_dng_uncompressed(_QVImageInfo* info, Output output, uint32_t bits,
     }
     return true;
   });
-  finish_dng_levels(info, cfa ? DngLevelBuffer::kCfa : DngLevelBuffer::kRgb, steps);
+  return true;
+}
+
+void load_dng_uncompressed(_QVImageInfo* info, Output output, uint32_t bits,
+                           DngLevelSteps steps = {}) {
+  if (!read_dng_uncompressed(info, output, record_target(info, output), bits)) return;
+  finish_dng_levels(info, output == Output::kCfa ? DngLevelBuffer::kCfa : DngLevelBuffer::kRgb,
+                    steps);
 }
 
 }  // namespace
@@ -223,4 +239,9 @@ void load_dng_cfa8_raw(_QVImageInfo* info) { load_dng_uncompressed(info, Output:
 
 void load_dng_cfa_raw(_QVImageInfo* info) {
   load_dng_uncompressed(info, Output::kCfa, info->bits_per_sample);
+}
+
+bool read_dng_cfa_samples(_QVImageInfo* info, std::span<uint16_t> plane) {
+  return read_dng_uncompressed(info, Output::kCfa, {plane.data(), plane.size_bytes()},
+                               info->bits_per_sample);
 }

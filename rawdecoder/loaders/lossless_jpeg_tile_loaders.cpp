@@ -259,3 +259,19 @@ void load_sony_ycbcr_ljpeg_raw(_QVImageInfo* info) {
     }
   });
 }
+
+bool decode_dng_ljpeg_samples(_QVImageInfo* info, std::span<uint16_t> plane) {
+  if (plane.empty() || (info->tile_count == 0 && info->strip_count == 0)) {
+    info->error_code = kDngMissingInput;
+    return false;
+  }
+  DngBlockLayout layout;
+  if (!read_dng_block_layout(info, raw_samples_per_pixel(info), &layout)) return false;
+  if (layout.image_rows * layout.row_samples > plane.size()) {
+    info->error_code = kLoaderOutputTooSmall;
+    return false;
+  }
+  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng_version)};
+  return decode_tiled_blocks(info, layout, plane.first(layout.image_rows * layout.row_samples),
+                             shape);
+}

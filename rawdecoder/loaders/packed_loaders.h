@@ -1,10 +1,16 @@
 #pragma once
 
+#include <span>
+
 #include "rawdecoder/image_info.h"
 
 // Loaders of uncompressed and bit-packed CFA data, read row by row in file order into
 // cfa_pix. Each validates the geometry, the room in cfa_pix and the bytes the file holds
 // before it writes; failures go to error_code, a cancel request stops it between rows.
+
+// Some sensors store dead photosites as 0: each becomes the mean of its same-colour
+// neighbours two columns away, using neighbours already mended on its left.
+void fill_zero_samples(std::span<uint16_t> row);
 
 // 16-bit words and bytes.
 void load_unpacked_16bit_raw(_QVImageInfo* info);

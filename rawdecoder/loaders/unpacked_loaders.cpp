@@ -32,15 +32,6 @@ void read_words(std::span<const uint8_t> bytes, std::span<uint16_t> out, int16_t
   }
 }
 
-// Some sensors store dead photosites as 0: each becomes the mean of its same-colour
-// neighbours two columns away, using neighbours already mended on its left.
-void fill_zero_samples(std::span<uint16_t> row) {
-  if (row.size() <= 4) return;
-  for (uint64_t c = 2; c + 3 <= row.size(); ++c) {
-    if (row[c] == 0) row[c] = static_cast<uint16_t>((row[c - 2] + row[c + 2]) >> 1);
-  }
-}
-
 // The view `skip` bytes past data_offset, checked to hold `bytes` from there.
 std::optional<std::span<const uint8_t>> data_after(_QVImageInfo* info, uint64_t skip,
                                                    uint64_t bytes) {
@@ -70,6 +61,13 @@ void load_cropped_words(_QVImageInfo* info, WordOrder order, bool mend_zero_samp
 }
 
 }  // namespace
+
+void fill_zero_samples(std::span<uint16_t> row) {
+  if (row.size() <= 4) return;
+  for (uint64_t c = 2; c + 3 <= row.size(); ++c) {
+    if (row[c] == 0) row[c] = static_cast<uint16_t>((row[c - 2] + row[c + 2]) >> 1);
+  }
+}
 
 void load_unpacked_16bit_raw(_QVImageInfo* info) {
   load_cropped_words(info, WordOrder::kRecord, false);

@@ -68,7 +68,7 @@ TEST_F(FormatIdentification, TinyAndEmptyFilesAreNotIdentified) {
 
 // Containers whose readers come with other parts of the decoder are honestly not identified.
 TEST_F(FormatIdentification, ContainersWithoutReaderAreNotIdentified) {
-  for (const char* magic : {"FUJIFILMCCD-RAW", "FOVb", "PWAD", "DSC-Image"}) {
+  for (const char* magic : {"FUJIFILMCCD-RAW", "FOVb"}) {
     std::vector<uint8_t> bytes(64);
     put(bytes, 0, magic);
     EXPECT_EQ(identify(bytes), kStatusNotIdentified) << magic;
@@ -85,13 +85,17 @@ TEST_F(FormatIdentification, ContaxHeaderGivesNamesDateAndBalance) {
   put_u32_be(bytes, 64, 100);
   put_u32_be(bytes, 68, 50);
   put_u32_be(bytes, 72, 150);
-  EXPECT_EQ(identify(bytes), kStatusNotIdentified) << "its camera rule comes with the model rules";
+  EXPECT_EQ(identify(bytes), kStatusSuccess);
   EXPECT_STREQ(info_.make, "Contax");
   EXPECT_STREQ(info_.full_make, "Contax");
   EXPECT_STREQ(info_.model, "N Digital");
   EXPECT_EQ(info_.timestamp, 1118131750);
   EXPECT_FLOAT_EQ(info_.camera_red, 2.0f);
   EXPECT_FLOAT_EQ(info_.camera_blue, 3.0f);
+  // The N Digital's camera rule.
+  EXPECT_EQ(info_.height, 2047);
+  EXPECT_EQ(info_.width, 3072);
+  EXPECT_EQ(info_.data_offset, 6656);
 }
 
 TEST_F(FormatIdentification, ContaxBalanceWithZeroDivisorsStaysUnknown) {
@@ -132,7 +136,8 @@ TEST_F(FormatIdentification, BmqHeaderNeedsItsSignature) {
   put_u32_le(bytes, 22, 1950);
   identify(bytes);
   EXPECT_STREQ(info_.model, "BMQ");
-  EXPECT_EQ(info_.orientation, 3);
+  // The header's orientation 3 gives way to the Nucore rule for frames 2598 wide.
+  EXPECT_EQ(info_.orientation, 2);
   EXPECT_EQ(info_.raw_width, 2598);
   EXPECT_EQ(info_.data_offset, 100);
   put_u32_le(bytes, 50, 4095);

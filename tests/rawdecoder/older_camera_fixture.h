@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+// Kit-made files of older cameras: Rollei text-header raws (a "key=value" header, an RGB565
+// thumbnail, then 10-byte groups of 10-bit samples), Sinar IA files (an entry table with META,
+// THUMB and RAW0 blocks), and headerless raws known only by their size.
+namespace older_fixtures {
+
+// Positions 0 .. N-1 (N a multiple of 8) as Rollei groups: five direct samples a group fill the
+// first five eighths, the spare six bits of each group's even bytes carry three more samples of
+// the rest.
+inline std::vector<uint8_t> rollei_groups(const std::vector<uint16_t>& positions) {
+  const size_t groups = positions.size() / 8, first_derived = positions.size() * 5 / 8;
+  std::vector<uint8_t> out;
+  for (size_t g = 0; g < groups; ++g) {
+    uint32_t derived = 0;  // 30 bits, split into five 6-bit fields
+    for (size_t k = 0; k < 3; ++k) derived = derived << 10 | positions[first_derived + 3 * g + k];
+    for (size_t j = 0; j < 5; ++j) {
+      const uint16_t direct = positions[5 * g + j];
+      out.push_back(uint8_t((derived >> (6 * (4 - j)) & 63) << 2 | direct >> 8));
+      out.push_back(uint8_t(direct));
+    }
+  }
+  return out;
+}
+
+inline std::vector<uint16_t> kit_samples(size_t count, uint32_t bits, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint16_t> samples(count);
+  // Never 0: some loaders mend zero samples.
+  for (uint16_t& s : samples) s = static_cast<uint16_t>(1 + rng() % ((1u << bits) - 1));
+  return samples;
+}
+
+struct RolleiSpec {
+  int width = 64;
+  int height = 48;
+  int thumb_width = 8;
+  int thumb_height = 6;
+  std::vector<std::string> extra_lines;
+};
+
+constexpr size_t kRolleiHeaderBytes = 512;
+
+// The header padded to kRolleiHeaderBytes, the thumbnail, then `samples` (width x height,
+// row by row) as groups.
+inline std::vector<uint8_t> write_rollei(const RolleiSpec& spec, const std::vector<uint16_t>& samples) {
+  std::string header = "DSC-Image\nHDR=" + std::to_string(kRolleiHeaderBytes) +
+                       "\nX  =" + std::to_string(spec.width) + "\nY  =" +
+                       std::to_string(spec.height) + "\nTX =" + std::to_string(spec.thumb_width) +
+                       "\nTY =" + std::to_string(spec.thumb_height) + "\n";
+  for (const std::string& line : spec.extra_lines) header += line + "\n";
+  header += "EOHD\n";
+  std::vector<uint8_t> file(header.begin(), header.end());
+  file.resize(kRolleiHeaderBytes, 0);
+  file.resize(file.size() + size_t(spec.thumb_width * spec.thumb_height * 2), 0x3C);
+  const std::vector<uint8_t> data = rollei_groups(samples);
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+struct SinarIaSpec {
+  uint16_t width = 40;
+  uint16_t height = 30;
+  int bytes_per_sample = 2;
+  std::string path = "C:/Sinar/Black0001";
+};
+
+inline void put_le(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes) {
+  if (out.size() < at + size_t(bytes)) out.resize(at + size_t(bytes));
+  for (int b = 0; b < bytes; ++b) out[at + size_t(b)] = uint8_t(value >> (8 * b));
+}
+
+// "PWAD", the entry table at 16, the META block, a thumbnail and the raw block of `data`.
+inline std::vector<uint8_t> write_sinar_ia(const SinarIaSpec& spec, const std::vector<uint8_t>& data) {
+  constexpr size_t kTable = 16, kMeta = 64, kThumb = 512, kRaw = 600;
+  std::vector<uint8_t> file(kRaw, 0);
+  std::memcpy(file.data(), "PWAD", 4);
+  put_le(file, 4, 3, 4);
+  put_le(file, 8, kTable, 4);
+  const auto entry = [&](size_t e, size_t offset, size_t length, const char* name) {
+    put_le(file, kTable + 16 * e, offset, 4);
+    put_le(file, kTable + 16 * e + 4, length, 4);
+    std::memcpy(file.data() + kTable + 16 * e + 8, name, std::strlen(name) + 1);
+  };
+  entry(0, kMeta, 400, "META");
+  entry(1, kThumb, 12, "THUMB");
+  entry(2, kRaw, data.size(), "RAW0");
+  size_t at = kMeta + 20 + 64;
+  put_le(file, at, spec.width, 2);
+  put_le(file, at + 2, spec.height, 2);
+  put_le(file, at + 8, 2, 2);  // thumbnail 2 x 2
+  put_le(file, at + 10, 2, 2);
+  put_le(file, at + 22, 1, 2);  // ISO index
+  std::memcpy(file.data() + at + 24, spec.path.data(), spec.path.size());
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+}  // namespace older_fixtures
