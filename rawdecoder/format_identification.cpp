@@ -14,6 +14,7 @@
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/kodak_identification.h"
 #include "rawdecoder/phaseone_header.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/x3f_container.h"
@@ -209,6 +210,7 @@ int identify_raw_format(_QVImageInfo* info) {
   if (!settle_camera_names(info)) return kStatusNotIdentified;
   normalise_make(info->make);
   clean_up_camera_names(info);
+  apply_kodak_camera_rules(info);
   // The older-camera rule chain joins here, for files whose rules did not complete
   // identification.
   apply_camera_matrix_table(info);
