@@ -1,5 +1,6 @@
-# Kodak identification and loaders, and each Kodak loader on bare bytes. Seeds: kit-built
-# Kodak files of every coding (written at build time), the hostile files and the real samples.
+# Kodak and Minolta MRW identification and loaders, and each Kodak loader on bare bytes. Seeds:
+# kit-built Kodak files of every coding and MRW files (written at build time), the hostile files
+# and the real samples.
 set(kodak_files_seeds "${CMAKE_CURRENT_BINARY_DIR}/kodak_files_seeds")
 add_executable(fuzz_kodak_files_seed_writer ${CMAKE_CURRENT_LIST_DIR}/kodak_files_seeds.cpp)
 target_link_libraries(fuzz_kodak_files_seed_writer PRIVATE tests_support_writers)

@@ -1,6 +1,7 @@
-// Kodak files on arbitrary bytes: identification (the Kodak TIFF and camera rules) followed by
-// the Kodak loader it chose; input that identifies as no Kodak file is handed to one of the
-// Kodak loaders as bare data, with a small frame taken from its first bytes. One load per input.
+// Kodak and Minolta files on arbitrary bytes: identification (the Kodak TIFF and camera rules,
+// the Kodak private IFD and curve, the MRW block header and the Minolta rules) followed by the
+// loader it chose; input that identifies as neither is handed to one of the Kodak loaders as
+// bare data, with a small frame taken from its first bytes. One load per input.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,20 +10,22 @@
 #include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
+#include "rawdecoder/loaders/packed_loaders.h"
 
 namespace {
 
 constexpr std::array<LoadRawFn, 7> kKodakLoaders = {
-    load_eight_bit_curve_raw, load_kodak_262_raw,   load_kodak_65000_raw, load_kodak_rgb_raw,
-    load_kodak_ycbcr_raw,     load_kodak_radc_raw,  load_kodak_dc120_raw};
+    load_eight_bit_curve_raw, load_kodak_262_raw,  load_kodak_65000_raw, load_kodak_rgb_raw,
+    load_kodak_ycbcr_raw,     load_kodak_radc_raw, load_kodak_dc120_raw};
 
-bool kodak_loader(LoadRawFn loader) {
+bool kodak_or_minolta_loader(LoadRawFn loader) {
   for (LoadRawFn kodak : kKodakLoaders) {
     if (loader == kodak) return true;
   }
-  return false;
+  return loader == load_unpacked_16bit_raw || loader == load_packed_12bit_rows_raw;
 }
 
 constexpr uint32_t kSixBitLiterals = 243;
@@ -54,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 16) return 0;
   fuzz_on_one_thread();
   std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, kodak_loader)) return 0;
+  if (identify_and_load(bytes, kodak_or_minolta_loader)) return 0;
   load_bare(bytes);
   return 0;
 }

@@ -1,10 +1,11 @@
 // Writes kit-built seeds of the kodak_files fuzz target into the folder named: one small
-// Kodak file per coding.
+// Kodak file per coding and MRW files of both sample layouts.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/rawdecoder/kodak_kdc_fixture.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/support/temp_file.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,12 @@ int main(int argc, char** argv) {
   write("blocks_cfa.kdc", KdcSpec{.coding = KodakCoding::kBlocksCfa, .order = ByteOrder::little});
   write("blocks_packed.kdc", KdcSpec{.coding = KodakCoding::kBlocksPacked});
   write("blocks_rgb.kdc", KdcSpec{.coding = KodakCoding::kBlocksRgb});
+  minolta_fixtures::MrwSpec mrw;
+  test_support::write_file_bytes(
+      folder / "words.mrw", minolta_fixtures::write_mrw(mrw, minolta_fixtures::mrw_samples(mrw)));
+  mrw.model = "DiMAGE A1";
+  mrw.packed = true;
+  test_support::write_file_bytes(
+      folder / "packed.mrw", minolta_fixtures::write_mrw(mrw, minolta_fixtures::mrw_samples(mrw)));
   return 0;
 }

@@ -15,6 +15,8 @@
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/kodak_identification.h"
+#include "rawdecoder/minolta_identification.h"
+#include "rawdecoder/minolta_mrw_blocks.h"
 #include "rawdecoder/phaseone_header.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/x3f_container.h"
@@ -134,9 +136,12 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
       if (match.marker_offset != 0) identify_tiff_raw(0, info);
       read_phase_one_header(info, match.marker_offset);
       return true;
+    case RawContainer::kMinoltaMrw:
+      info->order = kByteOrderMotorola;
+      read_minolta_mrw_header(info, 0);
+      return true;
     case RawContainer::kTextHeader:
     case RawContainer::kSinarIa:
-    case RawContainer::kMinoltaMrw:
     case RawContainer::kBySize:
       return false;
   }
@@ -211,6 +216,7 @@ int identify_raw_format(_QVImageInfo* info) {
   normalise_make(info->make);
   clean_up_camera_names(info);
   apply_kodak_camera_rules(info);
+  apply_minolta_camera_rules(info);
   // The older-camera rule chain joins here, for files whose rules did not complete
   // identification.
   apply_camera_matrix_table(info);

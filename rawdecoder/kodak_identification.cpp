@@ -1,8 +1,8 @@
 #include "rawdecoder/kodak_identification.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <span>
 #include <string_view>
 
@@ -126,8 +126,8 @@ void take_reduced_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   if (ifd.compression == kCompressionNone && ifd.bits_per_sample > 8) {
     if (info->kodak_thumb_type != 0) return;
     take_coded_preview(info, ifd, kThumbRgb16);
-    info->thumb_row_bytes = static_cast<int32_t>(int64_t{ifd.width} * ifd.bits_per_sample *
-                                                 ifd.samples_per_pixel / 8);
+    info->thumb_row_bytes =
+        static_cast<int32_t>(int64_t{ifd.width} * ifd.bits_per_sample * ifd.samples_per_pixel / 8);
     return;
   }
   const bool has_strips = ifd.strip_count > 0 && ifd.strip_offsets != nullptr;
@@ -143,8 +143,8 @@ void take_reduced_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 struct DcsRule {
   std::string_view model;
   bool prefix;
-  int32_t black;         // -1: unchanged
-  int32_t cut_width;     // columns cut at the left (left margin) and the right
+  int32_t black;      // -1: unchanged
+  int32_t cut_width;  // columns cut at the left (left margin) and the right
   bool monochrome;
 };
 
@@ -312,9 +312,8 @@ void apply_dc_series_rules(_QVImageInfo* info) {
     set_stored_frame(info, kDc120Height, kDc120Width);
     info->xmag = kDc120PixelAspect;
     // The camera's JPEG-coded variant is not decoded.
-    info->load_raw = info->tiff_data_compression == kCompressionLosslessJpeg
-                         ? nullptr
-                         : load_kodak_dc120_raw;
+    info->load_raw =
+        info->tiff_data_compression == kCompressionLosslessJpeg ? nullptr : load_kodak_dc120_raw;
   }
 }
 

@@ -13,7 +13,8 @@ uint32_t stored_integer(const IfdPass& pass, const IfdEntry& entry, StoredValue 
     case StoredValue::kFirstByte:
       return entry.value[0];
     case StoredValue::kNumeratorOrLong:
-      return entry.type == kTiffRational ? pass.data_reader(entry, 4).u32() : pass.long_value(entry);
+      return entry.type == kTiffRational ? pass.data_reader(entry, 4).u32()
+                                         : pass.long_value(entry);
   }
   return 0;
 }

@@ -43,6 +43,12 @@ void load_kodak_262_raw(_QVImageInfo* info) {
   const uint64_t strips = (f.raw_height + 63) >> 5;
   const auto table = data_in_view(info, info->data_offset, strips * kStripEntryBytes);
   if (!table) return;
+  // Every value takes at least two bits, so a strip's rows need that much of the file before
+  // their prediction buffer is made.
+  if (f.raw_width * std::min(f.raw_height, kStripRows) / 4 > info->file_bytes_size) {
+    info->error_code = kLoaderDataError;
+    return;
+  }
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, info);
   DecodeTreePool pool;
@@ -58,8 +64,8 @@ void load_kodak_262_raw(_QVImageInfo* info) {
     if (loader_cancelled(info)) return;
     if (r % kStripRows == 0) {
       if (in && in->past_end()) break;
-      const int64_t offset = load_u32(table->data() + r / kStripRows * kStripEntryBytes,
-                                      kByteOrderMotorola);
+      const int64_t offset =
+          load_u32(table->data() + r / kStripRows * kStripEntryBytes, kByteOrderMotorola);
       const auto strip = file_bytes_from(info, offset);
       if (!strip) {
         info->error_code = kLoaderDataError;

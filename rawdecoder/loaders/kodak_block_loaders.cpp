@@ -62,7 +62,7 @@ void load_kodak_65000_raw(_QVImageInfo* info) {
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, info);
   std::array<int16_t, kKodakBlockMaxValues> values{};
-  for (uint64_t r = 0; r < f.height; ++r) {
+  for (uint64_t r = 0; r < f.height && !in->overrun(); ++r) {
     if (loader_cancelled(info)) return;
     const std::span<uint16_t> out = plane->row(r);
     for (uint64_t x = 0; x < f.width; x += kCfaBlock) {
@@ -86,7 +86,7 @@ void load_kodak_rgb_raw(_QVImageInfo* info) {
   if (!in) return;
   std::array<int16_t, kKodakBlockMaxValues> values{};
   uint16_t(*pixel)[4] = info->image;
-  for (uint64_t r = 0; r < f.height; ++r) {
+  for (uint64_t r = 0; r < f.height && !in->overrun(); ++r) {
     if (loader_cancelled(info)) return;
     for (uint64_t x = 0; x < f.width; x += kRgbBlock) {
       const uint64_t n = std::min(kRgbBlock, f.width - x);
@@ -116,13 +116,13 @@ void load_kodak_ycbcr_raw(_QVImageInfo* info) {
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, info);
   std::array<int16_t, kKodakBlockMaxValues> values{};
-  auto put = [&](uint64_t row, uint64_t column, int32_t luma, const int32_t (&offset)[3]) {
+  auto put = [&](uint64_t row, uint64_t column, int32_t luma, const int32_t(&offset)[3]) {
     uint16_t* pixel = info->image[row * f.width + column];
     for (int k = 0; k < kColours; ++k) {
       pixel[k] = curve[std::clamp(luma + offset[k], 0, kCurveTableSize - 1)];
     }
   };
-  for (uint64_t r = 0; r < f.height; r += 2) {
+  for (uint64_t r = 0; r < f.height && !in->overrun(); r += 2) {
     if (loader_cancelled(info)) return;
     for (uint64_t x = 0; x < f.width; x += kYCbCrBlock) {
       const uint64_t n = std::min(kYCbCrBlock, f.width - x);

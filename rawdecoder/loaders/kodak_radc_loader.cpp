@@ -47,15 +47,15 @@ constexpr CodePair kTree13[] = {{2, -7}, {2, 2}, {2, 9}, {2, 18}};
 constexpr CodePair kTree14[] = {{2, -18}, {2, -9}, {2, -2}, {2, 7}};
 constexpr CodePair kTree15[] = {{2, -28}, {2, 28}, {3, -49}, {3, -9},
                                 {3, 9},   {4, 49}, {5, -79}, {5, 79}};
-constexpr CodePair kTree16[] = {{2, -1}, {2, 13}, {2, 26}, {3, 39},
+constexpr CodePair kTree16[] = {{2, -1},  {2, 13}, {2, 26},  {3, 39},
                                 {4, -16}, {5, 55}, {6, -37}, {6, 76}};
-constexpr CodePair kTree17[] = {{2, -26}, {2, -13}, {2, 1}, {3, -39},
+constexpr CodePair kTree17[] = {{2, -26}, {2, -13}, {2, 1},   {3, -39},
                                 {4, 16},  {5, -55}, {6, -76}, {6, 37}};
 
 constexpr int kTreeCount = 18;
 constexpr std::array<TreeLeaves, kTreeCount> kTrees = {
-    kTree0,  kTree1,  kTree2,  kTree3,  kTree4,  kTree5,  kTree6,  kTree7,  kTree8,
-    kTree9,  kTree10, kTree11, kTree12, kTree13, kTree14, kTree15, kTree16, kTree17};
+    kTree0, kTree1,  kTree2,  kTree3,  kTree4,  kTree5,  kTree6,  kTree7,  kTree8,
+    kTree9, kTree10, kTree11, kTree12, kTree13, kTree14, kTree15, kTree16, kTree17};
 
 constexpr int kLongestCode = 8;
 constexpr int kCodeSpace = 1 << kLongestCode;
@@ -170,9 +170,8 @@ void decode_pass(TokenReader& in, PlaneRows& rows, bool luma, int multiplier, in
       repeats = col > 2 ? in.token(kRunLengthTree) + 1 : 1;
       for (int rep = 0; rep < kMaxRepeats && rep < repeats && col > 0; ++rep) {
         col -= 2;
-        each_entry([&](int y, int x) {
-          rows[y][x] = static_cast<int16_t>(predict(rows, luma, y, x));
-        });
+        each_entry(
+            [&](int y, int x) { rows[y][x] = static_cast<int16_t>(predict(rows, luma, y, x)); });
         if (rep & 1) {
           const int step = in.token(kStepTree) * 16;
           each_entry([&](int y, int x) { rows[y][x] = static_cast<int16_t>(rows[y][x] + step); });
@@ -197,8 +196,8 @@ void rescale(PlaneRows& rows, int last, int multiplier) {
 void load_kodak_radc_raw(_QVImageInfo* info) {
   RowFrame f;
   if (!read_row_frame(info, &f)) return;
-  // The planes hold 384 column pairs; groups are whole.
-  if (f.width % 2 != 0 || f.width > kMaxWidth || f.height % kGroupRows != 0) {
+  // The planes hold 384 column pairs, decoded two pairs at a time; groups are whole.
+  if (f.width % 4 != 0 || f.width > kMaxWidth || f.height % kGroupRows != 0) {
     info->error_code = kLoaderDataError;
     return;
   }
@@ -216,7 +215,7 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     for (auto& row : rows) row.fill(kStartLevel);
   }
   std::array<int, kColours> last = {kStartMultiplier, kStartMultiplier, kStartMultiplier};
-  for (uint64_t r = 0; r < f.height; r += kGroupRows) {
+  for (uint64_t r = 0; r < f.height && !in.past_end(); r += kGroupRows) {
     if (loader_cancelled(info)) return;
     std::array<int, kColours> multiplier{};
     for (int& m : multiplier) m = int(in.bits(kMultiplierBits));
@@ -234,8 +233,8 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
         decode_pass(in, rows, luma, multiplier[size_t(c)], half_width);
         for (int y = 0; y < 2; ++y) {
           for (int x = 0; x < half_width; ++x) {
-            const int value = std::max(0, (rows[size_t(y) + 1][size_t(x)] * 16) /
-                                              multiplier[size_t(c)]);
+            const int value =
+                std::max(0, (rows[size_t(y) + 1][size_t(x)] * 16) / multiplier[size_t(c)]);
             const uint64_t row = luma ? r + uint64_t(2 * pass + y) : r + uint64_t(2 * y + c - 1);
             const uint64_t column = luma ? uint64_t(2 * x + y) : uint64_t(2 * x + 2 - c);
             plane->row(row)[column] = static_cast<uint16_t>(value);

@@ -92,8 +92,7 @@ std::optional<std::array<float, 3>> read_preset(const IfdPass& pass, const IfdEn
 
 // The as-shot levels: multipliers 2048 / level; a zero level leaves them unknown.
 void read_as_shot_levels(const IfdPass& pass, const IfdEntry& entry) {
-  ByteReader in =
-      pass.file.reader(pass.data_position(entry) + kAsShotLevelsSkip, 6, pass.order());
+  ByteReader in = pass.file.reader(pass.data_position(entry) + kAsShotLevelsSkip, 6, pass.order());
   const uint16_t s0 = in.u16(), s1 = in.u16(), s2 = in.u16();
   if (s0 == 0 || s1 == 0 || s2 == 0) return;
   _QVImageInfo* info = pass.info;

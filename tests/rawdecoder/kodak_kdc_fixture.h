@@ -188,8 +188,7 @@ inline std::vector<uint8_t> huffman_262_data(const std::vector<uint16_t>& v, int
         const HuffmanCode& symbol = trees[size_t(chess)][size_t(length)];
         bits.put(symbol.code, symbol.length);
         if (length > 0) {
-          bits.put(uint32_t(difference >= 0 ? difference : difference + (1 << length) - 1),
-                   length);
+          bits.put(uint32_t(difference >= 0 ? difference : difference + (1 << length) - 1), length);
         }
         buffer[size_t(p)] = uint8_t(target);
       }
@@ -203,8 +202,8 @@ inline std::vector<uint8_t> huffman_262_data(const std::vector<uint16_t>& v, int
 // Rows in blocks of `block` pixels of `colours` samples; each colour (or, for CFA rows, each
 // column parity) is coded as differences from the one before it in the block.
 inline std::vector<uint8_t> difference_blocks(const std::vector<uint16_t>& v, int32_t width,
-                                              int32_t height, int colours, int block,
-                                              bool packed, ByteOrder order) {
+                                              int32_t height, int colours, int block, bool packed,
+                                              ByteOrder order) {
   std::vector<uint8_t> out;
   const int predictors = colours == 1 ? 2 : colours;
   for (int64_t r = 0; r < height; ++r) {

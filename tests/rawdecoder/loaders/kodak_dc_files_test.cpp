@@ -1,8 +1,6 @@
 // The real Kodak DC-series files: identified by the Kodak rules, decoded by the DC120 and RADC
 // loaders and compared with the samples LibRaw's unpacker gives for the same files.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -21,11 +20,6 @@ namespace {
 using loader_tests::LibRawFrame;
 using loader_tests::LoaderRecord;
 using loader_tests::unpack_with_libraw;
-
-std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // LibRaw maps RADC values through a tone curve of its own after decoding; our samples are
 // the decoded values. The sites the planes give directly then match LibRaw's through one
@@ -51,7 +45,7 @@ uint64_t samples_differing(const std::vector<uint16_t>& ours, const std::vector<
 // Sites (row + column even) where our value does not map to LibRaw's through one
 // non-decreasing function.
 uint64_t sites_off_one_monotone_map(const std::vector<uint16_t>& ours,
-                                      const std::vector<uint16_t>& theirs, uint64_t width) {
+                                    const std::vector<uint16_t>& theirs, uint64_t width) {
   std::map<uint16_t, uint16_t> map;
   uint64_t off = 0;
   for (size_t i = 0; i < theirs.size(); ++i) {
@@ -82,7 +76,7 @@ TEST_P(KodakDcFiles, ImageMatchesLibRaw) {
   OR_REQUIRE_SAMPLE(path, std::string("camera/") + GetParam().file);
   const LibRawFrame expected = unpack_with_libraw(path);
   ASSERT_TRUE(expected.unpacked);
-  LoaderRecord record(read_bytes(path));
+  LoaderRecord record(test_support::read_file_bytes(path));
   identify(record);
   EXPECT_STREQ(record->make, "Kodak");
   EXPECT_STREQ(record->model, GetParam().model);
@@ -96,15 +90,14 @@ TEST_P(KodakDcFiles, ImageMatchesLibRaw) {
   if (GetParam().reference == Reference::kSamples) {
     EXPECT_EQ(samples_differing(record.cfa(), expected.samples), 0u);
   } else {
-    EXPECT_EQ(sites_off_one_monotone_map(record.cfa(), expected.samples,
-                                           uint64_t(expected.width)),
+    EXPECT_EQ(sites_off_one_monotone_map(record.cfa(), expected.samples, uint64_t(expected.width)),
               0u);
   }
 }
 
 TEST_P(KodakDcFiles, TruncatedDataAreAnError) {
   OR_REQUIRE_SAMPLE(path, std::string("camera/") + GetParam().file);
-  LoaderRecord record(read_bytes(path));
+  LoaderRecord record(test_support::read_file_bytes(path));
   identify(record);
   record->file_bytes_size -= (record->file_bytes_size - uint64_t(record->data_offset)) / 2;
   GetParam().loader(record.get());
@@ -113,18 +106,17 @@ TEST_P(KodakDcFiles, TruncatedDataAreAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, KodakDcFiles,
-    ::testing::Values(
-        DcCase{"kodak_dc120_uncompressed.kdc", "DC120", load_kodak_dc120_raw, 848, 976, 255,
-               Reference::kSamples},
-        DcCase{"kodak_dc50_radc_l.kdc", "DC50", load_kodak_radc_raw, 768, 512, 10000,
-               Reference::kMonotoneAtPlaneSites},
-        DcCase{"kodak_dc50_radc_m.kdc", "DC50", load_kodak_radc_raw, 768, 512, 10000,
-               Reference::kMonotoneAtPlaneSites}));
+    ::testing::Values(DcCase{"kodak_dc120_uncompressed.kdc", "DC120", load_kodak_dc120_raw, 848,
+                             976, 255, Reference::kSamples},
+                      DcCase{"kodak_dc50_radc_l.kdc", "DC50", load_kodak_radc_raw, 768, 512, 10000,
+                             Reference::kMonotoneAtPlaneSites},
+                      DcCase{"kodak_dc50_radc_m.kdc", "DC50", load_kodak_radc_raw, 768, 512, 10000,
+                             Reference::kMonotoneAtPlaneSites}));
 
 // The DC120's JPEG-coded variant has no loader, so the file is not identified as a raw image.
 TEST(KodakDcJpegFile, IsNotIdentified) {
   OR_REQUIRE_SAMPLE(path, "camera/kodak_dc120_jpeg.kdc");
-  LoaderRecord record(read_bytes(path));
+  LoaderRecord record(test_support::read_file_bytes(path));
   EXPECT_EQ(identify_raw_format(record.get()), kStatusNotIdentified);
   EXPECT_EQ(record->load_raw, nullptr);
 }

@@ -119,8 +119,8 @@ TEST_P(KodakKitFiles, CutDataAreAnError) {
 
 KdcSpec spec(KodakCoding coding, const char* model, int32_t width, int32_t height,
              ByteOrder order = ByteOrder::big) {
-  return KdcSpec{.coding = coding, .order = order, .model = model, .width = width,
-                 .height = height};
+  return KdcSpec{
+      .coding = coding, .order = order, .model = model, .width = width, .height = height};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         KdcCase{"BlocksPackedLittleEndian",
                 spec(KodakCoding::kBlocksPacked, "DCS760C", 300, 2, ByteOrder::little),
                 load_kodak_65000_raw, 0},
-        KdcCase{"BlocksRgb", spec(KodakCoding::kBlocksRgb, "DCS760C", 300, 4),
-                load_kodak_rgb_raw, 0}),
+        KdcCase{"BlocksRgb", spec(KodakCoding::kBlocksRgb, "DCS760C", 300, 4), load_kodak_rgb_raw,
+                0}),
     [](const ::testing::TestParamInfo<KdcCase>& info) { return info.param.name; });
 
 // One 2 x 2 square worked by hand: chroma 40 and 12 give the offsets (-1, -13, 27); the lower

@@ -1,6 +1,6 @@
-// The real Kodak DC-series files and kit-made Kodak files through the program: --info names the
-// camera from the file's own tags, and --batch develops each kind, the DC120's wide pixels to a
-// 4:3 picture.
+// The real Kodak DC-series files and kit-made Kodak and MRW files through the program: --info
+// names the camera from the file's own tags, and --batch develops each kind, the DC120's wide
+// pixels to a 4:3 picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/kodak_kdc_fixture.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -22,20 +23,33 @@ std::vector<app_test::KitRaw> kit_files() {
   const auto kdc = [](KodakCoding coding) {
     return kodak_fixtures::make_kdc(KdcSpec{.coding = coding, .width = 96, .height = 64}).bytes;
   };
+  const auto mrw = [](bool packed, const char* model) {
+    minolta_fixtures::MrwSpec spec;
+    spec.model = model;
+    spec.packed = packed;
+    spec.raw_width = 100;
+    spec.raw_height = 68;
+    spec.width = 96;
+    spec.height = 64;
+    return minolta_fixtures::write_mrw(spec, minolta_fixtures::mrw_samples(spec));
+  };
   return {
-      {"huffman.kdc", kdc(KodakCoding::kHuffman262), {"Make: EASTMAN KODAK COMPANY\n",
-                                                      "Model: KODAK DCS760C\n"}},
+      {"words.mrw", mrw(false, "DiMAGE 7Hi"), {"Make: MINOLTA\n", "Model: DiMAGE 7Hi\n"}},
+      {"packed.mrw", mrw(true, "DiMAGE A1"), {"Model: DiMAGE A1\n"}},
+      {"huffman.kdc",
+       kdc(KodakCoding::kHuffman262),
+       {"Make: EASTMAN KODAK COMPANY\n", "Model: KODAK DCS760C\n"}},
       {"blocks.kdc", kdc(KodakCoding::kBlocksCfa), {"Model: KODAK DCS760C\n"}},
   };
 }
 
-class KodakCommandTest : public app_test::QuillmarkTest {};
+class KodakMinoltaCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(KodakCommandTest, InfoNamesTheKitCamera) { expectInfoLines(kit_files()); }
+TEST_F(KodakMinoltaCommandTest, InfoNamesTheKitCamera) { expectInfoLines(kit_files()); }
 
-TEST_F(KodakCommandTest, BatchDevelopsEachKitKind) { expectBatchDevelops(kit_files()); }
+TEST_F(KodakMinoltaCommandTest, BatchDevelopsEachKitKind) { expectBatchDevelops(kit_files()); }
 
-TEST_F(KodakCommandTest, InfoNamesTheRealCameras) {
+TEST_F(KodakMinoltaCommandTest, InfoNamesTheRealCameras) {
   const struct {
     const char* file;
     const char* model_line;
@@ -52,7 +66,7 @@ TEST_F(KodakCommandTest, InfoNamesTheRealCameras) {
 
 // Develops to the picture's proportions: the DC120's stored frame is 848 x 976 of pixels
 // about one and a half times wider than high, the DC50's 768 x 512 of square ones.
-TEST_F(KodakCommandTest, BatchDevelopsTheRealFilesInProportion) {
+TEST_F(KodakMinoltaCommandTest, BatchDevelopsTheRealFilesInProportion) {
   const struct {
     const char* file;
     double aspect;
