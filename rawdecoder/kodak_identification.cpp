@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -179,7 +180,9 @@ void apply_model_rules(_QVImageInfo* info) {
     if (!model_is(info, rule)) continue;
     if (rule.black != kKeep) info->black = rule.black;
     if (rule.cut_width != 0) {
-      info->width -= 2 * rule.cut_width;
+      // A width the cut would take below zero stays negative, which the loaders refuse.
+      info->width =
+          static_cast<int32_t>(std::max<int64_t>(int64_t{info->width} - 2 * rule.cut_width, -1));
       info->left_margin = rule.cut_width;
     }
     if (rule.monochrome) {
@@ -200,9 +203,14 @@ void apply_model_rules(_QVImageInfo* info) {
   }
 }
 
+// An odd size grows to even; one already at the top of the range stays and fails the loader.
+int32_t even_size(int32_t size) {
+  return size % 2 != 0 && size < std::numeric_limits<int32_t>::max() ? size + 1 : size;
+}
+
 void make_full_colour(_QVImageInfo* info) {
-  info->height += info->height & 1;
-  info->width += info->width & 1;
+  info->height = even_size(info->height);
+  info->width = even_size(info->width);
   info->filters = kFiltersNone;
   info->no_cfa_used = 1;
 }
