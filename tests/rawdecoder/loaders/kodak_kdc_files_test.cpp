@@ -2,6 +2,7 @@
 // exactly the samples written; cut data fail the load.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
         KdcCase{"BlocksRgb", spec(KodakCoding::kBlocksRgb, "DCS760C", 300, 4), load_kodak_rgb_raw,
                 0}),
     [](const ::testing::TestParamInfo<KdcCase>& info) { return info.param.name; });
+
+// The DC2x bodies' masked columns hold no black level: it stays 0 after they are summed.
+TEST(KodakEightBitLoader, Dc2xKeepsBlackAtZero) {
+  for (const char* model : {"DC25", "DCS420"}) {
+    LoaderRecord record(std::vector<uint8_t>{9, 10, 11, 40, 9, 12, 13, 40});
+    std::snprintf(record->model, sizeof record->model, "%s", model);
+    record.set_frame(2, 2);
+    record->raw_width = 4;
+    record->left_margin = 1;
+    load_eight_bit_curve_raw(record.get());
+    ASSERT_EQ(record->error_code, 0) << model;
+    EXPECT_EQ(record.cfa(), (std::vector<uint16_t>{10, 11, 12, 13})) << model;
+    EXPECT_EQ(record->black, std::string(model) == "DC25" ? 0 : (9 + 40 + 9 + 40) / 4) << model;
+    EXPECT_EQ(record->maximum, 255) << model;
+  }
+}
 
 // One 2 x 2 square worked by hand: chroma 40 and 12 give the offsets (-1, -13, 27); the lower
 // row's luma goes negative, and every colour is clamped to the curve before it is looked up.
