@@ -13,5 +13,6 @@ add_custom_target(fuzz_kodak_files_seeds ALL DEPENDS "${kodak_files_seeds}/eight
 or_add_fuzz_target(NAME kodak_files
                    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kodak_files.cpp
                    DEPS rawdecoder_loaders rawdecoder
-                   CORPUS "${kodak_files_seeds}" "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
+                   CORPUS "${kodak_files_seeds}" "${CMAKE_CURRENT_LIST_DIR}/corpus/kodak_files"
+                          "${OR_HOSTILE_CORPUS}" "${OR_SAMPLES_DIR}")
 add_dependencies(fuzz_kodak_files fuzz_kodak_files_seeds)

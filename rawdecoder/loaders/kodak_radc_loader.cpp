@@ -181,13 +181,14 @@ void decode_pass(TokenReader& in, PlaneRows& rows, bool luma, int multiplier, in
   }
 }
 
-// Rescales a plane's rows from the previous group's multiplier to this one's.
+// Rescales a plane's rows from the previous group's multiplier to this one's. A small last
+// multiplier and a large new one scale by up to 2^20, beyond 32 bits for a full entry.
 void rescale(PlaneRows& rows, int last, int multiplier) {
-  int v = ((0x1000000 / last + 0x7FF) >> 12) * multiplier;
+  int64_t v = ((0x1000000 / last + 0x7FF) >> 12) * multiplier;
   const int s = v > kScaleThreshold ? 10 : 12;
   v <<= 12 - s;
   for (auto& row : rows) {
-    for (int16_t& e : row) e = static_cast<int16_t>((e * v + (1 << (s - 1)) - 1) >> s);
+    for (int16_t& e : row) e = static_cast<int16_t>((e * v + (int64_t{1} << (s - 1)) - 1) >> s);
   }
 }
 
