@@ -14,6 +14,7 @@
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/minolta_mrw_blocks.h"
 #include "rawdecoder/older_camera_rules.h"
 #include "rawdecoder/phaseone_header.h"
 #include "rawdecoder/raw_file_size_table.h"
@@ -137,6 +138,10 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
       if (match.marker_offset != 0) identify_tiff_raw(0, info);
       read_phase_one_header(info, match.marker_offset);
       return true;
+    case RawContainer::kMinoltaMrw:
+      info->order = kByteOrderMotorola;
+      read_minolta_mrw_header(info, 0);
+      return true;
     case RawContainer::kTextHeader:
       read_text_header_raw(info);
       return true;
@@ -146,8 +151,6 @@ bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
     case RawContainer::kBySize:
       identify_by_file_size(info);
       return true;
-    case RawContainer::kMinoltaMrw:
-      return false;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/kodak_identification.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/older_camera_loaders.h"
@@ -335,7 +336,7 @@ bool apply_rules_from_creo(_QVImageInfo* info) {
     info->maximum = 4095;
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (equals_any_case(info->make, "KODAK") && info->load_raw == nullptr) {
-    // Kodak bodies take the Kodak camera rules; nothing after this point concerns them.
+    apply_kodak_camera_rules(info);
   } else {
     return false;
   }

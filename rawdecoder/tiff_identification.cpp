@@ -8,6 +8,7 @@
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/fuji_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/kodak_identification.h"
 #include "rawdecoder/leaf_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
@@ -223,9 +224,11 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kLeafMamiya:
         apply_leaf_rules(info);
         break;
+      case MakerRules::kKodak:
+        apply_kodak_tiff_rules(info);
+        break;
       case MakerRules::kMamiyaZd:
       case MakerRules::kHasselblad:
-      case MakerRules::kKodak:
       case MakerRules::kSinar:
       case MakerRules::kKonicaMinolta:
         break;

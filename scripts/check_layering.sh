@@ -21,7 +21,8 @@ layers=(
      rawdecoder/curve_table.h rawdecoder/curve_table.cpp rawdecoder/stream_reader.h
      rawdecoder/stream_reader.cpp rawdecoder/file_view.h rawdecoder/camera_wb_preset_tables.h
      rawdecoder/camera_wb_preset_tables.cpp rawdecoder/camera_wb_preset_writer.h
-     rawdecoder/camera_wb_preset_writer.cpp"
+     rawdecoder/camera_wb_preset_writer.cpp rawdecoder/kodak_difference_block.h
+     rawdecoder/kodak_difference_block.cpp"
   "4 ifd rawdecoder/ifd/"
   "5 makernotes rawdecoder/makernotes/"
   "6 tiff rawdecoder/tiff/"

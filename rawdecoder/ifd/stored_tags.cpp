@@ -12,6 +12,9 @@ uint32_t stored_integer(const IfdPass& pass, const IfdEntry& entry, StoredValue 
       return entry.type == kTiffShort ? pass.short_value(entry) : pass.long_value(entry);
     case StoredValue::kFirstByte:
       return entry.value[0];
+    case StoredValue::kNumeratorOrLong:
+      return entry.type == kTiffRational ? pass.data_reader(entry, 4).u32()
+                                         : pass.long_value(entry);
   }
   return 0;
 }

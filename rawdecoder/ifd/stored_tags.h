@@ -18,6 +18,7 @@ enum class StoredValue {
   kShortOrLong,      // 32-bit for a LONG entry, else 16-bit
   kLongUnlessShort,  // 16-bit for a SHORT entry, else 32-bit
   kFirstByte,        // the value field's first byte
+  kNumeratorOrLong,  // a RATIONAL's numerator, else the value field as a 32-bit value
 };
 
 // The field a tag stores into. Integer fields read their value as the table says; a pair of

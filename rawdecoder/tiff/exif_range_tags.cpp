@@ -202,7 +202,7 @@ void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
 }
 
 constexpr StoredTag<_QVImageInfo> kStoredExifRangeTags[] = {
-    {TiffTag::kCompressedBitsPerPixel, &_QVImageInfo::kodak_cbpp, StoredValue::kLong},
+    {TiffTag::kCompressedBitsPerPixel, &_QVImageInfo::kodak_cbpp, StoredValue::kNumeratorOrLong},
     {TiffTag::kApertureValue, &_QVImageInfo::aperture},
     {TiffTag::kMaxApertureValue, &_QVImageInfo::max_aperture},
     {TiffTag::kSubjectDistance, &_QVImageInfo::subj_distance},

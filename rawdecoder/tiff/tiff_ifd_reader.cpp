@@ -12,6 +12,7 @@
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
+#include "rawdecoder/tiff/kodak_ifd_tags.h"
 #include "rawdecoder/tiff/panasonic_rw2_tags.h"
 #include "rawdecoder/tiff/sony_private_tags.h"
 
@@ -49,6 +50,7 @@ void dispatch_entry(IfdPass& pass, SonyLensPass& sony_lens, const IfdEntry& entr
     if (handle_sony_tag(pass, sony_lens, entry)) return;
     if (handle_baseline_tag(pass, entry)) return;
     if (handle_dng_tag(pass, entry)) return;
+    if (handle_kodak_tag(pass, entry)) return;
     if (read_fuji_raw_ifd_entry(pass, entry)) return;
     handle_exif_range_tag(pass, entry);
     // Tags without a handler are passed over.

@@ -8,54 +8,14 @@
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/embedded_thumbnail.h"
 #include "rawdecoder/image_info.h"
+#include "tests/rawdecoder/kodak_kdc_fixture.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
 namespace {
 
-// Kodak difference coding of `values`: 4-bit lengths, then each value in as many bits as its
-// magnitude needs (negative values offset by 2^len - 1), LSB first, in 16-bit words stored
-// big-endian, the low word of each 32-bit refill first.
-std::vector<uint8_t> encode_difference_block(const std::vector<int>& values) {
-  const size_t n = (values.size() + 3) & ~size_t{3};
-  std::vector<int> lengths(n, 0), codes(n, 0);
-  for (size_t i = 0; i < values.size(); ++i) {
-    const int v = values[i];
-    int len = 0;
-    while ((1 << len) <= std::abs(v)) ++len;
-    lengths[i] = len;
-    codes[i] = v >= 0 ? v : v + (1 << len) - 1;
-  }
-  std::vector<uint8_t> out;
-  for (size_t j = 0; j < n / 2; ++j)
-    out.push_back(uint8_t(lengths[2 * j] | lengths[2 * j + 1] << 4));
-  std::vector<bool> bits;
-  for (size_t i = 0; i < n; ++i) {
-    for (int b = 0; b < lengths[i]; ++b) bits.push_back((codes[i] >> b) & 1);
-  }
-  size_t at = 0;
-  auto take = [&](int count) {
-    uint32_t word = 0;
-    for (int b = 0; b < count; ++b, ++at) {
-      if (at < bits.size() && bits[at]) word |= uint32_t{1} << b;
-    }
-    return word;
-  };
-  if (n % 8 == 4) {
-    const uint32_t first = take(16);
-    out.push_back(uint8_t(first >> 8));
-    out.push_back(uint8_t(first));
-  }
-  while (at < bits.size()) {
-    const uint32_t word = take(32);
-    for (uint8_t b :
-         {uint8_t(word >> 8), uint8_t(word), uint8_t(word >> 24), uint8_t(word >> 16)}) {
-      out.push_back(b);
-    }
-  }
-  return out;
-}
+using kodak_fixtures::encode_difference_block;
 
 class EmbeddedThumbnail : public ::testing::Test {
  protected:

@@ -1,0 +1,63 @@
+// Kodak and Minolta files on arbitrary bytes: identification (the Kodak TIFF and camera rules,
+// the Kodak private IFD and curve, the MRW block header and the Minolta rules) followed by the
+// loader it chose; input that identifies as neither is handed to one of the Kodak loaders as
+// bare data, with a small frame taken from its first bytes. One load per input.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/bare_frame.h"
+#include "fuzz/file_limits.h"
+#include "fuzz/identify_and_load.h"
+#include "platform/codec/byte_order.h"
+#include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/kodak_loaders.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+
+namespace {
+
+constexpr std::array<LoadRawFn, 7> kKodakLoaders = {
+    load_eight_bit_curve_raw, load_kodak_262_raw,  load_kodak_65000_raw, load_kodak_rgb_raw,
+    load_kodak_ycbcr_raw,     load_kodak_radc_raw, load_kodak_dc120_raw};
+
+bool kodak_or_minolta_loader(LoadRawFn loader) {
+  for (LoadRawFn kodak : kKodakLoaders) {
+    if (loader == kodak) return true;
+  }
+  return loader == load_unpacked_16bit_raw || loader == load_packed_12bit_rows_raw;
+}
+
+constexpr uint32_t kSixBitLiterals = 243;
+
+void load_bare(const std::vector<uint8_t>& bytes) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  {
+    const BareFrame frame(&info, bytes);
+    const uint8_t* b = bytes.data();
+    info.order = b[3] & 1 ? kByteOrderIntel : kByteOrderMotorola;
+    info.kodak_cbpp = b[3] & 2 ? kSixBitLiterals : 0;
+    info.left_margin = b[4] % 3;
+    info.raw_width += info.left_margin;
+    info.data_offset = 8;
+    info.curve_offset = b[5] & 1 ? 8 : 0;
+    info.curve_length = b[6];
+    std::vector<std::array<uint16_t, 4>> pixels(size_t(info.width) * size_t(info.height));
+    info.image = reinterpret_cast<uint16_t(*)[4]>(pixels.data());
+    kKodakLoaders[b[2] % kKodakLoaders.size()](&info);
+    info.image = nullptr;
+  }
+  release_image_info(&info);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 16) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (identify_and_load(bytes, kodak_or_minolta_loader)) return 0;
+  load_bare(bytes);
+  return 0;
+}

@@ -1,0 +1,169 @@
+#include "rawdecoder/tiff/kodak_ifd_tags.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/codec/byte_reader.h"
+#include "rawdecoder/curve_table.h"
+#include "rawdecoder/image_info.h"
+
+namespace {
+
+constexpr uint32_t kMaxKodakEntries = 1024;
+constexpr int64_t kEntrySize = 12;
+
+// Tags of the private IFD.
+enum class KodakTag : uint16_t {
+  kBalanceIndex = 1020,
+  kAsShotLevels = 1021,
+  kDaylightPreset = 2120,
+  kTungstenPreset = 2121,
+  kFluorescentPreset = 2122,
+  kFlashPreset = 2123,
+  kCustomPreset = 2124,
+  kAutoPreset = 2125,
+  kCurve = 2317,
+  kIso = 6020,
+};
+
+constexpr uint32_t kAsShotLevelsCount = 72;
+constexpr int64_t kAsShotLevelsSkip = 40;
+constexpr double kAsShotScale = 2048.0;
+constexpr int32_t kNoBalanceIndex = -2;
+constexpr float kDaylightTemperature = 5500.0f;
+constexpr float kTungstenTemperature = 3200.0f;
+
+struct PresetFields {
+  float _QVImageInfo::*red;
+  float _QVImageInfo::*green;
+  float _QVImageInfo::*blue;
+  float _QVImageInfo::*temperature;  // null: the preset has none
+  float temperature_value;
+};
+
+// By balance index, which is also the preset tag's distance from 2120.
+constexpr std::array<PresetFields, 6> kPresets = {{
+    {&_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green, &_QVImageInfo::daylight_blue,
+     &_QVImageInfo::daylight_temperature, kDaylightTemperature},
+    {&_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green, &_QVImageInfo::tungsten_blue,
+     &_QVImageInfo::tungsten_temperature, kTungstenTemperature},
+    {&_QVImageInfo::flourescent_red, &_QVImageInfo::flourescent_green,
+     &_QVImageInfo::flourescent_blue, nullptr, 0.0f},
+    {&_QVImageInfo::flash_red, &_QVImageInfo::flash_green, &_QVImageInfo::flash_blue, nullptr,
+     0.0f},
+    {&_QVImageInfo::custom_red, &_QVImageInfo::custom_green, &_QVImageInfo::custom_blue, nullptr,
+     0.0f},
+    {&_QVImageInfo::auto_red, &_QVImageInfo::auto_green, &_QVImageInfo::auto_blue, nullptr, 0.0f},
+}};
+
+void set_curve(_QVImageInfo* info, int64_t position, uint32_t count) {
+  info->curve_offset = position;
+  info->curve_length = std::min<uint32_t>(count, kCurveTableSize);
+}
+
+// Where an entry's data lie: in its value field when they fit there, else at its offset.
+int64_t entry_data_position(const IfdPass& pass, const IfdEntry& entry) {
+  constexpr uint64_t kValueFieldBytes = 4;
+  constexpr int64_t kValueFieldAt = 8;
+  if (uint64_t(tiff_type_size(entry.type)) * entry.count <= kValueFieldBytes) {
+    return entry.position + kValueFieldAt;
+  }
+  return pass.data_position(entry);
+}
+
+uint32_t short_unless_long(const IfdPass& pass, const IfdEntry& entry) {
+  return entry.type == kTiffShort ? pass.short_value(entry) : pass.long_value(entry);
+}
+
+// A preset from three rationals, as multipliers over the largest; none when a rational or a
+// multiplier would divide by zero.
+std::optional<std::array<float, 3>> read_preset(const IfdPass& pass, const IfdEntry& entry) {
+  ByteReader in = pass.file.reader(pass.data_position(entry), 24, pass.order());
+  const uint32_t x0 = in.u32(), x1 = in.u32(), x2 = in.u32(), x3 = in.u32();
+  const int32_t x4 = in.s32(), x5 = in.s32();
+  if (x1 == 0 || x3 == 0 || x5 == 0) return std::nullopt;
+  const std::array<float, 3> level = {float(x0) / float(x1), float(x2) / float(x3),
+                                      float(x4) / float(x5)};
+  if (std::find(level.begin(), level.end(), 0.0f) != level.end()) return std::nullopt;
+  const float m = std::max({level[0], level[1], level[2]});
+  return std::array<float, 3>{m / level[0], m / level[1], m / level[2]};
+}
+
+// The as-shot levels: multipliers 2048 / level; a zero level leaves them unknown.
+void read_as_shot_levels(const IfdPass& pass, const IfdEntry& entry) {
+  ByteReader in = pass.file.reader(pass.data_position(entry) + kAsShotLevelsSkip, 6, pass.order());
+  const uint16_t s0 = in.u16(), s1 = in.u16(), s2 = in.u16();
+  if (s0 == 0 || s1 == 0 || s2 == 0) return;
+  _QVImageInfo* info = pass.info;
+  info->camera_red = static_cast<float>(kAsShotScale / s0);
+  info->camera_green = static_cast<float>(kAsShotScale / s1);
+  info->camera_blue = static_cast<float>(kAsShotScale / s2);
+}
+
+void read_kodak_ifd(IfdPass& pass, const IfdEntry& outer) {
+  _QVImageInfo* info = pass.info;
+  const int64_t start = pass.data_position(outer);
+  const uint32_t count = pass.file.reader(start, 2, pass.order()).u16();
+  if (count == 0 || count > kMaxKodakEntries) return;
+  ByteReader directory = pass.file.reader(start + 2, kEntrySize * count, pass.order());
+  int32_t balance_index = kNoBalanceIndex;
+  for (uint32_t i = 0; i < count; ++i) {
+    const IfdEntry entry = read_ifd_entry(directory, start + 2 + kEntrySize * i);
+    const auto tag = static_cast<KodakTag>(entry.tag);
+    switch (tag) {
+      case KodakTag::kBalanceIndex:
+        balance_index = static_cast<int32_t>(short_unless_long(pass, entry));
+        break;
+      case KodakTag::kAsShotLevels:
+        if (entry.count != kAsShotLevelsCount) break;
+        read_as_shot_levels(pass, entry);
+        balance_index = kNoBalanceIndex;
+        break;
+      case KodakTag::kDaylightPreset:
+      case KodakTag::kTungstenPreset:
+      case KodakTag::kFluorescentPreset:
+      case KodakTag::kFlashPreset:
+      case KodakTag::kCustomPreset:
+      case KodakTag::kAutoPreset: {
+        const size_t row = size_t(entry.tag - uint16_t(KodakTag::kDaylightPreset));
+        const std::optional<std::array<float, 3>> preset = read_preset(pass, entry);
+        if (!preset) break;
+        const PresetFields& fields = kPresets[row];
+        info->*fields.red = (*preset)[0];
+        info->*fields.green = (*preset)[1];
+        info->*fields.blue = (*preset)[2];
+        if (fields.temperature) info->*fields.temperature = fields.temperature_value;
+        break;
+      }
+      case KodakTag::kCurve:
+        set_curve(info, entry_data_position(pass, entry), entry.count);
+        break;
+      case KodakTag::kIso:
+        info->iso_speed[0] = short_unless_long(pass, entry);
+        break;
+    }
+  }
+  // The camera's own balance is the preset it names, when that preset is known.
+  if (info->camera_red != 0.0f || balance_index < 0 || balance_index >= int32_t(kPresets.size())) {
+    return;
+  }
+  const PresetFields& fields = kPresets[size_t(balance_index)];
+  if (info->*fields.red == 0.0f) return;
+  info->camera_red = info->*fields.red;
+  info->camera_green = info->*fields.green;
+  info->camera_blue = info->*fields.blue;
+}
+
+}  // namespace
+
+bool handle_kodak_tag(IfdPass& pass, const IfdEntry& entry) {
+  const TiffTag tag = entry.tiff_tag();
+  if (tag == kKodakCurveTag || tag == kKodakCurveTagToo) {
+    set_curve(pass.info, pass.long_value(entry), entry.count);
+    return true;
+  }
+  if (tag != kKodakIfdTag) return false;
+  read_kodak_ifd(pass, entry);
+  return true;
+}

@@ -1,0 +1,124 @@
+// Kit-made MRW files: the block header gives the frame, trims, balance and presets, the TIFF
+// block the names, the Minolta rules the loader; the samples come back as written.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rawdecoder/format_identification.h"
+#include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
+
+namespace {
+
+using loader_tests::LoaderRecord;
+using minolta_fixtures::MrwSpec;
+
+struct MrwCase {
+  const char* name;
+  MrwSpec spec;
+  const char* model;  // after the rules
+  LoadRawFn loader;
+  int32_t maximum;
+  float camera_red, camera_blue;
+};
+
+MrwSpec spec(const char* model, bool packed) {
+  MrwSpec s;
+  s.model = model;
+  s.packed = packed;
+  return s;
+}
+
+MrwSpec with_large_scales() {
+  MrwSpec s = spec("DiMAGE 7Hi", false);
+  s.gain_scales = {7, 9, 0, 5};
+  return s;
+}
+
+class MinoltaMrwFiles : public ::testing::TestWithParam<MrwCase> {};
+
+TEST_P(MinoltaMrwFiles, HeaderRulesAndSamples) {
+  const MrwCase& c = GetParam();
+  const std::vector<uint16_t> samples = minolta_fixtures::mrw_samples(c.spec);
+  LoaderRecord record(minolta_fixtures::write_mrw(c.spec, samples));
+  ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
+  EXPECT_STREQ(record->make, "MINOLTA");
+  EXPECT_STREQ(record->model, c.model);
+  ASSERT_EQ(record->load_raw, c.loader);
+  EXPECT_EQ(record->maximum, c.maximum);
+  EXPECT_STREQ(record->firmware, "21810002");
+  EXPECT_EQ(record->order, kByteOrderMotorola);
+  EXPECT_EQ(record->left_trim, 2);
+  EXPECT_EQ(record->top_trim, 2);
+  EXPECT_FLOAT_EQ(record->camera_red, c.camera_red);
+  EXPECT_FLOAT_EQ(record->camera_blue, c.camera_blue);
+  EXPECT_FLOAT_EQ(record->tungsten_red, 300.0f / 256);
+  EXPECT_FLOAT_EQ(record->daylight_blue, 400.0f / 256);
+  EXPECT_FLOAT_EQ(record->shade_red, 600.0f / 256);
+  ASSERT_EQ(record->raw_width, c.spec.raw_width);
+  ASSERT_EQ(record->width, c.spec.raw_width);
+  record.set_frame(record->width, record->height);
+  c.loader(record.get());
+  ASSERT_EQ(record->error_code, 0);
+  EXPECT_EQ(record.cfa(), samples);
+}
+
+TEST_P(MinoltaMrwFiles, CutDataAreAnError) {
+  const MrwCase& c = GetParam();
+  LoaderRecord record(minolta_fixtures::write_mrw(c.spec, minolta_fixtures::mrw_samples(c.spec)));
+  ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
+  record.set_frame(record->width, record->height);
+  record->file_bytes_size -= (record->file_bytes_size - uint64_t(record->data_offset)) / 2;
+  c.loader(record.get());
+  EXPECT_EQ(record->error_code, kLoaderDataError);
+}
+
+// Balance: g = (256 + 256) / 256 = 2; red (512 / 256) / 2, blue (384 / 256) / 2. With scale
+// bytes above 4 the scales are 256 and 512: g = 1, red 2, blue 1.5.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MinoltaMrwFiles,
+    ::testing::Values(MrwCase{"Words", spec("DiMAGE 7Hi", false), "DiMAGE 7Hi",
+                              load_unpacked_16bit_raw, 4095, 1.0f, 0.75f},
+                      MrwCase{"Packed", spec("DiMAGE A1", true), "DiMAGE A1",
+                              load_packed_12bit_rows_raw, 3979, 1.0f, 0.75f},
+                      MrwCase{"AlphaIsDynax", spec("ALPHA SWEET DIGITAL", true), "DYNAX 5D",
+                              load_packed_12bit_rows_raw, 4095, 1.0f, 0.75f},
+                      MrwCase{"MaxxumIsDynax", spec("MAXXUM 7D", true), "DYNAX 7D",
+                              load_packed_12bit_rows_raw, 4095, 1.0f, 0.75f},
+                      MrwCase{"LargeScaleBytes", with_large_scales(), "DiMAGE 7Hi",
+                              load_unpacked_16bit_raw, 4095, 2.0f, 1.5f}),
+    [](const ::testing::TestParamInfo<MrwCase>& info) { return info.param.name; });
+
+TEST(MinoltaMrwHeader, ShadeBelowCloudyFollowsCloudy) {
+  MrwSpec s;
+  s.presets[5] = {500, 350};
+  LoaderRecord record(minolta_fixtures::write_mrw(s, minolta_fixtures::mrw_samples(s)));
+  ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
+  EXPECT_FLOAT_EQ(record->shade_red, 550.0f / 256 * 1.1f);
+  EXPECT_FLOAT_EQ(record->shade_blue, 380.0f / 256 * 0.92f);
+}
+
+TEST(MinoltaMrwHeader, ZeroGainsLeaveTheBalanceUnknown) {
+  MrwSpec s;
+  s.gains = {512, 0, 0, 384};
+  LoaderRecord record(minolta_fixtures::write_mrw(s, minolta_fixtures::mrw_samples(s)));
+  ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
+  EXPECT_EQ(record->cam_mul[0], 0.0f);
+}
+
+// A block whose size runs far past the file ends the walk; nothing after it is read.
+TEST(MinoltaMrwHeader, OversizedBlockEndsTheWalk) {
+  MrwSpec s;
+  std::vector<uint8_t> bytes = minolta_fixtures::write_mrw(s, minolta_fixtures::mrw_samples(s));
+  const uint8_t huge[4] = {0xFF, 0xFF, 0xFF, 0xF0};
+  std::memcpy(bytes.data() + 8 + 4, huge, sizeof huge);  // the PRD block's size
+  LoaderRecord record(bytes);
+  EXPECT_EQ(identify_raw_format(record.get()), kStatusNotIdentified);
+}
+
+}  // namespace
