@@ -1,6 +1,6 @@
 // Kit-made IIQ files of each encoding, an EIP package holding one, a Leaf MOS file and a
-// Hasselblad 3FR through the program: --info names the back from the file's own header (the
-// 3FR's by its pixel count), and --batch develops each kind.
+// Hasselblad 3FR through the program: --info names the back from the file's own header (and
+// gives the 3FR's size inside its crop), and --batch develops each kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +48,7 @@ std::vector<app_test::KitRaw> kit_files() {
        {"Make: Leaf\n", "Model: Aptus 75\n"}},
       {"h3d.3fr",
        hasselblad_fixtures::write_3fr(fff, hasselblad_fixtures::fff_samples(fff)),
-       {"Make: Hasselblad\n", "Model: 16MP\n"}},
+       {"Make: Hasselblad\n", "Model: Hasselblad H3D\n", "Width: 58\n", "Height: 42\n"}},
   };
 }
 
