@@ -5,6 +5,7 @@
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
 #include "engine/dng_color_model_matrix.h"
+#include "engine/foveon_color_matrix.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 
@@ -188,9 +189,8 @@ void QVImageProcessor::buildRenderPlan() {
   plan->white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
   const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
   const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
-  // The Foveon matrix is not in this build; the camera matrix stands in and the render says so.
-  plan->foveonMatrixMissing =
-      !dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon;
+  if (!dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon)
+    foveon_core_settings(job, imageDocumentInfo_, p);
   if (dngColorSpec && !apply_dng_color_model_matrix(job, *dngColorSpec_, p)) {
     plan->coreFailure = processor_error_message("DNG color specification failed", -1);
     plan->coreStatus = kProcessingFailed;

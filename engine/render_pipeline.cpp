@@ -1,6 +1,6 @@
-// The render: a short runner over the steps the prepared plan gives. Statuses, skipped stages
-// and failures are settled step by step; the pixel stages, which all work pixel by pixel, are
-// then fused into one pass over cache-sized bands.
+// The render: a short runner over the steps the prepared plan gives. Statuses and failures are
+// settled step by step; the pixel stages, which all work pixel by pixel, are then fused into
+// one pass over cache-sized bands.
 
 #include <algorithm>
 #include <functional>
@@ -93,13 +93,12 @@ BandStage transform_stage(const ColorTransform* transform) {
 
 }  // namespace
 
-// One step of a render, in order: a status to show, a stage this build skips, a failure that
-// ends the render (reported when it has a message), a whole-image stage to run at once, or a
-// pixel stage for the fused pass.
+// One step of a render, in order: a status to show, a failure that ends the render (reported
+// when it has a message), a whole-image stage to run at once, or a pixel stage for the fused
+// pass.
 struct QVImageProcessor::RenderStep {
   std::string_view status;
   double progress = 0;
-  std::optional<SkippedStage> skipped;
   std::string failure;
   int32_t failureCode = kProcessingOK;
   std::function<int32_t()> wholeImage;
@@ -120,7 +119,6 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     step.status = text;
     step.progress = progress;
   };
-  auto skip = [&](SkippedStage stage) { steps.emplace_back().skipped = stage; };
   auto fail = [&](std::string failure, int32_t code) {
     RenderStep& step = steps.emplace_back();
     step.failure = std::move(failure);
@@ -150,7 +148,6 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   };
 
   status("Core processing...", 12);
-  if (plan.foveonMatrixMissing) skip(SkippedStage::FoveonColorMatrix);
   if (plan.coreStatus != kProcessingOK) {
     fail(plan.coreFailure, plan.coreStatus);
   } else if (plan.core == CoreRoute::CameraProfile) {
@@ -268,8 +265,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     const ProcessingParameters sharpening =
         preview_sharpening(p, detailScale, imageView_.backingScale > 1);
     const auto previewScale = static_cast<float>(detailScale);
-    const SharpenView view{previewScale, interactive_ && services_->settingsController() &&
-                                             services_->settingsController()->sharpeningMonoPreviewEnabled()};
+    const SharpenView view{previewScale,
+                           interactive_ && services_->settingsController() &&
+                               services_->settingsController()->sharpeningMonoPreviewEnabled()};
     if (sharpening_runs(sharpening))
       inPlace("Sharpening failed", [sharpening, view](const ImageBuffer& image) {
         return sharpen_lightness(image, sharpening, view);
@@ -355,7 +353,6 @@ int32_t QVImageProcessor::processImage(const QVBitmap& source, const QVBitmap& d
   };
   for (const RenderStep& step : renderSteps(*plan, source, destination, applySharpNR)) {
     if (doStatus && !step.status.empty()) updateStatus(step.status, step.progress);
-    if (step.skipped) noteSkipped(*step.skipped);
     if (step.failureCode != kProcessingOK) {
       if (!step.failure.empty()) handleError(kImageProcessorErrorTitle, step.failure);
       return finish(step.failureCode);

@@ -56,7 +56,6 @@ struct RenderPlan {
   // with the status.
   std::string coreFailure;
   int32_t coreStatus = kProcessingOK;
-  bool foveonMatrixMissing = false;
   // The output profile the renders' pixels are in (null when processing is disabled).
   IccProfileHandle outputProfile;
 };

@@ -8,8 +8,6 @@ std::string_view skipped_stage_name(SkippedStage stage) {
       return "DNG opcode list 3";
     case SkippedStage::LensCorrections:
       return "lens corrections";
-    case SkippedStage::FoveonColorMatrix:
-      return "Foveon colour matrix";
   }
   return "unknown stage";
 }

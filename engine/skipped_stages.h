@@ -11,7 +11,6 @@ enum class SkippedStage : uint8_t {
   Resampling,
   DngOpcodeList3,
   LensCorrections,
-  FoveonColorMatrix,
 };
 
 using SkippedStages = std::vector<SkippedStage>;

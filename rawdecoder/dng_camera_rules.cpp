@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/hasselblad_identification.h"
 
 namespace {
 
@@ -236,6 +237,8 @@ void apply_dng_make_rules(_QVImageInfo* info) {
   const char* make = info->make;
   if (starts_with(make, "Imacon")) {
     apply_imacon_rules(info);
+  } else if (starts_with(make, "Hasselblad")) {
+    apply_hasselblad_dng_rules(info);
   } else if (starts_with(make, "Phase") || starts_with(info->model, "Credo")) {
     apply_phase_one_rules(info);
   } else if (starts_with(make, "Leaf") || starts_with(make, "Creo") ||

@@ -38,7 +38,14 @@ void merge_adjacent_strips(_TIFF_ImageData* ifd) {
   ifd->strip_count = 1;
 }
 
-void take_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  return ifd.subfile_type == kTiffSubfileMainImage && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
+         (ifd.width > info->raw_width || ifd.height > info->raw_height);
+}
+
+}  // namespace
+
+void take_dng_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   if (ifd.jpeg_offset != 0 && ifd.jpeg_length != 0) {
     apply_jpeg_preview_rule(info, ifd);
     if (ifd.orientation != 0) {
@@ -51,13 +58,6 @@ void take_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   }
 }
 
-bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  return ifd.subfile_type == kTiffSubfileMainImage && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
-         (ifd.width > info->raw_width || ifd.height > info->raw_height);
-}
-
-}  // namespace
-
 DngLoader apply_dng_rules(_QVImageInfo* info) {
   DngLoader loader = DngLoader::kNone;
   for (_TIFF_ImageData* ifd : ifd_list(info)) {
@@ -65,7 +65,7 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
     if (is_larger_main_image(info, *ifd)) {
       loader = take_dng_raw_image(info, *ifd);
     } else if (ifd->subfile_type == kTiffSubfileReducedImage) {
-      take_preview(info, *ifd);
+      take_dng_preview(info, *ifd);
     }
   }
   if (info->is_dng_full_image != 0) {

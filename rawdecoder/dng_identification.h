@@ -10,3 +10,7 @@
 // identification_complete. A layout that cannot be loaded leaves its code in error_code, no
 // loader and empty make and model. Returns the loader chosen (kNone when there is none).
 DngLoader apply_dng_rules(_QVImageInfo* info);
+
+// A reduced-resolution IFD as the preview: its JPEG pair (with its orientation) replaces any
+// earlier preview; else its single strip or tile, when no preview is chosen yet.
+void take_dng_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd);

@@ -132,14 +132,6 @@ double scale_or_one(const _TIFFRational& scale) {
   return scale.numerator != 0 && scale.denominator != 0 ? ratio(scale) : 1.0;
 }
 
-void set_pixel_aspect(_QVImageInfo* info, const _DNG_ImageData& data) {
-  info->xmag = scale_or_one(data.default_scale_h);
-  info->ymag = scale_or_one(data.default_scale_v);
-  const double best = scale_or_one(data.best_quality_scale);
-  info->xmag *= best;
-  info->ymag *= best;
-}
-
 void set_levels(_QVImageInfo* info, const _TIFF_ImageData& ifd, const _DNG_ImageData& data) {
   if (ifd.bits_per_sample > kMaxBitsPerSample) {
     info->error_code = kDngTooManyBits;
@@ -151,12 +143,7 @@ void set_levels(_QVImageInfo* info, const _TIFF_ImageData& ifd, const _DNG_Image
   if (data.baseline_exposure.denominator != 0) {
     info->camera_base_exp = static_cast<float>(ratio(data.baseline_exposure));
   }
-  // Up to four white levels are held; a level of 0 is no level.
-  const uint32_t held =
-      data.white_level_count <= std::size(data.white_level) ? data.white_level_count : 0;
-  const uint32_t white =
-      held > 0 ? *std::max_element(data.white_level, data.white_level + held) : 0;
-  if (white > 0) info->maximum = saturated_int32(white);
+  if (const int32_t white = dng_white_level(data); white > 0) info->maximum = white;
   info->black = dng_black_level(data, info->black);
 }
 
@@ -189,6 +176,23 @@ std::optional<double> smallest_black_level(const _DNG_ImageData& data) {
 }
 
 }  // namespace
+
+void set_dng_pixel_aspect(_QVImageInfo* info, const _DNG_ImageData& data) {
+  info->xmag = scale_or_one(data.default_scale_h);
+  info->ymag = scale_or_one(data.default_scale_v);
+  const double best = scale_or_one(data.best_quality_scale);
+  info->xmag *= best;
+  info->ymag *= best;
+}
+
+int32_t dng_white_level(const _DNG_ImageData& data) {
+  // Up to four white levels are held; a level of 0 is no level.
+  const uint32_t held =
+      data.white_level_count <= std::size(data.white_level) ? data.white_level_count : 0;
+  const uint32_t white =
+      held > 0 ? *std::max_element(data.white_level, data.white_level + held) : 0;
+  return saturated_int32(white);
+}
 
 uint32_t dng_filters_for_active_area(uint32_t filters, uint32_t top, uint32_t left) {
   auto swap_codes = [&filters](uint32_t a, uint32_t b) {
@@ -260,7 +264,7 @@ DngLoader take_dng_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   set_trims_and_crop(info, data);
   info->filters =
       dng_filters_for_active_area(info->filters, data->active_area_top, data->active_area_left);
-  set_pixel_aspect(info, *data);
+  set_dng_pixel_aspect(info, *data);
   if (const auto multipliers = dng_as_shot_multipliers(*data)) {
     info->camera_red = (*multipliers)[0];
     info->camera_green = (*multipliers)[1];

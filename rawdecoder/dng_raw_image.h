@@ -14,6 +14,12 @@
 // whole image and written back so; a default crop that leaves the active area is not used.
 DngLoader take_dng_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd);
 
+// xmag and ymag from DefaultScale (1 without a denominator), times BestQualityScale.
+void set_dng_pixel_aspect(_QVImageInfo* info, const _DNG_ImageData& data);
+
+// The largest WhiteLevel value; 0 when the file gives none.
+int32_t dng_white_level(const _DNG_ImageData& data);
+
 // The CFA code of the active area: the pattern moves by one row for an odd top and by one
 // column for an odd left. Codes other than the four two-colour Bayer layouts stay.
 uint32_t dng_filters_for_active_area(uint32_t filters, uint32_t top, uint32_t left);

@@ -18,10 +18,7 @@ bool lossless_jpeg(int32_t compression) {
 }
 
 void take_first_tile(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  info->data_offset = first_piece_offset(ifd);
-  info->data_length = first_piece_length(ifd);
-  info->raw_width = ifd.width;
-  info->raw_height = ifd.height;
+  take_raw_piece(info, ifd);
   info->tiff_data_compression = ifd.compression;
   if (!lossless_jpeg(ifd.compression)) return;
   info->bits_per_sample = ifd.bits_per_sample;

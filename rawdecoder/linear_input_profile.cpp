@@ -5,10 +5,16 @@
 IccProfileHandle build_linear_input_profile(const char* description, const cmsCIEXYZ& red,
                                             const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
                                             const cmsCIEXYZ& white) {
+  return build_gamma_input_profile(description, red, green, blue, white, 1.0);
+}
+
+IccProfileHandle build_gamma_input_profile(const char* description, const cmsCIEXYZ& red,
+                                           const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
+                                           const cmsCIEXYZ& white, double gamma) {
   const LcmsProfileHandle profile(cmsCreateProfilePlaceholder(nullptr));
-  const LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
+  const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
   const LcmsMluHandle text(cmsMLUalloc(nullptr, 1));
-  if (profile == nullptr || linear == nullptr || text == nullptr) return nullptr;
+  if (profile == nullptr || curve == nullptr || text == nullptr) return nullptr;
   cmsHPROFILE p = profile.get();
   cmsSetProfileVersion(p, 4.3);
   cmsSetDeviceClass(p, cmsSigInputClass);
@@ -23,8 +29,8 @@ IccProfileHandle build_linear_input_profile(const char* description, const cmsCI
       cmsWriteTag(p, cmsSigRedColorantTag, &red) &&
       cmsWriteTag(p, cmsSigGreenColorantTag, &green) &&
       cmsWriteTag(p, cmsSigBlueColorantTag, &blue) &&
-      cmsWriteTag(p, cmsSigRedTRCTag, linear.get()) &&
-      cmsWriteTag(p, cmsSigGreenTRCTag, linear.get()) &&
-      cmsWriteTag(p, cmsSigBlueTRCTag, linear.get());
+      cmsWriteTag(p, cmsSigRedTRCTag, curve.get()) &&
+      cmsWriteTag(p, cmsSigGreenTRCTag, curve.get()) &&
+      cmsWriteTag(p, cmsSigBlueTRCTag, curve.get());
   return written ? icc_profile_create_from_lcms(p) : nullptr;
 }

@@ -10,3 +10,8 @@
 IccProfileHandle build_linear_input_profile(const char* description, const cmsCIEXYZ& red,
                                             const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
                                             const cmsCIEXYZ& white);
+
+// The same with every channel on a tone curve of `gamma`.
+IccProfileHandle build_gamma_input_profile(const char* description, const cmsCIEXYZ& red,
+                                           const cmsCIEXYZ& green, const cmsCIEXYZ& blue,
+                                           const cmsCIEXYZ& white, double gamma);

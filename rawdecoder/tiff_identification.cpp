@@ -7,16 +7,19 @@
 #include "rawdecoder/canon_identification.h"
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/fuji_identification.h"
+#include "rawdecoder/hasselblad_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/kodak_identification.h"
 #include "rawdecoder/leaf_identification.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
+#include "rawdecoder/mamiya_zd_identification.h"
 #include "rawdecoder/nikon_identification.h"
 #include "rawdecoder/olympus_identification.h"
 #include "rawdecoder/panasonic_identification.h"
 #include "rawdecoder/pentax_identification.h"
 #include "rawdecoder/phaseone_tiff_rules.h"
+#include "rawdecoder/sinar_identification.h"
 #include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
@@ -28,15 +31,10 @@ constexpr uint16_t kPhotometricYCbCr = 6;
 // Marks a preview of YCbCr samples for the thumbnail step.
 constexpr int32_t kThumbSamplesYCbCr = 99;
 
-std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
-
 // Pentax multi-shot files keep one frame per IFD; the first four single-sample strips count.
 void collect_pentax_frames(_QVImageInfo* info) {
   if (info->pentax_raw_type < 6 || info->pentax_raw_type > 8) return;
-  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+  for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd->strip_count == 0 || ifd->strip_offsets == nullptr || ifd->samples_per_pixel != 1 ||
         ifd->strip_offsets[0] <= 0) {
       continue;
@@ -67,7 +65,7 @@ void move_lone_second_profile(_QVImageInfo* info) {
 // Other makes: a reduced-resolution IFD is the preview, the last other IFD with a size is the
 // raw image. The general camera rules of identification decide the rest.
 void apply_default_rules(_QVImageInfo* info) {
-  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+  for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd->width == 0 || ifd->height == 0) continue;
     if (ifd->subfile_type == kTiffSubfileReducedImage && info->thumb_offset == 0) {
       apply_stored_preview_rule(info, *ifd);
@@ -86,6 +84,11 @@ void release_ifd_records(_QVImageInfo* info) {
 }
 
 }  // namespace
+
+std::span<_TIFF_ImageData* const> tiff_ifd_records(const _QVImageInfo* info) {
+  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
+  return {info->tiff_img_data, static_cast<size_t>(count)};
+}
 
 void choose_tag_named_loader(_QVImageInfo* info) {
   if (info->loader_tag == TiffTag::kKodakPSeriesData) info->load_raw = load_packed_12bit_rows_raw;
@@ -137,6 +140,13 @@ uint32_t first_piece_length(const _TIFF_ImageData& ifd) {
   return ifd.tile_count > 0 && ifd.tile_byte_counts_count > 0 && ifd.tile_byte_counts
              ? ifd.tile_byte_counts[0]
              : 0;
+}
+
+void take_raw_piece(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->data_offset = first_piece_offset(ifd);
+  info->data_length = first_piece_length(ifd);
+  info->raw_width = ifd.width;
+  info->raw_height = ifd.height;
 }
 
 void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
@@ -227,9 +237,15 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
       case MakerRules::kKodak:
         apply_kodak_tiff_rules(info);
         break;
-      case MakerRules::kMamiyaZd:
       case MakerRules::kHasselblad:
+        apply_hasselblad_rules(info);
+        break;
+      case MakerRules::kMamiyaZd:
+        apply_mamiya_zd_rules(info);
+        break;
       case MakerRules::kSinar:
+        apply_sinar_back_rules(info);
+        break;
       case MakerRules::kKonicaMinolta:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 struct _QVImageInfo;
@@ -38,6 +39,9 @@ enum class MakerRules {
 };
 MakerRules choose_maker_rules(const char* make, const char* model);
 
+// The per-IFD records the walk left in the record.
+std::span<_TIFF_ImageData* const> tiff_ifd_records(const _QVImageInfo* info);
+
 // The preview rules the maker rules share. The JPEG-preview rule takes the IFD's embedded JPEG
 // (only when it has both offset and length); the stored-preview rule its first strip or tile.
 void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd);
@@ -51,3 +55,5 @@ void apply_stored_preview_variants(_QVImageInfo* info, const _TIFF_ImageData& if
 // 0 where the IFD stores none.
 int64_t first_piece_offset(const _TIFF_ImageData& ifd);
 uint32_t first_piece_length(const _TIFF_ImageData& ifd);
+// The IFD's first strip or tile as the raw data, and its size as the raw size.
+void take_raw_piece(_QVImageInfo* info, const _TIFF_ImageData& ifd);

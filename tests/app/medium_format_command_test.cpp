@@ -1,5 +1,6 @@
-// Kit-made IIQ files of each encoding, an EIP package holding one and a Leaf MOS file through the
-// program: --info names the back from the file's own header, and --batch develops each kind.
+// Kit-made IIQ files of each encoding, an EIP package holding one, a Leaf MOS file and a
+// Hasselblad 3FR through the program: --info names the back from the file's own header (and
+// gives the 3FR's size inside its crop), and --batch develops each kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/hasselblad_fff_fixture.h"
 #include "tests/rawdecoder/leaf_mos_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
 
@@ -33,6 +35,7 @@ std::vector<app_test::KitRaw> kit_files() {
   plain.tiff_part = false;
   plain.model = "Credo 60";
   const leaf_fixtures::MosSpec mos;
+  const hasselblad_fixtures::FffSpec fff;
   return {
       {"s_coded.iiq", iiq(s_coded), {"Make: Phase One\n", "Model: P45+\n"}},
       {"c_coded.iiq", iiq(c_coded), {"Model: IQ180\n"}},
@@ -43,6 +46,9 @@ std::vector<app_test::KitRaw> kit_files() {
       {"aptus.mos",
        leaf_fixtures::write_mos(mos, leaf_fixtures::mos_samples(mos)),
        {"Make: Leaf\n", "Model: Aptus 75\n"}},
+      {"h3d.3fr",
+       hasselblad_fixtures::write_3fr(fff, hasselblad_fixtures::fff_samples(fff)),
+       {"Make: Hasselblad\n", "Model: Hasselblad H3D\n", "Width: 58\n", "Height: 42\n"}},
   };
 }
 

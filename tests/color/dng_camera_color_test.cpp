@@ -92,6 +92,50 @@ TEST(QVDNGColorSpecTest, TagsOfAnSrgbCameraAnswerD65AndItsProPhotoMatrix) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[i][0] * r + m[i][1] * g + m[i][2] * b, 1.0, 1e-6);
 }
 
+// The profile's questions agree with one another: a temperature and tint come back from the
+// neutral they give, the white point of a neutral gives that neutral back, and the RIMM matrix
+// is the PCS matrix taken into ProPhoto.
+TEST(QVDNGColorProfileTest, WhitePointQuestionsAgreeWithEachOther) {
+  QV_DNGColorProfile profile;
+  profile.setCalibrationIlluminant1(21);
+  const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  ASSERT_TRUE(profile.setColorMatrix1(identity));
+  double m[3][3];
+  ASSERT_TRUE(profile.getCameraToRIMM(m, 1, 1, 1));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[i][0] + m[i][1] + m[i][2], 1.0, 1e-6) << i;
+
+  double r, g, b, temperature, tint;
+  ASSERT_TRUE(profile.getWhiteRGBForTemp(4200, 12, &r, &g, &b));
+  ASSERT_TRUE(profile.getTempAndTintForRed(r, g, b, &temperature, &tint));
+  EXPECT_NEAR(temperature, 4200, 5);
+  EXPECT_NEAR(tint, 12, 0.5);
+  double x, y, r2, g2, b2;
+  ASSERT_TRUE(profile.getWhiteXYForRed(r, g, b, &x, &y));
+  ASSERT_TRUE(profile.getWhiteRGBFor_x(x, y, &r2, &g2, &b2));
+  EXPECT_NEAR(r2 / g2, r / g, 1e-6);
+  EXPECT_NEAR(b2 / g2, b / g, 1e-6);
+
+  // ProPhoto's matrix to the PCS; the RIMM matrix is its inverse times the PCS matrix.
+  const double p[3][3] = {{0.7977, 0.1352, 0.0313}, {0.2880, 0.7119, 0.0001}, {0.0, 0.0, 0.8249}};
+  double pcs[3][3];
+  ASSERT_TRUE(profile.getCameraToPCS(pcs, r, g, b));
+  ASSERT_TRUE(profile.getCameraToRIMM(m, r, g, b));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const double back = p[i][0] * m[0][j] + p[i][1] * m[1][j] + p[i][2] * m[2][j];
+      EXPECT_NEAR(back, pcs[i][j], 1e-6) << i << j;
+    }
+}
+
+TEST(QVDNGColorSpecTest, DngWithoutUniqueCameraModelGivesNoModelName) {
+  SrgbCameraTags tags;
+  tags.data.unique_camera_model = nullptr;
+  auto spec = QVDNGColorSpec::initWithDNGImageData(&tags.data, 3, 16);
+  ASSERT_TRUE(spec);
+  EXPECT_FALSE(spec->uniqueCameraModel());
+  EXPECT_FALSE(spec->storeToDictionary().contains("UniqueCameraModel"));
+}
+
 TEST(QVDNGColorSpecTest, AnalogBalanceChangesLaterAnswers) {
   auto spec = srgb_camera();
   double before[3], after[3];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "rawdecoder/loaders/loader_frame.h"
@@ -42,6 +43,24 @@ TEST(LeafMosFiles, OpenWithTheirMetadataAndLoadTheirSamples) {
     ASSERT_TRUE(mos.load(mos->load_raw));
     ASSERT_EQ(mos->error_code, 0);
     EXPECT_EQ(mos.cfa(), samples);
+  }
+}
+
+TEST(LeafMosFiles, TakeTheirXmpPacketAndPassOverOneThatDoesNotParse) {
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+      "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\"><exif:ISOSpeedRatings><rdf:Seq><rdf:li>400"
+      "</rdf:li></rdf:Seq></exif:ISOSpeedRatings></rdf:Description></rdf:RDF></x:xmpmeta>";
+  for (const bool broken : {false, true}) {
+    MosSpec spec;
+    spec.xmp = broken ? packet.substr(0, packet.size() / 2) : packet;
+    const test_support::TempFile file(
+        leaf_fixtures::write_mos(spec, leaf_fixtures::mos_samples(spec)), ".MOS");
+    loader_tests::IdentifiedDng mos(file.path());
+    ASSERT_TRUE(mos.opened());
+    EXPECT_STREQ(mos->model, "Aptus 75");
+    EXPECT_EQ(mos->iso_speed[0], broken ? 0u : 400u);
   }
 }
 

@@ -53,32 +53,20 @@ struct MosSpec {
   int32_t image_angle = 90;  // given inside a nested list
   std::string tone_count = "3";
   std::string tones = "0 0\n2048 3000\n16383 16383\n";
+  std::string xmp;  // an XMP packet in tag 700 when not empty
 };
 
 inline std::vector<uint16_t> mos_samples(const MosSpec& spec) {
-  std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
-  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2654435761u >> 7) % 16384);
-  return v;
+  return test_support::scattered_samples(size_t(spec.width) * size_t(spec.height), 7);
 }
 
 inline std::vector<uint8_t> write_mos(const MosSpec& spec, const std::vector<uint16_t>& samples) {
   TiffBuilder tiff(spec.order);
   TiffIfd& ifd = tiff.add_ifd();
-  ifd.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
-  ifd.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {16});
-  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
-  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
-  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+  test_support::set_cfa16_image(ifd, spec.width, spec.height);
   ifd.set(TiffTag::kTileWidth, TiffType::u32, {spec.width});
   ifd.set(TiffTag::kTileLength, TiffType::u32, {spec.height});
-  std::vector<uint8_t> tile;
-  for (uint16_t s : samples) {
-    const uint8_t hi = uint8_t(s >> 8), lo = uint8_t(s);
-    tile.push_back(spec.order == ByteOrder::little ? lo : hi);
-    tile.push_back(spec.order == ByteOrder::little ? hi : lo);
-  }
-  ifd.set_tiles({tile});
+  ifd.set_tiles({test_support::sample_bytes(spec.order, samples)});
   const std::vector<uint8_t> nested =
       mos_list(spec.order, {{"ImgProf_rotation_angle", text(std::to_string(spec.image_angle))}});
   const std::vector<uint8_t> list =
@@ -93,6 +81,7 @@ inline std::vector<uint8_t> write_mos(const MosSpec& spec, const std::vector<uin
                             {"ToneObj_npts", text(spec.tone_count)},
                             {"ToneObj_tones", text(spec.tones)}});
   ifd.set_bytes(0x8606, TiffType::undefined, list);
+  if (!spec.xmp.empty()) ifd.set_bytes(TiffTag::kXmpPacket, TiffType::u8, text(spec.xmp));
   return tiff.bytes();
 }
 

@@ -69,10 +69,10 @@ TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
   expect_list_released();
 }
 
-TEST_P(TiffIdentification, MakesWithTheirOwnRulesChooseNothingYet) {
+TEST_P(TiffIdentification, MakesWithoutRulesOfTheirOwnChooseNothing) {
   TiffBuilder builder(GetParam());
   TiffIfd& ifd = builder.add_ifd();
-  ifd.set_ascii(TiffTag::kMake, "Sinar");
+  ifd.set_ascii(TiffTag::kMake, "Minolta");
   describe_image(ifd, 0, 40, 30, 1200);
   identify(builder);
   EXPECT_EQ(info_.raw_width, 0);

@@ -36,6 +36,25 @@ enum class TiffType : uint16_t {
 // Bytes of one unit of a type's values; a rational is two units.
 uint64_t type_unit_size(TiffType type);
 
+// `count` 14-bit samples scattered by a multiplicative hash; `shift` picks the pattern.
+inline std::vector<uint16_t> scattered_samples(size_t count, int shift) {
+  std::vector<uint16_t> v(count);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2654435761u >> shift) % 16384);
+  return v;
+}
+
+// 16-bit samples as the bytes of a strip or tile in `order`.
+inline std::vector<uint8_t> sample_bytes(ByteOrder order, const std::vector<uint16_t>& samples) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(samples.size() * 2);
+  for (uint16_t s : samples) {
+    const uint8_t hi = uint8_t(s >> 8), lo = uint8_t(s);
+    bytes.push_back(order == ByteOrder::little ? lo : hi);
+    bytes.push_back(order == ByteOrder::little ? hi : lo);
+  }
+  return bytes;
+}
+
 struct URational {
   uint32_t num;
   uint32_t den;
@@ -216,5 +235,15 @@ class TiffBuilder {
   TiffIfd payload_owner_;  // holds the builder's own payloads; never written as an IFD
   std::vector<std::pair<uint64_t, BlockRef>> pointers_;
 };
+
+// The tags of an uncompressed image of 16-bit CFA samples of the given size.
+inline void set_cfa16_image(TiffIfd& ifd, int64_t width, int64_t height) {
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {width});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {height});
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {16});
+  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
+  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {32803});
+  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+}
 
 }  // namespace test_support
