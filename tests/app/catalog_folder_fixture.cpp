@@ -1,4 +1,6 @@
 #include "tests/app/catalog_folder_fixture.h"
+
+#include "app/image_settings_catalog.h"
 #include "tests/support/test_paths.h"
 
 #include <unistd.h>
@@ -25,6 +27,8 @@ void CatalogFolderTest::SetUp() {
 
 void CatalogFolderTest::TearDown() {
   use_no_catalog();
+  // The shared catalog lets go of this test's file; the next test's tree must not receive it.
+  QVImageSettingsCatalog::sharedImageSettingsCatalog().preferenceOptionsChanged();
   SettingsServices::install(previous_);
   fs::remove_all(root_);
 }

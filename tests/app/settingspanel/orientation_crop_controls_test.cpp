@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/cursor_tools.h"
-#include "app/settingspanel/curve_controls.h"
+#include "app/settingspanel/tool_buttons.h"
 #include "app/settingspanel/typed_fields.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
 
@@ -39,6 +39,7 @@ class OrientationCropControlsTest : public settingspanel_test::PanelPaneTest {
  protected:
   void SetUp() override {
     PanelPaneTest::SetUp();
+    addToolButtons(*controller_);
     addOrientationCropControls(*controller_);
     controller_->updateSettingsWindow();
     core().setWindow(&window_);
