@@ -11,6 +11,7 @@
 #include "rawdecoder/hasselblad_names.h"
 #include "rawdecoder/hasselblad_profiles.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/dng_raw_image.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
@@ -264,6 +265,7 @@ bool take_scanner(_QVImageInfo* info) {
   copy_text(info->model, kScannerName);
   copy_text(info->full_model, kScannerName);
   info->is_dng_full_image = 1;
+  info->load_raw = load_rgb16_raw;
   info->black = 0;
   info->maximum = kWhite16;
   return true;

@@ -21,6 +21,17 @@ mkdir -p "$out" docs
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
+# Preferences of the private home; the shots of the settings panes are taken without the
+# sharpening warning, which would cover them.
+preferences() {  # extra plist entries
+  mkdir -p "$home/config/Ostravel Rezaruvav"
+  cat >"$home/config/Ostravel Rezaruvav/Preferences.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>dontShowSharpenWarning</key><true/>$1</dict></plist>
+PLIST
+}
+
 shoot() {  # name, paths...
   local name=$1; shift
   local display=:$((90 + RANDOM % 100))
@@ -111,14 +122,10 @@ shoot() {  # name, paths...
   echo "saved $out/$name.png"
 }
 
+preferences ""
 shoot colorchart "$samples/colorchart.dng"
 shoot camera-folder "$samples/camera"
-mkdir -p "$home/config/Ostravel Rezaruvav"
-cat >"$home/config/Ostravel Rezaruvav/Preferences.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict><key>batchWindowIsOpen</key><true/></dict></plist>
-PLIST
+preferences "<key>batchWindowIsOpen</key><true/>"
 # A copy, so that the export the shot queues is written beside it, in the private home.
 cp "$samples/colorchart.dng" "$home/colorchart.dng"
 shoot batch "$home/colorchart.dng"

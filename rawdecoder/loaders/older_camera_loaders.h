@@ -39,6 +39,10 @@ void load_half_interleaved_16bit_raw(_QVImageInfo* info);
 // raw_width words, into image.
 void load_banded_rgb_16bit_raw(_QVImageInfo* info);
 
+// Finished pixels of three 16-bit samples each, the whole stored frame in one run, into
+// img_pix (scanners).
+void load_rgb16_raw(_QVImageInfo* info);
+
 // Older Canon PowerShots: 10-bit samples packed in little-endian 16-bit words, the whole
 // stored frame read, its masked border averaged into black, dead (zero) photosites mended.
 void load_canon_10bit_raw(_QVImageInfo* info);

@@ -12,6 +12,7 @@
 #include "rawdecoder/hasselblad_names.h"
 #include "rawdecoder/hasselblad_profiles.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/hasselblad_fff_fixture.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
@@ -40,14 +41,12 @@ TEST(HasselbladNames, BandsByPixelCountAndBody) {
       {51'500'000, dng, "", "", "50c", "Hasselblad 50c"},
       {51'500'000, dng, "hasselblad X1D II 50C", "", "X1D II 50C", "Hasselblad X1D II 50C"},
       {51'500'000, dng, "Hasselblad X1D-50c", "", "X1D-50c", "Hasselblad X1D-50c"},
-      {53'000'000, tiff, "Hasselblad CFV-50c", "", "Hasselblad CFV-50c",
-       "Hasselblad CFV II 50C"},
+      {53'000'000, tiff, "Hasselblad CFV-50c", "", "Hasselblad CFV-50c", "Hasselblad CFV II 50C"},
       {60'000'000, tiff, "", "", "60MP", "Hasselblad 60MP"},
       {100'000'000, dng, "", "CFV 100C", "CFV 100C", "Hasselblad CFV 100C"},
       {100'000'000, dng, "Hasselblad 100-20", "", "X2D 100C", "Hasselblad X2D 100C"},
       {100'000'000, tiff, "Hasselblad 100-20", "", "100c", "Hasselblad 100c"},
-      {100'000'000, tiff, "Hasselblad X2D II 100C", "", "X2D II 100C",
-       "Hasselblad X2D II 100C"},
+      {100'000'000, tiff, "Hasselblad X2D II 100C", "", "X2D II 100C", "Hasselblad X2D II 100C"},
       {100'000'000, tiff, "Hasselblad H6D-100c", "", "H6D-100c", "Hasselblad H6D-100c"},
       {150'000'000, tiff, "", "", "150MP", "Hasselblad 150MP"},
   };
@@ -120,8 +119,8 @@ struct ImaconCase {
 
 TEST(HasselbladImaconFff, IsoExposureByBandAndLoaderByDataLength) {
   const ImaconCase cases[] = {
-      {5500, 100, 0.0f, "Hasselblad 31MP"},  {5500, 160, -1.0f, "Hasselblad 31MP"},
-      {5500, 800, 3.0f, "Hasselblad 31MP"},  {6500, 200, 2.0f, "Hasselblad 39MP"},
+      {5500, 100, 0.0f, "Hasselblad 31MP"}, {5500, 160, -1.0f, "Hasselblad 31MP"},
+      {5500, 800, 3.0f, "Hasselblad 31MP"}, {6500, 200, 2.0f, "Hasselblad 39MP"},
       {6500, 160, 0.5f, "Hasselblad 39MP"},
   };
   for (const ImaconCase& c : cases) {
@@ -155,6 +154,7 @@ TEST(HasselbladImaconFff, FlextightScanIsRgbWithoutMosaic) {
   EXPECT_STREQ(r.info.model, "Hasselblad Flextight Scanner");
   EXPECT_EQ(r.info.filters, kFiltersNone);
   EXPECT_EQ(r.info.is_dng_full_image, 1);
+  EXPECT_EQ(r.info.load_raw, load_rgb16_raw);
   EXPECT_FLOAT_EQ(r.info.camera_base_exp, 0.33f);
   EXPECT_EQ(r.info.camera_red, 1.0f);
 }

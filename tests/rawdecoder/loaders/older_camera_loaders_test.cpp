@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record_heap.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
@@ -27,7 +28,13 @@ std::vector<uint8_t> with_prefix(std::vector<uint8_t> data, int64_t prefix = kDa
   return data;
 }
 
-void put_le16(std::vector<uint8_t>& out, uint16_t w) { out.insert(out.end(), {uint8_t(w), uint8_t(w >> 8)}); }
+void put_le16(std::vector<uint8_t>& out, uint16_t w) {
+  out.insert(out.end(), {uint8_t(w), uint8_t(w >> 8)});
+}
+
+void put_be16(std::vector<uint8_t>& out, uint16_t w) {
+  out.insert(out.end(), {uint8_t(w >> 8), uint8_t(w)});
+}
 
 // Four 10-bit samples in five bytes, most significant bits first.
 void put_10bit_group(std::vector<uint8_t>& out, const uint16_t* s) {
@@ -56,7 +63,8 @@ TEST(CasioQv5700Loader, KeepsTheFirstWidthSamplesOfEachRow) {
     load_casio_qv5700_raw(r.get());
     ASSERT_EQ(r->error_code, 0);
     for (int row = 0; row < 3; ++row) {
-      for (int c = 0; c < width; ++c) ASSERT_EQ(r.cfa()[size_t(row * width + c)], samples[size_t(row) * 2576 + c]);
+      for (int c = 0; c < width; ++c)
+        ASSERT_EQ(r.cfa()[size_t(row * width + c)], samples[size_t(row) * 2576 + c]);
     }
     EXPECT_EQ(r->maximum, 1020);
   }
@@ -125,7 +133,8 @@ TEST(NikonE2100Loader, ReadsTheOddRowsFromTheFilesMiddle) {
   const std::vector<uint16_t> samples = kit_samples(4 * 16, 12, 4);
   std::vector<uint8_t> even, odd;
   for (int row = 0; row < 4; ++row) {
-    for (int g = 0; g < 2; ++g) put_e2100_group(row % 2 ? odd : even, &samples[size_t(row) * 16 + 8 * g]);
+    for (int g = 0; g < 2; ++g)
+      put_e2100_group(row % 2 ? odd : even, &samples[size_t(row) * 16 + 8 * g]);
   }
   // First field at data_offset; the file's second half starts with the second field.
   std::vector<uint8_t> file = with_prefix(even);
@@ -186,6 +195,38 @@ TEST(BandedRgbLoader, ReadsEveryWholeBandIntoItsColour) {
   }
 }
 
+// A scanner's 16-bit RGB in either byte order lands in img_pix as stored; a file cut short or a
+// missing buffer is refused with nothing written.
+TEST(Rgb16Loader, ReadsTheWholeFrameOrNothing) {
+  constexpr int kWidth = 3, kHeight = 2;
+  constexpr size_t kSamples = size_t(kWidth) * kHeight * 3;
+  const std::vector<uint16_t> stored = kit_samples(kSamples, 16, 7);
+  for (const int16_t order : {kByteOrderIntel, kByteOrderMotorola}) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::to_string(order) + (cut ? " cut" : " whole"));
+      std::vector<uint8_t> data;
+      for (uint16_t w : stored) order == kByteOrderIntel ? put_le16(data, w) : put_be16(data, w);
+      if (cut) data.pop_back();
+      LoaderRecord r(with_prefix(data));
+      r.set_frame(kWidth, kHeight);
+      r->order = order;
+      r->data_offset = kDataOffset;
+      std::vector<uint16_t> pixels(kSamples, 0xBEEF);
+      r->img_pix = pixels.data();
+      r->img_pix_size = pixels.size() * sizeof(uint16_t);
+      load_rgb16_raw(r.get());
+      r->img_pix = nullptr;
+      EXPECT_EQ(r->error_code, cut ? kLoaderDataError : 0);
+      EXPECT_EQ(pixels, cut ? std::vector<uint16_t>(kSamples, 0xBEEF) : stored);
+    }
+  }
+  LoaderRecord r(with_prefix(std::vector<uint8_t>(kSamples * 2, 0)));
+  r.set_frame(kWidth, kHeight);
+  r->data_offset = kDataOffset;
+  load_rgb16_raw(r.get());
+  EXPECT_EQ(r->error_code, kDngMissingInput);
+}
+
 // Little-endian words holding 10-bit samples most significant bit first.
 std::vector<uint8_t> canon_10bit_words(const std::vector<uint16_t>& samples) {
   std::vector<uint8_t> out;
@@ -207,7 +248,8 @@ TEST(Canon10BitLoader, CropsTheImageAndAveragesTheMaskedBorder) {
   std::vector<uint16_t> stored(kRawWidth * kRawHeight, 100);
   const std::vector<uint16_t> image = kit_samples(kWidth * kHeight, 10, 7);
   for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) stored[size_t((y + kTop) * kRawWidth + x + kLeft)] = image[size_t(y * kWidth + x)];
+    for (int x = 0; x < kWidth; ++x)
+      stored[size_t((y + kTop) * kRawWidth + x + kLeft)] = image[size_t(y * kWidth + x)];
   }
   LoaderRecord r(with_prefix(canon_10bit_words(stored)));
   r.set_frame(kWidth, kHeight);
@@ -259,7 +301,8 @@ void write_reference(const std::string& path, const std::vector<uint8_t>& dark) 
   entry(block, 4, "OTHER\0\0\0");
   entry(block, uint32_t(dark.size()), "BLACK0\0\0");
   file.insert(file.end(), dark.begin(), dark.end());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), int64_t(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), int64_t(file.size()));
 }
 
 TEST(SinarIaLoaders, ScaleBytesAndSubtractTheDarkFrame) {
@@ -301,8 +344,8 @@ TEST(SinarIaLoaders, SubtractTheDarkFrameFromWords) {
     r->data_offset = kDataOffset;
     if (with_reference) replace_text(r->sinar_br_file_name, reference);
     load_sinar_ia_16bit_raw(r.get());
-    const std::vector<uint16_t> want =
-        with_reference ? std::vector<uint16_t>{900, 0, 0, 4} : std::vector<uint16_t>{1000, 20, 300, 5};
+    const std::vector<uint16_t> want = with_reference ? std::vector<uint16_t>{900, 0, 0, 4}
+                                                      : std::vector<uint16_t>{1000, 20, 300, 5};
     EXPECT_EQ(r.cfa(), want);
     EXPECT_EQ(r->black, with_reference ? 0 : 64);
   }
