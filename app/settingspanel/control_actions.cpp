@@ -20,28 +20,6 @@ int32_t integer_sender_value(const PanelControls& controls, const std::string& f
   return static_cast<int32_t>(std::trunc(controls.pair(field).slider));
 }
 
-void integer_pair_action(QVSettingsController& controller, const IntegerPairSetting& setting,
-                         const ControlSender& sender) {
-  const auto settings = controller.currentSettings();
-  if (!settings) return;
-  PanelControls& controls = controller.controls();
-  const int32_t value = integer_sender_value(controls, setting.field, sender);
-  if (sender.kind == ControlSender::Kind::Field) {
-    controls.setSlider(setting.field, value);
-  } else {
-    // The arrow keys then step this setting.
-    controls.focusField(setting.field);
-    showInteger(controls, setting.field, value);
-  }
-  const int32_t old = setting.get(*settings);
-  if (value == old) return;
-  controller.switchToCustom();
-  setting.set(*settings, value);
-  controller.recordUndo(UndoForm::Pattern, setting.undoName,
-                        controller.replayAction(setting.action, old));
-  controller.tellProcessor(setting.group);
-}
-
 void popup_action(QVSettingsController& controller, const PopupSetting& setting,
                   const ControlSender& sender) {
   const auto settings = controller.currentSettings();
@@ -71,7 +49,8 @@ void addIntegerPairAction(QVSettingsController& controller, IntegerPairSetting s
   const std::string action = setting.action;
   controller.setControlAction(
       action, [&controller, setting = std::move(setting)](const ControlSender& sender) {
-        integer_pair_action(controller, setting, sender);
+        applyIntegerPairValue(controller, setting, sender,
+                              integer_sender_value(controller.controls(), setting.field, sender));
       });
 }
 
@@ -94,6 +73,27 @@ double decimalSenderValue(const PanelControls& controls, const std::string& fiel
       break;
   }
   return controls.pair(field).slider;
+}
+
+void applyIntegerPairValue(QVSettingsController& controller, const IntegerPairSetting& setting,
+                           const ControlSender& sender, int32_t value) {
+  const auto settings = controller.currentSettings();
+  if (!settings) return;
+  PanelControls& controls = controller.controls();
+  if (sender.kind == ControlSender::Kind::Field) {
+    controls.setSlider(setting.field, value);
+  } else {
+    // The arrow keys then step this setting.
+    controls.focusField(setting.field);
+    showInteger(controls, setting.field, value);
+  }
+  const int32_t old = setting.get(*settings);
+  if (value == old) return;
+  controller.switchToCustom();
+  setting.set(*settings, value);
+  controller.recordUndo(UndoForm::Pattern, setting.undoName,
+                        controller.replayAction(setting.action, old));
+  controller.tellProcessor(setting.group);
 }
 
 void showInteger(PanelControls& controls, const std::string& field, int32_t value) {

@@ -37,6 +37,10 @@ struct PopupSetting {
 
 // Registers the pair's action (the pair itself must be defined).
 void addIntegerPairAction(QVSettingsController& controller, IntegerPairSetting setting);
+// The pair's action with the value it read from its sender: the field or slider shows it, and
+// a change is stored with one undo step and sent to the processor.
+void applyIntegerPairValue(QVSettingsController& controller, const IntegerPairSetting& setting,
+                           const ControlSender& sender, int32_t value);
 void addPopupAction(QVSettingsController& controller, PopupSetting setting);
 
 // The value an action reads from a decimal pair's sender: a replayed number, else the field's

@@ -18,22 +18,8 @@ void addRoundedPairAction(QVSettingsController& controller, IntegerPairSetting s
   const std::string action = setting.action;
   controller.setControlAction(
       action, [&controller, setting = std::move(setting)](const ControlSender& sender) {
-        const auto settings = controller.currentSettings();
-        if (!settings) return;
-        PanelControls& controls = controller.controls();
-        const int32_t value = roundedWhole(decimalSenderValue(controls, setting.field, sender));
-        if (sender.kind == ControlSender::Kind::Field) {
-          controls.setSlider(setting.field, value);
-        } else {
-          controls.focusField(setting.field);
-          showInteger(controls, setting.field, value);
-        }
-        const int32_t old = setting.get(*settings);
-        if (value == old) return;
-        controller.switchToCustom();
-        setting.set(*settings, value);
-        controller.recordUndo(UndoForm::Pattern, setting.undoName,
-                              controller.replayAction(setting.action, old));
-        controller.tellProcessor(setting.group);
+        const int32_t value =
+            roundedWhole(decimalSenderValue(controller.controls(), setting.field, sender));
+        applyIntegerPairValue(controller, setting, sender, value);
       });
 }
