@@ -2,6 +2,7 @@
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff_identification.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr uint16_t kCompressionLosslessJpeg = 7;
 constexpr uint16_t kCompressionLeafJpeg = 99;
 constexpr int32_t kLeafMaximum = 16383;
+constexpr int32_t kRgbBackMaximum = 65535;
 
 bool lossless_jpeg(int32_t compression) {
   return compression == kCompressionLosslessJpeg || compression == kCompressionLeafJpeg;
@@ -41,7 +43,15 @@ void apply_leaf_rules(_QVImageInfo* info) {
     take_first_tile(info, *first);
   }
   info->identification_complete = 1;
-  if (info->filters == kFiltersNone) return;
+  if (info->filters == kFiltersNone) {
+    // An RGB back without a colour filter.
+    info->load_raw = load_banded_rgb_16bit_raw;
+    info->maximum = kRgbBackMaximum;
+    info->no_cfa_used = 1;
+    copy_text(info->model, "Volare");
+    copy_text(info->full_model, "Volare");
+    return;
+  }
   info->load_raw = lossless_jpeg(info->tiff_data_compression) ? load_lossless_jpeg_tiled_raw
                                                               : load_unpacked_16bit_raw;
   info->maximum = kLeafMaximum;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/record_heap.h"
 #include "tests/rawdecoder/leaf_mos_fixture.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
@@ -68,6 +71,23 @@ TEST(LeafMosFiles, CutInsideTheirTileFailToLoad) {
   const MosSpec spec;
   loader_tests::expect_cut_kit_file_fails(
       leaf_fixtures::write_mos(spec, leaf_fixtures::mos_samples(spec)), ".MOS");
+}
+
+// A back without a colour filter holds RGB in bands, under the name the maker gave such backs.
+TEST(LeafRules, AnRgbBackLoadsItsBands) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  copy_text(info.make, "Leaf");
+  copy_text(info.model, "Valeo 22");
+  info.filters = kFiltersNone;
+  apply_leaf_rules(&info);
+  EXPECT_EQ(info.load_raw, load_banded_rgb_16bit_raw);
+  EXPECT_EQ(info.maximum, 65535);
+  EXPECT_EQ(info.no_cfa_used, 1);
+  EXPECT_STREQ(info.model, "Volare");
+  EXPECT_STREQ(info.full_model, "Volare");
+  EXPECT_EQ(info.identification_complete, 1);
+  release_image_info(&info);
 }
 
 }  // namespace
