@@ -2,6 +2,7 @@
 
 #include "app/document_metadata.h"
 #include "app/document_thumbnail.h"
+#include "app/openable_types.h"
 #include "app/standard_image_identification.h"
 
 #include <sys/stat.h>
@@ -165,6 +166,11 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
                                   left, right, top, bottom);
     // A DNG the raw decoder rejects is not read any other way.
     if (!opened(status) && info_->is_dng) return false;
+  }
+  if (!opened(status) && isRawFileName(path)) {
+    // Our image reader decodes no camera raws: a raw the decoder rejects would otherwise show
+    // as the small TIFF preview it may carry.
+    return false;
   }
   if (!opened(status)) {
     // A failed Phase One file of the newer formats is never shown as a standard image.

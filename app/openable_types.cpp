@@ -11,6 +11,14 @@ const std::vector<std::string>& supportedRawTypes() {
   return types;
 }
 
+bool isRawFileName(const std::filesystem::path& path) {
+  std::string extension = lowerExtension(path);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const auto& raws = supportedRawTypes();
+  return std::find(raws.begin(), raws.end(), extension) != raws.end();
+}
+
 const std::vector<std::string>& supportedFileTypes() {
   static const std::vector<std::string> types = [] {
     std::vector<std::string> list = {

@@ -6,6 +6,8 @@
 
 // The raw extensions the application opens, upper case.
 const std::vector<std::string>& supportedRawTypes();
+// True when the extension of `path`, in any case, is one of them.
+bool isRawFileName(const std::filesystem::path& path);
 // Every type the open panel, the batch and the folder scans accept: extensions as listed
 // (some in lower case only) and the quoted HFS codes of standard formats.
 const std::vector<std::string>& supportedFileTypes();

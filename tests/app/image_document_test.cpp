@@ -10,6 +10,7 @@
 #include "export/xmp_exporter.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
@@ -113,6 +114,17 @@ TEST_F(ImageDocumentTest, UnreadableAndStandardFilesDoNotOpen) {
   std::ofstream(root_ / "empty.cr2");
   for (const char* name : {"photo.jpg", "empty.cr2", "missing.dng", "pack.EIP"})
     EXPECT_FALSE(QVImageDocument::initWithContentsOfURL(root_ / name, {})) << name;
+}
+
+// A TIFF opens as a standard image; the same bytes under a raw's name are a raw the decoder
+// rejects, and never show as a picture.
+TEST_F(ImageDocumentTest, ARawTheDecoderRejectsIsNotReadAsAStandardImage) {
+  const test_support::SampleImage grey = test_support::make_sample_image(
+      16, 8, 3, 8, false, [](uint32_t x, uint32_t, uint32_t) { return 10.0 * x; });
+  test_support::write_tiff(root_ / "scan.tif", grey);
+  fs::copy_file(root_ / "scan.tif", root_ / "frame.KDC");
+  EXPECT_TRUE(QVImageDocument::initWithContentsOfURL(root_ / "scan.tif", {}));
+  EXPECT_FALSE(QVImageDocument::initWithContentsOfURL(root_ / "frame.KDC", {}));
 }
 
 TEST_F(ImageDocumentTest, RealDngOpensWithItsCameraAndSidecarRating) {
