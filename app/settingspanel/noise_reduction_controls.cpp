@@ -1,5 +1,6 @@
 #include "app/settingspanel/noise_reduction_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -22,6 +23,13 @@ constexpr int32_t kNoiseReductionOn = 1;
 // A threshold t shows at slider position 6 - t. Thresholds 0 to 6 are the filter's levels; the
 // slider also reaches both positions that mean off: -1 (the settings' default 7) and 7 (-1).
 constexpr int32_t kThresholdMirror = 6;
+constexpr int32_t kThresholdLowest = -1;
+constexpr int32_t kThresholdHighest = 7;
+
+// The slider position of a stored threshold, kept on the slider whatever a file holds.
+int32_t threshold_position(int32_t stored) {
+  return kThresholdMirror - std::clamp(stored, kThresholdLowest, kThresholdHighest);
+}
 constexpr double kThresholdSliderMinimum = -1;
 constexpr double kThresholdSliderMaximum = 7;
 constexpr double kThresholdSliderNeutral = 7;
@@ -280,7 +288,7 @@ class NoiseReductionControls {
     const int32_t position = sender.kind == ControlSender::Kind::Number
                                  ? static_cast<int32_t>(sender.number)
                                  : sliderValue(threshold.slider);
-    const int32_t oldPosition = kThresholdMirror - ((*settings).*threshold.get)();
+    const int32_t oldPosition = threshold_position(((*settings).*threshold.get)());
     if (position == oldPosition) return;
     controls_.setSlider(threshold.slider, position);
     controller_.switchToCustom();
@@ -318,7 +326,7 @@ class NoiseReductionControls {
     for (const Strength& strength : kStrengths)
       showInteger(controls_, strength.field, (settings.*strength.get)());
     for (const Threshold& threshold : kThresholds)
-      controls_.setSlider(threshold.slider, kThresholdMirror - (settings.*threshold.get)());
+      controls_.setSlider(threshold.slider, threshold_position((settings.*threshold.get)()));
     controls_.setBoxState(kNRPatternFilterBox, settings.noiseReductionPatternFilterEnabled());
   }
 

@@ -22,11 +22,17 @@ constexpr float kTwoThirds = 0.6666667f;
 constexpr float kHundredths = 100.0f;
 constexpr float kJustBelowHalf = 0.49999997f;
 
-// Each side + 0.5, truncated.
+// A side + 0.5, truncated; a side no int can hold, from a damaged file, shows as 0.
+int whole_side(double side) {
+  const double rounded = side + 0.5;
+  return std::isfinite(rounded) && rounded >= 0 && rounded < double{INT_MAX}
+             ? static_cast<int>(rounded)
+             : 0;
+}
+
 std::string size_text(double width, double height) {
   char text[64];
-  std::snprintf(text, sizeof text, "%d x %d", static_cast<int>(width + 0.5),
-                static_cast<int>(height + 0.5));
+  std::snprintf(text, sizeof text, "%d x %d", whole_side(width), whole_side(height));
   return text;
 }
 
@@ -150,7 +156,7 @@ void OrientationCropControls::useCustomOrientationChange(const ControlSender& se
 
 void OrientationCropControls::rotationChange(const ControlSender& sender) {
   if (sender.kind == ControlSender::Kind::Number)
-    controls_.selectPopupTag(kRotationPopup, static_cast<int32_t>(sender.number));
+    controls_.selectPopupTag(kRotationPopup, whole_degrees(static_cast<float>(sender.number)));
   const PopupState& popup = controls_.popup(kRotationPopup);
   const auto settings = controller_.currentSettings();
   if (!settings || !popup.selectedIndex || popup.selectedIndex == currentRotationTypeIndex_) return;

@@ -11,6 +11,7 @@
 
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
+#include "app/settingspanel/rounded_pair_action.h"
 #include "app/settingspanel/settings_controller.h"
 #include "engine/processing_codes.h"
 #include "settings/qv_settings.h"
@@ -142,13 +143,6 @@ std::vector<PopupItem> items_of(const std::string& popup) {
   return {{0, "Gradient"}, {1, "Local Contrast"}};
 }
 
-// A whole number of 32 bits from a decimal, rounded half up; what is not a number is 0.
-int32_t rounded_whole(double value) {
-  if (!std::isfinite(value)) return 0;
-  return static_cast<int32_t>(
-      std::trunc(std::clamp(value + 0.5, double{INT_MIN}, double{INT_MAX})));
-}
-
 class SharpeningControls {
  public:
   explicit SharpeningControls(QVSettingsController& controller)
@@ -267,7 +261,7 @@ class SharpeningControls {
     const auto settings = controller_.currentSettings();
     if (!settings) return;
     const std::string& field = parameter.control;
-    const int32_t value = rounded_whole(decimalSenderValue(controls_, field, sender));
+    const int32_t value = roundedWhole(decimalSenderValue(controls_, field, sender));
     if (sender.kind == ControlSender::Kind::Field) {
       controls_.setSlider(field, value);
     } else {

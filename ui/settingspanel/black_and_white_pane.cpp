@@ -36,6 +36,7 @@ class ColorWellButton : public QPushButton {
     follow();
     connect(this, &QPushButton::clicked, this, [this] {
       const auto wells = ToningWells::of(controller_);
+      if (!wells) return;
       const WellColor now = wells->color(well_.well);
       const QColor picked =
           QColorDialog::getColor(QColor::fromRgbF(now.red, now.green, now.blue), this);
