@@ -1,5 +1,7 @@
 #include "rawdecoder/kodak_identification.h"
 
+#include <cstdint>
+
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
@@ -105,18 +107,19 @@ void take_stored_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
     if (height <= 0) return;
     width = static_cast<int32_t>(length / uint32_t(height) / 3);
   }
+  // Three planes take three times the first strip; sizes that do not fit give no preview.
+  const uint64_t layers = planar ? 3 : 1;
+  const uint64_t total_length = uint64_t{length} * layers;
+  const uint64_t row_bytes = height > 0 ? uint64_t{length} / uint32_t(height) * layers : 0;
+  if (total_length > UINT32_MAX || row_bytes > INT32_MAX) return;
   info->thumb_height = height;
   info->thumb_width = width;
   info->thumb_offset = first_piece_offset(ifd);
-  info->thumb_length = length;
-  info->thumb_row_bytes = height > 0 ? static_cast<int32_t>(length / uint32_t(height)) : 0;
+  info->thumb_length = static_cast<uint32_t>(total_length);
+  info->thumb_row_bytes = static_cast<int32_t>(row_bytes);
   info->thumb_bps = ifd.bits_per_sample != 0 ? ifd.bits_per_sample : 8;
   info->thumb_spp = 3;
-  if (planar) {
-    info->thumb_layers = 1;
-    info->thumb_length *= 3;
-    info->thumb_row_bytes *= 3;
-  }
+  if (planar) info->thumb_layers = 1;
   if (starts_with(info->model, "DCS460A")) {
     info->thumb_spp = 1;
     info->thumb_layers = 0;

@@ -41,6 +41,8 @@ void read_raw_parameters(_QVImageInfo* info, ByteReader& in) {
   info->raw_height = in.u16();
   info->raw_width = in.u16();
   const int32_t height = in.u16(), width = in.u16();
+  // An image larger than the stored frame would give negative trims: none are taken.
+  if (width > info->raw_width || height > info->raw_height) return;
   info->left_trim = info->right_trim = (info->raw_width - width) / 2;
   info->top_trim = info->bottom_trim = (info->raw_height - height) / 2;
 }

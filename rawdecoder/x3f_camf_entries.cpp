@@ -1,6 +1,7 @@
 #include "rawdecoder/x3f_camf_entries.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codec/byte_reader.h"
 #include "rawdecoder/camera_names.h"
@@ -36,7 +38,10 @@ struct GridKeys {
 GridKeys keys_for(std::string_view ending, double weight) {
   const std::string e(ending);
   return {{"SpatialGainR_" + e, "SpatialGainG_" + e, "SpatialGainB_" + e},
-          "SpatialGainsProps_" + e, weight, {1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}};
+          "SpatialGainsProps_" + e,
+          weight,
+          {1.0, 1.0, 1.0},
+          {0.0, 0.0, 0.0}};
 }
 
 struct ApertureStep {
@@ -49,16 +54,16 @@ struct ApertureStep {
 
 // Between two tabled apertures the grids are blended.
 constexpr ApertureStep kApertureSteps[] = {
-    {1.45, false, "1.4", nullptr, 1, 0},       {1.65, false, "1.4", "2.0", 2.0 / 3, 1.0 / 3},
-    {1.75, true, "1.4", "2.0", 0.5, 0.5},      {1.85, false, "1.4", "2.0", 1.0 / 3, 2.0 / 3},
-    {2.05, false, "2.0", nullptr, 1, 0},       {2.25, true, "2.0", "2.8", 2.0 / 3, 1.0 / 3},
-    {2.45, false, "2.0", "2.8", 0.5, 0.5},     {2.55, false, "2.0", "2.8", 1.0 / 3, 2.0 / 3},
-    {2.85, false, "2.8", nullptr, 1, 0},       {3.25, true, "2.8", "8.0", 8.0 / 9, 1.0 / 9},
+    {1.45, false, "1.4", nullptr, 1, 0},           {1.65, false, "1.4", "2.0", 2.0 / 3, 1.0 / 3},
+    {1.75, true, "1.4", "2.0", 0.5, 0.5},          {1.85, false, "1.4", "2.0", 1.0 / 3, 2.0 / 3},
+    {2.05, false, "2.0", nullptr, 1, 0},           {2.25, true, "2.0", "2.8", 2.0 / 3, 1.0 / 3},
+    {2.45, false, "2.0", "2.8", 0.5, 0.5},         {2.55, false, "2.0", "2.8", 1.0 / 3, 2.0 / 3},
+    {2.85, false, "2.8", nullptr, 1, 0},           {3.25, true, "2.8", "8.0", 8.0 / 9, 1.0 / 9},
     {3.45, false, "2.8", "8.0", 5.0 / 6, 1.0 / 6}, {3.55, false, "2.8", "8.0", 7.0 / 9, 2.0 / 9},
     {4.05, false, "2.8", "8.0", 2.0 / 3, 1.0 / 3}, {4.55, false, "2.8", "8.0", 5.0 / 9, 4.0 / 9},
-    {4.85, false, "2.8", "8.0", 0.5, 0.5},     {5.05, false, "2.8", "8.0", 4.0 / 9, 5.0 / 9},
+    {4.85, false, "2.8", "8.0", 0.5, 0.5},         {5.05, false, "2.8", "8.0", 4.0 / 9, 5.0 / 9},
     {5.65, false, "2.8", "8.0", 1.0 / 3, 2.0 / 3}, {6.35, false, "2.8", "8.0", 2.0 / 9, 7.0 / 9},
-    {6.75, true, "2.8", "8.0", 1.0 / 6, 5.0 / 6}, {7.15, false, "2.8", "8.0", 1.0 / 9, 8.0 / 9},
+    {6.75, true, "2.8", "8.0", 1.0 / 6, 5.0 / 6},  {7.15, false, "2.8", "8.0", 1.0 / 9, 8.0 / 9},
 };
 
 double ratio(const uint32_t (&fraction)[2]) {
@@ -79,8 +84,7 @@ KeySets choose_keys(const _QVImageInfo* info) {
   if (f <= 30) return {keys_for(std::string(coarse_aperture(n)) + "_30", 1), {}};
   if (!(f <= 5000)) return {keys_for(std::string(coarse_aperture(n)) + "_85", 1), {}};
   for (const ApertureStep& step : kApertureSteps) {
-    const bool within =
-        step.single_precision ? float(n) <= float(step.limit) : n <= step.limit;
+    const bool within = step.single_precision ? float(n) <= float(step.limit) : n <= step.limit;
     if (!within) continue;
     KeySets sets{keys_for(std::string(step.primary) + "_50", step.w1), {}};
     if (step.secondary) sets.secondary = keys_for(std::string(step.secondary) + "_50", step.w2);
@@ -280,8 +284,7 @@ void read_float_grids(const Entry& e, _QVImageInfo* info, WalkState* s) {
   info->foveon_spatial_gains_colors = 3;
 }
 
-bool append_bad_pixels(_QVImageInfo* info, uint64_t added, uint64_t first_new,
-                       auto&& pixel_of) {
+bool append_bad_pixels(_QVImageInfo* info, uint64_t added, uint64_t first_new, auto&& pixel_of) {
   const uint64_t total = first_new + added;
   if (total > kMaxBadPixels) return false;
   HeapArray<uint16_t[2]> list = heap_array_zeroed<uint16_t[2]>(total);
@@ -323,6 +326,10 @@ void read_bad_pixel_records(const Entry& e, _QVImageInfo* info) {
 void read_bad_clusters(const Entry& e, _QVImageInfo* info, WalkState* s) {
   const Matrix m = matrix_of(e);
   std::optional<ByteReader> data = matrix_data(e, m, 0, 1);
+  const uint64_t existing = info->foveon_bad_pixels ? info->foveon_bad_pixels_count : 0;
+  // Gathered first and appended once: one list copy per cluster would grow with the square of
+  // the clusters a file lists.
+  std::vector<std::array<uint16_t, 2>> cluster_pixels;
   while (data && data->remaining() >= 8) {
     data->u16();
     const uint16_t row = data->u16(), column = data->u16();
@@ -335,14 +342,18 @@ void read_bad_clusters(const Entry& e, _QVImageInfo* info, WalkState* s) {
     s->cluster_sizes[key] = size;
     if (size == 0) continue;
     const auto side = static_cast<uint64_t>(std::floor(std::sqrt(double(size)) + 1.5));
-    const uint64_t existing = info->foveon_bad_pixels ? info->foveon_bad_pixels_count : 0;
-    const bool added = append_bad_pixels(
-        info, (side + 1) * (side + 1), existing, [&](uint64_t i, uint16_t(&pair)[2]) {
-          pair[0] = static_cast<uint16_t>(row + i / (side + 1));
-          pair[1] = static_cast<uint16_t>(column + i % (side + 1));
-        });
-    if (!added) return;
+    const uint64_t square = (side + 1) * (side + 1);
+    if (existing + cluster_pixels.size() + square > kMaxBadPixels) break;
+    for (uint64_t i = 0; i < square; ++i) {
+      cluster_pixels.push_back({static_cast<uint16_t>(row + i / (side + 1)),
+                                static_cast<uint16_t>(column + i % (side + 1))});
+    }
   }
+  if (cluster_pixels.empty()) return;
+  append_bad_pixels(info, cluster_pixels.size(), existing, [&](uint64_t i, uint16_t(&pair)[2]) {
+    pair[0] = cluster_pixels[i][0];
+    pair[1] = cluster_pixels[i][1];
+  });
 }
 
 void read_grid_properties(const Entry& e, GridKeys* keys) {
@@ -371,10 +382,14 @@ bool merrill(const char* model) {
          starts_with(model, "SIGMA DP3 Merrill");
 }
 
-Preset daylight(_QVImageInfo* i) { return {&i->daylight_red, &i->daylight_green, &i->daylight_blue}; }
+Preset daylight(_QVImageInfo* i) {
+  return {&i->daylight_red, &i->daylight_green, &i->daylight_blue};
+}
 Preset shade(_QVImageInfo* i) { return {&i->shade_red, &i->shade_green, &i->shade_blue}; }
 Preset cloudy(_QVImageInfo* i) { return {&i->cloudy_red, &i->cloudy_green, &i->cloudy_blue}; }
-Preset tungsten(_QVImageInfo* i) { return {&i->tungsten_red, &i->tungsten_green, &i->tungsten_blue}; }
+Preset tungsten(_QVImageInfo* i) {
+  return {&i->tungsten_red, &i->tungsten_green, &i->tungsten_blue};
+}
 Preset fluorescent(_QVImageInfo* i) {
   return {&i->flourescent_red, &i->flourescent_green, &i->flourescent_blue};
 }
@@ -503,8 +518,8 @@ void areas_to_trims(const WalkState& s, _QVImageInfo* info) {
   info->bottom_trim = difference(k.y1, a.y1);
   const int32_t top[4] = {std::max(0, difference(t.x0, k.x0)), std::max(0, difference(t.y0, k.y0)),
                           difference(t.x1, k.x0), difference(t.y1, k.y0)};
-  const int32_t bottom[4] = {difference(b.x0, k.x0), difference(b.y0, k.y0),
-                             difference(b.x1, k.x0), difference(b.y1, k.y0)};
+  const int32_t bottom[4] = {difference(b.x0, k.x0), difference(b.y0, k.y0), difference(b.x1, k.x0),
+                             difference(b.y1, k.y0)};
   std::memcpy(info->foveon_dark_top, top, sizeof top);
   std::memcpy(info->foveon_dark_bottom, bottom, sizeof bottom);
 }
@@ -568,8 +583,8 @@ X3fGainFactors read_camf_entries(std::span<const uint8_t> block, _QVImageInfo* i
                   value_offset};
     if (name_offset < e.bytes.size()) {
       const char* first = reinterpret_cast<const char*>(e.bytes.data() + name_offset);
-      const std::string name(first, strnlen(first, std::min(kNameLimit, e.bytes.size() -
-                                                                             name_offset)));
+      const std::string name(first,
+                             strnlen(first, std::min(kNameLimit, e.bytes.size() - name_offset)));
       const std::string_view kind(tag, 4);
       if (kind == "CMbP" && name == s.keys.primary.properties) {
         read_grid_properties(e, &s.keys.primary);
