@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -93,8 +95,8 @@ void store_geometry(const ImageSourceProperties& properties, _QVImageInfo* info)
   info->no_cfa_used = 1;
   info->camera_red = info->camera_green = info->camera_blue = 1.0f;
   info->standard_image_bps = properties.depth;
-  const double dpi = std::max({kMinimumDpi, std::trunc(properties.dpi_x),
-                               std::trunc(properties.dpi_y)});
+  const double dpi =
+      std::max({kMinimumDpi, std::trunc(properties.dpi_x), std::trunc(properties.dpi_y)});
   info->standard_image_dpi = static_cast<uint32_t>(std::min<double>(dpi, UINT32_MAX));
   if (properties.orientation >= 1 && properties.orientation <= kLargestOrientation)
     info->orientation = info->thumb_orientation = properties.orientation;
@@ -163,7 +165,9 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
   if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, -1);
   try {
     const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
-    if (!properties) return fail(info, -1);
+    // The record keeps sizes as signed 32-bit numbers.
+    if (!properties || properties->width > INT32_MAX || properties->height > INT32_MAX)
+      return fail(info, -1);
     info->is_apple_cg_raw = 0;
     const TypeNames* names = names_of(properties->type);
     info->standard_image_type = names != nullptr ? names->code : kStandardImageOther;
@@ -173,13 +177,15 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     replace_text(info->model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
-    if (const auto decoded = decode_image_source(path)) store_standard_image_thumbnail(*decoded, info);
+    if (const auto decoded = decode_image_source(path))
+      store_standard_image_thumbnail(*decoded, info);
     if (properties->type == ImageSourceType::kOpenEXR) {
       ExrChromaticities chromaticities = kRec709Chromaticities;
       ExrColorants colorants{};
       read_exr_primaries(path, info, chromaticities, colorants);
-      replace_profile(info->embedded_icc_profile1,
-                      build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
+      replace_profile(
+          info->embedded_icc_profile1,
+          build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else {
       const std::string name = color_space_name(*properties, path);
       char description[256];

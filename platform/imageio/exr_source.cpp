@@ -17,7 +17,11 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file) {
     const Imath::Box2i window = input.dataWindow();
     const int64_t width = int64_t{window.max.x} - window.min.x + 1;
     const int64_t height = int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX)
+    if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
+    // The loader reads half-float RGBA pixels: eight bytes each.
+    constexpr uint64_t kRgbaHalfBytes = 8;
+    if (!file_can_hold_image(uint64_t(width) * uint64_t(height) * kRgbaHalfBytes,
+                             file.bytes.size()))
       return std::nullopt;
     ImageSourceProperties properties;
     properties.type = ImageSourceType::kOpenEXR;

@@ -23,8 +23,8 @@ bool is_heif(const uint8_t* bytes, uint64_t size) {
   const uint64_t box = (uint64_t{bytes[0]} << 24) | (uint64_t{bytes[1]} << 16) |
                        (uint64_t{bytes[2]} << 8) | bytes[3];
   const uint64_t end = std::min(box, size);
-  static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1",
-                                        "msf1", "avif"};
+  static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc",
+                                        "hevx", "mif1", "msf1", "avif"};
   for (uint64_t at = 8; at + 4 <= end; at += 4) {
     if (at == 12) continue;  // the minor version
     for (const char* brand : kBrands)
@@ -112,7 +112,8 @@ ImageSourceType image_source_file_type(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   uint8_t head[kImageSourceHeadBytes] = {};
   file.read(reinterpret_cast<char*>(head), sizeof head);
-  return image_source_type(head, static_cast<uint64_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return image_source_type(head,
+                           static_cast<uint64_t>(std::max<std::streamsize>(file.gcount(), 0)));
 }
 
 std::optional<ImageSourceProperties> read_image_source_properties(
@@ -133,6 +134,12 @@ constexpr uint64_t kMaxExpansionPerFileByte = 4096;
 constexpr uint64_t kAlwaysDecodableBytes = uint64_t{256} << 20;
 }  // namespace
 
+bool file_can_hold_image(uint64_t decoded_bytes, uint64_t file_bytes) {
+  // A damaged header claims a size its few bytes cannot fill; refusing it spares allocating
+  // (and zeroing) gigabytes first.
+  return decoded_bytes <= std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
+}
+
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
                             uint32_t components, uint32_t bits_per_component, bool floating,
                             uint64_t file_bytes) {
@@ -140,10 +147,7 @@ bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height
     return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
   if (row_bytes == 0 || height > kMaxDecodedImageBytes / row_bytes) return false;
-  // A damaged header claims a size its few bytes cannot fill; refusing it spares allocating
-  // (and zeroing) gigabytes first.
-  const uint64_t limit = std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
-  if (row_bytes * height > limit) return false;
+  if (!file_can_hold_image(row_bytes * height, file_bytes)) return false;
   image.width = static_cast<uint32_t>(width);
   image.height = static_cast<uint32_t>(height);
   image.components = components;
