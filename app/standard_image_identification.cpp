@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
