@@ -8,6 +8,7 @@ namespace {
 
 constexpr double kKnobReach = 3.5;        // half a knob, in view points
 constexpr double kCreateThreshold = 2.0;  // points the pointer moves before a box is drawn
+constexpr double kHalfPixel = 0.5;
 
 struct Box {
   double x, y, w, h;
@@ -17,7 +18,41 @@ struct Box {
   }
 };
 
+// The rectangle shrunk to `ratio` (short side over long side) from its origin. One within half a
+// pixel of the ratio is kept as it is: showing a stored box must not rewrite the settings, nor
+// must the echo of a box the ratio has just shaped.
+QVRect fitToRatio(const QVRect& r, float ratio) {
+  QVRect fitted = r;
+  if (r.width >= r.height) {
+    if (r.height / r.width > ratio)
+      fitted.height = r.width * ratio;
+    else
+      fitted.width = r.height / ratio;
+  } else {
+    if (r.width / r.height > ratio)
+      fitted.width = r.height * ratio;
+    else
+      fitted.height = r.width / ratio;
+  }
+  const bool fits = std::abs(fitted.width - r.width) < kHalfPixel &&
+                    std::abs(fitted.height - r.height) < kHalfPixel;
+  return fits ? r : fitted;
+}
+
 }  // namespace
+
+void CropBoxEditor::setupCrop(bool show, int32_t constrainType, const QVRect& pixels) {
+  QVRect rect = pixels;
+  if (constrainType != cropConstrainType_ || constrainType == kCropConstraintCustom) {
+    cropConstrainType_ = constrainType;
+    constrainCropToRatio_ =
+        links_.constrainCropRatioForTag ? links_.constrainCropRatioForTag(constrainType) : 0.0f;
+    if (constrainCropToRatio_ != 0) rect = fitToRatio(rect, constrainCropToRatio_);
+  }
+  if (!show) rect = {};
+  const double u = backing_;
+  setCropRect({rect.x / u, rect.y / u, rect.width / u, rect.height / u});
+}
 
 void CropBoxEditor::setGeometry(double rotatedWidth, double rotatedHeight, double backing,
                                 float scale) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "app/crop_window_port.h"
+
 // The crop box as the preview edits it: held in points of the rotated image at scale 1 (image
 // pixels over the backing factor), origin at its bottom left, y upward. While the mouse is
 // down the editor changes its own copy; when the drag ends the box is reported once, in
@@ -34,6 +36,8 @@ class CropBoxEditor {
     std::function<void(const CropRect& backingPixels)> setCropRect;  // the settings panel
     std::function<void()> redraw;
     std::function<void(double x, double y)> scrollToVisible;  // view points, y upward
+    // Short side over long side for a constraint code (the settings panel); 0 for none.
+    std::function<float(int32_t code)> constrainCropRatioForTag;
   };
   // A view point: x from the left, y upward from the bottom.
   struct Point {
@@ -48,6 +52,10 @@ class CropBoxEditor {
   float constrainRatio() const { return constrainCropToRatio_; }
 
   const CropRect& cropRect() const { return cropRect_; }
+  // The crop of the shown settings, `pixels` in backing pixels: a new constraint code (the
+  // custom one every time) takes its ratio and shrinks the box to it from its origin; crop off
+  // empties the box. The box is then stored as by setCropRect.
+  void setupCrop(bool show, int32_t constrainType, const QVRect& pixels);
   // Clamps into the rotated image, stores, shows the size and reports unless dragging; an
   // unchanged box does nothing.
   void setCropRect(const CropRect& rect);
@@ -76,6 +84,7 @@ class CropBoxEditor {
   CropRect cropRect_, origCropRect_;
   bool manipulatingCropRect_ = false;
   bool cropKnobsHidden_ = false;
+  int32_t cropConstrainType_ = 0;
   float constrainCropToRatio_ = 0;
   double rotatedWidth_ = 0, rotatedHeight_ = 0, backing_ = 1;
   float scale_ = 1;

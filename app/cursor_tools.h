@@ -46,6 +46,8 @@ struct PreviewToolLinks {
   // The crop box after a drag, in backing pixels, and its size text.
   std::function<void(double x, double y, double width, double height)> setCropRect;
   std::function<void(const std::string&)> setCroppedSizeText;
+  // Short side over long side for a crop constraint code; 0 for none.
+  std::function<float(int32_t code)> constrainCropRatioForTag;
 };
 
 // The current tool and the stack of earlier main tools (codes 0 to 5).

@@ -133,6 +133,9 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
   const auto path = document->fileURL();
   links_.surface->setInfoFields(infoPanelFields(*document, path ? *path : std::filesystem::path()));
 
+  // Read before the hand-over: the panel's orientation report may fit the image meanwhile.
+  const float remembered = document->imageViewScale();
+  const std::pair<double, double> rememberedCentre = document->imageViewCentre();
   strip_->selectImageDocument(document);
   links_.surface->setCountText(strip_->countText());
   links_.surface->stripChanged();
@@ -161,11 +164,9 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
     return;
   }
   zoom_.forgetScale();
-  const float remembered = document->imageViewScale();
   if (remembered != 0) {
     scaleImageTo(remembered);
-    const auto [x, y] = document->imageViewCentre();
-    links_.surface->centreOn(x, y);
+    links_.surface->centreOn(rememberedCentre.first, rememberedCentre.second);
   } else {
     scaleToFit();
   }
@@ -176,6 +177,20 @@ void ImageWindowCore::settingsChanged() {
   if (!processor_ || !document) return;
   const std::shared_ptr<QVSettings> settings = document->currentSettings();
   processor_->settingsChanged(settings.get());
+}
+
+void ImageWindowCore::imageOrientationChanged() {
+  const Document document = currentImageDocument();
+  if (!document || !links_.surface) return;
+  links_.surface->setupImageOrientation(document->rotationDegrees(),
+                                        document->rotationAdjustmentDegrees(),
+                                        document->flipHorizontal(), document->flipVertical());
+  if (zoom_.scaleToFitMode()) scaleToFit();
+}
+
+void ImageWindowCore::setupCrop(bool applyCrop, int32_t constraint, const QVRect& rect) {
+  if (currentImageDocument() && links_.surface)
+    links_.surface->setupCrop(applyCrop, constraint, rect);
 }
 
 void ImageWindowCore::updateTitle() {

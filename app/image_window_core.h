@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/crop_window_port.h"
 #include "app/display_transform.h"
 #include "app/frame_store.h"
 #include "app/image_document.h"
@@ -44,6 +45,12 @@ class ImageWindowSurface {
   virtual void setInfoFields(const std::vector<std::pair<std::string, std::string>>& fields) = 0;
   // A new image, `rotatedSize` pixels as shown; its scale follows through setViewScale.
   virtual void setupNewImage(QVSize rotatedSize) = 0;
+  // The current image's rotation, straighten angle and flips as its settings now give them.
+  virtual void setupImageOrientation(float rotationDegrees, float adjustmentDegrees,
+                                     bool flipHorizontal, bool flipVertical) = 0;
+  // The crop box to show: crop on or off, the constraint code and the rectangle in pixels of
+  // the rotated image, y upward.
+  virtual void setupCrop(bool show, int32_t constrainType, const QVRect& rect) = 0;
   virtual void setViewScale(float scale) = 0;
   // Scrolls the view so that the point at fractions (x, y) of the image is at its centre.
   virtual void centreOn(double x, double y) = 0;
@@ -61,8 +68,10 @@ class ImageWindowSurface {
 
 // The image window without its widgets: the current image, the preview scale, the strip and
 // the frames from the interactive processor. The window's widgets translate events into these
-// calls and draw what the core keeps. Main thread, except where said.
-class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
+// calls and draw what the core keeps. The settings panel's orientation and crop changes reach
+// the view through it. Main thread, except where said.
+class ImageWindowCore : public CropWindowPort,
+                        public std::enable_shared_from_this<ImageWindowCore> {
  public:
   using Document = std::shared_ptr<QVImageDocument>;
   struct Links {
@@ -105,6 +114,11 @@ class ImageWindowCore : public std::enable_shared_from_this<ImageWindowCore> {
   void imageViewRectChanged(const ImageViewState& view);
   // The current image's develop settings changed (the settings panel's road).
   void settingsChanged();
+  // The settings panel changed the current image's orientation: the view turns it, and a
+  // fitted image is fitted again. Nothing while no image is shown.
+  void imageOrientationChanged() override;
+  // The settings panel's crop, handed to the view while an image is shown.
+  void setupCrop(bool applyCrop, int32_t constraint, const QVRect& rect) override;
 
   // False when the user kept the window open.
   bool windowShouldClose();

@@ -55,6 +55,8 @@ class BenchSurface : public ImageWindowSurface {
   void setZoomText(const std::string&) override {}
   void setInfoFields(const std::vector<std::pair<std::string, std::string>>&) override {}
   void setupNewImage(QVSize) override {}
+  void setupImageOrientation(float, float, bool, bool) override {}
+  void setupCrop(bool, int32_t, const QVRect&) override {}
   void setViewScale(float) override {}
   void centreOn(double, double) override {}
   QVSize previewContentSize() const override { return {kViewWidth, kViewHeight}; }

@@ -364,17 +364,18 @@ float OrientationCropControls::constrainCropRatioForTag(int32_t code) {
 }
 
 void OrientationCropControls::notifyWindowControllerOfOrientationChange() {
-  if (window_) window_->imageOrientationChanged();
+  if (const auto window = window_.lock()) window->imageOrientationChanged();
 }
 
 void OrientationCropControls::notifyWindowControllerOfCropChange() {
-  if (!window_) return;
+  const auto window = window_.lock();
+  if (!window) return;
   const auto settings = controller_.currentSettings();
   if (!settings) {
-    window_->setupCrop(false, kCropConstraintFree, {});
+    window->setupCrop(false, kCropConstraintFree, {});
     return;
   }
-  window_->setupCrop(settings->applyCrop(), settings->cropConstrainType(), settings->cropRect());
+  window->setupCrop(settings->applyCrop(), settings->cropConstrainType(), settings->cropRect());
 }
 
 void OrientationCropControls::enableOrientation(bool on) {
@@ -437,4 +438,26 @@ void addOrientationCropControls(QVSettingsController& controller) {
   PaneRegistry<OrientationCropControls>::add(controller, controls);
   controls->define();
   controls->registerActions();
+}
+
+void linkPreviewToolsToCropControls(const QVSettingsController& controller,
+                                    PreviewToolLinks& links) {
+  // Looked up on each call: the links may be made before the pane, and outlive the panel.
+  const auto pane = [panel = controller.weak_from_this()] {
+    const auto held = panel.lock();
+    return held ? OrientationCropControls::of(*held) : nullptr;
+  };
+  links.offsetRotationBy = [pane](float degrees) {
+    if (const auto controls = pane()) controls->offsetRotationBy(degrees);
+  };
+  links.setCropRect = [pane](double x, double y, double width, double height) {
+    if (const auto controls = pane()) controls->setCropRect({x, y, width, height});
+  };
+  links.setCroppedSizeText = [pane](const std::string& text) {
+    if (const auto controls = pane()) controls->setCroppedSizeText(text);
+  };
+  links.constrainCropRatioForTag = [pane](int32_t code) {
+    const auto controls = pane();
+    return controls ? controls->constrainCropRatioForTag(code) : 0.0f;
+  };
 }

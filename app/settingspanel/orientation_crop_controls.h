@@ -5,18 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "app/crop_window_port.h"
+#include "app/cursor_tools.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/tool_buttons.h"
 #include "settings/qv_settings.h"
-
-// What the orientation and crop controls tell the image window: the shown orientation changed,
-// or the crop (on or off, the aspect constraint code and the rectangle) did.
-class CropWindowPort {
- public:
-  virtual ~CropWindowPort() = default;
-  virtual void imageOrientationChanged() = 0;
-  virtual void setupCrop(bool applyCrop, int32_t constraint, const QVRect& rect) = 0;
-};
 
 inline constexpr const char* kUseCustomOrientationBox = "useCustomOrientationCheckbox";
 inline constexpr const char* kRotationPopup = "rotationPopup";
@@ -43,9 +36,6 @@ inline constexpr const char* kDoConstrainCropChange = "doConstrainCropChange";
 inline constexpr const char* kCustomCropVal1Changed = "customCropVal1Changed";
 inline constexpr const char* kCustomCropVal2Changed = "customCropVal2Changed";
 inline constexpr const char* kDoClearCrop = "doClearCrop";
-inline constexpr int32_t kCropConstraintFree = 1;
-inline constexpr int32_t kCropConstraintImage = 2;
-inline constexpr int32_t kCropConstraintCustom = 99;
 inline constexpr const char* kNoImageSizeText = " ---- x ----";
 
 // The Out pane's orientation (custom orientation, quarter turns, straighten angle, flips) and
@@ -58,7 +48,8 @@ class OrientationCropControls : public std::enable_shared_from_this<OrientationC
   // The controls of the controller's Out pane; null before addOrientationCropControls.
   static std::shared_ptr<OrientationCropControls> of(const QVSettingsController& controller);
 
-  void setWindow(CropWindowPort* window) { window_ = window; }
+  // The window told of orientation and crop changes; it may go before the controls do.
+  void setWindow(std::weak_ptr<CropWindowPort> window) { window_ = std::move(window); }
   bool customRatioShown() const { return customRatioShown_; }
 
   // ----- services for the image window and its view
@@ -101,10 +92,15 @@ class OrientationCropControls : public std::enable_shared_from_this<OrientationC
 
   QVSettingsController& controller_;
   PanelControls& controls_;
-  CropWindowPort* window_ = nullptr;
+  std::weak_ptr<CropWindowPort> window_;
   std::optional<size_t> currentRotationTypeIndex_;
   std::optional<size_t> currentConstrainCropIndex_;
   bool customRatioShown_ = false;
 };
 
 void addOrientationCropControls(QVSettingsController& controller);
+
+// The image view's straighten line, finished crop box, size text and ratio questions, answered
+// by the Out pane of `controller` (nothing while it has none).
+void linkPreviewToolsToCropControls(const QVSettingsController& controller,
+                                    PreviewToolLinks& links);

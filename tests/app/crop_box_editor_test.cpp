@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "app/document_metadata.h"
+#include "app/image_view_geometry.h"
+
 namespace {
 
 using P = CropBoxEditor::Point;
@@ -29,7 +34,8 @@ class CropBoxEditorTest : public ::testing::Test {
   int redraws_ = 0;
   CropBoxEditor editor_{{[this](const std::string& t) { sizes_.push_back(t); },
                          [this](const CropRect& r) { reports_.push_back(r); },
-                         [this] { ++redraws_; }, [](double, double) {}}};
+                         [this] { ++redraws_; }, [](double, double) {},
+                         [](int32_t) { return 0.0f; }}};
 };
 
 TEST_F(CropBoxEditorTest, AClickOutsideLeavesAnEmptyBoxThere) {
@@ -112,6 +118,89 @@ TEST_F(CropBoxEditorTest, StoredBoxesAreClampedAndAnUnchangedOneDoesNothing) {
   EXPECT_EQ(reports_.size(), 1u);
   editor_.setCropRect({0, 0, 5000, -3});
   expectBox({0, 0, 1000, 0});
+}
+
+// The settings hold the box in pixels of the image as shown (turned, straightened, mirrored; y
+// upward); the view holds it in points (pixels over the backing factor) and draws it at its
+// scale. Both ways, for shown orientations of a 600 x 400 image.
+TEST_F(CropBoxEditorTest, BoxesConvertBetweenImagePixelsAndViewPoints) {
+  struct Case {
+    const char* name;
+    float rotation, adjustment;
+    bool flipHorizontal, flipVertical;
+    double backing;
+    float scale;
+    QVRect settings;  // pixels
+    CropRect box;     // points, clamped into the shown image
+    P from, to;       // a new box dragged in view points
+    CropRect drawn;   // what the settings receive, in pixels
+  };
+  const Case cases[] = {
+      {"upright", 0, 0, false, false, 1, 1.0f, {100, 50, 300, 200}, {100, 50, 300, 200},
+       {10, 20}, {110, 70}, {10, 20, 100, 50}},
+      {"quarter turn, dense screen, half size", 90, 0, false, false, 2, 0.5f,
+       {100, 350, 200, 240}, {50, 175, 100, 120}, {10, 20}, {60, 50}, {40, 80, 200, 120}},
+      {"three quarters mirrored: a landscape box is held to the portrait", 270, 0, true, false,
+       1, 1.0f, {0, 0, 500, 700}, {0, 0, 400, 600}, {390, 10}, {450, 30}, {390, 10, 10, 20}},
+      {"half turn mirrored, dense screen, double size", 180, 0, false, true, 2, 2.0f,
+       {500, 300, 200, 200}, {200, 100, 100, 100}, {100, 100}, {300, 140}, {100, 100, 200, 40}},
+      {"straightened: the shown image is wider than the raw one", 0, 30, false, false, 1, 1.0f,
+       {650, 0, 60, 60}, {650, 0, 60, 60}, {690, 600}, {710, 630}, {690, 600, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QVSize shown = document_metadata::rotatedSize(
+        {600, 400}, image_view_geometry::finalRotation(c.rotation, c.adjustment));
+    editor_.setGeometry(shown.width, shown.height, c.backing, c.scale);
+    editor_.setupCrop(true, kCropConstraintFree, c.settings);
+    expectBox(c.box);
+    editor_.setupCrop(false, kCropConstraintFree, c.settings);
+    reports_.clear();
+    drag(c.from, {c.from, c.to});
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NEAR(reports_[0].x, c.drawn.x, 1e-9);
+    EXPECT_NEAR(reports_[0].y, c.drawn.y, 1e-9);
+    EXPECT_NEAR(reports_[0].width, c.drawn.width, 1e-9);
+    EXPECT_NEAR(reports_[0].height, c.drawn.height, 1e-9);
+  }
+}
+
+// A constraint code new to the view (the custom one every time) takes the panel's ratio and
+// shrinks the box to it from its origin; a box already at the ratio to half a pixel is kept, so
+// showing stored settings does not rewrite them.
+TEST(CropBoxSetupTest, NewConstraintsFitTheBox) {
+  const std::map<int32_t, float> ratios = {
+      {kCropConstraintFree, 0.0f}, {3, 1.0f}, {5, 0.75f}, {kCropConstraintCustom, 0.5f}};
+  std::vector<int32_t> asked;
+  CropBoxEditor editor({[](const std::string&) {}, [](const CropRect&) {}, [] {},
+                        [](double, double) {}, [&](int32_t code) {
+                          asked.push_back(code);
+                          return ratios.at(code);
+                        }});
+  editor.setGeometry(1000, 800, 1, 1.0f);
+  struct Step {
+    bool show;
+    int32_t code;
+    QVRect settings;
+    CropRect box;
+    size_t asked;
+  };
+  const Step steps[] = {
+      {true, 5, {10, 20, 400, 300.2}, {10, 20, 400, 300.2}, 1},  // 3:4 to half a pixel
+      {true, 3, {10, 20, 400, 300}, {10, 20, 300, 300}, 2},      // squared from the origin
+      {true, 3, {10, 20, 400, 300}, {10, 20, 400, 300}, 2},      // same code: not fitted
+      {true, 5, {10, 20, 150, 400}, {10, 20, 150, 200}, 3},      // a portrait box
+      {true, 99, {0, 0, 300, 300}, {0, 0, 300, 150}, 4},         // custom: asked each time
+      {true, 99, {0, 0, 300, 150}, {0, 0, 300, 150}, 5},
+      {false, 99, {0, 0, 300, 150}, {}, 6},                      // crop off: no box
+      {true, kCropConstraintFree, {5, 5, 300, 250}, {5, 5, 300, 250}, 7},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.code << " " << step.settings.width);
+    editor.setupCrop(step.show, step.code, step.settings);
+    EXPECT_EQ(editor.cropRect(), step.box);
+    EXPECT_EQ(asked.size(), step.asked);
+  }
 }
 
 }  // namespace

@@ -23,15 +23,7 @@ class ImageWindowCoreTest : public ::testing::Test {
     dispatch::MainQueue::shared().become_main_thread();
     core_ = ImageWindowCore::create(links());
   }
-  ImageWindowCore::Links links() {
-    ImageWindowCore::Links links;
-    links.surface = &surface_;
-    links.defaults = &defaults_;
-    links.prompt = &prompt_;
-    links.services = std::make_shared<ProcessorServices>();
-    links.display = std::make_shared<DisplayTransform>(nullptr);
-    return links;
-  }
+  ImageWindowCore::Links links() { return app_test::quietLinks(surface_, defaults_, prompt_); }
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
   QuietSurface surface_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ class QuietSurface : public ImageWindowSurface {
   void setZoomText(const std::string&) override {}
   void setInfoFields(const std::vector<std::pair<std::string, std::string>>&) override {}
   void setupNewImage(QVSize) override {}
+  void setupImageOrientation(float, float, bool, bool) override {}
+  void setupCrop(bool, int32_t, const QVRect&) override {}
   void setViewScale(float) override {}
   void centreOn(double, double) override {}
   QVSize previewContentSize() const override { return {800, 600}; }
@@ -31,6 +34,18 @@ class QuietSurface : public ImageWindowSurface {
   std::string title;
   StatusTexts status;
 };
+
+// The links of a window core over `surface`, with no settings panel and no screen profile.
+inline ImageWindowCore::Links quietLinks(ImageWindowSurface& surface,
+                                         foundation::UserDefaults& defaults, PromptPort& prompt) {
+  ImageWindowCore::Links links;
+  links.surface = &surface;
+  links.defaults = &defaults;
+  links.prompt = &prompt;
+  links.services = std::make_shared<ProcessorServices>();
+  links.display = std::make_shared<DisplayTransform>(nullptr);
+  return links;
+}
 
 // Answers every prompt with its first button.
 class NoPrompt : public PromptPort {

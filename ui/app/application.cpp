@@ -27,6 +27,7 @@
 #include "app/panel_menu_item.h"
 #include "app/quit_controller.h"
 #include "app/recent_documents.h"
+#include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
 #include "app/settingspanel/profile_popups.h"
@@ -152,6 +153,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.services = processorServices;
   setup.imageLoaded = settingsPanel.imageLoadedHook();
   setup.toolLinks.settingsPanelTools = settingsPanel.toolButtonsHook();
+  linkPreviewToolsToCropControls(settingsPanel.controller(), setup.toolLinks);
   HistogramPanelLink histogramPanel(defaults, *services->profiles());
   setup.previewFinished = histogramPanel.previewHook();
   setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
@@ -190,6 +192,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return 1;
   }
   prompt.setParent(window.get());
+  if (const auto crop = OrientationCropControls::of(settingsPanel.controller())) crop->setWindow(window->core().weak_from_this());
   infoPanel = new QVInfoPanelController(window.get());
   jobQueueWindow = new QVJobQueueWindowController(
       {[] { QVJobQueue::sharedJobQueue().pause(); }, [] { QVJobQueue::sharedJobQueue().resume(); },

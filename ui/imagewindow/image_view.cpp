@@ -57,6 +57,11 @@ QVImageView::QVImageView(FrameStore& frames, QColor background, QWidget* parent)
              [this](double x, double y) {
                if (auto* area = qobject_cast<QScrollArea*>(parentWidget()->parentWidget()))
                  area->ensureVisible(int(x), int(height() - y), 1, 1);
+             },
+             [this](int32_t code) {
+               return toolLinks_.constrainCropRatioForTag
+                          ? toolLinks_.constrainCropRatioForTag(code)
+                          : 0.0f;
              }}) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -357,6 +362,23 @@ void QVImageView::setupNewImage(QVSize fullSize,
   updateCropGeometry();
 }
 
+bool QVImageView::setupImageOrientation(const image_view_geometry::Orientation& orientation) {
+  const bool turned = orientation.rotationDegrees != orientation_.rotationDegrees;
+  const bool mirrored = orientation.flipHorizontal != orientation_.flipHorizontal ||
+                        orientation.flipVertical != orientation_.flipVertical;
+  if (turned || mirrored) {
+    orientation_ = orientation;
+    // A detail rendered for the former orientation would be drawn over the wrong part.
+    frames_.dropVisible();
+  }
+  if (turned) {
+    rotated_ = document_metadata::rotatedSize(full_, orientation.rotationDegrees);
+    updateFrameSize();
+  }
+  update();
+  return turned || mirrored;
+}
+
 void QVImageView::setNearestNeighbourScaling(bool nearest) {
   if (nearest == nearestNeighbourScaling_) return;
   nearestNeighbourScaling_ = nearest;
@@ -369,10 +391,14 @@ void QVImageView::setScale(float scale) {
     scaleChanged_ = true;
   }
   scale_ = scale;
+  updateFrameSize();
+  update();
+}
+
+void QVImageView::updateFrameSize() {
   const QVSize size = image_view_geometry::frameSize(rotated_, scale_, devicePixelRatioF());
   setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
   updateCropGeometry();
-  update();
 }
 
 ViewRect QVImageView::visibleRect() const {

@@ -27,6 +27,9 @@ class QVImageView : public QWidget {
   // A new image: `fullSize` pixels unrotated, shown as `orientation` says; the scale is
   // applied by setScale.
   void setupNewImage(QVSize fullSize, const image_view_geometry::Orientation& orientation);
+  // The shown image turned or mirrored anew; a new rotation resizes the view at its scale. True
+  // when anything changed (the processor is then told what the view shows).
+  bool setupImageOrientation(const image_view_geometry::Orientation& orientation);
   void setScale(float scale);
   float scale() const { return scale_; }
   QVSize fullImageSize() const { return full_; }
@@ -82,6 +85,8 @@ class QVImageView : public QWidget {
   void updateReadouts(QPointF at);
   void scrollByKey(int key, bool alt, bool control);
   void updateCropGeometry();
+  // Sizes the view for the rotated image at the current scale.
+  void updateFrameSize();
   void paintCropBox(QPainter& painter);
   void paintStraightenLine(QPainter& painter);
   // Paints the masks made for a `pixels`-sized image into `target`.

@@ -321,6 +321,19 @@ void QVImageWindowController::setupNewImage(QVSize) {
                         document->flipHorizontal(), document->flipVertical()});
 }
 
+void QVImageWindowController::setupImageOrientation(float rotationDegrees,
+                                                    float adjustmentDegrees, bool flipHorizontal,
+                                                    bool flipVertical) {
+  if (view_->setupImageOrientation(
+          {image_view_geometry::finalRotation(rotationDegrees, adjustmentDegrees), flipHorizontal,
+           flipVertical}))
+    reportViewRect();
+}
+
+void QVImageWindowController::setupCrop(bool show, int32_t constrainType, const QVRect& rect) {
+  view_->cropEditor().setupCrop(show, constrainType, rect);
+}
+
 void QVImageWindowController::setViewScale(float scale) {
   const QSize oldFrame = view_->size();
   const QRect visible = view_->visibleRegion().boundingRect();

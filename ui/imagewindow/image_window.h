@@ -82,6 +82,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void setZoomText(const std::string& text) override;
   void setInfoFields(const std::vector<std::pair<std::string, std::string>>& fields) override;
   void setupNewImage(QVSize rotatedSize) override;
+  void setupImageOrientation(float rotationDegrees, float adjustmentDegrees, bool flipHorizontal,
+                             bool flipVertical) override;
+  void setupCrop(bool show, int32_t constrainType, const QVRect& rect) override;
   void setViewScale(float scale) override;
   void centreOn(double x, double y) override;
   QVSize previewContentSize() const override;

@@ -42,7 +42,7 @@ class OrientationCropControlsTest : public settingspanel_test::PanelPaneTest {
     addToolButtons(*controller_);
     addOrientationCropControls(*controller_);
     controller_->updateSettingsWindow();
-    core().setWindow(&window_);
+    core().setWindow(window_);
     controller_->setCursorTools(&tools_);
     // The steps below are the test's own: the panel's settings are the custom ones already.
     controller_->switchToCustom();
@@ -56,7 +56,7 @@ class OrientationCropControlsTest : public settingspanel_test::PanelPaneTest {
   UndoManager& undo() { return controller_->undoManager(); }
   const std::string& sizeText() { return controls().label(kCroppedImageSizeText); }
 
-  RecordingWindow window_;
+  std::shared_ptr<RecordingWindow> window_ = std::make_shared<RecordingWindow>();
   RecordingTools tools_;
 };
 
@@ -80,7 +80,7 @@ TEST_F(OrientationCropControlsTest, QuarterTurnsFollowTheFlips) {
     EXPECT_EQ(controls().popup(kRotationPopup).selectedTag, static_cast<int32_t>(c.expected));
     EXPECT_TRUE(settings().useCustomOrientation());
   }
-  EXPECT_GT(window_.orientationChanges, 0);
+  EXPECT_GT(window_->orientationChanges, 0);
 }
 
 TEST_F(OrientationCropControlsTest, ARotationTurnsCustomOrientationOnInOneStep) {
@@ -174,7 +174,7 @@ TEST_F(OrientationCropControlsTest, CropRectanglesAndTheirUndo) {
   EXPECT_TRUE(controls().popup(kConstrainCropPopup).enabled);
   EXPECT_EQ(sizeText(), "300 x 200");
   EXPECT_EQ(undo().undoActionName(), "Crop Change");
-  EXPECT_TRUE(window_.crops.back().applyCrop);
+  EXPECT_TRUE(window_->crops.back().applyCrop);
 
   // Off and on again keeps the rectangle.
   click(kApplyCropBox, kDoApplyCropChange, false);
@@ -203,11 +203,11 @@ TEST_F(OrientationCropControlsTest, CropRectanglesAndTheirUndo) {
   click(kApplyCropBox, kDoApplyCropChange, false);
   settings().setCropRect({});
   undo().removeAllActions();
-  const size_t told = window_.crops.size();
+  const size_t told = window_->crops.size();
   send(kDoClearCrop);
   EXPECT_FALSE(settings().applyCrop());
   EXPECT_FALSE(undo().canUndo());
-  EXPECT_EQ(window_.crops.size(), told + 1);
+  EXPECT_EQ(window_->crops.size(), told + 1);
 }
 
 TEST_F(OrientationCropControlsTest, ConstraintRatios) {
@@ -250,7 +250,7 @@ TEST_F(OrientationCropControlsTest, TheCustomRatioIsKeptInHundredthsWithoutUndo)
   EXPECT_FALSE(undo().canUndo());
   choosePopup(kConstrainCropPopup, kDoConstrainCropChange, 4);
   EXPECT_FALSE(core().customRatioShown());
-  EXPECT_EQ(window_.crops.back().constraint, 4);
+  EXPECT_EQ(window_->crops.back().constraint, 4);
   EXPECT_FALSE(undo().canUndo());
 }
 
@@ -264,7 +264,7 @@ TEST_F(OrientationCropControlsTest, TheRefreshShowsTheSettingsWithoutActions) {
   shown->setCropConstrainType(kCropConstraintCustom);
   shown->setCustomCropVal2(2.5f);
   undo().removeAllActions();
-  const int told = window_.orientationChanges;
+  const int told = window_->orientationChanges;
   controller_->setCurrentSettings(shown, kSettingsCustom);
   EXPECT_EQ(controls().popup(kRotationPopup).selectedTag, 270);
   EXPECT_EQ(controls().pair(kRotationAdjustmentText).text, "-2.25");
@@ -273,7 +273,7 @@ TEST_F(OrientationCropControlsTest, TheRefreshShowsTheSettingsWithoutActions) {
   EXPECT_TRUE(core().customRatioShown());
   EXPECT_EQ(controls().label(kCustomCropText2), "2.5");
   EXPECT_EQ(sizeText(), "40 x 30");
-  EXPECT_EQ(window_.orientationChanges, told + 1);
+  EXPECT_EQ(window_->orientationChanges, told + 1);
   EXPECT_EQ(undo().undoActionName(), "Settings Change");
   // The refresh took the shown item as the current one.
   undo().removeAllActions();

@@ -38,6 +38,7 @@
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/menu_validator.h"
 #include "ui/imagewindow/thumb_list_view.h"
+#include "tests/ui/imagewindow/view_drag.h"
 
 namespace {
 
@@ -177,19 +178,7 @@ class ImageWindowTest : public ::testing::Test {
   std::unique_ptr<QVImageWindowController> window_;
 };
 
-// A press, moves and a release of the left button on `view`, at fractions of its size.
-void dragAcross(QWidget* view, std::initializer_list<QPointF> fractions) {
-  const auto at = [view](QPointF f) { return QPointF(f.x() * view->width(), f.y() * view->height()); };
-  std::vector<QPointF> points;
-  for (const QPointF& f : fractions) points.push_back(at(f));
-  const auto send = [view](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, p, view->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(view, &event);
-  };
-  send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton);
-  for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, points.back(), Qt::NoButton);
-}
+using imagewindow_test::dragAcross;
 
 TEST_F(ImageWindowTest, ThreeRawsGiveThreeCellsAndTheFirstIsCurrent) {
   ImageWindowCore& core = window_->core();

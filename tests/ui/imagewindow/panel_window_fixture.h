@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 #include "app/app_services.h"
+#include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/preview_droppers.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
@@ -25,11 +26,12 @@ namespace imagewindow_test {
 using namespace std::chrono_literals;
 
 // The image window over the kit image of one grey, its preview processor reporting to the
-// panel's controller (curve and white-balance panes), and the first frame shown.
+// panel's controller (curve, white-balance and Out panes), and the first frame shown.
 class PanelWindowTest : public settingspanel_test::DropperPanelTest {
  protected:
   void SetUp() override {
     DropperPanelTest::SetUp();
+    addOrientationCropControls(*controller_);
     services_ = std::make_shared<QVAppProcessorServices>(program_.profiles);
     services_->setSettingsController(controller_.get());
     QVImageWindowController::Setup setup;
@@ -42,7 +44,9 @@ class PanelWindowTest : public settingspanel_test::DropperPanelTest {
       if (const auto processor = window_->core().imageProcessor())
         clicks_.push_back(dropperToolClick(*controller_, *processor, tool, x, y, single));
     };
+    linkPreviewToolsToCropControls(*controller_, setup.toolLinks);
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));
+    OrientationCropControls::of(*controller_)->setWindow(window_->core().weak_from_this());
     window_->resize(900, 700);
     window_->core().addImageDocument(document_);
     window_->core().selectImageDocument(document_);
