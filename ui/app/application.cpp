@@ -192,7 +192,8 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return 1;
   }
   prompt.setParent(window.get());
-  if (const auto crop = OrientationCropControls::of(settingsPanel.controller())) crop->setWindow(window->core().weak_from_this());
+  if (const auto crop = OrientationCropControls::of(settingsPanel.controller()))
+    crop->setWindow(window->core().weak_from_this());
   infoPanel = new QVInfoPanelController(window.get());
   jobQueueWindow = new QVJobQueueWindowController(
       {[] { QVJobQueue::sharedJobQueue().pause(); }, [] { QVJobQueue::sharedJobQueue().resume(); },

@@ -11,7 +11,9 @@ namespace imagewindow_test {
 
 // A press, moves and a release of the left button on `view`, at fractions of its size.
 inline void dragAcross(QWidget* view, std::initializer_list<QPointF> fractions) {
-  const auto at = [view](QPointF f) { return QPointF(f.x() * view->width(), f.y() * view->height()); };
+  const auto at = [view](QPointF f) {
+    return QPointF(f.x() * view->width(), f.y() * view->height());
+  };
   std::vector<QPointF> points;
   for (const QPointF& f : fractions) points.push_back(at(f));
   const auto send = [view](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
