@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/export_panel.h"
+#include "app/preferences_keys.h"
 #include "app/prompt_port.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -14,7 +15,6 @@ namespace batch_window {
 
 namespace {
 
-constexpr const char* kLastSettingsDirKey = "lastSettingsDir";
 constexpr const char* kSettingsFailedTitle = "Selected Settings Failed To Load";
 constexpr const char* kLoadFailedText =
     "The selected file is not a valid Ostravel Rezaruvav settings file or may have been moved or "

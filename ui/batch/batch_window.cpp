@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/preferences_keys.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
 
@@ -37,8 +38,6 @@ namespace {
 constexpr int kActiveColumn = 0, kNameColumn = 1;
 constexpr int kFixedSettingsItems = 5;  // "Camera Default" to "Currently Active Settings"
 constexpr int kPathRole = Qt::UserRole + 1;
-constexpr const char* kRecursiveKey = "OpenImageSubfoldersRecursively";
-constexpr const char* kLastSettingsDirKey = "lastSettingsDir";
 
 const QStringList kNameParts = {"",
                                 "Original Name",
