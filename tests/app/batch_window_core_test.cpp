@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -230,6 +231,24 @@ TEST_F(BatchWindowCoreTest, QualityResolutionSizesTagsAndProfile) {
   core->colorSpaceChange(batch_window::kProfileProPhoto);
   EXPECT_EQ(fields.destProfileType, 103);
   EXPECT_EQ(core->colorSpaceTitle(), "ProPhoto RGB");
+}
+
+// A recipe without a usable resolution (0, or no finite number from a damaged file) converts
+// sizes at 72 pixels per inch, whatever its unit, instead of to no number or infinity.
+TEST_F(BatchWindowCoreTest, SizesConvertAtTheDefaultWithoutAResolution) {
+  auto core = make();
+  const Fields& fields = core->current().fields();
+  for (float none : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity()}) {
+    core->current().set(&Fields::exportResolution, none);
+    core->current().set(&Fields::exportUnits, 1);
+    core->current().set(&Fields::scaleToMaxUnits, kScaleUnitPixels);
+    core->current().set(&Fields::scaleToMax, 3600.0f);
+    core->scaleToMaxUnitChange(kScaleUnitInches);
+    EXPECT_FLOAT_EQ(fields.scaleToMax, 50.0f) << none;
+    core->scaleToMaxUnitChange(kScaleUnitMillimetres);
+    EXPECT_NEAR(fields.scaleToMax, 1270.0f, 0.01f) << none;
+  }
 }
 
 TEST_F(BatchWindowCoreTest, NamingAndOutputFolder) {
