@@ -54,23 +54,6 @@ const char* legacy_profile_name(int32_t type) {
   }
 }
 
-const char* builtin_profile_name(int32_t type) {
-  switch (type) {
-    case 101:
-      return "sRGB";
-    case 102:
-      return "AdobeRGB (1998)";
-    case 103:
-      return "ProPhoto RGB";
-    case 104:
-      return "Display P3";
-    case 105:
-      return "Rec. 2020";
-    default:
-      return nullptr;
-  }
-}
-
 // The keys other than the version, name and profile, in the writer's order.
 struct Key {
   const char* name;
@@ -331,7 +314,7 @@ void QVBatchSettings::readProfile(const PlistDictionary& dictionary) {
     if (type != 101) {
       // The catalogue spells Adobe's space with a blank.
       loaded = services_->loadOutputProfile(type == 102 ? "Adobe RGB (1998)"
-                                                        : builtin_profile_name(type));
+                                                        : builtinProfileName(type));
       profile = loaded.get();
     }
     if (profile) setDestProfile(profile);
@@ -364,8 +347,25 @@ void QVBatchSettings::setDestProfile(const IccProfile* profile) {
   isEdited_ = true;
 }
 
+const char* QVBatchSettings::builtinProfileName(int32_t type) {
+  switch (type) {
+    case 101:
+      return "sRGB";
+    case 102:
+      return "AdobeRGB (1998)";
+    case 103:
+      return "ProPhoto RGB";
+    case 104:
+      return "Display P3";
+    case 105:
+      return "Rec. 2020";
+    default:
+      return nullptr;
+  }
+}
+
 std::optional<std::string> QVBatchSettings::destProfileDescription() const {
-  if (const char* name = builtin_profile_name(fields_.destProfileType)) return std::string(name);
+  if (const char* name = QVBatchSettings::builtinProfileName(fields_.destProfileType)) return std::string(name);
   if (!destProfile_) return std::nullopt;
   return services_->profileDescription(*destProfile_);
 }

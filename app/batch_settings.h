@@ -134,6 +134,9 @@ class QVBatchSettings {
   const IccProfile* destProfile() const { return destProfile_.get(); }
   const foundation::PlistData& destProfileBuffer() const { return destProfileBuffer_; }
   std::optional<std::string> destProfileDescription() const;
+  // The name of the application's own profile that a destProfileType of 101 to 105 stands for;
+  // null for other types.
+  static const char* builtinProfileName(int32_t type);
 
   float exportPixelsPerInch() const;
   float exportPixelsPerCM() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/export_panel.h"
+#include "app/preferences_keys.h"
 #include "app/prompt_port.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -14,7 +15,6 @@ namespace batch_window {
 
 namespace {
 
-constexpr const char* kLastSettingsDirKey = "lastSettingsDir";
 constexpr const char* kSettingsFailedTitle = "Selected Settings Failed To Load";
 constexpr const char* kLoadFailedText =
     "The selected file is not a valid Ostravel Rezaruvav settings file or may have been moved or "
@@ -22,15 +22,26 @@ constexpr const char* kLoadFailedText =
 constexpr int32_t kTiffUncompressed = 1;
 constexpr int32_t kLastScaleUnit = kScaleUnitMillimetres;
 
-struct CommonProfile {
-  int32_t tag;
-  int32_t type;  // the recipe's destProfileType once chosen
+// The popup's items in their menu order, each by the file type of its export list row.
+struct FormatItem {
+  int tag;
   const char* title;
+  QVExportFileType fileType;
+  int optionsTab;
 };
-constexpr CommonProfile kCommonProfiles[] = {
-    {kProfileSRGB, 101, "sRGB"},        {kProfileAdobeRGB, 102, "AdobeRGB (1998)"},
-    {kProfileProPhoto, 103, "ProPhoto RGB"}, {kProfileDisplayP3, 104, "Display P3"},
-    {kProfileRec2020, 105, "Rec. 2020"}};
+constexpr FormatItem kFormatItems[] = {
+    {0, "TIFF", kExportTiff, 2},
+    {1, "JPEG (faster)", kExportJpegFaster, 1},
+    {2, "JPEG 2000 Image", kExportJpeg2000, 1},
+    {3, "PNG", kExportPng, 3},
+    {4, "Photoshop", kExportPhotoshop, 0},
+    {9, "HEIC", kExportHeic, 1},
+    {10, "JPEG (smaller)", kExportJpegSmaller, 1},
+    {11, "JPEG XL Lossy", kExportJxlLossy, 1},
+    {12, "JPEG XL Lossless", kExportJxlLossless, 0},
+    {13, "JPEG XL Near Lossless", kExportJxlNearLossless, 0},
+    {14, "Photoshop Large (PSB)", kExportPhotoshopLarge, 0},
+};
 
 std::string trimmed(const std::string& text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -42,28 +53,20 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 const std::vector<BatchFormat>& formats() {
-  static const std::vector<BatchFormat> table = {
-      {0, "TIFF", "tif", "image/tiff", kExportTiff, 2, true, true, true},
-      {1, "JPEG (faster)", "jpg", "image/jpeg", kExportJpegFaster, 1, false, true, true},
-      {2, "JPEG 2000 Image", "jp2", "image/jpeg2000-image", kExportJpeg2000, 1, false, false,
-       false},
-      {3, "PNG", "png", "image/png", kExportPng, 3, true, true, true},
-      {4, "Photoshop", "psd", "image/x-photoshop", kExportPhotoshop, 0, true, true, true},
-      {9, "HEIC", "heic", "image/heic", kExportHeic, 1, false, true, true},
-      {10, "JPEG (smaller)", "jpg", "image/jpeg", kExportJpegSmaller, 1, false, true, true},
-      {11, "JPEG XL Lossy", "jxl", "image/jxl", kExportJxlLossy, 1, true, true, true},
-      {12, "JPEG XL Lossless", "jxl", "image/jxl", kExportJxlLossless, 0, true, true, true},
-      {13, "JPEG XL Near Lossless", "jxl", "image/jxl", kExportJxlNearLossless, 0, true, true,
-       true},
-      {14, "Photoshop Large (PSB)", "psb", "image/x-photoshop", kExportPhotoshopLarge, 0, true,
-       true, true},
-  };
+  static const std::vector<BatchFormat> table = [] {
+    std::vector<BatchFormat> items;
+    for (const FormatItem& item : kFormatItems)
+      for (const auto& row : ExporterArray::sharedExporterArray().exporterArray())
+        if (row->fileType() == item.fileType)
+          items.push_back({item.tag, item.title, item.optionsTab, row});
+    return items;
+  }();
   return table;
 }
 
 const BatchFormat& formatForType(uint32_t fileType) {
   for (const BatchFormat& format : formats())
-    if (format.fileType == fileType) return format;
+    if (format.exporter->fileType() == fileType) return format;
   return formats().front();
 }
 
@@ -211,16 +214,18 @@ void BatchWindowCore::formatChange(int tag) {
                                   [tag](const BatchFormat& format) { return format.tag == tag; });
   if (found == formats().end()) return;
   QVBatchSettings& recipe = current();
-  recipe.setExportDescription(found->title, found->extension, found->mimeType, found->fileType);
-  if (!found->sixteenBit) recipe.set(&Fields::exportDepthType, kBitDepth8);
+  const ExporterObject& format = *found->exporter;
+  recipe.setExportDescription(found->title, format.extension(), format.mimeType(),
+                              format.fileType());
+  if (!format.supports16bitChannels()) recipe.set(&Fields::exportDepthType, kBitDepth8);
   // Metadata is turned on wherever the format carries it.
-  recipe.set(&Fields::exportEmbedEXIF, found->metadata);
-  recipe.set(&Fields::exportEmbedIPTC, found->metadata);
-  recipe.set(&Fields::exportEmbedProfile, found->profile);
+  recipe.set(&Fields::exportEmbedEXIF, format.supportsEXIF());
+  recipe.set(&Fields::exportEmbedIPTC, format.supportsEXIF());
+  recipe.set(&Fields::exportEmbedProfile, format.supportsICCProfile());
 }
 
 bool BatchWindowCore::sixteenBitAllowed() const {
-  return formatForType(current().fields().exportFileType).sixteenBit;
+  return formatForType(current().fields().exportFileType).exporter->supports16bitChannels();
 }
 
 bool BatchWindowCore::compressedTiffAllowed() const {
@@ -228,7 +233,7 @@ bool BatchWindowCore::compressedTiffAllowed() const {
 }
 
 bool BatchWindowCore::metadataAllowed() const {
-  return current().fields().exportFileType != kExportJpeg2000;
+  return formatForType(current().fields().exportFileType).exporter->supportsEXIF();
 }
 
 void BatchWindowCore::depthChange(QVBitDepthType depth) {
@@ -250,7 +255,7 @@ void BatchWindowCore::tagNamesChange(const std::string& text) {
 }
 
 void BatchWindowCore::colorSpaceChange(int32_t tag) {
-  for (const CommonProfile& common : kCommonProfiles) {
+  for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles) {
     if (common.tag != tag) continue;
     const IccProfileHandle profile = hooks_.commonProfile ? hooks_.commonProfile(tag) : nullptr;
     if (!profile) return;
@@ -261,8 +266,6 @@ void BatchWindowCore::colorSpaceChange(int32_t tag) {
 }
 
 std::string BatchWindowCore::colorSpaceTitle() const {
-  for (const CommonProfile& common : kCommonProfiles)
-    if (common.type == current().fields().destProfileType) return common.title;
   return current().destProfileDescription().value_or("sRGB");
 }
 

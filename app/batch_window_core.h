@@ -9,6 +9,7 @@
 
 #include "app/batch_jobs.h"
 #include "app/batch_settings.h"
+#include "export/export_formats.h"
 #include "platform/icc/icc_profile.h"
 
 class PromptPort;
@@ -16,17 +17,14 @@ namespace foundation {
 class UserDefaults;
 }
 
-// One item of the batch window's format popup and what choosing it writes into the recipe.
+// One item of the batch window's format popup. Its title is the description choosing it writes
+// into the recipe; the format itself (extension, MIME type, depths, metadata, profile) is the
+// export list's row of the same file type.
 struct BatchFormat {
   int tag;
   const char* title;
-  const char* extension;
-  const char* mimeType;
-  uint32_t fileType;
   int optionsTab;  // 0 none, 1 quality, 2 TIFF, 3 PNG
-  bool sixteenBit;
-  bool metadata;
-  bool profile;
+  std::shared_ptr<const ExporterObject> exporter;
 };
 
 namespace batch_window {
@@ -38,6 +36,17 @@ inline constexpr int32_t kCameraDefault = 0, kSavedImageSettings = 2, kCurrentIm
 // The colour-space popup's common profiles.
 inline constexpr int32_t kProfileSRGB = 1, kProfileAdobeRGB = 2, kProfileProPhoto = 3,
                          kProfileDisplayP3 = 5000, kProfileRec2020 = 5001;
+// In menu order: the item's tag and the recipe's destProfileType once it is chosen (whose
+// builtinProfileName is the item's title).
+struct CommonProfile {
+  int32_t tag;
+  int32_t type;
+};
+inline constexpr CommonProfile kCommonProfiles[] = {{kProfileSRGB, 101},
+                                                    {kProfileDisplayP3, 104},
+                                                    {kProfileAdobeRGB, 102},
+                                                    {kProfileProPhoto, 103},
+                                                    {kProfileRec2020, 105}};
 
 // The formats the popup offers, by tag.
 const std::vector<BatchFormat>& formats();

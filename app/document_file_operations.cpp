@@ -5,6 +5,7 @@
 #include <functional>
 #include <system_error>
 
+#include "app/file_names.h"
 #include "app/image_document.h"
 #include "app/image_settings_catalog.h"
 #include "app/rename_pattern.h"
@@ -14,16 +15,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using file_names::is_plain_file_name;
+using file_names::numbered_file_name;
+using file_names::something_at;
 
 // Numbered free names are looked for among this many variants.
 constexpr int kMaxNameVariants = 100000;
 
 QVImageSettingsCatalog& catalog() { return QVImageSettingsCatalog::sharedImageSettingsCatalog(); }
-
-bool something_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
 
 // The settings files of an image, former first: the order they travel in.
 std::array<fs::path, 2> sidecars_of(const fs::path& image, int64_t location) {
@@ -53,8 +52,7 @@ std::optional<fs::path> free_numbered(const fs::path& wanted, int64_t location) 
   return first_free(
       [&wanted](int n) {
         if (n == 0) return wanted;
-        return wanted.parent_path() / (wanted.stem().string() + " (" + std::to_string(n) + ")" +
-                                       wanted.extension().string());
+        return wanted.parent_path() / numbered_file_name(wanted.filename().string(), n);
       },
       location);
 }
@@ -71,12 +69,6 @@ bool all_allow(const fs::path& image, int64_t location, int mode, bool onFolder)
   return std::ranges::all_of(sidecars_of(image, location), [&](const fs::path& sidecar) {
     return !is_settings_file(sidecar) || check(sidecar);
   });
-}
-
-// A new name is one file name: nothing that leaves the image's folder.
-bool is_plain_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/export_scale.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "export/job_queue_item.h"
 
@@ -10,11 +11,13 @@ constexpr float kInchesPerCM = 0.3937007784843445f;
 constexpr float kInchesPerMM = 0.03937007859349251f;
 constexpr float kDefaultPixelsPerInch = 72.0f;
 
-// r × factor, or the default 72 pixels per inch in the same unit when that is not positive.
+// r × factor, or the default 72 pixels per inch in the same unit when that is not positive or
+// not finite: a resolution of no number, read from a damaged file, would size every output
+// at no number of pixels.
 float resolutionIn(float r, int32_t units, const float (&factors)[3], float fallback) {
   const float factor = units >= 0 && units <= 2 ? factors[units] : factors[0];
   const float product = r * factor;
-  return product > 0.0f || product != product ? product : fallback;
+  return std::isfinite(product) && product > 0.0f ? product : fallback;
 }
 
 }  // namespace

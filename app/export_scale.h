@@ -18,7 +18,7 @@ struct ExportScaleOptions {
 };
 
 // The resolution in pixels per inch, centimetre and millimetre; 72 per inch when the value
-// is not above 0.
+// is not above 0 or not finite.
 float exportPixelsPerInch(float resolution, int32_t units);
 float exportPixelsPerCM(float resolution, int32_t units);
 float exportPixelsPerMM(float resolution, int32_t units);

@@ -10,20 +10,17 @@
 #include <string>
 #include <system_error>
 
+#include "app/file_names.h"
 #include "platform/foundation/trash.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using file_names::something_at;
 
 // Hidden names for files set aside are looked for among this many numbered variants.
 constexpr int kMaxAsideNames = 10000;
 constexpr const char* kAsideSuffix = ".replaced";
-
-bool something_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
 
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "color/maker_matrix_profiles.h"
 #include "export/export_properties.h"
@@ -142,7 +143,10 @@ std::shared_ptr<QVImageDocument> QVImageDocument::initWithContentsOfURL(
 bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& options) {
   reset_image_info(info_.get());
   if (path.empty()) return false;
-  path_ = path;
+  // Kept absolute: a relative path would name another file once the working folder changes.
+  std::error_code ec;
+  path_ = fs::absolute(path, ec);
+  if (ec) return false;
   if (options.combinePixelShift) info_->do_combine_pixel_shift = 1;
   int mode = static_cast<int>(options.rawImageSizeOption);
   int left = 0, right = 0, top = 0, bottom = 0;

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/file_names.h"
 #include "app/file_transaction.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/folders.h"
@@ -16,6 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using file_names::is_plain_file_name;
+using file_names::numbered_file_name;
+using file_names::something_at;
 using foundation::FileReference;
 using foundation::PlistData;
 using foundation::ResolveStatus;
@@ -26,21 +30,9 @@ constexpr const char* kUnreadableSuffix = ".unreadable";
 // Free names are looked for among this many numbered variants.
 constexpr int kMaxNameVariants = 100000;
 
-bool something_at(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 bool is_present(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec) && !fs::is_directory(path, ec);
-}
-
-// Names read from the catalog file are joined to the catalog folder: only a plain file name
-// may stay inside it.
-bool is_plain_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 // `wanted` when nothing in `folder` has that name, else the first free "stem (n).ext.qmsf"
@@ -50,13 +42,8 @@ std::optional<std::string> first_free_name(const fs::path& folder, const std::st
   if (!something_at(folder / wanted)) return wanted;
   std::string base = wanted;
   if (base.ends_with(kSettingsExtension)) base.resize(base.size() - kSettingsExtension.size());
-  const auto dot = base.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot != 0;
-  const std::string stem = has_extension ? base.substr(0, dot) : base;
-  const std::string extension = has_extension ? base.substr(dot) : std::string();
   for (int n = 1; n <= kMaxNameVariants; ++n) {
-    std::string name =
-        stem + " (" + std::to_string(n) + ")" + extension + std::string(kSettingsExtension);
+    std::string name = numbered_file_name(base, n) + std::string(kSettingsExtension);
     if (!something_at(folder / name)) return name;
   }
   return std::nullopt;
@@ -118,7 +105,7 @@ std::optional<std::map<PlistData, std::string>> read_catalog_file(const fs::path
   for (const auto& [key, value] : dictionary->entries) {
     const PlistData* data = key.as_data();
     const std::string* name = value.as_string();
-    if (data && name && is_plain_name(*name)) table.insert_or_assign(*data, *name);
+    if (data && name && is_plain_file_name(*name)) table.insert_or_assign(*data, *name);
   }
   return table;
 }

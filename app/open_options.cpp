@@ -2,13 +2,13 @@
 
 #include <system_error>
 
+#include "app/preferences_keys.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRecursiveKey = "OpenImageSubfoldersRecursively";
 constexpr const char* kRawOnlyKey = "LoadRawImagesOnly";
 constexpr const char* kCombinePixelShiftKey = "CombinePixelShiftImagesPentaxSony";
 constexpr const char* kTeleconverterKey = "ApplyFujifilmDigitalTeleconverterCrop";

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/preferences_keys.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {
 
 constexpr int64_t kLineSpacingMin = 8;
-constexpr int64_t kGridNumberMax = 999;
 constexpr double kShadowLevelMax = 25;
 constexpr double kBrightLevelMin = 75;
 constexpr double kBrightLevelMax = 100;

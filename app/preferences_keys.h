@@ -56,6 +56,12 @@ PreferenceValue readPreference(const foundation::UserDefaults& defaults, const P
 void writePreference(foundation::UserDefaults& defaults, const PreferenceKey& key,
                      const PreferenceValue& value);
 
+// Keys more than one window reads or writes.
+inline constexpr std::string_view kRecursiveKey = "OpenImageSubfoldersRecursively";
+inline constexpr std::string_view kLastSettingsDirKey = "lastSettingsDir";
+// The largest grid spacing and line count the preferences take.
+inline constexpr int64_t kGridNumberMax = 999;
+
 // Key names the window's actions use.
 inline constexpr std::string_view kImageSettingsLocationKey = "ImageSettingsLocationV3";
 inline constexpr std::string_view kImageSettingsFolderKey = "ImageSettingsFolder";

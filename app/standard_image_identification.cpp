@@ -176,8 +176,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     replace_text(info->model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
-    if (const auto decoded = decode_image_source(path))
-      store_standard_image_thumbnail(*decoded, info);
+    // The image reader decodes no OpenEXR pixels: such a file is not read again for them.
     if (properties->type == ImageSourceType::kOpenEXR) {
       ExrChromaticities chromaticities = kRec709Chromaticities;
       ExrColorants colorants{};
@@ -186,6 +185,8 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
           info->embedded_icc_profile1,
           build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else {
+      if (const auto decoded = decode_image_source(path))
+        store_standard_image_thumbnail(*decoded, info);
       const std::string name = color_space_name(*properties, path);
       char description[256];
       std::snprintf(description, sizeof description, kStandardImageWasProfileFormat, name.c_str());

@@ -5,9 +5,9 @@
 
 // The thumbnail a standard image brings: the decoded image reduced to at most this many pixels
 // on its long side, packed 8-bit RGB in thumb_data (thumb_length bytes). Not colour-managed:
-// integer samples are taken as they are, floating-point ones (linear light) get the sRGB
-// curve; CMYK is shown as plain inks. Leaves the thumbnail fields empty when the image has no
-// layout it can show or memory runs out.
+// the samples are the engine's before its colour conversion (CMYK as plain inks), floating-point
+// ones (linear light) with the sRGB curve. Leaves the thumbnail fields empty when the engine
+// does not convert the image's layout or memory runs out.
 inline constexpr uint32_t kStandardThumbnailMaxPixels = 448;
 
 void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* info);

@@ -47,7 +47,11 @@ uint16_t sample16(const DecodedImage& image, const uint8_t* row, uint64_t index)
 bool convertible(const DecodedImage& image) {
   const uint32_t bits = image.bits_per_component;
   const bool depth = image.floating ? bits == 16 || bits == 32 : bits == 8 || bits == 16;
-  if (!depth || image.components == 0 || image.components > 4) return false;
+  if (!depth || image.components == 0) return false;
+  // Little CMS takes float inks as percentages; the decoders give 0 to 1.
+  if (image.color_model == ImageColorModel::kCMYK)
+    return !image.floating && image.components >= kCmykInks;
+  if (image.components > 4) return false;
   return !(image.floating && bits == 16 && image.components == 2);
 }
 
@@ -138,32 +142,27 @@ bool load_gray(const DecodedImage& image, _QVImageInfo* info) {
 
 // CMYK without a profile is taken as plain device inks: each ink takes its share of the
 // light off sRGB white, black from all three.
-void device_cmyk_to_srgb(const DecodedImage& image, uint16_t* out) {
-  const uint64_t width = image.width;
-  for (uint64_t y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.pixels.data() + y * image.row_bytes;
-    for (uint64_t x = 0; x < width; ++x) {
-      const uint64_t at = x * image.components;
-      const double black = 1.0 - sample16(image, row, at + 3) / 65535.0;
-      for (uint32_t c = 0; c < kRgbSamples; ++c) {
-        const double ink = sample16(image, row, at + c) / 65535.0;
-        out[(y * width + x) * 3 + c] =
-            static_cast<uint16_t>(std::lround((1.0 - ink) * black * 65535.0));
-      }
+void device_cmyk_row_to_srgb(const DecodedImage& image, const uint8_t* row, uint16_t* out) {
+  for (uint64_t x = 0; x < image.width; ++x) {
+    const uint64_t at = x * image.components;
+    const double black = 1.0 - sample16(image, row, at + 3) / 65535.0;
+    for (uint32_t c = 0; c < kRgbSamples; ++c) {
+      const double ink = sample16(image, row, at + c) / 65535.0;
+      out[x * 3 + c] = static_cast<uint16_t>(std::lround((1.0 - ink) * black * 65535.0));
     }
   }
 }
 
 bool load_cmyk(const DecodedImage& image, _QVImageInfo* info) {
-  // Little CMS takes float inks as percentages; the decoders give 0 to 1.
-  if (image.floating || image.components < kCmykInks) return false;
+  if (!convertible(image)) return false;
   const IccProfileHandle destination = build_standard_image_profile(kStandardImageCMYKProfileName);
   if (!destination) return false;
   if (const IccProfileHandle source = embedded_profile(image, cmsSigCmykData))
     return convert_rows(source.get(), nullptr, lcms_format(image, PT_CMYK, kCmykInks),
                         image.pixels.data(), image.row_bytes, destination.get(), info->img_pix,
                         image.width, image.height);
-  device_cmyk_to_srgb(image, info->img_pix);
+  for (uint64_t y = 0; y < image.height; ++y)
+    standard_image_row_to_rgb16(image, y, false, info->img_pix + y * uint64_t{image.width} * 3);
   const IccProfileHandle srgb = icc_profile_create_srgb();
   return srgb && convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix,
                               uint64_t{image.width} * 6, destination.get(), info->img_pix,
@@ -183,6 +182,10 @@ bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten
                                  uint16_t* out) {
   if (!convertible(image) || y >= image.height) return false;
   const uint8_t* row = image.pixels.data() + y * image.row_bytes;
+  if (image.color_model == ImageColorModel::kCMYK) {
+    device_cmyk_row_to_srgb(image, row, out);
+    return true;
+  }
   const uint32_t components = image.components;
   const bool gray = components < kRgbSamples;
   const bool boost = ten_bit_heif && image.bits_per_component == 8 && components == 4;

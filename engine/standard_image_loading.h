@@ -30,11 +30,12 @@ inline constexpr float kFloatSourceExposure = 3.0f;
 // A floating-point sample x 8188, rounded and clamped to 0..65535 (NaN gives 0).
 uint16_t float_sample16(float value);
 
-// One row of a decoded RGB or grey image as 16-bit RGB (width x 3 samples at `out`), before
-// any colour conversion: 8-bit samples x 257, 16-bit integers as they are, floats x 8188
-// clamped to 0..65535; grey is copied to red, green and blue, alpha is dropped. With
-// `ten_bit_heif` (a 10-bit HEIF decoded as 8-bit RGBA) red, green and blue get half again,
-// clamped. False for layouts that are not converted (two-component half floats, other depths).
+// One row of a decoded image as 16-bit RGB (width x 3 samples at `out`), before any colour
+// conversion: 8-bit samples x 257, 16-bit integers as they are, floats x 8188 clamped to
+// 0..65535; grey is copied to red, green and blue, alpha is dropped; CMYK is taken as plain
+// device inks on sRGB white. With `ten_bit_heif` (a 10-bit HEIF decoded as 8-bit RGBA) red,
+// green and blue get half again, clamped. False for layouts that are not converted
+// (two-component half floats, floating-point CMYK, other depths).
 bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
                                  uint16_t* out);
 

@@ -1,6 +1,7 @@
 #include "app/settingspanel/presets_controls.h"
 
 #include "app/image_document.h"
+#include "app/preferences_keys.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/settings_controller.h"
 #include "engine/processor.h"
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLastSettingsDirKey = "lastSettingsDir";
 constexpr const char* kLastFolderKey = "LastSavePresetSheetFolder";
 constexpr const char* kLastNameKey = "LastNewPresetName";
 constexpr const char* kDefaultPresetName = "MyPreset";

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #include "app/batch_settings.h"
 #include "tests/support/test_paths.h"
@@ -57,8 +58,18 @@ TEST_F(BatchOutputTest, InchesUseTheResolutionOr72) {
   recipe_->set(&Fields::scaleToMaxUnits, 1);
   recipe_->set(&Fields::exportResolution, 300.0f);
   EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}), (Size{3000, 2000}));
+  // No resolution, or one that is no finite number, sizes at 72 per inch in any unit.
+  for (float none : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity()}) {
+    recipe_->set(&Fields::exportResolution, none);
+    for (int32_t units : {0, 2}) {
+      recipe_->set(&Fields::exportUnits, units);
+      EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}), (Size{720, 480}))
+          << none << " per unit " << units;
+    }
+  }
   recipe_->set(&Fields::exportResolution, 0.0f);
-  EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}), (Size{720, 480}));
+  recipe_->set(&Fields::exportUnits, 0);
   EXPECT_FLOAT_EQ(recipe_->exportPixelsPerCM(), 72.0f * 0.3937007784843445f);
   recipe_->set(&Fields::exportResolution, 100.0f);
   recipe_->set(&Fields::exportUnits, 1);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
@@ -155,6 +156,56 @@ TEST_F(BatchWindowCoreTest, FormatChoicesFollowTheTable) {
   EXPECT_FALSE(core->compressedTiffAllowed());
 }
 
+// Every item of the popup writes its own description with the export list's format of its
+// type, and offers depth, metadata and profile as that format carries them.
+TEST_F(BatchWindowCoreTest, EachFormatItemWritesItsRow) {
+  struct Row {
+    int tag;
+    const char* description;
+    const char* extension;
+    const char* mimeType;
+    QVExportFileType type;
+    int optionsTab;
+    bool sixteenBit, metadata, profile;
+  };
+  const Row rows[] = {
+      {0, "TIFF", "tif", "image/tiff", kExportTiff, 2, true, true, true},
+      {1, "JPEG (faster)", "jpg", "image/jpeg", kExportJpegFaster, 1, false, true, true},
+      {2, "JPEG 2000 Image", "jp2", "image/jpeg2000-image", kExportJpeg2000, 1, false, false,
+       false},
+      {3, "PNG", "png", "image/png", kExportPng, 3, true, true, true},
+      {4, "Photoshop", "psd", "image/x-photoshop", kExportPhotoshop, 0, true, true, true},
+      {9, "HEIC", "heic", "image/heic", kExportHeic, 1, false, true, true},
+      {10, "JPEG (smaller)", "jpg", "image/jpeg", kExportJpegSmaller, 1, false, true, true},
+      {11, "JPEG XL Lossy", "jxl", "image/jxl", kExportJxlLossy, 1, true, true, true},
+      {12, "JPEG XL Lossless", "jxl", "image/jxl", kExportJxlLossless, 0, true, true, true},
+      {13, "JPEG XL Near Lossless", "jxl", "image/jxl", kExportJxlNearLossless, 0, true, true,
+       true},
+      {14, "Photoshop Large (PSB)", "psb", "image/x-photoshop", kExportPhotoshopLarge, 0, true,
+       true, true},
+  };
+  ASSERT_EQ(batch_window::formats().size(), std::size(rows));
+  auto core = make();
+  const Fields& fields = core->current().fields();
+  for (const Row& row : rows) {
+    core->depthChange(kBitDepth16);
+    core->formatChange(row.tag);
+    EXPECT_EQ(fields.exportDescription, row.description) << row.tag;
+    EXPECT_EQ(fields.exportFileExtension, row.extension) << row.tag;
+    EXPECT_EQ(fields.exportMimeType, row.mimeType) << row.tag;
+    EXPECT_EQ(fields.exportFileType, row.type) << row.tag;
+    EXPECT_EQ(fields.exportDepthType, row.sixteenBit ? kBitDepth16 : kBitDepth8) << row.tag;
+    EXPECT_EQ(fields.exportEmbedEXIF, row.metadata) << row.tag;
+    EXPECT_EQ(fields.exportEmbedProfile, row.profile) << row.tag;
+    EXPECT_EQ(core->sixteenBitAllowed(), row.sixteenBit) << row.tag;
+    EXPECT_EQ(core->metadataAllowed(), row.metadata) << row.tag;
+    const BatchFormat& shown = batch_window::formatForType(row.type);
+    EXPECT_EQ(shown.tag, row.tag);
+    EXPECT_STREQ(shown.title, row.description);
+    EXPECT_EQ(shown.optionsTab, row.optionsTab) << row.tag;
+  }
+}
+
 TEST_F(BatchWindowCoreTest, QualityResolutionSizesTagsAndProfile) {
   auto core = make();
   const Fields& fields = core->current().fields();
@@ -180,6 +231,24 @@ TEST_F(BatchWindowCoreTest, QualityResolutionSizesTagsAndProfile) {
   core->colorSpaceChange(batch_window::kProfileProPhoto);
   EXPECT_EQ(fields.destProfileType, 103);
   EXPECT_EQ(core->colorSpaceTitle(), "ProPhoto RGB");
+}
+
+// A recipe without a usable resolution (0, or no finite number from a damaged file) converts
+// sizes at 72 pixels per inch, whatever its unit, instead of to no number or infinity.
+TEST_F(BatchWindowCoreTest, SizesConvertAtTheDefaultWithoutAResolution) {
+  auto core = make();
+  const Fields& fields = core->current().fields();
+  for (float none : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity()}) {
+    core->current().set(&Fields::exportResolution, none);
+    core->current().set(&Fields::exportUnits, 1);
+    core->current().set(&Fields::scaleToMaxUnits, kScaleUnitPixels);
+    core->current().set(&Fields::scaleToMax, 3600.0f);
+    core->scaleToMaxUnitChange(kScaleUnitInches);
+    EXPECT_FLOAT_EQ(fields.scaleToMax, 50.0f) << none;
+    core->scaleToMaxUnitChange(kScaleUnitMillimetres);
+    EXPECT_NEAR(fields.scaleToMax, 1270.0f, 0.01f) << none;
+  }
 }
 
 TEST_F(BatchWindowCoreTest, NamingAndOutputFolder) {

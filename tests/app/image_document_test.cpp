@@ -127,6 +127,20 @@ TEST_F(ImageDocumentTest, ARawTheDecoderRejectsIsNotReadAsAStandardImage) {
   EXPECT_FALSE(QVImageDocument::initWithContentsOfURL(root_ / "frame.KDC", {}));
 }
 
+// A document opened by a relative path keeps the absolute one, which stays right after the
+// working folder changes.
+TEST_F(ImageDocumentTest, ARelativePathIsKeptAbsolute) {
+  test_support::write_tiff(root_ / "scan.tif",
+                           test_support::make_sample_image(
+                               4, 4, 3, 8, false, [](uint32_t, uint32_t, uint32_t) { return 1.0; }));
+  const fs::path before = fs::current_path();
+  fs::current_path(root_);
+  auto doc = QVImageDocument::initWithContentsOfURL("scan.tif", {});
+  fs::current_path(before);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->fileURL(), root_ / "scan.tif");
+}
+
 TEST_F(ImageDocumentTest, RealDngOpensWithItsCameraAndSidecarRating) {
   OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
   fs::path link = root_ / "chart.dng";

@@ -49,6 +49,8 @@ TEST(StandardImageThumbnail, EachLayoutShowsAs8BitRgb) {
       {"grey", flat<uint8_t>(5, 3, {77}, 8, false, M::kGray), {77, 77, 77}},
       {"float: linear light", flat<float>(5, 3, {1.0f, 0.2158605f, 4.0f}, 32, true, M::kRGB),
        {255, 128, 255}},
+      {"half floats", flat<uint16_t>(5, 3, {0x3C00, 0x3000, 0}, 16, true, M::kRGB),
+       {255, 99, 0}},
       {"CMYK inks", flat<uint8_t>(5, 3, {0, 255, 0, 0}, 8, false, M::kCMYK), {255, 0, 255}},
       {"CMYK black", flat<uint8_t>(5, 3, {0, 0, 0, 255}, 8, false, M::kCMYK), {0, 0, 0}},
   };
@@ -64,10 +66,16 @@ TEST(StandardImageThumbnail, EachLayoutShowsAs8BitRgb) {
     EXPECT_EQ(record.info.thumb_spp, 3) << c.name;
     EXPECT_EQ(record.thumbnail_pixel(4, 2), c.rgb) << c.name;
   }
-  Record none;
-  store_standard_image_thumbnail(flat<uint16_t>(5, 3, {1, 2, 3}, 16, true, M::kRGB), &none.info);
-  EXPECT_EQ(none.info.thumb_data, nullptr);  // half floats are not shown
-  EXPECT_EQ(none.info.thumb_width, 0);
+  // Layouts the engine leaves unconverted show nothing.
+  const DecodedImage unshown[] = {flat<uint16_t>(5, 3, {0x3C00, 0x3C00}, 16, true, M::kGray),
+                                  flat<float>(5, 3, {0.5f, 0, 0, 0}, 32, true, M::kCMYK),
+                                  flat<uint32_t>(5, 3, {1, 2, 3}, 32, false, M::kRGB)};
+  for (const DecodedImage& image : unshown) {
+    Record none;
+    store_standard_image_thumbnail(image, &none.info);
+    EXPECT_EQ(none.info.thumb_data, nullptr);
+    EXPECT_EQ(none.info.thumb_width, 0);
+  }
 }
 
 // A large image without a thumbnail of its own gets one of at most 448 pixels on its long

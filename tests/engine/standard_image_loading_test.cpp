@@ -32,6 +32,11 @@ DecodedImage one_pixel(std::vector<Sample> samples, uint32_t bits, bool floating
   return image;
 }
 
+DecodedImage cmyk(DecodedImage image) {
+  image.color_model = ImageColorModel::kCMYK;
+  return image;
+}
+
 struct RowCase {
   std::string name;
   DecodedImage image;
@@ -59,6 +64,9 @@ TEST(StandardImageRow, ScalesEachLayout) {
       {"ten-bit HEIF", one_pixel<uint8_t>({255, 128, 0, 255}, 8, false), true, {65535, 49344, 0}},
       {"ten-bit flag on RGB", one_pixel<uint8_t>({128, 128, 128}, 8, false), true,
        {32896, 32896, 32896}},
+      {"CMYK inks", cmyk(one_pixel<uint8_t>({0, 255, 0, 0}, 8, false)), false, {65535, 0, 65535}},
+      {"16-bit CMYK, half black, alpha",
+       cmyk(one_pixel<uint16_t>({0, 0, 65535, 32768, 9}, 16, false)), false, {32767, 32767, 0}},
   };
   for (const RowCase& c : cases) {
     std::array<uint16_t, 3> out{};
@@ -69,9 +77,11 @@ TEST(StandardImageRow, ScalesEachLayout) {
 
 TEST(StandardImageRow, LayoutsLeftUnconvertedAreRefused) {
   const DecodedImage cases[] = {
-      one_pixel<uint16_t>({0x3C00, 0x3C00}, 16, true),  // half grey with alpha
-      one_pixel<uint32_t>({1, 2, 3}, 32, false),        // 32-bit integers
-      one_pixel<uint8_t>({1, 2, 3, 4, 5}, 8, false),    // five components
+      one_pixel<uint16_t>({0x3C00, 0x3C00}, 16, true),    // half grey with alpha
+      one_pixel<uint32_t>({1, 2, 3}, 32, false),          // 32-bit integers
+      one_pixel<uint8_t>({1, 2, 3, 4, 5}, 8, false),      // five components
+      cmyk(one_pixel<float>({0.5f, 0, 0, 0}, 32, true)),  // float inks
+      cmyk(one_pixel<uint8_t>({1, 2, 3}, 8, false)),      // too few inks
   };
   for (const DecodedImage& image : cases) {
     std::array<uint16_t, 3> out{};

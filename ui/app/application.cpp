@@ -25,6 +25,7 @@
 #include "app/image_settings_catalog.h"
 #include "app/open_options.h"
 #include "app/panel_menu_item.h"
+#include "app/preferences_keys.h"
 #include "app/quit_controller.h"
 #include "app/recent_documents.h"
 #include "app/settingspanel/orientation_crop_controls.h"
@@ -66,7 +67,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRecursiveKey = "OpenImageSubfoldersRecursively";
 constexpr auto kShutdownPump = std::chrono::milliseconds(10);
 
 // Runs the main queue's work inside Qt's event loop: every post schedules one pump.

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/preferences_keys.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
 
@@ -37,8 +38,6 @@ namespace {
 constexpr int kActiveColumn = 0, kNameColumn = 1;
 constexpr int kFixedSettingsItems = 5;  // "Camera Default" to "Currently Active Settings"
 constexpr int kPathRole = Qt::UserRole + 1;
-constexpr const char* kRecursiveKey = "OpenImageSubfoldersRecursively";
-constexpr const char* kLastSettingsDirKey = "lastSettingsDir";
 
 const QStringList kNameParts = {"",
                                 "Original Name",
@@ -58,12 +57,6 @@ const std::vector<std::pair<QString, int>> kDateSeparators = {
     {"No Separator", 0}, {"Underscore", 100}, {"Period", 200}, {"Hyphen", 300}};
 const std::vector<std::pair<QString, int>> kDigits = {
     {"1 Digit", 1}, {"2 Digits", 2}, {"3 Digits", 3}, {"4 Digits", 4}, {"5 Digits", 5}, {"6 Digits", 6}};
-const std::vector<std::pair<QString, int>> kCommonProfiles = {
-    {"sRGB", batch_window::kProfileSRGB},
-    {"Display P3", batch_window::kProfileDisplayP3},
-    {"AdobeRGB (1998)", batch_window::kProfileAdobeRGB},
-    {"ProPhoto RGB", batch_window::kProfileProPhoto},
-    {"Rec. 2020", batch_window::kProfileRec2020}};
 
 void setItemEnabled(QComboBox* popup, int index, bool enabled) {
   if (auto* item = static_cast<QStandardItemModel*>(popup->model())->item(index))
@@ -304,7 +297,8 @@ QWidget* QVBatchWindowController::buildExportOptions() {
 
   QComboBox* colorSpace = addPopup("exportColorSpacePopup", {{"sRGB", 0}});
   addHeading(colorSpace, "Common Profiles");
-  for (const auto& [title, tag] : kCommonProfiles) colorSpace->addItem(title, tag);
+  for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles)
+    colorSpace->addItem(QVBatchSettings::builtinProfileName(common.type), common.tag);
 
   auto* metadata = new QHBoxLayout;
   metadata->addWidget(addCheckbox("embedProfileCheckbox", "Profile"));

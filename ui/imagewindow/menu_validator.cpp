@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QWidget>
+#include <QWindow>
 
 MenuValidator::MenuValidator(QObject* parent) : QObject(parent) {
   qApp->installEventFilter(this);
@@ -42,7 +44,20 @@ void MenuValidator::validateAll() {
   }
 }
 
+bool MenuValidator::continuesOverride(const QObject* watched, const QEvent* event) const {
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  if (event != lastOverride_ || !lastStop_ || !widget) return false;
+  if (const auto* window = qobject_cast<const QWindow*>(lastStop_.data()))
+    return widget->window()->windowHandle() == window;
+  const auto* previous = qobject_cast<const QWidget*>(lastStop_.data());
+  return previous && !previous->isWindow() && previous->parentWidget() == widget;
+}
+
 bool MenuValidator::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ShortcutOverride) validateAll();
+  if (event->type() == QEvent::ShortcutOverride) {
+    if (!continuesOverride(watched, event)) validateAll();
+    lastOverride_ = event;
+    lastStop_ = watched;
+  }
   return QObject::eventFilter(watched, event);
 }

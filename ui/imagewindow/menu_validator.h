@@ -6,14 +6,16 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
 #include "app/menu_validation.h"
 
 class QAction;
 class QMenu;
 
-// Keeps tagged menu items as their validation says: before a menu opens, and before a
-// shortcut is tried, so that a command that cannot apply does not run from its keys either.
+// Keeps tagged menu items as their validation says: before a menu opens, and once for each key
+// before its shortcut is tried, so that a command that cannot apply does not run from its keys
+// either.
 class MenuValidator : public QObject {
  public:
   using Validate = std::function<MenuItemState(int32_t tag)>;
@@ -29,6 +31,10 @@ class MenuValidator : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Whether `watched` is the next stop of the shortcut override seen last: Qt takes one key
+  // from the window to its focus widget and on up the parents, past this filter each time.
+  bool continuesOverride(const QObject* watched, const QEvent* event) const;
+
   struct Item {
     QAction* action;
     int32_t tag;
@@ -36,4 +42,6 @@ class MenuValidator : public QObject {
   };
   std::vector<Item> items_;
   std::set<QMenu*> watchedMenus_;
+  const QEvent* lastOverride_ = nullptr;
+  QPointer<QObject> lastStop_;
 };

@@ -4,22 +4,8 @@
 
 QPainterPath roundedRectPainterPath(const QRectF& rect, double radius) {
   QPainterPath path;
-  const auto point = [](const PathPoint& p) { return QPointF(p.x, p.y); };
-  for (const PathStep& step : roundedRectPath(rect.x(), rect.y(), rect.width(), rect.height(), radius)) {
-    switch (step.kind) {
-      case PathStep::Kind::Move:
-        path.moveTo(point(step.points[0]));
-        break;
-      case PathStep::Kind::Line:
-        path.lineTo(point(step.points[0]));
-        break;
-      case PathStep::Kind::Cubic:
-        path.cubicTo(point(step.points[0]), point(step.points[1]), point(step.points[2]));
-        break;
-      case PathStep::Kind::Close:
-        path.closeSubpath();
-        break;
-    }
-  }
+  if (!(rect.width() > 0) || !(rect.height() > 0)) return path;
+  const double used = roundedRectRadius(rect.width(), rect.height(), radius);
+  path.addRoundedRect(rect, used, used);
   return path;
 }

@@ -3,5 +3,6 @@
 #include <QPainterPath>
 #include <QRectF>
 
-// The rounded rectangle of app/rounded_rect as a painter path over `rect`.
+// `rect` with its corners rounded by roundedRectRadius; an empty path for a rectangle of zero
+// or negative width or height, which Qt would otherwise turn around and draw.
 QPainterPath roundedRectPainterPath(const QRectF& rect, double radius);

@@ -22,10 +22,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/preferences_keys.h"
+
 namespace {
 
 constexpr int kSliderMax = 100;
-constexpr int kGridNumberMax = 999;
 constexpr double kWarningLevelMax = 100;
 constexpr int kWarningDecimals = 1;
 constexpr double kWarningStep = 0.1;
@@ -121,7 +122,8 @@ QPushButton* QVPreferencesWindow::colorWell(const char* name, std::string_view k
 QSpinBox* QVPreferencesWindow::gridNumber(const char* name, std::string_view key) {
   auto* number = new QSpinBox(this);
   number->setObjectName(name);
-  number->setRange(-kGridNumberMax, 2 * kGridNumberMax);  // the core clamps what is typed
+  // The core clamps what is typed.
+  number->setRange(-int(kGridNumberMax), 2 * int(kGridNumberMax));
   number->setKeyboardTracking(false);
   gridNumbers_.emplace_back(number, key);
   connect(number, &QSpinBox::valueChanged, this, [this, key](int value) {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/image_document.h"
+#include "app/preferences_keys.h"
 #include "app/settingspanel/settings_controller.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/settingspanel/camera_defaults_dialog.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kLastSettingsDirKey = "lastSettingsDir";
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
