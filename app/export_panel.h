@@ -38,6 +38,12 @@ struct ExportPanelOptions {
 namespace export_panel {
 inline constexpr int32_t kNamedProfileType = 100;
 inline constexpr int32_t kTiffLzw = 5, kTiffPackBits = 32773, kTiffNone = 1;
+// The alerts of an export job that could not be made.
+inline constexpr const char* kExportErrorTitle = "Image Export Error";
+inline constexpr const char* kSettingsMemoryError =
+    "Image export job failed due to a memory error (current settings could not be accessed).";
+inline constexpr const char* kJobMemoryError =
+    "Creation of image export job failed due to a memory error.";
 
 // The options page of a format: 0 none, 1 quality, 2 TIFF, 3 PNG.
 int optionsTabPage(QVExportFileType type);

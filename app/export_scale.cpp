@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "export/job_queue_item.h"
+#include "settings/qv_settings.h"
 
 namespace {
 
@@ -83,6 +84,12 @@ QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop) {
   const double h =
       crop->y + crop->height > rotated.height ? rotated.height - crop->y : crop->height;
   return w > 0 && h > 0 ? QVSize{w, h} : rotated;
+}
+
+QVSize exportSourceSize(QVSize rotated, const QVSettings& settings) {
+  const QVRect r = settings.cropRect();
+  const ExportCrop crop{r.x, r.y, r.width, r.height};
+  return exportSourceSize(rotated, settings.applyCrop() ? &crop : nullptr);
 }
 
 void ExportJobFormat::apply(QVJobQueueItem& job) const {

@@ -35,6 +35,9 @@ struct ExportCrop {
   double x = 0, y = 0, width = 0, height = 0;
 };
 QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop);
+class QVSettings;
+// The same for the crop of `settings` when they apply it.
+QVSize exportSourceSize(QVSize rotated, const QVSettings& settings);
 
 class QVJobQueueItem;
 

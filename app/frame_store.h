@@ -19,6 +19,8 @@ struct ShownFrame {
   double offsetX = 0, offsetY = 0;
   // The engine's 48-bit frames behind them, for the warnings and the readouts.
   std::shared_ptr<const PreviewImage> sourceFull, sourceVisible;
+  // The profile of their pixels (null: none).
+  std::shared_ptr<const IccProfile> profile;
   ClippingWarningMasks masks;
 };
 

@@ -13,6 +13,7 @@
 #include "app/display_transform.h"
 #include "app/file_transaction.h"
 #include "app/serial_executor.h"
+#include "app/standard_image_source.h"
 #include "app/undo_manager.h"
 #include "rawdecoder/image_info.h"
 
@@ -197,6 +198,15 @@ class QVImageDocument : public BatchImageDocument,
 
   bool isRAW() const;
 
+  // ----- the standard image behind the document (main thread)
+  // A raw opened in the place of a standard image remembers it.
+  void setStandardImageSource(StandardImageSource source) { openedFrom_ = std::move(source); }
+  // The recorded one for a raw; for a standard image the file itself, with its embedded
+  // profile.
+  StandardImageSource standardImage() const;
+  // May a develop be written over the standard image: one of a known type at 8 or 16 bits.
+  bool supportsOverwrite() const;
+
   // ----- where the image window last looked at the image (0: never shown)
   float imageViewScale() const { return imageViewScale_; }
   void setImageViewScale(float scale) { imageViewScale_ = scale; }
@@ -276,4 +286,5 @@ class QVImageDocument : public BatchImageDocument,
   std::mutex dngCameraProfileLock_;
   bool dngCameraProfileRead_ = false;
   std::shared_ptr<QVDNGCameraProfile> dngCameraProfile_;
+  StandardImageSource openedFrom_;
 };

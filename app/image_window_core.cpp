@@ -283,6 +283,7 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
     frame.offsetY = offsetY;
     frame.sourceFull = full;
     frame.sourceVisible = visible;
+    frame.profile = retained;
     const std::shared_ptr<const DisplayImage> thumbnail = frame.full;
     {
       // Marked and offered under one lock, so a change of warnings meanwhile is not lost.

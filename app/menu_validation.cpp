@@ -65,6 +65,8 @@ MenuItemState validateWindowMenuItem(int32_t tag, const WindowMenuState& state) 
       return enabledWhen(current && current->isDNG);
     case kStandardImageOnly:
       return enabledWhen(current && !current->isRAW);
+    case kSupportsOverwrite:
+      return enabledWhen(current && current->supportsOverwrite);
     case kHighlightWarning:
       return checkedWhen(state.highlightWarning);
     case kShadowWarning:

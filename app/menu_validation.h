@@ -30,6 +30,7 @@ inline constexpr int32_t kLastStripItem = 606;
 inline constexpr int32_t kSaveImageSettings = 1011;
 inline constexpr int32_t kDNGColorDefault = 1012;
 inline constexpr int32_t kStandardImageOnly = 1015;
+inline constexpr int32_t kSupportsOverwrite = 1016;
 inline constexpr int32_t kFirstCursorTool = 4071;  // to 4076 for tools 0 to 5
 inline constexpr int32_t kLastCursorTool = 4076;
 }  // namespace menu_tags
@@ -56,6 +57,7 @@ struct CurrentImageState {
   bool isEdited = false;
   bool isDNG = false;
   bool isRAW = true;
+  bool supportsOverwrite = false;
 };
 
 // The image window's state its menu items show.

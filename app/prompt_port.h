@@ -10,7 +10,13 @@ struct PromptAlert {
   Style style = Style::Warning;
   std::string title;
   std::string message;
-  std::vector<std::string> buttons;  // the first is the default
+  std::vector<std::string> buttons;
+  // The button Return chooses.
+  size_t returnButton = 0;
+  // A check box under the message (none when empty); its state when the alert ends is
+  // stored through `suppressed`.
+  std::string suppressionTitle{};
+  bool* suppressed = nullptr;
 };
 
 class PromptPort {

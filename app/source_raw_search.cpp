@@ -6,6 +6,7 @@
 #include <cctype>
 #include <set>
 
+#include "app/document_controller.h"
 #include "app/openable_types.h"
 #include "app/prompt_port.h"
 
@@ -131,4 +132,18 @@ void openRawSource(const fs::path& image, PromptPort& prompt,
   if (answer == PromptPort::kAlertFailed) return;
   if (answer == 0) closeImage();
   openRaw(*raw);
+}
+
+bool openRawAtPath(QVDocumentController& documents, const fs::path& raw,
+                   const StandardImageSource& standardImage, const ImageReadOptions& options) {
+  std::shared_ptr<QVImageDocument> document = documents.documentForURL(raw);
+  const bool isNew = !document;
+  if (isNew) document = QVImageDocument::initWithContentsOfURL(raw, options);
+  if (!document) return false;
+  documents.completeLoading(document, isNew, true, true);
+  // The completion keeps the document another request opened meanwhile.
+  document = documents.documentForURL(raw);
+  if (!document) return false;
+  document->setStandardImageSource(standardImage);
+  return true;
 }

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/standard_image_source.h"
+
 class PromptPort;
+class QVDocumentController;
+struct ImageReadOptions;
 
 // The raw file a standard image was developed from: a raw whose name (without extension) equals,
 // ignoring case, the image's stem or a piece of it cut at " (", "--", "__", "-" or "_", looked
@@ -25,3 +29,8 @@ std::vector<std::string> sourceRawNamePieces(const std::string& stem);
 void openRawSource(const std::filesystem::path& image, PromptPort& prompt,
                    const std::function<void()>& closeImage,
                    const std::function<void(const std::filesystem::path&)>& openRaw);
+
+// Opens the raw as the current image, reading it unless it is open already, and records in its
+// document the standard image it stands for. False when the raw does not open.
+bool openRawAtPath(QVDocumentController& documents, const std::filesystem::path& raw,
+                   const StandardImageSource& standardImage, const ImageReadOptions& options);

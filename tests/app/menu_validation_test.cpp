@@ -106,6 +106,15 @@ TEST(MenuValidationTest, WindowItemsFollowTheWindowAndTheCurrentImage) {
       {"standard-image item for a TIFF",
        with([](auto& s) { s.current = image(true, false, false, false); }), kStandardImageOnly,
        kEnabled},
+      {"overwrite item without an image", none, kSupportsOverwrite, kDisabled},
+      {"overwrite item for an image with nothing to overwrite",
+       with([](auto& s) { s.current = image(true, false, false, true); }), kSupportsOverwrite,
+       kDisabled},
+      {"overwrite item for a raw opened for a standard image", with([](auto& s) {
+         s.current = image(true, false, false, true);
+         s.current->supportsOverwrite = true;
+       }),
+       kSupportsOverwrite, kEnabled},
       {"highlight warning on", with([](auto& s) { s.highlightWarning = true; }),
        kHighlightWarning, checked(true)},
       {"shadow warning off", with([](auto& s) { s.highlightWarning = true; }), kShadowWarning,

@@ -9,11 +9,13 @@
 namespace app_test {
 
 // Answers the alerts from a script and records them; with the script used up, the alert
-// fails.
+// fails. A suppression box is ticked when `tickSuppression` says so.
 class ScriptedPrompt : public PromptPort {
  public:
   int ask(const PromptAlert& alert) override {
     asked.push_back(alert.title);
+    alerts.push_back(alert);
+    if (alert.suppressed) *alert.suppressed = tickSuppression;
     if (answers.empty()) return kAlertFailed;
     const int answer = answers.front();
     answers.pop_front();
@@ -21,6 +23,8 @@ class ScriptedPrompt : public PromptPort {
   }
   std::deque<int> answers;
   std::vector<std::string> asked;
+  std::vector<PromptAlert> alerts;
+  bool tickSuppression = false;
 };
 
 }  // namespace app_test

@@ -35,6 +35,7 @@
 #include "app/settingspanel/presets_store.h"
 #include "app/settingspanel/preview_droppers.h"
 #include "app/settingspanel/settings_controller.h"
+#include "app/source_raw_search.h"
 #include "app/system_check.h"
 #include "app/window_launch.h"
 #include "color/profiles_list.h"
@@ -162,9 +163,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return export_panel::outputProfile(*services->profiles(), tag, name);
   };
   setup.exportProfileItems = histogramPanel.profileItems();
-  // The open requests below, made once the window exists.
-  std::function<void(const std::vector<std::string>&)> openPaths;
-  setup.openFiles = [&openPaths](const std::vector<std::string>& paths) { openPaths(paths); };
+  setup.openRaw = [&documents, &defaults](const fs::path& raw, const StandardImageSource& image) {
+    return openRawAtPath(*documents, raw, image, imageReadOptionsFromDefaults(defaults));
+  };
   // Made with the window, which owns it; every job is listed there before it is queued.
   QVJobQueueWindowController* jobQueueWindow = nullptr;
   setup.queueJob = [&jobQueueWindow](std::shared_ptr<QVJobQueueItem> job) {
@@ -253,7 +254,6 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   const auto open = [&openRequest](const std::vector<std::string>& paths) {
     openRequest(paths, true);
   };
-  openPaths = open;
 
   addBookmarkCommands(*window, defaults, [&open](const std::string& path) { open({path}); });
   QMenu* windowMenu = window->menuBar()->addMenu("Window");

@@ -1,5 +1,6 @@
 #include "ui/app/qt_prompt.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,8 +24,11 @@ int QtPromptPort::ask(const PromptAlert& alert) {
   std::vector<QPushButton*> buttons;
   for (const std::string& title : alert.buttons)
     buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
-  if (!buttons.empty()) box.setDefaultButton(buttons.front());
+  if (alert.returnButton < buttons.size()) box.setDefaultButton(buttons[alert.returnButton]);
+  if (!alert.suppressionTitle.empty())
+    box.setCheckBox(new QCheckBox(QString::fromStdString(alert.suppressionTitle), &box));
   box.exec();
+  if (alert.suppressed && box.checkBox()) *alert.suppressed = box.checkBox()->isChecked();
   for (size_t i = 0; i < buttons.size(); ++i)
     if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
   return kAlertFailed;

@@ -102,18 +102,15 @@ std::optional<PixelColor> QVImageView::getImagePixelColor(QPointF at) const {
 }
 
 void QVImageView::updateReadouts(QPointF at) {
-  if (!window_.readout || !frames_.current().full) return;
-  std::array<std::string, 5> fields;
-  fields.fill(kEmptyReadout);
-  fields[0] = std::to_string(int64_t(at.x() / scale_));
-  fields[1] = std::to_string(int64_t(at.y() / scale_));
-  if (const auto colour = getImagePixelColor(at)) {
-    const bool sixteen = window_.use16bitLabels && window_.use16bitLabels();
-    fields[2] = channelReadout(colour->red, sixteen);
-    fields[3] = channelReadout(colour->green, sixteen);
-    fields[4] = channelReadout(colour->blue, sixteen);
-  }
-  window_.readout(fields);
+  const ShownFrame frame = frames_.current();
+  if (!window_.readout || !frame.full) return;
+  const ReadoutItems items = window_.readoutItems ? window_.readoutItems() : ReadoutItems{};
+  std::optional<PixelColor> colour;
+  if (items.rgb || items.lab || items.xyz) colour = getImagePixelColor(at);
+  colourReadouts_.setProfile(frame.profile);
+  const bool sixteen = window_.use16bitLabels && window_.use16bitLabels();
+  window_.readout(
+      pointerReadouts(at.x() / scale_, at.y() / scale_, colour, items, sixteen, colourReadouts_));
 }
 
 void QVImageView::updateCursor(QPointF at) {
@@ -174,11 +171,7 @@ void QVImageView::enterEvent(QEnterEvent* event) {
 }
 
 void QVImageView::leaveEvent(QEvent*) {
-  if (window_.readout) {
-    std::array<std::string, 5> empty;
-    empty.fill(kEmptyReadout);
-    window_.readout(empty);
-  }
+  if (window_.readout) window_.readout(emptyReadouts());
   if (mouseIsDragging_) return;
   tools_.dropZoomTool();
   setCursor(Qt::ArrowCursor);

@@ -12,6 +12,7 @@
 #include "app/cursor_tools.h"
 #include "app/frame_store.h"
 #include "app/image_view_geometry.h"
+#include "app/pixel_readouts.h"
 #include "app/preview_overlays.h"
 #include "app/view_point_mapping.h"
 #include "export/export_formats.h"
@@ -46,8 +47,10 @@ class QVImageView : public QWidget {
     std::function<QPoint()> scrollPosition;
     std::function<void(QPoint)> scrollTo;
     std::function<void(float)> scaleTo;
-    // The pointer's position and colour for the readout fields (all empty when it leaves).
-    std::function<void(const std::array<std::string, 5>& xyRgb)> readout;
+    // The pointer's position and colour for the readout fields (all empty when it leaves),
+    // and which colour readouts the toolbar carries.
+    std::function<void(const ReadoutTexts&)> readout;
+    std::function<ReadoutItems()> readoutItems;
     std::function<int64_t()> dropperSampleSize;
     std::function<bool()> use16bitLabels;
   };
@@ -115,4 +118,5 @@ class QVImageView : public QWidget {
   bool nearestNeighbourScaling_ = false;
   GridOptions grid_;
   ClippingWarningColors warningColors_;
+  ColourReadoutTransforms colourReadouts_;  // for the profile of the frame read out last
 };

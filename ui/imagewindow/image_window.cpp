@@ -20,7 +20,9 @@
 
 #include "app/application_commands.h"
 #include "app/export_scale.h"
+#include "app/batch_jobs.h"
 #include "app/image_view_geometry.h"
+#include "app/process_and_overwrite.h"
 #include "app/source_raw_search.h"
 #include "app/thumb_strip_model.h"
 #include "app/thumbnail_pane.h"
@@ -31,6 +33,7 @@
 #include "settings/qv_settings.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/readout_fields.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
 namespace {
@@ -91,10 +94,10 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
     previewArea_->horizontalScrollBar()->setValue(at.x());
     previewArea_->verticalScrollBar()->setValue(at.y());
   };
-  viewLinks.readout = [this](const std::array<std::string, 5>& fields) {
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (readoutFields_[i]) readoutFields_[i]->setText(QString::fromStdString(fields[i]));
+  viewLinks.readout = [this](const ReadoutTexts& texts) {
+    if (readouts_) readouts_->show(texts);
   };
+  viewLinks.readoutItems = [this] { return readouts_ ? readouts_->items() : ReadoutItems{}; };
   viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
   viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
   PreviewToolLinks toolLinks = setup_.toolLinks;
@@ -180,26 +183,27 @@ void QVImageWindowController::readOverlayOptions() {
 }
 
 void QVImageWindowController::exportAlert(const std::string& message) {
-  setup_.prompt->ask({PromptAlert::Style::Critical, "Image Export Error", message, {"OK"}});
+  setup_.prompt->ask({PromptAlert::Style::Critical, export_panel::kExportErrorTitle, message, {"OK"}});
+}
+
+std::shared_ptr<QVSettings> QVImageWindowController::editedSettingsCopy(
+    const ImageWindowCore::Document& document) const {
+  std::shared_ptr<QVSettings> current = setup_.currentSettings ? setup_.currentSettings() : nullptr;
+  if (!current) current = document->currentSettings();
+  return current ? current->copyWithZone() : nullptr;
 }
 
 void QVImageWindowController::doExport() {
   const ImageWindowCore::Document document = core_->currentImageDocument();
   if (!document || exportPanel_) return;
-  std::shared_ptr<QVSettings> current = setup_.currentSettings ? setup_.currentSettings() : nullptr;
-  if (!current) current = document->currentSettings();
-  std::shared_ptr<QVSettings> settings = current ? current->copyWithZone() : nullptr;
+  std::shared_ptr<QVSettings> settings = editedSettingsCopy(document);
   if (!settings) {
-    exportAlert("Image export job failed due to a memory error (current settings could not be "
-                "accessed).");
+    exportAlert(export_panel::kSettingsMemoryError);
     return;
   }
   if (!exportModel_) exportModel_ = std::make_unique<ExportPanelModel>(*setup_.defaults);
   exportModel_->open();
-  const QVRect cropRect = settings->cropRect();
-  const ExportCrop crop{cropRect.x, cropRect.y, cropRect.width, cropRect.height};
-  const QVSize source =
-      exportSourceSize(document->rotatedImageSize(), settings->applyCrop() ? &crop : nullptr);
+  const QVSize source = exportSourceSize(document->rotatedImageSize(), *settings);
   // The image's own folder, or the last export folder, with the image's name.
   const std::filesystem::path file = document->fileURL().value_or("Untitled");
   QVExportPanel::Places places;
@@ -237,19 +241,10 @@ void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::
   setup_.defaults->set("exportSaveToOriginalImageFolder", panel->saveToOriginalFolder());
   exportModel_->writeDefaults(output, panel->saveToOriginalFolder());
   // An image open from the chosen file is closed first (its edits saved when the user says).
-  std::error_code ec;
-  ImageWindowCore::Document replaced;
-  for (const ImageWindowCore::Document& open : core_->strip().cells()) {
-    const auto path = open->fileURL();
-    if (path && std::filesystem::equivalent(*path, output, ec)) replaced = open;
-  }
-  if (replaced) {
-    if (!core_->strip().closeImageDocument(replaced, *setup_.prompt)) return;
-    stripChanged();
-  }
+  if (!closeDocumentAt(output)) return;
   const std::shared_ptr<QVJobQueueItem> job = QVJobQueueItem::initWithImageDocument(document);
   if (!job) {
-    exportAlert("Creation of image export job failed due to a memory error.");
+    exportAlert(export_panel::kJobMemoryError);
     return;
   }
   const ExportPanelOptions& o = exportModel_->options();
@@ -261,16 +256,50 @@ void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::
 }
 
 
+bool QVImageWindowController::closeDocumentAt(const std::filesystem::path& path) {
+  std::error_code ec;
+  ImageWindowCore::Document open;
+  for (const ImageWindowCore::Document& cell : core_->strip().cells()) {
+    const auto file = cell->fileURL();
+    if (file && std::filesystem::equivalent(*file, path, ec)) open = cell;
+  }
+  if (!open) return true;
+  const bool closed = core_->strip().closeImageDocument(open, *setup_.prompt);
+  stripChanged();
+  return closed;
+}
+
 void QVImageWindowController::openRawSource() {
   const ImageWindowCore::Document document = core_->currentImageDocument();
-  if (!document || !document->fileURL() || !setup_.openFiles) return;
+  if (!document || !document->fileURL() || !setup_.openRaw) return;
+  // Read before the image may be closed.
+  const StandardImageSource standardImage = document->standardImage();
   ::openRawSource(
       *document->fileURL(), *setup_.prompt,
       [this, &document] {
         core_->strip().closeImageDocument(document, *setup_.prompt);
         stripChanged();
       },
-      [this](const std::filesystem::path& raw) { setup_.openFiles({raw.string()}); });
+      [this, &standardImage](const std::filesystem::path& raw) {
+        if (setup_.openRaw(raw, standardImage)) return;
+        setup_.prompt->ask({PromptAlert::Style::Warning, "File Open Error",
+                            unableToOpenFilesText({raw.filename().string()}), {"OK"}});
+      });
+}
+
+void QVImageWindowController::processImageAndOverwrite() {
+  const ImageWindowCore::Document document = core_->currentImageDocument();
+  if (!document) return;
+  OverwriteLinks links;
+  links.prompt = setup_.prompt;
+  links.defaults = setup_.defaults;
+  links.settingsCopy = [this, &document] { return editedSettingsCopy(document); };
+  links.makeJob = [&document] { return QVJobQueueItem::initWithImageDocument(document); };
+  links.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) {
+    if (setup_.queueJob) setup_.queueJob(std::move(job));
+  };
+  links.closeDocumentAt = [this](const std::filesystem::path& path) { closeDocumentAt(path); };
+  ::processImageAndOverwrite(*document, links);
 }
 
 void QVImageWindowController::showWindow() {

@@ -11,6 +11,7 @@
 #include "app/histogram_panel.h"
 #include "app/image_window_core.h"
 #include "app/menu_validation.h"
+#include "app/standard_image_source.h"
 
 class QAction;
 class QLabel;
@@ -26,6 +27,7 @@ class QVImageView;
 class QVJobQueueItem;
 class QVSettings;
 class QVThumbListView;
+class ReadoutFields;
 
 // The image window: the preview above the thumbnail strip, the status bar and the toolbar.
 // It holds no logic of its own: events go to the window core, which answers through the
@@ -51,8 +53,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<void(std::shared_ptr<QVJobQueueItem>)> queueJob;
     // A camera's DNG colour default was saved or deleted (the settings panel's input popup).
     std::function<void()> dngColorDefaultChanged;
-    // Opens files as an open request of the application does.
-    std::function<void(const std::vector<std::string>&)> openFiles;
+    // Opens a raw as the current image in the place of the standard image given; false when
+    // it does not open.
+    std::function<bool(const std::filesystem::path& raw, const StandardImageSource&)> openRaw;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -72,6 +75,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QVExportPanel* exportPanel() const { return exportPanel_; }
   // Looks for the raw the current standard image was developed from and opens it.
   void openRawSource();
+  // Develops the current image over its standard image, after a warning.
+  void processImageAndOverwrite();
 
   // ImageWindowSurface
   void showWindow() override;
@@ -116,6 +121,10 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
                          std::shared_ptr<QVSettings> settings, QVSize source);
   void exportAlert(const std::string& message);
+  // A copy of the settings being edited for the document; null when there are none.
+  std::shared_ptr<QVSettings> editedSettingsCopy(const ImageWindowCore::Document& document) const;
+  // Closes the open document of the file, when there is one; false when the user kept it.
+  bool closeDocumentAt(const std::filesystem::path& path);
   // The grid, warning and preview scaling preferences (at start and when they change).
   void readOverlayOptions();
   void reportViewRect();
@@ -126,9 +135,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   std::shared_ptr<ImageWindowCore> core_;
   std::vector<uint64_t> overlayObservers_;
   std::vector<QAction*> toolSegments_;  // the tool control's segments
-  std::array<QLabel*, 5> readoutFields_{};
+  std::unique_ptr<ReadoutFields> readouts_;  // the pointer's position and colour
   std::unique_ptr<ExportPanelModel> exportModel_;  // keeps the choices of this run
-  QVExportPanel* exportPanel_ = nullptr;  // x, y, red, green, blue under the pointer
+  QVExportPanel* exportPanel_ = nullptr;
   QSplitter* split_ = nullptr;
   QScrollArea* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;

@@ -20,6 +20,7 @@
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/menu_validator.h"
+#include "ui/imagewindow/readout_fields.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ WindowMenuState QVImageWindowController::menuState() const {
   if (const auto document = core_->currentImageDocument()) {
     const auto* info = document->info();
     state.current = CurrentImageState{document->hasImageSettings(), document->isDocumentEdited(),
-                                      info && document_metadata::isDNG(*info), document->isRAW()};
+                                      info && document_metadata::isDNG(*info), document->isRAW(),
+                                      document->supportsOverwrite()};
   }
   state.thumbnailsHidden = stripArea_->isHidden();
   state.scale = core_->zoom().scale();
@@ -152,17 +154,7 @@ void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) 
     toolSegments_.push_back(action);
   }
   toolSegments_[kToolHand]->setChecked(true);
-  // The pointer's position and colour.
-  const char* names[] = {"xposTextField", "yposTextField", "rTextField", "gTextField",
-                         "bTextField"};
-  const char* captions[] = {"x", "y", "R", "G", "B"};
-  for (size_t i = 0; i < readoutFields_.size(); ++i) {
-    toolbar->addWidget(new QLabel(QString(captions[i]) + ":", toolbar));
-    readoutFields_[i] = new QLabel(kEmptyReadout, toolbar);
-    readoutFields_[i]->setObjectName(names[i]);
-    readoutFields_[i]->setMinimumWidth(48);
-    toolbar->addWidget(readoutFields_[i]);
-  }
+  readouts_ = std::make_unique<ReadoutFields>(toolbar);
 }
 
 void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {
@@ -294,6 +286,8 @@ void QVImageWindowController::buildMenus() {
   addCommand(images, "Export…", "Ctrl+E", [this] { doExport(); });
   addCommand(images, "Open RAW Source", "Ctrl+Shift+R", [this] { openRawSource(); },
              menu_tags::kStandardImageOnly);
+  addCommand(images, "Process and Overwrite Original", nullptr,
+             [this] { processImageAndOverwrite(); }, menu_tags::kSupportsOverwrite);
   addCommand(images, "Close Selected Images", "Ctrl+W", [this, &strip] {
     strip.closeSelectedImages(*setup_.prompt);
     stripChanged();

@@ -3,15 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 
-
+#include "app/menu_validation.h"
+#include "app/source_raw_search.h"
+#include "engine/standard_image_loading.h"
+#include "export/job_queue.h"
+#include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/icc/icc_profile.h"
 #include "tests/app/kit_raws.h"
+#include "tests/app/program_profiles.h"
+#include "tests/platform/imageio/decoded_images.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/menu_validator.h"
+
+#include <QAction>
 
 namespace {
 
@@ -25,13 +36,22 @@ class SrgbOnly : public ProcessorServices {
   const IccProfile* sRGB_Profile() override { return globalOutputProfile(); }
 };
 
-// Nothing here has unsaved settings, so nothing may ask.
-class NeverAsked : public PromptPort {
+// Nothing here has unsaved settings: only the alerts a test expects, with their answers, may be
+// shown.
+class ExpectedAlerts : public PromptPort {
  public:
   int ask(const PromptAlert& alert) override {
-    ADD_FAILURE() << "asked: " << alert.title;
-    return kAlertFailed;
+    if (answers.empty()) {
+      ADD_FAILURE() << "asked: " << alert.title;
+      return kAlertFailed;
+    }
+    asked.push_back(alert.title);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
+  std::deque<int> answers;
+  std::vector<std::string> asked;
 };
 
 class DocumentWindowLinkTest : public ::testing::Test {
@@ -50,6 +70,10 @@ class DocumentWindowLinkTest : public ::testing::Test {
       document->close();
       documents_->removeDocument(document);
     };
+    setup.openRaw = [this](const fs::path& raw, const StandardImageSource& image) {
+      return openRawAtPath(*documents_, raw, image, {});
+    };
+    setup.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) { jobs_.push_back(job); };
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));
     link_ = std::make_shared<QtDocumentWindow>(window_.get());
     documents_ = std::make_shared<QVDocumentController>(
@@ -66,12 +90,13 @@ class DocumentWindowLinkTest : public ::testing::Test {
 
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
-  NeverAsked prompt_;
+  ExpectedAlerts prompt_;
   std::vector<fs::path> paths_;
   std::unique_ptr<QVImageWindowController> window_;
   std::shared_ptr<QtDocumentWindow> link_;
   std::shared_ptr<QVDocumentController> documents_;
   std::unique_ptr<QVFileOpener> opener_;
+  std::vector<std::shared_ptr<QVJobQueueItem>> jobs_;
 };
 
 TEST_F(DocumentWindowLinkTest, OpenedImagesJoinTheStripAndTheEditedMarkFollowsThem) {
@@ -102,6 +127,66 @@ TEST_F(DocumentWindowLinkTest, ClosingTheWindowStopsTheFileOpeners) {
   opener_->openFiles({{paths_[1]}, false, true});
   EXPECT_TRUE(documents_->documents().empty());
   EXPECT_FALSE(window_->isVisible());
+}
+
+// A print made from a raw: the raw found and opened in its place is developed over it.
+TEST_F(DocumentWindowLinkTest, ARawOpenedForItsPrintIsDevelopedOverIt) {
+  const fs::path print = scratch_ / "one-print.tif";
+  test_support::TiffOptions options;
+  options.x_dpi = options.y_dpi = 240;
+  // Not the raw's colours, so the develop shows.
+  test_support::write_tiff(print,
+                           test_support::make_sample_image(
+                               96, 64, 3, 8, false, [](uint32_t, uint32_t, uint32_t) { return 7.0; }),
+                           options);
+  const auto item = [this](int32_t tag) -> QAction* {
+    window_->menuValidator().validateAll();
+    for (QAction* action : window_->findChildren<QAction*>())
+      if (action->data().toInt() == tag) return action;
+    return nullptr;
+  };
+  opener_->openFiles({{print}, false, true});
+  ASSERT_TRUE(window_->core().currentImageDocument());
+  ASSERT_TRUE(item(menu_tags::kStandardImageOnly) && item(menu_tags::kSupportsOverwrite));
+  EXPECT_TRUE(item(menu_tags::kSupportsOverwrite)->isEnabled());
+
+  prompt_.answers = {1};  // "Leave Open"
+  item(menu_tags::kStandardImageOnly)->trigger();
+  const auto raw = window_->core().currentImageDocument();
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->fileURL(), paths_[0]);
+  EXPECT_EQ(documents_->documents().size(), 2u);
+  const StandardImageSource recorded = raw->standardImage();
+  EXPECT_EQ(recorded.path, print);
+  EXPECT_EQ(recorded.type, kStandardImageTIFF);
+  EXPECT_EQ(recorded.depth, 8u);
+  EXPECT_EQ(recorded.dpi, 240u);
+  EXPECT_TRUE(item(menu_tags::kSupportsOverwrite)->isEnabled());
+
+  prompt_.answers = {0};  // "Overwrite Original"
+  item(menu_tags::kSupportsOverwrite)->trigger();
+  EXPECT_EQ(prompt_.asked, (std::vector<std::string>{
+                               "RAW Source Image Found",
+                               "Permanently overwrite existing image \"one-print.tif\"?"}));
+  ASSERT_EQ(jobs_.size(), 1u);
+  // The print left open beside the raw is closed; the raw stays.
+  EXPECT_EQ(documents_->documents(), std::vector<std::shared_ptr<QVImageDocument>>{raw});
+  EXPECT_EQ(window_->core().currentImageDocument(), raw);
+
+  app_test::ProgramServices program;
+  ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
+  {
+    QVJobQueue queue(program.exportServices->makeBatchProcessor(), program.exportServices);
+    queue.postJobToQueue(jobs_[0]);
+    queue.waitForRunningJob();
+  }
+  std::string error;
+  const auto written = test_support::decode_image_file(print, &error);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(written->bits, 8);
+  EXPECT_EQ(written->width, int64_t(raw->rotatedImageSize().width));
+  EXPECT_NE(written->sample(written->width / 2, written->height / 2, 1), 7);
+  EXPECT_FALSE(fs::exists(scratch_ / "one-print_2.tif"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -440,9 +441,24 @@ TEST_F(ImageWindowTest, TheDropperClicksInImagePixels) {
   const int red = std::stoi(field("rTextField"));
   EXPECT_GT(red, 0);
   EXPECT_LE(red, 255);
+  // The same colour in the frame's sRGB as XYZ (D50, white Y = 100) and L*a*b*.
+  const auto linear = [&field](const char* name) {
+    const double v = std::stoi(field(name)) / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear("rTextField"), g = linear("gTextField"), b = linear("bTextField");
+  const double y = std::stod(field("YTextField"));
+  EXPECT_NEAR(std::stod(field("XTextField")), 43.61 * r + 38.51 * g + 14.31 * b, 0.6);
+  EXPECT_NEAR(y, 22.25 * r + 71.69 * g + 6.06 * b, 0.6);
+  EXPECT_NEAR(std::stod(field("ZTextField")), 1.39 * r + 9.71 * g + 71.39 * b, 0.6);
+  const double fy = y / 100 > 216.0 / 24389 ? std::cbrt(y / 100) : (24389.0 / 27 * y / 100 + 16) / 116;
+  EXPECT_NEAR(std::stod(field("LstarTextField")), 116 * fy - 16, 0.15);
+  EXPECT_NE(field("astarTextField"), " -----");
+  EXPECT_NE(field("bstarTextField"), " -----");
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(view, &leave);
-  EXPECT_EQ(field("rTextField"), " -----");
+  for (const char* name : {"xposTextField", "rTextField", "LstarTextField", "ZTextField"})
+    EXPECT_EQ(field(name), " -----") << name;
 }
 
 TEST_F(ImageWindowTest, HighlightWarningAndGridPaintOverThePreview) {

@@ -1,0 +1,89 @@
+#include "app/pixel_readouts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kXYZReadoutScale = 100.0;
+
+bool sameBytes(const IccProfile* a, const IccProfile* b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr) return false;
+  const auto x = icc_profile_bytes(a), y = icc_profile_bytes(b);
+  return std::equal(x.begin(), x.end(), y.begin(), y.end());
+}
+
+std::optional<std::array<double, 3>> convert(const LcmsTransformHandle& transform,
+                                             const PixelColor& colour, double scale) {
+  if (!transform) return std::nullopt;
+  const float in[3] = {float(colour.red), float(colour.green), float(colour.blue)};
+  float out[3] = {0, 0, 0};
+  cmsDoTransform(transform.get(), in, out, 1);
+  return std::array<double, 3>{out[0] * scale, out[1] * scale, out[2] * scale};
+}
+
+}  // namespace
+
+void ColourReadoutTransforms::setProfile(std::shared_ptr<const IccProfile> profile) {
+  if (sameBytes(profile.get(), profile_.get())) return;
+  profile_ = std::move(profile);
+  toLab_.reset();
+  toXYZ_.reset();
+  const LcmsProfileHandle image = icc_profile_open(profile_.get(), nullptr);
+  const LcmsProfileHandle lab(cmsCreateLab4Profile(nullptr));
+  const LcmsProfileHandle xyz(cmsCreateXYZProfile());
+  if (!image || !lab || !xyz) return;
+  const cmsUInt32Number intent = icc_profile_header(profile_.get()).rendering_intent;
+  toLab_.reset(cmsCreateTransform(image.get(), TYPE_RGB_FLT, lab.get(), TYPE_Lab_FLT, intent,
+                                  cmsFLAGS_NOCACHE));
+  toXYZ_.reset(cmsCreateTransform(image.get(), TYPE_RGB_FLT, xyz.get(), TYPE_XYZ_FLT, intent,
+                                  cmsFLAGS_NOCACHE));
+}
+
+std::optional<std::array<double, 3>> ColourReadoutTransforms::lab(const PixelColor& colour) const {
+  return convert(toLab_, colour, 1.0);
+}
+
+std::optional<std::array<double, 3>> ColourReadoutTransforms::xyz(const PixelColor& colour) const {
+  return convert(toXYZ_, colour, kXYZReadoutScale);
+}
+
+std::string colourValueReadout(double value) {
+  const double tenths = std::round(value * 10);
+  char text[32];
+  // Adding 0 turns a rounded -0 into +0.
+  std::snprintf(text, sizeof text, "%.1f", tenths / 10 + 0.0);
+  return text;
+}
+
+ReadoutTexts emptyReadouts() {
+  ReadoutTexts texts;
+  texts.fill(kEmptyReadout);
+  return texts;
+}
+
+ReadoutTexts pointerReadouts(double x, double y, const std::optional<PixelColor>& colour,
+                             const ReadoutItems& items, bool use16bitLabels,
+                             const ColourReadoutTransforms& transforms) {
+  ReadoutTexts texts;
+  texts[kReadoutX] = std::to_string(int64_t(x));
+  texts[kReadoutY] = std::to_string(int64_t(y));
+  if (!colour) {
+    for (size_t field : {kReadoutRed, kReadoutGreen, kReadoutBlue}) texts[field] = kEmptyReadout;
+    return texts;
+  }
+  if (items.rgb) {
+    texts[kReadoutRed] = channelReadout(colour->red, use16bitLabels);
+    texts[kReadoutGreen] = channelReadout(colour->green, use16bitLabels);
+    texts[kReadoutBlue] = channelReadout(colour->blue, use16bitLabels);
+  }
+  const auto show = [&texts](const std::optional<std::array<double, 3>>& values, size_t first) {
+    if (!values) return;
+    for (size_t i = 0; i < 3; ++i) texts[first + i] = colourValueReadout((*values)[i]);
+  };
+  if (items.lab) show(transforms.lab(*colour), kReadoutLStar);
+  if (items.xyz) show(transforms.xyz(*colour), kReadoutCIEX);
+  return texts;
+}
