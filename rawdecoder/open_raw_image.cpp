@@ -56,7 +56,7 @@ int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _
   if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
   set_interpolation_flag(info);
   apply_exposure_corrections(info);
-  if (companion_path != nullptr) place_companion_file_name(info, companion_path);
+  place_companion_file_name(info, companion_path);
   return result;
 }
 

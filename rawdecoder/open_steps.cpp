@@ -321,6 +321,14 @@ void apply_exposure_corrections(_QVImageInfo* info) {
 
 void place_companion_file_name(_QVImageInfo* info, const char* path) {
   if (info->sinar_br_file_name == nullptr) return;
+  // The name comes from the file: it must not lead out of the raw file's folder, and with no
+  // folder to look in (a package member) it must not be looked for in the current one.
+  const std::string_view name(info->sinar_br_file_name);
+  if (path == nullptr || name.find('/') != std::string_view::npos ||
+      name.find("..") != std::string_view::npos) {
+    release_block(info->sinar_br_file_name);
+    return;
+  }
   const std::string_view full(path);
   const size_t slash = full.rfind('/');
   std::string joined(slash == std::string_view::npos ? std::string_view()

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
@@ -108,7 +109,7 @@ struct WalkState {
   GridSize primary_size[kColours], secondary_size[kColours];
   X3fGainFactors factors;
   Area keep, active, dark_top, dark_bottom;
-  std::map<uint32_t, uint8_t> cluster_sizes;
+  std::map<std::pair<uint16_t, uint16_t>, uint8_t> cluster_sizes;  // by row and column
 };
 
 // One entry of the block, bounded by its own length and the block's end.
@@ -336,7 +337,7 @@ void read_bad_clusters(const Entry& e, _QVImageInfo* info, WalkState* s) {
     const uint8_t size = data->u8();
     data->u8();
     data->skip(uint64_t{size} * 2);
-    const uint32_t key = uint32_t{row} * column;
+    const std::pair key{row, column};
     const auto seen = s->cluster_sizes.find(key);
     if (seen != s->cluster_sizes.end() && seen->second >= size) continue;
     s->cluster_sizes[key] = size;

@@ -32,13 +32,11 @@ Context read_context(std::span<const uint8_t> bytes) {
   return error.code == heif_error_Ok ? std::move(context) : nullptr;
 }
 
-// The first image of the file, which need not be its primary image.
-Handle first_image(heif_context* context) {
-  if (heif_context_get_number_of_top_level_images(context) < 1) return nullptr;
-  heif_item_id id = 0;
-  if (heif_context_get_list_of_top_level_image_IDs(context, &id, 1) != 1) return nullptr;
+// The primary image, which need not be the file's first: both the properties and the pixels
+// are its own.
+Handle primary_image(heif_context* context) {
   heif_image_handle* handle = nullptr;
-  if (heif_context_get_image_handle(context, id, &handle).code != heif_error_Ok) return nullptr;
+  if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok) return nullptr;
   return Handle(handle);
 }
 
@@ -54,7 +52,7 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
   Context context = read_context(file.bytes);
   if (!context) return std::nullopt;
-  Handle handle = first_image(context.get());
+  Handle handle = primary_image(context.get());
   if (!handle) return std::nullopt;
   ImageSourceProperties properties;
   properties.type = ImageSourceType::kHEIF;
@@ -74,10 +72,8 @@ std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
 std::optional<DecodedImage> heif_decode(const SourceFile& file) {
   Context context = read_context(file.bytes);
   if (!context) return std::nullopt;
-  heif_image_handle* primary = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok)
-    return std::nullopt;
-  Handle handle(primary);
+  Handle handle = primary_image(context.get());
+  if (!handle) return std::nullopt;
   heif_image* decoded = nullptr;
   if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
                         nullptr)

@@ -134,10 +134,11 @@ constexpr uint64_t kMaxExpansionPerFileByte = 4096;
 constexpr uint64_t kAlwaysDecodableBytes = uint64_t{256} << 20;
 }  // namespace
 
-bool file_can_hold_image(uint64_t decoded_bytes, uint64_t file_bytes) {
+bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes) {
+  if (row_bytes == 0 || rows > kMaxDecodedImageBytes / row_bytes) return false;
   // A damaged header claims a size its few bytes cannot fill; refusing it spares allocating
   // (and zeroing) gigabytes first.
-  return decoded_bytes <= std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
+  return row_bytes * rows <= std::max(kAlwaysDecodableBytes, file_bytes * kMaxExpansionPerFileByte);
 }
 
 bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height,
@@ -146,8 +147,7 @@ bool allocate_decoded_image(DecodedImage& image, uint64_t width, uint64_t height
   if (width == 0 || height == 0 || components == 0 || width > UINT32_MAX || height > UINT32_MAX)
     return false;
   const uint64_t row_bytes = width * components * (bits_per_component / 8);
-  if (row_bytes == 0 || height > kMaxDecodedImageBytes / row_bytes) return false;
-  if (!file_can_hold_image(row_bytes * height, file_bytes)) return false;
+  if (!decoded_size_fits(row_bytes, height, file_bytes)) return false;
   image.width = static_cast<uint32_t>(width);
   image.height = static_cast<uint32_t>(height);
   image.components = components;

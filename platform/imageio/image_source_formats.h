@@ -35,8 +35,9 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file);
 // RGBA interface.
 std::optional<ImageSourceProperties> exr_properties(const SourceFile& file);
 
-// False when a file of `file_bytes` bytes cannot hold an image of `decoded_bytes` bytes.
-bool file_can_hold_image(uint64_t decoded_bytes, uint64_t file_bytes);
+// False when `rows` rows of `row_bytes` bytes (a zero row size included) would exceed
+// kMaxDecodedImageBytes, or a file of `file_bytes` bytes cannot hold them.
+bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes);
 
 // Sets the geometry of `image` and allocates its rows (zeroed), or answers false when a size
 // is zero, the image would exceed kMaxDecodedImageBytes, or a file of `file_bytes` bytes

@@ -107,13 +107,17 @@ bool read_strips(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
   return true;
 }
 
-bool read_tiles(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
+// `file_bytes`: the file's size, which bounds the tile buffer as it bounds the image.
+bool read_tiles(TIFF* tiff, const TiffLayout& layout, DecodedImage& image, uint64_t file_bytes) {
   uint32_t tile_width = 0, tile_height = 0;
   TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
   TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
   if (layout.planar != PLANARCONFIG_CONTIG || tile_width == 0 || tile_height == 0) return false;
   const uint64_t tile_row = static_cast<uint64_t>(tile_width) * (image.row_bytes / layout.width);
-  if (static_cast<uint64_t>(TIFFTileSize64(tiff)) != tile_row * tile_height) return false;
+  // libtiff bounds a tile's size only by its own arithmetic.
+  if (!decoded_size_fits(tile_row, tile_height, file_bytes) ||
+      static_cast<uint64_t>(TIFFTileSize64(tiff)) != tile_row * tile_height)
+    return false;
   std::vector<uint8_t> tile(static_cast<size_t>(tile_row * tile_height));
   for (uint32_t ty = 0; ty < layout.height; ty += tile_height) {
     for (uint32_t tx = 0; tx < layout.width; tx += tile_width) {
@@ -175,8 +179,9 @@ std::optional<DecodedImage> tiff_decode(const SourceFile& file) {
   if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
                               layout.format == SAMPLEFORMAT_IEEEFP, file.bytes.size()))
     return std::nullopt;
-  const bool read = TIFFIsTiled(tiff.get()) ? read_tiles(tiff.get(), layout, image)
-                                            : read_strips(tiff.get(), layout, image);
+  const bool read = TIFFIsTiled(tiff.get())
+                        ? read_tiles(tiff.get(), layout, image, file.bytes.size())
+                        : read_strips(tiff.get(), layout, image);
   if (!read) return std::nullopt;
   image.color_model = color_model(layout);
   image.icc = embedded_profile(tiff.get());

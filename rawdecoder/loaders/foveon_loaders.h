@@ -6,7 +6,9 @@
 // cfa_pix, each (width - left_trim - right_trim) x (height - top_trim - bottom_trim), after the
 // plane stages (bad pixels, hot pixels, noise reduction, spatial gains, up-scaling, highlight
 // correction). A coded stream that runs past the image section (data_length bytes from
-// data_offset) or leaves its code table is a data error.
+// data_offset) or leaves its code table is a data error, and so is a section too short to hold
+// a bit for each coded sample, found before any buffer is allocated. Memory that runs out is
+// kStatusOutOfMemory.
 
 // The SD9 and SD10: three codes a pixel, one difference table, black from the dark shields.
 void load_foveon_sd9_raw(_QVImageInfo* info);

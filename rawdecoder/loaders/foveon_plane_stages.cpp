@@ -56,7 +56,7 @@ bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes) {
     from.resize(planes.samples());
     to.resize(*target);
   } catch (const std::bad_alloc&) {
-    info->error_code = -1;
+    info->error_code = kStatusOutOfMemory;
     return false;
   }
   const ImageBuffer source{from.data(), int64_t(planes.height), int64_t(planes.width),
@@ -66,7 +66,7 @@ bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes) {
     const uint16_t* plane = planes.plane(k);
     for (uint64_t i = 0; i < planes.samples(); ++i) from[i] = float(plane[i]) / kSampleScale;
     if (scale_planarf(source, destination, false) != kImagingNoError) {
-      info->error_code = -1;
+      info->error_code = kLoaderDataError;
       return false;
     }
     uint16_t* out = info->cfa_pix + uint64_t(k) * *target;

@@ -30,8 +30,8 @@ void foveon_apply_spatial_gains(_QVImageInfo* info, const FoveonPlanes& planes,
                                 const uint16_t black[3]);
 
 // Scales the medium-resolution planes up into cfa_pix as three planes of width x height.
-// False with error_code set when cfa_pix is too small (kLoaderOutputTooSmall) or memory runs
-// out (-1).
+// False with error_code set when cfa_pix is too small (kLoaderOutputTooSmall), memory runs
+// out (kStatusOutOfMemory) or the planes cannot be scaled (kLoaderDataError).
 bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes);
 
 // Pulls saturated positions of the planes in cfa_pix (the trimmed size) towards the balanced

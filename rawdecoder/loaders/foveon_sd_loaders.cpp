@@ -156,20 +156,24 @@ void set_sd9_levels(_QVImageInfo* info, const DarkMeans& dark) {
   info->camera_base_exp = kSd9BaseExposure;
 }
 
-// Decodes the coded frame into the kept planes. False on a data error or a cancel request.
-bool decode_frame(_QVImageInfo* info, Generation generation, const SdGeometry& g,
-                  const FoveonPlanes& planes) {
+// The image section: its tables, then the coded frame. Every code takes at least one bit (the
+// tree has no empty code), so a section whose stream cannot hold three codes for each pixel of
+// the frame is refused before any plane is allocated.
+std::optional<std::span<const uint8_t>> coded_section(const _QVImageInfo* info,
+                                                      const SdGeometry& g) {
   const std::optional<std::span<const uint8_t>> from = file_bytes_from(info, info->data_offset);
-  if (!from || from->size() < kStreamOffset) {
-    loader_data_error(info);
-    return false;
-  }
-  const std::span<const uint8_t> block = from->first(std::min<uint64_t>(from->size(),
-                                                                        info->data_length));
-  if (block.size() < kStreamOffset) {
-    loader_data_error(info);
-    return false;
-  }
+  if (!from) return std::nullopt;
+  const std::span<const uint8_t> block =
+      from->first(std::min<uint64_t>(from->size(), info->data_length));
+  if (block.size() < kStreamOffset || (block.size() - kStreamOffset) * 8 < 3 * g.columns * g.rows)
+    return std::nullopt;
+  return block;
+}
+
+// Decodes the coded frame of `block` into the kept planes. False on a data error or a cancel
+// request.
+bool decode_frame(_QVImageInfo* info, Generation generation, const SdGeometry& g,
+                  std::span<const uint8_t> block, const FoveonPlanes& planes) {
   ByteReader tables(block.data(), kStreamOffset, kByteOrderIntel);
   std::vector<int16_t> differences(kSymbols);
   std::vector<uint32_t> codes(kSymbols);
@@ -217,7 +221,9 @@ bool decode_frame(_QVImageInfo* info, Generation generation, const SdGeometry& g
 
 void load_sd(_QVImageInfo* info, Generation generation) {
   const std::optional<SdGeometry> g = geometry(info);
-  if (!g) {
+  const std::optional<std::span<const uint8_t>> block =
+      g ? coded_section(info, *g) : std::nullopt;
+  if (!block) {
     loader_data_error(info);
     return;
   }
@@ -228,7 +234,7 @@ void load_sd(_QVImageInfo* info, Generation generation) {
     try {
       medium_planes.resize(3 * w * h);
     } catch (const std::bad_alloc&) {
-      info->error_code = -1;
+      info->error_code = kStatusOutOfMemory;
       return;
     }
     data = medium_planes.data();
@@ -236,7 +242,7 @@ void load_sd(_QVImageInfo* info, Generation generation) {
     return;
   }
   const FoveonPlanes planes{data, w, h};
-  if (!decode_frame(info, generation, *g, planes)) return;
+  if (!decode_frame(info, generation, *g, *block, planes)) return;
   repair_sd_bad_pixels(info, planes, g->left, g->top);
   if (loader_cancelled(info)) return;
   foveon_hot_pixel_filter(planes);

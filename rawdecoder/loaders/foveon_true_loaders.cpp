@@ -36,7 +36,10 @@ uint64_t first_non_zero(std::span<const uint8_t> bytes, uint64_t from) {
   return from;
 }
 
-std::optional<TrueBlock> read_block(_QVImageInfo* info) {
+// The block of a stored image of `samples` samples per plane. Every sample takes at least one
+// bit of its plane's code (the tree has no empty code), so a block whose last plane could not
+// hold them is refused before any plane is decoded or allocated.
+std::optional<TrueBlock> read_block(const _QVImageInfo* info, uint64_t samples) {
   const std::optional<std::span<const uint8_t>> from = file_bytes_from(info, info->data_offset);
   if (!from || from->size() < kFirstPlaneOffset) return std::nullopt;
   TrueBlock b;
@@ -53,6 +56,7 @@ std::optional<TrueBlock> read_block(_QVImageInfo* info) {
   b.plane_start[1] = first_non_zero(b.bytes, b.plane_start[0] + size0);
   b.plane_start[2] = first_non_zero(b.bytes, b.plane_start[1] + size1);
   if (b.plane_start[2] >= b.bytes.size()) return std::nullopt;
+  if ((b.bytes.size() - b.plane_start[2]) * 8 < samples) return std::nullopt;
   return b;
 }
 
@@ -138,15 +142,10 @@ uint16_t black_level(const _QVImageInfo* info, const DarkSums& dark) {
 
 // Decodes the three planes, measures black, repairs listed pixels and runs the stages that
 // work at the decoded size. False when the load ended early.
-bool decode_and_clean(_QVImageInfo* info, const Layout& l) {
-  const std::optional<TrueBlock> block = read_block(info);
-  if (!block) {
-    loader_data_error(info);
-    return false;
-  }
+bool decode_and_clean(_QVImageInfo* info, const TrueBlock& block, const Layout& l) {
   DarkSums dark{info->is_sigma_sd1 != 0, info->foveon_dark_top, info->foveon_dark_bottom};
   for (int k = 0; k < 3; ++k) {
-    if (!decode_plane(info, *block, k, l, &dark)) return false;
+    if (!decode_plane(info, block, k, l, &dark)) return false;
   }
   const uint16_t black = black_level(info, dark);
   repair_true_bad_pixels(info, l.planes, l.left, l.top, black);
@@ -175,14 +174,14 @@ void load_foveon_true_raw(_QVImageInfo* info) {
     loader_data_error(info);
     return;
   }
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
+  const std::optional<TrueBlock> block = read_block(info, w * h);
+  if (!block) {
+    loader_data_error(info);
+    return;
+  }
+  // The whole stored image is decoded and cleaned; the trims are cropped afterwards.
   const Layout layout{w, h, 0, 0, {info->cfa_pix, w, h}};
-  const bool decoded = decode_and_clean(info, layout);
-  info->left_trim = trims[0];
-  info->right_trim = trims[1];
-  info->top_trim = trims[2];
-  info->bottom_trim = trims[3];
-  if (!decoded) return;
+  if (!decode_and_clean(info, *block, layout)) return;
   const uint64_t kept_w = w - uint64_t(trims[0] + trims[1]);
   const uint64_t kept_h = h - uint64_t(trims[2] + trims[3]);
   if (kept_w != w || kept_h != h) {
@@ -209,17 +208,22 @@ void load_foveon_quattro_raw(_QVImageInfo* info) {
     loader_data_error(info);
     return;
   }
+  const std::optional<TrueBlock> block = read_block(info, uint64_t(stored_w) * uint64_t(stored_h));
+  if (!block) {
+    loader_data_error(info);
+    return;
+  }
   const uint64_t w = uint64_t(stored_w - t[0] - t[2]), h = uint64_t(stored_h - t[1] - t[3]);
   std::vector<uint16_t> kept;
   try {
     kept.resize(3 * w * h);
   } catch (const std::bad_alloc&) {
-    info->error_code = -1;
+    info->error_code = kStatusOutOfMemory;
     return;
   }
   const Layout layout{uint64_t(stored_w), uint64_t(stored_h), uint64_t(t[0]), uint64_t(t[1]),
                       {kept.data(), w, h}};
-  if (!decode_and_clean(info, layout)) return;
+  if (!decode_and_clean(info, *block, layout)) return;
   if (loader_cancelled(info) || !foveon_scale_up(info, layout.planes)) return;
   if (info->sigma_highight_correct_on_load) foveon_highlight_correction(info);
 }

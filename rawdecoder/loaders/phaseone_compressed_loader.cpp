@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "rawdecoder/loaders/loader_frame.h"
@@ -68,12 +69,19 @@ void load_phase_one_compressed_raw(_QVImageInfo* info) {
   if (!tables) return;
   const bool curved = info->ph1_format == kCurvedFormat;
   const auto curve = square_law_curve();
+  // A row runs on to the end of the raw data, never into what the file holds after it.
+  const auto data = data_in_view(info, info->data_offset, info->data_length);
+  if (!data) return;
+  const std::span<const uint8_t> raw_data = data->first(info->data_length);
   std::vector<uint16_t> row(f.raw_width);
   for (uint64_t raw_row = f.top_margin; raw_row < f.top_margin + f.height; ++raw_row) {
     if (loader_cancelled(info)) break;
-    const auto data = data_in_view(info, info->data_offset + tables->strips[raw_row], 0);
-    if (!data) return;
-    SamsungWordBits bits(*data, info->order);
+    const uint64_t start = tables->strips[raw_row];
+    if (start >= raw_data.size()) {
+      info->error_code = kPhaseOneStripError;
+      return;
+    }
+    SamsungWordBits bits(raw_data.subspan(start), info->order);
     decode_row(bits, row, curved, curve);
     if (bits.overrun()) {
       info->error_code = kLoaderDataError;

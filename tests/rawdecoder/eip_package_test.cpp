@@ -12,6 +12,7 @@
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/older_camera_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
 #include "tests/support/temp_file.h"
 
@@ -85,6 +86,23 @@ TEST(EipPackage, FindsTheFirstStoredRawMember) {
       EXPECT_EQ(lookup.member->size, c.member_size) << c.name;
     }
   }
+}
+
+// A package member has no folder of its own: the black-reference file a Sinar member names is
+// not looked for in the current folder.
+TEST(EipPackage, MembersNameNoBlackReferenceFile) {
+  older_fixtures::SinarIaSpec spec;
+  spec.height = 2;
+  const std::vector<uint8_t> ia =
+      older_fixtures::write_sinar_ia(spec, std::vector<uint8_t>(size_t(spec.width) * 4, 1));
+  const test_support::TempFile file(eip_fixtures::write_eip({{"Capture/IMG_0001.MOS", ia}}),
+                                    ".eip");
+  _QVImageInfo info;
+  clear_image_info(&info);
+  ASSERT_EQ(open_eip_package(file.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess);
+  EXPECT_EQ(info.is_sinar_ia, 1);
+  EXPECT_EQ(info.sinar_br_file_name, nullptr);
+  release_image_info(&info);
 }
 
 TEST(EipPackage, FailuresReportTheirStatus) {

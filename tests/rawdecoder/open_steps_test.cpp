@@ -272,13 +272,33 @@ TEST_F(OpenSteps, CanonHighlightPriorityIsAnExposureOffset) {
   EXPECT_FLOAT_EQ(info_.camera_base_exp, -0.5f);
 }
 
+// The name is looked for next to the raw file only: a name that could lead out of its folder,
+// or a raw file with no folder of its own (null), leaves no name.
 TEST_F(OpenSteps, CompanionFileNameTakesTheFolder) {
-  replace_text(info_.sinar_br_file_name, "BR.raw");
-  place_companion_file_name(&info_, "/photos/day/shot.IA");
-  EXPECT_STREQ(info_.sinar_br_file_name, "/photos/day/BR.raw");
-  replace_text(info_.sinar_br_file_name, "BR.raw");
-  place_companion_file_name(&info_, "shot.IA");
-  EXPECT_STREQ(info_.sinar_br_file_name, "BR.raw");
+  struct Case {
+    const char* name;
+    const char* raw_path;
+    const char* placed;  // null: dropped
+  };
+  const Case cases[] = {
+      {"BR.raw", "/photos/day/shot.IA", "/photos/day/BR.raw"},
+      {"BR.raw", "shot.IA", "BR.raw"},
+      {"../BR.raw", "/photos/day/shot.IA", nullptr},
+      {"sub/BR.raw", "/photos/day/shot.IA", nullptr},
+      {"..", "/photos/day/shot.IA", nullptr},
+      {"BR..raw", "shot.IA", nullptr},
+      {"BR.raw", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replace_text(info_.sinar_br_file_name, c.name);
+    place_companion_file_name(&info_, c.raw_path);
+    if (c.placed == nullptr) {
+      EXPECT_EQ(info_.sinar_br_file_name, nullptr);
+    } else {
+      EXPECT_STREQ(info_.sinar_br_file_name, c.placed);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rawdecoder/x3f_camf_entries.h"
@@ -128,6 +129,25 @@ TEST(X3fCamfEntries, BadPixelsFromWordsRecordsAndClusters) {
   EXPECT_EQ(r.info.foveon_bad_pixels[3][1], 20);
   EXPECT_EQ(r.info.foveon_bad_pixels[11][0], 12);
   EXPECT_EQ(r.info.foveon_bad_pixels[11][1], 22);
+}
+
+// A cluster is known by its row and column: (2, 3) and (3, 2) are two clusters, and only the
+// second record at (2, 3), no larger than the first, is one seen before.
+TEST(X3fCamfEntries, ClustersAreKnownByTheirPosition) {
+  DefaultedRecord r;
+  Bytes clusters;
+  for (auto [row, column] : {std::pair{2, 3}, std::pair{3, 2}, std::pair{2, 3}}) {
+    for (int v : {0, row, column}) x3f_fixtures::put_u16(clusters, uint16_t(v));
+    for (uint8_t b : {1, 0, 0xAA, 0xAA}) clusters.push_back(b);  // size 1, one unused value
+  }
+  read_camf_entries(block_of({camf_matrix("BadClustersF20", {0}, clusters)}), &r.info);
+  ASSERT_EQ(r.info.foveon_bad_pixels_count, 18u);
+  EXPECT_EQ(r.info.foveon_bad_pixels[0][0], 2);
+  EXPECT_EQ(r.info.foveon_bad_pixels[0][1], 3);
+  EXPECT_EQ(r.info.foveon_bad_pixels[9][0], 3);
+  EXPECT_EQ(r.info.foveon_bad_pixels[9][1], 2);
+  EXPECT_EQ(r.info.foveon_bad_pixels[17][0], 5);
+  EXPECT_EQ(r.info.foveon_bad_pixels[17][1], 4);
 }
 
 // Data that would lie past the entry, and an entry that runs past the block, are not read.

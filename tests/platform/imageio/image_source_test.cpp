@@ -3,7 +3,9 @@
 #include "platform/imageio/image_source.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -148,8 +150,8 @@ TEST(ImageSource, ResolutionAndProfileAreRead) {
   EXPECT_EQ(from_tiff->model, "Maker One");
 }
 
-// The properties are those of the first image; the pixels are the primary image's.
-TEST(ImageSource, HeifPropertiesComeFromTheFirstImageAndPixelsFromThePrimary) {
+// Properties and pixels both come from the primary image, which need not be the first.
+TEST(ImageSource, HeifPropertiesAndPixelsComeFromThePrimaryImage) {
   test_support::ScratchDir dir;
   const SampleImage first = pattern(32, 16, 3, 8);
   const SampleImage second = test_support::make_sample_image(
@@ -159,8 +161,8 @@ TEST(ImageSource, HeifPropertiesComeFromTheFirstImageAndPixelsFromThePrimary) {
   const auto properties = read_image_source_properties(path);
   ASSERT_TRUE(properties);
   EXPECT_EQ(properties->type, ImageSourceType::kHEIF);
-  EXPECT_EQ(properties->width, 32u);
-  EXPECT_EQ(properties->height, 16u);
+  EXPECT_EQ(properties->width, 24u);
+  EXPECT_EQ(properties->height, 20u);
   EXPECT_EQ(properties->depth, 8u);
   const auto decoded = decode_image_source(path);
   ASSERT_TRUE(decoded);
@@ -236,6 +238,39 @@ TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
   const auto properties = read_image_source_properties(path);
   ASSERT_TRUE(properties);
   EXPECT_EQ(properties->width, 60000u);
+  EXPECT_FALSE(decode_image_source(path));
+}
+
+// A tiled TIFF whose tiles claim 2^20 x 2^20 pixels is refused before a tile buffer is
+// allocated, under the same limit as the image.
+TEST(ImageSource, TilesTheFileCannotHoldAreRefused) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "tiles.tif";
+  test_support::TiffOptions options;
+  options.photometric = PHOTOMETRIC_RGB;
+  options.tiled = true;
+  test_support::write_tiff(path, pattern(37, 21, 3, 8), options);
+  ASSERT_TRUE(decode_image_source(path));
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  ASSERT_EQ(bytes[0], 'I');  // libtiff writes in the machine's order
+  const auto field = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int b = size - 1; b >= 0; --b) v = v << 8 | bytes[at + size_t(b)];
+    return v;
+  };
+  const size_t directory = field(4, 4);
+  int patched = 0;
+  for (size_t e = 0; e < field(directory, 2); ++e) {
+    const size_t entry = directory + 2 + 12 * e;
+    const uint32_t tag = field(entry, 2);
+    if (tag != TIFFTAG_TILEWIDTH && tag != TIFFTAG_TILELENGTH) continue;
+    const uint8_t long_of_two_to_the_20[10] = {TIFF_LONG, 0, 1, 0, 0, 0, 0, 0, 0x10, 0};
+    std::copy(std::begin(long_of_two_to_the_20), std::end(long_of_two_to_the_20),
+              bytes.begin() + int64_t(entry) + 2);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  test_support::write_file_bytes(path, bytes);
   EXPECT_FALSE(decode_image_source(path));
 }
 

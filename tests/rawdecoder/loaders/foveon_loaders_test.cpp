@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
@@ -205,6 +206,25 @@ TEST(KitX3fEncoders, WriteTheCamerasBits) {
   ASSERT_EQ(block.size(), 6144u + 4);
   EXPECT_EQ(std::vector<uint8_t>(block.end() - 4, block.end()),
             (std::vector<uint8_t>{0x54, 0, 0, 0}));
+}
+
+// A stored size far beyond what the image section can code fails as a data error before any
+// plane is allocated, in the older coding and in the TRUE engine's.
+TEST(KitX3fFiles, MediumSizeBeyondTheSectionFailsBeforeAllocating) {
+  const std::pair<X3fCoding, std::string> codings[] = {{X3fCoding::kSd14, "SIGMA SD14"},
+                                                       {X3fCoding::kQuattro, "SIGMA sd Quattro"}};
+  for (const auto& [coding, model] : codings) {
+    SCOPED_TRACE(model);
+    X3fSpec spec;
+    spec.coding = coding;
+    spec.model = model;
+    const test_support::TempFile file(x3f_fixtures::write_x3f(spec), ".X3F");
+    IdentifiedDng x3f(file.path());
+    ASSERT_TRUE(x3f.opened());
+    x3f->foveon_medium_resolution[0] = x3f->foveon_medium_resolution[1] = 1 << 20;
+    ASSERT_TRUE(x3f.load(x3f->load_raw));
+    EXPECT_EQ(x3f->error_code, kLoaderDataError);
+  }
 }
 
 // A cut file loses the directory at its end and is not opened at all.

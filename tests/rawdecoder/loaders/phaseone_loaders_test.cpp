@@ -188,29 +188,68 @@ TEST(PhaseOneCompressedLoader, AchromaticBacksKeepTheirBlack) {
   EXPECT_EQ(iiq->black, 255);
 }
 
-// Rows of the S encoding must end after they start, inside the raw data.
-TEST(PhaseOneSLoader, RowsThatEndBeforeTheyStartFail) {
+// Strip tables forged after writing, with bytes of another kind after the raw data: each case
+// moves the start of one row (worked out from the table as written and the raw data's length)
+// and names the error the load must end with.
+struct ForgedStrip {
+  std::string name;
+  IiqCoding coding;
+  int32_t format;
+  uint64_t row;
+  uint32_t (*start)(const std::vector<uint32_t>& strips, uint32_t data_length);
+  int32_t error;
+};
+
+class ForgedStrips : public ::testing::TestWithParam<ForgedStrip> {};
+
+TEST_P(ForgedStrips, FailTheLoad) {
+  const ForgedStrip& c = GetParam();
   IiqSpec spec;
+  spec.coding = c.coding;
+  spec.format = c.format;
   spec.raw_height = 8;
   spec.top_margin = 0;
   spec.height = 8;
   std::vector<uint8_t> bytes =
       phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
-  const test_support::TempFile whole(bytes, ".IIQ");
-  int64_t strips = 0;
+  bytes.insert(bytes.end(), 1024, 0x5A);
+  int64_t table = 0;
+  uint32_t data_length = 0;
   {
+    const test_support::TempFile whole(bytes, ".IIQ");
     IdentifiedDng iiq(whole.path());
     ASSERT_TRUE(iiq.opened());
-    strips = iiq->phase_one_strip_offset;
+    table = iiq->phase_one_strip_offset;
+    data_length = iiq->data_length;
   }
-  // Row 3 now starts where row 2 does.
-  std::copy_n(bytes.begin() + strips + 8, 4, bytes.begin() + strips + 12);
-  const test_support::TempFile broken(bytes, ".IIQ");
-  IdentifiedDng iiq(broken.path());
+  const auto at = [&](uint64_t row) { return bytes.begin() + table + int64_t(4 * row); };
+  std::vector<uint32_t> strips(size_t(spec.raw_height));
+  for (uint64_t r = 0; r < strips.size(); ++r) {
+    for (int b = 3; b >= 0; --b) strips[r] = strips[r] << 8 | at(r)[b];
+  }
+  const uint32_t start = c.start(strips, data_length);
+  for (int b = 0; b < 4; ++b) at(c.row)[b] = uint8_t(start >> (8 * b));
+  const test_support::TempFile forged(bytes, ".IIQ");
+  IdentifiedDng iiq(forged.path());
   ASSERT_TRUE(iiq.opened());
   ASSERT_TRUE(iiq.load(iiq->load_raw));
-  EXPECT_EQ(iiq->error_code, kPhaseOneStripError);
+  EXPECT_EQ(iiq->error_code, c.error);
 }
+
+const ForgedStrip kForgedStrips[] = {
+    {"SRowEndingBeforeItStarts", IiqCoding::kSCoded, 7, 3,
+     [](const std::vector<uint32_t>& s, uint32_t) { return s[2]; }, kPhaseOneStripError},
+    // Row 3 keeps only its header word, so its codes run out.
+    {"SRowOfOnlyItsHeader", IiqCoding::kSCoded, 7, 4,
+     [](const std::vector<uint32_t>& s, uint32_t) { return s[3] + 4; }, kLoaderDataError},
+    {"CRowStartingAfterTheRawData", IiqCoding::kCompressed, 3, 3,
+     [](const std::vector<uint32_t>&, uint32_t n) { return n; }, kPhaseOneStripError},
+    {"CRowRunningPastTheRawData", IiqCoding::kCompressed, 3, 7,
+     [](const std::vector<uint32_t>&, uint32_t n) { return n - 4; }, kLoaderDataError},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ForgedStrips, ::testing::ValuesIn(kForgedStrips),
+                         [](const auto& info) { return info.param.name; });
 
 // The encoders against bytes worked out by hand from the format: a C row of one group (lengths
 // 8 and 9 after their codes) in both word orders, and an S row with base shift 1, two extra
