@@ -142,7 +142,10 @@ cp "$out/batch-window.png" docs/batch-window.png
 # menu (Alt+S), and from the Help menu (Alt+H) the keys page of the help, the acknowledgements,
 # the About panel and the plug-in installation's alert.
 more_shots_app_windows() {  # display, image window
-  local display=$1 window=$2 shot
+  local display=$1 window=$2 shot key title file id
+  # Without a window manager the image window, mapped later, covers the panel until raised.
+  DISPLAY=$display timeout 10 xdotool search --name "^Info$" windowraise || true
+  sleep 1
   DISPLAY=$display import -window Info "$out/info-panel.png" 2>/dev/null || echo "no info panel"
   for shot in "u:Copy Settings Subset:copy-settings-subset" "a:Save Settings Preset:save-settings-as" \
               "m:Make Camera Default:camera-default"; do
@@ -158,8 +161,10 @@ more_shots_app_windows() {  # display, image window
               "i:Ostravel Rezaruvav:plugin-installed"; do
     IFS=: read -r key title file <<<"$shot"
     DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+h sleep 1 key "$key" || true
-    sleep 2
-    DISPLAY=$display import -window "$title" "$out/$file.png" 2>/dev/null || echo "no $title"
+    sleep 3
+    # By the shown window's id: the program's hidden leader window bears its name too.
+    id=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | tail -1 || true)
+    DISPLAY=$display import -window "${id:-none}" "$out/$file.png" 2>/dev/null || echo "no $title"
   done
 }
 preferences "<key>infoPanelIsOpen</key><true/>"
