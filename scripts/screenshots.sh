@@ -139,8 +139,8 @@ cp "$out/colorchart-export.png" docs/export-panel.png
 cp "$out/batch-window.png" docs/batch-window.png
 
 # The application's windows: the info panel (registered as open), the dialogs of the Settings
-# menu (Alt+S), and from the Help menu (Alt+H) the keys page of the help, the acknowledgements,
-# the About panel and the plug-in installation's alert.
+# menu (Alt+S), and from the Help menu (Alt+H) the keys page of the help, the acknowledgements
+# and the About panel.
 more_shots_app_windows() {  # display, image window
   local display=$1 window=$2 shot key title file id
   # Without a window manager the image window, mapped later, covers the panel until raised.
@@ -157,14 +157,14 @@ more_shots_app_windows() {  # display, image window
     sleep 1
   done
   for shot in "k:Ostravel Rezaruvav Help:help-keyboard-shortcuts" \
-              "c:Acknowledgements:acknowledgements" "a:About Ostravel Rezaruvav:about" \
-              "i:Ostravel Rezaruvav:plugin-installed"; do
+              "c:Acknowledgements:acknowledgements" "a:About Ostravel Rezaruvav:about"; do
     IFS=: read -r key title file <<<"$shot"
     DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+h sleep 1 key "$key" || true
-    sleep 3
     # By the shown window's id: the program's hidden leader window bears its name too.
-    id=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | tail -1 || true)
-    DISPLAY=$display import -window "${id:-none}" "$out/$file.png" 2>/dev/null || echo "no $title"
+    id=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name "^$title" |
+         tail -1 || true)
+    sleep 1
+    [ -n "$id" ] && DISPLAY=$display import -window "$id" "$out/$file.png" || echo "no $title"
   done
 }
 preferences "<key>infoPanelIsOpen</key><true/>"
