@@ -40,6 +40,12 @@ class QVAppExportServices : public ExportServices {
   void openFile(const std::filesystem::path& file, const std::string& appPath) override {
     if (fileOpener_) fileOpener_(file, appPath);
   }
+  // Empties the image window's preview cache, set before the first job is posted: the worker
+  // calls it when memory runs short.
+  void setPreviewCacheDumper(std::function<void()> dumper) { previewCacheDumper_ = std::move(dumper); }
+  void dumpImagePreviewCache() override {
+    if (previewCacheDumper_) previewCacheDumper_();
+  }
   const std::shared_ptr<QVGlobalProfiles>& profiles() const { return profiles_; }
 
  private:
@@ -48,6 +54,7 @@ class QVAppExportServices : public ExportServices {
   XmpExportMetadata metadata_;
   std::function<void(const std::shared_ptr<QVJobQueueItem>&)> jobRemover_;
   std::function<void(const std::filesystem::path&, const std::string&)> fileOpener_;
+  std::function<void()> previewCacheDumper_;
 };
 
 // The engine's view of the application's profiles.

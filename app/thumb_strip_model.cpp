@@ -356,6 +356,11 @@ void ThumbStripModel::removeCheckMark(int32_t tag) {
   resortAfterMark(true, true);
 }
 
+void ThumbStripModel::pasteSettingsToSelectedImages(const std::shared_ptr<QVSettings>& settings) {
+  if (!settings) return;
+  applyToTargets(true, [&settings](QVImageDocument& d) { d.pasteSettings(settings, kSettingsCustom); });
+}
+
 void ThumbStripModel::addColorLabel(int32_t tag) {
   const auto labelFor = [&](int32_t first, int32_t none) -> int32_t {
     if (tag >= first && tag < first + kLabelCount) return tag - first + 1;

@@ -102,6 +102,9 @@ class ThumbStripModel {
   void removeCheckMark(int32_t tag);
   void addColorLabel(int32_t tag);
   void changeStarRating(int32_t tag);
+  // Every selected image takes `settings` (or the groups of them that were copied) as its
+  // custom settings; nothing without settings or a selection.
+  void pasteSettingsToSelectedImages(const std::shared_ptr<QVSettings>& settings);
 
   int32_t sortByType() const { return sortByType_; }
   bool useAscendingSort() const { return useAscendingSort_; }

@@ -2,7 +2,8 @@
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
 # a PNG of the screen for each, and of the settings, histogram and export panels, the rename
 # sheet, the open panel, the bookmarks window, the help window and the Preferences window on the
-# chart, then of the batch and job queue windows: build/screenshots/*.png,
+# chart, then of the batch and job queue windows, then of the info panel, the Settings menu's
+# dialogs, the help's keys page, the acknowledgements and the About panel: build/screenshots/*.png,
 # docs/image-window.png, docs/settings-panel.png, docs/histogram-panel.png,
 # docs/export-panel.png and docs/batch-window.png (the ones the README shows). Uses the test
 # build (scripts/test.sh makes it) unless QUILLMARK is set.
@@ -115,6 +116,8 @@ shoot() {  # name, paths...
     DISPLAY=$display import -window "Job Queue" "$out/job-queue.png" 2>/dev/null ||
       echo "no job queue window"
   fi
+  # Shots of their own for a run, by its name (functions below, at the end of the list).
+  if declare -F "more_shots_${name//-/_}" >/dev/null; then "more_shots_${name//-/_}" "$display" "$window"; fi
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   kill "$xvfb"
@@ -134,3 +137,35 @@ cp "$out/colorchart-settings.png" docs/settings-panel.png
 cp "$out/colorchart-histogram.png" docs/histogram-panel.png
 cp "$out/colorchart-export.png" docs/export-panel.png
 cp "$out/batch-window.png" docs/batch-window.png
+
+# The application's windows: the info panel (registered as open), the dialogs of the Settings
+# menu (Alt+S), and from the Help menu (Alt+H) the keys page of the help, the acknowledgements
+# and the About panel.
+more_shots_app_windows() {  # display, image window
+  local display=$1 window=$2 shot key title file id
+  # Without a window manager the image window, mapped later, covers the panel until raised.
+  DISPLAY=$display timeout 10 xdotool search --name "^Info$" windowraise || true
+  sleep 1
+  DISPLAY=$display import -window Info "$out/info-panel.png" 2>/dev/null || echo "no info panel"
+  for shot in "u:Copy Settings Subset:copy-settings-subset" "a:Save Settings Preset:save-settings-as" \
+              "m:Make Camera Default:camera-default"; do
+    IFS=: read -r key title file <<<"$shot"
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+s sleep 1 key "$key" || true
+    sleep 2
+    DISPLAY=$display import -window "$title" "$out/$file.png" 2>/dev/null || echo "no $title"
+    DISPLAY=$display timeout 10 xdotool key Escape || true
+    sleep 1
+  done
+  for shot in "k:Ostravel Rezaruvav Help:help-keyboard-shortcuts" \
+              "c:Acknowledgements:acknowledgements" "a:About Ostravel Rezaruvav:about"; do
+    IFS=: read -r key title file <<<"$shot"
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+h sleep 1 key "$key" || true
+    # By the shown window's id: the program's hidden leader window bears its name too.
+    id=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name "^$title" |
+         tail -1 || true)
+    sleep 1
+    [ -n "$id" ] && DISPLAY=$display import -window "$id" "$out/$file.png" || echo "no $title"
+  done
+}
+preferences "<key>infoPanelIsOpen</key><true/>"
+shoot app-windows "$samples/colorchart.dng"

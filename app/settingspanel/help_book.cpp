@@ -1,6 +1,7 @@
 #include "app/settingspanel/help_book.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -80,24 +81,77 @@ constexpr Section kSections[] = {
     {"helpAnchor_outPanel", "Output pane", "Orientation, straightening and cropping."},
 };
 
-std::string makeBook() {
-  std::string html = "<html><body>";
-  for (const Section& section : kSections) {
-    html += "<h2><a name=\"";
-    html += section.anchor;
-    html += "\"></a>";
-    html += section.title;
-    html += "</h2><p>";
-    html += section.text;
-    html += "</p>";
+// Keys that no menu item carries: the preview's and the settings panel's own.
+constexpr std::pair<std::string_view, std::string_view> kOtherKeys[] = {
+    {"Preview: = / -", "Zoom in / zoom out"},
+    {"Preview: hold Space", "Hand tool while held"},
+    {"Preview: Home / End", "Top left / bottom right corner (with Alt: top right / bottom left)"},
+    {"Preview: Page Up / Page Down", "One page up / down (with Ctrl: left / right)"},
+    {"Settings panel: Ctrl+? or Ctrl+/", "Help for the focused field or the shown pane"},
+    {"Settings panel: Ctrl+Z / Ctrl+Shift+Z", "Undo / redo the current image's settings"},
+    {"Settings panel: arrow keys", "Step the focused slider's value"},
+    {"Settings panel: Tab / Shift+Tab", "Next / previous field; in a curve, next / previous point"},
+    {"Curve editor: arrows", "Move the selected point"},
+    {"Curve editor: Backspace or Delete", "Remove the selected point"},
+};
+
+void appendEscaped(std::string& html, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      default:
+        html += c;
+    }
   }
-  html += "</body></html>";
-  return html;
+}
+
+void appendRow(std::string& html, std::string_view keys, std::string_view what) {
+  html += "<tr><td>";
+  appendEscaped(html, keys);
+  html += "</td><td>";
+  appendEscaped(html, what);
+  html += "</td></tr>";
+}
+
+void appendHeading(std::string& html, std::string_view anchor, std::string_view title) {
+  html += "<h2><a name=\"";
+  html += anchor;
+  html += "\"></a>";
+  html += title;
+  html += "</h2>";
+}
+
+void appendKeysPage(std::string& html, const std::vector<MenuShortcut>& menuShortcuts) {
+  appendHeading(html, kKeyboardShortcutsAnchor, "Keyboard shortcuts");
+  html += "<p>On Linux the Ctrl key stands for the Command key.</p><table>";
+  for (const MenuShortcut& shortcut : menuShortcuts)
+    appendRow(html, shortcut.keys, shortcut.menu + " \u25b8 " + shortcut.command);
+  for (const auto& [keys, what] : kOtherKeys) appendRow(html, keys, what);
+  html += "</table>";
 }
 
 }  // namespace
 
-const std::string& helpBookHtml() {
-  static const std::string book = makeBook();
-  return book;
+std::string helpBookHtml(const std::vector<MenuShortcut>& menuShortcuts) {
+  std::string html = "<html><body>";
+  for (const Section& section : kSections) {
+    appendHeading(html, section.anchor, section.title);
+    html += "<p>";
+    html += section.text;
+    html += "</p>";
+  }
+  appendKeysPage(html, menuShortcuts);
+  html += "</body></html>";
+  return html;
 }

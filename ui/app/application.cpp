@@ -12,8 +12,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/app_services.h"
 #include "app/batch_window_core.h"
@@ -22,6 +26,7 @@
 #include "app/export_panel.h"
 #include "app/file_opener.h"
 #include "app/headless_start.h"
+#include "app/menu_validation.h"
 #include "app/image_settings_catalog.h"
 #include "app/open_options.h"
 #include "app/panel_menu_item.h"
@@ -39,6 +44,7 @@
 #include "app/system_check.h"
 #include "app/window_launch.h"
 #include "color/profiles_list.h"
+#include "engine/processor.h"
 #include "engine/processor_services.h"
 #include "export/export_formats.h"
 #include "export/job_queue.h"
@@ -50,12 +56,14 @@
 #include "ui/app/document_window_link.h"
 #include "ui/app/editor_handover.h"
 #include "ui/app/file_commands.h"
+#include "ui/app/help_menu.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/instance_server.h"
 #include "ui/app/open_commands.h"
 #include "ui/app/open_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/app/quit_request.h"
+#include "ui/app/settings_menu_commands.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/jobqueue/job_queue_window.h"
@@ -206,6 +214,13 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     if (!openFileWithProgram(file, program))
       std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
   });
+  // The worker asks on its thread; the window and its processor are reached on the main thread.
+  services->setPreviewCacheDumper([alive = QPointer<QVImageWindowController>(window.get())] {
+    dispatch::MainQueue::shared().async([alive] {
+      if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
+        processor->dumpImagePreviewCache();
+    });
+  });
   auto documentWindow = std::make_shared<QtDocumentWindow>(window.get());
   documents = std::make_shared<QVDocumentController>(std::make_shared<RecentDocuments>(defaults),
                                                      documentWindow, defaults);
@@ -294,12 +309,17 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
         if (item.kind == PresetMenuItem::Kind::Preset) saved.emplace_back(item.title, item.path);
       return saved;
     };
-    batchSetup.batchProcessSelectedImages = [&batchWindow, &window] {
+    // The batch window's button and the Images menu's item.
+    const auto batchProcessSelected = [&batchWindow, &window] {
       std::vector<std::shared_ptr<BatchImageDocument>> docs;
       for (const auto& document : window->core().strip().selectedDocuments())
         docs.push_back(document);
       batchWindow->createJobsForImageDocs(docs);
     };
+    batchSetup.batchProcessSelectedImages = batchProcessSelected;
+    window->bindAppValidation(window->findChild<QMenu*>("imagesMenu")->addAction(
+                                  "Batch Process Selected Images", batchProcessSelected),
+                              menu_tags::kNeedsImage);
     batchSetup.closed = [&batchMenuItem] { batchMenuItem->panelClosed(); };
     batchWindow = new QVBatchWindowController(std::move(batchCore), batchSetup, window.get());
     QAction* batchItem = windowMenu->addAction(QString());
@@ -359,9 +379,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
        [&settingsPanel, &quit, &window] {
          QTimer::singleShot(0, window.get(), [&settingsPanel, &quit] {
            PresetsPane& pane = settingsPanel.window()->presetsPane();
-           const auto sheet = pane.makeSaveSheet();
-           const bool saved = sheet->exec() == QDialog::Accepted;
-           if (!saved) pane.presets().cancelSaveSheet();
+           const bool saved = pane.runSaveSheet();
            quit.savePresetSheetEnded(
                !saved ? QuitController::SheetEnd::Cancelled
                : pane.lastSaveOutcome() == PresetsControls::SaveOutcome::Failed
@@ -378,6 +396,9 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
        [] { stopHeadlessApplication(); }});
   quitRequest = new QuitRequest(quit, window.get());
   fileMenu->addAction(quitRequest->quitAction());
+  addPanelSettingsCommands(*window, settingsPanel.window()->presetsPane());
+  addHelpMenu(*window, {settingsPanel.window(), &prompt,
+                        [](const QUrl& page) { QDesktopServices::openUrl(page); }});
 
   open(requested);
   const int status = QApplication::exec();

@@ -292,7 +292,7 @@ void QVImageWindowController::buildMenus() {
     strip.closeSelectedImages(*setup_.prompt);
     stripChanged();
   });
-  QMenu* settings = menuBar()->addMenu("Settings");
+  QMenu* settings = menuBar()->addMenu("&Settings");
   settings->setObjectName("settingsMenu");
   buildSettingsCommands(settings);
 

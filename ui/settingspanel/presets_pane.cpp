@@ -40,13 +40,9 @@ PresetsPane::PresetsPane(QVSettingsController& controller, QWidget* parent)
     layout->addWidget(push);
   };
   button("Load Settings...", "loadSettingsButton", [this] { loadSettingsFile(); });
-  button("Save Settings As...", "saveSettingsAsButton", [this] {
-    const std::unique_ptr<QDialog> sheet = makeSaveSheet();
-    if (sheet->exec() != QDialog::Accepted) presets_.cancelSaveSheet();
-  });
+  button("Save Settings As...", "saveSettingsAsButton", [this] { runSaveSheet(); });
   button("Delete Preset...", "deletePresetButton", [this] { runDeleteSheet(); });
-  button("Copy Settings", "copySettingsButton",
-         [this] { pasteboard_.copyWhole(controller_.currentSettings().get()); });
+  button("Copy Settings", "copySettingsButton", [this] { copySettings(); });
   button("Copy Settings Subset...", "copySettingsSubsetButton", [this] { runCopySubsetDialog(); });
   button("Paste Settings", "pasteSettingsButton", [this] { pasteToCurrentImage(); });
   button("Make Camera Default...", "setCameraDefaultButton", [this] { runCameraDefaultDialog(); });
@@ -62,6 +58,15 @@ void PresetsPane::loadSettingsFile() {
   const QString path = QFileDialog::getOpenFileName(
       this, "Load", folder ? text(*folder) : QString(), "Settings (*.qmsf *.kwsf *.kwpre)");
   if (!path.isEmpty()) loadSettingsFileAtPath(controller_, path.toStdString());
+}
+
+void PresetsPane::copySettings() { pasteboard_.copyWhole(controller_.currentSettings().get()); }
+
+bool PresetsPane::runSaveSheet() {
+  const std::unique_ptr<QDialog> sheet = makeSaveSheet();
+  const bool saved = sheet->exec() == QDialog::Accepted;
+  if (!saved) presets_.cancelSaveSheet();
+  return saved;
 }
 
 std::unique_ptr<QDialog> PresetsPane::makeSaveSheet() {

@@ -34,12 +34,16 @@ class PresetsPane : public QWidget {
   // The delete sheet's popup of presets, filled as it opens.
   QComboBox* fillDeletePopup(QComboBox* popup) const;
   void pasteToCurrentImage();
+  // The pane's buttons, which the image window's menu items run as well.
+  void copySettings();
+  void runCopySubsetDialog();
+  // Runs the save-preset sheet; false when it was cancelled.
+  bool runSaveSheet();
+  void runCameraDefaultDialog();
 
  private:
   void loadSettingsFile();
   void runDeleteSheet();
-  void runCopySubsetDialog();
-  void runCameraDefaultDialog();
 
   QVSettingsController& controller_;
   PresetsControls presets_;

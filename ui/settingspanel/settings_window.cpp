@@ -124,8 +124,13 @@ void QVSettingsWindow::showHelpForSelectedItem() {
     field = focus->objectName().toStdString();
   const auto anchor =
       helpAnchorNameForSelectedItem(field, tabs_->tabText(tabs_->currentIndex()).toStdString());
-  if (!help_) help_ = new HelpViewer(this);
-  help_->showAnchor(anchor.value_or(kHelpIntroAnchor));
+  showHelpAnchor(anchor.value_or(kHelpIntroAnchor));
+}
+
+void QVSettingsWindow::showHelpAnchor(const std::string& anchor) {
+  // Made when first asked for, once the menus it lists are all built.
+  if (!help_) help_ = new HelpViewer(menuShortcutsOf(parentWidget() ? parentWidget()->window() : nullptr), this);
+  help_->showAnchor(anchor);
 }
 
 bool QVSettingsWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QWidget>
 
@@ -33,6 +34,8 @@ class QVSettingsWindow : public QWidget {
   void placeBesideParent();
   // Opens the help book at the focused field's page, else the shown pane's, else the intro.
   void showHelpForSelectedItem();
+  // Opens the help book at `anchor`.
+  void showHelpAnchor(const std::string& anchor);
   // The help window once opened, else null.
   HelpViewer* helpViewer() const { return help_; }
 

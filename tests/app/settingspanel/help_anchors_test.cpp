@@ -29,7 +29,7 @@ TEST(HelpAnchors, TheFocusedFieldComesBeforeThePane) {
       {"", "Presets", std::nullopt},
       {"", "", std::nullopt},
   };
-  const std::string& book = helpBookHtml();
+  const std::string book = helpBookHtml({});
   for (const Case& c : cases) {
     EXPECT_EQ(helpAnchorNameForSelectedItem(c.field, c.pane), c.anchor) << c.field << c.pane;
     if (c.anchor) {

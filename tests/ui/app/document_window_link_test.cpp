@@ -19,6 +19,7 @@
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/ui/app/srgb_only_services.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/menu_validator.h"
 
@@ -27,14 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class SrgbOnly : public ProcessorServices {
-  IccProfileHandle profile_ = icc_profile_create_srgb();
-
- public:
-  const IccProfile* globalOutputProfile() override { return profile_.get(); }
-  const IccProfile* sRGB_Profile() override { return globalOutputProfile(); }
-};
 
 // Nothing here has unsaved settings: only the alerts a test expects, with their answers, may be
 // shown.
@@ -64,7 +57,7 @@ class DocumentWindowLinkTest : public ::testing::Test {
     QVImageWindowController::Setup setup;
     setup.defaults = &defaults_;
     setup.prompt = &prompt_;
-    setup.services = std::make_shared<SrgbOnly>();
+    setup.services = std::make_shared<ui_app_test::SrgbOnly>();
     setup.display = std::make_shared<DisplayTransform>(nullptr);
     setup.documentClosed = [this](const ImageWindowCore::Document& document) {
       document->close();

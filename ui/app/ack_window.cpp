@@ -1,0 +1,59 @@
+#include "ui/app/ack_window.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "platform/foundation/folders.h"
+
+namespace {
+
+constexpr const char* kAckTextResource = "ackText.html";
+// Far above the text we ship; a larger file is not our text.
+constexpr std::streamsize kMaxAckTextBytes = 1 << 20;
+constexpr int kWidth = 560;
+constexpr int kHeight = 640;
+
+std::optional<std::string> readAckText() {
+  std::ifstream file(foundation::resources_folder() / kAckTextResource, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text(static_cast<size_t>(kMaxAckTextBytes) + 1, '\0');
+  file.read(text.data(), kMaxAckTextBytes + 1);
+  const std::streamsize read = file.gcount();
+  if (read > kMaxAckTextBytes || file.bad()) return std::nullopt;
+  text.resize(static_cast<size_t>(read));
+  return text;
+}
+
+}  // namespace
+
+QVAckWindowController::QVAckWindowController(QWidget* parent)
+    : QWidget(parent), textView_(new QTextBrowser(this)) {
+  setWindowFlag(Qt::Window);
+  setObjectName("acknowledgementsWindow");
+  setWindowTitle("Acknowledgements");
+  resize(kWidth, kHeight);
+  textView_->setObjectName("textView");
+  textView_->setOpenLinks(false);  // nothing is fetched
+  textView_->setPlainText("Ostravel Rezaruvav is built on free software.");
+  if (const auto text = readAckText()) textView_->setHtml(QString::fromStdString(*text));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(textView_);
+}
+
+QVAckWindowController& QVAckWindowController::sharedAckWindowController(QWidget* parent) {
+  static QPointer<QVAckWindowController> window;
+  if (!window) window = new QVAckWindowController(parent);
+  return *window;
+}
+
+void QVAckWindowController::showWindow() {
+  show();
+  raise();
+  activateWindow();
+}
