@@ -27,6 +27,7 @@
 #include "app/panel_menu_item.h"
 #include "app/quit_controller.h"
 #include "app/recent_documents.h"
+#include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/presets_controls.h"
 #include "app/settingspanel/profile_popups.h"
@@ -156,6 +157,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.previewFinished = histogramPanel.previewHook();
   setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
   setup.dngColorDefaultChanged = [&settingsPanel] { updateDNGColorDefaultOptions(settingsPanel.controller()); };
+  setup.rotateQuarterTurn = [&settingsPanel](bool clockwise) { if (const auto pane = OrientationCropControls::of(settingsPanel.controller())) clockwise ? pane->rotateRight90() : pane->rotateLeft90(); };
   setup.exportProfile = [&services](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*services->profiles(), tag, name);
   };

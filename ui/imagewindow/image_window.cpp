@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
 
 #include "app/application_commands.h"
 #include "app/export_scale.h"
@@ -31,6 +30,7 @@
 #include "settings/qv_settings.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
 namespace {
@@ -92,8 +92,14 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
     previewArea_->verticalScrollBar()->setValue(at.y());
   };
   viewLinks.readout = [this](const std::array<std::string, 5>& fields) {
+    // x, y, red, green, blue under the pointer, each shown only when its item is in the toolbar.
+    const image_window_toolbar::ReadoutItems& shown = toolbar_->readouts();
+    const bool wanted[] = {shown.position, shown.position, shown.rgb, shown.rgb, shown.rgb};
+    const char* names[] = {"xposTextField", "yposTextField", "rTextField", "gTextField",
+                           "bTextField"};
     for (size_t i = 0; i < fields.size(); ++i)
-      if (readoutFields_[i]) readoutFields_[i]->setText(QString::fromStdString(fields[i]));
+      if (QLabel* field = toolbar_->readoutField(names[i]); field && wanted[i])
+        field->setText(QString::fromStdString(fields[i]));
   };
   viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
   viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
@@ -154,6 +160,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   statusBar()->addPermanentWidget(progressSpinner_);
 
   buildMenus();
+  setupToolbar();
   readOverlayOptions();
   for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification",
                            kPreviewOptionsChangedNotification}) {

@@ -20,6 +20,7 @@ class QToolBar;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class ImageWindowToolbar;
 class MenuValidator;
 class QVExportPanel;
 class QVImageView;
@@ -53,6 +54,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<void()> dngColorDefaultChanged;
     // Opens files as an open request of the application does.
     std::function<void(const std::vector<std::string>&)> openFiles;
+    // Turns the current settings by a quarter turn (the settings panel's rotation).
+    std::function<void(bool clockwise)> rotateQuarterTurn;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -66,6 +69,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QVImageView* imageView() const { return view_; }
   QScrollArea* imageScrollView() const { return previewArea_; }
   QVThumbListView* thumbListView() const { return strip_; }
+  ImageWindowToolbar& toolbar() { return *toolbar_; }
   QLabel* countLabel() const { return countText_; }
   // Opens the export panel for the current image; the panel while it is open.
   void doExport();
@@ -108,8 +112,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void revertSettings(const Document& document);
   void setThumbnailSize(int32_t tag);
   void toggleThumbnails();
-  void buildOverlayCommands(QMenu* menu, QToolBar* toolbar);
-  void buildToolCommands(QMenu* menu, QToolBar* toolbar);
+  void buildOverlayCommands(QMenu* menu);
+  void buildToolCommands(QMenu* menu);
+  void setupToolbar();
   void exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
                          std::shared_ptr<QVSettings> settings, QVSize source);
   void exportAlert(const std::string& message);
@@ -122,10 +127,11 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   MenuValidator* validator_ = nullptr;
   std::shared_ptr<ImageWindowCore> core_;
   std::vector<uint64_t> overlayObservers_;
-  std::vector<QAction*> toolSegments_;  // the tool control's segments
-  std::array<QLabel*, 5> readoutFields_{};
+  std::vector<QAction*> toolSegments_;     // the tool control's segments
+  std::vector<QAction*> warningSegments_;  // the warnings control's segments
+  std::unique_ptr<ImageWindowToolbar> toolbar_;
   std::unique_ptr<ExportPanelModel> exportModel_;  // keeps the choices of this run
-  QVExportPanel* exportPanel_ = nullptr;  // x, y, red, green, blue under the pointer
+  QVExportPanel* exportPanel_ = nullptr;
   QSplitter* split_ = nullptr;
   QScrollArea* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;

@@ -3,13 +3,10 @@
 
 #include <QActionGroup>
 #include <QDesktopServices>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QUrl>
 
 #include "app/application_commands.h"
@@ -19,6 +16,7 @@
 #include "color/dng_camera_color.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
 
 namespace {
@@ -135,7 +133,7 @@ WindowMenuState QVImageWindowController::menuState() const {
   return state;
 }
 
-void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) {
+void QVImageWindowController::buildToolCommands(QMenu* menu) {
   menu->addSeparator();
   // The tool control's segments; the inactive tool has a menu item only.
   const char* titles[] = {"Arrow Tool", "Hand Tool", "White Balance Dropper", "Crop Tool",
@@ -148,24 +146,12 @@ void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) 
                    [this, tag] { view_->tools().selectCursorTool(tag); }, tag);
     action->setCheckable(true);
     group->addAction(action);
-    toolbar->addAction(action);
     toolSegments_.push_back(action);
   }
   toolSegments_[kToolHand]->setChecked(true);
-  // The pointer's position and colour.
-  const char* names[] = {"xposTextField", "yposTextField", "rTextField", "gTextField",
-                         "bTextField"};
-  const char* captions[] = {"x", "y", "R", "G", "B"};
-  for (size_t i = 0; i < readoutFields_.size(); ++i) {
-    toolbar->addWidget(new QLabel(QString(captions[i]) + ":", toolbar));
-    readoutFields_[i] = new QLabel(kEmptyReadout, toolbar);
-    readoutFields_[i]->setObjectName(names[i]);
-    readoutFields_[i]->setMinimumWidth(48);
-    toolbar->addWidget(readoutFields_[i]);
-  }
 }
 
-void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {
+void QVImageWindowController::buildOverlayCommands(QMenu* menu) {
   menu->addSeparator();
   QAction* grid = addCommand(
       menu, "Show Grid Lines", "Ctrl+'", [this] { view_->toggleAlignmentGrid(); },
@@ -188,7 +174,7 @@ void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolba
   for (const Warning& warning : warnings) {
     QAction* action = bindValidation(menu->addAction(warning.title), warning.tag);
     action->setCheckable(true);
-    toolbar->addAction(action);
+    warningSegments_.push_back(action);
     connect(action, &QAction::toggled, this, [this, on = warning.on](bool checked) {
       ClippingWarningOptions options = core_->clippingWarnings();
       options.*on = checked;
@@ -199,29 +185,12 @@ void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolba
 
 void QVImageWindowController::buildMenus() {
   validator_ = new MenuValidator(this);
-  QToolBar* toolbar = addToolBar("Image");
-  toolbar->setObjectName("imageWindowToolbar");
   QMenu* view = menuBar()->addMenu("View");
   view->setObjectName("viewMenu");
-  // The toolbar keeps its own titles while the menu's change with the scale.
-  const auto both = [this, view, toolbar](const char* title, const char* shortcut,
-                                          std::function<void()> run, int32_t tag) {
-    QAction* tool = toolbar->addAction(title);
-    connect(tool, &QAction::triggered, this, run);
-    return addCommand(view, title, shortcut, std::move(run), tag);
-  };
-  both("Zoom In", "Ctrl++", [this] { core_->zoomIn(); }, 0);
-  both("Zoom Out", "Ctrl+-", [this] { core_->zoomOut(); }, 0);
-  both("100% Toggle", "Ctrl+=", [this] { core_->actualSize(); }, menu_tags::kActualSize);
-  both("Scale to Fit", "Ctrl+9", [this] { core_->scaleToFit(); }, menu_tags::kScaleToFit);
-  zoomControl_ = new QLineEdit(toolbar);
-  zoomControl_->setMaximumWidth(64);
-  toolbar->addWidget(zoomControl_);
-  connect(zoomControl_, &QLineEdit::returnPressed, this, [this] {
-    bool ok = false;
-    const float percent = zoomControl_->text().toFloat(&ok);
-    if (ok) core_->scaleImageTo(percent / 100.0f);
-  });
+  addCommand(view, "Zoom In", "Ctrl++", [this] { core_->zoomIn(); });
+  addCommand(view, "Zoom Out", "Ctrl+-", [this] { core_->zoomOut(); });
+  addCommand(view, "100% Toggle", "Ctrl+=", [this] { core_->actualSize(); }, menu_tags::kActualSize);
+  addCommand(view, "Scale to Fit", "Ctrl+9", [this] { core_->scaleToFit(); }, menu_tags::kScaleToFit);
   view->addSeparator();
   addCommand(view, "Hide Thumbnails", "Ctrl+Alt+T", [this] { toggleThumbnails(); },
              menu_tags::kToggleThumbnails);
@@ -245,13 +214,9 @@ void QVImageWindowController::buildMenus() {
     });
     bindAppValidation(method, tag);
   }
-  buildOverlayCommands(view, toolbar);
-  // The tools and the readouts get a row of their own: beside the zoom and warning commands
-  // they would not fit the window's default width.
-  addToolBarBreak();
-  QToolBar* tools = addToolBar("Tools");
-  tools->setObjectName("imageWindowToolsToolbar");
-  buildToolCommands(view, tools);
+  buildOverlayCommands(view);
+  buildToolCommands(view);
+  addCommand(view, "Customize Toolbar…", nullptr, [this] { toolbar_->customize(); });
 
   ThumbStripModel& strip = core_->strip();
   QMenu* images = menuBar()->addMenu("Images");
