@@ -16,7 +16,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QToolBar;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
