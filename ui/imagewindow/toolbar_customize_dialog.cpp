@@ -18,6 +18,9 @@ namespace toolbar = image_window_toolbar;
 
 namespace {
 
+// Tall enough to show most of the items without scrolling.
+constexpr int kListHeight = 360;
+
 // The display modes in the popup's order.
 constexpr std::pair<const char*, toolbar::DisplayMode> kDisplayModes[] = {
     {"Icon and Text", toolbar::DisplayMode::IconAndLabel},
@@ -55,6 +58,7 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(const toolbar::Configuration& cur
     available_->addItem(listEntry(identifier));
   items_ = new QListWidget(this);
   items_->setObjectName("toolbarItems");
+  for (QListWidget* list : {available_, items_}) list->setMinimumHeight(kListHeight);
 
   QPushButton* add = button("Add", "addItem", this);
   QPushButton* remove = button("Remove", "removeItem", this);
