@@ -99,8 +99,9 @@ shoot() {  # name, paths...
     DISPLAY=$display import -window Preferences "$out/$name-preferences.png" 2>/dev/null ||
       echo "no preferences window on $name"
     # The toolbar's customisation dialog, the View menu's last item (the settings panel covers
-    # the toolbar's customise item). The grab gives up rather than wait for a missing window.
-    DISPLAY=$display timeout 10 xdotool key Escape sleep 1 windowfocus "$window" \
+    # the toolbar's customise item), with the image window raised above the Preferences window.
+    # The grab gives up rather than wait for a missing window.
+    DISPLAY=$display timeout 10 xdotool windowraise "$window" windowfocus "$window" sleep 1 \
       mousemove --window "$window" 59 8 click 1 sleep 1 key Up Return || true
     sleep 2
     DISPLAY=$display timeout 10 import -window "Customize Toolbar" \
