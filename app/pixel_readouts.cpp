@@ -50,6 +50,31 @@ std::optional<std::array<double, 3>> ColourReadoutTransforms::xyz(const PixelCol
   return convert(toXYZ_, colour, kXYZReadoutScale);
 }
 
+namespace {
+
+struct FieldLabel {
+  const char* name;
+  const char* caption;
+};
+constexpr FieldLabel kFieldLabels[kReadoutFieldCount] = {
+    {"xposTextField", "x"},   {"yposTextField", "y"},   {"rTextField", "R"},
+    {"gTextField", "G"},      {"bTextField", "B"},      {"LstarTextField", "L*"},
+    {"astarTextField", "a*"}, {"bstarTextField", "b*"}, {"XTextField", "X"},
+    {"YTextField", "Y"},      {"ZTextField", "Z"},
+};
+
+}  // namespace
+
+const char* readoutFieldName(ReadoutField field) { return kFieldLabels[field].name; }
+const char* readoutFieldCaption(ReadoutField field) { return kFieldLabels[field].caption; }
+
+bool readoutFieldCarried(ReadoutField field, const ReadoutItems& items) {
+  if (field <= kReadoutY) return items.position;
+  if (field <= kReadoutBlue) return items.rgb;
+  if (field <= kReadoutBStar) return items.lab;
+  return items.xyz;
+}
+
 std::string colourValueReadout(double value) {
   const double tenths = std::round(value * 10);
   char text[32];

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/readout_items.h"
 #include "app/view_point_mapping.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/icc/lcms_handles.h"
@@ -26,13 +27,15 @@ enum ReadoutField : size_t {
   kReadoutFieldCount,
 };
 
+// The field's name in the toolbar ("xposTextField", "LstarTextField", ...) and its caption.
+const char* readoutFieldName(ReadoutField field);
+const char* readoutFieldCaption(ReadoutField field);
+// Whether the toolbar carries the item that shows `field`.
+bool readoutFieldCarried(ReadoutField field, const ReadoutItems& items);
+
 // New texts for the fields; a field without one keeps what it shows.
 using ReadoutTexts = std::array<std::optional<std::string>, kReadoutFieldCount>;
 
-// The readout items the toolbar carries; only their values are computed.
-struct ReadoutItems {
-  bool rgb = false, lab = false, xyz = false;
-};
 
 // A preview's colours as CIE L*a*b* and XYZ, relative to the ICC connection white (D50), through
 // Little CMS transforms from the preview's profile. Built again only when the profile's bytes

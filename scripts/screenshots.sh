@@ -99,6 +99,15 @@ shoot() {  # name, paths...
     sleep 2
     DISPLAY=$display import -window Preferences "$out/$name-preferences.png" 2>/dev/null ||
       echo "no preferences window on $name"
+    # The toolbar's customisation dialog, the View menu's last item (the settings panel covers
+    # the toolbar's customise item), with the image window raised above the Preferences window.
+    # The grab gives up rather than wait for a missing window.
+    DISPLAY=$display timeout 10 xdotool windowraise "$window" windowfocus "$window" sleep 1 \
+      mousemove --window "$window" 59 8 click 1 sleep 1 key Up Return || true
+    sleep 2
+    DISPLAY=$display timeout 10 import -window "Customize Toolbar" \
+      "$out/$name-customize-toolbar.png" 2>/dev/null ||
+      echo "no toolbar customisation dialog on $name"
   fi
   # The batch window reopens as it was left (registered as open); an export OK'd with Return
   # lists its job in the job queue window while it develops.

@@ -167,6 +167,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   setup.previewFinished = histogramPanel.previewHook();
   setup.currentSettings = [&settingsPanel] { return settingsPanel.controller().currentSettings(); };
   setup.dngColorDefaultChanged = [&settingsPanel] { updateDNGColorDefaultOptions(settingsPanel.controller()); };
+  setup.rotateQuarterTurn = [&settingsPanel](bool clockwise) { if (const auto pane = OrientationCropControls::of(settingsPanel.controller())) clockwise ? pane->rotateRight90() : pane->rotateLeft90(); };
   setup.exportProfile = [&services](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*services->profiles(), tag, name);
   };

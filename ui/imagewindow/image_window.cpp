@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
 
 #include "app/application_commands.h"
 #include "app/export_scale.h"
@@ -33,7 +32,7 @@
 #include "settings/qv_settings.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
-#include "ui/imagewindow/readout_fields.h"
+#include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
 namespace {
@@ -95,9 +94,12 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
     previewArea_->verticalScrollBar()->setValue(at.y());
   };
   viewLinks.readout = [this](const ReadoutTexts& texts) {
-    if (readouts_) readouts_->show(texts);
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (QLabel* field = toolbar_->readoutField(readoutFieldName(ReadoutField(i)));
+          field && texts[i] && readoutFieldCarried(ReadoutField(i), toolbar_->readouts()))
+        field->setText(QString::fromStdString(*texts[i]));
   };
-  viewLinks.readoutItems = [this] { return readouts_ ? readouts_->items() : ReadoutItems{}; };
+  viewLinks.readoutItems = [this] { return toolbar_->readouts(); };
   viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
   viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
   PreviewToolLinks toolLinks = setup_.toolLinks;
@@ -157,6 +159,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   statusBar()->addPermanentWidget(progressSpinner_);
 
   buildMenus();
+  setupToolbar();
   readOverlayOptions();
   for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification",
                            kPreviewOptionsChangedNotification}) {

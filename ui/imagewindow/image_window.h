@@ -17,17 +17,16 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QToolBar;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class ImageWindowToolbar;
 class MenuValidator;
 class QVExportPanel;
 class QVImageView;
 class QVJobQueueItem;
 class QVSettings;
 class QVThumbListView;
-class ReadoutFields;
 
 // The image window: the preview above the thumbnail strip, the status bar and the toolbar.
 // It holds no logic of its own: events go to the window core, which answers through the
@@ -56,6 +55,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     // Opens a raw as the current image in the place of the standard image given; false when
     // it does not open.
     std::function<bool(const std::filesystem::path& raw, const StandardImageSource&)> openRaw;
+    // Turns the current settings by a quarter turn (the settings panel's rotation).
+    std::function<void(bool clockwise)> rotateQuarterTurn;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -69,6 +70,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QVImageView* imageView() const { return view_; }
   QScrollArea* imageScrollView() const { return previewArea_; }
   QVThumbListView* thumbListView() const { return strip_; }
+  ImageWindowToolbar& toolbar() { return *toolbar_; }
   QLabel* countLabel() const { return countText_; }
   // Opens the export panel for the current image; the panel while it is open.
   void doExport();
@@ -116,8 +118,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void revertSettings(const Document& document);
   void setThumbnailSize(int32_t tag);
   void toggleThumbnails();
-  void buildOverlayCommands(QMenu* menu, QToolBar* toolbar);
-  void buildToolCommands(QMenu* menu, QToolBar* toolbar);
+  void buildOverlayCommands(QMenu* menu);
+  void buildToolCommands(QMenu* menu);
+  void setupToolbar();
   void exportPanelDidEnd(bool ok, const ImageWindowCore::Document& document,
                          std::shared_ptr<QVSettings> settings, QVSize source);
   void exportAlert(const std::string& message);
@@ -134,8 +137,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   MenuValidator* validator_ = nullptr;
   std::shared_ptr<ImageWindowCore> core_;
   std::vector<uint64_t> overlayObservers_;
-  std::vector<QAction*> toolSegments_;  // the tool control's segments
-  std::unique_ptr<ReadoutFields> readouts_;  // the pointer's position and colour
+  std::vector<QAction*> toolSegments_;     // the tool control's segments
+  std::vector<QAction*> warningSegments_;  // the warnings control's segments
+  std::unique_ptr<ImageWindowToolbar> toolbar_;
   std::unique_ptr<ExportPanelModel> exportModel_;  // keeps the choices of this run
   QVExportPanel* exportPanel_ = nullptr;
   QSplitter* split_ = nullptr;

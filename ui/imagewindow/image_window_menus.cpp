@@ -3,13 +3,10 @@
 
 #include <QActionGroup>
 #include <QDesktopServices>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QUrl>
 
 #include "app/application_commands.h"
@@ -19,8 +16,8 @@
 #include "color/dng_camera_color.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
-#include "ui/imagewindow/readout_fields.h"
 
 namespace {
 
@@ -137,7 +134,7 @@ WindowMenuState QVImageWindowController::menuState() const {
   return state;
 }
 
-void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) {
+void QVImageWindowController::buildToolCommands(QMenu* menu) {
   menu->addSeparator();
   // The tool control's segments; the inactive tool has a menu item only.
   const char* titles[] = {"Arrow Tool", "Hand Tool", "White Balance Dropper", "Crop Tool",
@@ -150,14 +147,12 @@ void QVImageWindowController::buildToolCommands(QMenu* menu, QToolBar* toolbar) 
                    [this, tag] { view_->tools().selectCursorTool(tag); }, tag);
     action->setCheckable(true);
     group->addAction(action);
-    toolbar->addAction(action);
     toolSegments_.push_back(action);
   }
   toolSegments_[kToolHand]->setChecked(true);
-  readouts_ = std::make_unique<ReadoutFields>(toolbar);
 }
 
-void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolbar) {
+void QVImageWindowController::buildOverlayCommands(QMenu* menu) {
   menu->addSeparator();
   QAction* grid = addCommand(
       menu, "Show Grid Lines", "Ctrl+'", [this] { view_->toggleAlignmentGrid(); },
@@ -180,7 +175,7 @@ void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolba
   for (const Warning& warning : warnings) {
     QAction* action = bindValidation(menu->addAction(warning.title), warning.tag);
     action->setCheckable(true);
-    toolbar->addAction(action);
+    warningSegments_.push_back(action);
     connect(action, &QAction::toggled, this, [this, on = warning.on](bool checked) {
       ClippingWarningOptions options = core_->clippingWarnings();
       options.*on = checked;
@@ -191,29 +186,12 @@ void QVImageWindowController::buildOverlayCommands(QMenu* menu, QToolBar* toolba
 
 void QVImageWindowController::buildMenus() {
   validator_ = new MenuValidator(this);
-  QToolBar* toolbar = addToolBar("Image");
-  toolbar->setObjectName("imageWindowToolbar");
   QMenu* view = menuBar()->addMenu("View");
   view->setObjectName("viewMenu");
-  // The toolbar keeps its own titles while the menu's change with the scale.
-  const auto both = [this, view, toolbar](const char* title, const char* shortcut,
-                                          std::function<void()> run, int32_t tag) {
-    QAction* tool = toolbar->addAction(title);
-    connect(tool, &QAction::triggered, this, run);
-    return addCommand(view, title, shortcut, std::move(run), tag);
-  };
-  both("Zoom In", "Ctrl++", [this] { core_->zoomIn(); }, 0);
-  both("Zoom Out", "Ctrl+-", [this] { core_->zoomOut(); }, 0);
-  both("100% Toggle", "Ctrl+=", [this] { core_->actualSize(); }, menu_tags::kActualSize);
-  both("Scale to Fit", "Ctrl+9", [this] { core_->scaleToFit(); }, menu_tags::kScaleToFit);
-  zoomControl_ = new QLineEdit(toolbar);
-  zoomControl_->setMaximumWidth(64);
-  toolbar->addWidget(zoomControl_);
-  connect(zoomControl_, &QLineEdit::returnPressed, this, [this] {
-    bool ok = false;
-    const float percent = zoomControl_->text().toFloat(&ok);
-    if (ok) core_->scaleImageTo(percent / 100.0f);
-  });
+  addCommand(view, "Zoom In", "Ctrl++", [this] { core_->zoomIn(); });
+  addCommand(view, "Zoom Out", "Ctrl+-", [this] { core_->zoomOut(); });
+  addCommand(view, "100% Toggle", "Ctrl+=", [this] { core_->actualSize(); }, menu_tags::kActualSize);
+  addCommand(view, "Scale to Fit", "Ctrl+9", [this] { core_->scaleToFit(); }, menu_tags::kScaleToFit);
   view->addSeparator();
   addCommand(view, "Hide Thumbnails", "Ctrl+Alt+T", [this] { toggleThumbnails(); },
              menu_tags::kToggleThumbnails);
@@ -237,13 +215,9 @@ void QVImageWindowController::buildMenus() {
     });
     bindAppValidation(method, tag);
   }
-  buildOverlayCommands(view, toolbar);
-  // The tools and the readouts get a row of their own: beside the zoom and warning commands
-  // they would not fit the window's default width.
-  addToolBarBreak();
-  QToolBar* tools = addToolBar("Tools");
-  tools->setObjectName("imageWindowToolsToolbar");
-  buildToolCommands(view, tools);
+  buildOverlayCommands(view);
+  buildToolCommands(view);
+  addCommand(view, "Customize Toolbar…", nullptr, [this] { toolbar_->customize(); });
 
   ThumbStripModel& strip = core_->strip();
   QMenu* images = menuBar()->addMenu("Images");

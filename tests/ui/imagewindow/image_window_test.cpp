@@ -36,7 +36,9 @@
 #include "tests/support/test_paths.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "ui/imagewindow/export_panel_dialog.h"
+#include "tests/ui/imagewindow/srgb_services.h"
 #include "ui/imagewindow/image_view.h"
+#include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
 #include "ui/imagewindow/thumb_list_view.h"
 #include "tests/ui/imagewindow/view_drag.h"
@@ -46,14 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class SrgbServices : public ProcessorServices {
- public:
-  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
-  const IccProfile* sRGB_Profile() override { return srgb_.get(); }
-
- private:
-  IccProfileHandle srgb_ = icc_profile_create_srgb();
-};
+using imagewindow_test::SrgbServices;
 
 class NoPrompt : public PromptPort {
  public:
@@ -429,7 +424,13 @@ TEST_F(ImageWindowTest, TheDropperClicksInImagePixels) {
   EXPECT_NEAR(droppers_[0].x, 0.25 * image.width, 1.0 / view->scale() + 1);
   EXPECT_NEAR(droppers_[0].y, 0.25 * image.height, 1.0 / view->scale() + 1);
   EXPECT_TRUE(droppers_[0].singleChannel);
-  // Moving over the image reads its position and colour out; leaving empties the fields.
+  // Moving over the image reads its position and colour out; leaving empties the fields. The
+  // position, L*a*b* and XYZ readouts are not among the toolbar's default items.
+  image_window_toolbar::Configuration arrangement = window_->toolbar().configuration();
+  for (const std::string_view item :
+       {image_window_toolbar::kPosition, image_window_toolbar::kLab, image_window_toolbar::kXYZ})
+    arrangement.items.push_back(std::string(item));
+  window_->toolbar().arrange(arrangement);
   const QPointF over(0.25 * view->width(), 0.25 * view->height());
   QMouseEvent move(QEvent::MouseMove, over, view->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
@@ -459,6 +460,13 @@ TEST_F(ImageWindowTest, TheDropperClicksInImagePixels) {
   QApplication::sendEvent(view, &leave);
   for (const char* name : {"xposTextField", "rTextField", "LstarTextField", "ZTextField"})
     EXPECT_EQ(field(name), " -----") << name;
+  // Without the RGB item its fields are left alone.
+  arrangement.items.erase(arrangement.items.begin());
+  window_->toolbar().arrange(arrangement);
+  EXPECT_FALSE(window_->toolbar().readouts().rgb);
+  QApplication::sendEvent(view, &move);
+  EXPECT_EQ(field("xposTextField"), std::to_string(int(over.x() / view->scale())));
+  EXPECT_EQ(window_->toolbar().readoutField("rTextField")->text(), " -----");
 }
 
 TEST_F(ImageWindowTest, HighlightWarningAndGridPaintOverThePreview) {

@@ -13,16 +13,9 @@
 #include "tests/app/settingspanel/curve_panel_fixture.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
+#include "tests/ui/imagewindow/srgb_services.h"
 
 namespace {
-
-class SrgbOnly : public ProcessorServices {
-  IccProfileHandle profile_ = icc_profile_create_srgb();
-
- public:
-  const IccProfile* globalOutputProfile() override { return profile_.get(); }
-  const IccProfile* sRGB_Profile() override { return globalOutputProfile(); }
-};
 
 class ImageWindowCursorToolsTest : public curve_test::CurvePanelTest {
  protected:
@@ -35,7 +28,7 @@ class ImageWindowCursorToolsTest : public curve_test::CurvePanelTest {
       QVImageWindowController::Setup setup;
       setup.defaults = &defaults;
       setup.prompt = &prompt;
-      setup.services = std::make_shared<SrgbOnly>();
+      setup.services = std::make_shared<imagewindow_test::SrgbServices>();
       setup.display = std::make_shared<DisplayTransform>(nullptr);
       setup.toolLinks.settingsPanelTools = [this](ToolButtons buttons) {
         showToolButtons(controls(), buttons);

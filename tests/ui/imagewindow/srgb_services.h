@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/processor_services.h"
+#include "platform/icc/icc_profile.h"
+
+namespace imagewindow_test {
+
+// Processor services whose output and sRGB profiles are both sRGB.
+class SrgbServices : public ProcessorServices {
+ public:
+  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
+  const IccProfile* sRGB_Profile() override { return srgb_.get(); }
+
+ private:
+  IccProfileHandle srgb_ = icc_profile_create_srgb();
+};
+
+}  // namespace imagewindow_test
