@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "color/transform_plan.h"
 #include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/hot_dead_pixels.h"
