@@ -129,14 +129,16 @@ Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t 
   const OpponentNoiseReduction early = call_for(setting, info);
   const LightnessNoiseReduction late = lightness_noise_reduction(params_for(setting), info, 1.0, 0);
   std::vector<uint16_t> copy = image;
-  planes.resize(static_cast<size_t>(6 * width * height));
+  planes.resize(static_cast<size_t>((6 + kOpponentBregmanPlanes) * width * height));
   const ImageBuffer buffer{copy.data(), height, width, width * 6};
   const ImageBuffer set_a{planes.data(), 3 * height, width, width * 4};
   const ImageBuffer set_b{planes.data() + 3 * width * height, 3 * height, width, width * 4};
+  const ImageBuffer bregman{planes.data() + 6 * width * height, kOpponentBregmanPlanes * height,
+                            width, width * 4};
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpu_start = std::clock();
-  denoise_opponent_rgb16(buffer, early.level, set_a, set_b, early.early, early.luma, early.chroma,
-                         early.mono);
+  denoise_opponent_rgb16(buffer, early.level, set_a, set_b, bregman, early.early, early.luma,
+                         early.chroma, early.mono);
   tv_denoise_luma_rgb16(buffer, 0, late.level, set_a, set_b, late.strength, late.guide_strength);
   return {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
@@ -148,7 +150,7 @@ double denoise(std::vector<uint16_t>& image, int64_t width, int64_t height,
                const OpponentNoiseReduction& nr) {
   const ImageBuffer buffer{image.data(), height, width, width * 6};
   const auto start = std::chrono::steady_clock::now();
-  denoise_opponent_rgb16(buffer, nr.level, {}, {}, nr.early, nr.luma, nr.chroma, nr.mono);
+  denoise_opponent_rgb16(buffer, nr.level, {}, {}, {}, nr.early, nr.luma, nr.chroma, nr.mono);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
