@@ -8,7 +8,9 @@
 // processor (open, preparation, render) on 8 processors without noise reduction and with the
 // default setting (wall time, and processor time of all threads, which a busy machine inflates
 // less), and the render's two noise stages (early and late) are timed on a
-// 24-megapixel image on 8 processors and on 1, as a share of the road without them.
+// 24-megapixel image on 8 processors and on 1, as a share of the road without them. The
+// verdict: the time noise reduction adds to the road may not exceed the stages' own time on 8
+// processors (no colour conversions, copies or fresh memory beyond the stages themselves).
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <array>
@@ -256,12 +258,15 @@ int main(int argc, char** argv) {
         large[static_cast<size_t>((y * width + x) * 3 + c)] = noisies.front()[static_cast<size_t>(
             ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
   std::vector<float> planes;
+  const double added_wall = with->wall_ms - without->wall_ms;
+  const double added_cpu = with->cpu_ms - without->cpu_ms;
   std::printf(
       "24 MP batch road (%d processors): %.0f ms (processor time %.0f ms); with the default "
       "noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, +%.0f ms of processor time, "
       "with the Lab colour matching that detail stages bring\n",
-      kBenchCpus, without->wall_ms, without->cpu_ms, with->wall_ms, with->cpu_ms,
-      with->wall_ms - without->wall_ms, with->cpu_ms - without->cpu_ms);
+      kBenchCpus, without->wall_ms, without->cpu_ms, with->wall_ms, with->cpu_ms, added_wall,
+      added_cpu);
+  Timing share;
   for (const int cpus : {kBenchCpus, 1}) {
     const dispatch::ScopedCpuCount count(cpus);
     Timing best;
@@ -270,11 +275,20 @@ int main(int argc, char** argv) {
           render_stages(large, width, height, kSettings[kDefaultSetting], info, planes);
       if (run == 0 || t.wall_ms < best.wall_ms) best = t;
     }
+    if (cpus == kBenchCpus) share = best;
     std::printf(
         "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
         "%.0f ms), %.0f%% of the road without them\n",
         cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
         100.0 * best.wall_ms / without->wall_ms);
   }
+  auto verdict = [](double added, double own) {
+    return added <= own ? "within its share" : "over its share";
+  };
+  std::printf(
+      "verdict: the road gains %.0f ms against the stages' own %.0f ms (%s); %.0f ms of "
+      "processor time against %.0f ms (%s)\n",
+      added_wall, share.wall_ms, verdict(added_wall, share.wall_ms), added_cpu, share.cpu_ms,
+      verdict(added_cpu, share.cpu_ms));
   return 0;
 }
