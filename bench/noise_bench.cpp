@@ -8,9 +8,10 @@
 // processor (open, preparation, render) on 8 processors without noise reduction and with the
 // default setting (wall time, and processor time of all threads, which a busy machine inflates
 // less), and the render's two noise stages (early and late) are timed on a
-// 24-megapixel image on 8 processors and on 1, as a share of the road without them. The
-// verdict: the time noise reduction adds to the road may not exceed the stages' own time on 8
-// processors (no colour conversions, copies or fresh memory beyond the stages themselves).
+// 24-megapixel image at the raw's ISO on 8 processors and on 1, as a share of the road
+// without them. The verdict: the time noise reduction adds to the road may not exceed the
+// stages' own time on 8 processors (no colour conversions, copies or fresh memory beyond the
+// stages themselves).
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <array>
@@ -249,6 +250,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
     return 1;
   }
+  // The stages are timed at the raw's own ISO, which sets their strengths as on the road.
+  _QVImageInfo road_info = info;
+  const auto document = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
+  if (!document || document->info() == nullptr) {
+    std::fprintf(stderr, "the 24-megapixel raw was not read\n");
+    return 1;
+  }
+  road_info.iso_speed[0] = document->info()->iso_speed[0];
   // The first noisy photograph tiled to the raw's size.
   const RgbImage& tile = photos.front();
   std::vector<uint16_t> large(static_cast<size_t>(width * height * 3));
@@ -272,14 +281,14 @@ int main(int argc, char** argv) {
     Timing best;
     for (int run = 0; run < kRoadRuns; ++run) {
       const Timing t =
-          render_stages(large, width, height, kSettings[kDefaultSetting], info, planes);
+          render_stages(large, width, height, kSettings[kDefaultSetting], road_info, planes);
       if (run == 0 || t.wall_ms < best.wall_ms) best = t;
     }
     if (cpus == kBenchCpus) share = best;
     std::printf(
-        "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
+        "default noise stages on 24 MP at ISO %u, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
         "%.0f ms), %.0f%% of the road without them\n",
-        cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
+        road_info.iso_speed[0], cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
         100.0 * best.wall_ms / without->wall_ms);
   }
   auto verdict = [](double added, double own) {
