@@ -8,7 +8,10 @@
 // processor (open, preparation, render) on 8 processors without noise reduction and with the
 // default setting (wall time, and processor time of all threads, which a busy machine inflates
 // less), and the render's two noise stages (early and late) are timed on a
-// 24-megapixel image on 8 processors and on 1, as a share of the road without them.
+// 24-megapixel image at the raw's ISO on 8 processors and on 1, as a share of the road
+// without them. The verdict: the time noise reduction adds to the road may not exceed the
+// stages' own time on 8 processors (no colour conversions, copies or fresh memory beyond the
+// stages themselves).
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <array>
@@ -129,14 +132,16 @@ Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t 
   const OpponentNoiseReduction early = call_for(setting, info);
   const LightnessNoiseReduction late = lightness_noise_reduction(params_for(setting), info, 1.0, 0);
   std::vector<uint16_t> copy = image;
-  planes.resize(static_cast<size_t>(6 * width * height));
+  planes.resize(static_cast<size_t>((6 + kOpponentBregmanPlanes) * width * height));
   const ImageBuffer buffer{copy.data(), height, width, width * 6};
   const ImageBuffer set_a{planes.data(), 3 * height, width, width * 4};
   const ImageBuffer set_b{planes.data() + 3 * width * height, 3 * height, width, width * 4};
+  const ImageBuffer bregman{planes.data() + 6 * width * height, kOpponentBregmanPlanes * height,
+                            width, width * 4};
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpu_start = std::clock();
-  denoise_opponent_rgb16(buffer, early.level, set_a, set_b, early.early, early.luma, early.chroma,
-                         early.mono);
+  denoise_opponent_rgb16(buffer, early.level, set_a, set_b, bregman, early.early, early.luma,
+                         early.chroma, early.mono);
   tv_denoise_luma_rgb16(buffer, 0, late.level, set_a, set_b, late.strength, late.guide_strength);
   return {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
@@ -148,7 +153,7 @@ double denoise(std::vector<uint16_t>& image, int64_t width, int64_t height,
                const OpponentNoiseReduction& nr) {
   const ImageBuffer buffer{image.data(), height, width, width * 6};
   const auto start = std::chrono::steady_clock::now();
-  denoise_opponent_rgb16(buffer, nr.level, {}, {}, nr.early, nr.luma, nr.chroma, nr.mono);
+  denoise_opponent_rgb16(buffer, nr.level, {}, {}, {}, nr.early, nr.luma, nr.chroma, nr.mono);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -245,6 +250,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
     return 1;
   }
+  // The stages are timed at the raw's own ISO, which sets their strengths as on the road.
+  _QVImageInfo road_info = info;
+  const auto document = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
+  if (!document || document->info() == nullptr) {
+    std::fprintf(stderr, "the 24-megapixel raw was not read\n");
+    return 1;
+  }
+  road_info.iso_speed[0] = document->info()->iso_speed[0];
   // The first noisy photograph tiled to the raw's size.
   const RgbImage& tile = photos.front();
   std::vector<uint16_t> large(static_cast<size_t>(width * height * 3));
@@ -254,25 +267,37 @@ int main(int argc, char** argv) {
         large[static_cast<size_t>((y * width + x) * 3 + c)] = noisies.front()[static_cast<size_t>(
             ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
   std::vector<float> planes;
+  const double added_wall = with->wall_ms - without->wall_ms;
+  const double added_cpu = with->cpu_ms - without->cpu_ms;
   std::printf(
       "24 MP batch road (%d processors): %.0f ms (processor time %.0f ms); with the default "
       "noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, +%.0f ms of processor time, "
       "with the Lab colour matching that detail stages bring\n",
-      kBenchCpus, without->wall_ms, without->cpu_ms, with->wall_ms, with->cpu_ms,
-      with->wall_ms - without->wall_ms, with->cpu_ms - without->cpu_ms);
+      kBenchCpus, without->wall_ms, without->cpu_ms, with->wall_ms, with->cpu_ms, added_wall,
+      added_cpu);
+  Timing share;
   for (const int cpus : {kBenchCpus, 1}) {
     const dispatch::ScopedCpuCount count(cpus);
     Timing best;
     for (int run = 0; run < kRoadRuns; ++run) {
       const Timing t =
-          render_stages(large, width, height, kSettings[kDefaultSetting], info, planes);
+          render_stages(large, width, height, kSettings[kDefaultSetting], road_info, planes);
       if (run == 0 || t.wall_ms < best.wall_ms) best = t;
     }
+    if (cpus == kBenchCpus) share = best;
     std::printf(
-        "default noise stages on 24 MP, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
+        "default noise stages on 24 MP at ISO %u, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
         "%.0f ms), %.0f%% of the road without them\n",
-        cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
+        road_info.iso_speed[0], cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
         100.0 * best.wall_ms / without->wall_ms);
   }
+  auto verdict = [](double added, double own) {
+    return added <= own ? "within its share" : "over its share";
+  };
+  std::printf(
+      "verdict: the road gains %.0f ms against the stages' own %.0f ms (%s); %.0f ms of "
+      "processor time against %.0f ms (%s)\n",
+      added_wall, share.wall_ms, verdict(added_wall, share.wall_ms), added_cpu, share.cpu_ms,
+      verdict(added_cpu, share.cpu_ms));
   return 0;
 }

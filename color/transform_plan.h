@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "color/color_transform_handle.h"
 #include "color/matrix_shaper_transform.h"
 #include "platform/icc/icc_profile.h"
 
@@ -74,7 +75,6 @@ class ColorTransform {
   uint32_t input_format_;
   uint32_t output_format_;
 };
-using ColorTransformHandle = std::unique_ptr<ColorTransform>;
 
 // Opens the plan's profiles in `context` and builds the transform into *out. The ColorSync-
 // style plan must give each step the direction Little CMS takes for it.

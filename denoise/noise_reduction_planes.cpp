@@ -20,6 +20,13 @@ FloatPlane packed_plane(float* data, int64_t width, int64_t height) {
   return FloatPlane{data, width, height, width};
 }
 
+float* packed_planes(const ImageBuffer& given, int64_t width, int64_t height, int64_t planes) {
+  const bool fits = given.data != nullptr && given.width == width &&
+                    given.height == planes * height &&
+                    given.row_bytes == width * static_cast<int64_t>(sizeof(float));
+  return fits ? static_cast<float*>(given.data) : nullptr;
+}
+
 std::unique_ptr<float[]> try_allocate_floats(uint64_t count) {
   if (count == 0 || count > SIZE_MAX / sizeof(float)) return nullptr;
   try {
@@ -72,13 +79,10 @@ void binomial_3x3(const FloatPlane& in, const FloatPlane& out) {
 bool PlaneSet::make(const ImageBuffer& given, int64_t width, int64_t height) {
   width_ = width;
   height_ = height;
-  const uint64_t floats = 3 * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (given.data != nullptr && given.width == width && given.height == 3 * height &&
-      given.row_bytes == width * static_cast<int64_t>(sizeof(float))) {
-    data_ = static_cast<float*>(given.data);
-    return true;
-  }
-  owned_ = try_allocate_floats(floats);
+  data_ = packed_planes(given, width, height, kSetPlanes);
+  if (data_ != nullptr) return true;
+  owned_ = try_allocate_floats(kSetPlanes * static_cast<uint64_t>(width) *
+                               static_cast<uint64_t>(height));
   data_ = owned_.get();
   return data_ != nullptr;
 }

@@ -30,6 +30,10 @@ std::optional<FloatPlane> float_plane(const ImageBuffer& buffer);
 // A packed plane over `data`.
 FloatPlane packed_plane(float* data, int64_t width, int64_t height);
 
+// The data of `planes` packed float planes of width x height one after another, when `given`
+// describes exactly that; else null.
+float* packed_planes(const ImageBuffer& given, int64_t width, int64_t height, int64_t planes);
+
 // `count` uninitialised floats, or null when memory runs out (no exception).
 std::unique_ptr<float[]> try_allocate_floats(uint64_t count);
 
@@ -44,6 +48,7 @@ void binomial_3x3(const FloatPlane& in, const FloatPlane& out);
 // descriptor it passes has data and room for them, else owned for the life of the set.
 class PlaneSet {
  public:
+  static constexpr int64_t kSetPlanes = 3;
   // False when memory runs out.
   bool make(const ImageBuffer& given, int64_t width, int64_t height);
   float* data(int k) const { return data_ + k * width_ * height_; }

@@ -11,11 +11,11 @@
 #include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/parallel_bands.h"
 
-// One iteration is a single pass over the rows: each row gets its shrinkage (d-step), then its
-// Gauss-Seidel update (u-step), then its z-step, so an iteration reads the planes once. Only
-// the Bregman variable b = d - dtilde is kept in planes: with s the vector before shrinking and
-// t its shrink factor, d = t s and dtilde = (2t - 1) s, so b = (1 - t) s, and dtilde is needed
-// for two rows at a time only.
+// One iteration is a single pass over the rows, a few at a time: the rows get their shrinkage
+// (d-step), then their Gauss-Seidel update (u-step), then their z-step, so an iteration reads
+// the planes once; the result is that of taking the rows one by one. Only the Bregman variable
+// b = d - dtilde is kept in planes: with s the vector before shrinking and t its shrink factor,
+// d = t s and dtilde = (2t - 1) s, so b = (1 - t) s, and dtilde is needed for a few rows only.
 
 namespace {
 
@@ -51,16 +51,29 @@ struct Problem {
   }
 };
 
-// Rows of scratch for one band's sweep, kept by each thread between calls.
+// Rows of a band whose u-steps run side by side: each row's left-to-right recurrence is a chain
+// of dependent operations, and a row needs only the row above's new value in the same column,
+// so several rows' chains interleave and keep the pipeline full.
+constexpr int64_t kRowsSideBySide = 4;
+
+// Rows of scratch for one band's sweep, kept by each thread between calls. Each holds a row of
+// every channel; `dty` has one more, the row above the group first.
 struct RowScratch {
-  std::vector<float> dtx, dty, dty_above, shrink, sum, old;
+  std::vector<float> dtx, dty, old, terms, shrink;
   std::vector<float> zeros;  // the Bregman rows of the first iteration
+  int64_t row = 0;
   void size(int64_t w, int64_t channels) {
-    const auto n = static_cast<size_t>(w * channels);
-    for (std::vector<float>* row : {&dtx, &dty, &dty_above, &sum, &old}) row->resize(n);
+    row = w * channels;
+    const auto n = static_cast<size_t>(row);
+    for (std::vector<float>* rows : {&dtx, &old, &terms}) rows->resize(n * kRowsSideBySide);
+    dty.resize(n * (kRowsSideBySide + 1));
     shrink.resize(static_cast<size_t>(w));
     zeros.resize(n);  // never written, so always 0
   }
+  float* dtx_row(int64_t j) { return dtx.data() + j * row; }
+  float* dty_row(int64_t j) { return dty.data() + (j + 1) * row; }  // -1: the row above
+  float* old_row(int64_t j) { return old.data() + j * row; }
+  float* terms_row(int64_t j) { return terms.data() + j * row; }
 };
 
 int64_t band_count(int64_t h) { return (h + kBandRows - 1) / kBandRows; }
@@ -82,10 +95,10 @@ struct Rows {
 };
 
 // The d-step of one row: from the row's u, the next row's u (no data in the last row) and the
-// row's Bregman variables, the row's dtilde (into `s.dtx`, `s.dty`) and, when `bx_out` is
-// given, its new Bregman variables (planes a channel apart).
+// row's Bregman variables, the row's dtilde (into `dtx`, `dty`, a row of every channel) and,
+// when `bx_out` is given, its new Bregman variables (planes a channel apart).
 void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx_out, float* by_out,
-                RowScratch& s) {
+                float* dtx, float* dty, RowScratch& s) {
   const int64_t w = p.w;
   const float threshold = 1.0f / p.gamma1;
   float* m2 = s.shrink.data();
@@ -94,8 +107,8 @@ void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx
     const float* uc = u.channel(c);
     const float* bxc = bx.channel(c);
     const float* byc = by.channel(c);
-    float* sx = s.dtx.data() + c * w;
-    float* sy = s.dty.data() + c * w;
+    float* sx = dtx + c * w;
+    float* sy = dty + c * w;
     for (int64_t x = 0; x < w - 1; ++x) sx[x] = uc[x + 1] - uc[x] + bxc[x];
     sx[w - 1] = 0.0f;
     if (down.data != nullptr) {
@@ -111,8 +124,8 @@ void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx
   for (int64_t x = 0; x < w; ++x)
     m2[x] = m2[x] > limit ? 1.0f - threshold / std::sqrt(m2[x]) : 0.0f;
   for (int64_t c = 0; c < p.channels; ++c) {
-    float* sx = s.dtx.data() + c * w;
-    float* sy = s.dty.data() + c * w;
+    float* sx = dtx + c * w;
+    float* sy = dty + c * w;
     if (bx_out != nullptr) {
       float* bxc = bx_out + c * p.plane();
       float* byc = by_out + c * p.plane();
@@ -128,78 +141,34 @@ void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx
   }
 }
 
-// Row sums of the u-step for one channel, everything but the left neighbour, which the sweep
-// replaces just before: the terms in one pass, added in a fixed order. The vertical terms are
-// template arguments, so the inner loop has no tests and vectorises. `old` is the row as the
-// previous iteration left it.
-template <bool kTop, bool kBottom>
-void neighbour_sums(const Problem& p, const float* wc, const float* dx, const float* dy,
-                    const float* dy_above, const float* old, const float* up, const float* down,
-                    float inner, float end, float* sum) {
+// The terms of one channel's u-step sums that are known before the recurrence reaches the
+// row: everything but the vertical neighbours' values, unscaled, in the fixed order of the
+// sum. The term from the row above's dtilde counts only in rows with both vertical neighbours.
+// `old` is the row as the previous iteration left it.
+template <bool kAboveTerm>
+void known_terms(const Problem& p, const float* wc, const float* dx, const float* dy,
+                 const float* dy_above, const float* old, float* terms) {
   const int64_t w = p.w;
-  auto at = [&](int64_t x, bool left, bool right, float scale) {
+  auto at = [&](int64_t x, bool left, bool right) {
     float v = p.alpha * wc[x] - dx[x] - dy[x];
     if (left) v += dx[x - 1];
-    if constexpr (kTop && kBottom) v += dy_above[x];
+    if constexpr (kAboveTerm) v += dy_above[x];
     if (right) v += old[x + 1];
-    if constexpr (kTop) v += up[x];
-    if constexpr (kBottom) v += down[x];
-    return v * scale;
+    return v;
   };
-  sum[0] = at(0, false, true, end);
-  for (int64_t x = 1; x < w - 1; ++x) sum[x] = at(x, true, true, inner);
-  sum[w - 1] = at(w - 1, false, false, end);
+  terms[0] = at(0, false, true);
+  for (int64_t x = 1; x < w - 1; ++x) terms[x] = at(x, true, true);
+  terms[w - 1] = at(w - 1, false, false);
 }
 
-// The u-step of row y of every channel: `up` is the row above as this sweep left it (no data
-// in the first row), `down` the row below as the previous iteration left it (none in the
-// last). Returns the sum of squared changes.
-double update_row(const Problem& p, int64_t y, Rows up, Rows down, RowScratch& s) {
+// Sum of squared changes of row y of every channel against `old`, in four running sums so the
+// additions need not wait on one another.
+double row_change(const Problem& p, int64_t y, const float* old_rows) {
   const int64_t w = p.w;
-  const bool top = y > 0, bottom = y < p.h - 1;
-  const float* fidelity = p.use_z ? p.ztilde : p.f;
-  const float vertical = static_cast<float>(top) + static_cast<float>(bottom);
-  // 1 / (alpha + neighbours) inside the row and at its two ends.
-  const float inner = 1.0f / (p.alpha + 2.0f + vertical);
-  const float end = 1.0f / (p.alpha + 1.0f + vertical);
-  for (int64_t c = 0; c < p.channels; ++c) {
-    const float* row = p.u + c * p.plane() + y * w;
-    float* old = s.old.data() + c * w;
-    float* sum = s.sum.data() + c * w;
-    const float* wc = fidelity + c * p.plane() + y * w;
-    const float* dx = s.dtx.data() + c * w;
-    const float* dy = s.dty.data() + c * w;
-    const float* dy_above = s.dty_above.data() + c * w;
-    std::copy_n(row, w, old);
-    const float* uc = top ? up.channel(c) : nullptr;
-    const float* dc = bottom ? down.channel(c) : nullptr;
-    if (top && bottom)
-      neighbour_sums<true, true>(p, wc, dx, dy, dy_above, old, uc, dc, inner, end, sum);
-    else if (top)
-      neighbour_sums<true, false>(p, wc, dx, dy, dy_above, old, uc, dc, inner, end, sum);
-    else
-      neighbour_sums<false, true>(p, wc, dx, dy, dy_above, old, uc, dc, inner, end, sum);
-  }
-  // The left-to-right recurrence, the channels side by side.
-  const float* sum = s.sum.data();
-  float* rows[kMaxChannelsSideBySide];
-  for (int64_t first = 0; first < p.channels; first += kMaxChannelsSideBySide) {
-    const int64_t count = std::min(kMaxChannelsSideBySide, p.channels - first);
-    for (int64_t c = 0; c < count; ++c) {
-      rows[c] = p.u + (first + c) * p.plane() + y * w;
-      rows[c][0] = sum[(first + c) * w];
-    }
-    for (int64_t x = 1; x < w; ++x) {
-      const float scale = x < w - 1 ? inner : end;
-      for (int64_t c = 0; c < count; ++c)
-        rows[c][x] = sum[(first + c) * w + x] + scale * rows[c][x - 1];
-    }
-  }
-  // Four running sums, so the additions need not wait on one another.
   double change[4] = {0, 0, 0, 0};
   for (int64_t c = 0; c < p.channels; ++c) {
     const float* row = p.u + c * p.plane() + y * w;
-    const float* old = s.old.data() + c * w;
+    const float* old = old_rows + c * w;
     int64_t x = 0;
     for (; x + 4 <= w; x += 4)
       for (int64_t k = 0; k < 4; ++k) {
@@ -212,6 +181,75 @@ double update_row(const Problem& p, int64_t y, Rows up, Rows down, RowScratch& s
     }
   }
   return (change[0] + change[1]) + (change[2] + change[3]);
+}
+
+// The u-step of rows [y0, y0 + count) of every channel, whose dtilde is in the scratch rows:
+// `above` is the row above the first as this sweep left it (no data in the first row),
+// `below` the row below the last as the previous iteration left it (none in the last). Each
+// row's sum is ((known terms + up) + down) x scale, and the row's recurrence adds scale x its
+// left neighbour. The rows go column by column together, top row first in each column, as a
+// row needs only the new value just above it. Returns the sum of squared changes, added row
+// by row.
+double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows below,
+                   RowScratch& s) {
+  const int64_t w = p.w, channels = p.channels;
+  const float* fidelity = p.use_z ? p.ztilde : p.f;
+  struct Chain {
+    float* u;
+    const float* terms;
+    const float* up;    // none in the image's first row
+    const float* down;  // none in its last
+    float inner, end;   // 1 / (alpha + neighbours) inside the row and at its two ends
+  };
+  Chain chains[kRowsSideBySide * kMaxChannelsSideBySide];
+  for (int64_t first = 0; first < channels; first += kMaxChannelsSideBySide) {
+    const int64_t side = std::min(kMaxChannelsSideBySide, channels - first);
+    int64_t n = 0;
+    for (int64_t j = 0; j < count; ++j) {
+      const int64_t y = y0 + j;
+      const bool top = y > 0, bottom = y < p.h - 1;
+      const float vertical = static_cast<float>(top) + static_cast<float>(bottom);
+      for (int64_t c = first; c < first + side; ++c) {
+        float* row = p.u + c * p.plane() + y * w;
+        float* old = s.old_row(j) + c * w;
+        float* terms = s.terms_row(j) + c * w;
+        std::copy_n(row, w, old);
+        const float* wc = fidelity + c * p.plane() + y * w;
+        const float* dx = s.dtx_row(j) + c * w;
+        const float* dy = s.dty_row(j) + c * w;
+        const float* dy_above = s.dty_row(j - 1) + c * w;
+        if (top && bottom)
+          known_terms<true>(p, wc, dx, dy, dy_above, old, terms);
+        else
+          known_terms<false>(p, wc, dx, dy, dy_above, old, terms);
+        const float* up = j > 0 ? row - w : top ? above.channel(c) : nullptr;
+        // The row below as the previous iteration left it: the group's next row is copied
+        // before any chain runs.
+        const float* down = j + 1 < count ? s.old_row(j + 1) + c * w
+                            : bottom      ? below.channel(c)
+                                          : nullptr;
+        chains[n++] = {row, terms, up, down, 1.0f / (p.alpha + 2.0f + vertical),
+                       1.0f / (p.alpha + 1.0f + vertical)};
+      }
+    }
+    auto column = [&](int64_t x, bool edge) {
+      for (int64_t i = 0; i < n; ++i) {
+        Chain& chain = chains[i];
+        const float scale = edge ? chain.end : chain.inner;
+        float v = chain.terms[x];
+        if (chain.up != nullptr) v += chain.up[x];
+        if (chain.down != nullptr) v += chain.down[x];
+        const float sum = v * scale;
+        chain.u[x] = x == 0 ? sum : sum + scale * chain.u[x - 1];
+      }
+    };
+    column(0, true);
+    for (int64_t x = 1; x < w - 1; ++x) column(x, false);
+    column(w - 1, true);
+  }
+  double change = 0;
+  for (int64_t j = 0; j < count; ++j) change += row_change(p, y0 + j, s.old_row(j));
+  return change;
 }
 
 void z_row(const Problem& p, int64_t y) {
@@ -272,20 +310,28 @@ double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, in
     // dtilde of the row above, from that row as the previous iteration left it.
     shrink_row(p, above, Rows{p.u + begin * p.w, p.plane()},
                Rows{p.edge(read, band - 1, kLastBx), p.w},
-               Rows{p.edge(read, band - 1, kLastBy), p.w}, nullptr, nullptr, s);
-    std::swap(s.dty, s.dty_above);
+               Rows{p.edge(read, band - 1, kLastBy), p.w}, nullptr, nullptr, s.dtx_row(0),
+               s.dty_row(-1), s);
   }
   double change = 0;
-  for (int64_t y = begin; y < end; ++y) {
-    const Rows own{p.u + y * p.w, p.plane()};
-    const Rows down = y + 1 < end ? Rows{own.data + p.w, p.plane()} : below;
-    const Rows bx = first ? Rows{s.zeros.data(), p.w} : Rows{p.bx + y * p.w, p.plane()};
-    const Rows by = first ? Rows{s.zeros.data(), p.w} : Rows{p.by + y * p.w, p.plane()};
-    shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s);
-    const Rows up = y > begin ? Rows{own.data - p.w, p.plane()} : above;
-    change += update_row(p, y, up, down, s);
-    if (p.use_z) z_row(p, y);
-    std::swap(s.dty, s.dty_above);
+  for (int64_t y0 = begin; y0 < end; y0 += kRowsSideBySide) {
+    const int64_t count = std::min(kRowsSideBySide, end - y0);
+    // The d-steps read only rows the group's u-steps have not changed yet.
+    for (int64_t j = 0; j < count; ++j) {
+      const int64_t y = y0 + j;
+      const Rows own{p.u + y * p.w, p.plane()};
+      const Rows down = y + 1 < end ? Rows{own.data + p.w, p.plane()} : below;
+      const Rows bx = first ? Rows{s.zeros.data(), p.w} : Rows{p.bx + y * p.w, p.plane()};
+      const Rows by = first ? Rows{s.zeros.data(), p.w} : Rows{p.by + y * p.w, p.plane()};
+      shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s.dtx_row(j),
+                 s.dty_row(j), s);
+    }
+    const Rows up = y0 > begin ? Rows{p.u + (y0 - 1) * p.w, p.plane()} : above;
+    const Rows down = y0 + count < end ? Rows{p.u + (y0 + count) * p.w, p.plane()} : below;
+    change += update_rows(p, y0, count, up, down, s);
+    if (p.use_z)
+      for (int64_t y = y0; y < y0 + count; ++y) z_row(p, y);
+    std::copy_n(s.dty_row(count - 1), s.row, s.dty_row(-1));
   }
   save_edges(p, 1 - read, band, begin, end, false);
   return change;

@@ -50,8 +50,8 @@ void bilateral_colour(const PlaneSet& from, const PlaneSet& to, float sigma_s, f
 }  // namespace
 
 int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageBuffer& planes_a,
-                           const ImageBuffer& planes_b, float early, float luma, float chroma,
-                           bool mono) {
+                           const ImageBuffer& planes_b, const ImageBuffer& bregman, float early,
+                           float luma, float chroma, bool mono) {
   if (early == 0 && luma == 0 && chroma == 0 && level == 0) return kNoRestoration;
   const int64_t w = image.width, h = image.height;
   if (image.data == nullptr || w <= 0 || h <= 0) return kNoRestoration;
@@ -94,6 +94,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
     options.lambda = 70.79f / (c2 + 2.0f) + 68.49f / ((c2 + 2.0f) * (c2 + 2.0f));
     options.tolerance = 0.00125f;
     options.max_iterations = 50;
+    options.bregman = packed_planes(bregman, w, h, kOpponentBregmanPlanes);
     std::copy_n(b.data(1), 2 * w * h, a.data(1));
     result = tv_restore(a.data(1), b.data(1), static_cast<int32_t>(w), static_cast<int32_t>(h), 2,
                         &options);

@@ -9,9 +9,15 @@
 // bilateral smoothing of the lightness, bilateral smoothing and total-variation restoration of
 // the colour planes. `planes_a` and `planes_b` are two sets of three packed float planes of the
 // image's size (height 3 x the image's); a set without data is allocated for the call.
-// `early`, `luma` and `chroma` are strengths, `level` the chroma level, `mono` set for a
-// black-and-white render. Returns the restoration's result (kTvConverged or
-// kTvIterationLimit), 0 when none ran, -1 when memory failed (the image is then untouched).
+// `bregman` is room for the colour restoration's working planes, kOpponentBregmanPlanes packed
+// float planes of the image's size, never read before they are written; without data the
+// restoration allocates its own. `early`, `luma` and `chroma` are strengths, `level` the
+// chroma level, `mono` set for a black-and-white render. Returns the restoration's result
+// (kTvConverged or kTvIterationLimit), 0 when none ran, -1 when memory failed (the image is
+// then untouched).
 int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageBuffer& planes_a,
-                           const ImageBuffer& planes_b, float early, float luma, float chroma,
-                           bool mono);
+                           const ImageBuffer& planes_b, const ImageBuffer& bregman, float early,
+                           float luma, float chroma, bool mono);
+
+// Two variables for each of the two colour planes.
+inline constexpr int64_t kOpponentBregmanPlanes = 4;

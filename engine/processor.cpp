@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "color/icc_builders.h"
+#include "color/transform_plan.h"
 #include "engine/preview_cache.h"
 #include "engine/sharpening_planes.h"
 #include "platform/foundation/user_defaults.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "color/color_transform_handle.h"
 #include "color/color_world.h"
-#include "color/transform_plan.h"
 #include "engine/document_switch.h"
 #include "engine/image_cache.h"
 #include "engine/pixel_probe.h"

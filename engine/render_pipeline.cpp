@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "color/transform_plan.h"
 #include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/hot_dead_pixels.h"
@@ -51,11 +52,12 @@ ImageBuffer to_image_buffer(const QVBitmap& image) {
                      static_cast<int64_t>(image.width), static_cast<int64_t>(image.rowBytes)};
 }
 
-// Planes A and B of the noise stages, three packed float planes of the image's size each, in
-// the processor's scratch block, which grows when an image needs more and is kept between
-// renders. Descriptors without data when memory runs out (the filters then make their own).
+// Planes A and B of the noise stages, three packed float planes of the image's size each, and
+// after them the room for a restoration's Bregman planes that a stage asks for, in the
+// processor's scratch block, which grows when an image needs more and is kept between renders.
+// Descriptors without data when memory runs out (the filters then make their own).
 struct NoisePlanes {
-  ImageBuffer a, b;
+  ImageBuffer a, b, bregman;
   float* plane_a() const { return static_cast<float*>(a.data); }
   float* plane_b() const { return static_cast<float*>(b.data); }
   // One plane of each set, as the integer planes of the chroma passes.
@@ -63,9 +65,12 @@ struct NoisePlanes {
   ImageBuffer first_b() const { return {b.data, b.height / 3, b.width, b.row_bytes}; }
 };
 
-NoisePlanes noise_planes(ProcessingScratch& scratch, const QVBitmap& image) {
-  const uint64_t set_floats = 3 * image.width * image.height;
-  const uint64_t bytes = 2 * set_floats * sizeof(float);
+NoisePlanes noise_planes(ProcessingScratch& scratch, const QVBitmap& image,
+                         int64_t bregman_planes) {
+  const uint64_t plane_floats = image.width * image.height;
+  const uint64_t set_floats = 3 * plane_floats;
+  const uint64_t bytes =
+      (2 * set_floats + static_cast<uint64_t>(bregman_planes) * plane_floats) * sizeof(float);
   if (!scratch.block || scratch.block->size() < bytes) {
     scratch.release();
     scratch.block = PixelBlock::allocate(bytes);
@@ -74,7 +79,9 @@ NoisePlanes noise_planes(ProcessingScratch& scratch, const QVBitmap& image) {
   auto* a = static_cast<float*>(scratch.block->data());
   const auto w = static_cast<int64_t>(image.width), h = static_cast<int64_t>(image.height);
   const int64_t row_bytes = w * static_cast<int64_t>(sizeof(float));
-  return {{a, 3 * h, w, row_bytes}, {a + set_floats, 3 * h, w, row_bytes}};
+  return {{a, 3 * h, w, row_bytes},
+          {a + set_floats, 3 * h, w, row_bytes},
+          {a + 2 * set_floats, bregman_planes * h, w, row_bytes}};
 }
 
 // The chroma passes of older settings: the smoothing modes for each chroma level.
@@ -179,9 +186,12 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   const bool foveon = imageDocument_ && info.is_foveon;
   // Like every caller of the noise filters, the render goes on whatever they answer: a
   // failure leaves the pixels as they were.
-  auto noise = [&](std::function<void(const ImageBuffer&, const NoisePlanes&)> stage) {
-    steps.emplace_back().wholeImage = [this, &destination, stage = std::move(stage)] {
-      stage(to_image_buffer(destination), noise_planes(processingScratch_, destination));
+  auto noise = [&](std::function<void(const ImageBuffer&, const NoisePlanes&)> stage,
+                   int64_t bregman_planes = 0) {
+    steps.emplace_back().wholeImage = [this, &destination, stage = std::move(stage),
+                                       bregman_planes] {
+      stage(to_image_buffer(destination),
+            noise_planes(processingScratch_, destination, bregman_planes));
       return kProcessingOK;
     };
   };
@@ -203,10 +213,12 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     });
   if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType);
       nr.any())
-    noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {
-      denoise_opponent_rgb16(image, nr.level, planes.a, planes.b, nr.early, nr.luma, nr.chroma,
-                             nr.mono);
-    });
+    noise(
+        [nr](const ImageBuffer& image, const NoisePlanes& planes) {
+          denoise_opponent_rgb16(image, nr.level, planes.a, planes.b, planes.bregman, nr.early,
+                                 nr.luma, nr.chroma, nr.mono);
+        },
+        kOpponentBregmanPlanes);
   if (const OlderEarlyNoiseReduction nr = older_early_noise_reduction(p, info, detailScale, foveon);
       nr.any())
     noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {

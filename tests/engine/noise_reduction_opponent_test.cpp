@@ -41,13 +41,13 @@ double flat_rms_error(const std::vector<uint16_t>& a, const std::vector<uint16_t
 TEST(DenoiseOpponent, NothingToDoLeavesTheImage) {
   std::vector<uint16_t> image = rgb_image(800, 1);
   const std::vector<uint16_t> before = image;
-  EXPECT_EQ(denoise_opponent_rgb16(rgb_buffer(image), 0, {}, {}, 0, 0, 0, false), 0);
+  EXPECT_EQ(denoise_opponent_rgb16(rgb_buffer(image), 0, {}, {}, {}, 0, 0, 0, false), 0);
   EXPECT_EQ(image, before);
 }
 
 // Luminance and chroma strengths, colour and monochrome: the noise falls (little for the weak
-// settings on this strong noise), the result is the
-// same on one and eight processors and with the caller's planes or the function's own.
+// settings on this strong noise), the result is the same on one and eight processors and with
+// the caller's planes or the function's own, whatever the caller's room holds.
 TEST(DenoiseOpponent, RemovesNoiseTheSameWayOnAnyProcessorCount) {
   struct Case {
     int32_t level;
@@ -61,12 +61,15 @@ TEST(DenoiseOpponent, RemovesNoiseTheSameWayOnAnyProcessorCount) {
   for (const Case& c : cases) {
     auto run = [&](bool own_planes) {
       std::vector<uint16_t> image = rgb_image(1500, 3);
-      std::vector<float> a(kWidth * kHeight * 3), b(a.size());
+      std::vector<float> a(kWidth * kHeight * 3, NAN), b(a.size(), NAN);
+      std::vector<float> bregman(kWidth * kHeight * kOpponentBregmanPlanes, NAN);
       const ImageBuffer set_a{a.data(), 3 * kHeight, kWidth, kWidth * 4};
       const ImageBuffer set_b{b.data(), 3 * kHeight, kWidth, kWidth * 4};
+      const ImageBuffer room{bregman.data(), kOpponentBregmanPlanes * kHeight, kWidth, kWidth * 4};
       const int result = denoise_opponent_rgb16(
           rgb_buffer(image), c.level, own_planes ? ImageBuffer{} : set_a,
-          own_planes ? ImageBuffer{} : set_b, c.early, c.luma, c.chroma, c.mono);
+          own_planes ? ImageBuffer{} : set_b, own_planes ? ImageBuffer{} : room, c.early, c.luma,
+          c.chroma, c.mono);
       EXPECT_EQ(result > 0, c.chroma > 0) << c.level;
       return image;
     };
