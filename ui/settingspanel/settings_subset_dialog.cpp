@@ -61,7 +61,8 @@ Qt::CheckState checkState(BoxState state) {
 
 // A box named after its outlet at the end of the column.
 QCheckBox* addBox(QVBoxLayout* column, const char* title, std::string_view outlet) {
-  auto* box = new QCheckBox(title, column->parentWidget());
+  // A lone "&" would make the next letter a mnemonic and hide the ampersand.
+  auto* box = new QCheckBox(QString(title).replace('&', "&&"), column->parentWidget());
   box->setObjectName(QString::fromUtf8(outlet.data(), static_cast<qsizetype>(outlet.size())));
   column->addWidget(box);
   return box;

@@ -16,6 +16,8 @@ TEST(SettingsSubsetDialog, BoxesFollowClicksAndTheModelFollowsTheBoxes) {
   QCheckBox* exp = widget->paneBox(SubsetPane::Exp);
   ASSERT_EQ(exp->objectName(), "expPaneCheckbox");
   EXPECT_EQ(exp->checkState(), Qt::Checked);
+  // The ampersand shows as itself, not as a mnemonic marker.
+  EXPECT_EQ(widget->paneBox(SubsetPane::Mono)->text(), "Black && White");
 
   // The exposure item off: its pane shows mixed.
   QCheckBox* exposure = widget->itemBox(2);
