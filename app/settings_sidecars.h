@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-// The folder beside an image that holds its settings files for location 1.
-inline constexpr const char* kSettingsSubfolderName = "Ostravel Rezaruvav Settings";
+#include "settings/settings_file_names.h"
 
 // The current (".kwsf") and former (".qmsf") settings files of an image.
 struct SettingsFiles {

@@ -19,6 +19,7 @@
 #include "export/writer_dispatch.h"
 #include "platform/icc/icc_profile.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_file_names.h"
 
 namespace {
 
@@ -329,15 +330,21 @@ class JobRun {
 };
 
 // Puts the new file in the place of the image it was made from and deletes that image's
-// settings sidecars; the place of the result, or nullopt when the image could not be replaced.
+// settings sidecars, beside it and in the settings folder (they describe the old pixels); the
+// place of the result, or nullopt when the image could not be replaced.
 std::optional<std::filesystem::path> replace_original(const std::filesystem::path& written,
                                                       const std::filesystem::path& original) {
   if (!deletable(original) || ::rename(written.c_str(), original.c_str()) != 0) {
     return std::nullopt;
   }
-  for (std::string_view extension : kFileSidecarExtensions) {
-    const std::filesystem::path sidecar = original.string() + "." + std::string(extension);
-    if (::access(sidecar.c_str(), F_OK) == 0 && deletable(sidecar)) ::unlink(sidecar.c_str());
+  const std::filesystem::path folders[] = {original.parent_path(),
+                                           original.parent_path() / kSettingsSubfolderName};
+  for (const std::filesystem::path& folder : folders) {
+    for (std::string_view extension : kFileSidecarExtensions) {
+      const std::filesystem::path sidecar =
+          folder / (original.filename().string() + "." + std::string(extension));
+      if (::access(sidecar.c_str(), F_OK) == 0 && deletable(sidecar)) ::unlink(sidecar.c_str());
+    }
   }
   return original;
 }

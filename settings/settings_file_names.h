@@ -8,6 +8,9 @@
 
 // Names of settings files: extensions, camera-default names and the ISO series.
 
+// The folder beside images that holds their settings files when settings are kept there.
+inline constexpr const char* kSettingsSubfolderName = "Ostravel Rezaruvav Settings";
+
 // True when the name's extension, in lower case, is "kwpre", "kwsf" or "qmsf".
 bool has_settings_extension(const std::filesystem::path& path);
 

@@ -15,6 +15,7 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_file_names.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/recording_document_window.h"
@@ -254,7 +255,11 @@ class OverwriteJobRun : public ProcessAndOverwriteTest {
     services_ = program_.exportServices;
     defaults_.set(kDoNotShowOverwriteWarningKey, true);
     test_support::write_file_bytes(image_.string() + ".kwsf", std::vector<uint8_t>{1});
+    fs::create_directory(settingsFolder());
+    test_support::write_file_bytes(settingsFolder() / (image_.filename().string() + ".qmsf"),
+                                   std::vector<uint8_t>{1});
   }
+  fs::path settingsFolder() const { return root_ / kSettingsSubfolderName; }
   void runJobs() {
     QVJobQueue queue(program_.exportServices->makeBatchProcessor(), program_.exportServices);
     for (const auto& job : jobs_) queue.postJobToQueue(job);
@@ -283,8 +288,10 @@ TEST_F(OverwriteJobRun, TheDevelopReplacesTheImageAndItsSettings) {
   EXPECT_EQ(written->width, int64_t(document_->rotatedImageSize().width));
   EXPECT_EQ(written->height, int64_t(document_->rotatedImageSize().height));
   EXPECT_NE(written->sample(written->width / 2, written->height / 2, 1), 7);
-  // The old settings described the old pixels; no numbered or temporary file stays.
+  // The old settings described the old pixels, wherever they were kept; no numbered or
+  // temporary file stays.
   EXPECT_EQ(folderNames(), (std::vector<std::string>{"IMG_0001-print.tif", "IMG_0001.dng"}));
+  EXPECT_TRUE(fs::is_empty(settingsFolder()));
 }
 
 TEST_F(OverwriteJobRun, AFailedDevelopLeavesTheImageAndItsSettings) {
@@ -297,6 +304,7 @@ TEST_F(OverwriteJobRun, AFailedDevelopLeavesTheImageAndItsSettings) {
   EXPECT_EQ(test_support::read_file_bytes(image_), before);
   EXPECT_EQ(folderNames(), (std::vector<std::string>{"IMG_0001-print.tif",
                                                      "IMG_0001-print.tif.kwsf", "IMG_0001.dng"}));
+  EXPECT_FALSE(fs::is_empty(settingsFolder()));
 }
 
 TEST_F(ProcessAndOverwriteTest, TheRawOpensInThePlaceOfItsStandardImage) {
