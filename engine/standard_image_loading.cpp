@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kRgbSamples = 3;
 constexpr uint32_t kCmykInks = 4;
+constexpr uint32_t kMaxExtraChannels = 7;
 constexpr double kGrayGamma = 2.2;
 constexpr cmsUInt32Number kConversionFlags =
     cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOCACHE;
@@ -48,9 +49,11 @@ bool convertible(const DecodedImage& image) {
   const uint32_t bits = image.bits_per_component;
   const bool depth = image.floating ? bits == 16 || bits == 32 : bits == 8 || bits == 16;
   if (!depth || image.components == 0) return false;
-  // Little CMS takes float inks as percentages; the decoders give 0 to 1.
+  // Little CMS takes float inks as percentages; the decoders give 0 to 1. Its layout has room
+  // for at most seven extra channels.
   if (image.color_model == ImageColorModel::kCMYK)
-    return !image.floating && image.components >= kCmykInks;
+    return !image.floating && image.components >= kCmykInks &&
+           image.components <= kCmykInks + kMaxExtraChannels;
   if (image.components > 4) return false;
   return !(image.floating && bits == 16 && image.components == 2);
 }
@@ -162,7 +165,8 @@ bool load_cmyk(const DecodedImage& image, _QVImageInfo* info) {
                         image.pixels.data(), image.row_bytes, destination.get(), info->img_pix,
                         image.width, image.height);
   for (uint64_t y = 0; y < image.height; ++y)
-    standard_image_row_to_rgb16(image, y, false, info->img_pix + y * uint64_t{image.width} * 3);
+    device_cmyk_row_to_srgb(image, image.pixels.data() + y * image.row_bytes,
+                            info->img_pix + y * uint64_t{image.width} * 3);
   const IccProfileHandle srgb = icc_profile_create_srgb();
   return srgb && convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix,
                               uint64_t{image.width} * 6, destination.get(), info->img_pix,
@@ -212,7 +216,7 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
     }
     const std::optional<DecodedImage> image = decode_image_source(path);
     // The record's size is what the engine sized img_pix by; a decoded image of another size
-    // (the primary image of a HEIF file need not be its first) is not this record's image.
+    // than the one identification found is not this record's image.
     if (!image || info->width <= 0 || info->height <= 0 ||
         image->width != static_cast<uint32_t>(info->width) ||
         image->height != static_cast<uint32_t>(info->height))
