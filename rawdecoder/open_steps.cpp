@@ -324,8 +324,8 @@ void place_companion_file_name(_QVImageInfo* info, const char* path) {
   // The name comes from the file: it must not lead out of the raw file's folder, and with no
   // folder to look in (a package member) it must not be looked for in the current one.
   const std::string_view name(info->sinar_br_file_name);
-  if (path == nullptr || name.find('/') != std::string_view::npos ||
-      name.find("..") != std::string_view::npos) {
+  if (path == nullptr || name.find('/') != std::string_view::npos || name == "." ||
+      name == "..") {
     release_block(info->sinar_br_file_name);
     return;
   }

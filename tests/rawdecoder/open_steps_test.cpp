@@ -286,7 +286,8 @@ TEST_F(OpenSteps, CompanionFileNameTakesTheFolder) {
       {"../BR.raw", "/photos/day/shot.IA", nullptr},
       {"sub/BR.raw", "/photos/day/shot.IA", nullptr},
       {"..", "/photos/day/shot.IA", nullptr},
-      {"BR..raw", "shot.IA", nullptr},
+      {".", "/photos/day/shot.IA", nullptr},
+      {"BR..raw", "shot.IA", "BR..raw"},
       {"BR.raw", nullptr, nullptr},
   };
   for (const Case& c : cases) {
