@@ -8,7 +8,10 @@ QVThumbImageView::QVThumbImageView(QWidget* parent) : QWidget(parent) {}
 
 void QVThumbImageView::setImage(const QImage& image, int32_t orientation,
                                 float mainImageAspectRatio) {
-  if (!image_.isNull() && !image.isNull() && image.cacheKey() == image_.cacheKey()) return;
+  if (!image_.isNull() && !image.isNull() && image.cacheKey() == image_.cacheKey() &&
+      orientation == state_.imageOrientation &&
+      mainImageAspectRatio == state_.mainImageAspectRatio)
+    return;
   image_ = QImage();
   state_.imageSize = {};
   if (image.isNull()) {

@@ -11,7 +11,7 @@ class QVThumbImageView : public QWidget {
  public:
   explicit QVThumbImageView(QWidget* parent = nullptr);
 
-  // A null image shows the placeholder. The same image again changes nothing.
+  // A null image shows the placeholder. The same image, turn and shape again change nothing.
   void setImage(const QImage& image, int32_t orientation, float mainImageAspectRatio);
   void setImageToGeneric();
   void updateMyself() { update(); }

@@ -70,6 +70,14 @@ TEST(ThumbImageViewTest, TheOrientationTurnsTheThumbnail) {
   }
 }
 
+TEST(ThumbImageViewTest, TheSameImageTurnedAgainIsTurned) {
+  QVThumbImageView view;
+  const QImage image = halves();
+  view.setImage(image, 1, 1.5f);
+  view.setImage(image, 6, 1.5f);
+  EXPECT_EQ(view.state().imageOrientation, 6);
+}
+
 TEST(ThumbImageViewTest, NoImageShowsThePlaceholderUpright) {
   QVThumbImageView view;
   view.setImage(halves(), 6, 1.5f);
