@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
 #include <QWindow>
@@ -44,9 +45,20 @@ void MenuValidator::validateAll() {
   }
 }
 
+namespace {
+
+quint64 keyTimestamp(const QEvent* event) {
+  const auto* key = dynamic_cast<const QKeyEvent*>(event);
+  return key ? key->timestamp() : 0;
+}
+
+}  // namespace
+
 bool MenuValidator::continuesOverride(const QObject* watched, const QEvent* event) const {
   const auto* widget = qobject_cast<const QWidget*>(watched);
-  if (event != lastOverride_ || !lastStop_ || !widget) return false;
+  // Qt makes these events on the stack, so a later key press can reuse the address.
+  if (event != lastOverride_ || keyTimestamp(event) != lastTimestamp_ || !lastStop_ || !widget)
+    return false;
   if (const auto* window = qobject_cast<const QWindow*>(lastStop_.data()))
     return widget->window()->windowHandle() == window;
   const auto* previous = qobject_cast<const QWidget*>(lastStop_.data());
@@ -57,6 +69,7 @@ bool MenuValidator::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     if (!continuesOverride(watched, event)) validateAll();
     lastOverride_ = event;
+    lastTimestamp_ = keyTimestamp(event);
     lastStop_ = watched;
   }
   return QObject::eventFilter(watched, event);

@@ -43,5 +43,6 @@ class MenuValidator : public QObject {
   std::vector<Item> items_;
   std::set<QMenu*> watchedMenus_;
   const QEvent* lastOverride_ = nullptr;
+  quint64 lastTimestamp_ = 0;
   QPointer<QObject> lastStop_;
 };
