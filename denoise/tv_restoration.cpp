@@ -352,7 +352,7 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
   const uint64_t samples = pixels * static_cast<uint32_t>(channels);
   const int64_t bands = band_count(height);
   std::unique_ptr<float[]> own_bregman =
-      o.bregman == nullptr ? try_allocate_floats(2 * samples) : nullptr;
+      o.bregman == nullptr ? try_allocate_floats(tv_bregman_planes(1) * samples) : nullptr;
   float* const bx = o.bregman != nullptr ? o.bregman : own_bregman.get();
   std::unique_ptr<float[]> z = use_z ? try_allocate_floats(samples) : nullptr;
   std::unique_ptr<float[]> ztilde = use_z ? try_allocate_floats(samples) : nullptr;

@@ -27,6 +27,9 @@ struct tv_options {
 
 inline constexpr tv_options tv_default_options{};
 
+// The Bregman room of `channels` planes: two variables for each.
+inline constexpr int64_t tv_bregman_planes(int64_t channels) { return 2 * channels; }
+
 inline constexpr int kTvFailed = 0;
 inline constexpr int kTvConverged = 1;
 inline constexpr int kTvIterationLimit = 2;  // the result in u is valid

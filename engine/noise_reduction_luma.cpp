@@ -39,6 +39,7 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
     options.tolerance = 0.0015f;
     options.max_iterations = 50;
     // Planes 1 and 2 of b are free until the guided filter.
+    static_assert(tv_bregman_planes(1) == 2);
     options.bregman = b.data(1);
     auto* l = static_cast<float*>(current.data);
     auto* p = static_cast<float*>(spare.data);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "denoise/tv_restoration.h"
 #include "platform/imaging/image_buffer.h"
 
 // Noise reduction of an interleaved 16-bit RGB image in place, in a gamma-encoded opponent
@@ -19,5 +20,5 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
                            const ImageBuffer& planes_b, const ImageBuffer& bregman, float early,
                            float luma, float chroma, bool mono);
 
-// Two variables for each of the two colour planes.
-inline constexpr int64_t kOpponentBregmanPlanes = 4;
+// The room for the two colour planes.
+inline constexpr int64_t kOpponentBregmanPlanes = tv_bregman_planes(2);
