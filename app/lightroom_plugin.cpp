@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "app/file_names.h"
+
 namespace fs = std::filesystem;
 
 namespace lightroom_plugin {
@@ -19,12 +21,17 @@ bool copyComplete(const fs::path& bundle, const fs::path& target) {
   const fs::path replaced = target.string() + kReplacedSuffix;
   fs::remove_all(partial, ec);
   fs::remove_all(replaced, ec);
-  fs::copy(bundle, partial, fs::copy_options::recursive, ec);
+  try {
+    // Links stay links: the bundle's contents are copied, never what a link points at.
+    fs::copy(bundle, partial, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  } catch (const fs::filesystem_error&) {
+    ec = std::make_error_code(std::errc::io_error);
+  }
   if (ec) {
     fs::remove_all(partial, ec);
     return false;
   }
-  const bool hadCopy = fs::exists(fs::symlink_status(target, ec));
+  const bool hadCopy = file_names::something_at(target);
   if (hadCopy) {
     fs::rename(target, replaced, ec);
     if (ec) {
