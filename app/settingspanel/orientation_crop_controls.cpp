@@ -328,7 +328,10 @@ float OrientationCropControls::constrainCropRatioForTag(int32_t code) {
     case kCropConstraintImage: {
       const auto& document = controller_.currentImageDocument();
       const QVSize size = document ? document->imageSize() : QVSize{};
-      return size.width > 0 ? static_cast<float>(size.height / size.width) : kTwoThirds;
+      // Short side over long side, as every ratio here, for portrait frames too.
+      const double shorter = std::min(size.width, size.height);
+      return shorter > 0 ? static_cast<float>(shorter / std::max(size.width, size.height))
+                         : kTwoThirds;
     }
     case 3:
       return 1.0f;

@@ -225,7 +225,8 @@ TEST_F(OrientationCropControlsTest, ConstraintRatios) {
   controller_->imageLoaded(document);
   const QVSize size = document->imageSize();
   EXPECT_EQ(core().constrainCropRatioForTag(kCropConstraintImage),
-            static_cast<float>(size.height / size.width));
+            static_cast<float>(std::min(size.width, size.height) /
+                               std::max(size.width, size.height)));
   EXPECT_EQ(sizeText(), std::to_string(static_cast<int>(size.width)) + " x " +
                             std::to_string(static_cast<int>(size.height)));
 }
