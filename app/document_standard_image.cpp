@@ -1,4 +1,7 @@
 #include "app/image_document.h"
+
+#include <lcms2.h>
+
 #include "engine/standard_image_loading.h"
 #include "platform/imageio/image_source.h"
 
@@ -8,12 +11,23 @@ constexpr uint32_t kEightBits = 8, kSixteenBits = 16;
 
 bool writableDepth(uint32_t depth) { return depth == kEightBits || depth == kSixteenBits; }
 
-// The profile embedded in the file; the record keeps none of its own.
+// Only an RGB colour space can describe the develop that replaces the file.
+bool describesRgbImages(const IccProfile* profile) {
+  const IccProfileHeader header = icc_profile_header(profile);
+  const bool colourClass =
+      header.device_class == cmsSigDisplayClass || header.device_class == cmsSigOutputClass ||
+      header.device_class == cmsSigInputClass || header.device_class == cmsSigColorSpaceClass;
+  return colourClass && header.color_space == cmsSigRgbData;
+}
+
+// The profile embedded in the file when it can be the develop's; the record keeps none of its
+// own.
 std::shared_ptr<const IccProfile> embeddedProfile(const std::filesystem::path& path) {
   const auto properties = read_image_source_properties(path);
   if (!properties || properties->icc.empty()) return nullptr;
-  return std::shared_ptr<const IccProfile>(icc_profile_create(properties->icc).release(),
-                                           IccProfileDeleter());
+  std::shared_ptr<const IccProfile> profile(icc_profile_create(properties->icc).release(),
+                                            IccProfileDeleter());
+  return profile && describesRgbImages(profile.get()) ? profile : nullptr;
 }
 
 }  // namespace

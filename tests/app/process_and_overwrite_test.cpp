@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <lcms2.h>
+
 #include "app/document_controller.h"
 #include "app/export_panel.h"
 #include "app/image_document.h"
@@ -366,6 +368,25 @@ TEST_F(ProcessAndOverwriteTest, WhatCanBeOverwritten) {
   ASSERT_TRUE(own.colorSpace);
   const auto bytes = icc_profile_bytes(own.colorSpace.get());
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), options.icc);
+
+  // A grey profile (here on an RGB file) cannot describe the RGB develop that would replace the
+  // file: none is kept.
+  const fs::path grey = root_ / "grey.tif";
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsHPROFILE greyProfile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+  cmsFreeToneCurve(gamma);
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(greyProfile, nullptr, &size));
+  options.icc.assign(size, 0);
+  ASSERT_TRUE(cmsSaveProfileToMem(greyProfile, options.icc.data(), &size));
+  cmsCloseProfile(greyProfile);
+  test_support::write_tiff(grey,
+                           test_support::make_sample_image(8, 8, 3, 16, false,
+                                                           [](uint32_t, uint32_t, uint32_t) { return 9.0; }),
+                           options);
+  const auto greyDocument = QVImageDocument::initWithContentsOfURL(grey, {});
+  ASSERT_TRUE(greyDocument);
+  EXPECT_FALSE(greyDocument->standardImage().colorSpace);
 }
 
 }  // namespace
