@@ -48,10 +48,11 @@ const ItemDescription* itemDescription(std::string_view identifier) {
 }
 
 const std::vector<std::string_view>& allowedItemIdentifiers() {
-  static const std::vector<std::string_view> allowed = {
-      kRGB,        kLab,         kXYZ,        kPosition,  kCursorTools,  kClipWarnings,
-      kZoomIn,     kZoomOut,     kToggleZoom, kScale,     kScaleToFit,   kRotateLeft,
-      kRotateRight, kSeparator,  kSpace,      kFlexibleSpace, kCustomize};
+  static const std::vector<std::string_view> allowed = [] {
+    std::vector<std::string_view> identifiers;
+    for (const ItemDescription& item : kItems) identifiers.push_back(item.identifier);
+    return identifiers;
+  }();
   return allowed;
 }
 
@@ -66,6 +67,11 @@ bool isRepeatable(std::string_view identifier) {
   return identifier == kSeparator || identifier == kSpace || identifier == kFlexibleSpace;
 }
 
+bool canAppend(const std::vector<std::string>& items, std::string_view identifier) {
+  if (!itemDescription(identifier)) return false;
+  return isRepeatable(identifier) || std::find(items.begin(), items.end(), identifier) == items.end();
+}
+
 Configuration defaultConfiguration() {
   Configuration configuration;
   for (std::string_view identifier : defaultItemIdentifiers())
@@ -77,11 +83,7 @@ std::vector<std::string> usableItems(const foundation::PlistArray& stored) {
   std::vector<std::string> items;
   for (const foundation::PlistValue& member : stored) {
     const std::string* identifier = member.as_string();
-    if (!identifier || !itemDescription(*identifier)) continue;
-    if (!isRepeatable(*identifier) &&
-        std::find(items.begin(), items.end(), *identifier) != items.end())
-      continue;
-    items.push_back(*identifier);
+    if (identifier && canAppend(items, *identifier)) items.push_back(*identifier);
   }
   return items;
 }

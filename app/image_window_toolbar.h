@@ -62,6 +62,8 @@ const std::vector<std::string_view>& defaultItemIdentifiers();
 
 // Separators and spaces may appear any number of times; every other item at most once.
 bool isRepeatable(std::string_view identifier);
+// Whether `identifier` is an item that may join `items`: a repeatable one, or one not there yet.
+bool canAppend(const std::vector<std::string>& items, std::string_view identifier);
 
 // Values as the system stores them.
 enum class DisplayMode { Default = 0, IconAndLabel = 1, IconOnly = 2, LabelOnly = 3 };

@@ -6,10 +6,7 @@
 namespace toolbar = image_window_toolbar;
 
 bool ToolbarCustomization::canAdd(std::string_view identifier) const {
-  if (!toolbar::itemDescription(identifier)) return false;
-  const auto& items = configuration_.items;
-  return toolbar::isRepeatable(identifier) ||
-         std::find(items.begin(), items.end(), identifier) == items.end();
+  return toolbar::canAppend(configuration_.items, identifier);
 }
 
 bool ToolbarCustomization::add(std::string_view identifier, size_t index) {
