@@ -117,7 +117,8 @@ bool validateExportPath(const std::filesystem::path& path, bool& overwrite) {
   if (!std::filesystem::exists(path, ec)) return true;
   // Replacing needs the file writable and its folder writable (to delete it).
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) return false;
+  if (::access(path.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+    return false;
   overwrite = true;
   return true;
 }

@@ -1,7 +1,5 @@
 #include "app/process_and_overwrite.h"
 
-#include <unistd.h>
-
 #include "app/export_panel.h"
 #include "app/image_document.h"
 #include "app/prompt_port.h"
@@ -40,12 +38,6 @@ QVExportFileType wantedFileType(uint32_t standardImageType) {
 
 void alert(const OverwriteLinks& links, const std::string& title, const std::string& message) {
   links.prompt->ask({PromptAlert::Style::Critical, title, message, {"OK"}});
-}
-
-// Both the file and its folder entry may be changed by us.
-bool writableAndDeletable(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -119,8 +111,8 @@ bool doProcessImageAndOverwrite(const QVImageDocument& document, const Overwrite
     return false;
   }
   // A missing file is no error: the job writes a new one there.
-  std::error_code ec;
-  if (fs::exists(source.path, ec) && !writableAndDeletable(source.path)) {
+  bool replaces = false;
+  if (!export_panel::validateExportPath(source.path, replaces)) {
     alert(links, "The image couldn't be saved because you don't have write permission for the "
                  "original.",
           "To view or change permissions, select the item in the Finder and choose File > Get "
