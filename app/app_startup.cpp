@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/file_names.h"
 #include "platform/foundation/folders.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ void migrateSupportFolder(const fs::path& support) {
   if (!fs::is_directory(support, ec)) return;
   const fs::path current = support / foundation::kApplicationFolderName;
   const fs::path former = support / "Quillmark";
-  if (fs::exists(fs::symlink_status(current, ec)) || !fs::is_directory(former, ec)) return;
+  if (file_names::something_at(current) || !fs::is_directory(former, ec)) return;
   fs::copy(former, current, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
 }
 

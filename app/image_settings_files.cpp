@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "app/image_document.h"
+#include "app/file_names.h"
 #include "app/image_settings_catalog.h"
 #include "app/settings_sidecars.h"
 #include "platform/foundation/trash.h"
@@ -25,7 +26,7 @@ std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files) {
 // A missing file is gone already; a folder is never removed.
 bool delete_settings_file(const fs::path& path) {
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return true;
+  if (!file_names::something_at(path)) return true;
   if (fs::is_directory(path, ec)) return false;
   if (foundation::move_to_trash(path)) return true;
   return fs::remove(path, ec);

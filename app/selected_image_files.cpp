@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/copy_progress.h"
+#include "app/file_names.h"
 #include "app/image_document.h"
 #include "app/rename_pattern.h"
 
@@ -146,7 +147,7 @@ ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& select
     const fs::path target = *folder / path->filename();
     std::error_code ec;
     // An image already in the folder is no collision with itself.
-    if (!fs::exists(fs::symlink_status(target, ec)) || fs::equivalent(target, *path, ec)) {
+    if (!file_names::something_at(target) || fs::equivalent(target, *path, ec)) {
       work.push_back(document);
       continue;
     }

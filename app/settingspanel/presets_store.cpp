@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/file_names.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/trash.h"
 #include "platform/foundation/whole_file.h"
@@ -268,7 +269,7 @@ bool presetExists(const fs::path& basePath) {
   for (const char* extension : {".kwpre", ".kwsf"}) {
     fs::path path = basePath;
     path += extension;
-    if (fs::exists(fs::symlink_status(path, error))) return true;
+    if (file_names::something_at(path)) return true;
   }
   return false;
 }
