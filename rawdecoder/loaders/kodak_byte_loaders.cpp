@@ -23,13 +23,7 @@ constexpr uint8_t kLastByteCode = 255;
 
 void load_eight_bit_curve_raw(_QVImageInfo* info) {
   RowFrame f;
-  if (!read_row_frame(info, &f)) return;
-  // Every image column lies inside the stored row.
-  if (f.left_margin + f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
-    return;
-  }
-  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  const std::optional<PlaneView> plane = read_margined_frame(info, &f);
   if (!plane) return;
   const auto data = data_in_view(info, info->data_offset, f.height * f.raw_width);
   if (!data) return;

@@ -31,6 +31,15 @@ bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame) {
   return cfa_pix_holds(info, frame->height * frame->width);
 }
 
+std::optional<PlaneView> read_margined_frame(_QVImageInfo* info, RowFrame* frame) {
+  if (!read_row_frame(info, frame)) return std::nullopt;
+  if (frame->left_margin + frame->width > frame->raw_width) {
+    info->error_code = kLoaderDataError;
+    return std::nullopt;
+  }
+  return cfa_plane(info, frame->height, frame->width, frame->width);
+}
+
 bool read_full_pixel_frame(_QVImageInfo* info, RowFrame* frame) {
   if (!read_row_frame(info, frame)) return false;
   constexpr uint64_t kSamplesPerPixel = 3;

@@ -33,6 +33,11 @@ bool read_row_frame(_QVImageInfo* info, RowFrame* frame);
 // height x width samples in cfa_pix.
 bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame);
 
+// For loaders that keep the image columns of each stored row, after its left margin: the frame
+// as above, refused (kLoaderDataError) when those columns run past a stored row, and cfa_pix as
+// height rows of width samples (none, with the error set, otherwise).
+std::optional<PlaneView> read_margined_frame(_QVImageInfo* info, RowFrame* frame);
+
 // For loaders that write full red, green, blue pixels of the whole stored frame: the frame as
 // above, checked to fit raw_height x raw_width pixels in img_pix (kLoaderOutputTooSmall).
 bool read_full_pixel_frame(_QVImageInfo* info, RowFrame* frame);

@@ -36,12 +36,7 @@ std::optional<uint32_t> srf_data_key(_QVImageInfo* info) {
 
 void load_sony_srf_raw(_QVImageInfo* info) {
   RowFrame f;
-  if (!read_row_frame(info, &f)) return;
-  if (f.left_margin + f.width > f.raw_width) {
-    info->error_code = kLoaderDataError;
-    return;
-  }
-  const std::optional<PlaneView> plane = cfa_plane(info, f.height, f.width, f.width);
+  const std::optional<PlaneView> plane = read_margined_frame(info, &f);
   if (!plane) return;
   const std::optional<uint32_t> data_key = srf_data_key(info);
   if (!data_key) return;
