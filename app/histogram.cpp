@@ -6,6 +6,8 @@
 
 #include <lcms2.h>
 
+#include "app/cie_transforms.h"
+
 namespace {
 
 constexpr uint16_t kFullScale = 65535;
@@ -131,18 +133,11 @@ void QVHistogram::setImageProfile(const IccProfile* profile) {
   if (!imageProfile_) return;
   auto transforms = std::make_shared<Transforms>();
   cmsContext context = transforms->context.get();
-  const LcmsProfileHandle image = icc_profile_open(imageProfile_.get(), context);
-  const LcmsProfileHandle lab(cmsCreateLab4ProfileTHR(context, nullptr));
-  const LcmsProfileHandle xyz(cmsCreateXYZProfileTHR(context));
-  if (!image || !lab || !xyz) return;
-  const cmsUInt32Number intent = icc_profile_header(imageProfile_.get()).rendering_intent;
-  transforms->toLab16.reset(cmsCreateTransformTHR(context, image.get(), TYPE_RGB_16, lab.get(),
-                                                  TYPE_Lab_16, intent, cmsFLAGS_NOCACHE));
-  transforms->toXYZ16.reset(cmsCreateTransformTHR(context, image.get(), TYPE_RGB_16, xyz.get(),
-                                                  TYPE_XYZ_16, intent, cmsFLAGS_NOCACHE));
-  transforms->toLabFloat.reset(cmsCreateTransformTHR(context, image.get(), TYPE_RGB_FLT,
-                                                     lab.get(), TYPE_Lab_FLT, intent,
-                                                     cmsFLAGS_NOCACHE));
+  const IccProfile* image = imageProfile_.get();
+  transforms->toLab16 = cie_transform(image, context, CieSpace::Lab, TYPE_RGB_16, TYPE_Lab_16);
+  transforms->toXYZ16 = cie_transform(image, context, CieSpace::XYZ, TYPE_RGB_16, TYPE_XYZ_16);
+  transforms->toLabFloat =
+      cie_transform(image, context, CieSpace::Lab, TYPE_RGB_FLT, TYPE_Lab_FLT);
   if (transforms->toLab16 && transforms->toXYZ16 && transforms->toLabFloat)
     transforms_ = std::move(transforms);
 }

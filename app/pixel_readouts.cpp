@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/cie_transforms.h"
+
 namespace {
 
 constexpr double kXYZReadoutScale = 100.0;
@@ -29,17 +31,8 @@ std::optional<std::array<double, 3>> convert(const LcmsTransformHandle& transfor
 void ColourReadoutTransforms::setProfile(std::shared_ptr<const IccProfile> profile) {
   if (sameBytes(profile.get(), profile_.get())) return;
   profile_ = std::move(profile);
-  toLab_.reset();
-  toXYZ_.reset();
-  const LcmsProfileHandle image = icc_profile_open(profile_.get(), nullptr);
-  const LcmsProfileHandle lab(cmsCreateLab4Profile(nullptr));
-  const LcmsProfileHandle xyz(cmsCreateXYZProfile());
-  if (!image || !lab || !xyz) return;
-  const cmsUInt32Number intent = icc_profile_header(profile_.get()).rendering_intent;
-  toLab_.reset(cmsCreateTransform(image.get(), TYPE_RGB_FLT, lab.get(), TYPE_Lab_FLT, intent,
-                                  cmsFLAGS_NOCACHE));
-  toXYZ_.reset(cmsCreateTransform(image.get(), TYPE_RGB_FLT, xyz.get(), TYPE_XYZ_FLT, intent,
-                                  cmsFLAGS_NOCACHE));
+  toLab_ = cie_transform(profile_.get(), nullptr, CieSpace::Lab, TYPE_RGB_FLT, TYPE_Lab_FLT);
+  toXYZ_ = cie_transform(profile_.get(), nullptr, CieSpace::XYZ, TYPE_RGB_FLT, TYPE_XYZ_FLT);
 }
 
 std::optional<std::array<double, 3>> ColourReadoutTransforms::lab(const PixelColor& colour) const {
