@@ -165,7 +165,8 @@ std::optional<std::span<const uint8_t>> coded_section(const _QVImageInfo* info,
   if (!from) return std::nullopt;
   const std::span<const uint8_t> block =
       from->first(std::min<uint64_t>(from->size(), info->data_length));
-  if (block.size() < kStreamOffset || (block.size() - kStreamOffset) * 8 < 3 * g.columns * g.rows)
+  if (block.size() < kStreamOffset ||
+      block.size() - kStreamOffset < packed_bytes(3 * g.columns * g.rows, 1))
     return std::nullopt;
   return block;
 }

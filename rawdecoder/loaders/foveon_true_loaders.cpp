@@ -56,7 +56,7 @@ std::optional<TrueBlock> read_block(const _QVImageInfo* info, uint64_t samples) 
   b.plane_start[1] = first_non_zero(b.bytes, b.plane_start[0] + size0);
   b.plane_start[2] = first_non_zero(b.bytes, b.plane_start[1] + size1);
   if (b.plane_start[2] >= b.bytes.size()) return std::nullopt;
-  if ((b.bytes.size() - b.plane_start[2]) * 8 < samples) return std::nullopt;
+  if (b.bytes.size() - b.plane_start[2] < packed_bytes(samples, 1)) return std::nullopt;
   return b;
 }
 
