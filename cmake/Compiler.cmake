@@ -5,7 +5,9 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-add_compile_options(-Wall -Wextra -ffp-contract=off)
+# Floating-point operations never trap here, which lets the compiler vectorise selects; the
+# results are the same.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-trapping-math)
 if(OR_WERROR)
   add_compile_options(-Werror)
 endif()

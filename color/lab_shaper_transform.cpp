@@ -223,14 +223,16 @@ void LabShaperTransform::rgb_to_lab_row(const uint16_t* source, uint16_t* target
   for (uint32_t start = 0; start < width; start += kChunk) {
     const uint32_t n = std::min(kChunk, width - start);
     shaper::look_up(input_, source + size_t{3} * start, n, planes);
-    const std::array<float*, 3> xyz = planes.all();
+    // One statement a plane, so that the loop vectorises.
+    auto lab_function = [&](float t) {
+      const float root = cube_root(std::max(t, linear_limit));
+      return t > linear_limit ? root : slope * t + intercept;
+    };
     for (uint32_t i = 0; i < n; ++i) {
       const float r = x[i], g = y[i], b = z[i];
-      for (int k = 0; k < 3; ++k) {
-        const float t = m[3 * k] * r + m[3 * k + 1] * g + m[3 * k + 2] * b + offset_[k];
-        const float root = cube_root(std::max(t, linear_limit));
-        xyz[k][i] = t > linear_limit ? root : slope * t + intercept;
-      }
+      x[i] = lab_function(m[0] * r + m[1] * g + m[2] * b + offset_[0]);
+      y[i] = lab_function(m[3] * r + m[4] * g + m[5] * b + offset_[1]);
+      z[i] = lab_function(m[6] * r + m[7] * g + m[8] * b + offset_[2]);
     }
     uint16_t* out = target + size_t{3} * start;
     for (uint32_t i = 0; i < n; ++i) {
