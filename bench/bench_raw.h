@@ -1,7 +1,10 @@
 // The 24-megapixel raw the render and batch benchmarks develop, made with the test-file kit.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+
+#include "tests/support/test_chart.h"
 
 namespace bench {
 
@@ -13,5 +16,8 @@ inline constexpr int kBenchRawHeight = 4000;
 void write_bench_raw(const std::filesystem::path& file);
 // The same chart at another size (the window bench's 20-megapixel raw).
 void write_bench_raw(const std::filesystem::path& file, int width, int height);
+// `image` (sRGB-encoded, full scale 65535) mosaicked in the same way, with `iso` (0: none).
+void write_bench_raw(const std::filesystem::path& file, const test_support::RgbImage& image,
+                     uint16_t iso = 0);
 
 }  // namespace bench

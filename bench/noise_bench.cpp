@@ -3,15 +3,15 @@
 // noise of variance kShotGain x v + kReadNoise^2, the same seed every run. Each setting of the
 // table develops it with the render's early noise reduction at ISO 1600; the PSNR against the
 // clean photograph (linear, full scale 65535, 8 pixels from each edge left out) is printed
-// before and after, with the time per megapixel on 8 processors. Last, the default setting's
-// share of the batch road on a 24-megapixel raw: the raw is developed by the batch-mode
-// processor (open, preparation, render) on 8 processors without noise reduction and with the
-// default setting (wall time, and processor time of all threads, which a busy machine inflates
-// less), and the render's two noise stages (early and late) are timed on a
-// 24-megapixel image at the raw's ISO on 8 processors and on 1, as a share of the road
-// without them. The verdict: the time noise reduction adds to the road may not exceed the
-// stages' own time on 8 processors (no colour conversions, copies or fresh memory beyond the
-// stages themselves).
+// before and after, with the time per megapixel on 8 processors.
+// Last, the default setting's share of the batch road on a 24-megapixel raw of the first noisy
+// photograph at ISO 1600. Two batch-mode processors develop it again and again (open,
+// preparation, render), one without noise reduction and one with the default setting, each
+// keeping its memory from image to image as the job queue's processor does; after each pair of
+// images the render's two noise stages (early and late) run alone on the developed image. The
+// medians of the rounds are compared, in processor time of all threads (the work, which a busy
+// machine inflates less) and in wall time: the time noise reduction adds to the road may not
+// exceed the stages' own time beyond the spread of their runs.
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <array>
@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "app/engine_document.h"
@@ -52,7 +53,7 @@ constexpr uint32_t kIso = 1600;
 constexpr int kBorder = 8;
 constexpr double kWhite = 65535.0;
 constexpr int kBenchCpus = 8;
-constexpr int kRoadRuns = 2;
+constexpr int kRounds = 7;
 
 // The settings panel's noise-reduction values (chrominance and luminance in tenths).
 struct Setting {
@@ -75,6 +76,13 @@ std::vector<uint16_t> linear_light(const RgbImage& photo) {
   std::transform(photo.samples.begin(), photo.samples.end(), linear.begin(),
                  [&](uint16_t v) { return static_cast<uint16_t>(std::lround(table[v] * kWhite)); });
   return linear;
+}
+
+uint16_t srgb_encoded(uint16_t linear) {
+  const double unit = linear / kWhite;
+  const double encoded =
+      unit <= 0.0031308 ? 12.92 * unit : 1.055 * std::pow(unit, 1.0 / 2.4) - 0.055;
+  return static_cast<uint16_t>(std::lround(encoded * kWhite));
 }
 
 std::vector<uint16_t> with_noise(const std::vector<uint16_t>& clean, uint32_t seed) {
@@ -157,42 +165,79 @@ double denoise(std::vector<uint16_t>& image, int64_t width, int64_t height,
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The fastest of a few batch roads over `raw` (open, preparation, render), with
-// `setting`'s noise reduction or none; nothing when a step fails.
-std::optional<Timing> batch_road(const std::filesystem::path& raw,
-                                 const std::shared_ptr<bench::BenchServices>& services,
-                                 const Setting* setting) {
-  QVSettings settings;
-  if (setting != nullptr) {
-    settings.setNoiseReductionType(1);
-    settings.setNoiseReductionChrominance(setting->chrominance);
-    settings.setNoiseReductionLuminance(setting->luminance);
-    settings.setNoiseReductionChromalogic(setting->chromalogic);
-    settings.setNoiseReductionEarlyStage(setting->early);
+// A batch road: as the job queue does, one processor develops every image of the batch and
+// keeps its scratch memory from one image to the next.
+class BatchRoad {
+ public:
+  BatchRoad(std::filesystem::path raw, const std::shared_ptr<bench::BenchServices>& services,
+            const Setting* setting)
+      : raw_(std::move(raw)), processor_(QVImageProcessor::initWithMode(ProcessorMode::Batch, services)) {
+    if (setting == nullptr) return;
+    settings_.setNoiseReductionType(1);
+    settings_.setNoiseReductionChrominance(setting->chrominance);
+    settings_.setNoiseReductionLuminance(setting->luminance);
+    settings_.setNoiseReductionChromalogic(setting->chromalogic);
+    settings_.setNoiseReductionEarlyStage(setting->early);
   }
-  Timing best;
-  for (int run = 0; run < kRoadRuns; ++run) {
+
+  // The time of one more image (open, preparation, render); nothing when a step fails.
+  std::optional<Timing> develop() {
+    if (!processor_) return std::nullopt;
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
-    auto image = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
+    auto image = QVImageDocument::initWithContentsOfURL(raw_, ImageReadOptions{});
     if (!image) return std::nullopt;
-    auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch, services);
-    if (!processor) return std::nullopt;
-    processor->setImageDocument(std::make_shared<EngineDocument>(image));
-    processor->setSettings(&settings);
-    if (processor->processImagePrep(true) != 0) return std::nullopt;
-    const QVBitmap& source = processor->sourceBitmap();
-    std::vector<uint16_t> rendered(source.width * source.height * 3);
-    if (processor->processImage(source, rgb48_bitmap(rendered.data(), source.width, source.height),
-                                true, true) != 0)
+    processor_->setImageDocument(std::make_shared<EngineDocument>(image));
+    processor_->setSettings(&settings_);
+    if (processor_->processImagePrep(true) != 0) return std::nullopt;
+    const QVBitmap& source = processor_->sourceBitmap();
+    rendered_.assign(source.width * source.height * 3, 0);
+    if (processor_->processImage(source, rgb48_bitmap(rendered_.data(), source.width, source.height),
+                                 true, true) != 0)
       return std::nullopt;
-    const Timing t = {
+    return Timing{
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
         1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
-    if (run == 0 || t.wall_ms < best.wall_ms) best = t;
   }
-  return best;
-}
+
+  // The last image developed: interleaved 16-bit RGB, packed rows.
+  const std::vector<uint16_t>& rendered() const { return rendered_; }
+  int64_t width() const { return static_cast<int64_t>(processor_->sourceBitmap().width); }
+  int64_t height() const { return static_cast<int64_t>(processor_->sourceBitmap().height); }
+
+ private:
+  std::filesystem::path raw_;
+  QVSettings settings_;
+  std::shared_ptr<QVImageProcessor> processor_;
+  std::vector<uint16_t> rendered_;
+};
+
+// Timings of repeated runs, summed up by their median, which one disturbed run cannot move, and
+// their spread: the median distance of a run from the median, the resolution of the figure.
+struct Series {
+  std::vector<Timing> runs;
+  Timing median() const { return summary(false); }
+  Timing spread() const { return summary(true); }
+
+ private:
+  static double middle(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+  }
+  Timing summary(bool spread) const {
+    std::vector<double> wall, cpu;
+    for (const Timing& t : runs) {
+      wall.push_back(t.wall_ms);
+      cpu.push_back(t.cpu_ms);
+    }
+    const Timing centre{middle(wall), middle(cpu)};
+    if (!spread) return centre;
+    for (double& v : wall) v = std::abs(v - centre.wall_ms);
+    for (double& v : cpu) v = std::abs(v - centre.cpu_ms);
+    return {middle(wall), middle(cpu)};
+  }
+};
 
 }  // namespace
 
@@ -233,71 +278,90 @@ int main(int argc, char** argv) {
     }
     std::printf(" %8.1f\n", 1000 * seconds / megapixels);
   }
+  // The 24-megapixel raw at the table's ISO: the first noisy photograph tiled to the raw's size
+  // and mosaicked (the raw's maker makes sRGB-encoded samples linear again).
+  const RgbImage& tile = photos.front();
+  const int64_t width = bench::kBenchRawWidth, height = bench::kBenchRawHeight;
+  std::vector<uint16_t> noisy_encoded(noisies.front().size());
+  std::transform(noisies.front().begin(), noisies.front().end(), noisy_encoded.begin(),
+                 [](uint16_t v) { return srgb_encoded(v); });
+  RgbImage large{static_cast<int>(width), static_cast<int>(height), 65535, {}};
+  large.samples.resize(static_cast<size_t>(width * height * 3));
+  for (int64_t y = 0; y < height; ++y)
+    for (int64_t x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c)
+        large.samples[static_cast<size_t>((y * width + x) * 3 + c)] =
+            noisy_encoded[static_cast<size_t>(((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
   const test_support::ScratchDir scratch;
-  const std::filesystem::path raw = scratch / "bench.dng";
+  const std::filesystem::path raw = scratch / "noisy.dng";
   try {
-    bench::write_bench_raw(raw);
+    bench::write_bench_raw(raw, large, kIso);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
   const auto services = std::make_shared<bench::BenchServices>(scratch / "Preferences.plist");
-  const int64_t width = bench::kBenchRawWidth, height = bench::kBenchRawHeight;
-  const double large_megapixels = static_cast<double>(width * height) / 1e6;
-  const std::optional<Timing> without = batch_road(raw, services, nullptr);
-  const std::optional<Timing> with = batch_road(raw, services, &kSettings[kDefaultSetting]);
-  if (!without || !with) {
+  BatchRoad plain(raw, services, nullptr);
+  BatchRoad denoised(raw, services, &kSettings[kDefaultSetting]);
+  const auto document = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
+  // The first image of each road faults its memory in, as only a batch's first image does.
+  if (!document || document->info() == nullptr || !plain.develop() || !denoised.develop()) {
     std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
     return 1;
   }
-  // The stages are timed at the raw's own ISO, which sets their strengths as on the road.
+  // The stages run on the road's developed image at the raw's ISO, which sets their strengths
+  // as on the road.
   _QVImageInfo road_info = info;
-  const auto document = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
-  if (!document || document->info() == nullptr) {
-    std::fprintf(stderr, "the 24-megapixel raw was not read\n");
-    return 1;
-  }
   road_info.iso_speed[0] = document->info()->iso_speed[0];
-  // The first noisy photograph tiled to the raw's size.
-  const RgbImage& tile = photos.front();
-  std::vector<uint16_t> large(static_cast<size_t>(width * height * 3));
-  for (int64_t y = 0; y < height; ++y)
-    for (int64_t x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c)
-        large[static_cast<size_t>((y * width + x) * 3 + c)] = noisies.front()[static_cast<size_t>(
-            ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
+  const double megapixels_rendered = static_cast<double>(plain.width() * plain.height()) / 1e6;
   std::vector<float> planes;
-  const double added_wall = with->wall_ms - without->wall_ms;
-  const double added_cpu = with->cpu_ms - without->cpu_ms;
-  std::printf(
-      "24 MP batch road (%d processors): %.0f ms (processor time %.0f ms); with the default "
-      "noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, +%.0f ms of processor time, "
-      "with the Lab colour matching that detail stages bring\n",
-      kBenchCpus, without->wall_ms, without->cpu_ms, with->wall_ms, with->cpu_ms, added_wall,
-      added_cpu);
-  Timing share;
-  for (const int cpus : {kBenchCpus, 1}) {
-    const dispatch::ScopedCpuCount count(cpus);
-    Timing best;
-    for (int run = 0; run < kRoadRuns; ++run) {
-      const Timing t =
-          render_stages(large, width, height, kSettings[kDefaultSetting], road_info, planes);
-      if (run == 0 || t.wall_ms < best.wall_ms) best = t;
+  // Rounds of the three, so that a slow spell of the machine falls on all of them.
+  Series without, with, stages;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::optional<Timing> a = plain.develop();
+    const std::optional<Timing> b = denoised.develop();
+    if (!a || !b) {
+      std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
+      return 1;
     }
-    if (cpus == kBenchCpus) share = best;
-    std::printf(
-        "default noise stages on 24 MP at ISO %u, %d processor%s: %.0f ms (%.1f ms/MP; processor time "
-        "%.0f ms), %.0f%% of the road without them\n",
-        road_info.iso_speed[0], cpus, cpus == 1 ? "" : "s", best.wall_ms, best.wall_ms / large_megapixels, best.cpu_ms,
-        100.0 * best.wall_ms / without->wall_ms);
+    without.runs.push_back(*a);
+    with.runs.push_back(*b);
+    stages.runs.push_back(render_stages(plain.rendered(), plain.width(), plain.height(),
+                                        kSettings[kDefaultSetting], road_info, planes));
   }
-  auto verdict = [](double added, double own) {
-    return added <= own ? "within its share" : "over its share";
+  const Timing road = without.median(), road_nr = with.median(), share = stages.median();
+  const Timing resolution = stages.spread();
+  const double added_wall = road_nr.wall_ms - road.wall_ms;
+  const double added_cpu = road_nr.cpu_ms - road.cpu_ms;
+  std::printf(
+      "24 MP batch road, ISO %u (%d processors, medians of %d images): %.0f ms (processor time "
+      "%.0f ms); with the default noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, "
+      "+%.0f ms of processor time, with the Lab colour matching that detail stages bring\n",
+      road_info.iso_speed[0], kBenchCpus, kRounds, road.wall_ms, road.cpu_ms, road_nr.wall_ms,
+      road_nr.cpu_ms, added_wall, added_cpu);
+  std::printf(
+      "default noise stages on the road's developed 24 MP: %.0f ms +- %.0f (%.1f ms/MP; "
+      "processor time %.0f ms +- %.0f), %.0f%% of the road without them\n",
+      share.wall_ms, resolution.wall_ms, share.wall_ms / megapixels_rendered, share.cpu_ms,
+      resolution.cpu_ms, 100.0 * share.wall_ms / road.wall_ms);
+  {
+    const dispatch::ScopedCpuCount one(1);
+    const Timing t = render_stages(plain.rendered(), plain.width(), plain.height(),
+                                   kSettings[kDefaultSetting], road_info, planes);
+    std::printf(
+        "the same with bands for 1 processor: %.0f ms (%.1f ms/MP; processor time %.0f ms)\n",
+        t.wall_ms, t.wall_ms / megapixels_rendered, t.cpu_ms);
+  }
+  // Two measurements of the same work differ by their noise, so a gain within the stages' own
+  // spread is no measurable excess.
+  auto verdict = [](double added, double own, double noise) {
+    return added <= own + noise ? "within its share" : "over its share";
   };
   std::printf(
-      "verdict: the road gains %.0f ms against the stages' own %.0f ms (%s); %.0f ms of "
-      "processor time against %.0f ms (%s)\n",
-      added_wall, share.wall_ms, verdict(added_wall, share.wall_ms), added_cpu, share.cpu_ms,
-      verdict(added_cpu, share.cpu_ms));
+      "verdict: the road gains %.0f ms of processor time against the stages' own %.0f +- %.0f ms "
+      "(%s); %.0f ms of wall time against %.0f +- %.0f ms (%s)\n",
+      added_cpu, share.cpu_ms, resolution.cpu_ms,
+      verdict(added_cpu, share.cpu_ms, resolution.cpu_ms), added_wall, share.wall_ms,
+      resolution.wall_ms, verdict(added_wall, share.wall_ms, resolution.wall_ms));
   return 0;
 }

@@ -32,6 +32,7 @@ enum Tag : uint16_t {
   kPlanarConfiguration = 284,
   kCfaRepeatPatternDim = 33421,
   kCfaPattern = 33422,
+  kIsoSpeedRatings = 34855,
   kDateTimeOriginal = 36867,
   kLensModel = 42036,
   kDngVersion = 50706,
@@ -272,6 +273,7 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   if (!o.date_time_original.empty())
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);
+  if (o.iso != 0) ifd.exif_ifd().set(kIsoSpeedRatings, TiffType::u16, {o.iso});
 
   const uint64_t row_samples = uint64_t(frame.width) * samples_per_pixel(o);
   const uint64_t row_bytes = row_samples * 2;

@@ -76,6 +76,7 @@ struct SyntheticDngOptions {
   // and LensModel.
   std::string date_time_original;
   std::string lens_model;
+  uint16_t iso = 0;  // ISOSpeedRatings in the EXIF IFD when not 0
   std::optional<KitCameraProfile> camera_profile;
 };
 
