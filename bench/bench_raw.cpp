@@ -12,8 +12,8 @@ void write_bench_raw(const std::filesystem::path& file) {
 
 void write_bench_raw(const std::filesystem::path& file, int width, int height) {
   // Soft-edged small patches give the demosaicing plenty of edges, as a detailed scene does.
-  write_bench_raw(file, test_support::make_chart(test_support::Chart::kSoftPatches, width, height,
-                                                 65535));
+  write_bench_raw(
+      file, test_support::make_chart(test_support::Chart::kSoftPatches, width, height, 65535));
 }
 
 void write_bench_raw(const std::filesystem::path& file, const test_support::RgbImage& image,

@@ -8,10 +8,11 @@
 // photograph at ISO 1600. Two batch-mode processors develop it again and again (open,
 // preparation, render), one without noise reduction and one with the default setting, each
 // keeping its memory from image to image as the job queue's processor does; after each pair of
-// images the render's two noise stages (early and late) run alone on the developed image. The
-// medians of the rounds are compared, in processor time of all threads (the work, which a busy
-// machine inflates less) and in wall time: the time noise reduction adds to the road may not
-// exceed the stages' own time beyond the spread of their runs.
+// images the default noise reduction runs alone on the developed (sRGB) image as the render runs
+// it: the early stage on RGB, then in Lab the lightness stage, and back. The medians of the
+// rounds are compared, in processor time of all threads (the work, which a busy machine
+// inflates less) and in wall time: the time noise reduction adds to the road may not exceed
+// its own time alone beyond the spread of those runs.
 // Usage: noise_bench [PHOTO_FOLDER]
 #include <algorithm>
 #include <array>
@@ -32,12 +33,17 @@
 #include "bench/bench_raw.h"
 #include "bench/bench_services.h"
 #include "bench/sample_photos.h"
+#include "color/icc_builders.h"
+#include "color/transform_plan.h"
 #include "engine/noise_reduction_luma.h"
 #include "engine/noise_reduction_opponent.h"
 #include "engine/noise_reduction_stage.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor.h"
+#include "engine/render_bands.h"
 #include "platform/dispatch/cpu_count.h"
+#include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
 #include "rawdecoder/image_info.h"
 #include "settings/qv_settings.h"
 #include "tests/support/scratch_dir.h"
@@ -133,10 +139,56 @@ struct Timing {
   double cpu_ms = 0;
 };
 
-// The render's two noise stages with `setting` on `image` (a copy), the early one in RGB and
-// the late one as if on lightness, with planes kept between calls as the processor keeps them.
+// The colour matching between an sRGB image and 16-bit Lab, both ways, as the render builds its
+// own; null when a transform cannot be built.
+struct LabRoundTrip {
+  LcmsContextHandle context{cmsCreateContext(nullptr, nullptr)};
+  ColorTransformHandle to_lab, from_lab;
+
+  static std::unique_ptr<LabRoundTrip> make() {
+    auto trip = std::make_unique<LabRoundTrip>();
+    IccProfileHandle lab;
+    if (!trip->context || create_lab_v4_profile(&lab) != 0) return nullptr;
+    const IccProfileHandle srgb = icc_profile_create_srgb();
+    auto plan = [&](const IccProfileHandle& from, TransformDirection from_way,
+                    const IccProfileHandle& to, TransformDirection to_way, uint32_t in,
+                    uint32_t out) {
+      TransformPlan p;
+      p.inputFormat = in;
+      p.outputFormat = out;
+      p.steps.push_back(
+          {icc_profile_retain(from.get()), false, from_way, INTENT_RELATIVE_COLORIMETRIC, false});
+      p.steps.push_back(
+          {icc_profile_retain(to.get()), false, to_way, INTENT_RELATIVE_COLORIMETRIC, false});
+      return p;
+    };
+    if (realise_transform_plan(plan(srgb, TransformDirection::DeviceToPCS, lab,
+                                    TransformDirection::PCSToDevice, TYPE_RGB_16, TYPE_Lab_16),
+                               trip->context.get(), &trip->to_lab) != kColorTransformOK ||
+        realise_transform_plan(plan(lab, TransformDirection::DeviceToPCS, srgb,
+                                    TransformDirection::PCSToDevice, TYPE_Lab_16, TYPE_RGB_16),
+                               trip->context.get(), &trip->from_lab) != kColorTransformOK)
+      return nullptr;
+    return trip;
+  }
+};
+
+// Converts a packed interleaved image in place, in the render's cache-sized bands.
+void convert_in_place(std::vector<uint16_t>& image, int64_t width, int64_t height,
+                      const ColorTransform& transform) {
+  const std::vector<BandStage> stage{[&](const uint16_t* in, uint16_t* out, uint64_t pixels) {
+    transform.convert(in, pixels * 6, out, pixels * 6, static_cast<uint32_t>(pixels), 1);
+  }};
+  run_band_pass(static_cast<uint64_t>(width), static_cast<uint64_t>(height), image.data(),
+                image.data(), stage, [] { return true; });
+}
+
+// The default noise reduction on an sRGB `image` (a copy) as the render runs it: the early
+// stage on RGB, then, in Lab, the lightness stage, and back to RGB; the planes are kept
+// between calls as the processor keeps them.
 Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t height,
-                     const Setting& setting, const _QVImageInfo& info, std::vector<float>& planes) {
+                     const Setting& setting, const _QVImageInfo& info, const LabRoundTrip& lab,
+                     std::vector<float>& planes) {
   const OpponentNoiseReduction early = call_for(setting, info);
   const LightnessNoiseReduction late = lightness_noise_reduction(params_for(setting), info, 1.0, 0);
   std::vector<uint16_t> copy = image;
@@ -150,7 +202,9 @@ Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t 
   const std::clock_t cpu_start = std::clock();
   denoise_opponent_rgb16(buffer, early.level, set_a, set_b, bregman, early.early, early.luma,
                          early.chroma, early.mono);
+  convert_in_place(copy, width, height, *lab.to_lab);
   tv_denoise_luma_rgb16(buffer, 0, late.level, set_a, set_b, late.strength, late.guide_strength);
+  convert_in_place(copy, width, height, *lab.from_lab);
   return {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
       1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
@@ -171,7 +225,8 @@ class BatchRoad {
  public:
   BatchRoad(std::filesystem::path raw, const std::shared_ptr<bench::BenchServices>& services,
             const Setting* setting)
-      : raw_(std::move(raw)), processor_(QVImageProcessor::initWithMode(ProcessorMode::Batch, services)) {
+      : raw_(std::move(raw)),
+        processor_(QVImageProcessor::initWithMode(ProcessorMode::Batch, services)) {
     if (setting == nullptr) return;
     settings_.setNoiseReductionType(1);
     settings_.setNoiseReductionChrominance(setting->chrominance);
@@ -192,8 +247,8 @@ class BatchRoad {
     if (processor_->processImagePrep(true) != 0) return std::nullopt;
     const QVBitmap& source = processor_->sourceBitmap();
     rendered_.assign(source.width * source.height * 3, 0);
-    if (processor_->processImage(source, rgb48_bitmap(rendered_.data(), source.width, source.height),
-                                 true, true) != 0)
+    if (processor_->processImage(
+            source, rgb48_bitmap(rendered_.data(), source.width, source.height), true, true) != 0)
       return std::nullopt;
     return Timing{
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
@@ -291,7 +346,8 @@ int main(int argc, char** argv) {
     for (int64_t x = 0; x < width; ++x)
       for (int c = 0; c < 3; ++c)
         large.samples[static_cast<size_t>((y * width + x) * 3 + c)] =
-            noisy_encoded[static_cast<size_t>(((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
+            noisy_encoded[static_cast<size_t>(
+                ((y % tile.height) * tile.width + x % tile.width) * 3 + c)];
   const test_support::ScratchDir scratch;
   const std::filesystem::path raw = scratch / "noisy.dng";
   try {
@@ -304,8 +360,9 @@ int main(int argc, char** argv) {
   BatchRoad plain(raw, services, nullptr);
   BatchRoad denoised(raw, services, &kSettings[kDefaultSetting]);
   const auto document = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
+  const std::unique_ptr<LabRoundTrip> lab = LabRoundTrip::make();
   // The first image of each road faults its memory in, as only a batch's first image does.
-  if (!document || document->info() == nullptr || !plain.develop() || !denoised.develop()) {
+  if (!document || document->info() == nullptr || !lab || !plain.develop() || !denoised.develop()) {
     std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
     return 1;
   }
@@ -327,7 +384,7 @@ int main(int argc, char** argv) {
     without.runs.push_back(*a);
     with.runs.push_back(*b);
     stages.runs.push_back(render_stages(plain.rendered(), plain.width(), plain.height(),
-                                        kSettings[kDefaultSetting], road_info, planes));
+                                        kSettings[kDefaultSetting], road_info, *lab, planes));
   }
   const Timing road = without.median(), road_nr = with.median(), share = stages.median();
   const Timing resolution = stages.spread();
@@ -340,14 +397,15 @@ int main(int argc, char** argv) {
       road_info.iso_speed[0], kBenchCpus, kRounds, road.wall_ms, road.cpu_ms, road_nr.wall_ms,
       road_nr.cpu_ms, added_wall, added_cpu);
   std::printf(
-      "default noise stages on the road's developed 24 MP: %.0f ms +- %.0f (%.1f ms/MP; "
+      "default noise reduction alone on the road's developed 24 MP (the stages and their Lab "
+      "round trip): %.0f ms +- %.0f (%.1f ms/MP; "
       "processor time %.0f ms +- %.0f), %.0f%% of the road without them\n",
       share.wall_ms, resolution.wall_ms, share.wall_ms / megapixels_rendered, share.cpu_ms,
       resolution.cpu_ms, 100.0 * share.wall_ms / road.wall_ms);
   {
     const dispatch::ScopedCpuCount one(1);
     const Timing t = render_stages(plain.rendered(), plain.width(), plain.height(),
-                                   kSettings[kDefaultSetting], road_info, planes);
+                                   kSettings[kDefaultSetting], road_info, *lab, planes);
     std::printf(
         "the same with bands for 1 processor: %.0f ms (%.1f ms/MP; processor time %.0f ms)\n",
         t.wall_ms, t.wall_ms / megapixels_rendered, t.cpu_ms);
@@ -358,7 +416,8 @@ int main(int argc, char** argv) {
     return added <= own + noise ? "within its share" : "over its share";
   };
   std::printf(
-      "verdict: the road gains %.0f ms of processor time against the stages' own %.0f +- %.0f ms "
+      "verdict: the road gains %.0f ms of processor time against noise reduction's own %.0f +- "
+      "%.0f ms "
       "(%s); %.0f ms of wall time against %.0f +- %.0f ms (%s)\n",
       added_cpu, share.cpu_ms, resolution.cpu_ms,
       verdict(added_cpu, share.cpu_ms, resolution.cpu_ms), added_wall, share.wall_ms,
