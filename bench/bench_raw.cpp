@@ -20,11 +20,10 @@ void write_bench_raw(const std::filesystem::path& file, const test_support::RgbI
                      uint16_t iso) {
   test_support::SyntheticDngOptions options;
   options.iso = iso;
-  if (iso) options.neutral = {1, 1, 1};
   options.layout = test_support::CfaLayout::rggb;
   options.black = 512;
   options.white = 16383;
-  if (!iso) options.neutral = {0.47, 1.0, 0.66};
+  options.neutral = {0.47, 1.0, 0.66};
   options.make = "Ostravel";
   options.model = "Bench 24MP";
   test_support::write_file_bytes(file, test_support::write_synthetic_dng(image, options));

@@ -59,7 +59,7 @@ constexpr uint32_t kIso = 1600;
 constexpr int kBorder = 8;
 constexpr double kWhite = 65535.0;
 constexpr int kBenchCpus = 8;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 
 // The settings panel's noise-reduction values (chrominance and luminance in tenths).
 struct Setting {
