@@ -13,6 +13,7 @@
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/open_raw_image.h"
 #include "settings/qv_settings.h"
+#include "tests/support/srgb_services.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ class RawFileDocument : public ProcessorDocument {
  private:
   std::string path_;
   _QVImageInfo record_;
-};
-
-class SrgbServices : public ProcessorServices {
- public:
-  const IccProfile* globalOutputProfile() override { return srgb_.get(); }
-  const IccProfile* sRGB_Profile() override { return srgb_.get(); }
-
- private:
-  IccProfileHandle srgb_ = icc_profile_create_srgb();
 };
 
 class ErrorJob : public ProcessorJob {
@@ -111,8 +103,8 @@ int main(int argc, char** argv) {
   if (document->status != 0) {
     return fail("cannot open " + paths[0] + " (status " + std::to_string(document->status) + ")");
   }
-  auto processor =
-      QVImageProcessor::initWithMode(ProcessorMode::Batch, std::make_shared<SrgbServices>());
+  auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch,
+                                                  std::make_shared<test_support::SrgbServices>());
   if (!processor) return fail("the processor cannot be made");
   auto job = std::make_shared<ErrorJob>();
   processor->setProcessingJob(job);

@@ -22,7 +22,7 @@
 #include "tests/app/kit_raws.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/ui/imagewindow/srgb_services.h"
+#include "tests/support/srgb_services.h"
 #include "ui/app/about_panel.h"
 #include "ui/app/ack_window.h"
 #include "ui/app/help_menu.h"
@@ -46,7 +46,7 @@ class ApplicationMenusTest : public panel_test::PanelTest {
     QVImageWindowController::Setup setup;
     setup.defaults = &defaults_;
     setup.prompt = &prompt_;
-    setup.services = std::make_shared<imagewindow_test::SrgbServices>();
+    setup.services = std::make_shared<test_support::SrgbServices>();
     setup.display = std::make_shared<DisplayTransform>(nullptr);
     setup.imageLoaded = [this](const ImageWindowCore::Document& d) { controller_->imageLoaded(d); };
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));

@@ -19,7 +19,7 @@
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
-#include "tests/ui/imagewindow/srgb_services.h"
+#include "tests/support/srgb_services.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/menu_validator.h"
 
@@ -57,7 +57,7 @@ class DocumentWindowLinkTest : public ::testing::Test {
     QVImageWindowController::Setup setup;
     setup.defaults = &defaults_;
     setup.prompt = &prompt_;
-    setup.services = std::make_shared<imagewindow_test::SrgbServices>();
+    setup.services = std::make_shared<test_support::SrgbServices>();
     setup.display = std::make_shared<DisplayTransform>(nullptr);
     setup.documentClosed = [this](const ImageWindowCore::Document& document) {
       document->close();

@@ -36,7 +36,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "ui/imagewindow/export_panel_dialog.h"
-#include "tests/ui/imagewindow/srgb_services.h"
+#include "tests/support/srgb_services.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
@@ -48,7 +48,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-using imagewindow_test::SrgbServices;
+using test_support::SrgbServices;
 
 class NoPrompt : public PromptPort {
  public:

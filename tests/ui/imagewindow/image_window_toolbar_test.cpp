@@ -27,7 +27,7 @@
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
-#include "tests/ui/imagewindow/srgb_services.h"
+#include "tests/support/srgb_services.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/toolbar_customize_dialog.h"
 
@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 namespace toolbar = image_window_toolbar;
 using Items = std::vector<std::string>;
 
-using imagewindow_test::SrgbServices;
+using test_support::SrgbServices;
 
 class NoPrompt : public PromptPort {
  public:

@@ -13,7 +13,7 @@
 #include "tests/app/settingspanel/curve_panel_fixture.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
-#include "tests/ui/imagewindow/srgb_services.h"
+#include "tests/support/srgb_services.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class ImageWindowCursorToolsTest : public curve_test::CurvePanelTest {
       QVImageWindowController::Setup setup;
       setup.defaults = &defaults;
       setup.prompt = &prompt;
-      setup.services = std::make_shared<imagewindow_test::SrgbServices>();
+      setup.services = std::make_shared<test_support::SrgbServices>();
       setup.display = std::make_shared<DisplayTransform>(nullptr);
       setup.toolLinks.settingsPanelTools = [this](ToolButtons buttons) {
         showToolButtons(controls(), buttons);

@@ -3,7 +3,7 @@
 #include "engine/processor_services.h"
 #include "platform/icc/icc_profile.h"
 
-namespace imagewindow_test {
+namespace test_support {
 
 // Processor services whose output and sRGB profiles are both sRGB.
 class SrgbServices : public ProcessorServices {
@@ -15,4 +15,4 @@ class SrgbServices : public ProcessorServices {
   IccProfileHandle srgb_ = icc_profile_create_srgb();
 };
 
-}  // namespace imagewindow_test
+}  // namespace test_support
