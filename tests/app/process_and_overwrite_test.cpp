@@ -347,15 +347,20 @@ TEST_F(ProcessAndOverwriteTest, WhatCanBeOverwritten) {
     document_->setStandardImageSource(c.source);
     EXPECT_EQ(document_->supportsOverwrite(), c.supported) << c.source.type << " " << c.source.depth;
   }
+  // A flat 8 x 8 RGB TIFF of 16 bits with `options`.
+  auto write_flat = [](const fs::path& path, const test_support::TiffOptions& options) {
+    test_support::write_tiff(
+        path,
+        test_support::make_sample_image(8, 8, 3, 16, false,
+                                        [](uint32_t, uint32_t, uint32_t) { return 9.0; }),
+        options);
+  };
   // A standard image stands for itself, with the profile it carries.
   const fs::path tagged = root_ / "tagged.tif";
   test_support::TiffOptions options;
   options.x_dpi = options.y_dpi = 200;
   options.icc = test_support::srgb_profile_bytes();
-  test_support::write_tiff(tagged,
-                           test_support::make_sample_image(8, 8, 3, 16, false,
-                                                           [](uint32_t, uint32_t, uint32_t) { return 9.0; }),
-                           options);
+  write_flat(tagged, options);
   const auto standard = QVImageDocument::initWithContentsOfURL(tagged, {});
   ASSERT_TRUE(standard);
   EXPECT_FALSE(standard->isRAW());
@@ -380,10 +385,7 @@ TEST_F(ProcessAndOverwriteTest, WhatCanBeOverwritten) {
   options.icc.assign(size, 0);
   ASSERT_TRUE(cmsSaveProfileToMem(greyProfile, options.icc.data(), &size));
   cmsCloseProfile(greyProfile);
-  test_support::write_tiff(grey,
-                           test_support::make_sample_image(8, 8, 3, 16, false,
-                                                           [](uint32_t, uint32_t, uint32_t) { return 9.0; }),
-                           options);
+  write_flat(grey, options);
   const auto greyDocument = QVImageDocument::initWithContentsOfURL(grey, {});
   ASSERT_TRUE(greyDocument);
   EXPECT_FALSE(greyDocument->standardImage().colorSpace);
