@@ -32,13 +32,16 @@ std::shared_ptr<const IccProfile> embeddedProfile(const std::filesystem::path& p
 
 }  // namespace
 
+std::filesystem::path QVImageDocument::standardImagePath() const {
+  if (isRAW()) return openedFrom_.path;
+  return fileURL().value_or(std::filesystem::path{});
+}
+
 StandardImageSource QVImageDocument::standardImage() const {
   if (isRAW()) return openedFrom_;
   StandardImageSource own;
-  if (const auto path = fileURL()) {
-    own.path = *path;
-    own.colorSpace = embeddedProfile(*path);
-  }
+  own.path = standardImagePath();
+  if (!own.path.empty()) own.colorSpace = embeddedProfile(own.path);
   own.type = info_->standard_image_type;
   own.depth = info_->standard_image_bps;
   own.dpi = info_->standard_image_dpi;

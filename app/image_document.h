@@ -204,6 +204,8 @@ class QVImageDocument : public BatchImageDocument,
   // The recorded one for a raw; for a standard image the file itself, with its embedded
   // profile.
   StandardImageSource standardImage() const;
+  // Its path alone, without reading the file; empty when there is none.
+  std::filesystem::path standardImagePath() const;
   // May a develop be written over the standard image: one of a known type at 8 or 16 bits.
   bool supportsOverwrite() const;
 

@@ -81,7 +81,7 @@ void configureOverwriteJob(QVJobQueueItem& job, const StandardImageSource& sourc
 }
 
 bool processImageAndOverwrite(const QVImageDocument& document, const OverwriteLinks& links) {
-  const fs::path path = document.standardImage().path;
+  const fs::path path = document.standardImagePath();
   const std::string name = path.filename().string();
   if (!path.empty() && name.find(kEditHandOverMark) == std::string::npos &&
       !links.defaults->bool_for_key(kDoNotShowOverwriteWarningKey)) {
