@@ -40,5 +40,6 @@ void set_interpolation_flag(_QVImageInfo* info);
 void apply_exposure_corrections(_QVImageInfo* info);
 
 // Prefixes a Sinar black-reference file name with the folder of the opened file `path`. The
-// name is dropped when it holds "/" or "..", or when `path` is null (nothing to look next to).
+// name is dropped when it holds "/" or is "." or "..", or when `path` is null (nothing to look
+// next to).
 void place_companion_file_name(_QVImageInfo* info, const char* path);
