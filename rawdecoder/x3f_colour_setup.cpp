@@ -290,7 +290,7 @@ bool camera_to_xyz(_QVImageInfo* info) {
   if (!info->foveon_cam_to_XYZ) {
     if (!replace_padded_copy(info->foveon_cam_to_XYZ, std::span<const float>(kIdentity)) ||
         !replace_padded_copy(info->foveon_cam_to_XYZ_master, std::span<const float>(kIdentity))) {
-      info->error_code = -1;
+      info->error_code = kStatusOutOfMemory;
       return false;
     }
   }
