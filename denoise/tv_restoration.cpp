@@ -347,8 +347,8 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
     return kTvFailed;
   const bool use_z = o.noise_model != TV_NOISE_L2;
   const uint64_t pixels = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height);
-  // The Bregman planes hold two floats a sample.
-  if (pixels > SIZE_MAX / (2 * sizeof(float)) / static_cast<uint32_t>(channels)) return kTvFailed;
+  if (pixels > SIZE_MAX / (tv_bregman_planes(1) * sizeof(float)) / static_cast<uint32_t>(channels))
+    return kTvFailed;
   const uint64_t samples = pixels * static_cast<uint32_t>(channels);
   const int64_t bands = band_count(height);
   std::unique_ptr<float[]> own_bregman =
