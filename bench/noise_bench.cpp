@@ -139,8 +139,8 @@ struct Timing {
   double cpu_ms = 0;
 };
 
-// The colour matching between an sRGB image and 16-bit Lab, both ways, as the render builds its
-// own; null when a transform cannot be built.
+// The colour matching between an sRGB image and 16-bit Lab, both ways, realised as the render's
+// transforms are (our own Lab evaluator for such a chain); null when one cannot be built.
 struct LabRoundTrip {
   LcmsContextHandle context{cmsCreateContext(nullptr, nullptr)};
   ColorTransformHandle to_lab, from_lab;
@@ -359,17 +359,14 @@ int main(int argc, char** argv) {
   const auto services = std::make_shared<bench::BenchServices>(scratch / "Preferences.plist");
   BatchRoad plain(raw, services, nullptr);
   BatchRoad denoised(raw, services, &kSettings[kDefaultSetting]);
-  const auto document = QVImageDocument::initWithContentsOfURL(raw, ImageReadOptions{});
   const std::unique_ptr<LabRoundTrip> lab = LabRoundTrip::make();
   // The first image of each road faults its memory in, as only a batch's first image does.
-  if (!document || document->info() == nullptr || !lab || !plain.develop() || !denoised.develop()) {
+  if (!lab || !plain.develop() || !denoised.develop()) {
     std::fprintf(stderr, "the 24-megapixel raw was not developed\n");
     return 1;
   }
-  // The stages run on the road's developed image at the raw's ISO, which sets their strengths
-  // as on the road.
-  _QVImageInfo road_info = info;
-  road_info.iso_speed[0] = document->info()->iso_speed[0];
+  // The stages run on the road's developed image at the raw's ISO (the table's), which sets
+  // their strengths as on the road.
   const double megapixels_rendered = static_cast<double>(plain.width() * plain.height()) / 1e6;
   std::vector<float> planes;
   // Rounds of the three, so that a slow spell of the machine falls on all of them.
@@ -384,7 +381,7 @@ int main(int argc, char** argv) {
     without.runs.push_back(*a);
     with.runs.push_back(*b);
     stages.runs.push_back(render_stages(plain.rendered(), plain.width(), plain.height(),
-                                        kSettings[kDefaultSetting], road_info, *lab, planes));
+                                        kSettings[kDefaultSetting], info, *lab, planes));
   }
   const Timing road = without.median(), road_nr = with.median(), share = stages.median();
   const Timing resolution = stages.spread();
@@ -394,7 +391,7 @@ int main(int argc, char** argv) {
       "24 MP batch road, ISO %u (%d processors, medians of %d images): %.0f ms (processor time "
       "%.0f ms); with the default noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, "
       "+%.0f ms of processor time, with the Lab colour matching that detail stages bring\n",
-      road_info.iso_speed[0], kBenchCpus, kRounds, road.wall_ms, road.cpu_ms, road_nr.wall_ms,
+      info.iso_speed[0], kBenchCpus, kRounds, road.wall_ms, road.cpu_ms, road_nr.wall_ms,
       road_nr.cpu_ms, added_wall, added_cpu);
   std::printf(
       "default noise reduction alone on the road's developed 24 MP (the stages and their Lab "
@@ -405,7 +402,7 @@ int main(int argc, char** argv) {
   {
     const dispatch::ScopedCpuCount one(1);
     const Timing t = render_stages(plain.rendered(), plain.width(), plain.height(),
-                                   kSettings[kDefaultSetting], road_info, *lab, planes);
+                                   kSettings[kDefaultSetting], info, *lab, planes);
     std::printf(
         "the same with bands for 1 processor: %.0f ms (%.1f ms/MP; processor time %.0f ms)\n",
         t.wall_ms, t.wall_ms / megapixels_rendered, t.cpu_ms);
