@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/file_names.h"
+#include "app/process_and_overwrite.h"
 #include "platform/foundation/folders.h"
 
 namespace fs = std::filesystem;
@@ -118,5 +119,5 @@ void runApplicationStartup(foundation::UserDefaults& defaults, const fs::path& s
   migrateSupportFolder(support);
   defaults.register_defaults(registeredPreferenceDefaults());
   convertSettingsLocation(defaults);
-  defaults.remove("DoNotShowProcessAndOverwriteWarning");
+  defaults.remove(kDoNotShowOverwriteWarningKey);
 }
