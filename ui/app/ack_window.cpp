@@ -1,8 +1,6 @@
 #include "ui/app/ack_window.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <QPointer>
@@ -10,24 +8,21 @@
 #include <QVBoxLayout>
 
 #include "platform/foundation/folders.h"
+#include "platform/foundation/whole_file.h"
 
 namespace {
 
 constexpr const char* kAckTextResource = "ackText.html";
 // Far above the text we ship; a larger file is not our text.
-constexpr std::streamsize kMaxAckTextBytes = 1 << 20;
+constexpr uint64_t kMaxAckTextBytes = 1 << 20;
 constexpr int kWidth = 560;
 constexpr int kHeight = 640;
 
 std::optional<std::string> readAckText() {
-  std::ifstream file(foundation::resources_folder() / kAckTextResource, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text(static_cast<size_t>(kMaxAckTextBytes) + 1, '\0');
-  file.read(text.data(), kMaxAckTextBytes + 1);
-  const std::streamsize read = file.gcount();
-  if (read > kMaxAckTextBytes || file.bad()) return std::nullopt;
-  text.resize(static_cast<size_t>(read));
-  return text;
+  const auto bytes = foundation::read_whole_file(foundation::resources_folder() / kAckTextResource,
+                                                 kMaxAckTextBytes);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace
