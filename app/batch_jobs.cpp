@@ -112,9 +112,7 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
     angle += settings->rotationAdjustmentDegrees();
   }
   QVSize rotated = getRotatedSize(angle, image);
-  const QVRect cropRect = settings ? settings->cropRect() : QVRect{};
-  const ExportCrop crop{cropRect.x, cropRect.y, cropRect.width, cropRect.height};
-  const QVSize base = exportSourceSize(rotated, settings && settings->applyCrop() ? &crop : nullptr);
+  const QVSize base = settings ? exportSourceSize(rotated, *settings) : rotated;
   auto size = recipe.getOutputSizeForExportOptions({base.width, base.height});
   job.setOutputSize({size.width, size.height});
   job.setScaleQuality(f.scaleQuality);
