@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/batch_settings.h"
+#include "app/token_replacement.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ std::string format_time(std::time_t when, const std::string& pattern) {
   char text[64];
   size_t n = std::strftime(text, sizeof text, pattern.c_str(), &local);
   return std::string(text, n);
-}
-
-void replace_all(std::string& text, const std::string& token, const std::string& with) {
-  for (size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + with.size()))
-    text.replace(at, token.size(), with);
 }
 
 }  // namespace

@@ -90,15 +90,14 @@ std::vector<std::string> parseTagNames(const std::string& text) {
 
 }  // namespace batch_window
 
-using namespace batch_window;
-
 std::unique_ptr<BatchWindowCore> BatchWindowCore::make(Hooks hooks) {
   if (!QVBatchSettings::getBatchSettingsFolderPath()) return nullptr;
   std::vector<std::shared_ptr<QVBatchSettings>> recipes;
   for (auto& recipe : readSavedBatchSettings()) recipes.push_back(std::move(recipe));
   // Written at the first save point, not now.
   if (recipes.empty()) {
-    std::shared_ptr<QVBatchSettings> made = QVBatchSettings::initWithName(kDefaultRecipeName);
+    std::shared_ptr<QVBatchSettings> made =
+        QVBatchSettings::initWithName(batch_window::kDefaultRecipeName);
     if (!made) return nullptr;
     recipes.push_back(std::move(made));
   }
@@ -128,7 +127,9 @@ void BatchWindowCore::append(std::unique_ptr<QVBatchSettings> recipe) {
   selectRow(recipes_.size() - 1);
 }
 
-void BatchWindowCore::newRecipe() { append(QVBatchSettings::initWithName(kNewRecipeName)); }
+void BatchWindowCore::newRecipe() {
+  append(QVBatchSettings::initWithName(batch_window::kNewRecipeName));
+}
 
 void BatchWindowCore::duplicateRecipe() { append(current().copy()); }
 
@@ -157,13 +158,13 @@ void BatchWindowCore::chooseSavedSettings(const std::string& title, const fs::pa
   if (recipe.settingsPath() == path) return;
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    chooseSettings(kCurrentImageSettings);
+    chooseSettings(batch_window::kCurrentImageSettings);
     settingsFailedAlert(
         "The selected settings file may have been moved or deleted or is invalid. This batch "
         "will now use the current settings.");
     return;
   }
-  recipe.set(&Fields::settingsChoice, kSavedSettingsFile);
+  recipe.set(&Fields::settingsChoice, batch_window::kSavedSettingsFile);
   recipe.set(&Fields::settingsName, title);
   recipe.setSettingsPath(path);
 }
@@ -171,7 +172,7 @@ void BatchWindowCore::chooseSavedSettings(const std::string& title, const fs::pa
 bool BatchWindowCore::loadSettingsFile(const fs::path& path) {
   if (hooks_.defaults) hooks_.defaults->set(kLastSettingsDirKey, path.parent_path().string());
   if (!QVSettings::initWithFileAtPath(path)) {
-    settingsFailedAlert(kLoadFailedText);
+    settingsFailedAlert(batch_window::kLoadFailedText);
     return false;
   }
   chooseSavedSettings(path.stem().string(), path);
@@ -180,7 +181,8 @@ bool BatchWindowCore::loadSettingsFile(const fs::path& path) {
 
 void BatchWindowCore::settingsFailedAlert(const std::string& text) {
   if (hooks_.prompt)
-    hooks_.prompt->ask({PromptAlert::Style::Warning, kSettingsFailedTitle, text, {"OK"}});
+    hooks_.prompt->ask(
+        {PromptAlert::Style::Warning, batch_window::kSettingsFailedTitle, text, {"OK"}});
 }
 
 void BatchWindowCore::saveToOriginalFolder() { current().set(&Fields::saveToOriginalFolder, true); }
@@ -210,9 +212,9 @@ void BatchWindowCore::setNaming(const Naming& naming) {
 }
 
 void BatchWindowCore::formatChange(int tag) {
-  const auto found = std::find_if(formats().begin(), formats().end(),
+  const auto found = std::find_if(batch_window::formats().begin(), batch_window::formats().end(),
                                   [tag](const BatchFormat& format) { return format.tag == tag; });
-  if (found == formats().end()) return;
+  if (found == batch_window::formats().end()) return;
   QVBatchSettings& recipe = current();
   const ExporterObject& format = *found->exporter;
   recipe.setExportDescription(found->title, format.extension(), format.mimeType(),
@@ -225,7 +227,8 @@ void BatchWindowCore::formatChange(int tag) {
 }
 
 bool BatchWindowCore::sixteenBitAllowed() const {
-  return formatForType(current().fields().exportFileType).exporter->supports16bitChannels();
+  return batch_window::formatForType(current().fields().exportFileType)
+      .exporter->supports16bitChannels();
 }
 
 bool BatchWindowCore::compressedTiffAllowed() const {
@@ -233,13 +236,13 @@ bool BatchWindowCore::compressedTiffAllowed() const {
 }
 
 bool BatchWindowCore::metadataAllowed() const {
-  return formatForType(current().fields().exportFileType).exporter->supportsEXIF();
+  return batch_window::formatForType(current().fields().exportFileType).exporter->supportsEXIF();
 }
 
 void BatchWindowCore::depthChange(QVBitDepthType depth) {
   QVBatchSettings& recipe = current();
   if (depth == kBitDepth16) {
-    recipe.set(&Fields::exportTiffCompressionType, kTiffUncompressed);
+    recipe.set(&Fields::exportTiffCompressionType, batch_window::kTiffUncompressed);
     recipe.set(&Fields::exportEmbedThumbnail, false);
   }
   recipe.set(&Fields::exportDepthType, depth);
@@ -250,7 +253,7 @@ void BatchWindowCore::jpegQualityChange(double sliderValue) {
 }
 
 void BatchWindowCore::tagNamesChange(const std::string& text) {
-  std::vector<std::string> names = parseTagNames(text);
+  std::vector<std::string> names = batch_window::parseTagNames(text);
   if (!names.empty()) current().set(&Fields::spotlightTagNames, std::move(names));
 }
 
@@ -281,7 +284,7 @@ void BatchWindowCore::resolutionUnitChange(int32_t units) {
 
 float BatchWindowCore::convertSize(float value, int32_t from, int32_t to) const {
   // A unit out of range read from a file leaves the value as it is.
-  if (from < kScaleUnitPixels || from > kLastScaleUnit) return value;
+  if (from < kScaleUnitPixels || from > batch_window::kLastScaleUnit) return value;
   ExportScaleOptions options;
   options.resolution = current().fields().exportResolution;
   options.resolutionUnits = current().fields().exportUnits;

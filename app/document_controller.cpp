@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "app/preferences_keys.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -14,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kGeneralOptionsChanged = "GeneralOptionsChangedNotification";
-constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
 constexpr const char* kSettingsLocationKey = "ImageSettingsLocationV3";
 
 // Turns recent-document tracking off for a scope and back to what it was at its end.

@@ -20,9 +20,7 @@ using file_names::numbered_file_name;
 using file_names::something_at;
 
 // Numbered free names are looked for among this many variants.
-constexpr int kMaxNameVariants = 100000;
-
-QVImageSettingsCatalog& catalog() { return QVImageSettingsCatalog::sharedImageSettingsCatalog(); }
+constexpr int kMaxCopyNameVariants = 100000;
 
 // The settings files of an image, former first: the order they travel in.
 std::array<fs::path, 2> sidecars_of(const fs::path& image, int64_t location) {
@@ -40,7 +38,7 @@ bool is_free(const fs::path& image, int64_t location) {
 // The first free path `candidate` makes for 0, 1, 2, ...
 std::optional<fs::path> first_free(const std::function<fs::path(int)>& candidate,
                                    int64_t location) {
-  for (int n = 0; n <= kMaxNameVariants; ++n) {
+  for (int n = 0; n <= kMaxCopyNameVariants; ++n) {
     const fs::path path = candidate(n);
     if (is_free(path, location)) return path;
   }
@@ -120,7 +118,7 @@ bool QVImageDocument::renameImage(const std::string& newName, bool changeCase, b
     if (is_settings_file(from[i]) && !transaction.move(from[i], to[i], false)) return false;
   transaction.commit();
   setFileURL(target);
-  if (alias) catalog().aliasHandleWasChanged(*alias, target);
+  if (alias) imageSettingsCatalog().aliasHandleWasChanged(*alias, target);
   return true;
 }
 
@@ -155,7 +153,7 @@ bool QVImageDocument::moveImageToFolder(const fs::path& folder, bool overwriteEx
   if (!target) return false;
   if (*target == from) return true;
   setFileURL(*target);
-  if (alias) catalog().aliasHandleWasChanged(*alias, *target);
+  if (alias) imageSettingsCatalog().aliasHandleWasChanged(*alias, *target);
   return true;
 }
 
@@ -163,7 +161,7 @@ bool QVImageDocument::copyImageToFolder(const fs::path& folder, bool overwriteEx
                                         FileSteps& steps) {
   const auto target = transferToFolder(folder, overwriteExisting, false, steps);
   if (!target) return false;
-  return *target == path_ || catalog().copyImageSettingsForImageAt(path_, *target);
+  return *target == path_ || imageSettingsCatalog().copyImageSettingsForImageAt(path_, *target);
 }
 
 std::optional<fs::path> QVImageDocument::duplicateImage(FileSteps& steps) {
@@ -182,7 +180,7 @@ std::optional<fs::path> QVImageDocument::duplicateImage(FileSteps& steps) {
   FileTransaction transaction(steps);
   if (!carryFiles(transaction, *target, location, false, false)) return std::nullopt;
   transaction.commit();
-  if (!catalog().copyImageSettingsForImageAt(path_, *target)) return std::nullopt;
+  if (!imageSettingsCatalog().copyImageSettingsForImageAt(path_, *target)) return std::nullopt;
   return target;
 }
 
@@ -192,14 +190,14 @@ bool QVImageDocument::deleteImage(FileSteps& steps) {
   if (!all_allow(path_, location, W_OK | X_OK, true)) return false;
   // The lookup takes the catalog entry of a renamed image to its current key first.
   const bool catalogued =
-      is_catalog_location(location) && catalog().imageSettingsPathForImageAt(path_);
+      is_catalog_location(location) && imageSettingsCatalog().imageSettingsPathForImageAt(path_);
   const auto alias = QVImageSettingsCatalog::createAliasHandleDataForFilePath(path_);
   FileTransaction transaction(steps);
   if (!transaction.trash(path_)) return false;
   for (const fs::path& sidecar : sidecars_of(path_, location))
     if (is_settings_file(sidecar) && !transaction.trash(sidecar)) return false;
   transaction.commit();
-  if (catalogued && alias) catalog().deleteImageSettingsForAlias(*alias);
+  if (catalogued && alias) imageSettingsCatalog().deleteImageSettingsForAlias(*alias);
   updateChangeCount(ChangeKind::Cleared);
   currentSettings_.reset();
   return true;

@@ -73,7 +73,7 @@ std::optional<std::string> focalText(const _QVImageInfo& info) {
   return text;
 }
 
-bool starts_with(const char* text, std::string_view prefix, bool anyCase = false) {
+bool lens_text_starts_with(const char* text, std::string_view prefix, bool anyCase = false) {
   const size_t length = strnlen(text, prefix.size());
   if (length < prefix.size()) return false;
   return anyCase ? strncasecmp(text, prefix.data(), prefix.size()) == 0
@@ -95,7 +95,7 @@ int64_t whole(const uint32_t (&r)[2]) { return r[1] == 0 ? 0 : static_cast<int64
 std::optional<std::string> makerLensName(const _QVImageInfo& info, bool& noName) {
   const uint8_t* id = info.lensID;
   char key[64];
-  if (starts_with(info.make, "Canon")) {
+  if (lens_text_starts_with(info.make, "Canon")) {
     const auto number = static_cast<uint16_t>(id[0] << 8 | id[1]);
     const CanonLensFacts facts{whole(info.min_focal_length), whole(info.max_focal_length),
                                info.min_focal_length_aperture[1] == 0
@@ -116,23 +116,24 @@ std::optional<std::string> makerLensName(const _QVImageInfo& info, bool& noName)
     if (static_cast<int16_t>(number) < 1) return std::nullopt;
     return lookup(LensMaker::Canon, std::to_string(number));
   }
-  if (starts_with(info.make, "NIKON")) {
+  if (lens_text_starts_with(info.make, "NIKON")) {
     std::snprintf(key, sizeof key, "%.2X %.2X %.2X %.2X %.2X %.2X %.2X %.2X", id[0], id[1], id[2],
                   id[3], id[4], id[5], id[6], id[7]);
     return lookup(LensMaker::Nikon, key);
   }
-  if (starts_with(info.make, "SONY") || starts_with(info.make, "MINOLTA") ||
-      starts_with(info.make, "Minolta")) {
+  if (lens_text_starts_with(info.make, "SONY") || lens_text_starts_with(info.make, "MINOLTA") ||
+      lens_text_starts_with(info.make, "Minolta")) {
     if (id[4] != 1 || id[5] != 1) return std::nullopt;
     const auto number = static_cast<int16_t>(static_cast<uint16_t>(id[2] << 8 | id[3]));
     return lookup(LensMaker::SonyMinolta, std::to_string(number));
   }
-  if (starts_with(info.make, "PENTAX") || starts_with(info.make, "RICOH")) {
+  if (lens_text_starts_with(info.make, "PENTAX") || lens_text_starts_with(info.make, "RICOH")) {
     if (id[0] == 0) return std::nullopt;
     std::snprintf(key, sizeof key, "%u %u", id[0], id[1]);
     return lookup(LensMaker::Pentax, key);
   }
-  if (starts_with(info.make, "OLYMPUS") || starts_with(info.make, "OM Digi", true)) {
+  if (lens_text_starts_with(info.make, "OLYMPUS") ||
+      lens_text_starts_with(info.make, "OM Digi", true)) {
     std::snprintf(key, sizeof key, "%u %u %u", id[0], id[2], id[3]);
     return lookup(LensMaker::Olympus, key);
   }

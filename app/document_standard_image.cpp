@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kEightBits = 8, kSixteenBits = 16;
-
-bool writableDepth(uint32_t depth) { return depth == kEightBits || depth == kSixteenBits; }
+bool writableDepth(uint32_t depth) {
+  return depth == StandardImageSource::kEightBits || depth == StandardImageSource::kSixteenBits;
+}
 
 // Only an RGB colour space can describe the develop that replaces the file.
 bool describesRgbImages(const IccProfile* profile) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string recordText(const char (&text)[kNameTextSize]) {
+std::string record_name_text(const char (&text)[kNameTextSize]) {
   return std::string(text, strnlen(text, kNameTextSize));
 }
 
@@ -19,7 +19,7 @@ std::string recordText(const char (&text)[kNameTextSize]) {
 
 std::string EngineDocument::cameraID() const {
   if (!info()) return {};
-  std::string id = recordText(info()->full_model);
+  std::string id = record_name_text(info()->full_model);
   constexpr std::string_view kProSlr = "DCS Pro SLR";
   if (id.size() >= kProSlr.size() && strncasecmp(id.c_str(), kProSlr.data(), kProSlr.size()) == 0)
     id = kProSlr;
@@ -43,7 +43,7 @@ std::string EngineDocument::dngUniqueCameraModel() const {
 }
 
 std::string EngineDocument::fullMake() const {
-  return info() ? recordText(info()->full_make) : std::string();
+  return info() ? record_name_text(info()->full_make) : std::string();
 }
 
 std::string EngineDocument::filePath() const {

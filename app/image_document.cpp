@@ -3,6 +3,7 @@
 #include "app/document_metadata.h"
 #include "app/document_thumbnail.h"
 #include "app/openable_types.h"
+#include "app/preferences_keys.h"
 #include "app/standard_image_identification.h"
 
 #include <sys/stat.h>
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 
 std::atomic<uint32_t> g_nextOrderNumber{0};
 
-constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
 constexpr int64_t kNoRawThroughImageReader = 1;  // UseAppleRawOption values
 constexpr int64_t kImageReaderOnly = 2;
 constexpr int32_t kNewerPhaseOneFormat = 4;

@@ -93,3 +93,8 @@ class QVImageSettingsCatalog {
   bool blocked_ = false;
   foundation::NotificationCenter::ObserverId observer_ = 0;
 };
+
+// The shared catalog, for the documents' settings-file code.
+inline QVImageSettingsCatalog& imageSettingsCatalog() {
+  return QVImageSettingsCatalog::sharedImageSettingsCatalog();
+}

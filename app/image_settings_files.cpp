@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QVImageSettingsCatalog& catalog() { return QVImageSettingsCatalog::sharedImageSettingsCatalog(); }
-
 std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files) {
   if (is_settings_file(files.current))
     if (auto settings = QVSettings::initWithFileAtPath(files.current)) return settings;
@@ -37,7 +35,8 @@ bool delete_settings_file(const fs::path& path) {
 std::shared_ptr<QVSettings> QVImageDocument::newImageSettings() const {
   int64_t location = image_settings_location();
   if (path_.empty()) return nullptr;
-  if (is_catalog_location(location)) return catalog().newImageSettingsForImageAt(path_);
+  if (is_catalog_location(location))
+    return imageSettingsCatalog().newImageSettingsForImageAt(path_);
   return load_pair(settings_files_for(path_, location));
 }
 
@@ -45,7 +44,7 @@ bool QVImageDocument::hasImageSettings() const {
   int64_t location = image_settings_location();
   if (path_.empty()) return false;
   if (is_catalog_location(location)) {
-    auto settings_path = catalog().imageSettingsPathForImageAt(path_);
+    auto settings_path = imageSettingsCatalog().imageSettingsPathForImageAt(path_);
     return settings_path && is_settings_file(*settings_path);
   }
   SettingsFiles files = settings_files_for(path_, location);
@@ -178,7 +177,7 @@ bool QVImageDocument::saveImageSettings() {
     settings->setImageHasCheckMark(hasCheckMark_);
     settings->setImageStarRating(starRating_);
     if (is_catalog_location(location)) {
-      saved = catalog().saveImageSettingsForImageAt(path_, *settings);
+      saved = imageSettingsCatalog().saveImageSettingsForImageAt(path_, *settings);
     } else {
       SettingsFiles files = settings_files_for(path_, location);
       std::error_code ec;
@@ -220,7 +219,7 @@ bool QVImageDocument::deleteImageSettings() {
   if (path_.empty()) return false;
   bool deleted;
   if (is_catalog_location(location)) {
-    deleted = catalog().deleteImageSettingsForImageAt(path_);
+    deleted = imageSettingsCatalog().deleteImageSettingsForImageAt(path_);
   } else {
     SettingsFiles files = settings_files_for(path_, location);
     bool former = delete_settings_file(files.former);

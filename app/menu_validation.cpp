@@ -53,7 +53,7 @@ MenuItemState validateWindowMenuItem(int32_t tag, const WindowMenuState& state) 
                         : "Hide Thumbnails, drag upper thumbnail border to resize thumbnails");
     case kActualSize:
       return titled(actualSizeTitle(state));
-    case kScaleToFit:
+    case menu_tags::kScaleToFit:
       return checkedWhen(state.scaleToFitMode);
     case kFullScreen:
       return titled(state.fullScreen ? "Exit Full Screen" : "Enter Full Screen");

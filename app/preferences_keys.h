@@ -59,6 +59,7 @@ void writePreference(foundation::UserDefaults& defaults, const PreferenceKey& ke
 // Keys more than one window reads or writes.
 inline constexpr std::string_view kRecursiveKey = "OpenImageSubfoldersRecursively";
 inline constexpr std::string_view kLastSettingsDirKey = "lastSettingsDir";
+inline constexpr std::string_view kSavedUndoLevelsKey = "SavedUndoLevels";
 // The largest grid spacing and line count the preferences take.
 inline constexpr int64_t kGridNumberMax = 999;
 

@@ -15,9 +15,8 @@ constexpr uint32_t kTiffDeflate = 8, kTiffFormerDeflate = 32946;
 constexpr int32_t kTiffDeflateLevel2 = 8002;
 constexpr int32_t kOverwriteJpegQuality = 1014;  // of 1024
 constexpr int32_t kOverwritePngFilter = 2;
-constexpr uint32_t kSixteenBits = 16;
 constexpr float kDefaultResolution = 72.0f;
-constexpr int kOverwriteButton = 0, kCancelButton = 1;
+constexpr int kOverwriteButtonIndex = 0, kCancelButtonIndex = 1;
 
 QVExportFileType wantedFileType(uint32_t standardImageType) {
   switch (standardImageType) {
@@ -69,7 +68,7 @@ void configureOverwriteJob(QVJobQueueItem& job, const StandardImageSource& sourc
                   overwriteTiffCompression(source.tiffCompression),
                   kOverwritePngFilter,
                   0,
-                  source.depth == kSixteenBits ? kBitDepth16 : kBitDepth8,
+                  source.depth == StandardImageSource::kSixteenBits ? kBitDepth16 : kBitDepth8,
                   true,
                   true}
       .apply(job);
@@ -93,10 +92,10 @@ bool processImageAndOverwrite(const QVImageDocument& document, const OverwriteLi
                         "re-open select it from the File > Open Recent menu after the save has "
                         "completed.",
                         {"Overwrite Original", "Cancel"}};
-    warning.returnButton = kCancelButton;
+    warning.returnButton = kCancelButtonIndex;
     warning.suppressionTitle = "Always overwrite, do not show this warning again";
     warning.suppressed = &alwaysOverwrite;
-    if (links.prompt->ask(warning) != kOverwriteButton) return false;
+    if (links.prompt->ask(warning) != kOverwriteButtonIndex) return false;
     if (alwaysOverwrite) links.defaults->set(kDoNotShowOverwriteWarningKey, true);
   }
   return doProcessImageAndOverwrite(document, links);

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <string_view>
 
+#include "app/token_replacement.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {
@@ -41,13 +41,6 @@ void store_unless(foundation::UserDefaults& defaults, const char* key, int64_t v
     defaults.remove(key);
   else
     defaults.set(key, value);
-}
-
-void replace_all(std::string& text, std::string_view token, const std::string& with) {
-  for (size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + with.size())) {
-    text.replace(at, token.size(), with);
-  }
 }
 
 std::string format_date(std::time_t when, const std::string& pattern) {

@@ -10,6 +10,9 @@
 // for a raw opened in its place the one recorded then, for a standard image the file itself.
 // Type codes are those of StandardImageType.
 struct StandardImageSource {
+  // The channel depths a develop can be written back at.
+  static constexpr uint32_t kEightBits = 8, kSixteenBits = 16;
+
   std::filesystem::path path;  // empty: none
   uint32_t type = 0;
   uint32_t depth = 0;  // bits per channel

@@ -25,8 +25,8 @@ struct ApplicationProfile {
   Curve curve;
 };
 
-constexpr cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
-constexpr cmsCIExyY kD50 = {0.3457, 0.3585, 1.0};
+constexpr cmsCIExyY kD65Chromaticity = {0.3127, 0.3290, 1.0};
+constexpr cmsCIExyY kD50Chromaticity = {0.3457, 0.3585, 1.0};
 constexpr cmsCIExyYTRIPLE kSrgbPrimaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
 constexpr cmsCIExyYTRIPLE kP3Primaries = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
 constexpr cmsCIExyYTRIPLE kAdobePrimaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
@@ -34,12 +34,15 @@ constexpr cmsCIExyYTRIPLE kProPhotoPrimaries = {
     {0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
 
 constexpr ApplicationProfile kProfiles[] = {
-    {"BasicProfiles", "sRGBColorSpace", "sRGB IEC61966-2.1", kD65, kSrgbPrimaries, Curve::Srgb},
-    {"BasicProfiles", "DisplayP3", "Display P3", kD65, kP3Primaries, Curve::Srgb},
-    {"BasicProfiles", "AdobeRGB1998", "Adobe RGB (1998)", kD65, kAdobePrimaries, Curve::Gamma22},
-    {"BasicProfiles", "ProPhotoRGB", "ProPhoto RGB", kD50, kProPhotoPrimaries, Curve::Gamma18},
+    {"BasicProfiles", "sRGBColorSpace", "sRGB IEC61966-2.1", kD65Chromaticity, kSrgbPrimaries,
+     Curve::Srgb},
+    {"BasicProfiles", "DisplayP3", "Display P3", kD65Chromaticity, kP3Primaries, Curve::Srgb},
+    {"BasicProfiles", "AdobeRGB1998", "Adobe RGB (1998)", kD65Chromaticity, kAdobePrimaries,
+     Curve::Gamma22},
+    {"BasicProfiles", "ProPhotoRGB", "ProPhoto RGB", kD50Chromaticity, kProPhotoPrimaries,
+     Curve::Gamma18},
     {"OutputProfiles", "Lightroom-like (ProPhoto with sRGB TRC aka MelissaRGB)",
-     "Lightroom-like (ProPhoto with sRGB TRC aka MelissaRGB)", kD50, kProPhotoPrimaries,
+     "Lightroom-like (ProPhoto with sRGB TRC aka MelissaRGB)", kD50Chromaticity, kProPhotoPrimaries,
      Curve::Srgb},
 };
 
@@ -108,8 +111,8 @@ bool write_raw_input_profiles(const fs::path& icc_folder, const ColorMatrix3& ca
     IccProfileHandle profile;
     // Little CMS adapts the D65 colorants to the D50 connection space (Bradford).
     if (curve == nullptr ||
-        create_rgb_profile(&profile, spec.description.c_str(), kD65, primaries, curve.get(), 1) !=
-            0 ||
+        create_rgb_profile(&profile, spec.description.c_str(), kD65Chromaticity, primaries,
+                           curve.get(), 1) != 0 ||
         !write(icc_folder / "InputProfiles", spec.description, profile.get())) {
       return false;
     }

@@ -14,7 +14,7 @@ namespace {
 constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr double kAtanhLimit = 0.999999999999999;
 
-const cmsCIEXYZ kD50 = {kD50X, kD50Y, kD50Z};
+const cmsCIEXYZ kLabWhite = {kD50X, kD50Y, kD50Z};
 
 // Contrast and brightness as a map of L*: a sigmoid (contrastType 1) or a linear stretch,
 // followed by a power that puts the midtone brightness at L* 50.
@@ -136,7 +136,7 @@ void hsv_colour_step(float saturation, float hue, float lightness, float& a, flo
   if (saturation != 0 && saturation > -100) {
     cmsCIEXYZ xyz;
     const cmsCIELab lab = {lightness, a, b};
-    cmsLab2XYZ(&kD50, &xyz, &lab);
+    cmsLab2XYZ(&kLabWhite, &xyz, &lab);
     const auto x = static_cast<float>(xyz.X), y = static_cast<float>(xyz.Y),
                z = static_cast<float>(xyz.Z);
     float rgb[3] = {1.3459433f * x - 0.2556075f * y - 0.0511118f * z,
@@ -175,7 +175,7 @@ void hsv_colour_step(float saturation, float hue, float lightness, float& a, flo
                             0.2880402f * rgb[0] + 0.7118741f * rgb[1] + 0.0000857f * rgb[2],
                             0.82521f * rgb[2]};
     cmsCIELab out;
-    cmsXYZ2Lab(&kD50, &out, &back);
+    cmsXYZ2Lab(&kLabWhite, &out, &back);
     a = static_cast<float>(out.a);
     b = static_cast<float>(out.b);
   }
@@ -207,7 +207,7 @@ void ciecam_colour_step(cmsHANDLE model, float saturation, float hue, float ligh
   if (hue == 0) return;
   cmsCIEXYZ xyz;
   const cmsCIELab lab = {lightness, a, b};
-  cmsLab2XYZ(&kD50, &xyz, &lab);
+  cmsLab2XYZ(&kLabWhite, &xyz, &lab);
   for (double* c : {&xyz.X, &xyz.Y, &xyz.Z}) *c = *c < 0 ? 0 : (*c > 1 ? 100 : *c * 100);
   cmsJCh jch;
   cmsCIECAM02Forward(model, &xyz, &jch);
@@ -217,7 +217,7 @@ void ciecam_colour_step(cmsHANDLE model, float saturation, float hue, float ligh
   cmsCIECAM02Reverse(model, &jch, &xyz);
   for (double* c : {&xyz.X, &xyz.Y, &xyz.Z}) *c = *c <= 0 ? 0 : (*c >= 100 ? 1 : *c / 100);
   cmsCIELab out;
-  cmsXYZ2Lab(&kD50, &out, &xyz);
+  cmsXYZ2Lab(&kLabWhite, &out, &xyz);
   a = nan_to_zero(out.a);
   b = nan_to_zero(out.b);
 }

@@ -28,8 +28,8 @@ constexpr Matrix kSamsungAdobeRgb = {0.5767309f, 0.185554f,  0.1881852f, 0.29737
 constexpr std::array<float, 3> kOlympusAdobeWhite = {0.9504679f, 1.0000007f, 1.0889688f};
 constexpr std::array<float, 3> kOlympusSrgbWhite = {0.950467f, 0.9999996f, 1.0889694f};
 
-constexpr cmsCIEXYZ kD65 = {0.9505, 1.0, 1.0891};
-constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.82491};
+constexpr cmsCIEXYZ kD65White = {0.9505, 1.0, 1.0891};
+constexpr cmsCIEXYZ kD50White = {0.9642, 1.0, 0.82491};
 
 // Models whose adapted matrix gives "Olympus ORF Profile 1".
 constexpr std::string_view kProfileOneModels[] = {
@@ -46,8 +46,8 @@ Matrix product(const Matrix& x, const Matrix& y) {
 // The adaptation taking `white` to D50.
 Matrix adaptation_to_d50(ChromaticAdaptationMethod method, const std::array<float, 3>& white) {
   Matrix a{};
-  mat3_chromatic_adaptation(method, a.data(), white[0], white[1], white[2], float(kD50.X),
-                            float(kD50.Y), float(kD50.Z));
+  mat3_chromatic_adaptation(method, a.data(), white[0], white[1], white[2], float(kD50White.X),
+                            float(kD50White.Y), float(kD50White.Z));
   return a;
 }
 
@@ -99,10 +99,10 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
     case MakerMatrixProfile::kOlympusRawInfo:
       return store(info->embedded_icc_profile1,
                    build("Olympus RAW Profile",
-                         product(kept.adobe_rgb ? kOlympusAdobeRgb : kOlympusSrgb, m), kD65));
+                         product(kept.adobe_rgb ? kOlympusAdobeRgb : kOlympusSrgb, m), kD65White));
     case MakerMatrixProfile::kOlympusUnadapted:
       return store(info->embedded_icc_profile1,
-                   build("Olympus ORF Profile 1A", product(kOlympusAdobeRgb, m), kD65));
+                   build("Olympus ORF Profile 1A", product(kOlympusAdobeRgb, m), kD65White));
     case MakerMatrixProfile::kOlympusAdapted: {
       const Matrix to_d50 = adaptation_to_d50(
           kAdaptationXyzScaling, kept.adobe_rgb ? kOlympusAdobeWhite : kOlympusSrgbWhite);
@@ -110,18 +110,19 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
           product(product(to_d50, kept.adobe_rgb ? kOlympusAdobeRgb : kOlympusSrgb), m);
       const Matrix p2 = white_onto_d50(kAdaptationXyzScaling, p);
       if (gives_profile_one(info->model)) {
-        return store(info->embedded_icc_profile1, build("Olympus ORF Profile 1", p2, kD50));
+        return store(info->embedded_icc_profile1, build("Olympus ORF Profile 1", p2, kD50White));
       }
-      return store(info->embedded_icc_profile2, build("Olympus ORF Profile 2", p2, kD50));
+      return store(info->embedded_icc_profile2, build("Olympus ORF Profile 2", p2, kD50White));
     }
     case MakerMatrixProfile::kSamsungColour:
       return store(info->embedded_icc_profile1,
                    build("Samsung Color 1",
-                         white_onto_d50(kAdaptationCat02, product(kSamsungSrgb, m)), kD50));
+                         white_onto_d50(kAdaptationCat02, product(kSamsungSrgb, m)), kD50White));
     case MakerMatrixProfile::kSamsungWideGamut:
-      return store(info->embedded_icc_profile2,
-                   build("Samsung Color 2 (wide gamut)",
-                         white_onto_d50(kAdaptationCat02, product(kSamsungAdobeRgb, m)), kD50));
+      return store(
+          info->embedded_icc_profile2,
+          build("Samsung Color 2 (wide gamut)",
+                white_onto_d50(kAdaptationCat02, product(kSamsungAdobeRgb, m)), kD50White));
     case MakerMatrixProfile::kCount:
       return;
   }

@@ -7,8 +7,6 @@
 
 namespace {
 
-inline float eps_w(const demosaic_band_job& job) { return static_cast<float>(job.white) / 2048.0f; }
-
 // Visits every site of the band that is (or is not) green: visit(row, col, px, chroma), px
 // the site's output pixel and chroma the row's red or blue channel.
 template <class Visit>

@@ -47,5 +47,8 @@ inline bool is_interior(const demosaic_band_job& job, int64_t row, int64_t col) 
          col <= int64_t{job.left} + job.inner_width - 2;
 }
 
+// A small term that keeps the weights finite on 16-bit differences.
+inline float eps_w(const demosaic_band_job& job) { return static_cast<float>(job.white) / 2048.0f; }
+
 // Samples from one output row to the next.
 inline int64_t output_stride(const demosaic_band_job& job) { return int64_t{job.inner_width} * 3; }

@@ -11,12 +11,12 @@
 
 namespace {
 
-using Pixel = uint16_t[4];
+using VngPixel = uint16_t[4];
 
 // The pattern repeats every eight rows and two columns.
 constexpr int kPatternRows = 8, kPatternCols = 2;
 constexpr int kMaxColors = 4;
-constexpr int kDirections = 8;
+constexpr int kVngDirections = 8;
 
 // Colour of a site counted from the pattern's origin; offsets may reach above or left of it.
 int colour_at(uint32_t filters, int row, int col) {
@@ -87,8 +87,8 @@ constexpr VngTermSpec kVngTerms[64] = {
 };
 
 // The eight directions: up-left, up, up-right, right, down-right, down, down-left, left.
-constexpr int kDirectionStep[kDirections][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1},
-                                                {1, 1},   {1, 0},  {1, -1}, {0, -1}};
+constexpr int kDirectionStep[kVngDirections][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1},
+                                                   {1, 1},   {1, 0},  {1, -1}, {0, -1}};
 
 struct VngTerm {
   int64_t first, second;  // sample offsets of the two sites compared
@@ -105,7 +105,7 @@ struct VngDirection {
 
 struct VngCode {
   std::vector<VngTerm> terms;
-  std::array<VngDirection, kDirections> directions;
+  std::array<VngDirection, kVngDirections> directions;
 };
 
 VngCode vng_code(uint32_t filters, int64_t width, int row, int col) {
@@ -122,7 +122,7 @@ VngCode vng_code(uint32_t filters, int64_t width, int row, int col) {
     code.terms.push_back({sample_offset(width, t.y1, t.x1) + colour,
                           sample_offset(width, t.y2, t.x2) + colour, t.weight, t.grads});
   }
-  for (size_t g = 0; g < kDirections; ++g) {
+  for (size_t g = 0; g < kVngDirections; ++g) {
     const int dy = kDirectionStep[g][0], dx = kDirectionStep[g][1];
     const bool beyond = colour_at(filters, row + dy, col + dx) != own &&
                         colour_at(filters, row + 2 * dy, col + 2 * dx) == own;
@@ -132,7 +132,7 @@ VngCode vng_code(uint32_t filters, int64_t width, int row, int col) {
   return code;
 }
 
-void spread(const _QVImageInfo& info, Pixel* image) {
+void spread(const _QVImageInfo& info, VngPixel* image) {
   const int64_t width = info.width;
   for (int64_t row = 0; row < info.height; ++row) {
     for (int64_t col = 0; col < width; ++col) {
@@ -142,7 +142,7 @@ void spread(const _QVImageInfo& info, Pixel* image) {
   }
 }
 
-void bilinear(const _QVImageInfo& info, int colors, Pixel* image) {
+void bilinear(const _QVImageInfo& info, int colors, VngPixel* image) {
   const int64_t width = info.width;
   BilinearCode codes[kPatternRows][kPatternCols];
   for (int r = 0; r < kPatternRows; ++r) {
@@ -167,10 +167,10 @@ void bilinear(const _QVImageInfo& info, int colors, Pixel* image) {
 
 void vng_pixel(const VngCode& code, int own, int colors, const uint16_t* pix, uint16_t* out) {
   std::copy(pix, pix + kMaxColors, out);
-  std::array<int32_t, kDirections> gval{};
+  std::array<int32_t, kVngDirections> gval{};
   for (const VngTerm& t : code.terms) {
     const int32_t diff = std::abs(int32_t{pix[t.first]} - int32_t{pix[t.second]}) << t.weight;
-    for (size_t g = 0; g < kDirections; ++g) {
+    for (size_t g = 0; g < kVngDirections; ++g) {
       if (t.grads & (1 << g)) gval[g] += diff;
     }
   }
@@ -179,7 +179,7 @@ void vng_pixel(const VngCode& code, int own, int colors, const uint16_t* pix, ui
   const int32_t threshold = *gmin + (*gmax >> 1);
   std::array<int32_t, kMaxColors> sum{};
   int32_t num = 0;
-  for (size_t g = 0; g < kDirections; ++g) {
+  for (size_t g = 0; g < kVngDirections; ++g) {
     if (gval[g] > threshold) continue;
     ++num;
     const VngDirection& d = code.directions[g];
@@ -201,7 +201,7 @@ void vng_pixel(const VngCode& code, int own, int colors, const uint16_t* pix, ui
 
 // Each row is computed from the bilinear rows around it; a computed row goes back into the
 // image only once no later row reads its bilinear values.
-void vng(_QVImageInfo* info, int colors, Pixel* image) {
+void vng(_QVImageInfo* info, int colors, VngPixel* image) {
   const int64_t width = info->width, height = info->height;
   if (width < 5 || height < 5) return;
   std::vector<uint16_t> rows;
@@ -238,7 +238,7 @@ uint16_t to_sample(float value) {
   return value < 65535.0f ? static_cast<uint16_t>(value) : 65535;
 }
 
-void convert(const _QVImageInfo& info, int colors, Pixel* image) {
+void convert(const _QVImageInfo& info, int colors, VngPixel* image) {
   const int64_t width = info.width;
   for (int64_t row = info.trim; row < int64_t{info.height} - info.trim; ++row) {
     for (int64_t col = info.trim; col < width - info.trim; ++col) {
@@ -261,7 +261,7 @@ void convert(const _QVImageInfo& info, int colors, Pixel* image) {
 }  // namespace
 
 void demosaic_legacy_vng(_QVImageInfo* info) {
-  Pixel* image = info->image;
+  VngPixel* image = info->image;
   const int colors = std::clamp(info->colors, 0, kMaxColors);
   spread(*info, image);
   info->trim = 1;

@@ -19,10 +19,6 @@ struct Kernel {
   int64_t height, width;
 };
 
-float* row_of(const ImageBuffer& plane, int64_t y) {
-  return reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
-}
-
 // Tile size along one axis (margins included): the first of start, start - step, ... that
 // divides the padded length, or leaves a last tile of at least `quarter`, or is near the
 // smallest useful size.
@@ -84,9 +80,9 @@ void filter(const std::vector<float>& in, std::vector<float>& out, int64_t width
 }
 
 // One worker's buffers, sized for the largest padded tile and reused for every tile.
-struct TileBuffers {
+struct DeconvolveTileBuffers {
   std::vector<float> observed, estimate, blurred, ratio;
-  explicit TileBuffers(size_t pixels)
+  explicit DeconvolveTileBuffers(size_t pixels)
       : observed(pixels), estimate(pixels), blurred(pixels), ratio(pixels) {}
 };
 
@@ -96,7 +92,8 @@ void gather(const ImageBuffer& source, const RlTile& t, int64_t margin,
             std::vector<float>& observed) {
   const int64_t pw = t.w + 2 * margin;
   for (int64_t r = 0; r < t.h + 2 * margin; ++r) {
-    const float* line = row_of(source, std::clamp(t.y - margin + r, int64_t{0}, source.height - 1));
+    const float* line =
+        image_row<float>(source, std::clamp(t.y - margin + r, int64_t{0}, source.height - 1));
     float* dst = observed.data() + r * pw;
     for (int64_t c = 0; c < pw; ++c) {
       dst[c] = line[std::clamp(t.x - margin + c, int64_t{0}, source.width - 1)];
@@ -105,7 +102,8 @@ void gather(const ImageBuffer& source, const RlTile& t, int64_t margin,
 }
 
 void deconvolve_tile(const ImageBuffer& source, const ImageBuffer& destination, const RlTile& t,
-                     int64_t margin, const Kernel& kernel, uint32_t iterations, TileBuffers& b) {
+                     int64_t margin, const Kernel& kernel, uint32_t iterations,
+                     DeconvolveTileBuffers& b) {
   const int64_t pw = t.w + 2 * margin;
   const int64_t ph = t.h + 2 * margin;
   const size_t n = size_t(pw * ph);
@@ -120,8 +118,8 @@ void deconvolve_tile(const ImageBuffer& source, const ImageBuffer& destination, 
     for (size_t i = 0; i < n; ++i) b.estimate[i] *= b.ratio[i];
   }
   for (int64_t r = 0; r < t.h; ++r) {
-    std::memcpy(row_of(destination, t.y + r) + t.x, b.estimate.data() + (r + margin) * pw + margin,
-                size_t(t.w) * sizeof(float));
+    std::memcpy(image_row<float>(destination, t.y + r) + t.x,
+                b.estimate.data() + (r + margin) * pw + margin, size_t(t.w) * sizeof(float));
   }
 }
 
@@ -162,7 +160,7 @@ int64_t rl_deconvolve_tiled(const ImageBuffer& source, const ImageBuffer& destin
     }
     std::atomic<size_t> next{0};
     dispatch::parallel_bands(std::max<int64_t>(workers, 1), [&](int64_t) {
-      TileBuffers buffers(static_cast<size_t>(largest));
+      DeconvolveTileBuffers buffers(static_cast<size_t>(largest));
       for (size_t i = next.fetch_add(1); i < tiles.size(); i = next.fetch_add(1)) {
         deconvolve_tile(source, destination, tiles[i], margin, k, iterations, buffers);
       }

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Small terms that keep the weights finite: on 16-bit differences and on the work plane.
-inline float eps_w(const demosaic_band_job& job) { return static_cast<float>(job.white) / 2048.0f; }
+// A small term that keeps the weights finite on the work plane.
 constexpr float kEpsF = 1.0f / 2048.0f;
 
 // The work plane at a site's four axis neighbours.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kCandidates = 8;
 constexpr int kDirections = 4;  // candidates d and d + 4 look the same way
-constexpr int kPasses = 3;
+constexpr int kXTransPasses = 3;
 constexpr int64_t kTilePixels = int64_t{kXTransTile} * kXTransTile;
 // Right, down, down-right and down-left within a tile.
 constexpr int32_t kDirectionSteps[kDirections] = {1, kXTransTile, kXTransTile + 1, kXTransTile - 1};
@@ -65,7 +65,7 @@ class Tile {
   void run() {
     load();
     estimate_green();
-    for (int pass = 0; pass < kPasses; ++pass) {
+    for (int pass = 0; pass < kXTransPasses; ++pass) {
       if (pass == 1) {
         std::copy_n(buffers_.candidate(0), kDirections * kTilePixels, buffers_.candidate(4));
       }

@@ -18,7 +18,7 @@ constexpr int kLevels = 5;
 // The noise left in each level's detail by unit white noise, finest first.
 constexpr float kLevelNoise[8] = {0.8002f, 0.2735f, 0.1202f, 0.0585f,
                                   0.0291f, 0.0152f, 0.0080f, 0.0044f};
-constexpr int64_t kMinBandRows = 4;
+constexpr int64_t kWaveletMinBandRows = 4;
 
 // An index reflected into [0, n) about the first and last sample, as often as it takes (lines
 // shorter than the widest spacing reflect more than once).
@@ -74,7 +74,7 @@ int wavelet_denoise_plane(const ImageBuffer& plane, const ImageBuffer& scratch1,
       plane.row_bytes != w * static_cast<int64_t>(sizeof(float)) || !has_floats(scratch1, w * h) ||
       !has_floats(scratch2, w * h))
     return kFailed;
-  const dispatch::BandRule rule{.multiple = 1, .min_rows = kMinBandRows};
+  const dispatch::BandRule rule{.multiple = 1, .min_rows = kWaveletMinBandRows};
   const std::vector<dispatch::RowBand> bands =
       dispatch::plan_bands(0, h, dispatch::active_cpu_count(), rule);
   const std::unique_ptr<float[]> lines =

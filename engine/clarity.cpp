@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "engine/layer_blend.h"
-#include "platform/imaging/strip_buffers.h"
+#include "engine/sharpening_kernels.h"
 #include "platform/imaging/row_bands.h"
+#include "platform/imaging/strip_buffers.h"
 
 namespace {
 
 constexpr int32_t kClarityMidtones = 3;
 constexpr int kBoxPasses = 3;
 constexpr uint32_t kBoxSideCap = 301;
-constexpr double kGaussianReach = 3.7169221888498383;
 
 
 double clarity_radius(float amount, float preview_scale) {

@@ -73,7 +73,9 @@ double shape_amount(double amount, double divisor) {
   return 0.0;
 }
 
-struct Derived {
+}  // namespace
+
+struct CoreKernelPlan::Derived {
   bool inverted = false;
   float white = 0, blackUsed = 0;
   float et = 1, ec = 1;
@@ -87,8 +89,10 @@ struct Derived {
   float highlightFactor = 1;
 };
 
-Derived derive(const core_strip_job& job) {
-  Derived d;
+namespace {
+
+CoreKernelPlan::Derived derive(const core_strip_job& job) {
+  CoreKernelPlan::Derived d;
   d.inverted = job.signedWhite < 0;
   d.white = d.inverted ? std::fabs(job.signedWhite) - job.black : job.signedWhite;
   d.blackUsed = d.inverted ? 0.0f : job.black;
@@ -159,7 +163,7 @@ std::vector<float> shadow_table(int32_t sc, double eu, float* threshold) {
   return table;
 }
 
-std::vector<float> recovery_table(const core_strip_job& job, const Derived& d) {
+std::vector<float> recovery_table(const core_strip_job& job, const CoreKernelPlan::Derived& d) {
   int32_t sft = job.shadowFineTune;
   float a = sft > 0 ? 1 - sft / 400.0f : (sft < 0 ? 1 - sft / 200.0f : 1.0f);
   double nr = std::exp2(job.highlightRecovery * d.headroom / 100.0 + 4);
@@ -195,7 +199,8 @@ std::vector<float> recovery_table(const core_strip_job& job, const Derived& d) {
   return table;
 }
 
-std::vector<float> tone_table(const CoreCurve* curve, const core_strip_job& job, const Derived& d) {
+std::vector<float> tone_table(const CoreCurve* curve, const core_strip_job& job,
+                              const CoreKernelPlan::Derived& d) {
   uint64_t count = curve != nullptr ? curve->count : 4096;
   std::vector<float> table = try_table(count + 1);
   if (table.empty()) return table;

@@ -52,6 +52,8 @@ class CoreKernelPlan {
   // interleaved RGB; source and destination may be the same memory.
   void run(const uint16_t* source, uint16_t* destination, uint64_t pixels) const;
 
+  // What the plan builds from the settings: values derived from them, and its tables.
+  struct Derived;
   struct Tables;
 
  private:

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr float kEncodeGamma = 0.42553192f;  // 1 / 2.35
-constexpr float kDecodeGamma = 2.35f;
+constexpr float kFoveonEncodeGamma = 0.42553192f;  // 1 / 2.35
+constexpr float kFoveonDecodeGamma = 2.35f;
 constexpr float kThird = 0.33333334f;
 
 // Runs body(first, count) over bands of a multiple of 4 pixels, the last taking the rest.
@@ -30,7 +30,9 @@ void in_bands(uint64_t n, const std::function<void(uint64_t first, uint64_t coun
 
 float clamp_level(float v) { return std::clamp(v, kFoveonFloor, kFoveonCeiling); }
 
-float encoded(float v) { return std::pow(std::clamp(v * kFoveonFloor, 0.0f, 1.0f), kEncodeGamma); }
+float encoded(float v) {
+  return std::pow(std::clamp(v * kFoveonFloor, 0.0f, 1.0f), kFoveonEncodeGamma);
+}
 
 }  // namespace
 
@@ -118,11 +120,11 @@ void foveon_opponent_encode(float* p0, float* p1, float* p2, uint64_t n, const f
 void foveon_opponent_decode(float* a, const float* l, float* b, uint64_t n) {
   in_bands(n, [&](uint64_t first, uint64_t count) {
     for (uint64_t i = first; i < first + count; ++i) {
-      const float y = std::pow(std::max(l[i] * kFoveonFloor, 0.0f), kEncodeGamma);
+      const float y = std::pow(std::max(l[i] * kFoveonFloor, 0.0f), kFoveonEncodeGamma);
       const float x = (a[i] + -0.5f) * 2 + y;
       const float z = y - (b[i] * 5 + -1.0f);
-      a[i] = std::pow(std::max(x, 0.0f), kDecodeGamma) * kFoveonCeiling;
-      b[i] = std::pow(std::max(z, 0.0f), kDecodeGamma) * kFoveonCeiling;
+      a[i] = std::pow(std::max(x, 0.0f), kFoveonDecodeGamma) * kFoveonCeiling;
+      b[i] = std::pow(std::max(z, 0.0f), kFoveonDecodeGamma) * kFoveonCeiling;
     }
   });
 }

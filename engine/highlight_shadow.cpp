@@ -5,17 +5,17 @@
 #include <new>
 #include <vector>
 
-#include "platform/imaging/strip_buffers.h"
+#include "engine/sample_level.h"
 #include "platform/imaging/row_bands.h"
+#include "platform/imaging/strip_buffers.h"
 
 namespace {
 
 constexpr int64_t kCell = 16;
 constexpr float kRangeSigma = 0.1f;
-constexpr float kLevel = 65535.0f;
 
 float luminance(const uint16_t* pixel) {
-  return (0.2126f * pixel[0] + 0.7152f * pixel[1] + 0.0722f * pixel[2]) / kLevel;
+  return (0.2126f * pixel[0] + 0.7152f * pixel[1] + 0.0722f * pixel[2]) / kSampleLevelMax;
 }
 
 // A grid of cell values, row after row.
@@ -71,7 +71,7 @@ CellSpan cell_span(int64_t position, int64_t cells) {
 }
 
 uint16_t scaled(uint16_t sample, float gain) {
-  return static_cast<uint16_t>(std::clamp(sample * gain, 0.0f, kLevel) + 0.5f);
+  return static_cast<uint16_t>(std::clamp(sample * gain, 0.0f, kSampleLevelMax) + 0.5f);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 // sqrt(2 ln 1000): the Gaussian falls to 1/1000 of its peak this many sigmas out.
 constexpr double kThousandthRadius = 3.7169221888498383;
 constexpr int64_t kSeparableTaps = 7;
-constexpr float kMaxSample = 65535.0f;
+constexpr float kMaxBlurSample = 65535.0f;
 
 std::vector<float> gaussian_weights(int64_t taps, float sigma) {
   std::vector<float> weights(static_cast<size_t>(taps));
@@ -99,5 +99,5 @@ void gaussian_blur_channel(const ImageBuffer& image, int32_t channel, float* pla
     convolve_square(plane_a, plane_b, w, h, taps, spread);
   }
   for (int64_t i = 0; i < w * h; ++i)
-    samples[3 * i] = static_cast<uint16_t>(std::lrint(std::clamp(result[i], 0.0f, kMaxSample)));
+    samples[3 * i] = static_cast<uint16_t>(std::lrint(std::clamp(result[i], 0.0f, kMaxBlurSample)));
 }

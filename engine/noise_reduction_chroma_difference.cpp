@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kFailed = -1;
-constexpr int32_t kMaxSample = 65535;
+constexpr int32_t kMaxChromaSample = 65535;
 constexpr int32_t kSumOfTwoMax = 131071;
 
 struct Kernel {
@@ -97,11 +97,11 @@ int chroma_difference_smoothing(const ImageBuffer& image, const ImageBuffer& pla
       uint16_t* px = image_row(image, y) + 3 * m;
       for (int64_t x = m; x < w - m; ++x, px += 3) {
         const int32_t g = px[1], da = a[y * w + x], db = b[y * w + x];
-        const int32_t red = std::clamp(g + da, 0, kMaxSample);
-        const int32_t blue = std::clamp(g + db, 0, kMaxSample);
+        const int32_t red = std::clamp(g + da, 0, kMaxChromaSample);
+        const int32_t blue = std::clamp(g + db, 0, kMaxChromaSample);
         const int32_t t = (red - da) + (blue - db);
         px[0] = static_cast<uint16_t>(red);
-        px[1] = static_cast<uint16_t>(t > kSumOfTwoMax ? kMaxSample : std::max(t / 2, 0));
+        px[1] = static_cast<uint16_t>(t > kSumOfTwoMax ? kMaxChromaSample : std::max(t / 2, 0));
         px[2] = static_cast<uint16_t>(blue);
       }
     }

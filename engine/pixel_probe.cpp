@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/monochrome_mixer.h"
+#include "engine/sample_level.h"
 #include "settings/black_and_white_types.h"
 
 namespace {
 
 constexpr int64_t kBytesPerPixel = 6;
-constexpr float kLevelMax = 65535.0f;
 // Far beyond any image, so a wild cursor position still converts to an integer safely.
 constexpr double kPositionLimit = 1e12;
 
@@ -18,7 +18,9 @@ int64_t integer_part(double value) {
 }
 
 // The integer part of a level, kept within 16 bits.
-int64_t level_of(float value) { return static_cast<int64_t>(std::clamp(value, 0.0f, kLevelMax)); }
+int64_t level_of(float value) {
+  return static_cast<int64_t>(std::clamp(value, 0.0f, kSampleLevelMax));
+}
 
 bool usable(const ProbeImage& image) {
   return image.pixels != nullptr && image.width > 0 && image.height > 0 &&
@@ -120,10 +122,10 @@ std::optional<std::array<uint16_t, 3>> tone_curve_values(const ProbePoint& point
   const float e = levels.exposure, s = levels.source_max, b0 = levels.black;
   const std::array<float, 3>& m = levels.multipliers;
   const std::array<float, 9>& matrix = levels.matrix;
-  const float k = kLevelMax / (s - b0);
+  const float k = kSampleLevelMax / (s - b0);
   std::array<float, 3> scaled;
   for (size_t c = 0; c < 3; ++c) scaled[c] = e * (m[c] * k) * (pixel[c] - b0);
-  const float top = std::min(e * kLevelMax, kLevelMax);
+  const float top = std::min(e * kSampleLevelMax, kSampleLevelMax);
   const bool identity = matrix == std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
   std::array<float, 3> white = m;
   std::array<float, 3> v = scaled;

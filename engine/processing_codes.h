@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "settings/black_and_white_types.h"
+#include "settings/white_balance_modes.h"
 
 // The codes the engine switches on. The processing parameters keep them as the plain integers
 // the develop settings store; these names and predicates are how the engine reads them.
@@ -34,26 +35,6 @@ inline constexpr int32_t kSharpenReveal = 6;
 
 constexpr bool sharpen_type_known(int32_t type) {
   return type >= kSharpenNone && type <= kSharpenReveal;
-}
-
-// ----- white-balance modes (whiteBalanceType); any code not named here is as shot
-inline constexpr int32_t kWhiteBalanceAsShot = 0;
-inline constexpr int32_t kWhiteBalanceAutomatic = 1;
-inline constexpr int32_t kWhiteBalanceWhitePatch = 2;
-inline constexpr int32_t kWhiteBalanceCustom = 3;
-inline constexpr int32_t kWhiteBalanceDaylight = 5;
-inline constexpr int32_t kWhiteBalanceCloudy = 6;
-inline constexpr int32_t kWhiteBalanceTungsten = 7;
-inline constexpr int32_t kWhiteBalanceFluorescent = 8;
-inline constexpr int32_t kWhiteBalanceFlash = 9;
-inline constexpr int32_t kWhiteBalanceShade = 12;
-inline constexpr int32_t kWhiteBalanceCustomClick = 13;
-inline constexpr int32_t kWhiteBalanceTemperatureTint = 16;
-
-// The three entry forms of a custom balance.
-constexpr bool white_balance_custom(int32_t mode) {
-  return mode == kWhiteBalanceCustom || mode == kWhiteBalanceCustomClick ||
-         mode == kWhiteBalanceTemperatureTint;
 }
 
 // ----- contrast and brightness types (contrastType, brightnessType): up to 2 the Lab

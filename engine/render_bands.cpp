@@ -8,13 +8,13 @@ namespace {
 
 // Working set of one band: its input and output rows together fit a typical L2 cache.
 constexpr uint64_t kBandBytes = 256 * 1024;
-constexpr uint64_t kBytesPerPixel = 6;
+constexpr uint64_t kRgb16PixelBytes = 6;
 
 }  // namespace
 
 uint64_t cache_band_rows(uint64_t width) {
   if (width == 0) return 1;
-  return std::max<uint64_t>(1, kBandBytes / (width * kBytesPerPixel));
+  return std::max<uint64_t>(1, kBandBytes / (width * kRgb16PixelBytes));
 }
 
 void run_band_pass(uint64_t width, uint64_t height, const uint16_t* in, uint16_t* out,

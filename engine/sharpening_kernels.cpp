@@ -51,8 +51,6 @@ std::array<float, 9> symmetric_kernel(const std::array<CornerEdgeCentre, kHybrid
   return {k.corner, k.edge, k.corner, k.edge, k.centre, k.edge, k.corner, k.edge, k.corner};
 }
 
-// How far the kernel reaches per unit of radius.
-constexpr double kGaussianReach = 3.7169221888498383;
 constexpr double kSigmaOffset = 0.2;
 
 }  // namespace

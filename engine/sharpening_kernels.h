@@ -12,6 +12,9 @@ inline constexpr uint32_t kGaussianSideUncapped = 0;
 // The cap of unsharp mask, difference of Gaussians and deconvolution.
 inline constexpr uint32_t kGaussianSideCap = 301;
 
+// How far a Gaussian reaches per unit of radius.
+inline constexpr double kGaussianReach = 3.7169221888498383;
+
 // The odd side (at least 3) of the Gaussian for `radius`, capped at `cap` unless it is 0.
 uint32_t gaussian_side(double radius, uint32_t cap);
 

@@ -16,7 +16,7 @@ constexpr float kSampleCeiling = 65535.0f;
 
 // One channel of the image as floats. Rows are a multiple of 64 bytes apart and never a power
 // of two, so that the rows of a column do not all fall on the same cache sets.
-class FloatPlane {
+class PaddedFloatPlane {
  public:
   bool allocate(uint64_t width, uint64_t height) {
     uint64_t row_bytes =
@@ -48,7 +48,7 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
   _QVImageInfo& info = imageDocumentInfo_;
   const std::optional<uint64_t> bytes = source_buffer_bytes(target.width, target.height, 3, 16);
   std::shared_ptr<PixelBlock> resized = bytes ? PixelBlock::allocate(*bytes) : nullptr;
-  FloatPlane in, out;
+  PaddedFloatPlane in, out;
   if (!resized || !in.allocate(current.width, current.height) ||
       !out.allocate(target.width, target.height)) {
     return -1;

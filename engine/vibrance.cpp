@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sample_level.h"
+
 namespace {
 
-constexpr float kLevel = 65535.0f;
 constexpr float kSkinHue = 25.0f;
 constexpr float kSkinHueWidth = 20.0f;
 constexpr float kSkinProtection = 0.7f;
@@ -31,14 +32,15 @@ float skin_weight(float hue) {
 }
 
 uint16_t level(float value) {
-  return static_cast<uint16_t>(std::clamp(value, 0.0f, 1.0f) * kLevel + 0.5f);
+  return static_cast<uint16_t>(std::clamp(value, 0.0f, 1.0f) * kSampleLevelMax + 0.5f);
 }
 
 }  // namespace
 
 void apply_vibrance(const uint16_t* in, uint16_t* out, uint64_t pixels, float amount) {
   for (uint64_t i = 0; i < pixels; ++i, in += 3, out += 3) {
-    const float r = in[0] / kLevel, g = in[1] / kLevel, b = in[2] / kLevel;
+    const float r = in[0] / kSampleLevelMax, g = in[1] / kSampleLevelMax,
+                b = in[2] / kSampleLevelMax;
     const float high = std::max({r, g, b});
     const float low = std::min({r, g, b});
     if (high <= low) {

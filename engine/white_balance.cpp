@@ -13,11 +13,6 @@ bool usable(const ImageBuffer& image) {
          image.row_bytes >= image.width * 6;
 }
 
-const uint16_t* row_of(const ImageBuffer& image, int64_t y) {
-  return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(image.data) +
-                                           y * image.row_bytes);
-}
-
 // Scales from three positive channel means.
 WhiteBalanceScales scales_from_means(double red, double green, double blue) {
   const double m = std::max({red, green, blue});
@@ -35,7 +30,7 @@ WhiteBalanceScales gray_world_scales(const ImageBuffer& image, int64_t black, ui
   int64_t count = 0;
   if (usable(image)) {
     for (int64_t y = 0; y < image.height; ++y) {
-      const uint16_t* p = row_of(image, y);
+      const uint16_t* p = image_row<const uint16_t>(image, y);
       for (int64_t x = 0; x < image.width; ++x, p += 3) {
         if (p[0] > lower && p[1] > lower && p[2] > lower && p[0] < upper && p[1] < upper &&
             p[2] < upper) {
@@ -62,7 +57,7 @@ std::optional<WhiteBalanceScales> white_patch_scales(const ImageBuffer& image, i
   double brightest = 0.0;
   const auto for_each_counted = [&](const auto& visit) {
     for (int64_t y = 0; y < image.height; ++y) {
-      const uint16_t* p = row_of(image, y);
+      const uint16_t* p = image_row<const uint16_t>(image, y);
       for (int64_t x = 0; x < image.width; ++x, p += 3) {
         const double r = p[0] - b0, g = p[1] - b0, b = p[2] - b0;
         if (r < max_value && g < max_value && b < max_value) visit(r, g, b, luminance(r, g, b));

@@ -15,11 +15,6 @@ bool holds(const ImageBuffer& image, int64_t width, int64_t height, int64_t pixe
          width <= INT64_MAX / pixel_bytes && image.row_bytes >= width * pixel_bytes;
 }
 
-template <class T = uint8_t>
-T* row_of(const ImageBuffer& image, int64_t y) {
-  return reinterpret_cast<T*>(static_cast<uint8_t*>(image.data) + y * image.row_bytes);
-}
-
 }  // namespace
 
 int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb) {
@@ -30,8 +25,8 @@ int convert_rgb48_to_argb8888(const ImageBuffer& rgb48, const ImageBuffer& argb)
   }
   for_each_row_band(rgb48.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      const uint8_t* in = row_of(rgb48, y);
-      uint8_t* out = row_of(argb, y);
+      const uint8_t* in = image_row(rgb48, y);
+      uint8_t* out = image_row(argb, y);
       for (int64_t x = 0; x < rgb48.width; ++x) {
         out[x * 4] = 255;
         for (int c = 0; c < 3; ++c) {
@@ -50,12 +45,12 @@ int reflect_argb8888_horizontal(const ImageBuffer& image) {
   if (!holds(image, image.width, image.height, kArgbBytes)) return kImagingSizeMismatch;
   for_each_row_band(image.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      auto* row = row_of<uint32_t>(image, y);
+      auto* row = image_row<uint32_t>(image, y);
       if (reinterpret_cast<uintptr_t>(row) % alignof(uint32_t) == 0) {
         std::reverse(row, row + image.width);
         continue;
       }
-      uint8_t* bytes = row_of(image, y);
+      uint8_t* bytes = image_row(image, y);
       for (int64_t l = 0, r = image.width - 1; l < r; ++l, --r) {
         std::swap_ranges(bytes + l * 4, bytes + l * 4 + 4, bytes + r * 4);
       }
@@ -70,8 +65,8 @@ int reflect_argb8888_vertical(const ImageBuffer& image) {
   const int64_t bytes = image.width * kArgbBytes;
   for_each_row_band(image.height / 2, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      uint8_t* top = row_of(image, y);
-      std::swap_ranges(top, top + bytes, row_of(image, image.height - 1 - y));
+      uint8_t* top = image_row(image, y);
+      std::swap_ranges(top, top + bytes, image_row(image, image.height - 1 - y));
     }
   });
   return 0;
@@ -90,7 +85,7 @@ int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
   const int64_t h = source.height;
   for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      uint8_t* out = row_of(destination, y);
+      uint8_t* out = image_row(destination, y);
       for (int64_t x = 0; x < destination.width; ++x) {
         int64_t sx, sy;
         if (turn == kRotate90Clockwise) {
@@ -103,7 +98,7 @@ int rotate90_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
           sx = w - 1 - x;
           sy = h - 1 - y;
         }
-        std::memcpy(out + x * 4, row_of(source, sy) + sx * 4, 4);
+        std::memcpy(out + x * 4, image_row(source, sy) + sx * 4, 4);
       }
     }
   });

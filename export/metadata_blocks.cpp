@@ -7,14 +7,13 @@
 #include "export/iim_block.h"
 #include "export/jpeg_metadata_segments.h"
 #include "export/metadata_tiff.h"
+#include "export/xmp_read_flags.h"
 #include "platform/xmp/scratch_file.h"
 #include "platform/xmp/xmp_file.h"
 
 namespace {
 
-constexpr uint32_t kReadWithHandler = XMP_OPEN_READ | XMP_OPEN_USESMARTHANDLER;
 constexpr uint32_t kUpdateWithHandler = XMP_OPEN_FORUPDATE | XMP_OPEN_USESMARTHANDLER;
-constexpr uint16_t kIptcTag = 33723;
 
 // A one-pixel grey TIFF carrying `iim` as its IPTC field.
 std::vector<uint8_t> iptc_carrier_tiff(std::span<const uint8_t> iim) {

@@ -30,7 +30,7 @@ using ExporterPtr = std::unique_ptr<QVXMPExporter>;
 constexpr int kOpenForUpdate = XMP_OPEN_FORUPDATE | XMP_OPEN_USESMARTHANDLER;
 constexpr int kPlaceholderMissing = -1;
 constexpr int kPlaceholderUnwritten = -1414;
-constexpr int kInchUnit = 2;
+constexpr int kResolutionUnitInch = 2;
 // A sidecar is a few kilobytes of XML; anything beyond this is not one.
 constexpr uintmax_t kMaxSidecarBytes = uintmax_t{64} << 20;
 // What the toolkit's TIFF handler reads of the placeholder's own image.
@@ -203,7 +203,7 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   const _QVImageInfo& r = c.record;
   // The TIFF writer stores these fields itself.
   if (c.job.fileType() != kExportTiff) {
-    f->setTiffResolution(c.job.resolution(), kInchUnit);
+    f->setTiffResolution(c.job.resolution(), kResolutionUnitInch);
     f->setTiffOrientation(1);
     f->setTiffSoftware(ascii64(software_text()));
     f->setTiffHostComputer(ascii64(host_computer_text()));

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint64_t kEntrySize = 12;
-constexpr uint64_t kHeaderSize = 8;
 constexpr uint64_t kMaxStream = UINT32_MAX;
 constexpr uint16_t kStripOffsetsTag = 273;
 constexpr uint16_t kStripByteCountsTag = 279;
@@ -88,9 +86,9 @@ class StreamReader {
     std::vector<MetadataTiffEntry> entries;
     if (offset + 2 > bytes_.size()) return entries;
     const uint64_t stated = load16(&bytes_[offset], little_);
-    const uint64_t room = (bytes_.size() - offset - 2) / kEntrySize;
+    const uint64_t room = (bytes_.size() - offset - 2) / kMetadataTiffEntrySize;
     for (uint64_t i = 0; i < std::min(stated, room); ++i) {
-      const uint8_t* entry = &bytes_[offset + 2 + i * kEntrySize];
+      const uint8_t* entry = &bytes_[offset + 2 + i * kMetadataTiffEntrySize];
       const uint16_t tag = load16(entry, little_);
       const uint16_t type = load16(entry + 2, little_);
       const uint32_t count = load32(entry + 4, little_);
@@ -150,7 +148,7 @@ MetadataTiffEntry* find_entry(PlannedDirectory& directory, uint16_t tag) {
 }
 
 void emit_directory(std::vector<uint8_t>& out, const PlannedDirectory& directory) {
-  uint64_t data_at = directory.offset + 2 + directory.entries.size() * kEntrySize + 4;
+  uint64_t data_at = directory.offset + 2 + directory.entries.size() * kMetadataTiffEntrySize + 4;
   std::vector<uint8_t> data;
   store16(out, static_cast<uint16_t>(directory.entries.size()));
   for (const MetadataTiffEntry& entry : directory.entries) {
@@ -184,7 +182,7 @@ uint32_t metadata_tiff_type_size(uint16_t type) {
 }
 
 std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kHeaderSize) return std::nullopt;
+  if (bytes.size() < kMetadataTiffHeaderSize) return std::nullopt;
   bool little = false;
   if (bytes[0] == 'I' && bytes[1] == 'I') {
     little = true;
@@ -193,7 +191,7 @@ std::optional<MetadataTiff> read_metadata_tiff(std::span<const uint8_t> bytes) {
   }
   if (load16(&bytes[2], little) != 42) return std::nullopt;
   const uint64_t first = load32(&bytes[4], little);
-  if (first < kHeaderSize || first + 2 > bytes.size()) return std::nullopt;
+  if (first < kMetadataTiffHeaderSize || first + 2 > bytes.size()) return std::nullopt;
   const StreamReader reader(bytes, little);
   MetadataTiff tiff;
   uint32_t exif = 0, gps = 0, interop = 0;
@@ -225,15 +223,15 @@ std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff) {
     primary.entries.push_back(counts);
   }
   PlannedDirectory* const order[] = {&primary, &exif, &gps, &interop};
-  uint64_t at = kHeaderSize;
+  uint64_t at = kMetadataTiffHeaderSize;
   for (PlannedDirectory* directory : order) {
     std::stable_sort(
         directory->entries.begin(), directory->entries.end(),
         [](const MetadataTiffEntry& a, const MetadataTiffEntry& b) { return a.tag < b.tag; });
     if (directory != &primary && directory->entries.empty()) continue;
     directory->offset = at;
-    directory->size =
-        2 + directory->entries.size() * kEntrySize + 4 + values_size(directory->entries);
+    directory->size = 2 + directory->entries.size() * kMetadataTiffEntrySize + 4 +
+                      values_size(directory->entries);
     at += directory->size;
   }
   const uint64_t strip_at = at;
@@ -247,7 +245,7 @@ std::vector<uint8_t> write_metadata_tiff(const MetadataTiff& tiff) {
 
   std::vector<uint8_t> out = {'I', 'I'};
   store16(out, 42);
-  store32(out, static_cast<uint32_t>(kHeaderSize));
+  store32(out, static_cast<uint32_t>(kMetadataTiffHeaderSize));
   for (const PlannedDirectory* directory : order) {
     if (directory == &primary || !directory->entries.empty()) emit_directory(out, *directory);
   }

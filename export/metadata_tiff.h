@@ -22,6 +22,13 @@ inline constexpr uint16_t kExifIfdPointerTag = 0x8769;
 inline constexpr uint16_t kGpsIfdPointerTag = 0x8825;
 inline constexpr uint16_t kInteropIfdPointerTag = 0xA005;
 
+// Tag of the IPTC-NAA block a primary directory may carry.
+inline constexpr uint16_t kIptcTag = 33723;
+
+// Bytes of the stream's header and of one directory entry.
+inline constexpr uint64_t kMetadataTiffHeaderSize = 8;
+inline constexpr uint64_t kMetadataTiffEntrySize = 12;
+
 // One field: `count` values of `type`, their bytes little-endian.
 struct MetadataTiffEntry {
   uint16_t tag = 0;

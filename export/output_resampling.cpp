@@ -57,7 +57,7 @@ int plain_scale_argb8888(const ImageBuffer& source, const ImageBuffer& destinati
   return resample_argb8888_two_passes(source, destination, kernel, scales);
 }
 
-bool usable(const ImageBuffer& image, int64_t pixel_bytes) {
+bool usable_aligned_buffer(const ImageBuffer& image, int64_t pixel_bytes) {
   return image.data != nullptr && image.width > 0 && image.height > 0 &&
          image.row_bytes >= image.width * pixel_bytes && image.row_bytes % 4 == 0 &&
          reinterpret_cast<uintptr_t>(image.data) % 4 == 0;
@@ -159,7 +159,8 @@ int resample_planarf_two_passes(const ImageBuffer& source, const ImageBuffer& de
 
 int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
                      const ImageBuffer& destination, float gamma) {
-  if (!usable(source, 4) || !usable(destination, 4)) return kResampleBufferSizeMismatch;
+  if (!usable_aligned_buffer(source, 4) || !usable_aligned_buffer(destination, 4))
+    return kResampleBufferSizeMismatch;
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:
@@ -182,7 +183,8 @@ int resample_planarf(OutputResampler resampler, const ImageBuffer& source,
 
 int resample_argb8888(OutputResampler resampler, const ImageBuffer& source,
                       const ImageBuffer& destination) {
-  if (!usable(source, 4) || !usable(destination, 4)) return kResampleBufferSizeMismatch;
+  if (!usable_aligned_buffer(source, 4) || !usable_aligned_buffer(destination, 4))
+    return kResampleBufferSizeMismatch;
   switch (resampler) {
     case OutputResampler::Plain:
     case OutputResampler::PlainHighQuality:

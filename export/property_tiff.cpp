@@ -213,7 +213,6 @@ constexpr AuxMapping kAuxProperties[] = {
 
 constexpr uint32_t kPlaceholderSide = 16;
 constexpr uint16_t kXmpTag = 700;
-constexpr uint16_t kIptcTag = 33723;
 constexpr int64_t kMaxDenominator = 1000000;
 
 std::optional<uint32_t> unsigned_of(const PlistValue& value, uint32_t max) {

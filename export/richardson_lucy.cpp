@@ -14,10 +14,6 @@ namespace {
 // Profiles come from a 9-sample impulse resampled at most a few times larger.
 constexpr size_t kMaxProfileLength = 1025;
 
-float* row_of(const ImageBuffer& plane, int64_t y) {
-  return reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
-}
-
 bool usable(const ImageBuffer& plane) {
   return plane.data != nullptr && plane.row_bytes >= plane.width * 4 && plane.row_bytes % 4 == 0 &&
          reinterpret_cast<uintptr_t>(plane.data) % 4 == 0;
@@ -29,8 +25,8 @@ void filter_rows(const ImageBuffer& input, const ImageBuffer& output, std::span<
   const int64_t width = input.width;
   for_each_row_band(input.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      const float* in = row_of(input, y);
-      float* out = row_of(output, y);
+      const float* in = image_row<float>(input, y);
+      float* out = image_row<float>(output, y);
       for (int64_t x = 0; x < width; ++x) {
         float sum = 0.0f;
         for (int64_t j = 0; j < static_cast<int64_t>(taps.size()); ++j) {
@@ -57,12 +53,12 @@ void filter_columns(const ImageBuffer& input, const ImageBuffer& other, const Im
     for (int64_t y = begin; y < end; ++y) {
       std::fill(sums.begin(), sums.end(), 0.0f);
       for (int64_t i = 0; i < static_cast<int64_t>(taps.size()); ++i) {
-        const float* in = row_of(input, std::clamp<int64_t>(y + i - radius, 0, height - 1));
+        const float* in = image_row<float>(input, std::clamp<int64_t>(y + i - radius, 0, height - 1));
         const float weight = taps[static_cast<size_t>(i)];
         for (int64_t x = 0; x < width; ++x) sums[static_cast<size_t>(x)] += weight * in[x];
       }
-      const float* o = row_of(other, y);
-      float* out = row_of(output, y);
+      const float* o = image_row<float>(other, y);
+      float* out = image_row<float>(output, y);
       for (int64_t x = 0; x < width; ++x) {
         const float c = sums[static_cast<size_t>(x)];
         if (combine == Combine::Ratio) {
@@ -98,7 +94,7 @@ int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destinat
   const std::vector<float> reversed(profile.rbegin(), profile.rend());
   try {
     for (int64_t y = 0; y < source.height; ++y) {
-      std::memcpy(row_of(destination, y), row_of(source, y),
+      std::memcpy(image_row<float>(destination, y), image_row<float>(source, y),
                   static_cast<size_t>(source.width) * sizeof(float));
     }
     for (int step = 0; step < iterations; ++step) {

@@ -17,13 +17,9 @@ constexpr float kMinimumProfileScale = 1.2222222f;
 // Half of one 16-bit step in 0..1 units: smaller profile values are noise of the filter.
 constexpr float kProfileFloor = 7.629511e-6f;
 
-float* row_of(const ImageBuffer& plane, int64_t y) {
-  return reinterpret_cast<float*>(static_cast<uint8_t*>(plane.data) + y * plane.row_bytes);
-}
-
 void copy_plane(const ImageBuffer& source, const ImageBuffer& destination) {
   for (int64_t y = 0; y < source.height; ++y) {
-    std::memcpy(row_of(destination, y), row_of(source, y),
+    std::memcpy(image_row<float>(destination, y), image_row<float>(source, y),
                 static_cast<size_t>(source.width) * sizeof(float));
   }
 }
@@ -74,7 +70,7 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
   }
   FloatPlane impulse;
   if (!make_float_plane(&impulse, kImpulseSize, kImpulseSize)) return kExportMemoryError;
-  row_of(impulse.image, kImpulseCentre)[kImpulseCentre] = 1.0f;
+  image_row<float>(impulse.image, kImpulseCentre)[kImpulseCentre] = 1.0f;
   const auto columns = static_cast<int64_t>(static_cast<double>(scale * 9.0f) + 0.5) | 1;
   FloatPlane spread;
   if (!make_float_plane(&spread, columns, kImpulseSize)) return kExportMemoryError;
@@ -82,7 +78,7 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
     return status;
   }
 
-  const float* row = row_of(spread.image, kImpulseCentre);
+  const float* row = image_row<float>(spread.image, kImpulseCentre);
   std::vector<float> blur(row, row + columns);
   for (float& v : blur) {
     if (v < kProfileFloor) v = 0.0f;
@@ -126,7 +122,7 @@ int resample_planarf_sharpened(OutputResampler resampler, const ImageBuffer& sou
   const int iterations = sharpening_iterations(q);
   const float profile_scale = q < kMinimumProfileScale ? kMinimumProfileScale : q;
   for (int64_t y = 0; y < enlarged.image.height; ++y) {
-    float* r = row_of(enlarged.image, y);
+    float* r = image_row<float>(enlarged.image, y);
     for (int64_t x = 0; x < enlarged.image.width; ++x) r[x] = std::clamp(r[x], 0.0f, 65535.0f);
   }
   return sharpen_resampled_planarf(enlarged.image, destination,

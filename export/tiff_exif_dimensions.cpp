@@ -12,8 +12,6 @@ namespace {
 constexpr uint16_t kTiffIfdType = 13;
 constexpr uint16_t kPixelXDimensionTag = 0xA002;
 constexpr uint16_t kPixelYDimensionTag = 0xA003;
-constexpr uint64_t kHeaderSize = 8;
-constexpr uint64_t kEntrySize = 12;
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
@@ -86,9 +84,9 @@ struct Directory {
 };
 std::optional<Directory> directory_at(TiffFile& file, uint64_t offset) {
   const std::optional<uint32_t> count = file.number(offset, 2);
-  if (offset < kHeaderSize || !count) return std::nullopt;
+  if (offset < kMetadataTiffHeaderSize || !count) return std::nullopt;
   const uint64_t first = offset + 2;
-  if (*count * kEntrySize > file.size() - first) return std::nullopt;
+  if (*count * kMetadataTiffEntrySize > file.size() - first) return std::nullopt;
   return Directory{first, *count};
 }
 
@@ -103,7 +101,7 @@ bool widen_exif_pixel_dimensions(const std::filesystem::path& tiff) {
   if (!primary) return false;
   std::optional<uint32_t> exif_offset;
   for (uint32_t i = 0; i < primary->count && !exif_offset; ++i) {
-    const uint64_t entry = primary->first + i * kEntrySize;
+    const uint64_t entry = primary->first + i * kMetadataTiffEntrySize;
     const std::optional<uint32_t> tag = file.number(entry, 2);
     const std::optional<uint32_t> type = file.number(entry + 2, 2);
     const std::optional<uint32_t> count = file.number(entry + 4, 4);
@@ -116,7 +114,7 @@ bool widen_exif_pixel_dimensions(const std::filesystem::path& tiff) {
   if (!exif) return false;
   bool written = true;
   for (uint32_t i = 0; i < exif->count; ++i) {
-    const uint64_t entry = exif->first + i * kEntrySize;
+    const uint64_t entry = exif->first + i * kMetadataTiffEntrySize;
     const std::optional<uint32_t> tag = file.number(entry, 2);
     if (tag != kPixelXDimensionTag && tag != kPixelYDimensionTag) continue;
     if (file.number(entry + 2, 2) != kMetadataTiffShort || file.number(entry + 4, 4) != 1u)

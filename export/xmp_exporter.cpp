@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "export/metadata_blocks.h"
+#include "export/xmp_read_flags.h"
 #include "platform/xmp/xmp_date.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 std::atomic<bool> core_started{false};
 std::atomic<bool> files_started{false};
 
-constexpr uint32_t kReadWithHandler = XMP_OPEN_READ | XMP_OPEN_USESMARTHANDLER;
 constexpr XmpFileType kHeifFormat = static_cast<XmpFileType>(0x48454946);  // 'HEIF'
 
 // The number of up to `width` digits at `text[at]`.

@@ -9,7 +9,6 @@ namespace {
 
 constexpr char kStCamera[] = "http://ns.adobe.com/photoshop/1.0/camera-profile";
 constexpr char kProfilesArray[] = "CameraProfiles";
-constexpr double kFullFrameFocalLength = 35.0;
 constexpr double kClosestFocalLength = 0.0;
 constexpr double kFarthestFocalLength = 100000.0;
 constexpr double kFarthestSecondValue = 900000.0;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kFullFrameFocalLength = 35.0;
-
 struct WarpRows {
   dng_vector radial[3]{dng_vector(4), dng_vector(4), dng_vector(4)};
   dng_vector tangential[3]{dng_vector(2), dng_vector(2), dng_vector(2)};

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lens/resample_kernels.h"
+#include "lens/lens_task_limits.h"
 #include "lens/tca_edge_mask.h"
-#include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_area_task.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_filter_task.h"
@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kRgbPlanes = 3;
-constexpr int64_t kMaxTaskThreads = 128;
-constexpr int32_t kMaxTile = 128;
 constexpr double kSampleMax = 65535.0;
 constexpr int64_t kNoPixelsMetric = 6553500;
 constexpr int kMaxIterations = 80;
@@ -37,8 +34,8 @@ class qv_dng_filter_auto_tca : public dng_area_task {
  public:
   qv_dng_filter_auto_tca(const dng_image& image, const std::vector<uint8_t>& mask)
       : dng_area_task("unnamed dng_area_task"), fImage(image), fMask(mask) {
-    fMaxThreads = static_cast<uint32_t>(std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxTaskThreads));
-    fMaxTileSize = {kMaxTile, kMaxTile};
+    fMaxThreads = lens_task_threads();
+    fMaxTileSize = {kLensTaskMaxTile, kLensTaskMaxTile};
     const dng_rect& b = image.Bounds();
     fCenterV = b.t + (b.b - b.t) * 0.5;
     fCenterH = b.l + (b.r - b.l) * 0.5;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "lens/lens_results.h"
+#include "lens/lens_task_limits.h"
 #include "lens/warp_filter.h"
 #include "lens/warp_run.h"
 #include "platform/dispatch/cpu_count.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kRgbPlanes = 3;
-constexpr int64_t kMaxTaskThreads = 128;
-constexpr int32_t kMaxTile = 128;
 // The sum the profile polynomial's coefficients are scaled to: the farthest corner's gain
 // less 1.
 constexpr double kProfileCornerGain = 0.7;
@@ -54,8 +52,8 @@ class qv_lcp_inplace_vignette : public dng_area_task {
  public:
   qv_lcp_inplace_vignette(dng_image& image, const dng_1d_function& gain, const double (&center)[2])
       : dng_area_task("qv_lcp_inplace_vignette"), fImage(image) {
-    fMaxThreads = static_cast<uint32_t>(std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxTaskThreads));
-    fMaxTileSize = {kMaxTile, kMaxTile};
+    fMaxThreads = lens_task_threads();
+    fMaxTileSize = {kLensTaskMaxTile, kLensTaskMaxTile};
     fTable.Initialize(gain);
     const dng_rect& b = image.Bounds();
     fCenter = {b.t + b.H() * center[1], b.l + b.W() * center[0]};

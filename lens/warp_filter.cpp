@@ -5,16 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "lens/lens_task_limits.h"
 #include "lens/resample_kernels.h"
-#include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_image.h"
 #include "platform/dng/dng_safe_arithmetic.h"
 
 namespace {
-
-constexpr int64_t kMaxTaskThreads = 128;
-constexpr int32_t kMaxTile = 128;
 
 int32_t checked_coordinate(double value) {
   if (!(value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()))
@@ -173,8 +170,8 @@ qv_lcp_filter_warp::qv_lcp_filter_warp(const dng_image& srcImage, dng_image& dst
       fParams(checked(std::move(params))),
       fGeometry(*fParams, center_in(srcImage.Bounds(), *fParams),
                 filter_radii(srcImage.Bounds(), center_in(srcImage.Bounds(), *fParams), radii)) {
-  fMaxThreads = static_cast<uint32_t>(std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxTaskThreads));
-  fMaxTileSize = {kMaxTile, kMaxTile};
+  fMaxThreads = lens_task_threads();
+  fMaxTileSize = {kLensTaskMaxTile, kLensTaskMaxTile};
   fUnitCell = {1, 1};
   fSharedWarp = radial[0] == radial[2] && radial[1] == radial[2] && tangential[0] == tangential[2] &&
                 tangential[1] == tangential[2];
@@ -287,14 +284,14 @@ void qv_lcp_filter_warp::ResamplePlane(const dng_pixel_buffer& src, dng_pixel_bu
     ThrowBadFormat("Empty source area in dng_filter_warp.");
   const dng_rect& tile = dst.fArea;
   const int32_t count = static_cast<int32_t>(tile.W());
-  if (count > kMaxTile) ThrowProgramError("Warp tile wider than its window table");
+  if (count > kLensTaskMaxTile) ThrowProgramError("Warp tile wider than its window table");
   // Planes are runs of each row in both buffers: a plane's sample at (row, col) is its run's
   // start plus the column.
   const int64_t srcRow = src.fRowStep, srcPlane = src.fPlaneStep;
   const int64_t dstRow = dst.fRowStep, dstPlane = dst.fPlaneStep;
   const float* srcOrigin = src.ConstPixel_T<float>(area.t, area.l, firstPlane);
   float* dstOrigin = dst.DirtyPixel_T<float>(tile.t, tile.l, firstPlane);
-  WindowPlace places[kMaxTile];
+  WindowPlace places[kLensTaskMaxTile];
   for (int32_t y = tile.t; y < tile.b; ++y) {
     // Each row's windows are found first, then summed in one loop without other branches.
     for (int32_t x = tile.l; x < tile.r; ++x) {

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr int64_t kRgbBytes = 6;
-constexpr uint32_t kRgbPlanes = 3;
 
 }  // namespace
 

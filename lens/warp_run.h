@@ -13,6 +13,9 @@
 #include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
 #include "rawdecoder/dng_bridge/qv_dng_host.h"
 
+// Planes of interleaved RGB.
+inline constexpr uint32_t kRgbPlanes = 3;
+
 // The toolkit image over packed interleaved 16-bit RGB (the caller checks the layout).
 qv_dng_buffer_image rgb16_toolkit_image(const ImageBuffer& buffer);
 

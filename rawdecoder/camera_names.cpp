@@ -32,6 +32,13 @@ bool starts_with_any_case(const char* text, std::string_view prefix) {
   return strncasecmp(text, prefix.data(), prefix.size()) == 0;
 }
 
+bool model_is(const _QVImageInfo* info, std::initializer_list<std::string_view> models) {
+  for (std::string_view model : models) {
+    if (model == info->model) return true;
+  }
+  return false;
+}
+
 bool settle_camera_names(_QVImageInfo* info) {
   // Parsers keep these terminated; the name rules rely on it, so it is made sure here.
   for (char* text : {info->make, info->model, info->model2, info->full_make, info->full_model}) {

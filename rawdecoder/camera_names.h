@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 struct _QVImageInfo;
@@ -8,6 +9,8 @@ struct _QVImageInfo;
 // Text tests of the identification rules: prefixes over the literal's length.
 bool starts_with(const char* text, std::string_view prefix);
 bool starts_with_any_case(const char* text, std::string_view prefix);
+// Whether the record's model is exactly one of `models`.
+bool model_is(const _QVImageInfo* info, std::initializer_list<std::string_view> models);
 
 // Display names and the DNG fallbacks: full_make takes make, an empty full_model takes model,
 // output-referred DNGs name their settings. Returns false when the file has no make and is not

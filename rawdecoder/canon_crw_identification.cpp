@@ -5,19 +5,13 @@
 #include "rawdecoder/ciff_heap.h"
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/loaders/canon_crw_loaders.h"
 
 namespace {
 
 constexpr uint32_t kFiltersPowerShot600 = 0xE1E4E1E4;
 constexpr uint32_t kFiltersFourColour = 0xB4B4B4B4;
-
-void set_trims(_QVImageInfo* info, int32_t left, int32_t right, int32_t top, int32_t bottom) {
-  info->left_trim = left;
-  info->right_trim = right;
-  info->top_trim = top;
-  info->bottom_trim = bottom;
-}
 
 void set_size(_QVImageInfo* info, int32_t height, int32_t width, int32_t top, int32_t left) {
   info->height = height;

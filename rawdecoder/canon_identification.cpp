@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/camera_wb_presets.h"
 #include "rawdecoder/image_info.h"
@@ -12,10 +13,6 @@
 #include "rawdecoder/tiff_identification.h"
 
 namespace {
-
-constexpr uint32_t kF94 = 0x94949494;
-constexpr uint32_t kF49 = 0x49494949;
-constexpr uint32_t kF61 = 0x61616161;  // the start value, kept by the fixed-frame cameras
 
 enum class IsoExposureWhen : uint8_t { kAlways, kFourteenBit };  // the latter: maximum >= 4096
 enum class Variant : uint8_t { kNone, kSraw, kDualPixel };
@@ -133,14 +130,9 @@ constexpr CanonFixedFrame kFixedFrames[] = {
     {0x80000167, 0.975f, 3616, 2718, 4082, 289168, {9, 9, 7, 7}},
 };
 
-std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
-
 // The n-th per-IFD record (counted from 1) when it exists and holds exactly one strip.
 const _TIFF_ImageData* single_strip_record(const _QVImageInfo* info, size_t n) {
-  const std::span<_TIFF_ImageData* const> records = ifd_records(info);
+  const std::span<_TIFF_ImageData* const> records = tiff_ifd_records(info);
   if (n == 0 || n > records.size() || records[n - 1] == nullptr) return nullptr;
   const _TIFF_ImageData* ifd = records[n - 1];
   return ifd->strip_count == 1 && ifd->strip_offsets != nullptr ? ifd : nullptr;
@@ -154,7 +146,7 @@ void start_rules(_QVImageInfo* info) {
   info->width = info->raw_width;
   info->top_margin = info->left_margin = 0;
   info->colors = 3;
-  info->filters = kF61;
+  info->filters = kF61;  // the start value, kept by the fixed-frame cameras
   info->xmag = info->ymag = 1.0;
   info->is_foveon = 0;
   if (!info->has_canon_color_data_black) info->black = 0;
@@ -164,7 +156,7 @@ void start_rules(_QVImageInfo* info) {
 
 // The CR2 layout: the JPEG preview of the second IFD, the raw stream as the fourth IFD's strip.
 void apply_cr2_layout(_QVImageInfo* info) {
-  const std::span<_TIFF_ImageData* const> records = ifd_records(info);
+  const std::span<_TIFF_ImageData* const> records = tiff_ifd_records(info);
   if (records.size() >= 2 && records[1] != nullptr && records[1]->jpeg_offset != 0) {
     info->thumb_offset = records[1]->jpeg_offset;
     info->thumb_length = records[1]->jpeg_length;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "rawdecoder/camera_names.h"
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
 
@@ -75,10 +76,6 @@ void copy_as_shot(_QVImageInfo* info, Preset preset) {
 void set_preset_temperatures(_QVImageInfo* info) {
   info->tungsten_temperature = 3200.0f;
   info->daylight_temperature = 5200.0f;
-}
-
-bool model_is(const _QVImageInfo* info, const char* name) {
-  return std::strcmp(info->model, name) == 0;
 }
 
 // Groups of four values (a, b, c, d) read in order; a skipped group is Preset::kNone.
@@ -160,17 +157,16 @@ void read_presets_pro1(_QVImageInfo* info, int64_t data, int32_t index, const ui
 }
 
 void read_presets(_QVImageInfo* info, int64_t data, const CiffHeapState& heap) {
-  if (model_is(info, "Canon EOS D30")) {
+  if (model_is(info, {"Canon EOS D30"})) {
     read_presets_d30(info, data, heap.wb_index);
-  } else if (model_is(info, "Canon PowerShot Pro1")) {
+  } else if (model_is(info, {"Canon PowerShot Pro1"})) {
     read_presets_pro1(info, data, heap.wb_index, heap.mask);
-  } else if (model_is(info, "Canon PowerShot G1") || model_is(info, "Canon PowerShot Pro90 IS")) {
+  } else if (model_is(info, {"Canon PowerShot G1", "Canon PowerShot Pro90 IS"})) {
     return;
-  } else if (model_is(info, "Canon PowerShot G2") || model_is(info, "Canon PowerShot S30") ||
-             model_is(info, "Canon PowerShot S40") || model_is(info, "Canon PowerShot S45")) {
+  } else if (model_is(info, {"Canon PowerShot G2", "Canon PowerShot S30", "Canon PowerShot S40",
+                             "Canon PowerShot S45"})) {
     read_wb_block(info, data + 66, heap.wb_index);
-  } else if (model_is(info, "Canon PowerShot G6") || model_is(info, "Canon PowerShot S60") ||
-             model_is(info, "Canon PowerShot S70")) {
+  } else if (model_is(info, {"Canon PowerShot G6", "Canon PowerShot S60", "Canon PowerShot S70"})) {
     read_wb_block_masked(info, data + 96, heap.wb_index, heap.mask);
   } else {
     read_wb_block(info, data + 80, heap.wb_index);
@@ -178,7 +174,7 @@ void read_presets(_QVImageInfo* info, int64_t data, const CiffHeapState& heap) {
 }
 
 void read_shot_balance(_QVImageInfo* info, int64_t data, const CiffHeapState& heap) {
-  if (model_is(info, "Canon PowerShot G1") || model_is(info, "Canon PowerShot Pro90 IS")) {
+  if (model_is(info, {"Canon PowerShot G1", "Canon PowerShot Pro90 IS"})) {
     ByteReader in = file_reader_at(info, data + 112, info->order);
     std::array<uint32_t, 8> v{};
     for (uint32_t& value : v) value = in.u16();
@@ -204,7 +200,7 @@ void read_balance_table(_QVImageInfo* info, int64_t data) {
   constexpr uint32_t kRecordsUsed = 10;
   ByteReader in = file_reader_at(info, data, info->order);
   const uint32_t count = in.u16();
-  const bool in_slot_order = model_is(info, "Canon EOS D60");
+  const bool in_slot_order = model_is(info, {"Canon EOS D60"});
   // Records past the tenth fill nothing, so they are not read at all.
   for (uint32_t i = 0; count >= 8 && i < (count >> 3) && i < kRecordsUsed; ++i) {
     std::array<uint16_t, 4> v{};

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ciff_color_data.h"
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
@@ -38,10 +39,6 @@ constexpr uint32_t kEntryBytes = 10;
 constexpr int kMaxNesting = 8;
 constexpr uint32_t kSerialTextBytes = 11;
 constexpr uint32_t kFocusModeTextBytes = 12;
-
-bool model_is(const _QVImageInfo* info, const char* name) {
-  return std::strcmp(info->model, name) == 0;
-}
 
 template <class T>
 struct Lookup {
@@ -115,7 +112,7 @@ void read_shot_info(_QVImageInfo* info, int64_t data, CiffHeapState* heap) {
   }
   info->canon_wb_index = wb;
   const bool custom_is_seven =
-      model_is(info, "Canon EOS DIGITAL REBEL") || model_is(info, "Canon EOS 300D DIGITAL");
+      model_is(info, {"Canon EOS DIGITAL REBEL", "Canon EOS 300D DIGITAL"});
   heap->wb_index = wb == 6 && custom_is_seven ? 7 : wb;
   info->iso_speed[0] =
       saturated_u32(std::exp(iso * 0.03125 * kLn2) * 100 * 0.03125 + 0.5);
@@ -219,8 +216,8 @@ void read_rotation(_QVImageInfo* info, int64_t data) {
 void read_serial_number(_QVImageInfo* info, uint32_t value) {
   if (value == 0) return;
   char text[kSerialTextBytes + 16] = {};
-  if (model_is(info, "Canon EOS DIGITAL REBEL") || model_is(info, "Canon EOS 300D DIGITAL") ||
-      model_is(info, "Canon EOS 10D") || model_is(info, "Canon EOS D60")) {
+  if (model_is(info, {"Canon EOS DIGITAL REBEL", "Canon EOS 300D DIGITAL", "Canon EOS 10D",
+                      "Canon EOS D60"})) {
     std::snprintf(text, sizeof(text), "%.10u", value);
     info->sensorFormatFactor = 1.6f;
   } else {
@@ -244,7 +241,7 @@ void read_entry(_QVImageInfo* info, uint16_t type, uint32_t length, int64_t data
     case kCiffWhitePatch:
     case kCiffBalanceTable: read_ciff_color_entry(info, type, data, *heap); return;
     case kCiffShotBalance:
-      if (model_is(info, "Canon EOS D30")) {
+      if (model_is(info, {"Canon EOS D30"})) {
         info->sensorFormatFactor = 1.6f;
       } else {
         read_ciff_color_entry(info, type, data, *heap);
@@ -257,7 +254,7 @@ void read_entry(_QVImageInfo* info, uint16_t type, uint32_t length, int64_t data
     case kCameraSettings: read_camera_settings(info, data); return;
     case kSensorInfo: read_sensor_info(info, data); return;
     case kCustomFunctions: {
-      const int64_t at = data + (model_is(info, "Canon EOS 10D") ? 12 : 8);
+      const int64_t at = data + (model_is(info, {"Canon EOS 10D"}) ? 12 : 8);
       info->exposure_level_increments = file_reader_at(info, at, info->order).u8() ? 3 : 2;
       return;
     }

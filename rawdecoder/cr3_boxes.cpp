@@ -301,11 +301,6 @@ bool set_baseline_exposure(_QVImageInfo* info) {
   return true;
 }
 
-void release_ifd_records(_QVImageInfo* info) {
-  for (_TIFF_ImageData*& slot : info->tiff_img_data) release_tiff_image_data(slot);
-  info->ifd_count = 0;
-}
-
 }  // namespace
 
 void read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end) {
@@ -324,7 +319,7 @@ void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   set_cr3_defaults(info);
   read_bmff_boxes(info, file_type_box_end(head, file_size), file_size);
   // The IFD0 of the first box leaves a per-IFD record no rule reads.
-  release_ifd_records(info);
+  release_tiff_ifd_records(info);
   info->cr2_slice[0] = 0;
   info->identification_complete = 1;
   if (!set_baseline_exposure(info)) {

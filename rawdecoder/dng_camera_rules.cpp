@@ -8,6 +8,7 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/hasselblad_identification.h"
+#include "rawdecoder/leaf_identification.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ constexpr std::string_view kSpacedPhaseOneModels[] = {
     "P 21+", "P 20+", "P 45", "P 30",  "P 25",  "P 21",  "P 20",
 };
 
-struct KodakName {
+struct EastmanName {
   std::string_view model_prefix;
   std::string_view full_model;
   std::string_view model;
 };
 
-constexpr KodakName kEastmanNames[] = {
+constexpr EastmanName kEastmanNames[] = {
     {"KODAK EASYSHARE Z1015 IS", "Kodak Z1015 IS", "Z1015 IS"},
     {"KODAK EasyShare Z980", "Kodak Z980", "Z980"},
     {"KODAK EasyShare Z981", "Kodak Z981", "Z981"},
@@ -60,7 +61,6 @@ constexpr CanonSettingsName kCanonSettingsNames[] = {
     {0x80000347, "EOS 760D"}, {0x80000393, "EOS 750D"},
 };
 
-constexpr int32_t kLeafMaximum = 16383;
 constexpr int32_t kSinarMaximum = 16383;
 constexpr int32_t kImaconMaximum = 65535;
 constexpr uint32_t kIsoUnset = 65535;
@@ -143,7 +143,7 @@ void apply_phase_one_rules(_QVImageInfo* info) {
   apply_phase_one_preview_orientation(info);
 }
 
-void apply_leaf_rules(_QVImageInfo* info) {
+void apply_leaf_dng_rules(_QVImageInfo* info) {
   info->maximum = kLeafMaximum;
   set_unique_camera_model(info, std::string(info->make) + " " + info->model);
 }
@@ -173,7 +173,7 @@ void apply_sinar_rules(_QVImageInfo* info) {
 }
 
 void apply_eastman_rules(_QVImageInfo* info) {
-  for (const KodakName& name : kEastmanNames) {
+  for (const EastmanName& name : kEastmanNames) {
     if (starts_with_any_case(info->model, name.model_prefix)) {
       copy_text(info->full_model, name.full_model);
       copy_text(info->model, name.model);
@@ -243,7 +243,7 @@ void apply_dng_make_rules(_QVImageInfo* info) {
     apply_phase_one_rules(info);
   } else if (starts_with(make, "Leaf") || starts_with(make, "Creo") ||
              starts_with(make, "Mamiya")) {
-    apply_leaf_rules(info);
+    apply_leaf_dng_rules(info);
   } else if (starts_with_any_case(make, "Sinar")) {
     apply_sinar_rules(info);
   } else if (starts_with(make, "EASTMAN")) {

@@ -8,16 +8,10 @@
 #include "rawdecoder/camera_wb_presets.h"
 #include "rawdecoder/dng_camera_rules.h"
 #include "rawdecoder/dng_raw_image.h"
+#include "rawdecoder/tiff_compression.h"
 #include "rawdecoder/tiff_identification.h"
 
 namespace {
-
-constexpr uint16_t kCompressionNone = 1;
-
-std::span<_TIFF_ImageData* const> ifd_list(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
 
 // Uncompressed strips that follow each other without a gap are read as one strip.
 void merge_adjacent_strips(_TIFF_ImageData* ifd) {
@@ -60,7 +54,7 @@ void take_dng_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 
 DngLoader apply_dng_rules(_QVImageInfo* info) {
   DngLoader loader = DngLoader::kNone;
-  for (_TIFF_ImageData* ifd : ifd_list(info)) {
+  for (_TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     merge_adjacent_strips(ifd);
     if (is_larger_main_image(info, *ifd)) {
       loader = take_dng_raw_image(info, *ifd);

@@ -79,6 +79,8 @@ struct _DNG_ImageData {
 
 inline constexpr uint64_t kDngMatrixValueCount = 9;   // a 3 x 3 matrix, row by row
 inline constexpr uint64_t kDngBalanceValueCount = 3;  // one value per colour
+// cfa_layout values from here on are staggered layouts.
+inline constexpr uint16_t kDngFirstStaggeredLayout = 2;
 
 // Frees every block member, then the record, and nulls the slot; harmless on null.
 void release_dng_image_data(_DNG_ImageData*& data);

@@ -5,10 +5,10 @@
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/dng_sdk_loaders.h"
 #include "rawdecoder/loaders/vc5_loader.h"
+#include "rawdecoder/tiff_compression.h"
 
 namespace {
 
-constexpr uint16_t kCompressionLosslessJpeg = 7;
 constexpr uint16_t kCompressionDeflate = 8;
 constexpr uint16_t kCompressionVc5 = 9;
 constexpr uint16_t kCompressionLossyJpeg = 34892;

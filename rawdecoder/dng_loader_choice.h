@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/tiff_photometric.h"
 
 // The pixel loaders a DNG raw image can go to.
 enum class DngLoader {
@@ -16,8 +17,6 @@ enum class DngLoader {
   kRgb,          // load_dng_rgb_raw
   kRgb8,         // load_dng_rgb8_raw
 };
-
-inline constexpr uint16_t kPhotometricLinearRaw = 34892;
 
 // Codes identification leaves in error_code for DNG layouts it cannot load.
 inline constexpr int32_t kDngTooManyBits = -9916;            // more than 32 bits per sample

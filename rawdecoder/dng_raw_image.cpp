@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint16_t kMaxBitsPerSample = 32;
-constexpr uint16_t kFirstStaggeredLayout = 2;
 
 constexpr uint32_t kFiltersRggb = 0x94949494;
 constexpr uint32_t kFiltersGbrg = 0x49494949;
@@ -139,7 +138,7 @@ void set_levels(_QVImageInfo* info, const _TIFF_ImageData& ifd, const _DNG_Image
     info->bits_per_sample = ifd.bits_per_sample;
     info->maximum = saturated_int32(std::ldexp(1.0, ifd.bits_per_sample) - 1);
   }
-  if (data.cfa_layout >= kFirstStaggeredLayout) info->error_code = kDngStaggeredLayout;
+  if (data.cfa_layout >= kDngFirstStaggeredLayout) info->error_code = kDngStaggeredLayout;
   if (data.baseline_exposure.denominator != 0) {
     info->camera_base_exp = static_cast<float>(ratio(data.baseline_exposure));
   }

@@ -5,19 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/loaders/fuji_loaders.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 
 namespace {
-
-constexpr uint32_t kF94 = 0x94949494;
-constexpr uint32_t kF49 = 0x49494949;
-constexpr uint32_t kF16 = 0x16161616;
-constexpr uint32_t kF61 = 0x61616161;
 
 // How a row of the X and GFX table chooses its loader.
 enum class LoaderChoice {
@@ -138,13 +135,6 @@ void add_exposure(_QVImageInfo* info, double change) {
 
 uint16_t dynamic_range(const _QVImageInfo* info) {
   return std::max(info->fuji_development_dr, info->fuji_auto_dr);
-}
-
-void set_trims(_QVImageInfo* info, int32_t left, int32_t right, int32_t top, int32_t bottom) {
-  info->left_trim = left;
-  info->right_trim = right;
-  info->top_trim = top;
-  info->bottom_trim = bottom;
 }
 
 void copy_trims_to_camera_crop(_QVImageInfo* info) {

@@ -8,17 +8,18 @@
 #include "rawdecoder/camera_wb_preset_writer.h"
 #include "rawdecoder/dng_identification.h"
 #include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/dng_raw_image.h"
 #include "rawdecoder/hasselblad_names.h"
 #include "rawdecoder/hasselblad_profiles.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/loaders/older_camera_loaders.h"
-#include "rawdecoder/dng_raw_image.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "rawdecoder/loaders/lossless_jpeg_tree_header.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/record_heap.h"
+#include "rawdecoder/tiff_compression.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/tiff_image_data.h"
 
@@ -35,8 +36,6 @@ constexpr int32_t kImaconPreviewWidth = 1000;  // narrower main images are previ
 constexpr uint16_t kOrientationNormal = 1;
 constexpr uint16_t kOrientationRotated180 = 3;
 constexpr uint16_t kMaxBits = 16;
-constexpr uint16_t kFirstStaggeredLayout = 2;
-constexpr uint16_t kCompressionNone = 1;
 constexpr int32_t kTooManyBits = -9916;
 constexpr int32_t kStaggeredLayout = -9932;
 constexpr int32_t kNotOneSample = -9947;
@@ -58,17 +57,17 @@ constexpr CameraWbPreset kPresets22 = {kTungstenKelvin,  {1.378281f, 1, 2.008729
                                        {2.333644f, 1, 1.053588f}, {1.844749f, 1, 1.693f},
                                        {2.133662f, 1, 1.12873f},  {2.470867f, 1.021764f, 1.0f}};
 
-struct PresetRule {
+struct HasselbladPresetRule {
   std::string_view model;
   const CameraWbPreset* presets;
 };
-constexpr PresetRule kPresetRules[] = {
+constexpr HasselbladPresetRule kPresetRules[] = {
     {"39MP", &kPresets39}, {"40MP", &kPresets39}, {"31MP", &kPresets50}, {"50MP", &kPresets50},
     {"50c", &kPresets50},  {"22MP", &kPresets22}, {"16MP", &kPresets22},
 };
 
 void write_presets(_QVImageInfo* info) {
-  for (const PresetRule& rule : kPresetRules) {
+  for (const HasselbladPresetRule& rule : kPresetRules) {
     if (starts_with(info->model, rule.model)) {
       write_camera_wb_preset(*rule.presets, info);
       return;
@@ -135,7 +134,7 @@ uint16_t main_image_orientation(const _QVImageInfo* info, const _TIFF_ImageData&
   return info->thumb_orientation != 0 ? info->thumb_orientation : kOrientationNormal;
 }
 
-bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
+bool main_image_outsizes_raw(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
   return ifd.subfile_type == kTiffSubfileMainImage &&
          (ifd.width > info->raw_width || ifd.height > info->raw_height);
 }
@@ -196,7 +195,7 @@ void take_3fr_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
     info->bits_per_sample = ifd.bits_per_sample;
     info->maximum = (1 << ifd.bits_per_sample) - 1;
   }
-  if (data.cfa_layout >= kFirstStaggeredLayout) info->error_code = kStaggeredLayout;
+  if (data.cfa_layout >= kDngFirstStaggeredLayout) info->error_code = kStaggeredLayout;
   info->camera_base_exp = 0;
   if (data.baseline_exposure.denominator != 0)
     info->camera_base_exp = static_cast<float>(data.baseline_exposure.numerator) /
@@ -230,7 +229,7 @@ void apply_3fr_rules(_QVImageInfo* info) {
   _DNG_ImageData* data = info->dng_img_data;
   const bool moved = settle_matrices(data);
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
-    if (is_larger_main_image(info, *ifd) && (ifd->strip_count > 0 || ifd->tile_count > 0)) {
+    if (main_image_outsizes_raw(info, *ifd) && (ifd->strip_count > 0 || ifd->tile_count > 0)) {
       take_3fr_raw_image(info, *ifd);
     } else if (ifd->subfile_type == kTiffSubfileReducedImage) {
       take_3fr_preview(info, *ifd);
@@ -277,7 +276,7 @@ void apply_older_fff_rules(_QVImageInfo* info) {
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd->subfile_type == kTiffSubfileReducedImage) {
       take_dng_preview(info, *ifd);
-    } else if (is_larger_main_image(info, *ifd) && ifd->strip_count > 0 &&
+    } else if (main_image_outsizes_raw(info, *ifd) && ifd->strip_count > 0 &&
                ifd->strip_offsets != nullptr) {
       info->data_offset = first_piece_offset(*ifd);
       info->data_length = first_piece_length(*ifd);

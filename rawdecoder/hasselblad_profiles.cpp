@@ -22,7 +22,7 @@ constexpr float kLowSaturationWhite[3] = {0.9642f, 1.0001f, 0.8248f};
 constexpr Mat kLowSaturationBoost = {1.0701f,  -0.0657f, -0.0044f, -0.0299f, 1.0343f,
                                      -0.0044f, -0.0299f, -0.0657f, 1.0956f};
 
-float ratio(int64_t numerator, uint32_t denominator) {
+float ratio_or_zero(int64_t numerator, uint32_t denominator) {
   return denominator == 0 ? 0.0f
                           : static_cast<float>(numerator) / static_cast<float>(denominator);
 }
@@ -33,7 +33,7 @@ Mat color_matrix1(const _DNG_ImageData& data) {
   for (size_t i = 0; i < m.size(); ++i) {
     const _TIFFSRational& r = data.color_matrix1[i];
     m[i] = r.denominator <= 0 ? 0.0f
-                              : ratio(r.numerator, static_cast<uint32_t>(r.denominator));
+                              : ratio_or_zero(r.numerator, static_cast<uint32_t>(r.denominator));
   }
   return m;
 }
@@ -43,8 +43,9 @@ std::array<float, 3> analog_balance(const _DNG_ImageData& data) {
   const _TIFFRational* b = data.analog_balance;
   if (b == nullptr || b[0].denominator == 0 || b[1].denominator == 0 || b[2].denominator == 0)
     return {1, 1, 1};
-  return {ratio(b[0].numerator, b[0].denominator), ratio(b[1].numerator, b[1].denominator),
-          ratio(b[2].numerator, b[2].denominator)};
+  return {ratio_or_zero(b[0].numerator, b[0].denominator),
+          ratio_or_zero(b[1].numerator, b[1].denominator),
+          ratio_or_zero(b[2].numerator, b[2].denominator)};
 }
 
 Mat diagonal(float a, float b, float c) { return {a, 0, 0, 0, b, 0, 0, 0, c}; }

@@ -11,25 +11,23 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/record_heap.h"
+#include "rawdecoder/tiff_compression.h"
 #include "rawdecoder/tiff_identification.h"
+#include "rawdecoder/tiff_photometric.h"
 
 namespace {
 
-constexpr uint16_t kCompressionNone = 1;
 constexpr uint16_t kCompressionJpeg = 6;
-constexpr uint16_t kCompressionLosslessJpeg = 7;
 constexpr uint16_t kCompressionKodak262 = 262;
 constexpr uint16_t kCompressionPackBits = 32773;
 constexpr uint16_t kCompressionKodak65000 = 65000;
 // The DC40 and DC50 mark their RADC data so; the DC-series rules below choose its loader.
 constexpr uint16_t kCompressionRadc = 32867;
-constexpr uint16_t kPhotometricRgb = 2;
-constexpr uint16_t kPhotometricYCbCr = 6;
-constexpr uint16_t kPhotometricCfa = 32803;
 constexpr uint16_t kPlanarSeparate = 2;
 
 // Preview kinds the thumbnail step decodes.
@@ -57,11 +55,6 @@ constexpr KodakName kKodakNames[] = {
     {"KODAK P880", "Kodak P880", "P880", 0},
     {"KODAK P850", "Kodak P850", "P850", 0},
 };
-
-std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
 
 void apply_kodak_name(_QVImageInfo* info) {
   for (const KodakName& name : kKodakNames) {
@@ -167,13 +160,6 @@ constexpr DcsRule kDcsRules[] = {
 
 bool model_is(const _QVImageInfo* info, const DcsRule& rule) {
   return rule.prefix ? starts_with(info->model, rule.model) : info->model == rule.model;
-}
-
-void set_trims(_QVImageInfo* info, int32_t left, int32_t right, int32_t top, int32_t bottom) {
-  info->left_trim = left;
-  info->right_trim = right;
-  info->top_trim = top;
-  info->bottom_trim = bottom;
 }
 
 bool contains(const char* text, const char* word) { return std::strstr(text, word) != nullptr; }
@@ -332,7 +318,7 @@ void apply_dc_series_rules(_QVImageInfo* info) {
 
 void apply_kodak_tiff_rules(_QVImageInfo* info) {
   apply_kodak_name(info);
-  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+  for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     const bool has_strips = ifd->strip_count > 0 && ifd->strip_offsets != nullptr;
     if (ifd->compression == kCompressionLosslessJpeg && ifd->jpeg_offset != 0 &&
         ifd->jpeg_length != 0) {

@@ -5,14 +5,13 @@
 #include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/record_heap.h"
+#include "rawdecoder/tiff_compression.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/xmp_packet.h"
 
 namespace {
 
-constexpr uint16_t kCompressionLosslessJpeg = 7;
 constexpr uint16_t kCompressionLeafJpeg = 99;
-constexpr int32_t kLeafMaximum = 16383;
 constexpr int32_t kRgbBackMaximum = 65535;
 
 bool lossless_jpeg(int32_t compression) {

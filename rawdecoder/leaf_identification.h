@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 struct _QVImageInfo;
+
+// The white level of the Leaf, Creo and Mamiya backs.
+inline constexpr int32_t kLeafMaximum = 16383;
 
 // The rules for Leaf, Creo and Mamiya backs (the MOS metadata already read by the IFD walk):
 // the embedded XMP packet, the raw image from the first IFD's first tile, and the loader:

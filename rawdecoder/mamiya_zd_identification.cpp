@@ -8,27 +8,26 @@
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/tiff_image_data.h"
+#include "rawdecoder/tiff_photometric.h"
 
 namespace {
 
-constexpr uint16_t kPhotometricCfa = 32803;
 constexpr int32_t kPreviewSide = 240;
-constexpr int32_t kMargin = 8;
-constexpr int32_t kMaximum = 4000;
-constexpr int32_t kBlack = 4;
+constexpr int32_t kZdMargin = 8;
+constexpr int32_t kZdMaximum = 4000;
+constexpr int32_t kZdBlack = 4;
 
 // The camera's matrix before the profile, row by row.
 constexpr float kCameraMatrix[9] = {1.069f, -0.2881f, 0.2189f, 0.0994f, 1.1495f,
                                     -0.2489f, 0.01f,    -0.5274f, 1.5165f};
-constexpr cmsCIEXYZ kRed = {0.7977, 0.288, 0.0};
-constexpr cmsCIEXYZ kGreen = {0.1352, 0.7119, 0.0};
-constexpr cmsCIEXYZ kBlue = {0.0313, 0.0001, 0.8249};
-constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.82491};
+constexpr cmsCIEXYZ kZdRedColorant = {0.7977, 0.288, 0.0};
+constexpr cmsCIEXYZ kZdGreenColorant = {0.1352, 0.7119, 0.0};
+constexpr cmsCIEXYZ kZdBlueColorant = {0.0313, 0.0001, 0.8249};
 
-void take_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+void take_zd_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   take_raw_piece(info, ifd);
   info->load_raw = load_packed_12bit_rows_raw;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = kMargin;
+  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = kZdMargin;
 }
 
 }  // namespace
@@ -36,16 +35,16 @@ void take_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 void apply_mamiya_zd_rules(_QVImageInfo* info) {
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd->photometric == kPhotometricCfa) {
-      take_raw_image(info, *ifd);
+      take_zd_raw_image(info, *ifd);
     } else if (ifd->width == kPreviewSide || ifd->height == kPreviewSide) {
       apply_stored_preview_rule(info, *ifd);
     }
   }
-  info->maximum = kMaximum;
-  info->black = kBlack;
+  info->maximum = kZdMaximum;
+  info->black = kZdBlack;
   if (!replace_padded_copy(info->embedded_pre_profile_matrix1, std::span<const float>(kCameraMatrix)))
     return;
-  if (IccProfileHandle profile =
-          build_linear_input_profile("Mamiya ZD", kRed, kGreen, kBlue, kD50))
+  if (IccProfileHandle profile = build_linear_input_profile(
+          "Mamiya ZD", kZdRedColorant, kZdGreenColorant, kZdBlueColorant, kInputProfileWhite))
     replace_profile(info->embedded_icc_profile1, std::move(profile));
 }

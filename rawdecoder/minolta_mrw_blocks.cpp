@@ -27,8 +27,8 @@ constexpr uint32_t kBalanceGains = block_type("WBG");
 constexpr uint32_t kPresets = block_type("RIF");
 constexpr uint32_t kTiffBlock = block_type("TTW");
 
-constexpr float kTungstenTemperature = 2800.0f;
-constexpr float kDaylightTemperature = 5500.0f;
+constexpr float kMinoltaTungstenTemperature = 2800.0f;
+constexpr float kMinoltaDaylightTemperature = 5500.0f;
 constexpr double kPresetScale = 256.0;
 constexpr float kShadeFromCloudyRed = 1.1f;
 constexpr float kShadeFromCloudyBlue = 0.92f;
@@ -106,8 +106,8 @@ void read_presets(_QVImageInfo* info, ByteReader& in) {
 
 void read_minolta_mrw_header(_QVImageInfo* info, int64_t offset) {
   const int16_t entry_order = info->order;
-  info->tungsten_temperature = kTungstenTemperature;
-  info->daylight_temperature = kDaylightTemperature;
+  info->tungsten_temperature = kMinoltaTungstenTemperature;
+  info->daylight_temperature = kMinoltaDaylightTemperature;
   ByteReader head = file_reader_at(info, offset, kByteOrderMotorola);
   uint8_t magic[4];
   head.read_bytes(magic, sizeof magic);

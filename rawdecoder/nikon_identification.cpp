@@ -5,11 +5,13 @@
 #include <span>
 #include <string_view>
 
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/camera_wb_presets.h"
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/record_heap.h"
@@ -17,10 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kF94 = 0x94949494;
-constexpr uint32_t kF49 = 0x49494949;
-constexpr uint32_t kF16 = 0x16161616;
-constexpr uint32_t kF61 = 0x61616161;
 constexpr int32_t kNikonCompression = 34713;
 constexpr uint8_t kIsoCodeHigh = 0x90;
 constexpr uint8_t kIsoCodeMedium = 0x84;
@@ -58,7 +56,7 @@ struct NikonModelRule {
 };
 
 // clang-format off
-constexpr NikonModelRule kModelRules[] = {
+constexpr NikonModelRule kNikonModelRules[] = {
     {.models = {"NIKON 1 J5"}, .trims = {8, 8, 7, 7}, .filters = kF94},
     {.models = {"NIKON 1 V3", "NIKON 1 J4"}, .trims = {8, 8, 8, 8}, .filters = kF94},
     {.models = {"NIKON 1 S2", "NIKON 1 V2", "NIKON 1 J3", "NIKON 1 AW1"}, .trims = {6, 6, 6, 6},
@@ -158,14 +156,9 @@ constexpr uint32_t kFilmScannerSamples = 3;
 constexpr int32_t kD2XWideWidth = 3264;
 constexpr int32_t kD100WideRawWidth = 3040;
 
-std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
-
 void choose_images(_QVImageInfo* info) {
   int32_t taken_width = 0, taken_height = 0;
-  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+  for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd == nullptr) continue;
     if (ifd->subfile_type == kTiffSubfileMainImage && ifd->strip_count > 0) {
       if (ifd->width <= taken_width && ifd->height <= taken_height) continue;
@@ -213,7 +206,7 @@ LoadRawFn loader_by_sample_size(const _QVImageInfo* info) {
   return load_unpacked_16bit_raw;
 }
 
-void choose_loader(_QVImageInfo* info) {
+void choose_nikon_loader(_QVImageInfo* info) {
   switch (info->nikon_compression_type) {
     case kLossyType1:
     case kUncompressedReduced:
@@ -240,13 +233,6 @@ void choose_loader(_QVImageInfo* info) {
     default:
       return;
   }
-}
-
-void set_trims(_QVImageInfo* info, const std::array<int32_t, 4>& trims) {
-  info->left_trim = trims[0];
-  info->right_trim = trims[1];
-  info->top_trim = trims[2];
-  info->bottom_trim = trims[3];
 }
 
 void halve_red_and_blue(_QVImageInfo* info) {
@@ -361,15 +347,15 @@ void apply_nikon_rules(_QVImageInfo* info) {
   set_camera_wb_presets(info);
   info->black = info->nikon_black;
   info->maximum = info->bits_per_sample == 12 ? 4095 : 16383;
-  choose_loader(info);
+  choose_nikon_loader(info);
   if (info->samples_per_pixel == kFilmScannerSamples && !info->tiff_software_not_raw) {
     apply_film_scanner(info);
     return;
   }
   const auto rule =
-      std::find_if(std::begin(kModelRules), std::end(kModelRules),
+      std::find_if(std::begin(kNikonModelRules), std::end(kNikonModelRules),
                    [&](const NikonModelRule& r) { return rule_matches(r, info->model); });
-  if (rule != std::end(kModelRules)) {
+  if (rule != std::end(kNikonModelRules)) {
     apply_model_rule(info, *rule);
   } else {
     info->identification_complete = 0;

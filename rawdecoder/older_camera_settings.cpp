@@ -19,12 +19,7 @@ void apply_older_camera_settings(_QVImageInfo* info, const OlderCameraSettings& 
   if (s.black) info->black = *s.black;
   if (s.data_offset) info->data_offset = *s.data_offset;
   set(info->order, s.order);
-  if (s.trims) {
-    info->left_trim = (*s.trims)[0];
-    info->right_trim = (*s.trims)[1];
-    info->top_trim = (*s.trims)[2];
-    info->bottom_trim = (*s.trims)[3];
-  }
+  if (s.trims) set_trims(info, *s.trims);
   for (int i = 0; i < 4; ++i) set(info->pre_mul[i], s.pre_mul[i]);
 }
 
@@ -33,13 +28,6 @@ void store_rgb_cam(_QVImageInfo* info, const float (&values)[12], int per_row) {
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < per_row && col < 4; ++col) info->rgb_cam[row][col] = values[next++];
   }
-}
-
-bool model_is(const _QVImageInfo* info, std::initializer_list<std::string_view> models) {
-  for (std::string_view model : models) {
-    if (model == info->model) return true;
-  }
-  return false;
 }
 
 uint64_t file_size(const _QVImageInfo* info) { return file_view(info).size(); }

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
-#include <string_view>
 
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 
 // What one rule of the older-camera chain stores. Every field left at its default keeps the
 // record's value; a zero size, count, pattern, level or multiplier is never a rule's value.
@@ -24,7 +23,7 @@ struct OlderCameraSettings {
   std::optional<int32_t> black = std::nullopt;
   std::optional<int64_t> data_offset = std::nullopt;
   int16_t order = 0;
-  std::optional<std::array<int32_t, 4>> trims = std::nullopt;  // left, right, top, bottom
+  std::optional<Trims> trims = std::nullopt;
   std::array<float, 4> pre_mul{};
 };
 
@@ -34,6 +33,5 @@ void apply_older_camera_settings(_QVImageInfo* info, const OlderCameraSettings& 
 // consecutive positions.
 void store_rgb_cam(_QVImageInfo* info, const float (&values)[12], int per_row);
 
-// Tests of the rules: the model is exactly one of `models`; the size of the file the record views.
-bool model_is(const _QVImageInfo* info, std::initializer_list<std::string_view> models);
+// The size of the file the record views.
 uint64_t file_size(const _QVImageInfo* info);

@@ -14,8 +14,6 @@
 
 namespace {
 
-using Trims = std::array<int32_t, 4>;
-
 constexpr uint32_t kCanonPowerShotFilters = 0x94949494;
 
 struct NamedSettings {

@@ -21,8 +21,6 @@
 
 namespace {
 
-using Trims = std::array<int32_t, 4>;
-
 constexpr uint32_t kFilters61 = 0x61616161;
 constexpr uint32_t kFilters16 = 0x16161616;
 constexpr uint32_t kFilters49 = 0x49494949;

@@ -8,6 +8,7 @@
 
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
@@ -24,14 +25,13 @@ constexpr uint64_t kLargeFileBytes = 0xF00001;  // uncompressed E-300 class file
 constexpr int32_t kEpsonCompression = 34713;
 constexpr int32_t kSupersampledWidth = 6000;
 constexpr int32_t kSupersampledPackedWidth = 9000;
-constexpr int32_t kMinimumTrim = 2;
 
 enum class Black : uint8_t { kKeep, kTimes4, kOver16 };
 
 // How the bottom trim takes an odd IFD height: not at all, or-ed in, or added.
 enum class OddRows : uint8_t { kNone, kOr, kPlus };
 
-enum class Special : uint8_t {
+enum class OlympusSpecial : uint8_t {
   kNone,
   kE300,     // loader and levels by file size
   kE330,
@@ -40,7 +40,7 @@ enum class Special : uint8_t {
   kCompressedSensor,
 };
 
-enum class PresetSet : uint8_t { kNone, kE10, kE20, kE1, kE400, kE500, kC, kRD1 };
+enum class OlympusPresetSet : uint8_t { kNone, kE10, kE20, kE1, kE400, kE500, kC, kRD1 };
 enum class PresetWrite : uint8_t { kAlways, kWhereRedUnset, kWhereRedOrBlueUnset };
 
 struct OlympusModelRule {
@@ -48,29 +48,29 @@ struct OlympusModelRule {
   LoadRawFn loader = nullptr;
   int32_t maximum = 0;
   Black black = Black::kKeep;
-  std::array<int32_t, 4> trims = {-1, -1, -1, -1};  // left, right, top, bottom; -1 leaves
+  Trims trims = {-1, -1, -1, -1};  // -1 leaves the trims as they are
   OddRows odd_rows = OddRows::kNone;
   int32_t width_cut = 0;
-  PresetSet presets = PresetSet::kNone;
+  OlympusPresetSet presets = OlympusPresetSet::kNone;
   PresetWrite preset_write = PresetWrite::kAlways;
-  Special special = Special::kNone;
+  OlympusSpecial special = OlympusSpecial::kNone;
 };
 
 // clang-format off
-constexpr OlympusModelRule kModelRules[] = {
+constexpr OlympusModelRule kOlympusModelRules[] = {
     {.models = {"E-10"}, .loader = load_unpacked_16bit_raw, .maximum = 0xFFC0,
      .black = Black::kTimes4, .trims = {8, 8, 2, 2}, .odd_rows = OddRows::kOr,
-     .presets = PresetSet::kE10},
+     .presets = OlympusPresetSet::kE10},
     {.models = {"E-1"}, .loader = load_unpacked_16bit_raw, .maximum = 0xFFF0,
-     .trims = {32, 32, 23, 23}, .odd_rows = OddRows::kPlus, .presets = PresetSet::kE1,
+     .trims = {32, 32, 23, 23}, .odd_rows = OddRows::kPlus, .presets = OlympusPresetSet::kE1,
      .preset_write = PresetWrite::kWhereRedUnset},
     {.models = {"E-20"}, .loader = load_unpacked_16bit_raw, .maximum = 0xFFC0,
      .black = Black::kTimes4, .trims = {8, 8, 2, 2}, .odd_rows = OddRows::kOr,
-     .presets = PresetSet::kE20},
+     .presets = OlympusPresetSet::kE20},
     {.models = {"E-300"}, .trims = {37, 38, 28, 28}, .odd_rows = OddRows::kOr, .width_cut = 20,
-     .special = Special::kE300},
+     .special = OlympusSpecial::kE300},
     {.models = {"E-330"}, .trims = {57, 57, 49, 49}, .odd_rows = OddRows::kPlus, .width_cut = 30,
-     .special = Special::kE330},
+     .special = OlympusSpecial::kE330},
     {.models = {"XZ-10", "SH-2", "SH-3"}, .loader = load_packed_12bit_dword_le_raw,
      .maximum = 0xFFF, .black = Black::kOver16, .trims = {8, 8, 6, 8}},
     {.models = {"XZ-2"}, .loader = load_packed_12bit_dword_le_raw, .maximum = 0xFFF,
@@ -79,22 +79,22 @@ constexpr OlympusModelRule kModelRules[] = {
      .loader = load_olympus_compressed_raw, .maximum = 0xFFF, .black = Black::kOver16,
      .trims = {8, 24, 8, 16}},
     {.models = {"E-P1", "E-P2", "E-P3", "E-P5", "E-M5", "E-M1", "OM-", "PEN"},
-     .loader = load_olympus_compressed_raw, .special = Special::kCompressedSensor},
+     .loader = load_olympus_compressed_raw, .special = OlympusSpecial::kCompressedSensor},
     {.models = {"E-PL", "E-PM1", "E-PM2", "E-30", "E-620", "E-600", "AIR", "E-P7"},
-     .loader = load_olympus_compressed_raw, .special = Special::kCompressedSensor},
+     .loader = load_olympus_compressed_raw, .special = OlympusSpecial::kCompressedSensor},
     {.models = {"E-3"}, .loader = load_olympus_compressed_raw, .maximum = 0xFFF,
      .black = Black::kOver16, .trims = {42, 30, 26, 38}},
     {.models = {"E-400"}, .loader = load_unpacked_16bit_raw, .maximum = 0xFFF0,
-     .trims = {60, 60, 52, 52}, .presets = PresetSet::kE400,
+     .trims = {60, 60, 52, 52}, .presets = OlympusPresetSet::kE400,
      .preset_write = PresetWrite::kWhereRedUnset},
     {.models = {"E-450", "E-420", "E-520", "E-410", "E-510"},
      .loader = load_olympus_compressed_raw, .black = Black::kOver16, .trims = {36, 36, 32, 32},
-     .special = Special::kE400Set},
+     .special = OlympusSpecial::kE400Set},
     {.models = {"E-500"}, .trims = {37, 38, 28, 28}, .odd_rows = OddRows::kOr, .width_cut = 20,
-     .presets = PresetSet::kE500, .preset_write = PresetWrite::kWhereRedUnset,
-     .special = Special::kE300},
+     .presets = OlympusPresetSet::kE500, .preset_write = PresetWrite::kWhereRedUnset,
+     .special = OlympusSpecial::kE300},
     {.models = {"E-5"}, .loader = load_olympus_compressed_raw, .maximum = 0xFFF,
-     .black = Black::kOver16, .trims = {22, 46, 42, 18}, .special = Special::kE5},
+     .black = Black::kOver16, .trims = {22, 46, 42, 18}, .special = OlympusSpecial::kE5},
 };
 // clang-format on
 
@@ -127,21 +127,21 @@ constexpr PresetValues kRD1Set = {{{2.13916f, 1, 1.75034f}, {2.24779f, 1, 1.6409
     {2.24779f, 1, 1.64094f}}, 0, 0};
 // clang-format on
 
-const PresetValues* preset_values(PresetSet set) {
+const PresetValues* preset_values(OlympusPresetSet set) {
   switch (set) {
-    case PresetSet::kE10: return &kE10Set;
-    case PresetSet::kE20: return &kE20Set;
-    case PresetSet::kE1: return &kE1Set;
-    case PresetSet::kE400: return &kE400Set;
-    case PresetSet::kE500: return &kE500Set;
-    case PresetSet::kC: return &kCSet;
-    case PresetSet::kRD1: return &kRD1Set;
-    case PresetSet::kNone: return nullptr;
+    case OlympusPresetSet::kE10: return &kE10Set;
+    case OlympusPresetSet::kE20: return &kE20Set;
+    case OlympusPresetSet::kE1: return &kE1Set;
+    case OlympusPresetSet::kE400: return &kE400Set;
+    case OlympusPresetSet::kE500: return &kE500Set;
+    case OlympusPresetSet::kC: return &kCSet;
+    case OlympusPresetSet::kRD1: return &kRD1Set;
+    case OlympusPresetSet::kNone: return nullptr;
   }
   return nullptr;
 }
 
-void write_presets(_QVImageInfo* info, PresetSet set, PresetWrite when) {
+void write_presets(_QVImageInfo* info, OlympusPresetSet set, PresetWrite when) {
   const PresetValues* values = preset_values(set);
   if (values == nullptr) return;
   for (int i = 0; i < 6; ++i) {
@@ -174,14 +174,6 @@ void scale_black(_QVImageInfo* info, Black black) {
     case Black::kOver16: info->black >>= 4; return;
     case Black::kKeep: return;
   }
-}
-
-void set_trims(_QVImageInfo* info, const std::array<int32_t, 4>& t) {
-  if (t[0] < 0) return;
-  info->left_trim = t[0];
-  info->right_trim = t[1];
-  info->top_trim = t[2];
-  info->bottom_trim = t[3];
 }
 
 uint32_t first_iso(const _QVImageInfo* info) { return info->iso_speed[0]; }
@@ -278,20 +270,20 @@ void apply_compressed_sensor_rule(_QVImageInfo* info) {
   }
 }
 
-void apply_special(_QVImageInfo* info, Special special) {
+void apply_special(_QVImageInfo* info, OlympusSpecial special) {
   const bool large = info->file_bytes_size >= kLargeFileBytes;
   switch (special) {
-    case Special::kE300:
+    case OlympusSpecial::kE300:
       info->load_raw = large ? load_unpacked_16bit_raw : load_olympus_e300_raw;
       info->maximum = large ? 0xFC30 : 0xFFF;
       info->black = large ? 0 : info->black >> 4;
       return;
-    case Special::kE330:
+    case OlympusSpecial::kE330:
       info->load_raw = large ? load_unpacked_16bit_raw : load_olympus_e300_raw;
       info->maximum = large ? 0xF790 : 0xFFF;
       info->black >>= 4;
       return;
-    case Special::kE400Set:
+    case OlympusSpecial::kE400Set:
       if (starts_with_one_of(info->model, {"E-420", "E-520", "E-450"})) {
         info->maximum = 0xFFF;
       } else if (first_iso(info) == 100) {
@@ -301,13 +293,13 @@ void apply_special(_QVImageInfo* info, Special special) {
         info->maximum = 0xF4E;
       }
       return;
-    case Special::kE5:
+    case OlympusSpecial::kE5:
       if (first_iso(info) == 100) info->camera_iso_exp = -1.0f;
       return;
-    case Special::kCompressedSensor:
+    case OlympusSpecial::kCompressedSensor:
       apply_compressed_sensor_rule(info);
       return;
-    case Special::kNone:
+    case OlympusSpecial::kNone:
       return;
   }
 }
@@ -318,17 +310,17 @@ void apply_compact_rule(_QVImageInfo* info, int32_t odd) {
   info->black >>= 4;
   set_trims(info, {8, 8, 3, 2 | odd});
   const bool strict = starts_with_one_of(info->model, {"C5050Z", "C5060WZ", "SP"});
-  write_presets(info, PresetSet::kC,
+  write_presets(info, OlympusPresetSet::kC,
                 strict ? PresetWrite::kWhereRedUnset : PresetWrite::kWhereRedOrBlueUnset);
 }
 
 bool apply_model_rules(_QVImageInfo* info, int32_t odd) {
-  for (const OlympusModelRule& rule : kModelRules) {
+  for (const OlympusModelRule& rule : kOlympusModelRules) {
     if (!matches(rule, info->model)) continue;
     info->load_raw = rule.loader;
     if (rule.maximum != 0) info->maximum = rule.maximum;
     scale_black(info, rule.black);
-    set_trims(info, rule.trims);
+    if (rule.trims[0] >= 0) set_trims(info, rule.trims);
     if (rule.odd_rows == OddRows::kOr) info->bottom_trim |= odd;
     if (rule.odd_rows == OddRows::kPlus) info->bottom_trim += odd;
     if (rule.width_cut > 0) {
@@ -469,5 +461,5 @@ void apply_epson_rules(_QVImageInfo* info) {
   info->load_raw = load_packed_12bit_raw;
   set_trims(info, {16, 16, 12, 12});
   info->identification_complete = true;
-  write_presets(info, PresetSet::kRD1, PresetWrite::kAlways);
+  write_presets(info, OlympusPresetSet::kRD1, PresetWrite::kAlways);
 }

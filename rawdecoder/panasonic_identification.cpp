@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
@@ -20,13 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kF94 = 0x94949494;
-constexpr uint32_t kF49 = 0x49494949;
-constexpr uint32_t kF16 = 0x16161616;
-constexpr uint32_t kF61 = 0x61616161;
 constexpr uint32_t kPanaShift = 0x2008;
-constexpr int32_t kMinimumTrim = 2;
-constexpr int32_t kSupersampledWidth = 9000;
+constexpr int32_t kPanasonicSupersampledWidth = 9000;
 constexpr int32_t kL10Width = 3710;
 constexpr size_t kModelForSettingsBytes = 16;
 
@@ -34,7 +31,7 @@ constexpr size_t kModelForSettingsBytes = 16;
 enum class FormatSwitch : uint8_t { kNone, kA, kB, kC, kD, kE };
 // Level rules: both levels when black is 0; the white level when it is 4096 or more; both always.
 enum class Levels : uint8_t { kNone, kWhenBlackZero, kMaxOver4095, kAlways };
-enum class Exposure : uint8_t { kNone, kBasePlusDouble, kBasePlusSingle };
+enum class PanasonicExposure : uint8_t { kNone, kBasePlusDouble, kBasePlusSingle };
 enum class Extra : uint8_t { kNone, kCLuxSettings, kPresetSetP, kTemperatures, kIso125 };
 
 struct PanasonicModelRule {
@@ -45,13 +42,13 @@ struct PanasonicModelRule {
   int32_t maximum = 0;
   int32_t black = 0;
   FormatSwitch format = FormatSwitch::kNone;
-  Exposure exposure = Exposure::kNone;
+  PanasonicExposure exposure = PanasonicExposure::kNone;
   double base_exposure = 0.0;
   Extra extra = Extra::kNone;
 };
 
 // clang-format off
-constexpr PanasonicModelRule kModelRules[] = {
+constexpr PanasonicModelRule kPanasonicModelRules[] = {
     {.models = {"DMC-G1", "DMC-GH1", "DMC-GF1", "DMC-G2", "DMC-G10"}, .filters = kF49,
      .levels = Levels::kWhenBlackZero, .maximum = 3986, .black = 15},
     {.models = {"DC-ZS300", "DC-TZ300", "DC-ZS200", "DC-TZ200", "DMC-ZS100", "DMC-TZ100",
@@ -78,25 +75,26 @@ constexpr PanasonicModelRule kModelRules[] = {
      .maximum = 3956, .extra = Extra::kPresetSetP},
     {.models = {"DMC-G8", "DMC-GX80", "DMC-GX85"}, .filters = kF16},
     {.models = {"DC-S1RM2"}, .filters = kF94, .format = FormatSwitch::kA,
-     .exposure = Exposure::kBasePlusDouble, .base_exposure = 0.15},
+     .exposure = PanasonicExposure::kBasePlusDouble, .base_exposure = 0.15},
     {.models = {"DC-S1R"}, .filters = kF49, .format = FormatSwitch::kA,
-     .exposure = Exposure::kBasePlusDouble, .base_exposure = 0.35},
+     .exposure = PanasonicExposure::kBasePlusDouble, .base_exposure = 0.35},
     {.models = {"DC-S1H", "DC-S1", "DC-S5", "DC-S9", "DC-BS1H"}, .filters = kF94,
-     .format = FormatSwitch::kA, .exposure = Exposure::kBasePlusDouble, .base_exposure = -0.15},
+     .format = FormatSwitch::kA, .exposure = PanasonicExposure::kBasePlusDouble,
+     .base_exposure = -0.15},
     {.models = {"DC-G100", "DC-G110", "DC-G90", "DC-G91", "DC-G95", "DC-G97", "DC-G99"},
-     .filters = kF16, .format = FormatSwitch::kC, .exposure = Exposure::kBasePlusSingle,
+     .filters = kF16, .format = FormatSwitch::kC, .exposure = PanasonicExposure::kBasePlusSingle,
      .base_exposure = 0.25},
     {.models = {"DC-GH6", "DC-GH7", "DC-G9M2"}, .filters = kF94, .format = FormatSwitch::kB},
     {.models = {"DC-G9"}, .filters = kF94, .format = FormatSwitch::kC,
-     .exposure = Exposure::kBasePlusDouble, .base_exposure = 0.33},
+     .exposure = PanasonicExposure::kBasePlusDouble, .base_exposure = 0.33},
     {.models = {"DC-GH5S"}, .filters = kF94, .format = FormatSwitch::kD},
     {.models = {"DC-GH5M2"}, .filters = kF94, .format = FormatSwitch::kE},
     {.models = {"DC-GH5"}, .filters = kF94},
     {.models = {"DC-L10"}, .filters = kF94, .format = FormatSwitch::kB},
-    {.models = {"DC-LX100M2", "DC-GX9"}, .filters = kF16, .exposure = Exposure::kBasePlusSingle,
-     .base_exposure = 0.25},
+    {.models = {"DC-LX100M2", "DC-GX9"}, .filters = kF16,
+     .exposure = PanasonicExposure::kBasePlusSingle, .base_exposure = 0.25},
     {.models = {"D-LUX 7"}, .any_case = true, .filters = kF16,
-     .exposure = Exposure::kBasePlusSingle, .base_exposure = 0.25},
+     .exposure = PanasonicExposure::kBasePlusSingle, .base_exposure = 0.25},
     {.models = {"DMC-GX8"}, .filters = kF49},
     {.models = {"DC-GX800", "DC-GX850", "DC-GX880", "DC-GF10", "DC-GF9", "DMC-GH4", "AG-GH4",
                 "DMC-GX7", "DMC-GM1", "DMC-GM5", "DMC-LX100", "D-LUX (Typ 109)", "DMC-GF7",
@@ -290,7 +288,7 @@ void apply_format_switch(_QVImageInfo* info, FormatSwitch format) {
     case FormatSwitch::kNone:
       return;
   }
-  if (info->raw_width > kSupersampledWidth) info->isOlympusSupersampled = true;
+  if (info->raw_width > kPanasonicSupersampledWidth) info->isOlympusSupersampled = true;
 }
 
 // The sensor borders become trims of at least 2. An image that does not fit inside the stored
@@ -367,9 +365,9 @@ void apply_model_rule(_QVImageInfo* info, const PanasonicModelRule& rule) {
   } else {
     apply_format_switch(info, rule.format);
   }
-  if (rule.exposure == Exposure::kBasePlusDouble) {
+  if (rule.exposure == PanasonicExposure::kBasePlusDouble) {
     info->camera_base_exp = static_cast<float>(info->camera_base_exp + rule.base_exposure);
-  } else if (rule.exposure == Exposure::kBasePlusSingle) {
+  } else if (rule.exposure == PanasonicExposure::kBasePlusSingle) {
     info->camera_base_exp += static_cast<float>(rule.base_exposure);
   }
   apply_extra(info, rule.extra);
@@ -389,7 +387,7 @@ void apply_panasonic_rules(_QVImageInfo* info) {
     return;
   }
   const PanasonicModelRule* rule = nullptr;
-  for (const PanasonicModelRule& candidate : kModelRules) {
+  for (const PanasonicModelRule& candidate : kPanasonicModelRules) {
     if (matches(candidate, info->model)) {
       rule = &candidate;
       break;

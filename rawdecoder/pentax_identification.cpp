@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "platform/codec/byte_order.h"
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/pentax_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
@@ -17,10 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kF94 = 0x94949494;
-constexpr uint32_t kF16 = 0x16161616;
-constexpr uint32_t kF61 = 0x61616161;
-constexpr uint32_t kF49 = 0x49494949;
 constexpr int32_t kPentaxCompression = 65535;
 constexpr int32_t kLowestWhite = 4095;
 constexpr uint16_t kStartSamples = 3;
@@ -30,26 +28,12 @@ constexpr int32_t kHdrSet = 6;
 constexpr int32_t kPixelShiftSet = 7;
 constexpr int32_t kPixelShiftFirstFrameSet = 8;
 
-using Trims = std::array<int32_t, 4>;  // left, right, top, bottom
-
 // Sums of sizes and trims from the file, taken in 64 bits and kept in the record's range.
 int32_t clamped(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 void add_to(int32_t& trim, int64_t more) { trim = clamped(int64_t{trim} + more); }
-
-void set_trims(_QVImageInfo* info, const Trims& t) {
-  info->left_trim = t[0];
-  info->right_trim = t[1];
-  info->top_trim = t[2];
-  info->bottom_trim = t[3];
-}
-
-std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
 
 bool starts_with_one_of(const char* text, std::initializer_list<std::string_view> prefixes,
                         bool any_case) {
@@ -63,7 +47,7 @@ bool model_is(const char* model, std::string_view name, bool any_case = false) {
          (any_case ? starts_with_any_case(model, name) : starts_with(model, name));
 }
 
-void take_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+void take_pentax_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
   info->data_length = first_piece_length(ifd);
   info->raw_width = ifd.width;
@@ -81,10 +65,10 @@ void finish_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 // the largest JPEG preview. False when no IFD holds single-sample data.
 bool walk_ifds(_QVImageInfo* info) {
   uint16_t fewest_samples = kStartSamples;
-  for (const _TIFF_ImageData* ifd : ifd_records(info)) {
+  for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     fewest_samples = std::min(fewest_samples, ifd->samples_per_pixel);
     if (ifd->strip_count > 0 && info->data_length == 0) {
-      take_raw_ifd(info, *ifd);
+      take_pentax_raw_ifd(info, *ifd);
       if (info->width != 0 && info->left_trim != 0) {
         info->right_trim =
             clamped(int64_t{info->raw_width} - info->width - int64_t{info->left_trim});
@@ -95,7 +79,7 @@ bool walk_ifds(_QVImageInfo* info) {
     } else if (ifd->jpeg_offset == 0 || ifd->jpeg_length == 0) {
       if (starts_with_one_of(info->model, {"NX1", "NX2", "NX3", "NX5", "EK-"}, true) &&
           ifd->subfile_type == kTiffSubfileMainImage) {
-        take_raw_ifd(info, *ifd);
+        take_pentax_raw_ifd(info, *ifd);
         finish_raw_ifd(info, *ifd);
       }
     } else if (ifd->jpeg_length > info->thumb_length) {
@@ -114,13 +98,13 @@ void set_645z_settings_model(_QVImageInfo* info) {
 }
 
 // Exposure corrections of the compressed rows that depend on ISO.
-enum class Exposure : uint8_t { kFixed, kK1Mark2, kK1, kKp, kK3Mark3 };
+enum class PentaxExposure : uint8_t { kFixed, kK1Mark2, kK1, kKp, kK3Mark3 };
 enum class MultiShot : uint8_t { kNone, kHdr, kHdrShift, kHdrShiftType8 };
 
 struct CompressedRule {
   std::array<std::string_view, 7> models;
   uint32_t filters = 0;
-  Exposure exposure = Exposure::kFixed;
+  PentaxExposure exposure = PentaxExposure::kFixed;
   float base_exposure = 0.0f;
   bool has_base_exposure = false;
   bool has_trims = false;
@@ -135,16 +119,16 @@ constexpr CompressedRule kCompressedRules[] = {
      .multi_shot = MultiShot::kHdr},
     {.models = {"PENTAX K-S1", "PENTAX K-S2"}, .filters = kF94, .base_exposure = -0.5f,
      .has_base_exposure = true, .has_trims = true, .trims = {10, 22, 4, 12}},
-    {.models = {"PENTAX K-1 Mark II"}, .filters = kF94, .exposure = Exposure::kK1Mark2,
+    {.models = {"PENTAX K-1 Mark II"}, .filters = kF94, .exposure = PentaxExposure::kK1Mark2,
      .has_trims = true, .trims = {14, 18, 28, 10}, .multi_shot = MultiShot::kHdrShiftType8},
-    {.models = {"PENTAX K-1"}, .filters = kF94, .exposure = Exposure::kK1, .has_trims = true,
+    {.models = {"PENTAX K-1"}, .filters = kF94, .exposure = PentaxExposure::kK1, .has_trims = true,
      .trims = {14, 18, 28, 10}, .multi_shot = MultiShot::kHdrShift},
     {.models = {"PENTAX K-70", "PENTAX KF"}, .filters = kF94, .base_exposure = -0.66f,
      .has_base_exposure = true, .has_trims = true, .trims = {66, 14, 32, 32},
      .multi_shot = MultiShot::kHdrShift},
-    {.models = {"PENTAX KP"}, .filters = kF94, .exposure = Exposure::kKp, .has_trims = true,
+    {.models = {"PENTAX KP"}, .filters = kF94, .exposure = PentaxExposure::kKp, .has_trims = true,
      .trims = {70, 26, 34, 26}, .multi_shot = MultiShot::kHdrShift},
-    {.models = {"PENTAX K-3 Mark III"}, .filters = kF94, .exposure = Exposure::kK3Mark3,
+    {.models = {"PENTAX K-3 Mark III"}, .filters = kF94, .exposure = PentaxExposure::kK3Mark3,
      .has_trims = true, .trims = {54, 58, 58, 38}, .multi_shot = MultiShot::kHdrShiftType8},
     {.models = {"PENTAX K-3"}, .filters = kF94, .base_exposure = -0.5f,
      .has_base_exposure = true, .has_trims = true, .trims = {16, 48, 16, 16},
@@ -184,10 +168,10 @@ void apply_kp_exposure(_QVImageInfo* info) {
 void apply_exposure(_QVImageInfo* info, const CompressedRule& rule) {
   const uint32_t iso = info->iso_speed[0];
   switch (rule.exposure) {
-    case Exposure::kFixed:
+    case PentaxExposure::kFixed:
       if (rule.has_base_exposure) info->camera_base_exp = rule.base_exposure;
       return;
-    case Exposure::kK1Mark2:
+    case PentaxExposure::kK1Mark2:
       info->camera_base_exp = 0.5f;
       if (iso >= 65535) {
         if (info->standard_output_sensitivity >= 204800) {
@@ -197,12 +181,12 @@ void apply_exposure(_QVImageInfo* info, const CompressedRule& rule) {
         }
       }
       return;
-    case Exposure::kK1:
+    case PentaxExposure::kK1:
       info->camera_base_exp = iso < 6400 ? -0.51f : 0.41f;
       return;
-    case Exposure::kKp:
+    case PentaxExposure::kKp:
       return apply_kp_exposure(info);
-    case Exposure::kK3Mark3:
+    case PentaxExposure::kK3Mark3:
       info->camera_base_exp = iso >= 200 && iso <= 819200 ? 0.5f : -0.5f;
       return;
   }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint32_t kRawMagic = 0x526177;  // "Raw" in the upper 24 bits
-constexpr uint64_t kEntryBytes = 16;
+constexpr uint64_t kPhaseOneEntryBytes = 16;
 constexpr uint32_t kAsciiType = 1;
 constexpr uint32_t kMinLensNameLength = 5;
 constexpr size_t kModelBytes = 63;
@@ -195,7 +195,7 @@ void read_directory(_QVImageInfo* info, int64_t base, uint32_t directory) {
   ByteReader dir = file_reader_at(info, start, info->order);
   const uint32_t count = dir.u32();
   dir.skip(4);
-  const uint64_t present = std::min<uint64_t>(count, dir.remaining() / kEntryBytes);
+  const uint64_t present = std::min<uint64_t>(count, dir.remaining() / kPhaseOneEntryBytes);
   for (uint64_t i = 0; i < present; ++i) {
     HeaderEntry entry;
     entry.tag = dir.u32();
@@ -207,7 +207,7 @@ void read_directory(_QVImageInfo* info, int64_t base, uint32_t directory) {
   }
 }
 
-void choose_loader(_QVImageInfo* info) {
+void choose_phase_one_loader(_QVImageInfo* info) {
   const int32_t format = info->ph1_format;
   if (format < 3) {
     info->load_raw = load_phase_one_raw;
@@ -236,7 +236,7 @@ void read_phase_one_header(_QVImageInfo* info, int64_t base) {
   const bool magic = head.u32() >> 8 == kRawMagic;
   if (magic) {
     read_directory(info, base, head.u32());
-    choose_loader(info);
+    choose_phase_one_loader(info);
     if (info->ph1_format < 3) {
       for (std::string_view keyless : kKeylessModels) {
         if (starts_with(info->model, keyless)) info->ph1_key_off = 0;

@@ -6,6 +6,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/camera_wb_preset_writer.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/record_heap.h"
 
 namespace {
@@ -183,13 +184,6 @@ const CameraWbPreset* back_preset(_QVImageInfo* info) {
   if (model[0] == 'H') return first_rule(model + 1, kHRules);
   if (model[0] == 'P') return first_rule(model, kPRules);
   return starts_with(model, "LightPhase") ? &kSetQ : nullptr;
-}
-
-void set_trims(_QVImageInfo* info, int32_t left, int32_t right, int32_t top, int32_t bottom) {
-  info->left_trim = left;
-  info->right_trim = right;
-  info->top_trim = top;
-  info->bottom_trim = bottom;
 }
 
 void set_vertical_trims(_QVImageInfo* info, int32_t trim) {

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr uint64_t kEntryBytes = 16;
+constexpr uint64_t kSinarIaEntryBytes = 16;
 constexpr uint64_t kEntryNameBytes = 8;
 constexpr int64_t kMetaFieldsOffset = 20;
 constexpr uint64_t kMakerTextBytes = 64;
 constexpr uint64_t kPathTextBytes = 255;
-constexpr int32_t kMaximum = 0x3FFF;
-constexpr int32_t kBlack = 50;
+constexpr int32_t kSinarIaMaximum = 0x3FFF;
+constexpr int32_t kSinarIaBlack = 50;
 constexpr float kIsoExposureSteps[] = {1.68f, 0.68f, 0.0f, -0.68f};
 
 bool entry_named(const uint8_t (&name)[kEntryNameBytes], std::string_view wanted) {
@@ -32,7 +32,7 @@ std::optional<int64_t> read_entries(_QVImageInfo* info) {
   const uint32_t count = header.u32();
   ByteReader table = file_reader_at(info, header.u32(), kByteOrderIntel);
   std::optional<int64_t> meta;
-  for (uint32_t e = 0; e < count && table.remaining() >= kEntryBytes; ++e) {
+  for (uint32_t e = 0; e < count && table.remaining() >= kSinarIaEntryBytes; ++e) {
     const uint32_t offset = table.u32(), length = table.u32();
     uint8_t name[kEntryNameBytes];
     table.read_bytes(name, sizeof name);
@@ -90,8 +90,8 @@ void read_sinar_ia_header(_QVImageInfo* info) {
   info->thumb_height = in.u16();
   info->thumb_bps = 8;
   info->thumb_spp = 3;
-  info->maximum = kMaximum;
-  info->black = kBlack;
+  info->maximum = kSinarIaMaximum;
+  info->black = kSinarIaBlack;
   in.skip(10);
   const uint16_t iso_index = in.u16();
   if (iso_index < std::size(kIsoExposureSteps)) info->camera_iso_exp = kIsoExposureSteps[iso_index];

@@ -10,6 +10,7 @@
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/image_trims.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/libraw_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
@@ -18,7 +19,9 @@
 #include "rawdecoder/makernotes/wb_presets.h"
 #include "rawdecoder/sony_pixel_shift_merge.h"
 #include "rawdecoder/tiff/sony_private_tags.h"
+#include "rawdecoder/tiff_compression.h"
 #include "rawdecoder/tiff_identification.h"
+#include "rawdecoder/tiff_photometric.h"
 
 namespace {
 
@@ -47,12 +50,7 @@ constexpr ModelId kModelIds[] = {
 
 constexpr int32_t kDefaultBlack = 512;
 constexpr int32_t kDefaultMaximum = 16372;
-constexpr int32_t kCompressionUncompressed = 1;
-constexpr int32_t kCompressionJpeg = 7;
 constexpr int32_t kCompressionSonyLossy = 32766;
-constexpr uint16_t kPhotometricYCbCr = 6;
-constexpr uint16_t kPhotometricCfa = 32803;
-constexpr uint16_t kPhotometricLinearRaw = 34892;
 constexpr uint16_t kPhotometricSonyRaw = 32892;
 constexpr uint16_t kYCbCrSamples = 3;
 constexpr uint16_t kCompositeSamples = 4;
@@ -122,7 +120,6 @@ void apply_iso_rule(_QVImageInfo* info, IsoRule rule) {
   }
 }
 
-using Trims = std::array<int32_t, 4>;           // left, right, top, bottom
 constexpr Trims kTrimsStay = {-1, -1, -1, -1};  // a row that leaves the trims as they are
 
 // What the data's compression changes in the loader a row chose.
@@ -135,7 +132,7 @@ enum class ByCompression : uint8_t {
 };
 
 // The special loaders a row of the ARW2 group tries first.
-enum class Special : uint8_t { kNone, kComposite8, kComposite8Or32, kYcbcrComposite };
+enum class SonySpecial : uint8_t { kNone, kComposite8, kComposite8Or32, kYcbcrComposite };
 
 struct GroupRule {
   std::array<ModelName, 12> models;
@@ -143,7 +140,7 @@ struct GroupRule {
   Trims trims;
   bool crop_rule = false;
   ByCompression compression = ByCompression::kKeep;
-  Special special = Special::kNone;
+  SonySpecial special = SonySpecial::kNone;
   IsoRule iso = IsoRule::kNone;
 };
 
@@ -153,42 +150,42 @@ constexpr ByCompression kByComp = ByCompression::kUnpackedOrGrid;
 // clang-format off
 constexpr GroupRule kGroupRules[] = {
     {{{{"DSLR-A500"}}}, {}, {8, 8, 5, 5}},
-    {{{{"XXX-"}}}, {}, {12, 36, 12, 12}, false, kByComp, Special::kNone, IsoRule::kD},
+    {{{{"XXX-"}}}, {}, {12, 36, 12, 12}, false, kByComp, SonySpecial::kNone, IsoRule::kD},
     {{{{"ILME-FX30"}, {"ILCE-7SM3"}, {"ILME-FX3"}, {"ZV-E1"}}}, {{{"ZV-E10"}}}, {8, 40, 8, 8},
-     true, kByComp, Special::kNone, IsoRule::kA},
-    {{{{"ILCE-7SM2"}, {"ILCE-7S"}}}, {}, {8, 40, 8, 8}, false, kByComp, Special::kNone,
+     true, kByComp, SonySpecial::kNone, IsoRule::kA},
+    {{{{"ILCE-7SM2"}, {"ILCE-7S"}}}, {}, {8, 40, 8, 8}, false, kByComp, SonySpecial::kNone,
      IsoRule::kA},
-    {{{{"ILCE-9M3"}}}, {}, {12, 36, 12, 12}, true, kByComp, Special::kNone,
+    {{{{"ILCE-9M3"}}}, {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kNone,
      IsoRule::kPlusQuarter},
-    {{{{"ILCE-9"}}}, {}, {12, 36, 12, 12}, true, kByComp, Special::kNone, IsoRule::kA},
+    {{{{"ILCE-9"}}}, {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kNone, IsoRule::kA},
     {{{{"ILCE-7CM2"}, {"ILCE-7M4"}, {"ILME-FX2"}, {"ILCE-1"}}}, {}, {12, 36, 12, 12}, true,
-     kByComp, Special::kComposite8Or32, IsoRule::kA},
+     kByComp, SonySpecial::kComposite8Or32, IsoRule::kA},
     {{{{"ILCE-7CR"}, {"DSC-RX1RM3"}, {"ILX-LR1"}}}, {}, {12, 36, 12, 12}, true, kByComp,
-     Special::kYcbcrComposite, IsoRule::kA},
-    {{{{"ILCE-7M3"}, {"ILCE-7C"}}}, {}, {12, 36, 12, 12}, true, kByComp, Special::kComposite8,
+     SonySpecial::kYcbcrComposite, IsoRule::kA},
+    {{{{"ILCE-7M3"}, {"ILCE-7C"}}}, {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kComposite8,
      IsoRule::kA},
     {{{{"ILCE-7M5"}}}, {}, {12, 36, 12, 12}, true, ByCompression::kLossyByLibRaw,
-     Special::kComposite8Or32, IsoRule::kA},
+     SonySpecial::kComposite8Or32, IsoRule::kA},
     {{{{"ILCE-7RM6"}}}, {}, {12, 36, 12, 12}, true, ByCompression::kNoLossyCode,
-     Special::kYcbcrComposite, IsoRule::kA},
-    {{{{"ILCE-7RM5"}}}, {}, {12, 36, 12, 12}, true, kByComp, Special::kYcbcrComposite,
+     SonySpecial::kYcbcrComposite, IsoRule::kA},
+    {{{{"ILCE-7RM5"}}}, {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kYcbcrComposite,
      IsoRule::kA},
-    {{{{"ILCE-7RM4"}}}, {}, {12, 36, 12, 12}, true, kByComp, Special::kComposite8Or32,
+    {{{{"ILCE-7RM4"}}}, {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kComposite8Or32,
      IsoRule::kA},
-    {{{{"ILCE-7RM3"}}}, {}, {12, 36, 12, 12}, true, kByComp, Special::kComposite8, IsoRule::kA},
-    {{{{"ILCE-7RM2"}, {"ILCA-99M2"}}}, {}, {8, 40, 8, 8}, false, kByComp, Special::kNone,
+    {{{{"ILCE-7RM3"}}}, {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kComposite8, IsoRule::kA},
+    {{{{"ILCE-7RM2"}, {"ILCA-99M2"}}}, {}, {8, 40, 8, 8}, false, kByComp, SonySpecial::kNone,
      IsoRule::kA},
-    {{{{"ILCE-7R"}}}, {}, {4, 28, 4, 4}, false, kByComp, Special::kNone, IsoRule::kA},
-    {{{{"ILCE-7"}, {"ILCE-7M2"}}}, {}, {12, 36, 12, 12}, false, kByComp, Special::kNone,
+    {{{{"ILCE-7R"}}}, {}, {4, 28, 4, 4}, false, kByComp, SonySpecial::kNone, IsoRule::kA},
+    {{{{"ILCE-7"}, {"ILCE-7M2"}}}, {}, {12, 36, 12, 12}, false, kByComp, SonySpecial::kNone,
      IsoRule::kA},
-    {{{{"SLT-A99"}}}, {}, {14, 34, 12, 12}, false, kByComp, Special::kNone, IsoRule::kD},
-    {{{{"ILCA-68"}}}, {}, {12, 36, 8, 8}, false, kByComp, Special::kNone, IsoRule::kD},
-    {{{{"ILCA-77M2"}}}, {}, {12, 36, 12, 12}, false, kByComp, Special::kNone, IsoRule::kD},
+    {{{{"SLT-A99"}}}, {}, {14, 34, 12, 12}, false, kByComp, SonySpecial::kNone, IsoRule::kD},
+    {{{{"ILCA-68"}}}, {}, {12, 36, 8, 8}, false, kByComp, SonySpecial::kNone, IsoRule::kD},
+    {{{{"ILCA-77M2"}}}, {}, {12, 36, 12, 12}, false, kByComp, SonySpecial::kNone, IsoRule::kD},
     {{{{"SLT-A77"}, {"SLT-A65"}, {"NEX-7"}, {"ILCE-6000"}, {"ILCE-5100"}, {"ILCE-6300"},
        {"ILCE-6400"}, {"ILCE-6500"}, {"ILCE-6600"}, {"ILCE-6700"}, {"ILCE-6100"}, {"ZV-E10"}}},
-     {}, {12, 36, 12, 12}, true, kByComp, Special::kNone, IsoRule::kD},
-    {{{exact("ZV-1M2")}}, {}, {12, 20, 12, 12}, true, kByComp, Special::kNone, IsoRule::kB},
-    {{{exact("ZV-1")}}, {}, {12, 20, 12, 12}, true, ByCompression::kUnpacked, Special::kNone,
+     {}, {12, 36, 12, 12}, true, kByComp, SonySpecial::kNone, IsoRule::kD},
+    {{{exact("ZV-1M2")}}, {}, {12, 20, 12, 12}, true, kByComp, SonySpecial::kNone, IsoRule::kB},
+    {{{exact("ZV-1")}}, {}, {12, 20, 12, 12}, true, ByCompression::kUnpacked, SonySpecial::kNone,
      IsoRule::kB},
     {{{{"SLT-A37"}, {"SLT-A57"}, {"NEX-F3"}, {"NEX-5R"}, {"NEX-5T"}, {"NEX-6"}, {"NEX-3N"}}}, {},
      {8, 8, 6, 6}},
@@ -258,11 +255,6 @@ constexpr std::array<std::string_view, 12> kScannedFamilies = {
     "ILCE", "ILME", "ILCA", "DSC-RX1", "DSC-RX0", "DSLR",
     "ILX",  "SLT",  "NEX",  "ZV-",     "XXX-",    "DSC-HX9"};
 
-std::span<_TIFF_ImageData* const> ifd_records(const _QVImageInfo* info) {
-  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
-  return {info->tiff_img_data, static_cast<size_t>(count)};
-}
-
 void copy_name(char (&to)[kNameTextSize], const char* from) {
   std::strncpy(to, from, kNameTextSize - 1);
   to[kNameTextSize - 1] = '\0';
@@ -285,9 +277,9 @@ void take_raw_size(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 }
 
 bool qualifies_as_raw(const _TIFF_ImageData& ifd) {
-  const bool ycbcr = ifd.subfile_type == kTiffSubfileMainImage &&
-                     ifd.photometric == kPhotometricYCbCr && ifd.compression == kCompressionJpeg &&
-                     ifd.samples_per_pixel == kYCbCrSamples;
+  const bool ycbcr =
+      ifd.subfile_type == kTiffSubfileMainImage && ifd.photometric == kPhotometricYCbCr &&
+      ifd.compression == kCompressionLosslessJpeg && ifd.samples_per_pixel == kYCbCrSamples;
   const bool raw_photometric = ifd.photometric == kPhotometricCfa ||
                                ifd.photometric == kPhotometricLinearRaw ||
                                ifd.photometric == kPhotometricSonyRaw;
@@ -312,7 +304,7 @@ void take_scanned_raw(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 }
 
 void choose_raw_ifd(_QVImageInfo* info) {
-  const std::span<_TIFF_ImageData* const> records = ifd_records(info);
+  const std::span<_TIFF_ImageData* const> records = tiff_ifd_records(info);
   if (std::string_view(info->model) == "DSC-R1") {
     for (const _TIFF_ImageData* ifd : records) {
       if (ifd->subfile_type == kTiffSubfileReducedImage) {
@@ -358,13 +350,6 @@ void read_private_block(_QVImageInfo* info) {
   read_memory_ifd(-offset, info, block);
 }
 
-void set_trims(_QVImageInfo* info, const Trims& trims) {
-  info->left_trim = trims[0];
-  info->right_trim = trims[1];
-  info->top_trim = trims[2];
-  info->bottom_trim = trims[3];
-}
-
 // The camera's crop, when the maker data gave one, in place of the row's fixed trims.
 void apply_trims(_QVImageInfo* info, const Trims& trims, bool crop_rule) {
   const bool cropped = info->camera_crop_left_trim >= kMinCameraCrop &&
@@ -395,11 +380,11 @@ void apply_trims(_QVImageInfo* info, const Trims& trims, bool crop_rule) {
 void apply_compression_rule(_QVImageInfo* info, ByCompression rule) {
   const int32_t compression = info->tiff_data_compression;
   if (rule == ByCompression::kKeep) return;
-  if (compression == kCompressionUncompressed) {
+  if (compression == kCompressionNone) {
     info->load_raw = load_unpacked_16bit_raw;
   } else if (rule == ByCompression::kUnpacked) {
     return;
-  } else if (compression == kCompressionJpeg) {
+  } else if (compression == kCompressionLosslessJpeg) {
     info->load_raw = load_lossless_jpeg_tile_grid_raw;
   } else if (compression == kCompressionSonyLossy && rule == ByCompression::kNoLossyCode) {
     info->load_raw = nullptr;
@@ -444,10 +429,10 @@ void apply_ycbcr_balance(_QVImageInfo* info) {
 }
 
 // Small raws, and composites and sets of four shots (which load as full pixels).
-bool apply_special(_QVImageInfo* info, Special special) {
-  if (special == Special::kNone) return false;
-  if (special == Special::kYcbcrComposite && info->samples_per_pixel == kYCbCrSamples &&
-      info->tiff_data_compression == kCompressionJpeg) {
+bool apply_special(_QVImageInfo* info, SonySpecial special) {
+  if (special == SonySpecial::kNone) return false;
+  if (special == SonySpecial::kYcbcrComposite && info->samples_per_pixel == kYCbCrSamples &&
+      info->tiff_data_compression == kCompressionLosslessJpeg) {
     info->load_raw = load_sony_ycbcr_ljpeg_raw;
     apply_ycbcr_balance(info);
     return true;
@@ -455,7 +440,7 @@ bool apply_special(_QVImageInfo* info, Special special) {
   const uint64_t pixels =
       uint64_t(std::max(info->raw_width, 0)) * uint64_t(std::max(info->raw_height, 0));
   const bool composite8 = info->data_length == pixels * 8;
-  const bool composite32 = special != Special::kComposite8 && info->data_length == pixels * 32;
+  const bool composite32 = special != SonySpecial::kComposite8 && info->data_length == pixels * 32;
   const bool composite =
       info->samples_per_pixel == kCompositeSamples && (composite8 || composite32);
   // Only 16-bit frames merge; other codings open as the single frame they are.

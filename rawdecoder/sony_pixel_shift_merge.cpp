@@ -24,7 +24,7 @@ constexpr std::array<std::array<uint64_t, 2>, kFrames> kFrameShifts = {
 constexpr size_t kNumberWindow = 15;  // the frame number lies in the name's last characters
 constexpr size_t kSamples = 3;
 constexpr uint16_t kUnplaced = 0xFFFF;
-constexpr int kRed = 0, kGreen = 1, kBlue = 2;
+constexpr int kRedChannel = 0, kGreenChannel = 1, kBlueChannel = 2;
 
 // The last run of digits within the path's last characters (not reaching its first one).
 struct FrameNumber {
@@ -75,12 +75,13 @@ bool place_frame(_QVImageInfo* info, const RowFrame& f, std::span<const uint8_t>
       uint16_t* pixel =
           info->img_pix + ((r + row_shift) * f.raw_width + c + column_shift) * kSamples;
       const uint32_t colour = (info->filters >> ((((r << 1) & 14) | (c & 1)) << 1)) & 3;
-      if (colour == kRed || colour == kBlue) {
+      if (colour == kRedChannel || colour == kBlueChannel) {
         pixel[colour] = sample;
       } else {
-        pixel[kGreen] = pixel[kGreen] == kUnplaced
-                            ? sample
-                            : static_cast<uint16_t>((uint32_t{pixel[kGreen]} + sample) >> 1);
+        pixel[kGreenChannel] =
+            pixel[kGreenChannel] == kUnplaced
+                ? sample
+                : static_cast<uint16_t>((uint32_t{pixel[kGreenChannel]} + sample) >> 1);
       }
     }
   }

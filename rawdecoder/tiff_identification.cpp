@@ -23,11 +23,11 @@
 #include "rawdecoder/sony_identification.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
+#include "rawdecoder/tiff_photometric.h"
 
 namespace {
 
 constexpr uint16_t kCompressionJpegPreview = 7;
-constexpr uint16_t kPhotometricYCbCr = 6;
 // Marks a preview of YCbCr samples for the thumbnail step.
 constexpr int32_t kThumbSamplesYCbCr = 99;
 
@@ -78,16 +78,16 @@ void apply_default_rules(_QVImageInfo* info) {
   }
 }
 
-void release_ifd_records(_QVImageInfo* info) {
-  for (_TIFF_ImageData*& slot : info->tiff_img_data) release_tiff_image_data(slot);
-  info->ifd_count = 0;
-}
-
 }  // namespace
 
 std::span<_TIFF_ImageData* const> tiff_ifd_records(const _QVImageInfo* info) {
   const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
   return {info->tiff_img_data, static_cast<size_t>(count)};
+}
+
+void release_tiff_ifd_records(_QVImageInfo* info) {
+  for (_TIFF_ImageData*& slot : info->tiff_img_data) release_tiff_image_data(slot);
+  info->ifd_count = 0;
 }
 
 void choose_tag_named_loader(_QVImageInfo* info) {
@@ -250,5 +250,5 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
         break;
     }
   }
-  release_ifd_records(info);
+  release_tiff_ifd_records(info);
 }

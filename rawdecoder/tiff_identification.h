@@ -41,6 +41,8 @@ MakerRules choose_maker_rules(const char* make, const char* model);
 
 // The per-IFD records the walk left in the record.
 std::span<_TIFF_ImageData* const> tiff_ifd_records(const _QVImageInfo* info);
+// Releases every per-IFD record and empties the list.
+void release_tiff_ifd_records(_QVImageInfo* info);
 
 // The preview rules the maker rules share. The JPEG-preview rule takes the IFD's embedded JPEG
 // (only when it has both offset and length); the stored-preview rule its first strip or tile.

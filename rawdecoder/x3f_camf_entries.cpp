@@ -113,7 +113,7 @@ struct WalkState {
 };
 
 // One entry of the block, bounded by its own length and the block's end.
-struct Entry {
+struct CamfEntry {
   std::span<const uint8_t> bytes;
   uint32_t value_offset;
   ByteReader at(uint64_t offset) const {
@@ -122,15 +122,15 @@ struct Entry {
   }
 };
 
-struct Matrix {
+struct CamfMatrix {
   uint32_t d[3];
   uint64_t data_offset;
 };
 
-Matrix matrix_of(const Entry& e) {
+CamfMatrix matrix_of(const CamfEntry& e) {
   ByteReader head = e.at(e.value_offset);
   head.skip(8);
-  Matrix m{};
+  CamfMatrix m{};
   m.data_offset = head.u32();
   for (uint32_t& d : m.d) {
     d = head.u32();
@@ -140,7 +140,7 @@ Matrix matrix_of(const Entry& e) {
 }
 
 // `count` values of `size` bytes at the matrix data; none when the entry does not hold them.
-std::optional<ByteReader> matrix_data(const Entry& e, const Matrix& m, uint64_t count,
+std::optional<ByteReader> matrix_data(const CamfEntry& e, const CamfMatrix& m, uint64_t count,
                                       uint64_t size) {
   if (m.data_offset > e.bytes.size() || count > (e.bytes.size() - m.data_offset) / size) {
     return std::nullopt;
@@ -149,25 +149,25 @@ std::optional<ByteReader> matrix_data(const Entry& e, const Matrix& m, uint64_t 
 }
 
 template <size_t N>
-bool read_floats(const Entry& e, float (&out)[N]) {
+bool read_floats(const CamfEntry& e, float (&out)[N]) {
   std::optional<ByteReader> data = matrix_data(e, matrix_of(e), N, 4);
   if (!data) return false;
   for (float& v : out) v = data->f32();
   return std::all_of(std::begin(out), std::end(out), [](float v) { return std::isfinite(v); });
 }
 
-void store_matrix(const Entry& e, float*& slot) {
+void store_matrix(const CamfEntry& e, float*& slot) {
   float values[9];
   if (read_floats(e, values)) replace_padded_copy(slot, std::span<const float>(values));
 }
 
-struct Preset {
+struct PresetFields {
   float* red;
   float* green;
   float* blue;
 };
 
-void set_preset(Preset p, float r, float g, float b) {
+void set_preset(PresetFields p, float r, float g, float b) {
   if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return;
   *p.red = r;
   *p.green = g;
@@ -175,19 +175,19 @@ void set_preset(Preset p, float r, float g, float b) {
 }
 
 // Gains relative to green; a zero green leaves the preset as it was.
-void preset_from_gains(const Entry& e, Preset p) {
+void preset_from_gains(const CamfEntry& e, PresetFields p) {
   float g[3];
   if (read_floats(e, g) && g[1] != 0) set_preset(p, g[0] / g[1], 1.0f, g[2] / g[1]);
 }
 
-void preset_from_correction(const float* m, Preset p) {
+void preset_from_correction(const float* m, PresetFields p) {
   const float s0 = m[0] + m[1] + m[2], s1 = m[3] + m[4] + m[5], s2 = m[6] + m[7] + m[8];
   if (s0 == 0 || s1 == 0 || s2 == 0) return;
   const float s = std::max({s0, s1, s2});
   set_preset(p, (s / s1) / (s / s0), 1.0f, (s / s1) / (s / s2));
 }
 
-void preset_from_neutral(const Entry& e, Preset p) {
+void preset_from_neutral(const CamfEntry& e, PresetFields p) {
   float n[3];
   if (!read_floats(e, n) || n[0] == 0 || n[1] == 0 || n[2] == 0) return;
   const float s = std::max({n[0], n[1], n[2]});
@@ -195,12 +195,12 @@ void preset_from_neutral(const Entry& e, Preset p) {
 }
 
 // A correction matrix, and the preset it implies while `derive` holds.
-void store_correction(const Entry& e, float*& slot, Preset p, bool derive) {
+void store_correction(const CamfEntry& e, float*& slot, PresetFields p, bool derive) {
   store_matrix(e, slot);
   if (derive && slot) preset_from_correction(slot, p);
 }
 
-void read_area(const Entry& e, Area* area) {
+void read_area(const CamfEntry& e, Area* area) {
   std::optional<ByteReader> data = matrix_data(e, matrix_of(e), 4, 4);
   if (!data) return;
   area->x0 = data->u32();
@@ -209,7 +209,7 @@ void read_area(const Entry& e, Area* area) {
   area->y1 = data->u32();
 }
 
-void read_levels(const Entry& e, uint16_t (&levels)[3]) {
+void read_levels(const CamfEntry& e, uint16_t (&levels)[3]) {
   std::optional<ByteReader> data = matrix_data(e, matrix_of(e), 3, 2);
   if (!data) return;
   for (uint16_t& level : levels) level = data->u16();
@@ -241,8 +241,9 @@ void set_grid_counts(_QVImageInfo* info, int colour, GridSize size) {
   *columns[colour] = size.columns;
 }
 
-void read_byte_grid(const Entry& e, _QVImageInfo* info, WalkState* s, int colour, bool primary) {
-  const Matrix m = matrix_of(e);
+void read_byte_grid(const CamfEntry& e, _QVImageInfo* info, WalkState* s, int colour,
+                    bool primary) {
+  const CamfMatrix m = matrix_of(e);
   const GridMargins g = colour == kRed ? kRedMargins : kGreenBlueMargins;
   if (m.d[0] < g.rows_less || m.d[1] < g.columns_less) return;
   std::optional<ByteReader> data = matrix_data(e, m, uint64_t{m.d[0]} * m.d[1], 1);
@@ -264,8 +265,8 @@ void read_byte_grid(const Entry& e, _QVImageInfo* info, WalkState* s, int colour
 }
 
 // The interleaved red, green and blue float grid.
-void read_float_grids(const Entry& e, _QVImageInfo* info, WalkState* s) {
-  const Matrix m = matrix_of(e);
+void read_float_grids(const CamfEntry& e, _QVImageInfo* info, WalkState* s) {
+  const CamfMatrix m = matrix_of(e);
   const uint64_t cells = uint64_t{m.d[0]} * m.d[1];
   std::optional<ByteReader> data = matrix_data(e, m, cells * 3, 4);
   if (m.d[2] != 3 || cells == 0 || !data) return;
@@ -301,8 +302,8 @@ bool append_bad_pixels(_QVImageInfo* info, uint64_t added, uint64_t first_new, a
   return true;
 }
 
-void read_bad_pixel_words(const Entry& e, _QVImageInfo* info) {
-  const Matrix m = matrix_of(e);
+void read_bad_pixel_words(const CamfEntry& e, _QVImageInfo* info) {
+  const CamfMatrix m = matrix_of(e);
   std::optional<ByteReader> data = matrix_data(e, m, m.d[0], 4);
   if (!data) return;
   append_bad_pixels(info, m.d[0], 0, [&](uint64_t, uint16_t(&pair)[2]) {
@@ -312,8 +313,8 @@ void read_bad_pixel_words(const Entry& e, _QVImageInfo* info) {
   });
 }
 
-void read_bad_pixel_records(const Entry& e, _QVImageInfo* info) {
-  const Matrix m = matrix_of(e);
+void read_bad_pixel_records(const CamfEntry& e, _QVImageInfo* info) {
+  const CamfMatrix m = matrix_of(e);
   std::optional<ByteReader> data = matrix_data(e, m, 0, 1);
   if (!data) return;
   const uint64_t existing = info->foveon_bad_pixels ? info->foveon_bad_pixels_count : 0;
@@ -324,8 +325,8 @@ void read_bad_pixel_records(const Entry& e, _QVImageInfo* info) {
   });
 }
 
-void read_bad_clusters(const Entry& e, _QVImageInfo* info, WalkState* s) {
-  const Matrix m = matrix_of(e);
+void read_bad_clusters(const CamfEntry& e, _QVImageInfo* info, WalkState* s) {
+  const CamfMatrix m = matrix_of(e);
   std::optional<ByteReader> data = matrix_data(e, m, 0, 1);
   const uint64_t existing = info->foveon_bad_pixels ? info->foveon_bad_pixels_count : 0;
   // Gathered first and appended once: one list copy per cluster would grow with the square of
@@ -357,7 +358,7 @@ void read_bad_clusters(const Entry& e, _QVImageInfo* info, WalkState* s) {
   });
 }
 
-void read_grid_properties(const Entry& e, GridKeys* keys) {
+void read_grid_properties(const CamfEntry& e, GridKeys* keys) {
   ByteReader head = e.at(e.value_offset);
   const uint64_t count = head.u32(), base = head.u32();
   if (head.overrun() || count > head.remaining() / 8) return;
@@ -383,20 +384,20 @@ bool merrill(const char* model) {
          starts_with(model, "SIGMA DP3 Merrill");
 }
 
-Preset daylight(_QVImageInfo* i) {
+PresetFields daylight(_QVImageInfo* i) {
   return {&i->daylight_red, &i->daylight_green, &i->daylight_blue};
 }
-Preset shade(_QVImageInfo* i) { return {&i->shade_red, &i->shade_green, &i->shade_blue}; }
-Preset cloudy(_QVImageInfo* i) { return {&i->cloudy_red, &i->cloudy_green, &i->cloudy_blue}; }
-Preset tungsten(_QVImageInfo* i) {
+PresetFields shade(_QVImageInfo* i) { return {&i->shade_red, &i->shade_green, &i->shade_blue}; }
+PresetFields cloudy(_QVImageInfo* i) { return {&i->cloudy_red, &i->cloudy_green, &i->cloudy_blue}; }
+PresetFields tungsten(_QVImageInfo* i) {
   return {&i->tungsten_red, &i->tungsten_green, &i->tungsten_blue};
 }
-Preset fluorescent(_QVImageInfo* i) {
+PresetFields fluorescent(_QVImageInfo* i) {
   return {&i->flourescent_red, &i->flourescent_green, &i->flourescent_blue};
 }
-Preset flash(_QVImageInfo* i) { return {&i->flash_red, &i->flash_green, &i->flash_blue}; }
-Preset auto_preset(_QVImageInfo* i) { return {&i->auto_red, &i->auto_green, &i->auto_blue}; }
-Preset custom(_QVImageInfo* i) { return {&i->custom_red, &i->custom_green, &i->custom_blue}; }
+PresetFields flash(_QVImageInfo* i) { return {&i->flash_red, &i->flash_green, &i->flash_blue}; }
+PresetFields auto_preset(_QVImageInfo* i) { return {&i->auto_red, &i->auto_green, &i->auto_blue}; }
+PresetFields custom(_QVImageInfo* i) { return {&i->custom_red, &i->custom_green, &i->custom_blue}; }
 
 bool grid_key(const std::string& name, const GridKeys& keys, int* colour) {
   for (int c = 0; c < kColours; ++c) {
@@ -408,7 +409,7 @@ bool grid_key(const std::string& name, const GridKeys& keys, int* colour) {
   return false;
 }
 
-void read_matrix(const Entry& e, const std::string& name, _QVImageInfo* info, WalkState* s) {
+void read_matrix(const CamfEntry& e, const std::string& name, _QVImageInfo* info, WalkState* s) {
   const auto is = [&](std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
@@ -580,8 +581,8 @@ X3fGainFactors read_camf_entries(std::span<const uint8_t> block, _QVImageInfo* i
     const uint64_t name_offset = head.u32();
     const uint32_t value_offset = head.u32();
     if (length == 0) break;
-    const Entry e{block.subspan(offset, std::min<uint64_t>(length, block.size() - offset)),
-                  value_offset};
+    const CamfEntry e{block.subspan(offset, std::min<uint64_t>(length, block.size() - offset)),
+                      value_offset};
     if (name_offset < e.bytes.size()) {
       const char* first = reinterpret_cast<const char*>(e.bytes.data() + name_offset);
       const std::string name(first,

@@ -29,14 +29,13 @@ constexpr Matrix kBradford = {0.8951f, 0.2664f, -0.1614f, -0.7502f, 1.7135f,
 constexpr Matrix kBradfordInverse = {0.986993f, -0.147054f, 0.159963f, 0.432305f, 0.51836f,
                                      0.049291f, -0.008529f, 0.040043f, 0.968487f};
 constexpr Matrix kD50Cones = {0.996215f, 0, 0, 0, 1.020431f, 0, 0, 0, 0.818335f};
-constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.82491};
 
-constexpr float kDaylightTemperature = 5500;
-constexpr float kTungstenTemperature = 2800;
+constexpr float kSigmaDaylightTemperature = 5500;
+constexpr float kSigmaTungstenTemperature = 2800;
 constexpr int32_t kTrimShift = 4;
 
 // ISO to exposure offset where the camera's rule gives one; other speeds keep the default.
-struct IsoStep {
+struct SigmaIsoStep {
   uint32_t iso;
   float gain;
   float exposure;
@@ -45,16 +44,16 @@ struct IsoStep {
 struct GainTable {
   float default_gain;
   std::optional<float> default_exposure;  // none: left as it was
-  std::span<const IsoStep> steps;
+  std::span<const SigmaIsoStep> steps;
 };
 
-constexpr IsoStep kT1[] = {{50, 4, -0.5f}, {100, 4, 0}, {200, 4, 0},   {400, 4, 0},
-                           {800, 4, 1},    {1600, 8, 2}, {3200, 16, 3}};
-constexpr IsoStep kT2[] = {{50, 4, -1}, {100, 4, 0},   {200, 8, 1},   {400, 8, 2},
-                           {800, 16, 3}, {1600, 16, 4}, {3200, 16, 5}};
-constexpr IsoStep kT3[] = {{100, 4, 0},   {200, 8, 1},      {400, 8, 2},     {800, 16, 3},
-                           {1600, 16, 4}, {3200, 32, 4.66f}, {6400, 32, 5.66f}};
-constexpr IsoStep kT4[] = {
+constexpr SigmaIsoStep kT1[] = {{50, 4, -0.5f}, {100, 4, 0},  {200, 4, 0},  {400, 4, 0},
+                                {800, 4, 1},    {1600, 8, 2}, {3200, 16, 3}};
+constexpr SigmaIsoStep kT2[] = {{50, 4, -1},  {100, 4, 0},   {200, 8, 1},  {400, 8, 2},
+                                {800, 16, 3}, {1600, 16, 4}, {3200, 16, 5}};
+constexpr SigmaIsoStep kT3[] = {{100, 4, 0},   {200, 8, 1},       {400, 8, 2},      {800, 16, 3},
+                                {1600, 16, 4}, {3200, 32, 4.66f}, {6400, 32, 5.66f}};
+constexpr SigmaIsoStep kT4[] = {
     {100, 4, 0},       {125, 4, 0.33f},   {160, 4, 0.66f},   {200, 8, 1},       {250, 8, 1.33f},
     {320, 8, 1.6f},    {400, 8, 2},       {500, 8, 2.33f},   {640, 8, 2.66f},   {800, 16, 3},
     {1000, 16, 3.33f}, {1250, 16, 3.66f}, {1600, 16, 4},     {2000, 16, 4.33f}, {2500, 16, 4.66f},
@@ -65,7 +64,7 @@ void apply_gain_table(_QVImageInfo* info, const GainTable& table) {
   const uint32_t iso = info->iso_speed[0];
   float gain = table.default_gain;
   std::optional<float> exposure = table.default_exposure;
-  for (const IsoStep& step : table.steps) {
+  for (const SigmaIsoStep& step : table.steps) {
     if (step.iso == iso) {
       gain = step.gain;
       exposure = step.exposure;
@@ -137,11 +136,11 @@ void output_range_saturation(_QVImageInfo* info) {
   set_maximum(info, largest_saturation(info));
 }
 
-struct Trims {
+struct HorizontalTrims {
   int32_t left, right;
 };
 
-void model_rules(_QVImageInfo* info, Trims remembered) {
+void model_rules(_QVImageInfo* info, HorizontalTrims remembered) {
   const uint32_t iso = info->iso_speed[0];
   const auto restore_trims = [&] {
     info->left_trim = remembered.left;
@@ -261,7 +260,8 @@ void store_profile(IccProfile*& slot, const char* name, const Matrix& primaries)
     return cmsCIEXYZ{primaries[size_t(3 * r)], primaries[size_t(3 * r + 1)],
                      primaries[size_t(3 * r + 2)]};
   };
-  if (IccProfileHandle profile = build_linear_input_profile(name, row(0), row(1), row(2), kD50))
+  if (IccProfileHandle profile =
+          build_linear_input_profile(name, row(0), row(1), row(2), kInputProfileWhite))
     replace_profile(slot, std::move(profile));
 }
 
@@ -275,7 +275,8 @@ void embedded_profiles(_QVImageInfo* info) {
   store_profile(info->embedded_icc_profile1, "Sigma Color+ Ext Gamut", gamut);
   replace_padded_copy(info->embedded_pre_profile_matrix2, std::span<const float>(kIdentity));
   store_profile(info->embedded_icc_profile2, "Sigma XDR Monochrome",
-                {float(kD50.X), 0, 0, 0, float(kD50.Y), 0, 0, 0, float(kD50.Z)});
+                {float(kInputProfileWhite.X), 0, 0, 0, float(kInputProfileWhite.Y), 0, 0, 0,
+                 float(kInputProfileWhite.Z)});
 }
 
 bool camera_to_xyz(_QVImageInfo* info) {
@@ -318,7 +319,7 @@ bool x3f_colour_setup(_QVImageInfo* info, const X3fGainFactors& f, bool metadata
                          : iso == 1600 ? 2
                          : iso == 3200 ? 3
                                        : 0;
-  const Trims remembered{info->left_trim, info->right_trim};
+  const HorizontalTrims remembered{info->left_trim, info->right_trim};
   info->left_trim -= kTrimShift;
   info->right_trim += kTrimShift;
   info->is_foveon = 1;
@@ -326,8 +327,8 @@ bool x3f_colour_setup(_QVImageInfo* info, const X3fGainFactors& f, bool metadata
   info->sigma_new_style_processing = false;
   info->sigma_monochromeV2 = true;
   info->sigma_highight_correct_on_load = true;
-  info->daylight_temperature = kDaylightTemperature;
-  info->tungsten_temperature = kTungstenTemperature;
+  info->daylight_temperature = kSigmaDaylightTemperature;
+  info->tungsten_temperature = kSigmaTungstenTemperature;
   model_rules(info, remembered);
   as_shot_preset(info, white_balance_label);
   return true;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr uint64_t kHeaderBytes = 40;
-constexpr uint64_t kColumnsOffset = 28;
+constexpr uint64_t kHeaderColumnsOffset = 28;
 constexpr uint64_t kRotationOffset = 36;
 constexpr uint64_t kDirectoryHead = 12;
 constexpr uint64_t kDirectoryEntry = 12;
@@ -174,7 +174,7 @@ void x3f_parse_file(_QVImageInfo* info) {
   ByteReader header(file.data(), file.size(), kByteOrderIntel);
   header.seek(kRotationOffset);
   set_orientation(info, header.s32());
-  header.seek(kColumnsOffset);
+  header.seek(kHeaderColumnsOffset);
   const int32_t columns = header.s32(), rows = header.s32();
   const std::optional<std::vector<Section>> sections = read_directory(file);
   if (!sections) return;

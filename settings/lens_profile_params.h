@@ -5,6 +5,9 @@
 // Lens-profile parameters interpolated for one image. The lens-correction code fills them; the
 // settings record only hands out zero-filled blocks for a lens profile to fill.
 
+// Focal lengths and sensor format factors are both given against a 35 mm frame.
+inline constexpr double kFullFrameFocalLength = 35.0;
+
 struct _LCP_VignetteParams {
   double coefficients[5];  // radial gain k0..k4 of the FixVignetteRadial model
   double center[2];        // optical centre x, y as fractions of width and height

@@ -15,11 +15,6 @@ inline constexpr int32_t kNoInputProfileKind = 0;
 inline constexpr int32_t kSRGBProfileKind = 5;      // output kind without an output profile
 inline constexpr int32_t kWorkingIsOutputKind = 6;  // the output profile serves as working one
 
-// White-balance modes the record treats specially.
-inline constexpr int32_t kWhiteBalanceCustom = 3;
-inline constexpr int32_t kWhiteBalanceCustomClick = 13;
-inline constexpr int32_t kWhiteBalanceTemperatureTint = 16;
-
 // 1 to 14 from the exact description; 0 for any other.
 int32_t input_profile_kind(std::string_view description);
 // Working and output kinds 1 to 4 from the exact description, 5 for one that begins with

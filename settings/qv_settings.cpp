@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "settings/profile_kinds.h"
+#include "settings/white_balance_modes.h"
 
 namespace {
 

@@ -58,7 +58,10 @@ class QVSettings {
   bool saveSettingsToFileAtPath(const std::filesystem::path& path, bool overwriteExisting) const;
 
   // ----- settings folders and camera defaults
-  // domain: 1 the user's, 2 the computer-wide one.
+  // The domains of the settings folders: the user's and the computer-wide one.
+  static constexpr int kUserDomain = 1;
+  static constexpr int kLocalDomain = 2;
+  // domain: kUserDomain or kLocalDomain.
   static std::optional<std::filesystem::path> getSettingsFolderPathForDomain(int domain,
                                                                              bool defaultsFolder,
                                                                              bool createFolder);

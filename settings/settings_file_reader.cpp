@@ -7,6 +7,7 @@
 #include "platform/foundation/property_list.h"
 #include "settings/legacy_white_balance.h"
 #include "settings/profile_kinds.h"
+#include "settings/white_balance_modes.h"
 #include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_file_keys.h"

@@ -10,8 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kUserDomain = 1;
-constexpr int kLocalDomain = 2;
 constexpr std::string_view kShippedDefaultsFolder = "CameraDefaults";
 constexpr std::string_view kCameraDefaultExtension = ".qmsf";
 
@@ -35,9 +33,9 @@ bool make_directories(const fs::path& path) {
 // folder of the system's data-folder list.
 std::optional<fs::path> support_folder_for_domain(int domain) {
   fs::path folder;
-  if (domain == kUserDomain) {
+  if (domain == QVSettings::kUserDomain) {
     folder = foundation::user_data_folder();
-  } else if (domain == kLocalDomain) {
+  } else if (domain == QVSettings::kLocalDomain) {
     const std::vector<fs::path> computer = foundation::computer_support_folders();
     if (computer.empty()) return std::nullopt;
     folder = computer.front().parent_path();
@@ -58,7 +56,7 @@ std::optional<fs::path> existing_file(const std::optional<fs::path>& folder,
 
 // The file in the user's folder, else in the computer-wide one; neither folder is created.
 std::optional<fs::path> find_in_domains(bool defaultsFolder, const std::string& name) {
-  for (const int domain : {kUserDomain, kLocalDomain}) {
+  for (const int domain : {QVSettings::kUserDomain, QVSettings::kLocalDomain}) {
     if (auto path = existing_file(
             QVSettings::getSettingsFolderPathForDomain(domain, defaultsFolder, false), name)) {
       return path;

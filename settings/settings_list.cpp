@@ -17,8 +17,6 @@ constexpr const char* kPresetExtension = ".qmsf";
 constexpr const char* kPackageExtension = ".rtfd";
 // The settings panel's own entries; no user preset takes them.
 constexpr const char* kReservedNames[] = {"Custom", "Image Settings"};
-constexpr int kUserDomain = 1;
-constexpr int kLocalDomain = 2;
 
 std::string lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -61,7 +59,7 @@ std::vector<std::string> sorted_names(const std::map<std::string, fs::path>& lis
 QVSettingsList& QVSettingsList::sharedSettingsList() {
   static QVSettingsList list = [] {
     std::vector<fs::path> folders;
-    for (const int domain : {kUserDomain, kLocalDomain})
+    for (const int domain : {QVSettings::kUserDomain, QVSettings::kLocalDomain})
       if (auto folder = QVSettings::getSettingsFolderPathForDomain(domain, false, false))
         folders.push_back(*folder);
     return QVSettingsList(foundation::resources_folder() / kShippedPresetsFolder,

@@ -14,6 +14,9 @@ int32_t textIntValue(std::string_view text);
 // number ("+1,5" reads 1.5); 0 when it is not.
 double textDecimalValue(std::string_view text);
 
+// Two-decimal values are held rounded to hundredths of a unit.
+inline constexpr float kHundredths = 100.0f;
+
 // "%.2f".
 std::string formatTwoDecimals(double value);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "settings/qv_settings.h"
 
@@ -53,3 +54,9 @@ inline constexpr CurveChannelType kCurvesFamily[] = {kCurveRGBMaster, kCurveRed,
                                                      kCurveBStar,     kCurveChroma};
 inline constexpr CurveChannelType kToneCurvesFamily[] = {kToneCurveMaster, kToneCurveRed,
                                                          kToneCurveGreen, kToneCurveBlue};
+
+// The tone-curve family when `tone`, else the curves family.
+inline std::span<const CurveChannelType> curve_family(bool tone) {
+  if (tone) return kToneCurvesFamily;
+  return kCurvesFamily;
+}

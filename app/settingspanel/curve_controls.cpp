@@ -45,11 +45,6 @@ std::array<CurveDropper, 4> editor_droppers(CurveDropper dropper) {
   return {D::CurveBlack, D::CurveGray, D::CurveWhite, D::CurvePoint};
 }
 
-std::span<const CurveChannelType> family(bool tone) {
-  if (tone) return kToneCurvesFamily;
-  return kCurvesFamily;
-}
-
 const char* gamma_field(bool tone) { return tone ? kToneCurveGammaField : kCurveGammaField; }
 
 std::vector<PopupItem> channel_items(bool tone) {
@@ -316,7 +311,7 @@ void CurveControls::resetAllCurves(bool tone) {
   if (!settings) return;
   CurveUndoGroup group(controller_.undoManager());
   std::vector<float> gammas;
-  for (CurveChannelType type : family(tone)) {
+  for (CurveChannelType type : curve_family(tone)) {
     postCurvesUndoObject(&channel_knots(*settings, type), type);
     gammas.push_back(channel_gamma(*settings, type));
   }
@@ -326,7 +321,7 @@ void CurveControls::resetAllCurves(bool tone) {
                                              self->setAllCurveGammaValues(tone, gammas);
                                          });
   controller_.switchToCustom();
-  for (CurveChannelType type : family(tone)) {
+  for (CurveChannelType type : curve_family(tone)) {
     reset_to_identity(channel_knots(*settings, type));
     set_channel_gamma(*settings, type, 1.0f);
   }
@@ -339,7 +334,7 @@ void CurveControls::resetAllCurves(bool tone) {
 
 void CurveControls::setAllCurveGammaValues(bool tone, const std::vector<float>& gammas) {
   QVSettings* settings = editedSettings();
-  std::span<const CurveChannelType> types = family(tone);
+  std::span<const CurveChannelType> types = curve_family(tone);
   if (!settings || gammas.size() != types.size()) return;
   std::vector<float> present;
   for (CurveChannelType type : types) present.push_back(channel_gamma(*settings, type));

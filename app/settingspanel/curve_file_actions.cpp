@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kCurvesSaveFailed = "Curves Save Failed";
 
-std::span<const CurveChannelType> family(bool tone) {
-  if (tone) return kToneCurvesFamily;
-  return kCurvesFamily;
-}
-
 std::string lower_extension(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   if (!extension.empty()) extension.erase(0, 1);
@@ -49,7 +44,7 @@ class FamilyEdit {
     list = std::move(knots);
   }
   void replaceAll(std::vector<SettingsCurve> curves) {
-    std::span<const CurveChannelType> types = family(tone_);
+    std::span<const CurveChannelType> types = curve_family(tone_);
     for (size_t i = 0; i < types.size(); ++i) replace(types[i], std::move(curves[i]));
   }
   ~FamilyEdit() {
@@ -121,7 +116,7 @@ void load_curves_file(CurveControls& controls, const std::filesystem::path& path
   const std::optional<std::vector<uint8_t>> bytes =
       foundation::read_whole_file(path, kMaxCurveFileBytes);
   if (!bytes) return;
-  const size_t count = family(tone).size();
+  const size_t count = curve_family(tone).size();
   if (type == "atf") {
     apply_contents(controls, *settings, tone, read_transfer_function_file(*bytes, count));
   } else if (!tone || type == "acv" || type == "crv") {
@@ -143,7 +138,8 @@ bool save_curves_file(CurveControls& controls, std::filesystem::path path, bool 
   if (!settings) return false;
   if (lower_extension(path) != "acv") path += ".acv";
   std::vector<const SettingsCurve*> curves;
-  for (CurveChannelType type : family(tone)) curves.push_back(&channel_knots(*settings, type));
+  for (CurveChannelType type : curve_family(tone))
+    curves.push_back(&channel_knots(*settings, type));
   const std::vector<uint8_t> bytes = write_curves_file(curves);
   if (bytes.empty()) {
     alert(controls, kCurvesSaveFailed,

@@ -20,8 +20,6 @@ void split_knots(const SettingsCurve& knots, std::vector<double>& xs, std::vecto
   }
 }
 
-double clamp_unit(double v) { return std::clamp(v, 0.0, kCurveUnitMax); }
-
 // Maps every interior knot from the old ends' frame into the new one.
 void rescale_interior(SettingsCurve& knots, CurvePoint old_first, CurvePoint old_last,
                       bool with_y) {
@@ -33,7 +31,8 @@ void rescale_interior(SettingsCurve& knots, CurvePoint old_first, CurvePoint old
   for (size_t i = 2; i < last; i += 2) {
     knots[i] = static_cast<float>((knots[i] - old_first.x) * sx + knots[0]);
     if (with_y) {
-      knots[i + 1] = clamp_unit(static_cast<float>((knots[i + 1] - old_first.y) * sy + knots[1]));
+      knots[i + 1] =
+          clamp_curve_unit(static_cast<float>((knots[i + 1] - old_first.y) * sy + knots[1]));
     }
   }
 }
@@ -78,7 +77,7 @@ std::vector<CurvePoint> curve_path(const SettingsCurve& knots) {
     std::vector<double> xs, ys;
     split_knots(knots, xs, ys);
     for (double x = x0 + 1.0; x < xl; x += 1.0) {
-      path.push_back({x, clamp_unit(curve_value_at(xs, ys, x))});
+      path.push_back({x, clamp_curve_unit(curve_value_at(xs, ys, x))});
     }
   }
   path.push_back({xl, yl});
@@ -110,7 +109,7 @@ CurvePoint move_knot(SettingsCurve& knots, size_t index, double tx, double ty, b
   double lo = index == 0 ? 0.0 : std::min(knots[index - 2] + 1.0, kCurveUnitMax);
   double hi = index == last ? kCurveUnitMax : std::max(knots[index + 2] - 1.0, 0.0);
   double x = tx < lo ? std::min(lo, hi) : (tx > hi ? hi : tx);
-  double y = clamp_unit(ty);
+  double y = clamp_curve_unit(ty);
   bool end_knot = index == 0 || index == last;
   if (alone || knots.size() < 6 || !end_knot) {
     knots[index] = static_cast<float>(x);

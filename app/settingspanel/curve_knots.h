@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -10,6 +11,8 @@
 // is named by the flat index of its x (0, 2, 4, ...).
 
 inline constexpr double kCurveUnitMax = 255.0;
+// `v` held within 0..255.
+inline double clamp_curve_unit(double v) { return std::clamp(v, 0.0, kCurveUnitMax); }
 // A pick or click within this many units of a knot's x means that knot.
 inline constexpr double kKnotTolerance = 4.0;
 

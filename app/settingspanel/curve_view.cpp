@@ -26,8 +26,6 @@ std::string readout(double value) {
   return text;
 }
 
-double clamp_unit(double v) { return std::clamp(v, 0.0, kCurveUnitMax); }
-
 class EditEvent {
  public:
   explicit EditEvent(CurveEditorHost& host) : host_(host) { host_.beginEditEvent(); }
@@ -102,8 +100,8 @@ void QVCurveView::mouseDown(CurveViewPoint point, CurveEditorModifiers modifiers
   // A click may land on the view's frame: the new knot is kept inside the curve's range.
   double y = point.y - 1.0;
   size_t at = insertion_index(*list, x);
-  double knot_x = std::trunc(clamp_unit(x + 0.5));
-  double knot_y = std::trunc(clamp_unit(y + 0.5));
+  double knot_x = std::trunc(clamp_curve_unit(x + 0.5));
+  double knot_y = std::trunc(clamp_curve_unit(y + 0.5));
   list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), {knot_x, knot_y});
   showReadouts(x, y);
   selectedKnotIndex_ = at;
@@ -112,12 +110,13 @@ void QVCurveView::mouseDown(CurveViewPoint point, CurveEditorModifiers modifiers
 
 void QVCurveView::mouseDragged(CurveViewPoint point, CurveEditorModifiers modifiers) {
   EditEvent event(host_);
-  moveSelectedKnotToPoint({clamp_unit(point.x - 1.0), clamp_unit(point.y - 1.0)}, modifiers.option);
+  moveSelectedKnotToPoint({clamp_curve_unit(point.x - 1.0), clamp_curve_unit(point.y - 1.0)},
+                          modifiers.option);
 }
 
 void QVCurveView::mouseMoved(CurveViewPoint point) {
   if (!mouseWithin_ || hasSelection()) return;
-  showReadouts(clamp_unit(point.x - 1.0), clamp_unit(point.y - 1.0));
+  showReadouts(clamp_curve_unit(point.x - 1.0), clamp_curve_unit(point.y - 1.0));
 }
 
 void QVCurveView::mouseExited() {

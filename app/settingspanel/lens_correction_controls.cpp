@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr auto kGroup = SettingsGroup::LensCorrection;
+constexpr auto kLensCorrectionGroup = SettingsGroup::LensCorrection;
 
 struct Amount {
   const char* field;
@@ -96,7 +96,7 @@ class LensCorrectionControls {
             {typedField(amount.field)->action, amount.field, amount.undoName,
              [get = amount.get](const QVSettings& settings) { return (settings.*get)(); },
              [set = amount.set](QVSettings& settings, int32_t value) { (settings.*set)(value); },
-             kGroup});
+             kLensCorrectionGroup});
       }
     }
     controller_.setControlAction(kDoTCAAutoChange,
@@ -119,7 +119,7 @@ class LensCorrectionControls {
         ((*settings).*amount.set)(static_cast<int32_t>(controls_.pair(amount.field).slider));
       }
     }
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kLensCorrectionGroup);
   }
 
   void autoChange(const ControlSender& sender) {
@@ -129,7 +129,7 @@ class LensCorrectionControls {
     if (!settings) return;
     controller_.switchToCustom();
     settings->setTCAAutoEnabled(on);
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kLensCorrectionGroup);
   }
 
   void enableGroup(const Correction& correction, bool on) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kLastFolderKey = "lastLCPDir2";
+constexpr const char* kLastLensProfileFolderKey = "lastLCPDir2";
 constexpr const char* kLensProfilesFolder =
     "/Library/Application Support/Adobe/CameraRaw/LensProfiles/1.0/";
 constexpr const char* kSourceImageMetadata = "Source Image Metadata";
@@ -259,7 +259,7 @@ void lensProfileFileChosen(QVSettingsController& controller,
                           ControlSender::value(controller.currentSettings()->lensProfileType()));
     return;
   }
-  controller.userDefaults().set(kLastFolderKey, file->parent_path().string());
+  controller.userDefaults().set(kLastLensProfileFolderKey, file->parent_path().string());
   int32_t kind = controller.currentSettings()->lensProfileType();
   if (auto bytes = foundation::read_whole_file(*file, kMaxLensProfileBytes)) {
     controller.switchToCustom();
@@ -273,6 +273,6 @@ void lensProfileFileChosen(QVSettingsController& controller,
 }
 
 std::string lensProfileStartFolder(QVSettingsController& controller) {
-  const auto last = controller.userDefaults().string_for_key(kLastFolderKey);
+  const auto last = controller.userDefaults().string_for_key(kLastLensProfileFolderKey);
   return last ? *last : kLensProfilesFolder;
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr auto kGroup = SettingsGroup::SharpenNoiseReduction;
+constexpr auto kNoiseReductionGroup = SettingsGroup::SharpenNoiseReduction;
 constexpr int32_t kNoiseReductionOff = 0;
 constexpr int32_t kNoiseReductionOn = 1;
 // A threshold t shows at slider position 6 - t. Thresholds 0 to 6 are the filter's levels; the
@@ -205,7 +205,7 @@ class NoiseReductionControls {
           strength.undoName,
           [get = strength.get](const QVSettings& settings) { return (settings.*get)(); },
           [set = strength.set](QVSettings& settings, int32_t value) { (settings.*set)(value); },
-          kGroup};
+          kNoiseReductionGroup};
       if (strength.rounded) {
         addRoundedPairAction(controller_, std::move(setting));
       } else {
@@ -225,7 +225,7 @@ class NoiseReductionControls {
            self->showNames(version);
            settings.setNoiseReductionVersion(version);
          },
-         kGroup, UndoForm::AlwaysRegister});
+         kNoiseReductionGroup, UndoForm::AlwaysRegister});
     addPopupAction(controller_,
                    {kDoDemosaicTypeChange, kDemosaicTypePopup, "RAW Processing Change",
                     [](const QVSettings& settings) { return settings.demosaicType(); },
@@ -258,7 +258,7 @@ class NoiseReductionControls {
         ((*settings).*threshold.set)(kThresholdMirror - sliderValue(threshold.slider));
       settings->setNoiseReductionPatternFilterEnabled(controls_.boxState(kNRPatternFilterBox));
     }
-    if (!controlsNeutral()) controller_.tellProcessor(kGroup);
+    if (!controlsNeutral()) controller_.tellProcessor(kNoiseReductionGroup);
   }
 
   // Every control at the position that filters nothing.
@@ -279,7 +279,7 @@ class NoiseReductionControls {
     if (!settings) return;
     controller_.switchToCustom();
     settings->setNoiseReductionPatternFilterEnabled(on);
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kNoiseReductionGroup);
   }
 
   void thresholdChange(const Threshold& threshold, const ControlSender& sender) {
@@ -295,7 +295,7 @@ class NoiseReductionControls {
     ((*settings).*threshold.set)(kThresholdMirror - position);
     controller_.recordUndo(UndoForm::Pattern, threshold.undoName,
                            controller_.replayAction(threshold.action, oldPosition));
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kNoiseReductionGroup);
   }
 
   void showNames(int32_t version) {

@@ -19,7 +19,6 @@ constexpr float kFullTurn = 360.0f;
 constexpr float kStraightenLimit = 45.0f;
 constexpr float kDefaultRotation = -1.0f;  // the raw file's own rotation
 constexpr float kTwoThirds = 0.6666667f;
-constexpr float kHundredths = 100.0f;
 constexpr float kJustBelowHalf = 0.49999997f;
 
 // A side + 0.5, truncated; a side no int can hold, from a damaged file, shows as 0.

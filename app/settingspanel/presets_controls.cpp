@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLastFolderKey = "LastSavePresetSheetFolder";
+constexpr const char* kLastPresetFolderKey = "LastSavePresetSheetFolder";
 constexpr const char* kLastNameKey = "LastNewPresetName";
 constexpr const char* kDefaultPresetName = "MyPreset";
 constexpr size_t kFixedFolderEntries = 3;
@@ -79,7 +79,7 @@ void PresetsControls::openSaveSheet() {
   for (std::string& title : presetSubfolderTitles()) sheet_.folders.push_back(std::move(title));
   sheet_.name =
       controller_.userDefaults().string_for_key(kLastNameKey).value_or(kDefaultPresetName);
-  selectFolderTitled(controller_.userDefaults().string_for_key(kLastFolderKey));
+  selectFolderTitled(controller_.userDefaults().string_for_key(kLastPresetFolderKey));
 }
 
 void PresetsControls::selectFolderTitled(const std::optional<std::string>& title) {
@@ -94,7 +94,7 @@ void PresetsControls::savePresetFolderChanged(size_t index) {
   if (index >= sheet_.folders.size()) return;
   sheet_.selected = index;
   if (index != kNewFolderIndex && !sheet_.folders[index].empty()) {
-    controller_.userDefaults().set(kLastFolderKey, sheet_.folders[index]);
+    controller_.userDefaults().set(kLastPresetFolderKey, sheet_.folders[index]);
   }
 }
 
@@ -102,7 +102,7 @@ void PresetsControls::dismissNewPresetFolderSheet(std::string_view typedName, bo
   const std::optional<std::string> made =
       confirmed ? createPresetSubfolder(typedName) : std::nullopt;
   if (!made) {
-    selectFolderTitled(controller_.userDefaults().string_for_key(kLastFolderKey));
+    selectFolderTitled(controller_.userDefaults().string_for_key(kLastPresetFolderKey));
     return;
   }
   sheet_.folders.resize(kFixedFolderEntries);
@@ -151,7 +151,7 @@ PresetsControls::SaveOutcome PresetsControls::confirmSaveSheet(bool profilesBesi
     settingsListModified();
     return SaveOutcome::Failed;
   }
-  controller_.userDefaults().set(kLastFolderKey, folder);
+  controller_.userDefaults().set(kLastPresetFolderKey, folder);
   controller_.userDefaults().set(kLastNameKey,
                                  fs::path(base->filename()).replace_extension().string());
   if (profilesBeside) {

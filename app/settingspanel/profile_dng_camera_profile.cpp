@@ -14,7 +14,7 @@ namespace {
 // Embed policies that allow the profile only with its own image.
 constexpr uint32_t kEmbedPolicyAllowCopying = 1;
 constexpr uint32_t kEmbedPolicyEmbedIfUsed = 2;
-constexpr const char* kLastFolderKey = "lastDNGCameraProfileDir2";
+constexpr const char* kLastCameraProfileFolderKey = "lastDNGCameraProfileDir2";
 constexpr const char* kStandardProfilesFolder =
     "/Library/Application Support/Adobe/CameraRaw/CameraProfiles/Adobe Standard/";
 
@@ -29,7 +29,7 @@ bool refuse(QVSettingsController& controller, const char* title, const char* mes
 
 bool loadDNGCameraProfileAtPath(QVSettingsController& controller,
                                 const std::filesystem::path& path) {
-  controller.userDefaults().set(kLastFolderKey, path.parent_path().string());
+  controller.userDefaults().set(kLastCameraProfileFolderKey, path.parent_path().string());
   const std::shared_ptr<QVDNGCameraProfile> profile =
       QVDNGCameraProfile::initWithFileAtPath(path.c_str());
   if (!profile) {
@@ -62,7 +62,8 @@ bool loadDNGCameraProfileAtPath(QVSettingsController& controller,
 }
 
 std::string dngCameraProfileStartFolder(QVSettingsController& controller) {
-  if (const auto last = controller.userDefaults().string_for_key(kLastFolderKey)) return *last;
+  if (const auto last = controller.userDefaults().string_for_key(kLastCameraProfileFolderKey))
+    return *last;
   std::error_code error;
   if (std::filesystem::is_directory(kStandardProfilesFolder, error)) return kStandardProfilesFolder;
   return {};

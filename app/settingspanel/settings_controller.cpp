@@ -1,5 +1,6 @@
 #include "app/settingspanel/settings_controller.h"
 
+#include "app/preferences_keys.h"
 #include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/notification_center.h"
@@ -7,8 +8,6 @@
 #include "settings/qv_settings.h"
 
 namespace {
-
-constexpr const char* kSavedUndoLevelsKey = "SavedUndoLevels";
 
 bool is_partial(const QVSettings& settings) {
   return settings.subsetType() != -1 || settings.subsetType2() != -1;

@@ -18,9 +18,8 @@
 
 namespace {
 
-constexpr auto kGroup = SettingsGroup::SharpenNoiseReduction;
+constexpr auto kSharpeningGroup = SettingsGroup::SharpenNoiseReduction;
 constexpr float kSmallestRadius = 0.1f;
-constexpr float kHundredths = 100.0f;
 // Not a method: clarity and the edge mask.
 constexpr int32_t kAnyMethod = -1;
 
@@ -215,7 +214,7 @@ class SharpeningControls {
                return static_cast<int32_t>(std::trunc(get(settings)));
              },
              [set = parameter.set](QVSettings& settings, int32_t value) { set(settings, value); },
-             kGroup});
+             kSharpeningGroup});
         break;
       case Edit::Variant:
         addPopupAction(controller_, {parameter.action, parameter.control, parameter.undoName,
@@ -225,7 +224,7 @@ class SharpeningControls {
                                      [set = parameter.set](QVSettings& settings, int32_t value) {
                                        set(settings, value);
                                      },
-                                     kGroup, UndoForm::FillWithoutRegistering});
+                                     kSharpeningGroup, UndoForm::FillWithoutRegistering});
         break;
     }
   }
@@ -278,7 +277,7 @@ class SharpeningControls {
     parameter.set(settings, value);
     controller_.recordUndo(UndoForm::Pattern, parameter.undoName,
                            controller_.replayAction(parameter.action, old));
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kSharpeningGroup);
   }
 
   void enabledChange(const ControlSender& sender) {
@@ -301,7 +300,7 @@ class SharpeningControls {
       storeFromControls(method_of(type), *settings);
       for (size_t i = 0; i < kEdgeMaskParameters; ++i) storeFromControl(independent_[i], *settings);
     }
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kSharpeningGroup);
   }
 
   void typeChange(const ControlSender& sender) {
@@ -322,7 +321,7 @@ class SharpeningControls {
     }
     controller_.recordUndo(UndoForm::AlwaysRegister, "Sharpening Method",
                            controller_.replayAction(kDoSharpenTypeChange, old));
-    controller_.tellProcessor(kGroup);
+    controller_.tellProcessor(kSharpeningGroup);
   }
 
   // The method whose parameters a type stores: the unsharp mask's for a type without its own.

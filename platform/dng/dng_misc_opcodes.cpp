@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kMaxMapTableSize = 65536;
 
-int32_t coordinate(dng_stream& stream) {
+int32_t trim_coordinate(dng_stream& stream) {
   const uint32_t v = stream.Get_uint32();
   if (v > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
     ThrowBadFormat("Opcode coordinate");
@@ -25,10 +25,10 @@ int32_t coordinate(dng_stream& stream) {
 dng_opcode_TrimBounds::dng_opcode_TrimBounds(uint32_t minVersion, uint32_t flags,
                                              dng_stream& stream)
     : dng_opcode(dngOpcode_TrimBounds, minVersion, flags) {
-  const int32_t top = coordinate(stream);
-  const int32_t left = coordinate(stream);
-  const int32_t bottom = coordinate(stream);
-  const int32_t right = coordinate(stream);
+  const int32_t top = trim_coordinate(stream);
+  const int32_t left = trim_coordinate(stream);
+  const int32_t bottom = trim_coordinate(stream);
+  const int32_t right = trim_coordinate(stream);
   if (bottom <= top || right <= left) ThrowBadFormat("TrimBounds rectangle");
   fBounds = dng_rect(top, left, bottom, right);
 }

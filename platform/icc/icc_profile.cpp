@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/codec/byte_order.h"
 #include "platform/foundation/utf8.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/icc/icc_tag_directory.h"
@@ -18,20 +19,15 @@ struct IccProfile {
 
 namespace {
 
-uint32_t big_endian_u32(std::span<const uint8_t> bytes, size_t offset) {
-  return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
-         (uint32_t{bytes[offset + 2]} << 8) | uint32_t{bytes[offset + 3]};
-}
-
 // Little CMS has opened the profile, so the 128-byte header is there.
 IccProfileHeader read_header(std::span<const uint8_t> bytes) {
   IccProfileHeader header;
-  header.version = big_endian_u32(bytes, 8);
-  header.device_class = big_endian_u32(bytes, 12);
-  header.color_space = big_endian_u32(bytes, 16);
-  header.pcs = big_endian_u32(bytes, 20);
-  header.flags = big_endian_u32(bytes, 44);
-  header.rendering_intent = big_endian_u32(bytes, 64);
+  header.version = load_u32(bytes.data() + 8, kByteOrderMotorola);
+  header.device_class = load_u32(bytes.data() + 12, kByteOrderMotorola);
+  header.color_space = load_u32(bytes.data() + 16, kByteOrderMotorola);
+  header.pcs = load_u32(bytes.data() + 20, kByteOrderMotorola);
+  header.flags = load_u32(bytes.data() + 44, kByteOrderMotorola);
+  header.rendering_intent = load_u32(bytes.data() + 64, kByteOrderMotorola);
   for (size_t i = 0; i < header.profile_id.size(); ++i) header.profile_id[i] = bytes[84 + i];
   return header;
 }

@@ -4,10 +4,6 @@
 
 namespace {
 
-const uint8_t* row_of(const ImageBuffer& pixels, int64_t y) {
-  return static_cast<const uint8_t*>(pixels.data) + y * pixels.row_bytes;
-}
-
 uint16_t sample16(const uint8_t* row, int64_t index) {
   uint16_t value;
   std::memcpy(&value, row + index * 2, 2);
@@ -24,7 +20,7 @@ bool encodable_image(const ImageBuffer& pixels, int bits_per_pixel) {
 }
 
 void image_row_rgb8(const ImageBuffer& pixels, int bits_per_pixel, int64_t y, uint8_t* rgb) {
-  const uint8_t* row = row_of(pixels, y);
+  const uint8_t* row = image_row<const uint8_t>(pixels, y);
   if (bits_per_pixel == 32) {
     for (int64_t x = 0; x < pixels.width; ++x) std::memcpy(rgb + x * 3, row + x * 4 + 1, 3);
     return;
@@ -35,7 +31,7 @@ void image_row_rgb8(const ImageBuffer& pixels, int bits_per_pixel, int64_t y, ui
 }
 
 void image_row_samples(const ImageBuffer& pixels, int bits_per_pixel, int64_t y, int32_t* samples) {
-  const uint8_t* row = row_of(pixels, y);
+  const uint8_t* row = image_row<const uint8_t>(pixels, y);
   for (int64_t x = 0; x < pixels.width; ++x) {
     for (int c = 0; c < 3; ++c) {
       samples[x * 3 + c] = bits_per_pixel == 32 ? row[x * 4 + 1 + c] : sample16(row, x * 3 + c);

@@ -17,7 +17,7 @@ constexpr int64_t kMaxSide = 16888;
 struct ContextDeleter {
   void operator()(heif_context* context) const { heif_context_free(context); }
 };
-struct ImageDeleter {
+struct HeifImageDeleter {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
 struct EncoderDeleter {
@@ -47,8 +47,8 @@ heif_error append_bytes(heif_context*, const void* data, size_t size, void* user
   return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-std::unique_ptr<heif_image, ImageDeleter> interleaved_image(const ImageBuffer& pixels,
-                                                            int bits_per_pixel) {
+std::unique_ptr<heif_image, HeifImageDeleter> interleaved_image(const ImageBuffer& pixels,
+                                                                int bits_per_pixel) {
   heif_image* made = nullptr;
   const int width = static_cast<int>(pixels.width);
   const int height = static_cast<int>(pixels.height);
@@ -56,7 +56,7 @@ std::unique_ptr<heif_image, ImageDeleter> interleaved_image(const ImageBuffer& p
                             &made))) {
     return nullptr;
   }
-  std::unique_ptr<heif_image, ImageDeleter> image(made);
+  std::unique_ptr<heif_image, HeifImageDeleter> image(made);
   if (!ok(heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, 8))) {
     return nullptr;
   }
@@ -97,7 +97,7 @@ int encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
   if (!ok(heif_encoder_set_lossy_quality(encoder.get(), heic_encoder_quality(quality)))) {
     return kEncodeFailed;
   }
-  std::unique_ptr<heif_image, ImageDeleter> image;
+  std::unique_ptr<heif_image, HeifImageDeleter> image;
   try {
     image = interleaved_image(pixels, bits_per_pixel);
   } catch (const std::bad_alloc&) {

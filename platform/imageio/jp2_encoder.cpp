@@ -24,7 +24,7 @@ constexpr double kMetresPerInch = 0.0254;
 struct CodecDeleter {
   void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
 };
-struct ImageDeleter {
+struct OpjImageDeleter {
   void operator()(opj_image_t* image) const { opj_image_destroy(image); }
 };
 struct StreamDeleter {
@@ -79,8 +79,8 @@ int resolution_levels(int64_t width, int64_t height) {
   return levels;
 }
 
-std::unique_ptr<opj_image_t, ImageDeleter> openjpeg_image(const ImageBuffer& pixels,
-                                                          int bits_per_pixel) {
+std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const ImageBuffer& pixels,
+                                                             int bits_per_pixel) {
   const int precision = bits_per_pixel == 48 ? 16 : 8;
   opj_image_cmptparm_t parameters[3]{};
   for (opj_image_cmptparm_t& component : parameters) {
@@ -91,7 +91,7 @@ std::unique_ptr<opj_image_t, ImageDeleter> openjpeg_image(const ImageBuffer& pix
     component.prec = static_cast<OPJ_UINT32>(precision);
     component.sgnd = 0;
   }
-  std::unique_ptr<opj_image_t, ImageDeleter> image(
+  std::unique_ptr<opj_image_t, OpjImageDeleter> image(
       opj_image_create(3, parameters, OPJ_CLRSPC_SRGB));
   if (!image) return nullptr;
   image->x1 = static_cast<OPJ_UINT32>(pixels.width);
@@ -109,7 +109,7 @@ std::unique_ptr<opj_image_t, ImageDeleter> openjpeg_image(const ImageBuffer& pix
 
 bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float quality,
                        std::vector<uint8_t>* codestream) {
-  std::unique_ptr<opj_image_t, ImageDeleter> image = openjpeg_image(pixels, bits_per_pixel);
+  std::unique_ptr<opj_image_t, OpjImageDeleter> image = openjpeg_image(pixels, bits_per_pixel);
   if (!image) return false;
   opj_cparameters_t parameters;
   opj_set_default_encoder_parameters(&parameters);

@@ -11,6 +11,12 @@ struct ImageBuffer {
   int64_t row_bytes = 0;
 };
 
+// Row `y` of `image` as samples of type T.
+template <class T = uint8_t>
+T* image_row(const ImageBuffer& image, int64_t y) {
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(image.data) + y * image.row_bytes);
+}
+
 // Results of the imaging operations.
 inline constexpr int kImagingNoError = 0;
 inline constexpr int kImagingNullPointer = -1;

@@ -83,11 +83,6 @@ int check_pass(const ImageBuffer& source, const ImageBuffer& destination, int64_
   return 0;
 }
 
-template <class Sample>
-Sample* row_of(const ImageBuffer& image, int64_t y) {
-  return reinterpret_cast<Sample*>(static_cast<uint8_t*>(image.data) + y * image.row_bytes);
-}
-
 float store(double value, float*) { return static_cast<float>(value); }
 uint8_t store(double value, uint8_t*) {
   return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
@@ -113,9 +108,9 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
     for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
       std::vector<double> sums(along_rows ? 0 : static_cast<size_t>(samples));
       for (int64_t y = begin; y < end; ++y) {
-        Sample* out = row_of<Sample>(destination, y);
+        Sample* out = image_row<Sample>(destination, y);
         if (along_rows) {
-          const Sample* in = row_of<Sample>(source, y);
+          const Sample* in = image_row<Sample>(source, y);
           for (int64_t o = 0; o < destination.width; ++o) {
             const float* w = taps.weights.data() + o * taps.stride;
             const Sample* run = in + taps.first[static_cast<size_t>(o)] * channels;
@@ -131,7 +126,7 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
           std::fill(sums.begin(), sums.end(), 0.0);
           const float* w = taps.weights.data() + y * taps.stride;
           for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
-            const Sample* in = row_of<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
+            const Sample* in = image_row<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
             const double weight = w[k];
             for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
           }

@@ -40,11 +40,6 @@ bool packed(const ImageBuffer& buffer, int64_t bytes_per_pixel) {
   return buffer.row_bytes == buffer.width * bytes_per_pixel;
 }
 
-template <typename T>
-T* row_of(const ImageBuffer& buffer, int64_t row) {
-  return reinterpret_cast<T*>(static_cast<uint8_t*>(buffer.data) + row * buffer.row_bytes);
-}
-
 // Runs rows [0, rows) as strip bands: bands but the last on the pool, the last here.
 int run_strip_bands(int64_t rows, const std::function<void(int64_t, int64_t)>& convert_rows) {
   if (rows <= 0) return kImagingNoError;
@@ -108,10 +103,10 @@ int from_planes(uint64_t width, uint64_t height, uint64_t plane_row_bytes, uint6
   const float s = usable_scale(scale);
   return run_strip_bands(out.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      const float* pr = row_of<const float>(r, y);
-      const float* pg = row_of<const float>(g, y);
-      const float* pb = row_of<const float>(b, y);
-      uint16_t* o = row_of<uint16_t>(out, y);
+      const float* pr = image_row<const float>(r, y);
+      const float* pg = image_row<const float>(g, y);
+      const float* pb = image_row<const float>(b, y);
+      uint16_t* o = image_row<uint16_t>(out, y);
       for (int64_t x = 0; x < w; ++x) {
         o[3 * x] = saturate_round(pr[x] * s);
         o[3 * x + 1] = saturate_round(pg[x] * s);
@@ -171,10 +166,10 @@ int rgb16_to_planar_f3_scaled(const ImageBuffer& image, const ImageBuffer& red,
   const float factor = 1.0f / usable_scale(scale);
   return run_strip_bands(image.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      const uint16_t* in = row_of<const uint16_t>(image, y);
-      float* r = row_of<float>(red, y);
-      float* g = row_of<float>(green, y);
-      float* b = row_of<float>(blue, y);
+      const uint16_t* in = image_row<const uint16_t>(image, y);
+      float* r = image_row<float>(red, y);
+      float* g = image_row<float>(green, y);
+      float* b = image_row<float>(blue, y);
       for (int64_t x = 0; x < image.width; ++x) {
         r[x] = in[3 * x] * factor;
         g[x] = in[3 * x + 1] * factor;
@@ -208,7 +203,8 @@ int planar16_3_to_rgb16(const ImageBuffer& red, const ImageBuffer& green, const 
     return status;
   }
   const auto band_of = [](const ImageBuffer& buffer, int64_t begin, int64_t end) {
-    return ImageBuffer{row_of<uint8_t>(buffer, begin), end - begin, buffer.width, buffer.row_bytes};
+    return ImageBuffer{image_row<uint8_t>(buffer, begin), end - begin, buffer.width,
+                       buffer.row_bytes};
   };
   const auto convert_rows = [&](int64_t begin, int64_t end) {
     convert_planar16u_to_rgb16u(band_of(red, begin, end), band_of(green, begin, end),

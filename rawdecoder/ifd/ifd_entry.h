@@ -22,6 +22,12 @@ inline constexpr uint16_t kTiffDouble = 12;
 // Bytes of one value of a field type; unknown types (0, 13 and up) count as one byte.
 uint32_t tiff_type_size(uint32_t type);
 
+// Bytes of one directory entry: tag, type, count and the four-byte value field.
+inline constexpr int64_t kIfdEntrySize = 12;
+
+// An ASCII entry of fewer characters than this (its NUL counted) holds them in the value field.
+inline constexpr uint32_t kInPlaceTextLimit = 5;
+
 // One 12-byte IFD entry as stored; the value field keeps its file bytes.
 struct IfdEntry {
   uint16_t tag;

@@ -34,8 +34,6 @@ class IfdWalk {
   }
 
  private:
-  static constexpr int64_t kEntrySize = 12;
-
   int64_t first_entry_;
   uint32_t count_;
   ByteReader entries_;  // the directory's bytes present in the file

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint64_t kBandRows = 32;
-constexpr uint64_t kColours = 3;
 
 }  // namespace
 
@@ -28,12 +27,12 @@ void load_banded_rgb_16bit_raw(_QVImageInfo* info) {
   // Only whole bands are stored; rows below the last one stay as prepared (zero).
   const uint64_t bands = f.height / kBandRows;
   const uint64_t row_bytes = f.raw_width * sizeof(uint16_t);
-  const uint64_t band_bytes = kColours * kBandRows * row_bytes;
+  const uint64_t band_bytes = kRgbColours * kBandRows * row_bytes;
   const auto data = data_in_view(info, info->data_offset, bands * band_bytes);
   if (!data) return;
   for (uint64_t band = 0; band < bands; ++band) {
     if (loader_cancelled(info)) return;
-    for (uint64_t k = 0; k < kColours; ++k) {
+    for (uint64_t k = 0; k < kRgbColours; ++k) {
       for (uint64_t j = 0; j < kBandRows; ++j) {
         const uint8_t* stored = data->data() + band * band_bytes + (k * kBandRows + j) * row_bytes;
         uint16_t(*pixels)[4] = info->image + (band * kBandRows + j) * f.width;

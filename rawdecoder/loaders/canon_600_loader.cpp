@@ -19,7 +19,6 @@ constexpr uint64_t kGroupSamples = 8;
 constexpr uint64_t kMaxRowSamples = 896;
 constexpr int32_t kGainShift = 9;
 constexpr int32_t kBlackBias = 4;
-constexpr int32_t kTenBitMaximum = 1023;
 constexpr int32_t kLargestGain = 1109;
 
 constexpr int32_t kGain[4][2] = {{1141, 1145}, {1128, 1109}, {1178, 1149}, {1128, 1109}};
@@ -188,6 +187,6 @@ void load_canon_600_raw(_QVImageInfo* info) {
   std::copy(std::begin(kDefaultPreMul), std::end(kDefaultPreMul), info->pre_mul);
   estimate_balance(info, *plane);
   choose_matrix(info);
-  info->maximum = ((kTenBitMaximum - black) * kLargestGain) >> kGainShift;
+  info->maximum = ((kCrwTenBitMaximum - black) * kLargestGain) >> kGainShift;
   info->black = 0;
 }

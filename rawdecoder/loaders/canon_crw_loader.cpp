@@ -20,12 +20,11 @@ constexpr int64_t kCodedDataStart = 540;
 constexpr int64_t kLowBitsStart = 26;
 // The low-bit test looks at the file's first bytes only.
 constexpr uint64_t kLowBitProbeBytes = 16384;
-constexpr uint64_t kBandRows = 8;
+constexpr uint64_t kCrwBandRows = 8;
 constexpr uint64_t kLeastBitsPerBlock = 2;
 constexpr uint64_t kBlockSamples = 64;
 constexpr int32_t kRowStartLevel = 512;
 constexpr int32_t kFillerSymbol = 0xFF;
-constexpr int32_t kTenBitMaximum = 1023;
 // One body stores its darkest high parts two levels low.
 constexpr uint64_t kLowOffsetWidth = 2672;
 constexpr uint16_t kLowOffsetBelow = 128;
@@ -120,7 +119,7 @@ bool crw_file_can_hold_frame(const _QVImageInfo* info) {
 void load_canon_crw_raw(_QVImageInfo* info) {
   RowFrame frame;
   if (!read_cropped_frame(info, &frame)) return;
-  if (frame.raw_width == 0 || frame.raw_width % kBandRows != 0 ||
+  if (frame.raw_width == 0 || frame.raw_width % kCrwBandRows != 0 ||
       frame.top_margin + frame.height > frame.raw_height ||
       frame.left_margin + frame.width > frame.raw_width) {
     info->error_code = kLoaderDataError;
@@ -136,20 +135,20 @@ void load_canon_crw_raw(_QVImageInfo* info) {
   const std::span<const uint8_t> file(info->file_bytes, info->file_bytes_size);
   const bool low_bits = has_low_bits(file);
   const uint64_t low_bit_bytes = low_bits ? frame.raw_height * frame.raw_width / 4 : 0;
-  const uint64_t band_samples = kBandRows * frame.raw_width;
+  const uint64_t band_samples = kCrwBandRows * frame.raw_width;
   // Every band reads its low bits, the last band's too.
-  const uint64_t bands = (frame.raw_height + kBandRows - 1) / kBandRows;
+  const uint64_t bands = (frame.raw_height + kCrwBandRows - 1) / kCrwBandRows;
   const uint64_t low_bits_end = bands == 0 ? 0 : kLowBitsStart + (bands - 1) * band_samples / 4 +
                                                      band_samples / 4;
   if (low_bits && !data_in_view(info, 0, low_bits_end)) return;
   const auto coded = data_in_view(info, kCodedDataStart + int64_t(low_bit_bytes), 1);
   if (!coded) return;
-  if (!low_bits) info->maximum = kTenBitMaximum;
+  if (!low_bits) info->maximum = kCrwTenBitMaximum;
 
   BlockDecoder decoder(trees, *coded, frame.raw_width);
   std::vector<uint16_t> band(band_samples);
   uint64_t black_sum = 0, black_count = 0;
-  for (uint64_t band_row = 0; band_row < frame.raw_height; band_row += kBandRows) {
+  for (uint64_t band_row = 0; band_row < frame.raw_height; band_row += kCrwBandRows) {
     if (loader_cancelled(info)) break;
     for (uint64_t block = 0; block < band_samples / kBlockSamples; ++block) {
       decoder.decode(std::span(band).subspan(block * kBlockSamples, kBlockSamples));
@@ -158,7 +157,7 @@ void load_canon_crw_raw(_QVImageInfo* info) {
       const uint64_t at = kLowBitsStart + band_row * frame.raw_width / 4;
       add_low_bits(band, file.subspan(at, band_samples / 4), frame.raw_width);
     }
-    for (uint64_t t = 0; t < kBandRows && band_row + t < frame.raw_height; ++t) {
+    for (uint64_t t = 0; t < kCrwBandRows && band_row + t < frame.raw_height; ++t) {
       const uint64_t stored_row = band_row + t;
       if (stored_row < frame.top_margin || stored_row - frame.top_margin >= frame.height) continue;
       const std::span<const uint16_t> row =

@@ -6,6 +6,9 @@ struct _QVImageInfo;
 
 // Loaders of Canon's CIFF (CRW) files.
 
+// The white level of their 10-bit samples.
+inline constexpr int32_t kCrwTenBitMaximum = 1023;
+
 // The coded data (blocks of 64 samples, two code trees from the set canon_crw_table names,
 // optional low bits before them) into cfa_pix cropped to the image; the masked columns of the
 // image's rows give black. A missing table set, a stored width that is not a multiple of 8 or

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint64_t kStripeColumns = 3;
-constexpr uint64_t kColours = 3;
 // Samples become floats as fractions of 14 bits; only the way back to 16 bits matters.
 constexpr float kSampleToFloat = 1.0f / 16383.0f;
 constexpr int kLanczosLobes = 3;
@@ -114,7 +113,7 @@ bool build_channels(_QVImageInfo* info, std::span<const uint16_t> raw, uint64_t 
     return false;
   }
   const std::vector<Taps> taps = stretch_taps(narrow_width, width);
-  for (uint64_t c = 0; c < kColours; ++c) {
+  for (uint64_t c = 0; c < kRgbColours; ++c) {
     const uint64_t column = kStripeColumns - 1 - c;
     for (uint64_t r = 0; r < height; ++r) {
       for (uint64_t k = 0; k < narrow_width; ++k) {
@@ -125,7 +124,7 @@ bool build_channels(_QVImageInfo* info, std::span<const uint16_t> raw, uint64_t 
     smooth(wide, smoothed);
     for (uint64_t r = 0; r < height; ++r) {
       for (uint64_t x = 0; x < width; ++x) {
-        info->img_pix[(r * width + x) * kColours + c] = to_sample(smoothed.row(r)[x]);
+        info->img_pix[(r * width + x) * kRgbColours + c] = to_sample(smoothed.row(r)[x]);
       }
     }
   }

@@ -18,7 +18,6 @@ namespace {
 constexpr uint64_t kCfaBlock = 256;
 constexpr uint64_t kRgbBlock = 256;
 constexpr uint64_t kYCbCrBlock = 128;
-constexpr int kColours = 3;
 constexpr int32_t kTwelveBitMask = 0x0FFF;
 
 // The blocks from data_offset to the file's end; none (kLoaderDataError) when the offset lies
@@ -90,12 +89,12 @@ void load_kodak_rgb_raw(_QVImageInfo* info) {
     if (loader_cancelled(info)) return;
     for (uint64_t x = 0; x < f.width; x += kRgbBlock) {
       const uint64_t n = std::min(kRgbBlock, f.width - x);
-      decode_kodak_difference_block(values.data(), int(n * kColours), *in);
-      std::array<int32_t, kColours> predicted = {0, 0, 0};
+      decode_kodak_difference_block(values.data(), int(n * kRgbColours), *in);
+      std::array<int32_t, kRgbColours> predicted = {0, 0, 0};
       for (uint64_t i = 0; i < n; ++i, ++pixel) {
-        for (int k = 0; k < kColours; ++k) {
-          predicted[size_t(k)] += values[i * kColours + size_t(k)];
-          (*pixel)[k] = static_cast<uint16_t>(predicted[size_t(k)] & kTwelveBitMask);
+        for (uint64_t k = 0; k < kRgbColours; ++k) {
+          predicted[k] += values[i * kRgbColours + k];
+          (*pixel)[k] = static_cast<uint16_t>(predicted[k] & kTwelveBitMask);
         }
       }
     }
@@ -118,7 +117,7 @@ void load_kodak_ycbcr_raw(_QVImageInfo* info) {
   std::array<int16_t, kKodakBlockMaxValues> values{};
   auto put = [&](uint64_t row, uint64_t column, int32_t luma, const int32_t(&offset)[3]) {
     uint16_t* pixel = info->image[row * f.width + column];
-    for (int k = 0; k < kColours; ++k) {
+    for (uint64_t k = 0; k < kRgbColours; ++k) {
       pixel[k] = curve[std::clamp(luma + offset[k], 0, kCurveTableSize - 1)];
     }
   };
@@ -126,10 +125,10 @@ void load_kodak_ycbcr_raw(_QVImageInfo* info) {
     if (loader_cancelled(info)) return;
     for (uint64_t x = 0; x < f.width; x += kYCbCrBlock) {
       const uint64_t n = std::min(kYCbCrBlock, f.width - x);
-      decode_kodak_difference_block(values.data(), int(n * kColours), *in);
+      decode_kodak_difference_block(values.data(), int(n * kRgbColours), *in);
       int32_t y0 = 0, y1 = 0, cb = 0, cr = 0;
       for (uint64_t i = 0; i < n; i += 2) {
-        const int16_t* e = values.data() + i * kColours;
+        const int16_t* e = values.data() + i * kRgbColours;
         cb += e[4];
         cr += e[5];
         const int32_t h = (cb + cr + 2) >> 2;

@@ -61,12 +61,12 @@ constexpr int kLongestCode = 8;
 constexpr int kCodeSpace = 1 << kLongestCode;
 
 // One tree as a table over every 8-bit code: the leaf whose code begins it.
-struct CodeTable {
+struct RadcCodeTable {
   std::array<CodePair, kCodeSpace> leaf_at{};
 };
 
-constexpr std::array<CodeTable, kTreeCount> build_tables() {
-  std::array<CodeTable, kTreeCount> tables{};
+constexpr std::array<RadcCodeTable, kTreeCount> build_tables() {
+  std::array<RadcCodeTable, kTreeCount> tables{};
   for (int t = 0; t < kTreeCount; ++t) {
     int code = 0;
     for (const CodePair& pair : kTrees[t]) {
@@ -78,7 +78,7 @@ constexpr std::array<CodeTable, kTreeCount> build_tables() {
   return tables;
 }
 
-constexpr std::array<CodeTable, kTreeCount> kTables = build_tables();
+constexpr std::array<RadcCodeTable, kTreeCount> kTables = build_tables();
 
 // The literal token: 6 bits with compressed-bits code 243, else 5 bits.
 constexpr int kLiteralToken = 18;
@@ -101,7 +101,7 @@ class TokenReader {
       const uint32_t literal = six_bit_literals_ ? in_.read(6) << 2 | 2 : in_.read(5) << 3 | 4;
       return static_cast<uint8_t>(literal);
     }
-    const CodeTable& table = kTables[size_t(tree)];
+    const RadcCodeTable& table = kTables[size_t(tree)];
     int code = 0;
     for (int length = 1; length <= kLongestCode; ++length) {
       code = code << 1 | int(in_.read(1));
@@ -119,7 +119,7 @@ class TokenReader {
   bool six_bit_literals_;
 };
 
-constexpr int kColours = 3;
+constexpr int kRadcPlanes = 3;
 constexpr int kPlaneRows = 3;
 constexpr int kPlaneColumns = 386;
 constexpr uint64_t kMaxWidth = 2 * (kPlaneColumns - 2);
@@ -211,21 +211,21 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
   }
   TokenReader in(*data, info->kodak_cbpp);
   const int half_width = int(f.width / 2);
-  std::array<PlaneRows, kColours> planes;
+  std::array<PlaneRows, kRadcPlanes> planes;
   for (PlaneRows& rows : planes) {
     for (auto& row : rows) row.fill(kStartLevel);
   }
-  std::array<int, kColours> last = {kStartMultiplier, kStartMultiplier, kStartMultiplier};
+  std::array<int, kRadcPlanes> last = {kStartMultiplier, kStartMultiplier, kStartMultiplier};
   for (uint64_t r = 0; r < f.height && !in.past_end(); r += kGroupRows) {
     if (loader_cancelled(info)) return;
-    std::array<int, kColours> multiplier{};
+    std::array<int, kRadcPlanes> multiplier{};
     for (int& m : multiplier) m = int(in.bits(kMultiplierBits));
     // A zero multiplier would divide the plane by zero.
     if (std::find(multiplier.begin(), multiplier.end(), 0) != multiplier.end()) {
       info->error_code = kLoaderDataError;
       return;
     }
-    for (int c = 0; c < kColours; ++c) {
+    for (int c = 0; c < kRadcPlanes; ++c) {
       PlaneRows& rows = planes[size_t(c)];
       const bool luma = c == 0;
       rescale(rows, last[size_t(c)], multiplier[size_t(c)]);

@@ -17,15 +17,15 @@ constexpr uint64_t kBoxPitch = 12;
 // Stored rows from here on come from the third sensor; the last five fill the frame's foot.
 constexpr uint64_t kThirdSensorRow = 984;
 constexpr uint64_t kFootRows = 1476;
-constexpr int kMaximum = 510;
+constexpr int kRd175Maximum = 510;
 
-struct Target {
+struct RowTarget {
   uint64_t row;
   uint64_t box;
   bool used;
 };
 
-Target target_of(uint64_t i) {
+RowTarget target_of(uint64_t i) {
   if (i < kFootRows) {
     const uint64_t box = i / kRowsPerBox;
     const uint64_t offset = i < kThirdSensorRow ? (box | 1) : 2 * box - 24;
@@ -74,7 +74,7 @@ void load_minolta_rd175_raw(_QVImageInfo* info) {
   if (!data) return;
   for (uint64_t i = 0; i < kStoredRows; ++i) {
     if (loader_cancelled(info)) return;
-    const Target t = target_of(i);
+    const RowTarget t = target_of(i);
     if (!t.used) continue;
     const uint8_t* p = data->data() + i * kRowBytes;
     if (t.box % 2 == 1 && t.box < 12) {
@@ -83,5 +83,5 @@ void load_minolta_rd175_raw(_QVImageInfo* info) {
       write_every_other(*plane, t.row, p);
     }
   }
-  info->maximum = kMaximum;
+  info->maximum = kRd175Maximum;
 }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint64_t kHeaderBytes = 7;
 constexpr int kMaxZeroRun = 12;
-constexpr int kSampleBits = 16;
+constexpr int kOrfSampleBits = 16;
 constexpr int kSmoothJump = 32;
 
 // The coding state of one column parity, reset at every row.
@@ -44,12 +44,12 @@ class OlympusBits {
 int32_t decode_difference(OlympusBits& in, ParityState& s) {
   const int i = s.small_count < 3 ? 2 : 0;
   int nbits = 2 + i;
-  while (nbits + i < kSampleBits && (s.magnitude >> (nbits + i)) != 0) ++nbits;
+  while (nbits + i < kOrfSampleBits && (s.magnitude >> (nbits + i)) != 0) ++nbits;
   const int32_t sign = in.take(1) ? -1 : 0;
   const int32_t low = static_cast<int32_t>(in.take(2));
   int32_t high = 0;
   while (high < kMaxZeroRun && in.take(1) == 0) ++high;
-  if (high == kMaxZeroRun) high = static_cast<int32_t>(in.take(kSampleBits - nbits) >> 1);
+  if (high == kMaxZeroRun) high = static_cast<int32_t>(in.take(kOrfSampleBits - nbits) >> 1);
   s.magnitude = static_cast<uint16_t>(high << nbits | static_cast<int32_t>(in.take(nbits)));
   const int32_t diff = (s.magnitude ^ sign) + s.average;
   s.average = (3 * diff + s.average) >> 5;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kSampleBits = 12;
+constexpr uint64_t kCSeriesSampleBits = 12;
 constexpr uint64_t kFieldAlignment = 2048;
 
 }  // namespace
@@ -27,7 +27,7 @@ void load_olympus_cseries_raw(_QVImageInfo* info) {
   const uint64_t field_rows = f.height / 2;
   const uint64_t second_field =
       (3 * f.height * f.width / 4 + kFieldAlignment - 1) / kFieldAlignment * kFieldAlignment;
-  const uint64_t field_bytes = packed_bytes(field_rows * f.width, kSampleBits);
+  const uint64_t field_bytes = packed_bytes(field_rows * f.width, kCSeriesSampleBits);
   const std::optional<std::span<const uint8_t>> data =
       data_in_view(info, info->data_offset, second_field + field_bytes);
   if (!data) return;
@@ -38,7 +38,7 @@ void load_olympus_cseries_raw(_QVImageInfo* info) {
     const uint64_t field = i / field_rows;
     BitReader& in = fields[field];
     for (uint16_t& sample : plane->row(2 * (i % field_rows) + field)) {
-      sample = static_cast<uint16_t>(in.read(int(kSampleBits)));
+      sample = static_cast<uint16_t>(in.read(int(kCSeriesSampleBits)));
     }
   }
 }

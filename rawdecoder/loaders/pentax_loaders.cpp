@@ -15,8 +15,7 @@ constexpr int kPixelShiftFrames = 4;
 // Where a frame's sample lands: its position plus this (row, column) shift.
 constexpr std::array<std::array<int64_t, 2>, kPixelShiftFrames> kFrameShifts = {
     {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}}};
-constexpr int kSamplesPerPixel = 3;
-constexpr uint32_t kRed = 0, kBlue = 2;
+constexpr uint32_t kCfaRed = 0, kCfaBlue = 2;
 constexpr int kGreenSample = 1;
 
 // A decoder of the frame at `offset`: `length` bytes there (to the file's end when 0).
@@ -77,10 +76,9 @@ void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
       for (uint64_t c = 0; c < f.raw_width; ++c) {
         const int64_t x = int64_t(c) + column_shift;
         if (x < 0) continue;
-        uint16_t* pixel =
-            info->img_pix + (uint64_t(y) * f.raw_width + uint64_t(x)) * kSamplesPerPixel;
+        uint16_t* pixel = info->img_pix + (uint64_t(y) * f.raw_width + uint64_t(x)) * kRgbColours;
         const uint32_t colour = cfa_colour(info->filters, r, c);
-        if (colour == kRed || colour == kBlue) {
+        if (colour == kCfaRed || colour == kCfaBlue) {
           pixel[colour] = row[c];
         } else if (i < 2) {
           pixel[kGreenSample] = row[c];

@@ -15,12 +15,11 @@ namespace {
 
 constexpr uint64_t kEntryBytes = 12;
 constexpr uint64_t kDirectoryHead = 8;
-constexpr uint64_t kHeaderBytes = 12;
+constexpr uint64_t kCalibrationHeaderBytes = 12;
 constexpr int32_t kMinDefectsLength = 8;
 constexpr int32_t kQuadrantSplinesLength = 260;
 constexpr int32_t kQuadrantGainSplinesLength = 144;
 constexpr uint64_t kOffsetKeyAt = 36;
-constexpr uint64_t kTableSize = 65536;
 
 struct BlockEntry {
   CalibrationTag tag;
@@ -108,7 +107,7 @@ void apply_phase_one_calibration(_QVImageInfo* info) {
   const auto bytes = data_in_view(info, info->meta_offset, info->meta_length);
   if (!bytes) return;
   ByteReader block(bytes->data(), info->meta_length);
-  if (block.size() < kHeaderBytes) {
+  if (block.size() < kCalibrationHeaderBytes) {
     loader_data_error(info);
     return;
   }
@@ -117,7 +116,7 @@ void apply_phase_one_calibration(_QVImageInfo* info) {
       info->filters, info->ph1_split_col,   info->ph1_split_row,    info->ph1_tag_210};
   const std::vector<BlockEntry> entries = read_directory(block);
   const std::vector<bool> last = last_of_their_tag(entries);
-  std::vector<uint16_t> table(kTableSize);
+  std::vector<uint16_t> table(kCalibrationCurveEntries);
   std::optional<ByteReader> offsets;
   int64_t best_distance = std::numeric_limits<int32_t>::max();
   for (size_t i = 0; i < entries.size(); ++i) {

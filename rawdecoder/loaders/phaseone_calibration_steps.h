@@ -53,6 +53,9 @@ struct PlaneRegion {
 // held inside the plane.
 std::vector<PlaneRegion> quadrants(const CalibrationPlane& p);
 
+// Entries of a curve table: one for every 16-bit sample.
+inline constexpr uint64_t kCalibrationCurveEntries = 65536;
+
 // Maps every sample of the region through a 65,536-entry table.
 void apply_curve_table(const CalibrationPlane& p, const PlaneRegion& region,
                        const std::vector<uint16_t>& table);

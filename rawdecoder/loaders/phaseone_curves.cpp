@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint64_t kTableSize = 65536;
 constexpr float kTop = 65535.0f;
 constexpr uint64_t kRightHalfBytes = 36;
 constexpr uint64_t kPlaneCurveBytes = 16;
@@ -30,7 +29,7 @@ uint16_t table_value(float v) {
 
 template <class Curve>
 void fill_table(std::vector<uint16_t>& table, Curve curve) {
-  for (uint64_t i = 0; i < kTableSize; ++i) table[i] = table_value(curve(float(i)));
+  for (uint64_t i = 0; i < kCalibrationCurveEntries; ++i) table[i] = table_value(curve(float(i)));
 }
 
 PlaneRegion whole_plane(const CalibrationPlane& p) { return {0, p.height(), 0, p.width()}; }
@@ -84,7 +83,7 @@ bool fill_spline_table(const std::vector<double>& x, const std::vector<double>& 
       spline_second_derivatives(x, y, kSplineEqualCurvature, kSplineEqualCurvature, 0.0, 0.0);
   if (!m) return false;
   const size_t n = x.size();
-  for (uint64_t i = 0; i < kTableSize; ++i) {
+  for (uint64_t i = 0; i < kCalibrationCurveEntries; ++i) {
     const double u = double(i) / 65535.0;
     size_t k = 0;
     if (u >= x[1]) {

@@ -7,14 +7,14 @@ namespace {
 
 constexpr uint16_t kDefectPixel = 129;
 constexpr uint16_t kDefectColumn = 131;
-constexpr int kGreen = 1;
+constexpr int kCfaGreen = 1;
 constexpr uint64_t kRecordBytes = 8;
 
 // A green pixel from its four diagonal neighbours, another colour from the eight samples of its
 // colour two steps away.
 void repair_pixel(const CalibrationPlane& p, int64_t r, int64_t c) {
   if (c < 2 || c >= p.width() - 2 || r < 2 || r >= p.height() - 2) return;
-  if (p.colour(r, c) == kGreen) {
+  if (p.colour(r, c) == kCfaGreen) {
     const double sum =
         p.at(r - 1, c - 1) + p.at(r - 1, c + 1) + p.at(r + 1, c - 1) + p.at(r + 1, c + 1);
     p.at(r, c) = static_cast<uint16_t>(sum * 0.25 + 0.5);
@@ -34,7 +34,7 @@ void repair_pixel(const CalibrationPlane& p, int64_t r, int64_t c) {
 void repair_column(const CalibrationPlane& p, int64_t c) {
   if (p.height() < 5 || c < 2 || c >= p.width() - 2) return;
   for (int64_t y = 2; y < p.height() - 2; ++y) {
-    if (p.colour(y, c) != kGreen) {
+    if (p.colour(y, c) != kCfaGreen) {
       p.at(y, c) = static_cast<uint16_t>((p.at(y, c - 2) + p.at(y, c + 2)) * 0.5 + 0.5);
       continue;
     }

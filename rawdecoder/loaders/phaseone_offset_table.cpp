@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint64_t kHeaderWords = 9;
 constexpr uint64_t kKeyBytes = 2;
-constexpr uint64_t kEntryBytes = 6;  // a float slope and a 16-bit level per entry
+constexpr uint64_t kOffsetEntryBytes = 6;  // a float slope and a 16-bit level per entry
 
 struct OffsetTable {
   uint64_t knots;      // per column position
@@ -48,7 +48,7 @@ void apply_phase_one_offset_table(const CalibrationPlane& p, ByteReader data) {
   const uint64_t first_part = t.knots * t.positions;
   const uint64_t second_part = uint64_t{header[2]} * header[4];
   data.skip(kKeyBytes);
-  const uint64_t room = data.remaining() / kEntryBytes;
+  const uint64_t room = data.remaining() / kOffsetEntryBytes;
   if (first_part > room || second_part > room || first_part + second_part > room) return;
   const uint64_t entries = first_part + second_part;
   // Every column position a sample can reach needs its knots: those of the first part and the

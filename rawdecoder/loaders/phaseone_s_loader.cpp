@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kGroup = 8;
+constexpr uint64_t kIiqSGroupSamples = 8;
 constexpr int kRawBits = 14;
 constexpr int kRawLength = 9;   // the length that carries a whole 14-bit value
 constexpr int kMaxLength = 16;  // lengths beyond any real stream are held here
@@ -47,18 +47,18 @@ void decode_row(SamsungWordBits& bits, std::vector<uint16_t>& row) {
   const int shift = int(bits.read(kHeaderBits) & kShiftMask);
   uint16_t predictor[2] = {0, 0};
   int length[2] = {0, 0};
-  const uint64_t groups = row.size() / kGroup;
+  const uint64_t groups = row.size() / kIiqSGroupSamples;
   for (uint64_t g = 0; g < groups; ++g) {
     update_length(bits, length[0]);
     update_length(bits, length[1]);
     const int extra = bits.read(1) ? 0 : int(bits.read(2)) + 1;
-    for (uint64_t i = 0; i < kGroup; ++i) {
+    for (uint64_t i = 0; i < kIiqSGroupSamples; ++i) {
       const uint64_t parity = i & 1;
       predictor[parity] = coded_sample(bits, predictor[parity], shift, length[parity], extra);
-      row[g * kGroup + i] = predictor[parity];
+      row[g * kIiqSGroupSamples + i] = predictor[parity];
     }
   }
-  for (uint64_t c = groups * kGroup; c < row.size(); ++c) {
+  for (uint64_t c = groups * kIiqSGroupSamples; c < row.size(); ++c) {
     row[c] = static_cast<uint16_t>(bits.read(kRawBits));
   }
 }

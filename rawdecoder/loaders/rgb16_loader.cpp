@@ -6,12 +6,6 @@
 #include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 
-namespace {
-
-constexpr uint64_t kColours = 3;
-
-}  // namespace
-
 void load_rgb16_raw(_QVImageInfo* info) {
   if (info->img_pix == nullptr) {
     info->error_code = kDngMissingInput;
@@ -19,7 +13,7 @@ void load_rgb16_raw(_QVImageInfo* info) {
   }
   RowFrame f;
   if (!read_full_pixel_frame(info, &f)) return;
-  const uint64_t samples = f.raw_width * f.raw_height * kColours;
+  const uint64_t samples = f.raw_width * f.raw_height * kRgbColours;
   const auto data = data_in_view(info, info->data_offset, samples * sizeof(uint16_t));
   if (!data) return;
   for (uint64_t i = 0; i < samples; ++i) {

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr uint64_t kGroupBytes = 10;
+constexpr uint64_t kRolleiGroupBytes = 10;
 constexpr uint64_t kDirectSamples = 5;
 constexpr uint64_t kDerivedSamples = 3;
-constexpr int kMaximum = 1023;
+constexpr int kRolleiMaximum = 1023;
 
 // Groups that fill every position: the direct samples cover the first five eighths of the
 // frame, the derived ones the rest.
@@ -36,16 +36,16 @@ void load_rollei_raw(_QVImageInfo* info) {
   if (!plane) return;
   const uint64_t positions = f.raw_width * f.raw_height;
   const uint64_t first_derived = positions * 5 / 8;
-  const auto data =
-      data_in_view(info, info->data_offset, groups_needed(positions, first_derived) * kGroupBytes);
+  const auto data = data_in_view(info, info->data_offset,
+                                 groups_needed(positions, first_derived) * kRolleiGroupBytes);
   if (!data) return;
   const auto put = [&](uint64_t k, uint32_t value) {
     if (k < positions) plane->row(k / f.raw_width)[k % f.raw_width] = static_cast<uint16_t>(value);
   };
   uint64_t direct = 0, derived = first_derived;
-  for (uint64_t g = 0; (g + 1) * kGroupBytes <= data->size(); ++g) {
+  for (uint64_t g = 0; (g + 1) * kRolleiGroupBytes <= data->size(); ++g) {
     if (loader_cancelled(info)) return;
-    const uint8_t* p = data->data() + g * kGroupBytes;
+    const uint8_t* p = data->data() + g * kRolleiGroupBytes;
     uint32_t e[kDirectSamples];
     for (uint64_t j = 0; j < kDirectSamples; ++j) {
       put(direct++, (p[2 * j] & 3u) << 8 | p[2 * j + 1]);
@@ -55,5 +55,5 @@ void load_rollei_raw(_QVImageInfo* info) {
     put(derived++, (e[1] & 3) << 8 | e[2] << 2 | e[3] >> 4);
     put(derived++, (e[3] & 15) << 6 | e[4]);
   }
-  info->maximum = kMaximum;
+  info->maximum = kRolleiMaximum;
 }

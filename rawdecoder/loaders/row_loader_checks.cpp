@@ -42,9 +42,8 @@ std::optional<PlaneView> read_margined_frame(_QVImageInfo* info, RowFrame* frame
 
 bool read_full_pixel_frame(_QVImageInfo* info, RowFrame* frame) {
   if (!read_row_frame(info, frame)) return false;
-  constexpr uint64_t kSamplesPerPixel = 3;
   if (buffer_holds(info->img_pix, info->img_pix_size,
-                   frame->raw_width * frame->raw_height * kSamplesPerPixel)) {
+                   frame->raw_width * frame->raw_height * kRgbColours)) {
     return true;
   }
   info->error_code = kLoaderOutputTooSmall;

@@ -38,6 +38,9 @@ bool read_cropped_frame(_QVImageInfo* info, RowFrame* frame);
 // height rows of width samples (none, with the error set, otherwise).
 std::optional<PlaneView> read_margined_frame(_QVImageInfo* info, RowFrame* frame);
 
+// Samples of one full pixel: red, green and blue.
+inline constexpr uint64_t kRgbColours = 3;
+
 // For loaders that write full red, green, blue pixels of the whole stored frame: the frame as
 // above, checked to fit raw_height x raw_width pixels in img_pix (kLoaderOutputTooSmall).
 bool read_full_pixel_frame(_QVImageInfo* info, RowFrame* frame);

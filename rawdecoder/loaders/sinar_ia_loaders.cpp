@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int32_t kMaximum = 16320;
+constexpr int32_t kSinarMaximum = 16320;
 constexpr int32_t k8BitBlack = 2048;
 constexpr int32_t k16BitBlack = 64;
 constexpr int kByteScale = 64;
-constexpr uint64_t kEntryBytes = 16;
+constexpr uint64_t kSinarEntryBytes = 16;
 constexpr char kBlackBlockName[7] = {'B', 'L', 'A', 'C', 'K', '0', '\0'};
 
 struct SinarSamples {
@@ -47,8 +47,8 @@ std::optional<std::vector<uint8_t>> read_black_reference(const char* path, uint6
   if (!header) return std::nullopt;
   const uint64_t directory = le32(header->data() + 4);
   const uint64_t entries = le32(header->data());
-  for (uint64_t e = 0; e < entries && directory + (e + 1) * kEntryBytes <= file_size; ++e) {
-    const auto entry = read_at(file, directory + e * kEntryBytes, kEntryBytes);
+  for (uint64_t e = 0; e < entries && directory + (e + 1) * kSinarEntryBytes <= file_size; ++e) {
+    const auto entry = read_at(file, directory + e * kSinarEntryBytes, kSinarEntryBytes);
     if (!entry) return std::nullopt;
     if (std::memcmp(entry->data() + 8, kBlackBlockName, sizeof kBlackBlockName) != 0) continue;
     const uint64_t offset = le32(entry->data()), length = le32(entry->data() + 4);
@@ -69,7 +69,7 @@ void load_sinar_ia(_QVImageInfo* info, const SinarSamples& samples) {
   const std::optional<std::vector<uint8_t>> reference =
       read_black_reference(info->sinar_br_file_name, frame_bytes);
   info->black = reference ? 0 : samples.black;
-  info->maximum = kMaximum;
+  info->maximum = kSinarMaximum;
   const auto sample_at = [&](const uint8_t* bytes, uint64_t i) -> uint32_t {
     return samples.bytes == 1 ? bytes[i] : load_u16(bytes + 2 * i, info->order);
   };

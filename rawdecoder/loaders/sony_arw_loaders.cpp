@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint64_t kBlockBytes = 16;
-constexpr uint64_t kBlockSamples = 16;
+constexpr uint64_t kArw2BlockBytes = 16;
+constexpr uint64_t kArw2BlockSamples = 16;
 constexpr uint64_t kMinBlockColumns = 31;  // a row narrower than one block pair stores nothing
 constexpr uint32_t kArw2Max = 2047;
 constexpr uint32_t kDeltaBits = 7;
@@ -22,7 +22,7 @@ constexpr uint64_t kSpareBytes = 2;  // the last delta's 16-bit read runs past t
 constexpr uint32_t kCurveSize = 4096;
 
 // ARW1 lengths: the longest run of zero bits before the one that ends it.
-constexpr int kMaxZeroRun = 13;
+constexpr int kArw1MaxZeroRun = 13;
 constexpr int kLongestLength = 17;
 
 // Bits taken from a stream that knows how many it holds.
@@ -52,7 +52,7 @@ int arw1_length(CountedBits& in) {
     default:
       break;
   }
-  for (int zeros = 0; zeros < kMaxZeroRun; ++zeros) {
+  for (int zeros = 0; zeros < kArw1MaxZeroRun; ++zeros) {
     if (in.read(1) == 1) return 4 + zeros;
   }
   in.read(1);
@@ -68,7 +68,7 @@ int32_t arw1_difference(CountedBits& in) {
 }
 
 // One block's 16 values; the 16-bit reads of the deltas may take the two bytes after it.
-void decode_arw2_block(const uint8_t* block, int16_t order, uint32_t (&values)[kBlockSamples]) {
+void decode_arw2_block(const uint8_t* block, int16_t order, uint32_t (&values)[kArw2BlockSamples]) {
   const uint32_t w = load_u32(block, order);
   const uint32_t max = w & 0x7FF, min = w >> 11 & 0x7FF;
   const uint32_t imax = w >> 22 & 0xF, imin = w >> 26 & 0xF;
@@ -76,7 +76,7 @@ void decode_arw2_block(const uint8_t* block, int16_t order, uint32_t (&values)[k
   int shift = 0;
   while (shift < 4 && spread >= (128 << shift)) ++shift;
   uint32_t position = kFirstDeltaBit;
-  for (uint32_t k = 0; k < kBlockSamples; ++k) {
+  for (uint32_t k = 0; k < kArw2BlockSamples; ++k) {
     if (k == imax) {
       values[k] = max;
     } else if (k == imin) {
@@ -146,10 +146,10 @@ void load_sony_arw2_raw(_QVImageInfo* info) {
     if (f.raw_width < kMinBlockColumns) continue;
     const std::span<uint16_t> out = plane->row(r);
     const uint8_t* block = row.data();
-    for (uint64_t col = 0; col < f.raw_width - 30; block += kBlockBytes) {
-      uint32_t values[kBlockSamples];
+    for (uint64_t col = 0; col < f.raw_width - 30; block += kArw2BlockBytes) {
+      uint32_t values[kArw2BlockSamples];
       decode_arw2_block(block, info->order, values);
-      for (uint64_t k = 0; k < kBlockSamples; ++k) {
+      for (uint64_t k = 0; k < kArw2BlockSamples; ++k) {
         if (col + 2 * k < out.size()) out[col + 2 * k] = curve[2 * values[k]];
       }
       col += (col & 1) ? 31 : 1;

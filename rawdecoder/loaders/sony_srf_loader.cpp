@@ -14,7 +14,7 @@ namespace {
 // The scrambled header and the byte that says where its key is.
 constexpr int64_t kKeyPointerAt = 200896;
 constexpr int64_t kHeaderAt = 164600;
-constexpr uint64_t kHeaderBytes = 40;
+constexpr uint64_t kSrfHeaderBytes = 40;
 constexpr uint64_t kDataKeyAt = 22;  // four bytes, least significant first
 constexpr uint64_t kFirstMaskedColumn = 9;
 constexpr int32_t kSrfMaximum = 0x3FF0;
@@ -25,9 +25,9 @@ std::optional<uint32_t> srf_data_key(_QVImageInfo* info) {
   const std::optional<std::span<const uint8_t>> key =
       data_in_view(info, kKeyPointerAt + 4 * int64_t((*pointer)[0]), 4);
   const std::optional<std::span<const uint8_t>> header =
-      data_in_view(info, kHeaderAt, kHeaderBytes);
+      data_in_view(info, kHeaderAt, kSrfHeaderBytes);
   if (!key || !header) return std::nullopt;
-  std::vector<uint8_t> h(header->begin(), header->begin() + kHeaderBytes);
+  std::vector<uint8_t> h(header->begin(), header->begin() + kSrfHeaderBytes);
   SonyKeystream(load_u32(key->data(), kByteOrderMotorola)).descramble(h);
   return load_u32(h.data() + kDataKeyAt, kByteOrderIntel);
 }

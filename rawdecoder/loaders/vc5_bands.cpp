@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kWordBits = 32;
-constexpr uint64_t kWordBytes = 4;
-
 // The bitstream's reader with a 64-bit cache for the bands' many short reads. Words are
 // loaded ahead (zero past the block); finish() gives back the whole words not reached and
 // drops the rest of the current one, leaving the bitstream on the next word boundary as the
@@ -17,38 +14,38 @@ class BandReader {
  public:
   explicit BandReader(vc5_bitstream* bits)
       : bits_(bits),
-        cache_(bits->count > 0 ? uint64_t{bits->buffer} << kWordBits : 0),
+        cache_(bits->count > 0 ? uint64_t{bits->buffer} << kVc5WordBits : 0),
         cached_(bits->count),
         next_(bits->stream != nullptr ? bits->stream->position : 0) {}
 
   uint32_t peek32() {
     refill();
-    return static_cast<uint32_t>(cache_ >> kWordBits);
+    return static_cast<uint32_t>(cache_ >> kVc5WordBits);
   }
 
   // n from 1 to 32.
   uint32_t read(int n) {
     refill();
-    const uint32_t value = static_cast<uint32_t>(cache_ >> (2 * kWordBits - n));
+    const uint32_t value = static_cast<uint32_t>(cache_ >> (2 * kVc5WordBits - n));
     consume(n);
     return value;
   }
 
   void consume(int n) {
-    cache_ = n == 2 * kWordBits ? 0 : cache_ << n;
+    cache_ = n == 2 * kVc5WordBits ? 0 : cache_ << n;
     cached_ -= n;
   }
 
   // Whether a bit taken so far came from past the block: the rest of the band is zeros and
   // the decode ends with the end of the data whatever they give.
   bool ran_past_block() const {
-    const uint64_t reached = next_ - kWordBytes * uint64_t(cached_ / kWordBits);
+    const uint64_t reached = next_ - kVc5WordBytes * uint64_t(cached_ / kVc5WordBits);
     return bits_->stream == nullptr || reached > bits_->stream->size;
   }
 
   void finish() {
-    consume(cached_ % kWordBits);
-    next_ -= kWordBytes * uint64_t(cached_ / kWordBits);
+    consume(cached_ % kVc5WordBits);
+    next_ -= kVc5WordBytes * uint64_t(cached_ / kVc5WordBits);
     bits_->buffer = 0;
     bits_->count = 0;
     vc5_stream* stream = bits_->stream;
@@ -59,16 +56,16 @@ class BandReader {
 
  private:
   void refill() {
-    while (cached_ <= kWordBits) {
-      cache_ |= uint64_t{next_word()} << (kWordBits - cached_);
-      cached_ += kWordBits;
-      next_ += kWordBytes;
+    while (cached_ <= kVc5WordBits) {
+      cache_ |= uint64_t{next_word()} << (kVc5WordBits - cached_);
+      cached_ += kVc5WordBits;
+      next_ += kVc5WordBytes;
     }
   }
 
   uint32_t next_word() const {
     const vc5_stream* stream = bits_->stream;
-    if (stream == nullptr || next_ > stream->size || stream->size - next_ < kWordBytes) return 0;
+    if (stream == nullptr || next_ > stream->size || stream->size - next_ < kVc5WordBytes) return 0;
     const uint8_t* at = stream->block + next_;
     return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
   }

@@ -2,18 +2,15 @@
 
 namespace {
 
-constexpr int kWordBits = 32;
-constexpr uint64_t kWordBytes = 4;
-
 uint32_t next_word(vc5_bitstream* bits) {
   vc5_stream* stream = bits->stream;
   if (stream == nullptr || stream->position > stream->size ||
-      stream->size - stream->position < kWordBytes) {
+      stream->size - stream->position < kVc5WordBytes) {
     bits->error = kVc5EndOfData;
     return 0;
   }
   const uint8_t* at = stream->block + stream->position;
-  stream->position += kWordBytes;
+  stream->position += kVc5WordBytes;
   return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
 }
 
@@ -40,22 +37,22 @@ int32_t vc5_bitstream_attach(vc5_bitstream* bitstream, vc5_stream* stream) {
 int32_t vc5_bitstream_release(vc5_bitstream*) { return kVc5Ok; }
 
 uint32_t vc5_get_bits(vc5_bitstream* bits, int n) {
-  if (n <= 0 || n > kWordBits) return 0;
+  if (n <= 0 || n > kVc5WordBits) return 0;
   if (bits->count >= n) {
-    const uint32_t value = n == kWordBits ? bits->buffer : bits->buffer >> (kWordBits - n);
-    bits->buffer = n == kWordBits ? 0 : bits->buffer << n;
+    const uint32_t value = n == kVc5WordBits ? bits->buffer : bits->buffer >> (kVc5WordBits - n);
+    bits->buffer = n == kVc5WordBits ? 0 : bits->buffer << n;
     bits->count -= n;
     return value;
   }
   // The bits held, then the rest from a new word.
   const int held = bits->count;
-  const uint32_t high = held == 0 ? 0 : bits->buffer >> (kWordBits - held);
+  const uint32_t high = held == 0 ? 0 : bits->buffer >> (kVc5WordBits - held);
   const int rest = n - held;
   const uint32_t word = next_word(bits);
-  const uint32_t low = word >> (kWordBits - rest);
-  bits->buffer = rest == kWordBits ? 0 : word << rest;
-  bits->count = kWordBits - rest;
-  return rest == kWordBits ? low : (high << rest) | low;
+  const uint32_t low = word >> (kVc5WordBits - rest);
+  bits->buffer = rest == kVc5WordBits ? 0 : word << rest;
+  bits->count = kVc5WordBits - rest;
+  return rest == kVc5WordBits ? low : (high << rest) | low;
 }
 
 void vc5_skip_bytes(vc5_bitstream* bits, uint64_t bytes) {
@@ -68,7 +65,7 @@ void vc5_skip_bytes(vc5_bitstream* bits, uint64_t bytes) {
 void vc5_realign(vc5_bitstream* bits) {
   vc5_get_bits(bits, bits->count % 8);
   const uint64_t position = bits->stream != nullptr ? bits->stream->position : 0;
-  for (uint64_t k = position + uint64_t(bits->count) / 8; k % kWordBytes != 0; ++k) {
+  for (uint64_t k = position + uint64_t(bits->count) / 8; k % kVc5WordBytes != 0; ++k) {
     vc5_get_bits(bits, 8);
   }
 }

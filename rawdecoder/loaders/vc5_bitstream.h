@@ -10,6 +10,10 @@
 
 inline constexpr uint32_t kVc5MemoryStream = 2;
 
+// The stream's words.
+inline constexpr int kVc5WordBits = 32;
+inline constexpr uint64_t kVc5WordBytes = 4;
+
 // The next n bits (0 to 32).
 uint32_t vc5_get_bits(vc5_bitstream* bits, int n);
 // Skips `bytes` bytes of the stream; the bits held are kept.

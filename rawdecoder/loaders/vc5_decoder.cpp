@@ -54,8 +54,6 @@ constexpr uint32_t kKnownParts = 0x2F;
 constexpr uint32_t kStartCode = 0x56432D35;  // "VC-5"
 constexpr uint16_t kChunkFlag = 0x2000;
 constexpr uint16_t kCodeblockFlags = 0x6000;
-constexpr int kWordBits = 32;
-constexpr uint64_t kWordBytes = 4;
 constexpr int kMinLowpassBits = 8;
 constexpr int kMaxLowpassBits = 32;
 constexpr uint8_t kDefaultPrecision = 12;
@@ -64,7 +62,6 @@ constexpr uint8_t kSubbandsPerChannel = 10;
 constexpr uint32_t kDefaultVersion = 1;
 constexpr uint32_t kDefaultParts = 0x2D;
 constexpr uint32_t kDefaultPixelFormat = kVc5Rggb14;
-constexpr uint32_t kFullDecode = 6;
 constexpr uint32_t kFirstPlaneMode = 4;  // modes from here on reconstruct the planes
 constexpr int32_t kBayerImageFormat = 4;
 constexpr uint32_t kIdentificationWords = 9;
@@ -177,7 +174,7 @@ int32_t handle_codeblock(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
   if (d->subband < d->subband_limit) {
     result = decode_subband(d, bits);
   } else {
-    vc5_skip_bytes(bits, uint64_t{length} * kWordBytes);
+    vc5_skip_bytes(bits, uint64_t{length} * kVc5WordBytes);
     if (d->subband < kSubbandsPerChannel) {
       vc5_wavelet* w = d->wavelets[d->channel][kSubbands[d->subband].level];
       if (w != nullptr) w->valid_band_mask = kVc5CompleteWavelet;
@@ -194,8 +191,8 @@ int32_t handle_codeblock(vc5_decoder* d, vc5_bitstream* bits, uint32_t length) {
 // Past the block every byte reads as zero, so the reading stops there (a count may reach 2^32).
 int32_t discard_chunk(vc5_bitstream* bits, uint64_t count, uint32_t words) {
   for (uint64_t i = 0; i < count && bits->error == 0; ++i) vc5_get_bits(bits, 8);
-  const uint64_t tail = (uint64_t{words} * kWordBits - 8 * count) % 256;
-  if (tail >= uint64_t(kWordBits)) return kVc5LongDiscard;
+  const uint64_t tail = (uint64_t{words} * kVc5WordBits - 8 * count) % 256;
+  if (tail >= uint64_t(kVc5WordBits)) return kVc5LongDiscard;
   vc5_get_bits(bits, int(tail));
   return kVc5Ok;
 }
@@ -208,7 +205,7 @@ int32_t read_identification(vc5_decoder* d, vc5_bitstream* bits, uint32_t length
   const uint32_t umid_length = vc5_get_bits(bits, 8);
   if (umid_length != kUmidLength || vc5_get_bits(bits, 24) != 0) return kVc5BadChunk;
   for (uint8_t& byte : d->material_number) byte = static_cast<uint8_t>(vc5_get_bits(bits, 8));
-  d->material_word = vc5_get_bits(bits, kWordBits);
+  d->material_word = vc5_get_bits(bits, kVc5WordBits);
   return kVc5Ok;
 }
 
@@ -246,7 +243,7 @@ int32_t handle_other_tag(vc5_decoder* d, vc5_bitstream* bits, uint16_t t, uint16
   }
   if ((t & kChunkFlag) != 0) return kVc5Ok;  // its contents follow as segments
   if (!optional) return kVc5BadTag;
-  vc5_skip_bytes(bits, uint64_t{length} * kWordBytes);
+  vc5_skip_bytes(bits, uint64_t{length} * kVc5WordBytes);
   return kVc5Ok;
 }
 
@@ -411,7 +408,7 @@ int32_t vc5_set_default_parameters(vc5_parameters* parameters) {
   parameters->version = kDefaultVersion;
   parameters->enabled_parts = kDefaultParts;
   parameters->pixel_format = kDefaultPixelFormat;
-  parameters->decode_mode = kFullDecode;
+  parameters->decode_mode = kVc5FullDecode;
   return kVc5Ok;
 }
 
@@ -450,7 +447,7 @@ int32_t vc5_decode(vc5_decoder* d, vc5_bitstream* bits, vc5_unpacked_image* imag
     }
     if (result != kVc5Ok) return result;
     if (!decode_finished(d)) continue;
-    if (d->decode_mode < kFirstPlaneMode || d->decode_mode > kFullDecode) return kVc5Ok;
+    if (d->decode_mode < kFirstPlaneMode || d->decode_mode > kVc5FullDecode) return kVc5Ok;
     return reconstruct_planes(d, image);
   }
 }

@@ -51,6 +51,9 @@ struct vc5_allocator {
   void (*release)(void* block) = nullptr;
 };
 
+// The decode mode that decodes everything, the highest of them.
+inline constexpr uint32_t kVc5FullDecode = 6;
+
 struct vc5_parameters {
   uint32_t version;
   uint32_t enabled_parts;  // bit n - 1: VC-5 part n

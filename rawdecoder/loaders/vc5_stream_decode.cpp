@@ -5,7 +5,6 @@
 namespace {
 
 constexpr uint32_t kEnabledParts = 0x2D;  // elementary, image formats, colour sampling, sections
-constexpr uint32_t kFullDecode = 6;
 
 void* allocate_block(size_t bytes) { return std::malloc(bytes); }
 void release_block(void* block) { std::free(block); }
@@ -15,7 +14,7 @@ void release_block(void* block) { std::free(block); }
 Vc5StreamDecode::Vc5StreamDecode(std::span<const uint8_t> stream, uint32_t pixel_format) {
   vc5_set_default_parameters(&parameters_);
   parameters_.enabled_parts = kEnabledParts;
-  parameters_.decode_mode = kFullDecode;
+  parameters_.decode_mode = kVc5FullDecode;
   parameters_.allocator = {allocate_block, release_block};
   parameters_.pixel_format = pixel_format;
   vc5_open_memory_stream(&stream_, stream.data(), stream.size());

@@ -7,12 +7,6 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
 
-namespace {
-
-constexpr uint16_t kFullScaleRadius = 4095;
-
-}  // namespace
-
 uint16_t CanonLensBlock::u16(uint64_t at) const {
   if (at > bytes_.size() || bytes_.size() - at < 2) return 0;
   return load_u16(bytes_.data() + at, order_);
@@ -35,7 +29,9 @@ double canon_distortion_polynomial(const RadialCoefficients& x, double r) {
 
 double canon_radius_normaliser(uint16_t last_radius, double model_factor) {
   const double reciprocal = 1.0 / model_factor;
-  if (last_radius == kFullScaleRadius && reciprocal < 1.0) return reciprocal * kFullScaleRadius;
+  if (last_radius == kCanonFullScaleRadius && reciprocal < 1.0) {
+    return reciprocal * kCanonFullScaleRadius;
+  }
   return last_radius;
 }
 

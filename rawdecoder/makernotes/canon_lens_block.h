@@ -32,6 +32,12 @@ class CanonLensBlock {
 // The warp plane that moves nothing: P(r) = r.
 inline constexpr RadialCoefficients kCanonIdentityPlane = {1.0, 0.0, 0.0, 0.0};
 
+// The largest radius a column can hold; see canon_radius_normaliser.
+inline constexpr uint16_t kCanonFullScaleRadius = 4095;
+
+// The share of a vignetting table's measured falloff that the fits correct.
+inline constexpr double kCanonVignetteAmount = 0.7;
+
 // P(r) of a warp plane's four radial coefficients, summed from the linear term up.
 double canon_distortion_polynomial(const RadialCoefficients& x, double r);
 

@@ -33,7 +33,7 @@ constexpr uint32_t kModel805 = 0x805;
 constexpr double kModel805Radius = 736.0, kModels804And808Radius = 1506.0;
 constexpr uint32_t kSetBSmallModel = 0x80000497;
 constexpr double kSetBRadius = 2560.0, kSetBSmallRadius = 1828.0;
-constexpr double kFullScaleRadius = 4095.0, kSixSampleModelFactor = 1.6;
+constexpr double kSixSampleModelFactor = 1.6;
 
 struct Header {
   uint16_t amount, width, height;
@@ -141,7 +141,7 @@ void read_canon_lens_model_set_columns(const CanonLensBlock& block, bool set_b,
     rules.aberration_keep = 0.9875;
     rules.aberration_weight = 0.0125;
   } else {
-    rules.distortion_scale = rules.aberration_scale = {kFullScaleRadius, 1.0};
+    rules.distortion_scale = rules.aberration_scale = {kCanonFullScaleRadius, 1.0};
     rules.aberration_keep = 0.995;
     rules.aberration_weight = 0.005;
   }

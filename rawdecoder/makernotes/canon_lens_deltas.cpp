@@ -27,10 +27,9 @@ constexpr DeltaLayout kLayouts[] = {
     {968, 104, true, 408, 700, 36, 32},
     {1004, 76, false, 372, 664, 35, 41},
 };
-constexpr uint32_t kAberrationRoom = 17;
+constexpr uint32_t kDeltaAberrationRoom = 17;
 constexpr uint64_t kSampleSize = 8;
 constexpr uint32_t kUnreadVignetteSamples = 3;
-constexpr double kVignetteAmount = 0.7;
 
 // Radii over the last radius of the run, and each sample's second field (a signed delta, or
 // an unsigned level).
@@ -79,7 +78,7 @@ void fit_aberration(const CanonLensBlock& block, const DeltaLayout& layout,
                     const RadialCoefficients& p, _QVImageInfo* info) {
   const uint64_t at = layout.aberration_at;
   const uint32_t n = block.u32(at);
-  if (n == 0 || n > kAberrationRoom) return;
+  if (n == 0 || n > kDeltaAberrationRoom) return;
   const uint64_t red_at = at + 12, blue_at = red_at + kSampleSize * n + 8;
   const double d = last_radius(block, red_at, n);
   const double s = (double(block.u32(at + 4)) / block.u32(at + 8)) * (1.0 / d);
@@ -106,7 +105,7 @@ void fit_vignetting(const CanonLensBlock& block, const DeltaLayout& layout, _QVI
   std::vector<double> target;
   for (double level : samples.second) {
     if (level == 0.0) return;
-    target.push_back(((scale - level) / scale) * kVignetteAmount);
+    target.push_back(((scale - level) / scale) * kCanonVignetteAmount);
   }
   const std::optional<VignetteCoefficients> k = fit_even_polynomial(samples.r, target);
   if (k) store_vignette(info, *k, 0.5, 0.5);

@@ -51,7 +51,7 @@ constexpr uint16_t kAberrationRoom = 8;
 constexpr uint64_t kVignetteCountAt = 200, kVignetteScaleAt = 202, kVignetteAt = 204,
                    kVignetteNormaliserAt = 248;
 constexpr uint16_t kVignetteCount = 15, kVignetteUsed = 12;
-constexpr double kAberrationWeight = 0.1, kAberrationKeep = 0.9, kVignetteAmount = 0.7;
+constexpr double kAberrationWeight = 0.1, kAberrationKeep = 0.9;
 
 void fit_aberration_plane(const CanonLensBlock& block, uint64_t scale_at, uint64_t first,
                           uint16_t count, double normaliser, const RadialCoefficients& p, int plane,
@@ -111,7 +111,7 @@ void read_canon_lens_interleaved(const CanonLensBlock& block, _QVImageInfo* info
       block, kVignetteAt, kSampleStride, kVignetteUsed, block.u16(kVignetteNormaliserAt));
   if (!samples) return;
   std::vector<double> target;
-  for (double v : samples->value) target.push_back(((scale - v) / scale) * kVignetteAmount);
+  for (double v : samples->value) target.push_back(((scale - v) / scale) * kCanonVignetteAmount);
   const std::optional<VignetteCoefficients> k = fit_even_polynomial(samples->r, target);
   if (k) store_vignette(info, *k, 0.5, 0.5);
 }

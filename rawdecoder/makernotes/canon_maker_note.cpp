@@ -19,8 +19,6 @@
 
 namespace {
 
-// Strings shorter than this stand in the entry's value field.
-constexpr uint32_t kInPlaceTextLimit = 5;
 constexpr uint64_t kLensNameCount = kNameTextSize;
 constexpr uint32_t kHighlightPriorityFunction = 0x0203;
 constexpr uint32_t kHighlightPriorityRecord = 28;

@@ -2,12 +2,11 @@
 
 #include "platform/codec/byte_reader.h"
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/record_heap.h"
 
 namespace {
-
-constexpr uint64_t kEntrySize = 12;
 
 enum class FujiTag : uint16_t {
   kWhiteBalance = 0x1002,
@@ -138,7 +137,8 @@ void read_fuji_maker_note(std::span<const uint8_t> file, int64_t position, _QVIm
   ByteReader directory(note.data(), note.size(), kByteOrderIntel);
   const uint16_t count = directory.u16();
   NoteState state;
-  for (uint32_t i = 0; i < count && directory.remaining() >= kEntrySize; ++i) {
+  for (uint32_t i = 0; i < count && directory.remaining() >= static_cast<uint64_t>(kIfdEntrySize);
+       ++i) {
     const auto tag = static_cast<FujiTag>(directory.u16());
     const uint16_t type = directory.u16();
     const uint32_t count_field = directory.u32();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/olympus_note.h"
@@ -21,11 +22,6 @@ enum class KodakSubTag : uint16_t {
   kCropWidth = 0xF907,
   kCropHeight = 0xF908,
 };
-
-constexpr uint32_t kF16 = 0x16161616;
-constexpr uint32_t kF61 = 0x61616161;
-constexpr uint32_t kF49 = 0x49494949;
-constexpr uint32_t kF94 = 0x94949494;
 
 // Where the balance lies in the block, by the block's size; 0 for sizes that hold none.
 int64_t balance_offset(uint32_t count) {

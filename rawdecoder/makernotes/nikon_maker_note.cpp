@@ -20,14 +20,12 @@
 
 namespace {
 
-constexpr uint64_t kEntrySize = 12;
 constexpr uint64_t kNewerHeaderSize = 10;  // "Nikon", NUL, version and two further bytes
-constexpr uint32_t kInPlaceTextLimit = 5;  // shorter texts stand in the value field
 constexpr uint64_t kFocusModeSize = 12;
 constexpr uint8_t kIsoCodeUnset = 255;
 constexpr uint32_t kVersionDigits = 4;
-constexpr float kTungstenTemperature = 3000.0f;
-constexpr float kDaylightTemperature = 5200.0f;
+constexpr float kNikonTungstenTemperature = 3000.0f;
+constexpr float kNikonDaylightTemperature = 5200.0f;
 constexpr uint32_t kWbBlockSingleSet = 2560;
 
 // Capture edit records.
@@ -191,8 +189,8 @@ void read_wb_block_0014(NikonNote& note, const IfdEntry& entry) {
   read_wb_set(note.at(block + 176), info->daylight_red, info->daylight_green, info->daylight_blue);
   read_wb_set(note.at(block + 196), info->cloudy_red, info->cloudy_green, info->cloudy_blue);
   read_wb_set(note.at(block + 216), info->shade_red, info->shade_green, info->shade_blue);
-  info->tungsten_temperature = kTungstenTemperature;
-  info->daylight_temperature = kDaylightTemperature;
+  info->tungsten_temperature = kNikonTungstenTemperature;
+  info->daylight_temperature = kNikonDaylightTemperature;
 }
 
 // Digits of the serial; other characters count with their code modulo 10.
@@ -539,8 +537,8 @@ void finish_white_balance(const NikonNote& note) {
 void finish(NikonNote& note) {
   finish_lens_data(note);
   _QVImageInfo* info = note.info;
-  info->tungsten_temperature = kTungstenTemperature;
-  info->daylight_temperature = kDaylightTemperature;
+  info->tungsten_temperature = kNikonTungstenTemperature;
+  info->daylight_temperature = kNikonDaylightTemperature;
   if (note.iso_code != kIsoCodeUnset && iso_unset(info)) {
     info->iso_speed[0] =
         static_cast<uint32_t>(std::trunc(100.0 * std::ldexp(1.0, note.iso_code / 12 - 5) + 0.5));
@@ -552,8 +550,9 @@ void walk_entries(NikonNote& note, int64_t directory) {
   ByteReader count_in = note.at(directory);
   const uint16_t count = count_in.u16();
   for (uint32_t i = 0; i < count; ++i) {
-    const int64_t position = directory + 2 + as_position(kEntrySize * i);
-    if (note.available(position) < kEntrySize) break;  // no entries past the bytes present
+    const int64_t position = directory + 2 + kIfdEntrySize * i;
+    // No entries past the bytes present.
+    if (note.available(position) < static_cast<uint64_t>(kIfdEntrySize)) break;
     ByteReader in = note.at(position);
     IfdEntry entry{};
     entry.tag = in.u16();
@@ -592,8 +591,8 @@ void read_nikon_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_
     header.skip(2);
     directory = note.base + header.u32();
     if (note.at(directory).u16() == 0) {
-      info->tungsten_temperature = kTungstenTemperature;
-      info->daylight_temperature = kDaylightTemperature;
+      info->tungsten_temperature = kNikonTungstenTemperature;
+      info->daylight_temperature = kNikonDaylightTemperature;
       finish_white_balance(note);
       return;
     }

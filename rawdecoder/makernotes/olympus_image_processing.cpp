@@ -34,8 +34,6 @@ enum class ImageProcessingTag : uint16_t {
   kChromaticAberration = 0x150C,
 };
 
-constexpr float kDaylightTemperature = 5300.0f;
-constexpr float kTungstenTemperature = 3000.0f;
 constexpr int kBlackSpreadForPerChannel = 2;
 
 struct ProcessingState {
@@ -127,13 +125,13 @@ void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& 
     case ImageProcessingTag::kWbAsShot:
       return read_pair(note, entry, info->camera_red, info->camera_green, info->camera_blue);
     case ImageProcessingTag::kWbTungsten:
-      info->tungsten_temperature = kTungstenTemperature;
+      info->tungsten_temperature = kOlympusTungstenTemperature;
       return read_pair(note, entry, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
     case ImageProcessingTag::kWbFluorescent:
       return read_pair(note, entry, info->flourescent_red, info->flourescent_green,
                        info->flourescent_blue);
     case ImageProcessingTag::kWbDaylight:
-      info->daylight_temperature = kDaylightTemperature;
+      info->daylight_temperature = kOlympusDaylightTemperature;
       return read_pair(note, entry, info->daylight_red, info->daylight_green, info->daylight_blue);
     case ImageProcessingTag::kWbCloudy:
       return read_pair(note, entry, info->cloudy_red, info->cloudy_green, info->cloudy_blue);

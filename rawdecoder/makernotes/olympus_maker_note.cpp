@@ -62,8 +62,6 @@ enum class RawInfoTag : uint16_t {
 
 constexpr uint64_t kHeaderSize = 10;
 constexpr double kFullFrameDiagonal = 43.2;  // millimetres
-constexpr float kDaylightTemperature = 5300.0f;
-constexpr float kTungstenTemperature = 3000.0f;
 constexpr float kPresetRedLimit = 10.0f;
 constexpr uint32_t kInPlaceBytes = 4;
 
@@ -196,11 +194,11 @@ void read_raw_info(const NoteView& note, int64_t directory) {
       case RawInfoTag::kWbCloudy:
         return set_pair(note, entry, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
       case RawInfoTag::kWbDaylight:
-        info->daylight_temperature = kDaylightTemperature;
+        info->daylight_temperature = kOlympusDaylightTemperature;
         return set_pair(note, entry, info->daylight_red, info->daylight_green,
                         info->daylight_blue);
       case RawInfoTag::kWbTungsten:
-        info->tungsten_temperature = kTungstenTemperature;
+        info->tungsten_temperature = kOlympusTungstenTemperature;
         return set_pair(note, entry, info->tungsten_red, info->tungsten_green,
                         info->tungsten_blue);
       case RawInfoTag::kWbFluorescent:

@@ -44,11 +44,11 @@ struct NoteView {
   // the bytes present are not read.
   template <class Handler>
   void walk(int64_t directory, Handler&& handle) const {
-    constexpr uint64_t kEntrySize = 12;
+    constexpr auto kEntryBytes = static_cast<uint64_t>(kIfdEntrySize);
     const uint16_t count = at(directory, 2).u16();
-    ByteReader entries = at(directory + 2, kEntrySize * count);
-    for (uint32_t i = 0; i < count && entries.remaining() >= kEntrySize; ++i) {
-      handle(read_ifd_entry(entries, directory + 2 + static_cast<int64_t>(kEntrySize * i)));
+    ByteReader entries = at(directory + 2, kEntryBytes * count);
+    for (uint32_t i = 0; i < count && entries.remaining() >= kEntryBytes; ++i) {
+      handle(read_ifd_entry(entries, directory + 2 + kIfdEntrySize * i));
     }
   }
 };

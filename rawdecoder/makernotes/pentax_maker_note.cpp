@@ -41,7 +41,6 @@ enum class PentaxTag : uint16_t {
 
 constexpr int kHeaderScanSteps = 40;
 constexpr int32_t kSizeNotRead = 65535;  // the Samsung sensor size until tag 0xA010 gives it
-constexpr int64_t kEntrySize = 12;
 constexpr uint32_t kLevelUnit = 8192;  // the level block's green, and the unit of its ratios
 constexpr uint32_t kLevelBlockMinCount = 100;
 constexpr uint32_t kLevelRecordSize = 18;
@@ -52,8 +51,8 @@ constexpr uint32_t kCountOfThirteenCodes = 53;
 constexpr uint32_t kMostCodes = 15;
 constexpr uint32_t kFewestCodes = 13;
 constexpr uint32_t kLargestCodeLength = 15;  // four bits of length
-constexpr float kDaylightTemperature = 5000.0f;
-constexpr float kTungstenTemperature = 2800.0f;
+constexpr float kPentaxDaylightTemperature = 5000.0f;
+constexpr float kPentaxTungstenTemperature = 2800.0f;
 constexpr uint16_t kSmallSensorWidth = 3008;  // the raw width of tag 0x0039 on a few bodies
 constexpr uint32_t kSmallSensorIsoLimit = 200;
 
@@ -247,10 +246,6 @@ void read_level_block(const PentaxNote& note, const IfdEntry& entry) {
   }
 }
 
-bool is(const IfdEntry& entry, uint16_t type, uint32_t count) {
-  return entry.type == type && entry.count == count;
-}
-
 void read_entry(const PentaxNote& note, const IfdEntry& entry, PentaxNoteState& state) {
   _QVImageInfo* info = note.info;
   switch (static_cast<PentaxTag>(entry.tag)) {
@@ -296,7 +291,7 @@ void read_entry(const PentaxNote& note, const IfdEntry& entry, PentaxNoteState& 
       return read_balance(note, entry, WbPreset::kAsShot);
     case PentaxTag::kDaylightBalance:
       read_balance(note, entry, WbPreset::kDaylight);
-      info->daylight_temperature = kDaylightTemperature;
+      info->daylight_temperature = kPentaxDaylightTemperature;
       return;
     case PentaxTag::kShadeBalance:
       return read_balance(note, entry, WbPreset::kShade);
@@ -304,7 +299,7 @@ void read_entry(const PentaxNote& note, const IfdEntry& entry, PentaxNoteState& 
       return read_balance(note, entry, WbPreset::kCloudy);
     case PentaxTag::kTungstenBalance:
       read_balance(note, entry, WbPreset::kTungsten);
-      info->tungsten_temperature = kTungstenTemperature;
+      info->tungsten_temperature = kPentaxTungstenTemperature;
       return;
     case PentaxTag::kFluorescentBalance:
       return read_balance(note, entry, WbPreset::kFluorescent);
@@ -347,7 +342,7 @@ void read_pentax_samsung_maker_note(int64_t base, int64_t offset, int16_t order,
   PentaxNoteState state;
   ByteReader entries = note.at(directory->first_entry);
   for (uint32_t i = 0; i < directory->count; ++i) {
-    const int64_t position = directory->first_entry + int64_t{i} * kEntrySize;
+    const int64_t position = directory->first_entry + int64_t{i} * kIfdEntrySize;
     read_entry(note, read_ifd_entry(entries, position), state);
   }
   finish_pentax_note(note, state);

@@ -27,3 +27,8 @@ struct PentaxNote {
   // Several tags are left to a DNG's own values.
   bool in_dng() const;
 };
+
+// True when the entry holds exactly `count` values of field type `type`.
+inline bool is(const IfdEntry& entry, uint16_t type, uint32_t count) {
+  return entry.type == type && entry.count == count;
+}

@@ -47,8 +47,8 @@ constexpr double kScaleUnit = 20000.0;  // lateral scales in units of 1/20000 ar
 constexpr double kRadiusUnit = 1000.0;
 constexpr double kRadiusShare = 0.95;
 
-constexpr float kTungstenTemperature = 2800.0f;
-constexpr float kDaylightTemperature = 5500.0f;
+constexpr float kSamsungTungstenTemperature = 2800.0f;
+constexpr float kSamsungDaylightTemperature = 5500.0f;
 
 constexpr std::array<std::string_view, 8> kLensNames = {
     "30mm F2",   "18-55mm F3.5-5.6 OIS", "50-200mm F4-5.6 ED OIS", "20-50mm F3.5-5.6",
@@ -66,10 +66,6 @@ constexpr FixedPreset kEarlyNxPresets[] = {
 
 uint32_t mask_at(const SamsungNoteState& state, int start, int element) {
   return state.mask[(start + element) % kSamsungMaskSize];
-}
-
-bool is(const IfdEntry& entry, uint16_t type, uint32_t count) {
-  return entry.type == type && entry.count == count;
 }
 
 // Four 32-bit values at the entry's offset, each less its masking entry.
@@ -267,13 +263,13 @@ bool read_samsung_tag(const PentaxNote& note, const IfdEntry& entry, SamsungNote
     case SamsungTag::kTungstenLevels:
       if (is(entry, kTiffLong, 4)) {
         read_level_preset(note, entry, state, kTungstenMaskStart, WbPreset::kTungsten,
-                          info->tungsten_temperature, kTungstenTemperature);
+                          info->tungsten_temperature, kSamsungTungstenTemperature);
       }
       return true;
     case SamsungTag::kDaylightLevels:
       if (is(entry, kTiffLong, 4)) {
         read_level_preset(note, entry, state, kDaylightMaskStart, WbPreset::kDaylight,
-                          info->daylight_temperature, kDaylightTemperature);
+                          info->daylight_temperature, kSamsungDaylightTemperature);
       }
       return true;
     case SamsungTag::kBlackLevels:

@@ -131,7 +131,7 @@ bool names_converter(std::string_view software) {
 }
 
 void read_software(IfdPass& pass, const IfdEntry& entry) {
-  const bool in_place = entry.count < 5;
+  const bool in_place = entry.count < kInPlaceTextLimit;
   std::vector<uint8_t> bytes = pass.entry_bytes(entry, kMaxSoftwareChars, in_place);
   const std::string_view software = line_text(bytes, kMaxSoftwareChars);
   _QVImageInfo* info = pass.info;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kCfaRepeat2x2 = 0x00020002;  // reads the same in both byte orders
-constexpr uint32_t kInPlaceTextLimit = 4;
 constexpr uint64_t kUserCommentCodeSize = 8;
 constexpr uint16_t kColorSpaceSrgb = 1;
 constexpr uint16_t kInteroperabilityIndex = 1;
@@ -110,11 +109,6 @@ void read_f_number(IfdPass& pass, const IfdEntry& entry) {
   derive_aperture(pass.info);
 }
 
-void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]) {
-  pass.read_longs(entry, field);
-  if (unset(pass.info->focal_plane_units)) pass.info->focal_plane_units = 2;  // inches
-}
-
 // Texts ----------------------------------------------------------------------------------------
 
 // A string of count bytes (in the value field up to 4) with a NUL behind; counts below 2 hold
@@ -122,7 +116,7 @@ void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t 
 void read_string(IfdPass& pass, const IfdEntry& entry, char*& slot) {
   if (entry.count < 2) return;
   const std::vector<uint8_t> bytes =
-      pass.entry_bytes(entry, entry.count, entry.count <= kInPlaceTextLimit);
+      pass.entry_bytes(entry, entry.count, entry.count < kInPlaceTextLimit);
   replace_text(slot, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 

@@ -37,11 +37,6 @@ void read_shutter_speed(IfdPass& pass, const IfdEntry& entry) {
   read_signed_rational(pass, entry, info->shutter_speed);
 }
 
-void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]) {
-  pass.read_longs(entry, field);
-  if (pass.info->focal_plane_units == kExifShortAbsent) pass.info->focal_plane_units = 2;  // inch
-}
-
 void read_exposure_index(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   pass.read_longs(entry, info->exposure_index);
@@ -74,7 +69,7 @@ void read_lens_specification(IfdPass& pass, const IfdEntry& entry) {
   }
 }
 
-void read_lens_model(IfdPass& pass, const IfdEntry& entry) {
+void read_image_ifd_lens_model(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   read_text_block(pass, entry, info->lens_model);
   if (entry.count >= 2 && info->lens_model != nullptr)
@@ -222,6 +217,11 @@ constexpr StoredTag<_QVImageInfo> kStoredExifRangeTags[] = {
 
 }  // namespace
 
+void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]) {
+  pass.read_longs(entry, field);
+  if (pass.info->focal_plane_units == kExifShortAbsent) pass.info->focal_plane_units = 2;  // inch
+}
+
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifRangeTags, info)) return true;
@@ -273,7 +273,7 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
       read_text_block(pass, entry, info->lens_make);
       return true;
     case TiffTag::kLensModel:
-      read_lens_model(pass, entry);
+      read_image_ifd_lens_model(pass, entry);
       return true;
     case TiffTag::kLensSerialNumber:
       read_text_block(pass, entry, info->lens_serial_number);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "rawdecoder/tiff_tag.h"
 
 class IfdPass;
@@ -9,6 +11,10 @@ struct IfdEntry;
 // Hasselblad/Imacon and Sinar private tags, a preview pointer and Kodak tags. Returns false for
 // a tag of another family.
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry);
+
+// A focal-plane resolution into `field`, the EXIF IFD's and image IFDs' alike; the resolution
+// unit becomes inches when none was read.
+void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]);
 
 // Samsung's table of row offsets of its first compression; identification turns it into that
 // loader.

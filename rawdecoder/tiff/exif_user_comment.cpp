@@ -23,8 +23,6 @@ CommentCode comment_code(std::span<const uint8_t> code) {
   return CommentCode::kOther;
 }
 
-std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 // UTF-16 text up to its first NUL unit (an odd last byte is no unit).
 std::string_view up_to_utf16_nul(std::string_view text) {
   for (size_t i = 0; i + 1 < text.size(); i += 2) {

@@ -6,16 +6,16 @@
 #include <limits>
 
 #include "rawdecoder/file_view.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/wb_presets.h"
 #include "rawdecoder/tiff/fuji_lens_correction.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
 
 constexpr uint16_t kRawIfdPointer = 0xF000;
-constexpr uint32_t kMaxEntries = 512;
-constexpr int64_t kEntrySize = 12;
 
 enum class RawIfdTag : uint16_t {
   kRawWidth = 0xF001,
@@ -189,10 +189,10 @@ void read_raf_raw_ifd(int64_t base, uint32_t offset, _QVImageInfo* info) {
   info->fuji_bits_per_sample = kDefaultBits;
   const int64_t start = base + offset;
   const uint32_t count = file_reader_at(info, start, info->order).u16();
-  if (count == 0 || count > kMaxEntries) return;
+  if (count == 0 || count > kMaxIfdEntries) return;
   FujiLensFits lens(info);
   for (uint32_t i = 0; i < count; ++i) {
-    ByteReader fields = file_reader_at(info, start + 2 + kEntrySize * i, info->order);
+    ByteReader fields = file_reader_at(info, start + 2 + kIfdEntrySize * i, info->order);
     RawIfdEntry entry{};
     entry.tag = static_cast<RawIfdTag>(fields.u16());
     entry.type = fields.u16();

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int64_t kEntrySize = 12;
 constexpr size_t kTimeStampSize = 20;
 constexpr uint32_t kDateStampCount = 11;
 // An EXIF encoded text starts with an 8-byte character code ("ASCII", "JIS", "UNICODE", or
@@ -74,8 +73,6 @@ constexpr GpsField kGpsFields[] = {
     {GpsValue::kDate, kCGImagePropertyGPSDateStamp},
     {GpsValue::kShort, kCGImagePropertyGPSDifferental},
 };
-
-std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 class GpsIfdReader {
  public:
@@ -255,12 +252,12 @@ int64_t read_gps_ifd(_QVImageInfo* info, int64_t position, int16_t order, int64_
   const uint32_t count = reader.file().reader(position, 2, order).u16();
   if (count == 0) return 0;
   const int64_t first_entry = position + 2;
-  ByteReader directory = reader.file().reader(first_entry, kEntrySize * count + 4, order);
+  ByteReader directory = reader.file().reader(first_entry, kIfdEntrySize * count + 4, order);
   // Entries past the end of the file read as zeroes, which no tag takes: they are not visited.
-  const uint64_t present = (directory.size() + kEntrySize - 1) / kEntrySize;
+  const uint64_t present = (directory.size() + kIfdEntrySize - 1) / kIfdEntrySize;
   const uint32_t visited = static_cast<uint32_t>(std::min<uint64_t>(count, present));
   for (uint32_t i = 0; i < visited; ++i) {
-    reader.read(read_ifd_entry(directory, first_entry + kEntrySize * int64_t{i}));
+    reader.read(read_ifd_entry(directory, first_entry + kIfdEntrySize * int64_t{i}));
   }
-  return directory.seek(kEntrySize * uint64_t{count}) ? directory.u32() : 0;
+  return directory.seek(kIfdEntrySize * uint64_t{count}) ? directory.u32() : 0;
 }

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kMaxKodakEntries = 1024;
-constexpr int64_t kEntrySize = 12;
 
 // Tags of the private IFD.
 enum class KodakTag : uint16_t {
@@ -31,8 +30,8 @@ constexpr uint32_t kAsShotLevelsCount = 72;
 constexpr int64_t kAsShotLevelsSkip = 40;
 constexpr double kAsShotScale = 2048.0;
 constexpr int32_t kNoBalanceIndex = -2;
-constexpr float kDaylightTemperature = 5500.0f;
-constexpr float kTungstenTemperature = 3200.0f;
+constexpr float kKodakDaylightTemperature = 5500.0f;
+constexpr float kKodakTungstenTemperature = 3200.0f;
 
 struct PresetFields {
   float _QVImageInfo::*red;
@@ -45,9 +44,9 @@ struct PresetFields {
 // By balance index, which is also the preset tag's distance from 2120.
 constexpr std::array<PresetFields, 6> kPresets = {{
     {&_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green, &_QVImageInfo::daylight_blue,
-     &_QVImageInfo::daylight_temperature, kDaylightTemperature},
+     &_QVImageInfo::daylight_temperature, kKodakDaylightTemperature},
     {&_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green, &_QVImageInfo::tungsten_blue,
-     &_QVImageInfo::tungsten_temperature, kTungstenTemperature},
+     &_QVImageInfo::tungsten_temperature, kKodakTungstenTemperature},
     {&_QVImageInfo::flourescent_red, &_QVImageInfo::flourescent_green,
      &_QVImageInfo::flourescent_blue, nullptr, 0.0f},
     {&_QVImageInfo::flash_red, &_QVImageInfo::flash_green, &_QVImageInfo::flash_blue, nullptr,
@@ -106,10 +105,10 @@ void read_kodak_ifd(IfdPass& pass, const IfdEntry& outer) {
   const int64_t start = pass.data_position(outer);
   const uint32_t count = pass.file.reader(start, 2, pass.order()).u16();
   if (count == 0 || count > kMaxKodakEntries) return;
-  ByteReader directory = pass.file.reader(start + 2, kEntrySize * count, pass.order());
+  ByteReader directory = pass.file.reader(start + 2, kIfdEntrySize * count, pass.order());
   int32_t balance_index = kNoBalanceIndex;
   for (uint32_t i = 0; i < count; ++i) {
-    const IfdEntry entry = read_ifd_entry(directory, start + 2 + kEntrySize * i);
+    const IfdEntry entry = read_ifd_entry(directory, start + 2 + kIfdEntrySize * i);
     const auto tag = static_cast<KodakTag>(entry.tag);
     switch (tag) {
       case KodakTag::kBalanceIndex:

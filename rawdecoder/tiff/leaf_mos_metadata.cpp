@@ -25,7 +25,7 @@ constexpr size_t kNumberBytes = 24;
 constexpr int kMaxNesting = 4;
 // Entries walked by one call and its nested lists together; a list re-read through nested
 // entries of size 0 could otherwise go on for a very long time.
-constexpr int kMaxEntries = 4096;
+constexpr int kMaxWalkEntries = 4096;
 constexpr uint32_t kMaxTonePoints = 65536;
 
 const char* const kBackModels[] = {
@@ -259,7 +259,7 @@ bool ends_with(std::string_view name, std::string_view ending) {
 }
 
 struct Walk {
-  int entries_left = kMaxEntries;
+  int entries_left = kMaxWalkEntries;
 };
 
 void read_list(_QVImageInfo* info, int64_t position, int depth, Walk& walk);

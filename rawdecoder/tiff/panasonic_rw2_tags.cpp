@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "rawdecoder/camera_names.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
@@ -52,7 +53,6 @@ constexpr uint32_t kDistortionCount = 32;
 constexpr uint16_t kExifIfdTag = 0x8769;
 constexpr int64_t kJpegExifHeader = 12;   // the JPEG's EXIF TIFF header, from its start
 constexpr uint32_t kJpegExifEntries = 20;  // its first IFD's entry count
-constexpr uint64_t kIfdEntryBytes = 12;
 constexpr uint16_t kHighIsoOneStop = 512;
 constexpr uint16_t kHighIsoTwoStops = 1024;
 constexpr uint16_t kWhiteLevelCap = 4095;
@@ -124,12 +124,11 @@ void read_embedded_jpeg(const IfdPass& pass, const IfdEntry& entry) {
   const int64_t exif_header = pass.base + jpeg + kJpegExifHeader;
   const int64_t directory = pass.base + jpeg + kJpegExifEntries;
   // Only entries that lie wholly inside the JPEG are visited.
-  const uint32_t room = entry.count > kJpegExifEntries + 2
-                            ? (entry.count - kJpegExifEntries - 2) / kIfdEntryBytes
-                            : 0;
+  const uint32_t room =
+      entry.count > kJpegExifEntries + 2 ? (entry.count - kJpegExifEntries - 2) / kIfdEntrySize : 0;
   const uint32_t count =
       std::min<uint32_t>(pass.file.reader(directory, 2, pass.order()).u16(), room);
-  ByteReader entries = pass.file.reader(directory + 2, kIfdEntryBytes * count, pass.order());
+  ByteReader entries = pass.file.reader(directory + 2, kIfdEntrySize * count, pass.order());
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t tag = entries.u16();
     if (tag == kExifIfdTag) {

@@ -10,14 +10,13 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/wb_presets.h"
 #include "rawdecoder/tiff/sony_tag.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "rawdecoder/tiff_image_data.h"
 
 namespace {
 
 constexpr uint16_t kFirstSonyTag = 0x7000;
 constexpr uint16_t kLastSonyTag = 0x7982;
-constexpr uint32_t kMaxEntries = 512;
-constexpr int64_t kEntrySize = 12;
 constexpr uint32_t kLevelCount = 4;
 constexpr uint32_t kPresetLevels = 3;
 constexpr float kAutoLevelUnit = 1024.0f;
@@ -228,13 +227,13 @@ void read_memory_ifd(int64_t base, _QVImageInfo* info, std::span<const uint8_t> 
   const int16_t order = info->order == kByteOrderMotorola ? kByteOrderMotorola : kByteOrderIntel;
   const PositionedReader bytes(block);
   const uint32_t entries = bytes.reader(0, 2, order).u16();
-  if (entries == 0 || entries > kMaxEntries) return;
-  ByteReader directory = bytes.reader(2, kEntrySize * entries, order);
-  if (directory.size() < uint64_t(kEntrySize) * entries) return;
+  if (entries == 0 || entries > kMaxIfdEntries) return;
+  ByteReader directory = bytes.reader(2, kIfdEntrySize * entries, order);
+  if (directory.size() < uint64_t(kIfdEntrySize) * entries) return;
   SonyLensPass lens;
   const SonyValues in{bytes, base, order, true};
   for (uint32_t i = 0; i < entries; ++i) {
-    const IfdEntry entry = read_ifd_entry(directory, 2 + kEntrySize * i);
+    const IfdEntry entry = read_ifd_entry(directory, 2 + kIfdEntrySize * i);
     handle_shared_tag(in, entry, lens, info->width, info->height, info);
   }
   fit_sony_chromatic_aberration(lens, info);

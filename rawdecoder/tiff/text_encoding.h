@@ -9,3 +9,6 @@
 // encodings are unknown; converting from "UTF-8" to "UTF-8" validates.
 std::optional<std::string> convert_text_encoding(std::string_view text, const char* from,
                                                  const char* to);
+
+// The text before its first NUL; all of it when it has none.
+inline std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "rawdecoder/file_view.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/tiff_header.h"
 #include "rawdecoder/image_info.h"
@@ -17,8 +18,6 @@
 #include "rawdecoder/tiff/sony_private_tags.h"
 
 namespace {
-
-constexpr int64_t kIfdEntrySize = 12;
 
 // Nesting depth of read_tiff_ifd on this thread. Nested TIFF reads can be reached through
 // other readers (a container block inside an IFD identified on its own), so a parameter could

@@ -18,18 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::RunResult;
-using test_support::DecodedImage;
 
 class BatchDemosaicTest : public app_test::QuillmarkTest {
  protected:
   // The raw developed by the start-up recipe into root_/folder, read back.
-  std::optional<DecodedImage> develop(const fs::path& raw, const std::string& folder) {
+  std::optional<test_support::DecodedImage> develop(const fs::path& raw,
+                                                    const std::string& folder) {
     fs::create_directories(root_ / folder);
     RunResult result = run({"--batch", "TIFF 16 bits/channel", "--output",
                             (root_ / folder).string(), raw.string()});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     std::string error;
-    std::optional<DecodedImage> image =
+    std::optional<test_support::DecodedImage> image =
         test_support::decode_image_file(root_ / folder / (raw.stem().string() + ".tif"), &error);
     EXPECT_TRUE(image) << error;
     return image;
@@ -41,7 +41,7 @@ class BatchDemosaicTest : public app_test::QuillmarkTest {
 };
 
 // Mean absolute difference of two images of one size, in parts of full scale.
-double meanDifference(const DecodedImage& a, const DecodedImage& b) {
+double meanDifference(const test_support::DecodedImage& a, const test_support::DecodedImage& b) {
   double sum = 0;
   for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(double(a.rgb[i]) - double(b.rgb[i]));
   return sum / double(a.rgb.size()) / ((1 << a.bits) - 1);
@@ -52,9 +52,9 @@ double meanDifference(const DecodedImage& a, const DecodedImage& b) {
 TEST_F(BatchDemosaicTest, SidecarSavedWithInitialSettingsDevelops) {
   const fs::path raw = root_ / "kit.dng";
   app_test::writeKitDng(raw);
-  const std::optional<DecodedImage> plain = develop(raw, "plain");
+  const std::optional<test_support::DecodedImage> plain = develop(raw, "plain");
   saveSidecar(raw, QVSettings{});
-  const std::optional<DecodedImage> saved = develop(raw, "saved");
+  const std::optional<test_support::DecodedImage> saved = develop(raw, "saved");
   ASSERT_TRUE(plain && saved);
   ASSERT_EQ(saved->width, plain->width);
   ASSERT_EQ(saved->height, plain->height);
@@ -76,10 +76,11 @@ TEST_F(BatchDemosaicTest, HalfPixelCodesDevelopTheDualPixelFrame) {
     QVSettings settings;
     settings.setDemosaicType(main_frame);
     saveSidecar(raw, settings);
-    const std::optional<DecodedImage> main = develop(raw, std::to_string(main_frame));
+    const std::optional<test_support::DecodedImage> main = develop(raw, std::to_string(main_frame));
     settings.setDemosaicType(half_pixel);
     saveSidecar(raw, settings);
-    const std::optional<DecodedImage> second = develop(raw, std::to_string(half_pixel));
+    const std::optional<test_support::DecodedImage> second =
+        develop(raw, std::to_string(half_pixel));
     ASSERT_TRUE(main && second) << half_pixel;
     ASSERT_EQ(second->width, main->width);
     EXPECT_GT(meanDifference(*main, *second), 0.001) << half_pixel;
@@ -90,7 +91,7 @@ TEST_F(BatchDemosaicTest, HalfPixelCodesDevelopTheDualPixelFrame) {
 // document's size, with its picture in it.
 TEST_F(BatchDemosaicTest, LinearRawDevelopsAtItsSize) {
   OR_REQUIRE_SAMPLE(raw, "camera/nikon_d90_linearraw_ljpeg.dng");
-  const std::optional<DecodedImage> image = develop(raw, "linear");
+  const std::optional<test_support::DecodedImage> image = develop(raw, "linear");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 1328);
   EXPECT_EQ(image->height, 2000);

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 using app_test::kKitPatch;
 using app_test::kKitTrim;
 using app_test::RunResult;
-using test_support::DecodedImage;
 
 class BatchFormatsTest : public app_test::QuillmarkTest {
  protected:
@@ -49,11 +48,13 @@ class BatchFormatsTest : public app_test::QuillmarkTest {
   }
 
   // The developed file, read back; fails the test when the run or the reading fails.
-  std::optional<DecodedImage> develop(const std::string& recipe, const fs::path& output) {
+  std::optional<test_support::DecodedImage> develop(const std::string& recipe,
+                                                    const fs::path& output) {
     RunResult result = run({"--batch", recipe, "--output", (root_ / "out").string(), raw_});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     std::string error;
-    std::optional<DecodedImage> image = test_support::decode_image_file(output, &error);
+    std::optional<test_support::DecodedImage> image =
+        test_support::decode_image_file(output, &error);
     EXPECT_TRUE(image) << output << ": " << error;
     return image;
   }
@@ -62,7 +63,7 @@ class BatchFormatsTest : public app_test::QuillmarkTest {
 };
 
 // The mean of one sample over the middle 8 × 8 pixels of a chart patch.
-double patchMean(const DecodedImage& image, int row, int column, int channel) {
+double patchMean(const test_support::DecodedImage& image, int row, int column, int channel) {
   double sum = 0;
   const int x0 = column * kKitPatch + kKitPatch / 2 - 4 - kKitTrim;
   const int y0 = row * kKitPatch + kKitPatch / 2 - 4 - kKitTrim;
@@ -94,7 +95,7 @@ TEST_F(BatchFormatsTest, EveryFormatWritesTheChartItsLibraryReadsBack) {
     const std::string name = std::string("Kit ") + c.extension;
     saveRecipe(name, c.type, c.depth);
     const fs::path output = root_ / "out" / (std::string("kit.") + c.extension);
-    const std::optional<DecodedImage> image = develop(name, output);
+    const std::optional<test_support::DecodedImage> image = develop(name, output);
     if (!image) continue;
     EXPECT_EQ(image->width, 6 * kKitPatch - 2 * kKitTrim);
     EXPECT_EQ(image->height, 4 * kKitPatch - 2 * kKitTrim);
@@ -172,12 +173,12 @@ TEST_F(BatchFormatsTest, SidecarExposurePlusOneDoublesLinearValues) {
   };
   fs::create_directories(root_ / "plain");
   fs::create_directories(root_ / "brighter");
-  const std::optional<DecodedImage> plain = develop_into("plain");
+  const std::optional<test_support::DecodedImage> plain = develop_into("plain");
 
   QVSettings settings;
   settings.setExposureCompensation(1.0f);
   ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "kit.dng.kwsf", true));
-  const std::optional<DecodedImage> brighter = develop_into("brighter");
+  const std::optional<test_support::DecodedImage> brighter = develop_into("brighter");
   ASSERT_TRUE(plain && brighter);
   ASSERT_EQ(plain->bits, 16);
   for (int column = 1; column <= 3; ++column)

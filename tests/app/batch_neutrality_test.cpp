@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::kKitPatch;
-using test_support::DecodedImage;
 
 using Rgb = std::array<double, 3>;
 using test_support::ChartGrey;
@@ -45,7 +44,7 @@ std::string describe(const std::string& name, const Rgb& rgb) {
 }
 
 // The mean of each channel over a square around a point of a decoded image.
-Rgb patch_mean(const DecodedImage& image, int64_t cx, int64_t cy, int64_t radius) {
+Rgb patch_mean(const test_support::DecodedImage& image, int64_t cx, int64_t cy, int64_t radius) {
   Rgb sum{0, 0, 0};
   for (int64_t y = cy - radius; y < cy + radius; ++y)
     for (int64_t x = cx - radius; x < cx + radius; ++x)
@@ -57,7 +56,7 @@ Rgb patch_mean(const DecodedImage& image, int64_t cx, int64_t cy, int64_t radius
 class BatchNeutralityTest : public app_test::QuillmarkTest {
  protected:
   // The raw developed with the default recipe, read back with its profile.
-  std::optional<DecodedImage> develop(const fs::path& raw) {
+  std::optional<test_support::DecodedImage> develop(const fs::path& raw) {
     auto image = developWithDefaultRecipe(raw);
     if (image) {
       EXPECT_EQ(image->bits, 16);
@@ -78,7 +77,7 @@ TEST_F(BatchNeutralityTest, KitMadeGreysComeOutNeutralAsShot) {
                           0.2534, -0.0416, 0.154,   0.6039};
   const fs::path raw = root_ / "ramp.dng";
   app_test::writeKitDng(raw, options);
-  const std::optional<DecodedImage> image = develop(raw);
+  const std::optional<test_support::DecodedImage> image = develop(raw);
   ASSERT_TRUE(image);
   // The first chart row, after the black patch: greys from 3 % to 90 % of the range.
   const auto chart = app_test::kitChart();
@@ -140,7 +139,7 @@ TEST_F(BatchNeutralityTest, ChartGreysBalancedOnTheMiddleGreyGetNoTintOfTheRoad)
   settings.setWBBlueMultiplier(static_cast<float>(reference[1] / reference[2]));
   ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / "colorchart.dng.kwsf", true));
 
-  const std::optional<DecodedImage> image = develop(raw);
+  const std::optional<test_support::DecodedImage> image = develop(raw);
   ASSERT_TRUE(image);
   ASSERT_GE(image->width, 1300);
   ASSERT_GE(image->height, 1000);

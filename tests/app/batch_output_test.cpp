@@ -11,7 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Fields = QVBatchSettings::Fields;
-using Size = QVBatchSettings::Size;
 
 class BatchOutputTest : public ::testing::Test {
  protected:
@@ -32,7 +31,7 @@ TEST_F(BatchOutputTest, SizeRules) {
     int32_t option;
     float value;  // percent, side, or both box sides
     int32_t units;
-    Size expected;
+    QVBatchSettings::Size expected;
   };
   const Case cases[] = {
       {0, 50, 0, {3000, 2000}},   {0, 0, 0, {6000, 4000}},    {1, 3000, 0, {3000, 2000}},
@@ -57,14 +56,16 @@ TEST_F(BatchOutputTest, InchesUseTheResolutionOr72) {
   recipe_->set(&Fields::scaleToMax, 10.0f);
   recipe_->set(&Fields::scaleToMaxUnits, 1);
   recipe_->set(&Fields::exportResolution, 300.0f);
-  EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}), (Size{3000, 2000}));
+  EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}),
+            (QVBatchSettings::Size{3000, 2000}));
   // No resolution, or one that is no finite number, sizes at 72 per inch in any unit.
   for (float none : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
                      std::numeric_limits<float>::infinity()}) {
     recipe_->set(&Fields::exportResolution, none);
     for (int32_t units : {0, 2}) {
       recipe_->set(&Fields::exportUnits, units);
-      EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}), (Size{720, 480}))
+      EXPECT_EQ(recipe_->getOutputSizeForExportOptions({6000, 4000}),
+                (QVBatchSettings::Size{720, 480}))
           << none << " per unit " << units;
     }
   }

@@ -17,9 +17,9 @@ using foundation::PlistDictionary;
 using Fields = QVBatchSettings::Fields;
 
 // Profiles by description, an sRGB of its own, and the alerts it was asked to show.
-class FakeServices : public SettingsServices {
+class FakeSettingsServices : public SettingsServices {
  public:
-  FakeServices() : srgb_(icc_profile_create_srgb()) {}
+  FakeSettingsServices() : srgb_(icc_profile_create_srgb()) {}
   // The application's sRGB carries the standard's description, which Little CMS's does not.
   std::optional<std::string> profileDescription(const IccProfile& profile) override {
     if (&profile == srgb_.get()) return "sRGB IEC61966-2.1";
@@ -64,7 +64,7 @@ class BatchSettingsTest : public ::testing::Test {
   }
 
   fs::path root_;
-  std::shared_ptr<FakeServices> services_ = std::make_shared<FakeServices>();
+  std::shared_ptr<FakeSettingsServices> services_ = std::make_shared<FakeSettingsServices>();
 };
 
 TEST_F(BatchSettingsTest, NewRecipeWritesOnlyVersionNameAndProfileType) {

@@ -15,13 +15,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::DecodedImage;
 
 class DngDevelopTest : public app_test::QuillmarkTest {
  protected:
   // The kit chart written with `options`, developed.
-  std::optional<DecodedImage> develop(const std::string& name,
-                                      const test_support::SyntheticDngOptions& options) {
+  std::optional<test_support::DecodedImage> develop(
+      const std::string& name, const test_support::SyntheticDngOptions& options) {
     const fs::path raw = root_ / (name + ".dng");
     app_test::writeKitDng(raw, options);
     return developWithDefaultRecipe(raw);
@@ -30,9 +29,9 @@ class DngDevelopTest : public app_test::QuillmarkTest {
 
 TEST_F(DngDevelopTest, FileLeaningOnTagDefaultsDevelopsAsOneWritingThemAll) {
   test_support::SyntheticDngOptions options;
-  const std::optional<DecodedImage> full = develop("full", options);
+  const std::optional<test_support::DecodedImage> full = develop("full", options);
   options.omit_default_tags = true;  // no NewSubFileType, Compression, RowsPerStrip, ...
-  const std::optional<DecodedImage> lean = develop("lean", options);
+  const std::optional<test_support::DecodedImage> lean = develop("lean", options);
   ASSERT_TRUE(full && lean);
   EXPECT_EQ(lean->width, full->width);
   EXPECT_EQ(lean->height, full->height);
@@ -41,9 +40,9 @@ TEST_F(DngDevelopTest, FileLeaningOnTagDefaultsDevelopsAsOneWritingThemAll) {
 
 TEST_F(DngDevelopTest, NonSquarePixelsDevelopAtTheirAspect) {
   test_support::SyntheticDngOptions options;
-  const std::optional<DecodedImage> square = develop("square", options);
+  const std::optional<test_support::DecodedImage> square = develop("square", options);
   options.default_scale = {2, 1};
-  const std::optional<DecodedImage> wide = develop("wide", options);
+  const std::optional<test_support::DecodedImage> wide = develop("wide", options);
   ASSERT_TRUE(square && wide);
   EXPECT_EQ(wide->width, 2 * square->width);
   EXPECT_EQ(wide->height, square->height);
@@ -63,7 +62,7 @@ TEST_F(DngDevelopTest, RawSizePreferenceTrimsTheDevelopedImage) {
   const test_support::RgbImage chart{256, 192, 255, std::vector<uint16_t>(256 * 192 * 3, 128)};
   const fs::path raw = root_ / "trimmed.dng";
   test_support::write_file_bytes(raw, test_support::write_synthetic_dng(chart, {}));
-  const std::optional<DecodedImage> image = developWithDefaultRecipe(raw);
+  const std::optional<test_support::DecodedImage> image = developWithDefaultRecipe(raw);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 256 - 16);
   EXPECT_EQ(image->height, 192 - 12);

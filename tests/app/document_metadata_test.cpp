@@ -20,9 +20,9 @@ namespace {
 using namespace document_metadata;
 
 // A cleared record; the decoder's own clear sets no heap members.
-struct Record {
-  Record() : info(std::make_unique<_QVImageInfo>()) { clear_image_info(info.get()); }
-  ~Record() { release_image_info(info.get()); }
+struct ClearedRecord {
+  ClearedRecord() : info(std::make_unique<_QVImageInfo>()) { clear_image_info(info.get()); }
+  ~ClearedRecord() { release_image_info(info.get()); }
   std::unique_ptr<_QVImageInfo> info;
 };
 
@@ -31,23 +31,23 @@ TEST(DocumentMetadata, StandardExposureTimes) {
       {1.0 / 64, "1/60"}, {1.0 / 1024, "1/1000"}, {1.0 / 7, "1/7"},       {0.62, "0.6"},
       {1.0 / 3, "0.3"},   {47, "47.0"},           {1.0 / 2950, "1/3000"}, {1.0 / 2900, "1/2900"}};
   for (const auto& [t, text] : cases) {
-    Record r;
+    ClearedRecord r;
     r.info->exposure_time[0] = 1000000;
     r.info->exposure_time[1] = static_cast<uint32_t>(std::lround(1000000 / t));
     EXPECT_EQ(shutterSpeed(*r.info), text) << t;
   }
   EXPECT_EQ(standardExposureTime(0), 0);
   EXPECT_NEAR(standardExposureTime(1.0 / 137), 1.0 / 140, 1e-12);  // rounded to a multiple of 10
-  Record apex;
+  ClearedRecord apex;
   apex.info->shutter_speed[0] = 6;  // 2^-6 = 1/64
   apex.info->shutter_speed[1] = 1;
   EXPECT_EQ(shutterSpeed(*apex.info), "1/60");
-  Record none;
+  ClearedRecord none;
   EXPECT_FALSE(shutterSpeed(*none.info));
 }
 
 TEST(DocumentMetadata, TextsAndCodeNames) {
-  Record r;
+  ClearedRecord r;
   _QVImageInfo& i = *r.info;
   i.iso_speed[0] = 65535;
   i.iso_speed_v23 = 0;
@@ -95,7 +95,7 @@ TEST(DocumentMetadata, UniqueCameraModelByMaker) {
       {"Other", "X", "Full X", 0, "Full X"},
   };
   for (const Case& c : cases) {
-    Record r;
+    ClearedRecord r;
     std::strncpy(r.info->make, c.make, sizeof r.info->make - 1);
     std::strncpy(r.info->model, c.model, sizeof r.info->model - 1);
     std::strncpy(r.info->full_model, c.full_model, sizeof r.info->full_model - 1);
@@ -108,7 +108,7 @@ TEST(DocumentMetadata, UniqueCameraModelByMaker) {
 TEST(DocumentMetadata, DngMeansTheRecordHoldsDngTagValues) {
   const std::pair<bool, int32_t> cases[] = {{true, 0}, {true, 1}, {false, 1}, {false, 0}};
   for (const auto& [tags, mark] : cases) {
-    Record r;
+    ClearedRecord r;
     if (tags) r.info->dng_img_data = create_dng_image_data().release();
     r.info->is_dng = mark;
     EXPECT_EQ(isDNG(*r.info), tags) << tags << " " << mark;
@@ -116,7 +116,7 @@ TEST(DocumentMetadata, DngMeansTheRecordHoldsDngTagValues) {
 }
 
 TEST(DocumentMetadata, PresetsBalanceAndRotation) {
-  Record r;
+  ClearedRecord r;
   r.info->shade_red = 2, r.info->shade_green = 1, r.info->shade_blue = 1.5f;
   EXPECT_EQ(getWBPreset(*r.info, 12), (Multipliers{2, 1, 1.5f}));
   EXPECT_FALSE(getWBPreset(*r.info, 5));
@@ -156,7 +156,7 @@ TEST(DocumentMetadata, CaptureDatesFromTheTextElseARealCaptureTime) {
       {"2021:13:04 10:30:07", "2021:03:04 24:00:00", 0, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    Record r;
+    ClearedRecord r;
     std::strcpy(r.info->date_time_org, c.original);
     std::strcpy(r.info->date_time, c.digitized);
     r.info->timestamp = c.timestamp;
@@ -193,7 +193,7 @@ TEST(DocumentMetadata, LensFromItsTextElseFocalLengthsAndApertures) {
       {"", "", {1, 4}, {1, 4}, {0, 0}, {0, 0}, {0, 0}, std::nullopt},
   };
   for (const Case& c : cases) {
-    Record r;
+    ClearedRecord r;
     _QVImageInfo& i = *r.info;
     std::string model = c.model;
     i.lens_model = model.empty() ? nullptr : model.data();
@@ -241,7 +241,7 @@ TEST(DocumentMetadata, LensFromTheMakersTables) {
       {"FUJIFILM", {0, 1}, 50, 50, 18, "50mm (f/1.8)"},
   };
   for (const Case& c : cases) {
-    Record r;
+    ClearedRecord r;
     _QVImageInfo& i = *r.info;
     std::strcpy(i.make, c.make);
     std::copy(c.id.begin(), c.id.end(), i.lensID);
@@ -258,7 +258,7 @@ TEST(DocumentMetadata, LensFromTheMakersTables) {
 }
 
 TEST(DocumentMetadata, CameraLensCorrectionsAndTexts) {
-  Record r;
+  ClearedRecord r;
   _QVImageInfo& i = *r.info;
   EXPECT_FALSE(hasLensDistortionMetadata(i));
   EXPECT_FALSE(hasLensTCAMetadata(i));

@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::DecodedImage;
 
 class GprCommandTest : public app_test::QuillmarkTest,
                        public ::testing::WithParamInterface<std::string> {};
@@ -24,7 +23,7 @@ TEST_P(GprCommandTest, BatchDevelopsAPicture) {
   OR_REQUIRE_SAMPLE(sample, "camera/" + GetParam());
   const fs::path raw = root_ / GetParam();
   fs::copy_file(sample, raw);
-  const std::optional<DecodedImage> image = developWithDefaultRecipe(raw);
+  const std::optional<test_support::DecodedImage> image = developWithDefaultRecipe(raw);
   ASSERT_TRUE(image);
   EXPECT_GT(image->width, 1000);
   EXPECT_GT(image->height, 1000);

@@ -160,8 +160,6 @@ TEST_F(ImageSettingsFilesTest, CatalogFindsSettingsAfterTheRawIsRenamed) {
   use_location(0);
 }
 
-}  // namespace
-
 TEST_F(ImageSettingsFilesTest, DeletingTheAlternateSidecarsTouchesOnlyThoseBesideTheImage) {
   fs::path img = image();
   if (img.empty()) GTEST_SKIP() << "sample file not available";
@@ -187,3 +185,5 @@ TEST_F(ImageSettingsFilesTest, DeletingTheAlternateSidecarsTouchesOnlyThoseBesid
   EXPECT_TRUE(fs::is_directory(root_ / "chart.dng.kwsf"));
   EXPECT_FALSE(again->isDocumentEdited());
 }
+
+}  // namespace

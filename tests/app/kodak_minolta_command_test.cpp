@@ -19,7 +19,7 @@ using app_test::RunResult;
 using kodak_fixtures::KdcSpec;
 using kodak_fixtures::KodakCoding;
 
-std::vector<app_test::KitRaw> kit_files() {
+std::vector<app_test::KitRaw> kodak_minolta_kit_files() {
   const auto kdc = [](KodakCoding coding) {
     return kodak_fixtures::make_kdc(KdcSpec{.coding = coding, .width = 96, .height = 64}).bytes;
   };
@@ -45,9 +45,13 @@ std::vector<app_test::KitRaw> kit_files() {
 
 class KodakMinoltaCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(KodakMinoltaCommandTest, InfoNamesTheKitCamera) { expectInfoLines(kit_files()); }
+TEST_F(KodakMinoltaCommandTest, InfoNamesTheKitCamera) {
+  expectInfoLines(kodak_minolta_kit_files());
+}
 
-TEST_F(KodakMinoltaCommandTest, BatchDevelopsEachKitKind) { expectBatchDevelops(kit_files()); }
+TEST_F(KodakMinoltaCommandTest, BatchDevelopsEachKitKind) {
+  expectBatchDevelops(kodak_minolta_kit_files());
+}
 
 TEST_F(KodakMinoltaCommandTest, InfoNamesTheRealCameras) {
   const struct {

@@ -21,7 +21,7 @@ std::vector<uint8_t> iiq(const IiqSpec& spec) {
   return phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
 }
 
-std::vector<app_test::KitRaw> kit_files() {
+std::vector<app_test::KitRaw> medium_format_kit_files() {
   IiqSpec s_coded;
   IiqSpec c_coded;
   c_coded.coding = IiqCoding::kCompressed;
@@ -54,8 +54,10 @@ std::vector<app_test::KitRaw> kit_files() {
 
 class MediumFormatCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(MediumFormatCommandTest, InfoNamesTheBack) { expectInfoLines(kit_files()); }
+TEST_F(MediumFormatCommandTest, InfoNamesTheBack) { expectInfoLines(medium_format_kit_files()); }
 
-TEST_F(MediumFormatCommandTest, BatchDevelopsEachKind) { expectBatchDevelops(kit_files()); }
+TEST_F(MediumFormatCommandTest, BatchDevelopsEachKind) {
+  expectBatchDevelops(medium_format_kit_files());
+}
 
 }  // namespace

@@ -17,7 +17,7 @@ std::vector<uint8_t> eight_bit_bytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-std::vector<app_test::KitRaw> kit_files() {
+std::vector<app_test::KitRaw> older_camera_kit_files() {
   const older_fixtures::RolleiSpec rollei;
   const older_fixtures::SinarIaSpec sinar;
   // The PC-CAM 600: a 1024-byte block, then 768 rows of 1024 bytes.
@@ -38,8 +38,10 @@ std::vector<app_test::KitRaw> kit_files() {
 
 class OlderCameraCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(OlderCameraCommandTest, InfoNamesEachCamera) { expectInfoLines(kit_files()); }
+TEST_F(OlderCameraCommandTest, InfoNamesEachCamera) { expectInfoLines(older_camera_kit_files()); }
 
-TEST_F(OlderCameraCommandTest, BatchDevelopsEachKind) { expectBatchDevelops(kit_files()); }
+TEST_F(OlderCameraCommandTest, BatchDevelopsEachKind) {
+  expectBatchDevelops(older_camera_kit_files());
+}
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<app_test::KitRaw> kit_files() {
+std::vector<app_test::KitRaw> olympus_panasonic_kit_files() {
   olympus_fixtures::OrfSpec orf;
   orf.width = 96;
   orf.height = 64;
@@ -51,8 +51,12 @@ std::vector<app_test::KitRaw> kit_files() {
 
 class OlympusPanasonicCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(OlympusPanasonicCommandTest, InfoNamesTheCamera) { expectInfoLines(kit_files()); }
+TEST_F(OlympusPanasonicCommandTest, InfoNamesTheCamera) {
+  expectInfoLines(olympus_panasonic_kit_files());
+}
 
-TEST_F(OlympusPanasonicCommandTest, BatchDevelopsEachKind) { expectBatchDevelops(kit_files()); }
+TEST_F(OlympusPanasonicCommandTest, BatchDevelopsEachKind) {
+  expectBatchDevelops(olympus_panasonic_kit_files());
+}
 
 }  // namespace

@@ -28,7 +28,7 @@ samsung_fixtures::SrwSpec srw(samsung_fixtures::SrwCoding coding) {
   return spec;
 }
 
-std::vector<app_test::KitRaw> kit_files() {
+std::vector<app_test::KitRaw> pentax_samsung_kit_files() {
   using pentax_fixtures::MultiShot;
   using samsung_fixtures::SrwCoding;
   pentax_fixtures::PefSpec k5;
@@ -59,8 +59,10 @@ std::vector<app_test::KitRaw> kit_files() {
 
 using PentaxSamsungCommandTest = app_test::QuillmarkTest;
 
-TEST_F(PentaxSamsungCommandTest, InfoNamesEachKind) { expectInfoLines(kit_files()); }
+TEST_F(PentaxSamsungCommandTest, InfoNamesEachKind) { expectInfoLines(pentax_samsung_kit_files()); }
 
-TEST_F(PentaxSamsungCommandTest, BatchDevelopsEachKind) { expectBatchDevelops(kit_files()); }
+TEST_F(PentaxSamsungCommandTest, BatchDevelopsEachKind) {
+  expectBatchDevelops(pentax_samsung_kit_files());
+}
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(ThumbCellGeometryTest, RatiosAreCutToTwoDecimalsAndTurnedToTheThumbnail) {
 }
 
 TEST(ThumbCellGeometryTest, AMismatchedPreviewIsCutToTheImagesShape) {
-  const Layout parts = layout({0, 0, 168, 200});
+  const thumb_cell_geometry::Layout parts = layout({0, 0, 168, 200});
   // 160 x 120 with the main ratio 1.5: a band of 104 rows from row 8.
   Placement placed = placeThumbnail(parts.imageBox, {160, 120}, 1, aspectRatios(160, 120, 1.5f));
   EXPECT_EQ(placed.source, (Rect{0, 8, 160, 104}));
@@ -34,7 +34,7 @@ TEST(ThumbCellGeometryTest, AMismatchedPreviewIsCutToTheImagesShape) {
 }
 
 TEST(ThumbCellGeometryTest, TheThumbnailFitsItsBoxCentred) {
-  const Layout parts = layout({0, 0, 168, 200});
+  const thumb_cell_geometry::Layout parts = layout({0, 0, 168, 200});
   EXPECT_EQ(parts.inset, (Rect{10, 10, 148, 180}));
   EXPECT_DOUBLE_EQ(parts.markSize, 14.4);
   const Placement placed = placeThumbnail(parts.imageBox, {300, 200}, 1, {1.5f, 1.5f});
@@ -47,7 +47,7 @@ TEST(ThumbCellGeometryTest, TheThumbnailFitsItsBoxCentred) {
 }
 
 TEST(ThumbCellGeometryTest, StarsFollowTheWholeRating) {
-  const Layout parts = layout({0, 0, 168, 200});
+  const thumb_cell_geometry::Layout parts = layout({0, 0, 168, 200});
   const struct {
     double rating;
     int stars;

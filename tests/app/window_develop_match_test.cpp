@@ -31,7 +31,7 @@ using app_test::QuietSurface;
 
 // 8-bit steps a displayed channel may differ from the batch's: rounding, and the preview's
 // own resampling of the ramp.
-constexpr int kChannelTolerance = 3;
+constexpr int kShownChannelTolerance = 3;
 // The settings' input profile kind of the shipped "Generic RAW".
 constexpr int32_t kGenericRawProfile = 13;
 
@@ -113,7 +113,7 @@ TEST_F(WindowDevelopMatch, TheWindowShowsTheBatchRoadsColours) {
     for (int c = 0; c < 3; ++c) {
       const int shownChannel = static_cast<int>(seen >> (16 - 8 * c) & 0xFF);
       const int batchChannel = static_cast<int>(std::lround(row[at + c] / 257.0));
-      EXPECT_NEAR(shownChannel, batchChannel, kChannelTolerance)
+      EXPECT_NEAR(shownChannel, batchChannel, kShownChannelTolerance)
           << "channel " << c << " at " << fx << " of the width";
     }
   }

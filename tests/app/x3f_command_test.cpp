@@ -14,7 +14,7 @@ using x3f_fixtures::X3fCoding;
 using x3f_fixtures::X3fSpec;
 
 // Each coding, with the camera its --info names from the file's own properties.
-std::vector<app_test::KitRaw> kit_files() {
+std::vector<app_test::KitRaw> x3f_kit_files() {
   X3fSpec full;
   full.width = 96;
   full.height = 64;
@@ -36,8 +36,8 @@ std::vector<app_test::KitRaw> kit_files() {
 
 class X3fCommandTest : public app_test::QuillmarkTest {};
 
-TEST_F(X3fCommandTest, InfoNamesTheCamera) { expectInfoLines(kit_files()); }
+TEST_F(X3fCommandTest, InfoNamesTheCamera) { expectInfoLines(x3f_kit_files()); }
 
-TEST_F(X3fCommandTest, BatchDevelopsEachCoding) { expectBatchDevelops(kit_files()); }
+TEST_F(X3fCommandTest, BatchDevelopsEachCoding) { expectBatchDevelops(x3f_kit_files()); }
 
 }  // namespace

@@ -79,7 +79,7 @@ void expect_near(const ColorMatrix3& actual, const ColorMatrix3& expected, doubl
   for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << i;
 }
 
-constexpr ColorMatrix3 kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr ColorMatrix3 kIdentityColorMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 TEST(RawCameraModel, ACameraThatSeesLikeSrgbGivesTheIdentityWhateverItsChannelGains) {
   const ColorMatrix3 xyzToSrgb = *invert(srgb_to_xyz());
@@ -87,7 +87,7 @@ TEST(RawCameraModel, ACameraThatSeesLikeSrgbGivesTheIdentityWhateverItsChannelGa
   const ColorMatrix3 gains = {2, 0, 0, 0, 1, 0, 0, 0, 0.5};
   const auto mean = mean_camera_to_srgb({camera(xyzToSrgb), camera(multiply(gains, xyzToSrgb))});
   ASSERT_TRUE(mean);
-  expect_near(*mean, kIdentity, 1e-9);
+  expect_near(*mean, kIdentityColorMatrix, 1e-9);
 }
 
 TEST(RawCameraModel, MeanLeavesOutCamerasItCannotUse) {
@@ -95,11 +95,11 @@ TEST(RawCameraModel, MeanLeavesOutCamerasItCannotUse) {
   const ColorMatrix3 singular = {1, 0, 0, 1, 0, 0, 0, 0, 1};
   const ColorMatrix3 zeroRowSum = {1, -1, 0, 0, 1, 0, 0, 0, 1};
   EXPECT_FALSE(mean_camera_to_srgb({camera(singular)}));
-  const auto mean =
-      mean_camera_to_srgb({camera(xyzToSrgb), camera(singular),
-                           camera(multiply(zeroRowSum, xyzToSrgb)), camera(kIdentity, 4)});
+  const auto mean = mean_camera_to_srgb({camera(xyzToSrgb), camera(singular),
+                                         camera(multiply(zeroRowSum, xyzToSrgb)),
+                                         camera(kIdentityColorMatrix, 4)});
   ASSERT_TRUE(mean);
-  expect_near(*mean, kIdentity, 1e-9);
+  expect_near(*mean, kIdentityColorMatrix, 1e-9);
   // Two cameras average element by element.
   const ColorMatrix3 mixed = {0.9, 0.1, 0, 0, 1, 0, 0, 0.2, 0.8};
   const auto two =

@@ -13,9 +13,10 @@
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_profile_writer.h"
+#include "tests/color/dng_illuminants.h"
 #include "tests/support/synthetic_dng.h"
-#include "tests/support/test_paths.h"
 #include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -26,13 +27,12 @@ using HSB = dng_hue_sat_map::HSBModify;
 // ProPhoto RGB and the render's matrix is close to the identity.
 const dng_matrix_3by3 kXyzToProPhoto(1.3460, -0.2556, -0.0511, -0.5446, 1.5082, 0.0205, 0.0,
                                      0.0, 1.2123);
-constexpr uint32_t kD50 = 23;
 constexpr std::array<float, 2> kD50xy = {0.3457f, 0.3585f};
 constexpr int32_t kCancelled = -9999;
 
 dng_camera_profile prophoto_profile() {
   dng_camera_profile profile;
-  profile.SetCalibrationIlluminant1(kD50);
+  profile.SetCalibrationIlluminant1(kD50Illuminant);
   profile.SetColorMatrix1(kXyzToProPhoto);
   profile.SetName("ProPhoto camera");
   return profile;

@@ -9,14 +9,13 @@
 #include "platform/dng/dng_1d_function.h"
 #include "platform/dng/dng_errors.h"
 #include "rawdecoder/dng_bridge/qv_dng_buffer_image.h"
+#include "tests/color/dng_illuminants.h"
 
 namespace {
 
-constexpr uint32_t kD50 = 23;
-
 dng_camera_profile d50_profile() {
   dng_camera_profile profile;
-  profile.SetCalibrationIlluminant1(kD50);
+  profile.SetCalibrationIlluminant1(kD50Illuminant);
   profile.SetColorMatrix1(
       dng_matrix_3by3(1.3460, -0.2556, -0.0511, -0.5446, 1.5082, 0.0205, 0.0, 0.0, 1.2123));
   return profile;

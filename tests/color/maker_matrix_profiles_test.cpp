@@ -17,8 +17,8 @@ namespace {
 using Matrix = std::array<double, 9>;
 using Xyz = std::array<double, 3>;
 
-constexpr Xyz kD50 = {0.9642, 1.0, 0.82491};
-constexpr Xyz kD65 = {0.9505, 1.0, 1.0891};
+constexpr Xyz kD50WhiteXyz = {0.9642, 1.0, 0.82491};
+constexpr Xyz kD65WhiteXyz = {0.9505, 1.0, 1.0891};
 
 // RGB to XYZ of the spaces the camera matrices map into, as the cameras' notes define them.
 constexpr Matrix kOlympusSrgb = {0.412424,  0.357579,  0.180464, 0.212656, 0.715158,
@@ -62,10 +62,11 @@ Matrix camera() {
 // helpers') so that camera white lands on D50.
 Matrix white_onto_d50(const Matrix& m, bool cat02) {
   const Xyz white = apply(m, {1, 1, 1});
-  if (!cat02) return times(diagonal(ratio(kD50, white)), m);
+  if (!cat02) return times(diagonal(ratio(kD50WhiteXyz, white)), m);
   float adapt[9];
   mat3_chromatic_adaptation(kAdaptationCat02, adapt, float(white[0]), float(white[1]),
-                            float(white[2]), float(kD50[0]), float(kD50[1]), float(kD50[2]));
+                            float(white[2]), float(kD50WhiteXyz[0]), float(kD50WhiteXyz[1]),
+                            float(kD50WhiteXyz[2]));
   Matrix a{};
   for (size_t i = 0; i < 9; ++i) a[i] = adapt[i];
   return times(a, m);
@@ -83,7 +84,7 @@ Xyz through(const IccProfile* profile, const Xyz& rgb) {
 // adapts a white other than D50.
 Xyz d65_red_in_d50(const Matrix& to_xyz) {
   const cmsCIEXYZ red = {to_xyz[0], to_xyz[3], to_xyz[6]};
-  const cmsCIEXYZ d65 = {kD65[0], kD65[1], kD65[2]};
+  const cmsCIEXYZ d65 = {kD65WhiteXyz[0], kD65WhiteXyz[1], kD65WhiteXyz[2]};
   cmsCIEXYZ adapted{};
   cmsAdaptToIlluminant(&adapted, &d65, cmsD50_XYZ(), &red);
   return {adapted.X, adapted.Y, adapted.Z};
@@ -103,10 +104,12 @@ struct ProfileCase {
 Xyz column0(const Matrix& m) { return {m[0], m[3], m[6]}; }
 
 const Matrix kOlympusAdapted = white_onto_d50(
-    times(times(diagonal(ratio(kD50, {0.950467, 0.9999996, 1.0889694})), kOlympusSrgb), camera()),
+    times(times(diagonal(ratio(kD50WhiteXyz, {0.950467, 0.9999996, 1.0889694})), kOlympusSrgb),
+          camera()),
     false);
 const Matrix kOlympusAdaptedAdobe = white_onto_d50(
-    times(times(diagonal(ratio(kD50, {0.9504679, 1.0000007, 1.0889688})), kOlympusAdobe), camera()),
+    times(times(diagonal(ratio(kD50WhiteXyz, {0.9504679, 1.0000007, 1.0889688})), kOlympusAdobe),
+          camera()),
     false);
 
 const ProfileCase kCases[] = {
@@ -147,7 +150,7 @@ TEST_P(MakerMatrixProfiles, OpenInLittleCmsWithCameraRedWhereTheMatrixSays) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(red[size_t(k)], c.red[size_t(k)], 0.002) << k;
   if (c.white_on_d50) {
     const Xyz white = through(profile, {1, 1, 1});
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(white[size_t(k)], kD50[size_t(k)], 0.002) << k;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(white[size_t(k)], kD50WhiteXyz[size_t(k)], 0.002) << k;
   }
   release_image_info(&info);
 }

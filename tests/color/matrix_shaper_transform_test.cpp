@@ -47,17 +47,18 @@ CurveRecord record(double black, double gamma) {
   return curve;
 }
 
-constexpr cmsCIEXYZ kRed = {0.4361, 0.2225, 0.0139};
-constexpr cmsCIEXYZ kGreen = {0.3851, 0.7169, 0.0971};
-constexpr cmsCIEXYZ kBlue = {0.1431, 0.0606, 0.7141};
-constexpr cmsCIEXYZ kD50 = {0.9642, 1.0, 0.8249};
+constexpr cmsCIEXYZ kRedColorant = {0.4361, 0.2225, 0.0139};
+constexpr cmsCIEXYZ kGreenColorant = {0.3851, 0.7169, 0.0971};
+constexpr cmsCIEXYZ kBlueColorant = {0.1431, 0.0606, 0.7141};
+constexpr cmsCIEXYZ kD50MediaWhite = {0.9642, 1.0, 0.8249};
 
 // An input profile whose curves are tables, lifted off black by `black`.
 IccProfileHandle tabulated_profile(double black) {
   const CurveRecord curve = record(black, 2.2);
   IccProfileHandle profile;
   create_generic_input_profile_with_curves(&profile, "Tabulated", nullptr, &curve, &curve, &curve,
-                                           kRed, kGreen, kBlue, kD50, {0, 0, 0});
+                                           kRedColorant, kGreenColorant, kBlueColorant,
+                                           kD50MediaWhite, {0, 0, 0});
   return profile;
 }
 

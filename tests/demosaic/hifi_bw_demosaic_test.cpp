@@ -8,8 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "demosaic/demosaic_dispatch.h"
 #include "demosaic/hifi_demosaic.h"
+#include "tests/demosaic/dispatched_output.h"
+#include "tests/demosaic/rggb_filters.h"
 #include "tests/support/demosaic_record.h"
 #include "tests/support/mosaic.h"
 
@@ -17,22 +18,14 @@ namespace {
 
 using test_support::CfaLayout;
 
-constexpr uint32_t kRggb = 0x94949494;
-
-struct Record : test_support::DemosaicRecord {
-  Record(std::vector<uint16_t> plane, int width, int height,
-         std::array<int, 4> trims = {2, 2, 2, 2})
+struct HifiBwRecord : test_support::DemosaicRecord {
+  HifiBwRecord(std::vector<uint16_t> plane, int width, int height,
+               std::array<int, 4> trims = {2, 2, 2, 2})
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kRggb;
     info.final_maximum = 4095;
   }
 };
-
-std::vector<uint16_t> demosaiced(Record record, int code) {
-  EXPECT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
-  EXPECT_EQ(record.info.demosaicType, code);
-  return record.out;
-}
 
 // A field of one colour behind an RGGB filter.
 std::vector<uint16_t> colour_field(int width, int height, std::array<uint16_t, 3> rgb) {
@@ -46,7 +39,7 @@ TEST(HifiBwDemosaic, EveryFilterKeepsANeutralFieldsLevel) {
   for (int code = 510; code <= 522; ++code) {
     for (uint16_t level : {0, 1000, 4095}) {
       for (uint16_t v :
-           demosaiced(Record(colour_field(48, 40, {level, level, level}), 48, 40), code)) {
+           demosaiced(HifiBwRecord(colour_field(48, 40, {level, level, level}), 48, 40), code)) {
         ASSERT_LE(std::abs(int(v) - int(level)), 1) << code << " level " << level;
       }
     }
@@ -71,7 +64,7 @@ TEST(HifiBwDemosaic, FiltersWeighTheSmoothedChannels) {
       {600, {2000, 1000, 500}, 921.4},   // any other code mixes green alone
   };
   for (const Case& c : cases) {
-    Record record(colour_field(48, 40, c.field), 48, 40);
+    HifiBwRecord record(colour_field(48, 40, c.field), 48, 40);
     std::vector<uint16_t> out(record.out.size());
     ASSERT_EQ(demosaic_hifi_bw(record.cfa.data(), 48, 40, 96, out.data(), 2, 2, 2, 2, kRggb, 4095,
                                4, c.code),
@@ -87,7 +80,7 @@ TEST(HifiBwDemosaic, SensorGreenIsTheHifiGreenPlane) {
   std::mt19937 random(3);
   std::vector<uint16_t> plane(64 * 50);
   for (uint16_t& v : plane) v = static_cast<uint16_t>(random() % 4096);
-  const Record record(plane, 64, 50, {2, 3, 3, 2});
+  const HifiBwRecord record(plane, 64, 50, {2, 3, 3, 2});
   std::vector<uint16_t> colour(record.out.size());
   ASSERT_EQ(demosaic_hifi(plane.data(), 64, 50, 128, colour.data(), 2, 3, 3, 2, kRggb, 4095, 4), 0);
   const std::vector<uint16_t> grey = demosaiced(record, 520);

@@ -9,18 +9,18 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "demosaic/mono_phases.h"
+#include "tests/demosaic/rggb_filters.h"
 #include "tests/support/demosaic_record.h"
 
 namespace {
 
 constexpr std::array<int, 3> kMonoSensorCodes = {550, 551, 552};
 constexpr std::array<int, 2> kEqualisingCodes = {551, 552};
-constexpr uint32_t kRggb = 0x94949494;  // bit 0 clear
 constexpr uint32_t kGrbg = 0x61616161;  // bit 0 set
 
-struct Record : test_support::DemosaicRecord {
-  Record(std::vector<uint16_t> plane, int width, int height, std::array<int, 4> trims,
-         int black = 64)
+struct MonoSensorRecord : test_support::DemosaicRecord {
+  MonoSensorRecord(std::vector<uint16_t> plane, int width, int height, std::array<int, 4> trims,
+                   int black = 64)
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kRggb;
     info.final_maximum = 4095;
@@ -28,7 +28,7 @@ struct Record : test_support::DemosaicRecord {
   }
 };
 
-std::vector<uint16_t> random_plane(int width, int height, uint32_t seed) {
+std::vector<uint16_t> random_plane_above_black(int width, int height, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<uint16_t> plane(size_t(width) * size_t(height));
   for (uint16_t& v : plane) v = static_cast<uint16_t>(64 + random() % 4000);
@@ -57,7 +57,7 @@ void expect_grey(const std::vector<uint16_t>& out, int code) {
 
 TEST(MonoSensorDemosaic, NoneCopiesTheSamplesInsideTheTrimsAsTheyStand) {
   for (const std::array<int, 4> trims : {std::array<int, 4>{0, 0, 0, 0}, {1, 3, 2, 0}}) {
-    Record record(random_plane(11, 9, 3), 11, 9, trims);
+    MonoSensorRecord record(random_plane_above_black(11, 9, 3), 11, 9, trims);
     ASSERT_EQ(demosaic_dispatch(&record.info, 550), 0);
     EXPECT_EQ(record.info.demosaicType, 550);
     std::vector<uint16_t> expected;
@@ -76,7 +76,7 @@ TEST(MonoSensorDemosaic, PatternGainsAreEqualisedAwayAndFlatFieldsStayFlat) {
   const std::array<double, 4> gains = {0.8, 1.0, 1.03, 1.01};
   for (int code : kEqualisingCodes) {
     // Odd sizes and trims of 0: the last row and column have no partner position.
-    Record record(patterned_flat(67, 53, 2064, gains), 67, 53, {0, 0, 0, 0});
+    MonoSensorRecord record(patterned_flat(67, 53, 2064, gains), 67, 53, {0, 0, 0, 0});
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
     EXPECT_EQ(record.info.demosaicType, code);
     expect_grey(record.out, code);
@@ -113,7 +113,7 @@ TEST(MonoSensorDemosaic, BlackFramesStayBlackWithoutDividingByZero) {
   for (int code : kEqualisingCodes) {
     // Below black everywhere: every phase mean is negative or zero.
     for (uint16_t level : {0, 64}) {
-      Record record(std::vector<uint16_t>(40 * 36, level), 40, 36, {2, 2, 2, 2});
+      MonoSensorRecord record(std::vector<uint16_t>(40 * 36, level), 40, 36, {2, 2, 2, 2});
       ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
       for (uint16_t v : record.out) ASSERT_EQ(v, 64) << code << " level " << level;
     }
@@ -133,7 +133,8 @@ TEST(MonoSensorDemosaic, TinyAndTrimmedPlanesDevelop) {
                         {9, 9, {3, 3, 3, 3}}};
   for (int code : kMonoSensorCodes) {
     for (const Case& c : cases) {
-      Record record(random_plane(c.width, c.height, 5), c.width, c.height, c.trims);
+      MonoSensorRecord record(random_plane_above_black(c.width, c.height, 5), c.width, c.height,
+                              c.trims);
       ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
       EXPECT_FALSE(record.untouched()) << code;
       expect_grey(record.out, code);
@@ -156,7 +157,7 @@ TEST(MonoSensorDemosaic, EqualisingMethodsKeepAnEdgeAndSmoothNoise) {
     }
   }
   for (int code : kEqualisingCodes) {
-    Record record(plane, width, height, {0, 0, 0, 0});
+    MonoSensorRecord record(plane, width, height, {0, 0, 0, 0});
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0);
     double in_error = 0, out_error = 0;
     for (int y = 4; y < height - 4; ++y) {

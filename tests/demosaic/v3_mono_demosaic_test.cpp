@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "demosaic/demosaic_dispatch.h"
+#include "tests/demosaic/dispatched_output.h"
 #include "tests/support/demosaic_record.h"
 #include "tests/support/mosaic.h"
 
@@ -17,21 +17,15 @@ using test_support::kUnwrittenSample;
 
 constexpr std::array<int, 3> kV3MonoCodes = {400, 410, 420};
 
-struct Record : test_support::DemosaicRecord {
-  Record(std::vector<uint16_t> plane, int width, int height, std::array<int, 4> trims,
-         uint32_t filters = 0x94949494, int black = 64, int white = 65535)
+struct V3MonoRecord : test_support::DemosaicRecord {
+  V3MonoRecord(std::vector<uint16_t> plane, int width, int height, std::array<int, 4> trims,
+               uint32_t filters = 0x94949494, int black = 64, int white = 65535)
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = filters;
     info.final_maximum = white;
     info.final_black = black;
   }
 };
-
-std::vector<uint16_t> demosaiced(Record record, int code) {
-  EXPECT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
-  EXPECT_EQ(record.info.demosaicType, code);
-  return record.out;
-}
 
 TEST(V3MonoDemosaic, FlatMosaicsGiveTheirLevelOrItsRaisedContrast) {
   struct Case {
@@ -48,8 +42,8 @@ TEST(V3MonoDemosaic, FlatMosaicsGiveTheirLevelOrItsRaisedContrast) {
   for (const Case& c : cases) {
     for (CfaLayout layout : test_support::kBayerLayouts) {
       // 410 and 420 smooth and deconvolve the whole plane, so keep it wide of the tiles' edges.
-      Record record(std::vector<uint16_t>(70 * 52, c.level), 70, 52, {3, 2, 5, 2},
-                    test_support::bayer_filters(layout), c.black);
+      V3MonoRecord record(std::vector<uint16_t>(70 * 52, c.level), 70, 52, {3, 2, 5, 2},
+                          test_support::bayer_filters(layout), c.black);
       for (int code : kV3MonoCodes) {
         const uint16_t expected = code == 420 ? c.smooth : c.level;
         for (uint16_t v : demosaiced(record, code)) {
@@ -67,9 +61,10 @@ TEST(V3MonoDemosaic, ColourMosaicsBecomeGreyInTheirOwnAreas) {
   const std::vector<uint16_t> plane = test_support::mosaic(chart, CfaLayout::grbg);
   for (int code : kV3MonoCodes) {
     // Trims of 0: 420 takes them as they stand, 400 and 410 count them as 2.
-    const std::vector<uint16_t> out = demosaiced(
-        Record(plane, 64, 48, {0, 0, 0, 0}, test_support::bayer_filters(CfaLayout::grbg), 0, 4095),
-        code);
+    const std::vector<uint16_t> out =
+        demosaiced(V3MonoRecord(plane, 64, 48, {0, 0, 0, 0},
+                                test_support::bayer_filters(CfaLayout::grbg), 0, 4095),
+                   code);
     const size_t written = code == 420 ? out.size() : size_t(60 * 44 * 3);
     for (size_t i = 0; i < written; i += 3) {
       ASSERT_TRUE(out[i] == out[i + 1] && out[i + 1] == out[i + 2]) << code << " pixel " << i / 3;

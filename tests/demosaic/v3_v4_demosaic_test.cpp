@@ -10,6 +10,7 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "platform/dispatch/cpu_count.h"
+#include "tests/demosaic/dispatched_output.h"
 #include "tests/support/demosaic_record.h"
 #include "tests/support/mosaic.h"
 
@@ -22,9 +23,9 @@ using test_support::RgbImage;
 constexpr std::array<int, 6> kColourCodes = {300, 310, 320, 330, 350, 360};
 
 // A Bayer record as the image processor hands it over, with its buffers.
-struct Record : test_support::DemosaicRecord {
-  Record(std::vector<uint16_t> plane, int width, int height, uint32_t filters, int white,
-         std::array<int, 4> trims = {2, 2, 2, 2} /* left, right, top, bottom */)
+struct V3V4Record : test_support::DemosaicRecord {
+  V3V4Record(std::vector<uint16_t> plane, int width, int height, uint32_t filters, int white,
+             std::array<int, 4> trims = {2, 2, 2, 2} /* left, right, top, bottom */)
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = filters;
     info.final_maximum = white;
@@ -32,13 +33,7 @@ struct Record : test_support::DemosaicRecord {
   }
 };
 
-std::vector<uint16_t> demosaiced(Record record, int code) {
-  EXPECT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
-  EXPECT_EQ(record.info.demosaicType, code);
-  return record.out;
-}
-
-std::vector<uint16_t> random_plane(int width, int height, int white, uint32_t seed) {
+std::vector<uint16_t> random_plane_to_white(int width, int height, int white, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(0, white);
   std::vector<uint16_t> plane(size_t(width) * size_t(height));
@@ -50,8 +45,8 @@ TEST(V3V4Demosaic, FlatFieldsStayFlatForEveryCode) {
   for (int code : kColourCodes) {
     for (uint16_t level : {0, 1000, 16383}) {
       for (CfaLayout layout : test_support::kBayerLayouts) {
-        Record record(std::vector<uint16_t>(70 * 90, level), 70, 90,
-                      test_support::bayer_filters(layout), 16383, {3, 2, 5, 2});
+        V3V4Record record(std::vector<uint16_t>(70 * 90, level), 70, 90,
+                          test_support::bayer_filters(layout), 16383, {3, 2, 5, 2});
         for (uint16_t v : demosaiced(record, code)) {
           ASSERT_LE(std::abs(int(v) - int(level)), 1)
               << code << " " << test_support::cfa_layout_name(layout) << " level " << level;
@@ -63,9 +58,9 @@ TEST(V3V4Demosaic, FlatFieldsStayFlatForEveryCode) {
 
 TEST(V3V4Demosaic, SameBytesOnOneAndEightProcessors) {
   // Tall enough for several bands and several deconvolution tiles.
-  const std::vector<uint16_t> plane = random_plane(300, 560, 4095, 7);
+  const std::vector<uint16_t> plane = random_plane_to_white(300, 560, 4095, 7);
   for (int code : {300, 310, 320, 330, 350, 352, 360, 362}) {
-    Record record(plane, 300, 560, 0x16161616, 4095, {3, 4, 2, 5});
+    V3V4Record record(plane, 300, 560, 0x16161616, 4095, {3, 4, 2, 5});
     std::vector<uint16_t> one;
     {
       dispatch::ScopedCpuCount cpus(1);
@@ -79,9 +74,9 @@ TEST(V3V4Demosaic, SameBytesOnOneAndEightProcessors) {
 // Estimates that overshoot are stored at the white level. "v3 Ultimate" sharpens its green
 // plane within the 16-bit range instead, so its green may pass the white level.
 TEST(V3V4Demosaic, ValuesStayWithinTheWhiteLevel) {
-  const std::vector<uint16_t> plane = random_plane(64, 48, 1023, 3);
+  const std::vector<uint16_t> plane = random_plane_to_white(64, 48, 1023, 3);
   for (int code : kColourCodes) {
-    const std::vector<uint16_t> out = demosaiced(Record(plane, 64, 48, 0x94949494, 1023), code);
+    const std::vector<uint16_t> out = demosaiced(V3V4Record(plane, 64, 48, 0x94949494, 1023), code);
     for (size_t i = 0; i < out.size(); ++i) {
       if (code == 330 && i % 3 == 1) continue;
       ASSERT_LE(out[i], 1023) << code;
@@ -91,23 +86,24 @@ TEST(V3V4Demosaic, ValuesStayWithinTheWhiteLevel) {
 
 // A record claiming a white level of 0 still demosaics: estimates store 0, samples stay.
 TEST(V3V4Demosaic, ZeroWhiteLevelIsHandled) {
-  const std::vector<uint16_t> plane = random_plane(40, 40, 4095, 5);
+  const std::vector<uint16_t> plane = random_plane_to_white(40, 40, 4095, 5);
   for (int code : kColourCodes) {
-    Record record(plane, 40, 40, 0x94949494, 0);
+    V3V4Record record(plane, 40, 40, 0x94949494, 0);
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
     EXPECT_EQ(std::count(record.out.begin(), record.out.end(), 0xABCD), 0) << code;
   }
 }
 
 TEST(V3V4Demosaic, ShortAreasRunAsOneBandAndEmptyAreasWriteNothing) {
-  const std::vector<uint16_t> plane = random_plane(40, 20, 255, 1);  // 16 rows inside the trims
+  const std::vector<uint16_t> plane =
+      random_plane_to_white(40, 20, 255, 1);  // 16 rows inside the trims
   for (int code : kColourCodes) {
-    Record record(plane, 40, 20, 0x94949494, 255);
+    V3V4Record record(plane, 40, 20, 0x94949494, 255);
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
     EXPECT_EQ(std::count(record.out.begin(), record.out.end(), 0xABCD), 0) << code;
   }
   std::vector<uint16_t> untouched(300, 77);
-  const std::vector<uint16_t> tiny = random_plane(4, 40, 255, 1);
+  const std::vector<uint16_t> tiny = random_plane_to_white(4, 40, 255, 1);
   for (auto driver : {demosaic_v3_detail_plus, demosaic_v3_smooth, demosaic_v4_detail_plus,
                       demosaic_v4_smoother}) {
     EXPECT_EQ(driver(tiny.data(), 4, 40, 8, untouched.data(), 0, 0, 0, 0, 0x94949494, 255, 4), -1);
@@ -122,19 +118,20 @@ TEST(V3V4Demosaic, ShortAreasRunAsOneBandAndEmptyAreasWriteNothing) {
 // The dual-pixel codes demosaic the second frame when the file has one, the main plane
 // otherwise, with the v4 method of their family.
 TEST(V3V4Demosaic, HalfPixelCodesTakeTheDualPixelFrame) {
-  const std::vector<uint16_t> main = random_plane(64, 48, 4095, 11);
-  const std::vector<uint16_t> second = random_plane(64, 48, 4095, 12);
+  const std::vector<uint16_t> main = random_plane_to_white(64, 48, 4095, 11);
+  const std::vector<uint16_t> second = random_plane_to_white(64, 48, 4095, 12);
   for (auto [code, plain] : {std::pair{352, 350}, std::pair{362, 360}}) {
-    Record without(main, 64, 48, 0x94949494, 4095);
+    V3V4Record without(main, 64, 48, 0x94949494, 4095);
     EXPECT_EQ(demosaiced(without, code), demosaiced(without, plain)) << code;
     EXPECT_FALSE(without.info.using_canon_dual_pixel_edr);
 
-    Record with(main, 64, 48, 0x94949494, 4095);
+    V3V4Record with(main, 64, 48, 0x94949494, 4095);
     std::vector<uint16_t> frame = second;
     with.info.data_offset_canon_dual_pixel = 4096;
     with.info.data_length_canon_dual_pixel = 100;
     with.info.cfa_pix_canon_dual_pixel = frame.data();
-    EXPECT_EQ(demosaiced(with, code), demosaiced(Record(second, 64, 48, 0x94949494, 4095), plain))
+    EXPECT_EQ(demosaiced(with, code),
+              demosaiced(V3V4Record(second, 64, 48, 0x94949494, 4095), plain))
         << code;
 
     with.info.cfa_pix_canon_dual_pixel = nullptr;
@@ -183,9 +180,10 @@ TEST(V3V4DemosaicQuality, ZonePlateShowsNoMazeOrZipper) {
     const double bilinear = pattern_error(
         truth, test_support::bilinear_demosaic(plane, kSide, kSide, layout, 2), 4);
     for (int code : kColourCodes) {
-      RgbImage out{kSide - 4, kSide - 4, kWhite,
-                   demosaiced(Record(plane, kSide, kSide, test_support::bayer_filters(layout), kWhite),
-                              code)};
+      RgbImage out{
+          kSide - 4, kSide - 4, kWhite,
+          demosaiced(V3V4Record(plane, kSide, kSide, test_support::bayer_filters(layout), kWhite),
+                     code)};
       const double pattern = pattern_error(truth, out, 4);
       EXPECT_LE(pattern, kBound) << code << " " << test_support::cfa_layout_name(layout);
       EXPECT_LE(pattern, bilinear / 2) << code << " " << test_support::cfa_layout_name(layout);

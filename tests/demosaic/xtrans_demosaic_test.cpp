@@ -31,9 +31,9 @@ bool is_mono(XTransMethod method) {
 }
 
 // An X-Trans record as the image processor hands it over, with its buffers.
-struct Record : test_support::DemosaicRecord {
-  Record(std::vector<uint16_t> plane, int width, int height,
-         std::array<int, 4> trims /* left, right, top, bottom */, const char* model = "X-T3")
+struct XTransRecord : test_support::DemosaicRecord {
+  XTransRecord(std::vector<uint16_t> plane, int width, int height,
+               std::array<int, 4> trims /* left, right, top, bottom */, const char* model = "X-T3")
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kFiltersXTrans;
     info.is_fuji_xtrans = true;
@@ -57,10 +57,10 @@ RgbImage flat(int width, int height, uint16_t level) {
                   std::vector<uint16_t>(size_t(width) * size_t(height) * 3, level)};
 }
 
-Record chart_record(int width, int height, std::array<int, 4> trims) {
+XTransRecord chart_record(int width, int height, std::array<int, 4> trims) {
   const RgbImage chart =
       test_support::make_chart(test_support::Chart::kColourWaves, width, height, 60000);
-  return Record(test_support::mosaic_xtrans(chart, kXTransLayout), width, height, trims);
+  return XTransRecord(test_support::mosaic_xtrans(chart, kXTransLayout), width, height, trims);
 }
 
 TEST(XTransModelGroup, FirstMatchingPrefixIgnoringCaseDecides) {
@@ -169,7 +169,7 @@ TEST(XTransDemosaic, FlatFieldStaysFlatEverywhere) {
   const Size sizes[] = {{40, 30, {0, 0, 0, 0}}, {270, 520, {5, 2, 9, 3}}};
   for (const Size& size : sizes) {
     for (XTransMethod method : kMethods) {
-      Record record(
+      XTransRecord record(
           test_support::mosaic_xtrans(flat(size.width, size.height, kLevel), kXTransLayout),
           size.width, size.height, size.trims);
       ASSERT_EQ(demosaic_xtrans(&record.info, method), kStatusSuccess);
@@ -183,8 +183,8 @@ TEST(XTransDemosaic, FlatFieldStaysFlatEverywhere) {
 // The strips, bands and filters cut the work by processor count; the bytes must not show it.
 TEST(XTransDemosaic, SameBytesOnOneAndEightProcessors) {
   for (XTransMethod method : kMethods) {
-    Record one = chart_record(300, 520, {3, 4, 2, 5});
-    Record eight = chart_record(300, 520, {3, 4, 2, 5});
+    XTransRecord one = chart_record(300, 520, {3, 4, 2, 5});
+    XTransRecord eight = chart_record(300, 520, {3, 4, 2, 5});
     {
       dispatch::ScopedCpuCount cpus(1);
       ASSERT_EQ(demosaic_xtrans(&one.info, method), kStatusSuccess);
@@ -208,7 +208,8 @@ TEST(XTransDemosaic, RecoversASmoothChart) {
   const RgbImage chart =
       test_support::make_chart(test_support::Chart::kColourWaves, kSide, kSide, 60000);
   for (XTransMethod method : {XTransMethod::kV3DetailPlus, XTransMethod::kV2}) {
-    Record record(test_support::mosaic_xtrans(chart, kXTransLayout), kSide, kSide, {0, 0, 0, 0});
+    XTransRecord record(test_support::mosaic_xtrans(chart, kXTransLayout), kSide, kSide,
+                        {0, 0, 0, 0});
     ASSERT_EQ(demosaic_xtrans(&record.info, method), kStatusSuccess);
     const RgbImage out{kSide, kSide, kWhite, record.out};
     RgbImage truth = chart;
@@ -220,8 +221,8 @@ TEST(XTransDemosaic, RecoversASmoothChart) {
 // The margins place the pattern: the same sensor read with its pattern shifted by the margins
 // develops to the same image.
 TEST(XTransDemosaic, MarginsAlignThePattern) {
-  Record plain = chart_record(60, 48, {0, 0, 0, 0});
-  Record shifted = chart_record(60, 48, {0, 0, 0, 0});
+  XTransRecord plain = chart_record(60, 48, {0, 0, 0, 0});
+  XTransRecord shifted = chart_record(60, 48, {0, 0, 0, 0});
   XTransLayout moved{};
   for (size_t r = 0; r < 6; ++r) {
     for (size_t c = 0; c < 6; ++c) moved[(r + 1) % 6][(c + 2) % 6] = kXTransLayout[r][c];
@@ -238,27 +239,28 @@ TEST(XTransDemosaic, UnusablePatternsAndSizesAreRefusedWithoutWriting) {
   struct Case {
     const char* what;
     int width, height;
-    void (*prepare)(Record&);
+    void (*prepare)(XTransRecord&);
   };
   const Case cases[] = {
-      {"colour beyond blue", 40, 40, [](Record& r) { r.info.xtrans[2][3] = 3; }},
-      {"negative colour", 40, 40, [](Record& r) { r.info.xtrans[0][0] = -1; }},
+      {"colour beyond blue", 40, 40, [](XTransRecord& r) { r.info.xtrans[2][3] = 3; }},
+      {"negative colour", 40, 40, [](XTransRecord& r) { r.info.xtrans[0][0] = -1; }},
       {"greens off the lattice", 40, 40,
-       [](Record& r) { std::swap(r.info.xtrans[0][0], r.info.xtrans[0][1]); }},
-      {"all green", 40, 40, [](Record& r) { std::memset(r.info.xtrans, 1, sizeof r.info.xtrans); }},
+       [](XTransRecord& r) { std::swap(r.info.xtrans[0][0], r.info.xtrans[0][1]); }},
+      {"all green", 40, 40,
+       [](XTransRecord& r) { std::memset(r.info.xtrans, 1, sizeof r.info.xtrans); }},
       {"no isolated green", 40, 40,
-       [](Record& r) {
+       [](XTransRecord& r) {
          for (auto& row : r.info.xtrans) {
            for (int c = 0; c < 6; ++c) row[c] = c % 3 == 0 ? 0 : 1;
          }
        }},
-      {"lower than a tile reaches", 40, 22, [](Record&) {}},
-      {"narrower than a tile reaches", 22, 40, [](Record&) {}},
-      {"plane short", 40, 40, [](Record& r) { r.info.cfa_pix_size -= 2; }},
+      {"lower than a tile reaches", 40, 22, [](XTransRecord&) {}},
+      {"narrower than a tile reaches", 22, 40, [](XTransRecord&) {}},
+      {"plane short", 40, 40, [](XTransRecord& r) { r.info.cfa_pix_size -= 2; }},
   };
   for (const Case& c : cases) {
-    Record record(std::vector<uint16_t>(size_t(c.width) * size_t(c.height), 1000), c.width,
-                  c.height, {1, 1, 1, 1});
+    XTransRecord record(std::vector<uint16_t>(size_t(c.width) * size_t(c.height), 1000), c.width,
+                        c.height, {1, 1, 1, 1});
     c.prepare(record);
     EXPECT_EQ(demosaic_xtrans(&record.info, XTransMethod::kV3DetailPlus), kStatusUnusableInput)
         << c.what;
@@ -268,16 +270,16 @@ TEST(XTransDemosaic, UnusablePatternsAndSizesAreRefusedWithoutWriting) {
 
 // The dispatcher runs the driver of the code; codes without an X-Trans case run Detail+.
 TEST(XTransDemosaic, DispatcherRunsTheMethodOfTheCode) {
-  Record direct = chart_record(60, 48, {2, 2, 2, 2});
+  XTransRecord direct = chart_record(60, 48, {2, 2, 2, 2});
   ASSERT_EQ(demosaic_xtrans(&direct.info, XTransMethod::kV3DetailPlus), kStatusSuccess);
   for (int code : {0, 300, 330, 520}) {
-    Record record = chart_record(60, 48, {2, 2, 2, 2});
+    XTransRecord record = chart_record(60, 48, {2, 2, 2, 2});
     ASSERT_EQ(demosaic_dispatch(&record.info, code), kStatusSuccess) << code;
     EXPECT_EQ(record.info.demosaicType, code);
     EXPECT_TRUE(record.out == direct.out) << code;
   }
-  Record soft = chart_record(60, 48, {2, 2, 2, 2});
-  Record soft_direct = chart_record(60, 48, {2, 2, 2, 2});
+  XTransRecord soft = chart_record(60, 48, {2, 2, 2, 2});
+  XTransRecord soft_direct = chart_record(60, 48, {2, 2, 2, 2});
   ASSERT_EQ(demosaic_dispatch(&soft.info, 210), kStatusSuccess);
   ASSERT_EQ(demosaic_xtrans(&soft_direct.info, XTransMethod::kV2Soft), kStatusSuccess);
   EXPECT_TRUE(soft.out == soft_direct.out);

@@ -22,9 +22,9 @@ namespace engine_test {
 namespace {
 
 // A document over a file opened by the raw decoder.
-class FileDocument : public FakeDocument {
+class BatchFileDocument : public FakeDocument {
  public:
-  explicit FileDocument(std::filesystem::path file) : path(std::move(file)) {
+  explicit BatchFileDocument(std::filesystem::path file) : path(std::move(file)) {
     status = open_raw_image(path.c_str(), &record, 0, false, 0, 0, 0, 0);
     dng = true;
   }
@@ -32,12 +32,6 @@ class FileDocument : public FakeDocument {
   std::filesystem::path path;
   int status = -1;
 };
-
-constexpr int kPatch = kChartPatch;
-
-const uint16_t* pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
-  return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;
-}
 
 // Core processing of a flat patch without tone work: levels, white balance, exposure gain and
 // the matrix (one row per input channel), as 16-bit values.
@@ -59,7 +53,7 @@ class BatchRenderTest : public ProcessorTest {
  protected:
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
 
-  std::shared_ptr<QVImageProcessor> batch(const std::shared_ptr<FileDocument>& document,
+  std::shared_ptr<QVImageProcessor> batch(const std::shared_ptr<BatchFileDocument>& document,
                                           const QVSettings& settings) {
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
     p->setImageDocument(document);
@@ -77,7 +71,7 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
       {40, 40, 40}, {90, 60, 40}, {50, 80, 110}, {120, 120, 120}, {30, 100, 50}};
   const auto chart = patch_chart(colours);
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-  auto document = std::make_shared<FileDocument>(file.path());
+  auto document = std::make_shared<BatchFileDocument>(file.path());
   ASSERT_EQ(document->status, 0);
 
   QVSettings settings;
@@ -119,14 +113,14 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
                                                       TYPE_RGB_16, INTENT_PERCEPTUAL, 0));
   ASSERT_TRUE(transform);
   const float mult[3] = {2.0f, 1.0f, 1.5f};
-  const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
+  const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.top_trim);
   for (size_t i = 0; i < colours.size(); ++i) {
-    const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
-    const uint16_t* s = pixel(source, x, y);
+    const uint64_t x = i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.left_trim);
+    const uint16_t* s = bitmap_pixel(source, x, y);
     const std::array<uint16_t, 3> camera = camera_rgb(s, black, white, mult, 2.0, matrix);
     uint16_t want[3];
     cmsDoTransform(transform.get(), camera.data(), want, 1);
-    const uint16_t* got = pixel(destination, x, y);
+    const uint16_t* got = bitmap_pixel(destination, x, y);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << "patch " << i << " ch " << c;
     EXPECT_GT(got[0] + got[1] + got[2], 3000) << i;
     // The demosaiced patch is the mosaic's flat value (the white balance of the neutral).
@@ -142,7 +136,7 @@ TEST_F(BatchRenderTest, CancelledRenderAndPreparationAnswerCancelled) {
   options.white = 4095;
   const auto chart = patch_chart({{100, 100, 100}});
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-  auto document = std::make_shared<FileDocument>(file.path());
+  auto document = std::make_shared<BatchFileDocument>(file.path());
   ASSERT_EQ(document->status, 0);
   QVSettings settings;
   auto p = batch(document, settings);
@@ -167,7 +161,7 @@ TEST_F(BatchRenderTest, SameImageOnOneAndEightThreads) {
   int index = 0;
   for (int cpus : {1, 8}) {
     dispatch::ScopedCpuCount count(cpus);
-    auto document = std::make_shared<FileDocument>(file.path());
+    auto document = std::make_shared<BatchFileDocument>(file.path());
     QVSettings settings;
     settings.setExposureCompensation(0.5f);
     auto p = batch(document, settings);
@@ -189,7 +183,7 @@ TEST_F(BatchRenderTest, TheLabOrderKeepsTheColours) {
   SkippedStages skipped[2];
   PipelineKind pipelines[2] = {PipelineKind::None, PipelineKind::None};
   for (int detail = 0; detail < 2; ++detail) {
-    auto document = std::make_shared<FileDocument>(file.path());
+    auto document = std::make_shared<BatchFileDocument>(file.path());
     QVSettings settings;
     settings.setHighlightCorrection(0);
     if (detail == 1) {
@@ -220,13 +214,13 @@ TEST_F(BatchRenderTest, SharpeningRunsInTheLabOrder) {
   test_support::SyntheticDngOptions options;
   options.black = 256;
   options.white = 4095;
-  const auto chart = patch_chart({{60, 140, 200}, {200, 90, 40}, {128, 128, 128}}, 3 * kPatch);
+  const auto chart = patch_chart({{60, 140, 200}, {200, 90, 40}, {128, 128, 128}}, 3 * kChartPatch);
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
   std::vector<uint16_t> images[3];
   uint64_t width = 0;
   for (int run = 0; run < 3; ++run) {
     dispatch::ScopedCpuCount count(run == 1 ? 1 : 8);
-    auto document = std::make_shared<FileDocument>(file.path());
+    auto document = std::make_shared<BatchFileDocument>(file.path());
     QVSettings settings;
     settings.setHighlightCorrection(0);
     settings.setSharpenType(2);
@@ -247,8 +241,8 @@ TEST_F(BatchRenderTest, SharpeningRunsInTheLabOrder) {
   }
   EXPECT_GT(changed, 0u);
   EXPECT_GT(far, 1000u);
-  for (const int column : {kPatch / 2, kPatch + kPatch / 2}) {
-    const size_t centre = ((3 * kPatch / 2) * width + static_cast<uint64_t>(column)) * 3;
+  for (const int column : {kChartPatch / 2, kChartPatch + kChartPatch / 2}) {
+    const size_t centre = ((3 * kChartPatch / 2) * width + static_cast<uint64_t>(column)) * 3;
     for (size_t c = 0; c < 3; ++c)
       EXPECT_NEAR(images[1][centre + c], images[0][centre + c], 4) << column;
   }
@@ -260,7 +254,7 @@ TEST_F(BatchRenderTest, LensCorrectionsStartAgainFromTheDemosaicedImage) {
   options.white = 4095;
   const auto chart = patch_chart({{120, 120, 120}});
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-  auto document = std::make_shared<FileDocument>(file.path());
+  auto document = std::make_shared<BatchFileDocument>(file.path());
   QVSettings plain;
   auto reference = batch(document, plain);
   ASSERT_EQ(reference->processImagePrep(true), 0);
@@ -279,8 +273,8 @@ TEST_F(BatchRenderTest, LensCorrectionsStartAgainFromTheDemosaicedImage) {
   EXPECT_TRUE(p->parameters().blackSubtractedForVignette);
   const QVBitmap corrected = p->sourceBitmap();
   // The centre loses the black level only; the corner is brightened by about 1.88.
-  EXPECT_NEAR(pixel(corrected, cx, cy)[1], pixel(uncorrected, cx, cy)[1] - black, 2);
-  EXPECT_GT(pixel(corrected, 0, 0)[1], 1.7 * (pixel(uncorrected, 0, 0)[1] - black));
+  EXPECT_NEAR(bitmap_pixel(corrected, cx, cy)[1], bitmap_pixel(uncorrected, cx, cy)[1] - black, 2);
+  EXPECT_GT(bitmap_pixel(corrected, 0, 0)[1], 1.7 * (bitmap_pixel(uncorrected, 0, 0)[1] - black));
 
   // Switching the vignette off again brings back the plain demosaiced image, not a second
   // pass over the corrected one.
@@ -359,7 +353,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
   const std::vector<std::array<uint16_t, 3>> colours = {
       {10, 10, 250}, {230, 30, 120}, {40, 200, 90}, {128, 128, 128}, {20, 20, 20}};
   // Tall enough for the strip workers to cut it on eight processors.
-  const auto chart = patch_chart(colours, 3 * kPatch);
+  const auto chart = patch_chart(colours, 3 * kChartPatch);
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
   const float matrix[3][3] = {{1.1f, -0.05f, -0.05f}, {-0.1f, 1.2f, -0.1f}, {0.0f, -0.15f, 1.15f}};
 
@@ -368,7 +362,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
     std::vector<uint16_t> images[2];
     for (int run = 0; run < 2; ++run) {
       dispatch::ScopedCpuCount count(run == 0 ? 1 : 8);
-      auto document = std::make_shared<FileDocument>(file.path());
+      auto document = std::make_shared<BatchFileDocument>(file.path());
       ASSERT_EQ(document->status, 0);
       QVSettings settings;
       settings.setHighlightCorrection(0);
@@ -405,11 +399,12 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       const ProcessingParameters& params = p->parameters();
       const float mult[3] = {params.redMultiplier, params.greenMultiplier, params.blueMultiplier};
       const _QVImageInfo& info = p->imageDocumentInfo();
-      const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
+      const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.top_trim);
       for (size_t i = 0; i < colours.size(); ++i) {
-        const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
-        std::array<uint16_t, 3> want = camera_rgb(pixel(source, x, y), params.black, params.src_max,
-                                                  mult, std::sqrt(2.0), matrix);
+        const uint64_t x =
+            i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.left_trim);
+        std::array<uint16_t, 3> want = camera_rgb(bitmap_pixel(source, x, y), params.black,
+                                                  params.src_max, mult, std::sqrt(2.0), matrix);
         for (const std::string& step : order.steps) {
           if (step == "g") {
             const auto [low, high] = std::minmax({want[0], want[1], want[2]});
@@ -438,7 +433,7 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
           ASSERT_TRUE(transform) << step;
           cmsDoTransform(transform.get(), want.data(), want.data(), 1);
         }
-        const uint16_t* got = pixel(destination, x, y);
+        const uint16_t* got = bitmap_pixel(destination, x, y);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << "patch " << i << " ch " << c;
       }
       profiles.clear();
@@ -456,7 +451,7 @@ TEST_F(BatchRenderTest, RgbAndMonochromeOrdersFailWithoutAnInputTransformUntilOn
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
   for (const auto& [sharpenType, pipeline] :
        {std::pair{0, PipelineKind::InternalRGB}, std::pair{2, PipelineKind::InternalRGBLab}}) {
-    auto document = std::make_shared<FileDocument>(file.path());
+    auto document = std::make_shared<BatchFileDocument>(file.path());
     QVSettings settings;
     settings.setBWType(3);
     settings.setSharpenType(sharpenType);
@@ -512,7 +507,7 @@ TEST_F(BatchRenderTest, ColourOrdersReportTheirProgress) {
         {"Color matching...", 86, false}}},
   };
   for (const Case& order : cases) {
-    auto document = std::make_shared<FileDocument>(file.path());
+    auto document = std::make_shared<BatchFileDocument>(file.path());
     QVSettings settings;
     settings.setBWType(order.bwType);
     settings.setVibrance(order.vibrance);
@@ -539,7 +534,7 @@ TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
   uint16_t centre[2] = {0, 0}, flat = 0;
   for (int filtered = 0; filtered < 2; ++filtered) {
-    auto document = std::make_shared<FileDocument>(file.path());
+    auto document = std::make_shared<BatchFileDocument>(file.path());
     QVSettings settings;
     if (filtered == 1) {
       settings.setNoiseReductionType(1);
@@ -553,8 +548,8 @@ TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
     const _QVImageInfo& info = p->imageDocumentInfo();
     const auto x = static_cast<uint64_t>(12 - info.left_trim);
     const auto y = static_cast<uint64_t>(12 - info.top_trim);
-    centre[filtered] = pixel(source, x, y)[0];
-    flat = pixel(source, x + 4, y + 4)[0];
+    centre[filtered] = bitmap_pixel(source, x, y)[0];
+    flat = bitmap_pixel(source, x + 4, y + 4)[0];
   }
   EXPECT_GT(centre[0], flat + 1000);
   EXPECT_NEAR(centre[1], flat, 2);
@@ -564,7 +559,7 @@ TEST_F(BatchRenderTest, TrimsThatLeaveNoImageFailTheInterpolation) {
   test_support::SyntheticDngOptions options;
   const auto chart = patch_chart({{100, 100, 100}});
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
-  auto document = std::make_shared<FileDocument>(file.path());
+  auto document = std::make_shared<BatchFileDocument>(file.path());
   document->record.left_trim = document->record.width;  // nothing left
   QVSettings settings;
   auto job = std::make_shared<FakeJob>();

@@ -21,10 +21,6 @@
 namespace engine_test {
 namespace {
 
-const uint16_t* pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
-  return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;
-}
-
 double srgb_encode(double linear) {
   return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
@@ -40,7 +36,7 @@ std::array<double, 3> patch_mean(const QVBitmap& image, uint64_t cx, uint64_t cy
   for (uint64_t y = cy - radius; y < cy + radius; ++y)
     for (uint64_t x = cx - radius; x < cx + radius; ++x)
       for (int c = 0; c < 3; ++c) {
-        const double v = pixel(image, x, y)[c];
+        const double v = bitmap_pixel(image, x, y)[c];
         sum[c] += srgb ? test_support::srgb_to_linear(v / 65535) : v;
       }
   for (double& v : sum) {

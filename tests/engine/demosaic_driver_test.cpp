@@ -20,8 +20,7 @@
 namespace engine_test {
 namespace {
 
-constexpr int kPatch = kChartPatch;
-const std::vector<std::array<uint16_t, 3>> kPatches = {
+const std::vector<std::array<uint16_t, 3>> kDriverPatches = {
     {60, 60, 60}, {200, 200, 200}, {150, 100, 90}, {90, 140, 100}, {80, 90, 150}};
 
 constexpr uint32_t kMapPolynomial = 8;
@@ -64,7 +63,7 @@ class DemosaicDriverTest : public ProcessorTest {
   // A batch processor prepared on the patch chart written with `options`.
   std::shared_ptr<QVImageProcessor> prepared(const test_support::SyntheticDngOptions& options) {
     files_.push_back(std::make_unique<test_support::TempFile>(
-        test_support::write_synthetic_dng(patch_chart(kPatches), options), ".dng"));
+        test_support::write_synthetic_dng(patch_chart(kDriverPatches), options), ".dng"));
     auto document = std::make_shared<FileDocument>(files_.back()->path());
     EXPECT_EQ(document->status, 0);
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
@@ -81,9 +80,9 @@ class DemosaicDriverTest : public ProcessorTest {
     const QVBitmap& source = p.sourceBitmap();
     const _QVImageInfo& info = p.imageDocumentInfo();
     std::vector<std::array<uint16_t, 3>> centres;
-    const double y = kPatch / 2.0 - info.top_trim;
-    for (size_t i = 0; i < kPatches.size(); ++i) {
-      const double x = double(i) * kPatch + kPatch / 2.0 - info.left_trim;
+    const double y = kChartPatch / 2.0 - info.top_trim;
+    for (size_t i = 0; i < kDriverPatches.size(); ++i) {
+      const double x = double(i) * kChartPatch + kChartPatch / 2.0 - info.left_trim;
       const auto sx = static_cast<uint64_t>(std::lround(x * scale[0]));
       const auto sy = static_cast<uint64_t>(std::lround(y * scale[1]));
       const auto* px = static_cast<const uint16_t*>(source.data) + (sy * source.width + sx) * 3;

@@ -23,7 +23,6 @@ namespace {
 
 using Matrix = std::array<double, 9>;
 
-constexpr int kPatch = kChartPatch;
 constexpr int32_t kCameraMatrixKind = 0;
 constexpr int32_t kDocumentColorSpec = 17;
 constexpr int32_t kDocumentCameraProfile = 19;
@@ -55,7 +54,7 @@ std::array<double, 3> times(const Matrix& m, const std::array<double, 3>& v) {
           m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
-double srgb_encode(double linear) {
+double srgb_encode_clamped(double linear) {
   linear = std::clamp(linear, 0.0, 1.0);
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
@@ -118,9 +117,9 @@ class DngColorRenderTest : public ProcessorTest {
     EXPECT_TRUE(p->skippedStages().empty());
     const _QVImageInfo& info = p->imageDocumentInfo();
     std::vector<std::array<double, 3>> patches;
-    const uint64_t y = kPatch / 2 - static_cast<uint64_t>(info.top_trim);
+    const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.top_trim);
     for (size_t i = 0; i < kPatches.size(); ++i) {
-      const uint64_t x = i * kPatch + kPatch / 2 - static_cast<uint64_t>(info.left_trim);
+      const uint64_t x = i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.left_trim);
       const uint16_t* px = out.data() + (y * p->sourceBitmap().width + x) * 3;
       patches.push_back({double(px[0]), double(px[1]), double(px[2])});
     }
@@ -155,7 +154,7 @@ TEST_F(DngColorRenderTest, DocumentSpecificationMapsTheCameraThroughItsColourMat
       for (int k = 0; k < 3; ++k) linear[k] = test_support::srgb_to_linear(kPatches[i][k] / 255.0);
       const std::array<double, 3> want = times(c.cameraToSrgb, linear);
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(dng[i][k], srgb_encode(want[k]) * 65535, 2.5 * 257)
+        EXPECT_NEAR(dng[i][k], srgb_encode_clamped(want[k]) * 65535, 2.5 * 257)
             << c.name << " patch " << i << " channel " << k;
       const auto [low, high] = std::minmax({dng[i][0], dng[i][1], dng[i][2]});
       if (i < kGreys) {
@@ -215,7 +214,7 @@ TEST_F(DngColorRenderTest, MultipliersAreDividedOutOfTheSpecificationsMatrix) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(fake->asked[0][c], kNeutral[c], 1e-6) << c;
   // The matrix takes the balance out again, so the swap sees the camera's own response to
   // grey, (0.5, 1, 0.67) in linear light: green first, then the camera's blue, then its red.
-  const uint64_t x = kPatch + kPatch / 2, y = kPatch / 2;
+  const uint64_t x = kChartPatch + kChartPatch / 2, y = kChartPatch / 2;
   const uint16_t* grey = out.data() + (y * p->sourceBitmap().width + x) * 3;
   EXPECT_GT(grey[1], grey[0] * 1.05);
   EXPECT_GT(grey[0], grey[2] * 1.05);

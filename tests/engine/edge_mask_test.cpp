@@ -11,31 +11,31 @@
 
 namespace {
 
-constexpr int64_t kWidth = 80;
-constexpr int64_t kHeight = 48;
+constexpr int64_t kRippleWidth = 80;
+constexpr int64_t kRippleHeight = 48;
 constexpr int64_t kEdge = 60;
 
 // Lab lightness: a faint ripple (+-150 levels) left of kEdge, a strong step to bright at it.
 std::vector<uint16_t> ripple_and_edge() {
   std::vector<uint16_t> image;
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x) {
+  for (int64_t y = 0; y < kRippleHeight; ++y)
+    for (int64_t x = 0; x < kRippleWidth; ++x) {
       const auto l = static_cast<uint16_t>(x >= kEdge ? 50000 : 20000 + ((x + y) % 2 ? 150 : -150));
       image.insert(image.end(), {l, 32768, 32768});
     }
   return image;
 }
 
-ImageBuffer buffer(std::vector<uint16_t>& image) {
-  return {image.data(), kHeight, kWidth, kWidth * 6};
+ImageBuffer ripple_buffer(std::vector<uint16_t>& image) {
+  return {image.data(), kRippleHeight, kRippleWidth, kRippleWidth * 6};
 }
 
 int max_change(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int64_t x0,
                int64_t x1) {
   int change = 0;
-  for (int64_t y = 0; y < kHeight; ++y)
+  for (int64_t y = 0; y < kRippleHeight; ++y)
     for (int64_t x = x0; x < x1; ++x) {
-      const size_t i = static_cast<size_t>((y * kWidth + x) * 3);
+      const size_t i = static_cast<size_t>((y * kRippleWidth + x) * 3);
       change = std::max(change, std::abs(a[i] - b[i]));
     }
   return change;
@@ -50,7 +50,7 @@ TEST(EdgeMask, ConfinesSharpeningToStrongEdges) {
   p.usmRadiusS = 1.0f;
   p.usmAmount = 1.0f;
   std::vector<uint16_t> unmasked = original;
-  ASSERT_EQ(sharpen_lightness(buffer(unmasked), p), 0);
+  ASSERT_EQ(sharpen_lightness(ripple_buffer(unmasked), p), 0);
   EXPECT_GT(max_change(unmasked, original, 0, kEdge - 6), 100);
   p.edgeMaskAmount = 1.0f;
   for (int32_t type = 0; type <= kEdgeMaskTypeLast; ++type) {
@@ -59,7 +59,7 @@ TEST(EdgeMask, ConfinesSharpeningToStrongEdges) {
     std::vector<uint16_t> images[2] = {original, original};
     for (int run = 0; run < 2; ++run) {
       dispatch::ScopedCpuCount count(run == 0 ? 1 : 8);
-      ASSERT_EQ(sharpen_lightness(buffer(images[run]), p), 0);
+      ASSERT_EQ(sharpen_lightness(ripple_buffer(images[run]), p), 0);
     }
     EXPECT_EQ(images[0], images[1]);
     EXPECT_LE(max_change(images[0], original, 0, kEdge - 6), 1);
@@ -67,7 +67,7 @@ TEST(EdgeMask, ConfinesSharpeningToStrongEdges) {
   }
   p.edgeMaskType = kEdgeMaskTypeLast + 1;
   std::vector<uint16_t> image = original;
-  EXPECT_EQ(sharpen_lightness(buffer(image), p), kSharpenTypeInvalid);
+  EXPECT_EQ(sharpen_lightness(ripple_buffer(image), p), kSharpenTypeInvalid);
   EXPECT_EQ(image, original);
 }
 

@@ -90,12 +90,12 @@ TEST(FoveonPlaneFilters, MedianAndBinomialOnAFlatPlane) {
 }
 
 // Planes of W x H with structure in each layer, held by a record as a load leaves them.
-struct FoveonRecord {
+struct FoveonPlanesRecord {
   static constexpr uint64_t kW = 48, kH = 40;
   std::vector<uint16_t> planes = std::vector<uint16_t>(3 * kW * kH);
   std::vector<float> matrix = {0.5f, 0.3f, 0.2f, 0.2f, 0.7f, 0.1f, 0.05f, 0.15f, 0.8f};
   _QVImageInfo info{};
-  explicit FoveonRecord(const char* model = "dp2 Quattro") {
+  explicit FoveonPlanesRecord(const char* model = "dp2 Quattro") {
     for (uint64_t k = 0; k < 3; ++k)
       for (uint64_t i = 0; i < kW * kH; ++i)
         planes[k * kW * kH + i] = uint16_t(2000 + (i * (7 + k) * 131) % 9000 + (i % kW) * 40);
@@ -112,8 +112,8 @@ struct FoveonRecord {
 };
 
 std::vector<uint16_t> develop(int path, const FoveonNoiseArguments& args, const char* model) {
-  FoveonRecord r(model);
-  std::vector<uint16_t> out(3 * FoveonRecord::kW * FoveonRecord::kH);
+  FoveonPlanesRecord r(model);
+  std::vector<uint16_t> out(3 * FoveonPlanesRecord::kW * FoveonPlanesRecord::kH);
   const float wb[3] = {2.0f, 1.0f, 1.5f};
   const int status =
       path == 0   ? foveon_interpolate_color(&r.info, out.data(), r.matrix.data(), args, wb)
@@ -149,7 +149,7 @@ TEST_P(FoveonPaths, SameBytesOnOneAndEightProcessors) {
     ASSERT_EQ(one[i], one[i + 1]) << i;
     ASSERT_EQ(one[i], one[i + 2]) << i;
   }
-  EXPECT_GT(one[3 * (FoveonRecord::kW * 20 + 20)], 0);
+  EXPECT_GT(one[3 * (FoveonPlanesRecord::kW * 20 + 20)], 0);
 }
 
 FoveonNoiseArguments cleaning() {
@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, FoveonPaths,
 
 // Gains of zero, with none from the camera to fall back on, are refused.
 TEST(FoveonPaths, ZeroGainsAreRefused) {
-  FoveonRecord r;
-  std::vector<uint16_t> out(3 * FoveonRecord::kW * FoveonRecord::kH, 7);
+  FoveonPlanesRecord r;
+  std::vector<uint16_t> out(3 * FoveonPlanesRecord::kW * FoveonPlanesRecord::kH, 7);
   const float wb[3] = {0, 1, 1};
   EXPECT_EQ(foveon_interpolate_color(&r.info, out.data(), r.matrix.data(), {}, wb), -1);
   EXPECT_EQ(out[0], 7);

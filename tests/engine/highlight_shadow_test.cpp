@@ -8,26 +8,27 @@
 
 namespace {
 
-constexpr int64_t kWidth = 203;  // cells cut unevenly at the right and bottom
-constexpr int64_t kHeight = 97;
-constexpr int64_t kEdge = 100;
+constexpr int64_t kHalvesWidth = 203;  // cells cut unevenly at the right and bottom
+constexpr int64_t kHalvesHeight = 97;
+constexpr int64_t kHalvesEdge = 100;
 constexpr uint16_t kDark = 6000;
 constexpr uint16_t kBright = 58000;
 
-// Grey, dark left of kEdge and bright from it on.
+// Grey, dark left of kHalvesEdge and bright from it on.
 std::vector<uint16_t> two_halves() {
   std::vector<uint16_t> image;
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x) image.insert(image.end(), 3, x < kEdge ? kDark : kBright);
+  for (int64_t y = 0; y < kHalvesHeight; ++y)
+    for (int64_t x = 0; x < kHalvesWidth; ++x)
+      image.insert(image.end(), 3, x < kHalvesEdge ? kDark : kBright);
   return image;
 }
 
-ImageBuffer buffer(std::vector<uint16_t>& image) {
-  return {image.data(), kHeight, kWidth, kWidth * 6};
+ImageBuffer halves_buffer(std::vector<uint16_t>& image) {
+  return {image.data(), kHalvesHeight, kHalvesWidth, kHalvesWidth * 6};
 }
 
 uint16_t at(const std::vector<uint16_t>& image, int64_t x) {
-  return image[static_cast<size_t>((kHeight / 2 * kWidth + x) * 3 + 1)];
+  return image[static_cast<size_t>((kHalvesHeight / 2 * kHalvesWidth + x) * 3 + 1)];
 }
 
 TEST(HighlightShadow, SettingsMapToTheFilterAmounts) {
@@ -56,14 +57,14 @@ TEST(HighlightShadow, ShadowsLiftDarkAndHighlightsLowerBrightWithoutHalo) {
     std::vector<uint16_t> images[2] = {original, original};
     for (int run = 0; run < 2; ++run) {
       dispatch::ScopedCpuCount count(run == 0 ? 1 : 8);
-      ASSERT_EQ(apply_highlight_shadow(buffer(images[run]),
+      ASSERT_EQ(apply_highlight_shadow(halves_buffer(images[run]),
                                        highlight_shadow_amounts(c.highlights, c.shadows)),
                 0);
     }
     EXPECT_EQ(images[0], images[1]);
     const std::vector<uint16_t>& out = images[0];
     const double dark_change = static_cast<double>(at(out, 5)) / kDark - 1;
-    const double bright_change = static_cast<double>(at(out, kWidth - 5)) / kBright - 1;
+    const double bright_change = static_cast<double>(at(out, kHalvesWidth - 5)) / kBright - 1;
     if (c.dark_moves) {
       EXPECT_GT(dark_change, 0.5);
       EXPECT_LT(bright_change, 0.05);
@@ -71,8 +72,8 @@ TEST(HighlightShadow, ShadowsLiftDarkAndHighlightsLowerBrightWithoutHalo) {
       EXPECT_LT(bright_change, -0.3);
       EXPECT_GT(dark_change, -0.01);
     }
-    EXPECT_NEAR(at(out, kEdge - 1), at(out, 5), kDark * 0.02);
-    EXPECT_NEAR(at(out, kEdge), at(out, kWidth - 5), kBright * 0.02);
+    EXPECT_NEAR(at(out, kHalvesEdge - 1), at(out, 5), kDark * 0.02);
+    EXPECT_NEAR(at(out, kHalvesEdge), at(out, kHalvesWidth - 5), kBright * 0.02);
   }
 }
 

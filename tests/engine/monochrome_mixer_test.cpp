@@ -12,25 +12,25 @@
 
 namespace {
 
-constexpr int64_t kWidth = 40;
-constexpr int64_t kHeight = 36;
+constexpr int64_t kMixerWidth = 40;
+constexpr int64_t kMixerHeight = 36;
 
 using Pixel = std::array<uint16_t, 3>;
 
 std::vector<uint16_t> uniform(const Pixel& pixel) {
   std::vector<uint16_t> image;
-  for (int64_t i = 0; i < kWidth * kHeight; ++i)
+  for (int64_t i = 0; i < kMixerWidth * kMixerHeight; ++i)
     image.insert(image.end(), pixel.begin(), pixel.end());
   return image;
 }
 
-ImageBuffer buffer(std::vector<uint16_t>& image) {
-  return {image.data(), kHeight, kWidth, kWidth * 6};
+ImageBuffer mixer_buffer(std::vector<uint16_t>& image) {
+  return {image.data(), kMixerHeight, kMixerWidth, kMixerWidth * 6};
 }
 
 // The grey of the centre pixel, which must be grey.
 uint16_t centre_grey(const std::vector<uint16_t>& image) {
-  const size_t i = static_cast<size_t>((kHeight / 2 * kWidth + kWidth / 2) * 3);
+  const size_t i = static_cast<size_t>((kMixerHeight / 2 * kMixerWidth + kMixerWidth / 2) * 3);
   EXPECT_EQ(image[i], image[i + 1]);
   EXPECT_EQ(image[i], image[i + 2]);
   return image[i];
@@ -62,7 +62,7 @@ TEST(MonochromeMixer, LightnessPresetsGiveTheirGreys) {
     for (const Pixel& colour : colours) {
       SCOPED_TRACE(std::string(preset.name) + " " + std::to_string(colour[0]));
       std::vector<uint16_t> image = uniform(colour);
-      ASSERT_EQ(bw_lightness_mixer(buffer(image), preset.mix, 1.0f), 0);
+      ASSERT_EQ(bw_lightness_mixer(mixer_buffer(image), preset.mix, 1.0f), 0);
       const double l[3] = {lightness(colour[0]), lightness(colour[1]), lightness(colour[2])};
       const double t = luminance(l[0], l[1], l[2]);
       const double m = preset.mix.red * l[0] + preset.mix.green * l[1] + preset.mix.blue * l[2];
@@ -84,8 +84,8 @@ TEST(MonochromeMixer, LightnessPresetsGiveTheirGreys) {
 TEST(MonochromeMixer, MixAndRatioAreHeldToOne) {
   const Pixel colour{20000, 30000, 10000};
   std::vector<uint16_t> lifted = uniform(colour), one = uniform(colour);
-  ASSERT_EQ(bw_lightness_mixer(buffer(lifted), {0, 0, 0, 5.0f}, 0), 0);
-  ASSERT_EQ(bw_lightness_mixer(buffer(one), {0, 0, 0, 1.0f}, 0), 0);
+  ASSERT_EQ(bw_lightness_mixer(mixer_buffer(lifted), {0, 0, 0, 5.0f}, 0), 0);
+  ASSERT_EQ(bw_lightness_mixer(mixer_buffer(one), {0, 0, 0, 1.0f}, 0), 0);
   EXPECT_EQ(lifted, one);
   const double y = luminance(colour[0], colour[1], colour[2]);
   EXPECT_EQ(centre_grey(one), static_cast<uint16_t>(y + 0.5));
@@ -101,13 +101,13 @@ TEST(MonochromeMixer, GammaStagesScaleGreen) {
   for (const auto& [name, stage] : stages) {
     SCOPED_TRACE(name);
     std::vector<uint16_t> no_green = uniform({40000, 0, 40000});
-    ASSERT_EQ(stage(buffer(no_green), {0.5f, 0.5f, 0.5f, 0.2f}, 1.0f), 0);
+    ASSERT_EQ(stage(mixer_buffer(no_green), {0.5f, 0.5f, 0.5f, 0.2f}, 1.0f), 0);
     EXPECT_EQ(centre_grey(no_green), 0);
     std::vector<uint16_t> grey = uniform({25000, 25000, 25000});
-    ASSERT_EQ(stage(buffer(grey), {0.3f, 0.4f, 0.3f, 0}, 1.0f), 0);
+    ASSERT_EQ(stage(mixer_buffer(grey), {0.3f, 0.4f, 0.3f, 0}, 1.0f), 0);
     EXPECT_NEAR(centre_grey(grey), 25000, 2);
     std::vector<uint16_t> bright = uniform({60000, 10000, 60000});
-    ASSERT_EQ(stage(buffer(bright), {0.5f, 0.5f, 0.5f, 0}, 1.0f), 0);
+    ASSERT_EQ(stage(mixer_buffer(bright), {0.5f, 0.5f, 0.5f, 0}, 1.0f), 0);
     EXPECT_EQ(centre_grey(bright), 10000);
   }
 }
@@ -121,7 +121,7 @@ TEST(MonochromeMixer, LinearMixerWeighsTheSamplesAndSaturates) {
                {{-1, 0, 0, 0}, 0}};
   for (const auto& c : cases) {
     std::vector<uint16_t> image = uniform({20000, 24000, 16000});
-    ASSERT_EQ(bw_linear_mixer(buffer(image), c.mix), 0);
+    ASSERT_EQ(bw_linear_mixer(mixer_buffer(image), c.mix), 0);
     EXPECT_EQ(centre_grey(image), c.grey);
   }
 }
@@ -129,7 +129,7 @@ TEST(MonochromeMixer, LinearMixerWeighsTheSamplesAndSaturates) {
 // Over a noisy image every stage, blurred, gives the same bytes on one and eight threads, and
 // the lightness mixer's median takes out a lone bright ratio.
 TEST(MonochromeMixer, SameBytesOnOneAndEightThreads) {
-  std::vector<uint16_t> original(static_cast<size_t>(kWidth * kHeight * 3));
+  std::vector<uint16_t> original(static_cast<size_t>(kMixerWidth * kMixerHeight * 3));
   for (size_t i = 0; i < original.size(); ++i)
     original[i] = static_cast<uint16_t>(2000 + (i * 2654435761u) % 60000);
   const MonochromeMix mix{0.4f, 0.4f, 0.3f, 0.05f};
@@ -142,7 +142,7 @@ TEST(MonochromeMixer, SameBytesOnOneAndEightThreads) {
     std::vector<uint16_t> images[2] = {original, original};
     for (int run = 0; run < 2; ++run) {
       dispatch::ScopedCpuCount count(run == 0 ? 1 : 8);
-      ASSERT_EQ(stage(buffer(images[run])), 0);
+      ASSERT_EQ(stage(mixer_buffer(images[run])), 0);
     }
     EXPECT_EQ(images[0], images[1]);
     EXPECT_NE(images[0], original);

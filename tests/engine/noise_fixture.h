@@ -40,6 +40,13 @@ inline std::vector<uint16_t> noisy_rgb(int64_t width, int64_t height, double sig
   return image;
 }
 
+// The root-mean-square difference of two planes of the same size.
+inline double rms_error(const std::vector<float>& a, const std::vector<float>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
 inline ImageBuffer rgb_buffer(std::vector<uint16_t>& image, int64_t width, int64_t height) {
   return ImageBuffer{image.data(), height, width, width * 6};
 }

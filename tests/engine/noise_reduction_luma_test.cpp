@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr int64_t kWidth = 96, kHeight = 80;
+constexpr int64_t kLumaWidth = 96, kLumaHeight = 80;
 
 // Lightness from a noisy ramp with an edge in channel 0, fixed colour in channels 1 and 2.
 std::vector<uint16_t> lab_image(float sigma) {
-  const std::vector<float> lightness = noisy_plane(kWidth, kHeight, sigma, 9);
-  std::vector<uint16_t> image(kWidth * kHeight * 3);
+  const std::vector<float> lightness = noisy_plane(kLumaWidth, kLumaHeight, sigma, 9);
+  std::vector<uint16_t> image(kLumaWidth * kLumaHeight * 3);
   for (size_t i = 0; i < lightness.size(); ++i) {
     image[i * 3] = static_cast<uint16_t>(std::lround(std::clamp(lightness[i], 0.0f, 1.0f) * 65535));
     image[i * 3 + 1] = static_cast<uint16_t>(30000 + (i % 7) * 300);
@@ -23,8 +23,8 @@ std::vector<uint16_t> lab_image(float sigma) {
   return image;
 }
 
-ImageBuffer buffer(std::vector<uint16_t>& image) {
-  return ImageBuffer{image.data(), kHeight, kWidth, kWidth * 6};
+ImageBuffer luma_buffer(std::vector<uint16_t>& image) {
+  return ImageBuffer{image.data(), kLumaHeight, kLumaWidth, kLumaWidth * 6};
 }
 
 double lightness_rms(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
@@ -39,7 +39,7 @@ double lightness_rms(const std::vector<uint16_t>& a, const std::vector<uint16_t>
 TEST(DenoiseLightness, NothingToDoLeavesTheImage) {
   std::vector<uint16_t> image = lab_image(0.03f);
   const std::vector<uint16_t> before = image;
-  EXPECT_EQ(tv_denoise_luma_rgb16(buffer(image), 0, 0, {}, {}, 0, 0), 0);
+  EXPECT_EQ(tv_denoise_luma_rgb16(luma_buffer(image), 0, 0, {}, {}, 0, 0), 0);
   EXPECT_EQ(image, before);
 }
 
@@ -50,7 +50,7 @@ TEST(DenoiseLightness, CleansLightnessAndTouchesColourOnlyWithALevel) {
   for (int32_t level : {0, 2}) {
     auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] {
       std::vector<uint16_t> image = noisy;
-      EXPECT_GT(tv_denoise_luma_rgb16(buffer(image), 0, level, {}, {}, 2.0f, 2.0f), 0);
+      EXPECT_GT(tv_denoise_luma_rgb16(luma_buffer(image), 0, level, {}, {}, 2.0f, 2.0f), 0);
       return image;
     });
     EXPECT_EQ(one, eight);

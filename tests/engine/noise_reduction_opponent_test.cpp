@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr int64_t kWidth = 160, kHeight = 120;
+constexpr int64_t kOpponentWidth = 160, kOpponentHeight = 120;
 
 std::vector<uint16_t> rgb_image(double sigma, uint32_t seed) {
-  return noisy_rgb(kWidth, kHeight, sigma, seed);
+  return noisy_rgb(kOpponentWidth, kOpponentHeight, sigma, seed);
 }
 
-ImageBuffer rgb_buffer(std::vector<uint16_t>& image) {
-  return ::rgb_buffer(image, kWidth, kHeight);
+ImageBuffer opponent_rgb_buffer(std::vector<uint16_t>& image) {
+  return ::rgb_buffer(image, kOpponentWidth, kOpponentHeight);
 }
 
 // The error away from the edge, where the image should come out flat.
@@ -26,11 +26,11 @@ double flat_rms_error(const std::vector<uint16_t>& a, const std::vector<uint16_t
   constexpr int64_t kEdgeZone = 24;
   double sum = 0;
   int64_t count = 0;
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x) {
-      if (std::abs(x - kWidth / 2) < kEdgeZone) continue;
+  for (int64_t y = 0; y < kOpponentHeight; ++y)
+    for (int64_t x = 0; x < kOpponentWidth; ++x) {
+      if (std::abs(x - kOpponentWidth / 2) < kEdgeZone) continue;
       for (int k = 0; k < 3; ++k, ++count) {
-        const size_t i = static_cast<size_t>((y * kWidth + x) * 3 + k);
+        const size_t i = static_cast<size_t>((y * kOpponentWidth + x) * 3 + k);
         const double d = static_cast<double>(a[i]) - b[i];
         sum += d * d;
       }
@@ -41,7 +41,7 @@ double flat_rms_error(const std::vector<uint16_t>& a, const std::vector<uint16_t
 TEST(DenoiseOpponent, NothingToDoLeavesTheImage) {
   std::vector<uint16_t> image = rgb_image(800, 1);
   const std::vector<uint16_t> before = image;
-  EXPECT_EQ(denoise_opponent_rgb16(rgb_buffer(image), 0, {}, {}, {}, 0, 0, 0, false), 0);
+  EXPECT_EQ(denoise_opponent_rgb16(opponent_rgb_buffer(image), 0, {}, {}, {}, 0, 0, 0, false), 0);
   EXPECT_EQ(image, before);
 }
 
@@ -61,13 +61,14 @@ TEST(DenoiseOpponent, RemovesNoiseTheSameWayOnAnyProcessorCount) {
   for (const Case& c : cases) {
     auto run = [&](bool own_planes) {
       std::vector<uint16_t> image = rgb_image(1500, 3);
-      std::vector<float> a(kWidth * kHeight * 3, NAN), b(a.size(), NAN);
-      std::vector<float> bregman(kWidth * kHeight * kOpponentBregmanPlanes, NAN);
-      const ImageBuffer set_a{a.data(), 3 * kHeight, kWidth, kWidth * 4};
-      const ImageBuffer set_b{b.data(), 3 * kHeight, kWidth, kWidth * 4};
-      const ImageBuffer room{bregman.data(), kOpponentBregmanPlanes * kHeight, kWidth, kWidth * 4};
+      std::vector<float> a(kOpponentWidth * kOpponentHeight * 3, NAN), b(a.size(), NAN);
+      std::vector<float> bregman(kOpponentWidth * kOpponentHeight * kOpponentBregmanPlanes, NAN);
+      const ImageBuffer set_a{a.data(), 3 * kOpponentHeight, kOpponentWidth, kOpponentWidth * 4};
+      const ImageBuffer set_b{b.data(), 3 * kOpponentHeight, kOpponentWidth, kOpponentWidth * 4};
+      const ImageBuffer room{bregman.data(), kOpponentBregmanPlanes * kOpponentHeight,
+                             kOpponentWidth, kOpponentWidth * 4};
       const int result = denoise_opponent_rgb16(
-          rgb_buffer(image), c.level, own_planes ? ImageBuffer{} : set_a,
+          opponent_rgb_buffer(image), c.level, own_planes ? ImageBuffer{} : set_a,
           own_planes ? ImageBuffer{} : set_b, own_planes ? ImageBuffer{} : room, c.early, c.luma,
           c.chroma, c.mono);
       EXPECT_EQ(result > 0, c.chroma > 0) << c.level;

@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr int64_t kWidth = 120, kHeight = 90;
+constexpr int64_t kRgbWidth = 120, kRgbHeight = 90;
 
-double rms_error(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int channel) {
+double channel_rms_error(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b,
+                         int channel) {
   double sum = 0;
   for (size_t i = channel; i < a.size(); i += 3)
     sum += std::pow(static_cast<double>(a[i]) - b[i], 2);
@@ -32,7 +33,7 @@ std::vector<uint16_t> to_planar(const std::vector<uint16_t>& rgb) {
 
 int denoise(std::vector<uint16_t>& image, bool planar, int32_t model, int32_t gamma_mode,
             float strength, float wavelet) {
-  const ImageBuffer buffer{image.data(), kHeight, kWidth, kWidth * (planar ? 2 : 6)};
+  const ImageBuffer buffer{image.data(), kRgbHeight, kRgbWidth, kRgbWidth * (planar ? 2 : 6)};
   return tv_denoise_rgb16(buffer, model, {}, {}, gamma_mode, planar, strength, wavelet);
 }
 
@@ -43,7 +44,7 @@ TEST(DenoiseRgb, NothingToRemoveGivesTheImageBackUpToTheGammaRoundTrip) {
     int32_t model, gamma_mode;
     float strength;
   } cases[] = {{0, 5, 0.0f}, {0, 2, 0.0f}, {0, 3, 0.0f}, {0, 0, 0.0f}, {TV_NOISE_L1, 5, 0.35f}};
-  const std::vector<uint16_t> noisy = noisy_rgb(kWidth, kHeight, 1500, 1);
+  const std::vector<uint16_t> noisy = noisy_rgb(kRgbWidth, kRgbHeight, 1500, 1);
   for (const Case& c : cases) {
     std::vector<uint16_t> image = noisy;
     EXPECT_EQ(denoise(image, false, c.model, c.gamma_mode, c.strength, 0.0f), 0);
@@ -55,8 +56,8 @@ TEST(DenoiseRgb, NothingToRemoveGivesTheImageBackUpToTheGammaRoundTrip) {
 // Every model with the wavelet stage after it cleans the image; planar and interleaved input
 // give the same pixels; one and eight processors the same bytes.
 TEST(DenoiseRgb, RemovesNoiseInterleavedOrPlanarOnAnyProcessorCount) {
-  const std::vector<uint16_t> clean = noisy_rgb(kWidth, kHeight, 0, 2);
-  const std::vector<uint16_t> noisy = noisy_rgb(kWidth, kHeight, 1500, 3);
+  const std::vector<uint16_t> clean = noisy_rgb(kRgbWidth, kRgbHeight, 0, 2);
+  const std::vector<uint16_t> noisy = noisy_rgb(kRgbWidth, kRgbHeight, 1500, 3);
   for (const int32_t model : {0, 1, 2}) {
     const float strength = model == TV_NOISE_L1 ? 0.05f : 0.02f;
     auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] {
@@ -69,18 +70,19 @@ TEST(DenoiseRgb, RemovesNoiseInterleavedOrPlanarOnAnyProcessorCount) {
     EXPECT_EQ(denoise(planar, true, model, 5, strength, 0.004f), 0);
     EXPECT_EQ(planar, to_planar(one)) << model;
     for (int k = 0; k < 3; ++k)
-      EXPECT_LT(rms_error(one, clean, k), 0.7 * rms_error(noisy, clean, k)) << model << k;
+      EXPECT_LT(channel_rms_error(one, clean, k), 0.7 * channel_rms_error(noisy, clean, k))
+          << model << k;
   }
 }
 
 TEST(DenoiseRgb, ImagesThatDoNotFitAreRefused) {
-  std::vector<uint16_t> image = noisy_rgb(kWidth, kHeight, 1500, 4);
+  std::vector<uint16_t> image = noisy_rgb(kRgbWidth, kRgbHeight, 1500, 4);
   const std::vector<uint16_t> before = image;
-  EXPECT_EQ(tv_denoise_rgb16(ImageBuffer{image.data(), kHeight, kWidth, kWidth * 4}, 0, {}, {}, 5,
-                             false, 0.02f, 0.0f),
+  EXPECT_EQ(tv_denoise_rgb16(ImageBuffer{image.data(), kRgbHeight, kRgbWidth, kRgbWidth * 4}, 0, {},
+                             {}, 5, false, 0.02f, 0.0f),
             -1);
-  EXPECT_EQ(tv_denoise_rgb16(ImageBuffer{nullptr, kHeight, kWidth, kWidth * 6}, 0, {}, {}, 5, false,
-                             0.02f, 0.0f),
+  EXPECT_EQ(tv_denoise_rgb16(ImageBuffer{nullptr, kRgbHeight, kRgbWidth, kRgbWidth * 6}, 0, {}, {},
+                             5, false, 0.02f, 0.0f),
             -1);
   EXPECT_EQ(image, before);
 }
@@ -88,8 +90,8 @@ TEST(DenoiseRgb, ImagesThatDoNotFitAreRefused) {
 // The colour restoration never writes channel 0, cleans channels 1 and 2 (more with a chroma
 // level), and gives the same bytes on one and eight processors.
 TEST(DenoiseChroma, CleansColourAndKeepsLightness) {
-  const std::vector<uint16_t> clean = noisy_rgb(kWidth, kHeight, 0, 5);
-  const std::vector<uint16_t> noisy = noisy_rgb(kWidth, kHeight, 1500, 6);
+  const std::vector<uint16_t> clean = noisy_rgb(kRgbWidth, kRgbHeight, 0, 5);
+  const std::vector<uint16_t> noisy = noisy_rgb(kRgbWidth, kRgbHeight, 1500, 6);
   struct Case {
     int32_t level;
     float lambda;
@@ -98,15 +100,16 @@ TEST(DenoiseChroma, CleansColourAndKeepsLightness) {
   for (const Case& c : cases) {
     auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] {
       std::vector<uint16_t> image = noisy;
-      const int result =
-          tv_denoise_chroma_rgb16(rgb_buffer(image, kWidth, kHeight), 0, c.level, {}, {}, c.lambda);
+      const int result = tv_denoise_chroma_rgb16(rgb_buffer(image, kRgbWidth, kRgbHeight), 0,
+                                                 c.level, {}, {}, c.lambda);
       EXPECT_EQ(result > 0, c.result > 0) << c.level;
       return image;
     });
     EXPECT_EQ(one, eight) << c.level;
     for (size_t i = 0; i < one.size(); i += 3) ASSERT_EQ(one[i], noisy[i]) << c.level;
     for (int k = 1; k < 3; ++k)
-      EXPECT_LT(rms_error(one, clean, k), 0.8 * rms_error(noisy, clean, k)) << c.level << k;
+      EXPECT_LT(channel_rms_error(one, clean, k), 0.8 * channel_rms_error(noisy, clean, k))
+          << c.level << k;
   }
 }
 

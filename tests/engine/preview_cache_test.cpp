@@ -11,8 +11,8 @@
 namespace {
 
 // A record whose pixel pointers are the test's own vectors (not released with the record).
-struct Record {
-  Record() { clear_image_info(&info); }
+struct BorrowedRecord {
+  BorrowedRecord() { clear_image_info(&info); }
   void cfa(std::vector<uint16_t>& v) {
     info.cfa_pix = v.data();
     info.cfa_pix_size = v.size() * sizeof(uint16_t);
@@ -26,7 +26,7 @@ struct Record {
 
 TEST(PreviewCacheEntry, KeepsTheSensorBufferFirstAndCopiesItBackWhenTheSizeMatches) {
   std::vector<uint16_t> cfa = {1, 2, 3, 4}, rgb = {9, 9, 9, 9, 9, 9};
-  Record r;
+  BorrowedRecord r;
   EXPECT_FALSE(QVImageCacheObject::initWithImageInfo(&r.info));
   r.cfa(cfa);
   r.rgb(rgb);
@@ -35,13 +35,13 @@ TEST(PreviewCacheEntry, KeepsTheSensorBufferFirstAndCopiesItBackWhenTheSizeMatch
   EXPECT_EQ(entry->interpolationType(), -1);
 
   std::vector<uint16_t> fresh(4, 0);
-  Record back;
+  BorrowedRecord back;
   back.cfa(fresh);
   EXPECT_TRUE(entry->checkForMatchAndCopyImageData(&back.info));
   EXPECT_EQ(fresh, cfa);
 
   std::vector<uint16_t> wrong(5, 0);
-  Record mismatch;
+  BorrowedRecord mismatch;
   mismatch.cfa(wrong);
   EXPECT_FALSE(entry->checkForMatchAndCopyImageData(&mismatch.info));
   EXPECT_EQ(wrong, std::vector<uint16_t>(5, 0));
@@ -54,13 +54,13 @@ TEST(PreviewCacheEntry, ImagesOfManySlicesComeBackWhole) {
   // Large images are copied in slices of 4 MiB on several threads, the last one short.
   std::vector<uint16_t> cfa((uint64_t{9} << 20) / 2 + 7);
   for (size_t i = 0; i < cfa.size(); ++i) cfa[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
-  Record r;
+  BorrowedRecord r;
   r.cfa(cfa);
   const auto entry = QVImageCacheObject::initWithImageInfo(&r.info);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->cost(), cfa.size() * sizeof(uint16_t));
   std::vector<uint16_t> fresh(cfa.size(), 0);
-  Record back;
+  BorrowedRecord back;
   back.cfa(fresh);
   ASSERT_TRUE(entry->checkForMatchAndCopyImageData(&back.info));
   EXPECT_TRUE(fresh == cfa);
@@ -68,7 +68,7 @@ TEST(PreviewCacheEntry, ImagesOfManySlicesComeBackWhole) {
 
 TEST(PreviewCacheEntry, DemosaicedCopyFollowsTheMethod) {
   std::vector<uint16_t> cfa = {1, 2}, rgb = {10, 20, 30};
-  Record r;
+  BorrowedRecord r;
   r.cfa(cfa);
   auto entry = QVImageCacheObject::initWithImageInfo(&r.info);
   ASSERT_TRUE(entry);
@@ -82,7 +82,7 @@ TEST(PreviewCacheEntry, DemosaicedCopyFollowsTheMethod) {
   r.rgb(newer);
   entry->saveInterpolatedData(&r.info);
   std::vector<uint16_t> out(3, 0);
-  Record back;
+  BorrowedRecord back;
   back.rgb(out);
   back.info.demosaicType = 3;
   EXPECT_TRUE(entry->checkForMatchAndCopyInterpolatedData(&back.info));
@@ -101,7 +101,7 @@ TEST(PreviewCacheEntry, DemosaicedCopyFollowsTheMethod) {
 
 TEST(PreviewCacheEntry, DiscardedBytesAnswerNoAndThePurgeEvictsTheEntry) {
   std::vector<uint16_t> cfa = {1, 2}, rgb = {10, 20, 30};
-  Record r;
+  BorrowedRecord r;
   r.cfa(cfa);
   r.rgb(rgb);
   auto entry = QVImageCacheObject::initWithImageInfo(&r.info);
@@ -112,10 +112,10 @@ TEST(PreviewCacheEntry, DiscardedBytesAnswerNoAndThePurgeEvictsTheEntry) {
   cache.purge();
   EXPECT_EQ(cache.count(), 0u);
   std::vector<uint16_t> cfaOut(2, 7), rgbOut(3, 7);
-  Record back;
+  BorrowedRecord back;
   back.cfa(cfaOut);
   EXPECT_FALSE(entry->checkForMatchAndCopyImageData(&back.info));
-  Record backRgb;
+  BorrowedRecord backRgb;
   backRgb.rgb(rgbOut);
   EXPECT_FALSE(entry->checkForMatchAndCopyInterpolatedData(&backRgb.info));
   EXPECT_EQ(cfaOut, std::vector<uint16_t>(2, 7));
@@ -124,7 +124,7 @@ TEST(PreviewCacheEntry, DiscardedBytesAnswerNoAndThePurgeEvictsTheEntry) {
 
 TEST(PreviewCacheEntry, AnEntryWhoseBytesWereTakenIsEvictedWhenLookedUp) {
   std::vector<uint16_t> cfa = {1, 2, 3}, rgb = {4, 5, 6};
-  Record r;
+  BorrowedRecord r;
   r.cfa(cfa);
   auto kept = QVImageCacheObject::initWithImageInfo(&r.info);
   auto taken = QVImageCacheObject::initWithImageInfo(&r.info);

@@ -149,6 +149,11 @@ IccProfileHandle make_test_profile(float gamma = 1.0f);
 // Renders the processor's whole source image into `out` (resized to fit); the render's status.
 int32_t render_source(QVImageProcessor& p, std::vector<uint16_t>& out, bool doStatus = true);
 
+// The samples of pixel (x, y) of an interleaved 16-bit RGB bitmap.
+inline const uint16_t* bitmap_pixel(const QVBitmap& image, uint64_t x, uint64_t y) {
+  return static_cast<const uint16_t*>(image.data) + (y * image.width + x) * 3;
+}
+
 // Side of each patch that patch_chart draws.
 inline constexpr int kChartPatch = 24;
 // Flat patches kChartPatch pixels wide in a row, sRGB-encoded 8-bit values.

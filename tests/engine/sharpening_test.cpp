@@ -13,33 +13,33 @@
 
 namespace {
 
-constexpr int64_t kWidth = 64;
-constexpr int64_t kHeight = 40;
-constexpr int64_t kEdge = 32;  // first column of the bright side
-constexpr uint16_t kDark = 16384;
-constexpr uint16_t kBright = 49152;
+constexpr int64_t kStepWidth = 64;
+constexpr int64_t kStepHeight = 40;
+constexpr int64_t kStepEdge = 32;  // first column of the bright side
+constexpr uint16_t kStepDark = 16384;
+constexpr uint16_t kStepBright = 49152;
 constexpr uint16_t kNeutral = 32768;
 
-// A 16-bit Lab image: lightness `dark` left of kEdge and `bright` from it on, neutral chroma
+// A 16-bit Lab image: lightness `dark` left of kStepEdge and `bright` from it on, neutral chroma
 // except for a pattern the stage must keep.
 std::vector<uint16_t> step_edge(uint16_t dark, uint16_t bright) {
-  std::vector<uint16_t> image(static_cast<size_t>(kWidth * kHeight * 3));
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x) {
-      uint16_t* pixel = &image[static_cast<size_t>((y * kWidth + x) * 3)];
-      pixel[0] = x < kEdge ? dark : bright;
+  std::vector<uint16_t> image(static_cast<size_t>(kStepWidth * kStepHeight * 3));
+  for (int64_t y = 0; y < kStepHeight; ++y)
+    for (int64_t x = 0; x < kStepWidth; ++x) {
+      uint16_t* pixel = &image[static_cast<size_t>((y * kStepWidth + x) * 3)];
+      pixel[0] = x < kStepEdge ? dark : bright;
       pixel[1] = static_cast<uint16_t>(kNeutral + x * 7);
       pixel[2] = static_cast<uint16_t>(kNeutral - y * 5);
     }
   return image;
 }
 
-ImageBuffer buffer(std::vector<uint16_t>& image) {
-  return {image.data(), kHeight, kWidth, kWidth * 6};
+ImageBuffer step_buffer(std::vector<uint16_t>& image) {
+  return {image.data(), kStepHeight, kStepWidth, kStepWidth * 6};
 }
 
-uint16_t lightness(const std::vector<uint16_t>& image, int64_t x, int64_t y = kHeight / 2) {
-  return image[static_cast<size_t>((y * kWidth + x) * 3)];
+uint16_t lightness(const std::vector<uint16_t>& image, int64_t x, int64_t y = kStepHeight / 2) {
+  return image[static_cast<size_t>((y * kStepWidth + x) * 3)];
 }
 
 struct MethodCase {
@@ -104,17 +104,17 @@ TEST(Sharpening, EveryMethodSteepensAnEdgeAndKeepsFlatAreas) {
   for (const MethodCase& method : methods()) {
     SCOPED_TRACE(method.name);
     ASSERT_TRUE(sharpening_runs(method.params));
-    const std::vector<uint16_t> original = step_edge(kDark, kBright);
+    const std::vector<uint16_t> original = step_edge(kStepDark, kStepBright);
     std::vector<uint16_t> images[2] = {original, original};
     for (int run = 0; run < 2; ++run) {
       dispatch::ScopedCpuCount count(run == 0 ? 1 : 8);
-      ASSERT_EQ(sharpen_lightness(buffer(images[run]), method.params), 0);
+      ASSERT_EQ(sharpen_lightness(step_buffer(images[run]), method.params), 0);
     }
     EXPECT_EQ(images[0], images[1]);
     const std::vector<uint16_t>& out = images[0];
-    EXPECT_LT(lightness(out, kEdge - 1), kDark);
-    EXPECT_GT(lightness(out, kEdge), kBright);
-    for (const int64_t x : {int64_t{0}, int64_t{5}, kWidth - 6, kWidth - 1})
+    EXPECT_LT(lightness(out, kStepEdge - 1), kStepDark);
+    EXPECT_GT(lightness(out, kStepEdge), kStepBright);
+    for (const int64_t x : {int64_t{0}, int64_t{5}, kStepWidth - 6, kStepWidth - 1})
       EXPECT_NEAR(lightness(out, x), lightness(original, x), 1) << "column " << x;
     for (size_t i = 0; i < out.size(); i += 3) {
       ASSERT_EQ(out[i + 1], original[i + 1]);
@@ -133,17 +133,17 @@ TEST(Sharpening, UnsharpMaskOvershootIsTheAmountTimesTheDetail) {
   // The blur of the first bright column: taps left of the centre see the dark side.
   double dark_weight = 0;
   for (int64_t k = -half; k < 0; ++k) dark_weight += taps[static_cast<size_t>(k + half)];
-  const double dark = kDark / 65535.0, bright = kBright / 65535.0;
+  const double dark = kStepDark / 65535.0, bright = kStepBright / 65535.0;
   const double detail = bright - (dark_weight * dark + (1 - dark_weight) * bright);
   for (const float amount : {0.25f, 0.5f, 1.0f}) {
     ProcessingParameters p;
     p.sharpenType = kSharpenUnsharpMask;
     p.usmRadiusS = radius;
     p.usmAmount = amount;
-    std::vector<uint16_t> image = step_edge(kDark, kBright);
-    ASSERT_EQ(sharpen_lightness(buffer(image), p), 0);
-    EXPECT_NEAR(lightness(image, kEdge), (bright + amount * detail) * 65535, 1) << amount;
-    EXPECT_NEAR(lightness(image, kEdge - 1), (dark - amount * detail) * 65535, 1) << amount;
+    std::vector<uint16_t> image = step_edge(kStepDark, kStepBright);
+    ASSERT_EQ(sharpen_lightness(step_buffer(image), p), 0);
+    EXPECT_NEAR(lightness(image, kStepEdge), (bright + amount * detail) * 65535, 1) << amount;
+    EXPECT_NEAR(lightness(image, kStepEdge - 1), (dark - amount * detail) * 65535, 1) << amount;
   }
 }
 
@@ -156,7 +156,7 @@ TEST(Sharpening, UnsharpMaskThresholdKeepsSmallDetail) {
   p.usmThreshold = 1000.0f;
   const std::vector<uint16_t> original = step_edge(30000, 30800);
   std::vector<uint16_t> image = original;
-  ASSERT_EQ(sharpen_lightness(buffer(image), p), 0);
+  ASSERT_EQ(sharpen_lightness(step_buffer(image), p), 0);
   EXPECT_EQ(image, original);
 }
 
@@ -205,9 +205,9 @@ TEST(Sharpening, UnknownVariantsFailAndLeaveTheImage) {
   reveal.sharpenType = kSharpenReveal, reveal.revealType = 5;
   reveal.revealRadiusS = 1, reveal.revealEdgeDetail = 1;
   for (const ProcessingParameters& p : {high_pass, reveal}) {
-    const std::vector<uint16_t> original = step_edge(kDark, kBright);
+    const std::vector<uint16_t> original = step_edge(kStepDark, kStepBright);
     std::vector<uint16_t> image = original;
-    EXPECT_EQ(sharpen_lightness(buffer(image), p), kSharpenTypeInvalid);
+    EXPECT_EQ(sharpen_lightness(step_buffer(image), p), kSharpenTypeInvalid);
     EXPECT_EQ(image, original);
   }
 }
@@ -216,9 +216,9 @@ TEST(Sharpening, UnknownVariantsFailAndLeaveTheImage) {
 TEST(Sharpening, MonoPreviewNeutralisesTheChroma) {
   for (const MethodCase& method : methods()) {
     SCOPED_TRACE(method.name);
-    std::vector<uint16_t> colour = step_edge(kDark, kBright), mono = colour;
-    ASSERT_EQ(sharpen_lightness(buffer(colour), method.params), 0);
-    ASSERT_EQ(sharpen_lightness(buffer(mono), method.params, {1.0f, true}), 0);
+    std::vector<uint16_t> colour = step_edge(kStepDark, kStepBright), mono = colour;
+    ASSERT_EQ(sharpen_lightness(step_buffer(colour), method.params), 0);
+    ASSERT_EQ(sharpen_lightness(step_buffer(mono), method.params, {1.0f, true}), 0);
     for (size_t i = 0; i < mono.size(); i += 3) {
       ASSERT_EQ(mono[i], colour[i]);
       ASSERT_EQ(mono[i + 1], 32896);

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
+#include "tests/engine/noise_fixture.h"
 
 namespace {
 
-constexpr int64_t kWidth = 37;
-constexpr int64_t kHeight = 200;  // 8 bands of 24 rows and more on 8 processors
+constexpr int64_t kStripWidth = 37;
+constexpr int64_t kStripHeight = 200;  // 8 bands of 24 rows and more on 8 processors
 
 std::vector<uint16_t> rgb_pattern(int64_t width, int64_t height) {
   std::vector<uint16_t> samples(static_cast<size_t>(width * height * 3));
@@ -28,10 +29,6 @@ std::vector<float> float_pattern(int64_t count) {
     values[i] = static_cast<float>(static_cast<double>(i * 104729 % 140000) - 70000.0) * 0.73f;
   }
   return values;
-}
-
-ImageBuffer rgb_buffer(std::vector<uint16_t>& samples, int64_t width, int64_t height) {
-  return {samples.data(), height, width, width * 6};
 }
 
 ImageBuffer plane_buffer(std::vector<float>& values, int64_t width, int64_t height) {
@@ -55,21 +52,23 @@ std::vector<Conversion> conversions() {
   return {
       {"channel_to_plane_scaled",
        [] {
-         auto rgb = rgb_pattern(kWidth, kHeight);
-         std::vector<float> plane(kWidth * kHeight);
-         EXPECT_EQ(rgb16_channel_to_planar_f(rgb_buffer(rgb, kWidth, kHeight),
-                                             plane_buffer(plane, kWidth, kHeight), 2, true),
-                   kImagingNoError);
+         auto rgb = rgb_pattern(kStripWidth, kStripHeight);
+         std::vector<float> plane(kStripWidth * kStripHeight);
+         EXPECT_EQ(
+             rgb16_channel_to_planar_f(rgb_buffer(rgb, kStripWidth, kStripHeight),
+                                       plane_buffer(plane, kStripWidth, kStripHeight), 2, true),
+             kImagingNoError);
          return bytes_of(plane);
        }},
       {"plane_to_channel_scaled_neutral",
        [] {
-         auto rgb = rgb_pattern(kWidth, kHeight);
-         auto plane = float_pattern(kWidth * kHeight);
+         auto rgb = rgb_pattern(kStripWidth, kStripHeight);
+         auto plane = float_pattern(kStripWidth * kStripHeight);
          for (float& v : plane) v /= 65535.0f;
-         EXPECT_EQ(planar_f_to_rgb16_channel(plane_buffer(plane, kWidth, kHeight),
-                                             rgb_buffer(rgb, kWidth, kHeight), 0, true, true),
-                   kImagingNoError);
+         EXPECT_EQ(
+             planar_f_to_rgb16_channel(plane_buffer(plane, kStripWidth, kStripHeight),
+                                       rgb_buffer(rgb, kStripWidth, kStripHeight), 0, true, true),
+             kImagingNoError);
          auto out = bytes_of(rgb);
          auto scaled = bytes_of(plane);
          out.insert(out.end(), scaled.begin(), scaled.end());
@@ -77,11 +76,12 @@ std::vector<Conversion> conversions() {
        }},
       {"to_three_planes_scaled",
        [] {
-         auto rgb = rgb_pattern(kWidth, kHeight);
-         std::vector<float> r(kWidth * kHeight), g(r), b(r);
-         EXPECT_EQ(rgb16_to_planar_f3_scaled(
-                       rgb_buffer(rgb, kWidth, kHeight), plane_buffer(r, kWidth, kHeight),
-                       plane_buffer(g, kWidth, kHeight), plane_buffer(b, kWidth, kHeight), 4095.0f),
+         auto rgb = rgb_pattern(kStripWidth, kStripHeight);
+         std::vector<float> r(kStripWidth * kStripHeight), g(r), b(r);
+         EXPECT_EQ(rgb16_to_planar_f3_scaled(rgb_buffer(rgb, kStripWidth, kStripHeight),
+                                             plane_buffer(r, kStripWidth, kStripHeight),
+                                             plane_buffer(g, kStripWidth, kStripHeight),
+                                             plane_buffer(b, kStripWidth, kStripHeight), 4095.0f),
                    kImagingNoError);
          r.insert(r.end(), g.begin(), g.end());
          r.insert(r.end(), b.begin(), b.end());
@@ -89,26 +89,28 @@ std::vector<Conversion> conversions() {
        }},
       {"from_three_planes_scaled",
        [] {
-         const auto r = float_pattern(kWidth * kHeight);
+         const auto r = float_pattern(kStripWidth * kStripHeight);
          auto g = r, b = r;
          for (float& v : g) v *= 0.5f;
          for (float& v : b) v = -v;
-         std::vector<uint16_t> rgb(kWidth * kHeight * 3);
-         EXPECT_EQ(planar_f3_to_rgb16_scaled(kWidth, kHeight, kWidth * 4, kWidth * 6, r.data(),
-                                             g.data(), b.data(), rgb.data(), 1.5f),
-                   kImagingNoError);
+         std::vector<uint16_t> rgb(kStripWidth * kStripHeight * 3);
+         EXPECT_EQ(
+             planar_f3_to_rgb16_scaled(kStripWidth, kStripHeight, kStripWidth * 4, kStripWidth * 6,
+                                       r.data(), g.data(), b.data(), rgb.data(), 1.5f),
+             kImagingNoError);
          return bytes_of(rgb);
        }},
       {"interleave_16bit_planes",
        [] {
-         std::vector<uint16_t> planes(kWidth * kHeight * 3);
+         std::vector<uint16_t> planes(kStripWidth * kStripHeight * 3);
          for (size_t i = 0; i < planes.size(); ++i) planes[i] = static_cast<uint16_t>(i);
          std::vector<uint16_t> rgb(planes.size());
          const auto plane = [&](size_t k) {
-           return ImageBuffer{planes.data() + k * kWidth * kHeight, kHeight, kWidth, kWidth * 2};
+           return ImageBuffer{planes.data() + k * kStripWidth * kStripHeight, kStripHeight,
+                              kStripWidth, kStripWidth * 2};
          };
          EXPECT_EQ(planar16_3_to_rgb16(plane(0), plane(1), plane(2),
-                                       rgb_buffer(rgb, kWidth, kHeight), true),
+                                       rgb_buffer(rgb, kStripWidth, kStripHeight), true),
                    kImagingNoError);
          return bytes_of(rgb);
        }},
@@ -131,14 +133,14 @@ TEST(StripBuffers, EveryConversionGivesTheSameResultOnOneAndEightProcessors) {
 }
 
 TEST(StripBuffers, ChannelCopiesAreExactAndScaledByTheReciprocal) {
-  auto rgb = rgb_pattern(kWidth, kHeight);
-  std::vector<float> plain(kWidth * kHeight), scaled(plain.size());
+  auto rgb = rgb_pattern(kStripWidth, kStripHeight);
+  std::vector<float> plain(kStripWidth * kStripHeight), scaled(plain.size());
   dispatch::ScopedCpuCount cpus(8);
-  ASSERT_EQ(rgb16_channel_to_planar_f(rgb_buffer(rgb, kWidth, kHeight),
-                                      plane_buffer(plain, kWidth, kHeight), 1, false),
+  ASSERT_EQ(rgb16_channel_to_planar_f(rgb_buffer(rgb, kStripWidth, kStripHeight),
+                                      plane_buffer(plain, kStripWidth, kStripHeight), 1, false),
             kImagingNoError);
-  ASSERT_EQ(rgb16_channel_to_planar_f(rgb_buffer(rgb, kWidth, kHeight),
-                                      plane_buffer(scaled, kWidth, kHeight), 1, true),
+  ASSERT_EQ(rgb16_channel_to_planar_f(rgb_buffer(rgb, kStripWidth, kStripHeight),
+                                      plane_buffer(scaled, kStripWidth, kStripHeight), 1, true),
             kImagingNoError);
   for (size_t i = 0; i < plain.size(); ++i) {
     ASSERT_EQ(plain[i], static_cast<float>(rgb[3 * i + 1])) << i;
@@ -169,16 +171,17 @@ TEST(StripBuffers, ScaledWritesLeaveThePlaneMultipliedAndNeutraliseClippedPixels
 }
 
 TEST(StripBuffers, ThreePlanesRoundTripAtTheWhiteLevel) {
-  auto rgb = rgb_pattern(kWidth, kHeight);
-  std::vector<float> r(kWidth * kHeight), g(r), b(r);
-  ASSERT_EQ(rgb16_to_planar_f3_scaled(
-                rgb_buffer(rgb, kWidth, kHeight), plane_buffer(r, kWidth, kHeight),
-                plane_buffer(g, kWidth, kHeight), plane_buffer(b, kWidth, kHeight), 65535.0f),
+  auto rgb = rgb_pattern(kStripWidth, kStripHeight);
+  std::vector<float> r(kStripWidth * kStripHeight), g(r), b(r);
+  ASSERT_EQ(rgb16_to_planar_f3_scaled(rgb_buffer(rgb, kStripWidth, kStripHeight),
+                                      plane_buffer(r, kStripWidth, kStripHeight),
+                                      plane_buffer(g, kStripWidth, kStripHeight),
+                                      plane_buffer(b, kStripWidth, kStripHeight), 65535.0f),
             kImagingNoError);
   EXPECT_EQ(g[5], static_cast<float>(rgb[16]) * (1.0f / 65535.0f));
   std::vector<uint16_t> back(rgb.size());
-  ASSERT_EQ(planar_f3_to_rgb16_scaled(kWidth, kHeight, kWidth * 4, kWidth * 6, r.data(), g.data(),
-                                      b.data(), back.data(), 65535.0f),
+  ASSERT_EQ(planar_f3_to_rgb16_scaled(kStripWidth, kStripHeight, kStripWidth * 4, kStripWidth * 6,
+                                      r.data(), g.data(), b.data(), back.data(), 65535.0f),
             kImagingNoError);
   EXPECT_EQ(back, rgb);
 }

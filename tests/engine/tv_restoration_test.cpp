@@ -9,12 +9,6 @@
 
 namespace {
 
-double rms_error(const std::vector<float>& a, const std::vector<float>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
-  return std::sqrt(sum / static_cast<double>(a.size()));
-}
-
 // On a flat image the split gradient stays 0 and u does not move: the earliest stop comes
 // after iteration 2 (L2) or 3 (L1, Poisson), so one iteration fewer reaches the limit.
 TEST(TvRestoration, FlatImageStopsAtTheEarliestIteration) {

@@ -20,12 +20,6 @@ struct Planes {
   }
 };
 
-double rms_error(const std::vector<float>& a, const std::vector<float>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
-  return std::sqrt(sum / static_cast<double>(a.size()));
-}
-
 // Strength 0 gives the plane back and a constant plane stays for any strength, on planes
 // wider than the coarsest spacing and on planes too small for it.
 TEST(WaveletDenoise, StrengthZeroAndConstantPlanesComeBack) {

@@ -151,7 +151,7 @@ class MetadataMergeTest : public testing::Test {
   test_support::ScratchDir folder_;
 };
 
-struct FormatCase {
+struct MergeFormatCase {
   QVExportFileType type;
   const char* name;
   bool native_exif;  // EXIF directories rather than XMP properties
@@ -162,7 +162,7 @@ struct FormatCase {
 };
 
 TEST_F(MetadataMergeTest, EveryFormatCarriesTheMergedMetadata) {
-  const FormatCase formats[] = {
+  const MergeFormatCase formats[] = {
       {kExportTiff, "out.tif", true, true},
       {kExportJpegFaster, "out.jpg", true, true},
       {kExportJpegSmaller, "small.jpg", true, true},
@@ -173,7 +173,7 @@ TEST_F(MetadataMergeTest, EveryFormatCarriesTheMergedMetadata) {
       {kExportJpeg2000, "out.jp2", false, false},
       {kExportJxlLossless, "out.jxl", true, false, false},
   };
-  for (const FormatCase& format : formats) {
+  for (const MergeFormatCase& format : formats) {
     SCOPED_TRACE(format.name);
     const MetadataJob made = make(format.type);
     const std::filesystem::path path = write(made, format.name);
@@ -273,12 +273,12 @@ TEST_F(MetadataMergeTest, IptcWithoutExifMergesOnlyTheSourceAndTheUsersValues) {
 // In the platform route only embedIPTC merges the source, sidecar and the user's values; EXIF
 // alone stores the dictionaries, and with neither the file is not opened for metadata at all.
 TEST_F(MetadataMergeTest, PlatformFilesMergeTheSourceOnlyWithIptc) {
-  const FormatCase formats[] = {
+  const MergeFormatCase formats[] = {
       {kExportPhotoshop, "out.psd", true, true},
       {kExportHeic, "out.heic", true, false},
       {kExportJpeg2000, "out.jp2", false, false},
   };
-  for (const FormatCase& format : formats) {
+  for (const MergeFormatCase& format : formats) {
     for (const bool exif : {true, false}) {
       SCOPED_TRACE(std::string(format.name) + (exif ? " with EXIF" : " without metadata"));
       MetadataJob made = make(format.type);

@@ -25,8 +25,8 @@ struct Plane {
   ImageBuffer image;
 };
 
-struct Argb {
-  Argb(int64_t width, int64_t height)
+struct ArgbImage {
+  ArgbImage(int64_t width, int64_t height)
       : bytes(static_cast<size_t>(width * height * 4)),
         image{bytes.data(), height, width, width * 4} {}
   std::vector<uint8_t> bytes;
@@ -60,10 +60,10 @@ TEST(OutputResampling, ConstantPlanesStayConstant) {
 TEST(OutputResampling, ConstantArgbImagesStayExactlyConstant) {
   for (OutputResampler resampler : kKernelResamplers) {
     for (const Size& s : kSizes) {
-      Argb source(s.in_w, s.in_h);
+      ArgbImage source(s.in_w, s.in_h);
       for (size_t i = 0; i < source.bytes.size(); ++i)
         source.bytes[i] = i % 4 == 0 ? 255 : 77 + i % 4;
-      Argb out(s.out_w, s.out_h);
+      ArgbImage out(s.out_w, s.out_h);
       ASSERT_EQ(resample_argb8888(resampler, source.image, out.image), 0);
       for (size_t i = 0; i < out.bytes.size(); ++i) {
         ASSERT_EQ(out.bytes[i], i % 4 == 0 ? 255 : 77 + i % 4) << static_cast<int>(resampler);
@@ -257,7 +257,7 @@ TEST(OutputResampling, AProfileWithoutSpreadCopiesThePlane) {
 TEST(OutputResampling, ResultsDoNotDependOnTheThreadCount) {
   Plane source(301, 203);
   for (size_t i = 0; i < source.samples.size(); ++i) source.samples[i] = float(i * 7919 % 65536);
-  Argb argb(301, 203);
+  ArgbImage argb(301, 203);
   for (size_t i = 0; i < argb.bytes.size(); ++i) argb.bytes[i] = static_cast<uint8_t>(i * 31);
   const Size sizes[] = {{301, 203, 120, 90}, {301, 203, 500, 340}};
   for (const Size& s : sizes) {
@@ -272,7 +272,7 @@ TEST(OutputResampling, ResultsDoNotDependOnTheThreadCount) {
         Plane out(s.out_w, s.out_h);
         ASSERT_EQ(resample_planarf(resampler, in.image, out.image, 2.2f), 0);
         planes[run] = out.samples;
-        Argb out8(s.out_w, s.out_h);
+        ArgbImage out8(s.out_w, s.out_h);
         ASSERT_EQ(resample_argb8888(OutputResampler::Lanczos3, argb.image, out8.image), 0);
         pixels[run++] = out8.bytes;
       }

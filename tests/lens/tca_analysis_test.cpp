@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int64_t kWidth = 1500;
-constexpr int64_t kHeight = 1000;
+constexpr int64_t kChequerWidth = 1500;
+constexpr int64_t kChequerHeight = 1000;
 
 // A soft-edged chequerboard, defined everywhere so a plane can be magnified exactly.
 double scene(double y, double x, double period) {
@@ -23,8 +23,8 @@ double scene(double y, double x, double period) {
 
 // Red and blue magnified about the centre by the given factors, as a lens with lateral
 // chromatic aberration draws them.
-Rgb16Image fringed(double red, double blue, int64_t width = kWidth, int64_t height = kHeight,
-                   double period = 96.0) {
+Rgb16Image fringed(double red, double blue, int64_t width = kChequerWidth,
+                   int64_t height = kChequerHeight, double period = 96.0) {
   const double cv = height / 2.0, ch = width / 2.0;
   return Rgb16Image(width, height, [&](int64_t y, int64_t x, int p) {
     const double m = p == 0 ? red : p == 2 ? blue : 1.0;
@@ -48,7 +48,7 @@ TEST(TcaAnalysis, RecoversTheScalesOfAKitFringe) {
   EXPECT_NEAR(found.blue, 0.9997, 1e-5);
 
   // The warp with those scales brings the fringe back onto green.
-  Rgb16Image corrected(kWidth, kHeight);
+  Rgb16Image corrected(kChequerWidth, kChequerHeight);
   ASSERT_EQ(apply_tca_warp(image.buffer(), corrected.buffer(), nullptr, found.red, found.blue),
             kLensCorrected);
   for (const int plane : {0, 2}) EXPECT_LT(misfit(corrected, plane), misfit(image, plane) / 4) << plane;

@@ -12,6 +12,7 @@
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/canon_loaders.h"
+#include "tests/rawdecoder/bayer_filter_codes.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/record_fixture.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using canon_fixtures::ByteOrder;
 using canon_fixtures::Cr2Spec;
-
-constexpr uint32_t kF94 = 0x94949494, kF49 = 0x49494949, kF61 = 0x61616161;
 
 // A record as the TIFF walk leaves it for the Canon rules: per-IFD records with one strip each
 // (offset 1000 x n, length 100 x n) and a JPEG thumbnail in the second.

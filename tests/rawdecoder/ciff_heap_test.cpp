@@ -14,7 +14,6 @@ namespace {
 
 using ciff_fixtures::block;
 using ciff_fixtures::Entry;
-using ciff_fixtures::words;
 using loader_tests::LoaderRecord;
 
 constexpr int64_t kHeaderLength = 26;
@@ -109,7 +108,7 @@ TEST(CiffHeap, SelfNestedHeapEnds) {
 std::vector<uint8_t> g2_presets() {
   std::vector<uint8_t> data(66);
   for (uint32_t group = 1; group <= 9; ++group) {
-    const auto values = words({1000, 1000 + 100 * group, 1500, 1000});
+    const auto values = ciff_fixtures::words({1000, 1000 + 100 * group, 1500, 1000});
     data.insert(data.end(), values.begin(), values.end());
   }
   return data;
@@ -160,9 +159,10 @@ TEST(CiffHeap, D30WithoutShotInformationHasNoAsShotBalance) {
 }
 
 TEST(CiffHeap, BalanceTableFillsSlotsAndDerivesShade) {
-  std::vector<uint8_t> table = words({100});  // 12 records; the last two fill nothing
+  std::vector<uint8_t> table =
+      ciff_fixtures::words({100});  // 12 records; the last two fill nothing
   for (uint32_t i = 0; i < 12; ++i) {
-    const auto record = words({1000 + 100 * i, 1000, 1000, 1000 + 50 * i});
+    const auto record = ciff_fixtures::words({1000 + 100 * i, 1000, 1000, 1000 + 50 * i});
     table.insert(table.end(), record.begin(), record.end());
   }
   ReadHeap info({ciff_fixtures::names("Canon", "Canon EOS 10D"), shot_info(0, 5),
@@ -175,8 +175,9 @@ TEST(CiffHeap, BalanceTableFillsSlotsAndDerivesShade) {
   EXPECT_FLOAT_EQ(info->camera_blue, 1.3f);
 
   ReadHeap no_shade({ciff_fixtures::names("Canon", "Canon EOS D60"), {0x10A9,
-                     std::vector<uint8_t>(words({48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                 0, 0, 0, 0, 0, 1000, 2000, 1000, 1000})),
+                     std::vector<uint8_t>(ciff_fixtures::words({48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000,
+                                                                2000, 1000, 1000})),
                      0}});
   EXPECT_FLOAT_EQ(no_shade->flash_red, 0.5f);
   EXPECT_FLOAT_EQ(no_shade->shade_red, 0.55f);
@@ -184,7 +185,7 @@ TEST(CiffHeap, BalanceTableFillsSlotsAndDerivesShade) {
 }
 
 TEST(CiffHeap, WhitePatchOfTenBitSamples) {
-  std::vector<uint8_t> patch = words({0, 8, 8, 1, 0, 10});
+  std::vector<uint8_t> patch = ciff_fixtures::words({0, 8, 8, 1, 0, 10});
   // 64 samples of 10 bits, all 0x201, packed into 40 words, then scrambled.
   uint64_t bits = 0;
   int held = 0, word = 0;

@@ -52,7 +52,7 @@ void PrintTo(const Decoded& d, std::ostream* os) {
   *os << text;
 }
 
-Decoded decode(const std::string& path) {
+Decoded decode_planes(const std::string& path) {
   Decoded d;
   _QVImageInfo info;
   clear_image_info(&info);
@@ -94,7 +94,7 @@ class DecodedSamples : public testing::TestWithParam<SampleCase> {};
 TEST_P(DecodedSamples, DecodeAsRecorded) {
   const SampleCase& c = GetParam();
   OR_REQUIRE_SAMPLE(path, c.file);
-  EXPECT_EQ(decode(path.string()), c.expected);
+  EXPECT_EQ(decode_planes(path.string()), c.expected);
 }
 
 // clang-format off
@@ -130,7 +130,7 @@ TEST_P(DecodedKitCr2, DecodeAsRecorded) {
   const KitCr2Case& c = GetParam();
   const test_support::TempFile file(
       canon_fixtures::write_canon_cr2(c.spec, canon_fixtures::cr2_picture(c.spec)), ".CR2");
-  EXPECT_EQ(decode(file.path().string()), c.expected);
+  EXPECT_EQ(decode_planes(file.path().string()), c.expected);
 }
 
 canon_fixtures::Cr2Spec masked_big_endian() {

@@ -20,6 +20,7 @@
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "rawdecoder/tiff_identification.h"
+#include "tests/rawdecoder/dng_photometric_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/test_paths.h"
@@ -33,8 +34,6 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 using test_support::URational;
-
-constexpr uint16_t kCfa = 32803, kLinearRaw = 34892;
 
 // A DNG as converters write it: IFD0 a 16 x 8 RGB preview with the names and colour tags, its
 // sub-IFD the raw image (16-bit RGGB strips unless told otherwise).

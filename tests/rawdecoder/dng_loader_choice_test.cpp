@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/rawdecoder/dng_photometric_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {
-
-constexpr uint16_t kCfa = 32803, kLinearRaw = 34892;
 
 struct LoaderCase {
   const char* name;

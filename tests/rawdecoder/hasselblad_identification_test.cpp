@@ -104,10 +104,10 @@ TEST(HasselbladProfiles, LowSaturationPrimaries) {
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(p[c][i], expected[c][i], 2e-6f);
 }
 
-struct Record {
+struct ClearedRecord {
   _QVImageInfo info;
-  Record() { clear_image_info(&info); }
-  ~Record() { release_image_info(&info); }
+  ClearedRecord() { clear_image_info(&info); }
+  ~ClearedRecord() { release_image_info(&info); }
 };
 
 struct ImaconCase {
@@ -125,7 +125,7 @@ TEST(HasselbladImaconFff, IsoExposureByBandAndLoaderByDataLength) {
   };
   for (const ImaconCase& c : cases) {
     for (const bool whole : {true, false}) {
-      Record r;
+      ClearedRecord r;
       r.info.is_hasselblad_imacon_fff = 1;
       r.info.width = 6000;
       r.info.height = c.height;
@@ -145,7 +145,7 @@ TEST(HasselbladImaconFff, IsoExposureByBandAndLoaderByDataLength) {
 }
 
 TEST(HasselbladImaconFff, FlextightScanIsRgbWithoutMosaic) {
-  Record r;
+  ClearedRecord r;
   r.info.is_hasselblad_imacon_fff = 1;
   r.info.width = r.info.raw_width = 300;
   r.info.height = r.info.raw_height = 200;
@@ -160,7 +160,7 @@ TEST(HasselbladImaconFff, FlextightScanIsRgbWithoutMosaic) {
 }
 
 TEST(HasselbladDngRules, MoveTheLoneMatrixNameTheBackAndBuildBothProfiles) {
-  Record r;
+  ClearedRecord r;
   r.info.dng_img_data = create_dng_image_data().release();
   _DNG_ImageData& data = *r.info.dng_img_data;
   store_dng_matrix(data.color_matrix2, kMatrix);
@@ -186,7 +186,7 @@ TEST(HasselbladDngRules, MoveTheLoneMatrixNameTheBackAndBuildBothProfiles) {
 }
 
 TEST(HasselbladDngRules, L2d20KeepsItsNameAndBothIlluminantsDefaultToTungsten) {
-  Record r;
+  ClearedRecord r;
   r.info.dng_img_data = create_dng_image_data().release();
   _DNG_ImageData& data = *r.info.dng_img_data;
   store_dng_matrix(data.color_matrix1, kMatrix);

@@ -9,12 +9,13 @@
 
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "tests/rawdecoder/bayer_filter_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {
 
 // One file as the IFD walk and the maker note leave it, and what the rules make of it.
-struct RuleCase {
+struct NikonRuleCase {
   const char* name;
   const char* model;
   uint16_t compression_kind;
@@ -29,9 +30,7 @@ struct RuleCase {
   bool complete;
 };
 
-constexpr uint32_t kF94 = 0x94949494, kF16 = 0x16161616, kF61 = 0x61616161;
-
-const RuleCase kCases[] = {
+const NikonRuleCase kNikonCases[] = {
     {"D5TakesItsOwnRow",
      "NIKON D5",
      4,
@@ -203,10 +202,10 @@ const RuleCase kCases[] = {
      false},
 };
 
-class NikonRules : public ::testing::TestWithParam<RuleCase> {};
+class NikonRules : public ::testing::TestWithParam<NikonRuleCase> {};
 
 TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
-  const RuleCase& c = GetParam();
+  const NikonRuleCase& c = GetParam();
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
   // The D100's data probe reads 256 zero bytes: not compressed.
@@ -236,7 +235,7 @@ TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
   EXPECT_EQ(info->maximum, c.samples_per_pixel == 3 ? 65535 : c.bits == 12 ? 4095 : 16383);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, NikonRules, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Models, NikonRules, ::testing::ValuesIn(kNikonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NikonRules, D100WidthGrowsForPackedRows) {

@@ -60,7 +60,7 @@ struct OlympusCase {
   bool complete;
 };
 
-const OlympusCase kCases[] = {
+const OlympusCase kOlympusCases[] = {
     {"E10OddHeight", "OLYMPUS OPTICAL CO.,LTD", "E-10", 101, 200, 4096, load_unpacked_16bit_raw,
      0xFFC0, 16384, {8, 8, 2, 3}, 0, 0, true},
     {"E1AddsOddRow", "OLYMPUS OPTICAL CO.,LTD", "E-1", 101, 200, 4096, load_unpacked_16bit_raw,
@@ -117,7 +117,7 @@ TEST_P(OlympusRules, ChooseLoaderLevelsTrimsAndExposure) {
   EXPECT_EQ(r.info.raw_height, c.height + (c.height & 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, OlympusRules, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Models, OlympusRules, ::testing::ValuesIn(kOlympusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OlympusRules, SensorMidDecidesOm1Exposure) {

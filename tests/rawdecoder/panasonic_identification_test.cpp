@@ -11,6 +11,7 @@
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/panasonic_loaders.h"
 #include "rawdecoder/panasonic_l10_profile.h"
+#include "tests/rawdecoder/bayer_filter_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {
@@ -29,9 +30,7 @@ struct PanasonicCase {
   uint32_t filters;
 };
 
-constexpr uint32_t kF94 = 0x94949494, kF49 = 0x49494949, kF16 = 0x16161616;
-
-const PanasonicCase kCases[] = {
+const PanasonicCase kPanasonicCases[] = {
     {"G1KeepsTagLevels", "Panasonic", "DMC-G1", 4, 12, 4000, 140, 4000, load_panasonic_raw, 140,
      4000, 0x2008, kF49},
     {"G1TakesItsLevelsWithoutBlack", "Panasonic", "DMC-G1", 4, 12, 4000, 0, 4000,
@@ -86,7 +85,7 @@ TEST_P(PanasonicRules, ChooseLoaderLevelsAndLayout) {
             (std::array<int32_t, 4>{2, 2, 2, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PanasonicRules, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Models, PanasonicRules, ::testing::ValuesIn(kPanasonicCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanasonicRules, LeicaNamesAndExposureSteps) {

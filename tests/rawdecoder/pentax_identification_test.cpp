@@ -10,15 +10,15 @@
 #include "rawdecoder/loaders/pentax_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
 #include "rawdecoder/tiff_image_data.h"
+#include "tests/rawdecoder/bayer_filter_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {
 
-constexpr uint32_t kF94 = 0x94949494, kF16 = 0x16161616, kF61 = 0x61616161, kF49 = 0x49494949;
 constexpr int32_t kPentaxCompression = 65535;
 
 // One file as the IFD walk and the maker note leave it, and what the rules make of it.
-struct RuleCase {
+struct PentaxRuleCase {
   const char* name;
   const char* model;
   int32_t compression;
@@ -35,7 +35,7 @@ struct RuleCase {
 };
 
 // clang-format off
-const RuleCase kCases[] = {
+const PentaxRuleCase kPentaxCases[] = {
     {"K3Compressed", "PENTAX K-3", kPentaxCompression, 100, 0, false, 0,
      load_pentax_compressed_raw, {16, 48, 16, 16}, kF94, -0.5f, true},
     {"K3UncompressedKeepsExposure", "PENTAX K-3", 1, 100, 0, false, 0, load_unpacked_16bit_raw,
@@ -75,10 +75,10 @@ const RuleCase kCases[] = {
 };
 // clang-format on
 
-class PentaxRules : public ::testing::TestWithParam<RuleCase> {};
+class PentaxRules : public ::testing::TestWithParam<PentaxRuleCase> {};
 
 TEST_P(PentaxRules, ChooseLoaderTrimsAndLevels) {
-  const RuleCase& c = GetParam();
+  const PentaxRuleCase& c = GetParam();
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
   std::snprintf(info->make, sizeof info->make, "PENTAX");
@@ -117,7 +117,7 @@ TEST_P(PentaxRules, ChooseLoaderTrimsAndLevels) {
   EXPECT_EQ(info->maximum, 4095);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, PentaxRules, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Models, PentaxRules, ::testing::ValuesIn(kPentaxCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The NX1000's stored width beyond the sensor's is split unevenly from 26 columns on.

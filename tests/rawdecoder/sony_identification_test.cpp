@@ -20,7 +20,7 @@ using Trims = std::array<int32_t, 4>;  // left, right, top, bottom
 constexpr Trims kUnset = {0, 0, 0, 0};
 
 // A file as the IFD walk and the maker note leave it, and what the rules make of it.
-struct RuleCase {
+struct SonyRuleCase {
   const char* name;
   const char* model;
   int32_t compression = 32767;
@@ -36,7 +36,7 @@ struct RuleCase {
   bool complete = true;
 };
 
-const RuleCase kCases[] = {
+const SonyRuleCase kSonyCases[] = {
     {.name = "RM4WithoutCrop",
      .model = "ILCE-7RM4",
      .iso = 50,
@@ -132,10 +132,10 @@ const RuleCase kCases[] = {
      .maximum = 16383},
 };
 
-class SonyRules : public ::testing::TestWithParam<RuleCase> {};
+class SonyRules : public ::testing::TestWithParam<SonyRuleCase> {};
 
 TEST_P(SonyRules, ChooseLoaderTrimsLevelsAndIsoCorrection) {
-  const RuleCase& c = GetParam();
+  const SonyRuleCase& c = GetParam();
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
   std::snprintf(info->make, sizeof info->make, "SONY");
@@ -165,7 +165,7 @@ TEST_P(SonyRules, ChooseLoaderTrimsLevelsAndIsoCorrection) {
   EXPECT_EQ(info->maximum, c.maximum);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SonyRules, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Models, SonyRules, ::testing::ValuesIn(kSonyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SonyRules, CameraCropBecomesMarginsAndValidSizeTheTrims) {

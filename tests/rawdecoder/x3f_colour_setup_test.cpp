@@ -10,7 +10,7 @@
 
 namespace {
 
-struct ModelCase {
+struct SigmaModelCase {
   std::string model;
   uint32_t iso;
   float base_exposure, iso_exposure, dp_gain, red_gain;
@@ -20,10 +20,10 @@ struct ModelCase {
   uint16_t max_out = 4000;
 };
 
-class X3fModelRules : public ::testing::TestWithParam<ModelCase> {};
+class X3fModelRules : public ::testing::TestWithParam<SigmaModelCase> {};
 
 TEST_P(X3fModelRules, SetGainsLevelsAndTrims) {
-  const ModelCase& c = GetParam();
+  const SigmaModelCase& c = GetParam();
   DefaultedRecord r;
   copy_text(r.info.model, c.model);
   r.info.iso_speed[0] = c.iso;
@@ -47,15 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
     Models, X3fModelRules,
     ::testing::Values(
         // Merrill at ISO 100: S 2250 times the table's 4; trims unshifted.
-        ModelCase{"SIGMA DP2 Merrill", 100, 0.0f, 0.0f, 4, 5, 9000, 9000, 10},
+        SigmaModelCase{"SIGMA DP2 Merrill", 100, 0.0f, 0.0f, 4, 5, 9000, 9000, 10},
         // SD14 without a measured output level: 2 x 3055 x the doubled gain.
-        ModelCase{"SIGMA SD14", 400, 0.0f, 3.0f, 2, 2.5f, 12220, 24440, 6, 0},
-        ModelCase{"SIGMA DP1", 50, 0.0f, -1.0f, 4, 5, 15600, 19500, 6},
+        SigmaModelCase{"SIGMA SD14", 400, 0.0f, 3.0f, 2, 2.5f, 12220, 24440, 6, 0},
+        SigmaModelCase{"SIGMA DP1", 50, 0.0f, -1.0f, 4, 5, 15600, 19500, 6},
         // ISO 50 on the DP1X: E -0.5 - 0.5849625, gains 4 x 1.5 after the saturation.
-        ModelCase{"SIGMA DP1X", 50, 0.5f, -1.0849625f, 4, 7.5f, 15600, 19500, 6},
-        ModelCase{"SIGMA SD9", 200, 0.0f, 1.0f, 1, 1.25f, 7404, 32760, 10},
-        ModelCase{"SIGMA SD1", 3200, 0.0f, 4.66f, 32, 40, 65535, 65535, 10},
-        ModelCase{"SIGMA sd Quattro", 400, 0.0f, 2.0f, 1, 1.25f, 0, 4095, 6}),
+        SigmaModelCase{"SIGMA DP1X", 50, 0.5f, -1.0849625f, 4, 7.5f, 15600, 19500, 6},
+        SigmaModelCase{"SIGMA SD9", 200, 0.0f, 1.0f, 1, 1.25f, 7404, 32760, 10},
+        SigmaModelCase{"SIGMA SD1", 3200, 0.0f, 4.66f, 32, 40, 65535, 65535, 10},
+        SigmaModelCase{"SIGMA sd Quattro", 400, 0.0f, 2.0f, 1, 1.25f, 0, 4095, 6}),
     [](const auto& info) {
       std::string name = info.param.model + "_" + std::to_string(info.param.iso);
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

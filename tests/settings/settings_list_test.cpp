@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using foundation_test::ScopedEnv;
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 class SettingsListTest : public ::testing::Test {
  protected:
@@ -46,9 +46,9 @@ TEST_F(SettingsListTest, NamesAreMadeUniqueAcrossBothLists) {
   put(user() / "e.qmsf", "Custom");
   put(local() / "f.QMSF", "Image Settings");
   const QVSettingsList presets = list();
-  EXPECT_EQ(presets.defaultSettingsNameList(), (Names{"Portrait", "Portrait-01"}));
+  EXPECT_EQ(presets.defaultSettingsNameList(), (NameList{"Portrait", "Portrait-01"}));
   EXPECT_EQ(presets.settingsNameList(),
-            (Names{"Custom-01", "Image Settings-01", "Portrait-02", "Portrait-03"}));
+            (NameList{"Custom-01", "Image Settings-01", "Portrait-02", "Portrait-03"}));
   EXPECT_EQ(presets.settingsFilePath("Portrait-02"), user() / "c.qmsf");
   EXPECT_EQ(presets.settingsFilePath("Image Settings-01"), local() / "f.QMSF");
   EXPECT_EQ(presets.settingsFilePath("Portrait"), std::nullopt);  // shipped: not answered
@@ -64,7 +64,7 @@ TEST_F(SettingsListTest, OnlySettingsFilesOutsidePackagesAreListedInCaseFreeOrde
   put(user() / "unreadable.qmsf", "Broken");
   fs::resize_file(user() / "unreadable.qmsf", 10);
   const QVSettingsList presets = list();
-  EXPECT_EQ(presets.settingsNameList(), (Names{"apple", "Banana", "cherry"}));
+  EXPECT_EQ(presets.settingsNameList(), (NameList{"apple", "Banana", "cherry"}));
   EXPECT_TRUE(presets.hasSettingsAtPath(user() / "sub" / "two.qmsf"));
   EXPECT_FALSE(presets.hasSettingsAtPath(user() / "Notes.RTFD" / "hidden.qmsf"));
 }
@@ -90,7 +90,7 @@ TEST_F(SettingsListTest, AddingAPathAgainReplacesItsEntry) {
   QVSettings renamed(services);
   renamed.setName("New Name");
   EXPECT_EQ(presets.addSettingsToList(renamed, user() / "mine.qmsf"), "New Name");
-  EXPECT_EQ(presets.settingsNameList(), (Names{"New Name"}));
+  EXPECT_EQ(presets.settingsNameList(), (NameList{"New Name"}));
   QVSettings again(services);
   again.setName("New Name");
   EXPECT_EQ(presets.addSettingsToList(again, user() / "other.qmsf"), "New Name-01");
@@ -107,7 +107,7 @@ TEST_F(SettingsListTest, DeletingMovesTheUserFileToTheTrash) {
   EXPECT_FALSE(fs::exists(user() / "mine.qmsf"));
   EXPECT_TRUE(fs::exists(dir / "xdg" / "Trash" / "files" / "mine.qmsf"));
   EXPECT_TRUE(fs::exists(shipped() / "vivid.qmsf"));
-  EXPECT_EQ(presets.defaultSettingsNameList(), (Names{"Vivid"}));
+  EXPECT_EQ(presets.defaultSettingsNameList(), (NameList{"Vivid"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 // Far above any display profile; a larger property is not read.
 constexpr uint32_t kMaxProfileWords = (64u << 20) / 4;
 
-struct FreeDeleter {
+struct XcbReplyDeleter {
   void operator()(void* reply) const noexcept { std::free(reply); }
 };
 
@@ -26,10 +26,10 @@ IccProfileHandle displayProfileFromX11() {
   const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
   if (screens.rem == 0) return nullptr;
   static constexpr char kAtomName[] = "_ICC_PROFILE";
-  std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(xcb_intern_atom_reply(
+  std::unique_ptr<xcb_intern_atom_reply_t, XcbReplyDeleter> atom(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 1, sizeof kAtomName - 1, kAtomName), nullptr));
   if (!atom || atom->atom == XCB_ATOM_NONE) return nullptr;
-  std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> property(
+  std::unique_ptr<xcb_get_property_reply_t, XcbReplyDeleter> property(
       xcb_get_property_reply(connection,
                              xcb_get_property(connection, 0, screens.data->root, atom->atom,
                                               XCB_ATOM_CARDINAL, 0, kMaxProfileWords),

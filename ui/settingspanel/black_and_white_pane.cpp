@@ -13,13 +13,6 @@
 
 namespace {
 
-constexpr int kWholeSteps = 1;
-
-struct Row {
-  const char* field;
-  const char* title;
-};
-
 // A button showing a well's colour; a colour picked in the colour panel goes to the well and
 // its action reduces it to a hue.
 class ColorWellButton : public QPushButton {
@@ -72,13 +65,13 @@ BlackAndWhitePane::BlackAndWhitePane(QVSettingsController& controller, QWidget* 
       toningPages_(new QStackedWidget(this)),
       binding_(controller.controls(), [this](const std::string& control) { follow(control); }) {
   auto* layout = new QVBoxLayout(this);
-  const auto addRows = [&](QBoxLayout* into, std::initializer_list<Row> rows) {
-    for (const Row& row : rows) {
+  const auto addRows = [&](QBoxLayout* into, std::initializer_list<SliderRowSpec> rows) {
+    for (const SliderRowSpec& row : rows) {
       into->addWidget(
-          new SliderFieldRow(controller, row.field, row.title, kWholeSteps, into->parentWidget()));
+          new SliderFieldRow(controller, row.field, row.title, row.ticks, into->parentWidget()));
     }
   };
-  const auto page = [&](QStackedWidget* pages, std::initializer_list<Row> rows) {
+  const auto page = [&](QStackedWidget* pages, std::initializer_list<SliderRowSpec> rows) {
     auto* widget = new QWidget(pages);
     auto* pageLayout = new QVBoxLayout(widget);
     pageLayout->setContentsMargins(0, 0, 0, 0);

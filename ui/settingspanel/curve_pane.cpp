@@ -18,7 +18,6 @@ namespace {
 
 // The gamma slider holds log10 of the gamma, in hundredths.
 constexpr int kGammaTicks = 100;
-constexpr int kWholeSteps = 1;
 
 struct DropperButton {
   CurveDropper dropper;

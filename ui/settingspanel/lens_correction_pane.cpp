@@ -6,24 +6,13 @@
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
 
-namespace {
-
-constexpr int kWholeSteps = 1;
-
-struct Row {
-  const char* field;
-  const char* title;
-};
-
-}  // namespace
-
 LensCorrectionPane::LensCorrectionPane(QVSettingsController& controller, QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  const auto rows = [&](std::initializer_list<Row> list) {
-    for (const Row& row : list)
-      layout->addWidget(new SliderFieldRow(controller, row.field, row.title, kWholeSteps, this));
+  const auto rows = [&](std::initializer_list<SliderRowSpec> list) {
+    for (const SliderRowSpec& row : list)
+      layout->addWidget(new SliderFieldRow(controller, row.field, row.title, row.ticks, this));
   };
   layout->addWidget(new ControlCheckBox(controller, kTCAEnabledBox, kDoTCAEnabledChange,
                                         "Chromatic Aberration", this));

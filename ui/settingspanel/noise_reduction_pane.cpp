@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kWholeSteps = 1;
-
 // A slider of the panel without a text field.
 class PanelSlider : public QVSettingsSlider {
  public:

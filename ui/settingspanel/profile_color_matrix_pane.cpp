@@ -26,7 +26,6 @@ struct LevelWidgets {
 
 constexpr int kMatrixSize = 3;
 constexpr double kStepperStep = 0.01;
-constexpr int kWholeSteps = 1;
 constexpr int kHundredths = 100;
 
 constexpr LevelWidgets kLevels[] = {

@@ -15,13 +15,6 @@ namespace {
 
 // Radii move in hundredths; the other sliders in whole steps.
 constexpr int kRadiusTicks = 100;
-constexpr int kWholeSteps = 1;
-
-struct Row {
-  const char* field;
-  const char* title;
-  int ticks;
-};
 
 }  // namespace
 
@@ -43,7 +36,7 @@ SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent
                                         "Sharpening", this));
   popupRow(layout, this, kSharpenPopup, kDoSharpenTypeChange, "Method");
   // One page per method, in the popup's order.
-  const std::vector<std::vector<Row>> pages = {
+  const std::vector<std::vector<SliderRowSpec>> pages = {
       {{"sharpenHSWidthText", "Smooth", kWholeSteps},
        {"sharpenHSStrengthText", "Strength", kWholeSteps}},
       {{"sharpenUSMRadiusText", "Radius", kRadiusTicks},
@@ -64,7 +57,7 @@ SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent
     auto* page = new QWidget(methodPages_);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    for (const Row& row : pages[index])
+    for (const SliderRowSpec& row : pages[index])
       pageLayout->addWidget(new SliderFieldRow(controller, row.field, row.title, row.ticks, page));
     const auto type = static_cast<int32_t>(index) + kSharpenHybrid;
     if (type == kSharpenHighPass)

@@ -24,6 +24,16 @@ class QVSettingsSlider : public QSlider {
   QVSettingsController& controller_;
 };
 
+// The ticks per unit of a slider whose values move in whole steps.
+inline constexpr int kWholeSteps = 1;
+
+// A slider row as a pane lists it: the pair's field, its label and its slider's ticks per unit.
+struct SliderRowSpec {
+  const char* field;
+  const char* title;
+  int ticks = kWholeSteps;
+};
+
 // A labelled slider with its text field, bound to one pair of the panel (by the field's name,
 // one of the served fields). `ticksPerUnit` maps the pair's values onto the integer slider.
 class SliderFieldRow : public QWidget {

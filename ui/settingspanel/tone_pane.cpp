@@ -10,7 +10,6 @@ namespace {
 
 // Exposure moves in hundredths of a stop; the other tone sliders in whole steps.
 constexpr int kExposureTicksPerStop = 100;
-constexpr int kWholeSteps = 1;
 
 }  // namespace
 

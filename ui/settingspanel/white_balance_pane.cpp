@@ -19,7 +19,6 @@ namespace {
 
 // Multipliers move in thousandths; temperatures, corrections and tints in whole steps.
 constexpr int kMultiplierTicks = 1000;
-constexpr int kWholeSteps = 1;
 
 }  // namespace
 

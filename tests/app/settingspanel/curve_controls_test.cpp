@@ -5,12 +5,11 @@
 #include <cmath>
 
 #include "tests/app/settingspanel/curve_panel_fixture.h"
+#include "tests/app/settingspanel/identity_curve.h"
 
 namespace {
 
 using curve_test::CurvePanelTest;
-
-const SettingsCurve kIdentity{0, 0, 255, 255};
 
 class CurveControlsTest : public CurvePanelTest {};
 

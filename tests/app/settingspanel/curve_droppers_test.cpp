@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/settingspanel/curve_panel_fixture.h"
+#include "tests/app/settingspanel/identity_curve.h"
 
 namespace {
 
 using curve_test::CurvePanelTest;
-
-const SettingsCurve kIdentity{0, 0, 255, 255};
 
 // 16-bit values for levels in curve units (level x 257).
 uint16_t at(int level) { return static_cast<uint16_t>(level * 257); }

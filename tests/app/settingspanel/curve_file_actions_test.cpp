@@ -9,6 +9,7 @@
 #include "export/xmp_exporter.h"
 #include "platform/foundation/whole_file.h"
 #include "tests/app/settingspanel/curve_panel_fixture.h"
+#include "tests/app/settingspanel/identity_curve.h"
 #include "tests/support/curve_file_writer.h"
 #include "tests/support/synthetic_dng.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 using curve_test::CurvePanelTest;
 using test_support::big_endian_words;
-
-const SettingsCurve kIdentity{0, 0, 255, 255};
 
 class CurveFileActionsTest : public CurvePanelTest {
  protected:

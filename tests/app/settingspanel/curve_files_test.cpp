@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "app/settingspanel/curve_knots.h"
+#include "tests/app/settingspanel/identity_curve.h"
 #include "tests/support/curve_file_writer.h"
 
 namespace {
@@ -14,8 +15,6 @@ using test_support::transfer_function_file;
 std::vector<uint8_t> words(std::initializer_list<int> values) {
   return test_support::big_endian_words(values);
 }
-
-const SettingsCurve kIdentity{0, 0, 255, 255};
 
 TEST(CurvesFile, RecordsFillTheFamilyInOrderAndTheRestIsIdentity) {
   // Two curves, pairs are (output, input).

@@ -35,7 +35,7 @@ class MapBytes {
   std::vector<uint8_t> bytes;
 };
 
-std::unique_ptr<dng_gain_table_map> parse(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<dng_gain_table_map> parse_gain_table_map(const std::vector<uint8_t>& bytes) {
   dng_stream stream(bytes.data(), bytes.size());
   stream.SetBigEndian(true);
   return dng_gain_table_map::GetStream(stream);
@@ -45,7 +45,7 @@ TEST(DngGainTableMap, GainFollowsTheWeightedMixAndThePosition) {
   // One point; gains 1 at mix 0 and 3 at mix 1; the mix is the green value.
   MapBytes one;
   one.header(1, 1, 2, {0, 1, 0, 0, 0}).f32(1.0f).f32(3.0f);
-  const auto map = parse(one.bytes);
+  const auto map = parse_gain_table_map(one.bytes);
   float r = 0.1f, g = 0.5f, b = 0.2f;
   map->Apply(&r, &g, &b, 1, 0, 0, dng_rect(0, 0, 4, 4), 1.0f);
   EXPECT_FLOAT_EQ(g, 1.0f);  // gain 2
@@ -58,7 +58,7 @@ TEST(DngGainTableMap, GainFollowsTheWeightedMixAndThePosition) {
   // Two rows of points: gain 1 at the top edge, 3 at the bottom; the largest channel mixes.
   MapBytes rows;
   rows.header(2, 1, 1, {0, 0, 0, 0, 1}).f32(1.0f).f32(3.0f);
-  const auto vertical = parse(rows.bytes);
+  const auto vertical = parse_gain_table_map(rows.bytes);
   float rr[2] = {0.1f, 0.1f}, gg[2] = {0.1f, 0.1f}, bb[2] = {0.1f, 0.1f};
   vertical->Apply(rr, gg, bb, 2, 0, 0, dng_rect(0, 0, 2, 2), 1.0f);  // row 0: centre at 1/4
   EXPECT_FLOAT_EQ(rr[0], 0.15f);
@@ -75,7 +75,7 @@ TEST(DngGainTableMap, HostileMapsAreRefused) {
   cases.push_back(MapBytes().header(65535, 65535, 65535, {1, 0, 0, 0, 0}).f32(1).bytes);
   cases.push_back(MapBytes().u32(1).u32(1).bytes);  // header cut short
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_THROW(parse(cases[i]), dng_exception) << "case " << i;
+    EXPECT_THROW(parse_gain_table_map(cases[i]), dng_exception) << "case " << i;
 }
 
 }  // namespace

@@ -559,9 +559,9 @@ TEST(TileThreads, TheFirstFailingTileInTileOrderIsReported) {
 }
 
 // Cancels from its `allowed`-th check on.
-class CountingSniffer : public dng_abort_sniffer {
+class CancelAfterSniffer : public dng_abort_sniffer {
  public:
-  explicit CountingSniffer(int allowed) : fAllowed(allowed) {}
+  explicit CancelAfterSniffer(int allowed) : fAllowed(allowed) {}
   void Sniff() override {
     if (++fCalls > fAllowed) ThrowUserCanceled();
   }
@@ -576,7 +576,7 @@ TEST(TileThreads, CancelStopsTheRead) {
   const Image image = dng_test::pattern_image(75, 107, 1, 16, 3);
   const std::vector<uint8_t> file = dng_test::make_dng(ljpeg_tiled(image, 16, 1));
   for (const uint32_t threads : {1u, 8u}) {
-    CountingSniffer sniffer(4);
+    CancelAfterSniffer sniffer(4);
     EXPECT_EQ(read_error(file, threads, &sniffer), dng_error_user_canceled) << threads;
     // Once cancelled, no thread starts more than the tile it was about to read.
     EXPECT_LE(sniffer.Calls(), 4 + static_cast<int>(threads)) << threads;

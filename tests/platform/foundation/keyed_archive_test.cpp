@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/foundation/plist_printer.h"
+#include "tests/platform/foundation/text_bytes.h"
 
 namespace foundation {
 namespace {
@@ -14,10 +15,6 @@ namespace {
 using Array = ArchiveValue::Array;
 using Dictionary = ArchiveValue::Dictionary;
 using Object = ArchiveValue::Object;
-
-std::span<const uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 PlistValue uid(int64_t index) { return PlistDictionary{{"CF$UID", index}}; }
 

@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "tests/platform/foundation/plist_printer.h"
+#include "tests/platform/foundation/text_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace foundation {
 namespace {
-
-std::span<const uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 PlistValue sample_tree() {
   return PlistDictionary{

@@ -15,9 +15,8 @@ namespace {
 
 using canon_fixtures::CanonSlices;
 using canon_fixtures::Cr2Spec;
+using loader_tests::kUntouchedSample;
 using loader_tests::LoaderRecord;
-
-constexpr uint16_t kUntouched = 0xBEEF;
 
 Cr2Spec frame(int width, int height, CanonSlices slices, int components = 2) {
   Cr2Spec spec;
@@ -37,7 +36,7 @@ void set_slices(LoaderRecord& r, const CanonSlices& slices) {
 // A record reading `bytes` with the frame and slices of `spec` and a CFA buffer of `capacity`
 // samples (default: the frame).
 void prepare(LoaderRecord& r, const Cr2Spec& spec, int64_t capacity = -1) {
-  r.set_frame(spec.raw_width, spec.raw_height, capacity, kUntouched);
+  r.set_frame(spec.raw_width, spec.raw_height, capacity, kUntouchedSample);
   set_slices(r, spec.slices);
 }
 
@@ -147,7 +146,7 @@ TEST(CanonCr2Loader, FrameLargerThanTheBufferStillLoadsTheSecondFrame) {
   LoaderRecord r(concat(concat(main_stream, dual_stream), curve_bytes(16)));
   const int64_t capacity = 24 * 4 - 1;
   prepare(r, spec, capacity);
-  std::vector<uint16_t> second(capacity, kUntouched);
+  std::vector<uint16_t> second(capacity, kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
   r->data_offset_canon_dual_pixel = static_cast<int64_t>(main_stream.size());
   r->data_length_canon_dual_pixel = static_cast<uint32_t>(dual_stream.size());
@@ -159,7 +158,7 @@ TEST(CanonCr2Loader, FrameLargerThanTheBufferStillLoadsTheSecondFrame) {
   EXPECT_TRUE(std::all_of(r.cfa().begin(), r.cfa().end(), [](uint16_t v) { return v == 46; }));
   EXPECT_EQ(r->maximum, 46);
   EXPECT_TRUE(std::equal(dual.begin(), dual.end(), second.begin()));
-  EXPECT_EQ(second.back(), kUntouched);
+  EXPECT_EQ(second.back(), kUntouchedSample);
 }
 
 TEST(CanonCr2Loader, LoadsTheDualPixelFrame) {
@@ -170,7 +169,7 @@ TEST(CanonCr2Loader, LoadsTheDualPixelFrame) {
   const auto dual_stream = canon_fixtures::cr2_stream(spec, dual);
   LoaderRecord r(concat(main_stream, dual_stream));
   prepare(r, spec);
-  std::vector<uint16_t> second(picture.size(), kUntouched);
+  std::vector<uint16_t> second(picture.size(), kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
   r->data_offset_canon_dual_pixel = static_cast<int64_t>(main_stream.size());
   r->data_length_canon_dual_pixel = static_cast<uint32_t>(dual_stream.size());
@@ -229,7 +228,7 @@ TEST(CanonCr2Loader, FailuresLeaveTheBufferAndStopTheLoad) {
     c.adjust(r);
     load_canon_cr2_raw(r.get());
     EXPECT_EQ(r->error_code, c.code);
-    EXPECT_EQ(r.cfa(), std::vector<uint16_t>(24 * 6, kUntouched));
+    EXPECT_EQ(r.cfa(), std::vector<uint16_t>(24 * 6, kUntouchedSample));
     EXPECT_EQ(r->dcPtr, nullptr);
   }
 }
@@ -252,8 +251,8 @@ TEST(CanonCr2Loader, CancelledLoadStopsQuietly) {
   load_canon_cr2_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
   // The decoder stops after its first row.
-  EXPECT_TRUE(
-      std::all_of(r.cfa().begin() + 24, r.cfa().end(), [](uint16_t v) { return v == kUntouched; }));
+  EXPECT_TRUE(std::all_of(r.cfa().begin() + 24, r.cfa().end(),
+                          [](uint16_t v) { return v == kUntouchedSample; }));
   EXPECT_EQ(r->dcPtr, nullptr);
 }
 
@@ -263,20 +262,20 @@ TEST(CanonDualPixelLoader, UnslicedFrameGoesStraightIntoItsBuffer) {
   const std::vector<uint8_t> padding(40, 0);
   LoaderRecord r(concat(padding, canon_fixtures::cr2_stream(spec, dual)));
   prepare(r, spec);
-  std::vector<uint16_t> second(dual.size(), kUntouched);
+  std::vector<uint16_t> second(dual.size(), kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
   r->data_offset_canon_dual_pixel = 40;
   load_canon_dual_pixel_raw(r.get());
   EXPECT_EQ(r->error_code, 0);
   EXPECT_EQ(second, dual);
-  EXPECT_EQ(r.cfa(), std::vector<uint16_t>(dual.size(), kUntouched));
+  EXPECT_EQ(r.cfa(), std::vector<uint16_t>(dual.size(), kUntouchedSample));
 }
 
 TEST(CanonDualPixelLoader, UnreachableOrUnbufferedFrameFails) {
   const Cr2Spec spec = frame(24, 5, {0, 0, 0});
   LoaderRecord r(canon_fixtures::cr2_stream(spec, canon_fixtures::cr2_picture(spec)));
   prepare(r, spec);
-  std::vector<uint16_t> second(24 * 5, kUntouched);
+  std::vector<uint16_t> second(24 * 5, kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
   r->data_offset_canon_dual_pixel = 1 << 20;
   load_canon_dual_pixel_raw(r.get());
@@ -287,7 +286,7 @@ TEST(CanonDualPixelLoader, UnreachableOrUnbufferedFrameFails) {
   r->cfa_pix_canon_dual_pixel = nullptr;
   load_canon_dual_pixel_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderOutputTooSmall);
-  EXPECT_EQ(second, std::vector<uint16_t>(24 * 5, kUntouched));
+  EXPECT_EQ(second, std::vector<uint16_t>(24 * 5, kUntouchedSample));
 }
 
 }  // namespace

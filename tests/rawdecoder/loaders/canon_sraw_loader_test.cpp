@@ -16,11 +16,10 @@ namespace {
 using canon_fixtures::kChromaOffset;
 using canon_fixtures::sraw_stream;
 using canon_fixtures::SrawFrame;
+using loader_tests::kUntouchedSample;
 using loader_tests::LoaderRecord;
 using test_support::CanonSlices;
 using test_support::LosslessJpegOptions;
-
-constexpr uint16_t kUntouched = 0xBEEF;
 
 struct Conversion {
   uint32_t model_id = 0x80000301;
@@ -74,7 +73,7 @@ class SrawRecord {
  public:
   SrawRecord(const SrawFrame& f, const Conversion& k, std::vector<uint8_t> stream = {})
       : record_(stream.empty() ? sraw_stream(f) : std::move(stream)),
-        pixels_(uint64_t(f.width) * f.height * 4, kUntouched) {
+        pixels_(uint64_t(f.width) * f.height * 4, kUntouchedSample) {
     record_->width = f.width;
     record_->height = f.height;
     record_->img_pix = pixels_.data();
@@ -193,14 +192,14 @@ TEST(CanonSrawLoader, RefusedStreamsLeaveTheBufferAndFail) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     LoaderRecord r(c.stream);
-    std::vector<uint16_t> pixels(uint64_t(c.buffer_samples), kUntouched);
+    std::vector<uint16_t> pixels(uint64_t(c.buffer_samples), kUntouchedSample);
     r->width = f.width;
     r->height = f.height;
     r->img_pix = pixels.data();
     r->img_pix_size = pixels.size() * sizeof(uint16_t);
     load_canon_sraw_raw(r.get());
     EXPECT_EQ(r->error_code, c.code);
-    EXPECT_EQ(pixels, std::vector<uint16_t>(pixels.size(), kUntouched));
+    EXPECT_EQ(pixels, std::vector<uint16_t>(pixels.size(), kUntouchedSample));
   }
 }
 
@@ -219,7 +218,7 @@ TEST(CanonSrawLoader, CancelledLoadStopsQuietly) {
   request_cancel_loading(r.get());
   load_canon_sraw_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
-  EXPECT_EQ(r.pixels(), std::vector<uint16_t>(r.pixels().size(), kUntouched));
+  EXPECT_EQ(r.pixels(), std::vector<uint16_t>(r.pixels().size(), kUntouchedSample));
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ struct KitCase {
 
 void PrintTo(const KitCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr int32_t kWidth = 22, kHeight = 13;  // no tile or strip size divides these
+constexpr int32_t kKitWidth = 22, kKitHeight = 13;  // no tile or strip size divides these
 
-std::vector<uint16_t> picture(uint64_t count, uint32_t bits) {
+std::vector<uint16_t> kit_picture(uint64_t count, uint32_t bits) {
   std::vector<uint16_t> image(count);
   const uint32_t top = (1u << bits) - 1;
   for (uint64_t i = 0; i < count; ++i) image[i] = uint16_t((i * 40503u + 7) % (top + 1));
@@ -65,8 +65,8 @@ std::vector<uint8_t> kit_dng(const KitCase& c, const std::vector<uint16_t>& imag
   TiffBuilder tiff(c.big_endian ? test_support::ByteOrder::big : test_support::ByteOrder::little);
   TiffIfd& ifd = tiff.add_ifd();
   ifd.set(254, TiffType::u32, {0});
-  ifd.set(256, TiffType::u32, {kWidth});
-  ifd.set(257, TiffType::u32, {kHeight});
+  ifd.set(256, TiffType::u32, {kKitWidth});
+  ifd.set(257, TiffType::u32, {kKitHeight});
   ifd.set(258, TiffType::u16, std::vector<int64_t>(c.samples_per_pixel, c.bits));
   ifd.set(259, TiffType::u16, {c.lossless_jpeg ? 7 : 1});
   ifd.set(262, TiffType::u16, {c.linear_raw ? 34892 : 32803});
@@ -94,8 +94,8 @@ std::vector<uint8_t> kit_dng(const KitCase& c, const std::vector<uint16_t>& imag
   ifd.set(50778, TiffType::u16, {21});
   ifd.set_rationals(50728, {{1, 1}, {1, 1}, {1, 1}});
 
-  const uint64_t row_samples = uint64_t(kWidth) * c.samples_per_pixel;
-  BlockGrid grid{uint64_t(kHeight), row_samples, uint64_t(c.block_height),
+  const uint64_t row_samples = uint64_t(kKitWidth) * c.samples_per_pixel;
+  BlockGrid grid{uint64_t(kKitHeight), row_samples, uint64_t(c.block_height),
                  c.tiles ? uint64_t(c.block_width) * c.samples_per_pixel : row_samples, !c.tiles};
   std::vector<std::vector<uint8_t>> blocks;
   for (const auto& block : split_blocks(image, grid, 0x00A5)) {
@@ -125,7 +125,7 @@ class DngKitFiles : public testing::TestWithParam<KitCase> {};
 TEST_P(DngKitFiles, IdentifiedAndLoadedBitExactly) {
   const KitCase& c = GetParam();
   const std::vector<uint16_t> image =
-      picture(uint64_t(kWidth) * kHeight * c.samples_per_pixel, c.bits);
+      kit_picture(uint64_t(kKitWidth) * kKitHeight * c.samples_per_pixel, c.bits);
   const test_support::TempFile file(kit_dng(c, image), ".dng");
   const std::string path = file.path().string();
 
@@ -140,7 +140,7 @@ TEST_P(DngKitFiles, IdentifiedAndLoadedBitExactly) {
   const uint16_t* out = c.linear_raw ? info.img_pix : info.cfa_pix;
   ASSERT_NE(out, nullptr);
   const uint64_t per_pixel = c.linear_raw ? 3 : 1;
-  std::vector<uint16_t> got(out, out + uint64_t(kWidth) * kHeight * per_pixel);
+  std::vector<uint16_t> got(out, out + uint64_t(kKitWidth) * kKitHeight * per_pixel);
   // CFA samples of less than 15 bits leave the load entry shifted toward the top of the range;
   // the shift shows in the levels.
   int shift = 0;
@@ -160,12 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KitCase{"cfa16_strips", load_dng_cfa_raw, false, 1, 16, false, false, 0, 5},
         KitCase{"cfa16_be_tiles_overhang", load_dng_cfa_raw, false, 1, 16, true, true, 16, 16},
-        KitCase{"cfa12_packed_strip", load_dng_cfa_raw, false, 1, 12, false, false, 0, kHeight},
+        KitCase{"cfa12_packed_strip", load_dng_cfa_raw, false, 1, 12, false, false, 0, kKitHeight},
         KitCase{"cfa10_packed_tiles_overhang", load_dng_cfa_raw, false, 1, 10, true, true, 16, 8},
         KitCase{"cfa8_tiles_overhang", load_dng_cfa8_raw, false, 1, 8, false, true, 16, 8},
         KitCase{"rgb16_tiles_overhang", load_dng_rgb_raw, true, 3, 16, false, true, 16, 8},
         KitCase{"rgb8_strips", load_dng_rgb8_raw, true, 3, 8, true, false, 0, 4},
-        KitCase{"mono14_strip", load_dng_mono_raw, true, 1, 14, false, false, 0, kHeight}),
+        KitCase{"mono14_strip", load_dng_mono_raw, true, 1, 14, false, false, 0, kKitHeight}),
     [](const testing::TestParamInfo<KitCase>& info) { return info.param.name; });
 
 // Identification gives lossless-JPEG DNGs to the toolkit loader; the tile loader reads the same
@@ -174,7 +174,7 @@ TEST(DngKitLosslessJpegFiles, BlocksThroughTheTileLoader) {
   for (const KitCase& c :
        {KitCase{"ljpeg_tiles_overhang", nullptr, false, 1, 12, false, true, 16, 8, true},
         KitCase{"ljpeg_be_strips", nullptr, false, 1, 14, true, false, 0, 5, true}}) {
-    const std::vector<uint16_t> image = picture(uint64_t(kWidth) * kHeight, c.bits);
+    const std::vector<uint16_t> image = kit_picture(uint64_t(kKitWidth) * kKitHeight, c.bits);
     const test_support::TempFile file(kit_dng(c, image), ".dng");
     loader_tests::IdentifiedDng dng(file.path());
     ASSERT_TRUE(dng.load(load_lossless_jpeg_tiled_raw)) << c.name;

@@ -14,7 +14,8 @@ namespace {
 using loader_tests::BlockGrid;
 using loader_tests::DngRecord;
 
-constexpr int32_t kWidth = 22, kHeight = 5;  // seven samples a colour, one column left over
+// Seven samples a colour, one column left over.
+constexpr int32_t kStripeWidth = 22, kStripeHeight = 5;
 
 struct StripeCase {
   std::string name;
@@ -25,8 +26,8 @@ struct StripeCase {
 
 // The raw frame where every column holds the value its position in the stripe gives it.
 std::vector<uint16_t> striped_frame(const uint16_t (&by_column)[3]) {
-  std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
-  for (size_t i = 0; i < frame.size(); ++i) frame[i] = by_column[i % kWidth % 3];
+  std::vector<uint16_t> frame(size_t(kStripeWidth) * kStripeHeight);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = by_column[i % kStripeWidth % 3];
   return frame;
 }
 
@@ -34,8 +35,8 @@ std::vector<uint16_t> striped_frame(const uint16_t (&by_column)[3]) {
 // lossless-JPEG stream a block, with the record's tables pointing at them.
 std::vector<uint8_t> stored_blocks(const StripeCase& c, const std::vector<uint16_t>& frame,
                                    std::vector<int64_t>* offsets) {
-  const BlockGrid grid{kHeight, kWidth, c.tiles ? 16u : 2u, c.tiles ? 16u : uint64_t(kWidth),
-                       !c.tiles};
+  const BlockGrid grid{kStripeHeight, kStripeWidth, c.tiles ? 16u : 2u,
+                       c.tiles ? 16u : uint64_t(kStripeWidth), !c.tiles};
   std::vector<std::vector<uint8_t>> blocks;
   for (const std::vector<uint16_t>& block : loader_tests::split_blocks(frame, grid, 0x00A5)) {
     if (c.lossless_jpeg) {
@@ -58,7 +59,7 @@ std::vector<uint8_t> stored_blocks(const StripeCase& c, const std::vector<uint16
 struct StripeRecord {
   StripeRecord(const StripeCase& c, const std::vector<uint16_t>& frame)
       : record(stored_blocks(c, frame, &offsets)) {
-    record.set_frame(kWidth, kHeight, 1, 16);
+    record.set_frame(kStripeWidth, kStripeHeight, 1, 16);
     if (c.tiles) {
       record.set_tiles(offsets, 16, 16);
     } else {
@@ -106,7 +107,7 @@ TEST_P(DngStripeLoader, RefusesMissingOutputAndShortData) {
   std::vector<uint8_t> bytes = stored_blocks(GetParam(), striped_frame({1, 2, 3}), &offsets);
   bytes.resize(size_t(offsets[0]) + 8);  // the first block is stored last
   DngRecord cut(bytes);
-  cut.set_frame(kWidth, kHeight, 1, 16);
+  cut.set_frame(kStripeWidth, kStripeHeight, 1, 16);
   if (GetParam().tiles) {
     cut.set_tiles(offsets, 16, 16);
   } else {

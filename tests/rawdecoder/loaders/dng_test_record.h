@@ -12,8 +12,6 @@
 
 namespace loader_tests {
 
-inline constexpr uint16_t kUntouchedSample = 0xBEEF;  // output buffers before a load
-
 // Blocks (strips or tiles) of an image as a DNG stores them: rows of block_samples samples,
 // numbered left to right, then down. Tile samples beyond the image get `pad`; the last strip
 // holds only the rows left.

@@ -173,15 +173,15 @@ struct SmallCfa {
   DngRecord record;
 };
 
-struct FailureCase {
+struct DngFailureCase {
   std::string name;
   std::function<void(DngRecord&)> spoil;
   int32_t code;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DngFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class DngUncompressedFailures : public testing::TestWithParam<FailureCase> {};
+class DngUncompressedFailures : public testing::TestWithParam<DngFailureCase> {};
 
 // Every refusal comes before the first sample is written.
 TEST_P(DngUncompressedFailures, RefusedWithoutWriting) {
@@ -195,30 +195,31 @@ TEST_P(DngUncompressedFailures, RefusedWithoutWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, DngUncompressedFailures,
     testing::Values(
-        FailureCase{"no_output", [](DngRecord& r) { r->cfa_pix = nullptr; }, kDngMissingInput},
-        FailureCase{"no_tables", [](DngRecord& r) { r->strip_count = 0; }, kDngMissingInput},
-        FailureCase{"output_too_small", [](DngRecord& r) { r->cfa_pix_size = 14; },
-                    kLoaderOutputTooSmall},
-        FailureCase{"strip_past_end_of_file", [](DngRecord& r) { r->strip_offsets[0] = 18; },
-                    kDngUnusableBlocks},
-        FailureCase{"negative_offset", [](DngRecord& r) { r->strip_offsets[0] = -4; },
-                    kDngUnusableBlocks},
+        DngFailureCase{"no_output", [](DngRecord& r) { r->cfa_pix = nullptr; }, kDngMissingInput},
+        DngFailureCase{"no_tables", [](DngRecord& r) { r->strip_count = 0; }, kDngMissingInput},
+        DngFailureCase{"output_too_small", [](DngRecord& r) { r->cfa_pix_size = 14; },
+                       kLoaderOutputTooSmall},
+        DngFailureCase{"strip_past_end_of_file", [](DngRecord& r) { r->strip_offsets[0] = 18; },
+                       kDngUnusableBlocks},
+        DngFailureCase{"negative_offset", [](DngRecord& r) { r->strip_offsets[0] = -4; },
+                       kDngUnusableBlocks},
         // Two strips of one row each are needed, the table holds one.
-        FailureCase{"too_few_strips", [](DngRecord& r) { r->rows_per_strip = 1; },
-                    kDngUnusableBlocks},
+        DngFailureCase{"too_few_strips", [](DngRecord& r) { r->rows_per_strip = 1; },
+                       kDngUnusableBlocks},
         // rows_per_strip 0 and more strips than rows: no strip would hold a row.
-        FailureCase{"strips_without_rows",
-                    [](DngRecord& r) {
-                      r->rows_per_strip = 0;
-                      r->strip_count = 3;
-                    },
-                    kDngUnusableBlocks},
-        FailureCase{"zero_width", [](DngRecord& r) { r->raw_width = 0; }, kDngUnusableBlocks},
+        DngFailureCase{"strips_without_rows",
+                       [](DngRecord& r) {
+                         r->rows_per_strip = 0;
+                         r->strip_count = 3;
+                       },
+                       kDngUnusableBlocks},
+        DngFailureCase{"zero_width", [](DngRecord& r) { r->raw_width = 0; }, kDngUnusableBlocks},
         // Two samples a pixel cannot be stored in a CFA plane.
-        FailureCase{"two_samples_a_pixel", [](DngRecord& r) { r->samples_per_pixel = 2; },
-                    kDngUnusableBlocks},
-        FailureCase{"no_depth", [](DngRecord& r) { r->bits_per_sample = 0; }, kDngUnusableBlocks}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+        DngFailureCase{"two_samples_a_pixel", [](DngRecord& r) { r->samples_per_pixel = 2; },
+                       kDngUnusableBlocks},
+        DngFailureCase{"no_depth", [](DngRecord& r) { r->bits_per_sample = 0; },
+                       kDngUnusableBlocks}),
+    [](const testing::TestParamInfo<DngFailureCase>& info) { return info.param.name; });
 
 TEST(DngUncompressedLoaders, ThreePlaneDataIsNotReadAsAnotherShape) {
   DngRecord rgb(SmallCfa::strip_file());

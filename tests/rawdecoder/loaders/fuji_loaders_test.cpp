@@ -13,9 +13,8 @@
 
 namespace {
 
+using loader_tests::kUntouchedSample;
 using loader_tests::LoaderRecord;
-
-constexpr uint16_t kUntouched = 0xBEEF;
 
 std::vector<uint8_t> words_le(const std::vector<uint16_t>& v) {
   std::vector<uint8_t> b;
@@ -70,8 +69,8 @@ TEST_P(RotatedRows, LandOnTheirDiagonals) {
       EXPECT_EQ(n, k < placed ? 1 : 0) << r << "," << k;
     }
   }
-  const auto written =
-      std::count_if(rec.cfa().begin(), rec.cfa().end(), [](uint16_t v) { return v != kUntouched; });
+  const auto written = std::count_if(rec.cfa().begin(), rec.cfa().end(),
+                                     [](uint16_t v) { return v != kUntouchedSample; });
   EXPECT_EQ(written, c.raw_height * placed);
 }
 
@@ -142,8 +141,8 @@ TEST(FujiExrHalves, UnpackTheGroupsAndStackTheFrames) {
   rec.set_frame(2, 5);
   load_fuji_exr_halves_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
-  const std::vector<uint16_t> expected = {0x321, 0x654, 0x001, 0x002,      0xFFF,
-                                          0x000, 0x000, 0xFFF, kUntouched, kUntouched};
+  const std::vector<uint16_t> expected = {
+      0x321, 0x654, 0x001, 0x002, 0xFFF, 0x000, 0x000, 0xFFF, kUntouchedSample, kUntouchedSample};
   EXPECT_EQ(rec.cfa(), expected);
 }
 
@@ -250,7 +249,7 @@ TEST(FujiLoaders, RefuseShortDataWithoutWriting) {
     c.loader(rec.get());
     EXPECT_EQ(rec->error_code, kLoaderDataError) << c.name;
     EXPECT_TRUE(std::all_of(rec.cfa().begin(), rec.cfa().end(), [](uint16_t v) {
-      return v == kUntouched;
+      return v == kUntouchedSample;
     })) << c.name;
   }
 }

@@ -14,14 +14,14 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/support/temp_file.h"
 
 namespace {
 
 using canon_fixtures::Cr2Spec;
+using loader_tests::kUntouchedSample;
 using test_support::TempFile;
-
-constexpr uint16_t kUntouched = 0xBEEF;
 
 Cr2Spec libraw_spec() {
   Cr2Spec spec;
@@ -54,7 +54,7 @@ class HandOffRecord {
  public:
   explicit HandOffRecord(const std::string& path, int64_t capacity = -1)
       : path_(path),
-        cfa_(capacity >= 0 ? uint64_t(capacity) : kit_file().picture.size(), kUntouched) {
+        cfa_(capacity >= 0 ? uint64_t(capacity) : kit_file().picture.size(), kUntouchedSample) {
     clear_image_info(&info_);
     info_.phase_one_eip_offset = kNotEipMember;
     info_.raw_width = libraw_spec().raw_width;
@@ -71,7 +71,7 @@ class HandOffRecord {
   _QVImageInfo* get() { return &info_; }
   _QVImageInfo* operator->() { return &info_; }
   const std::vector<uint16_t>& cfa() const { return cfa_; }
-  bool untouched() const { return cfa_ == std::vector<uint16_t>(cfa_.size(), kUntouched); }
+  bool untouched() const { return cfa_ == std::vector<uint16_t>(cfa_.size(), kUntouchedSample); }
 
  private:
   std::string path_;

@@ -8,6 +8,8 @@
 
 namespace loader_tests {
 
+inline constexpr uint16_t kUntouchedSample = 0xBEEF;  // output buffers before a load
+
 // A record whose file_bytes are `bytes`, with an optional CFA buffer owned here; releases
 // what the loaders hang on the record.
 class LoaderRecord {
@@ -27,7 +29,8 @@ class LoaderRecord {
 
   // A stored frame that is also the image, and a CFA buffer of `capacity` samples (default:
   // exactly the image) filled with `fill`.
-  void set_frame(int32_t width, int32_t height, int64_t capacity = -1, uint16_t fill = 0xBEEF) {
+  void set_frame(int32_t width, int32_t height, int64_t capacity = -1,
+                 uint16_t fill = kUntouchedSample) {
     info_.raw_width = info_.width = width;
     info_.raw_height = info_.height = height;
     cfa_.assign(capacity >= 0 ? uint64_t(capacity) : uint64_t(width) * uint64_t(height), fill);

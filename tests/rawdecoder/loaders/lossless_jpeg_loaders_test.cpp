@@ -15,12 +15,11 @@
 
 namespace {
 
+using loader_tests::kUntouchedSample;
 using loader_tests::LoaderRecord;
 using test_support::JpegComponent;
 using test_support::LjpegPrediction;
 using test_support::LosslessJpegOptions;
-
-constexpr uint16_t kUntouched = 0xBEEF;
 
 LosslessJpegOptions tree_options(int width, int height, int precision) {
   LosslessJpegOptions o;
@@ -56,7 +55,7 @@ TEST(LosslessJpegLoader, RowsOf3984AreShiftedTwoColumnsLeft) {
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
       const uint64_t at = uint64_t(row) * width + col;
-      uint16_t expected = kUntouched;
+      uint16_t expected = kUntouchedSample;
       if (col < width - 2)
         expected = image[at + 2];
       else if (row + 1 < height)
@@ -82,7 +81,7 @@ TEST(LosslessJpegLoader, WritesOnlyTheVisibleWindow) {
       EXPECT_EQ(r.cfa()[row * 6 + col], image[(row + 2) * raw_width + col + 3]);
     }
   }
-  EXPECT_EQ(r.cfa()[24], kUntouched);  // past the window nothing is written
+  EXPECT_EQ(r.cfa()[24], kUntouchedSample);  // past the window nothing is written
 }
 
 TEST(LosslessJpegLoader, MapsSamplesThroughTheFilesCurve) {
@@ -120,7 +119,7 @@ TEST(LosslessJpegLoader, SampleBeyondThePrecisionIsADataError) {
   EXPECT_EQ(r.cfa()[6], image[6]);
 }
 
-struct FailureCase {
+struct LjpegFailureCase {
   const char* name;
   std::function<std::vector<uint8_t>(const LosslessJpegOptions&, std::vector<uint8_t>)> bytes;
   std::function<void(LoaderRecord&)> record;
@@ -128,11 +127,11 @@ struct FailureCase {
   LosslessJpegOptions options = tree_options(8, 6, 14);
 };
 
-class LosslessJpegLoaderFailure : public testing::TestWithParam<FailureCase> {};
+class LosslessJpegLoaderFailure : public testing::TestWithParam<LjpegFailureCase> {};
 
 // Every broken input or record ends with its own code, never a crash or a hang.
 TEST_P(LosslessJpegLoaderFailure, EndsWithItsCode) {
-  const FailureCase& c = GetParam();
+  const LjpegFailureCase& c = GetParam();
   const auto image = picture(c.options.mcus_per_line * int(c.options.components.size()),
                              c.options.lines, c.options.precision);
   LoaderRecord r(c.bytes(c.options, tree_stream(c.options, image)));
@@ -144,7 +143,7 @@ TEST_P(LosslessJpegLoaderFailure, EndsWithItsCode) {
 
 const auto as_is = [](const LosslessJpegOptions&, std::vector<uint8_t> b) { return b; };
 
-std::vector<FailureCase> failure_cases() {
+std::vector<LjpegFailureCase> failure_cases() {
   LosslessJpegOptions five = tree_options(3, 4, 14);
   five.components.clear();
   for (uint8_t k = 1; k <= 5; ++k) five.components.push_back(JpegComponent{k, 1, 1, 0});
@@ -211,7 +210,7 @@ std::vector<FailureCase> failure_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LosslessJpegLoaderFailure, testing::ValuesIn(failure_cases()),
-                         [](const testing::TestParamInfo<FailureCase>& i) {
+                         [](const testing::TestParamInfo<LjpegFailureCase>& i) {
                            return std::string(i.param.name);
                          });
 
@@ -222,8 +221,8 @@ TEST(LosslessJpegLoader, CancelledLoadKeepsTheRowsItDidNotReach) {
   request_cancel_loading(r.get());
   load_lossless_jpeg_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
-  EXPECT_TRUE(
-      std::all_of(r.cfa().begin(), r.cfa().end(), [](uint16_t v) { return v == kUntouched; }));
+  EXPECT_TRUE(std::all_of(r.cfa().begin(), r.cfa().end(),
+                          [](uint16_t v) { return v == kUntouchedSample; }));
 }
 
 // ---- Hasselblad ------------------------------------------------------------------------------
@@ -302,7 +301,7 @@ TEST(HasselbladLoader, DecodesPairsAndRestoresTheByteOrder) {
   EXPECT_EQ(r->error_code, 0);
   EXPECT_EQ(r->order, kByteOrderMotorola);
   EXPECT_EQ(std::vector<uint16_t>(r.cfa().begin(), r.cfa().end() - 1), image);
-  EXPECT_EQ(r.cfa().back(), kUntouched);
+  EXPECT_EQ(r.cfa().back(), kUntouchedSample);
 }
 
 TEST(HasselbladLoader, BrokenInputEndsWithAnError) {

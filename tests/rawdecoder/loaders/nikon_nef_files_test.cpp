@@ -74,7 +74,7 @@ TEST_P(KitNefFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
                                         c.libraw_reads_it);
 }
 
-const NefCase kCases[] = {
+const NefCase kNefCases[] = {
     {"Unpacked16Odd", NefCoding::kUnpacked16, 14, 25, 23, ByteOrder::little,
      load_unpacked_16bit_raw},
     {"Unpacked16EvenMM", NefCoding::kUnpacked16, 14, 24, 22, ByteOrder::big,
@@ -103,7 +103,7 @@ const NefCase kCases[] = {
      load_nikon_compressed_raw},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codings, KitNefFiles, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Codings, KitNefFiles, ::testing::ValuesIn(kNefCases),
                          [](const auto& info) { return info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's

@@ -56,7 +56,7 @@ TEST_P(KitOrfFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
                                         stored.height, c.libraw_reads_it);
 }
 
-const OrfCase kCases[] = {
+const OrfCase kOrfCases[] = {
     {"CompressedOddWidth", OrfCoding::kCompressed, "E-M5", 25, 24, ByteOrder::little,
      load_olympus_compressed_raw},
     {"CompressedEvenMM", OrfCoding::kCompressed, "E-M5", 24, 22, ByteOrder::big,
@@ -78,7 +78,7 @@ const OrfCase kCases[] = {
      ByteOrder::little, load_olympus_cseries_raw},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codings, KitOrfFiles, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Codings, KitOrfFiles, ::testing::ValuesIn(kOrfCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST_P(KitOrfFiles, CutAtHalfItsDataFailsToLoad) {

@@ -21,13 +21,13 @@
 
 namespace {
 
+using loader_tests::kUntouchedSample;
 using loader_tests::LoaderRecord;
 using test_support::BitOrder;
 using test_support::BitWriter;
 
-constexpr uint16_t kUntouched = 0xBEEF;  // what the CFA buffer holds before a load
-constexpr int64_t kDataOffset = 16;      // the pixel data follows 16 bytes of other content
-constexpr int32_t kKeepLevel = -12345;   // black or maximum the loader must not change
+constexpr int64_t kPackedDataOffset = 16;  // the pixel data follows 16 bytes of other content
+constexpr int32_t kKeepLevel = -12345;     // black or maximum the loader must not change
 
 struct Geometry {
   int32_t raw_width, raw_height, width, height, top_margin = 0, left_margin = 0;
@@ -211,7 +211,7 @@ std::vector<LoaderCase> loader_cases() {
          w.insert(w.end(), 26, 112);
          return w;
        }()),
-       {kUntouched},
+       {kUntouchedSample},
        kByteOrderIntel,
        0,
        0,
@@ -270,7 +270,7 @@ std::vector<LoaderCase> loader_cases() {
        load_packed_12bit_le_raw,
        {3, 2, 3, 2},
        {0x21, 0x43, 0x65, 0x99, 0xBC, 0xEA, 0x0D, 0x77},
-       {0x321, 0x654, kUntouched, 0xABC, 0x0DE, kUntouched}},
+       {0x321, 0x654, kUntouchedSample, 0xABC, 0x0DE, kUntouchedSample}},
       // A row boundary in the middle of a word: the stream runs on.
       {"Packed12DwordLe",
        load_packed_12bit_dword_le_raw,
@@ -298,7 +298,7 @@ std::vector<LoaderCase> loader_cases() {
        load_packed_12bit_24le_swapped_raw,
        {3, 2, 3, 2},
        {0x22, 0x12, 0x11, 0x44, 0x34, 0x33, 0x66, 0x56, 0x55},
-       {0x222, 0x111, kUntouched, 0x555, 0x444, kUntouched}},
+       {0x222, 0x111, kUntouchedSample, 0x555, 0x444, kUntouchedSample}},
       {"Packed12Groups24SwappedByteReads",
        load_packed_12bit_24le_swapped_fgetc_raw,
        {4, 1, 4, 1},
@@ -339,24 +339,24 @@ std::vector<LoaderCase> loader_cases() {
   };
 }
 
-// A record reading `data` at kDataOffset, with a CFA buffer of `capacity` samples.
+// A record reading `data` at kPackedDataOffset, with a CFA buffer of `capacity` samples.
 struct CaseRecord {
   CaseRecord(const LoaderCase& c, std::vector<uint8_t> data, int64_t capacity = -1)
       : record([&] {
-          std::vector<uint8_t> bytes(kDataOffset, 0xA5);
+          std::vector<uint8_t> bytes(kPackedDataOffset, 0xA5);
           bytes.insert(bytes.end(), data.begin(), data.end());
           return bytes;
         }()) {
     const Geometry& g = c.frame;
     const int64_t room = int64_t(std::max(g.width, g.raw_width)) * std::max(g.height, g.raw_height);
-    record.set_frame(g.width, g.height, capacity >= 0 ? capacity : room, kUntouched);
+    record.set_frame(g.width, g.height, capacity >= 0 ? capacity : room, kUntouchedSample);
     _QVImageInfo* info = record.get();
     info->raw_width = g.raw_width;
     info->raw_height = g.raw_height;
     info->top_margin = g.top_margin;
     info->left_margin = g.left_margin;
     info->order = c.order;
-    info->data_offset = kDataOffset;
+    info->data_offset = kPackedDataOffset;
     info->data_length = c.data_length;
     info->bits_per_sample = c.bits_per_sample;
     info->black = kKeepLevel;
@@ -364,7 +364,7 @@ struct CaseRecord {
   }
   bool untouched() const {
     return std::all_of(record.cfa().begin(), record.cfa().end(),
-                       [](uint16_t s) { return s == kUntouched; });
+                       [](uint16_t s) { return s == kUntouchedSample; });
   }
   LoaderRecord record;
 };
@@ -396,7 +396,7 @@ TEST_P(PackedLoader, RefusesAFileThatEndsBeforeItsData) {
 TEST_P(PackedLoader, RefusesAnOutputBufferTooSmall) {
   const LoaderCase& c = GetParam();
   const auto last_written = std::find_if(c.expected.rbegin(), c.expected.rend(),
-                                         [](uint16_t s) { return s != kUntouched; });
+                                         [](uint16_t s) { return s != kUntouchedSample; });
   if (last_written == c.expected.rend()) GTEST_SKIP() << "writes no samples";
   // Room for every sample but the last one written.
   CaseRecord r(c, c.data, c.expected.rend() - last_written - 1);
@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PackedLoader, testing::ValuesIn(loader_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // Hostile geometry and levels are refused before anything is read or written.
-struct RefusedCase {
+struct PackedRefusedCase {
   std::string name;
   LoadRawFn loader;
   Geometry frame;
@@ -426,12 +426,12 @@ struct RefusedCase {
   uint16_t bits_per_sample = 12;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PackedRefusedCase& c, std::ostream* os) { *os << c.name; }
 
-class PackedLoaderRefuses : public testing::TestWithParam<RefusedCase> {};
+class PackedLoaderRefuses : public testing::TestWithParam<PackedRefusedCase> {};
 
 TEST_P(PackedLoaderRefuses, WithADataError) {
-  const RefusedCase& c = GetParam();
+  const PackedRefusedCase& c = GetParam();
   LoaderCase frame{c.name, c.loader, c.frame, {}, {}};
   frame.data_length = c.data_length;
   frame.bits_per_sample = c.bits_per_sample;
@@ -443,7 +443,7 @@ TEST_P(PackedLoaderRefuses, WithADataError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PackedLoaderRefuses,
-    testing::ValuesIn(std::vector<RefusedCase>{
+    testing::ValuesIn(std::vector<PackedRefusedCase>{
         {"NegativeWidth", load_unpacked_16bit_raw, {4, 2, -4, 2}},
         {"NegativeMargin", load_unpacked_16bit_raw, {4, 2, 2, 2, -1, 0}},
         {"HugeRawHeight", load_unpacked_16bit_full_raw, {4, 0x7FFFFFFF, 4, 2}},
@@ -570,7 +570,7 @@ TEST(PackedLoader, CancelInsideARowKeepsThatRowAndStopsBeforeTheNext) {
   EXPECT_TRUE(bytes.trapped());
   EXPECT_EQ(r.record->error_code, kLoaderCancelled);
   EXPECT_EQ(std::vector<uint16_t>(r.record.cfa().begin(), r.record.cfa().begin() + 6),
-            (std::vector<uint16_t>{1, 2, 3, 4, kUntouched, kUntouched}));
+            (std::vector<uint16_t>{1, 2, 3, 4, kUntouchedSample, kUntouchedSample}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_P(KitRw2Files, DecodeToTheirSamplesAndToLibRawsSamples) {
 
 // Classic rows are whole 14-sample groups; the block split runs through a row's data in the
 // taller cases (over 16384 bytes).
-const Rw2Case kCases[] = {
+const Rw2Case kRw2Cases[] = {
     {"ClassicOddHeight", Rw2Coding::kClassic, "DMC-GX8", 4, 12, 28, 23, 0x2008, ByteOrder::little,
      load_panasonic_raw},
     {"ClassicTallMM", Rw2Coding::kClassic, "DMC-GX8", 4, 12, 140, 160, 0x2008, ByteOrder::big,
@@ -75,7 +75,7 @@ const Rw2Case kCases[] = {
      load_panasonic_format6_raw, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Formats, KitRw2Files, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Formats, KitRw2Files, ::testing::ValuesIn(kRw2Cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST_P(KitRw2Files, CutInsideItsDataFailsToLoad) {

@@ -56,7 +56,7 @@ TEST_P(KitPefFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
                                         c.libraw_reads_it);
 }
 
-const PefCase kCases[] = {
+const PefCase kPefCases[] = {
     {"CompressedOddMM", "PENTAX K-5", PefCoding::kCompressed, 14, 25, 23, ByteOrder::big,
      load_pentax_compressed_raw},
     {"CompressedEvenII", "PENTAX K-5", PefCoding::kCompressed, 12, 24, 22, ByteOrder::little,
@@ -67,7 +67,7 @@ const PefCase kCases[] = {
      load_unpacked_16bit_raw},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codings, KitPefFiles, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Codings, KitPefFiles, ::testing::ValuesIn(kPefCases),
                          [](const auto& info) { return info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's

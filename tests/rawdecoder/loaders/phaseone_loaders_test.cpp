@@ -93,7 +93,7 @@ TEST_P(KitIiqFiles, CutInsideTheirDataFailToLoad) {
       phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec)), ".IIQ");
 }
 
-const IiqCase kCases[] = {
+const IiqCase kIiqCases[] = {
     {"PlainFormat0", IiqCoding::kRaw, 0, ByteOrder::little, 84, load_phase_one_raw},
     {"KeyedFormat1MM",
      IiqCoding::kRaw,
@@ -150,7 +150,7 @@ const IiqCase kCases[] = {
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Encodings, KitIiqFiles, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Encodings, KitIiqFiles, ::testing::ValuesIn(kIiqCases),
                          [](const auto& info) { return info.param.name; });
 
 // Small samples of format 5 go through the square-law curve; the predictor keeps the stored

@@ -53,7 +53,7 @@ TEST_P(KitSrwFiles, DecodeToTheirSamples) {
                                         spec.height, false);
 }
 
-const SrwCase kCases[] = {
+const SrwCase kSrwCases[] = {
     {"V1Odd", SrwCoding::kV1, 12, 97, 71, ByteOrder::little, load_samsung_v1_raw},
     {"V1EvenMM", SrwCoding::kV1, 12, 96, 70, ByteOrder::big, load_samsung_v1_raw},
     {"V2Odd", SrwCoding::kV2, 12, 25, 23, ByteOrder::little, load_samsung_v2_raw},
@@ -67,7 +67,7 @@ const SrwCase kCases[] = {
      load_samsung_v3_raw},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codings, KitSrwFiles, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Codings, KitSrwFiles, ::testing::ValuesIn(kSrwCases),
                          [](const auto& info) { return info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's

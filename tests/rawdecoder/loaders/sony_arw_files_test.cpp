@@ -78,7 +78,7 @@ TEST_P(KitArwFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   EXPECT_EQ(libraw.black, spec.black);
 }
 
-const ArwCase kCases[] = {
+const ArwCase kArwCases[] = {
     {"Arw2Even", ArwCoding::kArw2, 64, 24, ByteOrder::little, load_sony_arw2_raw},
     {"Arw2OddSizes", ArwCoding::kArw2, 77, 23, ByteOrder::little, load_sony_arw2_raw},
     {"UncompressedOdd", ArwCoding::kUncompressed, 25, 23, ByteOrder::little,
@@ -89,7 +89,7 @@ const ArwCase kCases[] = {
      load_lossless_jpeg_tile_grid_raw, false, kTileFrameHeader},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codings, KitArwFiles, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Codings, KitArwFiles, ::testing::ValuesIn(kArwCases),
                          [](const auto& info) { return info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's

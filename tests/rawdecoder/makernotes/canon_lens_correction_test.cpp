@@ -630,7 +630,7 @@ TEST(CanonLensBlock, ABlockTheFileHoldsOnlyInPartIsRefused) {
   file.note().set_bytes(0x4015, TiffType::undefined,
                         counted_block(1100, ByteOrder::little, 0, 0, false, kSetA).bytes());
   std::vector<uint8_t> bytes = file.bytes();
-  bytes.resize(bytes.size() - 1);
+  bytes.pop_back();
   RecordOnBytes record(bytes, ByteOrder::little);
   _QVImageInfo* info = record.info();
   frame_with_earlier_records(info);

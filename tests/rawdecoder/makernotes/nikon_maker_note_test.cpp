@@ -60,14 +60,14 @@ std::vector<uint8_t> doubles_le(double a, double b) {
   return out;
 }
 
-struct NoteCase {
+struct NikonNoteCase {
   const char* name;
   const char* model;
   std::function<void(TiffIfd&)> write;
   std::function<void(const _QVImageInfo&)> check;
 };
 
-const NoteCase kCases[] = {
+const NikonNoteCase kCases[] = {
     {"IsoCodeCountsWholeStops", "NIKON D850",
      [](TiffIfd& n) {
        n.set_bytes(0x0025, TiffType::undefined, Bytes{64, 0, 0, 0, 1, 3, 0, 0});
@@ -158,10 +158,10 @@ const NoteCase kCases[] = {
      }},
 };
 
-class NikonMakerNote : public ::testing::TestWithParam<NoteCase> {};
+class NikonMakerNote : public ::testing::TestWithParam<NikonNoteCase> {};
 
 TEST_P(NikonMakerNote, ReadsItsTags) {
-  const NoteCase& c = GetParam();
+  const NikonNoteCase& c = GetParam();
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     DefaultedRecord r;
     std::snprintf(r.info.model, sizeof r.info.model, "%s", c.model);

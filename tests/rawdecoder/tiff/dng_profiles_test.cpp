@@ -15,14 +15,10 @@ using test_support::ByteOrder;
 using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
+using tiff_test::bytes_of;
+using tiff_test::mark_dng;
 using tiff_test::RecordOnBytes;
 using tiff_test::srgb_profile_bytes;
-
-
-void mark_dng(TiffIfd& ifd) {
-  const uint8_t version[4] = {1, 4, 0, 0};
-  ifd.set_bytes(TiffTag::kDngVersion, TiffType::u8, version);
-}
 
 std::vector<test_support::SRational> matrix_values(int count, int32_t denominator = 4) {
   std::vector<test_support::SRational> values;
@@ -179,8 +175,6 @@ TEST_P(DngProfileTags, TheDslrA100PointsAtItsBlockHeaderInstead) {
 INSTANTIATE_TEST_SUITE_P(BothOrders, DngProfileTags,
                          ::testing::Values(ByteOrder::little, ByteOrder::big),
                          tiff_test::order_name);
-
-std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(DngPrivateData, WhereEachLayoutLeads) {
   const int64_t position = 5000, ifd_base = 12;

@@ -17,15 +17,11 @@ using test_support::ByteOrder;
 using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
+using tiff_test::mark_dng;
 using tiff_test::RecordOnBytes;
 using tiff_test::TagCase;
 
 constexpr uint16_t kLocalizedCameraModel = 0xC615;
-
-void mark_dng(TiffIfd& ifd) {
-  const uint8_t version[4] = {1, 4, 0, 0};
-  ifd.set_bytes(TiffTag::kDngVersion, TiffType::u8, version);
-}
 
 // The DNG tag record, which the case expects to exist.
 const _DNG_ImageData& dng(RecordOnBytes& r) {

@@ -17,7 +17,7 @@ namespace {
 
 using namespace makernote_test;
 
-struct TagCase {
+struct ExifTagCase {
   const char* name;
   std::function<void(TiffIfd&)> write;
   std::function<void(const _QVImageInfo&)> check;
@@ -33,7 +33,7 @@ std::vector<uint8_t> comment(std::string code_and_text) {
 }
 
 // One case per tag (or a few, where a tag has conditions).
-std::vector<TagCase> tag_cases() {
+std::vector<ExifTagCase> tag_cases() {
   return {
       {"Orientation", [](TiffIfd& e) { e.set(TiffTag::kOrientation, TiffType::u16, {6}); },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.orientation, 6); }},
@@ -407,7 +407,7 @@ std::vector<TagCase> tag_cases() {
   };
 }
 
-class ExifIfdTag : public ::testing::TestWithParam<std::tuple<TagCase, ByteOrder>> {};
+class ExifIfdTag : public ::testing::TestWithParam<std::tuple<ExifTagCase, ByteOrder>> {};
 
 TEST_P(ExifIfdTag, IsReadIntoTheRecord) {
   const auto& [c, order] = GetParam();

@@ -52,7 +52,7 @@ std::vector<uint8_t> imacon_block(ByteOrder order) {
   return block.bytes();
 }
 
-std::vector<TagCase> exif_value_cases() {
+std::vector<TagCase> exif_range_value_cases() {
   return {
       {"Capture dates",
        [](TiffIfd& ifd, ByteOrder) {
@@ -354,7 +354,7 @@ std::vector<TagCase> maker_cases() {
 
 class ExifRangeTags : public tiff_test::TagTableTest {};
 
-TEST_P(ExifRangeTags, ExifValues) { run(exif_value_cases()); }
+TEST_P(ExifRangeTags, ExifValues) { run(exif_range_value_cases()); }
 TEST_P(ExifRangeTags, MakerTags) { run(maker_cases()); }
 
 TEST_P(ExifRangeTags, TheFirstMeteringModeOfTheFileStays) {

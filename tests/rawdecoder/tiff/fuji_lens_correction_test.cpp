@@ -10,6 +10,7 @@
 
 #include "platform/codec/byte_order.h"
 #include "platform/codec/byte_reader.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/tiff/fuji_lens_correction.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kSignedRational = 10;
 constexpr int32_t kDenominator = 1000000;
 
 using Rationals = std::vector<std::pair<int32_t, int32_t>>;
@@ -70,7 +70,7 @@ TEST(FujiLensFits, DistortionComesBackAndFillsTheFrame) {
   LensRecord rec;
   FujiLensFits fits(&rec.info);
   const Values v(distortion_table(-0.04, 0.01));
-  fits.distortion(v.reader(), kSignedRational, 19);
+  fits.distortion(v.reader(), kTiffSignedRational, 19);
   fits.finish();
   const _DNG_WarpData* warp = rec.info.dng_warp_data;
   ASSERT_NE(warp, nullptr);
@@ -100,10 +100,10 @@ TEST(FujiLensFits, DistortionEntriesThatDoNotFitStoreNothing) {
   for (size_t i = 10; i < zero_values.size(); ++i) zero_values[i] = {0, 1};
   Rationals wrong_header(17, {1, 1});
   wrong_header[0] = {644, 1};
-  const Case cases[] = {{"no valid value", zero_values, kSignedRational, 19},
+  const Case cases[] = {{"no valid value", zero_values, kTiffSignedRational, 19},
                         {"wrong type", distortion_table(-0.04, 0.01), 5, 19},
-                        {"wrong count", distortion_table(-0.04, 0.01), kSignedRational, 18},
-                        {"old header not 645", wrong_header, kSignedRational, 17}};
+                        {"wrong count", distortion_table(-0.04, 0.01), kTiffSignedRational, 18},
+                        {"old header not 645", wrong_header, kTiffSignedRational, 17}};
   for (const Case& c : cases) {
     LensRecord rec;
     FujiLensFits fits(&rec.info);
@@ -125,7 +125,7 @@ TEST(FujiLensFits, VignettingComesBack) {
   LensRecord rec;
   FujiLensFits fits(&rec.info);
   const Values v(r);
-  fits.vignette(v.reader(), kSignedRational, 19);
+  fits.vignette(v.reader(), kTiffSignedRational, 19);
   const _DNG_VignetteData* vignette = rec.info.dng_vignette_data;
   ASSERT_NE(vignette, nullptr);
   EXPECT_NEAR(vignette->vignette_coefficients[0], 0.3, 1e-4);
@@ -137,7 +137,7 @@ TEST(FujiLensFits, VignettingComesBack) {
   LensRecord flat;
   FujiLensFits flat_fits(&flat.info);
   const Values f(r);
-  flat_fits.vignette(f.reader(), kSignedRational, 19);
+  flat_fits.vignette(f.reader(), kTiffSignedRational, 19);
   EXPECT_EQ(flat.info.dng_vignette_data, nullptr);
 }
 
@@ -147,14 +147,14 @@ TEST(FujiLensFits, AberrationPlanesKeepTheirRatioToGreen) {
   LensRecord rec;
   FujiLensFits fits(&rec.info);
   const Values distortion(distortion_table(-0.04, 0.01));
-  fits.distortion(distortion.reader(), kSignedRational, 19);
+  fits.distortion(distortion.reader(), kTiffSignedRational, 19);
   Rationals lists = {{1000, 9}};
   for (int i = 1; i <= 9; ++i) lists.push_back(fixed(i / 9.0));
   for (int i = 1; i <= 9; ++i) lists.push_back(fixed(0.003));
   for (int i = 1; i <= 9; ++i) lists.push_back(fixed(-0.006));
   lists.push_back({0, 0});
   const Values aberration(lists);
-  fits.aberration_lists(aberration.reader(), kSignedRational, 29);
+  fits.aberration_lists(aberration.reader(), kTiffSignedRational, 29);
   const double green_term = rec.info.dng_warp_data->radial_coefficients[0][0];
   fits.finish();
   const _DNG_WarpData* warp = rec.info.dng_warp_data;
@@ -174,11 +174,11 @@ TEST(FujiLensFits, AberrationNeedsAsManyPointsAsTheDistortion) {
   LensRecord rec;
   FujiLensFits fits(&rec.info);
   const Values distortion(distortion_table(-0.04, 0.01));
-  fits.distortion(distortion.reader(), kSignedRational, 19);  // 10 points
+  fits.distortion(distortion.reader(), kTiffSignedRational, 19);  // 10 points
   Rationals lists(31, fixed(0.002));
   lists[0] = {1000, 1};
   const Values aberration(lists);
-  fits.aberration_lists(aberration.reader(), kSignedRational, 31);  // 11 points
+  fits.aberration_lists(aberration.reader(), kTiffSignedRational, 31);  // 11 points
   fits.finish();
   EXPECT_EQ(rec.info.dng_warp_data->plane_count, 1);
 }

@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "platform/codec/byte_order.h"
+#include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {
-
-constexpr uint16_t kLong = 4;
-constexpr uint16_t kSignedLong = 9;
-constexpr uint16_t kSignedRational = 10;
 
 // A little-endian raw IFD at position 0 whose values at offsets follow the entries.
 class RawIfd {
@@ -30,7 +27,7 @@ class RawIfd {
   }
   // Signed rationals: numerator and denominator in turn.
   RawIfd& rationals(uint16_t tag, const std::vector<uint32_t>& parts) {
-    entries_.push_back({tag, kSignedRational, uint32_t(parts.size() / 2), 0, parts});
+    entries_.push_back({tag, kTiffSignedRational, uint32_t(parts.size() / 2), 0, parts});
     return *this;
   }
   std::vector<uint8_t> file() const {
@@ -76,17 +73,17 @@ struct RawIfdRecord : DefaultedRecord {
 
 TEST(RafRawIfd, SizeBitsAndWhereTheSamplesAre) {
   RawIfdRecord r(RawIfd()
-                     .value(0xF001, kLong, 1, 6160)
-                     .value(0xF002, kLong, 1, 4032)
-                     .value(0xF003, kLong, 1, 16)
-                     .value(0xF007, kLong, 1, 2048)
-                     .value(0xF008, kLong, 1, 1234));
+                     .value(0xF001, kTiffLong, 1, 6160)
+                     .value(0xF002, kTiffLong, 1, 4032)
+                     .value(0xF003, kTiffLong, 1, 16)
+                     .value(0xF007, kTiffLong, 1, 2048)
+                     .value(0xF008, kTiffLong, 1, 1234));
   EXPECT_EQ(r.info.raw_width, 6160);
   EXPECT_EQ(r.info.raw_height, 4032);
   EXPECT_EQ(r.info.fuji_bits_per_sample, 16u);
   EXPECT_EQ(r.info.data_offset, 100000 + 2048);
   EXPECT_EQ(r.info.data_length, 1000000u - 2048u);  // the section's end, not the entry's value
-  RawIfdRecord without_offset(RawIfd().value(0xF008, kLong, 1, 1234).value(0xF003, 3, 1, 16));
+  RawIfdRecord without_offset(RawIfd().value(0xF008, kTiffLong, 1, 1234).value(0xF003, 3, 1, 16));
   EXPECT_EQ(without_offset.info.data_length, 1234u);
   EXPECT_EQ(without_offset.info.fuji_bits_per_sample, 14u);  // not a LONG: the default
 }
@@ -100,14 +97,14 @@ TEST(RafRawIfd, BlackLevels) {
     bool fix;
   };
   const Case cases[] = {
-      {"equal", kLong, {1024, 1024, 1024, 1024}, 1024, false},
-      {"per position", kLong, {1022, 1024, 1023, 1025}, 1025, true},
-      {"pairs equal", kLong, {1022, 1022, 1025, 1025}, 1023, false},
+      {"equal", kTiffLong, {1024, 1024, 1024, 1024}, 1024, false},
+      {"per position", kTiffLong, {1022, 1024, 1023, 1025}, 1025, true},
+      {"pairs equal", kTiffLong, {1022, 1022, 1025, 1025}, 1023, false},
       {"one zero", 3, {1024, 1024, 0, 1024}, 1024, false},
-      {"all zero", kLong, {0, 0, 0, 0}, 0, false},
-      {"huge", kLong, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0x7FFFFFFF, false},
-      {"other count", kLong, {510, 512, 0, 514, 0, 0}, 512, false},
-      {"other count zero", kLong, {0, 0, 0}, 65535, false},
+      {"all zero", kTiffLong, {0, 0, 0, 0}, 0, false},
+      {"huge", kTiffLong, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0x7FFFFFFF, false},
+      {"other count", kTiffLong, {510, 512, 0, 514, 0, 0}, 512, false},
+      {"other count zero", kTiffLong, {0, 0, 0}, 65535, false},
   };
   for (const Case& c : cases) {
     RawIfdRecord r(RawIfd().values(0xF00A, c.type, c.levels));
@@ -122,7 +119,7 @@ TEST(RafRawIfd, BlackLevels) {
 
 TEST(RafRawIfd, StandardWhiteBalance) {
   // Standard light A, then D65: tungsten, cloudy, the D65 whites and daylight (27 % / 73 %).
-  RawIfdRecord both(RawIfd().values(0xF00C, kLong, {300, 450, 900, 17, 300, 600, 600, 21}));
+  RawIfdRecord both(RawIfd().values(0xF00C, kTiffLong, {300, 450, 900, 17, 300, 600, 600, 21}));
   EXPECT_EQ(both.info.tungsten_temperature, 2800.0f);
   EXPECT_FLOAT_EQ(both.info.tungsten_red, 1.5f);
   EXPECT_FLOAT_EQ(both.info.tungsten_blue, 3.0f);
@@ -137,7 +134,7 @@ TEST(RafRawIfd, StandardWhiteBalance) {
 
   // A tungsten preset an earlier source filled stays as it was.
   const std::vector<uint8_t> bytes =
-      RawIfd().values(0xF00C, kLong, {300, 450, 900, 17, 300, 600, 600, 21}).file();
+      RawIfd().values(0xF00C, kTiffLong, {300, 450, 900, 17, 300, 600, 600, 21}).file();
   DefaultedRecord earlier;
   lend_file_bytes(&earlier.info, bytes);
   earlier.info.order = kByteOrderIntel;
@@ -148,14 +145,14 @@ TEST(RafRawIfd, StandardWhiteBalance) {
   EXPECT_EQ(earlier.info.tungsten_temperature, 2800.0f);
 
   // A zero green leaves its preset unset rather than infinite.
-  RawIfdRecord zero_green(RawIfd().values(0xF00C, kLong, {0, 450, 900, 17, 0, 600, 600, 21}));
+  RawIfdRecord zero_green(RawIfd().values(0xF00C, kTiffLong, {0, 450, 900, 17, 0, 600, 600, 21}));
   EXPECT_EQ(zero_green.info.tungsten_temperature, 2800.0f);
   EXPECT_EQ(zero_green.info.tungsten_red, 0.0f);
   EXPECT_EQ(zero_green.info.cloudy_red, 0.0f);
   EXPECT_EQ(zero_green.info.daylight_red, 0.0f);
 
   // Only the second group at D65: cloudy and the D65 whites.
-  RawIfdRecord d65(RawIfd().values(0xF00C, kLong, {300, 450, 900, 0, 300, 600, 600, 21}));
+  RawIfdRecord d65(RawIfd().values(0xF00C, kTiffLong, {300, 450, 900, 0, 300, 600, 600, 21}));
   EXPECT_EQ(d65.info.tungsten_red, 0.0f);
   EXPECT_FLOAT_EQ(d65.info.cloudy_red, 2.0f);
   EXPECT_EQ(d65.info.daylight_red, 0.0f);
@@ -163,9 +160,9 @@ TEST(RafRawIfd, StandardWhiteBalance) {
 
 TEST(RafRawIfd, GainsAndCounts) {
   RawIfdRecord r(RawIfd()
-                     .values(0xF00E, kSignedLong, {302, 604, 453})
-                     .values(0xF00D, kSignedLong, {0, 604, 453})    // zero green: left unset
-                     .values(0xF00C, kLong, {300, 450, 900, 17}));  // wrong count: passed over
+                     .values(0xF00E, kTiffSignedLong, {302, 604, 453})
+                     .values(0xF00D, kTiffSignedLong, {0, 604, 453})    // zero green: left unset
+                     .values(0xF00C, kTiffLong, {300, 450, 900, 17}));  // wrong count: passed over
   EXPECT_FLOAT_EQ(r.info.camera_red, 2.0f);
   EXPECT_FLOAT_EQ(r.info.camera_blue, 1.5f);
   EXPECT_EQ(r.info.auto_red, 0.0f);

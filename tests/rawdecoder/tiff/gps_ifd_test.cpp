@@ -15,6 +15,7 @@ using test_support::ByteOrder;
 using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
+using tiff_test::bytes_of;
 using tiff_test::RecordOnBytes;
 
 // Reads the header's IFD of `tiff` as a GPS IFD into a fresh dictionary.
@@ -60,8 +61,6 @@ class GpsRead {
   plist_t dictionary_;
   int64_t next_ = 0;
 };
-
-std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 class GpsIfd : public ::testing::TestWithParam<ByteOrder> {};
 

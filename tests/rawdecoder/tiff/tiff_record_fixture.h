@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codec/byte_order.h"
@@ -93,6 +94,15 @@ class TagTableTest : public ::testing::TestWithParam<test_support::ByteOrder> {
  protected:
   void run(const std::vector<TagCase>& cases) { run_tag_cases(GetParam(), cases); }
 };
+
+// The bytes of `text`, NULs included.
+inline std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Makes the IFD a DNG's (DNGVersion 1.4).
+inline void mark_dng(test_support::TiffIfd& ifd) {
+  const uint8_t version[4] = {1, 4, 0, 0};
+  ifd.set_bytes(TiffTag::kDngVersion, test_support::TiffType::u8, version);
+}
 
 // A real ICC profile (sRGB, made by Little CMS).
 inline std::vector<uint8_t> srgb_profile_bytes() {

@@ -39,7 +39,7 @@ using Items = std::vector<std::string>;
 
 using test_support::SrgbServices;
 
-class NoPrompt : public PromptPort {
+class DontSavePrompt : public PromptPort {
  public:
   int ask(const PromptAlert&) override { return 1; }
 };
@@ -95,7 +95,7 @@ class ImageWindowToolbarTest : public ::testing::Test {
 
   test_support::ScratchDir scratch_;
   fs::path preferences_ = scratch_ / "Preferences.plist";
-  NoPrompt prompt_;
+  DontSavePrompt prompt_;
   std::vector<bool> turns_;
 };
 
