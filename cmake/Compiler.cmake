@@ -5,6 +5,12 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# mold links the sanitizer-instrumented programs several times faster than the default linker.
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Floating-point operations never trap here, which lets the compiler vectorise selects; the
 # results are the same.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-trapping-math)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache mold pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev liblcms2-dev zlib1g-dev libtiff-dev libtinyxml2-dev libpng-dev
   libjpeg62-turbo-dev libjxl-dev libraw-dev

@@ -5,9 +5,11 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build_dir=${OR_TEST_BUILD_DIR:-build/test}
 jobs=$(nproc)
-# -O1 keeps the sanitizer build fast to compile and still quick to run. Only what the tests run
-# is built: the benchmarks measure a release build of their own (scripts/bench-batch.sh).
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 keeps the sanitizer build fast to compile and still quick to run, and a unity build parses
+# and instantiates the shared headers once for several files, which halves the compile time.
+# Only what the tests run is built: the benchmarks measure a release build of their own
+# (scripts/bench-batch.sh).
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DOR_SANITIZE=ON -DOR_WERROR=ON -DOR_BUILD_TESTS=ON -DOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs"

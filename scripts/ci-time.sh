@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Times a cold CI run the way CI's smallest machine makes it: a fresh clone of HEAD beside this
+# one (so ../shared is found), no compiler cache, pinned to two processors. Dependencies must
+# already be installed (./scripts/install-deps.sh). Prints wall and CPU minutes.
+#   scripts/ci-time.sh [CPU_LIST]     (default 0,1)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cpus=${1:-0,1}
+work=$(mktemp -d "$(dirname "$PWD")/ci-time.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+git clone -q . "$work/src"
+log="$work/run.log"
+if ! CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
+    taskset -c "$cpus" bash "$work/src/.ci/run" >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "ci-time: the run failed" >&2
+  exit 1
+fi
+read -r wall user sys <"$work/time"
+tests=$(grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
+awk -v w="$wall" -v u="$user" -v s="$sys" -v c="$cpus" -v t="${tests:-?}" 'BEGIN {
+  printf "cold CI run on processors %s: %.1f min wall, %.1f CPU-min (%.0f s user + %.0f s system), %s tests\n",
+         c, w / 60, (u + s) / 60, u, s, t }'
