@@ -22,7 +22,8 @@ layers=(
      rawdecoder/stream_reader.cpp rawdecoder/file_view.h rawdecoder/camera_wb_preset_tables.h
      rawdecoder/camera_wb_preset_tables.cpp rawdecoder/camera_wb_preset_writer.h
      rawdecoder/camera_wb_preset_writer.cpp rawdecoder/kodak_difference_block.h
-     rawdecoder/kodak_difference_block.cpp"
+     rawdecoder/kodak_difference_block.cpp rawdecoder/bayer_layouts.h rawdecoder/tiff_compression.h
+     rawdecoder/tiff_photometric.h"
   "4 ifd rawdecoder/ifd/"
   "5 makernotes rawdecoder/makernotes/"
   "6 tiff rawdecoder/tiff/"
