@@ -6,17 +6,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cpus=${1:-0,1}
-work=$(mktemp -d "$(dirname "$PWD")/ci-time.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-git clone -q . "$work/src"
-log="$work/run.log"
-if ! CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$work/time" \
-    taskset -c "$cpus" bash "$work/src/.ci/run" >"$log" 2>&1; then
+clone=$(mktemp -d "$(dirname "$PWD")/ci-time.XXXXXX")
+notes=$(mktemp -d)
+trap 'rm -rf "$clone" "$notes"' EXIT
+git clone -q . "$clone"
+log="$notes/run.log"
+if ! CCACHE_DISABLE=1 /usr/bin/time -f '%e %U %S' -o "$notes/time" \
+    taskset -c "$cpus" bash "$clone/.ci/run" >"$log" 2>&1; then
   tail -n 40 "$log"
   echo "ci-time: the run failed" >&2
   exit 1
 fi
-read -r wall user sys <"$work/time"
+read -r wall user sys <"$notes/time"
 tests=$(grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
 awk -v w="$wall" -v u="$user" -v s="$sys" -v c="$cpus" -v t="${tests:-?}" 'BEGIN {
   printf "cold CI run on processors %s: %.1f min wall, %.1f CPU-min (%.0f s user + %.0f s system), %s tests\n",
