@@ -27,6 +27,15 @@ function(or_add_library)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# A test program's own sources are glue around the code under test, which keeps its optimisation:
+# unoptimised, they compile in half the time under the sanitizers and run as fast. Linked without
+# position independence, a program starts in about half the time, and CTest starts each one once
+# per suite.
+function(or_test_program_options target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # or_add_test(NAME name [SOURCES ...] DEPS ...): one GoogleTest program, its cases run by CTest;
 # without SOURCES, every *_test.cpp of the folder.
 set(OR_SAMPLES_DIR "${PROJECT_SOURCE_DIR}/../shared/samples" CACHE PATH "Real camera files for tests")
@@ -41,6 +50,7 @@ function(or_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE OR_SAMPLES_DIR="${OR_SAMPLES_DIR}")
+  or_test_program_options(${ARG_NAME})
   or_add_test_suites(${ARG_NAME})
 endfunction()
 
