@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "export/export_formats.h"
+#include "export/export_geometry.h"
 
 // The size options of an export (the export panel's and a batch recipe's) and the output size
 // they give.
@@ -31,9 +32,6 @@ QVSize outputSizeForExportOptions(const ExportScaleOptions& options, QVSize in);
 
 // The pixels an export renders before scaling: the rotated image, or the crop clipped to it
 // when `crop` is given and has a positive area inside it.
-struct ExportCrop {
-  double x = 0, y = 0, width = 0, height = 0;
-};
 QVSize exportSourceSize(QVSize rotated, const ExportCrop* crop);
 class QVSettings;
 // The same for the crop of `settings` when they apply it.

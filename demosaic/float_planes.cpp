@@ -21,7 +21,7 @@ void for_row_bands(int64_t height, Rows rows) {
 
 }  // namespace
 
-void convolve_3x3(const FloatPlane& source, FloatPlane& destination, const Kernel3x3& kernel) {
+void convolve_3x3(const OwnedFloatPlane& source, OwnedFloatPlane& destination, const Kernel3x3& kernel) {
   const int64_t width = source.width;
   const int64_t height = source.height;
   const float* in = source.values.data();
@@ -42,13 +42,13 @@ void convolve_3x3(const FloatPlane& source, FloatPlane& destination, const Kerne
   });
 }
 
-bool deconvolve_plane(FloatPlane& source, FloatPlane& destination, const Kernel3x3& kernel,
+bool deconvolve_plane(OwnedFloatPlane& source, OwnedFloatPlane& destination, const Kernel3x3& kernel,
                       uint32_t iterations) {
   return rl_deconvolve_tiled(source.buffer(), destination.buffer(), kernel.taps, 3, 3,
                              iterations) == 0;
 }
 
-void rgb16_channel_to_plane(const uint16_t* rgb, int channel, float scale, FloatPlane& plane) {
+void rgb16_channel_to_plane(const uint16_t* rgb, int channel, float scale, OwnedFloatPlane& plane) {
   const int64_t width = plane.width;
   for_row_bands(plane.height, [&](int64_t begin, int64_t end) {
     for (int64_t i = begin * width; i < end * width; ++i) {
@@ -57,7 +57,7 @@ void rgb16_channel_to_plane(const uint16_t* rgb, int channel, float scale, Float
   });
 }
 
-void plane_to_rgb16_channel(const FloatPlane& plane, float scale, int channel, uint16_t* rgb) {
+void plane_to_rgb16_channel(const OwnedFloatPlane& plane, float scale, int channel, uint16_t* rgb) {
   const int64_t width = plane.width;
   for_row_bands(plane.height, [&](int64_t begin, int64_t end) {
     for (int64_t i = begin * width; i < end * width; ++i) {

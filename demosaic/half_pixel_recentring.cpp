@@ -40,7 +40,7 @@ void shift_line(const float* in, float* out, int64_t count, int64_t stride,
 }
 
 // Right through the scratch plane, then down back into the plane.
-void shift_half_pixel(FloatPlane& plane, FloatPlane& scratch, const ShiftWeights& weights) {
+void shift_half_pixel(OwnedFloatPlane& plane, OwnedFloatPlane& scratch, const ShiftWeights& weights) {
   const int64_t w = plane.width, h = plane.height;
   for (int64_t y = 0; y < h; ++y) {
     shift_line(plane.data() + y * w, scratch.data() + y * w, w, 1, weights);
@@ -53,9 +53,9 @@ int recenter(uint16_t* rgb, int64_t width, int64_t height, const Kernel3x3& kern
   if (rgb == nullptr || width <= 0 || height <= 0) return -1;
   static const ShiftWeights kWeights = half_pixel_weights();
   try {
-    std::optional<FloatPlane> planes[3];
+    std::optional<OwnedFloatPlane> planes[3];
     for (auto& plane : planes) plane.emplace(width, height);
-    FloatPlane scratch(width, height);
+    OwnedFloatPlane scratch(width, height);
     for (int c = 0; c < 3; ++c) {
       rgb16_channel_to_plane(rgb, c, 1.0f, *planes[c]);
       shift_half_pixel(*planes[c], scratch, kWeights);

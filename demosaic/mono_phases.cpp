@@ -19,7 +19,7 @@ int64_t phase_span(int64_t length, int64_t start, int64_t limit) {
 
 }  // namespace
 
-MonoPhaseMeans mono_phase_means(const FloatPlane& plane, int left_trim, int right_trim,
+MonoPhaseMeans mono_phase_means(const OwnedFloatPlane& plane, int left_trim, int right_trim,
                                 int top_trim, int bottom_trim) {
   const int64_t top = int64_t{top_trim} + top_trim % 4;
   const int64_t left = int64_t{left_trim} + left_trim % 4;
@@ -69,10 +69,10 @@ MonoPhaseMeans mono_phase_gains(const MonoPhaseMeans& means, uint32_t filters) {
   return gains;
 }
 
-FloatPlane equalise_mono_phases(const uint16_t* cfa, int width, int height, int left_trim,
+OwnedFloatPlane equalise_mono_phases(const uint16_t* cfa, int width, int height, int left_trim,
                                 int right_trim, int top_trim, int bottom_trim, uint32_t filters,
                                 uint16_t white, int black) {
-  FloatPlane plane(width, height);
+  OwnedFloatPlane plane(width, height);
   const float scale = 1.0f / static_cast<float>(std::max<uint16_t>(white, 1));
   const float offset = -static_cast<float>(black) * scale;
   for_each_row_band(height, [&](int64_t begin, int64_t end) {

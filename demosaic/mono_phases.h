@@ -20,7 +20,7 @@ struct MonoPhaseMeans {
 
 // The means over whole 2x2 cells of the area, starting on the trims rounded up to a multiple
 // of four and cut to the plane. Positions without samples there read 0.
-MonoPhaseMeans mono_phase_means(const FloatPlane& plane, int left_trim, int right_trim,
+MonoPhaseMeans mono_phase_means(const OwnedFloatPlane& plane, int left_trim, int right_trim,
                                 int top_trim, int bottom_trim);
 
 // The gain that brings each position to the reference position: the one the other pair of
@@ -30,6 +30,6 @@ MonoPhaseMeans mono_phase_gains(const MonoPhaseMeans& means, uint32_t filters);
 
 // The plane (width x height, throws std::bad_alloc) = (cfa - black) / white, equalised and
 // clipped to kMonoFloor .. 1.
-FloatPlane equalise_mono_phases(const uint16_t* cfa, int width, int height, int left_trim,
+OwnedFloatPlane equalise_mono_phases(const uint16_t* cfa, int width, int height, int left_trim,
                                 int right_trim, int top_trim, int bottom_trim, uint32_t filters,
                                 uint16_t white, int black);

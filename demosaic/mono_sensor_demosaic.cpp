@@ -36,7 +36,7 @@ struct Neighbours {
   float antidiagonal() const { return (ne + sw) / 2; }  // top right to bottom left
 };
 
-Neighbours neighbours(const FloatPlane& plane, int64_t y, int64_t x) {
+Neighbours neighbours(const OwnedFloatPlane& plane, int64_t y, int64_t x) {
   const float* above = plane.values.data() + (y - 1) * plane.width + x;
   const float* row = above + plane.width;
   const float* below = row + plane.width;
@@ -46,7 +46,7 @@ Neighbours neighbours(const FloatPlane& plane, int64_t y, int64_t x) {
 // destination = rule(y, x) at every site one clear of the plane's edges; the edge sites keep
 // `edges`' values, which the next convolution reads.
 template <class Rule>
-void fill_inner(const FloatPlane& edges, FloatPlane& destination, Rule rule) {
+void fill_inner(const OwnedFloatPlane& edges, OwnedFloatPlane& destination, Rule rule) {
   const int64_t width = edges.width;
   const int64_t height = edges.height;
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
@@ -66,8 +66,8 @@ void fill_inner(const FloatPlane& edges, FloatPlane& destination, Rule rule) {
 
 // The plane smoothed with the binomial kernel and then deconvolved by it: noise of single
 // sites gone, edges kept. `result` receives it.
-bool smooth_reference(const FloatPlane& source, FloatPlane& result) {
-  FloatPlane blurred(source.width, source.height);
+bool smooth_reference(const OwnedFloatPlane& source, OwnedFloatPlane& result) {
+  OwnedFloatPlane blurred(source.width, source.height);
   convolve_3x3(source, blurred, kBinomial);
   return deconvolve_plane(blurred, result, kBinomial, 2);
 }
@@ -78,7 +78,7 @@ bool is_green_site(uint32_t filters, int64_t y, int64_t x) {
 
 // "NonePlus": the centre and line means weighted by their closeness to the smoothed reference,
 // then the neighbours of the site's own pattern weighted by their closeness to that.
-float mono_plus_blend(const FloatPlane& plane, const FloatPlane& reference, uint32_t filters,
+float mono_plus_blend(const OwnedFloatPlane& plane, const OwnedFloatPlane& reference, uint32_t filters,
                       int64_t y, int64_t x) {
   const float c = plane.values[size_t(y * plane.width + x)];
   const float level = reference.values[size_t(y * plane.width + x)];
@@ -101,7 +101,7 @@ float mono_plus_blend(const FloatPlane& plane, const FloatPlane& reference, uint
 
 // "Legato", first stage: as the NonePlus blend with the axes trusted more, and each neighbour
 // also judged by how well its line agrees with the site.
-float legato_phase_estimate(const FloatPlane& plane, const FloatPlane& reference, uint32_t filters,
+float legato_phase_estimate(const OwnedFloatPlane& plane, const OwnedFloatPlane& reference, uint32_t filters,
                             int64_t y, int64_t x) {
   const float c = plane.values[size_t(y * plane.width + x)];
   const float level = reference.values[size_t(y * plane.width + x)];
@@ -136,7 +136,7 @@ float legato_phase_estimate(const FloatPlane& plane, const FloatPlane& reference
 
 // "Legato", second stage: the site pulled towards the line means by how far it stands from
 // the smoothed plane compared with them.
-float legato_adaptive_blend(const FloatPlane& plane, const FloatPlane& smoothed, int64_t y,
+float legato_adaptive_blend(const OwnedFloatPlane& plane, const OwnedFloatPlane& smoothed, int64_t y,
                             int64_t x) {
   const float c = plane.values[size_t(y * plane.width + x)];
   const float b = smoothed.values[size_t(y * plane.width + x)];
@@ -160,7 +160,7 @@ float legato_adaptive_blend(const FloatPlane& plane, const FloatPlane& smoothed,
 }
 
 // The plane back in 16-bit units (black + white x value, rounded) as grey inside the trims.
-void mono_float_to_rgb16(const FloatPlane& plane, uint16_t* out, int left_trim, int right_trim,
+void mono_float_to_rgb16(const OwnedFloatPlane& plane, uint16_t* out, int left_trim, int right_trim,
                          int top_trim, int bottom_trim, uint16_t white, int black) {
   const int64_t inner_width = plane.width - left_trim - right_trim;
   const int64_t rows = plane.height - top_trim - bottom_trim;
@@ -188,11 +188,11 @@ int run_mono_sensor(const uint16_t* cfa, int width, int height, uint16_t* out, i
     return -1;
   }
   try {
-    FloatPlane plane = equalise_mono_phases(cfa, width, height, left_trim, right_trim, top_trim,
+    OwnedFloatPlane plane = equalise_mono_phases(cfa, width, height, left_trim, right_trim, top_trim,
                                             bottom_trim, filters, white, black);
-    FloatPlane smoothed(width, height);
+    OwnedFloatPlane smoothed(width, height);
     if (!smooth_reference(plane, smoothed)) return -1;
-    const FloatPlane* result = stages(plane, smoothed);
+    const OwnedFloatPlane* result = stages(plane, smoothed);
     if (!result) return -1;
     mono_float_to_rgb16(*result, out, left_trim, right_trim, top_trim, bottom_trim, white, black);
     return 0;
@@ -222,8 +222,8 @@ int copy_mono_sensor_plus(const uint16_t* cfa, int width, int height, int /*row_
                           int black) {
   return run_mono_sensor(
       cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim, filters, white, black,
-      [&](const FloatPlane& plane, FloatPlane& reference) -> const FloatPlane* {
-        FloatPlane blended(width, height);
+      [&](const OwnedFloatPlane& plane, OwnedFloatPlane& reference) -> const OwnedFloatPlane* {
+        OwnedFloatPlane blended(width, height);
         fill_inner(plane, blended, [&](int64_t y, int64_t x) {
           return mono_plus_blend(plane, reference, filters, y, x);
         });
@@ -237,13 +237,13 @@ int demosaic_legato_mono(const uint16_t* cfa, int width, int height, int /*row_b
                          int black) {
   return run_mono_sensor(cfa, width, height, out, left_trim, right_trim, top_trim, bottom_trim,
                          filters, white, black,
-                         [&](FloatPlane& plane, FloatPlane& smoothed) -> const FloatPlane* {
-                           FloatPlane estimate(width, height);
+                         [&](OwnedFloatPlane& plane, OwnedFloatPlane& smoothed) -> const OwnedFloatPlane* {
+                           OwnedFloatPlane estimate(width, height);
                            fill_inner(plane, estimate, [&](int64_t y, int64_t x) {
                              return legato_phase_estimate(plane, smoothed, filters, y, x);
                            });
                            convolve_3x3(estimate, smoothed, kBinomial);
-                           FloatPlane blended(width, height);
+                           OwnedFloatPlane blended(width, height);
                            fill_inner(estimate, blended, [&](int64_t y, int64_t x) {
                              return legato_adaptive_blend(estimate, smoothed, y, x);
                            });

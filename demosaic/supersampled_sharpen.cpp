@@ -41,9 +41,9 @@ int sharpen_supersampled_rgb(const uint16_t* /*cfa*/, int width, int height, int
   static const std::array<float, kSide * kSide> kGaussian = gaussian();
   try {
     const float to_unit = 1.0f / white;
-    std::optional<FloatPlane> planes[3];
+    std::optional<OwnedFloatPlane> planes[3];
     for (auto& plane : planes) plane.emplace(area.inner_width, area.rows);
-    FloatPlane scratch(area.inner_width, area.rows);
+    OwnedFloatPlane scratch(area.inner_width, area.rows);
     for (int c = 0; c < 3; ++c) {
       rgb16_channel_to_plane(out, c, to_unit, *planes[c]);
       if (rl_deconvolve_tiled(planes[c]->buffer(), scratch.buffer(), kGaussian.data(), kSide,

@@ -31,7 +31,7 @@ int run_grey(std::span<const BandPass> green_passes, const std::optional<WorkRec
                       filters, white),
       recipe, [&](demosaic_band_job& area) {
         if (run_band_passes(area, threads, green_passes) != 0) return -1;
-        if (const std::optional<FloatPlane> grey = sharpened_green(area, kGreySharpenIterations)) {
+        if (const std::optional<OwnedFloatPlane> grey = sharpened_green(area, kGreySharpenIterations)) {
           for (int channel = 0; channel < 3; ++channel) {
             plane_to_rgb16_channel(*grey, 1.0f, channel, out);
           }
@@ -64,8 +64,8 @@ int demosaic_v3_mono_smooth(const uint16_t* cfa, int width, int height, int /*ro
   const int64_t rows = int64_t{height} - top_trim - bottom_trim;
   if (!cfa || !out || inner_width <= 0 || rows <= 0) return -1;
   try {
-    FloatPlane plane(width, height);
-    FloatPlane blurred(width, height);
+    OwnedFloatPlane plane(width, height);
+    OwnedFloatPlane blurred(width, height);
     const float scale = static_cast<float>(1.0 / (white > 0 ? white : 1));
     for (size_t i = 0; i < plane.values.size(); ++i) plane.values[i] = cfa[i] * scale;
     convolve_3x3(plane, blurred, kBinomial);
@@ -76,7 +76,7 @@ int demosaic_v3_mono_smooth(const uint16_t* cfa, int width, int height, int /*ro
     // Back to 16-bit units, the contrast raised about the black level.
     const float gain = (1.0f / scale) * kCubeRootOfTwo;
     const float offset = -static_cast<float>(black) * kCubeRootOfTwo + static_cast<float>(black);
-    FloatPlane grey(inner_width, rows);
+    OwnedFloatPlane grey(inner_width, rows);
     for (int64_t r = 0; r < rows; ++r) {
       const float* in = blurred.values.data() + (top_trim + r) * int64_t{width} + left_trim;
       float* row = grey.data() + r * inner_width;

@@ -5,7 +5,7 @@
 
 namespace {
 
-void copy_border(const FloatPlane& source, FloatPlane& destination) {
+void copy_border(const OwnedFloatPlane& source, OwnedFloatPlane& destination) {
   const int64_t width = source.width;
   const int64_t height = source.height;
   const float* in = source.values.data();
@@ -23,7 +23,7 @@ void copy_border(const FloatPlane& source, FloatPlane& destination) {
 }  // namespace
 
 bool build_work_plane(const uint16_t* cfa, uint16_t white, const WorkRecipe& recipe,
-                      FloatPlane& work, FloatPlane& scratch) {
+                      OwnedFloatPlane& work, OwnedFloatPlane& scratch) {
   const float scale = static_cast<float>(1.0 / white) * recipe.gain;
   for (size_t i = 0; i < work.values.size(); ++i) work.values[i] = cfa[i] * scale;
   convolve_3x3(work, scratch, kBinomial);
@@ -38,19 +38,19 @@ bool build_work_plane(const uint16_t* cfa, uint16_t white, const WorkRecipe& rec
 }
 
 bool attach_work_plane(const std::optional<WorkRecipe>& recipe, demosaic_band_job& area,
-                       std::optional<FloatPlane>& work) {
+                       std::optional<OwnedFloatPlane>& work) {
   if (!recipe) return true;
   work.emplace(area.width, area.height);
-  FloatPlane scratch(area.width, area.height);
+  OwnedFloatPlane scratch(area.width, area.height);
   if (!build_work_plane(area.cfa, area.white, *recipe, *work, scratch)) return false;
   area.work = work->data();
   return true;
 }
 
-std::optional<FloatPlane> sharpened_green(const demosaic_band_job& area, uint32_t iterations) {
+std::optional<OwnedFloatPlane> sharpened_green(const demosaic_band_job& area, uint32_t iterations) {
   try {
-    FloatPlane green(area.inner_width, area.rows);
-    FloatPlane blurred(area.inner_width, area.rows);
+    OwnedFloatPlane green(area.inner_width, area.rows);
+    OwnedFloatPlane blurred(area.inner_width, area.rows);
     rgb16_channel_to_plane(area.out, 1, 1.0f, green);
     convolve_3x3(green, blurred, kGaussian0475);
     if (!deconvolve_plane(blurred, green, kGaussian05035, iterations)) return std::nullopt;

@@ -30,12 +30,12 @@ struct WorkRecipe {
 // The work plane in place of `work`, with `scratch` the same size. False when a
 // deconvolution failed.
 bool build_work_plane(const uint16_t* cfa, uint16_t white, const WorkRecipe& recipe,
-                      FloatPlane& work, FloatPlane& scratch);
+                      OwnedFloatPlane& work, OwnedFloatPlane& scratch);
 
 // With a recipe, `work` becomes the work plane of the job's mosaic and the job points at it.
 // False when a deconvolution failed; throws std::bad_alloc when memory runs out.
 bool attach_work_plane(const std::optional<WorkRecipe>& recipe, demosaic_band_job& area,
-                       std::optional<FloatPlane>& work);
+                       std::optional<OwnedFloatPlane>& work);
 
 // Runs `body` on the driver's job with the recipe's work plane attached; -1 when there is no
 // job, the plane cannot be made, or memory runs out.
@@ -44,7 +44,7 @@ int run_with_work_plane(std::optional<demosaic_band_job> job,
                         const std::optional<WorkRecipe>& recipe, Body&& body) {
   if (!job) return -1;
   try {
-    std::optional<FloatPlane> work;
+    std::optional<OwnedFloatPlane> work;
     if (!attach_work_plane(recipe, *job, work)) return -1;
     return body(*job);
   } catch (const std::exception&) {
@@ -54,4 +54,4 @@ int run_with_work_plane(std::optional<demosaic_band_job> job,
 
 // The output's green channel blurred a little and deconvolved with a slightly wider Gaussian
 // for `iterations` steps (unscaled 16-bit units); nothing when memory runs out.
-std::optional<FloatPlane> sharpened_green(const demosaic_band_job& area, uint32_t iterations);
+std::optional<OwnedFloatPlane> sharpened_green(const demosaic_band_job& area, uint32_t iterations);

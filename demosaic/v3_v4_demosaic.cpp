@@ -23,7 +23,7 @@ constexpr WorkRecipe kUltimateWork{kWorkPlaneGain, 2, 3, false};
 // Crisper green before the chroma passes take their differences from it. Without memory for
 // it the green stays as the green passes left it.
 void sharpen_green(const demosaic_band_job& area) {
-  if (const std::optional<FloatPlane> green = sharpened_green(area, 2)) {
+  if (const std::optional<OwnedFloatPlane> green = sharpened_green(area, 2)) {
     plane_to_rgb16_channel(*green, 1.0f, 1, area.out);
   }
 }

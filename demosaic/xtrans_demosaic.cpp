@@ -99,7 +99,7 @@ void for_rows(int64_t height, Rows rows) {
 }
 
 // destination = source filtered with an odd square kernel, edges repeated.
-void convolve(const FloatPlane& source, FloatPlane& destination, const std::vector<float>& kernel) {
+void convolve(const OwnedFloatPlane& source, OwnedFloatPlane& destination, const std::vector<float>& kernel) {
   const int64_t size = std::llround(std::sqrt(double(kernel.size())));
   const int64_t half = size / 2, width = source.width, height = source.height;
   const float* in = source.values.data();
@@ -128,7 +128,7 @@ void convolve(const FloatPlane& source, FloatPlane& destination, const std::vect
   });
 }
 
-void deconvolve(FloatPlane& source, FloatPlane& destination, const float* kernel, int size,
+void deconvolve(OwnedFloatPlane& source, OwnedFloatPlane& destination, const float* kernel, int size,
                 uint32_t iterations) {
   const auto side = static_cast<uint32_t>(size);
   if (rl_deconvolve_tiled(source.buffer(), destination.buffer(), kernel, side, side, iterations) !=
@@ -137,13 +137,13 @@ void deconvolve(FloatPlane& source, FloatPlane& destination, const float* kernel
   }
 }
 
-void deconvolve_gaussian(FloatPlane& source, FloatPlane& destination, float sigma, int size,
+void deconvolve_gaussian(OwnedFloatPlane& source, OwnedFloatPlane& destination, float sigma, int size,
                          uint32_t iterations) {
   deconvolve(source, destination, xtrans_gaussian_kernel(sigma, size).data(), size, iterations);
 }
 
 void finish_v2(uint16_t* rgb, int64_t width, int64_t height, float sigma, bool soft) {
-  FloatPlane plane(width, height), work(width, height);
+  OwnedFloatPlane plane(width, height), work(width, height);
   const int size = xtrans_kernel_size(sigma);
   for (int channel : {kRed, kGreen, kBlue}) {
     rgb16_channel_to_plane(rgb, channel, kUnit, plane);
@@ -159,7 +159,7 @@ void finish_v2(uint16_t* rgb, int64_t width, int64_t height, float sigma, bool s
 }
 
 void finish_mono(uint16_t* rgb, int64_t width, int64_t height, const XTransFilterWidths& w) {
-  FloatPlane green(width, height), blurred(width, height);
+  OwnedFloatPlane green(width, height), blurred(width, height);
   rgb16_channel_to_plane(rgb, kGreen, 1.0f, green);
   convolve(green, blurred, xtrans_gaussian_kernel(w.luma_blur, 3));
   deconvolve_gaussian(blurred, green, w.deconvolution, 3, 2);
@@ -173,7 +173,7 @@ float signed_power(float value, float exponent) {
 
 void finish_v3(uint16_t* rgb, int64_t width, int64_t height, uint16_t white,
                const XTransFilterWidths& w) {
-  FloatPlane luma(width, height), cr(width, height), cb(width, height), spare(width, height);
+  OwnedFloatPlane luma(width, height), cr(width, height), cb(width, height), spare(width, height);
   const float scale = 1.0f / float(white);
   for_rows(height, [&](int64_t begin, int64_t end) {
     for (size_t i = size_t(begin * width); i < size_t(end * width); ++i) {
@@ -189,7 +189,7 @@ void finish_v3(uint16_t* rgb, int64_t width, int64_t height, uint16_t white,
   });
   const std::vector<float> colour_kernel =
       xtrans_gaussian_kernel(w.colour_blur, xtrans_kernel_size(w.colour_blur));
-  for (FloatPlane* plane : {&cr, &cb}) {
+  for (OwnedFloatPlane* plane : {&cr, &cb}) {
     convolve(*plane, spare, colour_kernel);
     plane->values.swap(spare.values);
   }

@@ -7,17 +7,17 @@
 #include "platform/imaging/pixel_memory.h"
 #include "platform/imaging/row_bands.h"
 
-std::optional<FloatPlane> float_plane(const ImageBuffer& buffer) {
+std::optional<FloatPlaneView> float_plane(const ImageBuffer& buffer) {
   if (buffer.data == nullptr || buffer.width < 0 || buffer.height < 0) return std::nullopt;
   constexpr int64_t kFloatBytes = sizeof(float);
   if (buffer.row_bytes % kFloatBytes != 0 || buffer.row_bytes / kFloatBytes < buffer.width)
     return std::nullopt;
-  return FloatPlane{static_cast<float*>(buffer.data), buffer.width, buffer.height,
+  return FloatPlaneView{static_cast<float*>(buffer.data), buffer.width, buffer.height,
                     buffer.row_bytes / kFloatBytes};
 }
 
-FloatPlane packed_plane(float* data, int64_t width, int64_t height) {
-  return FloatPlane{data, width, height, width};
+FloatPlaneView packed_plane(float* data, int64_t width, int64_t height) {
+  return FloatPlaneView{data, width, height, width};
 }
 
 float* packed_planes(const ImageBuffer& given, int64_t width, int64_t height, int64_t planes) {
@@ -43,7 +43,7 @@ namespace {
 
 // A symmetric 3 x 3 kernel given by its centre, edge and corner weights, edges extended.
 // Independent rows, so any banding gives the same bytes.
-void smooth_3x3(const FloatPlane& in, const FloatPlane& out, float centre, float edge,
+void smooth_3x3(const FloatPlaneView& in, const FloatPlaneView& out, float centre, float edge,
                 float corner) {
   const int64_t w = in.width, h = in.height;
   for_each_row_band(h, [&](int64_t begin, int64_t end) {
@@ -64,7 +64,7 @@ void smooth_3x3(const FloatPlane& in, const FloatPlane& out, float centre, float
 
 }  // namespace
 
-void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma) {
+void gaussian_3x3(const FloatPlaneView& in, const FloatPlaneView& out, float sigma) {
   // Weights for squared distances 0, 1 and 2 from the centre.
   const float spread = 2.0f * sigma * sigma;
   const float w0 = 1.0f, w1 = std::exp(-1.0f / spread), w2 = std::exp(-2.0f / spread);
@@ -72,7 +72,7 @@ void gaussian_3x3(const FloatPlane& in, const FloatPlane& out, float sigma) {
   smooth_3x3(in, out, w0 / total, w1 / total, w2 / total);
 }
 
-void binomial_3x3(const FloatPlane& in, const FloatPlane& out) {
+void binomial_3x3(const FloatPlaneView& in, const FloatPlaneView& out) {
   smooth_3x3(in, out, 4.0f / 16, 2.0f / 16, 1.0f / 16);
 }
 

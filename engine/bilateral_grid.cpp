@@ -21,9 +21,9 @@ constexpr int64_t kExtraCells = 5;
 constexpr int64_t kMaxValueCells = 4096;
 
 struct Job {
-  FloatPlane input;
-  FloatPlane guide;
-  FloatPlane output;
+  FloatPlaneView input;
+  FloatPlaneView guide;
+  FloatPlaneView output;
   float sigma_s = 1;
   float sigma_r = 1;
   const std::vector<FilterTile>* tiles = nullptr;
@@ -33,7 +33,7 @@ struct Job {
 
 // Copies the padded region of `tile` from `plane` into `buffer` (rows `pw` floats long),
 // repeating the edge pixels outside the plane.
-void copy_padded(const FloatPlane& plane, const FilterTile& tile, float* buffer, int64_t pw,
+void copy_padded(const FloatPlaneView& plane, const FilterTile& tile, float* buffer, int64_t pw,
                  int64_t ph) {
   const int64_t m = static_cast<int64_t>(tile.margin);
   const int64_t x0 = static_cast<int64_t>(tile.x) - m, y0 = static_cast<int64_t>(tile.y) - m;
@@ -229,9 +229,9 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
 
 int filter(const ImageBuffer& plane, const ImageBuffer& guide, const ImageBuffer& output,
            float sigma_s, float sigma_r) {
-  const std::optional<FloatPlane> in = float_plane(plane);
-  const std::optional<FloatPlane> by = float_plane(guide);
-  const std::optional<FloatPlane> out = float_plane(output);
+  const std::optional<FloatPlaneView> in = float_plane(plane);
+  const std::optional<FloatPlaneView> by = float_plane(guide);
+  const std::optional<FloatPlaneView> out = float_plane(output);
   if (!in || !by || !out || !(sigma_s > 0.0f) || !(sigma_r > 0.0f) || in->width == 0 ||
       in->height == 0 || by->width != in->width || by->height != in->height ||
       out->width != in->width || out->height != in->height)

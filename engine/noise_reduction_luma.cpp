@@ -48,7 +48,7 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
     std::swap(current, spare);
   }
   if (guide_strength > 0) {
-    const std::optional<FloatPlane> l = float_plane(current);
+    const std::optional<FloatPlaneView> l = float_plane(current);
     gaussian_3x3(*l, b.plane(1), 0.25f + 0.12f * guide_strength);
     bilateral_grid_filter_joint(current, b.buffer(1), spare, 11.0f + 4.0f * guide_strength,
                                 0.002f + 0.0095f * guide_strength);

@@ -47,8 +47,8 @@ float direction_weight(float mean, float centre) {
 // tests so the loop vectorises.
 template <typename Blend>
 int filter_3x3(const ImageBuffer& input, const ImageBuffer& output, Blend blend) {
-  const std::optional<FloatPlane> in = float_plane(input);
-  const std::optional<FloatPlane> out = float_plane(output);
+  const std::optional<FloatPlaneView> in = float_plane(input);
+  const std::optional<FloatPlaneView> out = float_plane(output);
   if (input.data == nullptr || output.data == nullptr) return kImagingNullPointer;
   if (!in || !out || in->width != out->width || in->height != out->height ||
       input.data == output.data)

@@ -33,8 +33,8 @@ int make_export_buffer(ExportBuffer* buffer, int64_t height, int64_t width,
   return 0;
 }
 
-bool make_float_plane(FloatPlane* plane, int64_t width, int64_t height) {
-  *plane = FloatPlane{};
+bool make_float_plane(ExportFloatPlane* plane, int64_t width, int64_t height) {
+  *plane = ExportFloatPlane{};
   if (width <= 0 || height <= 0) return false;
   const uint64_t limit = kMaxExportBufferBytes / sizeof(float);
   if (static_cast<uint64_t>(width) > limit / static_cast<uint64_t>(height)) return false;

@@ -32,14 +32,14 @@ int make_export_buffer(ExportBuffer* buffer, int64_t height, int64_t width,
                        int64_t bytes_per_pixel);
 
 // A plane of floats with packed rows, for the resampling steps.
-struct FloatPlane {
+struct ExportFloatPlane {
   ImageBuffer image;
   HeapArray<float> storage;
 };
 
 // Allocates width x height floats (contents zero); false when a count is not positive, the
 // plane would pass kMaxExportBufferBytes or the memory cannot be had.
-bool make_float_plane(FloatPlane* plane, int64_t width, int64_t height);
+bool make_float_plane(ExportFloatPlane* plane, int64_t width, int64_t height);
 
 // The export bitmap as an image for the platform writers: the same pixels, not copied, with
 // their layout and the colour space to tag them with. The caller keeps the pixels alive.

@@ -84,8 +84,8 @@ int rl_deconvolve_planarf(const ImageBuffer& source, const ImageBuffer& destinat
       iterations < 0) {
     return kResampleInvalidParameter;
   }
-  FloatPlane blurred;
-  FloatPlane ratio;
+  ExportFloatPlane blurred;
+  ExportFloatPlane ratio;
   if (!make_float_plane(&blurred, source.width, source.height) ||
       !make_float_plane(&ratio, source.width, source.height)) {
     return kExportMemoryError;

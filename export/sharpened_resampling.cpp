@@ -68,11 +68,11 @@ int sharpen_resampled_planarf(const ImageBuffer& resized, const ImageBuffer& des
   if (!(scale > 0) || !std::isfinite(scale) || scale * kImpulseSize > 1e6f) {
     return kResampleInvalidParameter;
   }
-  FloatPlane impulse;
+  ExportFloatPlane impulse;
   if (!make_float_plane(&impulse, kImpulseSize, kImpulseSize)) return kExportMemoryError;
   image_row<float>(impulse.image, kImpulseCentre)[kImpulseCentre] = 1.0f;
   const auto columns = static_cast<int64_t>(static_cast<double>(scale * 9.0f) + 0.5) | 1;
-  FloatPlane spread;
+  ExportFloatPlane spread;
   if (!make_float_plane(&spread, columns, kImpulseSize)) return kExportMemoryError;
   if (int status = resample_rows_planarf(impulse.image, spread.image, filter); status != 0) {
     return status;
@@ -110,7 +110,7 @@ int resample_planarf_sharpened(OutputResampler resampler, const ImageBuffer& sou
   const KernelChoice kernel = resampler_kernel(resampler);
   const ScaleFactors scales =
       resampling_scale_factors(source.width, source.height, destination.width, destination.height);
-  FloatPlane enlarged;
+  ExportFloatPlane enlarged;
   if (!make_float_plane(&enlarged, destination.width, destination.height)) {
     return kResampleTemporaryFailed;
   }
