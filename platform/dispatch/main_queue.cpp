@@ -16,7 +16,7 @@ void MainQueue::post(std::function<void()> task) {
   std::function<void()> wakeup;
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    tasks_.push_back({posted_count_++, std::move(task)});
     wakeup = wakeup_;
   }
   posted_.notify_all();
@@ -43,19 +43,20 @@ void MainQueue::become_main_thread() {
 
 int64_t MainQueue::pump() {
   become_main_thread();
-  int64_t ran = 0;
-  size_t pending = 0;
+  uint64_t end = 0;
   {
     std::lock_guard lock(mutex_);
-    pending = tasks_.size();
+    end = posted_count_;
   }
-  // Tasks posted while pumping wait for the next pump, so a task that re-posts itself
-  // cannot keep this call running for ever.
-  for (; pending > 0; --pending) {
+  // Tasks posted while pumping wait for the next pump, so a task that re-posts itself cannot
+  // keep this call running for ever; a nested pump may have taken some of ours already.
+  int64_t ran = 0;
+  for (;;) {
     std::function<void()> task;
     {
       std::lock_guard lock(mutex_);
-      task = std::move(tasks_.front());
+      if (tasks_.empty() || tasks_.front().number >= end) break;
+      task = std::move(tasks_.front().run);
       tasks_.pop_front();
     }
     ++ran;

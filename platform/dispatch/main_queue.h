@@ -30,8 +30,10 @@ class MainQueue {
   // std::future_error.
   void sync(const std::function<void()>& task);
 
-  // Runs the tasks queued before the call, in order, and returns how many ran. An exception
-  // from a task leaves pump() with the later tasks still queued.
+  // Runs the tasks queued before the call, in order, and returns how many ran. A task may pump
+  // the queue itself (a modal dialog's event loop does): the inner pump runs what is queued by
+  // then, and the outer one goes on with whatever of its own tasks is left. An exception from a
+  // task leaves pump() with the later tasks still queued.
   int64_t pump();
 
   // Waits up to `timeout` for a task, then pumps; returns how many ran.
@@ -44,11 +46,17 @@ class MainQueue {
   bool is_main_thread() const;
 
  private:
+  struct Task {
+    uint64_t number;  // posting order
+    std::function<void()> run;
+  };
+
   void post(std::function<void()> task);
 
   mutable std::mutex mutex_;
   std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
+  std::deque<Task> tasks_;
+  uint64_t posted_count_ = 0;
   std::function<void()> wakeup_;
   std::thread::id main_thread_;
 };

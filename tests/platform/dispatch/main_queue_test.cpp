@@ -45,6 +45,30 @@ TEST(MainQueue, TasksPostedWhilePumpingWaitForTheNextPump) {
   EXPECT_EQ(runs, 2);
 }
 
+// A task that shows a modal dialog pumps the queue from inside its own run. The dialog's pump
+// runs the tasks behind it; the outer pump then has none of its own left, and a task posted
+// meanwhile waits for the next pump.
+TEST(MainQueue, ATaskMayPumpTheQueueItself) {
+  for (int queued : {1, 2, 5}) {
+    MainQueue queue;
+    std::vector<int> order;
+    int64_t inner_ran = -1;
+    queue.async([&] {
+      order.push_back(0);
+      inner_ran = queue.pump();
+      queue.async([&] { order.push_back(-1); });
+    });
+    for (int i = 1; i < queued; ++i) queue.async([&, i] { order.push_back(i); });
+    EXPECT_EQ(queue.pump(), 1) << queued;
+    EXPECT_EQ(inner_ran, queued - 1);
+    std::vector<int> expected;
+    for (int i = 0; i < queued; ++i) expected.push_back(i);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(queue.pump(), 1);
+    EXPECT_EQ(order.back(), -1);
+  }
+}
+
 TEST(MainQueue, SyncFromAWorkerWaitsForThePumpAndRethrows) {
   MainQueue queue;
   queue.become_main_thread();
