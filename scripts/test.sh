@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build_dir=${OR_TEST_BUILD_DIR:-build/test}
-jobs=$(nproc)
+jobs=${OR_JOBS:-$(nproc)}
 # -O1 keeps the sanitizer build fast to compile and still quick to run, and a unity build parses
 # and instantiates the shared headers once for several files, which halves the compile time.
 # Only what the tests run is built: the benchmarks measure a release build of their own
