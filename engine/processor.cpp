@@ -162,6 +162,20 @@ void QVImageProcessor::handleError(std::string_view title, std::string_view mess
   }
 }
 
+void QVImageProcessor::reportLoadFailure(const std::string& message) {
+  imageDocumentLoadFailed_ = true;
+  std::shared_ptr<ProcessorWindow> window;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_;
+  }
+  if (window) {
+    window->imageLoadFailed(imageDocument_, std::string(kImageProcessorErrorTitle), message);
+  } else {
+    handleError(kImageProcessorErrorTitle, message);
+  }
+}
+
 void QVImageProcessor::updateStatus(std::string_view status, double progress) {
   std::shared_ptr<ProcessorJob> job;
   {
@@ -225,6 +239,7 @@ void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> docum
   imageDocument_.reset();
   if (!document) return;
   imageDocument_ = std::move(document);
+  imageDocumentLoadFailed_ = false;
   imageDocument_->clearCancelLoading();
   if (const _QVImageInfo* info = imageDocument_->info()) {
     imageDocumentInfo_ = *info;
