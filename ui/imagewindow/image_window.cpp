@@ -55,6 +55,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.documentClosed = setup_.documentClosed;
   links.imageLoaded = setup_.imageLoaded;
   links.previewFinished = setup_.previewFinished;
+  links.imageFailed = setup_.imageFailed;
   core_ = ImageWindowCore::create(std::move(links));
 
   setWindowTitle("Ostravel Rezaruvav");
@@ -147,6 +148,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   apertureText_ = new QLabel(this);
   isoText_ = new QLabel(this);
   focalLengthText_ = new QLabel(this);
+  jobsText_ = new QLabel(this);
+  jobsText_->setVisible(false);
   progressSpinner_ = new QProgressBar(this);
   progressSpinner_->setRange(0, 0);
   progressSpinner_->setMaximumWidth(60);
@@ -156,6 +159,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   for (QLabel* label :
        {makeModelLensText_, shutterSpeedText_, apertureText_, isoText_, focalLengthText_})
     statusBar()->addPermanentWidget(label);
+  statusBar()->addPermanentWidget(jobsText_);
   statusBar()->addPermanentWidget(progressSpinner_);
 
   buildMenus();
@@ -331,6 +335,11 @@ void QVImageWindowController::setStatus(const StatusTexts& status) {
 
 void QVImageWindowController::setCountText(const std::string& text) {
   countText_->setText(QString::fromStdString(text));
+}
+
+void QVImageWindowController::setJobsText(const std::string& text) {
+  jobsText_->setText(QString::fromStdString(text));
+  jobsText_->setVisible(!text.empty());
 }
 
 void QVImageWindowController::setZoomText(const std::string& text) {
