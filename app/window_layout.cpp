@@ -79,6 +79,10 @@ PanelFrames panelsBeside(const Rect& screen, const Rect& window, Size settings,
   return frames;
 }
 
+std::string frameKey(std::string_view autosaveName) {
+  return "NSWindow Frame " + std::string(autosaveName);
+}
+
 Rect fitOnScreen(const Rect& frame, const Rect& screen) {
   Rect fitted = frame;
   fitted.width = std::min(frame.width, screen.width);

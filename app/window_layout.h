@@ -23,8 +23,8 @@ struct Size {
 
 // Space between a window and a panel beside it.
 inline constexpr int kGap = 8;
-// The preferences key of the image window's kept frame.
-inline constexpr std::string_view kImageWindowFrameKey = "NSWindow Frame ImageWindow";
+// The preferences key a window's frame is kept under, by its autosave name.
+std::string frameKey(std::string_view autosaveName);
 
 // The image window's frame at a first launch, in the screen's top-left corner: `preferred`,
 // made smaller where the screen would otherwise leave no room beside it for the settings panel

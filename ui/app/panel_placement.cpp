@@ -3,41 +3,36 @@
 #include <optional>
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include "app/histogram_panel.h"
-#include "app/window_layout.h"
 #include "platform/foundation/user_defaults.h"
+#include "ui/app/frame_autosave.h"
 
 namespace {
 
 namespace layout = window_layout;
 
 constexpr layout::Size kPreferredWindowSize{1200, 860};
+// The autosave names the frames are kept under.
+constexpr const char* kImageWindowName = "ImageWindow";
+constexpr const char* kSettingsPanelName = "SettingsPanel";
+constexpr const char* kHistogramName = "Histogram";
 // A title bar and thin borders, until the window manager tells the image window's own.
 constexpr QMargins kAssumedFrameMargins(1, 24, 1, 1);
-
-layout::Rect toLayout(const QRect& rect) {
-  return {rect.x(), rect.y(), rect.width(), rect.height()};
-}
 
 layout::Size outerSize(const QWidget& widget, const QMargins& margins) {
   return {widget.width() + margins.left() + margins.right(),
           widget.height() + margins.top() + margins.bottom()};
 }
 
-QRect screenArea(const QWidget& widget) {
-  const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect();
-}
-
 }  // namespace
 
 PanelPlacement::PanelPlacement(foundation::UserDefaults& defaults, QWidget& window)
-    : defaults_(defaults), window_(window) {
+    : defaults_(defaults),
+      window_(window),
+      windowFrame_(new FrameAutosave(defaults, window, kImageWindowName)) {
   window_.installEventFilter(this);
 }
 
@@ -48,26 +43,22 @@ QMargins PanelPlacement::frameMargins() const {
 }
 
 void PanelPlacement::placePanels(QWidget* settings, QWidget* histogram) {
-  settings_ = settings;
-  histogram_ = defaults_.bool_for_key(histogram_panel::kIsOpen) ? histogram : nullptr;
+  const bool histogramOpens = histogram && defaults_.bool_for_key(histogram_panel::kIsOpen);
+  // A panel the user has placed goes back there; the others are placed beside the window.
+  if (settings && !(new FrameAutosave(defaults_, *settings, kSettingsPanelName))->restore())
+    settings_ = settings;
+  if (histogram && !(new FrameAutosave(defaults_, *histogram, kHistogramName))->restore() &&
+      histogramOpens)
+    histogram_ = histogram;
   for (QWidget* panel : {settings_.data(), histogram_.data()})
     if (panel) panel->adjustSize();
-  const QRect screen = screenArea(window_);
+  if (windowFrame_->restore() || !settings) return;
   const QMargins margins = frameMargins();
-  const std::optional<layout::Rect> kept =
-      layout::frameFromText(defaults_.string_for_key(layout::kImageWindowFrameKey).value_or(""));
-  if (kept) {
-    // The client area as it was, kept whole on today's screen.
-    const QRect area = screen.marginsRemoved(margins);
-    const layout::Rect fitted = layout::fitOnScreen(*kept, toLayout(area));
-    window_.setGeometry(fitted.x, fitted.y, fitted.width, fitted.height);
-    return;
-  }
-  if (!settings_) return;
   std::optional<layout::Size> histogramSize;
-  if (histogram_) histogramSize = outerSize(*histogram_, margins);
-  const layout::Rect frame = layout::firstWindowFrame(
-      toLayout(screen), kPreferredWindowSize, outerSize(*settings_, margins), histogramSize);
+  if (histogramOpens) histogramSize = outerSize(*histogram, margins);
+  const layout::Rect frame =
+      layout::firstWindowFrame(layoutRect(availableScreenArea(window_)), kPreferredWindowSize,
+                               outerSize(*settings, margins), histogramSize);
   window_.setGeometry(QRect(frame.x, frame.y, frame.width, frame.height).marginsRemoved(margins));
 }
 
@@ -80,21 +71,16 @@ bool PanelPlacement::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PanelPlacement::movePanels() {
-  if (!settings_) return;
+  if (!settings_ && !histogram_) return;
   const QMargins margins = frameMargins();
+  const auto sizeOf = [&](const QWidget* panel) {
+    return panel ? outerSize(*panel, margins) : layout::Size{};
+  };
   std::optional<layout::Size> histogramSize;
-  if (histogram_) histogramSize = outerSize(*histogram_, margins);
+  if (histogram_) histogramSize = sizeOf(histogram_);
   const layout::PanelFrames frames = layout::panelsBeside(
-      toLayout(screenArea(window_)), toLayout(window_.geometry().marginsAdded(margins)),
-      outerSize(*settings_, margins), histogramSize);
-  settings_->move(frames.settings.x, frames.settings.y);
+      layoutRect(availableScreenArea(window_)),
+      layoutRect(window_.geometry().marginsAdded(margins)), sizeOf(settings_), histogramSize);
+  if (settings_) settings_->move(frames.settings.x, frames.settings.y);
   if (histogram_ && frames.histogram) histogram_->move(frames.histogram->x, frames.histogram->y);
-}
-
-void PanelPlacement::saveWindowFrame() {
-  // A window that never showed keeps the frame it had.
-  const QRect frame = window_.normalGeometry();
-  if (!placed_ || frame.isEmpty()) return;
-  defaults_.set(layout::kImageWindowFrameKey,
-                layout::frameText(toLayout(frame), toLayout(screenArea(window_))));
 }

@@ -44,6 +44,7 @@
 #include "ui/app/document_window_link.h"
 #include "ui/app/editor_handover.h"
 #include "ui/app/file_commands.h"
+#include "ui/app/frame_autosave.h"
 #include "ui/app/help_menu.h"
 #include "ui/app/info_panel.h"
 #include "ui/app/instance_server.h"
@@ -120,7 +121,6 @@ WindowApplication::~WindowApplication() {
   stopTakingLaunches();
   opener_->cancelFileLoading();
   requests_.clear();
-  placement_->saveWindowFrame();
   window_.reset();
   quit_->applicationWillTerminate();
 }
@@ -179,6 +179,7 @@ void WindowApplication::makeWindow() {
        [&queue](const std::shared_ptr<QVJobQueueItem>& job) { queue.cancelJob(job); },
        [&queue] { queue.cancelAllJobs(); }},
       window_.get());
+  (new FrameAutosave(*setup_.defaults, *jobQueueWindow_, "JobQueue"))->restore();
   jobQueueWindow_->setSummaryView([this](const std::string& text) { window_->setJobsText(text); });
   setup_.services->setJobRemover(jobQueueWindow_->remover());
   setup_.services->setFileOpener([](const fs::path& file, const std::string& program) {

@@ -53,8 +53,7 @@ class WindowApplication {
 
   // Throws std::bad_alloc when the image window cannot be made.
   explicit WindowApplication(Setup setup);
-  // Stops the file openers, keeps the window's frame, closes the windows and lets the running
-  // export finish.
+  // Stops the file openers, closes the windows and lets the running export finish.
   ~WindowApplication();
   WindowApplication(const WindowApplication&) = delete;
   WindowApplication& operator=(const WindowApplication&) = delete;

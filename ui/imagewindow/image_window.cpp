@@ -26,6 +26,7 @@
 #include "app/thumb_strip_model.h"
 #include "app/thumbnail_pane.h"
 #include "app/window_texts.h"
+#include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -176,6 +177,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
 
 QVImageWindowController::~QVImageWindowController() {
   core_->detachSurface();
+  // A pass running now would hand its frame to the panels, which go with this window.
+  if (const auto processor = core_->imageProcessor()) processor->killProcessingThread();
   for (const auto id : overlayObservers_)
     foundation::NotificationCenter::default_center().remove_observer(id);
 }

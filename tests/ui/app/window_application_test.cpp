@@ -267,4 +267,34 @@ TEST_F(WindowApplicationTest, TheJobQueueWindowShowsARunningExportAndStopsIt) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// The image window, its panels and the job queue window come back where the user left them.
+TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  QWidget* settings = app_->settingsPanel().window();
+  ASSERT_TRUE(runUntil([&] { return settings->isVisible(); }));
+  QWidget& jobs = app_->jobQueueWindow();
+  jobs.show();
+  settle();
+  // The settings panel keeps its own size; it moves.
+  const QRect windowFrame(30, 40, 640, 420), settingsFrame(QPoint(100, 0), settings->size()),
+      jobsFrame(120, 200, 380, 260);
+  window().setGeometry(windowFrame);
+  settings->setGeometry(settingsFrame);
+  jobs.setGeometry(jobsFrame);
+  settle();
+  app_.reset();
+  settle();
+
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  settle();
+  EXPECT_EQ(window().geometry(), windowFrame);
+  // The panel takes its own height again when it lays out its panes.
+  EXPECT_EQ(app_->settingsPanel().window()->geometry().x(), settingsFrame.x());
+  EXPECT_NEAR(app_->settingsPanel().window()->geometry().y(), settingsFrame.y(), 4);
+  EXPECT_EQ(app_->jobQueueWindow().geometry(), jobsFrame);
+}
+
 }  // namespace
