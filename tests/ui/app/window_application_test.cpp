@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +20,7 @@
 #include "app/app_services.h"
 #include "app/display_transform.h"
 #include "app/export_scale.h"
+#include "app/openable_types.h"
 #include "app/settingspanel/settings_controller.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
@@ -47,6 +49,18 @@ using test_support::runUntil;
 using test_support::settle;
 
 constexpr uint64_t kCutDngBytes = 300000;
+constexpr size_t kSoakFiles = 30;
+constexpr unsigned kSoakSeed = 56;
+constexpr int kSoakExportEvery = 6;  // one image in so many is exported
+
+// The first `size` bytes of `from`, written to `to`.
+void writeCutCopy(const fs::path& from, const fs::path& to, uint64_t size) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  std::ofstream(to, std::ios::binary) << bytes;
+}
 
 class WindowApplicationTest : public ::testing::Test {
  protected:
@@ -130,28 +144,25 @@ class WindowApplicationTest : public ::testing::Test {
 TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits) {
   OR_REQUIRE_SAMPLE(chart, "colorchart.dng");
   OR_REQUIRE_SAMPLE(pruned, "Canon-R6-pruned.CR3");
+  OR_REQUIRE_SAMPLE(phone, "IMG_1361.dng");
   const fs::path folder = scratch_ / "shoot";
   fs::create_directories(folder);
   const auto good = test_support::write_kit_raws(folder, {"a.dng", "b.dng"});
-  {
-    std::ifstream in(chart, std::ios::binary);
-    std::string bytes(kCutDngBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(folder / "cut.dng", std::ios::binary) << bytes;
-  }
+  writeCutCopy(chart, folder / "cut.dng", kCutDngBytes);
   fs::copy_file(pruned, folder / "Canon-R6-pruned.CR3");
+  fs::copy_file(phone, folder / "IMG_1361.dng");
   launch({folder.string()});
   ASSERT_TRUE(runUntil(
-      [&] { return cells().size() + alertMessages("Image Processor Error").size() >= 4; }));
+      [&] { return cells().size() + alertMessages("Image Processor Error").size() >= 5; }));
 
-  for (const char* name : {"cut.dng", "Canon-R6-pruned.CR3"}) {
+  for (const char* name : {"cut.dng", "Canon-R6-pruned.CR3", "IMG_1361.dng"}) {
     SCOPED_TRACE(name);
     if (const auto broken = cellOf(folder / name)) clickCell(broken);
     ASSERT_TRUE(runUntil([&] { return !cellOf(folder / name); }));
   }
   const auto messages = alertMessages("Image Processor Error");
-  ASSERT_EQ(messages.size(), 2u) << prompt_.asked.size();
-  for (const char* name : {"cut.dng", "Canon-R6-pruned.CR3"}) {
+  ASSERT_EQ(messages.size(), 3u) << prompt_.asked.size();
+  for (const char* name : {"cut.dng", "Canon-R6-pruned.CR3", "IMG_1361.dng"}) {
     const std::string named = "\"" + std::string(name) + "\": the file is truncated";
     EXPECT_EQ(
         std::count_if(messages.begin(), messages.end(),
@@ -181,7 +192,7 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   EXPECT_TRUE(window().isVisible());
   EXPECT_TRUE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kClosedByUser);
-  EXPECT_EQ(alertMessages("Image Processor Error").size(), 2u);
+  EXPECT_EQ(alertMessages("Image Processor Error").size(), 3u);
 }
 
 // A launch that gives no image says why, takes no later launch and ends with a failure.
@@ -202,12 +213,7 @@ TEST_F(WindowApplicationTest, ALaunchThatOpensNothingSaysWhyAndEnds) {
 // with the reason.
 TEST_F(WindowApplicationTest, ALaunchWhoseOnlyImageFailsEndsWithTheReason) {
   OR_REQUIRE_SAMPLE(chart, "colorchart.dng");
-  {
-    std::ifstream in(chart, std::ios::binary);
-    std::string bytes(kCutDngBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(scratch_ / "cut.dng", std::ios::binary) << bytes;
-  }
+  writeCutCopy(chart, scratch_ / "cut.dng", kCutDngBytes);
   launch({(scratch_ / "cut.dng").string()});
   ASSERT_TRUE(runUntil([&] { return !alertMessages("Image Processor Error").empty(); }));
   ASSERT_TRUE(runUntil([&] { return !window().isVisible(); }));
@@ -295,6 +301,110 @@ TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
   EXPECT_EQ(app_->settingsPanel().window()->geometry().x(), settingsFrame.x());
   EXPECT_NEAR(app_->settingsPanel().window()->geometry().y(), settingsFrame.y(), 4);
   EXPECT_EQ(app_->jobQueueWindow().geometry(), jobsFrame);
+}
+
+// Many files one after another, as a user goes through a card: real raws, hostile files and
+// cut copies, each edited at random and some exported. Nothing crashes or leaks, each failure
+// is reported once, and the window keeps the image it had from the start.
+class WindowSoakTest : public WindowApplicationTest {
+ protected:
+  // Openable files of the samples, the hostile corpus and cut copies of real raws.
+  std::vector<fs::path> soakFiles() {
+    std::vector<fs::path> files;
+    const fs::path samples = test_support::samples_dir();
+    for (const char* folder : {"", "camera", "hostile"}) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(samples / folder, ec))
+        if (entry.is_regular_file() && isOpenableFile(entry.path())) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    const fs::path cuts = scratch_ / "cut";
+    fs::create_directories(cuts);
+    const size_t real = files.size();
+    for (size_t i = 0; i < real; ++i) {
+      const uintmax_t size = fs::file_size(files[i]);
+      if (size < 4096) continue;
+      const fs::path copy = cuts / ("cut-" + files[i].filename().string());
+      writeCutCopy(files[i], copy, size / 2);
+      files.push_back(copy);
+    }
+    return files;
+  }
+  // The image's own outcome: shown, or closed after its alert; false on time-out.
+  bool openAndShow(const fs::path& file, size_t openErrors) {
+    app_->open({file.string()});
+    if (!runUntil(
+            [&] { return cellOf(file) || alertMessages("File Open Error").size() > openErrors; },
+            std::chrono::seconds(30)))
+      return false;
+    const auto cell = cellOf(file);
+    if (!cell) return true;
+    clickCell(cell);
+    return runUntil(
+        [&] {
+          return !cellOf(file) || (window().core().currentImageDocument() == cell &&
+                                   window().core().frames().current().sourceFull != nullptr);
+        },
+        std::chrono::seconds(60));
+  }
+  void exportCurrent(const fs::path& output) {
+    window().doExport();
+    QVExportPanel* panel = window().exportPanel();
+    ASSERT_TRUE(panel);
+    QComboBox* scaleTo = panel->popup("scaleToPopup");
+    scaleTo->setCurrentIndex(scaleTo->findData(kScaleToPercentage));
+    emit scaleTo->activated(scaleTo->currentIndex());
+    QLineEdit* percent = panel->field("scalePercentText");
+    percent->setText("25");
+    emit percent->textEdited("25");
+    panel->field("exportPath")->setText(QString::fromStdString(output.string()));
+    QTest::mouseClick(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+  }
+};
+
+TEST_F(WindowSoakTest, ThirtyFilesOneAfterAnotherWithEditsAndExports) {
+  OR_REQUIRE_SAMPLE(hostile, "hostile");
+  std::vector<fs::path> files = soakFiles();
+  std::mt19937 random(kSoakSeed);
+  std::shuffle(files.begin(), files.end(), random);
+  files.resize(std::min(files.size(), kSoakFiles));
+  const auto anchor = test_support::write_kit_raws(scratch_.path(), {"anchor.dng"});
+  launch({anchor[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1; }));
+  std::vector<QSlider*> sliders;
+  for (QSlider* slider : app_->settingsPanel().window()->findChildren<QSlider*>())
+    if (slider->isEnabled()) sliders.push_back(slider);
+  ASSERT_FALSE(sliders.empty());
+
+  int shown = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    ASSERT_TRUE(openAndShow(file, alertMessages("File Open Error").size()));
+    const auto cell = cellOf(file);
+    if (!cell) continue;
+    for (int edit = 0; edit < 3; ++edit) {
+      QSlider* slider = sliders[random() % sliders.size()];
+      slider->setValue(std::uniform_int_distribution(slider->minimum(), slider->maximum())(random));
+      settle();
+    }
+    if (cellOf(file) && ++shown % kSoakExportEvery == 0) {
+      exportCurrent(scratch_ / ("export-" + file.stem().string() + ".tif"));
+      ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }, std::chrono::seconds(60)));
+    }
+    if (cellOf(file)) window().core().strip().closeImageDocument(cell, prompt_);
+    settle();
+  }
+
+  // Some images showed and at least one was exported.
+  EXPECT_GE(shown, kSoakExportEvery);
+  // One alert per image that did not load, each naming its file.
+  const auto failures = alertMessages("Image Processor Error");
+  for (const std::string& message : failures)
+    EXPECT_EQ(std::count(failures.begin(), failures.end(), message), 1) << message;
+  EXPECT_TRUE(cellOf(anchor[0]));
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(app_->life().exitStatus(), WindowLife::kClosedByUser);
 }
 
 }  // namespace
