@@ -1,5 +1,7 @@
 #include "app/settingspanel/settings_controller.h"
 
+#include <utility>
+
 #include "app/preferences_keys.h"
 #include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
@@ -311,6 +313,11 @@ void QVSettingsController::sliderMouseReleased() {
 void QVSettingsController::commitTypedValue() {
   if (!typing_) return;
   typing_ = false;
+  const auto before = std::exchange(typedFrom_, nullptr);
+  const auto now = currentSettings();
+  // Compared as copies: copying settles a few derived fields (the output profile's kind).
+  if (before && now && before->settingsDictionary() == now->copyWithZone()->settingsDictionary())
+    pendingReplay_ = nullptr;
   postUndoAction();
 }
 
@@ -337,7 +344,11 @@ bool QVSettingsController::sendAction(std::string_view control, const ControlSen
   if (found == actions_.end()) return false;
   // The action may replace the table (a pane registering late); run a copy.
   const ControlAction action = found->second;
-  if (sender.kind == ControlSender::Kind::Field) typing_ = true;
+  if (sender.kind == ControlSender::Kind::Field && !typing_) {
+    typing_ = true;
+    const auto settings = currentSettings();
+    typedFrom_ = settings && !pendingReplay_ ? settings->copyWithZone() : nullptr;
+  }
   action(sender);
   return true;
 }

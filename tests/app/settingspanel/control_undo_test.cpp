@@ -148,6 +148,13 @@ TEST_F(ControlUndoTest, ATypedValueIsOneStepOnceCommitted) {
   ASSERT_TRUE(controller_->undo());
   EXPECT_EQ(settings().saturation(), 0);
   EXPECT_EQ(settings().contrast(), 50);
+
+  // Typing taken back to the value it started from leaves no step.
+  for (const char* typed : {"7", "50"}) controlTextDidChange(*controller_, "contrastText", typed);
+  controller_->commitTypedValue();
+  EXPECT_EQ(undo.undoActionName(), "Contrast");
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(settings().contrast(), 0);
 }
 
 TEST_F(ControlUndoTest, ASliderDragAfterTypingIsAStepOfItsOwn) {

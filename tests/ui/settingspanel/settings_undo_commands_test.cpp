@@ -184,6 +184,10 @@ TEST_F(SettingsUndoCommandsTest, AFieldBeingTypedInUndoesItsOwnTypingFirst) {
   EXPECT_EQ(settings().contrast(), 0);
   EXPECT_EQ(settings().hue(), hue);
   EXPECT_EQ(history().undoActionName(), "Hue");
+  // Its typing undone, the field lets the next Ctrl+Z go to the history.
+  ctrlZ(field);
+  EXPECT_EQ(settings().hue(), 0);
+  EXPECT_EQ(settings().contrast(), 0);
 }
 
 TEST_F(SettingsUndoCommandsTest, TheEditMenuNamesTheStepItWouldTake) {
