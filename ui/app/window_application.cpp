@@ -58,6 +58,7 @@
 #include "ui/jobqueue/job_queue_window.h"
 #include "ui/preferences/preferences_window.h"
 #include "ui/settingspanel/presets_pane.h"
+#include "ui/settingspanel/settings_undo_commands.h"
 #include "ui/settingspanel/settings_window.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,7 @@ WindowApplication::WindowApplication(Setup setup)
     window_->raise();
     window_->activateWindow();
   });
+  addEditMenu(*window_, settingsPanel_.controller().shared_from_this());
   buildFileMenu();
   makeQuit();
   addPanelSettingsCommands(*window_, settingsPanel_.window()->presetsPane());
