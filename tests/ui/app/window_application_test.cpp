@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "tests/support/test_paths.h"
 #include "ui/app/instance_server.h"
 #include "ui/imagewindow/export_panel_dialog.h"
+#include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/thumb_list_view.h"
 #include "ui/jobqueue/job_queue_window.h"
@@ -171,7 +173,8 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
         << name;
   }
 
-  // An edit of the first good image, by the exposure slider's keys.
+  // Edits of the first good image: a slider's key, then "50" typed into the contrast field
+  // and Enter, one step that Ctrl+Z in the image window takes back and Ctrl+Shift+Z puts again.
   const auto first = cellOf(good[0]);
   ASSERT_TRUE(first);
   clickCell(first);
@@ -181,6 +184,20 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   QTest::keyClick(exposure, Qt::Key_PageUp);
   const float edited = first->currentSettings()->exposureCompensation();
   EXPECT_GT(edited, 0.0f);
+  auto* contrast = app_->settingsPanel().window()->findChild<QLineEdit*>("contrastText");
+  ASSERT_TRUE(contrast);
+  contrast->setFocus();
+  contrast->selectAll();
+  QTest::keyClicks(contrast, "50");
+  QTest::keyClick(contrast, Qt::Key_Return);
+  EXPECT_EQ(first->currentSettings()->contrast(), 50);
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+  QTest::keyClick(window().imageView(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(first->currentSettings()->contrast(), 0);
+  EXPECT_EQ(first->currentSettings()->exposureCompensation(), edited);
+  QTest::keyClick(window().imageView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(first->currentSettings()->contrast(), 50);
   const auto second = cellOf(good[1]);
   clickCell(second);
   ASSERT_TRUE(shows(second));
@@ -189,6 +206,7 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
 
   EXPECT_EQ(cells().size(), 2u);
   EXPECT_EQ(first->currentSettings()->exposureCompensation(), edited);
+  EXPECT_EQ(first->currentSettings()->contrast(), 50);
   EXPECT_TRUE(window().isVisible());
   EXPECT_TRUE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kClosedByUser);
