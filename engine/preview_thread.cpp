@@ -30,8 +30,7 @@ void QVImageProcessor::startPreviewThread() {
         if (!self) return nullptr;
         self->clearCancelProcessing();
         self->adoptDocumentSwitch();
-        if (self->imageDocument_ && !self->imageDocumentLoadFailed_)
-          self->runPreviewPass(lastPassSucceeded);
+        if (self->imageDocument_) self->runPreviewPass(lastPassSucceeded);
         return self;
       });
 }

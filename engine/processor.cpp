@@ -163,7 +163,6 @@ void QVImageProcessor::handleError(std::string_view title, std::string_view mess
 }
 
 void QVImageProcessor::reportLoadFailure(const std::string& message) {
-  imageDocumentLoadFailed_ = true;
   std::shared_ptr<ProcessorWindow> window;
   {
     std::lock_guard lock(linksMutex_);
@@ -239,7 +238,6 @@ void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> docum
   imageDocument_.reset();
   if (!document) return;
   imageDocument_ = std::move(document);
-  imageDocumentLoadFailed_ = false;
   imageDocument_->clearCancelLoading();
   if (const _QVImageInfo* info = imageDocument_->info()) {
     imageDocumentInfo_ = *info;

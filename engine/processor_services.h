@@ -35,8 +35,8 @@ class ProcessorWindow {
   virtual ~ProcessorWindow() = default;
   // Shows a critical alert sheet with one "OK" button; returns at once.
   virtual void displayCriticalAlertSheet(const std::string& title, const std::string& message) = 0;
-  // The document's pixels could not be loaded (`message` names the file and says why); the
-  // processor runs no pass for it again. From the preview thread.
+  // The document's pixels could not be loaded (`message` names the file and says why); each
+  // pass that tries it again says so again. From the preview thread.
   virtual void imageLoadFailed(const std::shared_ptr<ProcessorDocument>& document,
                                const std::string& title, const std::string& message) {
     (void)document;
