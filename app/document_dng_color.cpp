@@ -5,6 +5,7 @@
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
 #include "color/dng_camera_profile.h"
+#include "platform/codec/byte_order.h"
 #include "rawdecoder/dng_image_data.h"
 #include "rawdecoder/tiff_rational.h"
 
@@ -44,8 +45,26 @@ std::shared_ptr<QVDNGCameraProfile> QVImageDocument::dngCameraProfile() {
   if (!dngCameraProfileRead_ && document_metadata::isDNG(*info_)) {
     dngCameraProfileRead_ = true;
     dngCameraProfile_ = QVDNGCameraProfile::initWithFileAtPath(path_.c_str());
+    attachGainTableMap();
   }
   return dngCameraProfile_;
+}
+
+// The image's ProfileGainTableMap goes with the profile read from the same file, with the
+// image's baseline exposure.
+void QVImageDocument::attachGainTableMap() {
+  const _QVImageInfo& info = *info_;
+  if (!dngCameraProfile_ || info.dng_profile_gain_table_map == nullptr ||
+      info.dng_profile_gain_table_map_length == 0) {
+    return;
+  }
+  double baseline = 0.0;
+  if (info.dng_img_data && rational_is_set(info.dng_img_data->baseline_exposure))
+    baseline = static_cast<double>(info.dng_img_data->baseline_exposure.numerator) /
+               info.dng_img_data->baseline_exposure.denominator;
+  dngCameraProfile_->setGainTableMapFromData(
+      {info.dng_profile_gain_table_map, info.dng_profile_gain_table_map_length},
+      info.order == kByteOrderMotorola, baseline);
 }
 
 // A DNG without maker presets gets them from its colour specification; multipliers are the

@@ -230,8 +230,8 @@ class QVImageDocument : public BatchImageDocument,
   // Made on first use from the record's DNG tag values and kept; null for files without them
   // (tried again on the next call when it could not be made).
   std::shared_ptr<QVDNGColorSpec> dngColorSpec();
-  // The camera profile of the file's colour tags, read on first use and kept; null for files
-  // that are not DNG or whose tags make no profile.
+  // The camera profile of the file's colour tags with the image's profile gain table map,
+  // read on first use and kept; null for files that are not DNG or whose tags make no profile.
   std::shared_ptr<QVDNGCameraProfile> dngCameraProfile();
 
   // The turn and flips an EXIF orientation code asks for.
@@ -248,6 +248,7 @@ class QVImageDocument : public BatchImageDocument,
   std::shared_ptr<QVSettings> makeCurrentSettings() const;
   void registerSettingsUndo();
   void takeDNGWhiteBalancePresets();
+  void attachGainTableMap();
   // Takes the image and its settings files to `target` (moved or copied) in `transaction`.
   bool carryFiles(FileTransaction& transaction, const std::filesystem::path& target,
                   int64_t location, bool replace, bool move) const;

@@ -129,7 +129,7 @@ ProcessingParameters params_for(const Setting& setting) {
 }
 
 OpponentNoiseReduction call_for(const Setting& setting, const _QVImageInfo& info) {
-  return opponent_noise_reduction(params_for(setting), info, 1.0, 0);
+  return opponent_noise_reduction(params_for(setting), info, 1.0, 1.0, 0);
 }
 
 // Wall and processor time of a call in milliseconds; on a busy machine the processor time
@@ -190,7 +190,8 @@ Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t 
                      const Setting& setting, const _QVImageInfo& info, const LabRoundTrip& lab,
                      std::vector<float>& planes) {
   const OpponentNoiseReduction early = call_for(setting, info);
-  const LightnessNoiseReduction late = lightness_noise_reduction(params_for(setting), info, 1.0, 0);
+  const LightnessNoiseReduction late =
+      lightness_noise_reduction(params_for(setting), info, 1.0, 1.0, 0);
   std::vector<uint16_t> copy = image;
   planes.resize(static_cast<size_t>((6 + kOpponentBregmanPlanes) * width * height));
   const ImageBuffer buffer{copy.data(), height, width, width * 6};

@@ -8,6 +8,7 @@
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/source_size.h"
+#include "engine/superccd_rotation.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 
 namespace {
@@ -29,17 +30,6 @@ int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels, u
                                info.dng_opcode_list3_length, kDemosaicedImageOpcodeList);
 }
 
-// Images whose resize takes a route of its own, which this build does not have: the SuperCCD
-// rotation's output, EXR bodies outside DNG, the D1X's doubled rows and the E-M5 Mark II and
-// Mark III high-resolution frames.
-bool has_own_resize_route(const _QVImageInfo& info) {
-  if (info.fuji_width != 0 || (info.is_dng == 0 && fuji_exr_source_size(info))) return true;
-  char model[kNameTextSize + 1] = {};
-  std::memcpy(model, info.model, kNameTextSize);
-  const std::string_view name(model);
-  return name.starts_with("D1X") || name.starts_with("E-M5MarkII");
-}
-
 }  // namespace
 
 int32_t QVImageProcessor::demosaicCode() const {
@@ -55,6 +45,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   const std::optional<SourceSize> trimmed = trimmed_source_size(info);
   if (!trimmed) return kStatusUnusableInput;
   const uint64_t width = trimmed->width, height = trimmed->height;
+  SourceSize current = *trimmed;
 
   auto source_buffer = [&]() -> uint16_t* {
     info.img_pix = static_cast<uint16_t*>(getSourceBufferForWidth(width, height, 3, 16));
@@ -83,7 +74,10 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     if (source_buffer() == nullptr) return -1;
     const int status = demosaic_dispatch(&info, demosaicCode());
     if (status != 0) return status;
-    if (info.fuji_width != 0) noteSkipped(SkippedStage::Resampling);  // SuperCCD rotation
+    if (info.fuji_width != 0) {
+      const int32_t cut = cutSuperCcdPicture(current);
+      if (cut != 0) return cut;
+    }
   } else if (info.is_foveon) {
     if (source_buffer() == nullptr || foveon_develop(&info, info.img_pix, params_) != 0) return -1;
   } else {
@@ -107,18 +101,42 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   // the resize work on a copy in the source buffer, as they do on a demosaiced mosaic, so they
   // never apply twice.
   uint16_t* rendered = info.img_pix;
+  const uint64_t bytes = current.width * current.height * 6;
   if (!srcBuffer_ || rendered != srcBuffer_->data()) {
-    rendered = static_cast<uint16_t*>(getSourceBufferForWidth(width, height, 3, 16));
+    rendered =
+        static_cast<uint16_t*>(getSourceBufferForWidth(current.width, current.height, 3, 16));
     if (rendered == nullptr) return -1;
-    std::memcpy(rendered, info.img_pix, width * height * 6);
+    std::memcpy(rendered, info.img_pix, bytes);
   }
   // The image is still worth showing without the list; the render says what it lacks.
-  if (apply_demosaiced_image_opcodes(info, rendered, width, height) != 0)
+  if (apply_demosaiced_image_opcodes(info, rendered, current.width, current.height) != 0)
     noteSkipped(SkippedStage::DngOpcodeList3);
-  const SourceSize target = target_source_size(info, *trimmed);
-  if (target != *trimmed && !has_own_resize_route(info))
-    return resampleSource(rendered, *trimmed, target);
-  if (target != *trimmed) noteSkipped(SkippedStage::Resampling);
-  setupSourceBitmap(rendered, width, height);
+  const SourceSize target = target_source_size(info, current);
+  const ResizeRoute route = resize_route(info);
+  if (target == current || route == ResizeRoute::KeepSize) {
+    setupSourceBitmap(rendered, current.width, current.height);
+    return 0;
+  }
+  return resampleSource(rendered, current, target, route);
+}
+
+int32_t QVImageProcessor::cutSuperCcdPicture(SourceSize& current) {
+  _QVImageInfo& info = imageDocumentInfo_;
+  const std::optional<SourceSize> picture = superccd_output_size(info.width);
+  if (!picture) return kSuperCcdWidthUnknown;
+  const std::optional<SuperCcdWindow> window =
+      superccd_window_for(current.width, current, *picture);
+  if (!window) return kSuperCcdWidthUnknown;
+  const std::optional<uint64_t> bytes = source_buffer_bytes(picture->width, picture->height, 3, 16);
+  std::shared_ptr<PixelBlock> block = bytes ? PixelBlock::allocate(*bytes) : nullptr;
+  if (!block) return -1;
+  auto* out = static_cast<uint16_t*>(block->data());
+  if (!cut_superccd_picture(info.img_pix, current, *window, out)) return kStatusOutOfMemory;
+  if (srcBuffer_ && srcQVBitmap_.data == srcBuffer_->data()) srcQVBitmap_ = QVBitmap{};
+  srcBuffer_ = std::move(block);
+  srcBufferSize_ = *bytes;
+  info.img_pix = out;
+  info.img_pix_size = picture->width * picture->height * 6;
+  current = *picture;
   return 0;
 }

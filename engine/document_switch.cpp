@@ -66,15 +66,17 @@ void QVImageProcessor::cacheOutgoingDocument() {
     if (!entry) return;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
-  const bool demosaicKept = !params_.imageInterpolationNeeded && !sourceLensCorrected_ &&
-                            info.is_dng_full_image == 0 &&
+  const bool demosaicKept = !params_.imageInterpolationNeeded && info.is_dng_full_image == 0 &&
                             info.canon_sraw_type == 0 &&
                             (info.use_bag_interpolation != 0 || info.is_foveon != 0);
+  // The demosaiced image is the one kept beside the lens-corrected source, when there is one.
+  const std::shared_ptr<PixelBlock>& demosaiced =
+      srcBufferUncorrected_ ? srcBufferUncorrected_ : srcBuffer_;
   const uint64_t needed = srcQVBitmap_.height * srcQVBitmap_.rowBytes;
-  if (demosaicKept && needed != 0 && srcBuffer_ && srcBuffer_->size() >= needed) {
+  if (demosaicKept && needed != 0 && demosaiced && demosaiced->size() >= needed) {
     // A shallow copy lends the entry the demosaiced buffer without touching the record.
     _QVImageInfo lent = info;
-    lent.img_pix = static_cast<uint16_t*>(srcBuffer_->data());
+    lent.img_pix = static_cast<uint16_t*>(demosaiced->data());
     lent.img_pix_size = needed;
     entry->saveInterpolatedData(&lent);
   }

@@ -1,11 +1,14 @@
 // The lens corrections of the preparation step: vignetting, lateral chromatic aberration and
-// distortion, each from the current source into a fresh buffer that then becomes the source.
+// distortion. Every pass starts again from the demosaiced image, which is kept beside the
+// corrected one, so a change of the lens settings never demosaics again.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
 
+#include "engine/lens_warp_record.h"
+#include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "lens/lens_results.h"
 #include "lens/lens_warp.h"
@@ -21,32 +24,14 @@ constexpr double kVignetteOffsetRange = 400.0;
 constexpr double kManualVignetteThird = 1.2;
 constexpr int32_t kLensProfileFromFile = 10;
 constexpr int32_t kLensProfileFromCamera = 0;
-
-double ratio_or_zero(const uint32_t (&r)[2]) {
-  return r[1] == 0 ? 0.0 : static_cast<double>(r[0]) / r[1];
-}
+// Demosaic methods that make a monochrome image: nothing of colour to align.
+constexpr int32_t kMonochromeDemosaicFirst = 400;
+constexpr int32_t kMonochromeDemosaicEnd = 1000;
 
 _LCP_VignetteParams from_camera(const _DNG_VignetteData& data) {
   _LCP_VignetteParams p{};
   std::memcpy(p.coefficients, data.vignette_coefficients, sizeof p.coefficients);
   std::memcpy(p.center, data.optical_center, sizeof p.center);
-  return p;
-}
-
-// Camera warp data as a distortion record: applied unscaled, normalised by the farthest
-// corner as the DNG warp opcodes are.
-_LCP_DistortParams from_camera(const _DNG_WarpData& data, const ImageBuffer& image) {
-  _LCP_DistortParams p{};
-  p.planes = data.plane_count;
-  p.model = data.warp_model;
-  p.sensorFormatFactor = 1.0;
-  p.imageWidth = static_cast<double>(image.width);
-  p.imageLength = static_cast<double>(image.height);
-  std::memcpy(p.radial, data.radial_coefficients, sizeof p.radial);
-  std::memcpy(p.tangential, data.tangential_coefficients, sizeof p.tangential);
-  std::memcpy(p.center, data.optical_center, sizeof p.center);
-  std::memcpy(p.imageCenter, data.optical_center, sizeof p.imageCenter);
-  p.focalLengthXY[0] = -1.0;
   return p;
 }
 
@@ -64,157 +49,217 @@ void scale_for_teleconverter(const _QVImageInfo& info, const ImageBuffer& image,
   for (double& k : p.coefficients) k *= factor;
 }
 
+uint16_t level16(float level) { return static_cast<uint16_t>(std::clamp(level, 0.0f, 65535.0f)); }
+
 }  // namespace
 
 int32_t QVImageProcessor::prepLensCorrections() {
   ProcessingParameters& p = params_;
   p.blackSubtractedForVignette = false;
-  sourceLensCorrected_ = false;
-  std::optional<ImageBuffer> current = sourceImage();
-  if (!imageDocument_ || !current) return 0;
-  if (current->row_bytes != current->width * 6) {
+  const std::optional<ImageBuffer> source = sourceImage();
+  if (!imageDocument_ || !source) {
+    srcBufferUncorrected_.reset();
+    p.lensCorrectionChanged = false;
+    return kProcessingOK;
+  }
+  if (source->row_bytes != source->width * 6) {
     handleError(kImageProcessorErrorTitle,
                 processor_error_message(
                     "Source image buffer creation size mismatch for lens correction", -1));
-    return -1;
+    return kProcessingFailed;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
   const uint16_t black =
       p.black > 0.0f && p.black < 65535.0f ? static_cast<uint16_t>(p.black) : uint16_t{0};
   const std::atomic<int32_t>* cancel = &cancelProcessing_;
 
-  // Runs one correction into a fresh buffer; 0 makes that buffer the source. A correction
-  // that fails keeps the source, and the render says the lens corrections were skipped.
-  auto stage = [&](auto&& correction) -> int32_t {
-    const uint64_t bytes = static_cast<uint64_t>(current->height * current->row_bytes);
-    std::shared_ptr<PixelBlock> block = PixelBlock::allocate(bytes);
-    if (!block) {
-      handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Source image buffer out of memory for lens correction", -1));
-      return -1;
+  // The demosaiced image this pass starts from; the old corrected image goes at once.
+  const uint64_t imageBytes = static_cast<uint64_t>(source->height * source->row_bytes);
+  if (srcBufferUncorrected_ && srcBufferUncorrected_->size() < imageBytes)
+    srcBufferUncorrected_.reset();
+  const bool copyKept = srcBufferUncorrected_ != nullptr;
+  const std::shared_ptr<PixelBlock> plain = copyKept ? srcBufferUncorrected_ : srcBuffer_;
+  srcBuffer_ = plain;
+  setupSourceBitmap(plain->data(), static_cast<uint64_t>(source->width),
+                    static_cast<uint64_t>(source->height));
+  const ImageBuffer plainImage{plain->data(), source->height, source->width, source->row_bytes};
+  std::shared_ptr<PixelBlock> currentBlock = plain;
+  ImageBuffer current = plainImage;
+  int32_t lensStatus = kLensCorrected;
+
+  // The latest complete image becomes the source, the demosaiced one is kept beside it when
+  // they differ.
+  auto settle = [&] {
+    srcBuffer_ = currentBlock;
+    if (currentBlock == plain) {
+      srcBufferUncorrected_.reset();
+    } else {
+      srcBufferUncorrected_ = plain;
     }
-    const ImageBuffer destination{block->data(), current->height, current->width, current->row_bytes};
-    const int32_t result = correction(*current, destination);
+    setupSourceBitmap(currentBlock->data(), static_cast<uint64_t>(current.width),
+                      static_cast<uint64_t>(current.height));
+  };
+
+  // Runs one correction from the current image into a fresh block, which becomes current on
+  // success. A stage that fails without a status of its own leaves the current image, and the
+  // render says the lens corrections were skipped.
+  auto stage = [&](auto&& correction) -> int32_t {
+    if (prepCancelled()) return kProcessingCancelled;
+    std::shared_ptr<PixelBlock> block = PixelBlock::allocate(imageBytes);
+    if (!block) {
+      const bool firstCopy = !copyKept && currentBlock == plain;
+      handleError(kImageProcessorErrorTitle,
+                  processor_error_message(firstCopy ? "Source image buffer creation failed for "
+                                                      "lens correction"
+                                                    : "Source image buffer out of memory for "
+                                                      "lens correction",
+                                          -1));
+      return kProcessingFailed;
+    }
+    const ImageBuffer destination{block->data(), current.height, current.width, current.row_bytes};
+    const int32_t result = correction(current, destination);
+    lensStatus = result == kLensNothingToDo ? kLensCorrected : result;
     if (result == kLensCorrected) {
-      srcBuffer_ = std::move(block);
-      srcBufferSize_ = bytes;
-      setupSourceBitmap(destination.data, static_cast<uint64_t>(destination.width),
-                        static_cast<uint64_t>(destination.height));
+      currentBlock = std::move(block);
       current = destination;
-      sourceLensCorrected_ = true;
-    } else if (result == kLensFailed && !prepCancelled()) {
+    } else if (result == kLensFailed) {
+      if (prepCancelled()) return kProcessingCancelled;
       noteSkipped(SkippedStage::LensCorrections);
     }
     return result;
   };
-  auto stopped = [&](int32_t result) {
-    return result == -1 || (result == kLensFailed && prepCancelled());
+  // The statuses that end the corrections, the source then being the latest complete image:
+  // an allocation, a cancel, and unusable warp parameters of the stages that name them.
+  auto fatal = [&](int32_t result, std::string_view failure = {}) -> bool {
+    if (result == kLensBadDistortionParams && !failure.empty()) {
+      handleError(kImageProcessorErrorTitle, processor_error_message(failure, result));
+      return true;
+    }
+    return result == kProcessingFailed || result == kProcessingCancelled;
   };
-  auto failed = [&](int32_t result) { return result == -1 ? -1 : kProcessingCancelled; };
+  constexpr std::string_view kProfileFailure = "Lens profile correction failed";
+  constexpr std::string_view kDistortionFailure = "Lens distortion correction failed";
 
   const bool profile = p.lensProfileEnabled;
-  if (profile && p.lensProfileApplyVignetting) {
-    std::optional<_LCP_VignetteParams> vignette;
-    if (p.lensProfileType == kLensProfileFromFile && lensProfileVignette_)
-      vignette = *lensProfileVignette_;
-    else if (info.dng_vignette_data)
-      vignette = from_camera(*info.dng_vignette_data);
-    if (vignette) {
-      scale_for_teleconverter(info, *current, *vignette);
-      const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-        return apply_lens_profile_vignette(s, d, &*vignette, black, cancel);
-      });
-      if (stopped(r)) return failed(r);
-      if (r == kLensCorrected) p.blackSubtractedForVignette = true;
+  const bool fromFile = p.lensProfileType == kLensProfileFromFile;
+  if (profile && p.lensProfileApplyVignetting &&
+      ((fromFile && lensProfileVignette_) || info.dng_vignette_data)) {
+    _LCP_VignetteParams vignette = fromFile && lensProfileVignette_
+                                       ? *lensProfileVignette_
+                                       : from_camera(*info.dng_vignette_data);
+    scale_for_teleconverter(info, current, vignette);
+    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
+      return apply_lens_profile_vignette(s, d, &vignette, black, cancel);
+    });
+    if (fatal(r)) {
+      settle();
+      return r;
     }
+    if (r == kLensCorrected) p.blackSubtractedForVignette = true;
   }
   if (p.vignettingEnabled && p.vignettingAmount != 0) {
-    const _LCP_VignetteParams manual{
-        {double(p.vignettingAmount), double(p.vignettingMidpoint), double(p.vignettingRadius),
-         kManualVignetteThird, 0.0},
-        {p.vignettingXOffset / kVignetteOffsetRange + 0.5, p.vignettingYOffset / kVignetteOffsetRange + 0.5}};
+    const _LCP_VignetteParams manual{{double(p.vignettingAmount), double(p.vignettingMidpoint),
+                                      double(p.vignettingRadius), kManualVignetteThird, 0.0},
+                                     {p.vignettingXOffset / kVignetteOffsetRange + 0.5,
+                                      p.vignettingYOffset / kVignetteOffsetRange + 0.5}};
     const uint16_t manualBlack = p.blackSubtractedForVignette ? uint16_t{0} : black;
     const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_manual_vignette(s, d, &manual, manualBlack, cancel);
     });
-    if (stopped(r)) return failed(r);
+    if (fatal(r)) {
+      settle();
+      return r;
+    }
     if (r == kLensCorrected) p.blackSubtractedForVignette = true;
   }
 
-  std::optional<_LCP_DistortParams> distortion;
-  LensWarpMode mode = LensWarpMode::LensProfile;
-  if (profile && p.lensProfileApplyDistortion) {
-    if (p.lensProfileType == kLensProfileFromFile && lensProfileWarp_) {
-      distortion = *lensProfileWarp_;
-      const double focal = ratio_or_zero(info.focal_length);
-      distortion->imageFocalLength = focal;
-      if (distortion->sensorFormatFactor != 0.0)
-        distortion->imageSensorFormatFactor = distortion->sensorFormatFactor;
-      else if (info.focal_length35mm != 0 && focal > 0.0)
-        distortion->imageSensorFormatFactor = info.focal_length35mm / focal;
-      else
-        distortion->imageSensorFormatFactor = 1.0;
-    } else if (p.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_) {
-      distortion = from_camera(*imageWarpMetadata_, *current);
-      mode = LensWarpMode::CameraWarpData;
+  // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
+  // kept on the document per demosaic method, then the user's own.
+  const bool monochrome =
+      info.samples_per_pixel == 1 && (info.is_dng_full_image || info.is_phase_one_achro);
+  TcaScales scales;
+  if (!monochrome && p.tcaEnabled &&
+      !(p.demosaicType >= kMonochromeDemosaicFirst && p.demosaicType < kMonochromeDemosaicEnd)) {
+    AutoTcaScales measured;
+    if (p.tcaAutoEnabled) {
+      measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaicType),
+                  imageDocument_->autoTCABlueForDemosaicType(p.demosaicType)};
+      if (!(measured.red > 0.0 && measured.blue > 0.0)) {
+        measured = analyze_auto_tca(plainImage, level16(p.black), level16(p.src_max), cancel);
+        if (measured.red > 0.0 && measured.blue > 0.0)
+          imageDocument_->setAutoTCA(measured.red, measured.blue, p.demosaicType);
+        else
+          measured = {};
+      }
+      if (prepCancelled()) {
+        settle();
+        return kProcessingCancelled;
+      }
     }
+    scales = {measured.red * (1.0 - p.tcaRed * kTcaSettingStep),
+              measured.blue * (1.0 + p.tcaBlue * kTcaSettingStep)};
   }
 
-  if (p.tcaEnabled) {
-    AutoTcaScales scales;
-    if (p.tcaAutoEnabled) {
-      scales = {imageDocument_->autoTCARedForDemosaicType(p.demosaicType),
-                imageDocument_->autoTCABlueForDemosaicType(p.demosaicType)};
-      if (!(scales.red > 0.0 && scales.blue > 0.0)) {
-        const float levelBlack = p.blackSubtractedForVignette ? 0.0f : p.black;
-        const float levelWhite = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
-        scales = analyze_auto_tca(*current, static_cast<uint16_t>(std::clamp(levelBlack, 0.0f, 65535.0f)),
-                                  static_cast<uint16_t>(std::clamp(levelWhite, 0.0f, 65535.0f)), cancel);
-        if (prepCancelled()) return kProcessingCancelled;
-        if (scales.red > 0.0 && scales.blue > 0.0)
-          imageDocument_->setAutoTCA(scales.red, scales.blue, p.demosaicType);
-        else
-          scales = {};
-      }
-    }
-    const double red = scales.red * (1.0 - p.tcaRed * kTcaSettingStep);
-    const double blue = scales.blue * (1.0 + p.tcaBlue * kTcaSettingStep);
-    if (distortion && (distortion->planes == 1 || distortion->planes == 3)) {
-      // One resampling does both: the scales ride on the distortion's k0 of red and blue.
-      if (distortion->planes == 1) {
-        for (int plane = 1; plane < 3; ++plane) {
-          std::memcpy(distortion->radial[plane], distortion->radial[0], sizeof distortion->radial[0]);
-          std::memcpy(distortion->tangential[plane], distortion->tangential[0],
-                      sizeof distortion->tangential[0]);
-        }
-        distortion->planes = 3;
-      }
-      distortion->radial[0][0] *= red;
-      distortion->radial[2][0] *= blue;
-    } else {
-      const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-        return apply_tca_warp(s, d, cancel, red, blue);
-      });
-      if (stopped(r)) return failed(r);
-    }
+  const _LCP_DistortParams* profileData = nullptr;
+  const _DNG_WarpData* cameraData = nullptr;
+  if (profile && (p.lensProfileApplyTCA || p.lensProfileApplyDistortion)) {
+    if (fromFile && lensProfileWarp_) profileData = &*lensProfileWarp_;
+    if (p.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_)
+      cameraData = &*imageWarpMetadata_;
   }
-  if (distortion) {
+  if (!profileData && !cameraData && scales.active()) {
     const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-      return apply_lens_profile_warp(s, d, &*distortion, mode, cancel);
+      return apply_tca_warp(s, d, cancel, scales.red, scales.blue);
     });
-    if (r == kLensBadDistortionParams) {
-      handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Lens profile correction failed", r));
+    if (fatal(r, kProfileFailure)) {
+      settle();
       return r;
     }
-    if (stopped(r)) return failed(r);
+  }
+  if (profileData || cameraData) {
+    const WarpRecordContext context{&info,
+                                    static_cast<uint64_t>(current.width),
+                                    static_cast<uint64_t>(current.height),
+                                    monochrome,
+                                    p.lensProfileApplyTCA,
+                                    p.lensProfileApplyDistortion,
+                                    scales};
+    _LCP_DistortParams record = profileData ? profile_warp_record(*profileData, context)
+                                            : camera_warp_record(*cameraData, context);
+    // One resampling does both: the scales ride on the red and blue k0.
+    if (scales.active()) {
+      record.planes = 3;
+      record.radial[0][0] *= scales.red;
+      record.radial[2][0] *= scales.blue;
+    }
+    if (p.lensProfileApplyTCA && !p.lensProfileApplyDistortion)
+      (void)refit_tca_without_distortion(record);
+    const LensWarpMode mode =
+        profileData ? LensWarpMode::LensProfile : LensWarpMode::CameraWarpData;
+    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
+      return apply_lens_profile_warp(s, d, &record, mode, cancel);
+    });
+    if (fatal(r, kProfileFailure)) {
+      settle();
+      return r;
+    }
   }
   if (p.distortionEnabled && p.distortionAmount != 0) {
     const double amount = p.distortionAmount * kManualDistortionScale;
     const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_manual_distortion_warp(s, d, cancel, amount);
     });
-    if (stopped(r)) return failed(r);
+    if (fatal(r, kDistortionFailure)) {
+      settle();
+      return r;
+    }
   }
-  return 0;
+  settle();
+  // A correction that failed is tried again by the next preparation.
+  if (lensStatus == kLensCorrected && !prepCancelled()) {
+    p.lensCorrectionChanged = false;
+    previewBufferUpdateNeeded_ = true;
+    visPreviewBufferUpdateNeeded_ = true;
+  }
+  return kProcessingOK;
 }

@@ -100,15 +100,21 @@ OlderLabNoiseReduction older_lab_noise_reduction(const ProcessingParameters& par
   return call;
 }
 
+double noise_view_factor(bool window, double detail_scale, double backing_scale) {
+  if (!window) return 1.0;
+  const double backing = backing_scale > 0 ? backing_scale : 1.0;
+  return static_cast<float>(detail_scale * 0.5 + 1.0 / backing);
+}
+
 OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& params,
                                                 const _QVImageInfo& info, double detail_scale,
-                                                int32_t bw_type) {
+                                                double view_factor, int32_t bw_type) {
   OpponentNoiseReduction call;
   if (params.nrVersion < kOpponentSettingsVersion || !(detail_scale > 0)) return call;
   float early = params.nrEarlyStage, a = params.nrARadius, b = params.nrBRadius;
   int32_t level = params.nrChromalogic;
   // Reduced renders scale the strengths by the area.
-  const auto s = static_cast<float>(detail_scale);
+  const auto s = static_cast<float>(detail_scale * view_factor);
   if (s < 1.0f) {
     const float q = s * s;
     early = early * q >= 1.0f ? early * q : 0.0f;
@@ -129,7 +135,7 @@ OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& para
 
 LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& params,
                                                   const _QVImageInfo& info, double detail_scale,
-                                                  int32_t bw_type) {
+                                                  double view_factor, int32_t bw_type) {
   LightnessNoiseReduction call;
   if (params.nrVersion < kOpponentSettingsVersion || !(detail_scale > 0)) return call;
   float early = params.nrEarlyStage, b = params.nrBRadius;
@@ -140,7 +146,7 @@ LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& pa
   }
   int32_t level = bw_type == 0 ? chroma : 0;
   // Reduced renders scale the strengths by the cube of the scale.
-  const auto s = static_cast<float>(detail_scale);
+  const auto s = static_cast<float>(detail_scale * view_factor);
   if (s < 1.0f) {
     const float q = s * s * s;
     early = early * q >= 1.0f ? early * q : 0.0f;

@@ -24,10 +24,16 @@ float noise_iso_factor(const _QVImageInfo& info);
 float noise_iso_divisor(const _QVImageInfo& info);
 
 // The call for `params` on `info` at a detail scale (1 for a full render); nothing (any()
-// false) for older settings or a render without detail stages.
+// false) for older settings or a render without detail stages. A view's render scales the
+// strengths down when the detail scale times its view factor (noise_view_factor) is below 1.
 OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& params,
                                                 const _QVImageInfo& info, double detail_scale,
-                                                int32_t bw_type);
+                                                double view_factor, int32_t bw_type);
+
+// The view factor of a render: 1 without a window; for a window's view, half the detail scale
+// plus the reciprocal of the display's backing scale, so that a view at 100 % (detail scale 1)
+// is never scaled down and one on a high-density display is scaled down sooner.
+double noise_view_factor(bool window, double detail_scale, double backing_scale);
 
 // The late noise reduction of a render with current settings, on lightness and colour after
 // sharpening: what the settings and the image ask of the lightness filter.
@@ -40,7 +46,7 @@ struct LightnessNoiseReduction {
 
 LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& params,
                                                   const _QVImageInfo& info, double detail_scale,
-                                                  int32_t bw_type);
+                                                  double view_factor, int32_t bw_type);
 
 // The gamma mode of the older settings' early restoration (1/2.2 and 2.2).
 inline constexpr int32_t kOlderEarlyGammaMode = 5;

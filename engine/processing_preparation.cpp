@@ -38,6 +38,7 @@ bool QVImageProcessor::prepCancelled() {
 
 int32_t QVImageProcessor::prepLoad() {
   params_.lensCorrectionChanged = true;
+  srcBufferUncorrected_.reset();
   const std::string path = imageDocument_->filePath();
   const int32_t status = loadDCRawImage(path);
   if (status != 0) {
@@ -88,6 +89,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
     if (flag && p.nrSoftLookEnabled) cfa_soft_look_filter(&info);
   }
   p.lensCorrectionChanged = true;
+  srcBufferUncorrected_.reset();
   const int32_t status = interpolateDCRawImage();
   info.filtered_cfa_pix = nullptr;
   info.cfa_pix = kept;
@@ -219,15 +221,12 @@ int32_t QVImageProcessor::processImagePrep(bool flag) {
   }
   if (prepCancelled()) return kProcessingCancelled;
   if (imageDocument_) resolveLevels();
-  // Corrections start again from the demosaiced image.
-  if (p.lensCorrectionChanged && sourceLensCorrected_) p.imageInterpolationNeeded = true;
   if (p.imageInterpolationNeeded) {
     if (const int32_t status = prepDemosaic(flag); status != 0) return finish(status);
   }
   if (prepCancelled()) return kProcessingCancelled;
   if (p.lensCorrectionChanged) {
     if (const int32_t status = prepLensCorrections(); status != 0) return finish(status);
-    p.lensCorrectionChanged = false;
   }
   if (prepCancelled()) return kProcessingCancelled;
   if (p.whiteBalanceUpdateNeeded) {

@@ -267,9 +267,14 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool loadImageFromCache();
   bool loadInterpolatedImageFromCache();
   int32_t interpolateDCRawImage();
-  // Brings the demosaiced image (`pixels`, `current`) to `target` in a new source buffer and
-  // describes it: 0, or -1 when a buffer cannot be had.
-  int32_t resampleSource(const uint16_t* pixels, SourceSize current, SourceSize target);
+  // Brings the demosaiced image (`pixels`, `current`) to `target` by `route` in a new source
+  // buffer and describes it: 0, or -1 when a buffer cannot be had.
+  int32_t resampleSource(const uint16_t* pixels, SourceSize current, SourceSize target,
+                         ResizeRoute route);
+  // Turns the demosaiced SuperCCD diamond in the record's image upright and cuts the camera's
+  // picture into a new source buffer, which `current` then describes: 0, kSuperCcdWidthUnknown,
+  // kStatusOutOfMemory or -1.
+  int32_t cutSuperCcdPicture(SourceSize& current);
   // The demosaic method the driver runs for the record.
   int32_t demosaicCode() const;
   // The source buffer for an image of that size (one spare row), kept when it is near enough
@@ -281,7 +286,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   bool prepCancelled();
   int32_t prepLoad();
   int32_t prepDemosaic(bool flag);
-  // The lens corrections over the demosaiced source: 0, -1, -9901 or the cancel status.
+  // The lens corrections over the demosaiced image: 0, -1, -9901 or the cancel status. Clears
+  // lensCorrectionChanged when every stage that ran succeeded.
   int32_t prepLensCorrections();
   void prepColorTransforms(bool flag);
   // The plan the renders after this preparation run: built from the parameters, the tone
@@ -358,7 +364,6 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::optional<_DNG_WarpData> imageWarpMetadata_;
   std::optional<_LCP_DistortParams> lensProfileWarp_;
   std::optional<_LCP_VignetteParams> lensProfileVignette_;
-  bool sourceLensCorrected_ = false;  // the source is no longer the demosaic's own output
   LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.
@@ -378,6 +383,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::shared_ptr<PixelBlock> cfaBuffer_;
   std::shared_ptr<PixelBlock> srcBuffer_;
   uint64_t srcBufferSize_ = 0;  // the size asked for when srcBuffer_ was made
+  // The demosaiced image while the source holds it lens-corrected; null otherwise.
+  std::shared_ptr<PixelBlock> srcBufferUncorrected_;
   QVBitmap srcQVBitmap_;
   ProcessingScratch processingScratch_;
   QVvImageTempBuffer vImageTempBuffer_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,6 +120,12 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
   const ProcessingParameters& p = params_;
   const _QVImageInfo& info = imageDocumentInfo_;
   const double detailScale = render_detail_scale(applySharpNR, interactive_, imageView_.scale);
+  bool window = false;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_ != nullptr;
+  }
+  const double viewFactor = noise_view_factor(window, detailScale, imageView_.backingScale);
   const int32_t bwType = colorWorld_.bwType;
   std::vector<RenderStep> steps;
   auto status = [&](std::string_view text, double progress) {
@@ -211,7 +218,8 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
         for (const auto& [channel, sigma] : {std::pair{0, 1.25f * s}, {1, s}, {2, 1.6f * s}})
           gaussian_blur_channel(image, channel, planes.plane_a(), planes.plane_b(), sigma);
     });
-  if (const OpponentNoiseReduction nr = opponent_noise_reduction(p, info, detailScale, bwType);
+  if (const OpponentNoiseReduction nr =
+          opponent_noise_reduction(p, info, detailScale, viewFactor, bwType);
       nr.any())
     noise(
         [nr](const ImageBuffer& image, const NoisePlanes& planes) {
@@ -288,7 +296,8 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       inPlace("Clarity failed", [&p, previewScale](const ImageBuffer& image) {
         return apply_clarity_stage(image, p.clarityType, p.clarityAmount, previewScale);
       });
-    if (const LightnessNoiseReduction nr = lightness_noise_reduction(p, info, detailScale, bwType);
+    if (const LightnessNoiseReduction nr =
+            lightness_noise_reduction(p, info, detailScale, viewFactor, bwType);
         nr.any()) {
       status("Noise reduction...", 68);
       noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {

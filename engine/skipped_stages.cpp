@@ -2,8 +2,6 @@
 
 std::string_view skipped_stage_name(SkippedStage stage) {
   switch (stage) {
-    case SkippedStage::Resampling:
-      return "resampling to the output size";
     case SkippedStage::DngOpcodeList3:
       return "DNG opcode list 3";
     case SkippedStage::LensCorrections:

@@ -8,7 +8,6 @@
 // skips it and says so here, so a test or the command line can tell an image made without a
 // stage from one made with it.
 enum class SkippedStage : uint8_t {
-  Resampling,
   DngOpcodeList3,
   LensCorrections,
 };

@@ -88,9 +88,9 @@ bool QVImageProcessor::loadInterpolatedImageFromCache() {
   _QVImageInfo& info = imageDocumentInfo_;
   if (info.is_dng_full_image || info.canon_sraw_type) return false;
   if (!info.use_bag_interpolation && !info.is_foveon) return false;
-  const std::optional<SourceSize> trimmed = trimmed_source_size(info);
-  if (!trimmed) return false;
-  const SourceSize size = target_source_size(info, *trimmed);
+  const std::optional<SourceSize> driven = driver_source_size(info);
+  if (!driven) return false;
+  const SourceSize size = *driven;
   void* buffer = getSourceBufferForWidth(size.width, size.height, 3, 16);
   if (buffer == nullptr) return false;
   info.img_pix = static_cast<uint16_t*>(buffer);
@@ -129,6 +129,7 @@ std::shared_ptr<PixelBlock> QVImageProcessor::releaseSourceBuffer() {
   if (!srcBuffer_ || srcQVBitmap_.data != srcBuffer_->data()) return nullptr;
   srcQVBitmap_ = QVBitmap{};
   srcBufferSize_ = 0;
+  srcBufferUncorrected_.reset();
   imageDocumentHasChanged_ = true;
   return std::move(srcBuffer_);
 }

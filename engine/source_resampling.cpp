@@ -41,10 +41,31 @@ class PaddedFloatPlane {
   ImageBuffer image_;
 };
 
+// The Nikon D1X's rows come in pairs; its doubled rows are smoothed with this kernel.
+constexpr float kRowDoublingKernel[3][3] = {
+    {0.03125f, 0.0625f, 0.03125f}, {0.0625f, 0.625f, 0.0625f}, {0.03125f, 0.0625f, 0.03125f}};
+
+// Row y of `plane` filtered with the row-doubling kernel, pixels beyond the edges repeating
+// the edge.
+void smooth_doubled_row(PaddedFloatPlane& plane, int64_t y, float* out) {
+  const ImageBuffer& image = plane.image();
+  const int64_t last = image.height - 1;
+  const float* rows[3] = {plane.row(std::max<int64_t>(y - 1, 0)), plane.row(y),
+                          plane.row(std::min(y + 1, last))};
+  const int64_t width = image.width;
+  for (int64_t x = 0; x < width; ++x) {
+    const int64_t columns[3] = {std::max<int64_t>(x - 1, 0), x, std::min(x + 1, width - 1)};
+    float sum = 0.0f;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) sum += kRowDoublingKernel[j][i] * rows[j][columns[i]];
+    out[x] = sum;
+  }
+}
+
 }  // namespace
 
 int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize current,
-                                         SourceSize target) {
+                                         SourceSize target, ResizeRoute route) {
   _QVImageInfo& info = imageDocumentInfo_;
   const std::optional<uint64_t> bytes = source_buffer_bytes(target.width, target.height, 3, 16);
   std::shared_ptr<PixelBlock> resized = bytes ? PixelBlock::allocate(*bytes) : nullptr;
@@ -54,6 +75,7 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
     return -1;
   }
   auto* dest = static_cast<uint16_t*>(resized->data());
+  const bool rowDoubling = route == ResizeRoute::RowDoubling;
   for (uint64_t c = 0; c < kSourceChannels; ++c) {
     for_each_row_band(in.image().height, [&](int64_t begin, int64_t end) {
       for (int64_t y = begin; y < end; ++y) {
@@ -62,11 +84,16 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
         for (uint64_t x = 0; x < current.width; ++x) row[x] = line[x * kSourceChannels + c];
       }
     });
-    if (scale_planarf(in.image(), out.image(), true) != 0) return -1;
+    if (scale_planarf(in.image(), out.image(), !rowDoubling) != 0) return -1;
     for_each_row_band(out.image().height, [&](int64_t begin, int64_t end) {
+      std::vector<float> smoothed(rowDoubling ? target.width : 0);
       for (int64_t y = begin; y < end; ++y) {
         uint16_t* line = dest + static_cast<uint64_t>(y) * target.width * kSourceChannels;
         const float* row = out.row(y);
+        if (rowDoubling) {
+          smooth_doubled_row(out, y, smoothed.data());
+          row = smoothed.data();
+        }
         for (uint64_t x = 0; x < target.width; ++x) {
           line[x * kSourceChannels + c] =
               static_cast<uint16_t>(std::nearbyint(std::clamp(row[x], 0.0f, kSampleCeiling)));

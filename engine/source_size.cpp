@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/superccd_rotation.h"
 #include "rawdecoder/load_buffers.h"
 
 namespace {
@@ -48,18 +49,42 @@ std::optional<SourceSize> fuji_exr_source_size(const _QVImageInfo& info) {
   return std::nullopt;
 }
 
-SourceSize target_source_size(const _QVImageInfo& info, SourceSize trimmed) {
+ResizeRoute resize_route(const _QVImageInfo& info) {
+  char model[kNameTextSize + 1] = {};
+  std::memcpy(model, info.model, kNameTextSize);
+  if (model_is(model, "D1X", 3)) return ResizeRoute::RowDoubling;
+  // "E-M5MarkII" also begins "E-M5MarkIII".
+  if (model_is(model, "E-M5MarkII", 10)) return ResizeRoute::KeepSize;
+  return ResizeRoute::Resample;
+}
+
+bool superccd_source(const _QVImageInfo& info) {
+  return info.use_bag_interpolation != 0 && info.fuji_width != 0;
+}
+
+SourceSize target_source_size(const _QVImageInfo& info, SourceSize current) {
   if (info.fuji_exr_mode == 1) {
     if (const auto exr = fuji_exr_source_size(info)) return *exr;
   }
   // A record without a magnification keeps its size; one far beyond any sensor gives an
   // empty size, which no buffer is made for.
-  auto scaled = [](uint64_t length, double mag) -> uint64_t {
+  const bool single = superccd_source(info);
+  auto scaled = [single](uint64_t length, double mag) -> uint64_t {
     if (!(mag > 0)) mag = 1.0;
-    const double value = static_cast<double>(length) * mag + 0.5;
+    const double value =
+        single ? static_cast<double>(static_cast<float>(length) * static_cast<float>(mag) + 0.5f)
+               : static_cast<double>(length) * mag + 0.5;
     return value < static_cast<double>(kMaxLoadBufferBytes) ? static_cast<uint64_t>(value) : 0;
   };
-  return {scaled(trimmed.width, info.xmag), scaled(trimmed.height, info.ymag)};
+  return {scaled(current.width, info.xmag), scaled(current.height, info.ymag)};
+}
+
+std::optional<SourceSize> driver_source_size(const _QVImageInfo& info) {
+  std::optional<SourceSize> current = trimmed_source_size(info);
+  if (current && superccd_source(info)) current = superccd_output_size(info.width);
+  if (!current) return std::nullopt;
+  if (resize_route(info) == ResizeRoute::KeepSize) return current;
+  return target_source_size(info, *current);
 }
 
 std::optional<uint64_t> source_buffer_bytes(uint64_t width, uint64_t height,

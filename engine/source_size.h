@@ -19,9 +19,26 @@ std::optional<SourceSize> trimmed_source_size(const _QVImageInfo& info);
 // The fixed source size of the Fujifilm EXR models, by the model name; none for other models.
 std::optional<SourceSize> fuji_exr_source_size(const _QVImageInfo& info);
 
-// The size the source is brought to: the trimmed size times the record's magnification
-// (rounded), or the EXR model's size for files in EXR mode.
-SourceSize target_source_size(const _QVImageInfo& info, SourceSize trimmed);
+// How the demosaic driver brings an image to its target size.
+enum class ResizeRoute : uint8_t {
+  Resample,     // every channel resampled to the target size
+  RowDoubling,  // the Nikon D1X: resampled, then smoothed with its 3 x 3 kernel
+  KeepSize,     // the Olympus E-M5 Mark II and III: described at their decoded size
+};
+ResizeRoute resize_route(const _QVImageInfo& info);
+
+// Whether the demosaic driver turns the record's image upright as a SuperCCD diamond.
+bool superccd_source(const _QVImageInfo& info);
+
+// The size the resize brings an image of `current` size to: `current` times the record's
+// magnification (rounded; in single precision when `current` is a SuperCCD picture), or the
+// EXR model's size for files in EXR mode.
+SourceSize target_source_size(const _QVImageInfo& info, SourceSize current);
+
+// The size of the source the demosaic driver makes: the trimmed image, or the SuperCCD
+// picture, brought to its target size by the route the record takes. None when the trims
+// leave nothing or a SuperCCD width has no picture size.
+std::optional<SourceSize> driver_source_size(const _QVImageInfo& info);
 
 // Bytes of a source buffer of width x height pixels and one spare row; none when no sensor has
 // that size.

@@ -14,7 +14,12 @@ std::unique_ptr<dng_gain_table_map> dng_gain_table_map::GetStream(dng_stream& st
   if (map->fPointsN == 0) ThrowBadFormat("ProfileGainTableMap table");
   for (float weight : map->fInputWeights)
     if (!std::isfinite(weight)) ThrowBadFormat("ProfileGainTableMap weights");
-  const uint64_t gains = uint64_t{map->fGrid.fPointsV} * map->fGrid.fPointsH * map->fPointsN;
+  // Each factor is below 2^32, so the grid's point count cannot overflow, but the table size
+  // times it can: the grid is checked on its own first.
+  const uint64_t points = uint64_t{map->fGrid.fPointsV} * map->fGrid.fPointsH;
+  if (points > kMaxGains || map->fPointsN > kMaxGains)
+    ThrowBadFormat("ProfileGainTableMap cut short");
+  const uint64_t gains = points * map->fPointsN;
   if (gains > kMaxGains || stream.Position() > stream.Length() ||
       gains > (stream.Length() - stream.Position()) / 4)
     ThrowBadFormat("ProfileGainTableMap cut short");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/user_defaults.h"
+#include "settings/qv_settings.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "tests/support/temp_file.h"
@@ -66,6 +67,27 @@ TEST_F(DngDevelopTest, RawSizePreferenceTrimsTheDevelopedImage) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 256 - 16);
   EXPECT_EQ(image->height, 192 - 12);
+}
+
+// Developed with the file's own camera profile, a DNG's ProfileGainTableMap brightens the
+// image as its gains say: a map of gain 2 everywhere against one of gain 1.
+TEST_F(DngDevelopTest, ProfileGainTableMapOfTheFileIsApplied) {
+  QVSettings settings;
+  settings.setSrcProfileType(19);
+  double means[2] = {0, 0};
+  for (const int gain : {1, 2}) {
+    test_support::SyntheticDngOptions options;
+    test_support::KitGainTableMap map;
+    map.gains = {static_cast<float>(gain), static_cast<float>(gain)};
+    options.gain_table_map = map;
+    const std::string name = "gain" + std::to_string(gain);
+    ASSERT_TRUE(settings.saveSettingsToFileAtPath(root_ / (name + ".dng.kwsf"), true));
+    const std::optional<test_support::DecodedImage> image = develop(name, options);
+    ASSERT_TRUE(image);
+    for (const uint16_t v : image->rgb) means[gain - 1] += v;
+    means[gain - 1] /= static_cast<double>(image->rgb.size());
+  }
+  EXPECT_GT(means[1], 1.2 * means[0]) << means[0] << " " << means[1];
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include <cmath>
 
 #include "app/image_document.h"
 #include "color/dng_camera_color.h"
 #include "color/dng_camera_profile.h"
+#include "platform/dispatch/cpu_count.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -137,6 +141,111 @@ TEST_F(DocumentDngColorTest, AsShotWhiteXYGivesTheCameraWhiteBalance) {
   // The presets still come from the camera colour description.
   EXPECT_EQ(info.daylight_temperature, 5500.0f);
   EXPECT_GT(info.daylight_red, 0.0f);
+}
+
+// The kit's ProfileGainTableMap: one point whose gain rises from 1 to 3 with the green of a
+// pixel after the camera matrix.
+test_support::KitGainTableMap rising_gain_map() {
+  test_support::KitGainTableMap map;
+  map.points_n = 2;
+  map.weights = {0, 1, 0, 0, 0};
+  map.gains = {1.0f, 3.0f};
+  return map;
+}
+
+// The map in the file goes with the profile of the file's colour tags, with the baseline
+// exposure; the profile's render then multiplies each pixel by the gain of its mix.
+TEST_F(DocumentDngColorTest, GainTableMapGoesWithTheCameraProfileAndScalesItsRender) {
+  for (const test_support::ByteOrder order :
+       {test_support::ByteOrder::little, test_support::ByteOrder::big}) {
+    SCOPED_TRACE(order == test_support::ByteOrder::big ? "MM" : "II");
+    test_support::RgbImage chart;
+    chart.width = 32;
+    chart.height = 16;
+    chart.samples.assign(static_cast<size_t>(chart.width) * chart.height * 3, 128);
+    test_support::SyntheticDngOptions options;
+    options.order = order;
+    options.gain_table_map = rising_gain_map();
+    options.baseline_exposure = 0.5;
+    const test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+    const auto document = QVImageDocument::initWithContentsOfURL(file.path(), {});
+    ASSERT_TRUE(document);
+    const auto mapped = document->dngCameraProfile();
+    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(mapped->hasGainTableMap());
+    EXPECT_DOUBLE_EQ(mapped->gainTableMapBaselineExposure(), 0.5);
+    const auto plain = QVDNGCameraProfile::initWithFileAtPath(file.path().c_str());
+    ASSERT_TRUE(plain);
+    ASSERT_FALSE(plain->hasGainTableMap());
+
+    const std::vector<uint16_t> camera = {8000,  12000, 6000, 20000, 20000, 20000,
+                                          30000, 10000, 5000, 2000,  40000, 9000};
+    std::vector<uint16_t> without(camera.size()), with(camera.size());
+    DngProfileRenderInputs inputs;
+    ASSERT_EQ(plain->colorTransformImageBuffer(camera.data(), without.data(), 4, 1, inputs, false,
+                                               nullptr),
+              0);
+    // The render with a map takes 4 off the shadows: both then set no black point.
+    inputs.shadows = 4.0;
+    ASSERT_EQ(
+        mapped->colorTransformImageBuffer(camera.data(), with.data(), 4, 1, inputs, false, nullptr),
+        0);
+    for (size_t pixel = 0; pixel < 4; ++pixel) {
+      const double mix = without[pixel * 3 + 1] / 65535.0;
+      const double gain = 1.0 + 2.0 * mix;
+      for (size_t c = 0; c < 3; ++c) {
+        const double expected = std::min(without[pixel * 3 + c] / 65535.0 * gain, 1.0) * 65535.0;
+        EXPECT_NEAR(with[pixel * 3 + c], expected, 2.0) << pixel << " " << c;
+      }
+    }
+    // The render's bands give the same bytes on one processor and on eight.
+    std::vector<uint16_t> ramp(400 * 300 * 3), bands[2];
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint16_t>((i * 37) % 50000);
+    for (const int index : {0, 1}) {
+      dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
+      bands[index].resize(ramp.size());
+      ASSERT_EQ(mapped->colorTransformImageBuffer(ramp.data(), bands[index].data(), 400, 300,
+                                                  inputs, true, nullptr),
+                0);
+    }
+    EXPECT_EQ(bands[0], bands[1]);
+  }
+}
+
+// The map lies in the main image's directory; the record holds it byte for byte and the
+// document's profile takes it, though the file has no pixel data.
+TEST_F(DocumentDngColorTest, PhoneDngsGainTableMapReachesTheRecordWhole) {
+  OR_REQUIRE_SAMPLE(path, "IMG_1361.dng");
+  const std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  ASSERT_EQ(bytes[0], 'M');  // a big-endian file
+  // IFD 0's first SubIFD is the main image.
+  std::vector<uint8_t> tag;
+  const size_t ifd0 = u32(4);
+  for (size_t e = ifd0 + 2; e < ifd0 + 2 + 12 * u16(ifd0); e += 12) {
+    if (u16(e) != 330) continue;
+    const size_t main = u32(u32(e + 8));
+    for (size_t f = main + 2; f < main + 2 + 12 * u16(main); f += 12) {
+      if (u16(f) == 0xCD2D)
+        tag.assign(bytes.begin() + u32(f + 8), bytes.begin() + u32(f + 8) + u32(f + 4));
+    }
+  }
+  ASSERT_EQ(tag.size(), 49408u);
+
+  const auto document = QVImageDocument::initWithContentsOfURL(path, {});
+  ASSERT_TRUE(document);
+  const _QVImageInfo& info = *document->info();
+  ASSERT_EQ(info.dng_profile_gain_table_map_length, tag.size());
+  EXPECT_TRUE(std::equal(tag.begin(), tag.end(), info.dng_profile_gain_table_map));
+  const auto profile = document->dngCameraProfile();
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->hasGainTableMap());
+  ASSERT_TRUE(info.dng_img_data);
+  const auto& baseline = info.dng_img_data->baseline_exposure;
+  ASSERT_NE(baseline.denominator, 0);
+  EXPECT_DOUBLE_EQ(profile->gainTableMapBaselineExposure(),
+                   static_cast<double>(baseline.numerator) / baseline.denominator);
 }
 
 }  // namespace

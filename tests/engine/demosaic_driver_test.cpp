@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
+#include "platform/imaging/planar_scale.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/support/synthetic_dng.h"
@@ -150,7 +151,7 @@ TEST_F(DemosaicDriverTest, NonSquarePixelsAreResampledToTheirAspect) {
     test_support::SyntheticDngOptions options;
     options.default_scale = scale;
     const auto p = prepared(options);
-    EXPECT_FALSE(skipped(*p, SkippedStage::Resampling));
+    EXPECT_TRUE(p->skippedStages().empty());
     EXPECT_EQ(p->sourceBitmap().width, static_cast<uint64_t>(double(width) * scale[0] + 0.5));
     EXPECT_EQ(p->sourceBitmap().height, static_cast<uint64_t>(double(height) * scale[1] + 0.5));
     // Flat patches stay flat and keep their colour.
@@ -174,6 +175,68 @@ TEST_F(DemosaicDriverTest, SameResampledImageOnOneAndEightThreads) {
   }
   EXPECT_FALSE(images[0].empty());
   EXPECT_EQ(images[0], images[1]);
+}
+
+// The Nikon D1X's rows are doubled by resampling and then smoothed with its own kernel, the
+// same on one and eight threads; the E-M5 Mark II and III keep their decoded size whatever
+// their pixels' aspect says.
+TEST_F(DemosaicDriverTest, ModelsWithARouteOfTheirOwn) {
+  test_support::SyntheticDngOptions options;
+  options.model = "D1X";
+  const auto square = prepared(options);
+  const QVBitmap& source = square->sourceBitmap();
+  const int64_t width = static_cast<int64_t>(source.width);
+  const int64_t height = static_cast<int64_t>(source.height);
+  // Each channel resampled to twice the rows, then (1 2 1) x (1 2 1) / 32 with 0.625 at the
+  // centre, edges repeated.
+  std::vector<uint16_t> expected(static_cast<size_t>(width * height * 2 * 3));
+  std::vector<float> in(static_cast<size_t>(width * height)), out(in.size() * 2);
+  const float kernel[3][3] = {
+      {0.03125f, 0.0625f, 0.03125f}, {0.0625f, 0.625f, 0.0625f}, {0.03125f, 0.0625f, 0.03125f}};
+  for (int c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < in.size(); ++i)
+      in[i] = static_cast<const uint16_t*>(source.data)[i * 3 + static_cast<size_t>(c)];
+    ASSERT_EQ(scale_planarf({in.data(), height, width, width * 4},
+                            {out.data(), 2 * height, width, width * 4}, false),
+              0);
+    for (int64_t y = 0; y < 2 * height; ++y) {
+      for (int64_t x = 0; x < width; ++x) {
+        float sum = 0;
+        for (int j = 0; j < 3; ++j) {
+          const int64_t yy = std::clamp<int64_t>(y + j - 1, 0, 2 * height - 1);
+          for (int i = 0; i < 3; ++i) {
+            const int64_t xx = std::clamp<int64_t>(x + i - 1, 0, width - 1);
+            sum += kernel[j][i] * out[static_cast<size_t>(yy * width + xx)];
+          }
+        }
+        expected[static_cast<size_t>((y * width + x) * 3 + c)] =
+            static_cast<uint16_t>(std::nearbyint(std::clamp(sum, 0.0f, 65535.0f)));
+      }
+    }
+  }
+  options.default_scale = {1, 2};
+  std::vector<uint16_t> doubled[2];
+  for (const int index : {0, 1}) {
+    dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
+    const auto p = prepared(options);
+    EXPECT_TRUE(p->skippedStages().empty());
+    ASSERT_EQ(p->sourceBitmap().width, source.width);
+    ASSERT_EQ(p->sourceBitmap().height, 2 * source.height);
+    const auto* data = static_cast<const uint16_t*>(p->sourceBitmap().data);
+    doubled[index].assign(data, data + expected.size());
+  }
+  EXPECT_EQ(doubled[0], doubled[1]);
+  int largest = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    largest = std::max(largest, std::abs(int{doubled[0][i]} - int{expected[i]}));
+  EXPECT_LE(largest, 1);
+
+  options.model = "E-M5MarkII";
+  options.default_scale = {2, 1};
+  const auto kept = prepared(options);
+  EXPECT_TRUE(kept->skippedStages().empty());
+  EXPECT_EQ(kept->sourceBitmap().width, source.width);
+  EXPECT_EQ(kept->sourceBitmap().height, source.height);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/noise_reduction_stage.h"
 #include "engine/processor.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
@@ -62,6 +63,29 @@ TEST_F(NoiseRenderTest, EverySettingsVersionRunsTheNoiseReductionOnAnyProcessorC
     EXPECT_EQ(render(true, 8), one) << v;
     EXPECT_NE(plain, one) << v;
   }
+}
+
+// A reduced view's noise reduction is weaker by the square (early stage) and the cube (late
+// stage) of the detail scale times the view factor; at 100 % nothing is reduced.
+TEST(NoiseViewFactor, ReducedViewsScaleTheStrengthsByTheViewFactor) {
+  EXPECT_DOUBLE_EQ(noise_view_factor(false, 0.5, 2.0), 1.0);
+  EXPECT_DOUBLE_EQ(noise_view_factor(true, 1.0, 1.0), 1.5);
+  EXPECT_DOUBLE_EQ(noise_view_factor(true, 1.0, 2.0), 1.0);
+  EXPECT_DOUBLE_EQ(noise_view_factor(true, 0.5, 2.0), 0.75);
+  ProcessingParameters params;
+  params.nrVersion = 30;
+  params.nrBRadius = 20;
+  _QVImageInfo info{};
+  const OpponentNoiseReduction full = opponent_noise_reduction(params, info, 1.0, 1.5, 0);
+  const LightnessNoiseReduction fullLate = lightness_noise_reduction(params, info, 1.0, 1.5, 0);
+  EXPECT_FLOAT_EQ(full.luma, opponent_noise_reduction(params, info, 1.0, 1.0, 0).luma);
+  // Half size on an ordinary display: s = 0.5 x (0.25 + 1) = 0.625.
+  const double f = noise_view_factor(true, 0.5, 1.0);
+  const double s = 0.5 * f;
+  EXPECT_FLOAT_EQ(opponent_noise_reduction(params, info, 0.5, f, 0).luma,
+                  static_cast<float>(full.luma * s * s));
+  EXPECT_FLOAT_EQ(lightness_noise_reduction(params, info, 0.5, f, 0).guide_strength,
+                  static_cast<float>(fullLate.guide_strength * s * s * s));
 }
 
 }  // namespace

@@ -272,6 +272,73 @@ TEST_F(PreviewThreadTest, RendersTheWholePreviewThenOnlyTheVisibleRectangle) {
   EXPECT_EQ(shown.full->pixels, full->pixels);
 }
 
+// At 100 % the visible rectangle is rendered as the export renders the image, noise reduction
+// and its strength included, on an ordinary display and on one of twice the density.
+TEST_F(PreviewThreadTest, AViewAt100PercentShowsWhatTheExportGets) {
+  services_->output = icc_profile_create_srgb();
+  test_support::RgbImage chart = flat_chart(96, 64, 0);
+  for (size_t i = 0; i < chart.samples.size(); ++i) {
+    const size_t x = (i / 3) % 96;
+    const int noise = static_cast<int>((i * 7919 + 13) % 41) - 20;
+    chart.samples[i] = static_cast<uint16_t>((x < 48 ? 70 : 170) + 10 * (i % 3) + noise);
+  }
+  test_support::SyntheticDngOptions options;
+  options.iso = 1600;
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
+  QVSettings settings;
+  settings.setNoiseReductionVersion(30);
+  settings.setNoiseReductionType(1);
+  settings.setNoiseReductionEarlyStage(20);
+  settings.setNoiseReductionChrominance(20);
+  settings.setNoiseReductionLuminance(20);
+  settings.setNoiseReductionChromalogic(3);
+
+  auto batch = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+  batch->setImageDocument(std::make_shared<FileDocument>(file.path()));
+  batch->setSettings(&settings);
+  ASSERT_EQ(batch->processImagePrep(true), 0);
+  std::vector<uint16_t> exported;
+  ASSERT_EQ(render_source(*batch, exported, false), 0);
+  std::vector<uint16_t> plain;
+  QVSettings without;
+  batch->setSettings(&without);
+  ASSERT_EQ(batch->processImagePrep(true), 0);
+  ASSERT_EQ(render_source(*batch, plain, false), 0);
+  ASSERT_NE(plain, exported);  // the noise reduction does change the image
+
+  for (const double backing : {1.0, 2.0}) {
+    SCOPED_TRACE(backing);
+    window_ = std::make_shared<PreviewWindow>();
+    auto p = interactive();
+    p->settingsChanged(&settings);
+    p->imageDocumentChanged(std::make_shared<FileDocument>(file.path()));
+    ASSERT_TRUE(
+        window_->waitFor([&] { return !window_->shown.empty() && window_->shown.back().full; }));
+    const QVBitmap& source = p->sourceBitmap();
+    ImageViewState view;
+    view.scale = 1.0f;
+    view.backingScale = backing;
+    view.fullImageWidth = static_cast<double>(source.width);
+    view.fullImageHeight = static_cast<double>(source.height);
+    // The whole image in view: its size in points is its size in pixels over the density.
+    view.frame = {0, 0, view.fullImageWidth / backing, view.fullImageHeight / backing};
+    view.visibleRect = view.frame;
+    const size_t before = window_->shown.size();
+    p->imageViewRectChanged(&view);
+    ASSERT_TRUE(window_->waitFor(
+        [&] { return window_->shown.size() > before && window_->shown.back().visible; }));
+    std::lock_guard lock(window_->mutex);
+    const PreviewImage& visible = *window_->shown.back().visible;
+    ASSERT_EQ(visible.width, source.width);
+    ASSERT_EQ(visible.height, source.height);
+    ASSERT_EQ(visible.pixels.size(), exported.size());
+    int largest = 0;
+    for (size_t i = 0; i < exported.size(); ++i)
+      largest = std::max(largest, std::abs(int{visible.pixels[i]} - int{exported[i]}));
+    EXPECT_LE(largest, 1);
+  }
+}
+
 TEST_F(PreviewThreadTest, LeavingALoadedDocumentKeepsItInThePreviewCache) {
   services_->defaults->set(kPreviewCacheSizeKey, foundation::PlistValue(int64_t{2}));
   services_->output = icc_profile_create_srgb();

@@ -52,14 +52,16 @@ struct RafSpec {
   std::array<uint32_t, 4> blacks{1024, 1024, 1024, 1024};
   std::array<int32_t, 3> as_shot{302, 575, 431};  // green, red, blue
   uint16_t development_dr = 100;
-  uint16_t exr_mode = 0;      // the maker note's EXR mode (0: none)
-  bool second_frame = false;  // the header's second-frame mark
-  size_t pad_to = 0;          // zero bytes at the end up to this file size (second frames count
-                              // only in files of more than 18 MB)
+  uint16_t exr_mode = 0;          // the maker note's EXR mode (0: none)
+  bool second_frame = false;      // the header's second-frame mark
+  size_t pad_to = 0;              // zero bytes at the end up to this file size (second frames count
+                                  // only in files of more than 18 MB)
+  std::vector<uint16_t> samples;  // the samples to store, row by row; raf_values when empty
 };
 
 // The samples written (of every frame, one after the other), below 2^bits (4096 for 12-bit).
 inline std::vector<uint16_t> raf_values(const RafSpec& spec, int frames = 1) {
+  if (!spec.samples.empty()) return spec.samples;
   const bool twelve = spec.coding == RafCoding::kPacked12 || spec.coding == RafCoding::kExr12;
   const uint32_t top = twelve ? 4096u : (1u << std::min<uint32_t>(spec.bits, 16));
   std::vector<uint16_t> v(size_t(spec.raw_width) * size_t(spec.raw_height) * size_t(frames));
@@ -120,6 +122,30 @@ inline std::vector<uint8_t> raw_data(const RafSpec& spec) {
     default:
       return words_16bit(v, spec.order);
   }
+}
+
+// The stored samples of a SuperCCD frame of full rows (fuji_layout 0) showing a picture: the
+// stored rows run down the picture and the samples of a row across it, as the sensor's rows
+// do once the diamond the loader lays them out in is turned upright. Sample k of row r lands
+// on the plane at (fuji_width - 1 + r - k / 2, r + (k + 1) / 2) with fuji_width half the row,
+// whose filter (0x49494949 for an even fuji_width) picks the colour of picture(x, y), x and y
+// running from 0 to 1 across and down.
+template <typename Picture>
+std::vector<uint16_t> superccd_samples(const RafSpec& spec, Picture picture) {
+  constexpr uint32_t kFilters = 0x49494949;
+  const int32_t fuji_width = spec.raw_width / 2;
+  std::vector<uint16_t> v(size_t(spec.raw_width) * size_t(spec.raw_height));
+  for (int32_t r = 0; r < spec.raw_height; ++r) {
+    for (int32_t k = 0; k < spec.raw_width; ++k) {
+      const int32_t row = fuji_width - 1 + r - (k >> 1);
+      const int32_t column = r + ((k + 1) >> 1);
+      const uint32_t colour = kFilters >> ((((row << 1) & 14) | (column & 1)) << 1) & 3;
+      const std::array<uint16_t, 3> rgb =
+          picture((k + 0.5) / spec.raw_width, (r + 0.5) / spec.raw_height);
+      v[size_t(r) * size_t(spec.raw_width) + size_t(k)] = rgb[colour == 3 ? 1 : colour];
+    }
+  }
+  return v;
 }
 
 // The size the header directory's tag 0x121 gives: the stored frame, or for half-row SuperCCD

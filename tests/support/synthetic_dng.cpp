@@ -1,6 +1,7 @@
 #include "tests/support/synthetic_dng.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
@@ -55,9 +56,13 @@ enum Tag : uint16_t {
   kProfileLookTableData = 50982,
   kActiveArea = 50829,
   kOpcodeList3 = 51022,
+  kBaselineExposure = 50730,
+  kProfileGainTableMap = 52525,
 };
 constexpr int64_t kPhotometricCfa = 32803;
 constexpr int64_t kPhotometricLinearRaw = 34892;
+// Linear luminance of linear sRGB (the Rec. 709 weights).
+constexpr std::array<double, 3> kLuminanceWeights{0.2126, 0.7152, 0.0722};
 // CFA colour codes of the four-colour filter's planes: cyan, magenta, yellow, green.
 constexpr int64_t kCmygCodes[4] = {3, 4, 5, 1};
 
@@ -89,7 +94,7 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
   const int64_t height = int64_t(chart.height) + o.margins[0] + o.margins[2];
   if (width > 65535 || height > 65535) throw std::invalid_argument("the frame is too large");
   if (o.rows_per_strip < 0) throw std::invalid_argument("rows per strip cannot be negative");
-  if (int(o.cmyg) + int(o.xtrans) + int(o.linear_raw) > 1) {
+  if (int(o.cmyg) + int(o.xtrans) + int(o.linear_raw) + int(o.monochrome) > 1) {
     throw std::invalid_argument("a DNG has one filter, or none when LinearRaw");
   }
   for (double scale : o.default_scale) {
@@ -99,6 +104,7 @@ Frame checked_frame(const RgbImage& chart, const SyntheticDngOptions& o) {
 }
 
 uint32_t samples_per_pixel(const SyntheticDngOptions& o) { return o.linear_raw ? 3 : 1; }
+bool linear_raw(const SyntheticDngOptions& o) { return o.linear_raw || o.monochrome; }
 
 std::array<double, 3> neutral_scale(const SyntheticDngOptions& o) {
   const double largest = std::max({o.neutral[0], o.neutral[1], o.neutral[2]});
@@ -157,6 +163,25 @@ int cfa_color(CfaLayout layout, int row, int column) {
   return kPatterns[static_cast<int>(layout)][(row & 1) * 2 + (column & 1)];
 }
 
+std::vector<uint8_t> gain_table_map_bytes(const KitGainTableMap& map, ByteOrder order) {
+  std::vector<uint8_t> out;
+  const auto put = [&](uint64_t bits, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (order == ByteOrder::little ? i : bytes - 1 - i);
+      out.push_back(static_cast<uint8_t>(bits >> shift));
+    }
+  };
+  const auto put_f64 = [&](double v) { put(std::bit_cast<uint64_t>(v), 8); };
+  const auto put_f32 = [&](float v) { put(std::bit_cast<uint32_t>(v), 4); };
+  put(map.points_v, 4);
+  put(map.points_h, 4);
+  for (const double v : {map.spacing_v, map.spacing_h, map.origin_v, map.origin_h}) put_f64(v);
+  put(map.points_n, 4);
+  for (const float w : map.weights) put_f32(w);
+  for (const float g : map.gains) put_f32(g);
+  return out;
+}
+
 double srgb_to_linear(double v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
@@ -184,6 +209,8 @@ std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOpti
           for (int c = 0; c < 3; ++c) light += response[size_t(c)] * linear(c);
         } else if (o.xtrans) {
           light = linear(kXTransLayout[size_t(y % 6)][size_t(x % 6)]);
+        } else if (o.monochrome) {
+          for (int c = 0; c < 3; ++c) light += kLuminanceWeights[size_t(c)] * linear(c);
         } else {
           light = linear(o.linear_raw ? int(sample) : cfa_color(o.layout, y, x));
         }
@@ -212,10 +239,10 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   else
     ifd.set(kBitsPerSample, TiffType::u16, {16});
   if (all_tags) ifd.set(kCompression, TiffType::u16, {1});
-  ifd.set(kPhotometric, TiffType::u16, {o.linear_raw ? kPhotometricLinearRaw : kPhotometricCfa});
+  ifd.set(kPhotometric, TiffType::u16, {linear_raw(o) ? kPhotometricLinearRaw : kPhotometricCfa});
   ifd.set_ascii(kMake, o.make);
   ifd.set_ascii(kModel, o.model);
-  if (all_tags || o.linear_raw) ifd.set(kSamplesPerPixel, TiffType::u16, {samples_per_pixel(o)});
+  if (all_tags || linear_raw(o)) ifd.set(kSamplesPerPixel, TiffType::u16, {samples_per_pixel(o)});
   if (all_tags) ifd.set(kPlanarConfiguration, TiffType::u16, {1});
   if (o.cmyg) {
     ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
@@ -228,7 +255,7 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
     for (const auto& row : kXTransLayout) pattern.insert(pattern.end(), row.begin(), row.end());
     ifd.set(kCfaRepeatPatternDim, TiffType::u16, {6, 6});
     ifd.set(kCfaPattern, TiffType::u8, pattern);
-  } else if (!o.linear_raw) {
+  } else if (!linear_raw(o)) {
     ifd.set(kCfaRepeatPatternDim, TiffType::u16, {2, 2});
     ifd.set(kCfaPattern, TiffType::u8,
             {cfa_color(o.layout, 0, 0), cfa_color(o.layout, 0, 1), cfa_color(o.layout, 1, 0),
@@ -270,6 +297,15 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   if (o.default_scale != std::array<double, 2>{1, 1})
     ifd.set_rationals(kDefaultScale, rationals(o.default_scale));
   if (!o.opcode_list3.empty()) ifd.set_bytes(kOpcodeList3, TiffType::undefined, o.opcode_list3);
+  if (o.gain_table_map)
+    ifd.set_bytes(kProfileGainTableMap, TiffType::undefined,
+                  gain_table_map_bytes(*o.gain_table_map, o.order));
+  if (o.baseline_exposure) {
+    ifd.set_srationals(
+        kBaselineExposure,
+        {{static_cast<int32_t>(std::lround(*o.baseline_exposure * kMatrixDenominator)),
+          kMatrixDenominator}});
+  }
   if (!o.date_time_original.empty())
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);

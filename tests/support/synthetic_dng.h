@@ -36,6 +36,21 @@ struct KitCameraProfile {
   std::vector<float> look_table_data;
 };
 
+// A ProfileGainTableMap: a grid of points over the image (positions relative to its height
+// and width), each holding a table of gains indexed by the weighted mix of a pixel's red,
+// green, blue, smallest and largest values.
+struct KitGainTableMap {
+  uint32_t points_v = 1, points_h = 1;
+  double spacing_v = 1, spacing_h = 1;
+  double origin_v = 0, origin_h = 0;
+  uint32_t points_n = 2;  // table entries of each point
+  std::array<float, 5> weights{0, 1, 0, 0, 0};
+  std::vector<float> gains;  // point row by row, point by point, entry by entry
+};
+
+// The map's tag bytes in `order`.
+std::vector<uint8_t> gain_table_map_bytes(const KitGainTableMap& map, ByteOrder order);
+
 struct SyntheticDngOptions {
   CfaLayout layout = CfaLayout::rggb;
   uint32_t black = 0;
@@ -63,6 +78,8 @@ struct SyntheticDngOptions {
   std::array<double, 2> default_scale{1, 1};
   // A LinearRaw DNG: every pixel keeps its three colours, and no CFA tags are written.
   bool linear_raw = false;
+  // A monochrome LinearRaw DNG: one sample a pixel, the chart's linear luminance.
+  bool monochrome = false;
   // A four-colour filter in place of `layout`: cyan, magenta on even rows, yellow, green on odd
   // ones (planes in that order), each complementary colour the mean of the two primaries it
   // passes; white gives every plane the same level, which AsShotNeutral says.
@@ -71,6 +88,8 @@ struct SyntheticDngOptions {
   bool xtrans = false;
   // OpcodeList3 as stored in the file (big-endian opcode-list bytes); written when not empty.
   std::vector<uint8_t> opcode_list3;
+  std::optional<KitGainTableMap> gain_table_map;  // ProfileGainTableMap, in the file's order
+  std::optional<double> baseline_exposure;        // BaselineExposure in stops
   ByteOrder order = ByteOrder::little;
   // EXIF texts, written in an EXIF IFD when any is set: DateTimeOriginal ("YYYY:MM:DD hh:mm:ss")
   // and LensModel.
@@ -84,8 +103,9 @@ struct SyntheticDngOptions {
 double srgb_to_linear(double encoded);
 
 // The raw frame: chart made linear, scaled per colour by the neutral (largest component 1),
-// put between black and white and mosaicked (three samples a pixel for a LinearRaw DNG);
-// margins hold the black level. Row by row, the frame being the chart plus the margins.
+// put between black and white and mosaicked (three samples a pixel for a LinearRaw DNG, its
+// luminance for a monochrome one); margins hold the black level. Row by row, the frame being the
+// chart plus the margins.
 std::vector<uint16_t> mosaic_chart(const RgbImage& chart, const SyntheticDngOptions& options);
 
 // A CFA (or LinearRaw) DNG of the mosaic in uncompressed 16-bit strips. Throws std::invalid_argument for

@@ -74,6 +74,8 @@ TEST(DngGainTableMap, HostileMapsAreRefused) {
   cases.push_back(MapBytes().header(1, 1, 1, {INFINITY, 0, 0, 0, 0}).f32(1).bytes);  // weight
   cases.push_back(MapBytes().header(65535, 65535, 65535, {1, 0, 0, 0, 0}).f32(1).bytes);
   cases.push_back(MapBytes().u32(1).u32(1).bytes);  // header cut short
+  // 2^22 x 2^22 points of 2^20 entries: a 64-bit product of the three wraps round to 0.
+  cases.push_back(MapBytes().header(1u << 22, 1u << 22, 1u << 20, {1, 0, 0, 0, 0}).bytes);
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_THROW(parse_gain_table_map(cases[i]), dng_exception) << "case " << i;
 }
