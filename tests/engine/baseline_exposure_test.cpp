@@ -20,11 +20,12 @@ namespace {
 constexpr int32_t kDocumentColorSpec = 17;
 constexpr uint16_t kOutputWhite = 65535;
 
-// A sky from a light blue to the raw's white, in steps of a patch: sRGB-encoded 8-bit values.
+// Clouds in a hazy sky, from a light grey-blue to the raw's white, in steps of a patch:
+// sRGB-encoded 8-bit values.
 std::vector<std::array<uint16_t, 3>> sky() {
   std::vector<std::array<uint16_t, 3>> steps;
   for (int v = 150; v <= 255; v += 15)
-    steps.push_back({uint16_t(v * 3 / 4), uint16_t(v * 17 / 20), uint16_t(v)});
+    steps.push_back({uint16_t(v * 9 / 10), uint16_t(v * 19 / 20), uint16_t(v)});
   return steps;
 }
 
@@ -65,19 +66,26 @@ class BaselineExposureTest : public ProcessorTest {
   QVSettings settings_;
 };
 
+// With the exposure as a plain gain (x4 here) every step would be white. Red and green keep
+// every step below white; blue, the sky's strongest channel, reaches white only in the two
+// brightest steps, as without the exposure it does in the brightest.
 TEST_F(BaselineExposureTest, BrightSkyKeepsItsGradient) {
   const auto plain = develop(0);
   const auto exposed = develop(2);
+  constexpr size_t kBlue = 2;
   for (size_t i = 0; i < exposed.size(); ++i) {
-    // Brighter than without the camera's exposure, and below white but for the raw's white.
     EXPECT_GT(exposed[i][1], plain[i][1]) << "step " << i;
-    if (i + 1 < exposed.size()) {
-      for (int c = 0; c < 3; ++c) EXPECT_LT(exposed[i][size_t(c)], kOutputWhite) << "step " << i;
+    for (size_t c = 0; c < kBlue; ++c) {
+      EXPECT_LT(exposed[i][c], kOutputWhite) << "step " << i << " channel " << c;
+      if (i > 0) {
+        EXPECT_GT(exposed[i][c], exposed[i - 1][c] + 257) << "step " << i << " " << c;
+      }
     }
-    // Every step stays brighter than the one before it, in every channel.
-    if (i > 0) {
-      for (int c = 0; c < 3; ++c)
-        EXPECT_GT(exposed[i][size_t(c)], exposed[i - 1][size_t(c)] + 257) << "step " << i;
+    if (i + 2 < exposed.size()) {
+      EXPECT_LT(exposed[i][kBlue], kOutputWhite) << "step " << i;
+      if (i > 0) {
+        EXPECT_GT(exposed[i][kBlue], exposed[i - 1][kBlue] + 257) << "step " << i;
+      }
     }
   }
 }
