@@ -84,6 +84,7 @@ struct CoreKernelPlan::Derived {
   float rmax = 1;
   bool identity = true;
   float headroom = 1;
+  double recoveryStops = 0;
   bool brightness = false;
   double bScale = 1, bOffset = 0, bPower = 1;
   float highlightFactor = 1;
@@ -115,6 +116,11 @@ CoreKernelPlan::Derived derive(const core_strip_job& job) {
     whiteOut = std::max(whiteOut, w);
   }
   d.headroom = std::clamp(std::log2(d.ec * whiteOut) + 1.5f, 1.0f, 4.0f);
+  // The stops that recovery brings back under white: the setting's share of the headroom, and
+  // never less than the camera's own exposure pushes up, so that a file's positive baseline
+  // keeps the highlights its raw data hold.
+  d.recoveryStops = std::max(job.highlightRecovery * d.headroom / 100.0,
+                             std::max(0.0, static_cast<double>(job.cameraCompensation)));
   d.brightness =
       job.brightnessShadows != 0 || job.brightnessMidtones != 0 || job.brightnessHighlights != 0;
   if (d.brightness) {
@@ -166,7 +172,7 @@ std::vector<float> shadow_table(int32_t sc, double eu, float* threshold) {
 std::vector<float> recovery_table(const core_strip_job& job, const CoreKernelPlan::Derived& d) {
   int32_t sft = job.shadowFineTune;
   float a = sft > 0 ? 1 - sft / 400.0f : (sft < 0 ? 1 - sft / 200.0f : 1.0f);
-  double nr = std::exp2(job.highlightRecovery * d.headroom / 100.0 + 4);
+  double nr = std::exp2(d.recoveryStops + 4);
   double kk = nr - 1;
   double lo = 0, hi = 1;
   while (std::log(1 + hi * kk) / hi > 15) {
@@ -316,7 +322,7 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
     t.low16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.low));
     t.high16 = static_cast<uint16_t>(static_cast<int64_t>(d.white * pair.high + 0.5f));
     if (pair.high > pair.low) t.slopeE = 1.0f / (d.white - t.low16);
-    t.perPixel = 1.0 / pair.low > std::exp2(-job.highlightRecovery * d.headroom / 100.0) * d.et;
+    t.perPixel = 1.0 / pair.low > std::exp2(-d.recoveryStops) * d.et;
     if (t.perPixel && pair.level != 10) {
       t.desatThreshold = d.ec;
       t.desatSlope = std::max(0.0f, pair.level / 100.0f / (d.rmax - d.ec));
@@ -325,7 +331,7 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   t.whitePixelRule = hc == 1 && t.foveon;
   t.hardClip = hc == 1 && !t.foveon;
 
-  if (job.highlightRecovery > 0 || job.shadowFineTune != 0 || d.highlightFactor != 1) {
+  if (d.recoveryStops > 0 || job.shadowFineTune != 0 || d.highlightFactor != 1) {
     t.recovery = recovery_table(job, d);
     complete = complete && !t.recovery.empty();
   }

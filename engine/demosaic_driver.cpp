@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "demosaic/demosaic_dispatch.h"
+#include "demosaic/mirrored_demosaic.h"
 #include "engine/foveon_develop.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
@@ -70,6 +71,18 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
       }
       info.dng_full_image_trim_applied = 1;
     }
+  } else if (demosaics_mirrored(info)) {
+    // The drivers work on the crop grown by a margin, in the source buffer, and leave the crop
+    // packed at its start.
+    const uint64_t grown_width = width + 2 * kMirroredMargin;
+    const uint64_t grown_height = height + 2 * kMirroredMargin;
+    auto* out = static_cast<uint16_t*>(getSourceBufferForWidth(grown_width, grown_height, 3, 16));
+    if (out == nullptr) return -1;
+    info.img_pix = out;
+    info.img_pix_size = width * height * 6;
+    const int status =
+        demosaic_dispatch_mirrored(&info, demosaicCode(), out, grown_width * grown_height);
+    if (status != 0) return status;
   } else if (info.use_bag_interpolation) {
     if (source_buffer() == nullptr) return -1;
     const int status = demosaic_dispatch(&info, demosaicCode());

@@ -185,10 +185,11 @@ void read_sensor_info(_QVImageInfo* info, int64_t data) {
   info->raw_width = in.u16();
   info->raw_height = in.u16();
   in.skip(4);
-  info->left_trim = int32_t{in.u16()} - 1;
-  info->top_trim = int32_t{in.u16()} - 1;
-  info->right_trim = info->raw_width - in.u16();
-  info->bottom_trim = info->raw_height - in.u16();
+  // The image area's first and last columns and rows, counted from 0.
+  info->left_trim = in.u16();
+  info->top_trim = in.u16();
+  info->right_trim = info->raw_width - 1 - in.u16();
+  info->bottom_trim = info->raw_height - 1 - in.u16();
   constexpr int32_t kKeptLeftBorder = 12;
   if (info->left_trim > info->right_trim) {
     info->left_margin = info->left_trim - info->right_trim;

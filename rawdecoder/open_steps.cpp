@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "rawdecoder/bayer_layouts.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/image_info.h"
 
@@ -207,7 +208,10 @@ void complete_exposure_metadata(_QVImageInfo* info) {
 void floor_trims(_QVImageInfo* info) {
   const bool full_image = info->is_dng_full_image || info->is_foveon || info->canon_sraw_type ||
                           info->is_phase_one_achro || info->no_cfa_used;
-  const int32_t floor = full_image ? 0 : kDefaultTrim;
+  // A DNG's default crop is the file's own word on the image's size, and its Bayer mosaic is
+  // demosaiced from the image area mirrored beyond its edges, so no samples are kept around it.
+  const bool dng_bayer = info->is_dng && is_2x2_bayer(info->filters);
+  const int32_t floor = full_image || dng_bayer ? 0 : kDefaultTrim;
   for (int32_t* trim : {&info->left_trim, &info->right_trim, &info->top_trim, &info->bottom_trim}) {
     *trim = std::max(*trim, floor);
   }
@@ -269,10 +273,8 @@ bool compute_final_size(_QVImageInfo* info) {
 
 void set_interpolation_flag(_QVImageInfo* info) {
   const uint32_t filters = info->filters;
-  const bool bayer = filters == 0x16161616 || filters == 0x61616161 || filters == 0x49494949 ||
-                     filters == 0x94949494;
-  info->use_bag_interpolation =
-      (bayer || filters == kFiltersXTrans) && !info->is_dng_full_image && !info->is_foveon;
+  info->use_bag_interpolation = (is_2x2_bayer(filters) || filters == kFiltersXTrans) &&
+                                !info->is_dng_full_image && !info->is_foveon;
 }
 
 void apply_exposure_corrections(_QVImageInfo* info) {
@@ -324,8 +326,7 @@ void place_companion_file_name(_QVImageInfo* info, const char* path) {
   // The name comes from the file: it must not lead out of the raw file's folder, and with no
   // folder to look in (a package member) it must not be looked for in the current one.
   const std::string_view name(info->sinar_br_file_name);
-  if (path == nullptr || name.find('/') != std::string_view::npos || name == "." ||
-      name == "..") {
+  if (path == nullptr || name.find('/') != std::string_view::npos || name == "." || name == "..") {
     release_block(info->sinar_br_file_name);
     return;
   }

@@ -24,7 +24,7 @@ void apply_raw_crop(_QVImageInfo* info, const RawCropRequest& request);
 // number.
 void complete_exposure_metadata(_QVImageInfo* info);
 
-// Trims below 2 become 2, or only negative trims 0 for full-image data.
+// Trims below 2 become 2, or only negative trims 0 for full-image data and DNG Bayer mosaics.
 void floor_trims(_QVImageInfo* info);
 
 // final_image_width / final_image_height from the trimmed size and the pixel aspect, or from

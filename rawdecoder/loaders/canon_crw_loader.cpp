@@ -172,5 +172,8 @@ void load_canon_crw_raw(_QVImageInfo* info) {
     }
   }
   if (decoder.past_end()) loader_data_error(info);
-  if (black_count != 0) info->black = static_cast<int32_t>(black_sum / black_count);
+  // The masked columns' mean, rounded to the nearest level: truncating would set black low by
+  // up to a whole level.
+  if (black_count != 0)
+    info->black = static_cast<int32_t>((black_sum + black_count / 2) / black_count);
 }

@@ -128,8 +128,34 @@ constexpr int16_t kStartLevel = 2048;
 constexpr int kStartMultiplier = 16;
 constexpr int kMultiplierBits = 6;
 constexpr int kScaleThreshold = 65564;
-constexpr int32_t kRadcMaximum = 10000;
 constexpr int32_t kBlackOffset = 4096;
+
+// The camera's tone curve: RADC values are linear light only up to a knee and more and more
+// compressed above it. The curve, straight between its knots, expands them to 14-bit linear
+// light; values past the last knot are white.
+struct CurveKnot {
+  int32_t value, level;
+};
+constexpr CurveKnot kRadcCurve[] = {
+    {0, 0}, {1280, 1344}, {2320, 3616}, {3328, 8000}, {4095, 16383}};
+constexpr int32_t kRadcWhite = kRadcCurve[std::size(kRadcCurve) - 1].level;
+constexpr int32_t kRadcCurveTop = kRadcCurve[std::size(kRadcCurve) - 1].value;
+
+constexpr std::array<uint16_t, kRadcCurveTop + 1> build_curve() {
+  std::array<uint16_t, kRadcCurveTop + 1> curve{};
+  for (size_t k = 1; k < std::size(kRadcCurve); ++k) {
+    const CurveKnot& from = kRadcCurve[k - 1];
+    const CurveKnot& to = kRadcCurve[k];
+    const int32_t run = to.value - from.value, rise = to.level - from.level;
+    for (int32_t v = from.value; v <= to.value; ++v) {
+      // Rounded to the nearest level, halves up.
+      curve[size_t(v)] = uint16_t(from.level + ((v - from.value) * rise * 2 + run) / (2 * run));
+    }
+  }
+  return curve;
+}
+
+constexpr std::array<uint16_t, kRadcCurveTop + 1> kCurve = build_curve();
 
 using PlaneRows = std::array<std::array<int16_t, kPlaneColumns>, kPlaneRows>;
 
@@ -246,13 +272,15 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
                     (kPlaneColumns - size_t(keep)) * sizeof(int16_t));
       }
     }
-    // The green sites between the planes' samples, from their row neighbours.
-    uint16_t* samples = plane->row(r).data();
+    // The green sites between the planes' samples, from their row neighbours; at a row's end
+    // its one neighbour in the row stands for both.
     for (uint64_t y = 0; y < kGroupRows; ++y) {
+      uint16_t* row = plane->row(r + y).data();
       for (uint64_t x = (y + 1) % 2; x < f.width; x += 2) {
-        uint16_t* s = samples + y * f.width + x;
-        const int t = 2 * s[0] + (s[-1] + s[1]) / 2;
-        s[0] = static_cast<uint16_t>(t > kBlackOffset ? t - kBlackOffset : 0);
+        const int left = row[x > 0 ? x - 1 : x + 1];
+        const int right = row[x + 1 < f.width ? x + 1 : x - 1];
+        const int t = 2 * row[x] + (left + right) / 2;
+        row[x] = static_cast<uint16_t>(t > kBlackOffset ? t - kBlackOffset : 0);
       }
     }
   }
@@ -260,5 +288,8 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     info->error_code = kLoaderDataError;
     return;
   }
-  info->maximum = kRadcMaximum;
+  for (uint64_t y = 0; y < f.height; ++y) {
+    for (uint16_t& sample : plane->row(y)) sample = kCurve[std::min<size_t>(sample, kRadcCurveTop)];
+  }
+  info->maximum = kRadcWhite;
 }

@@ -125,7 +125,7 @@ TEST_F(BatchCommandTest, InfoPrintsThePanelFields) {
             std::string::npos)
       << result.err;
   // The sample's date tags are empty and it names no lens.
-  for (const char* line : {"Width: 1734\n", "Height: 1154\n", "Original Date: --\n",
+  for (const char* line : {"Width: 1734\n", "Height: 1156\n", "Original Date: --\n",
                            "Digitized Date: --\n", "File Name: colorchart.dng\n",
                            "File Size: 3.7 MB\n", "Make: Canon\n", "Lens: --\n", "Firmware: --\n"})
     EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;

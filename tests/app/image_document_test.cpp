@@ -187,7 +187,8 @@ TEST_F(ImageDocumentTest, ReadOptionsComeFromThePreferences) {
 }
 
 TEST_F(ImageDocumentTest, RawSizePreferencesAndPixelShiftReachTheRecord) {
-  // A 200 x 160 grey chart: user trims may reach 36 and 16 pixels; trims floor at 2.
+  // A 200 x 160 grey chart: user trims may reach 36 and 16 pixels; a DNG's Bayer mosaic keeps
+  // its whole default crop, so trims floor at 0.
   test_support::RgbImage chart{200, 160, 255, std::vector<uint16_t>(200 * 160 * 3, 128)};
   test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
   struct Case {
@@ -196,7 +197,7 @@ TEST_F(ImageDocumentTest, RawSizePreferencesAndPixelShiftReachTheRecord) {
   };
   // 107 is a 1:1 crop of the whole 200 x 160 area, before the trims are floored.
   const Case cases[] = {
-      {0, {2, 2, 2, 2}}, {10, {2, 2, 2, 2}}, {20, {5, 6, 7, 8}}, {107, {20, 20, 2, 2}}};
+      {0, {0, 0, 0, 0}}, {10, {0, 0, 0, 0}}, {20, {5, 6, 7, 8}}, {107, {20, 20, 0, 0}}};
   for (const Case& c : cases) {
     foundation::UserDefaults defaults(root_ / ("prefs" + std::to_string(c.option) + ".plist"));
     defaults.set("RawImageSizeOption", c.option);

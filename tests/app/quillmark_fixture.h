@@ -59,8 +59,9 @@ class QuillmarkTest : public ::testing::Test {
 // row greys from black to white, the others colours. Patch (row, column) holds one sRGB value.
 test_support::RgbImage kitChart();
 constexpr int kKitPatch = 16;
-// The developed chart loses this many pixels on each side: the decoder's trims of a raw image.
-constexpr int kKitTrim = 2;
+// The developed chart loses this many pixels on each side: none, as a DNG's Bayer mosaic
+// develops at its whole default crop.
+constexpr int kKitTrim = 0;
 // The chart as a DNG at `path`.
 void writeKitDng(const std::filesystem::path& path,
                  const test_support::SyntheticDngOptions& options = {});

@@ -123,9 +123,9 @@ TEST_F(SourceBufferReuseTest, AKeptSourceBufferHoldsTheNewImage) {
     test_support::TempFile fileB(tiled_chart_dng(1000, c.heightB, 40, 40, 100), ".dng");
     const std::vector<uint16_t> expectedA = fresh_source(fileA.path());
     const std::vector<uint16_t> expectedB = fresh_source(fileB.path());
-    // The demosaic leaves a border of two pixels out.
-    ASSERT_EQ(expectedA.size(), size_t{996} * 896 * 3);
-    ASSERT_EQ(expectedB.size(), size_t{996} * (c.heightB - 4) * 3);
+    // A DNG's Bayer mosaic develops at its whole default crop.
+    ASSERT_EQ(expectedA.size(), size_t{1000} * 900 * 3);
+    ASSERT_EQ(expectedB.size(), size_t{1000} * c.heightB * 3);
 
     auto p = QVImageProcessor::initWithMode(c.mode, services_);
     p->setProcessingJob(std::make_shared<FakeJob>());
@@ -139,7 +139,7 @@ TEST_F(SourceBufferReuseTest, AKeptSourceBufferHoldsTheNewImage) {
     p->setImageDocument(b);
     EXPECT_EQ(prepared_source(*p), expectedB);
     EXPECT_EQ(Peer::sourceBlock(*p) == blockA, c.kept);
-    EXPECT_EQ(p->sourceBitmap().height, static_cast<uint64_t>(c.heightB - 4));
+    EXPECT_EQ(p->sourceBitmap().height, static_cast<uint64_t>(c.heightB));
     if (c.mode != ProcessorMode::Interactive) continue;
 
     // Back to A: its demosaic comes from the cache into the same buffer.
@@ -147,7 +147,7 @@ TEST_F(SourceBufferReuseTest, AKeptSourceBufferHoldsTheNewImage) {
     p->setImageDocument(a);
     EXPECT_EQ(prepared_source(*p), expectedA);
     EXPECT_EQ(Peer::sourceBlock(*p), blockA);
-    EXPECT_EQ(p->sourceBitmap().height, 896u);
+    EXPECT_EQ(p->sourceBitmap().height, 900u);
   }
 }
 

@@ -79,7 +79,7 @@ inline Entry names(const std::string& make, const std::string& model) {
 }
 
 // Sensor information: the stored frame and the image's first and last columns and rows
-// (counted from 1 for the first).
+// (counted from 0 for the first).
 inline Entry sensor(uint32_t raw_width, uint32_t raw_height, uint32_t left, uint32_t top,
                     uint32_t right, uint32_t bottom) {
   return {0x1031, words({0, raw_width, raw_height, 0, 0, left, top, right, bottom}), 0};

@@ -39,7 +39,7 @@ Entry shot_info(int16_t bias, uint16_t wb_index) {
 TEST(CiffHeap, NamesSensorAndShotInNestedHeaps) {
   ReadHeap info({ciff_fixtures::nested(
       0x300A, {ciff_fixtures::names("Canon", "Canon PowerShot G2"),
-               ciff_fixtures::sensor(2376, 1728, 61, 13, 2356, 1722), shot_info(12, 3),
+               ciff_fixtures::sensor(2376, 1728, 60, 12, 2355, 1721), shot_info(12, 3),
                {0x1835, {7, 0, 0, 0}, 0},
                {0x1810, block(16, {{12, 90}}), 0},
                {0x580B, {}, 0x01230456}})});
@@ -65,14 +65,14 @@ TEST(CiffHeap, NamesSensorAndShotInNestedHeaps) {
 }
 
 struct TrimCase {
-  uint32_t left, right;  // first and last image column, from 1
+  uint32_t left, right;  // first and last image column, from 0
   int32_t left_margin, left_trim;
 };
 
 TEST(CiffHeap, WiderBorderIsCutToTheNarrower) {
-  for (const TrimCase& c : {TrimCase{21, 92, 12, 8}, TrimCase{16, 80, 12, 3},
-                            TrimCase{10, 88, 0, 9}}) {
-    ReadHeap info({ciff_fixtures::sensor(100, 40, c.left, 1, c.right, 40)});
+  for (const TrimCase& c : {TrimCase{20, 91, 12, 8}, TrimCase{15, 79, 12, 3},
+                            TrimCase{9, 87, 0, 9}}) {
+    ReadHeap info({ciff_fixtures::sensor(100, 40, c.left, 0, c.right, 39)});
     EXPECT_EQ(info->left_margin, c.left_margin) << c.left;
     EXPECT_EQ(info->left_trim, c.left_trim) << c.left;
     EXPECT_EQ(info->width, 100 - c.left_margin) << c.left;

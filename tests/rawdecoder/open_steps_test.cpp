@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,6 +45,24 @@ TEST_F(OpenSteps, FullImageDataKeepsZeroTrims) {
   apply_raw_crop(&info_, {1, false, 0, -3, 0, 0});
   floor_trims(&info_);
   expect_trims(0, 0, 0, 0);
+}
+
+// A DNG's Bayer mosaic keeps its default crop to the pixel; other CFA DNGs and other files
+// keep two samples around the image for the demosaic.
+TEST_F(OpenSteps, DngBayerMosaicsKeepTheirCrop) {
+  struct Case {
+    bool dng;
+    uint32_t filters;
+    int floor;
+  };
+  for (const Case& c : {Case{true, kFiltersDefaultBayer, 0}, Case{true, kFiltersXTrans, 2},
+                        Case{false, kFiltersDefaultBayer, 2}}) {
+    info_.is_dng = c.dng;
+    info_.filters = c.filters;
+    set_trims(0, 1, 0, 3);
+    floor_trims(&info_);
+    expect_trims(c.floor, std::max(1, c.floor), c.floor, 3);
+  }
 }
 
 TEST_F(OpenSteps, CameraCropTakesTheLargerTrim) {

@@ -47,6 +47,7 @@ enum Tag : uint16_t {
   kColorMatrix1 = 50721,
   kAsShotNeutral = 50728,
   kAsShotWhiteXY = 50729,
+  kBaselineExposure = 50730,
   kCalibrationIlluminant1 = 50778,
   kProfileName = 50936,
   kProfileHueSatMapDims = 50937,
@@ -294,6 +295,11 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
     ifd.set_rationals(kAsShotNeutral, rationals(o.neutral));
   }
   if (o.camera_profile) write_camera_profile(ifd, *o.camera_profile);
+  if (o.baseline_exposure != 0) {
+    ifd.set_srationals(kBaselineExposure, {{static_cast<int32_t>(std::lround(
+                                                o.baseline_exposure * kMatrixDenominator)),
+                                            kMatrixDenominator}});
+  }
   if (o.default_scale != std::array<double, 2>{1, 1})
     ifd.set_rationals(kDefaultScale, rationals(o.default_scale));
   if (!o.opcode_list3.empty()) ifd.set_bytes(kOpcodeList3, TiffType::undefined, o.opcode_list3);

@@ -96,6 +96,7 @@ struct SyntheticDngOptions {
   std::string date_time_original;
   std::string lens_model;
   uint16_t iso = 0;  // ISOSpeedRatings in the EXIF IFD when not 0
+  double baseline_exposure = 0;  // BaselineExposure in stops, written when not 0
   std::optional<KitCameraProfile> camera_profile;
 };
 

@@ -1,5 +1,5 @@
-// The CRW loader's choices and refusals on small made-up files: the low-bit test and frames it
-// cannot decode.
+// The CRW loader's choices and refusals on small made-up files: the low-bit test, frames it
+// cannot decode, and the black level measured on the masked columns.
 #include <cstdint>
 #include <vector>
 
@@ -8,12 +8,14 @@
 #include "rawdecoder/loaders/canon_crw_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
+#include "tests/support/bit_writer.h"
 
 namespace {
 
 using loader_tests::LoaderRecord;
 
 constexpr size_t kCodedDataStart = 540;
+constexpr size_t kLowBitsStart = 26;
 
 // `tail` repeated after the container's 540 bytes.
 std::vector<uint8_t> file_with(std::vector<uint8_t> tail, size_t repeats) {
@@ -50,6 +52,39 @@ TEST(CanonCrwLoader, LowBitTestAndRefusals) {
     EXPECT_EQ(record->error_code, c.error_code) << c.name;
     EXPECT_EQ(record->maximum, c.maximum) << c.name;
   }
+}
+
+// A frame of 16 x 8 samples whose columns 0 to 9 are masked. Each 64-sample block codes a
+// zero DC (table set 0's first-tree code 11110) and ends (other-tree code 111111011), so every
+// high part stays at the row start level 512 and a sample is 2048 plus its two low bits. The
+// masked samples' low bits are 1 in columns 0 to 8 and 0 in column 9: a mean of 2048.9.
+TEST(CanonCrwLoader, BlackIsTheMaskedMeanRounded) {
+  constexpr int32_t kRawWidth = 16, kHeight = 8, kMaskedColumns = 10;
+  // Low bits, four samples a byte from bit 0: columns 0-7 at 1, column 8 at 1, the rest 0.
+  constexpr uint8_t kRowLowBits[] = {0x55, 0x55, 0x01, 0x00};
+  std::vector<uint8_t> bytes(kLowBitsStart, 0);
+  for (int row = 0; row < kHeight; ++row)
+    bytes.insert(bytes.end(), std::begin(kRowLowBits), std::end(kRowLowBits));
+  bytes.resize(kCodedDataStart + size_t(kRawWidth * kHeight / 4), 0);
+  test_support::BitWriter bits;
+  for (int block = 0; block < kRawWidth * kHeight / 64; ++block) {
+    bits.put(0b11110, 5);
+    bits.put(0b111111011, 9);
+  }
+  const std::vector<uint8_t> coded = bits.take();
+  bytes.insert(bytes.end(), coded.begin(), coded.end());
+  bytes.resize(bytes.size() + 16, 0);  // the bit reader looks ahead
+
+  LoaderRecord record(bytes);
+  record.set_frame(kRawWidth - kMaskedColumns, kHeight);
+  record->raw_width = kRawWidth;
+  record->left_margin = kMaskedColumns;
+  record->canon_crw_table = 0;
+  record->maximum = 4095;
+  load_canon_crw_raw(record.get());
+  ASSERT_EQ(record->error_code, 0);
+  EXPECT_EQ(record->cfa()[0], 2048);
+  EXPECT_EQ(record->black, 2049);
 }
 
 }  // namespace

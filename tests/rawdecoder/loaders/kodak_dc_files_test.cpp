@@ -1,7 +1,6 @@
 // The real Kodak DC-series files: identified by the Kodak rules, decoded by the DC120 and RADC
 // loaders and compared with the samples LibRaw's unpacker gives for the same files.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,46 +20,18 @@ using loader_tests::LibRawFrame;
 using loader_tests::LoaderRecord;
 using loader_tests::unpack_with_libraw;
 
-// LibRaw maps RADC values through a tone curve of its own after decoding; our samples are
-// the decoded values. The sites the planes give directly then match LibRaw's through one
-// non-decreasing function, which a fault in the code trees, the planes, the multipliers
-// or the placement breaks; the sites interpolated from their neighbours are not compared.
-enum class Reference { kSamples, kMonotoneAtPlaneSites };
-
 struct DcCase {
   const char* file;
   const char* model;
   LoadRawFn loader;
   int32_t width, height;
   int32_t maximum;
-  Reference reference;
 };
 
 uint64_t samples_differing(const std::vector<uint16_t>& ours, const std::vector<uint16_t>& theirs) {
   uint64_t differing = 0;
   for (size_t i = 0; i < theirs.size(); ++i) differing += ours[i] != theirs[i];
   return differing;
-}
-
-// Sites (row + column even) where our value does not map to LibRaw's through one
-// non-decreasing function.
-uint64_t sites_off_one_monotone_map(const std::vector<uint16_t>& ours,
-                                    const std::vector<uint16_t>& theirs, uint64_t width) {
-  std::map<uint16_t, uint16_t> map;
-  uint64_t off = 0;
-  for (size_t i = 0; i < theirs.size(); ++i) {
-    if ((i / width + i % width) % 2 != 0) continue;
-    const auto [at, inserted] = map.emplace(ours[i], theirs[i]);
-    off += !inserted && at->second != theirs[i];
-  }
-  uint16_t last = 0;
-  bool first = true;
-  for (const auto& [value, mapped] : map) {
-    off += !first && mapped < last;
-    last = mapped;
-    first = false;
-  }
-  return off;
 }
 
 class KodakDcFiles : public ::testing::TestWithParam<DcCase> {
@@ -87,12 +58,7 @@ TEST_P(KodakDcFiles, ImageMatchesLibRaw) {
   GetParam().loader(record.get());
   ASSERT_EQ(record->error_code, 0);
   EXPECT_EQ(record->maximum, GetParam().maximum);
-  if (GetParam().reference == Reference::kSamples) {
-    EXPECT_EQ(samples_differing(record.cfa(), expected.samples), 0u);
-  } else {
-    EXPECT_EQ(sites_off_one_monotone_map(record.cfa(), expected.samples, uint64_t(expected.width)),
-              0u);
-  }
+  EXPECT_EQ(samples_differing(record.cfa(), expected.samples), 0u);
 }
 
 TEST_P(KodakDcFiles, TruncatedDataAreAnError) {
@@ -106,12 +72,11 @@ TEST_P(KodakDcFiles, TruncatedDataAreAnError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, KodakDcFiles,
-    ::testing::Values(DcCase{"kodak_dc120_uncompressed.kdc", "DC120", load_kodak_dc120_raw, 848,
-                             976, 255, Reference::kSamples},
-                      DcCase{"kodak_dc50_radc_l.kdc", "DC50", load_kodak_radc_raw, 768, 512, 10000,
-                             Reference::kMonotoneAtPlaneSites},
-                      DcCase{"kodak_dc50_radc_m.kdc", "DC50", load_kodak_radc_raw, 768, 512, 10000,
-                             Reference::kMonotoneAtPlaneSites}));
+    // RADC samples come out through the camera's tone curve, on a 14-bit scale.
+    ::testing::Values(
+        DcCase{"kodak_dc120_uncompressed.kdc", "DC120", load_kodak_dc120_raw, 848, 976, 255},
+        DcCase{"kodak_dc50_radc_l.kdc", "DC50", load_kodak_radc_raw, 768, 512, 16383},
+        DcCase{"kodak_dc50_radc_m.kdc", "DC50", load_kodak_radc_raw, 768, 512, 16383}));
 
 // The DC120's JPEG-coded variant has no loader, so the file is not identified as a raw image.
 TEST(KodakDcJpegFile, IsNotIdentified) {

@@ -1,0 +1,182 @@
+#include "demosaic/mirrored_demosaic.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "demosaic/demosaic_dispatch.h"
+#include "demosaic/exr_interleave.h"
+#include "rawdecoder/bayer_layouts.h"
+#include "rawdecoder/dng_image_data.h"
+
+namespace {
+
+// Samples the band drivers keep around their working area.
+constexpr int64_t kDriverBorder = 2;
+// What the drivers read beyond the crop: the margin and their border.
+constexpr int64_t kReach = kMirroredMargin + kDriverBorder;
+
+struct Span {
+  int64_t begin, end;  // [begin, end)
+  int64_t size() const { return end - begin; }
+};
+
+struct Area {
+  Span rows, columns;
+};
+
+Area crop_of(const _QVImageInfo& info) {
+  return {{info.top_trim, int64_t{info.height} - info.bottom_trim},
+          {info.left_trim, int64_t{info.width} - info.right_trim}};
+}
+
+bool crop_in_plane(const _QVImageInfo& info) {
+  const Area crop = crop_of(info);
+  return info.left_trim >= 0 && info.right_trim >= 0 && info.top_trim >= 0 &&
+         info.bottom_trim >= 0 && crop.rows.size() > 0 && crop.columns.size() > 0;
+}
+
+// A span of the ActiveArea as identification settled it (an end of 0 is the plane's edge),
+// or the whole plane when it does not fit.
+Span active_span(uint32_t begin, uint32_t end, int64_t size) {
+  const Span span{begin, end == 0 ? size : int64_t{end}};
+  return span.begin < span.end && span.end <= size ? span : Span{0, size};
+}
+
+Span hull(Span a, Span b) { return {std::min(a.begin, b.begin), std::max(a.end, b.end)}; }
+
+// The samples that are image. A DNG says so with its ActiveArea; a crop that reaches beyond it
+// shows what it covers. The trims of other files are the camera's image area.
+Area image_area(const _QVImageInfo& info) {
+  const Area crop = crop_of(info);
+  if (info.is_dng == 0 || info.dng_img_data == nullptr) return crop;
+  const _DNG_ImageData& dng = *info.dng_img_data;
+  return {hull(active_span(dng.active_area_top, dng.active_area_bottom, info.height), crop.rows),
+          hull(active_span(dng.active_area_left, dng.active_area_right, info.width), crop.columns)};
+}
+
+// `u` reflected about the span's first and last index until it lies inside: an even distance
+// from where it was, so a 2x2 pattern gives it the same colour. The span holds two or more.
+int64_t mirrored(int64_t u, Span span) {
+  const int64_t period = 2 * (span.size() - 1);
+  int64_t t = (u - span.begin) % period;
+  if (t < 0) t += period;
+  if (t >= span.size()) t = period - t;
+  return span.begin + t;
+}
+
+// The plane `wanted` of a plane `plane_width` samples wide (it may reach beyond that plane),
+// every sample taken from the image area, mirrored where `wanted` leaves it.
+std::vector<uint16_t> mirrored_plane(const uint16_t* plane, int64_t plane_width, Area image,
+                                     Area wanted) {
+  const int64_t width = wanted.columns.size();
+  std::vector<uint16_t> out(static_cast<size_t>(width * wanted.rows.size()));
+  std::vector<int64_t> column(static_cast<size_t>(width));
+  for (int64_t x = 0; x < width; ++x)
+    column[size_t(x)] = mirrored(wanted.columns.begin + x, image.columns);
+  // The columns inside the image area are one run of the source row.
+  const int64_t run_begin =
+      std::clamp<int64_t>(image.columns.begin - wanted.columns.begin, 0, width);
+  const int64_t run_end =
+      std::clamp<int64_t>(image.columns.end - wanted.columns.begin, run_begin, width);
+  for (int64_t y = 0; y < wanted.rows.size(); ++y) {
+    const uint16_t* source = plane + mirrored(wanted.rows.begin + y, image.rows) * plane_width;
+    uint16_t* row = out.data() + y * width;
+    for (int64_t x = 0; x < run_begin; ++x) row[x] = source[column[size_t(x)]];
+    std::memcpy(row + run_begin, source + wanted.columns.begin + run_begin,
+                static_cast<size_t>(run_end - run_begin) * sizeof(uint16_t));
+    for (int64_t x = run_end; x < width; ++x) row[x] = source[column[size_t(x)]];
+  }
+  return out;
+}
+
+// The filters code of a plane whose sample (0, 0) lies at (row, column) of a plane of the
+// code `filters`: eight rows of two columns, two bits a site.
+uint32_t filters_from(uint32_t filters, int64_t row, int64_t column) {
+  constexpr int64_t kRows = 8, kColumns = 2;
+  uint32_t shifted = 0;
+  for (int64_t r = 0; r < kRows; ++r) {
+    for (int64_t c = 0; c < kColumns; ++c) {
+      const int64_t from_row = ((r + row) % kRows + kRows) % kRows;
+      const int64_t from_column = ((c + column) % kColumns + kColumns) % kColumns;
+      const uint32_t colour = (filters >> ((from_row * kColumns + from_column) * 2)) & 3;
+      shifted |= colour << ((r * kColumns + c) * 2);
+    }
+  }
+  return shifted;
+}
+
+Area wanted_area(const _QVImageInfo& info) {
+  const Area crop = crop_of(info);
+  return {{crop.rows.begin - kReach, crop.rows.end + kReach},
+          {crop.columns.begin - kReach, crop.columns.end + kReach}};
+}
+
+// Moves the crop of an output of the grown crop to the output's start, row by row upwards.
+void keep_crop(uint16_t* out, Span rows, Span columns) {
+  const int64_t grown_width = columns.size() + 2 * kMirroredMargin;
+  for (int64_t r = 0; r < rows.size(); ++r) {
+    std::memmove(out + r * columns.size() * 3,
+                 out + ((r + kMirroredMargin) * grown_width + kMirroredMargin) * 3,
+                 static_cast<size_t>(columns.size()) * 3 * sizeof(uint16_t));
+  }
+}
+
+}  // namespace
+
+bool demosaics_mirrored(const _QVImageInfo& info) {
+  if (info.use_bag_interpolation == 0 || info.is_fuji_xtrans || info.is_phase_one_achro ||
+      info.fuji_width != 0 || !is_2x2_bayer(info.filters) ||
+      exr_row_order(info.load_raw) != ExrRowOrder::kNone || !crop_in_plane(info)) {
+    return false;
+  }
+  const Area image = image_area(info);
+  const Area wanted = wanted_area(info);
+  return image.rows.size() >= 2 && image.columns.size() >= 2 && wanted.rows.size() <= INT_MAX &&
+         wanted.columns.size() <= INT_MAX;
+}
+
+int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint64_t out_pixels) {
+  if (!info) return kStatusUnusableInput;
+  info->demosaicType = -1;
+  info->using_canon_dual_pixel_edr = false;
+  if (!demosaics_mirrored(*info) || out == nullptr) return kStatusUnusableInput;
+  if (!info->cfa_pix) return kStatusOutOfMemory;
+  const uint64_t plane_samples = uint64_t(info->width) * uint64_t(info->height);
+  if (info->cfa_pix_size < plane_samples * sizeof(uint16_t)) return kStatusUnusableInput;
+  const Area crop = crop_of(*info);
+  const Area wanted = wanted_area(*info);
+  const Span grown_rows{crop.rows.begin - kMirroredMargin, crop.rows.end + kMirroredMargin};
+  const Span grown_columns{crop.columns.begin - kMirroredMargin,
+                           crop.columns.end + kMirroredMargin};
+  const uint64_t grown_pixels = uint64_t(grown_rows.size()) * uint64_t(grown_columns.size());
+  if (out_pixels < grown_pixels) return kStatusUnusableInput;
+  try {
+    const Area image = image_area(*info);
+    std::vector<uint16_t> plane = mirrored_plane(info->cfa_pix, info->width, image, wanted);
+    // The dual-pixel frame is allocated with the main plane's geometry.
+    std::vector<uint16_t> dual_pixel;
+    if (info->cfa_pix_canon_dual_pixel != nullptr)
+      dual_pixel = mirrored_plane(info->cfa_pix_canon_dual_pixel, info->width, image, wanted);
+    _QVImageInfo view = *info;  // borrows the record's buffers; never released
+    view.cfa_pix = plane.data();
+    view.cfa_pix_size = plane.size() * sizeof(uint16_t);
+    if (!dual_pixel.empty()) view.cfa_pix_canon_dual_pixel = dual_pixel.data();
+    view.width = static_cast<int32_t>(wanted.columns.size());
+    view.height = static_cast<int32_t>(wanted.rows.size());
+    view.left_trim = view.right_trim = view.top_trim = view.bottom_trim = kDriverBorder;
+    view.filters = filters_from(info->filters, wanted.rows.begin, wanted.columns.begin);
+    view.img_pix = out;
+    view.img_pix_size = grown_pixels * 3 * sizeof(uint16_t);
+    const int status = demosaic_dispatch(&view, code);
+    info->using_canon_dual_pixel_edr = view.using_canon_dual_pixel_edr;
+    if (status != kStatusSuccess) return status;
+    keep_crop(out, crop.rows, crop.columns);
+    info->demosaicType = view.demosaicType;
+    return kStatusSuccess;
+  } catch (const std::bad_alloc&) {
+    return kStatusOutOfMemory;
+  }
+}
