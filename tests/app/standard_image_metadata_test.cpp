@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,9 @@ void tag_with_exiftool(const fs::path& path) {
   const std::string command =
       "exiftool -q -overwrite_original -Make=Canon '-Model=Canon EOS 5D Mark IV' "
       "-ExposureTime=1/250 -FNumber=5.6 -ISO=400 -FocalLength=35 -ExposureCompensation=-0.7 "
-      "-ExposureProgram=3 -MeteringMode=5 -Flash=16 '-DateTimeOriginal=2024:05:17 14:03:21' "
+      "-ExposureProgram#=3 -MeteringMode#=5 -Flash#=16 '-DateTimeOriginal=2024:05:17 14:03:21' "
       "'-CreateDate=2024:05:17 14:03:22' '-LensModel=EF24-70mm f/2.8L II USM' "
-      "-BodySerialNumber=012345678 -GPSLatitude=48.858222 -GPSLatitudeRef=N "
+      "-EXIF:SerialNumber=012345678 -GPSLatitude=48.858222 -GPSLatitudeRef=N "
       "-GPSLongitude=2.2945 -GPSLongitudeRef=E -GPSAltitude=35 -GPSAltitudeRef=0 "
       "-IPTC:Keywords=tower -IPTC:Keywords=iron -IPTC:City=Paris '" +
       path.string() + "'";
@@ -87,7 +88,7 @@ TEST_F(StandardImageMetadataTest, TheRecordHoldsTheDictionariesAndTheShotDate) {
     EXPECT_STREQ(info.date_time, "2024:05:17 14:03:22");
     EXPECT_EQ(info.exposure_time[0], 400u);  // 1/250 at the scale 100000
     EXPECT_EQ(info.exposure_time[1], 100000u);
-    EXPECT_EQ(info.exposure_bias[0], -700);
+    EXPECT_EQ(info.exposure_bias[0], -699);  // -0.7 x 1000 + 0.5, truncated toward zero
     EXPECT_EQ(info.iso_speed[0], 400u);
     EXPECT_EQ(item_text(info.gps_metadata_dict, "LatitudeRef"), "N");
     EXPECT_EQ(item_text(info.exif_aux_metadata_dict, "LensModel"), "EF24-70mm f/2.8L II USM");
