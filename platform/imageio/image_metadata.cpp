@@ -100,6 +100,19 @@ constexpr ExifField kExifAuxFields[] = {
     {"Exif.Photo.CameraOwnerName", "OwnerName", ExifValue::kText},
 };
 
+// The containers of the standard images read here. Exiv2 also parses camera raws (CRW and
+// others) whose parsers overrun on damaged files; bytes it takes for those are not handed to it.
+constexpr int kStandardImageTypes[] = {Exiv2::ImageType::jpeg, Exiv2::ImageType::tiff,
+                                       Exiv2::ImageType::png, Exiv2::ImageType::psd,
+                                       Exiv2::ImageType::bmff};
+
+bool is_standard_image_type(std::span<const uint8_t> bytes) {
+  const int type = Exiv2::ImageFactory::getType(bytes.data(), static_cast<long>(bytes.size()));
+  for (int standard : kStandardImageTypes)
+    if (type == standard) return true;
+  return false;
+}
+
 void start_exiv2() {
   static std::once_flag started;
   std::call_once(started, [] {
@@ -289,6 +302,7 @@ std::optional<ImageMetadata> read_image_metadata(std::span<const uint8_t> bytes)
     return std::nullopt;
   start_exiv2();
   try {
+    if (!is_standard_image_type(bytes)) return std::nullopt;
     auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();

@@ -24,5 +24,6 @@ struct ImageMetadata {
   foundation::PlistDictionary iptc;
 };
 
-// The properties in the bytes of an image file; nullopt when Exiv2 cannot read them.
+// The properties in the bytes of an image file; nullopt when Exiv2 cannot read them or the
+// bytes are no JPEG, TIFF, PNG, Photoshop or ISO base-media (HEIF, JPEG XL) file.
 std::optional<ImageMetadata> read_image_metadata(std::span<const uint8_t> bytes);
