@@ -21,6 +21,7 @@ bool one_of(const std::string& value, std::initializer_list<const char*> list) {
 
 struct QVFileOpener::Run {
   bool first = true;
+  size_t handedOver = 0;
   ImageReadOptions options;
   std::vector<std::string> failed;
   void fail(const std::string& name) {
@@ -43,6 +44,7 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent) {
   if (auto open = documents_->documentForURL(path)) {
     if (hooks_.complete && !cancel_.load()) hooks_.complete(open, false, run.first, recent);
     run.first = false;
+    ++run.handedOver;
     return;
   }
   auto document = QVImageDocument::initWithContentsOfURL(path, run.options);
@@ -52,6 +54,7 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent) {
   }
   if (hooks_.complete && !cancel_.load()) hooks_.complete(document, true, run.first, recent);
   run.first = false;
+  ++run.handedOver;
 }
 
 void QVFileOpener::openFile(Run& run, const fs::path& path) {
@@ -72,8 +75,9 @@ void QVFileOpener::openFile(Run& run, const fs::path& path) {
   openImage(run, path, true);
 }
 
-void QVFileOpener::openFiles(const Request& request) {
+QVFileOpener::Outcome QVFileOpener::openFiles(const Request& request) {
   Run run;
+  Outcome outcome;
   const bool find_raw = request.fromOutside && hooks_.findAndOpenRawForStandardImages;
   run.options = hooks_.readOptions;
   // The raw search needs standard images to open, for this request only.
@@ -82,28 +86,37 @@ void QVFileOpener::openFiles(const Request& request) {
   for (const fs::path& path : request.paths) {
     if (cancel_.load()) break;
     std::error_code ec;
-    if (!fs::exists(path, ec)) continue;
+    if (!fs::exists(path, ec)) {
+      outcome.missing.push_back(path);
+      continue;
+    }
     if (!fs::is_directory(path, ec)) {
       openFile(run, path);
       continue;
     }
     if (hooks_.noteRecentFolder) hooks_.noteRecentFolder(path);
     auto options = fs::directory_options::skip_permission_denied;
+    bool imageFound = false;
     for (fs::recursive_directory_iterator it(path, options, ec), end; !ec && it != end;
          it.increment(ec)) {
       if (cancel_.load()) break;
       bool package = lowerExtension(it->path()) == "rtfd";
       if (it->is_directory(ec) && (package || !request.recursive)) it.disable_recursion_pending();
       if (package || !isOpenableFile(it->path())) continue;
+      imageFound = true;
       openImage(run, it->path(), false);
     }
+    if (!imageFound) outcome.emptyFolders.push_back(path);
   }
 
-  if (run.failed.empty() || cancel_.load()) return;
+  outcome.handedOver = run.handedOver;
+  if (run.failed.empty() || cancel_.load()) return outcome;
   if (hooks_.loadRawImagesOnly) {
     std::erase_if(run.failed, isStandardImageName);
     if (run.failed.size() == 1 && run.failed[0] == "....") run.failed.clear();
   }
-  if (run.failed.empty() || !hooks_.displayFileOpenError) return;
+  outcome.failed = run.failed;
+  if (run.failed.empty() || !hooks_.displayFileOpenError) return outcome;
   hooks_.displayFileOpenError(unableToOpenFilesText(run.failed));
+  return outcome;
 }

@@ -36,10 +36,18 @@ class QVFileOpener {
     ImageReadOptions readOptions;
   };
 
+  // What a request found: a launch that opened nothing says why.
+  struct Outcome {
+    size_t handedOver = 0;                            // documents passed to `complete`
+    std::vector<std::filesystem::path> missing;       // named paths that do not exist
+    std::vector<std::filesystem::path> emptyFolders;  // named folders without an image file
+    std::vector<std::string> failed;                  // as displayFileOpenError lists them
+  };
+
   QVFileOpener(std::shared_ptr<const QVDocumentController> documents, Hooks hooks);
 
   // The thread body: opens every path of the request in order.
-  void openFiles(const Request& request);
+  Outcome openFiles(const Request& request);
   // Clears the cancel flag and runs openFiles on a new thread, which the caller owns.
   std::thread openFilesThreaded(Request request);
   void cancelFileLoading() { cancel_.store(true); }

@@ -24,6 +24,10 @@ class ProcessorWindowLink : public ProcessorWindow {
   void displayCriticalAlertSheet(const std::string& title, const std::string& message) override {
     if (auto core = core_.lock()) core->displayCriticalAlertSheet(title, message);
   }
+  void imageLoadFailed(const std::shared_ptr<ProcessorDocument>& document, const std::string& title,
+                       const std::string& message) override {
+    if (auto core = core_.lock()) core->imageLoadFailed(document, title, message);
+  }
   void startProgressBar() override {
     if (auto core = core_.lock()) core->setBusy(true);
   }
@@ -81,6 +85,7 @@ ImageWindowCore::ImageWindowCore(Links links) : links_(std::move(links)) {
       if (processor_) processor_->removeImageDocumentFromCache(engine->second);
       engineDocuments_.erase(engine);
     }
+    failedDocuments_.erase(document.get());
     if (links_.documentClosed) links_.documentClosed(document);
   };
   hooks.closeWindow = [this] {
@@ -322,14 +327,43 @@ void ImageWindowCore::displayCriticalAlertSheet(const std::string& title,
   std::weak_ptr<ImageWindowCore> weak = weak_from_this();
   dispatch::MainQueue::shared().async([weak, title, message] {
     const auto core = weak.lock();
-    if (!core || !core->links_.surface) return;
-    PromptAlert alert;
-    alert.style = PromptAlert::Style::Critical;
-    alert.title = title;
-    alert.message = message;
-    alert.buttons = {"OK"};
-    core->links_.prompt->ask(alert);
+    if (core && core->links_.surface) core->alertOnce(title, message);
   });
+}
+
+void ImageWindowCore::alertOnce(const std::string& title, const std::string& message) {
+  // A pass that fails again while its alert is up (its modal loop runs the main queue) must
+  // not stack a second one.
+  if (!alertsShown_.emplace(title, message).second) return;
+  PromptAlert alert;
+  alert.style = PromptAlert::Style::Critical;
+  alert.title = title;
+  alert.message = message;
+  alert.buttons = {"OK"};
+  links_.prompt->ask(alert);
+  alertsShown_.erase({title, message});
+}
+
+void ImageWindowCore::imageLoadFailed(const std::shared_ptr<ProcessorDocument>& document,
+                                      const std::string& title, const std::string& message) {
+  const auto engine = std::dynamic_pointer_cast<EngineDocument>(document);
+  if (!engine) return displayCriticalAlertSheet(title, message);
+  std::weak_ptr<ImageWindowCore> weak = weak_from_this();
+  dispatch::MainQueue::shared().async([weak, image = engine->document(), title, message] {
+    const auto core = weak.lock();
+    if (core && core->links_.surface) core->closeFailedDocument(image, title, message);
+  });
+}
+
+void ImageWindowCore::closeFailedDocument(const Document& document, const std::string& title,
+                                          const std::string& message) {
+  // Reported once while it is open; an image closed meanwhile needs no alert.
+  if (strip_->indexOf(document) < 0 || !failedDocuments_.insert(document.get()).second) return;
+  alertOnce(title, message);
+  if (strip_->indexOf(document) < 0 || !links_.surface) return;
+  if (links_.imageFailed) links_.imageFailed(document, message);
+  strip_->closeImageDocument(document, *links_.prompt);
+  if (links_.surface) links_.surface->stripChanged();
 }
 
 void ImageWindowCore::setBusy(bool busy) {

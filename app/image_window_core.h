@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class ImageWindowCore : public CropWindowPort,
     std::function<void(const Document&)> imageLoaded;
     // Every finished whole preview with its profile (null: none), on the processor's thread.
     std::function<void(std::shared_ptr<const PreviewImage>, const IccProfile*)> previewFinished;
+    // An image whose pixels could not be loaded was reported (`message` names it and says
+    // why) and is about to be closed.
+    std::function<void(const Document&, const std::string& message)> imageFailed;
   };
   static std::shared_ptr<ImageWindowCore> create(Links links);
   ~ImageWindowCore();
@@ -129,7 +133,12 @@ class ImageWindowCore : public CropWindowPort,
   void imageChanged(std::shared_ptr<const PreviewImage> full,
                     std::shared_ptr<const PreviewImage> visible, ViewRect target, double offsetX,
                     double offsetY, const IccProfile* profile);
+  // Shows the alert unless the same one is up or waiting already.
   void displayCriticalAlertSheet(const std::string& title, const std::string& message);
+  // From the processor's thread: the document's pixels could not be loaded. Its one alert
+  // shows, then it is closed, so that the window goes on with the images that load.
+  void imageLoadFailed(const std::shared_ptr<ProcessorDocument>& document, const std::string& title,
+                       const std::string& message);
   // The warnings the frames are marked with; the shown frame is marked again at once.
   void setClippingWarnings(const ClippingWarningOptions& options);
   ClippingWarningOptions clippingWarnings() const;
@@ -143,6 +152,10 @@ class ImageWindowCore : public CropWindowPort,
   void laterOnSurface(std::function<void(ImageWindowSurface&)> show);
   explicit ImageWindowCore(Links links);
   void startProcessor();
+  // Asks through the prompt unless the same alert is up or waiting; main thread.
+  void alertOnce(const std::string& title, const std::string& message);
+  void closeFailedDocument(const Document& document, const std::string& title,
+                           const std::string& message);
   void updateTitle();
   float fitScale() const;
   void applyScale(bool clamped);
@@ -160,4 +173,8 @@ class ImageWindowCore : public CropWindowPort,
   // One engine-side document per open image, so that the processor's preview cache knows it
   // again when the image comes back.
   std::map<const QVImageDocument*, std::shared_ptr<EngineDocument>> engineDocuments_;
+  // The alerts up or waiting (title, message), and the open images already reported as
+  // failed; main thread.
+  std::set<std::pair<std::string, std::string>> alertsShown_;
+  std::set<const QVImageDocument*> failedDocuments_;
 };

@@ -1,6 +1,9 @@
 #include "app/job_queue_window_core.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "export/job_queue_item.h"
 
 void JobQueueWindowCore::addJobs(const std::vector<std::shared_ptr<QVJobQueueItem>>& jobs,
                                  double rowHeight) {
@@ -47,4 +50,15 @@ void JobQueueWindowCore::togglePaused() {
 
 std::string JobQueueWindowCore::totalText() const {
   return "Total jobs: " + std::to_string(rows_.size());
+}
+
+std::string JobQueueWindowCore::summaryText() const {
+  if (rows_.empty()) return {};
+  const QVJobQueueItem& job = *rows_.front().job;
+  const JobStatusRow& status = job.statusRow();
+  std::string text = job.nameText();
+  if (!status.statusText.empty()) text += ": " + status.statusText;
+  if (!status.indeterminate && !status.statusIsError && status.progress > 0)
+    text += " " + std::to_string(static_cast<int>(std::lround(status.progress))) + "%";
+  return text + " (" + totalText() + ")";
 }

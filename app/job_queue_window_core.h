@@ -53,6 +53,9 @@ class JobQueueWindowCore {
   // The total height of the rows.
   double minHeight() const { return minHeight_; }
   std::string totalText() const;
+  // The image window's status-bar line while jobs are listed (empty when none): the first
+  // listed job, normally the running one, with its status and progress, and the total.
+  std::string summaryText() const;
   bool cancelEnabled() const { return !rows_.empty(); }
   const std::string& pauseTitle() const { return pauseTitle_; }
   const std::string& menuTitle() const { return menuTitle_; }

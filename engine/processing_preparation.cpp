@@ -6,6 +6,7 @@
 #include "engine/cfa_filters.h"
 #include "engine/dng_color_model_matrix.h"
 #include "engine/foveon_color_matrix.h"
+#include "engine/load_failure.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 
@@ -37,17 +38,16 @@ bool QVImageProcessor::prepCancelled() {
 
 int32_t QVImageProcessor::prepLoad() {
   params_.lensCorrectionChanged = true;
-  const int32_t status = loadDCRawImage(imageDocument_->filePath());
+  const std::string path = imageDocument_->filePath();
+  const int32_t status = loadDCRawImage(path);
   if (status != 0) {
     if (status == kPixelShiftFramesMissing) {
-      handleError(kImageProcessorErrorTitle,
-                  "Could not find all pixel shift frames for processing. Pixel shift  files must "
-                  "be in the same folder and have their original camera assigned file names.\n"
-                  "(Error " +
-                      std::to_string(status) + ").");
+      reportLoadFailure(
+          "Could not find all pixel shift frames for processing. Pixel shift  files must be in "
+          "the same folder and have their original camera assigned file names.\n(Error " +
+          std::to_string(status) + ").");
     } else {
-      handleError(kImageProcessorErrorTitle,
-                  processor_error_message("Loading of image file failed", status));
+      reportLoadFailure(load_failure_message(path, status, imageDocumentInfo_));
     }
     return status;
   }

@@ -162,6 +162,19 @@ void QVImageProcessor::handleError(std::string_view title, std::string_view mess
   }
 }
 
+void QVImageProcessor::reportLoadFailure(const std::string& message) {
+  std::shared_ptr<ProcessorWindow> window;
+  {
+    std::lock_guard lock(linksMutex_);
+    window = imageWindowController_;
+  }
+  if (window) {
+    window->imageLoadFailed(imageDocument_, std::string(kImageProcessorErrorTitle), message);
+  } else {
+    handleError(kImageProcessorErrorTitle, message);
+  }
+}
+
 void QVImageProcessor::updateStatus(std::string_view status, double progress) {
   std::shared_ptr<ProcessorJob> job;
   {

@@ -15,6 +15,7 @@
 struct _QVImageInfo;
 class QVImageProcessor;
 class DngCameraProfileModel;  // settings/settings_services.h
+class ProcessorDocument;
 
 namespace foundation {
 class UserDefaults;
@@ -34,6 +35,13 @@ class ProcessorWindow {
   virtual ~ProcessorWindow() = default;
   // Shows a critical alert sheet with one "OK" button; returns at once.
   virtual void displayCriticalAlertSheet(const std::string& title, const std::string& message) = 0;
+  // The document's pixels could not be loaded (`message` names the file and says why); each
+  // pass that tries it again says so again. From the preview thread.
+  virtual void imageLoadFailed(const std::shared_ptr<ProcessorDocument>& document,
+                               const std::string& title, const std::string& message) {
+    (void)document;
+    displayCriticalAlertSheet(title, message);
+  }
   // From the preview thread around each pass with a document.
   virtual void startProgressBar() {}
   virtual void stopProgressBar() {}

@@ -101,11 +101,12 @@ shoot() {  # name, paths...
     sleep 2
     DISPLAY=$display import -window Preferences "$out/$name-preferences.png" 2>/dev/null ||
       echo "no preferences window on $name"
-    # The toolbar's customisation dialog, the View menu's last item (the settings panel covers
-    # the toolbar's customise item), with the image window raised above the Preferences window.
+    # The toolbar's customisation dialog, the View menu's last item (x 97 in the menu bar; the
+    # toolbar's own Customize item is in its overflow at this width), with the image window
+    # raised above the Preferences window.
     # The grab gives up rather than wait for a missing window.
     DISPLAY=$display timeout 10 xdotool windowraise "$window" windowfocus "$window" sleep 1 \
-      mousemove --window "$window" 59 8 click 1 sleep 1 key Up Return || true
+      mousemove --window "$window" 97 8 click 1 sleep 1 key Up Return || true
     sleep 2
     DISPLAY=$display timeout 10 import -window "Customize Toolbar" \
       "$out/$name-customize-toolbar.png" 2>/dev/null ||

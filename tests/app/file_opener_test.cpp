@@ -195,6 +195,21 @@ TEST_F(FileOpenerTest, ReopeningAnOpenImageReselectsIt) {
   EXPECT_TRUE(errors.empty());
 }
 
+// What a request found, for a launch that has to say why nothing opened.
+TEST_F(FileOpenerTest, TheOutcomeCountsTheImagesAndNamesWhatGaveNone) {
+  OR_REQUIRE_SAMPLE(sample, "colorchart.dng");
+  fs::create_symlink(sample, root_ / "sub" / "chart.dng");
+  fs::create_directories(root_ / "empty");
+  touch("empty/notes.txt");
+  touch("bad.cr2");
+  const QVFileOpener::Outcome outcome = opener().openFiles(
+      {{root_ / "missing.dng", root_ / "empty", root_ / "bad.cr2", root_ / "sub"}, false, false});
+  EXPECT_EQ(outcome.handedOver, 1u);
+  EXPECT_EQ(outcome.missing, std::vector<fs::path>{root_ / "missing.dng"});
+  EXPECT_EQ(outcome.emptyFolders, std::vector<fs::path>{root_ / "empty"});
+  EXPECT_EQ(outcome.failed, std::vector<std::string>{"bad.cr2"});
+}
+
 TEST_F(FileOpenerTest, CancelStopsBeforeTheNextFileAndReportsNothing) {
   touch("bad.cr2");
   auto open = opener();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/job_queue_item.h"
+#include "platform/dispatch/main_queue.h"
 #include "rawdecoder/image_info.h"
 
 namespace {
@@ -116,6 +117,26 @@ TEST_F(JobQueueWindowCoreTest, MenuTitleFollowsShowAndCloseButNotAdding) {
   core_.windowClosed();
   core_.addJobs(jobs_, kHeight);
   EXPECT_EQ(core_.menuTitle(), "Show Job Queue");
+}
+
+// The status bar's line follows the first listed job, the one the queue runs.
+TEST_F(JobQueueWindowCoreTest, TheSummaryNamesTheFirstJobItsProgressAndTheTotal) {
+  dispatch::MainQueue::shared().become_main_thread();
+  EXPECT_EQ(core_.summaryText(), "");
+  jobs_[0]->setJobName("chart.tif");
+  jobs_[1]->setJobName("other.tif");
+  core_.addJobs({jobs_[0], jobs_[1]}, kHeight);
+  EXPECT_EQ(core_.summaryText(), "chart.tif (Total jobs: 2)");
+  jobs_[0]->setStatus("Interpolating image...", -1, false);
+  dispatch::MainQueue::shared().pump();
+  EXPECT_EQ(core_.summaryText(), "chart.tif: Interpolating image... (Total jobs: 2)");
+  jobs_[0]->setStatus("Scaling image...", 44.6, false);
+  dispatch::MainQueue::shared().pump();
+  EXPECT_EQ(core_.summaryText(), "chart.tif: Scaling image... 45% (Total jobs: 2)");
+  core_.removeJob(jobs_[0]);
+  EXPECT_EQ(core_.summaryText(), "other.tif (Total jobs: 1)");
+  core_.cancelAll();
+  EXPECT_EQ(core_.summaryText(), "");
 }
 
 }  // namespace

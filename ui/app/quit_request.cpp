@@ -49,7 +49,9 @@ void QuitRequest::requestQuit() {
 void QuitRequest::replyToApplicationShouldTerminate(bool terminate) {
   terminating_ = terminate;
   if (terminate) {
-    QApplication::quit();
+    // The decision is made: quit() would close the panels one by one on the way out, and
+    // each would record itself as closed for the next launch.
+    QApplication::exit(0);
   } else if (!window_->isVisible()) {
     window_->show();
   }

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Reopens the panel over the image window the first time the window shows, so that it floats
-// above it rather than under it.
+// Reopens the panel the first time the image window shows, so that it floats above the window
+// rather than under it.
 class ReopenOnFirstShow : public QObject {
  public:
   ReopenOnFirstShow(std::function<void()> reopen, QObject* parent)
@@ -28,8 +28,6 @@ class ReopenOnFirstShow : public QObject {
  private:
   std::function<void()> reopen_;
 };
-
-constexpr QPoint kPanelOffset(40, 80);
 
 }  // namespace
 
@@ -87,10 +85,5 @@ void HistogramPanelLink::attach(QWidget* window, QMenu* windowMenu) {
                            }});
   QObject::connect(item, &QAction::triggered, [this] { menuItem_->toggle(); });
   if (!menuItem_->openAtLastQuit()) return;
-  window->installEventFilter(new ReopenOnFirstShow(
-      [this, window] {
-        panel_->move(window->geometry().topLeft() + kPanelOffset);
-        menuItem_->show();
-      },
-      window));
+  window->installEventFilter(new ReopenOnFirstShow([this] { menuItem_->show(); }, window));
 }

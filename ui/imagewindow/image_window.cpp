@@ -26,6 +26,7 @@
 #include "app/thumb_strip_model.h"
 #include "app/thumbnail_pane.h"
 #include "app/window_texts.h"
+#include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -55,6 +56,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.documentClosed = setup_.documentClosed;
   links.imageLoaded = setup_.imageLoaded;
   links.previewFinished = setup_.previewFinished;
+  links.imageFailed = setup_.imageFailed;
   core_ = ImageWindowCore::create(std::move(links));
 
   setWindowTitle("Ostravel Rezaruvav");
@@ -147,6 +149,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   apertureText_ = new QLabel(this);
   isoText_ = new QLabel(this);
   focalLengthText_ = new QLabel(this);
+  jobsText_ = new QLabel(this);
+  jobsText_->setVisible(false);
   progressSpinner_ = new QProgressBar(this);
   progressSpinner_->setRange(0, 0);
   progressSpinner_->setMaximumWidth(60);
@@ -156,6 +160,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   for (QLabel* label :
        {makeModelLensText_, shutterSpeedText_, apertureText_, isoText_, focalLengthText_})
     statusBar()->addPermanentWidget(label);
+  statusBar()->addPermanentWidget(jobsText_);
   statusBar()->addPermanentWidget(progressSpinner_);
 
   buildMenus();
@@ -172,6 +177,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
 
 QVImageWindowController::~QVImageWindowController() {
   core_->detachSurface();
+  // A pass running now would hand its frame to the panels, which go with this window.
+  if (const auto processor = core_->imageProcessor()) processor->killProcessingThread();
   for (const auto id : overlayObservers_)
     foundation::NotificationCenter::default_center().remove_observer(id);
 }
@@ -331,6 +338,11 @@ void QVImageWindowController::setStatus(const StatusTexts& status) {
 
 void QVImageWindowController::setCountText(const std::string& text) {
   countText_->setText(QString::fromStdString(text));
+}
+
+void QVImageWindowController::setJobsText(const std::string& text) {
+  jobsText_->setText(QString::fromStdString(text));
+  jobsText_->setVisible(!text.empty());
 }
 
 void QVImageWindowController::setZoomText(const std::string& text) {

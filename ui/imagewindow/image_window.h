@@ -42,6 +42,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<void(const ImageWindowCore::Document&)> imageLoaded;
     std::function<void(const std::vector<std::pair<std::string, std::string>>&)> infoFields;
     std::function<void(std::shared_ptr<const PreviewImage>, const IccProfile*)> previewFinished;
+    // An image that could not be loaded, after its alert and before it closes.
+    std::function<void(const ImageWindowCore::Document&, const std::string&)> imageFailed;
     // The droppers, the straighten line and the crop box report here.
     PreviewToolLinks toolLinks;
     // The export panel: the settings being edited, the output profile of a popup choice
@@ -72,6 +74,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QVThumbListView* thumbListView() const { return strip_; }
   ImageWindowToolbar& toolbar() { return *toolbar_; }
   QLabel* countLabel() const { return countText_; }
+  // The status bar's line about the export jobs (hidden while it is empty).
+  void setJobsText(const std::string& text);
+  QLabel* jobsLabel() const { return jobsText_; }
   // Opens the export panel for the current image; the panel while it is open.
   void doExport();
   QVExportPanel* exportPanel() const { return exportPanel_; }
@@ -154,6 +159,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QLabel* apertureText_ = nullptr;
   QLabel* isoText_ = nullptr;
   QLabel* focalLengthText_ = nullptr;
+  QLabel* jobsText_ = nullptr;
   QLineEdit* zoomControl_ = nullptr;
   QProgressBar* progressSpinner_ = nullptr;
   bool closing_ = false;

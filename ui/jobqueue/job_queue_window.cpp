@@ -107,7 +107,12 @@ void QVJobQueueWindowController::doAddJobs(const std::vector<std::shared_ptr<QVJ
   QVJobRowView* last = nullptr;
   for (const auto& job : jobs) {
     if (!job || rowViews_.count(job.get())) continue;
-    last = new QVJobRowView(job, [this, job] { doStop(job); }, listView_);
+    last = new QVJobRowView(
+        job, [this, job] { doStop(job); },
+        [this] {
+          if (showSummary_) showSummary_(core_.summaryText());
+        },
+        listView_);
     rowViews_[job.get()] = last;
   }
   showCore();
@@ -159,6 +164,7 @@ void QVJobQueueWindowController::showCore() {
   cancelButton_->setEnabled(core_.cancelEnabled());
   pauseResumeButton_->setText(QString::fromStdString(core_.pauseTitle()));
   if (menuItem_) menuItem_->setText(QString::fromStdString(core_.menuTitle()));
+  if (showSummary_) showSummary_(core_.summaryText());
 }
 
 QVJobRowView* QVJobQueueWindowController::rowView(
@@ -169,6 +175,11 @@ QVJobRowView* QVJobQueueWindowController::rowView(
 
 void QVJobQueueWindowController::setMenuItem(QAction* item) {
   menuItem_ = item;
+  showCore();
+}
+
+void QVJobQueueWindowController::setSummaryView(std::function<void(const std::string&)> show) {
+  showSummary_ = std::move(show);
   showCore();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -45,6 +46,9 @@ class QVJobQueueWindowController : public QWidget {
   const JobQueueWindowCore& core() const { return core_; }
   // The Window-menu item that shows and hides this window; it takes the core's title.
   void setMenuItem(QAction* item);
+  // Where the line about the listed jobs goes (the image window's status bar), each time it
+  // changes.
+  void setSummaryView(std::function<void(const std::string&)> show);
   void showWindow();
   void toggleWindow();
   QVJobRowView* rowView(const std::shared_ptr<QVJobQueueItem>& job) const;
@@ -73,6 +77,7 @@ class QVJobQueueWindowController : public QWidget {
   std::shared_ptr<QVJobQueueWindowController*> alive_;
   std::map<const QVJobQueueItem*, QVJobRowView*> rowViews_;
   QAction* menuItem_ = nullptr;
+  std::function<void(const std::string&)> showSummary_;
   QScrollArea* scrollView_ = nullptr;
   QVListView* listView_ = nullptr;
   QLabel* totalJobsText_ = nullptr;

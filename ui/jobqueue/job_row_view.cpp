@@ -14,8 +14,11 @@ constexpr int kProgressMaximum = 100;
 }  // namespace
 
 QVJobRowView::QVJobRowView(std::shared_ptr<QVJobQueueItem> job, std::function<void()> stop,
-                           QWidget* parent)
-    : QWidget(parent), job_(std::move(job)), stop_(std::move(stop)) {
+                           std::function<void()> statusShown, QWidget* parent)
+    : QWidget(parent),
+      job_(std::move(job)),
+      stop_(std::move(stop)),
+      statusShown_(std::move(statusShown)) {
   setFixedHeight(kRowHeight);
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(12, 4, 12, 4);
@@ -61,4 +64,5 @@ void QVJobRowView::showStatus(const JobStatusRow& row) {
     progressBar_->setRange(0, kProgressMaximum);
     progressBar_->setValue(static_cast<int>(row.progress));
   }
+  if (statusShown_) statusShown_();
 }

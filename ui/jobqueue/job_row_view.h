@@ -17,7 +17,9 @@ class QVJobRowView : public QWidget {
  public:
   static constexpr int kRowHeight = 56;
 
-  QVJobRowView(std::shared_ptr<QVJobQueueItem> job, std::function<void()> stop, QWidget* parent);
+  // `statusShown` runs after each status the row shows.
+  QVJobRowView(std::shared_ptr<QVJobQueueItem> job, std::function<void()> stop,
+               std::function<void()> statusShown, QWidget* parent);
   ~QVJobRowView() override;
 
   // The stop button's action: the bar stops and the button goes before the row is removed.
@@ -31,6 +33,7 @@ class QVJobRowView : public QWidget {
 
   std::shared_ptr<QVJobQueueItem> job_;
   std::function<void()> stop_;
+  std::function<void()> statusShown_;
   QLabel* statusText_ = nullptr;
   QProgressBar* progressBar_ = nullptr;
   QPushButton* stopButton_ = nullptr;

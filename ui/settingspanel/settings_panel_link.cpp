@@ -68,7 +68,6 @@ void SettingsPanelLink::imageLoaded(const ImageWindowCore::Document& document) {
   controller_->imageLoaded(document);
   if (document && !shownOnce_ && window_) {
     shownOnce_ = true;
-    window_->placeBesideParent();
     setVisible(true);
   }
 }

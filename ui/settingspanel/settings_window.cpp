@@ -1,7 +1,5 @@
 #include "ui/settingspanel/settings_window.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -32,8 +29,6 @@
 #include "ui/settingspanel/white_balance_pane.h"
 
 namespace {
-
-constexpr int kGapBesideParent = 8;
 
 // The action is the window's own or its menus', not one of another window it keeps above it.
 bool ownedBy(const QAction& action, const QWidget& window) {
@@ -152,18 +147,4 @@ void QVSettingsWindow::keyPressEvent(QKeyEvent* event) {
     }
   }
   QWidget::keyPressEvent(event);
-}
-
-void QVSettingsWindow::placeBesideParent() {
-  const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-  if (!window) return;
-  adjustSize();
-  const QRect frame = window->frameGeometry();
-  QPoint at(frame.right() + kGapBesideParent, frame.top());
-  // Over the image window's right edge rather than off the screen.
-  if (const QScreen* screen = window->screen()) {
-    const QRect area = screen->availableGeometry();
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() - frameGeometry().width())));
-  }
-  move(at);
 }

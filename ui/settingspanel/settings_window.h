@@ -30,8 +30,6 @@ class QVSettingsWindow : public QWidget {
   QCheckBox* enablePreviewCheckbox() const { return enablePreview_; }
   QTabWidget* panes() const { return tabs_; }
   PresetsPane& presetsPane() const { return *presets_; }
-  // Places the panel beside its parent window (right of it).
-  void placeBesideParent();
   // Opens the help book at the focused field's page, else the shown pane's, else the intro.
   void showHelpForSelectedItem();
   // Opens the help book at `anchor`.

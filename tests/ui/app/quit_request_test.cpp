@@ -56,6 +56,26 @@ TEST(QuitRequest, QuitWithNothingToAskEndsTheEventLoop) {
   EXPECT_TRUE(app.prompt.asked.empty());
 }
 
+// The panels stay as they are: one closed on the way out would reopen closed next launch.
+TEST(QuitRequest, TheQuitClosesNoOtherWindow) {
+  QuitFixture app(false);
+  QuitController quit(app.prompt, app.hooks);
+  app.request = new QuitRequest(quit, &app.window);
+  QWidget panel(&app.window, Qt::Tool);
+  struct CloseCounter : QObject {
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Close) ++closes;
+      return false;
+    }
+  } counter;
+  panel.installEventFilter(&counter);
+  app.window.show();
+  panel.show();
+  EXPECT_EQ(app.run([&] { app.request->quitAction()->trigger(); }), 0);
+  EXPECT_EQ(counter.closes, 0);
+}
+
 // Closing the window is a quit on this platform; cancelling it brings the window back, so
 // the custom settings are never left without a window to save them from.
 TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {

@@ -1,0 +1,138 @@
+#include "engine/load_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "settings/qv_settings.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/engine/tiled_chart_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace engine_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+void dummy_loader(_QVImageInfo*) {}
+
+// The reason a failed load is given, by what the record and the file say.
+TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
+  const std::vector<uint8_t> bytes(1000, 0);
+  test_support::TempFile file(bytes, ".raw");
+  struct Case {
+    const char* name;
+    int32_t status;
+    int64_t dataOffset;
+    uint32_t dataLength;
+    bool loader;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"data past the end", -1, 800, 400, true,
+       "the file is truncated: its image data runs to byte 1200, but the file ends at byte 1000"},
+      {"data starting past the end", -1, 4000, 0, true,
+       "the file is truncated: its image data runs to byte 4001, but the file ends at byte 1000"},
+      {"data inside, broken", -1, 100, 800, true,
+       "its image data is damaged or in a form this program does not decode"},
+      {"no loader", kStatusUnusableInput, 100, 800, false,
+       "its image data is in a format this program does not decode"},
+      {"no memory", kStatusOutOfMemory, 100, 800, true, "there is not enough memory to load it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _QVImageInfo info;
+    clear_image_info(&info);
+    info.data_offset = c.dataOffset;
+    info.data_length = c.dataLength;
+    info.load_raw = c.loader ? &dummy_loader : nullptr;
+    info.phase_one_eip_offset = kNotEipMember;
+    EXPECT_EQ(load_failure_reason(file.path(), c.status, info), c.reason);
+  }
+  _QVImageInfo info;
+  clear_image_info(&info);
+  EXPECT_EQ(load_failure_reason(file.path().string() + ".gone", kStatusCannotOpenFile, info),
+            "the file cannot be read");
+}
+
+// Tile tables count as much as the data offset: the furthest tile decides.
+TEST(LoadFailureReason, TheFurthestTileTellsACutFile) {
+  const std::vector<uint8_t> bytes = tiled_chart_dng(32, 24, 4, 6, 0);
+  const std::vector<uint8_t> half(bytes.begin(), bytes.begin() + bytes.size() / 2);
+  test_support::TempFile file(half, ".dng");
+  FileDocument document(file.path());
+  ASSERT_EQ(document.status, 0);
+  const std::string message = load_failure_message(file.path(), -1, *document.info());
+  EXPECT_EQ(message.rfind("Loading of image file failed (Error -1).\n\"" +
+                              file.path().filename().string() + "\": the file is truncated",
+                          0),
+            0u)
+      << message;
+}
+
+// Records the load failures an interactive processor reports.
+class FailureWindow : public ProcessorWindow {
+ public:
+  void displayCriticalAlertSheet(const std::string&, const std::string&) override {}
+  void imageLoadFailed(const std::shared_ptr<ProcessorDocument>& document, const std::string&,
+                       const std::string& message) override {
+    std::lock_guard lock(mutex_);
+    failures.emplace_back(document, message);
+    reported_.notify_all();
+  }
+  void imageChanged(std::shared_ptr<const PreviewImage> full, std::shared_ptr<const PreviewImage>,
+                    double, double, double, double, double, double, const IccProfile*) override {
+    std::lock_guard lock(mutex_);
+    if (full) ++frames_;
+    reported_.notify_all();
+  }
+  size_t waitForFailures(size_t count) {
+    std::unique_lock lock(mutex_);
+    reported_.wait_for(lock, 60s, [&] { return failures.size() >= count; });
+    return failures.size();
+  }
+  bool waitForFrame() {
+    std::unique_lock lock(mutex_);
+    return reported_.wait_for(lock, 60s, [&] { return frames_ > 0; });
+  }
+  std::vector<std::pair<std::shared_ptr<ProcessorDocument>, std::string>> failures;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable reported_;
+  int frames_ = 0;
+};
+
+// A cut file reaches the window as a load failure of its document, the message naming the file
+// and why; the next image develops as usual.
+TEST_F(ProcessorTest, ACutImageIsReportedToTheWindowWithItsDocument) {
+  const std::vector<uint8_t> bytes = tiled_chart_dng(32, 24, 4, 6, 0);
+  const std::vector<uint8_t> half(bytes.begin(), bytes.begin() + bytes.size() / 2);
+  test_support::TempFile cut(half, ".dng"), whole(bytes, ".dng");
+  auto failed = std::make_shared<FileDocument>(cut.path());
+  auto good = std::make_shared<FileDocument>(whole.path());
+  ASSERT_EQ(failed->status, 0);
+  auto p = processor(ProcessorMode::Interactive, false);
+  auto window = std::make_shared<FailureWindow>();
+  QVSettings settings;
+  p->setImageWindowController(window);
+  p->imageDocumentChanged(failed);
+  p->settingsChanged(&settings);
+  ASSERT_GE(window->waitForFailures(1), 1u);
+  p->imageDocumentChanged(good);
+  p->settingsChanged(&settings);
+  ASSERT_TRUE(window->waitForFrame());
+  p->killProcessingThread();
+  for (const auto& [document, message] : window->failures) {
+    EXPECT_EQ(document, failed);
+    EXPECT_NE(message.find("\"" + cut.path().filename().string() + "\": the file is truncated"),
+              std::string::npos)
+        << message;
+  }
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -1,0 +1,417 @@
+#include "ui/app/window_application.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/app_services.h"
+#include "app/batch_window_core.h"
+#include "app/document_controller.h"
+#include "app/export_panel.h"
+#include "app/image_settings_catalog.h"
+#include "app/menu_validation.h"
+#include "app/open_options.h"
+#include "app/panel_menu_item.h"
+#include "app/preferences_keys.h"
+#include "app/quit_controller.h"
+#include "app/recent_documents.h"
+#include "app/settingspanel/orientation_crop_controls.h"
+#include "app/settingspanel/panel_profiles.h"
+#include "app/settingspanel/presets_controls.h"
+#include "app/settingspanel/presets_store.h"
+#include "app/settingspanel/preview_droppers.h"
+#include "app/settingspanel/profile_popups.h"
+#include "app/settingspanel/settings_controller.h"
+#include "app/source_raw_search.h"
+#include "color/profiles_list.h"
+#include "engine/processor.h"
+#include "export/job_queue.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/user_defaults.h"
+#include "ui/app/bookmark_commands.h"
+#include "ui/app/document_window_link.h"
+#include "ui/app/editor_handover.h"
+#include "ui/app/file_commands.h"
+#include "ui/app/frame_autosave.h"
+#include "ui/app/help_menu.h"
+#include "ui/app/info_panel.h"
+#include "ui/app/instance_server.h"
+#include "ui/app/open_commands.h"
+#include "ui/app/panel_placement.h"
+#include "ui/app/quit_request.h"
+#include "ui/app/settings_menu_commands.h"
+#include "ui/batch/batch_window.h"
+#include "ui/histogram/histogram_panel_window.h"
+#include "ui/imagewindow/image_window.h"
+#include "ui/jobqueue/job_queue_window.h"
+#include "ui/preferences/preferences_window.h"
+#include "ui/settingspanel/presets_pane.h"
+#include "ui/settingspanel/settings_undo_commands.h"
+#include "ui/settingspanel/settings_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kShutdownPump = std::chrono::milliseconds(10);
+
+}  // namespace
+
+// One open request on a thread of its own; it hands documents to the main thread and waits.
+// `ended` runs on that thread with what the request found.
+class WindowApplication::OpenRequest {
+ public:
+  using Ended = std::function<void(const QVFileOpener::Outcome&)>;
+  OpenRequest(QVFileOpener& opener, QVFileOpener::Request request, Ended ended)
+      : thread_([this, &opener, request = std::move(request), ended = std::move(ended)] {
+          const QVFileOpener::Outcome outcome = opener.openFiles(request);
+          if (ended) ended(outcome);
+          finished_.store(true);
+        }) {}
+  // Lets a thread waiting for the main thread finish (the completions drop their documents
+  // once loading is cancelled) and joins it.
+  ~OpenRequest() {
+    while (!finished_.load()) dispatch::MainQueue::shared().pump_for(kShutdownPump);
+    thread_.join();
+  }
+  OpenRequest(const OpenRequest&) = delete;
+  OpenRequest& operator=(const OpenRequest&) = delete;
+
+ private:
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+WindowApplication::WindowApplication(Setup setup)
+    : setup_(std::move(setup)),
+      processorServices_(std::make_shared<QVAppProcessorServices>(setup_.services->profiles())),
+      settingsPanel_(
+          *setup_.defaults, *setup_.prompt, *processorServices_,
+          std::make_shared<AppPanelProfiles>(*setup_.profilesList, setup_.services->profiles())),
+      histogramPanel_(*setup_.defaults, *setup_.services->profiles()) {
+  makeWindow();
+  makeOpener();
+  buildWindowMenu();
+  // Files a later launch hands over open here, and the window comes to the front.
+  instanceServer_ = std::make_unique<InstanceServer>([this](const std::vector<std::string>& paths) {
+    if (!paths.empty()) open(paths);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+  });
+  addEditMenu(*window_, settingsPanel_.controller().shared_from_this());
+  buildFileMenu();
+  makeQuit();
+  addPanelSettingsCommands(*window_, settingsPanel_.window()->presetsPane());
+  addHelpMenu(*window_, {settingsPanel_.window(), setup_.prompt,
+                         [](const QUrl& page) { QDesktopServices::openUrl(page); }});
+}
+
+WindowApplication::~WindowApplication() {
+  stopTakingLaunches();
+  opener_->cancelFileLoading();
+  requests_.clear();
+  window_.reset();
+  quit_->applicationWillTerminate();
+}
+
+void WindowApplication::makeWindow() {
+  QVImageWindowController::Setup setup;
+  setup.defaults = setup_.defaults;
+  setup.prompt = setup_.prompt;
+  setup.services = processorServices_;
+  setup.imageLoaded = settingsPanel_.imageLoadedHook();
+  setup.toolLinks.settingsPanelTools = settingsPanel_.toolButtonsHook();
+  linkPreviewToolsToCropControls(settingsPanel_.controller(), setup.toolLinks);
+  setup.previewFinished = histogramPanel_.previewHook();
+  setup.imageFailed = [this](const ImageWindowCore::Document&, const std::string& message) {
+    life_.imageFailed(message, window_->core().strip().cells().size() == 1);
+  };
+  setup.currentSettings = [this] { return settingsPanel_.controller().currentSettings(); };
+  setup.dngColorDefaultChanged = [this] {
+    updateDNGColorDefaultOptions(settingsPanel_.controller());
+  };
+  setup.rotateQuarterTurn = [this](bool clockwise) {
+    if (const auto pane = OrientationCropControls::of(settingsPanel_.controller()))
+      clockwise ? pane->rotateRight90() : pane->rotateLeft90();
+  };
+  setup.exportProfile = [this](int32_t tag, const std::string& name) {
+    return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
+  };
+  setup.exportProfileItems = histogramPanel_.profileItems();
+  setup.openRaw = [this](const fs::path& raw, const StandardImageSource& image) {
+    return openRawAtPath(*documents_, raw, image, imageReadOptionsFromDefaults(*setup_.defaults));
+  };
+  // Every job is listed in the job queue window before it is queued.
+  setup.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) {
+    jobQueueWindow_->addJob(job);
+    setup_.jobQueue->postJobToQueue(std::move(job));
+  };
+  setup.display = setup_.display;
+  setup.documentClosed = [this](const ImageWindowCore::Document& document) {
+    document->close();
+    documents_->removeDocument(document);
+  };
+  setup.infoFields = [this](const std::vector<std::pair<std::string, std::string>>& fields) {
+    if (infoPanel_) infoPanel_->showFields(fields);
+  };
+  setup.toolLinks.dropperClick = [this](int32_t tool, double x, double y, bool singleChannel) {
+    if (const auto processor = window_->core().imageProcessor())
+      dropperToolClick(settingsPanel_.controller(), *processor, tool, x, y, singleChannel);
+  };
+  window_ = std::make_unique<QVImageWindowController>(std::move(setup));
+  if (const auto crop = OrientationCropControls::of(settingsPanel_.controller()))
+    crop->setWindow(window_->core().weak_from_this());
+  infoPanel_ = new QVInfoPanelController(window_.get());
+  QVJobQueue& queue = *setup_.jobQueue;
+  jobQueueWindow_ = new QVJobQueueWindowController(
+      {[&queue] { queue.pause(); }, [&queue] { queue.resume(); },
+       [&queue](const std::shared_ptr<QVJobQueueItem>& job) { queue.cancelJob(job); },
+       [&queue] { queue.cancelAllJobs(); }},
+      window_.get());
+  (new FrameAutosave(*setup_.defaults, *jobQueueWindow_, "JobQueue"))->restore();
+  jobQueueWindow_->setSummaryView([this](const std::string& text) { window_->setJobsText(text); });
+  setup_.services->setJobRemover(jobQueueWindow_->remover());
+  setup_.services->setFileOpener([](const fs::path& file, const std::string& program) {
+    if (!openFileWithProgram(file, program))
+      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
+  });
+  // The worker asks on its thread; the window and its processor are reached on the main thread.
+  setup_.services->setPreviewCacheDumper(
+      [alive = QPointer<QVImageWindowController>(window_.get())] {
+        dispatch::MainQueue::shared().async([alive] {
+          if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
+            processor->dumpImagePreviewCache();
+        });
+      });
+  documentWindow_ = std::make_shared<QtDocumentWindow>(window_.get());
+  documents_ = std::make_shared<QVDocumentController>(
+      std::make_shared<RecentDocuments>(*setup_.defaults), documentWindow_, *setup_.defaults);
+  documentWindow_->setDocumentController(documents_.get());
+  placement_ = std::make_unique<PanelPlacement>(*setup_.defaults, *window_);
+}
+
+void WindowApplication::makeOpener() {
+  foundation::UserDefaults& defaults = *setup_.defaults;
+  QVFileOpener::Hooks hooks;
+  hooks.readOptions = imageReadOptionsFromDefaults(defaults);
+  hooks.loadSettingsFile = [this](const fs::path& path) {
+    dispatch::MainQueue::shared().sync(
+        [&] { loadSettingsFileAtPath(settingsPanel_.controller(), path); });
+  };
+  hooks.complete = [this](const std::shared_ptr<QVImageDocument>& document, bool isNew, bool first,
+                          bool recent) {
+    dispatch::MainQueue::shared().sync([&] {
+      if (opener_->loadingCancelled()) return;
+      documents_->completeLoading(document, isNew, first, recent);
+      life_.imageAdded();
+    });
+  };
+  hooks.noteRecentFolder = [this](const fs::path& folder) {
+    dispatch::MainQueue::shared().sync([&] { documents_->noteNewRecentDocumentURL(folder); });
+  };
+  // Answered before the request ends, so that a launch that opened nothing ends after it.
+  hooks.displayFileOpenError = [this](const std::string& text) {
+    dispatch::MainQueue::shared().sync([&] {
+      if (!opener_->loadingCancelled())
+        setup_.prompt->ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
+    });
+  };
+  opener_ = std::make_unique<QVFileOpener>(documents_, std::move(hooks));
+  cancelOnClose_ = std::make_unique<CancelLoadingOnClose>(*opener_);
+  window_->installEventFilter(cancelOnClose_.get());
+}
+
+void WindowApplication::openRequest(const std::vector<std::string>& paths, bool fromOutside,
+                                    bool atLaunch) {
+  if (batchWindow_ && opensIntoBatchWindow(*setup_.defaults)) {
+    batchWindow_->createJobsForFiles({paths.begin(), paths.end()});
+    return;
+  }
+  QVFileOpener::Request request;
+  for (const std::string& path : paths) request.paths.emplace_back(path);
+  request.recursive = setup_.defaults->bool_for_key(kRecursiveKey);
+  request.fromOutside = fromOutside;
+  OpenRequest::Ended ended;
+  if (atLaunch) {
+    ended = [this](const QVFileOpener::Outcome& outcome) {
+      dispatch::MainQueue::shared().sync([&] {
+        if (!opener_->loadingCancelled()) launchEnded(outcome);
+      });
+    };
+  }
+  requests_.emplace_back(*opener_, std::move(request), std::move(ended));
+}
+
+void WindowApplication::openAtLaunch(const std::vector<std::string>& paths) {
+  openRequest(paths, true, true);
+}
+
+void WindowApplication::open(const std::vector<std::string>& paths) {
+  openRequest(paths, true, false);
+}
+
+void WindowApplication::launchEnded(const QVFileOpener::Outcome& outcome) {
+  const auto alert = life_.launchEnded(outcome, window_->core().strip().cells().size());
+  if (!alert) return;
+  stopTakingLaunches();
+  if (!alert->message.empty()) setup_.prompt->ask(*alert);
+  QApplication::exit(life_.exitStatus());
+}
+
+void WindowApplication::stopTakingLaunches() { instanceServer_.reset(); }
+
+void WindowApplication::buildWindowMenu() {
+  foundation::UserDefaults& defaults = *setup_.defaults;
+  addBookmarkCommands(*window_, defaults, [this](const std::string& path) { open({path}); });
+  QMenu* windowMenu = window_->menuBar()->addMenu("Window");
+  QAction* infoItem = windowMenu->addAction(QString());
+  infoMenuItem_ = std::make_unique<PanelMenuItem>(
+      defaults, PanelMenuItem::Names{"infoPanelIsOpen", "Show Info", "Hide Info"},
+      PanelMenuItem::Links{[this](bool visible) { infoPanel_->setVisible(visible); },
+                           [infoItem](const std::string& title) {
+                             infoItem->setText(QString::fromStdString(title));
+                           }});
+  QObject::connect(infoItem, &QAction::triggered, [this] { infoMenuItem_->toggle(); });
+  infoPanel_->setClosedHandler([this] { infoMenuItem_->panelClosed(); });
+  if (infoMenuItem_->openAtLastQuit()) infoMenuItem_->show();
+  settingsPanel_.attach(window_.get(), windowMenu);
+  histogramPanel_.attach(window_.get(), windowMenu);
+  placement_->placePanels(settingsPanel_.window(), histogramPanel_.panel());
+  QAction* jobQueueItem = windowMenu->addAction(QString());
+  jobQueueWindow_->setMenuItem(jobQueueItem);
+  QObject::connect(jobQueueItem, &QAction::triggered, [this] { jobQueueWindow_->toggleWindow(); });
+  buildBatchWindow(windowMenu);
+  settingsPanel_.controller().setBatchHandOver([this](const auto& docs) {
+    if (batchWindow_) batchWindow_->createJobsForImageDocs(docs);
+  });
+  settingsPanel_.window()->presetsPane().cameraDefaults().setOpenDocuments(
+      [this] { return documents_->documents(); });
+}
+
+void WindowApplication::buildBatchWindow(QMenu* windowMenu) {
+  foundation::UserDefaults& defaults = *setup_.defaults;
+  BatchWindowCore::Hooks batchHooks;
+  batchHooks.prompt = setup_.prompt;
+  batchHooks.defaults = &defaults;
+  batchHooks.panelSettings = [this] { return settingsPanel_.controller().currentSettings(); };
+  batchHooks.postJobs = [this](const std::vector<std::shared_ptr<QVJobQueueItem>>& jobs) {
+    jobQueueWindow_->addJobs(jobs);
+    setup_.jobQueue->postJobsToQueue(jobs);
+  };
+  batchHooks.commonProfile = [this](int32_t tag) {
+    return export_panel::outputProfile(*setup_.services->profiles(), tag, {});
+  };
+  auto batchCore = BatchWindowCore::make(std::move(batchHooks));
+  if (!batchCore) return;
+  QVBatchWindowController::Setup batchSetup;
+  batchSetup.defaults = &defaults;
+  batchSetup.savedSettings = [] {
+    std::vector<std::pair<std::string, fs::path>> saved;
+    for (const PresetMenuItem& item : savedPresetsMenu(presetProductFolders(), false))
+      if (item.kind == PresetMenuItem::Kind::Preset) saved.emplace_back(item.title, item.path);
+    return saved;
+  };
+  // The batch window's button and the Images menu's item.
+  const auto batchProcessSelected = [this] {
+    std::vector<std::shared_ptr<BatchImageDocument>> docs;
+    for (const auto& document : window_->core().strip().selectedDocuments())
+      docs.push_back(document);
+    batchWindow_->createJobsForImageDocs(docs);
+  };
+  batchSetup.batchProcessSelectedImages = batchProcessSelected;
+  window_->bindAppValidation(window_->findChild<QMenu*>("imagesMenu")
+                                 ->addAction("Batch Process Selected Images", batchProcessSelected),
+                             menu_tags::kNeedsImage);
+  batchSetup.closed = [this] { batchMenuItem_->panelClosed(); };
+  batchWindow_ = new QVBatchWindowController(std::move(batchCore), batchSetup, window_.get());
+  QAction* batchItem = windowMenu->addAction(QString());
+  batchMenuItem_ = std::make_unique<PanelMenuItem>(
+      defaults, PanelMenuItem::Names{"batchWindowIsOpen", "Show Batch Window", "Hide Batch Window"},
+      PanelMenuItem::Links{[this](bool visible) {
+                             if (visible) {
+                               batchWindow_->showWindow();
+                             } else {
+                               batchWindow_->close();
+                             }
+                           },
+                           [batchItem](const std::string& title) {
+                             batchItem->setText(QString::fromStdString(title));
+                           }});
+  QObject::connect(batchItem, &QAction::triggered, [this] { batchMenuItem_->toggle(); });
+  if (batchMenuItem_->openAtLastQuit()) batchMenuItem_->show();
+}
+
+void WindowApplication::buildFileMenu() {
+  foundation::UserDefaults& defaults = *setup_.defaults;
+  PromptPort& prompt = *setup_.prompt;
+  QMenu* fileMenu = new QMenu("&File", window_.get());
+  window_->menuBar()->insertMenu(window_->menuBar()->actions().value(0), fileMenu);
+  auto* fileCommands =
+      new FileCommands(*window_, {defaults, prompt,
+                                  [this](const fs::path& path) {
+                                    if (auto document = QVImageDocument::initWithContentsOfURL(
+                                            path, imageReadOptionsFromDefaults(*setup_.defaults)))
+                                      documents_->completeLoading(document, true, false, false);
+                                  },
+                                  [this](const std::shared_ptr<QVImageDocument>& document) {
+                                    document->close();
+                                    documents_->removeDocument(document);
+                                  }});
+  addOpenCommands(
+      fileMenu, *window_, defaults, prompt,
+      [this](const std::vector<std::string>& paths) { openRequest(paths, false, false); });
+  fileMenu->addSeparator();
+  fileCommands->addToMenu(fileMenu);
+  fileMenu->addSeparator();
+  fileMenu->addAction("Preferences...", QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+    sharedPreferencesWindow(*setup_.defaults, *setup_.prompt, window_.get()).showWindow();
+  });
+  // Quit goes last; makeQuit adds it.
+  fileMenu->setObjectName("fileMenu");
+}
+
+void WindowApplication::makeQuit() {
+  QVJobQueue& queue = *setup_.jobQueue;
+  quit_ = std::make_unique<QuitController>(
+      *setup_.prompt,
+      QuitController::Hooks{
+          [&queue] { return queue.jobCount(); }, [&queue] { queue.cancelAllJobs(); },
+          [this] { return !window_->isVisible() || window_->close(); },
+          [this] { return settingsPanel_.controller().hasUnsavedChanges(); },
+          [this] {
+            QTimer::singleShot(0, window_.get(), [this] {
+              PresetsPane& pane = settingsPanel_.window()->presetsPane();
+              const bool saved = pane.runSaveSheet();
+              quit_->savePresetSheetEnded(!saved ? QuitController::SheetEnd::Cancelled
+                                          : pane.lastSaveOutcome() ==
+                                                  PresetsControls::SaveOutcome::Failed
+                                              ? QuitController::SheetEnd::SaveFailed
+                                              : QuitController::SheetEnd::Saved);
+            });
+          },
+          [this](bool terminate) { quitRequest_->replyToApplicationShouldTerminate(terminate); },
+          [this] { setup_.defaults->synchronize(); },
+          [] { QVImageSettingsCatalog::sharedImageSettingsCatalog().saveCatalogToDisk(); },
+          [&queue] { queue.waitForRunningJob(); },
+          [this] {
+            if (setup_.stopServices) setup_.stopServices();
+          }});
+  quitRequest_ = new QuitRequest(*quit_, window_.get());
+  // An application that is ending takes no later launch: that launch starts on its own.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
+                   [this] { stopTakingLaunches(); });
+  window_->findChild<QMenu*>("fileMenu")->addAction(quitRequest_->quitAction());
+}
