@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -151,6 +152,42 @@ std::optional<std::string> distance(const _QVImageInfo& info) {
   if (info.subj_distance[0] == 0) return std::string("Unknown");
   if (info.subj_distance[0] == 0xFFFFFFFFu) return std::string("Infinity");
   return format("%.2fm", *rational(info.subj_distance));
+}
+
+namespace {
+
+// A GPS coordinate of the dictionary with its reference letter, or none.
+std::optional<std::string> gps_coordinate_text(plist_t gps, const char* key,
+                                               const char* reference_key) {
+  plist_t value = plist_dict_get_item(gps, key);
+  plist_t reference = plist_dict_get_item(gps, reference_key);
+  if (value == nullptr || plist_get_node_type(value) != PLIST_REAL || reference == nullptr ||
+      plist_get_node_type(reference) != PLIST_STRING)
+    return std::nullopt;
+  double degrees = 0;
+  plist_get_real_val(value, &degrees);
+  constexpr double kLargestDegrees = 180;
+  if (!(degrees >= 0 && degrees <= kLargestDegrees)) return std::nullopt;
+  char* letter = nullptr;
+  plist_get_string_val(reference, &letter);
+  const std::string hemisphere = letter != nullptr ? letter : "";
+  std::free(letter);
+  const int whole = static_cast<int>(degrees);
+  const double minutes = (degrees - whole) * 60;
+  const int whole_minutes = static_cast<int>(minutes);
+  return format("%d\u00B0%d'%.2f\" %s", whole, whole_minutes, (minutes - whole_minutes) * 60,
+                hemisphere.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> location(const _QVImageInfo& info) {
+  plist_t gps = info.gps_metadata_dict;
+  if (gps == nullptr || plist_get_node_type(gps) != PLIST_DICT) return std::nullopt;
+  const auto latitude = gps_coordinate_text(gps, "Latitude", "LatitudeRef");
+  const auto longitude = gps_coordinate_text(gps, "Longitude", "LongitudeRef");
+  if (!latitude || !longitude) return std::nullopt;
+  return *latitude + ", " + *longitude;
 }
 
 std::optional<std::string> exposureMode(const _QVImageInfo& info) {

@@ -27,6 +27,9 @@ std::optional<std::string> focalLength(const _QVImageInfo& info);
 std::optional<std::string> exposureBias(const _QVImageInfo& info);
 std::optional<std::string> exposureIndex(const _QVImageInfo& info);
 std::optional<std::string> distance(const _QVImageInfo& info);
+// The GPS position as degrees, minutes and seconds with their hemispheres: 48°51'30.24" N,
+// 2°17'40.20" E. None without both latitude and longitude.
+std::optional<std::string> location(const _QVImageInfo& info);
 
 std::optional<std::string> exposureMode(const _QVImageInfo& info);
 std::optional<std::string> exposureProgram(const _QVImageInfo& info);

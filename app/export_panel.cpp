@@ -156,6 +156,12 @@ void ExportPanelModel::open() {
   for (size_t i = 0; i < formats().size(); ++i)
     if (formats()[i]->fileType() == kExportTiff) tiff = int(i);
   formatChange(tiff);
+  options_.tagNames.clear();
+  if (const auto names = defaults_.array_for_key("lastExportTagNames")) {
+    for (const foundation::PlistValue& name : *names)
+      if (const std::string* text = name.as_string(); text && !text->empty())
+        options_.tagNames.push_back(*text);
+  }
   const auto description = defaults_.string_for_key("lastExportDescription");
   int remembered = -1;
   for (size_t i = 0; description && i < formats().size(); ++i)

@@ -91,6 +91,7 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
   add("Light Source", text(md::lightSource));
   add("White Balance", text(md::whiteBalance));
   add("Distance", text(md::distance));
+  add("Location", text(md::location));
   return fields;
 }
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <new>
 
+#include "app/standard_image_metadata.h"
 #include "app/standard_image_thumbnail.h"
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_loading.h"
 #include "engine/standard_image_profiles.h"
+#include "platform/foundation/whole_file.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/record_heap.h"
 
@@ -123,6 +125,21 @@ std::string color_space_name(const ImageSourceProperties& properties,
   return name.substr(0, kColorSpaceNameBytes);
 }
 
+// Formats whose EXIF, GPS and IPTC properties are read.
+bool carries_exif(ImageSourceType type) {
+  switch (type) {
+    case ImageSourceType::kTIFF:
+    case ImageSourceType::kJPEG:
+    case ImageSourceType::kPNG:
+    case ImageSourceType::kPhotoshop:
+    case ImageSourceType::kHEIF:
+    case ImageSourceType::kJPEGXL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The profile's colorants with the white as their sum, which has Y 1.
 ProfileColorants exr_profile_colorants(const ExrColorants& colorants) {
   ProfileColorants result{};
@@ -163,7 +180,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
   if (info == nullptr) return -1;
   if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, -1);
   try {
-    const std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
     // The record keeps sizes as signed 32-bit numbers.
     if (!properties || properties->width > INT32_MAX || properties->height > INT32_MAX)
       return fail(info, -1);
@@ -172,6 +189,11 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     info->standard_image_type = names != nullptr ? names->code : kStandardImageOther;
     if (properties->color_model == ImageColorModel::kUnsupported)
       return fail(info, kUnsupportedColorModel);
+    if (carries_exif(properties->type)) {
+      const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
+      if (const auto metadata = bytes ? read_image_metadata(*bytes) : std::nullopt)
+        store_standard_image_metadata(*metadata, *properties, info);
+    }
     store_geometry(*properties, info);
     replace_text(info->model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
@@ -184,6 +206,13 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       replace_profile(
           info->embedded_icc_profile1,
           build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
+    } else if (properties->type == ImageSourceType::kRadiance) {
+      if (const auto decoded = decode_image_source(path))
+        store_standard_image_thumbnail(*decoded, info);
+      replace_profile(
+          info->embedded_icc_profile1,
+          build_linear_profile(kRadianceHDRPrimariesProfileName,
+                               colorants_of_chromaticities(read_radiance_chromaticities(path).xy)));
     } else {
       if (const auto decoded = decode_image_source(path))
         store_standard_image_thumbnail(*decoded, info);

@@ -5,9 +5,10 @@
 
 #include "rawdecoder/image_info.h"
 
-// Identifying a standard image (TIFF, JPEG, PNG, HEIF/HEIC, JPEG XL) for a document: fills a
-// cleared record's geometry, type code, depth, resolution, orientation, camera texts, settings
-// model name and input profile. No pixels are read; load_standard_image reads them.
+// Identifying a standard image (TIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, OpenEXR,
+// Radiance) for a document: fills a cleared record's geometry, type code, depth, resolution,
+// orientation, camera texts and EXIF, GPS and IPTC properties, settings model name and input
+// profile. No pixels are read; load_standard_image reads them.
 //
 // Returns 0 with is_standard_image set; -1 (error_code -1) when the file cannot be read as an
 // image or the flags exclude it; 1000 (error_code 1000) for an unsupported colour model.

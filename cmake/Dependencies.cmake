@@ -13,6 +13,7 @@ pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(OPENEXR REQUIRED IMPORTED_TARGET OpenEXR)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(EXEMPI REQUIRED IMPORTED_TARGET exempi-2.0)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
 find_package(ZLIB REQUIRED)
 # The desktop application (ui/); the cores below ui/ never include Qt.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network)

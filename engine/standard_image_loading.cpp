@@ -109,7 +109,9 @@ bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt
   return true;
 }
 
-bool load_rgb(const DecodedImage& image, _QVImageInfo* info) {
+// `in_source_primaries`: the samples stay in the image's own primaries, which the record's input
+// profile describes (Radiance pictures).
+bool load_rgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_primaries) {
   const bool ten_bit_heif = info->standard_image_type == kStandardImageHEIF &&
                             info->standard_image_bps == kTenBitHeifDepth;
   const uint64_t width = image.width, height = image.height;
@@ -117,6 +119,7 @@ bool load_rgb(const DecodedImage& image, _QVImageInfo* info) {
     if (!standard_image_row_to_rgb16(image, y, ten_bit_heif, info->img_pix + y * width * 3))
       return false;
   if (ten_bit_heif) info->camera_edr_exp = kFloatSourceExposure;
+  if (in_source_primaries) return true;
   IccProfileHandle source = embedded_profile(image, cmsSigRgbData);
   if (!source) source = image.floating ? linear_srgb_profile() : icc_profile_create_srgb();
   const IccProfileHandle destination = build_standard_image_profile(kStandardImageProfileName);
@@ -208,7 +211,8 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
   if (info == nullptr) return -1;
   if (path == nullptr || path[0] == '\0') return fail(info);
   try {
-    if (image_source_file_type(path) == ImageSourceType::kOpenEXR) {
+    const ImageSourceType type = image_source_file_type(path);
+    if (type == ImageSourceType::kOpenEXR) {
       info->camera_edr_exp = kFloatSourceExposure;
       if (!load_exr_rgba_image(path, info)) return -1;
       set_standard_image_wb_presets(info);
@@ -227,7 +231,7 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
     bool loaded = false;
     switch (image->color_model) {
       case ImageColorModel::kRGB:
-        loaded = load_rgb(*image, info);
+        loaded = load_rgb(*image, info, type == ImageSourceType::kRadiance);
         break;
       case ImageColorModel::kGray:
         loaded = load_gray(*image, info);

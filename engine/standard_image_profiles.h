@@ -13,6 +13,7 @@ inline constexpr const char* kStandardImageCMYKProfileName = "Standard Image CMY
 inline constexpr const char* kStandardImageGrayProfileName = "Standard Image Grayscale";
 inline constexpr const char* kStandardImageWasProfileFormat = "Standard Image Profile (was %s)";
 inline constexpr const char* kOpenEXRPrimariesProfileName = "OpenEXR Primaries";
+inline constexpr const char* kRadianceHDRPrimariesProfileName = "RadianceHDR Primaries";
 
 // Red, green and blue colorants, then the white point, each X, Y, Z.
 using ProfileColorants = std::array<double, 12>;
@@ -26,6 +27,12 @@ inline constexpr ProfileColorants kProPhotoColorants = {
 
 // A profile of the colorants under `description`; null when it cannot be built.
 IccProfileHandle build_linear_profile(const char* description, const ProfileColorants& colorants);
+
+// The colorants of chromaticities (x, y of red, green, blue and white) whose luminances are
+// solved so the three sum to the white; the white is their sum, with Y 1. Red (1, 0), green
+// (0, 1) and blue (0, 0) name XYZ itself: identity colorants, white (1, 1, 1). A degenerate
+// set gives all-zero colorants.
+ProfileColorants colorants_of_chromaticities(const std::array<double, 8>& xy);
 
 // The ProPhoto-colorant profile named `description`.
 IccProfileHandle build_standard_image_profile(const char* description);

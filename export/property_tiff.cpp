@@ -10,6 +10,7 @@
 #include "export/export_properties.h"
 #include "export/iim_block.h"
 #include "export/metadata_tiff.h"
+#include "platform/imageio/property_keys.h"
 #include "platform/xmp/xmp_meta.h"
 
 using foundation::PlistArray;
@@ -144,61 +145,6 @@ constexpr FieldMapping kGpsFields[] = {
     {"AreaInformation", 28, Kind::kUserComment},
     {"DateStamp", 29, Kind::kAscii},
     {"Differental", 30, Kind::kShort},
-};
-
-struct DataSetMapping {
-  const char* key;
-  uint8_t number;  // in record 2
-};
-
-constexpr DataSetMapping kIptcDataSets[] = {
-    {"ObjectTypeReference", 3},
-    {"ObjectAttributeReference", 4},
-    {"ObjectName", 5},
-    {"EditStatus", 7},
-    {"EditorialUpdate", 8},
-    {"Urgency", 10},
-    {"SubjectReference", 12},
-    {"Category", 15},
-    {"SupplementalCategory", 20},
-    {"FixtureIdentifier", 22},
-    {"Keywords", 25},
-    {"ContentLocationCode", 26},
-    {"ContentLocationName", 27},
-    {"ReleaseDate", 30},
-    {"ReleaseTime", 35},
-    {"ExpirationDate", 37},
-    {"ExpirationTime", 38},
-    {"SpecialInstructions", 40},
-    {"ActionAdvised", 42},
-    {"ReferenceService", 45},
-    {"ReferenceDate", 47},
-    {"ReferenceNumber", 50},
-    {"DateCreated", 55},
-    {"TimeCreated", 60},
-    {"DigitalCreationDate", 62},
-    {"DigitalCreationTime", 63},
-    {"OriginatingProgram", 65},
-    {"ProgramVersion", 70},
-    {"ObjectCycle", 75},
-    {"Byline", 80},
-    {"BylineTitle", 85},
-    {"City", 90},
-    {"SubLocation", 92},
-    {"ProvinceState", 95},
-    {"CountryPrimaryLocationCode", 100},
-    {"CountryPrimaryLocationName", 101},
-    {"OriginalTransmissionReference", 103},
-    {"Headline", 105},
-    {"Credit", 110},
-    {"Source", 115},
-    {"CopyrightNotice", 116},
-    {"Contact", 118},
-    {"Caption/Abstract", 120},
-    {"Writer/Editor", 122},
-    {"ImageType", 130},
-    {"ImageOrientation", 131},
-    {"LanguageIdentifier", 135},
 };
 
 struct AuxMapping {
@@ -419,7 +365,7 @@ std::vector<uint8_t> iim_of(const PlistDictionary& iptc) {
       sets.push_back({2, number, std::vector<uint8_t>(text->begin(), text->end())});
     }
   };
-  for (const DataSetMapping& mapping : kIptcDataSets) {
+  for (const IptcDataSetKey& mapping : kIptcDataSetKeys) {
     const PlistValue* value = nullptr;
     if (const auto found = iptc.find(mapping.key); found != iptc.end()) value = &found->second;
     if (value == nullptr) continue;

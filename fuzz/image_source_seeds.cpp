@@ -1,9 +1,11 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
-// grey, CMYK, float), JPEG, PNG, HEIF, JPEG XL and OpenEXR files.
+// grey, CMYK, float), JPEG, PNG, HEIF, JPEG XL, OpenEXR, Photoshop and Radiance files.
 #include <string>
 
 #include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/temp_file.h"
 
 // libx265, which writes the HEIF seed, keeps blocks until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
@@ -35,5 +37,18 @@ int main(int argc, char** argv) {
   write_heif(*folder / "two.heic", {image(3, 8), image(3, 8)}, 1);
   write_jxl(*folder / "float.jxl", image(3, 32, true));
   write_exr(*folder / "scene.exr", 12, 9, [](int x, int y, int c) { return (x + y + c) / 8.0f; });
+  PsdOptions packed;
+  packed.packbits = true;
+  packed.dpi = 300;
+  write_file_bytes(*folder / "rgb16.psd", psd_bytes(image(3, 16), packed));
+  PsdOptions cmyk_psd;
+  cmyk_psd.mode = 4;
+  write_file_bytes(*folder / "cmyk.psd", psd_bytes(image(4, 8), cmyk_psd));
+  const auto radiance = [](int x, int y, int c) { return (x + y + c) / 8.0f; };
+  write_file_bytes(*folder / "coded.hdr", radiance_bytes(12, 9, radiance));
+  RadianceOptions flat;
+  flat.run_length = false;
+  flat.header_lines.push_back("PRIMARIES= 0.7347 0.2653 0.1596 0.8404 0.0366 0.0001 0.3457 0.3585");
+  write_file_bytes(*folder / "flat.hdr", radiance_bytes(12, 9, radiance, flat));
   return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   libplist-dev liblcms2-dev zlib1g-dev libtiff-dev libtinyxml2-dev libpng-dev
   libjpeg62-turbo-dev libjxl-dev libraw-dev
   libheif-dev libopenjp2-7-dev libopenexr-dev
-  libexempi-dev libimage-exiftool-perl
+  libexempi-dev libexiv2-dev libimage-exiftool-perl
   qt6-base-dev libxcb1-dev
   desktop-file-utils
   "$@"

@@ -2,8 +2,10 @@
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
 # a PNG of the screen for each, and of the settings, histogram and export panels, the rename
 # sheet, the open panel, the bookmarks window, the help window and the Preferences window on the
-# chart, then of the batch and job queue windows, then of the info panel, the Settings menu's
-# dialogs, the help's keys page, the acknowledgements and the About panel: build/screenshots/*.png,
+# chart (the export panel with the last export's tags), then of the batch and job queue windows,
+# then of the info panel, the Settings menu's dialogs, the help's keys page, the
+# acknowledgements and the About panel, and of the info panel on a JPEG exiftool tagged with
+# exposure, lens and GPS values: build/screenshots/*.png,
 # docs/image-window.png, docs/settings-panel.png, docs/histogram-panel.png,
 # docs/export-panel.png and docs/batch-window.png (the ones the README shows). Uses the test
 # build (scripts/test.sh makes it) unless QUILLMARK is set.
@@ -135,8 +137,10 @@ shoot() {  # name, paths...
   echo "saved $out/$name.png"
 }
 
-preferences ""
+# The export panel shows the tags of the last export.
+preferences "<key>lastExportTagNames</key><array><string>Client</string><string>Final</string></array>"
 shoot colorchart "$samples/colorchart.dng"
+preferences ""
 shoot camera-folder "$samples/camera"
 preferences "<key>batchWindowIsOpen</key><true/>"
 # A copy, so that the export the shot queues is written beside it, in the private home.
@@ -179,3 +183,19 @@ more_shots_app_windows() {  # display, image window
 }
 preferences "<key>infoPanelIsOpen</key><true/>"
 shoot app-windows "$samples/colorchart.dng"
+
+# A JPEG another program (exiftool) tagged with exposure, lens, date and position, in the info
+# panel.
+more_shots_tagged_photo() {  # display
+  local display=$1
+  DISPLAY=$display timeout 10 xdotool search --name "^Info$" windowraise || true
+  sleep 1
+  DISPLAY=$display import -window Info "$out/info-panel-tagged.png" 2>/dev/null ||
+    echo "no info panel"
+}
+convert -size 640x400 gradient:gray20-gray80 "$home/tagged.jpg"
+exiftool -q -overwrite_original -Make=Canon "-Model=Canon EOS 5D Mark IV" -ExposureTime=1/250 \
+  -FNumber=5.6 -ISO=400 -FocalLength=35 "-DateTimeOriginal=2024:05:17 14:03:21" \
+  "-LensModel=EF24-70mm f/2.8L II USM" -GPSLatitude=48.858222 -GPSLatitudeRef=N \
+  -GPSLongitude=2.2945 -GPSLongitudeRef=E "$home/tagged.jpg"
+shoot tagged-photo "$home/tagged.jpg"

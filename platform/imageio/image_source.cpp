@@ -86,6 +86,8 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
     {ImageSourceType::kHEIF, f::heif_properties, f::heif_decode},
     {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
+    {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
+    {ImageSourceType::kRadiance, properties_of<f::read_radiance>, decoded<f::read_radiance>},
     {ImageSourceType::kOpenEXR, f::exr_properties, nullptr},
 };
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Reading standard images (TIFF, JPEG, PNG, HEIF/HEIC, JPEG XL; OpenEXR's properties) the way the platform's image
-// decoder answers: the properties of the file and, when asked, its pixels as decoded, before any
-// colour conversion. The kind is found from the file's first bytes, never from its name.
+// Reading standard images (TIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, Radiance HDR;
+// OpenEXR's properties) the way the platform's image decoder answers: the properties of the file
+// and, when asked, its pixels as decoded, before any colour conversion. The kind is found from the
+// file's first bytes, never from its name.
 
 enum class ImageSourceType {
   kUnknown,
@@ -79,3 +81,12 @@ std::optional<ImageSourceProperties> read_image_source_properties(
 // The pixels of the primary image (the first one, except for HEIF, whose primary image may be
 // another); nullopt when the file cannot be decoded or its size is out of bounds.
 std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path);
+
+// The chromaticities a Radiance header names: x and y of red, green, blue and the white.
+// Without a PRIMARIES line the format's defaults hold, except that an XYZ picture (FORMAT
+// 32-bit_rle_xyze) gets red (1, 0), green (0, 1) and blue (0, 0); numbers that do not parse
+// keep their defaults. A file that cannot be read gives the defaults.
+struct RadianceChromaticities {
+  std::array<double, 8> xy = {0.64, 0.33, 0.29, 0.60, 0.15, 0.06, 0.3333, 0.3333};
+};
+RadianceChromaticities read_radiance_chromaticities(const std::filesystem::path& path);

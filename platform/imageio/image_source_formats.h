@@ -19,14 +19,18 @@ struct SourceFile {
 std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file);
 std::optional<DecodedImage> tiff_decode(const SourceFile& file);
 
-// One pass over the bytes of a JPEG, PNG or JPEG XL file: the properties, and with `image` the
-// pixels too. False when the file is not one the reader takes.
+// One pass over the bytes of a JPEG, PNG, JPEG XL, Photoshop or Radiance file: the properties, and
+// with `image` the pixels too. False when the file is not one the reader takes.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                DecodedImage* image);
 bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
+bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image);
+bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                   DecodedImage* image);
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
 std::optional<DecodedImage> heif_decode(const SourceFile& file);

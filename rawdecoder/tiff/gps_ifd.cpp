@@ -39,39 +39,17 @@ struct GpsField {
   const char* key;
 };
 
-// Indexed by the GPS tag.
-constexpr GpsField kGpsFields[] = {
-    {GpsValue::kVersion, kCGImagePropertyGPSVersion},
-    {GpsValue::kReference, kCGImagePropertyGPSLatitudeRef},
-    {GpsValue::kDegrees, kCGImagePropertyGPSLatitude},
-    {GpsValue::kReference, kCGImagePropertyGPSLongitudeRef},
-    {GpsValue::kDegrees, kCGImagePropertyGPSLongitude},
-    {GpsValue::kByte, kCGImagePropertyGPSAltitudeRef},
-    {GpsValue::kRational, kCGImagePropertyGPSAltitude},
-    {GpsValue::kTime, kCGImagePropertyGPSTimeStamp},
-    {GpsValue::kText, kCGImagePropertyGPSSatellites},
-    {GpsValue::kReference, kCGImagePropertyGPSStatus},
-    {GpsValue::kReference, kCGImagePropertyGPSMeasureMode},
-    {GpsValue::kRational, kCGImagePropertyGPSDOP},
-    {GpsValue::kReference, kCGImagePropertyGPSSpeedRef},
-    {GpsValue::kRational, kCGImagePropertyGPSSpeed},
-    {GpsValue::kReference, kCGImagePropertyGPSTrackRef},
-    {GpsValue::kRational, kCGImagePropertyGPSTrack},
-    {GpsValue::kReference, kCGImagePropertyGPSImgDirectionRef},
-    {GpsValue::kRational, kCGImagePropertyGPSImgDirection},
-    {GpsValue::kText, kCGImagePropertyGPSMapDatum},
-    {GpsValue::kReference, kCGImagePropertyGPSDestLatitudeRef},
-    {GpsValue::kDegrees, kCGImagePropertyGPSDestLatitude},
-    {GpsValue::kReference, kCGImagePropertyGPSDestLongitudeRef},
-    {GpsValue::kDegrees, kCGImagePropertyGPSDestLongitude},
-    {GpsValue::kReference, kCGImagePropertyGPSDestBearingRef},
-    {GpsValue::kRational, kCGImagePropertyGPSDestBearing},
-    {GpsValue::kReference, kCGImagePropertyGPSDestDistanceRef},
-    {GpsValue::kRational, kCGImagePropertyGPSDestDistance},
-    {GpsValue::kEncodedText, kCGImagePropertyGPSProcessingMethod},
-    {GpsValue::kEncodedText, kCGImagePropertyGPSAreaInformation},
-    {GpsValue::kDate, kCGImagePropertyGPSDateStamp},
-    {GpsValue::kShort, kCGImagePropertyGPSDifferental},
+// The value kind of each GPS tag, indexed by the tag (four a row, from tag 0); the keys are
+// gps_dictionary_key's.
+constexpr GpsValue kGpsValues[] = {
+    GpsValue::kVersion,     GpsValue::kReference, GpsValue::kDegrees,   GpsValue::kReference,
+    GpsValue::kDegrees,     GpsValue::kByte,      GpsValue::kRational,  GpsValue::kTime,
+    GpsValue::kText,        GpsValue::kReference, GpsValue::kReference, GpsValue::kRational,
+    GpsValue::kReference,   GpsValue::kRational,  GpsValue::kReference, GpsValue::kRational,
+    GpsValue::kReference,   GpsValue::kRational,  GpsValue::kText,      GpsValue::kReference,
+    GpsValue::kDegrees,     GpsValue::kReference, GpsValue::kDegrees,   GpsValue::kReference,
+    GpsValue::kRational,    GpsValue::kReference, GpsValue::kRational,  GpsValue::kEncodedText,
+    GpsValue::kEncodedText, GpsValue::kDate,      GpsValue::kShort,
 };
 
 class GpsIfdReader {
@@ -82,8 +60,9 @@ class GpsIfdReader {
   const PositionedReader& file() const { return file_; }
 
   void read(const IfdEntry& entry) {
-    if (entry.tag >= std::size(kGpsFields)) return;
-    const GpsField& field = kGpsFields[entry.tag];
+    if (entry.tag >= std::size(kGpsValues)) return;
+    const GpsField field{kGpsValues[entry.tag], gps_dictionary_key(entry.tag)};
+    if (field.key == nullptr) return;
     switch (field.value) {
       case GpsValue::kVersion:
         if (entry.type == kTiffByte && entry.count == 4) store_version(field.key, entry);

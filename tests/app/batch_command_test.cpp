@@ -129,7 +129,9 @@ TEST_F(BatchCommandTest, InfoPrintsThePanelFields) {
                            "Digitized Date: --\n", "File Name: colorchart.dng\n",
                            "File Size: 3.7 MB\n", "Make: Canon\n", "Lens: --\n", "Firmware: --\n"})
     EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 30) << result.out;
+  // The panel's thirty fields and the position, which this sample lacks.
+  EXPECT_NE(result.out.find("Location: --\n"), std::string::npos) << result.out;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 31) << result.out;
 }
 
 // A kit-made raw with a capture date and a lens: --info shows both and the file's dates, and

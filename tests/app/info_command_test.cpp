@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The info panel's thirty fields in its order; a file whose attributes can no longer be read
+// The info panel's fields in their order; a file whose attributes can no longer be read
 // loses its size and dates, nothing else.
-TEST(InfoPanelFields, ThirtyFieldsInOrderAndNoFileFactsForAFileGone) {
+TEST(InfoPanelFields, FieldsInOrderAndNoFileFactsForAFileGone) {
   const test_support::ScratchDir folder;
   test_support::SyntheticDngOptions options;
   options.lens_model = "Kit 35mm F2";
@@ -30,7 +30,8 @@ TEST(InfoPanelFields, ThirtyFieldsInOrderAndNoFileFactsForAFileGone) {
       "Make",          "Model",          "Lens",          "Firmware",         "Serial Number",
       "Shutter Speed", "Aperture",       "Max Aperture",  "ISO Speed",        "Focal Length",
       "Exposure Bias", "Exposure Index", "Exposure Mode", "Exposure Program", "Metering Mode",
-      "Focus Mode",    "Flash",          "Light Source",  "White Balance",    "Distance"};
+      "Focus Mode",    "Flash",          "Light Source",  "White Balance",    "Distance",
+      "Location"};
   const auto fields = infoPanelFields(*document, raw);
   ASSERT_EQ(fields.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(fields[i].first, names[i]);

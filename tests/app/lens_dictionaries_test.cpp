@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(LensDictionaries, TheShippedTablesHoldTheKnownRows) {
+TEST(LensDictionaries, TheShippedTablesHoldExactlyTheKnownRows) {
   struct Row {
     LensMaker maker;
     const char* key;
@@ -45,6 +45,10 @@ TEST(LensDictionaries, TheShippedTablesHoldTheKnownRows) {
     ASSERT_NE(found, dictionary.end()) << row.key;
     EXPECT_EQ(found->second, row.name);
   }
+  // Only these rows are known; every table holds its five and nothing else.
+  for (LensMaker maker : {LensMaker::Canon, LensMaker::Nikon, LensMaker::SonyMinolta,
+                          LensMaker::Pentax, LensMaker::Olympus})
+    EXPECT_EQ(lens_dictionary(maker).size(), 5u);
 }
 
 TEST(LensDictionaries, ReadingPassesOverOtherMakersAndBrokenLines) {

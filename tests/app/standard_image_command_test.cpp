@@ -8,7 +8,9 @@
 
 #include "app/openable_types.h"
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
@@ -54,6 +56,18 @@ std::vector<Kind> kinds() {
       {"photo.heic", [](const fs::path& p) { test_support::write_heif(p, {halves(3, 8)}); }},
       {"photo.jxl", [](const fs::path& p) { test_support::write_jxl(p, halves(3, 16)); }},
       {"float.jxl", [](const fs::path& p) { test_support::write_jxl(p, halves(3, 32, true)); }},
+      {"photo.psd",
+       [](const fs::path& p) {
+         test_support::PsdOptions options;
+         options.packbits = true;
+         test_support::write_file_bytes(p, test_support::psd_bytes(halves(3, 16), options));
+       }},
+      {"scene.hdr",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(
+             p, test_support::radiance_bytes(40, 24,
+                                             [](int x, int, int) { return x < 20 ? 0.5f : 1.0f; }));
+       }},
       {"scene.exr",
        [](const fs::path& p) {
          test_support::write_exr(p, 40, 24, [](int x, int, int) { return x < 20 ? 0.5f : 1.0f; });

@@ -10,8 +10,10 @@
 
 #include "app/image_document.h"
 #include "engine/standard_image_loading.h"
+#include "engine/standard_image_profiles.h"
 #include "platform/icc/icc_profile.h"
 #include "tests/app/standard_image_record.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -59,6 +61,17 @@ TEST_F(StandardImageIdentification, EachFormatGetsItsCodeAndSettingsModel) {
          test_support::write_exr(p, 24, 10, [](int x, int, int) { return x / 8.0f; });
        },
        kStandardImageOther, "OpenEXR", 16},
+      {"a.psd",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(p, test_support::psd_bytes(grey_ramp(3, 16)));
+       },
+       kStandardImagePhotoshop, "PSD", 16},
+      {"a.hdr",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(
+             p, test_support::radiance_bytes(24, 10, [](int x, int, int) { return x / 8.0f; }));
+       },
+       kStandardImageOther, "RadianceHDR", 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +198,28 @@ TEST_F(StandardImageIdentification, OpenExrGetsItsPrimariesAndCaptureFields) {
   EXPECT_EQ(record.info.exposure_time[0], 5000u);
   EXPECT_EQ(record.info.shutter_speed[0], 100);
   EXPECT_EQ(icc_profile_header(record.info.embedded_icc_profile1).color_space, cmsSigRgbData);
+}
+
+// A Radiance picture's input profile has the colorants of its header's primaries.
+TEST_F(StandardImageIdentification, RadianceGetsItsPrimaries) {
+  const fs::path path = dir_ / "prophoto.hdr";
+  test_support::RadianceOptions options;
+  options.header_lines = {"FORMAT=32-bit_rle_rgbe",
+                          "PRIMARIES= 0.7347 0.2653 0.1596 0.8404 0.0366 0.0001 0.3457 0.3585"};
+  test_support::write_file_bytes(path, test_support::radiance_bytes(
+                                           24, 10, [](int, int, int) { return 1.0f; }, options));
+  Record record;
+  ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
+  EXPECT_EQ(record.profile_name(), "RadianceHDR Primaries");
+  const ProfileColorants prophoto =
+      colorants_of_chromaticities({0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585});
+  // Close to the fixed ProPhoto set, which was adapted to the D50 white by another road.
+  for (size_t i = 0; i < prophoto.size(); ++i)
+    EXPECT_NEAR(prophoto[i], kProPhotoColorants[i], 5e-3) << i;
+  const ProfileColorants xyz = colorants_of_chromaticities({1, 0, 0, 1, 0, 0, 0.3333, 0.3333});
+  EXPECT_EQ(xyz, (ProfileColorants{1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(colorants_of_chromaticities({0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3}),
+            ProfileColorants{});
 }
 
 TEST_F(StandardImageIdentification, RefusalsSayWhy) {

@@ -47,6 +47,10 @@ struct Cr2Spec {
   uint16_t iso = 200;
   bool color_data = true;  // without it the loader measures black in the masked columns
   bool dual_pixel = false;
+  // The camera-settings lens number, with the lens's focal lengths in millimetres; 0 writes no
+  // camera settings.
+  uint16_t lens_type = 0;
+  uint16_t lens_min_focal = 0, lens_max_focal = 0;
 };
 
 // A picture of raw_width x raw_height samples below 2^precision, distinct by `seed`.
@@ -123,6 +127,14 @@ inline std::vector<uint8_t> write_canon_cr2(const Cr2Spec& spec,
   exif.set_rationals(TiffTag::kFocalLength, {{50, 1}});
   TiffIfd& note = exif.set_maker_note_ifd(MakerNoteLayout{{}, spec.order, std::nullopt});
   note.set(0x0010, TiffType::u32, {spec.model_id});
+  if (spec.lens_type != 0) {
+    std::vector<int64_t> settings(47, 0);
+    settings[22] = spec.lens_type;
+    settings[23] = spec.lens_max_focal;
+    settings[24] = spec.lens_min_focal;
+    settings[25] = 1;  // focal units per millimetre
+    note.set(0x0001, TiffType::u16, settings);
+  }
   std::vector<int64_t> sensor(17, 0);
   sensor[0] = 34;
   sensor[1] = spec.raw_width;

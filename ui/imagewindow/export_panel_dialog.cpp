@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 
+#include "app/batch_window_core.h"
 #include "ui/imagewindow/export_option_items.h"
 
 namespace {
@@ -99,6 +100,15 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   metadataRow->addWidget(exif_);
   metadataRow->addWidget(iptc_);
   metadataRow->addStretch();
+  // Tag names, as in the batch window: separated by commas or semicolons.
+  tagNames_ = new QLineEdit(this);
+  tagNames_->setObjectName("exportTagNamesText");
+  tagNames_->setPlaceholderText("Tags");
+  tagsInXmp_ = new QCheckBox("In XMP", this);
+  tagsInXmp_->setObjectName("exportTagNamesInXMPCheckbox");
+  auto* tagsRow = new QHBoxLayout;
+  tagsRow->addWidget(tagNames_, 1);
+  tagsRow->addWidget(tagsInXmp_);
 
   auto* resolutionRow = new QHBoxLayout;
   resolutionRow->addWidget(addNumber("resolutionText", o.scale.resolution));
@@ -124,6 +134,7 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   form->addRow("Depth:", depth);
   form->addRow("Profile:", colorSpace);
   form->addRow("Metadata:", metadataRow);
+  form->addRow("Tags:", tagsRow);
   form->addRow("Resolution:", resolutionRow);
   form->addRow("Scale to:", addPopup("scaleToPopup", export_items::scaleTo()));
   form->addRow("", scaleFields_);
@@ -226,6 +237,10 @@ void QVExportPanel::showOptions() {
   iptc_->setEnabled(model_.metadataAllowed());
   exif_->setChecked(o.embedEXIF);
   iptc_->setChecked(o.embedIPTC);
+  QStringList names;
+  for (const std::string& name : o.tagNames) names << QString::fromStdString(name);
+  tagNames_->setText(names.join(", "));
+  tagsInXmp_->setChecked(o.embedTagNamesInXMP);
   QComboBox* colorSpace = popup("exportColorSpacePopup");
   const int named = o.profileTag == 0 ? colorSpace->findText(QString::fromStdString(o.profileName)) : -1;
   const int byTag = colorSpace->findData(o.profileTag);
@@ -255,6 +270,8 @@ void QVExportPanel::readOptions() {
   o.pngInterlace = tagOf(popup("pngInterlacedPopup"));
   o.embedEXIF = exif_->isChecked();
   o.embedIPTC = iptc_->isChecked();
+  o.tagNames = batch_window::parseTagNames(tagNames_->text().toStdString());
+  o.embedTagNamesInXMP = tagsInXmp_->isChecked();
   QComboBox* colorSpace = popup("exportColorSpacePopup");
   o.profileTag = tagOf(colorSpace);
   o.profileName = o.profileTag == 0 ? colorSpace->currentText().toStdString() : std::string();

@@ -56,6 +56,8 @@ class QVExportPanel : public QDialog {
   QLabel* qualityTranslation_ = nullptr;
   QCheckBox* exif_ = nullptr;
   QCheckBox* iptc_ = nullptr;
+  QLineEdit* tagNames_ = nullptr;
+  QCheckBox* tagsInXmp_ = nullptr;
   QLabel* outputSize_ = nullptr;
   std::vector<histogram_panel::ColorSpaceItem> profiles_;
   int shownResolutionUnits_ = 0, shownMaxUnits_ = 0, shownBoxUnits_ = 0;

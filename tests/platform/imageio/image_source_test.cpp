@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
@@ -54,9 +55,22 @@ std::vector<LosslessCase> lossless_cases() {
   const auto jxl = [](const fs::path& path, const SampleImage& image) {
     test_support::write_jxl(path, image);
   };
+  const auto psd = [](uint16_t mode, bool packbits, uint32_t extra_channels = 0) {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::PsdOptions options;
+      options.mode = mode;
+      options.packbits = packbits;
+      options.extra_channels = extra_channels;
+      test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
+    };
+  };
   using T = ImageSourceType;
   using M = ImageColorModel;
   return {
+      {"rgb8.psd", pattern(21, 13, 3, 8), psd(3, false), T::kPhotoshop, M::kRGB},
+      {"rgb16.psd", pattern(21, 13, 3, 16), psd(3, true), T::kPhotoshop, M::kRGB},
+      {"greyalpha.psd", pattern(150, 13, 1, 8), psd(1, true, 1), T::kPhotoshop, M::kGray},
+      {"cmyk8.psd", pattern(21, 13, 4, 8), psd(4, true), T::kPhotoshop, M::kCMYK},
       {"rgb8.tif", pattern(21, 13, 3, 8), tiff(2), T::kTIFF, M::kRGB},
       {"rgb16.tif", pattern(21, 13, 3, 16), tiff(2), T::kTIFF, M::kRGB},
       {"rgba8.tif", pattern(21, 13, 4, 8), tiff(2), T::kTIFF, M::kRGB},
@@ -199,6 +213,75 @@ TEST(ImageSource, KindComesFromTheFirstBytes) {
   }
 }
 
+// Radiance pictures in the adaptive run-length coding and flat give their values back within
+// the coding's precision, with the resolution and profile resources of a Photoshop file.
+TEST(ImageSource, RadianceValuesAndPhotoshopResources) {
+  test_support::ScratchDir dir;
+  const auto value = [](int x, int y, int c) { return 0.01f + (x * 3 + y * 5 + c) / 7.0f; };
+  for (bool run_length : {true, false}) {
+    SCOPED_TRACE(run_length);
+    test_support::RadianceOptions options;
+    options.run_length = run_length;
+    const fs::path path = dir / "scene.hdr";
+    test_support::write_file_bytes(path, test_support::radiance_bytes(19, 7, value, options));
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->type, ImageSourceType::kRadiance);
+    EXPECT_EQ(properties->color_model, ImageColorModel::kRGB);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width, 19u);
+    ASSERT_EQ(decoded->height, 7u);
+    ASSERT_TRUE(decoded->floating);
+    const auto* samples = reinterpret_cast<const float*>(decoded->pixels.data());
+    // The three components share the exponent of the largest: each is within a 128th of it.
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 19; ++x)
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(samples[(y * 19 + x) * 3 + c], value(x, y, c), value(x, y, 2) / 128)
+              << x << "," << y;
+  }
+  test_support::PsdOptions options;
+  options.dpi = 300;
+  options.icc = test_support::srgb_profile_bytes();
+  const fs::path psd = dir / "resources.psd";
+  test_support::write_file_bytes(psd, test_support::psd_bytes(pattern(8, 4, 3, 8), options));
+  const auto properties = read_image_source_properties(psd);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->dpi_x, 300);
+  EXPECT_EQ(properties->dpi_y, 300);
+  EXPECT_EQ(properties->icc, options.icc);
+}
+
+// Radiance headers name their primaries, or XYZ, or nothing.
+TEST(ImageSource, RadianceChromaticitiesFromTheHeader) {
+  test_support::ScratchDir dir;
+  const auto chromaticities = [&dir](std::vector<std::string> lines) {
+    test_support::RadianceOptions options;
+    options.header_lines = std::move(lines);
+    const fs::path path = dir / "primaries.hdr";
+    test_support::write_file_bytes(path, test_support::radiance_bytes(
+                                             8, 2, [](int, int, int) { return 1.0f; }, options));
+    return read_radiance_chromaticities(path).xy;
+  };
+  using Xy = std::array<double, 8>;
+  const auto near = [](const Xy& a, const Xy& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i] - b[i]) > 1e-6) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(chromaticities({"FORMAT=32-bit_rle_rgbe",
+                                   "PRIMARIES= 0.7347 0.2653 0.1596 0.8404 0.0366 0.0001 "
+                                   "0.3457 0.3585"}),
+                   Xy{0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585}));
+  EXPECT_TRUE(
+      near(chromaticities({"FORMAT=32-bit_rle_xyze"}), Xy{1, 0, 0, 1, 0, 0, 0.3333, 0.3333}));
+  EXPECT_TRUE(near(chromaticities({"FORMAT=32-bit_rle_rgbe", "PRIMARIES= 0.7 0.3 junk"}),
+                   Xy{0.7, 0.3, 0.29, 0.60, 0.15, 0.06, 0.3333, 0.3333}));
+  EXPECT_TRUE(near(read_radiance_chromaticities(dir / "absent.hdr").xy,
+                   Xy{0.64, 0.33, 0.29, 0.60, 0.15, 0.06, 0.3333, 0.3333}));
+}
+
 // Files cut short, and files that only begin like an image, are refused without a crash.
 TEST(ImageSource, DamagedFilesAreRefused) {
   test_support::ScratchDir dir;
@@ -208,7 +291,14 @@ TEST(ImageSource, DamagedFilesAreRefused) {
   test_support::write_jpeg(dir / "whole.jpg", image);
   test_support::write_jxl(dir / "whole.jxl", image);
   test_support::write_heif(dir / "whole.heic", {image});
-  for (const char* name : {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic"}) {
+  test_support::PsdOptions packed;
+  packed.packbits = true;
+  test_support::write_file_bytes(dir / "whole.psd", test_support::psd_bytes(image, packed));
+  test_support::write_file_bytes(
+      dir / "whole.hdr", test_support::radiance_bytes(
+                             40, 30, [](int x, int y, int c) { return (x + y + c) / 16.0f; }));
+  for (const char* name : {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic",
+                           "whole.psd", "whole.hdr"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes = test_support::read_file_bytes(dir / name);
     ASSERT_TRUE(decode_image_source(dir / name));

@@ -180,12 +180,13 @@ void write_png(const std::filesystem::path& path, const SampleImage& image) {
 }
 
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
-                size_t primary) {
+                size_t primary, HeifCoding coding) {
   std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                  heif_context_free);
   heif_encoder* encoder = nullptr;
-  ASSERT_EQ(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder)
-                .code,
+  const heif_compression_format format =
+      coding == HeifCoding::kAv1 ? heif_compression_AV1 : heif_compression_HEVC;
+  ASSERT_EQ(heif_context_get_encoder_for_format(context.get(), format, &encoder).code,
             heif_error_Ok);
   heif_encoder_set_lossless(encoder, 1);
   for (size_t i = 0; i < images.size(); ++i) {

@@ -52,9 +52,11 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
 // 8 or 16-bit grey, grey with alpha, RGB or RGBA.
 void write_png(const std::filesystem::path& path, const SampleImage& image);
 
-// 8-bit RGB images, each a top-level image; `primary` is the index of the primary one.
+// 8-bit RGB images, each a top-level image; `primary` is the index of the primary one. HEVC
+// coding makes a HEIC file, AV1 an AVIF file.
+enum class HeifCoding { kHevc, kAv1 };
 void write_heif(const std::filesystem::path& path, const std::vector<SampleImage>& images,
-                size_t primary = 0);
+                size_t primary = 0, HeifCoding coding = HeifCoding::kHevc);
 
 // Lossless grey or RGB of 8 or 16-bit integers or floats.
 void write_jxl(const std::filesystem::path& path, const SampleImage& image);

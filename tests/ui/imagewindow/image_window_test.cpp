@@ -10,13 +10,14 @@
 #include <mutex>
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -589,6 +590,40 @@ TEST_F(ImageWindowTest, ExportingOntoAnOpenImageOffersToSaveItsEditsFirst) {
   EXPECT_EQ(closed_[0]->fileURL(), paths_[1]);
   ASSERT_EQ(jobs_.size(), 1u);
   EXPECT_TRUE(jobs_[0]->shouldOverwriteOriginal());
+}
+
+// The tag field starts with the tags of the last export, an OK keeps them for the next panel,
+// and only an emptied field forgets them.
+TEST_F(ImageWindowTest, ExportTagNamesAreKeptBetweenPanelsUntilTheFieldIsEmptied) {
+  defaults_.set("lastExportTagNames", foundation::PlistArray{"Client", "Final"});
+  const auto exportWith = [this](const QString* typed, bool inXmp) {
+    window_->doExport();
+    QVExportPanel* panel = window_->exportPanel();
+    if (!panel) return QString("(no panel)");
+    QLineEdit* tags = panel->field("exportTagNamesText");
+    const QString shown = tags->text();
+    if (typed) tags->setText(*typed);
+    panel->findChild<QCheckBox*>("exportTagNamesInXMPCheckbox")->setChecked(inXmp);
+    panel->field("exportPath")->setText(QString::fromStdString((scratch_ / "tagged.tif").string()));
+    panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+    return shown;
+  };
+  const QString typed = "Client; Review ,";
+  EXPECT_EQ(exportWith(&typed, true), "Client, Final");
+  ASSERT_EQ(jobs_.size(), 1u);
+  EXPECT_EQ(jobs_[0]->spotlightTagNames(), (std::vector<std::string>{"Client", "Review"}));
+  EXPECT_TRUE(jobs_[0]->embedSpotlightTagNamesInXMP());
+
+  EXPECT_EQ(exportWith(nullptr, false), "Client, Review");
+  ASSERT_EQ(jobs_.size(), 2u);
+  EXPECT_EQ(jobs_[1]->spotlightTagNames(), (std::vector<std::string>{"Client", "Review"}));
+  EXPECT_FALSE(jobs_[1]->embedSpotlightTagNamesInXMP());
+
+  const QString none = " ";
+  EXPECT_EQ(exportWith(&none, false), "Client, Review");
+  EXPECT_FALSE(defaults_.array_for_key("lastExportTagNames"));
+  EXPECT_EQ(exportWith(nullptr, false), "");
 }
 
 TEST_F(ImageWindowTest, MenuItemsFollowTheCurrentImageAndTheStrip) {

@@ -1,0 +1,211 @@
+// Photoshop documents (PSD, and PSB's large form): the merged image that follows the layers,
+// raw or PackBits-coded, in grey, RGB or CMYK at 8, 16 or 32 bits; the profile and resolution
+// from the image resources. Every length is checked against the bytes that are there.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "platform/codec/byte_reader.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace image_source_formats {
+namespace {
+
+constexpr uint16_t kPsdVersion = 1, kPsbVersion = 2;
+constexpr uint16_t kMaxPsdChannels = 56;
+constexpr uint32_t kMaxPsdSide = 300000;
+enum PsdColorMode : uint16_t { kPsdGray = 1, kPsdRgb = 3, kPsdCmyk = 4 };
+enum PsdCompression : uint16_t { kPsdRaw = 0, kPsdPackBits = 1 };
+constexpr uint16_t kResolutionResource = 1005;
+constexpr uint16_t kIccProfileResource = 1039;
+constexpr double kFixedPointOne = 65536.0;
+
+struct PsdHeader {
+  bool large = false;  // PSB: 64-bit section lengths and 32-bit row counts
+  uint32_t channels = 0, width = 0, height = 0, depth = 0;
+  uint16_t mode = 0;
+};
+
+uint32_t psd_model_components(uint16_t mode) {
+  switch (mode) {
+    case kPsdGray:
+      return 1;
+    case kPsdRgb:
+      return 3;
+    case kPsdCmyk:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+ImageColorModel psd_color_model(uint16_t mode) {
+  switch (mode) {
+    case kPsdGray:
+      return ImageColorModel::kGray;
+    case kPsdRgb:
+      return ImageColorModel::kRGB;
+    case kPsdCmyk:
+      return ImageColorModel::kCMYK;
+    default:
+      return ImageColorModel::kUnsupported;
+  }
+}
+
+bool read_psd_header(ByteReader& in, PsdHeader& header) {
+  char signature[4];
+  in.read_bytes(signature, sizeof signature);
+  const uint16_t version = in.u16();
+  in.skip(6);
+  header.large = version == kPsbVersion;
+  header.channels = in.u16();
+  header.height = in.u32();
+  header.width = in.u32();
+  header.depth = in.u16();
+  header.mode = in.u16();
+  return !in.overrun() && std::memcmp(signature, "8BPS", 4) == 0 &&
+         (version == kPsdVersion || version == kPsbVersion) && header.channels >= 1 &&
+         header.channels <= kMaxPsdChannels && header.width >= 1 && header.height >= 1 &&
+         header.width <= kMaxPsdSide && header.height <= kMaxPsdSide &&
+         (header.depth == 8 || header.depth == 16 || header.depth == 32);
+}
+
+// A section of `length` bytes, the length 32 bits (or 64 for PSB's layer section).
+ByteReader psd_section(ByteReader& in, bool wide_length) {
+  const uint64_t length = wide_length ? in.u64() : in.u32();
+  return in.sub_reader(length);
+}
+
+// The image resources this reader takes: resolution (16.16 fixed pixels per inch) and profile.
+void read_psd_resources(ByteReader resources, ImageSourceProperties& properties) {
+  while (resources.remaining() >= 12) {
+    char signature[4];
+    resources.read_bytes(signature, sizeof signature);
+    if (std::memcmp(signature, "8BIM", 4) != 0) return;
+    const uint16_t id = resources.u16();
+    const uint8_t name_length = resources.u8();
+    resources.skip(name_length + ((name_length + 1) % 2));  // the name, padded to even
+    const uint32_t size = resources.u32();
+    ByteReader data = resources.sub_reader(size);
+    if (size % 2 != 0) resources.skip(1);
+    if (resources.overrun()) return;
+    if (id == kResolutionResource && size >= 12) {
+      properties.dpi_x = data.u32() / kFixedPointOne;
+      data.skip(4);
+      properties.dpi_y = data.u32() / kFixedPointOne;
+    } else if (id == kIccProfileResource) {
+      properties.icc.assign(data.data(), data.data() + data.size());
+    }
+  }
+}
+
+// PackBits: a count byte n, then n + 1 literal bytes (n < 128) or one byte repeated 257 - n
+// times (n > 128); 128 is no operation. False when the row's bytes do not fill `out` exactly.
+bool unpack_bits(ByteReader packed, std::span<uint8_t> out) {
+  size_t at = 0;
+  while (at < out.size() && packed.remaining() > 0) {
+    const uint8_t n = packed.u8();
+    if (n < 128) {
+      const size_t count = size_t{n} + 1;
+      if (count > out.size() - at || !packed.read_bytes(out.data() + at, count)) return false;
+      at += count;
+    } else if (n > 128) {
+      const size_t count = 257 - size_t{n};
+      if (count > out.size() - at || packed.remaining() == 0) return false;
+      std::fill_n(out.data() + at, count, packed.u8());
+      at += count;
+    }
+  }
+  return at == out.size();
+}
+
+// One channel's plane of big-endian samples into the interleaved image in host order.
+void place_psd_plane(std::span<const uint8_t> plane, uint32_t channel, DecodedImage& image) {
+  const uint32_t sample_bytes = image.bits_per_component / 8;
+  for (uint64_t y = 0; y < image.height; ++y) {
+    const uint8_t* in = plane.data() + y * image.width * sample_bytes;
+    uint8_t* row = image.pixels.data() + y * image.row_bytes;
+    for (uint64_t x = 0; x < image.width; ++x) {
+      uint8_t* out = row + (x * image.components + channel) * sample_bytes;
+      for (uint32_t b = 0; b < sample_bytes; ++b)
+        out[b] = in[x * sample_bytes +
+                    (std::endian::native == std::endian::little ? sample_bytes - 1 - b : b)];
+    }
+  }
+}
+
+bool read_psd_pixels(ByteReader& in, const PsdHeader& header, uint64_t file_bytes,
+                     DecodedImage& image) {
+  const uint32_t components = psd_model_components(header.mode);
+  if (!allocate_decoded_image(image, header.width, header.height, components, header.depth,
+                              header.depth == 32, file_bytes))
+    return false;
+  const uint16_t compression = in.u16();
+  const uint64_t plane_row_bytes = uint64_t{header.width} * (header.depth / 8);
+  std::vector<uint8_t> plane(plane_row_bytes * header.height);
+  if (compression == kPsdRaw) {
+    for (uint32_t c = 0; c < components; ++c) {
+      if (!in.read_bytes(plane.data(), plane.size())) return false;
+      place_psd_plane(plane, c, image);
+    }
+  } else if (compression == kPsdPackBits) {
+    // Every row of every channel has its coded length, channels after one another.
+    const uint64_t rows = uint64_t{header.channels} * header.height;
+    if (rows * (header.large ? 4 : 2) > in.remaining()) return false;
+    std::vector<uint32_t> lengths(rows);
+    for (uint32_t& length : lengths) length = header.large ? in.u32() : in.u16();
+    for (uint32_t c = 0; c < components; ++c) {
+      for (uint64_t y = 0; y < header.height; ++y) {
+        ByteReader row = in.sub_reader(lengths[c * header.height + y]);
+        if (in.overrun() ||
+            !unpack_bits(row, std::span(plane).subspan(y * plane_row_bytes, plane_row_bytes)))
+          return false;
+      }
+      place_psd_plane(plane, c, image);
+    }
+  } else {
+    return false;
+  }
+  // Photoshop stores CMYK as 255 minus the ink; the readers give inks.
+  if (header.mode == kPsdCmyk) {
+    if (header.depth == 8) {
+      for (uint8_t& v : image.pixels) v = static_cast<uint8_t>(255 - v);
+    } else if (header.depth == 16) {
+      auto* samples = reinterpret_cast<uint16_t*>(image.pixels.data());
+      for (size_t i = 0; i < image.pixels.size() / 2; ++i)
+        samples[i] = static_cast<uint16_t>(65535 - samples[i]);
+    } else {
+      return false;  // no 32-bit CMYK in Photoshop
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image) {
+  ByteReader in(bytes.data(), bytes.size(), kByteOrderMotorola);
+  PsdHeader header;
+  if (!read_psd_header(in, header)) return false;
+  properties.type = ImageSourceType::kPhotoshop;
+  properties.width = header.width;
+  properties.height = header.height;
+  properties.depth = header.depth;
+  properties.color_model = psd_color_model(header.mode);
+  const uint32_t components = psd_model_components(header.mode);
+  // A document with fewer channels than its model names is damaged.
+  if (components == 0 || header.channels < components)
+    properties.color_model = ImageColorModel::kUnsupported;
+  psd_section(in, false);  // colour-mode data
+  read_psd_resources(psd_section(in, false), properties);
+  psd_section(in, header.large);  // layers and masks
+  if (in.overrun()) return false;
+  if (image == nullptr) return true;
+  return properties.color_model != ImageColorModel::kUnsupported &&
+         read_psd_pixels(in, header, bytes.size(), *image);
+}
+
+}  // namespace image_source_formats

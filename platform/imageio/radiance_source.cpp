@@ -1,0 +1,173 @@
+// Radiance HDR pictures: a text header, a resolution line and scan lines of shared-exponent
+// pixels (RGBE or XYZE), flat, with the old run markers or in the adaptive run-length coding.
+// Only the usual top-down, left-to-right layout ("-Y height +X width") is read.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/codec/byte_reader.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace {
+
+constexpr size_t kMaxRadianceHeaderBytes = 64 * 1024;
+constexpr uint32_t kMaxRadianceSide = 1000000;
+// The adaptive coding holds rows of 8 to 32767 pixels, each marked by 2, 2 and the width.
+constexpr uint32_t kMinCodedWidth = 8, kMaxCodedWidth = 32767;
+constexpr uint8_t kCodedRowMarker = 2;
+constexpr uint8_t kOldRunMarker = 1;
+constexpr int kExponentBias = 128 + 8;
+constexpr uint32_t kRgbeBytes = 4;
+constexpr size_t kShortestHeaderLine = 3;
+
+using Rgbe = std::array<uint8_t, kRgbeBytes>;
+
+// The header's lines up to the empty line, and where the resolution line begins.
+bool read_radiance_header(ByteReader& in, std::vector<std::string>& lines) {
+  std::string line;
+  while (in.position() < kMaxRadianceHeaderBytes && in.remaining() > 0) {
+    const char c = static_cast<char>(in.u8());
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.empty()) return !lines.empty();
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  return false;
+}
+
+bool read_resolution(ByteReader& in, uint32_t& width, uint32_t& height) {
+  std::string line;
+  while (in.remaining() > 0 && line.size() < 64) {
+    const char c = static_cast<char>(in.u8());
+    if (c == '\n') break;
+    line += c;
+  }
+  unsigned long h = 0, w = 0;
+  char end = 0;
+  if (std::sscanf(line.c_str(), "-Y %lu +X %lu%c", &h, &w, &end) != 2) return false;
+  if (h == 0 || w == 0 || h > kMaxRadianceSide || w > kMaxRadianceSide) return false;
+  width = static_cast<uint32_t>(w);
+  height = static_cast<uint32_t>(h);
+  return true;
+}
+
+// One row of `width` pixels in any of the three codings.
+bool read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row) {
+  row.assign(width, Rgbe{});
+  if (in.remaining() < kRgbeBytes) return false;
+  const uint8_t* head = in.data() + in.position();
+  const uint32_t coded_width = uint32_t{head[2]} << 8 | head[3];
+  if (width >= kMinCodedWidth && width <= kMaxCodedWidth && head[0] == kCodedRowMarker &&
+      head[1] == kCodedRowMarker && (head[2] & 0x80) == 0) {
+    if (coded_width != width) return false;
+    in.skip(kRgbeBytes);
+    // Each component's bytes for the whole row: runs (count > 128) and literals.
+    for (uint32_t c = 0; c < kRgbeBytes; ++c) {
+      uint32_t x = 0;
+      while (x < width) {
+        if (in.remaining() == 0) return false;
+        uint32_t count = in.u8();
+        if (count > 128) {
+          count -= 128;
+          if (count > width - x || in.remaining() == 0) return false;
+          const uint8_t value = in.u8();
+          for (uint32_t i = 0; i < count; ++i) row[x++][c] = value;
+        } else {
+          if (count == 0 || count > width - x || count > in.remaining()) return false;
+          for (uint32_t i = 0; i < count; ++i) row[x++][c] = in.u8();
+        }
+      }
+    }
+    return true;
+  }
+  // Flat pixels; a pixel 1, 1, 1, n repeats the one before n times (n shifted up by 8 for each
+  // marker in a row).
+  uint32_t x = 0;
+  int shift = 0;
+  while (x < width) {
+    Rgbe pixel;
+    if (!in.read_bytes(pixel.data(), kRgbeBytes)) return false;
+    if (pixel[0] == kOldRunMarker && pixel[1] == kOldRunMarker && pixel[2] == kOldRunMarker) {
+      if (x == 0 || shift > 16) return false;
+      const uint64_t count = uint64_t{pixel[3]} << shift;
+      if (count > width - x) return false;
+      for (uint64_t i = 0; i < count; ++i, ++x) row[x] = row[x - 1];
+      shift += 8;
+      continue;
+    }
+    row[x++] = pixel;
+    shift = 0;
+  }
+  return true;
+}
+
+float radiance_value(uint8_t mantissa, uint8_t exponent) {
+  if (exponent == 0) return 0.0f;
+  return static_cast<float>(std::ldexp(mantissa + 0.5, int{exponent} - kExponentBias));
+}
+
+}  // namespace
+
+namespace image_source_formats {
+
+bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                   DecodedImage* image) {
+  ByteReader in(bytes.data(), bytes.size());
+  std::vector<std::string> lines;
+  uint32_t width = 0, height = 0;
+  if (!read_radiance_header(in, lines) || !read_resolution(in, width, height)) return false;
+  properties.type = ImageSourceType::kRadiance;
+  properties.width = width;
+  properties.height = height;
+  properties.depth = 32;
+  properties.color_model = ImageColorModel::kRGB;
+  if (image == nullptr) return true;
+  if (!allocate_decoded_image(*image, width, height, 3, 32, true, bytes.size())) return false;
+  std::vector<Rgbe> row;
+  for (uint32_t y = 0; y < height; ++y) {
+    if (!read_radiance_row(in, width, row)) return false;
+    auto* out = reinterpret_cast<float*>(image->pixels.data() + y * image->row_bytes);
+    for (uint32_t x = 0; x < width; ++x)
+      for (uint32_t c = 0; c < 3; ++c) out[x * 3 + c] = radiance_value(row[x][c], row[x][3]);
+  }
+  return true;
+}
+
+}  // namespace image_source_formats
+
+RadianceChromaticities read_radiance_chromaticities(const std::filesystem::path& path) {
+  RadianceChromaticities result;
+  std::ifstream file(path, std::ios::binary);
+  bool xyz = false, primaries = false;
+  std::string line;
+  size_t read = 0;
+  while (read < kMaxRadianceHeaderBytes && std::getline(file, line) &&
+         line.size() >= kShortestHeaderLine) {
+    read += line.size() + 1;
+    constexpr std::string_view kPrimaries = "PRIMARIES=", kFormat = "FORMAT=";
+    if (line.starts_with(kPrimaries) && line.size() >= 12) {
+      float v[8];
+      const int parsed = std::sscanf(line.c_str() + 11, "%f %f %f %f %f %f %f %f", &v[0], &v[1],
+                                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+      for (int i = 0; i < parsed; ++i) result.xy[i] = v[i];
+      primaries = true;
+    } else if (line.starts_with(kFormat) &&
+               line.substr(kFormat.size()).starts_with("32-bit_rle_xyze")) {
+      xyz = true;
+    }
+  }
+  if (xyz && !primaries) {
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    std::copy(std::begin(identity), std::end(identity), result.xy.begin());
+  }
+  return result;
+}

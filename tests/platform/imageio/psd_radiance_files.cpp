@@ -1,0 +1,153 @@
+#include "tests/platform/imageio/psd_radiance_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/imageio/big_endian_bytes.h"
+
+namespace test_support {
+namespace {
+
+constexpr uint16_t kPsdResolutionResource = 1005;
+constexpr uint16_t kPsdIccResource = 1039;
+
+// PackBits as literal runs of at most 128 bytes, and repeats of three or more.
+std::vector<uint8_t> pack_bits(const std::vector<uint8_t>& row) {
+  std::vector<uint8_t> out;
+  size_t at = 0;
+  while (at < row.size()) {
+    size_t same = 1;
+    while (at + same < row.size() && same < 128 && row[at + same] == row[at]) ++same;
+    if (same >= 3) {
+      out.push_back(static_cast<uint8_t>(257 - same));
+      out.push_back(row[at]);
+      at += same;
+      continue;
+    }
+    const size_t count = std::min<size_t>(row.size() - at, 128);
+    size_t literal = 1;
+    while (literal < count &&
+           !(at + literal + 2 < row.size() && row[at + literal] == row[at + literal + 1] &&
+             row[at + literal] == row[at + literal + 2]))
+      ++literal;
+    out.push_back(static_cast<uint8_t>(literal - 1));
+    out.insert(out.end(), row.begin() + at, row.begin() + at + literal);
+    at += literal;
+  }
+  return out;
+}
+
+void resource(BigEndianBytes& out, uint16_t id, const std::vector<uint8_t>& data) {
+  out.text("8BIM");
+  out.u16(id);
+  out.u16(0);  // empty name, padded
+  out.u32(static_cast<uint32_t>(data.size()));
+  out.append(data);
+  if (data.size() % 2 != 0) out.u8(0);
+}
+
+}  // namespace
+
+std::vector<uint8_t> psd_bytes(const SampleImage& image, const PsdOptions& options) {
+  const uint32_t sample_bytes = image.bits / 8;
+  const uint32_t channels = image.components + options.extra_channels;
+  BigEndianBytes out;
+  out.text("8BPS");
+  out.u16(1);
+  out.zeros(6);
+  out.u16(static_cast<uint16_t>(channels));
+  out.u32(image.height);
+  out.u32(image.width);
+  out.u16(static_cast<uint16_t>(image.bits));
+  out.u16(options.mode);
+  out.u32(0);  // colour-mode data
+  BigEndianBytes resources;
+  if (options.dpi != 0) {
+    BigEndianBytes resolution;
+    for (int i = 0; i < 2; ++i) {
+      resolution.u32(static_cast<uint32_t>(options.dpi * 65536));
+      resolution.u16(1);
+      resolution.u16(1);
+    }
+    resource(resources, kPsdResolutionResource, resolution.bytes());
+  }
+  if (!options.icc.empty()) resource(resources, kPsdIccResource, options.icc);
+  out.u32(static_cast<uint32_t>(resources.bytes().size()));
+  out.append(resources.bytes());
+  out.u32(0);  // layers and masks
+
+  // Planes of big-endian samples, rows in order.
+  std::vector<std::vector<uint8_t>> rows;
+  for (uint32_t c = 0; c < channels; ++c) {
+    for (uint32_t y = 0; y < image.height; ++y) {
+      std::vector<uint8_t> row;
+      for (uint32_t x = 0; x < image.width; ++x) {
+        uint32_t value = sample_bytes == 1 ? 0xFF : 0xFFFF;
+        if (c < image.components) {
+          const uint8_t* at =
+              image.bytes.data() +
+              ((uint64_t{y} * image.width + x) * image.components + c) * sample_bytes;
+          uint16_t v16 = 0;
+          if (sample_bytes == 2) std::memcpy(&v16, at, 2);
+          value = sample_bytes == 1 ? at[0] : v16;
+          if (options.mode == 4) value = (sample_bytes == 1 ? 0xFF : 0xFFFF) - value;
+        }
+        if (sample_bytes == 2) row.push_back(static_cast<uint8_t>(value >> 8));
+        row.push_back(static_cast<uint8_t>(value));
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  out.u16(options.packbits ? 1 : 0);
+  if (options.packbits) {
+    std::vector<std::vector<uint8_t>> packed;
+    for (const auto& row : rows) packed.push_back(pack_bits(row));
+    for (const auto& row : packed) out.u16(static_cast<uint16_t>(row.size()));
+    for (const auto& row : packed) out.append(row);
+  } else {
+    for (const auto& row : rows) out.append(row);
+  }
+  return out.bytes();
+}
+
+std::vector<uint8_t> radiance_bytes(int width, int height,
+                                    const std::function<float(int, int, int)>& value,
+                                    const RadianceOptions& options) {
+  BigEndianBytes out;
+  out.text("#?RADIANCE\n");
+  for (const std::string& line : options.header_lines) out.text(line + "\n");
+  out.text("\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n");
+  for (int y = 0; y < height; ++y) {
+    std::vector<std::array<uint8_t, 4>> row(width);
+    for (int x = 0; x < width; ++x) {
+      float rgb[3];
+      for (int c = 0; c < 3; ++c) rgb[c] = value(x, y, c);
+      const float largest = std::max({rgb[0], rgb[1], rgb[2]});
+      if (largest < 1e-32f) continue;
+      int exponent = 0;
+      const double scale = std::frexp(largest, &exponent) * 256.0 / largest;
+      for (int c = 0; c < 3; ++c) row[x][c] = static_cast<uint8_t>(rgb[c] * scale);
+      row[x][3] = static_cast<uint8_t>(exponent + 128);
+    }
+    if (!options.run_length) {
+      for (const auto& pixel : row) out.append(pixel);
+      continue;
+    }
+    out.u8(2);
+    out.u8(2);
+    out.u16(static_cast<uint16_t>(width));
+    for (int c = 0; c < 4; ++c) {
+      // One literal run per component: the coding at its plainest.
+      for (int x = 0; x < width; x += 128) {
+        const int count = std::min(128, width - x);
+        out.u8(static_cast<uint8_t>(count));
+        for (int i = 0; i < count; ++i) out.u8(row[x + i][c]);
+      }
+    }
+  }
+  return out.bytes();
+}
+
+}  // namespace test_support
