@@ -38,12 +38,9 @@ TEST(WindowProgram, FoundBesideInTheBuildElseInLibexec) {
     test_support::ScratchDir root;
     place(root / "prefix/bin/quillmark", true);
     if (c.window) place(root / *c.window, c.executable);
-    const auto found = windowProgramBeside(root / "prefix/bin/quillmark");
-    if (c.found) {
-      EXPECT_EQ(found, root / *c.found) << c.name;
-    } else {
-      EXPECT_EQ(found, std::nullopt) << c.name;
-    }
+    const fs::path found =
+        windowProgramBeside(root / "prefix/bin/quillmark").value_or(fs::path());
+    EXPECT_EQ(found, c.found ? root / *c.found : fs::path()) << c.name;
   }
 }
 
