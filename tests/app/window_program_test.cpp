@@ -38,8 +38,7 @@ TEST(WindowProgram, FoundBesideInTheBuildElseInLibexec) {
     test_support::ScratchDir root;
     place(root / "prefix/bin/quillmark", true);
     if (c.window) place(root / *c.window, c.executable);
-    const fs::path found =
-        windowProgramBeside(root / "prefix/bin/quillmark").value_or(fs::path());
+    const fs::path found = windowProgramBeside(root / "prefix/bin/quillmark").value_or(fs::path());
     EXPECT_EQ(found, c.found ? root / *c.found : fs::path()) << c.name;
   }
 }
