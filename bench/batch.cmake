@@ -1,5 +1,5 @@
-# bench_batch (run on request, not part of all): times `quillmark --batch` against dcraw_emu on
-# the tiled 20-megapixel DNG and two samples; scripts/bench-batch.sh does the work. Measure a
+# bench_batch (run on request, not part of all): times `quillmark --batch` against dcraw_emu per
+# raw family on every camera sample; scripts/bench-batch.sh does the work. Measure a
 # Release build.
 add_custom_target(bench_batch
   COMMAND ${CMAKE_COMMAND} -E env "QUILLMARK=$<TARGET_FILE:quillmark>"

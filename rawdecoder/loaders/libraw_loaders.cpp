@@ -1,7 +1,5 @@
 #include "rawdecoder/loaders/libraw_loaders.h"
 
-#include <libraw/libraw.h>
-
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -11,6 +9,7 @@
 
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/libraw_library.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record_heap.h"
 
@@ -32,7 +31,7 @@ constexpr LibRawCodes kFamilyB{kLibRawFailedB, kLibRawFailedB, kLibRawFailedB, k
                                kLibRawFailedB};
 
 struct LibRawCloser {
-  void operator()(libraw_data_t* handle) const noexcept { libraw_close(handle); }
+  void operator()(libraw_data_t* handle) const noexcept { libraw_library()->close(handle); }
 };
 
 // One loader's handle: made by its first load and kept for the process. Loads through the same
@@ -50,12 +49,14 @@ int continue_unpacking(void* data, enum LibRaw_progress stage, int iteration, in
 // Ends every load that reached LibRaw: the handle is recycled for the next load, not closed.
 class RecycleAtExit {
  public:
-  explicit RecycleAtExit(libraw_data_t* handle) : handle_(handle) {}
-  ~RecycleAtExit() { libraw_recycle(handle_); }
+  RecycleAtExit(const LibRawLibrary& libraw, libraw_data_t* handle)
+      : libraw_(libraw), handle_(handle) {}
+  ~RecycleAtExit() { libraw_.recycle(handle_); }
   RecycleAtExit(const RecycleAtExit&) = delete;
   RecycleAtExit& operator=(const RecycleAtExit&) = delete;
 
  private:
+  const LibRawLibrary& libraw_;
   libraw_data_t* handle_;
 };
 
@@ -75,8 +76,9 @@ bool frame_matches(const _QVImageInfo* info, const libraw_rawdata_t& raw) {
          raw.sizes.raw_pitch == 2u * raw.sizes.raw_width;
 }
 
-void unpack_into_record(_QVImageInfo* info, libraw_data_t* handle, const LibRawCodes& codes) {
-  RecycleAtExit recycle(handle);
+void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_data_t* handle,
+                        const LibRawCodes& codes) {
+  RecycleAtExit recycle(libraw, handle);
   const bool member = info->phase_one_eip_offset != kNotEipMember;
   std::vector<uint8_t> member_bytes;
   HeapArray<char> path;
@@ -97,13 +99,13 @@ void unpack_into_record(_QVImageInfo* info, libraw_data_t* handle, const LibRawC
     info->error_code = codes.no_memory;
     return;
   }
-  const int opened = member ? libraw_open_buffer(handle, member_bytes.data(), member_bytes.size())
-                            : libraw_open_file(handle, path.get());
+  const int opened = member ? libraw.open_buffer(handle, member_bytes.data(), member_bytes.size())
+                            : libraw.open_file(handle, path.get());
   if (opened != LIBRAW_SUCCESS) {
     info->error_code = codes.open;
     return;
   }
-  if (libraw_unpack(handle) != LIBRAW_SUCCESS) {
+  if (libraw.unpack(handle) != LIBRAW_SUCCESS) {
     info->error_code = codes.unpack;
   } else if (!frame_matches(info, handle->rawdata)) {
     info->error_code = codes.size;
@@ -111,7 +113,7 @@ void unpack_into_record(_QVImageInfo* info, libraw_data_t* handle, const LibRawC
     const libraw_rawdata_t& raw = handle->rawdata;
     std::memcpy(info->cfa_pix, raw.raw_image, size_t{raw.sizes.raw_pitch} * raw.sizes.raw_height);
   }
-  libraw_recycle_datastream(handle);
+  libraw.recycle_datastream(handle);
 }
 
 void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes& codes) {
@@ -124,21 +126,26 @@ void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes&
     info->error_code = kLoaderOutputTooSmall;
     return;
   }
+  const LibRawLibrary* libraw = libraw_library();
+  if (libraw == nullptr) {
+    info->error_code = codes.init;
+    return;
+  }
   const std::lock_guard<std::mutex> lock(slot.mutex);
   if (!slot.handle) {
-    slot.handle.reset(libraw_init(kLibRawInitFlags));
+    slot.handle.reset(libraw->init(kLibRawInitFlags));
     if (!slot.handle) {
       info->error_code = codes.init;
       return;
     }
-    libraw_set_progress_handler(slot.handle.get(), continue_unpacking, nullptr);
+    libraw->set_progress_handler(slot.handle.get(), continue_unpacking, nullptr);
   }
   if (info->file_path_weak_ptr == nullptr) {
     info->error_code = kLibRawMissingInput;
     slot.handle.reset();
     return;
   }
-  unpack_into_record(info, slot.handle.get(), codes);
+  unpack_into_record(info, *libraw, slot.handle.get(), codes);
 }
 
 enum LibRawLoader { kSony, kOlympus, kHasselblad, kHasselblad2, kPanasonic, kCanonCr3, kLoaders };

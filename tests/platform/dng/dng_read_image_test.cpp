@@ -602,6 +602,23 @@ TEST(LossyJpeg, RgbTilesDecodeWithinJpegRounding) {
   }
 }
 
+// The lossy road's tiles go to libjpeg-turbo on several threads: every count reads the same bytes.
+TEST(LossyJpeg, EveryThreadCountReadsTheSameImage) {
+  const Image image = gradient(75, 107, 3);
+  RawIfd raw = dng_test::raw_ifd_for(image, 8, 34892);
+  raw.tile_width = 16;
+  raw.tile_length = 16;
+  for (const Image& tile : dng_test::cut_tiles(image, 16, 16, 128)) {
+    raw.pieces.push_back(dng_test::encode_jpeg(tile));
+  }
+  const std::vector<uint8_t> file = dng_test::make_dng(raw);
+  const std::vector<uint32_t> one = read_stage1(file, 1).words;
+  ASSERT_EQ(one.size(), image.samples.size());
+  for (const uint32_t threads : {2u, 8u}) {
+    EXPECT_EQ(read_stage1(file, threads).words, one) << threads << " threads";
+  }
+}
+
 TEST(LossyJpeg, TruncatedTileIsBadFormat) {
   const Image image = gradient(16, 16, 1);
   RawIfd raw = dng_test::raw_ifd_for(image, 8, 34892);

@@ -1,3 +1,5 @@
+#include "app/program_main.h"
+
 #include <cstdio>
 
 #include "app/batch_command.h"
@@ -5,9 +7,8 @@
 #include "app/headless_start.h"
 #include "app/info_command.h"
 #include "platform/foundation/user_defaults.h"
-#include "ui/app/application.h"
 
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv, const WindowStart& startWindow) {
   CommandLine cl = parse_command_line(argc, argv);
   switch (cl.action) {
     case CommandLine::Action::Help:
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quillmark: %s\n%s", cl.error.c_str(), command_line_usage().c_str());
       return 2;
     case CommandLine::Action::Open:
-      return runWindowApplication(argc, argv, cl.files);
+      return startWindow(argc, argv, cl.files);
     default:
       break;
   }
