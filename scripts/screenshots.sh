@@ -23,6 +23,12 @@ mkdir -p "$out" docs
 # A private home, so the shots never depend on (or change) the user's preferences.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+# Copies of the samples: the window saves each image's settings beside it.
+mkdir "$home/samples"
+cp "$samples/colorchart.dng" "$home/samples/"
+cp -r "$samples/camera" "$home/samples/camera"
+chmod -R u+w "$home/samples"
+samples=$home/samples
 
 # Preferences of the private home; the shots of the settings panes are taken without the
 # sharpening warning, which would cover them.

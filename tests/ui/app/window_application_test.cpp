@@ -326,14 +326,22 @@ TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
 // is reported once, and the window keeps the image it had from the start.
 class WindowSoakTest : public WindowApplicationTest {
  protected:
-  // Openable files of the samples, the hostile corpus and cut copies of real raws.
+  // Copies of the openable files of the samples and the hostile corpus, and cut copies of the
+  // real raws. Copies, because the edits are saved beside the files they are made on.
   std::vector<fs::path> soakFiles() {
     std::vector<fs::path> files;
     const fs::path samples = test_support::samples_dir();
+    const fs::path whole = scratch_ / "whole";
+    fs::create_directories(whole);
     for (const char* folder : {"", "camera", "hostile"}) {
       std::error_code ec;
-      for (const auto& entry : fs::directory_iterator(samples / folder, ec))
-        if (entry.is_regular_file() && isOpenableFile(entry.path())) files.push_back(entry.path());
+      for (const auto& entry : fs::directory_iterator(samples / folder, ec)) {
+        if (!entry.is_regular_file() || !isOpenableFile(entry.path())) continue;
+        const std::string prefix = *folder ? std::string(folder) + "-" : std::string();
+        const fs::path copy = whole / (prefix + entry.path().filename().string());
+        fs::copy_file(entry.path(), copy);
+        files.push_back(copy);
+      }
     }
     std::sort(files.begin(), files.end());
     const fs::path cuts = scratch_ / "cut";
