@@ -57,7 +57,6 @@ enum Tag : uint16_t {
   kProfileLookTableData = 50982,
   kActiveArea = 50829,
   kOpcodeList3 = 51022,
-  kBaselineExposure = 50730,
   kProfileGainTableMap = 52525,
 };
 constexpr int64_t kPhotometricCfa = 32803;
@@ -306,12 +305,6 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   if (o.gain_table_map)
     ifd.set_bytes(kProfileGainTableMap, TiffType::undefined,
                   gain_table_map_bytes(*o.gain_table_map, o.order));
-  if (o.baseline_exposure) {
-    ifd.set_srationals(
-        kBaselineExposure,
-        {{static_cast<int32_t>(std::lround(*o.baseline_exposure * kMatrixDenominator)),
-          kMatrixDenominator}});
-  }
   if (!o.date_time_original.empty())
     ifd.exif_ifd().set_ascii(kDateTimeOriginal, o.date_time_original);
   if (!o.lens_model.empty()) ifd.exif_ifd().set_ascii(kLensModel, o.lens_model);

@@ -89,7 +89,6 @@ struct SyntheticDngOptions {
   // OpcodeList3 as stored in the file (big-endian opcode-list bytes); written when not empty.
   std::vector<uint8_t> opcode_list3;
   std::optional<KitGainTableMap> gain_table_map;  // ProfileGainTableMap, in the file's order
-  std::optional<double> baseline_exposure;        // BaselineExposure in stops
   ByteOrder order = ByteOrder::little;
   // EXIF texts, written in an EXIF IFD when any is set: DateTimeOriginal ("YYYY:MM:DD hh:mm:ss")
   // and LensModel.
