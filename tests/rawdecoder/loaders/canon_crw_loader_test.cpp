@@ -83,7 +83,7 @@ TEST(CanonCrwLoader, BlackIsTheMaskedMeanRounded) {
   record->maximum = 4095;
   load_canon_crw_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
-  EXPECT_EQ(record->cfa()[0], 2048);
+  EXPECT_EQ(record.cfa()[0], 2048);
   EXPECT_EQ(record->black, 2049);
 }
 
