@@ -193,8 +193,7 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   choose_tag_named_loader(info);
   collect_pentax_frames(info);
   move_lone_second_profile(info);
-  // The DNG rules and the rules of the makers that have their own run here; until a maker's
-  // rules are part of the decoder its files end unidentified (no loader is chosen).
+  // A DNG takes the DNG rules whatever its make; other files their maker's rules.
   const bool dng = info->dng_img_data != nullptr && info->dng_version > 0;
   if (dng) {
     apply_dng_rules(info);
