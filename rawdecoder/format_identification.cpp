@@ -191,9 +191,9 @@ void derive_as_shot_balance(_QVImageInfo* info) {
 }  // namespace
 
 int finish_identification(_QVImageInfo* info) {
-  // Converted files are accepted only with the interleaved RGB loader, which no identification
-  // rule of this decoder stores yet.
-  if (info->tiff_software_not_raw) {
+  // A file a converter wrote is no camera raw, unless its pixels are read as the finished
+  // RGB they are.
+  if (info->tiff_software_not_raw && info->load_raw != load_interleaved_rgb_raw) {
     info->load_raw = nullptr;
     return kStatusNotIdentified;
   }

@@ -1,7 +1,6 @@
 // The real Kodak DC-series files: identified by the Kodak rules, decoded by the DC120 and RADC
 // loaders and compared with the samples LibRaw's unpacker gives for the same files.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@ namespace {
 
 using loader_tests::LibRawFrame;
 using loader_tests::LoaderRecord;
+using loader_tests::sites_off_one_monotone_map;
 using loader_tests::unpack_with_libraw;
 
 // LibRaw maps RADC values through a tone curve of its own after decoding; our samples are
@@ -40,27 +40,6 @@ uint64_t samples_differing(const std::vector<uint16_t>& ours, const std::vector<
   uint64_t differing = 0;
   for (size_t i = 0; i < theirs.size(); ++i) differing += ours[i] != theirs[i];
   return differing;
-}
-
-// Sites (row + column even) where our value does not map to LibRaw's through one
-// non-decreasing function.
-uint64_t sites_off_one_monotone_map(const std::vector<uint16_t>& ours,
-                                    const std::vector<uint16_t>& theirs, uint64_t width) {
-  std::map<uint16_t, uint16_t> map;
-  uint64_t off = 0;
-  for (size_t i = 0; i < theirs.size(); ++i) {
-    if ((i / width + i % width) % 2 != 0) continue;
-    const auto [at, inserted] = map.emplace(ours[i], theirs[i]);
-    off += !inserted && at->second != theirs[i];
-  }
-  uint16_t last = 0;
-  bool first = true;
-  for (const auto& [value, mapped] : map) {
-    off += !first && mapped < last;
-    last = mapped;
-    first = false;
-  }
-  return off;
 }
 
 class KodakDcFiles : public ::testing::TestWithParam<DcCase> {
