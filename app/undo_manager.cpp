@@ -50,6 +50,23 @@ std::string UndoManager::redoActionName() const {
   return redoStack_.empty() ? std::string() : redoStack_.back().name;
 }
 
+namespace {
+
+std::string menuItemTitle(std::string command, const std::string& actionName) {
+  if (!actionName.empty()) command += " " + actionName;
+  return command;
+}
+
+}  // namespace
+
+std::string UndoManager::undoMenuItemTitle() const {
+  return menuItemTitle("Undo", undoActionName());
+}
+
+std::string UndoManager::redoMenuItemTitle() const {
+  return menuItemTitle("Redo", redoActionName());
+}
+
 void UndoManager::replay(Group group, State state, std::deque<Group>& into) {
   state_ = state;
   replayed_ = {};

@@ -35,6 +35,9 @@ class UndoManager {
   // The name of the group undo or redo would act on; empty when there is none.
   std::string undoActionName() const;
   std::string redoActionName() const;
+  // The Edit menu's titles: "Undo" or "Redo" followed by the step's name when it has one.
+  std::string undoMenuItemTitle() const;
+  std::string redoMenuItemTitle() const;
   // An open group is closed first; false when there was nothing to undo (or redo), or when a
   // nested group is still open.
   bool undo();

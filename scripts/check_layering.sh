@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own, or of a sibling layer of
 # the same rank. tests/, fuzz/, bench/ and tools/ (the developer tools built with the tests) may
-# include anything.
+# include anything. Checks the git work tree given as the argument, by default this one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
-# rank name paths...: lowest first. A path ending in / is a folder (not its sub-folders, which
-# are layers of their own); any other path is one file at the rawdecoder root, whose record and
-# readers sit below the parsers and loaders while identification and opening sit above them.
+# rank name paths...: lowest first. A path ending in / is a folder; a sub-folder not listed
+# belongs to the nearest listed folder above it. Any other path is one file at the rawdecoder
+# root, whose record and readers sit below the parsers and loaders while identification and
+# opening sit above them.
 layers=(
   "0 codec platform/codec/"
   "1 platform platform/dispatch/ platform/foundation/ platform/icc/ platform/imaging/
@@ -59,7 +60,11 @@ git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|fuzz|bench|tools)/' |
       if (path in single) return single[path]
       dir = path
       sub(/[^\/]*$/, "", dir)
-      return (dir in folder) ? folder[dir] : ""
+      while (dir != "") {
+        if (dir in folder) return folder[dir]
+        sub(/[^\/]*\/$/, "", dir)
+      }
+      return ""
     }
     {
       from = layer_of($1)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when two files define a class or struct of the same name in the same named namespace
 # (or the global one). Linked into one program, such classes share their inline member
-# functions, and the linker keeps only one of them for both.
+# functions, and the linker keeps only one of them for both. Checks the git work tree given as
+# the argument, by default this one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 git ls-files '*.h' '*.cpp' |
   xargs awk '
@@ -21,8 +22,10 @@ git ls-files '*.h' '*.cpp' |
       if (depth > 0) { if (stack[depth] == "") --anonymous; --depth }
       next
     }
-    # A definition at namespace scope starts in the first column and has no ";" on its line.
-    anonymous == 0 && /^(struct|class)[[:space:]]+[A-Za-z_][A-Za-z_0-9]*([[:space:]]|\{|$)/ && !/;/ {
+    # A definition at namespace scope starts in the first column; a declaration ends in ";"
+    # without a body.
+    anonymous == 0 && /^(struct|class)[[:space:]]+[A-Za-z_][A-Za-z_0-9]*([[:space:]]|\{|$)/ &&
+        (/\{/ || !/;/) {
       name = $2
       sub(/[^A-Za-z_0-9].*$/, "", name)
       scope = ""

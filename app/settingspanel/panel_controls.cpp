@@ -147,7 +147,7 @@ void PanelControls::setLabel(std::string_view label, std::string text) {
 }
 
 void PanelControls::focusField(std::string field) {
-  if (field == focusedField_) return;
+  if (focusHolds_ > 0 || field == focusedField_) return;
   focusedField_ = std::move(field);
   changed(kFocusControl);
 }

@@ -91,7 +91,20 @@ class PanelControls {
 
   // ----- the field being edited (the keyboard's first responder), empty when none
   const std::string& focusedField() const { return focusedField_; }
+  // Does nothing while a FocusHold lives.
   void focusField(std::string field);
+  // Keeps the focus where it is while it lives: undo and redo replay actions that would
+  // otherwise take the keyboard into their fields.
+  class FocusHold {
+   public:
+    explicit FocusHold(PanelControls& controls) : controls_(controls) { ++controls_.focusHolds_; }
+    ~FocusHold() { --controls_.focusHolds_; }
+    FocusHold(const FocusHold&) = delete;
+    FocusHold& operator=(const FocusHold&) = delete;
+
+   private:
+    PanelControls& controls_;
+  };
 
   // Tells the observers that a control kept elsewhere (the settings popup) changed.
   void notify(std::string_view control) { changed(control); }
@@ -110,6 +123,7 @@ class PanelControls {
   std::map<std::string, std::string, std::less<>> labels_;
   std::set<std::string, std::less<>> hidden_;
   std::string focusedField_;
+  int focusHolds_ = 0;
   std::map<ObserverId, Observer> observers_;
   ObserverId nextObserver_ = 1;
 };

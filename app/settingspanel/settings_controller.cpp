@@ -1,5 +1,7 @@
 #include "app/settingspanel/settings_controller.h"
 
+#include <utility>
+
 #include "app/preferences_keys.h"
 #include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
@@ -153,7 +155,9 @@ void QVSettingsController::switchToCustom() {
 
 void QVSettingsController::imageLoaded(std::shared_ptr<QVImageDocument> document) {
   if (document == document_) return;
-  // A step recorded for the image leaving belongs to its history, not the next image's.
+  // A typed value is the leaving image's last step; any other step recorded for it and still
+  // pending belongs to its history too, never to the next image's, and is dropped.
+  commitTypedValue();
   pendingReplay_ = nullptr;
   previousSettings_.reset();
   if (document_) {
@@ -273,11 +277,14 @@ UndoManager& QVSettingsController::undoManager() {
 
 void QVSettingsController::recordUndo(UndoForm form, std::string actionName,
                                       std::function<void()> replay) {
+  // While typing, the value before the first keystroke is the step's value.
+  if (typing_ && form == UndoForm::AlwaysRegister) form = UndoForm::Pattern;
   if (form == UndoForm::AlwaysRegister || !pendingReplay_) {
     pendingReplay_ = std::move(replay);
     pendingActionName_ = std::move(actionName);
   }
-  if (form == UndoForm::AlwaysRegister || (form == UndoForm::Pattern && !draggingSlider_))
+  if (form == UndoForm::AlwaysRegister ||
+      (form == UndoForm::Pattern && !draggingSlider_ && !typing_))
     postUndoAction();
 }
 
@@ -293,9 +300,37 @@ void QVSettingsController::postUndoAction() {
   pendingReplay_ = nullptr;
 }
 
+void QVSettingsController::sliderMousePressed() {
+  commitTypedValue();
+  draggingSlider_ = true;
+}
+
 void QVSettingsController::sliderMouseReleased() {
   draggingSlider_ = false;
   postUndoAction();
+}
+
+void QVSettingsController::commitTypedValue() {
+  if (!typing_) return;
+  typing_ = false;
+  const auto before = std::exchange(typedFrom_, nullptr);
+  const auto now = currentSettings();
+  // Compared as copies: copying settles a few derived fields (the output profile's kind).
+  if (before && now && before->settingsDictionary() == now->copyWithZone()->settingsDictionary())
+    pendingReplay_ = nullptr;
+  postUndoAction();
+}
+
+bool QVSettingsController::undo() {
+  commitTypedValue();
+  const PanelControls::FocusHold hold(controls_);
+  return undoManager().undo();
+}
+
+bool QVSettingsController::redo() {
+  commitTypedValue();
+  const PanelControls::FocusHold hold(controls_);
+  return undoManager().redo();
 }
 
 // ----- actions
@@ -309,6 +344,11 @@ bool QVSettingsController::sendAction(std::string_view control, const ControlSen
   if (found == actions_.end()) return false;
   // The action may replace the table (a pane registering late); run a copy.
   const ControlAction action = found->second;
+  if (sender.kind == ControlSender::Kind::Field && !typing_) {
+    typing_ = true;
+    const auto settings = currentSettings();
+    typedFrom_ = settings && !pendingReplay_ ? settings->copyWithZone() : nullptr;
+  }
   action(sender);
   return true;
 }

@@ -122,16 +122,28 @@ class QVSettingsController : public ProcessorSettingsPanel,
   // The current image's undo manager, else the panel's own.
   UndoManager& undoManager();
   // Pattern: filled only when nothing is pending, registered at once unless a slider is being
-  // dragged. AlwaysRegister: replaces what is pending and registers at once.
+  // dragged or a typed value is not yet committed. AlwaysRegister: replaces what is pending and
+  // registers at once, except while a typed value is uncommitted, when it acts as Pattern.
   // FillWithoutRegistering: filled only when nothing is pending; the next registration posts it.
   void recordUndo(UndoForm form, std::string actionName, std::function<void()> replay);
   // The replay that sends `control`'s action the value `value`.
   std::function<void()> replayAction(std::string control, double value);
   void postUndoAction();
   bool undoPending() const { return static_cast<bool>(pendingReplay_); }
-  void sliderMousePressed() { draggingSlider_ = true; }
+  // A drag starts by committing what was typed, so the two stay separate steps.
+  void sliderMousePressed();
   void sliderMouseReleased();
   bool draggingSlider() const { return draggingSlider_; }
+  // An action run with a field as sender is a value being typed: the preview follows each
+  // keystroke, and the value before the typing stays pending until the field commits (Enter, or
+  // the field losing the focus), so one typed value is one undo step. Typing that ends where it
+  // began (the field's own undo took it back) leaves no step.
+  bool typedValueUncommitted() const { return typing_; }
+  void commitTypedValue();
+  // Undo and redo as the Edit menu and its keys run them: a typed value is committed first, and
+  // the keyboard focus stays where it is. False when there was nothing to undo (or redo).
+  bool undo();
+  bool redo();
 
   // ----- actions, by the name of their control (a pair by its field's name)
   using ControlAction = std::function<void(const ControlSender&)>;
@@ -238,6 +250,9 @@ class QVSettingsController : public ProcessorSettingsPanel,
   std::function<void()> pendingReplay_;  // empty: nothing pending
   std::string pendingActionName_;
   bool draggingSlider_ = false;
+  bool typing_ = false;
+  // The settings before the typing, when its step is the typing's own.
+  std::shared_ptr<QVSettings> typedFrom_;
 
   std::map<std::string, ControlAction, std::less<>> actions_;
   std::vector<ImageRefresh> imageRefreshes_;

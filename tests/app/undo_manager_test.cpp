@@ -123,4 +123,19 @@ TEST(UndoManagerTest, DisabledRegistrationAndRemoveAllActions) {
   EXPECT_EQ(e.undo.undoActionName(), "");
 }
 
+TEST(UndoManagerTest, MenuTitlesNameTheStepUndoOrRedoWouldTake) {
+  Edited e;
+  EXPECT_EQ(e.undo.undoMenuItemTitle(), "Undo");
+  EXPECT_EQ(e.undo.redoMenuItemTitle(), "Redo");
+  e.set(1, "Exposure");
+  e.set(2, "Contrast");
+  EXPECT_EQ(e.undo.undoMenuItemTitle(), "Undo Contrast");
+  ASSERT_TRUE(e.undo.undo());
+  EXPECT_EQ(e.undo.undoMenuItemTitle(), "Undo Exposure");
+  EXPECT_EQ(e.undo.redoMenuItemTitle(), "Redo Contrast");
+  e.set(3, "");
+  EXPECT_EQ(e.undo.undoMenuItemTitle(), "Undo");
+  EXPECT_EQ(e.undo.redoMenuItemTitle(), "Redo");
+}
+
 }  // namespace

@@ -70,6 +70,7 @@
 #include "ui/settingspanel/presets_pane.h"
 #include "ui/preferences/preferences_window.h"
 #include "ui/settingspanel/settings_panel_link.h"
+#include "ui/settingspanel/settings_undo_commands.h"
 #include "ui/settingspanel/settings_window.h"
 
 namespace fs = std::filesystem;
@@ -350,6 +351,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     window->activateWindow();
   });
 
+  addEditMenu(*window, settingsPanel.controller().shared_from_this());
   QMenu* fileMenu = new QMenu("&File", window.get());
   window->menuBar()->insertMenu(window->menuBar()->actions().value(0), fileMenu);
   auto* fileCommands = new FileCommands(

@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/settingspanel/control_text.h"
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "app/settingspanel/settings_controller.h"
+#include "ui/settingspanel/typed_value_field.h"
 
 namespace {
 
@@ -35,14 +35,13 @@ class PrimaryField : public QLineEdit {
       controller_.controls().setText(field_, text.toStdString());
       controller_.sendAction(kCustomProfileAction, ControlSender::field());
     });
+    commitTypedValueWhenFinished(*this, controller_);
   }
 
  private:
   void follow(const std::string& control) {
     if (control != field_) return;
-    const QSignalBlocker block(this);
-    const QString shown = QString::fromStdString(controller_.controls().pair(field_).text);
-    if (text() != shown) setText(shown);
+    showPanelText(*this, QString::fromStdString(controller_.controls().pair(field_).text));
   }
 
   QVSettingsController& controller_;

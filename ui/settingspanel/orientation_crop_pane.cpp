@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
+#include "ui/settingspanel/typed_value_field.h"
 
 namespace {
 
@@ -80,6 +80,7 @@ OrientationCropPane::OrientationCropPane(QVSettingsController& controller, QWidg
       controller_.controls().setLabel(label, text.toStdString());
       controller_.sendAction(action, ControlSender::field());
     });
+    commitTypedValueWhenFinished(*side, controller_);
   };
   typed(side1_, kCustomCropText1, kCustomCropVal1Changed);
   typed(side2_, kCustomCropText2, kCustomCropVal2Changed);
@@ -91,10 +92,7 @@ OrientationCropPane::OrientationCropPane(QVSettingsController& controller, QWidg
 void OrientationCropPane::follow(const std::string& control) {
   PanelControls& controls = controller_.controls();
   const auto showText = [&](QLineEdit* side, const char* label) {
-    const QString text = QString::fromStdString(controls.label(label));
-    if (side->text() == text) return;
-    const QSignalBlocker block(side);
-    side->setText(text);
+    showPanelText(*side, QString::fromStdString(controls.label(label)));
   };
   if (control == kCroppedImageSizeText) {
     sizeText_->setText(QString::fromStdString(controls.label(kCroppedImageSizeText)));

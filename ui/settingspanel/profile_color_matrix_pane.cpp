@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,6 +12,7 @@
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
+#include "ui/settingspanel/typed_value_field.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ MatrixCell::MatrixCell(QVSettingsController& controller, int row, int column, QW
     controller_.controls().setText(field_, text.toStdString());
     controller_.sendAction(action_, ControlSender::field());
   });
+  commitTypedValueWhenFinished(*text_, controller_);
   // The stepper's two arrows.
   for (const auto& [arrow, step] : {std::pair{Qt::UpArrow, kStepperStep},
                                     std::pair{Qt::DownArrow, -kStepperStep}}) {
@@ -104,7 +105,5 @@ MatrixCell::MatrixCell(QVSettingsController& controller, int row, int column, QW
 
 void MatrixCell::follow(const std::string& control) {
   if (control != field_) return;
-  const QSignalBlocker block(text_);
-  const QString text = QString::fromStdString(controller_.controls().pair(field_).text);
-  if (text_->text() != text) text_->setText(text);
+  showPanelText(*text_, QString::fromStdString(controller_.controls().pair(field_).text));
 }

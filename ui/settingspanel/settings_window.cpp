@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -75,10 +74,6 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
           [this](int index) { controller_->doSettingsChange(index); });
   connect(enablePreview_, &QCheckBox::clicked, this,
           [this](bool on) { controller_->doEnablePreviewChange(on); });
-  auto* undo = new QShortcut(QKeySequence::Undo, this);
-  connect(undo, &QShortcut::activated, this, [this] { controller_->undoManager().undo(); });
-  auto* redo = new QShortcut(QKeySequence::Redo, this);
-  connect(redo, &QShortcut::activated, this, [this] { controller_->undoManager().redo(); });
 
   addPane(new TonePane(*controller_, this), "Exp");
   addPane(new CurvePane(*controller_, true, this), "Tone");

@@ -18,7 +18,7 @@ class QVSettingsController;
 // The settings panel's window: the settings popup, the preview box, one tab per pane and the
 // button that sends the current image to the batch window. It floats beside the window it is
 // given as parent, whose commands its keys reach when the panel has no use for them. Undo and
-// redo (Ctrl+Z, Ctrl+Shift+Z) act on the controller's undo manager: the current image's history.
+// redo are the Edit menu's (SettingsUndoCommands), whose keys work here too.
 class QVSettingsWindow : public QWidget {
  public:
   QVSettingsWindow(std::shared_ptr<QVSettingsController> controller, QWidget* parent);

@@ -11,6 +11,7 @@
 
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/typed_fields.h"
+#include "ui/settingspanel/typed_value_field.h"
 
 QVSettingsSlider::QVSettingsSlider(QVSettingsController& controller, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), controller_(controller) {}
@@ -85,6 +86,7 @@ SliderFieldRow::SliderFieldRow(QVSettingsController& controller, std::string fie
     controller_.controls().focusField(field_);
     controlTextDidChange(controller_, field_, text.toStdString());
   });
+  commitTypedValueWhenFinished(*text_, controller_);
 }
 
 void SliderFieldRow::follow(const std::string& control) {
@@ -97,11 +99,7 @@ void SliderFieldRow::follow(const std::string& control) {
   const SliderFieldState& state = controls.pair(field_);
   const QSignalBlocker sliderBlock(slider_);
   slider_->setValue(static_cast<int>(std::lround(state.slider * ticksPerUnit_)));
-  const QString text = QString::fromStdString(state.text);
-  if (text_->text() != text) {
-    const QSignalBlocker textBlock(text_);
-    text_->setText(text);
-  }
+  showPanelText(*text_, QString::fromStdString(state.text));
   slider_->setEnabled(state.enabled);
   text_->setEnabled(state.enabled);
 }

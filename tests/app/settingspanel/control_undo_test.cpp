@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settingspanel/typed_fields.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -123,6 +124,79 @@ TEST_F(ControlUndoTest, APendingStepNeverLandsOnAnotherImagesHistory) {
   ASSERT_TRUE(b->undoManager().undo());  // the switch to custom settings
   EXPECT_FALSE(b->undoManager().canUndo());
   EXPECT_EQ(a->currentSettings()->contrast(), 15);
+}
+
+// The preview follows every keystroke, but the history gets one step per committed value.
+TEST_F(ControlUndoTest, ATypedValueIsOneStepOnceCommitted) {
+  UndoManager& undo = controller_->undoManager();
+  for (const char* typed : {"5", "50"}) controlTextDidChange(*controller_, "contrastText", typed);
+  EXPECT_EQ(settings().contrast(), 50);
+  EXPECT_TRUE(controller_->typedValueUncommitted());
+  EXPECT_FALSE(undo.canUndo());
+  controller_->commitTypedValue();
+  EXPECT_FALSE(controller_->typedValueUncommitted());
+  EXPECT_EQ(undo.undoActionName(), "Contrast");
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(settings().contrast(), 0);
+  EXPECT_FALSE(undo.canUndo());
+  ASSERT_TRUE(controller_->redo());
+  EXPECT_EQ(settings().contrast(), 50);
+
+  // Undo commits a value still being typed and takes it back whole.
+  for (const char* typed : {"-", "-3", "-30"})
+    controlTextDidChange(*controller_, "saturationText", typed);
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(settings().saturation(), 0);
+  EXPECT_EQ(settings().contrast(), 50);
+
+  // Typing taken back to the value it started from leaves no step.
+  for (const char* typed : {"7", "50"}) controlTextDidChange(*controller_, "contrastText", typed);
+  controller_->commitTypedValue();
+  EXPECT_EQ(undo.undoActionName(), "Contrast");
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(settings().contrast(), 0);
+}
+
+TEST_F(ControlUndoTest, ASliderDragAfterTypingIsAStepOfItsOwn) {
+  controlTextDidChange(*controller_, "contrastText", "20");
+  dragSlider("hueText", "doHueChange", {-10, -30});
+  UndoManager& undo = controller_->undoManager();
+  EXPECT_EQ(undo.undoActionName(), "Hue");
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(settings().hue(), 0);
+  EXPECT_EQ(settings().contrast(), 20);
+  EXPECT_EQ(undo.undoActionName(), "Contrast");
+}
+
+// The sequence: focus sits in one field, and undo of another setting leaves it there.
+TEST_F(ControlUndoTest, UndoAndRedoLeaveTheFocusWhereItIs) {
+  moveSlider("contrastText", "doContrastChange", 30);
+  ASSERT_EQ(controls().focusedField(), "contrastText");
+  controls().focusField("exposureText");
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(settings().contrast(), 0);
+  EXPECT_EQ(controls().focusedField(), "exposureText");
+  ASSERT_TRUE(controller_->redo());
+  EXPECT_EQ(settings().contrast(), 30);
+  EXPECT_EQ(controls().focusedField(), "exposureText");
+  // Other changes still take the focus to their field.
+  moveSlider("hueText", "doHueChange", 5);
+  EXPECT_EQ(controls().focusedField(), "hueText");
+}
+
+TEST_F(ControlUndoTest, AValueTypedBeforeTheImageChangesStaysWithItsImage) {
+  auto a = std::make_shared<QVImageDocument>();
+  auto b = std::make_shared<QVImageDocument>();
+  controller_->imageLoaded(a);
+  a->undoManager().removeAllActions();
+  controlTextDidChange(*controller_, "contrastText", "15");
+  controller_->imageLoaded(b);
+  EXPECT_FALSE(controller_->typedValueUncommitted());
+  EXPECT_EQ(a->undoManager().undoActionName(), "Contrast");
+  EXPECT_FALSE(b->undoManager().canUndo());
+  controller_->imageLoaded(a);
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(a->currentSettings()->contrast(), 0);
 }
 
 }  // namespace

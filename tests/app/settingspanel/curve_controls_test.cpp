@@ -46,6 +46,7 @@ TEST_F(CurveControlsTest, GammaUndoRestoresTheOldValueAndRedoTheNew) {
   choose(kToneCurveChannelPopup, kDoToneCurveChannelChange, kToneCurveGreen);
   controls().setText(kToneCurveGammaField, "2.5");
   send(kDoToneCurveGammaChange, ControlSender::field());
+  controller->commitTypedValue();
   EXPECT_EQ(settings().toneCurveGreenCurveGamma(), 2.5f);
   EXPECT_EQ(undo().undoActionName(), "Gamma Change");
   ASSERT_TRUE(undo().undo());

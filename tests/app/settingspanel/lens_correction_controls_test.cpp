@@ -31,6 +31,7 @@ TEST_F(LensCorrectionControlsTest, TypedAmountsAreWholeNumbersWithinTheFieldsRan
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     controlTextDidChange(*controller_, c.field, c.text);
+    controller_->commitTypedValue();
     EXPECT_EQ((settings().*c.get)(), c.stored);
     EXPECT_EQ(controls().pair(c.field).text, c.shown);
     EXPECT_EQ(processor_->sent.back().first, SettingsGroup::LensCorrection);

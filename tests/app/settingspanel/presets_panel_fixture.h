@@ -29,10 +29,12 @@ class PanelPaneTest : public SupportFoldersTest {
   void send(const std::string& action, const ControlSender& sender = ControlSender::control()) {
     controller_->sendAction(action, sender);
   }
-  // The user types `text` into a pair's field (its action runs with the field as sender).
+  // The user types `text` into a pair's field (its action runs with the field as sender) and
+  // commits it.
   void type(const std::string& field, const std::string& action, const std::string& text) {
     controls().setText(field, text);
     send(action, ControlSender::field());
+    controller_->commitTypedValue();
   }
   void choosePopup(const std::string& popup, const std::string& action, int32_t tag) {
     controls().selectPopupTag(popup, tag);

@@ -18,10 +18,11 @@ class RecordingPanelTest : public PanelTest {
     controller_->undoManager().removeAllActions();
     processor_->sent.clear();
   }
-  // The field's action with `text` in the field, as when its editing ends.
+  // The field's action with `text` in the field, then its editing ends.
   void type(const std::string& field, const std::string& action, const std::string& text) {
     controls().setText(field, text);
     controller_->sendAction(action, ControlSender::field());
+    controller_->commitTypedValue();
   }
   // The user clicks `box` into state `on`.
   void click(const char* box, const char* action, bool on) {

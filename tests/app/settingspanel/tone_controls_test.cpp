@@ -14,6 +14,7 @@ class ToneControlsTest : public PanelTest {
   void typeExposure(const std::string& text) {
     controls().setText("exposureText", text);
     controller_->sendAction("doExposureChange", ControlSender::field());
+    controller_->commitTypedValue();
   }
 };
 

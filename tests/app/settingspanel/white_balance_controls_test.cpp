@@ -73,6 +73,22 @@ TEST_F(WhiteBalanceControlsTest, TypedMultipliersAreClampedAndShownClamped) {
   EXPECT_EQ(settings().whiteBalanceType(), kWhiteBalanceCustom);
 }
 
+// A multiplier change registers its step at once, but typed keystrokes still make one step.
+TEST_F(WhiteBalanceControlsTest, ATypedMultiplierIsOneStep) {
+  setCustom(2.0f, 1.0f, 1.5f);
+  controller_->undoManager().removeAllActions();
+  for (const char* typed : {"1", "1.", "1.2"}) {
+    controls().setText(kWBRedField, typed);
+    send("doWBRedBalanceChange", ControlSender::field());
+  }
+  EXPECT_FALSE(controller_->undoManager().canUndo());
+  controller_->commitTypedValue();
+  EXPECT_EQ(settings().wbRedMultiplier(), 1.2f);
+  ASSERT_TRUE(controller_->undo());
+  EXPECT_EQ(multipliers(), (std::array<float, 3>{2.0f, 1.0f, 1.5f}));
+  EXPECT_FALSE(controller_->undoManager().canUndo());
+}
+
 TEST_F(WhiteBalanceControlsTest, PreservingLuminosityScalesTheOtherChannels) {
   setCustom(2.0f, 1.0f, 1.5f);
   controls().setBoxState(kWBPreserveLuminosityBox, true);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The source checks refuse what they are there to refuse, and pass the same tree without it.
+#   source_checks_test.sh SCRIPTS_DIR
+set -euo pipefail
+scripts=$1
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+# put PATH TEXT: writes one file of the probe tree and stages it, as the checks read git's list.
+put() {
+  mkdir -p "$tree/$(dirname "$1")"
+  printf '%s\n' "$2" >"$tree/$1"
+  git -C "$tree" add "$1"
+}
+# expect VERDICT CHECK WHAT: runs one check on the tree and compares its verdict.
+expect() {
+  if "$scripts/$2" "$tree" >/dev/null 2>&1; then verdict=pass; else verdict=fail; fi
+  if [ "$verdict" != "$1" ]; then
+    echo "$2 should $1 on $3"
+    exit 1
+  fi
+}
+
+git -C "$tree" init -q
+put ui/imagewindow/image_view.h '#pragma once'
+put engine/render.cpp '#include "engine/render.h"'
+put engine/render.h 'struct RenderPlan {};'
+expect pass check_layering.sh "a tree whose includes run down"
+expect pass check_odr.sh "a tree with one definition per class"
+
+put engine/render.cpp '#include "ui/imagewindow/image_view.h"'
+expect fail check_layering.sh "an include from engine/ into a window's sub-folder"
+
+put export/export_plan.h 'struct RenderPlan {
+  int rows;
+};'
+expect fail check_odr.sh "one class name defined in two libraries"
+put export/export_plan.h 'namespace {
+struct RenderPlan {};
+}  // namespace'
+expect pass check_odr.sh "a class of the same name in an anonymous namespace"
