@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rawdecoder/image_info.h"
@@ -115,6 +116,44 @@ TEST(EipPackageMember, IsoRulesOfAMember) {
   EXPECT_FLOAT_EQ(nikon.plain.camera_iso_exp, 0.0f);
   EXPECT_FLOAT_EQ(nikon.member.camera_iso_exp, -0.75f);
   EXPECT_FLOAT_EQ(nikon.member.camera_base_exp, nikon.plain.camera_base_exp + 1.0f);
+}
+
+// A member cut at half its sample data fails to load, although the package's directory follows
+// the cut: the member ends where its size says, whichever camera rules it took.
+TEST(EipPackageMember, CutAtHalfItsDataFailsToLoad) {
+  canon_fixtures::Cr2Spec cr2;
+  cr2.model = "Canon EOS 6D";
+  cr2.model_id = 0x80000302;
+  test_support::SyntheticDngOptions dng;
+  dng.make = "NIKON CORPORATION";
+  dng.model = "NIKON D3000";
+  test_support::RgbImage grey{64, 48, 255, std::vector<uint16_t>(64 * 48 * 3, 128)};
+  const std::pair<std::string, std::vector<uint8_t>> members[] = {
+      {"IMG_0001.CR2", canon_fixtures::write_canon_cr2(cr2, canon_fixtures::cr2_picture(cr2))},
+      {"DSC_0001.DNG", test_support::write_synthetic_dng(grey, dng)}};
+  for (auto [name, raw] : members) {
+    const auto package = [&name](const std::vector<uint8_t>& member) {
+      return eip_fixtures::write_eip({eip_fixtures::settings_member(), {name, member}});
+    };
+    _QVImageInfo info;
+    clear_image_info(&info);
+    {
+      const test_support::TempFile whole(package(raw), ".eip");
+      ASSERT_EQ(open_eip_package(whole.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess);
+      const int64_t data_end =
+          info.data_length > 0 ? info.data_offset + info.data_length : int64_t(raw.size());
+      raw.resize(size_t(info.data_offset + (data_end - info.data_offset) / 2));
+      release_image_info(&info);
+    }
+    clear_image_info(&info);
+    const test_support::TempFile cut(package(raw), ".eip");
+    // The headers lie before the data, so the member still identifies.
+    ASSERT_EQ(open_eip_package(cut.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess) << name;
+    ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess) << name;
+    EXPECT_NE(load_raw_image(cut.path().c_str(), &info), 0) << name;
+    release_load_buffers(&info);
+    release_image_info(&info);
+  }
 }
 
 struct LookupCase {
