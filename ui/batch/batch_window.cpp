@@ -367,7 +367,7 @@ QWidget* QVBatchWindowController::buildExportOptions() {
   for (const auto& [name, member] : boxes) {
     QCheckBox* check = checkbox(name);
     connect(check, &QCheckBox::clicked, this,
-            [this, member](bool on) { core_->current().set(member, on); });
+            [this, member = member](bool on) { core_->current().set(member, on); });
   }
   // Tags are taken when the field is left, not on every keystroke.
   connect(tagNames, &QLineEdit::editingFinished, this, [this, tagNames] {

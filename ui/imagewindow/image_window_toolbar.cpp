@@ -163,7 +163,7 @@ QAction* ImageWindowToolbar::makeItem(const toolbar::ItemDescription& item) {
         {toolbar::kRotateLeft, &sources_.rotateLeft}, {toolbar::kRotateRight, &sources_.rotateRight}};
     for (const auto& [identifier, command] : commands)
       if (identifier == item.identifier)
-        QObject::connect(action, &QAction::triggered, &window_, [command] {
+        QObject::connect(action, &QAction::triggered, &window_, [command = command] {
           if (*command) (*command)();
         });
   } else {

@@ -161,7 +161,7 @@ QWidget* QVPreferencesWindow::makeGeneralPage() {
   for (const auto& [combo, key] : {std::pair{undo, std::string_view("SavedUndoLevels")},
                                    std::pair{cache, std::string_view("PreviewCacheSize2")}}) {
     popups_.emplace_back(combo, key);
-    connect(combo, &QComboBox::activated, this, [this, combo, key] {
+    connect(combo, &QComboBox::activated, this, [this, combo = combo, key = key] {
       core_.doGeneralChange(key, int64_t{combo->currentData().toInt()});
       refresh();
     });
