@@ -132,7 +132,7 @@ TEST(EipPackageMember, CutAtHalfItsDataFailsToLoad) {
       {"IMG_0001.CR2", canon_fixtures::write_canon_cr2(cr2, canon_fixtures::cr2_picture(cr2))},
       {"DSC_0001.DNG", test_support::write_synthetic_dng(grey, dng)}};
   for (auto [name, raw] : members) {
-    const auto package = [&name](const std::vector<uint8_t>& member) {
+    const auto package = [&name = name](const std::vector<uint8_t>& member) {
       return eip_fixtures::write_eip({eip_fixtures::settings_member(), {name, member}});
     };
     _QVImageInfo info;
