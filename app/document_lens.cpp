@@ -12,6 +12,9 @@
 namespace document_metadata {
 namespace {
 
+// Red and blue planes of their own shift colours against green: chromatic aberration.
+constexpr uint8_t kPlanesWithColorShift = 3;
+
 bool validUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -158,7 +161,8 @@ std::optional<std::string> lens(const _QVImageInfo& info) {
 bool hasLensDistortionMetadata(const _QVImageInfo& info) { return info.dng_warp_data != nullptr; }
 
 bool hasLensTCAMetadata(const _QVImageInfo& info) {
-  return info.dng_warp_data != nullptr && info.dng_warp_data->plane_count == 3;
+  const _DNG_WarpData* warp = info.dng_warp_data;
+  return warp != nullptr && warp->plane_count == kPlanesWithColorShift;
 }
 
 bool hasLensVignettingMetadata(const _QVImageInfo& info) { return info.dng_vignette_data != nullptr; }

@@ -1,11 +1,13 @@
 // Writes kit-built seeds of the kodak_files fuzz target into the folder named: one small
-// Kodak file per coding and MRW files of both sample layouts.
+// Kodak file per coding, MRW files of both sample layouts, MRW headers inside TIFF files of
+// both byte orders, and a Fotoman Pixtura file (RADC data).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/rawdecoder/kodak_kdc_fixture.h"
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
+#include "tests/rawdecoder/pixtura_fixture.h"
 #include "tests/support/temp_file.h"
 
 int main(int argc, char** argv) {
@@ -31,5 +33,11 @@ int main(int argc, char** argv) {
   mrw.packed = true;
   test_support::write_file_bytes(
       folder / "packed.mrw", minolta_fixtures::write_mrw(mrw, minolta_fixtures::mrw_samples(mrw)));
+  for (const ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    test_support::write_file_bytes(
+        folder / (order == ByteOrder::little ? "mrw_in_tiff_ii.tif" : "mrw_in_tiff_mm.tif"),
+        minolta_fixtures::write_mrw_in_tiff(mrw, minolta_fixtures::mrw_samples(mrw), order));
+  }
+  test_support::write_file_bytes(folder / "pixtura.raw", pixtura_fixtures::write_pixtura());
   return 0;
 }

@@ -15,13 +15,15 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
 
 namespace {
 
 constexpr LoadRawFn kNikonLoaders[] = {load_nikon_fixed_tree_raw, load_nikon_compressed_raw,
-                                       load_nikon_yuv_raw, load_packed_12bit_raw};
+                                       load_nikon_yuv_raw, load_packed_12bit_raw,
+                                       load_interleaved_rgb_raw};
 
 bool nikon_loader(LoadRawFn loader) {
   return std::find(std::begin(kNikonLoaders), std::end(kNikonLoaders), loader) !=

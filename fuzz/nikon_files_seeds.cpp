@@ -1,5 +1,5 @@
 // Writes kit-built seeds of the nikon_files fuzz target into the folder named: a NEF of every
-// coding, in both byte orders for the Huffman codings.
+// coding, in both byte orders for the Huffman codings, and Coolscan scans of 8 and 16 bits.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,5 +46,10 @@ int main(int argc, char** argv) {
   write("unpacked16.nef", spec);
   spec.coding = NefCoding::kSmallRaw;
   write("small_raw.nef", spec);
+  ScanSpec scan;
+  test_support::write_file_bytes(folder / "coolscan16_ii.tif", write_coolscan_tiff(scan));
+  scan.bits = 8;
+  scan.order = ByteOrder::big;
+  test_support::write_file_bytes(folder / "coolscan8_mm.tif", write_coolscan_tiff(scan));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fuzz/seed_folder.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/plain_tiff_raw.h"
 #include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
     options.white = 4095;
     test_support::write_file_bytes(folder / (std::string("synthetic_") + suffix + ".dng"),
                                    test_support::write_synthetic_dng(chart, options));
+    // An MRW block header inside the TIFF structure (tag 0x7250).
+    minolta_fixtures::MrwSpec mrw;
+    test_support::write_file_bytes(
+        folder / (std::string("mrw_in_tiff_") + suffix + ".tif"),
+        minolta_fixtures::write_mrw_in_tiff(mrw, minolta_fixtures::mrw_samples(mrw), order));
   }
   return 0;
 }

@@ -1,8 +1,8 @@
-// Pentax and Samsung files on arbitrary bytes: identification (the PEF and SRW rules and the
-// maker note) followed by the loader it chose; input that identifies as no such file goes to
-// the maker-note reader as a bare note and then straight to one of the loaders (picked by its
-// eighth byte) with a small frame and data position taken from its first bytes. Both end with
-// the develop road's steps after a load. One load per input.
+// Pentax and Samsung files on arbitrary bytes: identification (the PEF and SRW rules, the
+// maker note, and Pentax DNG multi-shot sets) followed by the loader it chose; input that
+// identifies as no such file goes to the maker-note reader as a bare note and then straight to one
+// of the loaders (picked by its eighth byte) with a small frame and data position taken from its
+// first bytes. Both end with the develop road's steps after a load. One load per input.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +23,15 @@
 
 namespace {
 
-constexpr LoadRawFn kLoaders[] = {
-    load_pentax_compressed_raw,  load_pentax_multi_shot_first_frame_raw,
-    load_pentax_pixel_shift_raw, load_pentax_hdr_raw,
-    load_samsung_v1_raw,         load_samsung_v2_raw,
-    load_samsung_v3_raw};
+constexpr LoadRawFn kLoaders[] = {load_pentax_compressed_raw,
+                                  load_pentax_multi_shot_first_frame_raw,
+                                  load_pentax_pixel_shift_raw,
+                                  load_pentax_hdr_raw,
+                                  load_pentax_pixel_shift_ljpeg_raw,
+                                  load_pentax_hdr_ljpeg_raw,
+                                  load_samsung_v1_raw,
+                                  load_samsung_v2_raw,
+                                  load_samsung_v3_raw};
 
 // The develop road's steps after a load: the pixel-shift re-centring and the Samsung profiles.
 void finish(_QVImageInfo* info) {

@@ -1,9 +1,11 @@
 // Writes kit-built seeds of the pentax_files fuzz target into the folder named: PEFs of each
-// coding and multi-shot kind, and SRWs of each Samsung coding.
+// coding and multi-shot kind, the multi-shot sets as lossless-JPEG DNGs, and SRWs of each
+// Samsung coding.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/rawdecoder/pentax_dng_fixture.h"
 #include "tests/rawdecoder/pentax_pef_fixture.h"
 #include "tests/rawdecoder/samsung_srw_fixture.h"
 #include "tests/support/temp_file.h"
@@ -34,6 +36,12 @@ int main(int argc, char** argv) {
   pef("pixel_shift.pef", spec);
   spec.multi_shot = MultiShot::kHdr;
   pef("hdr.pef", spec);
+  spec.width = 24;
+  spec.height = 10;
+  test_support::write_file_bytes(folder / "hdr_ljpeg.dng", write_pentax_dng(spec));
+  spec.multi_shot = MultiShot::kPixelShift;
+  spec.order = ByteOrder::big;
+  test_support::write_file_bytes(folder / "pixel_shift_ljpeg.dng", write_pentax_dng(spec));
 
   using samsung_fixtures::SrwCoding;
   samsung_fixtures::SrwSpec srw;

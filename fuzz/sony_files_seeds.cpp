@@ -1,6 +1,6 @@
 // Writes kit-built seeds of the sony_files fuzz target into the folder named: ARW2 and 16-bit
-// files in both byte orders, lossless tiles, ARW1 data, a placeholder-model file and a pixel-shift
-// frame and a four-shot composite.
+// files in both byte orders, lossless tiles, ARW1 data, a placeholder-model file, a pixel-shift
+// frame, a four-shot composite and a DSLR-A100 file (its block header behind DNGPrivateData).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,5 +46,8 @@ int main(int argc, char** argv) {
   spec.coding = ArwCoding::kArw1;
   spec.model = "DSLR-A100";
   write("arw1.arw", spec);
+  spec.width = 40;
+  spec.height = 24;
+  test_support::write_file_bytes(folder / "a100.arw", write_a100_arw(spec));
   return 0;
 }

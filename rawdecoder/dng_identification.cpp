@@ -8,6 +8,8 @@
 #include "rawdecoder/camera_wb_presets.h"
 #include "rawdecoder/dng_camera_rules.h"
 #include "rawdecoder/dng_raw_image.h"
+#include "rawdecoder/loaders/pentax_loaders.h"
+#include "rawdecoder/pentax_identification.h"
 #include "rawdecoder/tiff_compression.h"
 #include "rawdecoder/tiff_identification.h"
 
@@ -35,6 +37,26 @@ void merge_adjacent_strips(_TIFF_ImageData* ifd) {
 bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
   return ifd.subfile_type == kTiffSubfileMainImage && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
          (ifd.width > info->raw_width || ifd.height > info->raw_height);
+}
+
+// Pentax multi-shot sets stored as lossless-JPEG CFA frames: the raw image the rules took is the
+// first frame, and the frames the walk collected go to the merging loaders; a set with a frame
+// missing gets no loader.
+void route_pentax_multi_shot(_QVImageInfo* info, DngLoader loader) {
+  if (loader != DngLoader::kSdkCfa || info->tiff_data_compression != kCompressionLosslessJpeg) {
+    return;
+  }
+  if (info->pentax_raw_type == kPentaxHdrSet) {
+    info->load_raw = pentax_frames_known(info, 3) ? load_pentax_hdr_ljpeg_raw : nullptr;
+  } else if (info->pentax_raw_type == kPentaxPixelShiftSet) {
+    if (!pentax_frames_known(info, 4)) {
+      info->load_raw = nullptr;
+      return;
+    }
+    info->load_raw = load_pentax_pixel_shift_ljpeg_raw;
+    info->is_dng_full_image = 1;
+    info->is_pixel_shift_merge = true;
+  }
 }
 
 }  // namespace
@@ -81,6 +103,7 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
     info->model[0] = '\0';
   }
   set_camera_wb_presets(info);
+  route_pentax_multi_shot(info, loader);
   info->identification_complete = 1;
   return loader;
 }

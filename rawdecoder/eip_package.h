@@ -23,9 +23,10 @@ struct EipLookup {
 };
 EipLookup find_eip_raw_member(std::span<const uint8_t> package);
 
-// The decoder's entry for an EIP package: finds the raw member and opens it exactly as
-// open_raw_image opens a plain file, as a file of its own (offsets count from its first byte,
-// it ends where the member ends), without companion files and without the teleconverter crop.
+// The decoder's entry for an EIP package: finds the raw member and opens it as open_raw_image
+// opens a plain file, as a file of its own (offsets count from its first byte, it ends where
+// the member ends), without companion files, without the teleconverter crop and with the
+// package member's camera rules (OpenedFile::kPackageMember).
 // The member's place stays in phase_one_eip_offset and phase_one_eip_subfile_length for the
 // load. Results as open_raw_image, and kStatusNotEipPackage (error_code 0) or
 // kStatusCannotOpenFile (also in error_code) as find_eip_raw_member gives them.

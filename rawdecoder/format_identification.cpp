@@ -14,12 +14,13 @@
 #include "rawdecoder/file_view.h"
 #include "rawdecoder/fuji_raf_header.h"
 #include "rawdecoder/image_info.h"
-#include "rawdecoder/minolta_mrw_blocks.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/older_camera_rules.h"
 #include "rawdecoder/phaseone_header.h"
 #include "rawdecoder/raw_file_size_table.h"
 #include "rawdecoder/sinar_ia_header.h"
 #include "rawdecoder/text_header_raw.h"
+#include "rawdecoder/tiff/mrw_blocks.h"
 #include "rawdecoder/tiff_identification.h"
 #include "rawdecoder/x3f_container.h"
 
@@ -96,63 +97,61 @@ void reject_unusable_tiff(_QVImageInfo* info) {
   }
 }
 
-// Runs the container reader the head names. Returns false for containers whose reader is not
-// part of this decoder yet: such files are not identified.
-bool read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
+// Runs the container reader the head names.
+void read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   const ContainerMatch match = detect_container(head, info->order);
   switch (match.container) {
     case RawContainer::kTiff:
       identify_tiff_raw(0, info);
       reject_unusable_tiff(info);
-      return true;
+      return;
     case RawContainer::kExifJpeg:
       read_exif_jpeg(info);
-      return true;
+      return;
     case RawContainer::kBmq:
       read_bmq_header(info);
-      return true;
+      return;
     case RawContainer::kNucore:
       copy_text(info->model, "RAW");
       read_nucore_header(info);
-      return true;
+      return;
     case RawContainer::kContax:
       read_contax_header(info);
-      return true;
+      return;
     case RawContainer::kLogitech:
       copy_text(info->make, "Logitech");
       copy_text(info->model, "Fotoman Pixtura");
-      return true;
+      return;
     case RawContainer::kCanonCr3:
       identify_canon_cr3(info, head);
-      return true;
+      return;
     case RawContainer::kFujiRaf:
       identify_fuji_raf(info);
-      return true;
+      return;
     case RawContainer::kCanonCiff:
       identify_canon_crw(info);
-      return true;
+      return;
     case RawContainer::kSigmaX3f:
       identify_sigma_x3f(info);
-      return true;
+      return;
     case RawContainer::kPhaseOne:
       if (match.marker_offset != 0) identify_tiff_raw(0, info);
       read_phase_one_header(info, match.marker_offset);
-      return true;
+      return;
     case RawContainer::kMinoltaMrw:
       info->order = kByteOrderMotorola;
-      read_minolta_mrw_header(info, 0);
-      return true;
+      read_mrw_blocks(info, 0, identify_tiff_raw);
+      return;
     case RawContainer::kTextHeader:
       read_text_header_raw(info);
-      return true;
+      return;
     case RawContainer::kSinarIa:
       read_sinar_ia_header(info);
-      return true;
+      return;
     case RawContainer::kBySize:
       identify_by_file_size(info);
-      return true;
+      return;
   }
-  return false;
 }
 
 // As-shot balance from the white patch, else from the camera multipliers.
@@ -192,9 +191,9 @@ void derive_as_shot_balance(_QVImageInfo* info) {
 }  // namespace
 
 int finish_identification(_QVImageInfo* info) {
-  // Converted files are accepted only with the interleaved RGB loader, which no identification
-  // rule of this decoder stores yet.
-  if (info->tiff_software_not_raw) {
+  // A file a converter wrote is no camera raw, unless its pixels are read as the finished
+  // RGB they are.
+  if (info->tiff_software_not_raw && info->load_raw != load_interleaved_rgb_raw) {
     info->load_raw = nullptr;
     return kStatusNotIdentified;
   }
@@ -218,7 +217,7 @@ int identify_raw_format(_QVImageInfo* info) {
   file_reader_at(info, 0, kByteOrderMotorola).read_bytes(head, kHeadSize);
   // The first two bytes as a TIFF byte-order mark ("II" or "MM"), whatever the container.
   info->order = static_cast<int16_t>(ByteReader(head, kHeadSize, kByteOrderMotorola).u16());
-  if (!read_container(info, head)) return kStatusNotIdentified;
+  read_container(info, head);
   if (!settle_camera_names(info)) return kStatusNotIdentified;
   normalise_make(info->make);
   clean_up_camera_names(info);

@@ -31,6 +31,7 @@ constexpr uint16_t kIlluminantTungsten = 3;
 constexpr std::string_view kL2d20Prefix = "Hasselblad L2D-20c";
 constexpr std::string_view kL2d20Model = "L2D-20c";
 constexpr std::string_view kScannerName = "Hasselblad Flextight Scanner";
+constexpr uint32_t kScanBytesPerPixel = 6;  // three 16-bit samples
 constexpr float kOlderFffBaseExposure = 0.33f;
 constexpr int32_t kImaconPreviewWidth = 1000;  // narrower main images are previews
 constexpr uint16_t kOrientationNormal = 1;
@@ -256,9 +257,13 @@ void apply_3fr_rules(_QVImageInfo* info) {
   release_dng_image_data(info->dng_img_data);
 }
 
-// A Flextight scan holds 16-bit RGB with nothing else in its strip.
+// A Flextight scan holds 16-bit RGB with nothing else in its strip. The size is compared in
+// pixels, which any pair of sizes from a file keeps within 64 bits.
 bool take_scanner(_QVImageInfo* info) {
-  if (int64_t{info->raw_width} * info->raw_height * 6 != int64_t{info->data_length}) return false;
+  if (info->raw_width < 0 || info->raw_height < 0 || info->data_length % kScanBytesPerPixel != 0 ||
+      int64_t{info->raw_width} * info->raw_height != info->data_length / kScanBytesPerPixel) {
+    return false;
+  }
   info->filters = kFiltersNone;
   info->camera_red = info->camera_green = info->camera_blue = 1.0f;
   copy_text(info->model, kScannerName);

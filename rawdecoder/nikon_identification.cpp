@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/image_trims.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/record_heap.h"
 #include "rawdecoder/tiff_identification.h"
@@ -153,6 +155,8 @@ constexpr NikonModelRule kNikonModelRules[] = {
 constexpr uint64_t kProbeBytes = 256;
 constexpr uint64_t kProbeStep = 16;
 constexpr uint32_t kFilmScannerSamples = 3;
+constexpr uint16_t kScanByteBits = 8;
+constexpr uint16_t kScanWordBits = 16;
 constexpr int32_t kD2XWideWidth = 3264;
 constexpr int32_t kD100WideRawWidth = 3040;
 
@@ -306,10 +310,25 @@ void apply_model_rule(_QVImageInfo* info, const NikonModelRule& rule) {
   apply_special(info, rule.special);
 }
 
-void apply_film_scanner(_QVImageInfo* info) {
-  // Interleaved scanner pixels have no loader in this decoder: the file identifies but does
-  // not load.
+// The bits of a scanner's interleaved samples, from the size of its one strip: a byte or a
+// word per sample; none for a strip of any other size.
+std::optional<uint16_t> film_scanner_bits(const _QVImageInfo* info) {
+  const uint64_t pixel_samples = uint64_t(std::max(info->raw_width, 0)) *
+                                 uint64_t(std::max(info->raw_height, 0)) * kFilmScannerSamples;
+  if (pixel_samples == 0) return std::nullopt;
+  if (info->data_length == pixel_samples) return kScanByteBits;
+  if (info->data_length == pixel_samples * 2) return kScanWordBits;
+  return std::nullopt;
+}
+
+void apply_film_scanner(_QVImageInfo* info, bool compressed) {
+  const std::optional<uint16_t> bits = film_scanner_bits(info);
   info->load_raw = nullptr;
+  if (bits && !compressed) {
+    info->bits_per_sample = *bits;
+    info->load_raw = load_interleaved_rgb_raw;
+    info->is_dng_full_image = 1;
+  }
   info->black = 0;
   info->maximum = 65535;
   info->camera_red = info->camera_green = info->camera_blue = 1.0f;
@@ -349,7 +368,7 @@ void apply_nikon_rules(_QVImageInfo* info) {
   info->maximum = info->bits_per_sample == 12 ? 4095 : 16383;
   choose_nikon_loader(info);
   if (info->samples_per_pixel == kFilmScannerSamples && !info->tiff_software_not_raw) {
-    apply_film_scanner(info);
+    apply_film_scanner(info, compressed);
     return;
   }
   const auto rule =

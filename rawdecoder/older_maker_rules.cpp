@@ -9,6 +9,7 @@
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/kodak_identification.h"
 #include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
@@ -25,6 +26,10 @@ constexpr uint32_t kFilters61 = 0x61616161;
 constexpr uint32_t kFilters16 = 0x16161616;
 constexpr uint32_t kFilters49 = 0x49494949;
 constexpr int32_t kOlympusLargeFile = 15728640;
+
+// The Fotoman Pixtura's camera colours to sRGB, row by row.
+constexpr float kMatrixC[12] = {1.893f,  -0.418f, -0.476f, -0.495f, 1.773f, -0.278f,
+                                -1.017f, -0.655f, 2.672f,  0.0f,    0.0f,   0.0f};
 
 struct ModelRule {
   std::string_view model;
@@ -439,6 +444,14 @@ bool apply_rules_from_creo(_QVImageInfo* info) {
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (equals_any_case(info->make, "KODAK") && info->load_raw == nullptr) {
     apply_kodak_camera_rules(info);
+  } else if (std::string_view(info->model) == "Fotoman Pixtura") {
+    apply_older_camera_settings(info, {.height = 512,
+                                       .width = 768,
+                                       .filters = kFilters61,
+                                       .loader = load_kodak_radc_raw,
+                                       .data_offset = 3632});
+    store_rgb_cam(info, kMatrixC, info->colors);
+    info->raw_color = 0;
   } else {
     return false;
   }

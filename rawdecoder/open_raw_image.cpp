@@ -31,14 +31,14 @@ int open_regular_file(const char* path) {
 }  // namespace
 
 int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _QVImageInfo* info,
-                   const RawCropRequest& crop) {
+                   const RawCropRequest& crop, OpenedFile opened) {
   info->file_bytes = bytes.data();
   info->file_bytes_size = bytes.size();
   int result = kStatusNotIdentified;
   bool out_of_memory = false;
   try {
     result = identify_raw_format(info);
-    apply_raw_crop(info, crop);
+    apply_raw_crop(info, crop, opened);
     if (result == kStatusSuccess && info->error_code == 0) {
       complete_exposure_metadata(info);
       extract_embedded_thumbnail(info, companion_path);
@@ -53,9 +53,9 @@ int open_raw_bytes(std::span<const uint8_t> bytes, const char* companion_path, _
     return kStatusOutOfMemory;
   }
   floor_trims(info);
-  if (!compute_final_size(info)) result = kStatusUnknownFujiRotatedWidth;
+  if (!compute_final_size(info, opened)) result = kStatusUnknownFujiRotatedWidth;
   set_interpolation_flag(info);
-  apply_exposure_corrections(info);
+  apply_exposure_corrections(info, opened);
   place_companion_file_name(info, companion_path);
   return result;
 }
@@ -83,7 +83,8 @@ int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool tel
   const int read = read_raw_file(path, info, file);
   if (read != kStatusSuccess) return read;
   return open_raw_bytes(file->bytes(), path, info,
-                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
+                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
+                        OpenedFile::kPlain);
 }
 
 int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,
@@ -92,5 +93,6 @@ int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _Q
   if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
   return open_raw_bytes(bytes, path, info,
-                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim});
+                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
+                        OpenedFile::kPlain);
 }

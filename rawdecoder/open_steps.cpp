@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,12 +85,12 @@ void move_near_trim_to_two(int32_t& near, int32_t& far) {
   }
 }
 
-void apply_camera_crop(_QVImageInfo* info) {
+void apply_camera_crop(_QVImageInfo* info, OpenedFile opened) {
   info->top_trim = std::max(info->top_trim, info->camera_crop_top_trim);
   info->bottom_trim = std::max(info->bottom_trim, info->camera_crop_bottom_trim);
   info->left_trim = std::max(info->left_trim, info->camera_crop_left_trim);
   info->right_trim = std::max(info->right_trim, info->camera_crop_right_trim);
-  if (strcasecmp(info->model, "NX1") == 0) {
+  if (opened == OpenedFile::kPlain && strcasecmp(info->model, "NX1") == 0) {
     move_near_trim_to_two(info->left_trim, info->right_trim);
     move_near_trim_to_two(info->top_trim, info->bottom_trim);
   }
@@ -153,7 +154,7 @@ void complete_crop_factor(_QVImageInfo* info) {
 
 }  // namespace
 
-void apply_raw_crop(_QVImageInfo* info, const RawCropRequest& request) {
+void apply_raw_crop(_QVImageInfo* info, const RawCropRequest& request, OpenedFile opened) {
   if (info->fuji_width != 0 || info->fuji_exr_mode == 1) return;
   if (request.teleconverter && apply_teleconverter_crop(info)) return;
   if (request.mode == 1) {
@@ -167,7 +168,7 @@ void apply_raw_crop(_QVImageInfo* info, const RawCropRequest& request) {
     info->top_trim = capped(request.top, height_cap);
     info->bottom_trim = capped(request.bottom, height_cap);
   } else if (request.mode == 0) {
-    apply_camera_crop(info);
+    apply_camera_crop(info, opened);
   } else if (request.mode >= 101) {
     apply_aspect_crop(info, request.mode);
   }
@@ -217,7 +218,7 @@ void floor_trims(_QVImageInfo* info) {
   }
 }
 
-bool compute_final_size(_QVImageInfo* info) {
+bool compute_final_size(_QVImageInfo* info, OpenedFile opened) {
   struct FixedSize {
     int32_t width;
     int32_t final_height;
@@ -242,6 +243,7 @@ bool compute_final_size(_QVImageInfo* info) {
   const double height = double(info->height) - info->top_trim - info->bottom_trim;
   info->final_image_width = std::max(0, clamp_to_int32(std::trunc(width * info->xmag + 0.5)));
   info->final_image_height = std::max(0, clamp_to_int32(std::trunc(height * info->ymag + 0.5)));
+  if (opened == OpenedFile::kPackageMember) return true;
   const char* model = info->model;
   const bool fuji_final_size_model = std::strcmp(model, "X10") == 0 ||
                                      (starts_with(model, "X-S1") && !starts_with(model, "X-S10")) ||
@@ -277,31 +279,35 @@ void set_interpolation_flag(_QVImageInfo* info) {
                                 !info->is_dng_full_image && !info->is_foveon;
 }
 
-void apply_exposure_corrections(_QVImageInfo* info) {
+void apply_exposure_corrections(_QVImageInfo* info, OpenedFile opened) {
+  const bool plain = opened == OpenedFile::kPlain;
   const uint32_t iso = info->iso_speed[0];
   const char* model = info->model;
   if (starts_with_any_case(info->make, "CANON")) {
     if (starts_with(model, "EOS-1D") || starts_with(model, "EOS 5D") ||
-        starts_with(model, "EOS 6D")) {
+        (plain && starts_with(model, "EOS 6D"))) {
+      std::optional<float> stops;
       if (iso <= 59) {
-        info->camera_iso_exp += -1.0f;
+        stops = -1.0f;
       } else if (iso <= 74) {
-        info->camera_iso_exp += -0.6666f;
+        stops = -0.6666f;
       } else if (iso <= 99) {
-        info->camera_iso_exp += -0.3333f;
+        stops = -0.3333f;
       }
+      if (stops) info->camera_iso_exp = plain ? info->camera_iso_exp + *stops : *stops;
     }
     if (info->canon_highlight_priority_mode != 0) info->camera_edr_exp = 1.0f;
   }
   const bool nikon = starts_with_any_case(info->make, "NIKON");
   if (info->is_dng) {
     if (nikon && model[0] == 'D') {
+      const bool small_body = plain && (starts_with(model, "D3000") ||
+                                        starts_with(model, "D3100") || starts_with(model, "D3200"));
       if (starts_with(model, "D3X")) {
         if (iso < 100) info->camera_iso_exp = -1.0f;
       } else if ((starts_with(model, "D3") || starts_with(model, "D700") ||
                   starts_with(model, "D90")) &&
-                 !starts_with(model, "D3000") && !starts_with(model, "D3100") &&
-                 !starts_with(model, "D3200")) {
+                 !small_body) {
         if (iso < 120) {
           info->camera_iso_exp = -1.0f;
         } else if (iso < 150) {
@@ -316,7 +322,8 @@ void apply_exposure_corrections(_QVImageInfo* info) {
     info->camera_base_exp = info->camera_base_exp - info->camera_iso_exp - info->camera_edr_exp;
   }
   if (info->camera_iso_exp < 0.0f && nikon &&
-      (starts_with(model, "D300") || starts_with(model, "D90")) && !starts_with(model, "D3000")) {
+      (starts_with(model, "D300") || starts_with(model, "D90")) &&
+      !(plain && starts_with(model, "D3000"))) {
     info->camera_iso_exp += 0.25f;
   }
 }

@@ -23,11 +23,6 @@ constexpr int32_t kPentaxCompression = 65535;
 constexpr int32_t kLowestWhite = 4095;
 constexpr uint16_t kStartSamples = 3;
 
-// pentax_raw_type of the multi-shot sets.
-constexpr int32_t kHdrSet = 6;
-constexpr int32_t kPixelShiftSet = 7;
-constexpr int32_t kPixelShiftFirstFrameSet = 8;
-
 // Sums of sizes and trims from the file, taken in 64 bits and kept in the record's range.
 int32_t clamped(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -192,25 +187,19 @@ void apply_exposure(_QVImageInfo* info, const CompressedRule& rule) {
   }
 }
 
-bool frames_known(const _QVImageInfo* info, int count) {
-  return std::all_of(info->pentax_multi_shot_data_offsets,
-                     info->pentax_multi_shot_data_offsets + count,
-                     [](int64_t offset) { return offset != 0; });
-}
-
 void apply_multi_shot(_QVImageInfo* info, MultiShot kind) {
   if (kind == MultiShot::kNone) return;
   const int32_t type = info->pentax_raw_type;
-  if (type == kHdrSet) {
-    info->load_raw = frames_known(info, 3) ? load_pentax_hdr_raw : nullptr;
+  if (type == kPentaxHdrSet) {
+    info->load_raw = pentax_frames_known(info, 3) ? load_pentax_hdr_raw : nullptr;
     return;
   }
-  const bool shift = type == kPixelShiftSet ||
-                     (type == kPixelShiftFirstFrameSet && kind == MultiShot::kHdrShiftType8);
+  const bool shift = type == kPentaxPixelShiftSet ||
+                     (type == kPentaxPixelShiftFirstFrameSet && kind == MultiShot::kHdrShiftType8);
   if (kind == MultiShot::kHdr || !shift) return;
-  if (!frames_known(info, 4)) {
+  if (!pentax_frames_known(info, 4)) {
     info->load_raw = nullptr;
-  } else if (info->do_combine_pixel_shift && type == kPixelShiftSet) {
+  } else if (info->do_combine_pixel_shift && type == kPentaxPixelShiftSet) {
     info->load_raw = load_pentax_pixel_shift_raw;
     info->is_dng_full_image = 1;
     info->is_pixel_shift_merge = true;
@@ -389,12 +378,14 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
 
 }  // namespace
 
+bool pentax_frames_known(const _QVImageInfo* info, int count) {
+  return std::all_of(info->pentax_multi_shot_data_offsets,
+                     info->pentax_multi_shot_data_offsets + count,
+                     [](int64_t offset) { return offset != 0; });
+}
+
 void apply_pentax_samsung_rules(_QVImageInfo* info) {
-  if (!walk_ifds(info)) {
-    info->raw_height = 0;
-    info->load_raw = nullptr;
-    return;
-  }
+  const bool has_raw_image = walk_ifds(info);
   info->identification_complete = 1;
   if (info->maximum < kLowestWhite) info->maximum = kLowestWhite;
   const char* model = info->model;
@@ -431,5 +422,10 @@ void apply_pentax_samsung_rules(_QVImageInfo* info) {
     }
   } else {
     info->identification_complete = 0;
+  }
+  // The model's rules still decide whether the file counts as identified by them.
+  if (!has_raw_image) {
+    info->raw_height = 0;
+    info->load_raw = nullptr;
   }
 }

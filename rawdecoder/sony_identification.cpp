@@ -55,6 +55,7 @@ constexpr uint16_t kPhotometricSonyRaw = 32892;
 constexpr uint16_t kYCbCrSamples = 3;
 constexpr uint16_t kCompositeSamples = 4;
 constexpr int32_t kMinCameraCrop = 2;
+constexpr int32_t kArw1ExtraRows = 8;
 
 // A model name to compare: a prefix, or the whole name.
 struct ModelName {
@@ -477,8 +478,11 @@ void apply_main_loader(_QVImageInfo* info, MainLoader loader) {
       info->load_raw = load_sony_arw1_raw;
       info->black = 0;
       info->maximum = 4095;
-      info->height += 8;
-      info->raw_height += 8;
+      // The data code eight rows more than the block header gives. A height nothing set yet
+      // is the whole coded frame, as every other file's height is its raw height then.
+      info->height =
+          info->height == 0 ? info->raw_height + kArw1ExtraRows : info->height + kArw1ExtraRows;
+      info->raw_height += kArw1ExtraRows;
       return;
     case MainLoader::kArw2:
       info->load_raw = load_sony_arw2_raw;

@@ -31,17 +31,28 @@ constexpr uint16_t kCompressionJpegPreview = 7;
 // Marks a preview of YCbCr samples for the thumbnail step.
 constexpr int32_t kThumbSamplesYCbCr = 99;
 
-// Pentax multi-shot files keep one frame per IFD; the first four single-sample strips count.
+// Pentax multi-shot files keep one frame per IFD: the first strips of the first four
+// single-sample IFDs. An IFD that lists strips whose offsets the file does not hold stands for
+// the frame before it.
 void collect_pentax_frames(_QVImageInfo* info) {
-  if (info->pentax_raw_type < 6 || info->pentax_raw_type > 8) return;
+  if (info->pentax_raw_type < kPentaxHdrSet ||
+      info->pentax_raw_type > kPentaxPixelShiftFirstFrameSet) {
+    return;
+  }
+  int64_t previous = 0;
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
-    if (ifd->strip_count == 0 || ifd->strip_offsets == nullptr || ifd->samples_per_pixel != 1 ||
-        ifd->strip_offsets[0] <= 0) {
-      continue;
+    if (ifd->samples_per_pixel != 1) continue;
+    int64_t offset = 0;
+    if (ifd->strip_count > 0 && ifd->strip_offsets != nullptr) {
+      offset = ifd->strip_offsets[0];
+    } else if (ifd->strip_offsets_listed > 0) {
+      offset = previous;
     }
+    if (offset <= 0) continue;
+    previous = offset;
     for (int64_t& slot : info->pentax_multi_shot_data_offsets) {
       if (slot == 0) {
-        slot = ifd->strip_offsets[0];
+        slot = offset;
         break;
       }
     }
@@ -193,8 +204,7 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   choose_tag_named_loader(info);
   collect_pentax_frames(info);
   move_lone_second_profile(info);
-  // The DNG rules and the rules of the makers that have their own run here; until a maker's
-  // rules are part of the decoder its files end unidentified (no loader is chosen).
+  // A DNG takes the DNG rules whatever its make; other files their maker's rules.
   const bool dng = info->dng_img_data != nullptr && info->dng_version > 0;
   if (dng) {
     apply_dng_rules(info);

@@ -36,6 +36,8 @@ struct _TIFF_ImageData {
   // Element counts of the byte-count arrays, which an IFD may give with a count of their own.
   int32_t strip_byte_counts_count;
   int32_t tile_byte_counts_count;
+  // The StripOffsets entry's own count, also when none of its values could be stored.
+  int32_t strip_offsets_listed;
 };
 
 inline constexpr int32_t kTiffSubfileMainImage = 0;

@@ -34,6 +34,7 @@ enum class TiffTag : uint16_t {
   kJpegInterchangeFormat = 0x0201,
   kJpegInterchangeFormatLength = 0x0202,
   kXmpPacket = 0x02BC,
+  kMinoltaBlock = 0x7250,  // an MRW block header inside a TIFF file
   kModel2 = 0x827D,
   kCfaRepeatPatternDim = 0x828D,
   kCfaPattern = 0x828E,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/document_metadata.h"
 #include "app/image_document.h"
 #include "app/settingspanel/settings_controller.h"
 #include "platform/foundation/user_defaults.h"
@@ -20,7 +21,6 @@ constexpr const char* kSourceImageMetadata = "Source Image Metadata";
 constexpr const char* kNoLensData = "None";
 // Lens profiles are XML documents of a few hundred kilobytes at most.
 constexpr uint64_t kMaxLensProfileBytes = 16ull << 20;
-constexpr uint8_t kPlanesWithColorShift = 3;
 
 struct BoxRow {
   const char* box;
@@ -213,10 +213,9 @@ void showLensSettings(QVSettingsController& controller, const QVSettings& settin
 
 EmbeddedLensData embeddedLensData(const _QVImageInfo* info) {
   if (!info) return {};
-  const _DNG_WarpData* warp = info->dng_warp_data;
-  // Red and blue planes of their own shift colours against green: chromatic aberration.
-  return {warp && warp->plane_count == kPlanesWithColorShift, warp != nullptr,
-          info->dng_vignette_data != nullptr};
+  return {document_metadata::hasLensTCAMetadata(*info),
+          document_metadata::hasLensDistortionMetadata(*info),
+          document_metadata::hasLensVignettingMetadata(*info)};
 }
 
 void addLensProfileControls(QVSettingsController& controller) {

@@ -34,6 +34,8 @@ class IfdPass {
   CfaPatternState cfa;
   // Set by Sony's tag 0x7000 in this IFD: three DNG tags then carry Sony's own values.
   bool sony_7000_mark = false;
+  // Set once the IFD has read an MRW block header.
+  bool mrw_header_read = false;
   PanasonicRw2State panasonic;
 
   int16_t order() const;

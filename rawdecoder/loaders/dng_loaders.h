@@ -77,6 +77,15 @@ void load_dng_stripe_ljpeg_raw(_QVImageInfo* info);
 bool read_dng_cfa_samples(_QVImageInfo* info, std::span<uint16_t> plane);
 bool decode_dng_ljpeg_samples(_QVImageInfo* info, std::span<uint16_t> plane);
 
+// The lossless-JPEG stream at `offset` (one frame of a multi-shot DNG) into `frame`, rows one
+// after another: 0, or kTileSingleFrameOrGrid, kTileSingleScanHeader or kTileSingleSetup when its
+// headers or tables fail or it holds more samples than `frame`. A stream that ends early or
+// fills fewer samples records a data error and still counts as decoded.
+int32_t decode_ljpeg_frame(_QVImageInfo* info, int64_t offset, std::span<uint16_t> frame);
+// Whether the raw IFD's tables make each frame one such block: one tile of the whole frame, or
+// strips of at least as many rows as the frame (no RowsPerStrip counts as all of them).
+bool ljpeg_frames_are_single_blocks(const _QVImageInfo* info);
+
 // Maps every sample through the DNG's LinearizationTable, values past its end to its last entry;
 // nothing without a table.
 void linearise_dng_samples(std::span<uint16_t> samples, const _DNG_ImageData* dng);

@@ -275,3 +275,15 @@ bool decode_dng_ljpeg_samples(_QVImageInfo* info, std::span<uint16_t> plane) {
   return decode_tiled_blocks(info, layout, plane.first(layout.image_rows * layout.row_samples),
                              shape);
 }
+
+int32_t decode_ljpeg_frame(_QVImageInfo* info, int64_t offset, std::span<uint16_t> frame) {
+  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng_version)};
+  return decode_block(info, offset, frame, frame.size(), kOneBlockCodes, shape);
+}
+
+bool ljpeg_frames_are_single_blocks(const _QVImageInfo* info) {
+  if (info->strip_count == 0) {
+    return info->tile_width == info->raw_width && info->tile_height == info->raw_height;
+  }
+  return info->rows_per_strip == 0 || info->rows_per_strip >= info->raw_height;
+}

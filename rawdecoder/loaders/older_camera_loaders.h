@@ -39,8 +39,11 @@ void load_half_interleaved_16bit_raw(_QVImageInfo* info);
 // raw_width words, into image.
 void load_banded_rgb_16bit_raw(_QVImageInfo* info);
 
-// Finished pixels of three 16-bit samples each, the whole stored frame in one run, into
-// img_pix (scanners).
+// Finished pixels of three samples each, the whole stored frame in one run, into img_pix
+// (scanners, converted files): 8-bit samples (bits_per_sample 8) times 257, 16-bit ones in
+// the file's byte order.
+void load_interleaved_rgb_raw(_QVImageInfo* info);
+// The same, 16-bit samples whatever bits_per_sample says.
 void load_rgb16_raw(_QVImageInfo* info);
 
 // Older Canon PowerShots: 10-bit samples packed in little-endian 16-bit words, the whole

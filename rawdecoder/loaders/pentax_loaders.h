@@ -23,5 +23,13 @@ void load_pentax_pixel_shift_raw(_QVImageInfo* info);
 // The three frames of an in-camera HDR set (times in pentax_hdr_exp_times), merged into one
 // CFA plane in the scale of the middle exposure: dark areas from the longest frame, clipped
 // highlights from the shortest. maximum and black are raised to that scale and camera_edr_exp
-// holds the stops the merge added. Zero exposure times or a zero white level are refused.
+// holds the stops the merge added, also when a cancel stopped the merge. Zero exposure times or
+// a zero white level are refused.
 void load_pentax_hdr_raw(_QVImageInfo* info);
+
+// The same sets in a DNG: every frame one lossless-JPEG strip or tile as large as the frame, at
+// pentax_multi_shot_data_offsets (kDngMissingInput without strips or tiles, or for tables of
+// other blocks; the JPEG codes of decode_ljpeg_frame for a frame that does not decode).
+void load_pentax_hdr_ljpeg_raw(_QVImageInfo* info);
+// Pixel shift: each frame's samples but its first and last rows and columns are placed.
+void load_pentax_pixel_shift_ljpeg_raw(_QVImageInfo* info);

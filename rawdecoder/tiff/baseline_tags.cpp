@@ -87,6 +87,7 @@ std::vector<int64_t> widened(const std::vector<uint32_t>& values) {
 void read_strip_offsets(IfdPass& pass, const IfdEntry& entry) {
   uint64_t count = entry.count;
   if (count > kMaxListedStrips && starts_with_any_case(pass.info->make, "KODAK")) count = 1;
+  pass.ifd->strip_offsets_listed = static_cast<int32_t>(std::min<uint64_t>(entry.count, INT32_MAX));
   set_tiff_strip_offsets(pass.ifd,
                          widened(pass.entry_integers(entry, count, entry.type == kTiffShort)));
 }

@@ -14,7 +14,7 @@
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/leaf_mos_metadata.h"
-#include "rawdecoder/tiff/nested_reader_seams.h"
+#include "rawdecoder/tiff/mrw_blocks.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
@@ -40,7 +40,7 @@ void read_sony_private_data(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   const uint32_t offset = pass.long_value(entry);
   if (starts_with(info->model, "DSLR-A100")) {
-    read_mrw_blocks(info, pass.base + offset);
+    read_mrw_blocks_in_ifd(pass, pass.base + offset);
   } else {
     read_tiff_ifd(pass.base, offset, info);
   }

@@ -78,6 +78,8 @@ void read_preset(const SonyValues& in, const IfdEntry& entry, WbPreset preset, _
 }
 
 void read_auto_balance(const SonyValues& in, const IfdEntry& entry, _QVImageInfo* info) {
+  // The private block's entry is taken as it comes; an IFD's must say what it holds.
+  if (!in.private_block && (entry.type != kTiffSignedShort || entry.count != kLevelCount)) return;
   const auto l = in.signed_shorts(entry, kLevelCount);
   if (!l) return;
   if (in.private_block) {
@@ -204,7 +206,6 @@ bool handle_sony_tag(IfdPass& pass, SonyLensPass& lens, const IfdEntry& entry) {
     default:
       break;
   }
-  // 0x7250 (the Minolta block) is not Sony's: another handler takes it.
   return handle_shared_tag(in, entry, lens, info->raw_width, info->raw_height, info);
 }
 

@@ -14,6 +14,7 @@
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
 #include "rawdecoder/tiff/kodak_ifd_tags.h"
+#include "rawdecoder/tiff/mrw_blocks.h"
 #include "rawdecoder/tiff/panasonic_rw2_tags.h"
 #include "rawdecoder/tiff/sony_private_tags.h"
 
@@ -46,6 +47,7 @@ int64_t ifd_position(int64_t base, int64_t offset) {
 void dispatch_entry(IfdPass& pass, SonyLensPass& sony_lens, const IfdEntry& entry) {
   try {
     if (handle_panasonic_rw2_tag(pass, entry)) return;
+    if (handle_mrw_block_tag(pass, entry)) return;
     if (handle_sony_tag(pass, sony_lens, entry)) return;
     if (handle_baseline_tag(pass, entry)) return;
     if (handle_dng_tag(pass, entry)) return;

@@ -1,6 +1,6 @@
-// The real Kodak DC-series files and kit-made Kodak and MRW files through the program: --info
-// names the camera from the file's own tags, and --batch develops each kind, the DC120's wide
-// pixels to a 4:3 picture.
+// The real Kodak DC-series files and kit-made Kodak, MRW (also inside a TIFF file) and Fotoman
+// Pixtura files through the program: --info names the camera from the file's own tags, and
+// --batch develops each kind, the DC120's wide pixels to a 4:3 picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/kodak_kdc_fixture.h"
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
+#include "tests/rawdecoder/pixtura_fixture.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -33,9 +34,23 @@ std::vector<app_test::KitRaw> kodak_minolta_kit_files() {
     spec.height = 64;
     return minolta_fixtures::write_mrw(spec, minolta_fixtures::mrw_samples(spec));
   };
+  const auto mrw_in_tiff = [] {
+    minolta_fixtures::MrwSpec spec;
+    spec.model = "DiMAGE A1";
+    spec.packed = true;
+    spec.raw_width = 100;
+    spec.raw_height = 68;
+    spec.width = 96;
+    spec.height = 64;
+    return minolta_fixtures::write_mrw_in_tiff(spec, minolta_fixtures::mrw_samples(spec));
+  };
   return {
       {"words.mrw", mrw(false, "DiMAGE 7Hi"), {"Make: MINOLTA\n", "Model: DiMAGE 7Hi\n"}},
       {"packed.mrw", mrw(true, "DiMAGE A1"), {"Model: DiMAGE A1\n"}},
+      {"mrw_in.tif", mrw_in_tiff(), {"Make: MINOLTA\n", "Model: DiMAGE A1\n"}},
+      {"pixtura.raw",
+       pixtura_fixtures::write_pixtura(),
+       {"Make: Logitech\n", "Model: Fotoman Pixtura\n", "Width: 764\n", "Height: 508\n"}},
       {"huffman.kdc",
        kdc(KodakCoding::kHuffman262),
        {"Make: EASTMAN KODAK COMPANY\n", "Model: KODAK DCS760C\n"}},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/app/quillmark_fixture.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
@@ -59,6 +60,23 @@ TEST_F(NikonCommandTest, BatchDevelopsIt) {
                                (root_ / "out").string()});
   ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
   EXPECT_TRUE(fs::exists(root_ / "out" / "kit.tif")) << batch.out;
+}
+
+// Coolscan scans of 8 and 16 bits: --info names the scanner, --batch develops the finished
+// pixels.
+TEST_F(NikonCommandTest, CoolscanScansIdentifyAndDevelop) {
+  std::vector<app_test::KitRaw> scans;
+  for (const uint16_t bits : {8, 16}) {
+    nikon_fixtures::ScanSpec spec;
+    spec.bits = bits;
+    spec.width = 96;
+    spec.height = 64;
+    scans.push_back({"scan" + std::to_string(bits) + ".tif",
+                     nikon_fixtures::write_coolscan_tiff(spec),
+                     {"Make: Nikon\n", "Model: Nikon SUPER COOLSCAN 5000 ED\n", "Width: 96\n"}});
+  }
+  expectInfoLines(scans);
+  expectBatchDevelops(scans);
 }
 
 }  // namespace

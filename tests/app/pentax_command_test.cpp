@@ -1,11 +1,12 @@
-// Kit-made PEF and SRW files of each kind through the program: --info names the camera and
-// gives the trimmed size, --batch develops it.
+// Kit-made PEF and SRW files of each kind, and Pentax DNG multi-shot sets, through the program:
+// --info names the camera and gives the trimmed size, --batch develops it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
+#include "tests/rawdecoder/pentax_dng_fixture.h"
 #include "tests/rawdecoder/pentax_pef_fixture.h"
 #include "tests/rawdecoder/samsung_srw_fixture.h"
 
@@ -46,6 +47,10 @@ std::vector<app_test::KitRaw> pentax_samsung_kit_files() {
        pentax_fixtures::write_pef(k3(MultiShot::kPixelShift)),
        {"Model: PENTAX K-3\n", "Width: 64\n", "Height: 48\n"}},
       {"hdr.pef", pentax_fixtures::write_pef(k3(MultiShot::kHdr)), {"Model: PENTAX K-3\n"}},
+      {"hdr.dng", pentax_fixtures::write_pentax_dng(k3(MultiShot::kHdr)), {"Model: PENTAX K-3\n"}},
+      {"shift.dng",
+       pentax_fixtures::write_pentax_dng(k3(MultiShot::kPixelShift)),
+       {"Make: PENTAX\n", "Model: PENTAX K-3\n", "Width: 128\n", "Height: 80\n"}},
       {"v1.srw", samsung_fixtures::write_srw(nx2000), {"Model: NX2000\n"}},
       {"v2.srw",
        samsung_fixtures::write_srw(srw(SrwCoding::kV2)),

@@ -62,4 +62,17 @@ TEST_F(SonyCommandTest, BatchDevelopsEachCoding) {
     EXPECT_TRUE(fs::exists(root_ / "out" / out)) << out << batch.out;
 }
 
+// A DSLR-A100 file, whose frame and balance come from the block header its DNGPrivateData
+// points at: --info names it and gives the size inside the header's image, --batch develops it.
+TEST_F(SonyCommandTest, A100FileIdentifiesAndDevelops) {
+  sony_fixtures::ArwSpec spec;
+  spec.width = 96;
+  spec.height = 64;
+  // The header's image is two pixels smaller on each side than its frame.
+  expectInfoLines({{"a100.arw",
+                    sony_fixtures::write_a100_arw(spec),
+                    {"Make: SONY\n", "Model: DSLR-A100\n", "Width: 92\n"}}});
+  expectBatchDevelops({{"a100.arw", sony_fixtures::write_a100_arw(spec), {}}});
+}
+
 }  // namespace

@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/open_raw_image.h"
+#include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
+#include "tests/rawdecoder/fuji_raf_fixture.h"
 #include "tests/rawdecoder/older_camera_fixture.h"
 #include "tests/rawdecoder/phaseone_iiq_fixture.h"
+#include "tests/support/synthetic_dng.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -46,6 +51,109 @@ TEST(EipPackage, OpensAndLoadsItsRawMemberAsAFileOfItsOwn) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), info.cfa_pix));
   release_load_buffers(&info);
   release_image_info(&info);
+}
+
+// A raw file opened plain and as the member of a package, with the default trims.
+struct BothOpenings {
+  explicit BothOpenings(const std::vector<uint8_t>& raw, const std::string& member_name)
+      : plain_file(raw, ".raw"),
+        package(eip_fixtures::write_eip({eip_fixtures::settings_member(), {member_name, raw}}),
+                ".eip") {
+    clear_image_info(&plain);
+    clear_image_info(&member);
+    plain_status = open_raw_image(plain_file.path().c_str(), &plain, 0, false, 0, 0, 0, 0);
+    member_status = open_eip_package(package.path().c_str(), &member, 0, 0, 0, 0, 0);
+  }
+  ~BothOpenings() {
+    release_image_info(&plain);
+    release_image_info(&member);
+  }
+  test_support::TempFile plain_file, package;
+  _QVImageInfo plain, member;
+  int plain_status, member_status;
+};
+
+// A package member takes no fixed Fuji output size: its final size is the trimmed frame.
+TEST(EipPackageMember, FinalSizeIsTheTrimmedFrame) {
+  fuji_fixtures::RafSpec spec;
+  spec.model = "X10";
+  spec.xtrans = false;
+  spec.raw_width = 64;
+  spec.raw_height = 48;
+  spec.final_size = {60, 80};
+  BothOpenings raf(fuji_fixtures::write_raf(spec), "DSCF0001.TIF");
+  ASSERT_EQ(raf.plain_status, kStatusSuccess);
+  ASSERT_EQ(raf.member_status, kStatusSuccess);
+  EXPECT_EQ(raf.plain.final_image_width, 80);
+  EXPECT_EQ(raf.plain.final_image_height, 60);
+  EXPECT_EQ(raf.member.final_image_width,
+            raf.member.width - raf.member.left_trim - raf.member.right_trim);
+  EXPECT_LT(raf.member.final_image_width, 80);
+}
+
+// The Canon ISO rule of a member leaves the EOS 6D out; the Nikon DNG rule leaves no body out,
+// and the D3000, which it then lowers, gains the quarter stop of the D300.
+TEST(EipPackageMember, IsoRulesOfAMember) {
+  canon_fixtures::Cr2Spec cr2;
+  cr2.model = "Canon EOS 6D";
+  cr2.model_id = 0x80000302;
+  cr2.iso = 50;
+  BothOpenings canon(canon_fixtures::write_canon_cr2(cr2, canon_fixtures::cr2_picture(cr2)),
+                     "IMG_0001.CR2");
+  ASSERT_EQ(canon.plain_status, kStatusSuccess);
+  ASSERT_EQ(canon.member_status, kStatusSuccess);
+  EXPECT_FLOAT_EQ(canon.plain.camera_iso_exp - canon.member.camera_iso_exp, -1.0f);
+
+  test_support::SyntheticDngOptions options;
+  options.make = "NIKON CORPORATION";
+  options.model = "NIKON D3000";
+  options.iso = 100;
+  test_support::RgbImage grey{16, 8, 255, std::vector<uint16_t>(16 * 8 * 3, 128)};
+  BothOpenings nikon(test_support::write_synthetic_dng(grey, options), "DSC_0001.DNG");
+  ASSERT_EQ(nikon.plain_status, kStatusSuccess);
+  ASSERT_EQ(nikon.member_status, kStatusSuccess);
+  EXPECT_STREQ(nikon.member.model, "D3000");
+  EXPECT_FLOAT_EQ(nikon.plain.camera_iso_exp, 0.0f);
+  EXPECT_FLOAT_EQ(nikon.member.camera_iso_exp, -0.75f);
+  EXPECT_FLOAT_EQ(nikon.member.camera_base_exp, nikon.plain.camera_base_exp + 1.0f);
+}
+
+// A member cut at half its sample data fails to load, although the package's directory follows
+// the cut: the member ends where its size says, whichever camera rules it took.
+TEST(EipPackageMember, CutAtHalfItsDataFailsToLoad) {
+  canon_fixtures::Cr2Spec cr2;
+  cr2.model = "Canon EOS 6D";
+  cr2.model_id = 0x80000302;
+  test_support::SyntheticDngOptions dng;
+  dng.make = "NIKON CORPORATION";
+  dng.model = "NIKON D3000";
+  test_support::RgbImage grey{64, 48, 255, std::vector<uint16_t>(64 * 48 * 3, 128)};
+  const std::pair<std::string, std::vector<uint8_t>> members[] = {
+      {"IMG_0001.CR2", canon_fixtures::write_canon_cr2(cr2, canon_fixtures::cr2_picture(cr2))},
+      {"DSC_0001.DNG", test_support::write_synthetic_dng(grey, dng)}};
+  for (auto [name, raw] : members) {
+    const auto package = [&name = name](const std::vector<uint8_t>& member) {
+      return eip_fixtures::write_eip({eip_fixtures::settings_member(), {name, member}});
+    };
+    _QVImageInfo info;
+    clear_image_info(&info);
+    {
+      const test_support::TempFile whole(package(raw), ".eip");
+      ASSERT_EQ(open_eip_package(whole.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess);
+      const int64_t data_end =
+          info.data_length > 0 ? info.data_offset + info.data_length : int64_t(raw.size());
+      raw.resize(size_t(info.data_offset + (data_end - info.data_offset) / 2));
+      release_image_info(&info);
+    }
+    clear_image_info(&info);
+    const test_support::TempFile cut(package(raw), ".eip");
+    // The headers lie before the data, so the member still identifies.
+    ASSERT_EQ(open_eip_package(cut.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess) << name;
+    ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess) << name;
+    EXPECT_NE(load_raw_image(cut.path().c_str(), &info), 0) << name;
+    release_load_buffers(&info);
+    release_image_info(&info);
+  }
 }
 
 struct LookupCase {

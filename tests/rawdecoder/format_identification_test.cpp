@@ -8,6 +8,7 @@
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/image_info.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {
@@ -167,6 +168,10 @@ TEST_F(FormatIdentification, FinalChecksNeedLoaderSizeAndLayout) {
   info_.tiff_software_not_raw = true;
   EXPECT_EQ(finish_identification(&info_), kStatusNotIdentified);
   EXPECT_EQ(info_.load_raw, nullptr);
+  prepare_identified();
+  info_.tiff_software_not_raw = true;
+  info_.load_raw = load_interleaved_rgb_raw;
+  EXPECT_EQ(finish_identification(&info_), kStatusSuccess) << "a converted file of RGB pixels";
   prepare_identified();
   info_.filters = kFiltersNone;
   EXPECT_EQ(finish_identification(&info_), kStatusNotIdentified);

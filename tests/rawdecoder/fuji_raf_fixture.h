@@ -57,6 +57,7 @@ struct RafSpec {
   size_t pad_to = 0;              // zero bytes at the end up to this file size (second frames count
                                   // only in files of more than 18 MB)
   std::vector<uint16_t> samples;  // the samples to store, row by row; raf_values when empty
+  std::array<uint16_t, 2> final_size{0, 0};  // the output size (height, width); 0: not given
 };
 
 // The samples written (of every frame, one after the other), below 2^bits (4096 for 12-bit).
@@ -174,6 +175,7 @@ inline std::vector<uint8_t> header_directory(const RafSpec& spec) {
   entry(0x100, words({uint16_t(spec.raw_height), uint16_t(spec.raw_width)}));
   const auto [height, width] = output_size(spec);
   entry(0x121, words({height, width}));
+  if (spec.final_size[1] != 0) entry(0x113, words({spec.final_size[0], spec.final_size[1]}));
   const bool unpacked = spec.coding != RafCoding::kRotated;
   entry(0x130, {uint8_t(spec.fuji_layout << 7), uint8_t(unpacked ? 8 : 0)});
   if (spec.xtrans) {

@@ -11,7 +11,7 @@
 
 // Kit-made Minolta MRW files: the block header (raw parameters, white-balance gains, camera
 // presets and the TIFF block with the names), then the samples as big-endian 16-bit words or
-// packed 12-bit rows.
+// packed 12-bit rows; the same header and samples inside a TIFF file.
 namespace minolta_fixtures {
 
 using test_support::BitOrder;
@@ -73,7 +73,9 @@ inline std::vector<uint16_t> mrw_samples(const MrwSpec& spec) {
   return v;
 }
 
-inline std::vector<uint8_t> write_mrw(const MrwSpec& spec, const std::vector<uint16_t>& samples) {
+// The block header: raw parameters, the TIFF block with the names (when `tiff_block`), the
+// white-balance gains and the presets.
+inline std::vector<uint8_t> mrw_header(const MrwSpec& spec, bool tiff_block = true) {
   BlockBytes parameters(spec.order);
   parameters.text("21810002");
   for (int32_t v : {spec.raw_height, spec.raw_width, spec.height, spec.width}) {
@@ -90,13 +92,15 @@ inline std::vector<uint8_t> write_mrw(const MrwSpec& spec, const std::vector<uin
     presets.u16(red);
     presets.u16(blue);
   }
-  TiffBuilder tiff(ByteOrder::big);
-  TiffIfd& ifd = tiff.add_ifd();
-  ifd.set_ascii(TiffTag::kMake, "MINOLTA");
-  ifd.set_ascii(TiffTag::kModel, spec.model);
   BlockBytes blocks(spec.order);
   blocks.block("PRD", parameters.bytes());
-  blocks.block("TTW", tiff.bytes());
+  if (tiff_block) {
+    TiffBuilder tiff(ByteOrder::big);
+    TiffIfd& ifd = tiff.add_ifd();
+    ifd.set_ascii(TiffTag::kMake, "MINOLTA");
+    ifd.set_ascii(TiffTag::kModel, spec.model);
+    blocks.block("TTW", tiff.bytes());
+  }
   blocks.block("WBG", gains.bytes());
   blocks.block("RIF", presets.bytes());
   BlockBytes file(spec.order);
@@ -106,15 +110,40 @@ inline std::vector<uint8_t> write_mrw(const MrwSpec& spec, const std::vector<uin
   file.u32(uint32_t(blocks.bytes().size()));
   std::vector<uint8_t> out = file.bytes();
   out.insert(out.end(), blocks.bytes().begin(), blocks.bytes().end());
+  return out;
+}
+
+// The samples as big-endian words, or packed 12-bit rows.
+inline std::vector<uint8_t> mrw_data(const MrwSpec& spec, const std::vector<uint16_t>& samples) {
+  std::vector<uint8_t> out;
   if (spec.packed) {
     BitWriter bits(BitOrder::msb_first);
     for (uint16_t s : samples) bits.put(s, 12);
-    const std::vector<uint8_t> data = bits.take();
-    out.insert(out.end(), data.begin(), data.end());
-  } else {
-    for (uint16_t s : samples) out.insert(out.end(), {uint8_t(s >> 8), uint8_t(s)});
+    return bits.take();
   }
+  for (uint16_t s : samples) out.insert(out.end(), {uint8_t(s >> 8), uint8_t(s)});
   return out;
+}
+
+inline std::vector<uint8_t> write_mrw(const MrwSpec& spec, const std::vector<uint16_t>& samples) {
+  std::vector<uint8_t> out = mrw_header(spec);
+  const std::vector<uint8_t> data = mrw_data(spec, samples);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// A TIFF file that holds an MRW header: IFD0 names the camera and points at the header with tag
+// 0x7250; the samples follow the header, as in an MRW file.
+inline std::vector<uint8_t> write_mrw_in_tiff(const MrwSpec& spec,
+                                              const std::vector<uint16_t>& samples,
+                                              ByteOrder order = ByteOrder::little) {
+  TiffBuilder tiff(order);
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.set_ascii(TiffTag::kMake, "MINOLTA");
+  ifd.set_ascii(TiffTag::kModel, spec.model);
+  std::vector<uint8_t> block = write_mrw(spec, samples);
+  ifd.set_offsets(TiffTag::kMinoltaBlock, TiffType::u32, {ifd.add_payload(std::move(block))});
+  return tiff.bytes();
 }
 
 }  // namespace minolta_fixtures

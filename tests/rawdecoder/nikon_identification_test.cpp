@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/bayer_filter_codes.h"
 #include "tests/rawdecoder/record_fixture.h"
@@ -237,6 +238,39 @@ TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
 
 INSTANTIATE_TEST_SUITE_P(Models, NikonRules, ::testing::ValuesIn(kNikonCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A film scanner's strip holds a byte or a word per sample, which its size tells apart; a strip
+// of any other size, or data the compression probe finds compressed, gets no loader.
+TEST(NikonRules, FilmScannerSamplesBySize) {
+  struct Case {
+    uint32_t data_length;
+    int32_t compression;
+    LoadRawFn loader;
+    uint16_t bits;
+  };
+  constexpr uint32_t kPixels = 60 * 40;
+  for (const Case& c :
+       {Case{kPixels * 3, 1, load_interleaved_rgb_raw, 8},
+        Case{kPixels * 6, 1, load_interleaved_rgb_raw, 16}, Case{kPixels * 6 + 2, 1, nullptr, 12},
+        Case{kPixels * 3, 34713, nullptr, 12}}) {
+    DefaultedRecord r;
+    std::snprintf(r.info.make, sizeof r.info.make, "Nikon");
+    std::snprintf(r.info.model, sizeof r.info.model, "Nikon SUPER COOLSCAN 5000 ED");
+    r.info.raw_width = 60;
+    r.info.raw_height = 40;
+    r.info.bits_per_sample = 12;
+    r.info.samples_per_pixel = 3;
+    r.info.data_length = c.data_length;
+    r.info.tiff_data_compression = c.compression;
+    apply_nikon_rules(&r.info);
+    EXPECT_EQ(r.info.load_raw, c.loader) << c.data_length;
+    EXPECT_EQ(r.info.bits_per_sample, c.bits) << c.data_length;
+    EXPECT_EQ(r.info.is_dng_full_image, c.loader ? 1 : 0) << c.data_length;
+    ASSERT_NE(r.info.model_for_settings, nullptr);
+    EXPECT_STREQ(r.info.model_for_settings, "Nikon Coolscan");
+    EXPECT_EQ(r.info.maximum, 65535);
+  }
+}
 
 TEST(NikonRules, D100WidthGrowsForPackedRows) {
   DefaultedRecord r;

@@ -373,4 +373,48 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   return tiff.bytes();
 }
 
+// A Nikon Coolscan scan: one IFD of interleaved RGB pixels, 8 or 16 bits a sample, in one
+// uncompressed strip, with the scanner's names and software.
+struct ScanSpec {
+  ByteOrder order = ByteOrder::little;
+  int32_t width = 30;
+  int32_t height = 20;
+  uint16_t bits = 16;
+};
+
+// The scan's samples, red, green, blue a pixel, below 2^bits.
+inline std::vector<uint16_t> scan_samples(const ScanSpec& spec) {
+  std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height) * 3);
+  const uint32_t top = 1u << spec.bits;
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 40503u + 11) % top);
+  return v;
+}
+
+inline std::vector<uint8_t> write_coolscan_tiff(const ScanSpec& spec) {
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd = tiff.add_ifd();
+  ifd.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.bits, spec.bits, spec.bits});
+  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
+  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
+  ifd.set_ascii(TiffTag::kMake, "Nikon");
+  ifd.set_ascii(TiffTag::kModel, "Nikon SUPER COOLSCAN 5000 ED");
+  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
+  ifd.set(TiffTag::kRowsPerStrip, TiffType::u32, {spec.height});
+  ifd.set_ascii(TiffTag::kSoftware, "Nikon Scan 4.0.3 W");
+  std::vector<uint8_t> strip;
+  for (uint16_t v : scan_samples(spec)) {
+    if (spec.bits == 8) {
+      strip.push_back(uint8_t(v));
+    } else {
+      strip.resize(strip.size() + 2);
+      put_u16(strip, strip.size() - 2, v, spec.order);
+    }
+  }
+  ifd.set_strips({strip});
+  return tiff.bytes();
+}
+
 }  // namespace nikon_fixtures

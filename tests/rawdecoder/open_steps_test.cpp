@@ -34,7 +34,7 @@ class OpenSteps : public ::testing::Test {
 };
 
 TEST_F(OpenSteps, UserTrimsAreCappedAndFloored) {
-  apply_raw_crop(&info_, {1, false, 5000, 0, 0, 2500});
+  apply_raw_crop(&info_, {1, false, 5000, 0, 0, 2500}, OpenedFile::kPlain);
   expect_trims(2936, 0, 0, 1936);
   floor_trims(&info_);
   expect_trims(2936, 2, 2, 1936);
@@ -42,7 +42,7 @@ TEST_F(OpenSteps, UserTrimsAreCappedAndFloored) {
 
 TEST_F(OpenSteps, FullImageDataKeepsZeroTrims) {
   info_.is_dng_full_image = 1;
-  apply_raw_crop(&info_, {1, false, 0, -3, 0, 0});
+  apply_raw_crop(&info_, {1, false, 0, -3, 0, 0}, OpenedFile::kPlain);
   floor_trims(&info_);
   expect_trims(0, 0, 0, 0);
 }
@@ -68,40 +68,45 @@ TEST_F(OpenSteps, DngBayerMosaicsKeepTheirCrop) {
 TEST_F(OpenSteps, CameraCropTakesTheLargerTrim) {
   info_.camera_crop_left_trim = 10;
   info_.camera_crop_bottom_trim = 1;
-  apply_raw_crop(&info_, {});
+  apply_raw_crop(&info_, {}, OpenedFile::kPlain);
   expect_trims(10, 2, 2, 2);
 }
 
 TEST_F(OpenSteps, NxOneMovesTheNearTrimToTwo) {
   copy_text(info_.model, "nx1");
   set_trims(0, 6, 1, 3);
-  apply_raw_crop(&info_, {});
+  apply_raw_crop(&info_, {}, OpenedFile::kPlain);
   expect_trims(2, 4, 2, 2);
   copy_text(info_.model, "NX10");
   set_trims(0, 6, 0, 0);
-  apply_raw_crop(&info_, {});
+  apply_raw_crop(&info_, {}, OpenedFile::kPlain);
   expect_trims(0, 6, 0, 0);
   floor_trims(&info_);
   expect_trims(2, 6, 2, 2);
+  // A package member takes only the larger of the trims.
+  copy_text(info_.model, "NX1");
+  set_trims(0, 6, 1, 3);
+  apply_raw_crop(&info_, {}, OpenedFile::kPackageMember);
+  expect_trims(0, 6, 1, 3);
 }
 
 TEST_F(OpenSteps, AspectCropsGrowTheLongerSides) {
   set_trims(0, 0, 0, 0);
-  apply_raw_crop(&info_, {105});  // 6000 x 4000 to 4:3: 5333.3 -> 5332 wide
+  apply_raw_crop(&info_, {105}, OpenedFile::kPlain);  // 6000 x 4000 to 4:3: 5333.3 -> 5332 wide
   expect_trims(334, 334, 0, 0);
   info_.raw_width = 4000;
   info_.raw_height = 6000;
   set_trims(0, 0, 0, 0);
-  apply_raw_crop(&info_, {107});  // portrait to square
+  apply_raw_crop(&info_, {107}, OpenedFile::kPlain);  // portrait to square
   expect_trims(0, 0, 1000, 1000);
   set_trims(3, 3, 3, 3);
-  apply_raw_crop(&info_, {120});  // beyond the table the ratio is kept
+  apply_raw_crop(&info_, {120}, OpenedFile::kPlain);  // beyond the table the ratio is kept
   expect_trims(3, 3, 3, 3);
 }
 
 TEST_F(OpenSteps, AspectCropOfAnEmptyAreaChangesNothing) {
   info_.raw_height = 0;
-  apply_raw_crop(&info_, {104});
+  apply_raw_crop(&info_, {104}, OpenedFile::kPlain);
   expect_trims(2, 2, 2, 2);
 }
 
@@ -113,21 +118,21 @@ TEST_F(OpenSteps, TeleconverterCropWinsWhenItFits) {
   info_.fuji_digi_tc_crop_width = 4000;
   info_.fuji_digi_tc_crop_height = 2400;
   info_.camera_crop_left_trim = 4;
-  apply_raw_crop(&info_, {1, true, 9, 9, 9, 9});
+  apply_raw_crop(&info_, {1, true, 9, 9, 9, 9}, OpenedFile::kPlain);
   expect_trims(1004, 996, 800, 800);
   info_.fuji_digi_tc_crop_width = 5500;  // does not fit: the crop mode decides
-  apply_raw_crop(&info_, {1, true, 9, 9, 9, 9});
+  apply_raw_crop(&info_, {1, true, 9, 9, 9, 9}, OpenedFile::kPlain);
   expect_trims(9, 9, 9, 9);
 }
 
 TEST_F(OpenSteps, FinalSizeFromTrimsAndMagnification) {
   set_trims(10, 20, 30, 40);
   info_.xmag = 2.0;
-  EXPECT_TRUE(compute_final_size(&info_));
+  EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPlain));
   EXPECT_EQ(info_.final_image_width, 11940);
   EXPECT_EQ(info_.final_image_height, 3930);
   set_trims(4000, 4000, 2, 2);
-  EXPECT_TRUE(compute_final_size(&info_));
+  EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPlain));
   EXPECT_EQ(info_.final_image_width, 0) << "trims beyond the area give an empty size";
 }
 
@@ -143,7 +148,7 @@ TEST_P(FujiFinalSizeModels, OnlyTheNamedModelsTakeTheFujiSize) {
   copy_text(info_.model, GetParam().model);
   info_.fuji_final_img_width = 7000;
   info_.fuji_final_img_height = 5000;
-  compute_final_size(&info_);
+  compute_final_size(&info_, OpenedFile::kPlain);
   EXPECT_EQ(info_.final_image_width == 7000, GetParam().takes_fuji_size);
 }
 
@@ -156,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Models, FujiFinalSizeModels,
 TEST_F(OpenSteps, RotatedFujiLayoutsHaveFixedSizes) {
   info_.fuji_width = 1;
   info_.width = 3232;
-  EXPECT_TRUE(compute_final_size(&info_));
+  EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPlain));
   EXPECT_EQ(info_.final_image_width, 2592);
   EXPECT_EQ(info_.final_image_height, 1944);
   info_.width = 3000;
-  EXPECT_FALSE(compute_final_size(&info_));
+  EXPECT_FALSE(compute_final_size(&info_, OpenedFile::kPlain));
   EXPECT_EQ(info_.final_image_width, 0);
   EXPECT_EQ(info_.final_image_height, 0);
 }
@@ -168,9 +173,23 @@ TEST_F(OpenSteps, RotatedFujiLayoutsHaveFixedSizes) {
 TEST_F(OpenSteps, ExrModelsHaveFixedSizes) {
   info_.fuji_exr_mode = 1;
   copy_text(info_.model, "FinePix HS20EXR");
-  compute_final_size(&info_);
+  compute_final_size(&info_, OpenedFile::kPlain);
   EXPECT_EQ(info_.final_image_width, 4608);
   EXPECT_EQ(info_.final_image_height, 3456);
+}
+
+// A package member's final size is the trimmed size alone, whatever its Fuji model.
+TEST_F(OpenSteps, PackageMemberTakesNoFixedFujiSize) {
+  set_trims(0, 0, 0, 0);
+  copy_text(info_.model, "X10");
+  info_.fuji_final_img_width = 70000;
+  info_.fuji_final_img_height = 50000;
+  EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPackageMember));
+  EXPECT_EQ(info_.final_image_width, info_.width);
+  info_.fuji_exr_mode = 1;
+  copy_text(info_.model, "FinePix HS20EXR");
+  EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPackageMember));
+  EXPECT_EQ(info_.final_image_width, info_.width);
 }
 
 TEST_F(OpenSteps, CropFactorFromFocalPlaneResolution) {
@@ -251,6 +270,8 @@ struct ExposureCase {
   uint32_t iso;
   float iso_exp;
   float base_exp;
+  OpenedFile opened = OpenedFile::kPlain;
+  float iso_exp_before = 0.0f;
 };
 
 class ExposureCorrections : public OpenSteps, public ::testing::WithParamInterface<ExposureCase> {};
@@ -261,24 +282,35 @@ TEST_P(ExposureCorrections, FollowMakeModelAndIso) {
   copy_text(info_.model, c.model);
   info_.is_dng = c.is_dng;
   info_.iso_speed[0] = c.iso;
-  apply_exposure_corrections(&info_);
+  info_.camera_iso_exp = c.iso_exp_before;
+  apply_exposure_corrections(&info_, c.opened);
   EXPECT_FLOAT_EQ(info_.camera_iso_exp, c.iso_exp);
   EXPECT_FLOAT_EQ(info_.camera_base_exp, c.base_exp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, ExposureCorrections,
-                         ::testing::Values(ExposureCase{"Canon", "EOS 5D", 0, 0, -1.0f, 0.0f},
-                                           ExposureCase{"Canon", "EOS 5D", 0, 64, -0.6666f, 0.0f},
-                                           ExposureCase{"Canon", "EOS 6D", 0, 80, -0.3333f, 0.0f},
-                                           ExposureCase{"Canon", "EOS 6D", 0, 100, 0.0f, 0.0f},
-                                           ExposureCase{"Canon", "EOS R5", 0, 50, 0.0f, 0.0f},
-                                           ExposureCase{"NIKON", "D3X", 1, 50, -1.0f, 1.0f},
-                                           ExposureCase{"NIKON", "D3", 1, 140, -0.6666667f,
-                                                        0.6666667f},
-                                           ExposureCase{"NIKON", "D3100", 1, 100, 0.0f, 0.0f},
-                                           // D90 and D300 then gain a quarter stop.
-                                           ExposureCase{"NIKON", "D90", 1, 100, -0.75f, 1.0f},
-                                           ExposureCase{"NIKON", "D300", 0, 100, 0.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, ExposureCorrections,
+    ::testing::Values(
+        ExposureCase{"Canon", "EOS 5D", 0, 0, -1.0f, 0.0f},
+        ExposureCase{"Canon", "EOS 5D", 0, 64, -0.6666f, 0.0f},
+        ExposureCase{"Canon", "EOS 6D", 0, 80, -0.3333f, 0.0f},
+        ExposureCase{"Canon", "EOS 6D", 0, 100, 0.0f, 0.0f},
+        ExposureCase{"Canon", "EOS R5", 0, 50, 0.0f, 0.0f},
+        ExposureCase{"NIKON", "D3X", 1, 50, -1.0f, 1.0f},
+        ExposureCase{"NIKON", "D3", 1, 140, -0.6666667f, 0.6666667f},
+        ExposureCase{"NIKON", "D3100", 1, 100, 0.0f, 0.0f},
+        // D90 and D300 then gain a quarter stop.
+        ExposureCase{"NIKON", "D90", 1, 100, -0.75f, 1.0f},
+        ExposureCase{"NIKON", "D300", 0, 100, 0.0f, 0.0f},
+        // A package member: the Canon offset is set, not
+        // added, and not for the EOS 6D; no Nikon body is
+        // left out.
+        ExposureCase{"Canon", "EOS 5D", 0, 50, -1.5f, 0.0f, OpenedFile::kPlain, -0.5f},
+        ExposureCase{"Canon", "EOS 5D", 0, 50, -1.0f, 0.0f, OpenedFile::kPackageMember, -0.5f},
+        ExposureCase{"Canon", "EOS 6D", 0, 50, -0.5f, 0.0f, OpenedFile::kPackageMember, -0.5f},
+        ExposureCase{"NIKON", "D3100", 1, 100, -1.0f, 1.0f, OpenedFile::kPackageMember},
+        ExposureCase{"NIKON", "D3000", 1, 100, 0.0f, 0.0f},
+        ExposureCase{"NIKON", "D3000", 1, 100, -0.75f, 1.0f, OpenedFile::kPackageMember}));
 
 TEST_F(OpenSteps, CanonHighlightPriorityIsAnExposureOffset) {
   copy_text(info_.make, "Canon");
@@ -286,7 +318,7 @@ TEST_F(OpenSteps, CanonHighlightPriorityIsAnExposureOffset) {
   info_.canon_highlight_priority_mode = 1;
   info_.is_dng = 1;
   info_.camera_base_exp = 0.5f;
-  apply_exposure_corrections(&info_);
+  apply_exposure_corrections(&info_, OpenedFile::kPlain);
   EXPECT_EQ(info_.camera_edr_exp, 1.0f);
   EXPECT_FLOAT_EQ(info_.camera_base_exp, -0.5f);
 }

@@ -143,17 +143,27 @@ TEST(PentaxRules, Nx1000SplitsTheExtraWidth) {
   }
 }
 
-// A file whose every IFD holds pixels of several samples has no raw image.
+// A file whose every IFD holds pixels of several samples has no raw image: no loader, whatever
+// the model's rules chose, and the older-camera rules are left out for the models these rules
+// know.
 TEST(PentaxRules, NoSingleSampleIfdNoLoader) {
-  DefaultedRecord r;
-  std::snprintf(r.info.model, sizeof r.info.model, "PENTAX K-5");
-  TiffImageDataPtr ifd = create_tiff_image_data();
-  ifd->samples_per_pixel = 3;
-  r.info.tiff_img_data[0] = ifd.release();
-  r.info.ifd_count = 1;
-  apply_pentax_samsung_rules(&r.info);
-  EXPECT_EQ(r.info.load_raw, nullptr);
-  EXPECT_EQ(r.info.raw_height, 0);
+  struct Case {
+    const char* model;
+    bool complete;
+  };
+  for (const Case& c :
+       {Case{"PENTAX K-5", true}, Case{"PENTAX *ist D", true}, Case{"PENTAX Optio 33WR", false}}) {
+    DefaultedRecord r;
+    std::snprintf(r.info.model, sizeof r.info.model, "%s", c.model);
+    TiffImageDataPtr ifd = create_tiff_image_data();
+    ifd->samples_per_pixel = 3;
+    r.info.tiff_img_data[0] = ifd.release();
+    r.info.ifd_count = 1;
+    apply_pentax_samsung_rules(&r.info);
+    EXPECT_EQ(r.info.load_raw, nullptr) << c.model;
+    EXPECT_EQ(r.info.raw_height, 0) << c.model;
+    EXPECT_EQ(r.info.identification_complete != 0, c.complete) << c.model;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "rawdecoder/loaders/sony_keystream.h"
 #include "rawdecoder/loaders/sony_loaders.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 #include "tests/support/raw_preview_ifd.h"
@@ -20,7 +21,7 @@
 // as a directory whose offsets are file offsets, then scrambled with the key stream); the EXIF
 // IFD with ISO, lens name and a Sony maker note (model identifier, lens type and, for pixel-shift
 // frames, the enciphered multi-shot block); a sub-IFD with the tone curve and the raw strip,
-// ARW2-compressed or 16-bit.
+// ARW2-compressed or 16-bit. The DSLR-A100's files are built otherwise (write_a100_arw).
 namespace sony_fixtures {
 
 using test_support::BitOrder;
@@ -417,6 +418,27 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   } else {
     raw.set_strips({raw_strip(spec)});
   }
+  return tiff.bytes();
+}
+
+// A DSLR-A100 file: IFD0 (a small preview and the names) points with DNGPrivateData at a
+// Minolta block header, which gives the frame (spec.width x spec.height; the ARW1 data code
+// kArw1ExtraRows rows more), a centred image two pixels smaller on each side, the balance and
+// the presets; its one SubIFDs value is the offset of the ARW1 data.
+inline std::vector<uint8_t> write_a100_arw(const ArwSpec& spec) {
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "SONY", "DSLR-A100");
+  minolta_fixtures::MrwSpec header;
+  header.model = "DSLR-A100";
+  header.raw_width = spec.width;
+  header.raw_height = spec.height;
+  header.width = spec.width - 4;
+  header.height = spec.height - 4;
+  ifd0.set_offsets(TiffTag::kDngPrivateData, TiffType::u32,
+                   {ifd0.add_payload(minolta_fixtures::mrw_header(header, false))});
+  ArwSpec data = spec;
+  data.coding = ArwCoding::kArw1;
+  ifd0.set_offsets(TiffTag::kSubIfds, TiffType::u32, {ifd0.add_payload(raw_strip(data))});
   return tiff.bytes();
 }
 

@@ -120,6 +120,26 @@ TEST_P(TiffIdentification, PentaxMultiShotKeepsFirstFourFrames) {
   expect_list_released();
 }
 
+// A frame IFD whose strip offsets lie past the end of the file stands for the frame before it.
+TEST_P(TiffIdentification, PentaxFrameWithoutStoredOffsetsRepeatsThePreviousOne) {
+  TiffBuilder builder(GetParam());
+  TiffIfd* ifd = &builder.add_ifd();
+  ifd->set_ascii(TiffTag::kMake, "PENTAX");
+  for (int frame = 0; frame < 3; ++frame) {
+    describe_image(*ifd, 0, 4, 4, 16, static_cast<uint8_t>(0x20 + frame));
+    ifd = &ifd->add_next();
+  }
+  ifd->set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
+  ifd->add_raw(TiffTag::kStripOffsets, 4, 2, 0x7FFFFFF0);
+  info_.pentax_raw_type = 7;
+  identify(builder);
+  const int64_t* offsets = info_.pentax_multi_shot_data_offsets;
+  ASSERT_GT(offsets[2], 0);
+  EXPECT_EQ(file_.at(offsets[2]), 0x22);
+  EXPECT_EQ(offsets[3], offsets[2]);
+  expect_list_released();
+}
+
 TEST_P(TiffIdentification, LoneSecondProfileMovesToTheFirstSlot) {
   TiffBuilder builder(GetParam());
   describe_image(builder.add_ifd(), 0, 4, 4, 16);

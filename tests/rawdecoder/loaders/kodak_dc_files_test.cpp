@@ -18,6 +18,7 @@ namespace {
 
 using loader_tests::LibRawFrame;
 using loader_tests::LoaderRecord;
+using loader_tests::sites_off_one_monotone_map;
 using loader_tests::unpack_with_libraw;
 
 struct DcCase {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,28 @@ inline std::optional<int32_t> error_when_cut_at_half(std::vector<uint8_t> bytes,
   IdentifiedDng file(part.path());
   if (!file.opened() || !file.load(file->load_raw)) return std::nullopt;
   return file->error_code;
+}
+
+// LibRaw maps RADC values through a tone curve of its own after decoding: the sites the planes
+// give directly (row + column even) must match ours through one non-decreasing function. The
+// count of those that do not.
+inline uint64_t sites_off_one_monotone_map(const std::vector<uint16_t>& ours,
+                                           const std::vector<uint16_t>& theirs, uint64_t width) {
+  std::map<uint16_t, uint16_t> map;
+  uint64_t off = 0;
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    if ((i / width + i % width) % 2 != 0) continue;
+    const auto [at, inserted] = map.emplace(ours[i], theirs[i]);
+    off += !inserted && at->second != theirs[i];
+  }
+  uint16_t last = 0;
+  bool first = true;
+  for (const auto& [value, mapped] : map) {
+    off += !first && mapped < last;
+    last = mapped;
+    first = false;
+  }
+  return off;
 }
 
 }  // namespace loader_tests

@@ -10,12 +10,14 @@
 #include "rawdecoder/format_identification.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
 
 namespace {
 
 using loader_tests::LoaderRecord;
+using minolta_fixtures::ByteOrder;
 using minolta_fixtures::MrwSpec;
 
 struct MrwCase {
@@ -93,6 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
                       MrwCase{"LargeScaleBytes", with_large_scales(), "DiMAGE 7Hi",
                               load_unpacked_16bit_raw, 4095, 2.0f, 1.5f}),
     [](const ::testing::TestParamInfo<MrwCase>& info) { return info.param.name; });
+
+// The same header stored inside a TIFF file (tag 0x7250) gives the same camera, frame, balance
+// and samples, in either byte order of the TIFF (LibRaw 0.20 reads no such file); cut in the
+// middle of its data the file fails.
+TEST(MinoltaMrwInTiff, ReadsLikeAnMrwFile) {
+  for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    const MrwSpec s = spec("DiMAGE A1", true);
+    const std::vector<uint16_t> samples = minolta_fixtures::mrw_samples(s);
+    const std::vector<uint8_t> bytes = minolta_fixtures::write_mrw_in_tiff(s, samples, order);
+    LoaderRecord record(bytes);
+    ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
+    EXPECT_STREQ(record->make, "MINOLTA");
+    EXPECT_STREQ(record->model, "DiMAGE A1");
+    ASSERT_EQ(record->load_raw, load_packed_12bit_rows_raw);
+    EXPECT_EQ(record->raw_width, s.raw_width);
+    EXPECT_EQ(record->raw_height, s.raw_height);
+    EXPECT_EQ(record->left_trim, 2);
+    EXPECT_FLOAT_EQ(record->camera_blue, 0.75f);
+    EXPECT_FLOAT_EQ(record->tungsten_red, 300.0f / 256);
+    EXPECT_EQ(record->order, order == ByteOrder::little ? kByteOrderIntel : kByteOrderMotorola);
+    record.set_frame(record->width, record->height);
+    load_packed_12bit_rows_raw(record.get());
+    ASSERT_EQ(record->error_code, 0);
+    EXPECT_EQ(record.cfa(), samples);
+    EXPECT_EQ(loader_tests::error_when_cut_at_half(bytes, ".TIF"), kLoaderDataError);
+  }
+}
 
 TEST(MinoltaMrwHeader, ShadeBelowCloudyFollowsCloudy) {
   MrwSpec s;

@@ -7,6 +7,7 @@
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
@@ -192,6 +193,38 @@ TEST(KitNefEncoders, WriteTheBytesWorkedOutByHand) {
   std::vector<uint8_t> zeros(6, 0);
   nikon_fixtures::scramble(zeros, 3004521, nikon_fixtures::shutter_key(0x00012A7F));
   EXPECT_EQ(zeros, (std::vector<uint8_t>{0x3D, 0x8E, 0xD0, 0x03, 0x27, 0x3C}));
+}
+
+}  // namespace
+
+namespace {
+
+// Coolscan scans of 8 and 16 bits in either byte order load as finished pixels (bytes spread
+// over the 16-bit range; LibRaw 0.20 reads no scans); cut in the middle of their strip they fail
+// to load.
+TEST(KitCoolscanFiles, LoadAsFinishedPixels) {
+  for (const uint16_t bits : {8, 16}) {
+    for (const ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+      nikon_fixtures::ScanSpec spec;
+      spec.bits = bits;
+      spec.order = order;
+      const std::vector<uint8_t> bytes = nikon_fixtures::write_coolscan_tiff(spec);
+      const test_support::TempFile file(bytes, ".TIF");
+      IdentifiedDng scan(file.path());
+      ASSERT_TRUE(scan.opened()) << bits;
+      ASSERT_EQ(scan->load_raw, load_interleaved_rgb_raw);
+      EXPECT_TRUE(scan->is_dng_full_image);
+      EXPECT_STREQ(scan->model_for_settings, "Nikon Coolscan");
+      ASSERT_TRUE(scan.load(scan->load_raw));
+      ASSERT_EQ(scan->error_code, 0);
+      std::vector<uint16_t> expected = nikon_fixtures::scan_samples(spec);
+      if (bits == 8) {
+        for (uint16_t& v : expected) v = uint16_t(v * 257);
+      }
+      EXPECT_EQ(scan.rgb(), expected) << bits;
+      EXPECT_EQ(loader_tests::error_when_cut_at_half(bytes, ".TIF"), kLoaderDataError);
+    }
+  }
 }
 
 }  // namespace

@@ -214,7 +214,9 @@ TEST(Rgb16Loader, ReadsTheWholeFrameOrNothing) {
       std::vector<uint16_t> pixels(kSamples, 0xBEEF);
       r->img_pix = pixels.data();
       r->img_pix_size = pixels.size() * sizeof(uint16_t);
-      load_rgb16_raw(r.get());
+      // 16 bits as the interleaved loader reads them, and whatever the record says.
+      r->bits_per_sample = cut ? 12 : 16;
+      (cut ? load_rgb16_raw : load_interleaved_rgb_raw)(r.get());
       r->img_pix = nullptr;
       EXPECT_EQ(r->error_code, cut ? kLoaderDataError : 0);
       EXPECT_EQ(pixels, cut ? std::vector<uint16_t>(kSamples, 0xBEEF) : stored);
@@ -225,6 +227,22 @@ TEST(Rgb16Loader, ReadsTheWholeFrameOrNothing) {
   r->data_offset = kDataOffset;
   load_rgb16_raw(r.get());
   EXPECT_EQ(r->error_code, kDngMissingInput);
+}
+
+// 8-bit RGB is spread over the 16-bit range: 0, 1 and 255 become 0, 257 and 65535.
+TEST(InterleavedRgbLoader, BytesBecomeWords) {
+  const std::vector<uint8_t> stored = {0, 1, 255, 128, 17, 200};
+  LoaderRecord r(with_prefix(stored));
+  r.set_frame(2, 1);
+  r->data_offset = kDataOffset;
+  r->bits_per_sample = 8;
+  std::vector<uint16_t> pixels(stored.size(), 0xBEEF);
+  r->img_pix = pixels.data();
+  r->img_pix_size = pixels.size() * sizeof(uint16_t);
+  load_interleaved_rgb_raw(r.get());
+  r->img_pix = nullptr;
+  EXPECT_EQ(r->error_code, 0);
+  EXPECT_EQ(pixels, (std::vector<uint16_t>{0, 257, 65535, 32896, 4369, 51400}));
 }
 
 // Little-endian words holding 10-bit samples most significant bit first.

@@ -206,6 +206,39 @@ TEST(KitArw1Files, DecodeToTheirSamplesAndToLibRawsSamples) {
       std::equal(expected.begin(), expected.begin() + int64_t(pixels), libraw.samples.begin()));
 }
 
+// A DSLR-A100 file: the block header DNGPrivateData leads to gives the frame, the trims and the
+// balance; the ARW1 data, eight rows more than the header's frame, come back as written (LibRaw
+// 0.20 reads no such kit file). Cut in the middle of its data the file fails to load.
+TEST(KitA100Files, BlockHeaderGivesTheFrameAndTheDataDecode) {
+  for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
+    ArwSpec spec;
+    spec.order = order;
+    spec.width = 40;
+    spec.height = 24;
+    const std::vector<uint8_t> bytes = sony_fixtures::write_a100_arw(spec);
+    const test_support::TempFile file(bytes, ".ARW");
+    IdentifiedDng arw(file.path());
+    ASSERT_TRUE(arw.opened());
+    EXPECT_STREQ(arw->model, "DSLR-A100");
+    ASSERT_EQ(arw->load_raw, load_sony_arw1_raw);
+    const int32_t coded_rows = spec.height + sony_fixtures::kArw1ExtraRows;
+    EXPECT_EQ(arw->raw_width, spec.width);
+    EXPECT_EQ(arw->raw_height, coded_rows);
+    EXPECT_EQ(arw->width, spec.width);
+    EXPECT_EQ(arw->height, coded_rows);
+    EXPECT_EQ(arw->left_trim, 2);
+    EXPECT_EQ(arw->top_trim, 2);
+    EXPECT_FLOAT_EQ(arw->camera_red, 1.0f);  // the header's gains: (512 / 256) / 2
+    EXPECT_FLOAT_EQ(arw->camera_blue, 0.75f);
+    EXPECT_FLOAT_EQ(arw->daylight_red, 500.0f / 256);
+    ASSERT_TRUE(arw.load(arw->load_raw));
+    ASSERT_EQ(arw->error_code, 0);
+    const std::vector<uint16_t> expected = sony_fixtures::arw1_samples(spec);
+    EXPECT_EQ(arw.cfa(), expected);
+    EXPECT_EQ(loader_tests::error_when_cut_at_half(bytes, ".ARW"), kLoaderDataError);
+  }
+}
+
 // Four-shot composites load as full pixels (red, the mean of the two greens, blue) and ask for
 // the re-centring of merged shots; cut inside their data they fail instead.
 struct FourShotCase {

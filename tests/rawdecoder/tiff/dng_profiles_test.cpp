@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/icc/icc_profile.h"
+#include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 
 namespace {
@@ -161,15 +162,29 @@ TEST_P(DngProfileTags, SonyPrivateDataIsAnIfd) {
   EXPECT_EQ(record.info()->dng_img_data, nullptr);
 }
 
+// The block header is read where the entry points: the frame and the balance it gives reach
+// the record, and no IFD is read there.
 TEST_P(DngProfileTags, TheDslrA100PointsAtItsBlockHeaderInstead) {
   TiffBuilder tiff(GetParam());
   TiffIfd& ifd = tiff.add_ifd();
   ifd.set_ascii(TiffTag::kMake, "SONY");
   ifd.set_ascii(TiffTag::kModel, "DSLR-A100");
-  ifd.add_child(TiffTag::kDngPrivateData, TiffType::u32).set(0x0100, TiffType::u32, {3872});
+  minolta_fixtures::MrwSpec header;
+  header.raw_width = 3880;
+  header.raw_height = 2600;
+  header.width = 3872;
+  header.height = 2592;
+  ifd.set_offsets(TiffTag::kDngPrivateData, TiffType::u32,
+                  {ifd.add_payload(minolta_fixtures::mrw_header(header, false))});
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_EQ(record.info()->ifd_count, 1);
+  EXPECT_EQ(record.info()->raw_width, 3880);
+  EXPECT_EQ(record.info()->raw_height, 2600);
+  EXPECT_EQ(record.info()->left_trim, 4);
+  EXPECT_EQ(record.info()->top_trim, 4);
+  EXPECT_FLOAT_EQ(record.info()->camera_blue, 0.75f);
+  EXPECT_EQ(record.info()->order, tiff_test::record_order(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, DngProfileTags,

@@ -152,6 +152,20 @@ TEST(SonyIfdTags, ReadCurveAutoBalanceAndCropMargins) {
   EXPECT_EQ(i->camera_crop_bottom_trim, 4);
 }
 
+// In a file's IFD the automatic balance is four signed shorts or nothing; the private block's
+// entry (above) is taken whatever its type says.
+TEST(SonyIfdTags, AutoBalanceOfAnotherTypeOrCountIsPassedOver) {
+  for (const auto& [type, count] :
+       {std::pair{TiffType::u16, 4}, std::pair{TiffType::s16, 3}, std::pair{TiffType::s16, 5}}) {
+    TiffBuilder tiff(ByteOrder::big);
+    auto& ifd = tiff.add_ifd();
+    ifd.set(0x7312, type, std::vector<int64_t>(size_t(count), 2048));
+    RecordOnBytes record(tiff);
+    record.read_first_ifd();
+    EXPECT_EQ(record.info()->auto_red, 0.0f) << count;
+  }
+}
+
 TEST(SonyIfdTags, SmallCropSizesAreNotConverted) {
   TiffBuilder tiff(ByteOrder::big);
   auto& ifd = tiff.add_ifd();

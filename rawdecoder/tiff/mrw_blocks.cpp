@@ -1,4 +1,4 @@
-#include "rawdecoder/minolta_mrw_blocks.h"
+#include "rawdecoder/tiff/mrw_blocks.h"
 
 #include <array>
 #include <cstring>
@@ -8,35 +8,37 @@
 #include "platform/codec/byte_reader.h"
 #include "rawdecoder/camera_names.h"
 #include "rawdecoder/file_view.h"
+#include "rawdecoder/ifd/ifd_entry.h"
+#include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/image_info.h"
 #include "rawdecoder/record_heap.h"
-#include "rawdecoder/tiff_identification.h"
+#include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {
 
-constexpr int64_t kBlockHeaderBytes = 8;
-constexpr uint64_t kVersionBytes = 8;
+constexpr int64_t kMrwBlockHeaderBytes = 8;
+constexpr uint64_t kMrwVersionBytes = 8;
 
 // Block types: a zero byte and three letters, as a big-endian number.
-constexpr uint32_t block_type(const char (&letters)[4]) {
+constexpr uint32_t mrw_block_type(const char (&letters)[4]) {
   return uint32_t(uint8_t(letters[0])) << 16 | uint32_t(uint8_t(letters[1])) << 8 |
          uint8_t(letters[2]);
 }
-constexpr uint32_t kRawParameters = block_type("PRD");
-constexpr uint32_t kBalanceGains = block_type("WBG");
-constexpr uint32_t kPresets = block_type("RIF");
-constexpr uint32_t kTiffBlock = block_type("TTW");
+constexpr uint32_t kMrwRawParameters = mrw_block_type("PRD");
+constexpr uint32_t kMrwBalanceGains = mrw_block_type("WBG");
+constexpr uint32_t kMrwPresets = mrw_block_type("RIF");
+constexpr uint32_t kMrwTiffBlock = mrw_block_type("TTW");
 
 constexpr float kMinoltaTungstenTemperature = 2800.0f;
 constexpr float kMinoltaDaylightTemperature = 5500.0f;
-constexpr double kPresetScale = 256.0;
-constexpr float kShadeFromCloudyRed = 1.1f;
-constexpr float kShadeFromCloudyBlue = 0.92f;
-constexpr float kShadeRedLimit = 255.0f;
+constexpr double kMrwPresetScale = 256.0;
+constexpr float kMrwShadeFromCloudyRed = 1.1f;
+constexpr float kMrwShadeFromCloudyBlue = 0.92f;
+constexpr float kMrwShadeRedLimit = 255.0f;
 
-void read_raw_parameters(_QVImageInfo* info, ByteReader& in) {
-  char version[kVersionBytes + 1] = {};
-  in.read_bytes(version, kVersionBytes);
+void read_mrw_raw_parameters(_QVImageInfo* info, ByteReader& in) {
+  char version[kMrwVersionBytes + 1] = {};
+  in.read_bytes(version, kMrwVersionBytes);
   replace_text(info->firmware, version);
   info->raw_height = in.u16();
   info->raw_width = in.u16();
@@ -47,17 +49,17 @@ void read_raw_parameters(_QVImageInfo* info, ByteReader& in) {
   info->top_trim = info->bottom_trim = (info->raw_height - height) / 2;
 }
 
-double scale_a(uint8_t k) {
+double mrw_scale_a(uint8_t k) {
   constexpr std::array<double, 5> kScales = {64, 128, 256, 512, 1024};
   return k < kScales.size() ? kScales[k] : 256;
 }
-double scale_b(uint8_t k) {
+double mrw_scale_b(uint8_t k) {
   constexpr std::array<double, 5> kScales = {128, 256, 512, 1024, 2048};
   return k < kScales.size() ? kScales[k] : 512;
 }
 
 // The as-shot balance; a zero green or blue level leaves it unknown.
-void read_balance_gains(_QVImageInfo* info, ByteReader& in) {
+void read_mrw_balance_gains(_QVImageInfo* info, ByteReader& in) {
   std::array<uint8_t, 4> k{};
   for (uint8_t& scale : k) scale = in.u8();
   std::array<double, 4> w{};
@@ -68,10 +70,10 @@ void read_balance_gains(_QVImageInfo* info, ByteReader& in) {
     red = float(w[1] / w[0]);
     blue = float(w[2] / w[3]);
   } else {
-    const float g = float((w[1] + w[2]) / scale_b(k[1]));
+    const float g = float((w[1] + w[2]) / mrw_scale_b(k[1]));
     if (g == 0.0f) return;
-    red = float(w[0] / scale_a(k[0]) / g);
-    blue = float(w[3] / scale_a(k[3]) / g);
+    red = float(w[0] / mrw_scale_a(k[0]) / g);
+    blue = float(w[3] / mrw_scale_a(k[3]) / g);
   }
   info->cam_mul[0] = red;
   info->cam_mul[1] = 1.0f;
@@ -81,30 +83,30 @@ void read_balance_gains(_QVImageInfo* info, ByteReader& in) {
   info->camera_blue = blue;
 }
 
-void set_preset(ByteReader& in, float& red, float& green, float& blue) {
-  red = float(in.u16() / kPresetScale);
-  blue = float(in.u16() / kPresetScale);
+void set_mrw_preset(ByteReader& in, float& red, float& green, float& blue) {
+  red = float(in.u16() / kMrwPresetScale);
+  blue = float(in.u16() / kMrwPresetScale);
   green = 1.0f;
 }
 
-void read_presets(_QVImageInfo* info, ByteReader& in) {
+void read_mrw_presets(_QVImageInfo* info, ByteReader& in) {
   const bool long_skip = starts_with(info->model, "DSLR") && !starts_with(info->model, "DSLR-A100");
   in.skip(long_skip ? 10 : 8);
-  set_preset(in, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
-  set_preset(in, info->daylight_red, info->daylight_green, info->daylight_blue);
-  set_preset(in, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
-  set_preset(in, info->flourescent_red, info->flourescent_green, info->flourescent_blue);
-  set_preset(in, info->flash_red, info->flash_green, info->flash_blue);
-  set_preset(in, info->shade_red, info->shade_green, info->shade_blue);
-  if (info->shade_red > kShadeRedLimit || info->shade_red < info->cloudy_red) {
-    info->shade_red = info->cloudy_red * kShadeFromCloudyRed;
-    info->shade_blue = info->cloudy_blue * kShadeFromCloudyBlue;
+  set_mrw_preset(in, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
+  set_mrw_preset(in, info->daylight_red, info->daylight_green, info->daylight_blue);
+  set_mrw_preset(in, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
+  set_mrw_preset(in, info->flourescent_red, info->flourescent_green, info->flourescent_blue);
+  set_mrw_preset(in, info->flash_red, info->flash_green, info->flash_blue);
+  set_mrw_preset(in, info->shade_red, info->shade_green, info->shade_blue);
+  if (info->shade_red > kMrwShadeRedLimit || info->shade_red < info->cloudy_red) {
+    info->shade_red = info->cloudy_red * kMrwShadeFromCloudyRed;
+    info->shade_blue = info->cloudy_blue * kMrwShadeFromCloudyBlue;
   }
 }
 
 }  // namespace
 
-void read_minolta_mrw_header(_QVImageInfo* info, int64_t offset) {
+void read_mrw_blocks(_QVImageInfo* info, int64_t offset, MrwTiffBlockReader read_tiff_block) {
   const int16_t entry_order = info->order;
   info->tungsten_temperature = kMinoltaTungstenTemperature;
   info->daylight_temperature = kMinoltaDaylightTemperature;
@@ -116,27 +118,27 @@ void read_minolta_mrw_header(_QVImageInfo* info, int64_t offset) {
   // walk on by at least its header, so the walk ends.
   const auto header_order = static_cast<int16_t>(magic[3] * 257);
   head.set_order(header_order);
-  const int64_t end = offset + kBlockHeaderBytes + head.u32();
-  int64_t block = offset + kBlockHeaderBytes;
+  const int64_t end = offset + kMrwBlockHeaderBytes + head.u32();
+  int64_t block = offset + kMrwBlockHeaderBytes;
   while (block < end && uint64_t(block) < info->file_bytes_size) {
     ByteReader header = file_reader_at(info, block, header_order);
     const uint32_t type = file_reader_at(info, block, kByteOrderMotorola).u32();
     header.skip(4);
     const int64_t size = header.u32();
-    const int64_t content = block + kBlockHeaderBytes;
+    const int64_t content = block + kMrwBlockHeaderBytes;
     ByteReader in = file_reader_at(info, content, header_order);
     switch (type) {
-      case kRawParameters:
-        read_raw_parameters(info, in);
+      case kMrwRawParameters:
+        read_mrw_raw_parameters(info, in);
         break;
-      case kBalanceGains:
-        read_balance_gains(info, in);
+      case kMrwBalanceGains:
+        read_mrw_balance_gains(info, in);
         break;
-      case kPresets:
-        read_presets(info, in);
+      case kMrwPresets:
+        read_mrw_presets(info, in);
         break;
-      case kTiffBlock:
-        identify_tiff_raw(content, info);
+      case kMrwTiffBlock:
+        read_tiff_block(content, info);
         info->data_offset = end;
         break;
       default:
@@ -145,4 +147,16 @@ void read_minolta_mrw_header(_QVImageInfo* info, int64_t offset) {
     block = content + size;
   }
   info->order = entry_order;
+}
+
+void read_mrw_blocks_in_ifd(IfdPass& pass, int64_t position) {
+  if (pass.mrw_header_read) return;
+  pass.mrw_header_read = true;
+  read_mrw_blocks(pass.info, position, read_tiff_file);
+}
+
+bool handle_mrw_block_tag(IfdPass& pass, const IfdEntry& entry) {
+  if (entry.tiff_tag() != TiffTag::kMinoltaBlock) return false;
+  read_mrw_blocks_in_ifd(pass, pass.data_position(entry));
+  return true;
 }
