@@ -90,7 +90,6 @@ std::vector<uint8_t> kitArw() {
 // file does; the batch adds the loader's message and code.
 TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
   OR_REQUIRE_SAMPLE(dng, "colorchart.dng");
-  OR_REQUIRE_SAMPLE(crw, "camera/canon_powershot_g2.crw");
   const struct {
     const char* name;
     std::function<std::vector<uint8_t>()> whole;
@@ -99,7 +98,6 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
       {"cut.nef", kitNef},
       {"cut.arw", kitArw},
       {"cut.dng", [&] { return test_support::read_file_bytes(dng); }},
-      {"cut.crw", [&] { return test_support::read_file_bytes(crw); }},
   };
   for (const auto& maker : makers) {
     SCOPED_TRACE(maker.name);

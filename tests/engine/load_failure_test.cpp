@@ -82,8 +82,9 @@ TEST(LoadFailureReason, CutStripsOnOneLine) {
   EXPECT_EQ(truncation_reason(file.path(), info), reason);
   EXPECT_EQ(load_failure_line(file.path(), -1, info),
             "Loading of image file failed: " + reason + " (Error -1).");
-  counts[1] = 0;
+  counts[0] = 3377280;  // the first strip ends at the file's last byte
   offsets[1] = 200;
+  counts[1] = 0;
   EXPECT_EQ(truncation_reason(file.path(), info), std::nullopt);
 }
 
