@@ -17,6 +17,7 @@
 #include "app/batch_jobs.h"
 #include "app/batch_settings.h"
 #include "app/openable_types.h"
+#include "engine/load_failure.h"
 #include "export/job_image_processor.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultRecipeName = "TIFF 16 bits/channel";
+constexpr const char* kFileOpenErrorTitle = "File Open Error";
 
 using Jobs = std::vector<std::shared_ptr<QVJobQueueItem>>;
 
@@ -52,15 +54,16 @@ struct JobOutcome {
   SkippedStages skipped;
 };
 
-// The application's services, noting which jobs the worker reports written.
+// The application's services, noting which jobs the worker reports written and which files
+// do not open.
 class BatchRunServices : public ExportServices {
  public:
   explicit BatchRunServices(std::shared_ptr<ExportServices> app) : app_(std::move(app)) {}
   std::shared_ptr<JobImageDocument> openImageDocument(const fs::path& path) override {
     auto document = app_->openImageDocument(path);
-    if (document) {
+    if (!document) {
       std::lock_guard lock(mutex_);
-      opened_.insert(path);
+      unopened_.insert(path);
     }
     return document;
   }
@@ -82,16 +85,16 @@ class BatchRunServices : public ExportServices {
     std::lock_guard lock(mutex_);
     return written_.count(job) != 0;
   }
-  bool wasOpened(const fs::path& path) {
+  std::set<fs::path> unopened() {
     std::lock_guard lock(mutex_);
-    return opened_.count(path) != 0;
+    return unopened_;
   }
 
  private:
   std::shared_ptr<ExportServices> app_;
   std::mutex mutex_;
   std::set<const QVJobQueueItem*> written_;
-  std::set<fs::path> opened_;
+  std::set<fs::path> unopened_;
 };
 
 // The queue's processor, watching the worker: a job has ended when the worker starts the next
@@ -200,7 +203,6 @@ class BatchRun {
                 const std::shared_ptr<QVBatchSettings>& recipe,
                 const std::shared_ptr<BatchRunServices>& services) {
     std::vector<fs::path> paths;
-    std::vector<fs::path> namedFiles;
     for (const std::string& file : files) {
       std::error_code ec;
       if (!fs::exists(file, ec)) {
@@ -215,7 +217,6 @@ class BatchRun {
         failed_ = true;
       } else {
         paths.emplace_back(file);
-        namedFiles.emplace_back(file);
       }
     }
     Jobs jobs;
@@ -223,17 +224,25 @@ class BatchRun {
     hooks.postJobs = [&jobs](const Jobs& made) {
       jobs.insert(jobs.end(), made.begin(), made.end());
     };
-    hooks.alert = [this](const std::string& title, const std::string& text) {
-      std::fprintf(err_, "%s: %s\n", title.c_str(), text.c_str());
+    // The window's one File Open Error text for all files becomes a line per file here, with
+    // the reason each did not open.
+    bool openFailed = false;
+    hooks.alert = [this, &openFailed](const std::string& title, const std::string& text) {
+      if (title == kFileOpenErrorTitle)
+        openFailed = true;
+      else
+        std::fprintf(err_, "%s: %s\n", title.c_str(), text.c_str());
       failed_ = true;
     };
     hooks.loadRawImagesOnly =
         foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
     QVBatchJobCreator({recipe}, hooks, services).createJobsForFiles(paths, true);
-    for (const fs::path& file : namedFiles) {
-      if (services->wasOpened(file)) continue;
-      std::fprintf(err_, "quillmark: %s: skipped: the file does not open\n", file.c_str());
-      failed_ = true;
+    if (openFailed) {
+      for (const fs::path& file : services->unopened()) {
+        if (hooks.loadRawImagesOnly && isStandardImageName(file.filename().string())) continue;
+        std::fprintf(err_, "quillmark: %s: skipped: %s\n", file.c_str(),
+                     open_failure_reason(file).c_str());
+      }
     }
     return jobs;
   }
@@ -292,11 +301,23 @@ class BatchRun {
       if (!outcome.skipped.empty()) std::fputc(')', out_);
     } else {
       failed_ = true;
-      const std::string& text = job.statusRow().statusText;
-      std::fprintf(out_, "failed: %s", text.empty() ? "not written" : text.c_str());
+      std::fputs("failed", out_);
+      reportFailure(job);
     }
     std::fputc('\n', out_);
     std::fflush(out_);
+  }
+
+  // The job's own status names the failure; the line adds the file it was made from.
+  void reportFailure(const QVJobQueueItem& job) {
+    std::string text = job.statusRow().statusText;
+    if (text.empty()) text = "not written";
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    const auto& document = job.imageDocument();
+    const fs::path named(job.nameText());
+    const fs::path file = document ? document->fileURL().value_or(named) : named;
+    std::fprintf(err_, "quillmark: %s: %s\n", file.c_str(), text.c_str());
+    std::fflush(err_);
   }
 
   std::FILE* out_;

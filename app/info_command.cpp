@@ -5,8 +5,8 @@
 #include <ctime>
 #include <optional>
 
-#include "app/batch_jobs.h"
 #include "app/document_metadata.h"
+#include "engine/load_failure.h"
 
 namespace fs = std::filesystem;
 namespace md = document_metadata;
@@ -97,21 +97,26 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
 
 int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions& options,
                    std::FILE* out, std::FILE* err) {
-  std::vector<std::string> failures;
+  bool failed = false;
   bool first = true;
+  const auto fail = [&failed, err](const fs::path& file, const std::string& reason) {
+    std::fprintf(err, "quillmark: %s: %s\n", file.c_str(), reason.c_str());
+    failed = true;
+  };
   for (const std::string& name : files) {
     const fs::path file(name);
     auto document = QVImageDocument::initWithContentsOfURL(file, options);
     if (!document) {
-      failures.push_back(file.filename().string());
+      fail(file, open_failure_reason(file));
       continue;
     }
     if (!first) std::fputc('\n', out);
     first = false;
     for (const auto& [field, value] : infoPanelFields(*document, file))
       std::fprintf(out, "%s: %s\n", field.c_str(), value.c_str());
+    // The fields come from the file's tags; its pixels would not load.
+    if (const _QVImageInfo* info = document->info())
+      if (auto cut = truncation_reason(file, *info)) fail(file, *cut);
   }
-  if (!failures.empty())
-    std::fprintf(err, "File Open Error: %s\n", unableToOpenFilesText(failures).c_str());
-  return failures.empty() ? 0 : 1;
+  return failed ? 1 : 0;
 }

@@ -13,7 +13,7 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
                                                                  const std::filesystem::path& file);
 
 // `--info FILE ...`: each file's fields as "name: value" lines, a blank line between files;
-// files that do not open are named in one File Open Error text on `err`. 0 when every file
-// opened, else 1.
+// a file that does not open, or whose raw data is cut short, gets one line on `err` naming it
+// and the reason. 0 when every file opened whole, else 1.
 int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions& options,
                    std::FILE* out, std::FILE* err);

@@ -1,7 +1,6 @@
 #include "engine/load_failure.h"
 
 #include <algorithm>
-#include <optional>
 #include <system_error>
 
 #include "engine/processor.h"
@@ -9,46 +8,113 @@
 
 namespace {
 
+constexpr const char* kLoadFailed = "Loading of image file failed";
+
+// Which table of the record points furthest into the file.
+enum class RawDataTable { Data, Strips, Tiles };
+
+struct RawDataEnd {
+  uint64_t end = 0;
+  RawDataTable table = RawDataTable::Data;
+};
+
 // One past the last byte the record's raw data tables point at; nullopt when it names no
 // place. Offsets of an EIP member count from the member's start.
-std::optional<uint64_t> recorded_raw_data_end(const _QVImageInfo& info) {
-  std::optional<uint64_t> end;
-  const auto reach = [&end](int64_t offset, uint64_t length) {
+std::optional<RawDataEnd> recorded_raw_data_end(const _QVImageInfo& info) {
+  std::optional<RawDataEnd> furthest;
+  const auto reach = [&furthest](int64_t offset, uint64_t length, RawDataTable table) {
     if (offset <= 0) return;
     const uint64_t last = static_cast<uint64_t>(offset) + std::max<uint64_t>(length, 1);
-    end = std::max(end.value_or(0), last);
+    if (!furthest || last > furthest->end) furthest = RawDataEnd{last, table};
   };
-  reach(info.data_offset, info.data_length);
+  reach(info.data_offset, info.data_length, RawDataTable::Data);
   if (info.strip_offsets && info.strip_byte_counts)
     for (int32_t i = 0; i < info.strip_count; ++i)
-      reach(info.strip_offsets[i], info.strip_byte_counts[i]);
+      reach(info.strip_offsets[i], info.strip_byte_counts[i], RawDataTable::Strips);
   if (info.tile_offsets && info.tile_byte_counts)
     for (int32_t i = 0; i < info.tile_count; ++i)
-      reach(info.tile_offsets[i], info.tile_byte_counts[i]);
-  if (end && info.phase_one_eip_offset > 0)
-    *end += static_cast<uint64_t>(info.phase_one_eip_offset);
-  return end;
+      reach(info.tile_offsets[i], info.tile_byte_counts[i], RawDataTable::Tiles);
+  if (furthest && info.phase_one_eip_offset > 0)
+    furthest->end += static_cast<uint64_t>(info.phase_one_eip_offset);
+  return furthest;
+}
+
+// 24117248 as "24,117,248".
+std::string grouped(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (auto at = static_cast<int64_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+const char* needing(RawDataTable table) {
+  switch (table) {
+    case RawDataTable::Strips:
+      return "the strips need";
+    case RawDataTable::Tiles:
+      return "the tiles need";
+    case RawDataTable::Data:
+      break;
+  }
+  return "it needs";
+}
+
+// Why the file itself cannot be read; none when its size can be.
+std::optional<std::string> unreadable_file_reason(const std::filesystem::path& file,
+                                                  uintmax_t& size) {
+  std::error_code ec;
+  size = std::filesystem::file_size(file, ec);
+  if (ec == std::errc::no_such_file_or_directory) return "no such file";
+  if (ec == std::errc::is_a_directory || (!ec && std::filesystem::is_directory(file, ec)))
+    return "it is a folder, not a file";
+  if (ec) return "the file cannot be read";
+  return std::nullopt;
+}
+
+std::optional<std::string> truncation_of(uintmax_t size, const _QVImageInfo& info) {
+  const auto end = recorded_raw_data_end(info);
+  if (!end || end->end <= size) return std::nullopt;
+  return "the file is truncated: the raw data ends at byte " + grouped(size) + " of the " +
+         grouped(end->end) + " " + needing(end->table);
 }
 
 }  // namespace
 
 std::string load_failure_reason(const std::filesystem::path& file, int32_t status,
                                 const _QVImageInfo& info) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || status == kStatusCannotOpenFile) return "the file cannot be read";
+  uintmax_t size = 0;
+  if (auto unreadable = unreadable_file_reason(file, size)) return *unreadable;
+  if (status == kStatusCannotOpenFile) return "the file cannot be read";
   if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
-  if (const auto end = recorded_raw_data_end(info); end && *end > size) {
-    return "the file is truncated: its image data runs to byte " + std::to_string(*end) +
-           ", but the file ends at byte " + std::to_string(size);
-  }
+  if (auto cut = truncation_of(size, info)) return *cut;
+  if (status == kStatusNotIdentified)
+    return "the file is not an image or raw format this program reads";
   if (!info.load_raw && !info.is_standard_image)
     return "its image data is in a format this program does not decode";
   return "its image data is damaged or in a form this program does not decode";
 }
 
+std::string open_failure_reason(const std::filesystem::path& file) {
+  _QVImageInfo none;
+  clear_image_info(&none);
+  return load_failure_reason(file, kStatusNotIdentified, none);
+}
+
+std::optional<std::string> truncation_reason(const std::filesystem::path& file,
+                                             const _QVImageInfo& info) {
+  uintmax_t size = 0;
+  if (unreadable_file_reason(file, size)) return std::nullopt;
+  return truncation_of(size, info);
+}
+
 std::string load_failure_message(const std::filesystem::path& file, int32_t status,
                                  const _QVImageInfo& info) {
-  return processor_error_message("Loading of image file failed", status) + "\n\"" +
-         file.filename().string() + "\": " + load_failure_reason(file, status, info) + ".";
+  return processor_error_message(kLoadFailed, status) + "\n\"" + file.filename().string() +
+         "\": " + load_failure_reason(file, status, info) + ".";
+}
+
+std::string load_failure_line(const std::filesystem::path& file, int32_t status,
+                              const _QVImageInfo& info) {
+  return processor_error_message(
+      std::string(kLoadFailed) + ": " + load_failure_reason(file, status, info), status);
 }

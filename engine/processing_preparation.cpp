@@ -43,12 +43,14 @@ int32_t QVImageProcessor::prepLoad() {
   const int32_t status = loadDCRawImage(path);
   if (status != 0) {
     if (status == kPixelShiftFramesMissing) {
-      reportLoadFailure(
+      const std::string message =
           "Could not find all pixel shift frames for processing. Pixel shift  files must be in "
           "the same folder and have their original camera assigned file names.\n(Error " +
-          std::to_string(status) + ").");
+          std::to_string(status) + ").";
+      reportLoadFailure(message, message);
     } else {
-      reportLoadFailure(load_failure_message(path, status, imageDocumentInfo_));
+      reportLoadFailure(load_failure_message(path, status, imageDocumentInfo_),
+                        load_failure_line(path, status, imageDocumentInfo_));
     }
     return status;
   }

@@ -162,16 +162,16 @@ void QVImageProcessor::handleError(std::string_view title, std::string_view mess
   }
 }
 
-void QVImageProcessor::reportLoadFailure(const std::string& message) {
+void QVImageProcessor::reportLoadFailure(const std::string& alert, const std::string& statusLine) {
   std::shared_ptr<ProcessorWindow> window;
   {
     std::lock_guard lock(linksMutex_);
     window = imageWindowController_;
   }
   if (window) {
-    window->imageLoadFailed(imageDocument_, std::string(kImageProcessorErrorTitle), message);
+    window->imageLoadFailed(imageDocument_, std::string(kImageProcessorErrorTitle), alert);
   } else {
-    handleError(kImageProcessorErrorTitle, message);
+    handleError(kImageProcessorErrorTitle, statusLine);
   }
 }
 

@@ -97,8 +97,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // To the window's alert sheet (interactive), else to the job's status as an error.
   void handleError(std::string_view title, std::string_view message);
   // The document's pixels could not be loaded: the window is told with the document (it
-  // reports each document once and closes it), a job shows the message.
-  void reportLoadFailure(const std::string& message);
+  // reports each document once and closes it) the alert, a job shows the one-line status.
+  void reportLoadFailure(const std::string& alert, const std::string& statusLine);
   // To the job's status (batch); the interactive processor shows no text progress.
   void updateStatus(std::string_view status, double progress);
 

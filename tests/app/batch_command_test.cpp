@@ -75,8 +75,8 @@ TEST_F(BatchCommandTest, DefaultRecipeWritesA16BitTiffWithItsProfileAndNumbersTh
   EXPECT_NE(second.out.find("colorchart_2.tif"), std::string::npos) << second.out;
 }
 
-// A file that does not open is named in the File Open Error text, the others still develop,
-// and the run fails as a whole.
+// A file that does not open is named with the reason, the others still develop, and the run
+// fails as a whole.
 TEST_F(BatchCommandTest, UnreadableFileIsReportedAndDoesNotStopTheOthers) {
   fs::create_directories(root_ / "in");
   app_test::writeKitDng(root_ / "in" / "chart.dng");
@@ -84,7 +84,8 @@ TEST_F(BatchCommandTest, UnreadableFileIsReportedAndDoesNotStopTheOthers) {
   RunResult result = run({"--batch", "TIFF 16 bits/channel", "--output", (root_ / "out").string(),
                           (root_ / "in").string()});
   EXPECT_EQ(result.status, 1) << result.out << result.err;
-  EXPECT_NE(result.err.find("File Open Error: Unable to open files:\nbroken.nef\n"),
+  EXPECT_NE(result.err.find(
+                "broken.nef: skipped: the file is not an image or raw format this program reads\n"),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.out.find("chart.tif: done"), std::string::npos) << result.out;
@@ -121,8 +122,9 @@ TEST_F(BatchCommandTest, InfoPrintsThePanelFields) {
   std::ofstream(root_ / "broken.dng") << "not a raw file";
   RunResult result = run({"--info", sample.string(), (root_ / "broken.dng").string()});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("File Open Error: Unable to open files:\nbroken.dng\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.err.find("broken.dng: the file is not an image or raw format this program reads\n"),
+      std::string::npos)
       << result.err;
   // The sample's date tags are empty and it names no lens.
   for (const char* line : {"Width: 1734\n", "Height: 1156\n", "Original Date: --\n",
@@ -264,7 +266,7 @@ TEST_F(BatchCommandTest, NamedFilesTheBatchPassesOverAreReported) {
                          out});
   EXPECT_EQ(mixed.status, 1) << mixed.out << mixed.err;
   for (const char* message : {"notes: skipped: no extension tells its type",
-                              "broken.nef: skipped: the file does not open"})
+                              "broken.nef: skipped: the file is not an image or raw format this program reads"})
     EXPECT_NE(mixed.err.find(message), std::string::npos) << message << "\n" << mixed.err;
   EXPECT_NE(mixed.out.find("good.tif: done"), std::string::npos) << mixed.out;
   EXPECT_TRUE(fs::exists(root_ / "out" / "good.tif"));

@@ -33,9 +33,11 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
   };
   const Case cases[] = {
       {"data past the end", -1, 800, 400, true,
-       "the file is truncated: its image data runs to byte 1200, but the file ends at byte 1000"},
+       "the file is truncated: the raw data ends at byte 1,000 of the 1,200 it needs"},
       {"data starting past the end", -1, 4000, 0, true,
-       "the file is truncated: its image data runs to byte 4001, but the file ends at byte 1000"},
+       "the file is truncated: the raw data ends at byte 1,000 of the 4,001 it needs"},
+      {"not identified", kStatusNotIdentified, 0, 0, false,
+       "the file is not an image or raw format this program reads"},
       {"data inside, broken", -1, 100, 800, true,
        "its image data is damaged or in a form this program does not decode"},
       {"no loader", kStatusUnusableInput, 100, 800, false,
@@ -55,7 +57,35 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
   _QVImageInfo info;
   clear_image_info(&info);
   EXPECT_EQ(load_failure_reason(file.path().string() + ".gone", kStatusCannotOpenFile, info),
-            "the file cannot be read");
+            "no such file");
+  EXPECT_EQ(open_failure_reason(file.path().parent_path()), "it is a folder, not a file");
+  EXPECT_EQ(open_failure_reason(file.path()),
+            "the file is not an image or raw format this program reads");
+}
+
+// Strips far past the end of a large file: the furthest strip, with thousands grouped, on one
+// line that keeps the loader's message and ends with its code.
+TEST(LoadFailureReason, CutStripsOnOneLine) {
+  test_support::TempFile file(std::vector<uint8_t>(3477280, 0), ".cr2");
+  int64_t offsets[] = {100000, 12000000};
+  uint32_t counts[] = {11900000, 12117248};
+  _QVImageInfo info;
+  clear_image_info(&info);
+  info.load_raw = &dummy_loader;
+  info.phase_one_eip_offset = kNotEipMember;
+  info.strip_offsets = offsets;
+  info.strip_byte_counts = counts;
+  info.strip_count = 2;
+  const std::string reason =
+      "the file is truncated: the raw data ends at byte 3,477,280 of the 24,117,248 the strips "
+      "need";
+  EXPECT_EQ(truncation_reason(file.path(), info), reason);
+  EXPECT_EQ(load_failure_line(file.path(), -1, info),
+            "Loading of image file failed: " + reason + " (Error -1).");
+  counts[0] = 3377280;  // the first strip ends at the file's last byte
+  offsets[1] = 200;
+  counts[1] = 0;
+  EXPECT_EQ(truncation_reason(file.path(), info), std::nullopt);
 }
 
 // Tile tables count as much as the data offset: the furthest tile decides.
