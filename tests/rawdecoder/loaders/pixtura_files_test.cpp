@@ -41,15 +41,16 @@ TEST(KitPixturaFiles, IdentifyAndDecodeToTheirSamples) {
   EXPECT_FLOAT_EQ(pxn->rgb_cam[2][2], 2.672f);
   ASSERT_TRUE(pxn.load(pxn->load_raw));
   ASSERT_EQ(pxn->error_code, 0);
-  EXPECT_EQ(pxn->maximum, 10000);
-  const std::vector<uint16_t> expected = pixtura_fixtures::radc_literal_samples(768, 512);
-  EXPECT_EQ(pxn.cfa(), expected);
+  EXPECT_EQ(pxn->maximum, 16383);
+  // The literals come back through the camera's tone curve, which keeps their order.
+  const std::vector<uint16_t> literals = pixtura_fixtures::radc_literal_samples(768, 512);
+  EXPECT_EQ(loader_tests::sites_off_one_monotone_map(literals, pxn.cfa(), 768), 0u);
 
   const loader_tests::LibRawFrame libraw = loader_tests::unpack_with_libraw(file.path());
   ASSERT_TRUE(libraw.unpacked);
   ASSERT_EQ(libraw.width, 768);
   ASSERT_EQ(libraw.height, 512);
-  EXPECT_EQ(loader_tests::sites_off_one_monotone_map(expected, libraw.samples, 768), 0u);
+  EXPECT_EQ(pxn.cfa(), libraw.samples);
 }
 
 // Cut in the middle of its data, the file still opens but its load fails.

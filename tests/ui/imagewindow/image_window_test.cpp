@@ -406,7 +406,7 @@ TEST_F(ImageWindowTest, TheStraightenToolGivesTheAngleOfTheDrawnLine) {
   // 100 points right and 10 up, then 10 right and 100 up.
   dragAcross(view, {{0.2, 0.5}, {0.2 + 50 / w, 0.5 - 5 / h}, {0.2 + 100 / w, 0.5 - 10 / h}});
   dragAcross(view, {{0.2, 0.5}, {0.2 + 10 / w, 0.5 - 100 / h}});
-  dragAcross(view, {{0.2, 0.5}, {0.2 + 3 / w, 0.5 - 3 / h}});  // too short: ignored
+  dragAcross(view, {{0.2, 0.5}, {0.2 + 2 / w, 0.5 - 2 / h}});  // too short: ignored
   ASSERT_EQ(straightened_.size(), 2u);
   EXPECT_NEAR(straightened_[0], 5.71f, 1e-4);
   EXPECT_NEAR(straightened_[1], -5.71f, 1e-4);

@@ -52,7 +52,7 @@ class OutPaneCropTest : public imagewindow_test::PanelWindowTest {
 };
 
 TEST_F(OutPaneCropTest, ThePanesCropIsTheViewsBoxAndADrawnBoxSizesThePane) {
-  // The kit image is 28 x 20; crop turned on in the pane shows the stored rectangle.
+  // The kit image is 32 x 24; crop turned on in the pane shows the stored rectangle.
   settings().setCropRect({4, 2, 16, 12});
   child<QCheckBox>(kApplyCropBox)->click();
   EXPECT_EQ(viewBox(), (QVRect{4, 2, 16, 12}));
@@ -70,12 +70,12 @@ TEST_F(OutPaneCropTest, ThePanesCropIsTheViewsBoxAndADrawnBoxSizesThePane) {
   imagewindow_test::dragAcross(&view(), {{0.75, 0.3}, {0.75, 0.3}, {0.95, 0.1}});
   pump();
   const QVRect drawn = settings().cropRect();
-  EXPECT_NEAR(drawn.x, 21, 0.1);
-  EXPECT_NEAR(drawn.y, 14, 0.1);
-  EXPECT_NEAR(drawn.width, 5.6, 0.1);
-  EXPECT_NEAR(drawn.height, 4, 0.1);
+  EXPECT_NEAR(drawn.x, 24, 0.1);
+  EXPECT_NEAR(drawn.y, 16.8, 0.1);
+  EXPECT_NEAR(drawn.width, 6.4, 0.1);
+  EXPECT_NEAR(drawn.height, 4.8, 0.1);
   EXPECT_EQ(viewBox(), drawn);
-  EXPECT_EQ(sizeText(), "6 x 4");
+  EXPECT_EQ(sizeText(), "6 x 5");
 
   // Undo in the panel takes the view's box back with the pane's text.
   ASSERT_TRUE(controller_->undoManager().undo());
