@@ -102,6 +102,21 @@ class WindowApplicationTest : public ::testing::Test {
   const std::vector<std::shared_ptr<QVImageDocument>>& cells() {
     return window().core().strip().cells();
   }
+  // Exports the current image through the export panel, scaled by `percent`, to `output`.
+  void exportCurrent(const fs::path& output, const QString& percent) {
+    window().doExport();
+    QVExportPanel* panel = window().exportPanel();
+    ASSERT_TRUE(panel);
+    QComboBox* scaleTo = panel->popup("scaleToPopup");
+    scaleTo->setCurrentIndex(scaleTo->findData(kScaleToPercentage));
+    emit scaleTo->activated(scaleTo->currentIndex());
+    QLineEdit* scale = panel->field("scalePercentText");
+    scale->setText(percent);
+    emit scale->textEdited(percent);
+    panel->field("exportPath")->setText(QString::fromStdString(output.string()));
+    QTest::mouseClick(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+  }
   std::shared_ptr<QVImageDocument> cellOf(const fs::path& file) {
     for (const auto& cell : cells())
       if (cell->fileURL() == file) return cell;
@@ -252,19 +267,8 @@ TEST_F(WindowApplicationTest, TheJobQueueWindowShowsARunningExportAndStopsIt) {
   QVJobQueueWindowController& jobs = app_->jobQueueWindow();
   EXPECT_FALSE(window().jobsLabel()->isVisible());
 
-  window().doExport();
-  QVExportPanel* panel = window().exportPanel();
-  ASSERT_TRUE(panel);
-  QComboBox* scaleTo = panel->popup("scaleToPopup");
-  scaleTo->setCurrentIndex(scaleTo->findData(kScaleToPercentage));
-  emit scaleTo->activated(scaleTo->currentIndex());
-  QLineEdit* percent = panel->field("scalePercentText");
-  percent->setText("400");
-  emit percent->textEdited("400");
   const fs::path output = scratch_ / "large-export.tif";
-  panel->field("exportPath")->setText(QString::fromStdString(output.string()));
-  QTest::mouseClick(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                    Qt::LeftButton);
+  exportCurrent(output, "400");
   ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == 1; }));
   const std::shared_ptr<QVJobQueueItem> job = jobs.core().rows().front().job;
   QVJobRowView* row = jobs.rowView(job);
@@ -373,20 +377,6 @@ class WindowSoakTest : public WindowApplicationTest {
         },
         std::chrono::seconds(60));
   }
-  void exportCurrent(const fs::path& output) {
-    window().doExport();
-    QVExportPanel* panel = window().exportPanel();
-    ASSERT_TRUE(panel);
-    QComboBox* scaleTo = panel->popup("scaleToPopup");
-    scaleTo->setCurrentIndex(scaleTo->findData(kScaleToPercentage));
-    emit scaleTo->activated(scaleTo->currentIndex());
-    QLineEdit* percent = panel->field("scalePercentText");
-    percent->setText("25");
-    emit percent->textEdited("25");
-    panel->field("exportPath")->setText(QString::fromStdString(output.string()));
-    QTest::mouseClick(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                      Qt::LeftButton);
-  }
 };
 
 TEST_F(WindowSoakTest, ThirtyFilesOneAfterAnotherWithEditsAndExports) {
@@ -415,7 +405,7 @@ TEST_F(WindowSoakTest, ThirtyFilesOneAfterAnotherWithEditsAndExports) {
       settle();
     }
     if (cellOf(file) && ++shown % kSoakExportEvery == 0) {
-      exportCurrent(scratch_ / ("export-" + file.stem().string() + ".tif"));
+      exportCurrent(scratch_ / ("export-" + file.stem().string() + ".tif"), "25");
       ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }, std::chrono::seconds(60)));
     }
     if (cellOf(file)) window().core().strip().closeImageDocument(cell, prompt_);
