@@ -93,6 +93,9 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
                   f.exportPngFilterType, f.exportPngInterlaceType, f.exportDepthType,
                   f.exportEmbedEXIF, f.exportEmbedIPTC}
       .apply(job);
+  // The recipe's TIFF boxes reach the file; a thumbnail only beside an 8-bit image.
+  job.setTiffLittleEndian(f.exportTiffLittleEndian);
+  job.setEmbedThumbnail(f.exportEmbedThumbnail && f.exportDepthType == kBitDepth8);
   if (f.spotlightTagNames && !f.spotlightTagNames->empty()) {
     job.setSpotlightTagNames(f.spotlightTagNames);
     job.setEmbedSpotlightTagNamesInXMP(f.exportEmbedSpotlightTagNamesInXMP);

@@ -41,7 +41,7 @@ class QVBatchSettings {
     uint32_t exportFileType = 0x54494646;  // 'TIFF'
     int32_t exportJpegQuality = 1024;
     int32_t exportTiffCompressionType = 1;
-    bool exportTiffLittleEndian = false;
+    bool exportTiffLittleEndian = true;
     int32_t exportPngFilterType = -1;
     int32_t exportPngInterlaceType = 0;
     int32_t exportDepthType = 1;

@@ -1,6 +1,7 @@
 #include "app/batch_window_core.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/export_panel.h"
 #include "app/preferences_keys.h"
@@ -257,15 +258,40 @@ void BatchWindowCore::tagNamesChange(const std::string& text) {
   if (!names.empty()) current().set(&Fields::spotlightTagNames, std::move(names));
 }
 
-void BatchWindowCore::colorSpaceChange(int32_t tag) {
-  for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles) {
-    if (common.tag != tag) continue;
-    const IccProfileHandle profile = hooks_.commonProfile ? hooks_.commonProfile(tag) : nullptr;
-    if (!profile) return;
-    current().setDestProfile(profile.get());
-    current().set(&Fields::destProfileType, common.type);
-    return;
+void BatchWindowCore::colorSpaceChange(int32_t tag, const std::string& title) {
+  const IccProfileHandle profile = hooks_.outputProfile ? hooks_.outputProfile(tag, title) : nullptr;
+  if (!profile) return;
+  current().setDestProfile(profile.get());
+  for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles)
+    if (common.tag == tag) current().set(&Fields::destProfileType, common.type);
+}
+
+bool BatchWindowCore::thumbnailAllowed() const {
+  const Fields& fields = current().fields();
+  return fields.exportFileType == kExportTiff && fields.exportDepthType == kBitDepth8;
+}
+
+void BatchWindowCore::creatorCodeChange(bool use, const std::string& text) {
+  if (use) {
+    current().setExportCreatorCodeWithString(text);
+  } else {
+    current().set(&Fields::exportCreatorCode, 0u);
   }
+}
+
+std::string BatchWindowCore::creatorText() const {
+  const uint32_t code = current().fields().exportCreatorCode;
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) text += char((code >> shift) & 0xFF);
+  auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && !alnum(text.back())) text.pop_back();
+  while (!text.empty() && !alnum(text.front())) text.erase(text.begin());
+  return code ? text : std::string();
+}
+
+void BatchWindowCore::openWithChange(bool enabled, const std::string& name) {
+  current().set(&Fields::openWithAppEnabled, enabled);
+  current().set(&Fields::openWithAppName, name);
 }
 
 std::string BatchWindowCore::colorSpaceTitle() const {

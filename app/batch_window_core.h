@@ -69,8 +69,9 @@ class BatchWindowCore {
     std::function<std::shared_ptr<QVSettings>()> panelSettings;
     // Hands a request's jobs to the queue window and the job queue.
     std::function<void(const std::vector<std::shared_ptr<QVJobQueueItem>>&)> postJobs;
-    // A common profile by its colour-space tag; null when it cannot be had.
-    std::function<IccProfileHandle(int32_t tag)> commonProfile;
+    // An output profile by its colour-space tag, or by its name for tag 0; null when it cannot
+    // be had.
+    std::function<IccProfileHandle(int32_t tag, const std::string& name)> outputProfile;
     std::shared_ptr<ExportServices> services = ExportServices::shared();
   };
 
@@ -123,11 +124,21 @@ class BatchWindowCore {
   bool sixteenBitAllowed() const;
   bool compressedTiffAllowed() const;
   bool metadataAllowed() const;
+  // Only the TIFF writer embeds a thumbnail, and only beside an 8-bit image.
+  bool thumbnailAllowed() const;
   void jpegQualityChange(double sliderValue);
   void tagNamesChange(const std::string& text);
-  // The common profile of `tag`; the popup's title of the recipe's profile follows.
-  void colorSpaceChange(int32_t tag);
+  // The use-creator box and the creator field: the code from the text while the box is on, else
+  // none. The field shows creatorText afterwards.
+  void creatorCodeChange(bool use, const std::string& text);
+  // The recipe's creator code as four characters less the blanks and signs at either end.
+  std::string creatorText() const;
+  // A common profile by its tag, or a listed profile by its title (tag 0); the popup's title of
+  // the recipe's profile follows. A profile that does not load leaves the recipe as it was.
+  void colorSpaceChange(int32_t tag, const std::string& title);
   std::string colorSpaceTitle() const;
+  // The open-with box and popup.
+  void openWithChange(bool enabled, const std::string& name);
   void resolutionUnitChange(int32_t units);
   // The side-length or the box unit: the values are converted to the new unit.
   void scaleToMaxUnitChange(int32_t units);

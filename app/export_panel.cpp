@@ -143,6 +143,10 @@ const std::string& ExportPanelModel::extension() const {
   return formats()[size_t(options_.formatIndex)]->extension();
 }
 
+const std::string& ExportPanelModel::mimeType() const {
+  return formats()[size_t(options_.formatIndex)]->mimeType();
+}
+
 bool ExportPanelModel::sixteenBitAllowed() const {
   return formats()[size_t(options_.formatIndex)]->supports16bitChannels();
 }
@@ -297,4 +301,8 @@ void ExportPanelModel::configureJob(QVJobQueueItem& job, const std::filesystem::
     job.setEmbedSpotlightTagNamesInXMP(o.embedTagNamesInXMP);
   }
   job.setOutputProfile(profile);
+  if (o.openWith && !o.openWithApp.empty())
+    if (const auto apps = defaults_.dictionary_for_key("openWithApps"))
+      if (const auto app = apps->find(o.openWithApp); app != apps->end() && app->second.as_string())
+        job.setOpenWithAppPath(*app->second.as_string());
 }

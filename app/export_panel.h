@@ -32,6 +32,9 @@ struct ExportPanelOptions {
   std::string profileName;
   std::vector<std::string> tagNames;
   bool embedTagNamesInXMP = false;
+  // The application the written file opens in: a name of "openWithApps".
+  bool openWith = false;
+  std::string openWithApp;
 };
 
 // The rules of the export panel.
@@ -92,6 +95,8 @@ class ExportPanelModel {
   bool compressedTiffAllowed() const { return options_.depth != kBitDepth16; }
   QVExportFileType fileType() const;
   const std::string& extension() const;
+  const std::string& mimeType() const;
+  foundation::UserDefaults& defaults() const { return defaults_; }
 
   // OK: the options into the preferences and the job's fields.
   void writeDefaults(const std::filesystem::path& output, bool saveToOriginalFolder);

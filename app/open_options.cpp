@@ -14,6 +14,7 @@ constexpr const char* kCombinePixelShiftKey = "CombinePixelShiftImagesPentaxSony
 constexpr const char* kTeleconverterKey = "ApplyFujifilmDigitalTeleconverterCrop";
 constexpr const char* kAppleRawKey = "UseAppleRawOption";
 constexpr const char* kDisclosedKey = "OpenPanelAccessoryViewDisclosed";
+constexpr const char* kBatchDisclosedKey = "OpenPanelAccessoryViewDisclosedBatch";
 constexpr const char* kRawSizeKey = "RawImageSizeOption";
 constexpr const char* kTrimKeys[] = {"RawImageSizeLeftTrim", "RawImageSizeRightTrim",
                                      "RawImageSizeTopTrim", "RawImageSizeBottomTrim"};
@@ -21,6 +22,10 @@ constexpr const char* kLastOpenFolderKey = "lastOpenDocDir";
 constexpr const char* kSendToBatchKey = "SendOpenEventsToBatch";
 constexpr int kOK = 0;
 constexpr int64_t kFirstTrimTag = 1, kLastTrimTag = 99;
+
+const char* disclosedKey(OpenPanelKind kind) {
+  return kind == OpenPanelKind::Batch ? kBatchDisclosedKey : kDisclosedKey;
+}
 
 }  // namespace
 
@@ -30,27 +35,33 @@ RawSizeVisibility rawSizeVisibility(int64_t tag) {
   return {};
 }
 
-OpenOptions readOpenOptions(const foundation::UserDefaults& defaults) {
+OpenOptions readOpenOptions(const foundation::UserDefaults& defaults, OpenPanelKind kind) {
   OpenOptions options;
   options.recursive = defaults.bool_for_key(kRecursiveKey);
   options.rawImagesOnly = defaults.bool_for_key(kRawOnlyKey);
   options.dontCombinePixelShift = !defaults.bool_for_key(kCombinePixelShiftKey);
   options.teleconverterCrop = defaults.bool_for_key(kTeleconverterKey);
   options.appleRawTag = defaults.integer_for_key(kAppleRawKey);
-  options.disclosed = defaults.bool_for_key(kDisclosedKey);
+  options.disclosed = defaults.bool_for_key(disclosedKey(kind));
   options.rawSize.tag = defaults.integer_for_key(kRawSizeKey);
   for (size_t side = 0; side < options.rawSize.trims.size(); ++side)
     options.rawSize.trims[side] = defaults.integer_for_key(kTrimKeys[side]);
   return options;
 }
 
-void storeOpenOptions(foundation::UserDefaults& defaults, const OpenOptions& options) {
+void storeOpenOptionsDisclosed(foundation::UserDefaults& defaults, bool disclosed,
+                               OpenPanelKind kind) {
+  defaults.set(disclosedKey(kind), disclosed);
+}
+
+void storeOpenOptions(foundation::UserDefaults& defaults, const OpenOptions& options,
+                      OpenPanelKind kind) {
   defaults.set(kRecursiveKey, options.recursive);
   defaults.set(kRawOnlyKey, options.rawImagesOnly);
   defaults.set(kAppleRawKey, options.appleRawTag);
   defaults.set(kCombinePixelShiftKey, !options.dontCombinePixelShift);
   defaults.set(kTeleconverterKey, options.teleconverterCrop);
-  defaults.set(kDisclosedKey, options.disclosed);
+  storeOpenOptionsDisclosed(defaults, options.disclosed, kind);
   defaults.set(kRawSizeKey, options.rawSize.tag);
   for (size_t side = 0; side < options.rawSize.trims.size(); ++side)
     defaults.set(kTrimKeys[side], options.rawSize.trims[side]);

@@ -48,9 +48,16 @@ struct OpenOptions {
   RawSizeOptions rawSize;
   bool operator==(const OpenOptions&) const = default;
 };
-OpenOptions readOpenOptions(const foundation::UserDefaults& defaults);
-// Stored whatever the panel's answer.
-void storeOpenOptions(foundation::UserDefaults& defaults, const OpenOptions& options);
+// File ▸ Open's panel or the batch window's Choose Files: each keeps whether its options are
+// shown under a preference of its own.
+enum class OpenPanelKind { Documents, Batch };
+OpenOptions readOpenOptions(const foundation::UserDefaults& defaults,
+                            OpenPanelKind kind = OpenPanelKind::Documents);
+void storeOpenOptions(foundation::UserDefaults& defaults, const OpenOptions& options,
+                      OpenPanelKind kind = OpenPanelKind::Documents);
+// Whether the options are shown, alone: the batch window's panel keeps its options only on OK.
+void storeOpenOptionsDisclosed(foundation::UserDefaults& defaults, bool disclosed,
+                               OpenPanelKind kind);
 
 // The folder the open panel starts in: the last one opened from, while it still exists.
 std::optional<std::filesystem::path> openPanelStartFolder(const foundation::UserDefaults& defaults);

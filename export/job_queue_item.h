@@ -106,10 +106,11 @@ class QVJobQueueItem : public std::enable_shared_from_this<QVJobQueueItem> {
   // Stored for the producers; nothing reads them.
   bool imageProcessingNeeded() const { return image_processing_needed_; }
   void setImageProcessingNeeded(bool needed) { image_processing_needed_ = needed; }
-  bool tiffLittleEndian() const { return tiff_little_endian_; }
-  void setTiffLittleEndian(bool little) { tiff_little_endian_ = little; }
   bool embedProfile() const { return embed_profile_; }
   void setEmbedProfile(bool embed) { embed_profile_ = embed; }
+  // A TIFF's byte order (big-endian when NO) and its reduced-size second image.
+  bool tiffLittleEndian() const { return tiff_little_endian_; }
+  void setTiffLittleEndian(bool little) { tiff_little_endian_ = little; }
   bool embedThumbnail() const { return embed_thumbnail_; }
   void setEmbedThumbnail(bool embed) { embed_thumbnail_ = embed; }
 
@@ -159,7 +160,7 @@ class QVJobQueueItem : public std::enable_shared_from_this<QVJobQueueItem> {
   std::optional<std::vector<std::string>> tag_names_;
   bool embed_tag_names_in_xmp_ = false;
   bool image_processing_needed_ = true;
-  bool tiff_little_endian_ = false;
+  bool tiff_little_endian_ = true;
   bool embed_profile_ = false;
   bool embed_thumbnail_ = false;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr double kStripTargetBytes = 262144;  // 256 KiB of packed pixels a strip
+constexpr int64_t kThumbnailSide = 256;
 
 // libtiff reaches the pending file through its descriptor; closing it is the file's matter.
 int descriptor(thandle_t handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
@@ -95,7 +97,9 @@ int write_packed_strips(TIFF* tiff, const ImageBuffer& buffer, uint32_t strip_ro
 int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint32_t strip_rows,
                  uint16_t compression) {
   const int64_t packed_row = buffer.width * 3 * (bits_per_pixel == 48 ? 2 : 1);
-  if (bits_per_pixel == 48 && compression == COMPRESSION_NONE && buffer.row_bytes == packed_row) {
+  // Raw strips skip libtiff's byte swapping, so only a file in the pixels' order takes them.
+  if (bits_per_pixel == 48 && compression == COMPRESSION_NONE && buffer.row_bytes == packed_row &&
+      !TIFFIsByteSwapped(tiff)) {
     return write_packed_strips(tiff, buffer, strip_rows);
   }
   std::vector<uint8_t> strip;
@@ -122,6 +126,71 @@ int write_strips(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel, uint
     }
   }
   return 0;
+}
+
+// An 8-bit RGB image of at most kThumbnailSide pixels a side, each pixel the mean of the block
+// of the image it stands for.
+struct Thumbnail {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Thumbnail make_thumbnail(const ImageBuffer& buffer, int bits_per_pixel) {
+  Thumbnail thumb;
+  const int64_t side = std::max(buffer.width, buffer.height);
+  const double scale = side > kThumbnailSide ? double(kThumbnailSide) / double(side) : 1.0;
+  thumb.width = static_cast<uint32_t>(std::max<int64_t>(1, std::llround(buffer.width * scale)));
+  thumb.height = static_cast<uint32_t>(std::max<int64_t>(1, std::llround(buffer.height * scale)));
+  thumb.rgb.assign(size_t(thumb.width) * thumb.height * 3, 0);
+  const bool deep = bits_per_pixel == 48;
+  std::vector<uint64_t> sums(size_t(thumb.width) * 3);
+  std::vector<uint64_t> counts(thumb.width);
+  for (uint32_t ty = 0; ty < thumb.height; ++ty) {
+    const int64_t y0 = int64_t(ty) * buffer.height / thumb.height;
+    const int64_t y1 = std::max(y0 + 1, int64_t(ty + 1) * buffer.height / thumb.height);
+    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(counts.begin(), counts.end(), 0);
+    for (int64_t y = y0; y < y1; ++y) {
+      const uint8_t* row = bitmap_row(buffer, y);
+      for (int64_t x = 0; x < buffer.width; ++x) {
+        const size_t tx = size_t(x * thumb.width / buffer.width);
+        for (int c = 0; c < 3; ++c) {
+          // 16-bit samples are little-endian; their high byte is the 8-bit value.
+          sums[tx * 3 + size_t(c)] += deep ? row[x * 6 + c * 2 + 1] : row[x * 4 + 1 + c];
+        }
+        ++counts[tx];
+      }
+    }
+    for (uint32_t tx = 0; tx < thumb.width; ++tx)
+      for (int c = 0; c < 3; ++c)
+        thumb.rgb[(size_t(ty) * thumb.width + tx) * 3 + size_t(c)] = static_cast<uint8_t>(
+            (sums[tx * 3 + size_t(c)] + counts[tx] / 2) / std::max<uint64_t>(counts[tx], 1));
+  }
+  return thumb;
+}
+
+// The thumbnail as the file's second directory, a reduced-resolution image.
+int write_thumbnail(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel) {
+  Thumbnail thumb;
+  try {
+    thumb = make_thumbnail(buffer, bits_per_pixel);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  FieldSetter fields(tiff);
+  fields.set(-1, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  fields.set(-1, TIFFTAG_IMAGEWIDTH, thumb.width);
+  fields.set(-1, TIFFTAG_IMAGELENGTH, thumb.height);
+  fields.set(-1, TIFFTAG_SAMPLESPERPIXEL, 3);
+  fields.set(-1, TIFFTAG_BITSPERSAMPLE, 8);
+  fields.set(-1, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  fields.set(-1, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  fields.set(-1, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  fields.set(-1, TIFFTAG_ROWSPERSTRIP, thumb.height);
+  if (fields.status() != 0) return -1;
+  if (TIFFWriteEncodedStrip(tiff, 0, thumb.rgb.data(), static_cast<tmsize_t>(thumb.rgb.size())) < 0)
+    return -1;
+  return TIFFWriteDirectory(tiff) == 1 ? 0 : -1;
 }
 
 }  // namespace
@@ -159,7 +228,7 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   if (!file.ok()) return -1;
   const int fd = ::fileno(file.stream());
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(
-      path.filename().c_str(), "w", reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
+      path.filename().c_str(), job.tiffLittleEndian() ? "wl" : "wb", reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
       read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc));
   if (!tiff) return -1;
 
@@ -217,8 +286,13 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   if (write_strips(tiff.get(), buffer, bitsPerPixel, strip_rows, compression.compression) != 0) {
     return -1;
   }
-  // TIFFClose cannot report a failed last write, so the directory is written first.
-  if (TIFFFlush(tiff.get()) != 1) return -1;
+  // TIFFClose cannot report a failed last write, so the directories are written first.
+  if (job.embedThumbnail()) {
+    if (TIFFWriteDirectory(tiff.get()) != 1 || write_thumbnail(tiff.get(), buffer, bitsPerPixel) != 0)
+      return -1;
+  } else if (TIFFFlush(tiff.get()) != 1) {
+    return -1;
+  }
   tiff.reset();
   return file.commit() ? 0 : -1;
 }

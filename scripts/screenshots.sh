@@ -2,7 +2,9 @@
 # Runs the program under Xvfb on the sample chart and on a folder of camera samples and saves
 # a PNG of the screen for each, and of the settings, histogram and export panels, the rename
 # sheet, the open panel, the bookmarks window, the help window and the Preferences window on the
-# chart (the export panel with the last export's tags), then of the batch and job queue windows,
+# chart (the export panel with the last export's tags and an application to open the result
+# with), then of the batch window, its Choose Files panel with the open options and the job queue
+# window,
 # then of the info panel, the Settings menu's dialogs, the help's keys page, the
 # acknowledgements and the About panel, and of the info panel on a JPEG exiftool tagged with
 # exposure, lens and GPS values: build/screenshots/*.png,
@@ -126,6 +128,13 @@ shoot() {  # name, paths...
     sleep 1
     DISPLAY=$display import -window Batch "$out/batch-window.png" 2>/dev/null ||
       echo "no batch window"
+    # Choose Files (Alt+C) with its options shown.
+    DISPLAY=$display timeout 10 xdotool search --name "^Batch$" windowfocus key alt+c || true
+    sleep 3
+    DISPLAY=$display import -window Choose "$out/batch-choose-files.png" 2>/dev/null ||
+      echo "no choose files panel"
+    DISPLAY=$display timeout 10 xdotool key Escape || true
+    sleep 1
     DISPLAY=$display timeout 10 xdotool windowfocus "$window" key ctrl+e || true
     sleep 3
     DISPLAY=$display timeout 10 xdotool search --name "^Export$" windowfocus key Return || true
@@ -143,12 +152,20 @@ shoot() {  # name, paths...
   echo "saved $out/$name.png"
 }
 
-# The export panel shows the tags of the last export.
-preferences "<key>lastExportTagNames</key><array><string>Client</string><string>Final</string></array>"
+# The export panel shows the tags of the last export and opens the result with an application
+# of the private home's desktop.
+mkdir -p "$home/data/applications"
+printf '[Desktop Entry]\nType=Application\nName=Image Viewer\nExec=true %%f\nMimeType=image/tiff;\n' \
+  >"$home/data/applications/image-viewer.desktop"
+open_with="<key>openWithApps</key><dict><key>Image Viewer</key>"
+open_with+="<string>$home/data/applications/image-viewer.desktop</string></dict>"
+open_with+="<key>openWithAppSelected</key><string>Image Viewer</string>"
+open_with+="<key>openWithAppEnabled</key><true/>"
+preferences "<key>lastExportTagNames</key><array><string>Client</string><string>Final</string></array>$open_with"
 shoot colorchart "$samples/colorchart.dng"
 preferences ""
 shoot camera-folder "$samples/camera"
-preferences "<key>batchWindowIsOpen</key><true/>"
+preferences "<key>batchWindowIsOpen</key><true/><key>OpenPanelAccessoryViewDisclosedBatch</key><true/>"
 # A copy, so that the export the shot queues is written beside it, in the private home.
 cp "$samples/colorchart.dng" "$home/colorchart.dng"
 shoot batch "$home/colorchart.dng"

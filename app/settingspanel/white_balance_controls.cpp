@@ -158,6 +158,8 @@ class WhiteBalanceControls : public std::enable_shared_from_this<WhiteBalanceCon
 
   QVSettingsController& controller_;
   QVWBPresetsCatalog& catalog_;
+  // The image the group last showed: a newly loaded one starts on the DNG page.
+  std::weak_ptr<QVImageDocument> shownDocument_;
 };
 
 }  // namespace
@@ -575,7 +577,10 @@ void WhiteBalanceControls::updateWBInterface() {
   const int32_t mode = settings->whiteBalanceType();
   controls.selectPopupTag(kWhiteBalancePopup, mode);
   showAvailability();
-  if (!controller_.currentImageDocument()) {
+  const std::shared_ptr<QVImageDocument>& document = controller_.currentImageDocument();
+  const bool newImage = shownDocument_.lock() != document;
+  shownDocument_ = document;
+  if (!document) {
     showPage(WBPage::Multipliers);
     showTemperaturePage(std::nullopt, triple);
     showDngPage(nullptr, triple);
@@ -587,7 +592,8 @@ void WhiteBalanceControls::updateWBInterface() {
   showTemperaturePage(hasPresets ? std::optional<TemperaturePresets>(presets) : std::nullopt,
                       triple);
   showDngPage(spec, triple);
-  showPage(chooseWBPage(hasPresets, spec != nullptr, page(), mode));
+  showPage(chooseWBPage(hasPresets, spec != nullptr, newImage ? WBPage::DngTemperature : page(),
+                        mode));
 }
 
 void WhiteBalanceControls::showAvailability() {

@@ -28,7 +28,7 @@ class BatchWindowCoreTest : public ::testing::Test {
     BatchWindowCore::Hooks hooks;
     hooks.prompt = &prompt_;
     hooks.defaults = &defaults_;
-    hooks.commonProfile = [](int32_t) { return icc_profile_create_srgb(); };
+    hooks.outputProfile = [](int32_t, const std::string&) { return icc_profile_create_srgb(); };
     return BatchWindowCore::make(std::move(hooks));
   }
 
@@ -228,7 +228,7 @@ TEST_F(BatchWindowCoreTest, QualityResolutionSizesTagsAndProfile) {
   EXPECT_EQ(fields.spotlightTagNames->size(), 3u);
 
   EXPECT_EQ(core->colorSpaceTitle(), "sRGB");
-  core->colorSpaceChange(batch_window::kProfileProPhoto);
+  core->colorSpaceChange(batch_window::kProfileProPhoto, "ProPhoto RGB");
   EXPECT_EQ(fields.destProfileType, 103);
   EXPECT_EQ(core->colorSpaceTitle(), "ProPhoto RGB");
 }

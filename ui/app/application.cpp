@@ -19,10 +19,10 @@
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/display_profile.h"
 #include "ui/app/instance_server.h"
-#include "ui/app/open_panel.h"
 #include "ui/app/qt_prompt.h"
 #include "ui/app/window_application.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/open_panel.h"
 
 namespace {
 

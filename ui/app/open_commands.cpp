@@ -5,8 +5,8 @@
 
 #include "app/menu_validation.h"
 #include "app/open_options.h"
-#include "ui/app/open_panel.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/open_panel.h"
 
 void addOpenCommands(QMenu* fileMenu, QVImageWindowController& window,
                      foundation::UserDefaults& defaults, PromptPort& prompt,

@@ -311,13 +311,14 @@ void WindowApplication::buildBatchWindow(QMenu* windowMenu) {
     jobQueueWindow_->addJobs(jobs);
     setup_.jobQueue->postJobsToQueue(jobs);
   };
-  batchHooks.commonProfile = [this](int32_t tag) {
-    return export_panel::outputProfile(*setup_.services->profiles(), tag, {});
+  batchHooks.outputProfile = [this](int32_t tag, const std::string& name) {
+    return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
   };
   auto batchCore = BatchWindowCore::make(std::move(batchHooks));
   if (!batchCore) return;
   QVBatchWindowController::Setup batchSetup;
   batchSetup.defaults = &defaults;
+  batchSetup.profileItems = histogramPanel_.profileItems();
   batchSetup.savedSettings = [] {
     std::vector<std::pair<std::string, fs::path>> saved;
     for (const PresetMenuItem& item : savedPresetsMenu(presetProductFolders(), false))

@@ -25,8 +25,11 @@
 #include <QVBoxLayout>
 
 #include "app/preferences_keys.h"
+#include "color/profiles_list.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
+#include "ui/imagewindow/open_panel.h"
+#include "ui/imagewindow/open_with_controls.h"
 
 namespace fs = std::filesystem;
 using Fields = QVBatchSettings::Fields;
@@ -38,6 +41,8 @@ namespace {
 constexpr int kActiveColumn = 0, kNameColumn = 1;
 constexpr int kFixedSettingsItems = 5;  // "Camera Default" to "Currently Active Settings"
 constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kPresentProfileTag = -1;  // the colour-space popup's item 0: the recipe's choice
+constexpr int kCreatorCodeLength = 4;
 
 const QStringList kNameParts = {"",
                                 "Original Name",
@@ -118,7 +123,7 @@ QVBatchWindowController::QVBatchWindowController(std::unique_ptr<BatchWindowCore
   columns->addLayout(left, 1);
   columns->addWidget(buildExportOptions(), 1);
   auto* intake = new QHBoxLayout;
-  auto* chooseFiles = new QPushButton("Choose Files…", this);
+  auto* chooseFiles = new QPushButton("&Choose Files…", this);
   chooseFiles->setObjectName("chooseFilesButton");
   auto* processImages = new QPushButton("Process Selected Images", this);
   processImages->setObjectName("processImageButton");
@@ -132,10 +137,16 @@ QVBatchWindowController::QVBatchWindowController(std::unique_ptr<BatchWindowCore
   connect(processImages, &QPushButton::clicked, this, [this] {
     if (setup_.batchProcessSelectedImages) setup_.batchProcessSelectedImages();
   });
+  updateExportColorSpacePopup();
   updateWindowForBatchSettings();
+  profilesObserver_ = foundation::NotificationCenter::default_center().add_observer(
+      QVProfilesList::kProfilesListModified, nullptr,
+      [this](const foundation::Notification&) { updateExportColorSpacePopup(); });
 }
 
-QVBatchWindowController::~QVBatchWindowController() = default;
+QVBatchWindowController::~QVBatchWindowController() {
+  foundation::NotificationCenter::default_center().remove_observer(profilesObserver_);
+}
 
 QWidget* QVBatchWindowController::buildRecipeTable() {
   auto* box = new QGroupBox("Batch Settings", this);
@@ -210,10 +221,19 @@ QWidget* QVBatchWindowController::buildSettingsAndOutput() {
   folderRow->addWidget(saveToFolder_);
   folderRow->addWidget(folder, 1);
   folderRow->addWidget(select);
+  OpenWithControls::Setup openWith;
+  openWith.defaults = setup_.defaults;
+  openWith.mimeType = [this] { return core_->current().fields().exportMimeType; };
+  openWith.changed = [this](bool enabled, const std::string& name) {
+    if (!showing_) core_->openWithChange(enabled, name);
+  };
+  openWith.listModified = [this] { updateWindowForBatchSettings(); };
+  openWith_ = new OpenWithControls(std::move(openWith), box);
   auto* form = new QFormLayout(box);
   form->addRow("Settings:", settingsRow);
   form->addRow("Save to:", saveToOriginal_);
   form->addRow("", folderRow);
+  form->addRow("", openWith_);
   connect(settings, &QComboBox::activated, this, [this](int index) { settingsChange(index); });
   connect(load, &QPushButton::clicked, this, [this] {
     const QString start =
@@ -294,17 +314,23 @@ QWidget* QVBatchWindowController::buildExportOptions() {
   formatOptions_ = formatPages.pages;
   quality_ = formatPages.quality;
   qualityText_ = formatPages.qualityText;
+  formatPages.tiffRow->insertWidget(2, addCheckbox("tiffLittleEndianCheckbox", "Little-endian"));
 
-  QComboBox* colorSpace = addPopup("exportColorSpacePopup", {{"sRGB", 0}});
-  addHeading(colorSpace, "Common Profiles");
-  for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles)
-    colorSpace->addItem(QVBatchSettings::builtinProfileName(common.type), common.tag);
+  QComboBox* colorSpace = addPopup("exportColorSpacePopup", {});
 
   auto* metadata = new QHBoxLayout;
   metadata->addWidget(addCheckbox("embedProfileCheckbox", "Profile"));
   metadata->addWidget(addCheckbox("embedEXIFCheckbox", "EXIF"));
   metadata->addWidget(addCheckbox("embedIPTCCheckbox", "IPTC"));
+  metadata->addWidget(addCheckbox("embedThumbnailCheckbox", "Thumbnail"));
   metadata->addStretch();
+  auto* creator = new QHBoxLayout;
+  creator->addWidget(addCheckbox("useCreatorCheckbox", "Creator code:"));
+  QLineEdit* creatorText = addField("creatorText");
+  creatorText->setMaxLength(kCreatorCodeLength);
+  creatorText->setMaximumWidth(60);
+  creator->addWidget(creatorText);
+  creator->addStretch();
   auto* tags = new QHBoxLayout;
   QLineEdit* tagNames = addField("spotlightTagsText");
   tagNames->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -328,6 +354,7 @@ QWidget* QVBatchWindowController::buildExportOptions() {
   form->addRow("Profile:", colorSpace);
   form->addRow("Embed:", metadata);
   form->addRow("Tags:", tags);
+  form->addRow("", creator);
   form->addRow("Resolution:", resolution);
   form->addRow("Scale to:", addPopup("scaleToPopup", export_items::scaleTo()));
   form->addRow("", scaleFields_);
@@ -349,7 +376,11 @@ QWidget* QVBatchWindowController::buildExportOptions() {
           [this](int tag) { core_->current().set(&Fields::exportPngFilterType, tag); });
   onPopup("pngInterlacedPopup",
           [this](int tag) { core_->current().set(&Fields::exportPngInterlaceType, tag); });
-  onPopup("exportColorSpacePopup", [this](int tag) { core_->colorSpaceChange(tag); });
+  connect(colorSpace, &QComboBox::activated, this, [this, colorSpace] {
+    if (tagOf(colorSpace) != kPresentProfileTag)
+      core_->colorSpaceChange(tagOf(colorSpace), colorSpace->currentText().toStdString());
+    updateWindowForBatchSettings();
+  });
   onPopup("resolutionUnitsPopup", [this](int tag) { core_->resolutionUnitChange(tag); });
   onPopup("scaleToPopup", [this](int tag) { core_->current().set(&Fields::scaleToOption, tag); });
   onPopup("scaleToMaxUnitsPopup", [this](int tag) { core_->scaleToMaxUnitChange(tag); });
@@ -363,12 +394,21 @@ QWidget* QVBatchWindowController::buildExportOptions() {
       {"embedProfileCheckbox", &Fields::exportEmbedProfile},
       {"embedEXIFCheckbox", &Fields::exportEmbedEXIF},
       {"embedIPTCCheckbox", &Fields::exportEmbedIPTC},
-      {"embedSpotlightTagsInXMPCheckbox", &Fields::exportEmbedSpotlightTagNamesInXMP}};
+      {"embedSpotlightTagsInXMPCheckbox", &Fields::exportEmbedSpotlightTagNamesInXMP},
+      {"embedThumbnailCheckbox", &Fields::exportEmbedThumbnail},
+      {"tiffLittleEndianCheckbox", &Fields::exportTiffLittleEndian}};
   for (const auto& [name, member] : boxes) {
     QCheckBox* check = checkbox(name);
     connect(check, &QCheckBox::clicked, this,
             [this, member = member](bool on) { core_->current().set(member, on); });
   }
+  connect(checkbox("useCreatorCheckbox"), &QCheckBox::clicked, this, [this] { creatorChange(); });
+  connect(creatorText, &QLineEdit::textEdited, this, [this] {
+    core_->creatorCodeChange(checkbox("useCreatorCheckbox")->isChecked(),
+                             field("creatorText")->text().toStdString());
+  });
+  // Leaving the field shows the code as stored.
+  connect(creatorText, &QLineEdit::editingFinished, this, [this] { creatorChange(); });
   // Tags are taken when the field is left, not on every keystroke.
   connect(tagNames, &QLineEdit::editingFinished, this, [this, tagNames] {
     core_->tagNamesChange(tagNames->text().toStdString());
@@ -494,7 +534,33 @@ void QVBatchWindowController::updateWindowForBatchSettings() {
   field("incrementText")->setText(QString::number(fields.renameNumberIncrement));
   exampleText_->setText(text(core_->exampleName()));
   showExportOptions();
+  openWith_->showChoice(fields.openWithAppName.value_or(""), fields.openWithAppEnabled);
   showing_ = false;
+}
+
+void QVBatchWindowController::creatorChange() {
+  const bool use = checkbox("useCreatorCheckbox")->isChecked();
+  core_->creatorCodeChange(use, field("creatorText")->text().toStdString());
+  field("creatorText")->setEnabled(use);
+  if (use) field("creatorText")->setText(text(core_->creatorText()));
+}
+
+void QVBatchWindowController::updateExportColorSpacePopup() {
+  QComboBox* colorSpace = popup("exportColorSpacePopup");
+  colorSpace->clear();
+  colorSpace->addItem(text(core_->colorSpaceTitle()), kPresentProfileTag);
+  colorSpace->insertSeparator(1);
+  const auto items = setup_.profileItems ? setup_.profileItems()
+                                         : histogram_panel::colorSpaceItems({}, {}, {});
+  for (const histogram_panel::ColorSpaceItem& item : items) {
+    if (item.separator) {
+      colorSpace->insertSeparator(colorSpace->count());
+      continue;
+    }
+    colorSpace->addItem(text(item.title), item.tag);
+    if (!item.enabled) setItemEnabled(colorSpace, colorSpace->count() - 1, false);
+  }
+  colorSpace->setCurrentIndex(0);
 }
 
 void QVBatchWindowController::showExportOptions() {
@@ -521,6 +587,14 @@ void QVBatchWindowController::showExportOptions() {
     checkbox(name)->setChecked(on);
     checkbox(name)->setEnabled(metadata);
   }
+  QCheckBox* thumbnail = checkbox("embedThumbnailCheckbox");
+  thumbnail->setEnabled(core_->thumbnailAllowed());
+  thumbnail->setChecked(fields.exportEmbedThumbnail && core_->thumbnailAllowed());
+  checkbox("tiffLittleEndianCheckbox")->setChecked(fields.exportTiffLittleEndian);
+  checkbox("useCreatorCheckbox")->setChecked(fields.exportCreatorCode != 0);
+  field("creatorText")->setEnabled(fields.exportCreatorCode != 0);
+  if (fields.exportCreatorCode != 0)
+    field("creatorText")->setText(text(core_->creatorText()));
   QLineEdit* tagNames = field("spotlightTagsText");
   tagNames->setEnabled(metadata);
   QStringList names;
@@ -559,10 +633,18 @@ bool QVBatchWindowController::recursive() const {
 }
 
 void QVBatchWindowController::chooseFiles() {
-  const QStringList chosen = QFileDialog::getOpenFileNames(this, "Choose");
-  std::vector<fs::path> paths;
-  for (const QString& path : chosen) paths.emplace_back(path.toStdString());
-  if (!paths.empty()) createJobsForFiles(paths);
+  if (!setup_.defaults) return;
+  auto* panel = new OpenPanel(this, *setup_.defaults, OpenPanelKind::Batch);
+  panel->setObjectName("chooseFilesPanel");
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setWindowModality(Qt::WindowModal);
+  // The options are stored before the jobs are made, which read the sub-folder choice.
+  connect(panel, &QDialog::finished, this, [this, panel](int result) {
+    std::vector<fs::path> paths;
+    for (const std::string& path : panel->finish(result)) paths.emplace_back(path);
+    if (!paths.empty()) createJobsForFiles(paths);
+  });
+  panel->open();
 }
 
 void QVBatchWindowController::showWindow() {

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include "app/batch_window_core.h"
+#include "app/histogram_panel.h"
+#include "platform/foundation/notification_center.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,7 @@ class QRadioButton;
 class QSlider;
 class QStackedWidget;
 class QTableWidget;
+class OpenWithControls;
 
 // The batch window: the recipe table, the current recipe's develop settings, output folder,
 // naming and export options, and the ways images reach the recipes (dropped files, Choose
@@ -34,6 +37,8 @@ class QVBatchWindowController : public QWidget {
     std::function<void()> batchProcessSelectedImages;
     // The window was closed.
     std::function<void()> closed;
+    // The colour-space popup's profiles, asked again on "ProfilesListModified".
+    std::function<std::vector<histogram_panel::ColorSpaceItem>()> profileItems;
   };
   QVBatchWindowController(std::unique_ptr<BatchWindowCore> core, Setup setup, QWidget* parent);
   ~QVBatchWindowController() override;
@@ -54,6 +59,7 @@ class QVBatchWindowController : public QWidget {
   QCheckBox* checkbox(const char* name) const;
   QPushButton* button(const char* name) const;
   QLabel* exampleText() const { return exampleText_; }
+  OpenWithControls* openWith() const { return openWith_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,6 +84,9 @@ class QVBatchWindowController : public QWidget {
   void exportFieldsChange();
   void chooseFiles();
   bool recursive() const;
+  // The colour-space popup: the recipe's choice, then the common and installed profiles.
+  void updateExportColorSpacePopup();
+  void creatorChange();
 
   std::unique_ptr<BatchWindowCore> core_;
   Setup setup_;
@@ -90,4 +99,6 @@ class QVBatchWindowController : public QWidget {
   QSlider* quality_ = nullptr;
   QLabel* qualityText_ = nullptr;
   QLabel* exampleText_ = nullptr;
+  OpenWithControls* openWith_ = nullptr;
+  foundation::NotificationCenter::ObserverId profilesObserver_ = 0;
 };

@@ -112,10 +112,10 @@ FormatOptionPages makeFormatOptionPages(QWidget* owner) {
   made.qualityRow->addWidget(made.qualityText);
   made.pages->addWidget(qualityPage);
   auto* tiffPage = new QWidget(owner);
-  auto* tiffRow = new QHBoxLayout(tiffPage);
-  tiffRow->addWidget(new QLabel("Compression:", tiffPage));
-  tiffRow->addWidget(makePopup(owner, "tiffCompressionPopup", tiffCompressions()));
-  tiffRow->addStretch();
+  made.tiffRow = new QHBoxLayout(tiffPage);
+  made.tiffRow->addWidget(new QLabel("Compression:", tiffPage));
+  made.tiffRow->addWidget(makePopup(owner, "tiffCompressionPopup", tiffCompressions()));
+  made.tiffRow->addStretch();
   made.pages->addWidget(tiffPage);
   auto* pngPage = new QWidget(owner);
   auto* pngRow = new QHBoxLayout(pngPage);

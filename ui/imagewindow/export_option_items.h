@@ -45,6 +45,7 @@ struct FormatOptionPages {
   QSlider* quality;
   QLabel* qualityText;
   QHBoxLayout* qualityRow;
+  QHBoxLayout* tiffRow;
 };
 FormatOptionPages makeFormatOptionPages(QWidget* owner);
 // The size pages by scalePage(): scalePercentText; scaleToMaxText with scaleToMaxUnitsPopup;

@@ -16,7 +16,9 @@
 #include <QStandardItemModel>
 
 #include "app/batch_window_core.h"
+#include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
+#include "ui/imagewindow/open_with_controls.h"
 
 namespace {
 
@@ -110,6 +112,18 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   tagsRow->addWidget(tagNames_, 1);
   tagsRow->addWidget(tagsInXmp_);
 
+  OpenWithControls::Setup openWith;
+  openWith.defaults = &model_.defaults();
+  openWith.mimeType = [this] { return model_.mimeType(); };
+  // The box and popup are remembered as soon as they change.
+  openWith.changed = [this](bool enabled, const std::string& name) {
+    model_.defaults().set("openWithAppEnabled", enabled);
+    model_.defaults().set("openWithAppSelected", name);
+    model_.defaults().synchronize();
+  };
+  openWith.listModified = [this] { showOpenWith(); };
+  openWith_ = new OpenWithControls(std::move(openWith), this);
+
   auto* resolutionRow = new QHBoxLayout;
   resolutionRow->addWidget(addNumber("resolutionText", o.scale.resolution));
   resolutionRow->addWidget(addPopup("resolutionUnitsPopup", export_items::resolutionUnits()));
@@ -140,6 +154,7 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   form->addRow("", scaleFields_);
   form->addRow("Resampling:", addPopup("scaleQualityPopup", export_items::scaleQualities()));
   form->addRow("Output size:", outputSize_);
+  form->addRow("", openWith_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
@@ -147,6 +162,7 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   setMinimumSize(752, 248);
 
   showOptions();
+  showOpenWith();
   refreshOutputSize();
   QComboBox* saveTo = popup("defaultSaveToFolderPopup");
   selectTag(saveTo, places_.toImageFolder ? kSaveToImageFolder : kSaveToLastFolder);
@@ -272,6 +288,8 @@ void QVExportPanel::readOptions() {
   o.embedIPTC = iptc_->isChecked();
   o.tagNames = batch_window::parseTagNames(tagNames_->text().toStdString());
   o.embedTagNamesInXMP = tagsInXmp_->isChecked();
+  o.openWith = openWith_->checkbox()->isChecked();
+  o.openWithApp = openWith_->popup()->currentText().toStdString();
   QComboBox* colorSpace = popup("exportColorSpacePopup");
   o.profileTag = tagOf(colorSpace);
   o.profileName = o.profileTag == 0 ? colorSpace->currentText().toStdString() : std::string();
@@ -292,6 +310,12 @@ void QVExportPanel::refreshOutputSize() {
   const QVSize size =
       outputSizeForExportOptions(model_.options().scale, {double(source_.width()), double(source_.height())});
   outputSize_->setText(QString::fromStdString(ep::outputSizeText(size)));
+}
+
+void QVExportPanel::showOpenWith() {
+  const foundation::UserDefaults& defaults = model_.defaults();
+  openWith_->showChoice(defaults.string_for_key("openWithAppSelected").value_or(""),
+                        defaults.bool_for_key("openWithAppEnabled"));
 }
 
 QString QVExportPanel::outputPath() const { return path_->text(); }

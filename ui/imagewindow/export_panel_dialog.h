@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 class QStackedWidget;
+class OpenWithControls;
 
 // The export panel: where to write the current image and how. Its controls follow the
 // export model's rules; OK leaves the choices in the model and the chosen path.
@@ -34,6 +35,7 @@ class QVExportPanel : public QDialog {
   QComboBox* popup(const char* name) const;
   QLineEdit* field(const char* name) const;
   QLabel* outputSizeText() const { return outputSize_; }
+  OpenWithControls* openWith() const { return openWith_; }
 
  private:
   QComboBox* addPopup(const char* name, const std::vector<std::pair<QString, int>>& items);
@@ -42,6 +44,8 @@ class QVExportPanel : public QDialog {
   void showOptions();
   void readOptions();
   void refreshOutputSize();
+  // The open-with controls from "openWithAppSelected" and "openWithAppEnabled".
+  void showOpenWith();
   void formatChanged();
   void unitsChanged(QComboBox* popup, int& shown, const std::vector<QLineEdit*>& fields);
 
@@ -59,6 +63,7 @@ class QVExportPanel : public QDialog {
   QLineEdit* tagNames_ = nullptr;
   QCheckBox* tagsInXmp_ = nullptr;
   QLabel* outputSize_ = nullptr;
+  OpenWithControls* openWith_ = nullptr;
   std::vector<histogram_panel::ColorSpaceItem> profiles_;
   int shownResolutionUnits_ = 0, shownMaxUnits_ = 0, shownBoxUnits_ = 0;
 };

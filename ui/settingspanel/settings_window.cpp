@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "app/settingspanel/help_anchors.h"
 #include "app/settingspanel/settings_controller.h"
+#include "ui/imagewindow/image_window.h"
 #include "ui/settingspanel/black_and_white_pane.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/curve_pane.h"
@@ -132,6 +134,11 @@ bool QVSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   if (!helpKey || !(key->modifiers() & Qt::ControlModifier)) return false;
   showHelpForSelectedItem();
   return true;
+}
+
+void QVSettingsWindow::enterEvent(QEnterEvent* event) {
+  if (dynamic_cast<QVImageWindowController*>(QApplication::activeWindow())) activateWindow();
+  QWidget::enterEvent(event);
 }
 
 void QVSettingsWindow::keyPressEvent(QKeyEvent* event) {

@@ -42,6 +42,8 @@ class QVSettingsWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A key nothing in the panel took is offered to the parent window's commands.
   void keyPressEvent(QKeyEvent* event) override;
+  // The pointer coming in from an image window brings the keyboard with it.
+  void enterEvent(QEnterEvent* event) override;
 
  private:
   void rebuildSettingsPopup();

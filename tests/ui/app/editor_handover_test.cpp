@@ -44,6 +44,24 @@ TEST_F(EditorHandoverTest, TheFileIsTheProgramsOneArgumentAsItIs) {
   EXPECT_FALSE(fs::exists(scratch_ / "hacked2"));
 }
 
+// A desktop entry's program is started by its Exec line, the file in place of its field code
+// as one argument, never through a shell.
+TEST_F(EditorHandoverTest, ADesktopEntryStartsItsExecLineWithTheFile) {
+  const fs::path program = writeProgram("my viewer", fs::perms::owner_all);
+  const fs::path entry = scratch_ / "viewer.desktop";
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\""
+                       << program.string() << "\" %f --second\n";
+  const fs::path file = scratch_ / "a b; touch hacked $(touch hacked2).tif";
+  ASSERT_TRUE(openFileWithProgram(file, entry.string()));
+  EXPECT_EQ(waitForOutput(program), "2\n" + file.string());
+  EXPECT_FALSE(fs::exists(scratch_ / "hacked"));
+  EXPECT_FALSE(fs::exists(scratch_ / "hacked2"));
+  // An entry that would hand the name to a shell is not started.
+  const fs::path shell = scratch_ / "shell.desktop";
+  std::ofstream(shell) << "[Desktop Entry]\nType=Application\nName=Shell\nExec=sh -c \"cat %f\"\n";
+  EXPECT_FALSE(openFileWithProgram(file, shell.string()));
+}
+
 TEST_F(EditorHandoverTest, OnlyAnExecutableFileIsStarted) {
   const fs::path file = scratch_ / "image.tif";
   const fs::path plain = writeProgram("plain", fs::perms::owner_read | fs::perms::owner_write);

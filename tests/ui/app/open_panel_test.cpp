@@ -1,4 +1,4 @@
-#include "ui/app/open_panel.h"
+#include "ui/imagewindow/open_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,21 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "app/image_document.h"
+#include "color/profiles_list.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/app/scripted_prompt.h"
+#include "ui/imagewindow/open_panel.h"
+#include "ui/imagewindow/open_with_controls.h"
 
 namespace {
 
@@ -35,10 +48,15 @@ class BatchWindowTest : public app_test::QuillmarkTest {
     hooks.postJobs = [this](const std::vector<std::shared_ptr<QVJobQueueItem>>& jobs) {
       posted_.insert(posted_.end(), jobs.begin(), jobs.end());
     };
+    hooks.outputProfile = [this](int32_t tag, const std::string& name) {
+      profilesAsked_.emplace_back(tag, name);
+      return icc_profile_create_srgb();
+    };
     auto core = BatchWindowCore::make(std::move(hooks));
     ASSERT_TRUE(core);
     QVBatchWindowController::Setup setup;
     setup.defaults = defaults_.get();
+    setup.profileItems = [this] { return histogram_panel::colorSpaceItems({}, displays_, {}); };
     window_ = std::make_unique<QVBatchWindowController>(std::move(core), setup, nullptr);
     window_->show();
   }
@@ -62,8 +80,46 @@ class BatchWindowTest : public app_test::QuillmarkTest {
   std::unique_ptr<foundation::UserDefaults> defaults_;
   app_test::ScriptedPrompt prompt_;
   std::vector<std::shared_ptr<QVJobQueueItem>> posted_;
+  std::vector<std::pair<int32_t, std::string>> profilesAsked_;
+  std::vector<std::string> displays_;
   std::unique_ptr<QVBatchWindowController> window_;
 };
+
+struct WrittenTiff {
+  std::string byteOrder;
+  int directories = 0;
+  uint32_t width = 0, height = 0, thumbWidth = 0, thumbHeight = 0;
+  uint32_t thumbKind = 0;
+  // The RGB of each image at 5/12 of its width and 3/8 of its height: inside one chart patch.
+  std::vector<uint8_t> middle, thumbMiddle;
+};
+
+std::optional<WrittenTiff> readTiff(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  WrittenTiff written;
+  written.byteOrder.resize(2);
+  if (!in.read(written.byteOrder.data(), 2)) return std::nullopt;
+  TIFF* tiff = TIFFOpen(file.c_str(), "r");
+  if (!tiff) return std::nullopt;
+  const auto middle = [tiff](uint32_t width, uint32_t height) {
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(tiff)));
+    TIFFReadScanline(tiff, row.data(), height * 3 / 8);
+    const auto x = std::ptrdiff_t(width * 5 / 12 * 3);
+    return std::vector<uint8_t>(row.begin() + x, row.begin() + x + 3);
+  };
+  written.directories = TIFFNumberOfDirectories(tiff);
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &written.width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &written.height);
+  written.middle = middle(written.width, written.height);
+  if (written.directories > 1 && TIFFSetDirectory(tiff, 1)) {
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &written.thumbWidth);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &written.thumbHeight);
+    TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &written.thumbKind);
+    written.thumbMiddle = middle(written.thumbWidth, written.thumbHeight);
+  }
+  TIFFClose(tiff);
+  return written;
+}
 
 // The recipe edited here and written when the window closes is the one the batch command uses.
 TEST_F(BatchWindowTest, ARecipeEditedAndSavedIsTheOneTheBatchCommandUses) {
@@ -126,6 +182,171 @@ TEST_F(BatchWindowTest, OpenImagesMakeOneJobPerEnabledRecipe) {
     EXPECT_EQ(posted_[i]->jobName(), names[i]);
     EXPECT_EQ(posted_[i]->imageDocument(), docs[i / 2]);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The byte-order and thumbnail boxes reach the file the batch command writes from the recipe.
+TEST_F(BatchWindowTest, TheTiffBoxesChangeTheWrittenFile) {
+  QCheckBox* thumbnail = window_->checkbox("embedThumbnailCheckbox");
+  EXPECT_FALSE(thumbnail->isEnabled());  // 16 bits
+  struct Case {
+    const char* recipe;
+    bool littleEndian, thumbnail;
+    const char* byteOrder;
+    int directories;
+  };
+  const Case cases[] = {{"Intel", true, false, "II", 1}, {"Motorola", false, true, "MM", 2}};
+  for (const Case& c : cases) {
+    if (&c != cases) window_->button("newBatchButton")->click();
+    QTableWidget* table = window_->batchSettingsTable();
+    table->item(int(window_->core().currentRow()), 1)->setText(c.recipe);
+    choose("bitDepthPopup", kBitDepth8);
+    ASSERT_TRUE(thumbnail->isEnabled());
+    choose("scaleToPopup", kScaleToPercentage);
+    type(window_->field("scalePercentText"), "400");
+    QCheckBox* little = window_->checkbox("tiffLittleEndianCheckbox");
+    if (little->isChecked() != c.littleEndian) little->click();
+    if (thumbnail->isChecked() != c.thumbnail) thumbnail->click();
+  }
+  window_->close();
+
+  const fs::path raw = root_ / "chart.dng";
+  app_test::writeKitDng(raw);
+  for (const Case& c : cases) {
+    const fs::path out = root_ / c.recipe;
+    const auto result = run({"--batch", c.recipe, "--output", out.string(), raw});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const auto written = readTiff(out / "chart.tif");
+    ASSERT_TRUE(written) << c.recipe;
+    EXPECT_EQ(written->byteOrder, c.byteOrder) << c.recipe;
+    ASSERT_EQ(written->directories, c.directories) << c.recipe;
+    if (!c.thumbnail) continue;
+    // A reduced image of at most 256 pixels a side, in the image's proportions and colours.
+    EXPECT_EQ(written->thumbKind, uint32_t(FILETYPE_REDUCEDIMAGE));
+    EXPECT_EQ(std::max(written->thumbWidth, written->thumbHeight), 256u);
+    EXPECT_NEAR(double(written->thumbWidth) / written->thumbHeight,
+                double(written->width) / written->height, 0.02);
+    ASSERT_EQ(written->thumbMiddle.size(), 3u);
+    for (size_t ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(written->thumbMiddle[ch], written->middle[ch], 3) << ch;
+  }
+}
+
+TEST_F(BatchWindowTest, TheCreatorCodeFollowsItsBoxAndField) {
+  QCheckBox* use = window_->checkbox("useCreatorCheckbox");
+  QLineEdit* text = window_->field("creatorText");
+  const auto code = [this] { return window_->core().current().fields().exportCreatorCode; };
+  EXPECT_FALSE(use->isChecked());
+  EXPECT_FALSE(text->isEnabled());
+  use->click();
+  EXPECT_TRUE(text->isEnabled());
+  type(text, " 8BI");
+  EXPECT_EQ(code(), four_char_code("8BI "));
+  type(text, "-ab-");
+  emit text->editingFinished();
+  EXPECT_EQ(code(), four_char_code("ab  "));
+  EXPECT_EQ(text->text(), "ab");  // the code as stored, less its blanks
+  use->click();
+  EXPECT_EQ(code(), 0u);
+  EXPECT_FALSE(text->isEnabled());
+  // A recipe with a code shows the box on.
+  window_->core().current().setExportCreatorCodeWithString("ttxt");
+  window_->updateWindowForBatchSettings();
+  EXPECT_TRUE(use->isChecked());
+  EXPECT_EQ(text->text(), "ttxt");
+}
+
+TEST_F(BatchWindowTest, TheColourSpacePopupListsTheInstalledProfilesAsTheyChange) {
+  QComboBox* colorSpace = window_->popup("exportColorSpacePopup");
+  EXPECT_EQ(colorSpace->findText("Studio Display"), -1);
+  displays_ = {"Studio Display"};
+  foundation::NotificationCenter::default_center().post(QVProfilesList::kProfilesListModified);
+  const int heading = colorSpace->findText("System Display Profiles");
+  const int index = colorSpace->findText("Studio Display");
+  ASSERT_GT(heading, 0);
+  ASSERT_EQ(index, heading + 1);
+  auto* model = static_cast<QStandardItemModel*>(colorSpace->model());
+  EXPECT_FALSE(model->item(heading)->isEnabled());
+  colorSpace->setCurrentIndex(index);
+  emit colorSpace->activated(index);
+  ASSERT_EQ(profilesAsked_.size(), 1u);
+  EXPECT_EQ(profilesAsked_[0], (std::pair<int32_t, std::string>{0, "Studio Display"}));
+  EXPECT_TRUE(window_->core().current().destProfile());
+  // Item 0 shows the recipe's choice and stays selected.
+  EXPECT_EQ(colorSpace->currentIndex(), 0);
+  EXPECT_EQ(colorSpace->itemText(0).toStdString(), window_->core().colorSpaceTitle());
+}
+
+// A folder chosen in the panel is taken with its sub-folders when the panel's box says so, and
+// the panel's options are stored before the jobs are made.
+TEST_F(BatchWindowTest, ChooseFilesTakesAFolderWithThePanelsOptions) {
+  const fs::path shoot = root_ / "shoot";
+  fs::create_directories(shoot / "day2");
+  test_support::write_kit_raws(shoot, {"top.dng"});
+  test_support::write_kit_raws(shoot / "day2", {"deep.dng"});
+  window_->button("chooseFilesButton")->click();
+  auto* panel = window_->findChild<OpenPanel*>("chooseFilesPanel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->labelText(QFileDialog::Accept), "Choose");
+  panel->optionsView()->findChild<QCheckBox*>("recursivelyOpenSubfoldersButton")->setChecked(true);
+  panel->optionsView()->findChild<QCheckBox*>("combinePixelShiftImagesPentaxSonyButton")
+      ->setChecked(false);
+  panel->setDirectory(QString::fromStdString(root_.string()));
+  panel->selectFile(QString::fromStdString(shoot.string()));
+  QPushButton* choose = panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+  ASSERT_TRUE(QTest::qWaitFor([choose] { return choose->isEnabled(); }));
+  choose->click();
+  EXPECT_TRUE(defaults_->bool_for_key("OpenImageSubfoldersRecursively"));
+  EXPECT_TRUE(defaults_->bool_for_key("CombinePixelShiftImagesPentaxSony"));
+  EXPECT_EQ(defaults_->string_for_key("lastOpenDocDir"), shoot.string());
+  std::vector<std::string> names;
+  for (const auto& job : posted_) names.push_back(job->jobName());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"deep.tif", "top.tif"}));
+}
+
+// An application of the desktop chosen for open-with is remembered, shown, set on the recipe and
+// given to its jobs.
+TEST_F(BatchWindowTest, AnApplicationChosenToOpenWithReachesTheRecipeAndItsJobs) {
+  const fs::path applications = root_ / "data" / "applications";
+  fs::create_directories(applications);
+  const fs::path entry = applications / "tiffview.desktop";
+  std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Tiff View\n"
+                          "Exec=tiffview %f\nMimeType=image/tiff;\n";
+  OpenWithControls* openWith = window_->openWith();
+  EXPECT_FALSE(openWith->checkbox()->isChecked());
+  bool listed = false;
+  QTimer::singleShot(0, [this, &listed] {
+    auto* chooser = window_->findChild<QDialog*>("openWithChooser");
+    if (!chooser) return;
+    auto* list = chooser->findChild<QListWidget*>("openWithAppList");
+    const auto found = list->findItems("Tiff View", Qt::MatchExactly);
+    listed = !found.isEmpty();
+    if (!listed) return chooser->reject();
+    list->setCurrentItem(found.front());
+    chooser->findChild<QPushButton*>("openWithChooserAccept")->click();
+  });
+  openWith->chooseButton()->click();
+  ASSERT_TRUE(listed);
+  const auto& fields = window_->core().current().fields();
+  EXPECT_EQ(fields.openWithAppName, "Tiff View");
+  EXPECT_TRUE(fields.openWithAppEnabled);
+  EXPECT_TRUE(openWith->checkbox()->isChecked());
+  EXPECT_EQ(openWith->popup()->currentText(), "Tiff View");
+  const auto apps = defaults_->dictionary_for_key("openWithApps");
+  ASSERT_TRUE(apps && apps->count("Tiff View"));
+  EXPECT_EQ(*apps->at("Tiff View").as_string(), entry.string());
+
+  const auto raws = test_support::write_kit_raws(root_, {"one.dng"});
+  window_->createJobsForImageDocs({QVImageDocument::initWithContentsOfURL(raws[0], {})});
+  ASSERT_EQ(posted_.size(), 1u);
+  EXPECT_EQ(posted_[0]->openWithAppPath(), entry.string());
+  // Turned off, the recipe's jobs open nothing.
+  openWith->checkbox()->click();
+  EXPECT_FALSE(fields.openWithAppEnabled);
 }
 
 }  // namespace

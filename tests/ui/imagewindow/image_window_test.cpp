@@ -41,6 +41,7 @@
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
+#include "ui/imagewindow/open_with_controls.h"
 #include "ui/imagewindow/thumb_list_view.h"
 #include "tests/ui/imagewindow/view_drag.h"
 
@@ -624,6 +625,48 @@ TEST_F(ImageWindowTest, ExportTagNamesAreKeptBetweenPanelsUntilTheFieldIsEmptied
   EXPECT_EQ(exportWith(&none, false), "Client, Review");
   EXPECT_FALSE(defaults_.array_for_key("lastExportTagNames"));
   EXPECT_EQ(exportWith(nullptr, false), "");
+}
+
+// The open-with controls show the remembered application, list one another window adds at
+// once, keep every change in the preferences, and an OK with the box on gives the job the
+// application's entry.
+TEST_F(ImageWindowTest, ExportOpensTheResultWithTheChosenApplication) {
+  foundation::PlistDictionary apps{{"Tiff View", "/apps/tiffview.desktop"},
+                                   {"Other", "/apps/other.desktop"}};
+  defaults_.set("openWithApps", apps);
+  defaults_.set("openWithAppSelected", "Tiff View");
+  defaults_.set("openWithAppEnabled", true);
+  const auto exportTo = [this](const char* name, bool turnOff) {
+    window_->doExport();
+    QVExportPanel* panel = window_->exportPanel();
+    if (!panel) return;
+    if (turnOff) panel->openWith()->checkbox()->click();
+    panel->field("exportPath")->setText(QString::fromStdString((scratch_ / name).string()));
+    panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+  };
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  OpenWithControls* openWith = panel->openWith();
+  EXPECT_TRUE(openWith->checkbox()->isChecked());
+  EXPECT_EQ(openWith->popup()->currentText(), "Tiff View");
+  EXPECT_EQ(openWith->popup()->count(), 2);
+  apps["Later"] = "/apps/later.desktop";
+  defaults_.set("openWithApps", apps);
+  foundation::NotificationCenter::default_center().post("OpenWithListModified", &apps);
+  EXPECT_EQ(openWith->popup()->count(), 3);
+  EXPECT_EQ(openWith->popup()->currentText(), "Tiff View");
+  panel->reject();
+  settle();
+
+  exportTo("opened.tif", false);
+  ASSERT_EQ(jobs_.size(), 1u);
+  EXPECT_EQ(jobs_[0]->openWithAppPath(), "/apps/tiffview.desktop");
+  exportTo("kept.tif", true);
+  EXPECT_FALSE(defaults_.bool_for_key("openWithAppEnabled"));
+  ASSERT_EQ(jobs_.size(), 2u);
+  EXPECT_FALSE(jobs_[1]->openWithAppPath());
 }
 
 TEST_F(ImageWindowTest, MenuItemsFollowTheCurrentImageAndTheStrip) {

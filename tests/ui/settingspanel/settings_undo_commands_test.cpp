@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -216,6 +217,24 @@ TEST_F(SettingsUndoCommandsTest, TheEditMenuNamesTheStepItWouldTake) {
   EXPECT_GT(settings().contrast(), 0);
   // The menu comes first in the image window's menu bar (the application puts File before it).
   EXPECT_EQ(window_->menuBar()->actions().value(0)->menu(), menu);
+}
+
+// The pointer coming into the panel from the image window gives the panel the keyboard; coming
+// from any other window it does not.
+TEST_F(SettingsUndoCommandsTest, ThePointerEnteringThePanelFromTheImageWindowGivesItTheKeyboard) {
+  const auto enter = [this] {
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), panel_->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(panel_, &event);
+  };
+  QWidget other;
+  other.show();
+  activate(&other);
+  enter();
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::activeWindow(), &other);
+  activate(window_.get());
+  enter();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == panel_; }));
 }
 
 }  // namespace

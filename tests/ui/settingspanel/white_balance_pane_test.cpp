@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "app/settingspanel/white_balance_controls.h"
+#include "app/settingspanel/white_balance_values.h"
 #include "engine/processing_codes.h"
 #include "settings/white_balance_presets_catalog.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
@@ -66,6 +67,19 @@ TEST_F(WhiteBalancePaneTest, ItemsFollowWhatTheImageOffers) {
   controller_->imageLoaded(openImage("Body A"));
   EXPECT_TRUE(itemEnabled(kWhiteBalanceTungsten));
   EXPECT_TRUE(itemEnabled(kWhiteBalanceTemperatureTint));
+}
+
+// Each newly loaded DNG opens the group on its DNG page; a refresh of the same image keeps the
+// page the user picked.
+TEST_F(WhiteBalancePaneTest, ANewlyLoadedDngShowsItsDngPage) {
+  const int dngPage = static_cast<int>(WBPage::DngTemperature);
+  controller_->imageLoaded(openImage("Body A"));
+  EXPECT_EQ(pane_->pages()->currentIndex(), dngPage);
+  pane_->pages()->setCurrentIndex(static_cast<int>(WBPage::Multipliers));
+  controller_->updateSettingsWindow();
+  EXPECT_EQ(pane_->pages()->currentIndex(), static_cast<int>(WBPage::Multipliers));
+  controller_->imageLoaded(openImage("Body A"));
+  EXPECT_EQ(pane_->pages()->currentIndex(), dngPage);
 }
 
 TEST_F(WhiteBalancePaneTest, PresetButtonsFollowTheStoredPresets) {

@@ -43,10 +43,12 @@ class OpenOptionsView : public QWidget {
 };
 
 // File ▸ Open: files of the openable types with the options view, which can be folded away.
-// The options go back to the preferences whatever the answer.
+// The options go back to the preferences whatever the answer. The batch window's Choose Files
+// (the batch kind) takes folders as well as files and keeps its options only on OK.
 class OpenPanel : public QFileDialog {
  public:
-  OpenPanel(QWidget* parent, foundation::UserDefaults& defaults);
+  OpenPanel(QWidget* parent, foundation::UserDefaults& defaults,
+            OpenPanelKind kind = OpenPanelKind::Documents);
   OpenOptionsView* optionsView() const { return view_; }
   // Stores the options and gives the chosen paths (none unless `result` accepted them); on a
   // choice the next panel starts in its folder.
@@ -54,8 +56,17 @@ class OpenPanel : public QFileDialog {
   // Runs the panel modally and finishes it.
   std::vector<std::string> run();
 
+ protected:
+  // A batch panel takes the folders selected in its list as they are, instead of opening them.
+  void accept() override;
+
  private:
+  // The files and folders selected in the panel's list.
+  QStringList selectedInList() const;
+
   foundation::UserDefaults& defaults_;
+  OpenPanelKind kind_;
+  QStringList chosenInList_;
   OpenOptionsView* view_ = nullptr;
   QToolButton* disclosure_ = nullptr;
 };

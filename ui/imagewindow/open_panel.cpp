@@ -1,15 +1,21 @@
-#include "ui/app/open_panel.h"
+#include "ui/imagewindow/open_panel.h"
 
+#include <algorithm>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,12 +142,14 @@ void OpenOptionsView::showRawSizeControls(int64_t tag) {
   warning_->setVisible(shown.warning);
 }
 
-OpenPanel::OpenPanel(QWidget* parent, foundation::UserDefaults& defaults)
-    : QFileDialog(parent, "Open"), defaults_(defaults) {
+OpenPanel::OpenPanel(QWidget* parent, foundation::UserDefaults& defaults, OpenPanelKind kind)
+    : QFileDialog(parent, kind == OpenPanelKind::Batch ? "Choose" : "Open"),
+      defaults_(defaults),
+      kind_(kind) {
   // Qt's own panel, which can take the options view.
   setOption(QFileDialog::DontUseNativeDialog);
   setFileMode(QFileDialog::ExistingFiles);
-  setLabelText(QFileDialog::Accept, "Open");
+  setLabelText(QFileDialog::Accept, kind == OpenPanelKind::Batch ? "Choose" : "Open");
   QStringList patterns;
   for (const std::string& type : supportedFileTypes())
     if (type.find('\'') == std::string::npos) patterns << QString("*.%1").arg(QString::fromStdString(type));
@@ -150,7 +158,7 @@ OpenPanel::OpenPanel(QWidget* parent, foundation::UserDefaults& defaults)
   if (const auto folder = openPanelStartFolder(defaults_))
     setDirectory(QString::fromStdString(folder->string()));
 
-  const OpenOptions options = readOpenOptions(defaults_);
+  const OpenOptions options = readOpenOptions(defaults_, kind_);
   view_ = new OpenOptionsView(this);
   view_->load(options);
   disclosure_ = new QToolButton(this);
@@ -170,15 +178,54 @@ OpenPanel::OpenPanel(QWidget* parent, foundation::UserDefaults& defaults)
     grid->addWidget(disclosure_, row, 0, 1, grid->columnCount(), Qt::AlignLeft);
     grid->addWidget(view_, row + 1, 0, 1, grid->columnCount());
   }
+  if (kind_ != OpenPanelKind::Batch) return;
+  // Qt's panel offers Choose for files only; a selected folder is a choice here too.
+  auto* buttons = findChild<QDialogButtonBox*>();
+  for (auto* list : findChildren<QAbstractItemView*>()) {
+    if (!list->selectionModel()) continue;
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, buttons] {
+      if (buttons && !selectedInList().isEmpty())
+        if (QPushButton* choose = buttons->button(QDialogButtonBox::Open)) choose->setEnabled(true);
+    });
+  }
+}
+
+QStringList OpenPanel::selectedInList() const {
+  QStringList paths;
+  for (const auto* list : findChildren<QAbstractItemView*>()) {
+    if (!list->isVisible() || !list->selectionModel()) continue;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+      const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+      if (!path.isEmpty() && !paths.contains(path)) paths << path;
+    }
+  }
+  return paths;
+}
+
+void OpenPanel::accept() {
+  const QStringList listed = kind_ == OpenPanelKind::Batch ? selectedInList() : QStringList();
+  const bool folderListed = std::any_of(listed.begin(), listed.end(),
+                                        [](const QString& path) { return QFileInfo(path).isDir(); });
+  if (!folderListed) {
+    QFileDialog::accept();
+    return;
+  }
+  chosenInList_ = listed;
+  QDialog::accept();
 }
 
 std::vector<std::string> OpenPanel::finish(int result) {
   OpenOptions options = view_->options();
   options.disclosed = disclosure_->isChecked();
-  storeOpenOptions(defaults_, options);
+  if (kind_ == OpenPanelKind::Batch && result != QDialog::Accepted) {
+    storeOpenOptionsDisclosed(defaults_, options.disclosed, kind_);
+  } else {
+    storeOpenOptions(defaults_, options, kind_);
+  }
   std::vector<std::string> chosen;
   if (result != QDialog::Accepted) return chosen;
-  for (const QString& file : selectedFiles()) chosen.push_back(file.toStdString());
+  for (const QString& file : chosenInList_.isEmpty() ? selectedFiles() : chosenInList_)
+    chosen.push_back(file.toStdString());
   rememberOpenFolder(defaults_, chosen);
   return chosen;
 }
