@@ -259,7 +259,8 @@ void BatchWindowCore::tagNamesChange(const std::string& text) {
 }
 
 void BatchWindowCore::colorSpaceChange(int32_t tag, const std::string& title) {
-  const IccProfileHandle profile = hooks_.outputProfile ? hooks_.outputProfile(tag, title) : nullptr;
+  const IccProfileHandle profile =
+      hooks_.outputProfile ? hooks_.outputProfile(tag, title) : nullptr;
   if (!profile) return;
   current().setDestProfile(profile.get());
   for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles)

@@ -26,12 +26,24 @@ std::string unescaped(const std::string& value) {
       continue;
     }
     switch (const char next = value[++i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      default: out += '\\'; out += next;  // left for the Exec quoting rules
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\';
+        out += next;  // left for the Exec quoting rules
     }
   }
   return out;
@@ -165,11 +177,23 @@ std::optional<std::vector<std::string>> argumentsFor(const DesktopEntry& entry,
         continue;
       }
       switch (argument[++i]) {
-        case '%': expanded += '%'; break;
-        case 'c': expanded += entry.name; break;
-        case 'k': expanded += entry.file.string(); break;
-        case 'f': case 'F': case 'u': case 'U': case 'i': return std::nullopt;
-        default: break;  // deprecated and unknown codes are dropped
+        case '%':
+          expanded += '%';
+          break;
+        case 'c':
+          expanded += entry.name;
+          break;
+        case 'k':
+          expanded += entry.file.string();
+          break;
+        case 'f':
+        case 'F':
+        case 'u':
+        case 'U':
+        case 'i':
+          return std::nullopt;
+        default:
+          break;  // deprecated and unknown codes are dropped
       }
     }
     if (!expanded.empty() || argument.empty()) arguments.push_back(std::move(expanded));

@@ -13,7 +13,7 @@ struct DesktopEntry {
   std::string icon;
   std::vector<std::string> exec;  // the Exec line split into arguments, field codes kept
   std::vector<std::string> mimeTypes;
-  bool hidden = false;     // Hidden=true or NoDisplay=true
+  bool hidden = false;  // Hidden=true or NoDisplay=true
   bool isApplication = false;
 };
 

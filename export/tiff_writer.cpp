@@ -188,8 +188,8 @@ int write_thumbnail(TIFF* tiff, const ImageBuffer& buffer, int bits_per_pixel) {
   fields.set(-1, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   fields.set(-1, TIFFTAG_ROWSPERSTRIP, thumb.height);
   if (fields.status() != 0) return -1;
-  if (TIFFWriteEncodedStrip(tiff, 0, thumb.rgb.data(), static_cast<tmsize_t>(thumb.rgb.size())) < 0)
-    return -1;
+  const auto bytes = static_cast<tmsize_t>(thumb.rgb.size());
+  if (TIFFWriteEncodedStrip(tiff, 0, thumb.rgb.data(), bytes) < 0) return -1;
   return TIFFWriteDirectory(tiff) == 1 ? 0 : -1;
 }
 
@@ -227,8 +227,9 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   PendingFile file(path);
   if (!file.ok()) return -1;
   const int fd = ::fileno(file.stream());
+  const char* mode = job.tiffLittleEndian() ? "wl" : "wb";
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen(
-      path.filename().c_str(), job.tiffLittleEndian() ? "wl" : "wb", reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
+      path.filename().c_str(), mode, reinterpret_cast<thandle_t>(static_cast<intptr_t>(fd)),
       read_proc, write_proc, seek_proc, close_proc, size_proc, map_proc, unmap_proc));
   if (!tiff) return -1;
 
@@ -288,8 +289,10 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   }
   // TIFFClose cannot report a failed last write, so the directories are written first.
   if (job.embedThumbnail()) {
-    if (TIFFWriteDirectory(tiff.get()) != 1 || write_thumbnail(tiff.get(), buffer, bitsPerPixel) != 0)
+    if (TIFFWriteDirectory(tiff.get()) != 1 ||
+        write_thumbnail(tiff.get(), buffer, bitsPerPixel) != 0) {
       return -1;
+    }
   } else if (TIFFFlush(tiff.get()) != 1) {
     return -1;
   }

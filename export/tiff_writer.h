@@ -11,9 +11,9 @@ struct IccProfile;
 // Writes the job's image as a classic TIFF in the job's byte order: chunky RGB of 8 or 16 bits
 // per channel, the job's compression and resolution, the description fields of the source
 // record and the output profile; with the job's thumbnail, an 8-bit reduced image of at most
-// 256 pixels a side follows as the second directory. Returns 0; -1 when the file cannot be made or written; -99 for bits
-// per pixel other than 32 or 48 (or an unusable bitmap); -2011 to -2038 when a field cannot be
-// set. A failed write leaves no file.
+// 256 pixels a side follows as the second directory. Returns 0; -1 when the file cannot be made
+// or written; -99 for bits per pixel other than 32 or 48 (or an unusable bitmap); -2011 to -2038
+// when a field cannot be set. A failed write leaves no file.
 int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
                            const std::filesystem::path& path, int bitsPerPixel,
                            const IccProfile* profile);

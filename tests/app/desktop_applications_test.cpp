@@ -67,7 +67,8 @@ class DesktopApplicationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path fixture = OR_DESKTOP_FILES;
-    ::setenv("XDG_DATA_DIRS", ((fixture / "local").string() + ":" + (fixture / "system").string()).c_str(), 1);
+    ::setenv("XDG_DATA_DIRS",
+             ((fixture / "local").string() + ":" + (fixture / "system").string()).c_str(), 1);
     ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (scratch_ / "etc").c_str(), 1);
@@ -103,8 +104,8 @@ TEST_F(DesktopApplicationsTest, DefaultsFirstThenTheOthersByNameLessHiddenRemove
 TEST_F(DesktopApplicationsTest, TheUsersOwnEntriesComeFirst) {
   const fs::path own = scratch_ / "data" / "applications";
   fs::create_directories(own);
-  std::ofstream(own / "editor.desktop")
-      << "[Desktop Entry]\nType=Application\nName=My Editor\nExec=myedit %f\nMimeType=image/tiff;\n";
+  std::ofstream(own / "editor.desktop") << "[Desktop Entry]\nType=Application\nName=My "
+                                           "Editor\nExec=myedit %f\nMimeType=image/tiff;\n";
   const auto folders = desktop_applications::applicationFolders();
   ASSERT_FALSE(folders.empty());
   EXPECT_EQ(folders.front(), own);

@@ -53,43 +53,99 @@ TEST_F(TiffWriter, PixelsAndLayoutForEveryCompressionAndDepth) {
   for (const Case& c : cases) {
     for (int bits : {32, 48}) {
       for (int64_t padding : {0, 10}) {
-        SCOPED_TRACE(testing::Message() << c.type << " " << bits << " bits, padding " << padding);
-        const int64_t width = 37, height = 41;
-        const int64_t bytes = bits / 8;
-        auto image = bits == 48 ? export_test::rgb48_image(width, height, width * bytes + padding)
-                                : export_test::argb_image(width, height, width * bytes + padding);
-        const std::vector<uint8_t> before = image.bytes;
-        job->setTiffCompressionType(c.type);
-        ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, bits, nullptr), 0);
-        EXPECT_EQ(image.bytes, before);  // the predictor never works on the caller's pixels
+        for (bool little : {true, false}) {
+          SCOPED_TRACE(testing::Message() << c.type << " " << bits << " bits, padding " << padding
+                                          << (little ? " little" : " big") << "-endian");
+          job->setTiffLittleEndian(little);
+          const int64_t width = 37, height = 41;
+          const int64_t bytes = bits / 8;
+          auto image = bits == 48 ? export_test::rgb48_image(width, height, width * bytes + padding)
+                                  : export_test::argb_image(width, height, width * bytes + padding);
+          const std::vector<uint8_t> before = image.bytes;
+          job->setTiffCompressionType(c.type);
+          ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, bits, nullptr), 0);
+          EXPECT_EQ(image.bytes, before);  // the predictor never works on the caller's pixels
 
-        auto tiff = open_tiff(path);
-        ASSERT_TRUE(tiff);
-        EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
-        EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0), height);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 0), 3);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 0), bits == 48 ? 16 : 8);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PHOTOMETRIC, 0), PHOTOMETRIC_RGB);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PLANARCONFIG, 0), PLANARCONFIG_CONTIG);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, 0), ORIENTATION_TOPLEFT);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION, 0), c.compression);
-        EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PREDICTOR, 0), c.predictor);
-        EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, 0), height);  // short image
-        EXPECT_FALSE(TIFFIsBigEndian(tiff.get()));
+          auto tiff = open_tiff(path);
+          ASSERT_TRUE(tiff);
+          EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
+          EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0), height);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 0), 3);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 0), bits == 48 ? 16 : 8);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PHOTOMETRIC, 0), PHOTOMETRIC_RGB);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PLANARCONFIG, 0), PLANARCONFIG_CONTIG);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, 0), ORIENTATION_TOPLEFT);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_COMPRESSION, 0), c.compression);
+          EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_PREDICTOR, 0), c.predictor);
+          EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, 0), height);  // short image
+          EXPECT_EQ(TIFFIsBigEndian(tiff.get()), !little);
+          EXPECT_EQ(TIFFNumberOfDirectories(tiff.get()), 1);
 
-        std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
-        for (int64_t y = 0; y < height; ++y) {
-          ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0), 1);
-          for (int64_t x = 0; x < width; x += 5) {
-            for (int ch = 0; ch < 3; ++ch) {
-              if (bits == 48) {
-                uint16_t v;
-                std::memcpy(&v, row.data() + x * 6 + ch * 2, 2);
-                ASSERT_EQ(v, export_test::pattern16(x, y, ch));
-              } else {
-                ASSERT_EQ(row[static_cast<size_t>(x * 3 + ch)], export_test::pattern8(x, y, ch));
+          std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
+          for (int64_t y = 0; y < height; ++y) {
+            ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), static_cast<uint32_t>(y), 0), 1);
+            for (int64_t x = 0; x < width; x += 5) {
+              for (int ch = 0; ch < 3; ++ch) {
+                if (bits == 48) {
+                  uint16_t v;
+                  std::memcpy(&v, row.data() + x * 6 + ch * 2, 2);
+                  ASSERT_EQ(v, export_test::pattern16(x, y, ch));
+                } else {
+                  ASSERT_EQ(row[static_cast<size_t>(x * 3 + ch)], export_test::pattern8(x, y, ch));
+                }
               }
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The thumbnail is the file's second directory: an 8-bit reduced image of at most 256 pixels a
+// side, each pixel the mean of the block of the image it stands for. A small image keeps its
+// size, so its thumbnail is its own pixels; a large one of one colour gives that colour.
+TEST_F(TiffWriter, TheThumbnailIsAReducedSecondImage) {
+  job->setEmbedThumbnail(true);
+  const uint8_t colour[3] = {10, 120, 230};
+  for (int bits : {32, 48}) {
+    for (const auto& [width, height] : {std::pair<int64_t, int64_t>{37, 41}, {600, 300}}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " x " << height);
+      const bool large = width > 256;
+      auto image = bits == 48 ? export_test::rgb48_image(width, height)
+                              : export_test::argb_image(width, height);
+      for (int64_t p = 0; large && p < width * height; ++p) {
+        for (int ch = 0; ch < 3; ++ch) {
+          if (bits == 48) {
+            image.bytes[size_t(p * 6 + ch * 2)] = 0x7F;
+            image.bytes[size_t(p * 6 + ch * 2 + 1)] = colour[ch];
+          } else {
+            image.bytes[size_t(p * 4 + 1 + ch)] = colour[ch];
+          }
+        }
+      }
+      ASSERT_EQ(exportImageWithLibTIFF(image.buffer, *job, path, bits, nullptr), 0);
+      auto tiff = open_tiff(path);
+      ASSERT_TRUE(tiff);
+      ASSERT_EQ(TIFFNumberOfDirectories(tiff.get()), 2);
+      EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0), width);
+      ASSERT_EQ(TIFFSetDirectory(tiff.get(), 1), 1);
+      EXPECT_EQ(field<uint32_t>(tiff.get(), TIFFTAG_SUBFILETYPE, 0),
+                uint32_t(FILETYPE_REDUCEDIMAGE));
+      EXPECT_EQ(field<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 0), 8);
+      const uint32_t thumbWidth = field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
+      const uint32_t thumbHeight = field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
+      EXPECT_EQ(thumbWidth, large ? 256u : uint32_t(width));
+      EXPECT_EQ(thumbHeight, large ? 128u : uint32_t(height));
+      std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
+      for (uint32_t y = 0; y < thumbHeight; y += 7) {
+        ASSERT_EQ(TIFFReadScanline(tiff.get(), row.data(), y, 0), 1);
+        for (uint32_t x = 0; x < thumbWidth; x += 5) {
+          for (int ch = 0; ch < 3; ++ch) {
+            const uint8_t expected = large        ? colour[ch]
+                                     : bits == 48 ? uint8_t(export_test::pattern16(x, y, ch) >> 8)
+                                                  : export_test::pattern8(x, y, ch);
+            ASSERT_EQ(row[size_t(x * 3 + ch)], expected) << x << "," << y << " " << ch;
           }
         }
       }

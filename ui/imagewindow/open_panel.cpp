@@ -204,8 +204,8 @@ QStringList OpenPanel::selectedInList() const {
 
 void OpenPanel::accept() {
   const QStringList listed = kind_ == OpenPanelKind::Batch ? selectedInList() : QStringList();
-  const bool folderListed = std::any_of(listed.begin(), listed.end(),
-                                        [](const QString& path) { return QFileInfo(path).isDir(); });
+  const bool folderListed = std::any_of(
+      listed.begin(), listed.end(), [](const QString& path) { return QFileInfo(path).isDir(); });
   if (!folderListed) {
     QFileDialog::accept();
     return;

@@ -55,8 +55,8 @@ OpenWithControls::~OpenWithControls() {
 }
 
 void OpenWithControls::showChoice(const std::string& name, bool enabled) {
-  if (const auto apps = setup_.defaults ? setup_.defaults->dictionary_for_key(kOpenWithAppsKey)
-                                        : std::nullopt) {
+  if (const auto apps =
+          setup_.defaults ? setup_.defaults->dictionary_for_key(kOpenWithAppsKey) : std::nullopt) {
     popup_->clear();
     for (const auto& [title, file] : *apps) popup_->addItem(QString::fromStdString(title));
     popup_->setEnabled(true);
@@ -68,8 +68,8 @@ void OpenWithControls::showChoice(const std::string& name, bool enabled) {
 
 void OpenWithControls::addApplication(const std::string& name, const std::string& desktopFile) {
   if (setup_.defaults) {
-    foundation::PlistDictionary apps =
-        setup_.defaults->dictionary_for_key(kOpenWithAppsKey).value_or(foundation::PlistDictionary{});
+    foundation::PlistDictionary apps = setup_.defaults->dictionary_for_key(kOpenWithAppsKey)
+                                           .value_or(foundation::PlistDictionary{});
     apps[name] = desktopFile;
     setup_.defaults->set(kOpenWithAppsKey, std::move(apps));
     setup_.defaults->synchronize();
@@ -95,15 +95,14 @@ void OpenWithControls::choose() {
   QPushButton* accept = buttons->addButton("Choose", QDialogButtonBox::AcceptRole);
   accept->setObjectName("openWithChooserAccept");
   accept->setEnabled(false);
-  connect(list, &QListWidget::currentRowChanged, accept, [accept](int row) {
-    accept->setEnabled(row >= 0);
-  });
+  connect(list, &QListWidget::currentRowChanged, accept,
+          [accept](int row) { accept->setEnabled(row >= 0); });
   connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(QString("Applications for %1:").arg(QString::fromStdString(mimeType)),
-                               &dialog));
+  layout->addWidget(
+      new QLabel(QString("Applications for %1:").arg(QString::fromStdString(mimeType)), &dialog));
   layout->addWidget(list, 1);
   layout->addWidget(buttons);
   dialog.resize(380, 320);

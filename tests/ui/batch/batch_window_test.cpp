@@ -35,6 +35,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Files reach the jobs as image documents, as in the application.
+class DocumentOpeningServices : public ExportServices {
+ public:
+  std::shared_ptr<JobImageDocument> openImageDocument(const fs::path& path) override {
+    return QVImageDocument::initWithContentsOfURL(path, {});
+  }
+};
+
 class BatchWindowTest : public app_test::QuillmarkTest {
  protected:
   void SetUp() override {
@@ -48,6 +56,7 @@ class BatchWindowTest : public app_test::QuillmarkTest {
     hooks.postJobs = [this](const std::vector<std::shared_ptr<QVJobQueueItem>>& jobs) {
       posted_.insert(posted_.end(), jobs.begin(), jobs.end());
     };
+    hooks.services = std::make_shared<DocumentOpeningServices>();
     hooks.outputProfile = [this](int32_t tag, const std::string& name) {
       profilesAsked_.emplace_back(tag, name);
       return icc_profile_create_srgb();
@@ -303,7 +312,7 @@ TEST_F(BatchWindowTest, ChooseFilesTakesAFolderWithThePanelsOptions) {
   EXPECT_TRUE(defaults_->bool_for_key("CombinePixelShiftImagesPentaxSony"));
   EXPECT_EQ(defaults_->string_for_key("lastOpenDocDir"), shoot.string());
   std::vector<std::string> names;
-  for (const auto& job : posted_) names.push_back(job->jobName());
+  for (const auto& job : posted_) names.push_back(job->jobName().value_or(""));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"deep.tif", "top.tif"}));
 }
