@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kMinimumOptionsWidth = 452, kMinimumOptionsHeight = 172;
+// Room for a dozen rows of the file list above the options.
+constexpr int kPanelWidth = 760, kPanelHeight = 640;
 
 const std::pair<const char*, int64_t> kAppleRawItems[] = {
     {"Raw decoder, then image reader", 0},
@@ -178,6 +180,7 @@ OpenPanel::OpenPanel(QWidget* parent, foundation::UserDefaults& defaults, OpenPa
     grid->addWidget(disclosure_, row, 0, 1, grid->columnCount(), Qt::AlignLeft);
     grid->addWidget(view_, row + 1, 0, 1, grid->columnCount());
   }
+  resize(kPanelWidth, kPanelHeight);
   if (kind_ != OpenPanelKind::Batch) return;
   // Qt's panel offers Choose for files only; a selected folder is a choice here too.
   auto* buttons = findChild<QDialogButtonBox*>();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/engine_document.h"
+#include "app/settingspanel/white_balance_values.h"
 #include "engine/processing_codes.h"
 #include "settings/white_balance_presets_catalog.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
@@ -206,6 +207,8 @@ TEST_F(WhiteBalanceControlsTest, TheStoreSheetKeepsACameraPresetForTheImagesCame
 TEST_F(WhiteBalanceControlsTest, ChangesWhileThePreviewIsOffAreStored) {
   auto processor = std::make_shared<panel_test::RecordingProcessor>();
   controller_->imageLoaded(openImage("Body A"));
+  // The DNG opens on its DNG page; on the RGB page a dropper change is plain custom.
+  controller_->controls().selectPopupTag(kWBTabView, static_cast<int32_t>(WBPage::Multipliers));
   controller_->doEnablePreviewChange(false);
   controller_->setPreviewProcessor(processor);  // parked while the preview is off
   send("doWBBlueBalanceChange", ControlSender::value(1.9));
