@@ -1,9 +1,11 @@
 #include "ui/app/open_panel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -181,6 +183,20 @@ std::vector<std::string> OpenPanel::finish(int result) {
   for (const QString& file : selectedFiles()) chosen.push_back(file.toStdString());
   rememberOpenFolder(defaults_, chosen);
   return chosen;
+}
+
+// Qt's panel would enter a chosen folder; here folders open like files.
+void OpenPanel::accept() {
+  const QStringList chosen = selectedFiles();
+  const bool allThere = !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(),
+                                                         [](const QString& path) {
+                                                           return QFileInfo::exists(path);
+                                                         });
+  if (!allThere) {
+    QFileDialog::accept();
+    return;
+  }
+  QDialog::accept();
 }
 
 std::vector<std::string> OpenPanel::run() { return finish(exec()); }

@@ -42,8 +42,9 @@ class OpenOptionsView : public QWidget {
   QLabel* warning_ = nullptr;
 };
 
-// File ▸ Open: files of the openable types with the options view, which can be folded away.
-// The options go back to the preferences whatever the answer.
+// File ▸ Open: files of the openable types and folders, with the options view, which can be
+// folded away. A double click enters a folder; Open with a folder chosen opens it. The options
+// go back to the preferences whatever the answer.
 class OpenPanel : public QFileDialog {
  public:
   OpenPanel(QWidget* parent, foundation::UserDefaults& defaults);
@@ -53,6 +54,7 @@ class OpenPanel : public QFileDialog {
   std::vector<std::string> finish(int result);
   // Runs the panel modally and finishes it.
   std::vector<std::string> run();
+  void accept() override;
 
  private:
   foundation::UserDefaults& defaults_;
