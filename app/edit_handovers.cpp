@@ -25,12 +25,18 @@ constexpr double kLowestOwnDpi = 73;
 
 uint32_t standardImageType(ImageSourceType type) {
   switch (type) {
-    case ImageSourceType::kTIFF: return kStandardImageTIFF;
-    case ImageSourceType::kJPEG: return kStandardImageJPEG;
-    case ImageSourceType::kPNG: return kStandardImagePNG;
-    case ImageSourceType::kPhotoshop: return kStandardImagePhotoshop;
-    case ImageSourceType::kHEIF: return kStandardImageHEIF;
-    default: return kStandardImageOther;
+    case ImageSourceType::kTIFF:
+      return kStandardImageTIFF;
+    case ImageSourceType::kJPEG:
+      return kStandardImageJPEG;
+    case ImageSourceType::kPNG:
+      return kStandardImagePNG;
+    case ImageSourceType::kPhotoshop:
+      return kStandardImagePhotoshop;
+    case ImageSourceType::kHEIF:
+      return kStandardImageHEIF;
+    default:
+      return kStandardImageOther;
   }
 }
 
@@ -44,8 +50,11 @@ bool isFile(const fs::path& path) {
 bool isUtf8(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                    : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     if (length == 0 || i + length > text.size()) return false;
     uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {

@@ -1,5 +1,7 @@
 #include "app/file_opener.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -20,6 +22,22 @@ constexpr const char* kEditedNameMark = "OstravelEdit";
 
 bool one_of(const std::string& value, std::initializer_list<const char*> list) {
   return std::any_of(list.begin(), list.end(), [&](const char* e) { return value == e; });
+}
+
+// A folder's entries in the strip's name order (ignoring case, then exact), so that a folder
+// opens alike whatever order its file system lists it in.
+std::vector<fs::path> entriesByName(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+    const std::string x = a.filename().string(), y = b.filename().string();
+    const int order = strcasecmp(x.c_str(), y.c_str());
+    return order != 0 ? order < 0 : x < y;
+  });
+  return entries;
 }
 
 }  // namespace
@@ -68,6 +86,31 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
     hooks_.complete({document, isNew, run.first, recent, source});
   run.first = false;
   ++run.handedOver;
+}
+
+// Depth first, a folder's entries right after it, each folder by name; packages are not
+// entered, nor are links to folders (they could lead back up the tree).
+bool QVFileOpener::openFolder(Run& run, const fs::path& folder, bool recursive) {
+  bool imageFound = false;
+  std::vector<std::pair<std::vector<fs::path>, size_t>> walk;
+  walk.emplace_back(entriesByName(folder), 0);
+  while (!walk.empty() && !cancel_.load()) {
+    auto& [entries, next] = walk.back();
+    if (next == entries.size()) {
+      walk.pop_back();
+      continue;
+    }
+    const fs::path entry = entries[next++];
+    if (lowerExtension(entry) == "rtfd") continue;
+    if (isOpenableFile(entry)) {
+      imageFound = true;
+      openImage(run, entry, false);
+    }
+    std::error_code ec;
+    if (recursive && fs::is_directory(fs::symlink_status(entry, ec)))
+      walk.emplace_back(entriesByName(entry), 0);
+  }
+  return imageFound;
 }
 
 // The list is gone once it names both images; the edited image is recorded in the open one.
@@ -191,18 +234,7 @@ QVFileOpener::Outcome QVFileOpener::openFiles(const Request& request) {
       continue;
     }
     if (hooks_.noteRecentFolder) hooks_.noteRecentFolder(path);
-    auto options = fs::directory_options::skip_permission_denied;
-    bool imageFound = false;
-    for (fs::recursive_directory_iterator it(path, options, ec), end; !ec && it != end;
-         it.increment(ec)) {
-      if (cancel_.load()) break;
-      bool package = lowerExtension(it->path()) == "rtfd";
-      if (it->is_directory(ec) && (package || !request.recursive)) it.disable_recursion_pending();
-      if (package || !isOpenableFile(it->path())) continue;
-      imageFound = true;
-      openImage(run, it->path(), false);
-    }
-    if (!imageFound) outcome.emptyFolders.push_back(path);
+    if (!openFolder(run, path, request.recursive)) outcome.emptyFolders.push_back(path);
   }
 
   outcome.handedOver = run.handedOver;

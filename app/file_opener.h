@@ -78,6 +78,8 @@ class QVFileOpener {
   void openFile(Run& run, const std::filesystem::path& path);
   void openImage(Run& run, const std::filesystem::path& path, bool recent,
                  const StandardImageSource& source = {});
+  // True when the folder held an image file.
+  bool openFolder(Run& run, const std::filesystem::path& folder, bool recursive);
   void openHandover(Run& run, const std::filesystem::path& list);
   void openPlaceholder(Run& run, const std::filesystem::path& file, const Placeholder& content);
   void openRawBehind(Run& run, const std::filesystem::path& image);

@@ -170,8 +170,8 @@ TEST_F(FileOpenerTest, HandOversPlaceholdersAndEditedImagesOpenTheirRaw) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool chartOpen;   // chart.dng is open before the file is
-    bool findRaw;     // the preference, on a request from outside
+    bool chartOpen;        // chart.dng is open before the file is
+    bool findRaw;          // the preference, on a request from outside
     const char* opened;    // the file whose document completes; null for none
     uint32_t type, depth;  // the standard image recorded (type 0: none)
     const char* recorded;  // its file
@@ -179,8 +179,8 @@ TEST_F(FileOpenerTest, HandOversPlaceholdersAndEditedImagesOpenTheirRaw) {
     const char* reported;  // the name in the File Open Error; null for none
   };
   const Case cases[] = {
-      {"open.kwee", handOver("chart.dng", "edit.png"), true, false, "chart.dng",
-       kStandardImagePNG, 8, "edit.png", nullptr, nullptr},
+      {"open.kwee", handOver("chart.dng", "edit.png"), true, false, "chart.dng", kStandardImagePNG,
+       8, "edit.png", nullptr, nullptr},
       {"closed.kwee", handOver("chart.dng", "edit.png"), false, false, nullptr, 0, 0, nullptr,
        nullptr, "chart.dng"},
       {"gone.kwee", handOver("chart.dng", "missing.png"), true, false, nullptr, 0, 0, nullptr,
@@ -197,8 +197,8 @@ TEST_F(FileOpenerTest, HandOversPlaceholdersAndEditedImagesOpenTheirRaw) {
        "other.tiff"},
       {"odd.tif", holder("chart.dng", "12"), false, false, nullptr, 0, 0, nullptr, nullptr,
        "odd.tif"},
-      {"chart_holder.tif", holder("print.tif", "16"), false, false, "chart.dng",
-       kStandardImageTIFF, 16, "chart_holder.tif", rommProfile_.get(), nullptr},
+      {"chart_holder.tif", holder("print.tif", "16"), false, false, "chart.dng", kStandardImageTIFF,
+       16, "chart_holder.tif", rommProfile_.get(), nullptr},
       {"lone.tif", holder("print.tif", "16"), false, false, nullptr, 0, 0, nullptr, nullptr,
        "lone.tif"},
       {"blank.tif", holder("", "16"), false, false, nullptr, 0, 0, nullptr, nullptr, "blank.tif"},
@@ -294,6 +294,17 @@ TEST_F(FileOpenerTest, EachRequestTakesTheOpenOptionsAsTheyAreThen) {
   EXPECT_EQ(opens("lone.png", true), root_ / "lone.png");
   EXPECT_TRUE(errors.empty());
   EXPECT_TRUE(defaults.bool_for_key("LoadRawImagesOnly"));
+}
+
+// A folder opens by name, ignoring case, each sub-folder's images right after its place among
+// the names, whatever order the file system lists them in.
+TEST_F(FileOpenerTest, AFolderOpensInNameOrderDepthFirst) {
+  fs::create_directories(root_ / "sub" / "Deeper");
+  for (const char* name : {"Z.cr2", "b.cr2", "A.cr2", "sub/a.nef", "sub/Deeper/c.orf", "sub/B.pef"})
+    touch(name);
+  opener().openFiles({{root_}, true, false});
+  EXPECT_EQ(errors, std::vector<std::string>{unableToOpenFilesText(
+                        {"A.cr2", "b.cr2", "a.nef", "B.pef", "c.orf", "Z.cr2"})});
 }
 
 TEST_F(FileOpenerTest, ReopeningAnOpenImageReselectsIt) {

@@ -188,10 +188,9 @@ std::vector<std::string> OpenPanel::finish(int result) {
 // Qt's panel would enter a chosen folder; here folders open like files.
 void OpenPanel::accept() {
   const QStringList chosen = selectedFiles();
-  const bool allThere = !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(),
-                                                         [](const QString& path) {
-                                                           return QFileInfo::exists(path);
-                                                         });
+  const bool allThere =
+      !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(),
+                                       [](const QString& path) { return QFileInfo::exists(path); });
   if (!allThere) {
     QFileDialog::accept();
     return;

@@ -101,8 +101,8 @@ TEST_F(DocumentWindowLinkTest, OpenedImagesJoinTheStripAndTheEditedMarkFollowsTh
 
   // The title as the desktop shows it carries the mark while any image is edited.
   static std::vector<std::string> warnings;
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtWarningMsg) warnings.push_back(message.toStdString());
       });
   const auto shownTitle = [&] { return window_->windowHandle()->title(); };
@@ -112,7 +112,8 @@ TEST_F(DocumentWindowLinkTest, OpenedImagesJoinTheStripAndTheEditedMarkFollowsTh
   second->setLabelValue(2);
   EXPECT_TRUE(window_->isWindowModified());
   EXPECT_TRUE(shownTitle().startsWith("one.dng")) << shownTitle().toStdString();
-  EXPECT_TRUE(shownTitle().endsWith(".dng*") || shownTitle().endsWith("%*")) << shownTitle().toStdString();
+  EXPECT_TRUE(shownTitle().endsWith(".dng*") || shownTitle().endsWith("%*"))
+      << shownTitle().toStdString();
   second->revertToSavedImageSettings();
   EXPECT_FALSE(window_->isWindowModified());
   EXPECT_FALSE(shownTitle().endsWith('*'));

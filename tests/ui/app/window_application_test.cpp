@@ -265,11 +265,10 @@ TEST_F(WindowApplicationTest, FilesDroppedOnTheWindowOpen) {
 // again for the next one, with no restart between.
 TEST_F(WindowApplicationTest, OptionsChangedInTheOpenPanelApplyToTheNextOpen) {
   const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "c.dng"});
-  test_support::write_png(scratch_ / "print.png",
-                          test_support::make_sample_image(8, 8, 3, 8, false,
-                                                          [](uint32_t, uint32_t, uint32_t) {
-                                                            return 128.0;
-                                                          }));
+  test_support::write_png(
+      scratch_ / "print.png",
+      test_support::make_sample_image(8, 8, 3, 8, false,
+                                      [](uint32_t, uint32_t, uint32_t) { return 128.0; }));
   launch({raws[0].string()});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
   QAction* openItem = nullptr;
