@@ -7,9 +7,10 @@
 
 #include "app/recent_documents.h"
 
-QMenu* addOpenRecentMenu(QMenu* fileMenu, RecentDocuments& recent,
+QMenu* addOpenRecentMenu(QMenu* fileMenu, QAction* before, RecentDocuments& recent,
                          std::function<void(const std::string& path)> open) {
-  QMenu* menu = fileMenu->addMenu("Open Recent");
+  auto* menu = new QMenu("Open Recent", fileMenu);
+  fileMenu->insertMenu(before, menu);
   menu->setObjectName("openRecentMenu");
   menu->setToolTipsVisible(true);
   // Built as it opens: the list changes with every open, and files go away meanwhile.

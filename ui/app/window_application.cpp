@@ -383,8 +383,10 @@ void WindowApplication::buildFileMenu() {
   addOpenCommands(
       fileMenu, *window_, defaults, prompt,
       [this](const std::vector<std::string>& paths) { openRequest(paths, false, false); });
-  // Chosen like a file the desktop hands over, as the overwrite warning tells users to.
-  addOpenRecentMenu(fileMenu, *recent_, [this](const std::string& path) { open({path}); });
+  // Under Open…; chosen like a file the desktop hands over, as the overwrite warning tells users
+  // to.
+  addOpenRecentMenu(fileMenu, fileMenu->actions().value(1), *recent_,
+                    [this](const std::string& path) { open({path}); });
   fileMenu->addSeparator();
   fileCommands->addToMenu(fileMenu);
   fileMenu->addSeparator();
