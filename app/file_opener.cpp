@@ -65,8 +65,12 @@ std::thread QVFileOpener::openFilesThreaded(Request request) {
 }
 
 void QVFileOpener::Completion::completeIn(QVDocumentController& documents) const {
-  if (source.type != 0) document->setStandardImageSource(source);
   documents.completeLoading(document, isNew, first, recent);
+  if (source.type == 0) return;
+  // The completion keeps the document another request opened meanwhile.
+  const auto file = document->fileURL();
+  if (const auto kept = file ? documents.documentForURL(*file) : nullptr)
+    kept->setStandardImageSource(source);
 }
 
 QVFileOpener::Preferences fileOpenerPreferences(const foundation::UserDefaults& defaults) {

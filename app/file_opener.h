@@ -34,7 +34,7 @@ class QVFileOpener {
     bool first = false;
     bool recent = false;
     StandardImageSource source;
-    // Records the source in the document and completes it (on the main thread).
+    // Completes the document and records the source in it (on the main thread).
     void completeIn(QVDocumentController& documents) const;
   };
   // The preferences a request starts with.
