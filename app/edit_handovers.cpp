@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr double kBaseDpi = 72;
 constexpr double kLowestOwnDpi = 73;
 
-uint32_t standardImageType(ImageSourceType type) {
+uint32_t standardImageTypeOf(ImageSourceType type) {
   switch (type) {
     case ImageSourceType::kTIFF:
       return kStandardImageTIFF;
@@ -111,7 +111,7 @@ std::optional<StandardImageSource> readStandardImageSource(const fs::path& image
   const std::optional<ImageSourceProperties> properties = read_image_source_properties(image);
   if (!properties) return std::nullopt;
   StandardImageSource source;
-  source.type = standardImageType(properties->type);
+  source.type = standardImageTypeOf(properties->type);
   if (source.type == kStandardImageOther) return std::nullopt;
   source.path = image;
   source.depth = properties->depth;
