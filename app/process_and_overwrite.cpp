@@ -114,8 +114,8 @@ bool doProcessImageAndOverwrite(const QVImageDocument& document, const Overwrite
   if (!export_panel::validateExportPath(source.path, replaces)) {
     alert(links, "The image couldn't be saved because you don't have write permission for the "
                  "original.",
-          "To view or change permissions, select the item in the Finder and choose File > Get "
-          "Info.");
+          "To view or change permissions, open the item's properties in the file manager and "
+          "choose Permissions.");
     return false;
   }
   std::shared_ptr<QVSettings> settings = links.settingsCopy();

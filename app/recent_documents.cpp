@@ -38,3 +38,5 @@ void RecentDocuments::noteNewRecentDocumentURL(const fs::path& path) {
   for (const fs::path& entry : paths) stored.emplace_back(entry.string());
   defaults_.set(kRecentDocumentsKey, std::move(stored));
 }
+
+void RecentDocuments::clearRecentDocuments() { defaults_.remove(kRecentDocumentsKey); }

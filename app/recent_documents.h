@@ -19,6 +19,7 @@ class RecentDocuments {
   // Puts `path` (made absolute) first, once, and drops the oldest beyond the maximum.
   void noteNewRecentDocumentURL(const std::filesystem::path& path);
   std::vector<std::filesystem::path> recentDocumentURLs() const;
+  void clearRecentDocuments();
 
  private:
   foundation::UserDefaults& defaults_;

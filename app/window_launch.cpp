@@ -23,8 +23,9 @@ std::vector<std::string> chooseImagesAtLaunch(
     const int answer = prompt.ask(
         {PromptAlert::Style::Informational,
          "No Image(s) Selected for Editing.",
-         "You can also open images by using drag and drop from the Finder or other "
-         "applications or by choosing Open from the File menu at any time. If you are batch "
+         "You can also open images from a file manager, by opening them with Ostravel "
+         "Rezaruvav or by dropping them on the image window, or by choosing Open from the File "
+         "menu at any time. If you are batch "
          "processing you may simply not want to open any images for editing.\n\nWould you like "
          "to choose images for editing now?",
          {"Yes", "No"}});

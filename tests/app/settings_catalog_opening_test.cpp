@@ -38,7 +38,7 @@ class SettingsCatalogOpeningTest : public CatalogFolderTest {
 
   QVFileOpener opener() {
     QVFileOpener::Hooks hooks;
-    hooks.complete = [this](const std::shared_ptr<QVImageDocument>&, bool, bool, bool) {
+    hooks.complete = [this](const QVFileOpener::Completion&) {
       ++completions_;
     };
     hooks.loadSettingsFile = [this](const fs::path&) { ++settingsLoads_; };

@@ -20,6 +20,7 @@
 #include "app/batch_window_core.h"
 #include "app/document_controller.h"
 #include "app/export_panel.h"
+#include "app/global_profiles.h"
 #include "app/image_settings_catalog.h"
 #include "app/menu_validation.h"
 #include "app/open_options.h"
@@ -51,6 +52,7 @@
 #include "ui/app/open_commands.h"
 #include "ui/app/panel_placement.h"
 #include "ui/app/quit_request.h"
+#include "ui/app/recent_menu.h"
 #include "ui/app/settings_menu_commands.h"
 #include "ui/batch/batch_window.h"
 #include "ui/histogram/histogram_panel_window.h"
@@ -151,6 +153,7 @@ void WindowApplication::makeWindow() {
     return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
   };
   setup.exportProfileItems = histogramPanel_.profileItems();
+  setup.openFiles = [this](const std::vector<std::string>& paths) { open(paths); };
   setup.openRaw = [this](const fs::path& raw, const StandardImageSource& image) {
     return openRawAtPath(*documents_, raw, image, imageReadOptionsFromDefaults(*setup_.defaults));
   };
@@ -197,8 +200,8 @@ void WindowApplication::makeWindow() {
         });
       });
   documentWindow_ = std::make_shared<QtDocumentWindow>(window_.get());
-  documents_ = std::make_shared<QVDocumentController>(
-      std::make_shared<RecentDocuments>(*setup_.defaults), documentWindow_, *setup_.defaults);
+  recent_ = std::make_shared<RecentDocuments>(*setup_.defaults);
+  documents_ = std::make_shared<QVDocumentController>(recent_, documentWindow_, *setup_.defaults);
   documentWindow_->setDocumentController(documents_.get());
   placement_ = std::make_unique<PanelPlacement>(*setup_.defaults, *window_);
 }
@@ -206,16 +209,23 @@ void WindowApplication::makeWindow() {
 void WindowApplication::makeOpener() {
   foundation::UserDefaults& defaults = *setup_.defaults;
   QVFileOpener::Hooks hooks;
-  hooks.readOptions = imageReadOptionsFromDefaults(defaults);
+  hooks.preferences = [&defaults] { return fileOpenerPreferences(defaults); };
+  hooks.placeholderProfile = [this](PlaceholderProfile kind) -> std::shared_ptr<const IccProfile> {
+    QVGlobalProfiles& profiles = *setup_.services->profiles();
+    const IccProfile* profile = kind == PlaceholderProfile::kROMMRGB
+                                    ? profiles.proPhotoRGB_Profile()
+                                    : profiles.adobeRGB_Profile();
+    if (!profile) return nullptr;
+    return {icc_profile_retain(profile).release(), IccProfileDeleter()};
+  };
   hooks.loadSettingsFile = [this](const fs::path& path) {
     dispatch::MainQueue::shared().sync(
         [&] { loadSettingsFileAtPath(settingsPanel_.controller(), path); });
   };
-  hooks.complete = [this](const std::shared_ptr<QVImageDocument>& document, bool isNew, bool first,
-                          bool recent) {
+  hooks.complete = [this](const QVFileOpener::Completion& completion) {
     dispatch::MainQueue::shared().sync([&] {
       if (opener_->loadingCancelled()) return;
-      documents_->completeLoading(document, isNew, first, recent);
+      completion.completeIn(*documents_);
       life_.imageAdded();
     });
   };
@@ -374,6 +384,10 @@ void WindowApplication::buildFileMenu() {
   addOpenCommands(
       fileMenu, *window_, defaults, prompt,
       [this](const std::vector<std::string>& paths) { openRequest(paths, false, false); });
+  // Under Open…; chosen like a file the desktop hands over, as the overwrite warning tells users
+  // to.
+  addOpenRecentMenu(fileMenu, fileMenu->actions().value(1), *recent_,
+                    [this](const std::string& path) { open({path}); });
   fileMenu->addSeparator();
   fileCommands->addToMenu(fileMenu);
   fileMenu->addSeparator();

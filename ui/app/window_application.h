@@ -29,6 +29,7 @@ class QVProfilesList;
 class QtDocumentWindow;
 class QuitController;
 class QuitRequest;
+class RecentDocuments;
 namespace foundation {
 class UserDefaults;
 }
@@ -60,7 +61,7 @@ class WindowApplication {
 
   // Opens the files and folders of the launch; when none gives an image, says why and ends.
   void openAtLaunch(const std::vector<std::string>& paths);
-  // Opens files and folders as a later launch hands them over.
+  // Opens files and folders as a later launch, a drop or Open Recent hands them over.
   void open(const std::vector<std::string>& paths);
 
   const WindowLife& life() const { return life_; }
@@ -90,6 +91,7 @@ class WindowApplication {
   std::shared_ptr<QVAppProcessorServices> processorServices_;
   SettingsPanelLink settingsPanel_;
   HistogramPanelLink histogramPanel_;
+  std::shared_ptr<RecentDocuments> recent_;
   std::shared_ptr<QVDocumentController> documents_;
   std::unique_ptr<QVImageWindowController> window_;
   std::unique_ptr<PanelPlacement> placement_;

@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QUrl>
 
 #include "app/application_commands.h"
 #include "app/export_scale.h"
@@ -44,6 +48,15 @@ constexpr const char* kPreviewGreyKey = "PreviewBackgroundGray";
 constexpr float kDefaultPreviewGrey = 0.22f;
 constexpr int kDividerThickness = 1;
 
+// The local files a drag carries; none when it carries no file names.
+std::vector<std::string> droppedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  return files;
+}
+
 }  // namespace
 
 QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move(setup)) {
@@ -59,8 +72,9 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.imageFailed = setup_.imageFailed;
   core_ = ImageWindowCore::create(std::move(links));
 
-  setWindowTitle("Ostravel Rezaruvav");
+  setTitle({});
   resize(kInitialWidth, kInitialHeight);
+  setAcceptDrops(true);
 
   split_ = new QSplitter(Qt::Vertical, this);
   split_->setHandleWidth(kDividerThickness);
@@ -324,8 +338,28 @@ void QVImageWindowController::closeWindow() {
   closing_ = false;
 }
 
+// The title's mark shows when any image has unsaved settings; a mark in a file name is doubled
+// so that it stays text.
 void QVImageWindowController::setTitle(const std::string& title) {
-  setWindowTitle(QString::fromStdString(title.empty() ? "Ostravel Rezaruvav" : title));
+  QString text = QString::fromStdString(title.empty() ? "Ostravel Rezaruvav" : title);
+  setWindowTitle(text.replace("[*]", "[*][*]") + "[*]");
+}
+
+void QVImageWindowController::dragEnterEvent(QDragEnterEvent* event) {
+  if (droppedFiles(event->mimeData()).empty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+// Whatever the files turn out to be, the drop succeeds: the opener reports those that fail.
+void QVImageWindowController::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> files = droppedFiles(event->mimeData());
+  if (!files.empty() && setup_.openFiles) setup_.openFiles(files);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 void QVImageWindowController::setStatus(const StatusTexts& status) {

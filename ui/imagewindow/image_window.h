@@ -59,6 +59,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<bool(const std::filesystem::path& raw, const StandardImageSource&)> openRaw;
     // Turns the current settings by a quarter turn (the settings panel's rotation).
     std::function<void(bool clockwise)> rotateQuarterTurn;
+    // Opens the files and folders dropped on the window.
+    std::function<void(const std::vector<std::string>&)> openFiles;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -110,6 +112,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void buildMenus();

@@ -181,8 +181,7 @@ OpenPanel::OpenPanel(QWidget* parent, foundation::UserDefaults& defaults, OpenPa
     grid->addWidget(view_, row + 1, 0, 1, grid->columnCount());
   }
   resize(kPanelWidth, kPanelHeight);
-  if (kind_ != OpenPanelKind::Batch) return;
-  // Qt's panel offers Choose for files only; a selected folder is a choice here too.
+  // Qt's panel offers its button for files only; a selected folder is a choice here too.
   auto* buttons = findChild<QDialogButtonBox*>();
   for (auto* list : findChildren<QAbstractItemView*>()) {
     if (!list->selectionModel()) continue;
@@ -206,14 +205,22 @@ QStringList OpenPanel::selectedInList() const {
 }
 
 void OpenPanel::accept() {
-  const QStringList listed = kind_ == OpenPanelKind::Batch ? selectedInList() : QStringList();
-  const bool folderListed = std::any_of(
-      listed.begin(), listed.end(), [](const QString& path) { return QFileInfo(path).isDir(); });
-  if (!folderListed) {
+  // Qt's panel would enter a chosen folder; here folders are chosen like files.
+  const QStringList listed = selectedInList();
+  if (std::any_of(listed.begin(), listed.end(),
+                  [](const QString& path) { return QFileInfo(path).isDir(); })) {
+    chosenInList_ = listed;
+    QDialog::accept();
+    return;
+  }
+  const QStringList chosen = selectedFiles();
+  const bool allThere =
+      !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(),
+                                       [](const QString& path) { return QFileInfo::exists(path); });
+  if (!allThere) {
     QFileDialog::accept();
     return;
   }
-  chosenInList_ = listed;
   QDialog::accept();
 }
 
@@ -232,5 +239,6 @@ std::vector<std::string> OpenPanel::finish(int result) {
   rememberOpenFolder(defaults_, chosen);
   return chosen;
 }
+
 
 std::vector<std::string> OpenPanel::run() { return finish(exec()); }

@@ -42,9 +42,10 @@ class OpenOptionsView : public QWidget {
   QLabel* warning_ = nullptr;
 };
 
-// File ▸ Open: files of the openable types with the options view, which can be folded away.
-// The options go back to the preferences whatever the answer. The batch window's Choose Files
-// (the batch kind) takes folders as well as files and keeps its options only on OK.
+// File ▸ Open: files of the openable types and folders, with the options view, which can be
+// folded away. A double click enters a folder; Open with a folder chosen opens it. The options
+// go back to the preferences whatever the answer. The batch window's Choose Files (the batch
+// kind) keeps its options only on OK.
 class OpenPanel : public QFileDialog {
  public:
   OpenPanel(QWidget* parent, foundation::UserDefaults& defaults,
@@ -57,7 +58,7 @@ class OpenPanel : public QFileDialog {
   std::vector<std::string> run();
 
  protected:
-  // A batch panel takes the folders selected in its list as they are, instead of opening them.
+  // Folders selected in the list, or typed, are taken as they are instead of being entered.
   void accept() override;
 
  private:

@@ -24,6 +24,7 @@
 #include "ui/imagewindow/menu_validator.h"
 
 #include <QAction>
+#include <QWindow>
 
 namespace {
 
@@ -73,9 +74,8 @@ class DocumentWindowLinkTest : public ::testing::Test {
         std::make_shared<RecentDocuments>(defaults_), link_, defaults_);
     link_->setDocumentController(documents_.get());
     QVFileOpener::Hooks hooks;
-    hooks.complete = [this](const std::shared_ptr<QVImageDocument>& document, bool isNew,
-                            bool first, bool recent) {
-      documents_->completeLoading(document, isNew, first, recent);
+    hooks.complete = [this](const QVFileOpener::Completion& completion) {
+      completion.completeIn(*documents_);
     };
     opener_ = std::make_unique<QVFileOpener>(documents_, std::move(hooks));
   }
@@ -99,12 +99,26 @@ TEST_F(DocumentWindowLinkTest, OpenedImagesJoinTheStripAndTheEditedMarkFollowsTh
   EXPECT_EQ(window_->core().currentImageDocument(), documents_->documents()[0]);
   EXPECT_TRUE(window_->isVisible());
 
+  // The title as the desktop shows it carries the mark while any image is edited.
+  static std::vector<std::string> warnings;
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtWarningMsg) warnings.push_back(message.toStdString());
+      });
+  const auto shownTitle = [&] { return window_->windowHandle()->title(); };
   EXPECT_FALSE(window_->isWindowModified());
+  EXPECT_FALSE(shownTitle().endsWith('*')) << shownTitle().toStdString();
   const auto second = documents_->documents()[1];
   second->setLabelValue(2);
   EXPECT_TRUE(window_->isWindowModified());
+  EXPECT_TRUE(shownTitle().startsWith("one.dng")) << shownTitle().toStdString();
+  EXPECT_TRUE(shownTitle().endsWith(".dng*") || shownTitle().endsWith("%*"))
+      << shownTitle().toStdString();
   second->revertToSavedImageSettings();
   EXPECT_FALSE(window_->isWindowModified());
+  EXPECT_FALSE(shownTitle().endsWith('*'));
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 // Once the window is closed, images still being opened do not bring it back.

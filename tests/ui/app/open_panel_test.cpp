@@ -6,8 +6,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/app_startup.h"
@@ -97,6 +100,26 @@ TEST_F(OpenPanelTest, AcceptedFilesAreGivenAndTheirFolderIsRemembered) {
   EXPECT_EQ(std::filesystem::path(chosen[0]), folder / "a.dng");
   EXPECT_EQ(OpenPanel(nullptr, defaults_).directory().absolutePath().toStdString(),
             folder.string());
+}
+
+// A chosen folder opens with Open, as files do; it is also where the next panel starts.
+TEST_F(OpenPanelTest, OpenWithAFolderChosenGivesTheFolder) {
+  const auto folder = scratch_ / "shoot";
+  std::filesystem::create_directories(folder / "day one");
+  OpenPanel panel(nullptr, defaults_);
+  panel.setDirectory(QString::fromStdString(folder.string()));
+  panel.show();
+  panel.selectFile("day one");
+  QPushButton* open = panel.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+  ASSERT_TRUE(open);
+  ASSERT_TRUE(open->isEnabled());
+  QTest::mouseClick(open, Qt::LeftButton);
+  ASSERT_EQ(panel.result(), QDialog::Accepted);
+  EXPECT_FALSE(panel.isVisible());
+  const std::vector<std::string> chosen = panel.finish(panel.result());
+  EXPECT_EQ(chosen, std::vector<std::string>{(folder / "day one").string()});
+  EXPECT_EQ(OpenPanel(nullptr, defaults_).directory().absolutePath().toStdString(),
+            (folder / "day one").string());
 }
 
 }  // namespace

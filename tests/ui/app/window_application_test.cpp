@@ -9,14 +9,22 @@
 #include <random>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include "app/app_services.h"
 #include "app/display_transform.h"
@@ -32,6 +40,7 @@
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/scripted_prompt.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
@@ -226,6 +235,90 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   EXPECT_TRUE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kClosedByUser);
   EXPECT_EQ(alertMessages("Image Processor Error").size(), 3u);
+}
+
+// Files dropped on the window open there; a drag without file names is refused.
+TEST_F(WindowApplicationTest, FilesDroppedOnTheWindowOpen) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  QMimeData text;
+  text.setText("b.dng");
+  QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+  QApplication::sendEvent(&window(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(raws[1].string()))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+  QApplication::sendEvent(&window(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+  QApplication::sendEvent(&window(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  EXPECT_TRUE(shows(cellOf(raws[1])));
+}
+
+// "Open raw images only" ticked in the open panel holds for the open it confirms, and unticked
+// again for the next one, with no restart between.
+TEST_F(WindowApplicationTest, OptionsChangedInTheOpenPanelApplyToTheNextOpen) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "c.dng"});
+  test_support::write_png(
+      scratch_ / "print.png",
+      test_support::make_sample_image(8, 8, 3, 8, false,
+                                      [](uint32_t, uint32_t, uint32_t) { return 128.0; }));
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  QAction* openItem = nullptr;
+  for (QAction* item : window().findChildren<QAction*>())
+    if (item->text() == "&Open…") openItem = item;
+  ASSERT_TRUE(openItem);
+  // The names typed as a user types them; a request opens its files in that order.
+  const auto openThroughPanel = [&](bool rawOnly, const QString& names) {
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+      auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!panel) return;
+      panel->findChild<QCheckBox*>("loadRawImagesOnlyButton")->setChecked(rawOnly);
+      panel->setDirectory(QString::fromStdString(scratch_.path().string()));
+      panel->findChild<QLineEdit*>("fileNameEdit")->setText(names);
+      QTest::mouseClick(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open),
+                        Qt::LeftButton);
+      driven = true;
+    });
+    openItem->trigger();
+    return driven;
+  };
+  ASSERT_TRUE(openThroughPanel(true, "\"print.png\" \"c.dng\""));
+  ASSERT_TRUE(runUntil([&] { return cellOf(raws[1]) != nullptr; }));
+  EXPECT_EQ(cells().size(), 2u);
+  EXPECT_TRUE(defaults_.bool_for_key("LoadRawImagesOnly"));
+  ASSERT_TRUE(openThroughPanel(false, "print.png"));
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 3u; }));
+  EXPECT_TRUE(cellOf(scratch_ / "print.png"));
+  EXPECT_TRUE(alertMessages("File Open Error").empty());
+}
+
+// File ▸ Open Recent lists the files opened by themselves, newest first, and opens the one
+// chosen.
+TEST_F(WindowApplicationTest, OpenRecentListsTheFilesOpenedAndOpensOne) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  app_->open({raws[1].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  ASSERT_TRUE(shows(cellOf(raws[1])));
+  auto* recent = window().findChild<QMenu*>("openRecentMenu");
+  ASSERT_TRUE(recent);
+  emit recent->aboutToShow();
+  QStringList titles;
+  for (QAction* item : recent->actions()) titles << item->text();
+  EXPECT_EQ(titles, (QStringList{"b.dng", "a.dng", "", "Clear Menu"}));
+  recent->actions()[1]->trigger();
+  EXPECT_TRUE(shows(cellOf(raws[0])));
+  EXPECT_EQ(cells().size(), 2u);
 }
 
 // A launch that gives no image says why, takes no later launch and ends with a failure.

@@ -146,7 +146,8 @@ class ImageWindowTest : public ::testing::Test {
       if (a->text() == title) return a;
     return nullptr;
   }
-  std::string title() const { return window_->windowTitle().toStdString(); }
+  // The title without the edited mark's placeholder.
+  std::string title() const { return window_->windowTitle().remove("[*]").toStdString(); }
   // The menu item carrying `tag`, validated as before its menu opens.
   QAction* taggedItem(int32_t tag) {
     window_->menuValidator().validateAll();
