@@ -13,7 +13,7 @@ constexpr const char* kLibRawSoname = "libraw.so." OR_STRINGIFY_VALUE(LIBRAW_SHL
 #undef OR_STRINGIFY_VALUE
 #undef OR_STRINGIFY
 
-bool find_entries(const SharedLibraryEntries& library, LibRawLibrary& entries) {
+bool find_libraw_entries(const SharedLibraryEntries& library, LibRawLibrary& entries) {
   return library.find("libraw_init", &entries.init) &&
          library.find("libraw_close", &entries.close) &&
          library.find("libraw_open_file", &entries.open_file) &&
@@ -29,6 +29,6 @@ bool find_entries(const SharedLibraryEntries& library, LibRawLibrary& entries) {
 const LibRawLibrary* libraw_library() {
   // Kept open for the process: handles made through it live as long.
   static const std::optional<LibRawLibrary> library =
-      open_shared_library<LibRawLibrary>(kLibRawSoname, find_entries);
+      open_shared_library<LibRawLibrary>(kLibRawSoname, find_libraw_entries);
   return library ? &*library : nullptr;
 }
