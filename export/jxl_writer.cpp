@@ -1,10 +1,5 @@
 #include "export/jxl_writer.h"
 
-#include <jxl/encode.h>
-#include <jxl/encode_cxx.h>
-#include <jxl/thread_parallel_runner.h>
-#include <jxl/thread_parallel_runner_cxx.h>
-
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,6 +7,7 @@
 #include "export/job_queue_item.h"
 #include "export/pending_file.h"
 #include "export/writer_support.h"
+#include "platform/codec/jxl_library.h"
 #include "platform/icc/icc_profile.h"
 
 namespace {
@@ -42,28 +38,28 @@ JxlSettings settings_for(int compression) {
 }
 
 bool set_option(JxlEncoderFrameSettings* frame, JxlEncoderFrameSettingId id, int64_t value) {
-  return JxlEncoderFrameSettingsSetOption(frame, id, value) == JXL_ENC_SUCCESS;
+  return jxl_library()->encoder_frame_settings_set_option(frame, id, value) == JXL_ENC_SUCCESS;
 }
 
 bool configure_frame(JxlEncoderFrameSettings* frame, int compression, float distance) {
   const JxlSettings settings = settings_for(compression);
   bool ok = true;
   if (compression != kJxlLossless) {
-    ok = JxlEncoderSetFrameLossless(frame, JXL_FALSE) == JXL_ENC_SUCCESS;
+    ok = jxl_library()->encoder_set_frame_lossless(frame, JXL_FALSE) == JXL_ENC_SUCCESS;
   }
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_MODULAR, settings.modular);
   if (settings.responsive >= 0) {
     ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_RESPONSIVE, settings.responsive);
   }
-  ok = ok && JxlEncoderSetFrameDistance(frame, distance) == JXL_ENC_SUCCESS;
+  ok = ok && jxl_library()->encoder_set_frame_distance(frame, distance) == JXL_ENC_SUCCESS;
   if (compression == kJxlLossless) {
-    ok = ok && JxlEncoderSetFrameLossless(frame, JXL_TRUE) == JXL_ENC_SUCCESS;
+    ok = ok && jxl_library()->encoder_set_frame_lossless(frame, JXL_TRUE) == JXL_ENC_SUCCESS;
   }
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_EFFORT, settings.effort);
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_DECODING_SPEED, 1);
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_NOISE, 0);
-  ok = ok && JxlEncoderFrameSettingsSetFloatOption(frame, JXL_ENC_FRAME_SETTING_PHOTON_NOISE,
-                                                   0.0f) == JXL_ENC_SUCCESS;
+  ok = ok && jxl_library()->encoder_frame_settings_set_float_option(
+                 frame, JXL_ENC_FRAME_SETTING_PHOTON_NOISE, 0.0f) == JXL_ENC_SUCCESS;
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_DOTS, 0);
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_PATCHES, 0);
   ok = ok && set_option(frame, JXL_ENC_FRAME_SETTING_GABORISH, settings.gaborish);
@@ -74,8 +70,8 @@ bool configure_frame(JxlEncoderFrameSettings* frame, int compression, float dist
 bool add_box(JxlEncoder* encoder, const char (&type)[5], std::span<const uint8_t> contents) {
   JxlBoxType box;
   std::memcpy(box, type, 4);
-  return JxlEncoderAddBox(encoder, box, contents.data(), contents.size(), JXL_FALSE) ==
-         JXL_ENC_SUCCESS;
+  return jxl_library()->encoder_add_box(encoder, box, contents.data(), contents.size(),
+                                        JXL_FALSE) == JXL_ENC_SUCCESS;
 }
 
 bool add_pixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int bits_per_pixel) {
@@ -85,7 +81,8 @@ bool add_pixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int b
                                 static_cast<size_t>(buffer.row_bytes)};
     const auto size =
         static_cast<size_t>(buffer.row_bytes * (buffer.height - 1) + buffer.width * 6);
-    return JxlEncoderAddImageFrame(frame, &format, buffer.data, size) == JXL_ENC_SUCCESS;
+    return jxl_library()->encoder_add_image_frame(frame, &format, buffer.data, size) ==
+           JXL_ENC_SUCCESS;
   }
   std::vector<uint8_t> packed;
   try {
@@ -97,7 +94,8 @@ bool add_pixels(JxlEncoderFrameSettings* frame, const ImageBuffer& buffer, int b
     pack_rgb_row(bitmap_row(buffer, y), buffer.width, packed.data() + y * buffer.width * 3);
   }
   const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_LITTLE_ENDIAN, 0};
-  return JxlEncoderAddImageFrame(frame, &format, packed.data(), packed.size()) == JXL_ENC_SUCCESS;
+  return jxl_library()->encoder_add_image_frame(frame, &format, packed.data(), packed.size()) ==
+         JXL_ENC_SUCCESS;
 }
 
 bool stream_output(JxlEncoder* encoder, FILE* stream) {
@@ -105,7 +103,8 @@ bool stream_output(JxlEncoder* encoder, FILE* stream) {
   for (;;) {
     uint8_t* next = chunk.data();
     size_t available = chunk.size();
-    const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder, &next, &available);
+    const JxlEncoderStatus status =
+        jxl_library()->encoder_process_output(encoder, &next, &available);
     if (status == JXL_ENC_ERROR) return false;
     if (!write_bytes(stream, chunk.data(), chunk.size() - available)) return false;
     if (status == JXL_ENC_SUCCESS) return true;
@@ -139,18 +138,19 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
   const std::span<const uint8_t> icc = icc_profile_bytes(profile);
   if (compressionType != kJxlLossy && icc.empty()) return -1;
   try {
-    JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
-    JxlThreadParallelRunnerPtr runner =
-        JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
-    if (!encoder || !runner ||
-        JxlEncoderSetParallelRunner(encoder.get(), JxlThreadParallelRunner, runner.get()) !=
-            JXL_ENC_SUCCESS ||
-        JxlEncoderUseContainer(encoder.get(), JXL_TRUE) != JXL_ENC_SUCCESS) {
+    // Null also when libjxl cannot be opened: the export then fails.
+    JxlEncoderOwner encoder = make_jxl_encoder();
+    JxlRunnerOwner runner = make_jxl_runner();
+    if (!encoder || !runner) return -1;
+    const JxlLibrary* jxl = jxl_library();
+    if (jxl->encoder_set_parallel_runner(encoder.get(), jxl_threads_library()->runner,
+                                         runner.get()) != JXL_ENC_SUCCESS ||
+        jxl->encoder_use_container(encoder.get(), JXL_TRUE) != JXL_ENC_SUCCESS) {
       return -1;
     }
     const JxlSettings settings = settings_for(compressionType);
     JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
+    jxl->encoder_init_basic_info(&info);
     info.have_container = JXL_TRUE;
     info.xsize = info.intrinsic_xsize = static_cast<uint32_t>(buffer.width);
     info.ysize = info.intrinsic_ysize = static_cast<uint32_t>(buffer.height);
@@ -160,7 +160,7 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
     info.num_extra_channels = 0;
     info.have_preview = JXL_FALSE;
     info.uses_original_profile = settings.uses_original_profile ? JXL_TRUE : JXL_FALSE;
-    if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS) return -1;
+    if (jxl->encoder_set_basic_info(encoder.get(), &info) != JXL_ENC_SUCCESS) return -1;
     if (compressionType == kJxlLossy) {
       JxlColorEncoding colour{};
       colour.color_space = JXL_COLOR_SPACE_RGB;
@@ -168,25 +168,26 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
       colour.primaries = JXL_PRIMARIES_P3;
       colour.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
       colour.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
-      if (JxlEncoderSetColorEncoding(encoder.get(), &colour) != JXL_ENC_SUCCESS) return -1;
-    } else if (JxlEncoderSetICCProfile(encoder.get(), icc.data(), icc.size()) != JXL_ENC_SUCCESS) {
+      if (jxl->encoder_set_color_encoding(encoder.get(), &colour) != JXL_ENC_SUCCESS) return -1;
+    } else if (jxl->encoder_set_icc_profile(encoder.get(), icc.data(), icc.size()) !=
+               JXL_ENC_SUCCESS) {
       return -1;
     }
     const bool boxes = !exifData.empty() || !iptcData.empty() || !xmpData.empty();
     // Boxes are announced before the encoder has written anything.
-    if (boxes && JxlEncoderUseBoxes(encoder.get()) != JXL_ENC_SUCCESS) return -1;
+    if (boxes && jxl->encoder_use_boxes(encoder.get()) != JXL_ENC_SUCCESS) return -1;
 
-    JxlEncoderFrameSettings* frame = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
+    JxlEncoderFrameSettings* frame = jxl->encoder_frame_settings_create(encoder.get(), nullptr);
     const float distance = compressionType == kJxlLossless ? 0.0f
                            : compressionType == kJxlNearLossless
                                ? 0.1f
                                : jxl_distance_for_quality(job.jpegQuality());
     if (frame == nullptr || !configure_frame(frame, compressionType, distance)) return -1;
     JxlFrameHeader header;
-    JxlEncoderInitFrameHeader(&header);
-    if (JxlEncoderSetFrameHeader(frame, &header) != JXL_ENC_SUCCESS) return -1;
+    jxl->encoder_init_frame_header(&header);
+    if (jxl->encoder_set_frame_header(frame, &header) != JXL_ENC_SUCCESS) return -1;
     if (!add_pixels(frame, buffer, bitsPerPixel)) return -1;
-    JxlEncoderCloseFrames(encoder.get());
+    jxl->encoder_close_frames(encoder.get());
     if (boxes) {
       if (!exifData.empty()) {
         std::vector<uint8_t> exif(4 + exifData.size(), 0);  // the TIFF header's offset: 0
@@ -195,7 +196,7 @@ int exportImageWithJPEG_XL(const ImageBuffer& buffer, const QVJobQueueItem& job,
       }
       if (!iptcData.empty() && !add_box(encoder.get(), "xml ", iptcData)) return -1;
       if (!xmpData.empty() && !add_box(encoder.get(), "xml ", xmpData)) return -1;
-      JxlEncoderCloseBoxes(encoder.get());
+      jxl->encoder_close_boxes(encoder.get());
     }
 
     PendingFile file(path);

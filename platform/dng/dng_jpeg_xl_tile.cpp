@@ -2,9 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include <jxl/decode.h>
-#include <jxl/decode_cxx.h>
-
+#include "platform/codec/jxl_library.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tag_types.h"
 #include "platform/dng/dng_tile_decoders.h"
@@ -39,24 +37,28 @@ void narrow_to_depth(T* samples, uint64_t count, uint32_t bits, double full) {
 
 void DecodeJpegXLTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                       dng_pixel_buffer& out) {
-  JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+  const JxlLibrary* jxl = jxl_library();
+  if (jxl == nullptr) ThrowBadFormat("JPEG XL library not installed");
+  JxlDecoderOwner decoder = make_jxl_decoder();
   if (!decoder) ThrowMemoryFull();
   JxlDecoder* dec = decoder.get();
-  if (JxlDecoderSubscribeEvents(dec, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
-      JxlDecoderSetKeepOrientation(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
-      JxlDecoderSetInput(dec, data.data(), data.size()) != JXL_DEC_SUCCESS) {
+  if (jxl->decoder_subscribe_events(dec, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) !=
+          JXL_DEC_SUCCESS ||
+      jxl->decoder_set_keep_orientation(dec, JXL_TRUE) != JXL_DEC_SUCCESS ||
+      jxl->decoder_set_input(dec, data.data(), data.size()) != JXL_DEC_SUCCESS) {
     ThrowBadFormat("JPEG XL decoder set-up");
   }
-  JxlDecoderCloseInput(dec);
+  jxl->decoder_close_input(dec);
 
   const JxlPixelFormat format{spec.planes, output_type(out.fPixelType), JXL_NATIVE_ENDIAN, 0};
   JxlBasicInfo info{};
   std::vector<uint8_t> pixels;
   bool have_image = false;
   for (;;) {
-    const JxlDecoderStatus status = JxlDecoderProcessInput(dec);
+    const JxlDecoderStatus status = jxl->decoder_process_input(dec);
     if (status == JXL_DEC_BASIC_INFO) {
-      if (JxlDecoderGetBasicInfo(dec, &info) != JXL_DEC_SUCCESS) ThrowBadFormat("JPEG XL header");
+      if (jxl->decoder_get_basic_info(dec, &info) != JXL_DEC_SUCCESS)
+        ThrowBadFormat("JPEG XL header");
       // One frame per tile, of the tile's size (a last strip may be coded at full length).
       if (info.xsize != spec.cols || info.ysize < spec.rows || info.ysize > spec.fullRows ||
           info.num_color_channels != spec.planes) {
@@ -64,11 +66,11 @@ void DecodeJpegXLTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
       }
     } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
       size_t size = 0;
-      if (JxlDecoderImageOutBufferSize(dec, &format, &size) != JXL_DEC_SUCCESS) {
+      if (jxl->decoder_image_out_buffer_size(dec, &format, &size) != JXL_DEC_SUCCESS) {
         ThrowBadFormat("JPEG XL output");
       }
       pixels.resize(size);
-      if (JxlDecoderSetImageOutBuffer(dec, &format, pixels.data(), size) != JXL_DEC_SUCCESS) {
+      if (jxl->decoder_set_image_out_buffer(dec, &format, pixels.data(), size) != JXL_DEC_SUCCESS) {
         ThrowBadFormat("JPEG XL output");
       }
     } else if (status == JXL_DEC_FULL_IMAGE) {

@@ -44,16 +44,22 @@ bool decode_jpeg(const uint8_t* data, unsigned long size, const dng_tile_spec& s
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  // Rows as wide as the tile's are decoded straight into it; wider ones through a line.
+  const bool in_place = cinfo.output_width == spec.cols && out.fPixelSize == 1 &&
+                        out.fColStep == static_cast<int32_t>(spec.planes) && out.fPlaneStep == 1;
   const JDIMENSION row_bytes = cinfo.output_width * cinfo.output_components;
-  JSAMPARRAY line =
-      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, row_bytes, 1);
+  JSAMPARRAY line = in_place ? nullptr
+                             : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                          JPOOL_IMAGE, row_bytes, 1);
   for (uint32_t r = 0; r < spec.rows; ++r) {
-    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
+    auto* target = static_cast<JSAMPLE*>(
+        out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane));
+    JSAMPROW row = in_place ? target : line[0];
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
       jpeg_destroy_decompress(&cinfo);
       return false;
     }
-    std::memcpy(out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane),
-                line[0], size_t{spec.cols} * spec.planes);
+    if (!in_place) std::memcpy(target, line[0], size_t{spec.cols} * spec.planes);
   }
   // Data that ran out or were damaged only make libjpeg warn; a tile like that is refused.
   const bool clean = errors.pub.num_warnings == 0;

@@ -1,31 +1,17 @@
 #include "platform/imageio/heic_encoder.h"
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <new>
+
+#include "platform/codec/heif_library.h"
 
 namespace {
 
 // HEVC pictures are at most this many pixels a side (level 6.2); larger ones fail early here
 // rather than deep inside the encoder.
 constexpr int64_t kMaxSide = 16888;
-
-struct ContextDeleter {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifImageDeleter {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct EncoderDeleter {
-  void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
-};
-struct HandleDeleter {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
 
 bool starts_with_tiff_header(std::span<const uint8_t> block) {
   static constexpr uint8_t kLittle[4] = {'I', 'I', 42, 0};
@@ -47,21 +33,21 @@ heif_error append_bytes(heif_context*, const void* data, size_t size, void* user
   return {heif_error_Ok, heif_suberror_Unspecified, "ok"};
 }
 
-std::unique_ptr<heif_image, HeifImageDeleter> interleaved_image(const ImageBuffer& pixels,
-                                                                int bits_per_pixel) {
+HeifImageOwner interleaved_image(const ImageBuffer& pixels, int bits_per_pixel) {
+  const HeifLibrary* heif = heif_library();
   heif_image* made = nullptr;
   const int width = static_cast<int>(pixels.width);
   const int height = static_cast<int>(pixels.height);
-  if (!ok(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                            &made))) {
+  if (!ok(heif->image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                             &made))) {
     return nullptr;
   }
-  std::unique_ptr<heif_image, HeifImageDeleter> image(made);
-  if (!ok(heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, 8))) {
+  HeifImageOwner image(made);
+  if (!ok(heif->image_add_plane(image.get(), heif_channel_interleaved, width, height, 8))) {
     return nullptr;
   }
   int stride = 0;
-  uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+  uint8_t* plane = heif->image_get_plane(image.get(), heif_channel_interleaved, &stride);
   if (plane == nullptr || stride < width * 3) return nullptr;
   for (int64_t y = 0; y < pixels.height; ++y) {
     image_row_rgb8(pixels, bits_per_pixel, y, plane + y * stride);
@@ -86,18 +72,19 @@ int encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
       (!exif.empty() && !starts_with_tiff_header(exif))) {
     return kEncodeBadImage;
   }
-  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  HeifContextOwner context = make_heif_context();
   if (!context) return kEncodeFailed;
+  const HeifLibrary* heif = heif_library();
   heif_encoder* made_encoder = nullptr;
-  if (!ok(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC,
-                                              &made_encoder))) {
+  if (!ok(heif->context_get_encoder_for_format(context.get(), heif_compression_HEVC,
+                                               &made_encoder))) {
     return kEncodeFailed;
   }
-  std::unique_ptr<heif_encoder, EncoderDeleter> encoder(made_encoder);
-  if (!ok(heif_encoder_set_lossy_quality(encoder.get(), heic_encoder_quality(quality)))) {
+  HeifEncoderOwner encoder(made_encoder);
+  if (!ok(heif->encoder_set_lossy_quality(encoder.get(), heic_encoder_quality(quality)))) {
     return kEncodeFailed;
   }
-  std::unique_ptr<heif_image, HeifImageDeleter> image;
+  HeifImageOwner image;
   try {
     image = interleaved_image(pixels, bits_per_pixel);
   } catch (const std::bad_alloc&) {
@@ -105,28 +92,28 @@ int encode_heic(const ImageBuffer& pixels, int bits_per_pixel, float quality,
   }
   if (!image) return kEncodeFailed;
   if (!icc.empty() &&
-      !ok(heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size()))) {
+      !ok(heif->image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size()))) {
     return kEncodeFailed;
   }
   heif_image_handle* made_handle = nullptr;
-  if (!ok(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr,
-                                    &made_handle))) {
+  if (!ok(heif->context_encode_image(context.get(), image.get(), encoder.get(), nullptr,
+                                     &made_handle))) {
     return kEncodeFailed;
   }
-  std::unique_ptr<heif_image_handle, HandleDeleter> handle(made_handle);
+  HeifHandleOwner handle(made_handle);
   // libheif stores the block behind the item's offset field.
-  if (!exif.empty() && !ok(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(),
-                                                          static_cast<int>(exif.size())))) {
+  if (!exif.empty() && !ok(heif->context_add_exif_metadata(context.get(), handle.get(), exif.data(),
+                                                           static_cast<int>(exif.size())))) {
     return kEncodeFailed;
   }
-  if (!xmp.empty() && !ok(heif_context_add_XMP_metadata(context.get(), handle.get(), xmp.data(),
-                                                        static_cast<int>(xmp.size())))) {
+  if (!xmp.empty() && !ok(heif->context_add_xmp_metadata(context.get(), handle.get(), xmp.data(),
+                                                         static_cast<int>(xmp.size())))) {
     return kEncodeFailed;
   }
   heif_writer writer{};
   writer.writer_api_version = 1;
   writer.write = append_bytes;
-  if (!ok(heif_context_write(context.get(), &writer, out))) {
+  if (!ok(heif->context_write(context.get(), &writer, out))) {
     out->clear();
     return kEncodeFailed;
   }

@@ -1,9 +1,7 @@
-#include <libheif/heif.h>
-
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "platform/codec/heif_library.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -11,38 +9,29 @@ namespace {
 
 constexpr uint32_t kRgbaComponents = 4;
 
-struct ContextFree {
-  void operator()(heif_context* context) const noexcept { heif_context_free(context); }
-};
-struct HandleRelease {
-  void operator()(heif_image_handle* handle) const noexcept { heif_image_handle_release(handle); }
-};
-struct ImageRelease {
-  void operator()(heif_image* image) const noexcept { heif_image_release(image); }
-};
-using Context = std::unique_ptr<heif_context, ContextFree>;
-using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
-using Image = std::unique_ptr<heif_image, ImageRelease>;
-
-Context read_context(std::span<const uint8_t> bytes) {
-  Context context(heif_context_alloc());
+// Null also when libheif cannot be opened: the file then reads as unreadable.
+HeifContextOwner read_context(std::span<const uint8_t> bytes) {
+  HeifContextOwner context = make_heif_context();
   if (!context) return nullptr;
-  const heif_error error = heif_context_read_from_memory_without_copy(
+  const heif_error error = heif_library()->context_read_from_memory_without_copy(
       context.get(), bytes.data(), bytes.size(), nullptr);
   return error.code == heif_error_Ok ? std::move(context) : nullptr;
 }
 
 // The primary image, which need not be the file's first: both the properties and the pixels
 // are its own.
-Handle primary_image(heif_context* context) {
+HeifHandleOwner primary_image(heif_context* context) {
   heif_image_handle* handle = nullptr;
-  if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok) return nullptr;
-  return Handle(handle);
+  if (heif_library()->context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+    return nullptr;
+  return HeifHandleOwner(handle);
 }
 
 std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
-  std::vector<uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle));
-  if (icc.empty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+  const HeifLibrary* heif = heif_library();
+  std::vector<uint8_t> icc(heif->image_handle_get_raw_color_profile_size(handle));
+  if (icc.empty() ||
+      heif->image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
     return {};
   return icc;
 }
@@ -50,15 +39,16 @@ std::vector<uint8_t> embedded_profile(heif_image_handle* handle) {
 }  // namespace
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
-  Context context = read_context(file.bytes);
+  HeifContextOwner context = read_context(file.bytes);
   if (!context) return std::nullopt;
-  Handle handle = primary_image(context.get());
+  HeifHandleOwner handle = primary_image(context.get());
   if (!handle) return std::nullopt;
+  const HeifLibrary* heif = heif_library();
   ImageSourceProperties properties;
   properties.type = ImageSourceType::kHEIF;
-  const int width = heif_image_handle_get_width(handle.get());
-  const int height = heif_image_handle_get_height(handle.get());
-  const int depth = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+  const int width = heif->image_handle_get_width(handle.get());
+  const int height = heif->image_handle_get_height(handle.get());
+  const int depth = heif->image_handle_get_luma_bits_per_pixel(handle.get());
   if (width <= 0 || height <= 0 || depth <= 0) return std::nullopt;
   properties.width = static_cast<uint32_t>(width);
   properties.height = static_cast<uint32_t>(height);
@@ -70,20 +60,21 @@ std::optional<ImageSourceProperties> heif_properties(const SourceFile& file) {
 
 // The primary image as 8-bit RGBA, whatever its depth, as the platform's decoder gives it.
 std::optional<DecodedImage> heif_decode(const SourceFile& file) {
-  Context context = read_context(file.bytes);
+  HeifContextOwner context = read_context(file.bytes);
   if (!context) return std::nullopt;
-  Handle handle = primary_image(context.get());
+  HeifHandleOwner handle = primary_image(context.get());
   if (!handle) return std::nullopt;
+  const HeifLibrary* heif = heif_library();
   heif_image* decoded = nullptr;
-  if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                        nullptr)
+  if (heif->decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                         nullptr)
           .code != heif_error_Ok)
     return std::nullopt;
-  Image owned(decoded);
-  const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-  const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+  HeifImageOwner owned(decoded);
+  const int width = heif->image_get_width(decoded, heif_channel_interleaved);
+  const int height = heif->image_get_height(decoded, heif_channel_interleaved);
   int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+  const uint8_t* plane = heif->image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
   DecodedImage image;
   if (plane == nullptr || width <= 0 || height <= 0 ||
       !allocate_decoded_image(image, static_cast<uint64_t>(width), static_cast<uint64_t>(height),

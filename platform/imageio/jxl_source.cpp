@@ -1,6 +1,4 @@
-#include <jxl/decode.h>
-#include <jxl/decode_cxx.h>
-
+#include "platform/codec/jxl_library.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -26,20 +24,22 @@ uint32_t bits_of(JxlDataType type) {
 
 bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image) {
-  JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+  // Null also when libjxl cannot be opened: the file then reads as unreadable.
+  JxlDecoderOwner decoder = make_jxl_decoder();
   if (!decoder) return false;
+  const JxlLibrary* jxl = jxl_library();
   int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
   if (image != nullptr) events |= JXL_DEC_FULL_IMAGE;
-  if (JxlDecoderSubscribeEvents(decoder.get(), events) != JXL_DEC_SUCCESS ||
-      JxlDecoderSetInput(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
+  if (jxl->decoder_subscribe_events(decoder.get(), events) != JXL_DEC_SUCCESS ||
+      jxl->decoder_set_input(decoder.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS)
     return false;
-  JxlDecoderCloseInput(decoder.get());
+  jxl->decoder_close_input(decoder.get());
   JxlBasicInfo basic{};
   JxlPixelFormat format{};
   for (;;) {
-    switch (JxlDecoderProcessInput(decoder.get())) {
+    switch (jxl->decoder_process_input(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
-        if (JxlDecoderGetBasicInfo(decoder.get(), &basic) != JXL_DEC_SUCCESS) return false;
+        if (jxl->decoder_get_basic_info(decoder.get(), &basic) != JXL_DEC_SUCCESS) return false;
         format = output_format(basic);
         properties.type = ImageSourceType::kJPEGXL;
         properties.width = basic.xsize;
@@ -52,13 +52,13 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
       }
       case JXL_DEC_COLOR_ENCODING: {
         size_t size = 0;
-        if (JxlDecoderGetICCProfileSize(decoder.get(), &format, JXL_COLOR_PROFILE_TARGET_DATA,
-                                        &size) == JXL_DEC_SUCCESS &&
+        if (jxl->decoder_get_icc_profile_size(decoder.get(), &format, JXL_COLOR_PROFILE_TARGET_DATA,
+                                              &size) == JXL_DEC_SUCCESS &&
             size > 0) {
           std::vector<uint8_t> icc(size);
-          if (JxlDecoderGetColorAsICCProfile(decoder.get(), &format,
-                                             JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
-                                             size) == JXL_DEC_SUCCESS)
+          if (jxl->decoder_get_color_as_icc_profile(decoder.get(), &format,
+                                                    JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
+                                                    size) == JXL_DEC_SUCCESS)
             properties.icc = std::move(icc);
         }
         if (image == nullptr) return true;
@@ -69,9 +69,9 @@ bool read_jxl(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
         if (!allocate_decoded_image(*image, basic.xsize, basic.ysize, format.num_channels,
                                     bits_of(format.data_type), format.data_type == JXL_TYPE_FLOAT,
                                     bytes.size()) ||
-            JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
+            jxl->decoder_image_out_buffer_size(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
             size != image->pixels.size() ||
-            JxlDecoderSetImageOutBuffer(decoder.get(), &format, image->pixels.data(), size) !=
+            jxl->decoder_set_image_out_buffer(decoder.get(), &format, image->pixels.data(), size) !=
                 JXL_DEC_SUCCESS)
           return false;
         break;

@@ -8,9 +8,8 @@
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
 #include "platform/dng/dng_errors.h"
-#include "platform/dng/dng_get_buffer_task.h"
+#include "platform/dng/dng_image.h"
 #include "platform/dng/dng_info.h"
-#include "platform/dng/dng_memory.h"
 #include "platform/dng/dng_negative.h"
 #include "platform/dng/dng_safe_arithmetic.h"
 #include "platform/dng/dng_stream.h"
@@ -34,23 +33,31 @@ uint16_t saturate(float v) {
   return v >= 65535.0f ? 65535 : static_cast<uint16_t>(v);
 }
 
-// Converts the intermediate buffer row by row, rows spread over the processors.
+// Converts the image's pixels row by row, rows spread over the processors.
 template <class T, class Convert>
 void convert_rows(const dng_pixel_buffer& source, const Destination& dst, Convert convert) {
   const dng_rect area = source.fArea;
   const uint32_t width = area.W();
-  const uint32_t planes = source.fPlanes;
+  const int64_t col_step = source.fColStep;
+  const int64_t output_plane_step = int64_t{source.fPlaneStep} * dst.plane_step;
+  // Interleaved pixels with every plane to its own output: one flat run per row, which the
+  // compiler vectorises.
+  const bool one_to_one = output_plane_step == 1 && col_step == dst.outputs;
+  const uint64_t row_samples = uint64_t{width} * dst.outputs;
   const auto bands = dispatch::plan_bands(area.t, area.H(), dispatch::active_cpu_count(),
                                           dispatch::strip_band_rule());
   dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t band) {
     for (int64_t row = bands[band].begin; row < bands[band].end; ++row) {
-      const T* src = source.ConstPixel_T<T>(static_cast<int32_t>(row), area.l, 0);
+      const T* src = source.ConstPixel_T<T>(static_cast<int32_t>(row), area.l, source.fPlane);
       auto* out = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(dst.data) +
                                               (row - area.t) * dst.row_bytes);
+      if (one_to_one) {
+        for (uint64_t i = 0; i < row_samples; ++i) out[i] = convert(src[i]);
+        continue;
+      }
       for (uint32_t x = 0; x < width; ++x) {
         for (uint32_t k = 0; k < dst.outputs; ++k) {
-          out[uint64_t{x} * dst.outputs + k] =
-              convert(src[uint64_t{x} * planes + k * dst.plane_step]);
+          out[uint64_t{x} * dst.outputs + k] = convert(src[x * col_step + k * output_plane_step]);
         }
       }
     }
@@ -135,15 +142,10 @@ int read_stage1(const MakeStream& make_stream, uint16_t* destination, int32_t wi
       return kDngBridgeToolkitError;
     }
 
-    const uint64_t bytes = SafeMult<uint64_t>(
-        SafeMult<uint64_t>(uint64_t{bounds.W()} * bounds.H(), planes), stage1->PixelSize());
-    std::unique_ptr<dng_memory_block> memory = host.Allocator().Allocate(bytes);
-    dng_pixel_buffer buffer(bounds, 0, planes, stage1->PixelType(), memory->Buffer());
-    dng_get_buffer_task task(*stage1, buffer, edge_repeat);
-    host.PerformAreaTask(task, bounds);
-
+    // The stage-1 pixels are converted where they lie, without a copy.
+    const dng_const_tile_buffer pixels(*stage1, bounds);
     const Destination dst{destination, row_bytes, outputs, outputs == 3 && planes == 1 ? 0u : 1u};
-    convert(buffer, dst, white);
+    convert(pixels, dst, white);
     return 0;
   } catch (const dng_exception&) {
     return kDngBridgeToolkitError;
