@@ -70,8 +70,8 @@ void QVFileOpener::openFile(Run& run, const fs::path& path) {
     QVImageSettingsCatalog::useCatalogInFolder((ec ? path : file).parent_path());
     return;
   }
-  // Edit hand-overs, placeholders and the raw search have no readers in this build: such
-  // files go to the document read like any other and fail there.
+  // Edit hand-overs, placeholders and raw-search files have no readers: they go to the document
+  // like any other file and fail there.
   openImage(run, path, true);
 }
 

@@ -197,7 +197,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // it, so the next preparation loads the document again; null when there is no source.
   std::shared_ptr<PixelBlock> releaseSourceBuffer();
   PipelineKind pipelineType() const { return pipelineType_; }
-  // The stages the last preparation and render needed but that this build cannot run yet.
+  // The stages the last preparation and render went without because they failed on the image.
   SkippedStages skippedStages() const;
 
   // ----- what the stages read
