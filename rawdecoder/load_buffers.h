@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The pixel buffers a load writes into, sized and attached the way the image processor does
 // before it calls load_raw_image: cfa_pix for CFA and Foveon data (rounded up to whole 4096-byte

@@ -11,11 +11,11 @@
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/jpeg_bit_reader.h"
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/flat_huffman_table.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

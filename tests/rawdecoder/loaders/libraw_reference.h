@@ -12,10 +12,10 @@
 
 #include <libraw/libraw.h>
 
-#include "rawdecoder/file_bytes.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/file_bytes.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/support/temp_file.h"
 
 // Real raw files decoded both by LibRaw's unpacker, the reference, and by our own loaders on the
