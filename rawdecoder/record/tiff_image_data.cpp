@@ -20,6 +20,7 @@ void release_tiff_image_data(_TIFF_ImageData*& ifd) {
   release_block(ifd->tile_byte_counts);
   release_block(ifd->strip_offsets);
   release_block(ifd->strip_byte_counts);
+  release_block(ifd->cfa_pattern);
   release_block(ifd);
 }
 

@@ -32,6 +32,7 @@ struct _TIFF_ImageData {
   uint32_t jpeg_length;
   uint16_t cfa_repeat_rows;
   uint16_t cfa_repeat_cols;
+  uint8_t* cfa_pattern;  // heap, cfa_repeat_rows x cfa_repeat_cols bytes; no reader fills it
   // Element counts of the byte-count arrays, which an IFD may give with a count of their own.
   int32_t strip_byte_counts_count;
   int32_t tile_byte_counts_count;
