@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,14 @@ class IdentifiedDng {
     info_.file_bytes_size = bytes.bytes().size();
     info_.error_code = 0;
     info_.file_path_weak_ptr = path_.c_str();
+    // Sibling frames open as the load entry opens them.
+    info_.open_sibling = [](std::span<const uint8_t> sibling_bytes, const char* path,
+                            _QVImageInfo* sibling) {
+      return open_raw_image_on_bytes(sibling_bytes, path, sibling, 0, false, 0, 0, 0, 0);
+    };
     loader(&info_);
     info_.file_path_weak_ptr = nullptr;
+    info_.open_sibling = nullptr;
     info_.file_bytes = nullptr;
     info_.file_bytes_size = 0;
     return true;
