@@ -3,7 +3,7 @@
 
 #include "app/document_metadata.h"
 #include "export/export_properties.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace document_metadata {
 namespace {

@@ -6,8 +6,8 @@
 #include "color/dng_camera_color.h"
 #include "color/dng_camera_profile.h"
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/tiff_rational.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/tiff_rational.h"
 
 namespace {
 

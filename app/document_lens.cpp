@@ -7,7 +7,7 @@
 #include "app/canon_lens_names.h"
 #include "app/document_metadata.h"
 #include "app/lens_dictionaries.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace document_metadata {
 namespace {

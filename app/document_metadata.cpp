@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace document_metadata {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <jpeglib.h>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace document_thumbnail {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/serial_executor.h"
 #include "app/standard_image_source.h"
 #include "app/undo_manager.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 class QVSettings;
 class QVDNGColorSpec;

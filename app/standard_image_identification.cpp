@@ -15,7 +15,7 @@
 #include "engine/standard_image_profiles.h"
 #include "platform/foundation/whole_file.h"
 #include "platform/imageio/image_source.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

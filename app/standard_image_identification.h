@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Identifying a standard image (TIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, OpenEXR,
 // Radiance) for a document: fills a cleared record's geometry, type code, depth, resolution,

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/standard_image_identification.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 using foundation::PlistDictionary;
 using foundation::PlistValue;

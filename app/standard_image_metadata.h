@@ -2,7 +2,7 @@
 
 #include "platform/imageio/image_metadata.h"
 #include "platform/imageio/image_source.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // A standard image's EXIF, auxiliary, GPS and IPTC properties into its record: the exposure
 // values (rationals at fixed scales), dates and user comment, the serial number and lens name,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/standard_image_loading.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/imageio/image_source.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The thumbnail a standard image brings: the decoded image reduced to at most this many pixels
 // on its long side, packed 8-bit RGB in thumb_data (thumb_length bytes). Not colour-managed:

@@ -16,7 +16,7 @@
 #include "export/psd_writer.h"
 #include "export/tiff_writer.h"
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -34,11 +34,11 @@
 #include "engine/processor.h"
 #include "engine/render_plan.h"
 #include "platform/xmp/xmp_toolkit.h"
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 #include "tests/support/scratch_dir.h"
 

@@ -9,8 +9,8 @@
 
 #include "platform/codec/byte_order.h"
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/support/lossless_jpeg_encoder.h"
 
 namespace {

@@ -44,7 +44,7 @@
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/icc/lcms_handles.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_chart.h"

@@ -26,8 +26,8 @@
 #include "engine/processor.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/foundation/user_defaults.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 #include "tests/support/scratch_dir.h"
 

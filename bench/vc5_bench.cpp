@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/dispatch/cpu_count.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/vc5_stream_decode.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/support/temp_file.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "color/dng_camera_color.h"
 
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/tiff_rational.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/tiff_rational.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "color/icc_builders.h"
 #include "platform/imaging/matrix3.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

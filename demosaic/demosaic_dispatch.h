@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The image needs processing that this build does not have (the engine's Foveon
 // interpretation of the codes). Nothing is written; the caller may choose another route.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The two frames of a dual-pixel raw file and their levels. The second frame, read from one
 // half of each photodiode, holds about half the light, so it is still unclipped where the

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Fuji EXR frames are loaded as their two half-height exposures one above the other; after
 // demosaicing, their rows are interleaved. The loader decides which exposure takes the even

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The interpolation of colour-filter patterns the 2x2 and X-Trans methods do not take (four
 // colours, or a period of up to eight rows): spreads the CFA plane into the record's

@@ -8,8 +8,8 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "demosaic/exr_interleave.h"
-#include "rawdecoder/bayer_layouts.h"
-#include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/record/bayer_layouts.h"
+#include "rawdecoder/record/dng_image_data.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // A 2x2 Bayer image is demosaiced from its image area mirrored beyond its edges: the drivers
 // see the crop with a border of samples reflected about the area's outermost rows and columns,

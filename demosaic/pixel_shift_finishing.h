@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/record/image_info.h"
 
 // Codes of a failed finishing, left in error_code and returned.
 inline constexpr int32_t kSonyPixelShiftNoMemory = -1;

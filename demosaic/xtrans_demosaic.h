@@ -4,7 +4,7 @@
 
 #include "demosaic/demosaic_methods.h"
 #include "demosaic/xtrans_frame.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The X-Trans demosaic methods: the frame's tile interpolation, then each family's finishing
 // filters over the whole output.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The frame every X-Trans method runs in: the samples spread into a four-channel work image,
 // the CIELab preparation that steers the interpolation, the hexagonal neighbour tables of the

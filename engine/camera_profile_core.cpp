@@ -10,8 +10,8 @@
 #include "engine/color_strips.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/tiff_rational.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/tiff_rational.h"
 #include "settings/settings_services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Hot and dead pixel suppression on a 2 x 2 CFA plane (`height` rows of `width` samples): reads
 // `cfa_pix` and writes each replaced sample, the lower mean of its two middle same-colour

@@ -4,7 +4,7 @@
 
 #include "engine/processing_codes.h"
 #include "platform/imaging/matrix3.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/foveon_interpolation.h"
 #include "engine/processing_codes.h"
 #include "engine/processing_parameters.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p) {
   static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

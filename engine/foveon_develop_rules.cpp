@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/sharpening_kernels.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/foveon_plane_filters.h"
 #include "engine/foveon_plane_size.h"
 #include "platform/imaging/strip_buffers.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/foveon_interpolation.h"
 #include "engine/foveon_plane_filters.h"
 #include "engine/foveon_plane_size.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The size of the Foveon layer planes a load left in cfa_pix: width less the left and right
 // trims by height less the top and bottom trims; none when the trims leave nothing or cfa_pix

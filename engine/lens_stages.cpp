@@ -14,7 +14,7 @@
 #include "lens/lens_warp.h"
 #include "lens/tca_analysis.h"
 #include "lens/vignette_correction.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/lens_profile_params.h"
 
 // The distortion record the lens-profile warp is run with, filled from the camera's warp data

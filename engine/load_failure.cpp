@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "engine/processor.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The buffers a load attaches to the processor's record copy (sensor plane, four-sample image,
 // full-colour image). The processor owns them: they outlive any later copy of a document's

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "engine/processing_parameters.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

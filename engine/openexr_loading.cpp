@@ -13,7 +13,7 @@
 
 #include "engine/standard_image_loading.h"
 #include "platform/imageio/image_source.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

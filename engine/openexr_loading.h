@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // OpenEXR files read over the library's RGBA interface: the primaries and capture metadata of
 // the header, and the pixels.

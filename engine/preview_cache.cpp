@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/dispatch/parallel_bands.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

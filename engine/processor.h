@@ -14,8 +14,8 @@
 #include "color/color_world.h"
 #include "engine/document_switch.h"
 #include "engine/image_cache.h"
-#include "engine/pixel_probe.h"
 #include "engine/loaded_pixels.h"
+#include "engine/pixel_probe.h"
 #include "engine/preview_geometry.h"
 #include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
@@ -27,7 +27,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/icc/lcms_handles.h"
 #include "platform/imaging/image_buffer.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/lens_profile_params.h"
 
 class QVSettings;
@@ -197,7 +197,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // it, so the next preparation loads the document again; null when there is no source.
   std::shared_ptr<PixelBlock> releaseSourceBuffer();
   PipelineKind pipelineType() const { return pipelineType_; }
-  // The stages the last preparation and render needed but that this build cannot run yet.
+  // The stages the last preparation and render went without because they failed on the image.
   SkippedStages skippedStages() const;
 
   // ----- what the stages read

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-// Stages the render road calls but this build does not have yet. A render that needs one
-// skips it and says so here, so a test or the command line can tell an image made without a
-// stage from one made with it.
+// Stages a render can go without when they fail on its image. A render that skips one says so
+// here, so a test or the command line can tell an image made without a stage from one made
+// with it.
 enum class SkippedStage : uint8_t {
   DngOpcodeList3,
   LensCorrections,

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Sizes of the processor's full-size source image, shared by the demosaic driver and the
 // preview cache so that a cached demosaic is only taken at the size the driver would make.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/imageio/image_source.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loading the pixels of a standard image (a record whose is_standard_image is set) into the
 // record's img_pix, width x height interleaved 16-bit RGB, in the linear standard-image profile.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The linear profiles standard images are converted into, and their fixed white-balance
 // presets. Every profile here is a gamma-1.0 matrix profile with a black point of zero.

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/imaging/image_buffer.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // White-balance measurements. Each gives channel scales relative to green (green 1) that make
 // the measured colour neutral: red = (m / mean red) / (m / mean green), likewise blue, m the

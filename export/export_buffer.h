@@ -7,7 +7,7 @@
 
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/resampling_filter.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 struct IccProfile;
 

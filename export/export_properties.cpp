@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "export/writer_support.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 using foundation::PlistArray;
 using foundation::PlistDictionary;

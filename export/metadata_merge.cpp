@@ -21,7 +21,7 @@
 #include "export/tiff_exif_dimensions.h"
 #include "export/writer_support.h"
 #include "export/xmp_exporter.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

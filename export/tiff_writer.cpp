@@ -14,7 +14,7 @@
 #include "export/pending_file.h"
 #include "export/writer_support.h"
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // A loader's frame on bare fuzz input: the input lent as the file's bytes, a small even frame
 // sized by its first two bytes, and a CFA plane for it. The plane is detached again before

@@ -10,10 +10,10 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/format_identification.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/ciff_heap.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/ciff_heap.h"
 #include "rawdecoder/loaders/canon_crw_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/memory_backed_file.h"
-#include "rawdecoder/container_detection.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/container_detection.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

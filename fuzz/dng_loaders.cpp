@@ -7,9 +7,9 @@
 #include "fuzz/dng_loaders_input.h"
 #include "fuzz/file_limits.h"
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

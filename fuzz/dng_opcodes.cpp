@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/dng_opcodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,10 +11,10 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/fuji_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/fuji_maker_note.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
 
 namespace {

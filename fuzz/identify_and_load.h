@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fuzz/file_limits.h"
-#include "rawdecoder/format_identification.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/load_buffers.h"
+#include "rawdecoder/record/image_info.h"
 
 // The steps that follow a load on the develop road (re-centring, profiles from the maker
 // note), run on the loaded record while its buffers are attached.

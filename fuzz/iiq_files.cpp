@@ -10,9 +10,9 @@
 #include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/phaseone_calibration.h"
 #include "rawdecoder/loaders/phaseone_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

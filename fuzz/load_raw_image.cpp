@@ -10,15 +10,15 @@
 #include <cstring>
 
 #include "fuzz/file_limits.h"
-#include "fuzz/memory_backed_file.h"
 #include "fuzz/load_raw_image_input.h"
+#include "fuzz/memory_backed_file.h"
 #include "fuzz/row_loader_lists.h"
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "fuzz/file_limits.h"
 #include "platform/codec/byte_order.h"
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/lossless_jpeg_loaders.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "rawdecoder/ifd/tiff_header.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 

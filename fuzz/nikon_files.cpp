@@ -11,13 +11,13 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/format_identification.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/nikon_loaders.h"
 #include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

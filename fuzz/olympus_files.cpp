@@ -11,11 +11,11 @@
 #include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/olympus_shading_fit.h"
 #include "rawdecoder/loaders/olympus_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/makernotes/olympus_maker_note.h"
-#include "rawdecoder/olympus_shading_fit.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

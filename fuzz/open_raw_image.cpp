@@ -6,8 +6,8 @@
 #include <span>
 
 #include "fuzz/file_limits.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_on_one_thread();

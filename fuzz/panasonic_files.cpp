@@ -12,11 +12,11 @@
 #include "fuzz/bare_frame.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/panasonic_loaders.h"
 #include "rawdecoder/makernotes/kodak_maker_note.h"
 #include "rawdecoder/makernotes/mamiya_maker_note.h"
 #include "rawdecoder/makernotes/panasonic_maker_note.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

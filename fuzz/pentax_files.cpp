@@ -15,11 +15,11 @@
 #include "demosaic/pixel_shift_finishing.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/pentax_loaders.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
 #include "rawdecoder/makernotes/pentax_maker_note.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

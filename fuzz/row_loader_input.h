@@ -12,7 +12,7 @@
 
 #include "fuzz/file_limits.h"
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 #pragma pack(push, 1)
 struct RowLoadFuzzHeader {

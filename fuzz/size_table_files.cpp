@@ -12,9 +12,9 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/raw_file_size_table.h"
 #include "rawdecoder/loaders/older_camera_loaders.h"
-#include "rawdecoder/raw_file_size_table.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

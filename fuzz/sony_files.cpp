@@ -14,9 +14,9 @@
 #include "demosaic/pixel_shift_finishing.h"
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/sony_loaders.h"
 #include "rawdecoder/makernotes/sony_maker_note.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/sony_private_tags.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 // Fills `info`, cleared here, from `bytes`; the caller releases it. False for empty bytes (the

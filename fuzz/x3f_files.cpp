@@ -7,10 +7,10 @@
 
 #include "fuzz/file_limits.h"
 #include "fuzz/identify_and_load.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/x3f_camf_block.h"
+#include "rawdecoder/identify/x3f_camf_entries.h"
 #include "rawdecoder/loaders/foveon_loaders.h"
-#include "rawdecoder/x3f_camf_block.h"
-#include "rawdecoder/x3f_camf_entries.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "platform/codec/byte_order.h"
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/curve_table.h"
-#include "rawdecoder/file_view.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/kodak_difference_block.h"
-#include "rawdecoder/stream_reader.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/curve_table.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/kodak_difference_block.h"
+#include "rawdecoder/record/stream_reader.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The pixel buffers a load writes into, sized and attached the way the image processor does
 // before it calls load_raw_image: cfa_pix for CFA and Foveon data (rounded up to whole 4096-byte
 // pages, doubled for a dual-pixel frame), image for four-sample pixels, img_pix for full-colour
-// DNG and Canon sRAW data. The image processor will own this; until then tests, tools and fuzz
-// targets use it.
+// DNG and Canon sRAW data.
 
 // No sensor needs buffers this large; a hostile record never reaches the allocator with more.
 inline constexpr uint64_t kMaxLoadBufferBytes = uint64_t{1} << 34;

@@ -9,9 +9,10 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/file_bytes.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 
@@ -25,12 +26,17 @@ std::span<const uint8_t> load_window(const FileBytes& file, const _QVImageInfo* 
       offset, std::min<uint64_t>(info->phase_one_eip_subfile_length, bytes.size() - offset));
 }
 
+int open_sibling_file(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* sibling) {
+  return open_raw_image_on_bytes(bytes, path, sibling, 0, false, 0, 0, 0, 0);
+}
+
 void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* info) {
   if (!info->load_raw) {
     info->error_code = kStatusUnusableInput;
     return;
   }
   info->file_path_weak_ptr = path;
+  info->open_sibling = open_sibling_file;
   info->file_bytes = bytes.data();
   info->file_bytes_size = bytes.size();
   try {
@@ -41,6 +47,7 @@ void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* 
     info->error_code = kLoaderDataError;
   }
   info->file_path_weak_ptr = nullptr;
+  info->open_sibling = nullptr;
   info->file_bytes = nullptr;
   info->file_bytes_size = 0;
 }

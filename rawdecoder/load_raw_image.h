@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loads an identified file's sensor samples into the buffers attached to the record: reopens
 // the file (or the member window of an EIP package), reads it once into memory as the loaders'

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "rawdecoder/embedded_thumbnail.h"
-#include "rawdecoder/file_bytes.h"
-#include "rawdecoder/format_identification.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/open_steps.h"
+#include "rawdecoder/record/file_bytes.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/file_bytes.h"
 #include "rawdecoder/open_steps.h"
+#include "rawdecoder/record/file_bytes.h"
 
 struct _QVImageInfo;
 

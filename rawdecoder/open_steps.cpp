@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "rawdecoder/bayer_layouts.h"
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/bayer_layouts.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

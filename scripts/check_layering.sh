@@ -5,31 +5,21 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-# rank name paths...: lowest first. A path ending in / is a folder; a sub-folder not listed
-# belongs to the nearest listed folder above it. Any other path is one file at the rawdecoder
-# root, whose record and readers sit below the parsers and loaders while identification and
-# opening sit above them.
+# rank name folders...: lowest first. A sub-folder not listed belongs to the nearest listed
+# folder above it.
 layers=(
   "0 codec platform/codec/"
   "1 platform platform/dispatch/ platform/foundation/ platform/icc/ platform/imaging/
      platform/dng/ platform/xmp/ platform/imageio/"
   "2 denoise denoise/"
   "2 dng_bridge rawdecoder/dng_bridge/"
-  "3 record rawdecoder/image_info.h rawdecoder/image_info.cpp rawdecoder/record_heap.h
-     rawdecoder/dng_image_data.h rawdecoder/dng_image_data.cpp rawdecoder/tiff_image_data.h
-     rawdecoder/tiff_image_data.cpp rawdecoder/lens_correction_data.h rawdecoder/tiff_rational.h
-     rawdecoder/tiff_tag.h rawdecoder/camera_names.h rawdecoder/camera_names.cpp
-     rawdecoder/curve_table.h rawdecoder/curve_table.cpp rawdecoder/stream_reader.h
-     rawdecoder/stream_reader.cpp rawdecoder/file_view.h rawdecoder/camera_wb_preset_tables.h
-     rawdecoder/camera_wb_preset_tables.cpp rawdecoder/camera_wb_preset_writer.h
-     rawdecoder/camera_wb_preset_writer.cpp rawdecoder/kodak_difference_block.h
-     rawdecoder/kodak_difference_block.cpp rawdecoder/bayer_layouts.h rawdecoder/tiff_compression.h
-     rawdecoder/tiff_photometric.h"
+  "3 record rawdecoder/record/"
   "4 ifd rawdecoder/ifd/"
   "5 makernotes rawdecoder/makernotes/"
   "6 tiff rawdecoder/tiff/"
   "6 loaders rawdecoder/loaders/"
-  "7 rawdecoder rawdecoder/"
+  "7 identify rawdecoder/identify/"
+  "8 rawdecoder rawdecoder/"
   "8 demosaic demosaic/"
   "8 settings settings/"
   "9 color color/"
@@ -50,14 +40,10 @@ git ls-files '*.h' '*.cpp' | grep -Ev '^(tests|fuzz|bench|tools)/' |
       n = split(layer_list, entries, "\n")
       for (i = 1; i <= n; ++i) {
         count = split(entries[i], words, /[[:space:]]+/)
-        for (j = 3; j <= count; ++j) {
-          if (words[j] ~ /\/$/) folder[words[j]] = words[1] " " words[2]
-          else single[words[j]] = words[1] " " words[2]
-        }
+        for (j = 3; j <= count; ++j) folder[words[j]] = words[1] " " words[2]
       }
     }
     function layer_of(path, dir) {
-      if (path in single) return single[path]
       dir = path
       sub(/[^\/]*$/, "", dir)
       while (dir != "") {

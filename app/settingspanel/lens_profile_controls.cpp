@@ -9,7 +9,7 @@
 #include "app/settingspanel/settings_controller.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/settingspanel/rounded_pair_action.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/typed_fields.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/codec/jpeg_markers.h"
+
 namespace {
 
 template <class T>
@@ -104,40 +106,40 @@ int ljpeg_read_markers(DecompressInfo* info) {
     const int c = ljpeg_next_marker_code(info);
     if (c < 0) return -1;
     switch (c) {
-      case 0x00:
-      case 0x01:
-      case 0xD0:
-      case 0xD1:
-      case 0xD2:
-      case 0xD3:
-      case 0xD4:
-      case 0xD5:
-      case 0xD6:
-      case 0xD7:
-      case 0xDB:  // a DQT body is searched like any other bytes
+      case 0x00:  // a stuffed data byte, not a marker
+      case kJpegTem:
+      case kJpegRst0:
+      case kJpegRst1:
+      case kJpegRst2:
+      case kJpegRst3:
+      case kJpegRst4:
+      case kJpegRst5:
+      case kJpegRst6:
+      case kJpegRst7:
+      case kJpegDqt:  // a DQT body is searched like any other bytes
         break;
-      case 0xC0:
-      case 0xC1:
-      case 0xC2:
-      case 0xC3:
-      case 0xC5:
-      case 0xC6:
-      case 0xC7:
-      case 0xC8:
-      case 0xC9:
-      case 0xCA:
-      case 0xCB:
-      case 0xCD:
-      case 0xCE:
-      case 0xCF:
-      case 0xD8:
-      case 0xD9:
-      case 0xDA:
+      case kJpegSof0:
+      case kJpegSof1:
+      case kJpegSof2:
+      case kJpegSof3:
+      case kJpegSof5:
+      case kJpegSof6:
+      case kJpegSof7:
+      case kJpegJpg:
+      case kJpegSof9:
+      case kJpegSof10:
+      case kJpegSof11:
+      case kJpegSof13:
+      case kJpegSof14:
+      case kJpegSof15:
+      case kJpegSoi:
+      case kJpegEoi:
+      case kJpegSos:
         return c;
-      case 0xC4:
+      case kJpegDht:
         read_huffman_tables(info);
         break;
-      case 0xDD:
+      case kJpegDri:
         read_restart_interval(info);
         break;
       default:
@@ -148,13 +150,13 @@ int ljpeg_read_markers(DecompressInfo* info) {
 }
 
 void ljpeg_read_frame_header(DecompressInfo* info) {
-  if (ljpeg_next_byte(info) != 0xFF || ljpeg_next_byte(info) != 0xD8) {
+  if (ljpeg_next_byte(info) != kJpegMarkerPrefix || ljpeg_next_byte(info) != kJpegSoi) {
     info->status = -1;
     return;
   }
   info->restart_interval = 0;
   const int marker = ljpeg_read_markers(info);
-  if (marker != 0xC0 && marker != 0xC1 && marker != 0xC3) {
+  if (marker != kJpegSof0 && marker != kJpegSof1 && marker != kJpegSof3) {
     if (marker >= 0) std::fprintf(stderr, "Unsupported SOF marker type 0x%02x\n", marker);
     info->status = -1;
     return;
@@ -188,8 +190,8 @@ void ljpeg_read_frame_header(DecompressInfo* info) {
 
 int ljpeg_read_scan_header(DecompressInfo* info) {
   const int marker = ljpeg_read_markers(info);
-  if (marker == 0xD9 || marker < 0) return 0;
-  if (marker != 0xDA) {
+  if (marker == kJpegEoi || marker < 0) return 0;
+  if (marker != kJpegSos) {
     std::fprintf(stderr, "Unexpected marker 0x%02x\n", marker);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/codec/jpeg_markers.h"
 #include "platform/codec/lossless_jpeg.h"
 #include "platform/codec/lossless_jpeg_entropy.h"
 #include "platform/dng/dng_errors.h"
@@ -117,39 +118,41 @@ void read_scan_header(ByteReader body, Frame& frame) {
 
 Frame read_headers(std::span<const uint8_t> data) {
   ByteReader in(data.data(), data.size());
-  if (in.u8() != 0xFF || in.u8() != 0xD8) ThrowBadFormat("DCT stream without SOI");
+  if (in.u8() != kJpegMarkerPrefix || in.u8() != kJpegSoi) {
+    ThrowBadFormat("DCT stream without SOI");
+  }
   Frame frame;
   bool have_frame = false;
   for (;;) {
-    if (in.u8() != 0xFF) ThrowBadFormat("DCT marker expected");
+    if (in.u8() != kJpegMarkerPrefix) ThrowBadFormat("DCT marker expected");
     uint8_t marker = in.u8();
-    while (marker == 0xFF) marker = in.u8();
+    while (marker == kJpegMarkerPrefix) marker = in.u8();
     const uint16_t length = in.u16();
     if (in.overrun() || length < 2 || length - 2u > in.remaining()) ThrowBadFormat("DCT segment");
     ByteReader body = in.sub_reader(length - 2u);
     switch (marker) {
-      case 0xC0:
-      case 0xC1:
+      case kJpegSof0:
+      case kJpegSof1:
         read_frame_header(body, frame);
         have_frame = true;
         break;
-      case 0xC4:
+      case kJpegDht:
         read_huffman_tables(body, frame);
         break;
-      case 0xDB:
+      case kJpegDqt:
         read_quant_tables(body, frame);
         break;
-      case 0xDD:
+      case kJpegDri:
         frame.restart_interval = body.u16();
         break;
-      case 0xDA:
+      case kJpegSos:
         if (!have_frame) ThrowBadFormat("DCT scan before its frame");
         read_scan_header(body, frame);
         frame.scan_data = in.position();
         return frame;
       default:
-        if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC) {
+        if (marker >= kJpegSof2 && marker <= kJpegSof15 && marker != kJpegDht &&
+            marker != kJpegJpg && marker != kJpegDac) {
           ThrowBadFormat("DCT process not supported");
         }
         break;  // APPn, COM and the like
@@ -251,12 +254,12 @@ class InverseDct {
 
 bool IsSequentialDctJpeg(std::span<const uint8_t> data) {
   ByteReader in(data.data(), data.size());
-  if (in.u8() != 0xFF || in.u8() != 0xD8) return false;
+  if (in.u8() != kJpegMarkerPrefix || in.u8() != kJpegSoi) return false;
   while (in.remaining() >= 4) {
-    if (in.u8() != 0xFF) return false;
+    if (in.u8() != kJpegMarkerPrefix) return false;
     const uint8_t marker = in.u8();
-    if (marker == 0xC0 || marker == 0xC1) return true;
-    if (marker == 0xC3 || marker == 0xDA) return false;
+    if (marker == kJpegSof0 || marker == kJpegSof1) return true;
+    if (marker == kJpegSof3 || marker == kJpegSos) return false;
     in.skip(in.u16() - 2u);
   }
   return false;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/tiff_tag.h"
+#include "rawdecoder/record/tiff_tag.h"
 
 // TIFF field types.
 inline constexpr uint16_t kTiffByte = 1;

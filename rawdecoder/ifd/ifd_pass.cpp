@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rawdecoder/file_view.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
 
 IfdPass::IfdPass(_QVImageInfo* record, int64_t header_position, _TIFF_ImageData* ifd_record)
     : info(record), base(header_position), ifd(ifd_record), file(file_view(record)) {}

@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "rawdecoder/dng_image_data.h"
 #include "rawdecoder/ifd/ifd_pass.h"
+#include "rawdecoder/record/dng_image_data.h"
 
 // Tags whose handler only stores the entry's value into one field of a record are listed in a
 // table instead of a switch case each.

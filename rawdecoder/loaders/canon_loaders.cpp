@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/curve_table.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_record_link.h"
 #include "rawdecoder/loaders/plane_view.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/curve_table.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/jpeg_bit_reader.h"
+#include "platform/codec/jpeg_markers.h"
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/flat_huffman_table.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 
@@ -71,37 +72,37 @@ enum class HeaderResult { kReady, kNotAStream, kNoMemory };
 HeaderResult read_header(_QVImageInfo* info, ByteReader& file, SrawStream* stream) {
   uint8_t start[2];
   file.read_bytes(start, 2);
-  if (start[1] != 0xD8) return HeaderResult::kNotAStream;
+  if (start[1] != kJpegSoi) return HeaderResult::kNotAStream;
   std::vector<uint8_t> data(0x10000);
   uint32_t marker = 0;
   do {
     marker = file.u16();
     const uint32_t length = file.u16();
-    if (marker < 0xFF01 || length < 2) return HeaderResult::kNotAStream;
+    if (marker <= kJpegStuffedZeroWord || length < 2) return HeaderResult::kNotAStream;
     // Segments shorter than the fields read below leave those fields zero.
     std::fill_n(data.begin(), 1024, 0);
     file.read_bytes(data.data(), length - 2);
     switch (marker) {
-      case 0xFFC3:
+      case jpeg_marker_word(kJpegSof3):
         stream->sraw = ((data[7] >> 4) * (data[7] & 15) - 1) & 3;
         [[fallthrough]];
-      case 0xFFC0:
-      case 0xFFC1:
+      case jpeg_marker_word(kJpegSof0):
+      case jpeg_marker_word(kJpegSof1):
         stream->bits = data[0];
         stream->wide = big_endian_at(&data[3]);
         stream->clrs = data[5] + stream->sraw;
         if (length == 11 && info->dng_version == 0) file.u8();
         break;
-      case 0xFFC4:
+      case jpeg_marker_word(kJpegDht):
         if (!read_tables(std::span(data).first(length - 2), stream)) return HeaderResult::kNoMemory;
         break;
-      case 0xFFDA: {
+      case jpeg_marker_word(kJpegSos): {
         const int components = data[0];
         stream->predictor = data[1 + 2 * components];
         stream->bits -= data[3 + 2 * components] & 15;
         break;
       }
-      case 0xFFDD:
+      case jpeg_marker_word(kJpegDri):
         // A zero interval would restart before every row's division by it; it means none.
         if (const uint16_t interval = big_endian_at(&data[0]); interval != 0) {
           stream->restart = interval;
@@ -110,7 +111,7 @@ HeaderResult read_header(_QVImageInfo* info, ByteReader& file, SrawStream* strea
       default:
         break;
     }
-  } while (marker != 0xFFDA);
+  } while (marker != jpeg_marker_word(kJpegSos));
   return HeaderResult::kReady;
 }
 

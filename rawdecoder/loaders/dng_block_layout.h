@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The strips or tiles of a raw IFD as the DNG and tile loaders walk them: blocks of
 // `block_rows` rows of `block_samples` samples, numbered left to right, then down, over an image

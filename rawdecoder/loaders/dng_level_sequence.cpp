@@ -5,7 +5,7 @@
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "rawdecoder/dng_bridge/dng_raw_bridge.h"
-#include "rawdecoder/file_view.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/dng_image_data.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

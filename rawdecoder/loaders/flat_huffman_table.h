@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 // A flat decoding table for Huffman codes given as a DHT-style table (16 counts of the codes of
 // length 1 to 16, then the symbols in code order): entry 0 holds the longest code length m,

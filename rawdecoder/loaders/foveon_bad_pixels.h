@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/foveon_plane_stages.h"
+#include "rawdecoder/record/image_info.h"
 
 // Repairs of the listed bad pixels (foveon_bad_pixels, row then column in stored-image
 // coordinates, made relative to the planes by `left`, `top`; entries outside the planes are

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Foveon loaders: each leaves three 16-bit planes (red, green, blue layers) one after another in
 // cfa_pix, each (width - left_trim - right_trim) x (height - top_trim - bottom_trim), after the

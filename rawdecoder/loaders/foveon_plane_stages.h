@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Three 16-bit planes of width x height, one after another without gaps.
 struct FoveonPlanes {

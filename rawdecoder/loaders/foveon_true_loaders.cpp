@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/loaders/foveon_bad_pixels.h"
 #include "rawdecoder/loaders/foveon_class_code.h"
 #include "rawdecoder/loaders/foveon_loaders.h"
 #include "rawdecoder/loaders/foveon_plane_stages.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/camera_names.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "platform/codec/byte_order.h"
 #include "platform/codec/decode_tree.h"
-#include "rawdecoder/curve_table.h"
 #include "rawdecoder/loaders/kodak_bit_stream.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/curve_table.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <span>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/curve_table.h"
-#include "rawdecoder/kodak_difference_block.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/curve_table.h"
+#include "rawdecoder/record/kodak_difference_block.h"
 
 namespace {
 

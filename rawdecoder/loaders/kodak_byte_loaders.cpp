@@ -4,12 +4,12 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/curve_table.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/curve_table.h"
 
 namespace {
 

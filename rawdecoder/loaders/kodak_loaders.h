@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Kodak's raw codings. Every loader checks the frame against its output buffer and the bytes
 // the file holds before it writes; data that run past the file's end are a data error

@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/file_view.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/libraw_library.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // What every pixel loader shares: it takes the record, reads the file's bytes (file_bytes; ifp
 // only where the DNG toolkit, LibRaw or the tone curve reads the file), writes 16-bit samples only

@@ -9,11 +9,11 @@
 #include "platform/codec/byte_reader.h"
 #include "platform/codec/jpeg_bit_reader.h"
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/curve_table.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_tree_header.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/curve_table.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/codec/lossless_jpeg.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Links a lossless-JPEG state to the loading record for the life of a decode: dcPtr points at
 // it and the decoder polls the record's cancel_loading; both links are undone on every way out.

@@ -8,7 +8,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/lossless_jpeg_record_link.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

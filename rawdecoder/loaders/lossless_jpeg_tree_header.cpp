@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
+#include "platform/codec/jpeg_markers.h"
 #include "rawdecoder/loaders/loader_frame.h"
 
 namespace {
@@ -36,20 +37,20 @@ int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _Q
 
   ByteReader in(stream.data(), stream.size(), kByteOrderMotorola);
   in.u8();
-  if (in.u8() != 0xD8) return 0;
+  if (in.u8() != kJpegSoi) return 0;
   std::vector<uint8_t> data;
   uint16_t marker;
   do {
     marker = in.u16();
     const int length = in.u16();
-    if (marker <= 0xFF00) return 0;
+    if (marker <= kJpegStuffedZeroWord) return 0;
     data.assign(length > 2 ? length - 2 : 0, 0);
     in.read_bytes(data.data(), data.size());
     ByteReader reader(data.data(), data.size(), kByteOrderMotorola);
     switch (marker) {
-      case 0xFFC3:
-      case 0xFFC0:
-        if (marker == 0xFFC3) {
+      case jpeg_marker_word(kJpegSof3):
+      case jpeg_marker_word(kJpegSof0):
+        if (marker == jpeg_marker_word(kJpegSof3)) {
           header->subsampled = reader.seek(7) && reader.u8() == 0x21 ? 1 : 0;
           reader.seek(0);
         }
@@ -57,21 +58,21 @@ int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _Q
         // Older cameras write one filler byte after a one-component frame.
         if (data.size() == 9 && info->dng_version == 0) in.u8();
         break;
-      case 0xFFC4:
+      case jpeg_marker_word(kJpegDht):
         read_trees(header, data);
         if (header->pool.exhausted()) info->error_code = kStatusDecodePoolExhausted;
         break;
-      case 0xFFDA:
+      case jpeg_marker_word(kJpegSos):
         reader.seek(1 + 2 * uint64_t(reader.u8()));
         header->predictor = reader.u8();
         break;
-      case 0xFFDD:
+      case jpeg_marker_word(kJpegDri):
         header->restart_interval = reader.u16();
         break;
       default:
         break;
     }
-  } while (marker != 0xFFDA);
+  } while (marker != jpeg_marker_word(kJpegSos));
 
   if (header->subsampled == 1) {
     const DecodeTreePool::Root luma = header->trees[0];

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "platform/codec/decode_tree.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 // The lossless-JPEG stream description read by the loaders that decode with code trees.
 struct _LJPEG_Header {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of Nikon NEF data (and the packed 12-bit layout other makers share). Each validates
 // the geometry, the room in its output buffer and the bytes the file holds before it writes;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of older cameras and backs whose samples follow layouts of their own. Each checks
 // the geometry, the room in its output and the bytes the file holds before it writes; a file

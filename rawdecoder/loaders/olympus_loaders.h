@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The adaptive variable-length code of compressed Olympus ORF data (7 header bytes, then
 // height rows of width samples, each predicted from its same-colour neighbours), followed,

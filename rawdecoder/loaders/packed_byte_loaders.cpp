@@ -8,7 +8,7 @@
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

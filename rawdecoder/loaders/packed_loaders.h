@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of uncompressed and bit-packed CFA data, read row by row in file order into
 // cfa_pix. Each validates the geometry, the room in cfa_pix and the bytes the file holds

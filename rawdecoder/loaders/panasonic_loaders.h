@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of Panasonic RW2 data. Each reads the file in blocks of 16384 bytes whose two parts
 // are swapped at pana_shift; a block the file does not hold whole is a data error.

@@ -1,6 +1,6 @@
 #include "rawdecoder/loaders/pentax_frame_decoder.h"
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of Pentax compressed PEF data, decoded with the code the maker note stored in
 // first_decode (a file without one fails with kLoaderDataError, as does a stream that holds a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The back's own sensor calibration, read from the block at meta_offset (meta_length bytes, none
 // when 0) and applied in place to the visible area the Phase One loaders stored in cfa_pix:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // The Phase One IIQ loaders. Each decodes only the visible area (height rows of width samples
 // from top_margin, left_margin of the raw frame) into cfa_pix and then applies the back's sensor

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/file_view.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/phaseone_calibration.h"
 #include "rawdecoder/loaders/phaseone_loaders.h"
 #include "rawdecoder/loaders/phaseone_rows.h"
+#include "rawdecoder/record/file_view.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/phaseone_calibration.h"
+#include "rawdecoder/record/camera_names.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/plane_view.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
+#include "rawdecoder/record/image_info.h"
 
 // What the Phase One loaders share: the visible frame, the strip and black tables of the
 // compressed encodings, and the black step that stores a decoded raw row.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/plane_view.h"
+#include "rawdecoder/record/image_info.h"
 
 // The validation every row loader makes before it writes a sample: the record's geometry, the
 // room in cfa_pix and the bytes the file really holds. Each check stores its code in

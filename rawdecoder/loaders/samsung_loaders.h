@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of Samsung SRW compressed data into cfa_pix (raw_width x raw_height at the stride
 // `width`, which must not be narrower). Each checks the geometry, its output buffer and the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Loaders of Sony's single-frame raw data into cfa_pix. Each validates the geometry, the room in
 // cfa_pix and the bytes the file holds before it writes; failures go to error_code, a cancel

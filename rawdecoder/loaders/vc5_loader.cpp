@@ -3,10 +3,10 @@
 #include <optional>
 #include <span>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/vc5_stream_decode.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

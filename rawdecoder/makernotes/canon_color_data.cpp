@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_note.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

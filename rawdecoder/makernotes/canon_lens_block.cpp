@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
 
 uint16_t CanonLensBlock::u16(uint64_t at) const {
   if (at > bytes_.size() || bytes_.size() - at < 2) return 0;

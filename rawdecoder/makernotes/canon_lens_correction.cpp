@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "rawdecoder/ifd/ifd_entry.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_lens_block.h"
 #include "rawdecoder/makernotes/canon_lens_layouts.h"
 #include "rawdecoder/makernotes/canon_note.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

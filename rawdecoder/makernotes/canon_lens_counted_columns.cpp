@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_lens_columns.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

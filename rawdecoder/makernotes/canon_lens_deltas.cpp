@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/radial_fit.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
 
 namespace {
 

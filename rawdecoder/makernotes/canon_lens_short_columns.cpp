@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_lens_columns.h"
 #include "rawdecoder/makernotes/canon_note.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_walk.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_lens_correction.h"
 #include "rawdecoder/makernotes/canon_note.h"
 #include "rawdecoder/makernotes/canon_tag.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

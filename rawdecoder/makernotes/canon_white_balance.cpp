@@ -1,9 +1,9 @@
 // The older Canon white-balance tables: tag 0x00A4 and the PowerShot G9's tag 0x0029.
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_note.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "rawdecoder/bayer_layouts.h"
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/olympus_note.h"
+#include "rawdecoder/record/bayer_layouts.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // A camera's 3 x 3 colour matrix from its maker note, row after row.
 using ColourMatrix = std::array<float, 9>;

@@ -2,11 +2,8 @@
 
 #include <string_view>
 
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/ifd/positioned_reader.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/makernotes/fuji_maker_note.h"
 #include "rawdecoder/makernotes/kodak_maker_note.h"
@@ -16,6 +13,9 @@
 #include "rawdecoder/makernotes/panasonic_maker_note.h"
 #include "rawdecoder/makernotes/pentax_maker_note.h"
 #include "rawdecoder/makernotes/sony_maker_note.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

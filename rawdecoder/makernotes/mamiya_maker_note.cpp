@@ -1,8 +1,8 @@
 #include "rawdecoder/makernotes/mamiya_maker_note.h"
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/olympus_note.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/positioned_reader.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/nikon_keystream.h"
 #include "rawdecoder/makernotes/nikon_tag.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

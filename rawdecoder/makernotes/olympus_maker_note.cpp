@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/olympus_image_processing.h"
 #include "rawdecoder/makernotes/olympus_note.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

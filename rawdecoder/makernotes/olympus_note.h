@@ -7,7 +7,7 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/makernotes/maker_colour_matrix.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 
 struct _QVImageInfo;
 struct _DNG_WarpData;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/olympus_note.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

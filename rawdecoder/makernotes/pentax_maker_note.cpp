@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/file_view.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/pentax_note.h"
 #include "rawdecoder/makernotes/samsung_maker_note.h"
 #include "rawdecoder/makernotes/wb_presets.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

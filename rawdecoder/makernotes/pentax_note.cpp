@@ -1,7 +1,7 @@
 #include "rawdecoder/makernotes/pentax_note.h"
 
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 ByteReader PentaxNote::at(int64_t position) const {
   if (position < 0 || static_cast<uint64_t>(position) > file.size()) {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/linear_solvers.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
 
 std::optional<RadialCoefficients> fit_odd_polynomial(std::span<const double> t,
                                                      std::span<const double> target) {

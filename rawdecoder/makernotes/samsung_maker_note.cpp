@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/maker_colour_matrix.h"
 #include "rawdecoder/makernotes/wb_presets.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "rawdecoder/makernotes/wb_presets.h"
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 WbPresetFields wb_preset_fields(_QVImageInfo* info, WbPreset preset) {
   switch (preset) {

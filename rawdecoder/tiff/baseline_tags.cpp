@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/stored_tags.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "rawdecoder/tiff/gps_ifd.h"

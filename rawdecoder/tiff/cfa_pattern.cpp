@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

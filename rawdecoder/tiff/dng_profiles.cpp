@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
 #include "rawdecoder/makernotes/pentax_maker_note.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/dng_tags.h"
 #include "rawdecoder/tiff/leaf_mos_metadata.h"

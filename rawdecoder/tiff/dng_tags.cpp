@@ -7,7 +7,7 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/stored_tags.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/dng_opcodes.h"
 #include "rawdecoder/tiff/dng_profiles.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/record/dng_image_data.h"
 
 class IfdPass;
 struct IfdEntry;

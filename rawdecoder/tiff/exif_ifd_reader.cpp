@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/ifd_walk.h"
 #include "rawdecoder/ifd/stored_tags.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/maker_note_dispatch.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/exif_range_tags.h"
 #include "rawdecoder/tiff/exif_user_comment.h"

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/stored_tags.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 #include "rawdecoder/tiff/baseline_tags.h"
 #include "rawdecoder/tiff/cfa_pattern.h"
 #include "rawdecoder/tiff/leaf_mos_metadata.h"

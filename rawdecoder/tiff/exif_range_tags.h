@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "rawdecoder/tiff_tag.h"
+#include "rawdecoder/record/tiff_tag.h"
 
 class IfdPass;
 struct IfdEntry;

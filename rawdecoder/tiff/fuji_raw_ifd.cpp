@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/fuji_lens_correction.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 

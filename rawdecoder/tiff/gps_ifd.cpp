@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/positioned_reader.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/text_encoding.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/curve_table.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/curve_table.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/tiff_tag.h"
+#include "rawdecoder/record/tiff_tag.h"
 
 // Kodak's private tags.
 inline constexpr TiffTag kKodakCurveTag = TiffTag{0x0123};

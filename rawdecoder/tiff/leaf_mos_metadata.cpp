@@ -11,10 +11,10 @@
 
 #include "platform/codec/byte_reader.h"
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/camera_wb_preset_writer.h"
-#include "rawdecoder/file_view.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_wb_preset_writer.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

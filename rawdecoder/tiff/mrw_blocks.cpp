@@ -6,12 +6,12 @@
 
 #include "platform/codec/byte_order.h"
 #include "platform/codec/byte_reader.h"
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/file_view.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 
 namespace {

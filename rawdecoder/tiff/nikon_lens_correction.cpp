@@ -10,11 +10,11 @@
 #include "platform/codec/byte_reader.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/linear_solvers.h"
 #include "rawdecoder/makernotes/radial_fit.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "rawdecoder/camera_names.h"
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/olympus_note.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
+#include "rawdecoder/record/tiff_image_data.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
-#include "rawdecoder/tiff_image_data.h"
 
 namespace {
 

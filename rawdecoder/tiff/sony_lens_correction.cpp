@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "rawdecoder/camera_names.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/linear_solvers.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "rawdecoder/ifd/ifd_entry.h"
 #include "rawdecoder/ifd/ifd_pass.h"
 #include "rawdecoder/ifd/positioned_reader.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/wb_presets.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/tiff_image_data.h"
 #include "rawdecoder/tiff/sony_tag.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
-#include "rawdecoder/tiff_image_data.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "demosaic/band_driver.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/platform/imageio/decoded_images.h"

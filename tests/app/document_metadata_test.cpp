@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 
 namespace {
 

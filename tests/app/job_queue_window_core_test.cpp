@@ -4,7 +4,7 @@
 
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/icc/icc_profile.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace app_test {
 

@@ -10,7 +10,7 @@
 
 #include "color/dng_color_defaults_writer.h"
 #include "platform/foundation/property_list.h"
-#include "rawdecoder/dng_image_data.h"
+#include "rawdecoder/record/dng_image_data.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

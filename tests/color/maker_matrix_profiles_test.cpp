@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/imaging/matrix3.h"
 #include "platform/icc/lcms_handles.h"
-#include "rawdecoder/image_info.h"
+#include "platform/imaging/matrix3.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/color/profile_checks.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "demosaic/demosaic_dispatch.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/support/test_paths.h"
 
 namespace {

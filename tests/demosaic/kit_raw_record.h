@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 
 // A kit-made raw file opened and loaded by the decoder, as the image processor hands it to the
 // demosaic dispatcher: with an RGB output of the trimmed size.

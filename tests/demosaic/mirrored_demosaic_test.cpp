@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
-#include "rawdecoder/bayer_layouts.h"
-#include "rawdecoder/dng_image_data.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/bayer_layouts.h"
+#include "rawdecoder/record/dng_image_data.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/curve_records.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/processing_codes.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/foveon_interpolation.h"
 #include "engine/foveon_plane_filters.h"
 #include "platform/dispatch/cpu_count.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace {
 

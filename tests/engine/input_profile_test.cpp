@@ -5,7 +5,7 @@
 #include <string>
 
 #include "color/dng_camera_profile.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {

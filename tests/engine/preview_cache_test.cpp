@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/image_cache.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {

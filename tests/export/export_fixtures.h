@@ -9,7 +9,7 @@
 #include "export/job_queue_item.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/imaging/image_buffer.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace export_test {
 

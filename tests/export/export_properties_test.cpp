@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/export/metadata_fixtures.h"
 
 namespace {

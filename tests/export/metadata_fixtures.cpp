@@ -1,6 +1,6 @@
 #include "tests/export/metadata_fixtures.h"
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace export_test {
 

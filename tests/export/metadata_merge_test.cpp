@@ -16,7 +16,7 @@
 #include "export/job_queue.h"
 #include "export/writer_dispatch.h"
 #include "export/xmp_exporter.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/export/exiftool_reader.h"
 #include "tests/export/metadata_fixtures.h"
 #include "tests/support/scratch_dir.h"

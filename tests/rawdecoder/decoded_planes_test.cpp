@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"

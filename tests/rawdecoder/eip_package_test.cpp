@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/eip_package_fixture.h"
 #include "tests/rawdecoder/fuji_raf_fixture.h"

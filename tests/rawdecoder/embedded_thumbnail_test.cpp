@@ -7,7 +7,7 @@
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/embedded_thumbnail.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/kodak_kdc_fixture.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/scratch_dir.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/tiff_tag.h"
+#include "rawdecoder/record/tiff_tag.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/tiff_builder.h"
 

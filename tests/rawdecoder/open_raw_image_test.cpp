@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/identify/xmp_packet.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/open_raw_image.h"
-#include "rawdecoder/xmp_packet.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/plain_tiff_raw.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/open_steps.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {

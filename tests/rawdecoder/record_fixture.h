@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 // Lends `bytes` to the record as the file an opening step reads (the caller keeps them alive).
 inline void lend_file_bytes(_QVImageInfo* info, const std::vector<uint8_t>& bytes) {

@@ -31,6 +31,15 @@ expect pass check_odr.sh "a tree with one definition per class"
 put engine/render.cpp '#include "ui/imagewindow/image_view.h"'
 expect fail check_layering.sh "an include from engine/ into a window's sub-folder"
 
+put rawdecoder/identify/dispatch.cpp '#include "rawdecoder/identify/maker_rules.h"'
+put rawdecoder/identify/maker_rules.cpp '#include "rawdecoder/identify/shared_rules.h"'
+put rawdecoder/identify/maker_rules.h '#pragma once'
+put rawdecoder/identify/shared_rules.h '#pragma once'
+expect pass check_include_cycles.py "rules that include only what sits below them"
+put rawdecoder/identify/maker_rules.cpp '#include "rawdecoder/identify/dispatch.h"'
+put rawdecoder/identify/dispatch.h '#pragma once'
+expect fail check_include_cycles.py "a rule that includes its dispatcher back"
+
 put export/export_plan.h 'struct RenderPlan {
   int rows;
 };'

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace test_support {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rawdecoder/tiff_tag.h"
+#include "rawdecoder/record/tiff_tag.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/temp_file.h"
 

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/settings_services.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
 

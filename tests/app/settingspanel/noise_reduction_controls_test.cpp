@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/settingspanel/typed_fields.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/app/settingspanel/recording_panel_fixture.h"
 
 namespace {

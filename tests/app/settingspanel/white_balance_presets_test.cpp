@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/processing_codes.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "settings/white_balance_presets_catalog.h"
 #include "tests/support/scratch_dir.h"
 

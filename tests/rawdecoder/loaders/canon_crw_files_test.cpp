@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/format_identification.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/loaders/canon_crw_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/support/bit_writer.h"

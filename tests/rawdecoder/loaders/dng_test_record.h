@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 
 namespace loader_tests {

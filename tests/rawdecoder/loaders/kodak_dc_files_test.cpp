@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/format_identification.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/loaders/kodak_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"

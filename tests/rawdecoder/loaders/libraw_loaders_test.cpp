@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/loader_frame.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/support/temp_file.h"

@@ -7,15 +7,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <libraw/libraw.h>
 
-#include "rawdecoder/file_bytes.h"
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/file_bytes.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/support/temp_file.h"
 
 // Real raw files decoded both by LibRaw's unpacker, the reference, and by our own loaders on the
@@ -93,8 +94,14 @@ class IdentifiedDng {
     info_.file_bytes_size = bytes.bytes().size();
     info_.error_code = 0;
     info_.file_path_weak_ptr = path_.c_str();
+    // Sibling frames open as the load entry opens them.
+    info_.open_sibling = [](std::span<const uint8_t> sibling_bytes, const char* path,
+                            _QVImageInfo* sibling) {
+      return open_raw_image_on_bytes(sibling_bytes, path, sibling, 0, false, 0, 0, 0, 0);
+    };
     loader(&info_);
     info_.file_path_weak_ptr = nullptr;
+    info_.open_sibling = nullptr;
     info_.file_bytes = nullptr;
     info_.file_bytes_size = 0;
     return true;

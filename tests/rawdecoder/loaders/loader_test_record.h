@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 
 namespace loader_tests {
 

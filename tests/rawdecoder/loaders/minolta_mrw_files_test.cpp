@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rawdecoder/format_identification.h"
+#include "rawdecoder/identify/format_identification.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/loaders/older_camera_loaders.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/older_camera_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/older_camera_fixture.h"
 #include "tests/support/scratch_dir.h"

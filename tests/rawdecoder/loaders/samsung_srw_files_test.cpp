@@ -9,10 +9,10 @@
 
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/samsung_loaders.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/rawdecoder/loaders/kit_file_checks.h"
-#include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
+#include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/samsung_srw_fixture.h"
 #include "tests/support/temp_file.h"
 

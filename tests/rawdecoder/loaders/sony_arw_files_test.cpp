@@ -12,7 +12,7 @@
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "rawdecoder/loaders/sony_loaders.h"
-#include "rawdecoder/sony_pixel_shift_merge.h"
+#include "rawdecoder/loaders/sony_pixel_shift_merge.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/rawdecoder/loaders/loader_test_record.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"

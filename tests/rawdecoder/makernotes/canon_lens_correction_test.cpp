@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/lens_correction_data.h"
 #include "rawdecoder/makernotes/canon_lens_block.h"
+#include "rawdecoder/record/lens_correction_data.h"
 #include "tests/rawdecoder/makernotes/canon_lens_fixture.h"
 #include "tests/rawdecoder/makernotes/maker_note_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/fuji_maker_note.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/record_heap.h"
 #include "tests/rawdecoder/record_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
 #include "rawdecoder/makernotes/canon_maker_note.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/exif_ifd_reader.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 #include "tests/support/tiff_builder.h"

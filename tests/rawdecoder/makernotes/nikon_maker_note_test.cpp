@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/record_fixture.h"
 #include "tests/support/tiff_builder.h"
 

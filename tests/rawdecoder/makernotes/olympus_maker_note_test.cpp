@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/record/lens_correction_data.h"
 #include "tests/rawdecoder/makernotes/maker_note_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 

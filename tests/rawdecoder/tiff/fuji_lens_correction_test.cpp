@@ -11,8 +11,8 @@
 #include "platform/codec/byte_order.h"
 #include "platform/codec/byte_reader.h"
 #include "rawdecoder/ifd/ifd_entry.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
 #include "rawdecoder/tiff/fuji_lens_correction.h"
 #include "tests/rawdecoder/record_fixture.h"
 

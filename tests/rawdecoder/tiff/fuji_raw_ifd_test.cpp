@@ -7,8 +7,8 @@
 
 #include "platform/codec/byte_order.h"
 #include "rawdecoder/ifd/ifd_entry.h"
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
 #include "rawdecoder/tiff/fuji_raw_ifd.h"
 #include "tests/rawdecoder/record_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/curve_table.h"
+#include "rawdecoder/record/curve_table.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 
 namespace {

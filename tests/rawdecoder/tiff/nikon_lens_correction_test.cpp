@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "rawdecoder/lens_correction_data.h"
-#include "rawdecoder/record_heap.h"
+#include "rawdecoder/record/lens_correction_data.h"
+#include "rawdecoder/record/record_heap.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 #include "tests/support/tiff_builder.h"

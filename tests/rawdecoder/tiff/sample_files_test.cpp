@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rawdecoder/image_info.h"
-#include "rawdecoder/lens_correction_data.h"
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/lens_correction_data.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/rawdecoder/tiff/tiff_record_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/codec/byte_order.h"
-#include "rawdecoder/image_info.h"
+#include "rawdecoder/record/image_info.h"
 #include "rawdecoder/tiff/tiff_ifd_reader.h"
 #include "tests/support/tiff_builder.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 #include <stdexcept>
 
-#include "rawdecoder/tiff_tag.h"
+#include "rawdecoder/record/tiff_tag.h"
 #include "tests/support/kit_tests/libtiff_handle.h"
 
 namespace test_support {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "rawdecoder/identify/container_detection.h"
+
+struct _QVImageInfo;
+
+// Canon CR3 files are ISO base-media files: boxes of a 32-bit (or 64-bit) size and a
+// four-character type. Their movie box holds the preview, raw and timed-metadata tracks, and
+// Canon's uuid boxes carry the TIFF, EXIF, maker-note and GPS structures.
+
+// Identification of a file whose head names the "crx " brand: when the file type box also lists
+// "isom", sets the per-file defaults, walks the boxes, and sets the baseline exposure by the
+// Canon model identifier. A model the table does not know keeps no loader and zero raw sizes,
+// so identification fails; so does a file type box without both brands (nothing is read).
+void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]);
+
+// Walks the boxes of the record's file view from `start` up to `end` (exclusive): feeds the
+// embedded structures to their readers, records the preview, the raw data's position and loader,
+// and reads the maker notes of timed-metadata records. The record's order is kept.
+void read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end);

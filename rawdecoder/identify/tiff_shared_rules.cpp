@@ -1,0 +1,97 @@
+#include "rawdecoder/identify/tiff_shared_rules.h"
+
+#include <algorithm>
+
+#include "rawdecoder/record/image_info.h"
+#include "rawdecoder/record/tiff_photometric.h"
+
+namespace {
+
+constexpr uint16_t kCompressionJpegPreview = 7;
+// Marks a preview of YCbCr samples for the thumbnail step.
+constexpr int32_t kThumbSamplesYCbCr = 99;
+
+}  // namespace
+
+std::span<_TIFF_ImageData* const> tiff_ifd_records(const _QVImageInfo* info) {
+  const int count = std::clamp(info->ifd_count, 0, kMaxTiffIfdRecords);
+  return {info->tiff_img_data, static_cast<size_t>(count)};
+}
+
+void release_tiff_ifd_records(_QVImageInfo* info) {
+  for (_TIFF_ImageData*& slot : info->tiff_img_data) release_tiff_image_data(slot);
+  info->ifd_count = 0;
+}
+
+int64_t first_piece_offset(const _TIFF_ImageData& ifd) {
+  if (ifd.strip_count > 0) return ifd.strip_offsets ? ifd.strip_offsets[0] : 0;
+  return ifd.tile_count > 0 && ifd.tile_offsets ? ifd.tile_offsets[0] : 0;
+}
+
+uint32_t first_piece_length(const _TIFF_ImageData& ifd) {
+  if (ifd.strip_count > 0) {
+    return ifd.strip_byte_counts_count > 0 && ifd.strip_byte_counts ? ifd.strip_byte_counts[0] : 0;
+  }
+  return ifd.tile_count > 0 && ifd.tile_byte_counts_count > 0 && ifd.tile_byte_counts
+             ? ifd.tile_byte_counts[0]
+             : 0;
+}
+
+void take_raw_piece(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->data_offset = first_piece_offset(ifd);
+  info->data_length = first_piece_length(ifd);
+  info->raw_width = ifd.width;
+  info->raw_height = ifd.height;
+}
+
+void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  if (ifd.jpeg_offset == 0 || ifd.jpeg_length == 0) return;
+  info->thumb_offset = ifd.jpeg_offset;
+  info->thumb_length = ifd.jpeg_length;
+  info->thumb_row_bytes = 0;
+  info->thumb_width = 0;
+  info->thumb_height = 0;
+  info->thumb_bps = 0;
+  info->thumb_spp = 0;
+}
+
+void apply_stored_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  info->thumb_offset = first_piece_offset(ifd);
+  info->thumb_length = first_piece_length(ifd);
+  if (ifd.height > 0) info->thumb_row_bytes = static_cast<int32_t>(info->thumb_length / ifd.height);
+  info->thumb_width = ifd.width;
+  info->thumb_height = ifd.height;
+  info->thumb_bps = ifd.bits_per_sample;
+  info->thumb_spp = ifd.samples_per_pixel;
+}
+
+void apply_stored_preview_variants(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  apply_stored_preview_rule(info, ifd);
+  if (ifd.orientation != 0) {
+    info->thumb_orientation = ifd.orientation;
+  } else if (info->thumb_orientation == 0) {
+    info->thumb_orientation = 1;
+  }
+  if (ifd.compression == kCompressionJpegPreview) {
+    info->thumb_row_bytes = 0;
+    info->thumb_width = 0;
+    info->thumb_height = 0;
+    info->thumb_bps = 0;
+    info->thumb_spp = 0;
+  } else if (ifd.photometric == kPhotometricYCbCr) {
+    info->thumb_spp = kThumbSamplesYCbCr;
+  }
+}
+
+void take_dng_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
+  if (ifd.jpeg_offset != 0 && ifd.jpeg_length != 0) {
+    apply_jpeg_preview_rule(info, ifd);
+    if (ifd.orientation != 0) {
+      info->thumb_orientation = ifd.orientation;
+    } else if (info->thumb_orientation == 0) {
+      info->thumb_orientation = 1;
+    }
+  } else if ((ifd.strip_count == 1 || ifd.tile_count == 1) && info->thumb_offset == 0) {
+    apply_stored_preview_variants(info, ifd);
+  }
+}

@@ -1,0 +1,221 @@
+#include "rawdecoder/identify/x3f_container.h"
+
+#include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/codec/byte_reader.h"
+#include "rawdecoder/identify/x3f_camf_block.h"
+#include "rawdecoder/identify/x3f_camf_entries.h"
+#include "rawdecoder/identify/x3f_colour_setup.h"
+#include "rawdecoder/identify/x3f_properties.h"
+#include "rawdecoder/loaders/foveon_loaders.h"
+#include "rawdecoder/record/camera_names.h"
+#include "rawdecoder/record/file_view.h"
+#include "rawdecoder/record/image_info.h"
+
+namespace {
+
+constexpr uint64_t kHeaderBytes = 40;
+constexpr uint64_t kHeaderColumnsOffset = 28;
+constexpr uint64_t kRotationOffset = 36;
+constexpr uint64_t kDirectoryHead = 12;
+constexpr uint64_t kDirectoryEntry = 12;
+constexpr uint64_t kImageHead = 28;
+constexpr int64_t kSmallestPreview = 129;
+
+enum ImageType : uint32_t { kRawImage = 1, kPreviewImage = 2, kRawImageAlternate = 3 };
+enum ImageFormat : uint32_t { kRgbRows = 3, kJpeg = 18, kTrueCoding = 30 };
+
+struct Section {
+  uint64_t offset;
+  uint64_t length;
+  char type[4];
+  bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+};
+
+void set_orientation(_QVImageInfo* info, int32_t rotation) {
+  info->flip = rotation;
+  switch (rotation) {
+    case 0:
+      info->orientation = 1;
+      break;
+    case 90:
+      info->orientation = 6;
+      break;
+    case 180:
+      info->orientation = 3;
+      break;
+    case 270:
+      info->orientation = 8;
+      break;
+    default:
+      break;
+  }
+}
+
+void clear_foveon_fields(_QVImageInfo* info) {
+  info->data_offset = 0;
+  release_block(info->foveon_bad_pixels);
+  info->foveon_bad_pixels_count = 0;
+  for (uint32_t* count :
+       {&info->foveon_spatial_gains_colors, &info->foveon_spatial_gains_rowsR,
+        &info->foveon_spatial_gains_colsR, &info->foveon_spatial_gains_rowsG,
+        &info->foveon_spatial_gains_colsG, &info->foveon_spatial_gains_rowsB,
+        &info->foveon_spatial_gains_colsB}) {
+    *count = 0;
+  }
+  for (float** grid :
+       {&info->foveon_spatial_gainsR, &info->foveon_spatial_gainsG, &info->foveon_spatial_gainsB,
+        &info->foveon_spatial_gainsR_MOD, &info->foveon_spatial_gainsG_MOD,
+        &info->foveon_spatial_gainsB_MOD}) {
+    release_block(*grid);
+  }
+}
+
+// The directory's sections, each checked to lie inside the file; none when the directory or any
+// section does not.
+std::optional<std::vector<Section>> read_directory(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderBytes + 4) return std::nullopt;
+  ByteReader tail(file.data() + file.size() - 4, 4, kByteOrderIntel);
+  const int64_t at = tail.s32();
+  if (at < 0 || uint64_t(at) + kDirectoryHead > file.size()) return std::nullopt;
+  ByteReader directory(file.data() + at, file.size() - uint64_t(at), kByteOrderIntel);
+  char id[4];
+  directory.read_bytes(id, 4);
+  directory.u32();
+  const int64_t count = directory.s32();
+  if (std::memcmp(id, "SECd", 4) != 0 || count < 0 ||
+      uint64_t(count) > directory.remaining() / kDirectoryEntry) {
+    return std::nullopt;
+  }
+  std::vector<Section> sections(static_cast<size_t>(count));
+  for (Section& s : sections) {
+    s.offset = directory.u32();
+    s.length = directory.u32();
+    directory.read_bytes(s.type, 4);
+    if (s.offset > file.size() || s.length > file.size() - s.offset) return std::nullopt;
+  }
+  return sections;
+}
+
+struct ParseState {
+  int64_t kept_preview_width = 0;
+  bool preview_taken = false;
+  std::optional<Section> camf;
+  X3fShotLabels labels;
+};
+
+bool read_image_section(_QVImageInfo* info, const Section& s, std::span<const uint8_t> file,
+                        ParseState* state) {
+  if (s.length < kImageHead) return false;
+  ByteReader head(file.data() + s.offset + 8, kImageHead - 8, kByteOrderIntel);
+  const uint32_t type = head.u32(), format = head.u32();
+  const int32_t columns = head.s32(), rows = head.s32(), row_bytes = head.s32();
+  const int64_t data = int64_t(s.offset + kImageHead);
+  if (type == kPreviewImage && (format == kRgbRows || format == kJpeg)) {
+    if (state->preview_taken &&
+        (columns >= state->kept_preview_width || columns < kSmallestPreview)) {
+      return true;
+    }
+    if (columns < 0 || rows < 0 || row_bytes < 0 ||
+        uint64_t(row_bytes) * uint64_t(rows) > s.length - kImageHead) {
+      return false;
+    }
+    state->preview_taken = true;
+    state->kept_preview_width = columns;
+    info->thumb_offset = data;
+    if (format == kRgbRows) {
+      info->thumb_width = columns;
+      info->thumb_height = rows;
+      info->thumb_bps = 8;
+      info->thumb_spp = 3;
+      info->thumb_row_bytes = row_bytes;
+    }
+    info->thumb_length = static_cast<uint32_t>(uint64_t(row_bytes) * uint64_t(rows));
+    return true;
+  }
+  if (type == kPreviewImage) return true;
+  info->raw_width = info->width = columns;
+  info->raw_height = info->height = rows;
+  info->data_offset = data;
+  info->data_length = static_cast<uint32_t>(s.length - kImageHead);
+  if ((type == kRawImage || type == kRawImageAlternate) && format == kTrueCoding) {
+    info->load_raw = load_foveon_true_raw;
+  }
+  return true;
+}
+
+void reject(_QVImageInfo* info) {
+  info->data_offset = 0;
+  info->load_raw = nullptr;
+}
+
+// A raw section smaller than the header's image is read at its own size and scaled up.
+void medium_resolution_check(_QVImageInfo* info, int32_t columns, int32_t rows) {
+  if (info->width >= columns && info->height >= rows) return;
+  info->foveon_medium_resolution[0] = info->width;
+  info->foveon_medium_resolution[1] = info->height;
+  const int32_t trims[4] = {info->left_trim, info->top_trim, info->right_trim, info->bottom_trim};
+  std::memcpy(info->foveon_medium_resolution_trim, trims, sizeof trims);
+  info->width = info->raw_width = columns;
+  info->height = info->raw_height = rows;
+  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
+  if (info->load_raw == load_foveon_true_raw) info->load_raw = load_foveon_quattro_raw;
+}
+
+}  // namespace
+
+void x3f_parse_file(_QVImageInfo* info) {
+  clear_foveon_fields(info);
+  info->order = kByteOrderIntel;
+  const std::span<const uint8_t> file = file_view(info);
+  ByteReader header(file.data(), file.size(), kByteOrderIntel);
+  header.seek(kRotationOffset);
+  set_orientation(info, header.s32());
+  header.seek(kHeaderColumnsOffset);
+  const int32_t columns = header.s32(), rows = header.s32();
+  const std::optional<std::vector<Section>> sections = read_directory(file);
+  if (!sections) return;
+  ParseState state;
+  for (const Section& s : *sections) {
+    const std::span<const uint8_t> bytes = file.subspan(s.offset, s.length);
+    bool read = true;
+    if (s.is("CAMF")) {
+      state.camf = s;
+    } else if (s.is("IMAG") || s.is("IMA2")) {
+      read = read_image_section(info, s, file, &state);
+    } else if (s.is("PROP")) {
+      read = read_x3f_properties(bytes, info, &state.labels);
+    }
+    if (!read) return reject(info);
+  }
+  X3fGainFactors factors;
+  bool metadata_read = false;
+  if (state.camf) {
+    const CamfBlock block = decode_camf_block(file.subspan(state.camf->offset, state.camf->length));
+    if (block.result == CamfBlockResult::kBroken) return reject(info);
+    metadata_read = block.result == CamfBlockResult::kDecoded;
+    if (metadata_read) factors = read_camf_entries(block.bytes, info);
+  }
+  if (!x3f_colour_setup(info, factors, metadata_read, state.labels.white_balance)) return;
+  medium_resolution_check(info, columns, rows);
+}
+
+void identify_sigma_x3f(_QVImageInfo* info) {
+  x3f_parse_file(info);
+  if (info->data_offset != 0) {
+    if (info->load_raw == nullptr) {
+      if (std::strcmp(info->model, "SIGMA SD9") == 0 || std::strcmp(info->model, "SIGMA SD10") == 0)
+        info->load_raw = load_foveon_sd9_raw;
+      else if (std::strcmp(info->model, "SIGMA SD14") == 0)
+        info->load_raw = load_foveon_sd14_raw;
+    }
+    info->filters = kFiltersNone;
+    info->use_bag_interpolation = 0;
+    info->no_cfa_used = 1;
+    info->is_foveon = 1;
+  }
+  info->identification_complete = 1;
+}

@@ -1,0 +1,230 @@
+// The X3F container on kit-made files: header, directory, previews, properties, both codings of
+// the camera-metadata block, the medium-resolution choice, and files whose sizes lie.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rawdecoder/identify/format_identification.h"
+#include "rawdecoder/identify/x3f_camf_block.h"
+#include "rawdecoder/identify/x3f_container.h"
+#include "rawdecoder/identify/x3f_properties.h"
+#include "rawdecoder/loaders/foveon_loaders.h"
+#include "tests/rawdecoder/record_fixture.h"
+#include "tests/rawdecoder/x3f_fixture.h"
+
+namespace {
+
+using x3f_fixtures::Bytes;
+using x3f_fixtures::X3fCoding;
+using x3f_fixtures::X3fSpec;
+
+struct Parsed {
+  explicit Parsed(Bytes file) : bytes(std::move(file)) {
+    lend_file_bytes(&record.info, bytes);
+    identify_sigma_x3f(&record.info);
+  }
+  _QVImageInfo* operator->() { return &record.info; }
+  Bytes bytes;
+  DefaultedRecord record;
+};
+
+TEST(X3fContainer, RotationGivesOrientationAndUnknownAnglesKeepIt) {
+  struct Case {
+    int32_t rotation;
+    uint16_t orientation;
+  };
+  for (const Case c : {Case{0, 1}, Case{90, 6}, Case{180, 3}, Case{270, 8}, Case{45, kExifShortAbsent}}) {
+    X3fSpec spec;
+    spec.rotation = c.rotation;
+    Parsed x3f(x3f_fixtures::write_x3f(spec));
+    EXPECT_EQ(x3f->flip, c.rotation);
+    EXPECT_EQ(x3f->orientation, c.orientation) << c.rotation;
+  }
+}
+
+TEST(X3fContainer, TrueEngineFileGivesGeometryLoaderPreviewAndShootingData) {
+  X3fSpec spec;
+  Parsed x3f(x3f_fixtures::write_x3f(spec));
+  EXPECT_EQ(x3f->load_raw, load_foveon_true_raw);
+  EXPECT_EQ(x3f->raw_width, spec.width);
+  EXPECT_EQ(x3f->raw_height, spec.height);
+  EXPECT_NE(x3f->data_offset, 0);
+  EXPECT_EQ(x3f->is_foveon, 1);
+  EXPECT_EQ(x3f->filters, kFiltersNone);
+  EXPECT_EQ(x3f->thumb_width, 16);
+  EXPECT_EQ(x3f->thumb_height, 8);
+  EXPECT_EQ(x3f->thumb_length, 16u * 8 * 3);
+  EXPECT_STREQ(x3f->make, "SIGMA");
+  EXPECT_STREQ(x3f->model, "SIGMA dp2 Quattro");
+  ASSERT_NE(x3f->serial_number, nullptr);
+  EXPECT_STREQ(x3f->serial_number, "93312345");
+  EXPECT_EQ(x3f->iso_speed[0], 100u);
+  EXPECT_EQ(x3f->f_number[0], 5600u);
+  EXPECT_EQ(x3f->aperture[0], 4970u);  // 2 log2(5.6) = 4.97
+  EXPECT_EQ(x3f->exposure_time[0], 50000u);
+  EXPECT_EQ(x3f->shutter_speed[0], 1000000);
+  EXPECT_EQ(x3f->exposure_time[1], 100000u);
+  EXPECT_EQ(x3f->min_focal_length[0], 30000u);
+  EXPECT_EQ(x3f->max_focal_length[0], 30000u);
+  // Keep 0..25 x 0..17, active 6..23 x 2..15; this model's trims move 4 to the right.
+  EXPECT_EQ(x3f->left_trim, 2);
+  EXPECT_EQ(x3f->right_trim, 6);
+  EXPECT_EQ(x3f->top_trim, 2);
+  EXPECT_EQ(x3f->bottom_trim, 2);
+  EXPECT_EQ(x3f->light_source, 1);
+  EXPECT_FLOAT_EQ(x3f->camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(x3f->camera_blue, 1.5f);
+}
+
+TEST(X3fContainer, BothMetadataCodingsGiveTheSameRecord) {
+  X3fSpec scrambled, predicted;
+  predicted.camf_coding = 4;
+  Parsed a(x3f_fixtures::write_x3f(scrambled)), b(x3f_fixtures::write_x3f(predicted));
+  ASSERT_NE(a->foveon_cam_to_XYZ_master, nullptr);
+  ASSERT_NE(b->foveon_cam_to_XYZ_master, nullptr);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(a->foveon_cam_to_XYZ_master[i], b->foveon_cam_to_XYZ_master[i]);
+  }
+  EXPECT_FLOAT_EQ(b->foveon_cam_to_XYZ_master[0], 0.6f);
+  EXPECT_EQ(b->foveon_full_sat[1], 60000);
+  EXPECT_EQ(a->left_trim, b->left_trim);
+  EXPECT_EQ(b->foveon_dark_top[3], 1);
+}
+
+// The metadata block brings the two input profiles offered for Foveon images; without it there
+// are none.
+TEST(X3fContainer, MetadataBlockBringsTheEmbeddedProfiles) {
+  X3fSpec spec;
+  Parsed with(x3f_fixtures::write_x3f(spec));
+  EXPECT_NE(with->embedded_icc_profile1, nullptr);
+  EXPECT_NE(with->embedded_icc_profile2, nullptr);
+  ASSERT_NE(with->embedded_pre_profile_matrix2, nullptr);
+  EXPECT_EQ(with->embedded_pre_profile_matrix2[4], 1.0f);
+  spec.camf_coding = 0;
+  Parsed without(x3f_fixtures::write_x3f(spec));
+  EXPECT_EQ(without->embedded_icc_profile1, nullptr);
+  EXPECT_EQ(without->embedded_icc_profile2, nullptr);
+}
+
+TEST(X3fContainer, SmallerRawSectionIsReadAtMediumResolution) {
+  X3fSpec spec;
+  spec.coding = X3fCoding::kQuattro;
+  Parsed x3f(x3f_fixtures::write_x3f(spec));
+  EXPECT_EQ(x3f->load_raw, load_foveon_quattro_raw);
+  EXPECT_EQ(x3f->foveon_medium_resolution[0], spec.width);
+  EXPECT_EQ(x3f->foveon_medium_resolution[1], spec.height);
+  EXPECT_EQ(x3f->width, 2 * spec.width);
+  EXPECT_EQ(x3f->raw_height, 2 * spec.height);
+  const int32_t trims[4] = {2, 2, 6, 2};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(x3f->foveon_medium_resolution_trim[i], trims[i]);
+  EXPECT_EQ(x3f->left_trim + x3f->right_trim + x3f->top_trim + x3f->bottom_trim, 0);
+}
+
+TEST(X3fContainer, OlderCodingGetsItsLoaderByModel) {
+  struct Case {
+    std::string model;
+    LoadRawFn loader;
+  };
+  for (const Case& c : {Case{"SIGMA SD9", load_foveon_sd9_raw},
+                        Case{"SIGMA SD10", load_foveon_sd9_raw},
+                        Case{"SIGMA SD14", load_foveon_sd14_raw}, Case{"SIGMA SD9X", nullptr}}) {
+    X3fSpec spec;
+    spec.coding = X3fCoding::kSd9;
+    spec.model = c.model;
+    Parsed x3f(x3f_fixtures::write_x3f(spec));
+    EXPECT_EQ(x3f->load_raw, c.loader) << c.model;
+    EXPECT_NE(x3f->data_offset, 0);
+  }
+}
+
+TEST(X3fContainer, PropertiesFollowTheirOrderRules) {
+  Bytes props = x3f_fixtures::property_section({{"AP_DESC", "2.8"},
+                                                {"APERTURE", "4.0"},
+                                                {"LENSARANGE", "5.6 to 2.8"},
+                                                {"LENSFRANGE", "50"},
+                                                {"AEMODE", "CW"},
+                                                {"PMODE", "S"},
+                                                {"FLASH", "REDEYE"}});
+  DefaultedRecord r;
+  X3fShotLabels labels;
+  ASSERT_TRUE(read_x3f_properties(props, &r.info, &labels));
+  EXPECT_EQ(r.info.f_number[0], 2800u);  // APERTURE after AP_DESC changes nothing
+  EXPECT_EQ(r.info.min_focal_length_aperture[0], 2800u);
+  EXPECT_EQ(r.info.max_focal_length_aperture[0], 5600u);
+  EXPECT_EQ(r.info.min_focal_length[0], 50000u);
+  EXPECT_EQ(r.info.max_focal_length[0], 50000u);
+  EXPECT_EQ(r.info.metering_mode, 1);
+  EXPECT_EQ(r.info.exposure_program, 4);
+  EXPECT_EQ(r.info.flash, 65);
+}
+
+// An f-number below 1 has a negative APEX value, which the unsigned field cannot hold.
+TEST(X3fContainer, ApertureWiderThanOneGivesZeroApex) {
+  const Bytes props = x3f_fixtures::property_section({{"AP_DESC", "0.5"}});
+  DefaultedRecord r;
+  X3fShotLabels labels;
+  ASSERT_TRUE(read_x3f_properties(props, &r.info, &labels));
+  EXPECT_EQ(r.info.f_number[0], 500u);
+  EXPECT_EQ(r.info.aperture[0], 0u);
+}
+
+// Sizes the file cannot hold: the parse leaves no raw data, and identification none.
+TEST(X3fContainer, SizesBeyondTheFileAreRejected) {
+  const Bytes good = x3f_fixtures::write_x3f(X3fSpec{});
+  const uint32_t directory = uint32_t(good[good.size() - 4]) | uint32_t(good[good.size() - 3]) << 8;
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"directory offset", good.size() - 4, uint32_t(good.size())},
+      {"entry count", directory + 8, 0x10000000},
+      {"first section length", directory + 16, 0x7FFFFFF0},
+      {"first section offset", directory + 12, uint32_t(good.size() - 8)},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good;
+    x3f_fixtures::set_u32(bytes, c.at, c.value);
+    Parsed x3f(bytes);
+    EXPECT_EQ(x3f->data_offset, 0) << c.what;
+    EXPECT_EQ(x3f->load_raw, nullptr) << c.what;
+  }
+  Bytes cut = good;
+  cut.resize(cut.size() / 2);
+  DefaultedRecord r;
+  lend_file_bytes(&r.info, cut);
+  EXPECT_EQ(identify_raw_format(&r.info), kStatusNotIdentified);
+}
+
+// A property index past the characters, a metadata block claiming more rows than its code
+// holds: the file is refused rather than read past its tables.
+TEST(X3fContainer, PropertyAndMetadataTablesAreChecked) {
+  Bytes props = x3f_fixtures::property_section({{"CAMMODEL", "SIGMA SD14"}});
+  x3f_fixtures::set_u32(props, 24, 1000);
+  DefaultedRecord r;
+  X3fShotLabels labels;
+  EXPECT_FALSE(read_x3f_properties(props, &r.info, &labels));
+
+  Bytes block = x3f_fixtures::camf_section(4, {x3f_fixtures::camf_matrix("DarkLevel", {3},
+                                                                          x3f_fixtures::shorts({1, 2, 3}))});
+  x3f_fixtures::set_u32(block, 24, 0x00FFFFFF);  // rows
+  EXPECT_EQ(decode_camf_block(block).result, CamfBlockResult::kBroken);
+}
+
+// An odd column count decodes the last column of each row and writes only whole pairs.
+TEST(X3fContainer, PredictedMetadataWithOddColumnsWritesPairsOnly) {
+  Bytes block = x3f_fixtures::camf_section(4, {});
+  x3f_fixtures::set_u32(block, 20, 3);  // columns
+  x3f_fixtures::set_u32(block, 24, 2);  // rows
+  block.resize(60);
+  // Six values of class 0 ("10"): no change from the seed 0x800.
+  block.push_back(0b10101010);
+  block.push_back(0b10101010);
+  const CamfBlock decoded = decode_camf_block(block);
+  ASSERT_EQ(decoded.result, CamfBlockResult::kDecoded);
+  EXPECT_EQ(decoded.bytes, (Bytes{0x80, 0x08, 0x00, 0x80, 0x08, 0x00, 0, 0, 0}));
+}
+
+}  // namespace
