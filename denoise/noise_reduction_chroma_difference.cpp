@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_chroma_difference.h"
+#include "denoise/noise_reduction_chroma_difference.h"
 
 #include <algorithm>
 #include <array>
