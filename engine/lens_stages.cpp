@@ -173,8 +173,7 @@ int32_t QVImageProcessor::prepLensCorrections() {
   const bool monochrome =
       info.samples_per_pixel == 1 && (info.is_dng_full_image || info.is_phase_one_achro);
   TcaScales scales;
-  if (!monochrome && p.tcaEnabled &&
-      !demosaic_makes_monochrome(p.demosaicType)) {
+  if (!monochrome && p.tcaEnabled && !demosaic_makes_monochrome(p.demosaicType)) {
     AutoTcaScales measured;
     if (p.tcaAutoEnabled) {
       measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaicType),

@@ -122,7 +122,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   if (!needsColorTransformSetup_) return;
   const ColorWorld& world = colorWorld_;
   const bool blackAndWhite = bw_converts_pixels(world.bwType);
-  const bool vibrance = is_set(p.vibrance);
+  const bool vibrance = p.vibrance.runs();
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =
       p.nrVersion >= kNoiseReductionOpponent &&

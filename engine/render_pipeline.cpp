@@ -19,6 +19,7 @@
 #include "denoise/noise_reduction_opponent.h"
 #include "denoise/noise_reduction_rgb.h"
 #include "denoise/tv_restoration.h"
+#include "develop/vibrance.h"
 #include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/hot_dead_pixels.h"
@@ -28,7 +29,6 @@
 #include "engine/processor.h"
 #include "engine/render_bands.h"
 #include "engine/sharpening.h"
-#include "engine/vibrance.h"
 #include "platform/dispatch/parallel_bands.h"
 
 namespace {
@@ -248,9 +248,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
               });
   };
   auto vibrance = [&] {
-    if (p.vibrance != 0)
-      pixels([amount = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
-        apply_vibrance(in, out, n, amount);
+    if (p.vibrance.runs())
+      pixels([stage = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
+        stage.apply(in, out, n);
       });
   };
   // The stages that work on Lab pixels.

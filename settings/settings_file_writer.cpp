@@ -9,8 +9,8 @@
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/whole_file.h"
 #include "settings/qv_settings.h"
-#include "settings/settings_file_keys.h"
 #include "settings/settings_codes.h"
+#include "settings/settings_file_keys.h"
 #include "settings/settings_file_names.h"
 #include "settings/settings_values.h"
 
@@ -98,7 +98,8 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
       case FileGate::SharpenReveal:
         return sharpen == kSharpenReveal;
       case FileGate::SharpenHybrid:
-        return sharpen != kSharpenNone && (sharpen < kSharpenUnsharpMask || sharpen > kSharpenReveal);
+        return sharpen != kSharpenNone &&
+               (sharpen < kSharpenUnsharpMask || sharpen > kSharpenReveal);
       case FileGate::NoiseReduction:
         return fields_.noiseReductionType != 0;
       case FileGate::Clarity:
