@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "color/stage_profiles.h"
+#include "develop/vibrance.h"
 #include "engine/curve_records.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
@@ -162,7 +163,7 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   const int32_t hue = s.hue();
   const int32_t saturationType = s.saturationType();
   const int32_t saturation = s.saturation();
-  p.vibrance = static_cast<float>(s.vibrance()) * 0.01f;
+  p.vibrance = VibranceStage::from_settings(s);
   p.brightnessType = s.brightnessType();
   p.brightnessShadows = static_cast<float>(panel_range(s.brightnessShadows())) * 0.25f;
   p.brightnessMidtones = static_cast<float>(panel_range(s.brightnessMidtones())) * 0.25f;
@@ -188,7 +189,7 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   clut.toningType = s.toningType();
   bool toning = false;
   switch (clut.toningType) {
-    case 3:  // warm and cool
+    case kToningWarmCool:
       clut.tintShadows =
           (static_cast<float>(s.warmCoolToneShadows()) * 0.5f + clut.tintShadows) * 0.5f;
       clut.tintMidtones =
@@ -196,7 +197,7 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
       clut.tintHighlights =
           (static_cast<float>(s.warmCoolToneHighlights()) * 0.5f + clut.tintHighlights) * 0.5f;
       break;
-    case 2:  // split tone
+    case kToningSplitTone:
       clut.toningHue1 = lab_hue_angle(s.splitToneHue1());
       clut.toningHue2 = lab_hue_angle(s.splitToneHue2());
       clut.toningSaturation1 = static_cast<float>(s.splitToneSaturation1()) / 100.0f;
@@ -206,7 +207,7 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
       clut.splitBalanceFactor = static_cast<float>(s.splitToneBalance() + 100) / 100.0f;
       toning = clut.toningSaturation1 != 0.0f || clut.toningSaturation2 != 0.0f;
       break;
-    case 1:  // monotone
+    case kToningMonotone:
       clut.toningHue1 = lab_hue_angle(s.monotoneHue());
       clut.toningSaturation1 = static_cast<float>(s.monotoneSaturation()) / 100.0f;
       toning = clut.toningSaturation1 != 0.0f;
@@ -223,7 +224,8 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
       clut.tintShadows != 0.0f || clut.tintMidtones != 0.0f || clut.tintHighlights != 0.0f;
   clut.contrastType = p.contrastType;
   clut.saturationType = saturationType;
-  clut.gridPoints = clut.toningType == 0 && p.contrastType == 2 && saturationType == 2 ? 49 : 65;
+  clut.gridPoints =
+      clut.toningType == kToningNone && p.contrastType == 2 && saturationType == 2 ? 49 : 65;
   if (tone_by_lab_profile(p.brightnessType)) {
     clut.brightnessShadows = p.brightnessShadows;
     clut.brightnessMidtones = p.brightnessMidtones;

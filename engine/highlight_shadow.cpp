@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "engine/sample_level.h"
 #include "platform/imaging/row_bands.h"
+#include "platform/imaging/sample_level.h"
 #include "platform/imaging/strip_buffers.h"
 
 namespace {

@@ -22,11 +22,6 @@ constexpr double kTcaSettingStep = 2e-5;
 constexpr double kManualDistortionScale = 0.5 * -0.001;
 constexpr double kVignetteOffsetRange = 400.0;
 constexpr double kManualVignetteThird = 1.2;
-constexpr int32_t kLensProfileFromFile = 10;
-constexpr int32_t kLensProfileFromCamera = 0;
-// Demosaic methods that make a monochrome image: nothing of colour to align.
-constexpr int32_t kMonochromeDemosaicFirst = 400;
-constexpr int32_t kMonochromeDemosaicEnd = 1000;
 
 _LCP_VignetteParams from_camera(const _DNG_VignetteData& data) {
   _LCP_VignetteParams p{};
@@ -178,8 +173,7 @@ int32_t QVImageProcessor::prepLensCorrections() {
   const bool monochrome =
       info.samples_per_pixel == 1 && (info.is_dng_full_image || info.is_phase_one_achro);
   TcaScales scales;
-  if (!monochrome && p.tcaEnabled &&
-      !(p.demosaicType >= kMonochromeDemosaicFirst && p.demosaicType < kMonochromeDemosaicEnd)) {
+  if (!monochrome && p.tcaEnabled && !demosaic_makes_monochrome(p.demosaicType)) {
     AutoTcaScales measured;
     if (p.tcaAutoEnabled) {
       measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaicType),

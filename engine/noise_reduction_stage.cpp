@@ -7,11 +7,10 @@
 
 #include "engine/processing_parameters.h"
 #include "rawdecoder/record/image_info.h"
+#include "settings/settings_codes.h"
 
 namespace {
 
-constexpr int32_t kOpponentSettingsVersion = 30;
-constexpr int32_t kIsoScaledSettingsVersion = 20;
 // Early restorations weaker than this are not run; wavelet strengths are capped.
 constexpr float kLeastOlderRestoration = 0.01f;
 constexpr float kMostOlderWavelet = 2500.0f;
@@ -46,7 +45,7 @@ const IsoStep& iso_step(const _QVImageInfo& info) {
 // Settings of version 20 scale their older stages by ISO, except for standard images and
 // images whose decoder already reduced noise.
 bool scales_by_iso(const ProcessingParameters& params, const _QVImageInfo& info) {
-  return params.nrVersion == kIsoScaledSettingsVersion && !info.is_standard_image &&
+  return params.nrVersion == kNoiseReductionIsoScaled && !info.is_standard_image &&
          !info.using_apple_cg_raw_autoNoiseReduction;
 }
 
@@ -64,7 +63,7 @@ OlderEarlyNoiseReduction older_early_noise_reduction(const ProcessingParameters&
                                                      bool foveon) {
   OlderEarlyNoiseReduction call;
   const float e = params.nrEarlyStage;
-  if (params.nrVersion < 1 || params.nrVersion >= kOpponentSettingsVersion ||
+  if (params.nrVersion < 1 || params.nrVersion >= kNoiseReductionOpponent ||
       !(detail_scale >= 0.5) || !(e > 0) || foveon)
     return call;
   float restoration = 0.25f * e / 255.0f;
@@ -84,7 +83,7 @@ OlderLabNoiseReduction older_lab_noise_reduction(const ProcessingParameters& par
                                                  const _QVImageInfo& info, double detail_scale) {
   OlderLabNoiseReduction call;
   const float a = params.nrARadius;
-  if (!(detail_scale >= 0.5) || params.nrVersion >= kOpponentSettingsVersion ||
+  if (!(detail_scale >= 0.5) || params.nrVersion >= kNoiseReductionOpponent ||
       !((params.nrVersion > 0 && params.nrChromalogic > 0) || a > 0))
     return call;
   call.chroma = true;
@@ -93,7 +92,7 @@ OlderLabNoiseReduction older_lab_noise_reduction(const ProcessingParameters& par
   call.level = params.nrChromalogic;
   if (info.is_foveon) {
     const float k = noise_iso_factor(info);
-    if (params.nrVersion == kIsoScaledSettingsVersion)
+    if (params.nrVersion == kNoiseReductionIsoScaled)
       call.level = static_cast<int32_t>(call.level * static_cast<double>(k + 1.0f) / 2.0 + 0.5);
     call.level = std::max(call.level, static_cast<int32_t>(k + 0.5f));
   }
@@ -110,7 +109,7 @@ OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& para
                                                 const _QVImageInfo& info, double detail_scale,
                                                 double view_factor, int32_t bw_type) {
   OpponentNoiseReduction call;
-  if (params.nrVersion < kOpponentSettingsVersion || !(detail_scale > 0)) return call;
+  if (params.nrVersion < kNoiseReductionOpponent || !(detail_scale > 0)) return call;
   float early = params.nrEarlyStage, a = params.nrARadius, b = params.nrBRadius;
   int32_t level = params.nrChromalogic;
   // Reduced renders scale the strengths by the area.
@@ -137,7 +136,7 @@ LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& pa
                                                   const _QVImageInfo& info, double detail_scale,
                                                   double view_factor, int32_t bw_type) {
   LightnessNoiseReduction call;
-  if (params.nrVersion < kOpponentSettingsVersion || !(detail_scale > 0)) return call;
+  if (params.nrVersion < kNoiseReductionOpponent || !(detail_scale > 0)) return call;
   float early = params.nrEarlyStage, b = params.nrBRadius;
   int32_t chroma = params.nrChromalogic;
   if (params.nrARadius > 0) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/monochrome_mixer.h"
-#include "engine/sample_level.h"
+#include "platform/imaging/sample_level.h"
 #include "settings/black_and_white_types.h"
 
 namespace {

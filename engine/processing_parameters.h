@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "develop/vibrance.h"
+
 // The processing parameters the develop settings turn into: plain numbers and flags that the
-// preparation, the pipeline and the kernels read instead of the settings. Profiles and the
+// preparation, the pipeline and the kernels read instead of the settings, and the parameters
+// of the develop/ stages, each made by its stage from the settings. Profiles and the
 // colour-engine options live in the processor's ColorWorld, curve tables and lens blocks
 // beside it. The values at creation are those of a new processor.
 
@@ -129,7 +132,7 @@ using Matrix3 = std::array<float, 9>;
   /* tone curve and adjustments */ \
   X(bool,    cameraCurveRGBOnly,           false) \
   X(bool,    useDNGCameraProfileToneCurve, false) \
-  X(float,   vibrance,             0.0f) \
+  X(VibranceStage, vibrance,       {}) \
   X(int32_t, brightnessType,       0) \
   X(float,   brightnessShadows,    0.0f) \
   X(float,   brightnessMidtones,   0.0f) \

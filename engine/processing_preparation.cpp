@@ -122,10 +122,10 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   if (!needsColorTransformSetup_) return;
   const ColorWorld& world = colorWorld_;
   const bool blackAndWhite = bw_converts_pixels(world.bwType);
-  const bool vibrance = is_set(p.vibrance);
+  const bool vibrance = p.vibrance.runs();
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =
-      p.nrVersion >= 30 &&
+      p.nrVersion >= kNoiseReductionOpponent &&
       (p.nrEarlyStage > 0 || p.nrChromalogic >= 1 || p.nrARadius > 0 || p.nrBRadius > 0);
   const bool detail =
       flag && (is_set(p.clarityAmount) || p.sharpenType != kSharpenNone || earlyNoiseReduction ||

@@ -11,24 +11,24 @@
 #include <vector>
 
 #include "color/transform_plan.h"
+#include "denoise/noise_reduction_blur.h"
+#include "denoise/noise_reduction_chroma.h"
+#include "denoise/noise_reduction_chroma_difference.h"
+#include "denoise/noise_reduction_luma.h"
+#include "denoise/noise_reduction_median.h"
+#include "denoise/noise_reduction_opponent.h"
+#include "denoise/noise_reduction_rgb.h"
+#include "denoise/tv_restoration.h"
+#include "develop/vibrance.h"
 #include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/hot_dead_pixels.h"
 #include "engine/monochrome_mixer.h"
-#include "engine/noise_reduction_blur.h"
-#include "engine/noise_reduction_chroma.h"
-#include "engine/noise_reduction_chroma_difference.h"
-#include "engine/noise_reduction_luma.h"
-#include "engine/noise_reduction_median.h"
-#include "engine/noise_reduction_opponent.h"
-#include "denoise/noise_reduction_rgb.h"
 #include "engine/noise_reduction_stage.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
 #include "engine/sharpening.h"
-#include "denoise/tv_restoration.h"
-#include "engine/vibrance.h"
 #include "platform/dispatch/parallel_bands.h"
 
 namespace {
@@ -202,13 +202,13 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       return kProcessingOK;
     };
   };
-  if (detailScale >= 0.5 && p.nrVersion == 0 && p.nrChromalogic > 0)
+  if (detailScale >= 0.5 && p.nrVersion == kNoiseReductionOriginal && p.nrChromalogic > 0)
     noise([modes = chroma_pass_modes(p.nrChromalogic)](const ImageBuffer& image,
                                                        const NoisePlanes& planes) {
       for (const int32_t mode : modes)
         chroma_difference_smoothing(image, planes.first_a(), planes.first_b(), mode);
     });
-  if (detailScale >= 0.5 && p.nrVersion == 0 && p.nrEarlyStage > 0 && !foveon)
+  if (detailScale >= 0.5 && p.nrVersion == kNoiseReductionOriginal && p.nrEarlyStage > 0 && !foveon)
     noise([s = p.nrEarlyStage / 50.0f](const ImageBuffer& image, const NoisePlanes& planes) {
       const float t = std::min(8.0f * s, 0.8f);
       dispatch::parallel_bands(3, [&](int64_t channel) {
@@ -248,9 +248,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
               });
   };
   auto vibrance = [&] {
-    if (p.vibrance != 0)
-      pixels([amount = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
-        apply_vibrance(in, out, n, amount);
+    if (p.vibrance.runs())
+      pixels([stage = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
+        stage.apply(in, out, n);
       });
   };
   // The stages that work on Lab pixels.
@@ -258,7 +258,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     if (const OlderLabNoiseReduction nr = older_lab_noise_reduction(p, info, detailScale);
         nr.chroma) {
       status("Noise reduction...", 56);
-      if (p.nrVersion <= 0)
+      if (p.nrVersion <= kNoiseReductionOriginal)
         noise([a = p.nrARadius](const ImageBuffer& image, const NoisePlanes& planes) {
           gaussian_blur_channel(image, 1, planes.plane_a(), planes.plane_b(), 2.0f * a);
           gaussian_blur_channel(image, 2, planes.plane_a(), planes.plane_b(), 2.2f * a);
@@ -268,7 +268,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
           tv_denoise_chroma_rgb16(image, TV_NOISE_L2, nr.level, planes.a, planes.b, nr.lambda);
         });
     }
-    if (detailScale >= 0.5 && p.nrVersion <= 29 && p.nrBRadius > 0) {
+    if (detailScale >= 0.5 && p.nrVersion < kNoiseReductionOpponent && p.nrBRadius > 0) {
       status("Noise reduction...", 64);
       noise([b = p.nrBRadius](const ImageBuffer& image, const NoisePlanes& planes) {
         median_blend_luminance(image, std::min(b, 0.8f));

@@ -265,9 +265,9 @@ void QVImageProcessor::setLensCorrection(const QVSettings& s) {
   store_raising(p.lensProfileEnabled, s.lensProfileEnabled(), changed);
   if (p.lensProfileEnabled) {
     store_raising(p.lensProfileType, s.lensProfileType(), changed);
-    if (p.lensProfileType == 10) {
+    if (p.lensProfileType == kLensProfileFromFile) {
       storeLensBlocks(s);
-    } else if (p.lensProfileType == 0) {
+    } else if (p.lensProfileType == kLensProfileFromCamera) {
       const _DNG_WarpData* warp = imageDocument_ ? imageDocumentInfo_.dng_warp_data : nullptr;
       if (warp || imageWarpMetadata_) {
         imageWarpMetadata_ = warp ? std::optional(*warp) : std::nullopt;

@@ -24,6 +24,7 @@ layers=(
   "8 settings settings/"
   "9 color color/"
   "10 lens lens/"
+  "10 develop develop/"
   "11 engine engine/"
   "12 export export/"
   "13 app app/"

@@ -104,12 +104,12 @@ class QVSettings {
   void setDngTemp(float temp, float tint);
 
   // ----- curves (edited in place; the array belongs to the record)
-#define QV_CURVE_ACCESSORS(name, gamma, mask1, mask2, has)                      \
+#define QV_CURVE_ACCESSORS(name, gamma, groups, has)                            \
   SettingsCurve& name() { return curves_[static_cast<size_t>(CurveId::name)]; } \
   const SettingsCurve& name() const { return curves_[static_cast<size_t>(CurveId::name)]; }
   QV_CURVE_FIELDS(QV_CURVE_ACCESSORS)
 #undef QV_CURVE_ACCESSORS
-#define QV_CURVE_TEST(name, gamma, mask1, mask2, has) \
+#define QV_CURVE_TEST(name, gamma, groups, has) \
   bool has() const { return curveDoesSomething(CurveId::name); }
   QV_CURVE_FIELDS(QV_CURVE_TEST)
 #undef QV_CURVE_TEST
@@ -208,7 +208,7 @@ class QVSettings {
 
   // Parts of the copy and of the reader.
   void applyWholeTo(QVSettings& target) const;
-  void copyGroup(const SubsetGroup& group, QVSettings& target) const;
+  void copyGroup(SubsetGroup group, QVSettings& target) const;
   void copyInputProfile(QVSettings& target, bool withDngData) const;
   void copyWorkingProfile(QVSettings& target) const;
   void copyDngCameraProfileData(QVSettings& target) const;

@@ -11,8 +11,8 @@ void copy_scalar(const ScalarField& field, const SettingsScalars& from, Settings
   std::visit([&](auto member) { to.*member = from.*member; }, field.member);
 }
 
-bool names_group(uint32_t mask1, uint32_t mask2, const SubsetGroup& group) {
-  return ((group.word == 1 ? mask1 : mask2) & group.bit) != 0;
+bool names_group(uint32_t mask1, uint32_t mask2, SubsetGroup group) {
+  return SubsetBits(mask1, mask2).names(group);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void QVSettings::applySettingsTo(QVSettings& target) const {
     return;
   }
   target.fields_.processingDisabled = fields_.processingDisabled;
-  for (const SubsetGroup& group : settings_subset_groups()) {
+  for (const SubsetGroup group : settings_subset_groups()) {
     if (names_group(static_cast<uint32_t>(fields_.subsetType),
                     static_cast<uint32_t>(fields_.subsetType2), group)) {
       copyGroup(group, target);
@@ -63,32 +63,33 @@ void QVSettings::applyWholeTo(QVSettings& target) const {
   copyDngCameraProfileData(target);
 }
 
-void QVSettings::copyGroup(const SubsetGroup& group, QVSettings& target) const {
-  if (group.word == 1) {
-    switch (group.bit) {
-      case 0x1:
-        target.setColorMatrix(color_matrix_);
-        break;
-      case 0x8:
-        target.setWhiteBalanceType(fields_.whiteBalanceType);
-        break;
-      case 0x400:
-        target.crop_rect_ = crop_rect_;
-        break;
-      case 0x800:
-        copyInputProfile(target, true);
-        break;
-      case 0x1000:
-        copyWorkingProfile(target);
-        break;
-      case 0x2000:
-        // Here the stored kind is copied last and wins.
-        target.setDestProfile(destProfile());
-        target.fields_.destProfileType = fields_.destProfileType;
-        break;
-    }
-  } else if (group.bit == 0x20000) {
-    copyLensProfileData(target);
+void QVSettings::copyGroup(SubsetGroup group, QVSettings& target) const {
+  switch (group) {
+    case SubsetGroup::ColorMatrix:
+      target.setColorMatrix(color_matrix_);
+      break;
+    case SubsetGroup::WhiteBalance:
+      target.setWhiteBalanceType(fields_.whiteBalanceType);
+      break;
+    case SubsetGroup::Crop:
+      target.crop_rect_ = crop_rect_;
+      break;
+    case SubsetGroup::InputProfile:
+      copyInputProfile(target, true);
+      break;
+    case SubsetGroup::WorkingProfile:
+      copyWorkingProfile(target);
+      break;
+    case SubsetGroup::OutputProfile:
+      // Here the stored kind is copied last and wins.
+      target.setDestProfile(destProfile());
+      target.fields_.destProfileType = fields_.destProfileType;
+      break;
+    case SubsetGroup::LensProfile:
+      copyLensProfileData(target);
+      break;
+    default:
+      break;
   }
   for (const ScalarField& field : settings_scalar_fields()) {
     if (field.copy.kind == CopyKind::Plain &&

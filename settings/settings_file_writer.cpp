@@ -8,8 +8,8 @@
 
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/whole_file.h"
-#include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
 #include "settings/settings_file_keys.h"
 #include "settings/settings_file_names.h"
 #include "settings/settings_values.h"
@@ -88,17 +88,18 @@ foundation::PlistDictionary QVSettings::settingsDictionary() const {
       case FileGate::BwMixer:
         return bw_takes_mixer_weights(fields_.bwType);
       case FileGate::SharpenUSM:
-        return sharpen == 2;
+        return sharpen == kSharpenUnsharpMask;
       case FileGate::SharpenDoG:
-        return sharpen == 3;
+        return sharpen == kSharpenDifferenceOfGaussians;
       case FileGate::SharpenRL:
-        return sharpen == 4;
+        return sharpen == kSharpenRichardsonLucy;
       case FileGate::SharpenHighPass:
-        return sharpen == 5;
+        return sharpen == kSharpenHighPass;
       case FileGate::SharpenReveal:
-        return sharpen == 6;
+        return sharpen == kSharpenReveal;
       case FileGate::SharpenHybrid:
-        return sharpen != 0 && (sharpen < 2 || sharpen > 6);
+        return sharpen != kSharpenNone &&
+               (sharpen < kSharpenUnsharpMask || sharpen > kSharpenReveal);
       case FileGate::NoiseReduction:
         return fields_.noiseReductionType != 0;
       case FileGate::Clarity:

@@ -12,6 +12,7 @@
 #include "app/settingspanel/typed_fields.h"
 #include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr auto kBWGroup = SettingsGroup::BlackAndWhite;
 constexpr auto kToningGroup = SettingsGroup::Adjustments;
 
 enum BWTab : int32_t { kMixerTab = 0, kHueChromaTab = 1, kNoValuesTab = 2 };
-enum ToningType : int32_t { kToningNone = 0, kMonotone = 1, kSplitTone = 2, kWarmCool = 3 };
 constexpr int32_t kMonotonePreset = kFirstToningPreset;
 
 bool is_mixer(int32_t type) { return bw_takes_mixer_weights(type); }
@@ -89,30 +89,30 @@ std::vector<Value> toning_values() {
   const char* shadowsWell = kToningWells[1].well;
   const char* highlightsWell = kToningWells[2].well;
   return {
-      {"monotoneHueText", "Monotone Hue", &S::monotoneHue, &S::setMonotoneHue, kMonotone,
+      {"monotoneHueText", "Monotone Hue", &S::monotoneHue, &S::setMonotoneHue, kToningMonotone,
        monotoneWell, false},
       {"monotoneSaturationText", "Monotone Amount", &S::monotoneSaturation,
-       &S::setMonotoneSaturation, kMonotone, nullptr, false},
+       &S::setMonotoneSaturation, kToningMonotone, nullptr, false},
       {"splitToneHueText1", "Split Toning Shadows Hue", &S::splitToneHue1, &S::setSplitToneHue1,
-       kSplitTone, shadowsWell, false},
+       kToningSplitTone, shadowsWell, false},
       {"splitToneSaturationText1", "Split Toning Shadows Amount", &S::splitToneSaturation1,
-       &S::setSplitToneSaturation1, kSplitTone, nullptr, false},
+       &S::setSplitToneSaturation1, kToningSplitTone, nullptr, false},
       {"splitToneBalanceText1", "Split Tone Range Shadows", &S::splitToneBalance1,
-       &S::setSplitToneBalance1, kSplitTone, nullptr, false},
+       &S::setSplitToneBalance1, kToningSplitTone, nullptr, false},
       {"splitToneBalanceText2", "Split Tone Range Highlights", &S::splitToneBalance2,
-       &S::setSplitToneBalance2, kSplitTone, nullptr, false},
+       &S::setSplitToneBalance2, kToningSplitTone, nullptr, false},
       {"splitToneBalanceText", "Split Tone Balance", &S::splitToneBalance, &S::setSplitToneBalance,
-       kSplitTone, nullptr, false},
+       kToningSplitTone, nullptr, false},
       {"splitToneHueText2", "Split Toning Highlights Hue", &S::splitToneHue2, &S::setSplitToneHue2,
-       kSplitTone, highlightsWell, false},
+       kToningSplitTone, highlightsWell, false},
       {"splitToneSaturationText2", "Split Toning Highlights Amount", &S::splitToneSaturation2,
-       &S::setSplitToneSaturation2, kSplitTone, nullptr, false},
+       &S::setSplitToneSaturation2, kToningSplitTone, nullptr, false},
       {"warmCoolToneShadowsText", "Warm Cool Toning Shadows", &S::warmCoolToneShadows,
-       &S::setWarmCoolToneShadows, kWarmCool, nullptr, false},
+       &S::setWarmCoolToneShadows, kToningWarmCool, nullptr, false},
       {"warmCoolToneMidtonesText", "Warm Cool Toning Midtones", &S::warmCoolToneMidtones,
-       &S::setWarmCoolToneMidtones, kWarmCool, nullptr, false},
+       &S::setWarmCoolToneMidtones, kToningWarmCool, nullptr, false},
       {"warmCoolToneHighlightsText", "Warm Cool Toning Highlights", &S::warmCoolToneHighlights,
-       &S::setWarmCoolToneHighlights, kWarmCool, nullptr, false},
+       &S::setWarmCoolToneHighlights, kToningWarmCool, nullptr, false},
   };
 }
 
@@ -139,9 +139,9 @@ std::vector<PopupItem> mixer_preset_items() {
 }
 
 std::vector<PopupItem> toning_type_items() {
-  std::vector<PopupItem> items = {{kMonotone, "Monotone"},
-                                  {kSplitTone, "Split Tone"},
-                                  {kWarmCool, "Warm/Cool"},
+  std::vector<PopupItem> items = {{kToningMonotone, "Monotone"},
+                                  {kToningSplitTone, "Split Tone"},
+                                  {kToningWarmCool, "Warm/Cool"},
                                   PopupItem::separatorItem(),
                                   {kMonotonePreset, "Sepia"}};
   for (size_t i = 0; i < std::size(kSplitTonePresets); ++i) {
@@ -186,7 +186,7 @@ class BlackAndWhiteControls {
     controls_.selectPopupTag(kBWTabView, kMixerTab);
     controls_.definePopup(kBWPresetPopup, mixer_preset_items());
     controls_.definePopup(kToningTypePopup, toning_type_items());
-    controls_.selectPopupTag(kToningTypePopup, kMonotone);
+    controls_.selectPopupTag(kToningTypePopup, kToningMonotone);
     controls_.definePopup(kToningTabView, {{0, "Monotone"}, {1, "Split Tone"}, {2, "Warm/Cool"}});
     controls_.selectPopupTag(kToningTabView, 0);
     for (const std::vector<Value>* table : {&bwValues_, &toningValues_}) {
@@ -379,7 +379,7 @@ class BlackAndWhiteControls {
     if (!on) {
       settings->setToningType(kToningNone);
     } else {
-      const int32_t type = controls_.popup(kToningTypePopup).selectedTag.value_or(kMonotone);
+      const int32_t type = controls_.popup(kToningTypePopup).selectedTag.value_or(kToningMonotone);
       settings->setToningType(type);
       takeToningValues(type, *settings);
     }
@@ -403,8 +403,8 @@ class BlackAndWhiteControls {
       applyToningPreset(*type, old, *settings);
       return;
     }
-    if (*type >= kMonotone && *type <= kWarmCool) {
-      controls_.selectPopupTag(kToningTabView, *type - kMonotone);
+    if (*type >= kToningMonotone && *type <= kToningWarmCool) {
+      controls_.selectPopupTag(kToningTabView, *type - kToningMonotone);
       takeToningValues(*type, *settings);
     }
     settings->setToningType(*type);
@@ -416,9 +416,9 @@ class BlackAndWhiteControls {
   // A preset sets its type and sends its values through their own actions, all one undo step.
   void applyToningPreset(int32_t preset, int32_t oldType, QVSettings& settings) {
     std::vector<int32_t> values;
-    int32_t type = kSplitTone;
+    int32_t type = kToningSplitTone;
     if (preset == kMonotonePreset) {
-      type = kMonotone;
+      type = kToningMonotone;
       values.assign(kMonotonePresetValues.begin(), kMonotonePresetValues.end());
     } else {
       const size_t row = std::min<size_t>(static_cast<size_t>(preset - kMonotonePreset - 1),
@@ -427,7 +427,7 @@ class BlackAndWhiteControls {
     }
     controls_.selectPopupTag(kToningTypePopup, type);
     settings.setToningType(type);
-    controls_.selectPopupTag(kToningTabView, type - kMonotone);
+    controls_.selectPopupTag(kToningTabView, type - kToningMonotone);
     UndoManager& undo = controller_.undoManager();
     undo.beginUndoGrouping();
     controller_.recordUndo(UndoForm::AlwaysRegister, "Toning Change",
@@ -477,9 +477,9 @@ class BlackAndWhiteControls {
       }
       return;
     }
-    if (type < kMonotone || type > kWarmCool) return;
+    if (type < kToningMonotone || type > kToningWarmCool) return;
     controls_.selectPopupTag(kToningTypePopup, type);
-    controls_.selectPopupTag(kToningTabView, type - kMonotone);
+    controls_.selectPopupTag(kToningTabView, type - kToningMonotone);
     for (const Value& value : toningValues_) {
       if (value.toningType != type) continue;
       const int32_t stored = (settings.*value.get)();

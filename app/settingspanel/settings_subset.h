@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "settings/subset_groups.h"
+
 class QVSettings;
 
 // Choosing groups of develop settings to copy or to save as a partial preset: seven pane boxes
@@ -23,8 +25,12 @@ struct SubsetMasks {
 enum class SubsetPane : uint8_t { Exp, Color, Mono, Curves, Detail, Lens, Out };
 inline constexpr size_t kSubsetPaneCount = 7;
 
-// One item box: its outlet name (without the sheet's "SP" suffix), pane and mask bits.
+// One item box: its outlet name (without the sheet's "SP" suffix), pane and the mask bits of
+// its groups.
 struct SubsetItem {
+  constexpr SubsetItem(std::string_view outlet, SubsetPane pane, SubsetBits groups)
+      : outlet(outlet), pane(pane), bits1(groups.mask1), bits2(groups.mask2) {}
+
   std::string_view outlet;
   SubsetPane pane;
   uint32_t bits1;  // of subsetType

@@ -13,8 +13,8 @@
 #include "app/settingspanel/control_text.h"
 #include "app/settingspanel/rounded_pair_action.h"
 #include "app/settingspanel/settings_controller.h"
-#include "engine/processing_codes.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "app/settingspanel/white_balance_presets.h"
 #include "app/settingspanel/white_balance_values.h"
 #include "color/dng_camera_color.h"
-#include "engine/processing_codes.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
 #include "settings/white_balance_presets_catalog.h"
 
 namespace {

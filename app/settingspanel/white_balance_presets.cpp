@@ -1,7 +1,7 @@
 #include "app/settingspanel/white_balance_presets.h"
 
-#include "engine/processing_codes.h"
 #include "rawdecoder/record/image_info.h"
+#include "settings/settings_codes.h"
 #include "settings/white_balance_presets_catalog.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/processing_codes.h"
+#include "settings/settings_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
-#include "tests/engine/noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/sharpening_controls.h"
-#include "engine/processing_codes.h"
+#include "settings/settings_codes.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/noise_reduction_pane.h"
 #include "ui/settingspanel/slider_field_row.h"

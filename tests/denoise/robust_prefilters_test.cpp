@@ -1,10 +1,10 @@
-#include "engine/robust_prefilters.h"
+#include "denoise/robust_prefilters.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/noise_reduction_chroma.h"
+#include "denoise/noise_reduction_chroma.h"
 
 #include <algorithm>
 
-#include "engine/bilateral_grid.h"
+#include "denoise/bilateral_grid.h"
 #include "denoise/noise_reduction_planes.h"
-#include "platform/imaging/strip_buffers.h"
 #include "denoise/tv_restoration.h"
+#include "platform/imaging/strip_buffers.h"
 
 int tv_denoise_chroma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t level,
                             const ImageBuffer& planes_a, const ImageBuffer& planes_b,

@@ -1,4 +1,4 @@
-#include "engine/vibrance.h"
+#include "develop/vibrance.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

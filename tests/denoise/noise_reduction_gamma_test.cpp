@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/bilateral_grid.h"
+#include "denoise/bilateral_grid.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,14 +1,14 @@
-#include "engine/noise_reduction_opponent.h"
+#include "denoise/noise_reduction_opponent.h"
 
 #include <algorithm>
 
-#include "engine/bilateral_grid.h"
+#include "denoise/bilateral_grid.h"
 #include "denoise/noise_reduction_gamma.h"
 #include "denoise/noise_reduction_planes.h"
-#include "engine/robust_prefilters.h"
-#include "platform/imaging/strip_buffers.h"
+#include "denoise/robust_prefilters.h"
 #include "denoise/tv_restoration.h"
 #include "platform/imaging/row_bands.h"
+#include "platform/imaging/strip_buffers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_blur.h"
+#include "denoise/noise_reduction_blur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_median.h"
+#include "denoise/noise_reduction_median.h"
 
 #include <algorithm>
 #include <cstdlib>

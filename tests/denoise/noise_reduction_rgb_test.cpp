@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/noise_reduction_chroma.h"
+#include "denoise/noise_reduction_chroma.h"
 #include "denoise/tv_restoration.h"
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

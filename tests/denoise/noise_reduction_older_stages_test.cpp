@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/noise_reduction_blur.h"
-#include "engine/noise_reduction_chroma_difference.h"
-#include "engine/noise_reduction_median.h"
-#include "noise_fixture.h"
+#include "denoise/noise_reduction_blur.h"
+#include "denoise/noise_reduction_chroma_difference.h"
+#include "denoise/noise_reduction_median.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_chroma_difference.h"
+#include "denoise/noise_reduction_chroma_difference.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFailed = -1;
+constexpr int kChromaDifferenceFailed = -1;
 constexpr int32_t kMaxChromaSample = 65535;
 constexpr int32_t kSumOfTwoMax = 131071;
 
@@ -74,7 +74,7 @@ int chroma_difference_smoothing(const ImageBuffer& image, const ImageBuffer& pla
   const int64_t w = image.width, h = image.height;
   if (image.data == nullptr || w <= 0 || h <= 0 || image.row_bytes < 6 * w ||
       !plane_fits(plane_a, w, h) || !plane_fits(plane_b, w, h))
-    return kFailed;
+    return kChromaDifferenceFailed;
   auto* a = static_cast<int32_t*>(plane_a.data);
   auto* b = static_cast<int32_t*>(plane_b.data);
   for_each_row_band(h, [&](int64_t begin, int64_t end) {

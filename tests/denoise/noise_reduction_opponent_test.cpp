@@ -1,4 +1,4 @@
-#include "engine/noise_reduction_opponent.h"
+#include "denoise/noise_reduction_opponent.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "denoise/tv_restoration.h"
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

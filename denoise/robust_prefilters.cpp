@@ -1,4 +1,4 @@
-#include "engine/robust_prefilters.h"
+#include "denoise/robust_prefilters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/bilateral_grid.h"
+#include "denoise/bilateral_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 

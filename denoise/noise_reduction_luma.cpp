@@ -1,14 +1,14 @@
-#include "engine/noise_reduction_luma.h"
+#include "denoise/noise_reduction_luma.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "engine/bilateral_grid.h"
+#include "denoise/bilateral_grid.h"
 #include "denoise/noise_reduction_planes.h"
-#include "engine/robust_prefilters.h"
-#include "platform/imaging/strip_buffers.h"
+#include "denoise/robust_prefilters.h"
 #include "denoise/tv_restoration.h"
+#include "platform/imaging/strip_buffers.h"
 
 int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t level,
                           const ImageBuffer& planes_a, const ImageBuffer& planes_b, float strength,

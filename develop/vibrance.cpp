@@ -1,9 +1,10 @@
-#include "engine/vibrance.h"
+#include "develop/vibrance.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/sample_level.h"
+#include "platform/imaging/sample_level.h"
+#include "settings/qv_settings.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ uint16_t level(float value) {
 }
 
 }  // namespace
+
+VibranceStage VibranceStage::from_settings(const QVSettings& settings) {
+  return {static_cast<float>(settings.vibrance()) * 0.01f};
+}
 
 void apply_vibrance(const uint16_t* in, uint16_t* out, uint64_t pixels, float amount) {
   for (uint64_t i = 0; i < pixels; ++i, in += 3, out += 3) {

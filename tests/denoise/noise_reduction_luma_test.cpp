@@ -1,11 +1,11 @@
-#include "engine/noise_reduction_luma.h"
+#include "denoise/noise_reduction_luma.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "noise_fixture.h"
+#include "tests/denoise/noise_fixture.h"
 
 namespace {
 
