@@ -5,13 +5,13 @@
 #include <functional>
 #include <vector>
 
+#include "develop/vibrance.h"
 #include "engine/clarity.h"
 #include "engine/highlight_shadow.h"
 #include "engine/monochrome_mixer.h"
 #include "engine/processing_codes.h"
 #include "engine/render_bands.h"
 #include "engine/sharpening.h"
-#include "engine/vibrance.h"
 #include "platform/dispatch/cpu_count.h"
 
 namespace {
