@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/app_startup.h"
@@ -993,6 +994,37 @@ TEST_F(ImageWindowTest, ThePreviewBackgroundFollowsThePreferencesLive) {
   const auto* stripKnob = dynamic_cast<QVCustomScroller*>(stripArea->horizontalScrollBar());
   ASSERT_TRUE(stripKnob);
   EXPECT_EQ(stripKnob->knobColour().red(), 255);
+}
+
+TEST_F(ImageWindowTest, ScrollersShowAThinKnobThatFadesInUnderThePointer) {
+  window_->show();
+  window_->core().scaleImageTo(48.0f);
+  settle();
+  auto* bar = dynamic_cast<QVCustomScroller*>(window_->imageScrollView()->verticalScrollBar());
+  ASSERT_TRUE(bar);
+  // No arrows: the knob runs the bar's length, thin and set in from its left edge.
+  const QRectF knob = bar->knobRect();
+  EXPECT_EQ(knob.width(), bar->width() - 10);
+  EXPECT_EQ(knob.x(), 7);
+  EXPECT_EQ(knob.top(), 0);
+  EXPECT_EQ(bar->knobColour().alphaF(), 0.1f);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(bar, &enter);
+  EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->fadeLevel() == 1.0; }));
+  EXPECT_NEAR(bar->knobColour().alphaF(), 0.4, 0.01);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(bar, &leave);
+  EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->fadeLevel() == 0.0; }));
+  // The bar paints its knob and nothing else.
+  const QImage shot = bar->grab().toImage();
+  const QPoint onKnob = knob.center().toPoint(), beside(2, int(knob.center().y()));
+  EXPECT_NE(shot.pixelColor(onKnob), shot.pixelColor(beside));
+
+  // The information bar under the preview: flat, with a darker line along its top.
+  const QImage info = window_->statusBar()->grab().toImage();
+  EXPECT_EQ(info.pixelColor(5, 0).red(), 227);
+  EXPECT_EQ(info.pixelColor(5, 2).red(), 244);
+  EXPECT_EQ(info.pixelColor(5, info.height() - 1).red(), 244);
 }
 
 }  // namespace
