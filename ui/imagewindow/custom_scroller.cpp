@@ -110,13 +110,10 @@ QRectF QVCustomScroller::knobRect() const {
   QRectF knob =
       style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
   const KnobInset across = kind_ == Kind::Preview ? kPreviewKnob : kThumbnailsKnob;
-  if (orientation() == Qt::Horizontal) {
-    knob.setY(knob.y() + across.inset);
-    knob.setHeight(knob.height() + across.delta);
-  } else {
-    knob.setX(knob.x() + across.inset);
-    knob.setWidth(knob.width() + across.delta);
-  }
+  if (orientation() == Qt::Horizontal)
+    knob = QRectF(knob.x(), knob.y() + across.inset, knob.width(), knob.height() + across.delta);
+  else
+    knob = QRectF(knob.x() + across.inset, knob.y(), knob.width() + across.delta, knob.height());
   return knob.width() > 0 && knob.height() > 0 ? knob : QRectF();
 }
 

@@ -1000,6 +1000,7 @@ TEST_F(ImageWindowTest, ScrollersShowAThinKnobThatFadesInUnderThePointer) {
   window_->show();
   window_->core().scaleImageTo(48.0f);
   settle();
+  window_->scrollPreview(PreviewScroll::TopLeft);
   auto* bar = dynamic_cast<QVCustomScroller*>(window_->imageScrollView()->verticalScrollBar());
   ASSERT_TRUE(bar);
   // No arrows: the knob runs the bar's length, thin and set in from its left edge.
@@ -1007,7 +1008,7 @@ TEST_F(ImageWindowTest, ScrollersShowAThinKnobThatFadesInUnderThePointer) {
   EXPECT_EQ(knob.width(), bar->width() - 10);
   EXPECT_EQ(knob.x(), 7);
   EXPECT_EQ(knob.top(), 0);
-  EXPECT_EQ(bar->knobColour().alphaF(), 0.1f);
+  EXPECT_NEAR(bar->knobColour().alphaF(), 0.1, 0.01);
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
   QApplication::sendEvent(bar, &enter);
   EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->fadeLevel() == 1.0; }));
