@@ -75,8 +75,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
 
   split_ = new QSplitter(Qt::Vertical, this);
   split_->setHandleWidth(kDividerThickness);
-  previewArea_ = new QVPreviewScrollView(
-      [this] { return core_->frames().current().full != nullptr; }, split_);
+  previewArea_ =
+      new QVPreviewScrollView([this] { return core_->frames().current().full != nullptr; }, split_);
   previewArea_->setAlignment(Qt::AlignCenter);
   previewArea_->setFrameShape(QFrame::NoFrame);
   const PreviewChrome chrome = readPreviewChrome(*setup_.defaults);
