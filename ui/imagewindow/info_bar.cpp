@@ -11,10 +11,10 @@ struct InfoBarGreys {
   float fill;
   std::array<float, 3> lines;
 };
-constexpr InfoBarGreys kLight{0.955f, {0.89f, 0.955f, 0.955f}};
-constexpr InfoBarGreys kDark{0.12f, {0.06f, 0.06f, 0.12f}};
+constexpr InfoBarGreys kLightInfoBar{0.955f, {0.89f, 0.955f, 0.955f}};
+constexpr InfoBarGreys kDarkInfoBar{0.12f, {0.06f, 0.06f, 0.12f}};
 
-QColor grey(float level) { return QColor::fromRgbF(level, level, level); }
+QColor infoBarGrey(float level) { return QColor::fromRgbF(level, level, level); }
 
 }  // namespace
 
@@ -25,11 +25,11 @@ QVPreviewBottomInfoView::QVPreviewBottomInfoView(QWidget* parent) : QStatusBar(p
 
 void QVPreviewBottomInfoView::paintEvent(QPaintEvent*) {
   const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
-  const InfoBarGreys& greys = dark ? kDark : kLight;
+  const InfoBarGreys& greys = dark ? kDarkInfoBar : kLightInfoBar;
   QPainter painter(this);
-  painter.fillRect(rect(), grey(greys.fill));
+  painter.fillRect(rect(), infoBarGrey(greys.fill));
   for (size_t i = 0; i < greys.lines.size(); ++i) {
-    painter.setPen(grey(greys.lines[i]));
+    painter.setPen(infoBarGrey(greys.lines[i]));
     painter.drawLine(0, int(i), width(), int(i));
   }
 }
