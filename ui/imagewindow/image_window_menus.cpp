@@ -279,10 +279,15 @@ void QVImageWindowController::buildMenus() {
     });
     bindAppValidation(method, tag);
   }
+  // The keys scroll while the focus is in the preview; elsewhere (the strip, the settings
+  // panel's sliders) they stay the focused widget's own.
   QMenu* scroll = view->addMenu("Scroll Image");
-  for (const ScrollCommand& command : kScrollCommands)
-    addCommand(scroll, command.title, command.shortcut,
-               [this, where = command.where] { scrollPreview(where); });
+  for (const ScrollCommand& command : kScrollCommands) {
+    QAction* item = addCommand(scroll, command.title, command.shortcut,
+                               [this, where = command.where] { scrollPreview(where); });
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    imageScrollView()->addAction(item);
+  }
   buildOverlayCommands(view);
   buildToolCommands(view);
   addCommand(view, "Customize Toolbar…", nullptr, [this] { toolbar_->customize(); });

@@ -911,6 +911,7 @@ TEST_F(ImageWindowTest, HomeEndAndPageKeysScrollThePreview) {
       {Qt::Key_PageUp, Qt::ControlModifier, {0, 0}},
       {Qt::Key_PageUp, {}, {0, 0}},  // held at the edge
   };
+  window_->imageView()->setFocus();
   for (const Case& c : cases) {
     QTest::keyClick(window_->imageView(), c.key, c.modifiers);
     EXPECT_EQ(h->value(), c.expected.x() < 0 ? h->maximum() : c.expected.x()) << c.key;
