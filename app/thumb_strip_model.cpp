@@ -14,14 +14,6 @@ namespace {
 constexpr const char* kSortByTypeKey = "ThumbSortByType";
 constexpr const char* kSortDescendingKey = "ThumbSortDescending";
 
-constexpr int32_t kAddCheckCurrent = 607, kRemoveCheckCurrent = 608;
-constexpr int32_t kAddCheckSelected = 611, kRemoveCheckSelected = 612;
-constexpr int32_t kLabelCurrentFirst = 6101, kNoLabelCurrent = 6106;
-constexpr int32_t kLabelSelectedFirst = 6131, kNoLabelSelected = 6136;
-constexpr int32_t kRatingCurrentFirst = 6141, kRatingZeroCurrent = 6146;
-constexpr int32_t kRatingLowerCurrent = 6147, kRatingHigherCurrent = 6148;
-constexpr int32_t kRatingSelectedFirst = 6151, kRatingZeroSelected = 6156;
-constexpr int32_t kRatingLowerSelected = 6157, kRatingHigherSelected = 6158;
 constexpr int32_t kLabelCount = 5;
 constexpr double kTopRating = 5.0;
 
@@ -345,12 +337,14 @@ void ThumbStripModel::resortAfterMark(bool sortsByRating, bool sortsByLabel) {
 }
 
 void ThumbStripModel::addCheckMark(int32_t tag) {
+  using namespace strip_tags;
   if (tag != kAddCheckCurrent && tag != kAddCheckSelected) return;
   applyToTargets(tag == kAddCheckSelected, [](QVImageDocument& d) { d.setHasCheckMark(true); });
   resortAfterMark(true, true);
 }
 
 void ThumbStripModel::removeCheckMark(int32_t tag) {
+  using namespace strip_tags;
   if (tag != kRemoveCheckCurrent && tag != kRemoveCheckSelected) return;
   applyToTargets(tag == kRemoveCheckSelected, [](QVImageDocument& d) { d.setHasCheckMark(false); });
   resortAfterMark(true, true);
@@ -362,6 +356,7 @@ void ThumbStripModel::pasteSettingsToSelectedImages(const std::shared_ptr<QVSett
 }
 
 void ThumbStripModel::addColorLabel(int32_t tag) {
+  using namespace strip_tags;
   const auto labelFor = [&](int32_t first, int32_t none) -> int32_t {
     if (tag >= first && tag < first + kLabelCount) return tag - first + 1;
     return tag == none ? 0 : -1;
@@ -375,6 +370,7 @@ void ThumbStripModel::addColorLabel(int32_t tag) {
 }
 
 void ThumbStripModel::changeStarRating(int32_t tag) {
+  using namespace strip_tags;
   const auto ratingFor = [&](int32_t first, int32_t zero, int32_t lower, int32_t higher,
                              double rating) -> double {
     if (tag >= first && tag < first + static_cast<int32_t>(kTopRating))

@@ -33,6 +33,16 @@ inline constexpr int32_t kSortByLabel = 4067;
 inline constexpr int32_t kSortAscending = 4068;
 inline constexpr int32_t kSortDescending = 4069;
 
+// Marks: on the current image, or on every selected image.
+inline constexpr int32_t kAddCheckCurrent = 607, kRemoveCheckCurrent = 608;
+inline constexpr int32_t kAddCheckSelected = 611, kRemoveCheckSelected = 612;
+inline constexpr int32_t kLabelCurrentFirst = 6101, kNoLabelCurrent = 6106;
+inline constexpr int32_t kLabelSelectedFirst = 6131, kNoLabelSelected = 6136;
+inline constexpr int32_t kRatingCurrentFirst = 6141, kRatingZeroCurrent = 6146;
+inline constexpr int32_t kRatingLowerCurrent = 6147, kRatingHigherCurrent = 6148;
+inline constexpr int32_t kRatingSelectedFirst = 6151, kRatingZeroSelected = 6156;
+inline constexpr int32_t kRatingLowerSelected = 6157, kRatingHigherSelected = 6158;
+
 inline constexpr int32_t kSelectChecked = 2021;
 inline constexpr int32_t kSelectUnchecked = 2022;
 inline constexpr int32_t kSelectLabel1 = 2023;  // to 2027 for labels 1-5

@@ -175,6 +175,37 @@ cp "$out/colorchart-histogram.png" docs/histogram-panel.png
 cp "$out/colorchart-export.png" docs/export-panel.png
 cp "$out/batch-window.png" docs/batch-window.png
 
+# The camera folder's strip marked as a user would: three stars on every image (Ctrl+A, then
+# Ctrl+Alt+3), all their settings saved (Ctrl+Alt+S: the saved badge), then the colour labels
+# 1-5 on the first five images from the Marks menu (Alt+F, then five menus right; its seventh
+# item holds the current image's labels: the edited badge) and check marks on the first and
+# third; the preview zoomed out once (Ctrl+-) on a mid grey with its outline and drop shadow.
+more_shots_marked_strip() {  # display, image window
+  local display=$1 window=${2:-} label
+  [ -n "$window" ] || { echo "no image window for the marked strip"; return; }
+  DISPLAY=$display timeout 10 xdotool windowraise "$window" windowfocus "$window" sleep 1 \
+    key ctrl+a sleep 0.5 key ctrl+alt+3 sleep 0.5 key ctrl+alt+s sleep 0.5 key ctrl+Home || true
+  sleep 1
+  for label in 1 2 3 4 5; do
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+f sleep 0.5 \
+      key Right Right Right Right Right sleep 0.5 key Down Down Down Down Down Down sleep 0.3 \
+      key Right sleep 0.3 key $(printf 'Down %.0s' $(seq "$label")) Return sleep 0.5 || true
+    case $label in 1 | 3) DISPLAY=$display xdotool key ctrl+k ;; esac
+    sleep 0.5
+    DISPLAY=$display timeout 10 xdotool key Right || true
+  done
+  DISPLAY=$display timeout 10 xdotool key ctrl+minus || true
+  sleep 3
+  DISPLAY=$display import -window root "$out/marked-strip.png"
+}
+preferences "<key>PreviewBackgroundGray</key><real>0.5</real><key>DrawPreviewBorder</key><true/>\
+<key>DrawPreviewDropShadow</key><true/>"
+# The camera samples that open, so that no alert takes the keys.
+mkdir "$home/marked"
+cp "$samples"/camera/* "$home/marked/"
+rm "$home/marked/kodak_dc120_jpeg.kdc"
+shoot marked-strip "$home/marked"
+
 # The application's windows: the info panel (registered as open), the dialogs of the Settings
 # menu (Alt+S), and from the Help menu (Alt+H) the keys page of the help, the acknowledgements
 # and the About panel.

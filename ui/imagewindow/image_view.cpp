@@ -1,14 +1,17 @@
 #include "ui/imagewindow/image_view.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QPainter>
+#include <QTouchEvent>
 
 #include "app/document_metadata.h"
 #include "ui/imagewindow/display_image.h"
@@ -67,6 +70,15 @@ QVImageView::QVImageView(FrameStore& frames, QColor background, QWidget* parent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_AcceptTouchEvents);
+  doubleTapTimer_.setSingleShot(true);
+  QObject::connect(&doubleTapTimer_, &QTimer::timeout, this,
+                   [this] { twoFingerDoubleTapIsPossible_ = false; });
+}
+
+void QVImageView::setBackground(const QColor& background) {
+  if (background == background_) return;
+  background_ = background;
+  update();
 }
 
 void QVImageView::setLinks(WindowLinks window, PreviewToolLinks tools) {
@@ -281,12 +293,6 @@ void QVImageView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
       if (window_.zoomOut) window_.zoomOut();
       return;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      scrollByKey(event->key(), alt, control);
-      return;
     case Qt::Key_Space:
       keys_.spaceDown();
       updateCursor(mapFromGlobal(QCursor::pos()));
@@ -298,27 +304,6 @@ void QVImageView::keyPressEvent(QKeyEvent* event) {
       return;
     default:
       QWidget::keyPressEvent(event);
-  }
-}
-
-void QVImageView::scrollByKey(int key, bool alt, bool control) {
-  if (!window_.scrollBy) return;
-  // Scroll bars stop at their ends, so a corner is a move far enough in both directions.
-  const int far = std::max(width(), height());
-  const QSize page = parentWidget() ? parentWidget()->size() : QSize();
-  switch (key) {
-    case Qt::Key_Home:  // top left; with Alt top right
-      window_.scrollBy(alt ? far : -far, -far);
-      break;
-    case Qt::Key_End:  // bottom right; with Alt bottom left
-      window_.scrollBy(alt ? -far : far, far);
-      break;
-    case Qt::Key_PageUp:
-      control ? window_.scrollBy(-page.width(), 0) : window_.scrollBy(0, -page.height());
-      break;
-    default:
-      control ? window_.scrollBy(page.width(), 0) : window_.scrollBy(0, page.height());
-      break;
   }
 }
 
@@ -336,7 +321,28 @@ void QVImageView::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool QVImageView::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      const auto* touch = static_cast<QTouchEvent*>(event);
+      // A touch screen's fingers work as the mouse.
+      if (touch->pointingDevice()->type() != QInputDevice::DeviceType::TouchPad) break;
+      if (event->type() == QEvent::TouchCancel) {
+        twoFingerDoubleTapIsPossible_ = false;
+      } else if (touch->touchPointStates() & QEventPoint::Pressed) {
+        touchesBegan(*touch);
+      } else if (touch->touchPointStates() & QEventPoint::Updated) {
+        twoFingerDoubleTapIsPossible_ = false;
+      }
+      return true;
+    }
+    default:
+      break;
+  }
   if (event->type() == QEvent::NativeGesture) {
+    twoFingerDoubleTapIsPossible_ = false;
     const auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {
       if (const auto wanted = pinchScale(gesture->value(), scale_); wanted && window_.scaleTo)
@@ -345,6 +351,22 @@ bool QVImageView::event(QEvent* event) {
     }
   }
   return QWidget::event(event);
+}
+
+// Two fingers down twice within the double-click time toggle 100 %.
+void QVImageView::touchesBegan(const QTouchEvent& touch) {
+  const auto down =
+      std::count_if(touch.points().begin(), touch.points().end(),
+                    [](const QEventPoint& p) { return p.state() != QEventPoint::Released; });
+  if (down != 2) return;
+  if (twoFingerDoubleTapIsPossible_) {
+    twoFingerDoubleTapIsPossible_ = false;
+    doubleTapTimer_.stop();
+    if (window_.actualSize) window_.actualSize();
+    return;
+  }
+  twoFingerDoubleTapIsPossible_ = true;
+  doubleTapTimer_.start(QApplication::doubleClickInterval());
 }
 
 void QVImageView::setupNewImage(QVSize fullSize,

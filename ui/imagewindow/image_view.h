@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QLineF>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/crop_box_editor.h"
@@ -20,10 +21,14 @@
 // The preview: the whole preview at the view's scale, with the sharper render of the visible
 // part drawn over it where the processor made one for the current view, both turned and
 // mirrored as the image is shown.
+class QTouchEvent;
+
 class QVImageView : public QWidget {
  public:
   // `background` shows where no frame is drawn.
   QVImageView(FrameStore& frames, QColor background, QWidget* parent);
+  // The preferences' grey changed.
+  void setBackground(const QColor& background);
 
   // A new image: `fullSize` pixels unrotated, shown as `orientation` says; the scale is
   // applied by setScale.
@@ -86,7 +91,7 @@ class QVImageView : public QWidget {
   ViewMapping mapping() const;
   void updateCursor(QPointF at);
   void updateReadouts(QPointF at);
-  void scrollByKey(int key, bool alt, bool control);
+  void touchesBegan(const QTouchEvent& touch);
   void updateCropGeometry();
   // Sizes the view for the rotated image at the current scale.
   void updateFrameSize();
@@ -118,5 +123,7 @@ class QVImageView : public QWidget {
   bool nearestNeighbourScaling_ = false;
   GridOptions grid_;
   ClippingWarningColors warningColors_;
+  bool twoFingerDoubleTapIsPossible_ = false;
+  QTimer doubleTapTimer_;                   // ends the wait for a second two-finger tap
   ColourReadoutTransforms colourReadouts_;  // for the profile of the frame read out last
 };

@@ -22,8 +22,8 @@
 #include <QUrl>
 
 #include "app/application_commands.h"
-#include "app/export_scale.h"
 #include "app/batch_jobs.h"
+#include "app/export_scale.h"
 #include "app/image_view_geometry.h"
 #include "app/process_and_overwrite.h"
 #include "app/source_raw_search.h"
@@ -35,18 +35,29 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
+#include "ui/imagewindow/custom_scroller.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window_toolbar.h"
+#include "ui/imagewindow/info_bar.h"
+#include "ui/imagewindow/preview_scroll_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
 
 namespace {
 
 constexpr int kInitialWidth = 1200, kInitialHeight = 860;
 constexpr int kInitialStripHeight = 120;
-constexpr const char* kPreviewGreyKey = "PreviewBackgroundGray";
-constexpr float kDefaultPreviewGrey = 0.22f;
 constexpr int kDividerThickness = 1;
+constexpr const char* kThumbListOptionsChangedNotification = "ThumbListOptionsChangedNotification";
+
+// What shows of a scroll area around its viewport (under its scroll bars).
+void setAreaBackground(QScrollArea* area, const QColor& colour) {
+  QPalette palette = area->palette();
+  palette.setColor(QPalette::Window, colour);
+  area->setPalette(palette);
+  area->setBackgroundRole(QPalette::Window);
+  area->setAutoFillBackground(true);
+}
 
 // The local files a drag carries; none when it carries no file names.
 std::vector<std::string> droppedFiles(const QMimeData* data) {
@@ -78,18 +89,20 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
 
   split_ = new QSplitter(Qt::Vertical, this);
   split_->setHandleWidth(kDividerThickness);
-  previewArea_ = new QScrollArea(split_);
+  previewArea_ =
+      new QVPreviewScrollView([this] { return core_->frames().current().full != nullptr; }, split_);
   previewArea_->setAlignment(Qt::AlignCenter);
   previewArea_->setFrameShape(QFrame::NoFrame);
-  const float level = setup_.defaults->object(kPreviewGreyKey)
-                          ? setup_.defaults->float_for_key(kPreviewGreyKey)
-                          : kDefaultPreviewGrey;
-  const QColor previewGrey = QColor::fromRgbF(level, level, level);
-  QPalette grey = previewArea_->palette();
-  grey.setColor(QPalette::Window, previewGrey);
-  previewArea_->setPalette(grey);
-  previewArea_->setBackgroundRole(QPalette::Window);
-  view_ = new QVImageView(core_->frames(), previewGrey, previewArea_);
+  const PreviewChrome chrome = readPreviewChrome(*setup_.defaults);
+  previewArea_->setChrome(chrome);
+  // The knobs contrast with the grey in force.
+  const auto previewBrightness = [this] { return previewArea_->chrome().grey; };
+  previewArea_->setVerticalScrollBar(new QVCustomScroller(
+      Qt::Vertical, QVCustomScroller::Kind::Preview, previewBrightness, nullptr));
+  previewArea_->setHorizontalScrollBar(new QVCustomScroller(
+      Qt::Horizontal, QVCustomScroller::Kind::Preview, previewBrightness, nullptr));
+  setAreaBackground(previewArea_, chrome.background);
+  view_ = new QVImageView(core_->frames(), chrome.background, previewArea_);
   previewArea_->setWidget(view_);
   QVImageView::WindowLinks viewLinks;
   viewLinks.zoomIn = [this] { core_->zoomIn(); };
@@ -128,6 +141,11 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   stripArea_ = new QScrollArea(split_);
   stripArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   stripArea_->setFrameShape(QFrame::NoFrame);
+  // The strip's knob keeps the colour chosen for the grey the window opened with.
+  const double stripBrightness = chrome.grey;
+  stripArea_->setHorizontalScrollBar(new QVCustomScroller(
+      Qt::Horizontal, QVCustomScroller::Kind::Thumbnails,
+      [stripBrightness] { return stripBrightness; }, nullptr));
   strip_ = new QVThumbListView(core_->strip(), stripArea_);
   stripArea_->setWidget(strip_);
   split_->addWidget(previewArea_);
@@ -156,6 +174,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   // Scroll bars that come or go change what is visible without scrolling.
   previewArea_->viewport()->installEventFilter(this);
 
+  setStatusBar(new QVPreviewBottomInfoView(this));
   pathText_ = new QLabel(this);
   countText_ = new QLabel(this);
   makeModelLensText_ = new QLabel(this);
@@ -177,6 +196,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   statusBar()->addPermanentWidget(jobsText_);
   statusBar()->addPermanentWidget(progressSpinner_);
 
+  strip_->setLabelColors(thumbLabelColors(*setup_.defaults));
   buildMenus();
   setupToolbar();
   readOverlayOptions();
@@ -187,6 +207,10 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
           QMetaObject::invokeMethod(this, [this] { readOverlayOptions(); });
         }));
   }
+  overlayObservers_.push_back(foundation::NotificationCenter::default_center().add_observer(
+      kThumbListOptionsChangedNotification, nullptr, [this](const foundation::Notification&) {
+        QMetaObject::invokeMethod(this, [this] { readThumbListOptions(); });
+      }));
 }
 
 QVImageWindowController::~QVImageWindowController() {
@@ -197,8 +221,18 @@ QVImageWindowController::~QVImageWindowController() {
     foundation::NotificationCenter::default_center().remove_observer(id);
 }
 
+void QVImageWindowController::readThumbListOptions() {
+  strip_->setLabelColors(thumbLabelColors(*setup_.defaults));
+  updateLabelSwatches();
+}
 
 void QVImageWindowController::readOverlayOptions() {
+  const PreviewChrome chrome = readPreviewChrome(*setup_.defaults);
+  previewArea_->setChrome(chrome);
+  view_->setBackground(chrome.background);
+  setAreaBackground(previewArea_, chrome.background);
+  previewArea_->horizontalScrollBar()->update();
+  previewArea_->verticalScrollBar()->update();
   ClippingWarningOptions options = core_->clippingWarnings();
   view_->setWarningColors(readClippingWarnings(*setup_.defaults, options));
   view_->setGridOptions(readGridOptions(*setup_.defaults));
@@ -325,6 +359,8 @@ void QVImageWindowController::processImageAndOverwrite() {
   links.closeDocumentAt = [this](const std::filesystem::path& path) { closeDocumentAt(path); };
   ::processImageAndOverwrite(*document, links);
 }
+
+QScrollArea* QVImageWindowController::imageScrollView() const { return previewArea_; }
 
 void QVImageWindowController::showWindow() {
   if (!isVisible()) show();
@@ -456,6 +492,42 @@ void QVImageWindowController::stripChanged() {
   countText_->setText(QString::fromStdString(core_->strip().countText()));
   scrollCurrentCellIntoView();
   strip_->update();
+}
+
+void QVImageWindowController::scrollPreview(PreviewScroll where) {
+  QScrollBar* h = previewArea_->horizontalScrollBar();
+  QScrollBar* v = previewArea_->verticalScrollBar();
+  const QSize page = previewArea_->viewport()->size();
+  switch (where) {
+    case PreviewScroll::TopLeft:
+      h->setValue(h->minimum());
+      v->setValue(v->minimum());
+      break;
+    case PreviewScroll::TopRight:
+      h->setValue(h->maximum());
+      v->setValue(v->minimum());
+      break;
+    case PreviewScroll::BottomLeft:
+      h->setValue(h->minimum());
+      v->setValue(v->maximum());
+      break;
+    case PreviewScroll::BottomRight:
+      h->setValue(h->maximum());
+      v->setValue(v->maximum());
+      break;
+    case PreviewScroll::Left:
+      h->setValue(h->value() - page.width());
+      break;
+    case PreviewScroll::Right:
+      h->setValue(h->value() + page.width());
+      break;
+    case PreviewScroll::Up:
+      v->setValue(v->value() - page.height());
+      break;
+    case PreviewScroll::Down:
+      v->setValue(v->value() + page.height());
+      break;
+  }
 }
 
 void QVImageWindowController::scrollCurrentCellIntoView() {

@@ -26,7 +26,11 @@ class QVExportPanel;
 class QVImageView;
 class QVJobQueueItem;
 class QVSettings;
+class QVPreviewScrollView;
 class QVThumbListView;
+
+// Where the preview's scroll commands take it: a corner, or one visible page further.
+enum class PreviewScroll { TopLeft, TopRight, BottomLeft, BottomRight, Left, Right, Up, Down };
 
 // The image window: the preview above the thumbnail strip, the status bar and the toolbar.
 // It holds no logic of its own: events go to the window core, which answers through the
@@ -72,13 +76,15 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   // The application's items that follow the preferences and the open image.
   QAction* bindAppValidation(QAction* action, int32_t tag);
   QVImageView* imageView() const { return view_; }
-  QScrollArea* imageScrollView() const { return previewArea_; }
+  QScrollArea* imageScrollView() const;
   QVThumbListView* thumbListView() const { return strip_; }
   ImageWindowToolbar& toolbar() { return *toolbar_; }
   QLabel* countLabel() const { return countText_; }
   // The status bar's line about the export jobs (hidden while it is empty).
   void setJobsText(const std::string& text);
   QLabel* jobsLabel() const { return jobsText_; }
+  // Scrolls the preview to a corner or by a page; the scroll bars keep it within the image.
+  void scrollPreview(PreviewScroll where);
   // Opens the export panel for the current image; the panel while it is open.
   void doExport();
   QVExportPanel* exportPanel() const { return exportPanel_; }
@@ -123,6 +129,13 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QAction* bindValidation(QAction* action, int32_t tag);
   WindowMenuState menuState() const;
   void buildSettingsCommands(QMenu* menu);
+  void buildMarkCommands();
+  // The sort items check the key and the direction in force.
+  void updateSortChecks();
+  // The label items show their label's colour.
+  void updateLabelSwatches();
+  // The label colours (at start and when the strip's options change).
+  void readThumbListOptions();
   void saveSettings(const Document& document);
   void revertSettings(const Document& document);
   void setThumbnailSize(int32_t tag);
@@ -137,7 +150,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   std::shared_ptr<QVSettings> editedSettingsCopy(const ImageWindowCore::Document& document) const;
   // Closes the open document of the file, when there is one; false when the user kept it.
   bool closeDocumentAt(const std::filesystem::path& path);
-  // The grid, warning and preview scaling preferences (at start and when they change).
+  // The grid, warning, preview scaling and background preferences (at start and when they
+  // change).
   void readOverlayOptions();
   void reportViewRect();
   void scrollCurrentCellIntoView();
@@ -148,11 +162,13 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   std::vector<uint64_t> overlayObservers_;
   std::vector<QAction*> toolSegments_;     // the tool control's segments
   std::vector<QAction*> warningSegments_;  // the warnings control's segments
+  std::vector<QAction*> sortItems_;        // carrying their sort tags
+  std::vector<QAction*> swatchItems_;      // label items, carrying their tags
   std::unique_ptr<ImageWindowToolbar> toolbar_;
   std::unique_ptr<ExportPanelModel> exportModel_;  // keeps the choices of this run
   QVExportPanel* exportPanel_ = nullptr;
   QSplitter* split_ = nullptr;
-  QScrollArea* previewArea_ = nullptr;
+  QVPreviewScrollView* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;
   QScrollArea* stripArea_ = nullptr;
   QVThumbListView* strip_ = nullptr;

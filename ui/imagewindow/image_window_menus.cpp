@@ -1,9 +1,14 @@
+#include <array>
 #include <filesystem>
 #include <iterator>
+#include <span>
 
 #include <QActionGroup>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -18,6 +23,7 @@
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
+#include "ui/imagewindow/thumb_list_view.h"
 
 namespace {
 
@@ -41,17 +47,58 @@ constexpr TaggedCommand kSortCommands[] = {
     {"Descending", strip_tags::kSortDescending, nullptr},
 };
 
+using namespace strip_tags;
+
 constexpr TaggedCommand kRatingCommands[] = {
-    {"No Stars", 6146, "Ctrl+0"},      {"1 Star", 6141, "Ctrl+1"},
-    {"2 Stars", 6142, "Ctrl+2"},       {"3 Stars", 6143, "Ctrl+3"},
-    {"4 Stars", 6144, "Ctrl+4"},       {"5 Stars", 6145, "Ctrl+5"},
-    {"One Star Less", 6147, "Ctrl+["}, {"One Star More", 6148, "Ctrl+]"},
+    {"No Stars", kRatingZeroCurrent, "Ctrl+0"},
+    {"1 Star", kRatingCurrentFirst, "Ctrl+1"},
+    {"2 Stars", kRatingCurrentFirst + 1, "Ctrl+2"},
+    {"3 Stars", kRatingCurrentFirst + 2, "Ctrl+3"},
+    {"4 Stars", kRatingCurrentFirst + 3, "Ctrl+4"},
+    {"5 Stars", kRatingCurrentFirst + 4, "Ctrl+5"},
+    {"One Star Less", kRatingLowerCurrent, "Ctrl+["},
+    {"One Star More", kRatingHigherCurrent, "Ctrl+]"},
+};
+
+constexpr TaggedCommand kSelectedRatingCommands[] = {
+    {"No Stars", kRatingZeroSelected, "Ctrl+Alt+0"},
+    {"1 Star", kRatingSelectedFirst, "Ctrl+Alt+1"},
+    {"2 Stars", kRatingSelectedFirst + 1, "Ctrl+Alt+2"},
+    {"3 Stars", kRatingSelectedFirst + 2, "Ctrl+Alt+3"},
+    {"4 Stars", kRatingSelectedFirst + 3, "Ctrl+Alt+4"},
+    {"5 Stars", kRatingSelectedFirst + 4, "Ctrl+Alt+5"},
+    {"One Star Less", kRatingLowerSelected, "Ctrl+Alt+["},
+    {"One Star More", kRatingHigherSelected, "Ctrl+Alt+]"},
 };
 
 constexpr TaggedCommand kLabelCommands[] = {
-    {"No Label", 6106, nullptr}, {"Label 1", 6101, nullptr}, {"Label 2", 6102, nullptr},
-    {"Label 3", 6103, nullptr},  {"Label 4", 6104, nullptr}, {"Label 5", 6105, nullptr},
+    {"No Label", kNoLabelCurrent, nullptr},       {"Label 1", kLabelCurrentFirst, nullptr},
+    {"Label 2", kLabelCurrentFirst + 1, nullptr}, {"Label 3", kLabelCurrentFirst + 2, nullptr},
+    {"Label 4", kLabelCurrentFirst + 3, nullptr}, {"Label 5", kLabelCurrentFirst + 4, nullptr},
 };
+
+constexpr TaggedCommand kSelectedLabelCommands[] = {
+    {"No Label", kNoLabelSelected, nullptr},       {"Label 1", kLabelSelectedFirst, nullptr},
+    {"Label 2", kLabelSelectedFirst + 1, nullptr}, {"Label 3", kLabelSelectedFirst + 2, nullptr},
+    {"Label 4", kLabelSelectedFirst + 3, nullptr}, {"Label 5", kLabelSelectedFirst + 4, nullptr},
+};
+
+// The label (1-5) whose colour the item with `tag` shows; 0 for none.
+int swatchLabel(int32_t tag) {
+  for (const int32_t first : {kLabelCurrentFirst, kLabelSelectedFirst, kSelectLabel1})
+    if (tag >= first && tag < first + 5) return tag - first + 1;
+  return 0;
+}
+
+// A 12 x 12 black square with the colour inside a one-point rim.
+QIcon labelSwatch(const QColor& colour) {
+  constexpr int kSide = 12;
+  QPixmap swatch(kSide, kSide);
+  swatch.fill(Qt::black);
+  QPainter painter(&swatch);
+  painter.fillRect(QRect(1, 1, kSide - 2, kSide - 2), colour);
+  return QIcon(swatch);
+}
 
 constexpr TaggedCommand kSelectByCommands[] = {
     {"Checked", strip_tags::kSelectChecked, nullptr},
@@ -75,8 +122,25 @@ constexpr TaggedCommand kNavigationCommands[] = {
     {"Next Image", strip_tags::kNextImage, "Right"},
     {"Previous Selected Image", strip_tags::kPreviousSelectedImage, "Ctrl+Left"},
     {"Next Selected Image", strip_tags::kNextSelectedImage, "Ctrl+Right"},
-    {"First Image", strip_tags::kFirstImage, "Home"},
-    {"Last Image", strip_tags::kLastImage, "End"},
+    {"First Image", strip_tags::kFirstImage, "Ctrl+Home"},
+    {"Last Image", strip_tags::kLastImage, "Ctrl+End"},
+};
+
+// Home and End go to the image's corners, Page Up and Down page through it; Ctrl pages sideways.
+struct ScrollCommand {
+  const char* title;
+  PreviewScroll where;
+  const char* shortcut;
+};
+constexpr ScrollCommand kScrollCommands[] = {
+    {"Top Left", PreviewScroll::TopLeft, "Home"},
+    {"Top Right", PreviewScroll::TopRight, "Alt+Home"},
+    {"Bottom Left", PreviewScroll::BottomLeft, "Alt+End"},
+    {"Bottom Right", PreviewScroll::BottomRight, "End"},
+    {"Page Left", PreviewScroll::Left, "Ctrl+PgUp"},
+    {"Page Right", PreviewScroll::Right, "Ctrl+PgDown"},
+    {"Page Up", PreviewScroll::Up, "PgUp"},
+    {"Page Down", PreviewScroll::Down, "PgDown"},
 };
 
 constexpr TaggedCommand kThumbnailSizes[] = {
@@ -215,6 +279,15 @@ void QVImageWindowController::buildMenus() {
     });
     bindAppValidation(method, tag);
   }
+  // The keys scroll while the focus is in the preview; elsewhere (the strip, the settings
+  // panel's sliders) they stay the focused widget's own.
+  QMenu* scroll = view->addMenu("Scroll Image");
+  for (const ScrollCommand& command : kScrollCommands) {
+    QAction* item = addCommand(scroll, command.title, command.shortcut,
+                               [this, where = command.where] { scrollPreview(where); });
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    imageScrollView()->addAction(item);
+  }
   buildOverlayCommands(view);
   buildToolCommands(view);
   addCommand(view, "Customize Toolbar…", nullptr, [this] { toolbar_->customize(); });
@@ -251,10 +324,12 @@ void QVImageWindowController::buildMenus() {
   });
   QMenu* selectBy = images->addMenu("Select Images");
   for (const TaggedCommand& by : kSelectByCommands) {
-    addCommand(selectBy, by.title, by.shortcut, [this, &strip, tag = by.tag] {
+    QAction* item = addCommand(selectBy, by.title, by.shortcut, [this, &strip, tag = by.tag] {
       strip.selectImagesBy(tag);
       stripChanged();
     });
+    item->setData(by.tag);
+    if (swatchLabel(by.tag) != 0) swatchItems_.push_back(item);
   }
   images->addSeparator();
   addCommand(images, "Export…", "Ctrl+E", [this] { doExport(); });
@@ -270,37 +345,85 @@ void QVImageWindowController::buildMenus() {
   settings->setObjectName("settingsMenu");
   buildSettingsCommands(settings);
 
+  buildMarkCommands();
+}
+
+void QVImageWindowController::buildMarkCommands() {
+  ThumbStripModel& strip = core_->strip();
   QMenu* marks = menuBar()->addMenu("Marks");
   marks->setObjectName("marksMenu");
-  addCommand(marks, "Add Check Mark", "Ctrl+K", [this, &strip] {
-    strip.addCheckMark(607);
-    stripChanged();
-  });
-  addCommand(marks, "Remove Check Mark", "Ctrl+Shift+K", [this, &strip] {
-    strip.removeCheckMark(608);
-    stripChanged();
-  });
-  QMenu* ratings = marks->addMenu("Rating");
-  for (const TaggedCommand& rating : kRatingCommands) {
-    addCommand(ratings, rating.title, rating.shortcut, [this, &strip, tag = rating.tag] {
-      strip.changeStarRating(tag);
-      stripChanged();
-    });
+  const auto markCommand = [this](QMenu* menu, const TaggedCommand& command,
+                                  void (ThumbStripModel::*mark)(int32_t)) {
+    QAction* action =
+        addCommand(menu, command.title, command.shortcut, [this, mark, tag = command.tag] {
+          (core_->strip().*mark)(tag);
+          stripChanged();
+        });
+    action->setData(command.tag);
+    if (swatchLabel(command.tag) != 0) swatchItems_.push_back(action);
+    return action;
+  };
+  const TaggedCommand checks[] = {
+      {"Add Check Mark", kAddCheckCurrent, "Ctrl+K"},
+      {"Remove Check Mark", kRemoveCheckCurrent, "Ctrl+Shift+K"},
+      {"Add Check Mark to Selected Images", kAddCheckSelected, "Ctrl+Alt+K"},
+      {"Remove Check Mark from Selected Images", kRemoveCheckSelected, "Ctrl+Alt+Shift+K"}};
+  for (const TaggedCommand& check : checks)
+    markCommand(marks, check,
+                check.tag == kAddCheckCurrent || check.tag == kAddCheckSelected
+                    ? &ThumbStripModel::addCheckMark
+                    : &ThumbStripModel::removeCheckMark);
+  marks->addSeparator();
+  const std::pair<const char*, std::span<const TaggedCommand>> ratings[] = {
+      {"Rating", kRatingCommands}, {"Rating of Selected Images", kSelectedRatingCommands}};
+  for (const auto& [title, commands] : ratings) {
+    QMenu* menu = marks->addMenu(title);
+    for (const TaggedCommand& rating : commands)
+      markCommand(menu, rating, &ThumbStripModel::changeStarRating);
   }
-  QMenu* labels = marks->addMenu("Colour Label");
-  for (const TaggedCommand& label : kLabelCommands) {
-    addCommand(labels, label.title, label.shortcut, [this, &strip, tag = label.tag] {
-      strip.addColorLabel(tag);
-      stripChanged();
-    });
+  const std::pair<const char*, std::span<const TaggedCommand>> labels[] = {
+      {"Colour Label", kLabelCommands},
+      {"Colour Label of Selected Images", kSelectedLabelCommands}};
+  for (const auto& [title, commands] : labels) {
+    QMenu* menu = marks->addMenu(title);
+    for (const TaggedCommand& label : commands)
+      markCommand(menu, label, &ThumbStripModel::addColorLabel);
   }
+  marks->addSeparator();
+  // The key and the direction in force carry the check marks.
   QMenu* sort = marks->addMenu("Sort Thumbnails");
+  auto* keys = new QActionGroup(this);
+  auto* directions = new QActionGroup(this);
   for (const TaggedCommand& key : kSortCommands) {
-    addCommand(sort, key.title, key.shortcut, [this, &strip, tag = key.tag] {
+    if (key.tag == kSortAscending) sort->addSeparator();
+    QAction* item = addCommand(sort, key.title, key.shortcut, [this, &strip, tag = key.tag] {
       strip.sortThumbsBy(tag);
+      updateSortChecks();
       stripChanged();
     });
+    item->setData(key.tag);
+    item->setCheckable(true);
+    (key.tag == kSortAscending || key.tag == kSortDescending ? directions : keys)->addAction(item);
+    sortItems_.push_back(item);
   }
+  updateSortChecks();
+  updateLabelSwatches();
+}
+
+void QVImageWindowController::updateSortChecks() {
+  const ThumbStripModel& strip = core_->strip();
+  for (QAction* item : sortItems_) {
+    const int32_t tag = item->data().toInt();
+    item->setChecked(tag == kSortAscending    ? strip.useAscendingSort()
+                     : tag == kSortDescending ? !strip.useAscendingSort()
+                                              : tag == strip.sortByType());
+  }
+}
+
+void QVImageWindowController::updateLabelSwatches() {
+  const std::array<QColor, 5>& colours = strip_->labelColors();
+  for (QAction* item : swatchItems_)
+    item->setIcon(labelSwatch(colours[size_t(swatchLabel(item->data().toInt()) - 1)]));
 }
 
 void QVImageWindowController::buildSettingsCommands(QMenu* menu) {

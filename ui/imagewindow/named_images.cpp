@@ -113,6 +113,36 @@ bool drawTool(QPainter& p, std::string_view name) {
   return true;
 }
 
+// The thumbnail badges: a round disc in the mark's colour with a white sign, so that each
+// reads at the strip's eight to ten points.
+QImage badge(std::string_view name) {
+  QColor disc;
+  if (name == "ThumbnailEditedMark")
+    disc = QColor(235, 130, 30);
+  else if (name == "ThumbnailImageSettingsMark")
+    disc = QColor(70, 120, 200);
+  else if (name == "ThumbnailCheckMark")
+    disc = QColor(60, 170, 70);
+  else
+    return QImage();
+  QImage image(kToolSide, kToolSide, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::white, 2.5));
+  p.setBrush(disc);
+  p.drawEllipse(QRectF(2, 2, kToolSide - 4, kToolSide - 4));
+  p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  if (name == "ThumbnailCheckMark") {
+    p.drawPolyline(QPolygonF({QPointF(9, 16), QPointF(14, 22), QPointF(23, 10)}));
+  } else if (name == "ThumbnailEditedMark") {
+    p.drawLine(QPointF(10, 22), QPointF(22, 10));  // a pencil stroke
+  } else {
+    for (const double y : {11.0, 16.0, 21.0}) p.drawLine(QPointF(10, y), QPointF(22, y));
+  }
+  return image;
+}
+
 // A grey frame with a diagonal cross: no thumbnail to show.
 QImage placeholder() {
   QImage image(kPlaceholderSide, kPlaceholderSide, QImage::Format_ARGB32_Premultiplied);
@@ -133,6 +163,7 @@ QImage placeholder() {
 
 QImage namedImage(std::string_view name) {
   if (name == "unavailableThumbBig") return placeholder();
+  if (QImage mark = badge(name); !mark.isNull()) return mark;
   QImage image(kToolSide, kToolSide, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   bool known = false;

@@ -9,9 +9,12 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "app/preferences_keys.h"
 #include "app/thumb_cell_geometry.h"
 #include "ui/imagewindow/display_image.h"
+#include "ui/imagewindow/named_images.h"
 #include "ui/imagewindow/rounded_rect_path.h"
+#include "ui/imagewindow/soft_shadow.h"
 
 namespace geometry = thumb_cell_geometry;
 
@@ -21,16 +24,17 @@ namespace {
 constexpr int kClickSlop = 3;
 constexpr double kRingInset = 3, kRingRadius = 3, kRingWidth = 3;
 constexpr double kHighlightWhite = 0.93;
-constexpr double kOtherSelectedDarkening = 0.12;
+// How far the ring darkens toward black: the current cell, another selected cell.
+constexpr double kCurrentDarkening = 0.0, kOtherSelectedDarkening = 0.12;
+constexpr double kDarkCurrentDarkening = 0.25, kDarkOtherSelectedDarkening = 0.5;
+constexpr double kStarAlpha = 0.5;
+constexpr double kLabelShadowBlur = 3;
 constexpr std::array<double, 3> kLightStripGreys = {0.66, 0.68, 0.72};
 constexpr std::array<double, 3> kDarkStripGreys = {0.12, 0.15, 0.2};
 
-// The label colours 1-5.
-constexpr std::array<std::array<double, 3>, 5> kLabelColours = {{{1.0, 0.54, 0.5},
-                                                                 {1.0, 0.75, 0.4},
-                                                                 {0.96, 0.9, 0.44},
-                                                                 {0.74, 0.89, 0.44},
-                                                                 {0.42, 0.71, 0.99}}};
+constexpr std::string_view kLabelColourKeys[] = {"ThumbLabelColor1", "ThumbLabelColor2",
+                                                 "ThumbLabelColor3", "ThumbLabelColor4",
+                                                 "ThumbLabelColor5"};
 
 QColor blendTowardBlack(QColor colour, double fraction) {
   return QColor::fromRgbF(static_cast<float>(colour.redF() * (1 - fraction)),
@@ -75,16 +79,31 @@ QTransform orientationTransform(int orientation, QPointF centre) {
   return t;
 }
 
+bool isDarkAppearance(const QWidget& widget) {
+  return widget.palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
 }  // namespace
+
+std::array<QColor, 5> thumbLabelColors(const foundation::UserDefaults& defaults) {
+  std::array<QColor, 5> colours;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const auto c =
+        std::get<OverlayColor>(readPreference(defaults, preferenceKey(kLabelColourKeys[i])));
+    colours[i] = QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                                  static_cast<float>(c.blue), static_cast<float>(c.alpha));
+  }
+  return colours;
+}
 
 QVThumbListView::QVThumbListView(ThumbStripModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-  for (size_t i = 0; i < kLabelColours.size(); ++i) {
-    const auto& [r, g, b] = kLabelColours[i];
-    labelColors_[i] =
-        QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
-  }
   setMouseTracking(true);
+}
+
+void QVThumbListView::setLabelColors(const std::array<QColor, 5>& colors) {
+  labelColors_ = colors;
+  update();
 }
 
 void QVThumbListView::setHoverHandler(std::function<void(const std::string&)> handler) {
@@ -119,7 +138,7 @@ int64_t QVThumbListView::cellAt(QPoint point) const {
 void QVThumbListView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // The strip's flat grey gradient, top to bottom, darker in a dark appearance.
-  const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
+  const bool dark = isDarkAppearance(*this);
   const std::array<double, 3> greys = dark ? kDarkStripGreys : kLightStripGreys;
   QLinearGradient gradient(0, 0, 0, height());
   for (size_t i = 0; i < greys.size(); ++i) {
@@ -138,38 +157,34 @@ void QVThumbListView::drawCell(QPainter& painter, int64_t index) {
   const QRect frame = cellRect(index);
   const geometry::Layout parts = geometry::layout(
       {double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())});
+  const bool dark = isDarkAppearance(*this);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   if (model_.isSelected(static_cast<uint64_t>(index))) {
     const QColor highlight =
         QColor::fromRgbF(float(kHighlightWhite), float(kHighlightWhite), float(kHighlightWhite));
     const bool current = model_.currentIndex() == index;
-    painter.setPen(QPen(current ? highlight : blendTowardBlack(highlight, kOtherSelectedDarkening),
-                        kRingWidth));
+    const double darkening = current
+                                 ? (dark ? kDarkCurrentDarkening : kCurrentDarkening)
+                                 : (dark ? kDarkOtherSelectedDarkening : kOtherSelectedDarkening);
+    painter.setPen(QPen(blendTowardBlack(highlight, darkening), kRingWidth));
     painter.drawPath(roundedRectPainterPath(
         QRectF(frame).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset), kRingRadius));
   }
   const int32_t label = document.labelValue();
   const QColor labelColour =
       label >= 1 && label <= 5 ? labelColors_[static_cast<size_t>(label - 1)] : QColor(Qt::black);
-  const std::shared_ptr<const DisplayImage> thumbnail = document.thumbImage();
-  if (thumbnail) {
-    const int orientation = document.thumbImageOrientation();
-    const geometry::AspectRatios ratios = geometry::aspectRatios(
-        double(thumbnail->width), double(thumbnail->height), document.mainImageAspectRatio());
-    const geometry::Placement placed = geometry::placeThumbnail(
-        parts.imageBox, {double(thumbnail->width), double(thumbnail->height)}, orientation, ratios);
-    painter.save();
-    painter.setTransform(orientationTransform(orientation, toQt(parts.imageBox).center()), true);
-    const QRectF destination = toQt(placed.destination);
-    painter.fillRect(label != 0 ? destination.adjusted(-1, -1, 1, 1) : destination, labelColour);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(destination, wrapDisplayImage(thumbnail), toQt(placed.source));
-    painter.restore();
-  }
+  drawThumbnail(painter, document, parts, labelColour);
+  // Unsaved settings outrank saved ones: one badge at a time.
+  if (document.isDocumentEdited())
+    drawMark(painter, namedImage("ThumbnailEditedMark"), parts, false);
+  else if (document.hasImageSettings())
+    drawMark(painter, namedImage("ThumbnailImageSettingsMark"), parts, false);
+  if (document.hasCheckMark()) drawMark(painter, namedImage("ThumbnailCheckMark"), parts, true);
   const geometry::StarRow stars = geometry::starRow(parts, document.starRating());
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(255, 255, 255, 128));
+  const float starWhite = dark ? 1.0f : 0.0f;
+  painter.setBrush(QColor::fromRgbF(starWhite, starWhite, starWhite, float(kStarAlpha)));
   for (int i = 0; i < stars.count; ++i) {
     const auto points = geometry::starPoints(stars.stars[static_cast<size_t>(i)]);
     QPainterPath star;
@@ -179,21 +194,50 @@ void QVThumbListView::drawCell(QPainter& painter, int64_t index) {
     star.setFillRule(Qt::WindingFill);
     painter.drawPath(star);
   }
-  // The marks: a dot for unsaved settings (top left), a tick for the check mark (top right).
-  const double mark = parts.markSize;
-  if (document.isDocumentEdited()) {
-    painter.setBrush(QColor(230, 140, 40));
-    painter.drawEllipse(QRectF(parts.inset.x, parts.inset.y, mark, mark));
-  }
-  if (document.hasCheckMark()) {
-    painter.setPen(QPen(QColor(90, 200, 90), 2));
-    const double right = parts.inset.x + parts.inset.width;
-    const QPointF tick[] = {{right - mark, parts.inset.y + mark * 0.5},
-                            {right - mark * 0.6, parts.inset.y + mark},
-                            {right, parts.inset.y}};
-    painter.drawPolyline(tick, 3);
-  }
   painter.restore();
+}
+
+void QVThumbListView::drawThumbnail(QPainter& painter, const QVImageDocument& document,
+                                    const geometry::Layout& parts, const QColor& labelColour) {
+  const std::shared_ptr<const DisplayImage> thumbnail = document.thumbImage();
+  QImage image;
+  int orientation = 1;
+  geometry::AspectRatios ratios;
+  if (thumbnail) {
+    image = wrapDisplayImage(thumbnail);
+    orientation = document.thumbImageOrientation();
+    ratios = geometry::aspectRatios(double(thumbnail->width), double(thumbnail->height),
+                                    document.mainImageAspectRatio());
+  } else {
+    // No thumbnail: the placeholder, upright and uncut.
+    image = namedImage("unavailableThumbBig");
+  }
+  if (image.isNull()) return;
+  const geometry::Placement placed = geometry::placeThumbnail(
+      parts.imageBox, {double(image.width()), double(image.height())}, orientation, ratios);
+  const QTransform turn = orientationTransform(orientation, toQt(parts.imageBox).center());
+  const QRectF destination = toQt(placed.destination);
+  // The label shows as a rim around the thumbnail and as the colour of its shadow, which
+  // falls down and right however the thumbnail is turned.
+  const QRectF backing =
+      turn.mapRect(document.labelValue() != 0 ? destination.adjusted(-1, -1, 1, 1) : destination);
+  paintSoftShadow(painter, backing, {1, 1}, kLabelShadowBlur, labelColour);
+  painter.fillRect(backing, labelColour);
+  painter.save();
+  painter.setTransform(turn, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(destination, image, toQt(placed.source));
+  painter.restore();
+}
+
+void QVThumbListView::drawMark(QPainter& painter, const QImage& mark, const geometry::Layout& parts,
+                               bool right) {
+  if (mark.isNull() || mark.height() <= 0) return;
+  const double height = parts.markSize;
+  const double width = mark.width() * height / mark.height();
+  const double x = right ? parts.inset.x + parts.inset.width - width : parts.inset.x;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(x, parts.inset.y, width, height), mark);
 }
 
 void QVThumbListView::mousePressEvent(QMouseEvent* event) {

@@ -8,7 +8,15 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "app/thumb_cell_geometry.h"
 #include "app/thumb_strip_model.h"
+
+namespace foundation {
+class UserDefaults;
+}
+
+// The label colours 1-5 the preferences hold ("ThumbLabelColor1"...), defaults where unset.
+std::array<QColor, 5> thumbLabelColors(const foundation::UserDefaults& defaults);
 
 // The thumbnail strip: one cell per open image, drawn from the strip model, in a horizontal
 // scroll area. A plain click makes an image current when the button comes up; a drag scrolls
@@ -16,6 +24,10 @@
 class QVThumbListView : public QWidget {
  public:
   QVThumbListView(ThumbStripModel& model, QWidget* parent);
+
+  // The colours of labels 1-5 (the preferences' or their defaults).
+  void setLabelColors(const std::array<QColor, 5>& colors);
+  const std::array<QColor, 5>& labelColors() const { return labelColors_; }
 
   // The cells changed: the strip takes their number's width at `height`, and at least
   // `minimumWidth` so that its background fills the pane.
@@ -39,6 +51,11 @@ class QVThumbListView : public QWidget {
 
  private:
   void drawCell(QPainter& painter, int64_t index);
+  void drawThumbnail(QPainter& painter, const QVImageDocument& document,
+                     const thumb_cell_geometry::Layout& parts, const QColor& labelColour);
+  // A badge image `markSize` high at the inset rectangle's top left, or top right.
+  static void drawMark(QPainter& painter, const QImage& mark,
+                       const thumb_cell_geometry::Layout& parts, bool right);
 
   ThumbStripModel& model_;
   QSize cellSize_;

@@ -57,6 +57,8 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
   setWindowTitle("Settings");
   settingsPopup_->setObjectName("settingsPopup");
   enablePreview_->setObjectName("enablePreviewCheckbox");
+  // The panel is as wide as all its tabs: none hides behind scroll arrows.
+  tabs_->setUsesScrollButtons(false);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(settingsPopup_);
   layout->addWidget(enablePreview_);

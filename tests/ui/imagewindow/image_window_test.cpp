@@ -17,13 +17,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/app_startup.h"
-#include "app/menu_validation.h"
 #include "app/engine_document.h"
+#include "app/menu_validation.h"
+#include "app/preferences_keys.h"
+#include "app/thumb_cell_geometry.h"
 #include "engine/processor.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
@@ -33,17 +38,18 @@
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/test_paths.h"
 #include "tests/platform/imageio/decoded_images.h"
-#include "ui/imagewindow/export_panel_dialog.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/srgb_services.h"
+#include "tests/support/test_paths.h"
+#include "tests/ui/imagewindow/view_drag.h"
+#include "ui/imagewindow/custom_scroller.h"
+#include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
 #include "ui/imagewindow/open_with_controls.h"
 #include "ui/imagewindow/thumb_list_view.h"
-#include "tests/ui/imagewindow/view_drag.h"
 
 namespace {
 
@@ -706,7 +712,7 @@ TEST_F(ImageWindowTest, AShortcutRunsOnceItsCommandCanApplyAgain) {
   // ...and its key finds it on again: the keys are validated before they are tried.
   QTest::keyClick(window_.get(), Qt::Key_Left);
   EXPECT_EQ(window_->core().currentImageDocument(), documents_[1]);
-  QTest::keyClick(window_.get(), Qt::Key_Home);
+  QTest::keyClick(window_.get(), Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
   QTest::keyClick(window_.get(), Qt::Key_Left);
   EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
@@ -759,6 +765,312 @@ TEST_F(ImageWindowTest, PreviewScalingIsAPreferenceWithOneMarkedMethod) {
   taggedItem(menu_tags::kNearestNeighbourScaling)->trigger();
   EXPECT_EQ(posted, 1);
   foundation::NotificationCenter::default_center().remove_observer(observer);
+}
+
+// Pixels of `image` within `area` close to `colour`.
+int pixelsNear(const QImage& image, const QRect& area, QColor colour) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+              std::abs(c.blue() - colour.blue()) <
+          30)
+        ++count;
+    }
+  return count;
+}
+
+void postNotification(const char* name) {
+  foundation::NotificationCenter::default_center().post(name);
+}
+
+TEST_F(ImageWindowTest, LabelColoursFollowThePreferencesLive) {
+  window_->show();
+  documents_[1]->setLabelValue(2);
+  settle();
+  QVThumbListView* strip = window_->thumbListView();
+  const QRect cell = strip->cellRect(1);
+  const QColor magenta(255, 0, 255);
+  EXPECT_EQ(pixelsNear(strip->grab().toImage(), cell, magenta), 0);
+  writePreference(defaults_, preferenceKey("ThumbLabelColor2"), OverlayColor{1, 0, 1, 1});
+  postNotification("ThumbListOptionsChangedNotification");
+  settle();
+  // The rim and shadow of the labelled thumbnail, and nothing of the unlabelled ones.
+  const QImage strip2 = strip->grab().toImage();
+  EXPECT_GT(pixelsNear(strip2, cell, magenta), cell.height());
+  EXPECT_EQ(pixelsNear(strip2, strip->cellRect(0), magenta), 0);
+  // Every item that names label 2 shows the new colour inside a black rim.
+  for (const int32_t tag : {6102, 6132, strip_tags::kSelectLabel1 + 1}) {
+    const QImage swatch = taggedItem(tag)->icon().pixmap(12, 12).toImage();
+    ASSERT_FALSE(swatch.isNull()) << tag;
+    EXPECT_EQ(swatch.pixelColor(6, 6), magenta) << tag;
+    EXPECT_EQ(swatch.pixelColor(0, 0), QColor(Qt::black)) << tag;
+  }
+  EXPECT_NE(taggedItem(6101)->icon().pixmap(12, 12).toImage().pixelColor(6, 6), magenta);
+}
+
+TEST_F(ImageWindowTest, MarkItemsReachTheCurrentOrEverySelectedImage) {
+  window_->core().selectImageDocument(documents_[1]);
+  action("Select All Images")->trigger();
+  ASSERT_EQ(window_->core().strip().selectedCount(), 3u);
+  struct Case {
+    int32_t tag;
+    bool everySelected;
+    std::function<bool(const QVImageDocument&)> marked;
+  };
+  const Case cases[] = {
+      {strip_tags::kAddCheckSelected, true, [](const auto& d) { return d.hasCheckMark(); }},
+      {strip_tags::kRemoveCheckCurrent, false, [](const auto& d) { return !d.hasCheckMark(); }},
+      {strip_tags::kLabelSelectedFirst + 2, true,
+       [](const auto& d) { return d.labelValue() == 3; }},
+      {strip_tags::kNoLabelCurrent, false, [](const auto& d) { return d.labelValue() == 0; }},
+      {strip_tags::kRatingSelectedFirst + 3, true,
+       [](const auto& d) { return d.starRating() == 4; }},
+      {strip_tags::kRatingLowerSelected, true, [](const auto& d) { return d.starRating() == 3; }},
+      {strip_tags::kRatingCurrentFirst, false, [](const auto& d) { return d.starRating() == 1; }},
+  };
+  for (const Case& c : cases) {
+    taggedItem(c.tag)->trigger();
+    for (size_t i = 0; i < documents_.size(); ++i) {
+      const bool target = c.everySelected || documents_[i] == documents_[1];
+      EXPECT_EQ(c.marked(*documents_[i]), target) << c.tag << " image " << i;
+    }
+  }
+}
+
+TEST_F(ImageWindowTest, TheSortMenuChecksTheKeyAndDirectionInForce) {
+  const auto checked = [this] {
+    std::vector<int32_t> tags;
+    for (int32_t tag = strip_tags::kSortByRating; tag <= strip_tags::kSortDescending; ++tag)
+      if (taggedItem(tag)->isChecked()) tags.push_back(tag);
+    return tags;
+  };
+  EXPECT_EQ(checked(),
+            (std::vector<int32_t>{strip_tags::kSortByOpeningOrder, strip_tags::kSortAscending}));
+  taggedItem(strip_tags::kSortByLabel)->trigger();
+  taggedItem(strip_tags::kSortDescending)->trigger();
+  EXPECT_EQ(checked(),
+            (std::vector<int32_t>{strip_tags::kSortByLabel, strip_tags::kSortDescending}));
+  // A second window reads the key and direction back from the preferences.
+  QVImageWindowController::Setup setup;
+  setup.defaults = &defaults_;
+  setup.prompt = &prompt_;
+  setup.services = services_;
+  setup.display = std::make_shared<DisplayTransform>(nullptr);
+  QVImageWindowController second(std::move(setup));
+  second.menuValidator().validateAll();
+  std::vector<int32_t> secondChecked;
+  for (QAction* a : second.findChildren<QAction*>())
+    if (a->isChecked() && a->data().toInt() >= strip_tags::kSortByRating &&
+        a->data().toInt() <= strip_tags::kSortDescending)
+      secondChecked.push_back(a->data().toInt());
+  std::sort(secondChecked.begin(), secondChecked.end());
+  EXPECT_EQ(secondChecked,
+            (std::vector<int32_t>{strip_tags::kSortByLabel, strip_tags::kSortDescending}));
+}
+
+TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
+  window_->show();
+  settle();
+  QVThumbListView* strip = window_->thumbListView();
+  namespace geometry = thumb_cell_geometry;
+  const auto partsOf = [strip](int64_t index) {
+    const QRect f = strip->cellRect(index);
+    return geometry::layout({double(f.x()), double(f.y()), double(f.width()), double(f.height())});
+  };
+  const auto badgeColour = [&](int64_t index) {
+    const geometry::Layout parts = partsOf(index);
+    return strip->grab().toImage().pixelColor(int(parts.inset.x + parts.markSize / 2),
+                                              int(parts.inset.y + parts.markSize / 2));
+  };
+  // Saved settings show one badge; an edit since shows the other in its place.
+  const QColor none = badgeColour(2);
+  ASSERT_TRUE(documents_[2]->saveImageSettings());
+  settle();
+  const QColor saved = badgeColour(2);
+  documents_[2]->setHasCheckMark(true);
+  settle();
+  const QColor edited = badgeColour(2);
+  EXPECT_NE(saved, none);
+  EXPECT_NE(edited, saved);
+  EXPECT_NE(edited, none);
+  EXPECT_GT(saved.blue(), saved.red());    // the saved-settings badge is blue
+  EXPECT_GT(edited.red(), edited.blue());  // the edited one orange
+
+  // An image without a thumbnail shows the grey placeholder in its box.
+  ASSERT_FALSE(documents_[2]->thumbImage());
+  const geometry::Layout parts = partsOf(2);
+  const QPoint inBox(int(parts.imageBox.x + parts.imageBox.width / 2),
+                     int(parts.imageBox.y + parts.imageBox.height / 4));
+  EXPECT_EQ(strip->grab().toImage().pixelColor(inBox), QColor(200, 200, 200));
+
+  // The current cell's ring: the highlight white, a quarter darker in a dark appearance; the
+  // stars black at half strength, white in the dark.
+  documents_[0]->setStarRating(1);
+  settle();
+  const QRect first = strip->cellRect(0);
+  const QPoint ring(first.x() + 3, first.center().y());
+  const geometry::StarRow star = geometry::starRow(partsOf(0), 1);
+  const QPoint starCentre(int(star.stars[0].x + star.stars[0].width / 2),
+                          int(star.stars[0].y + star.stars[0].height / 2));
+  const QImage light = strip->grab().toImage();
+  EXPECT_NEAR(light.pixelColor(ring).red(), 237, 2);
+  QPalette dark = strip->palette();
+  dark.setColor(QPalette::Window, QColor(30, 30, 30));
+  strip->setPalette(dark);
+  const QImage darkImage = strip->grab().toImage();
+  EXPECT_NEAR(darkImage.pixelColor(ring).red(), 178, 2);
+  // Beside the star, the strip's own grey.
+  const QPoint beside = starCentre - QPoint(int(2 * star.stars[0].width), 0);
+  EXPECT_LT(light.pixelColor(starCentre).red(), light.pixelColor(beside).red() - 40);
+  EXPECT_GT(darkImage.pixelColor(starCentre).red(), darkImage.pixelColor(beside).red() + 40);
+}
+
+TEST_F(ImageWindowTest, HomeEndAndPageKeysScrollThePreview) {
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  window_->core().scaleImageTo(48.0f);
+  settle();
+  QScrollBar* h = window_->imageScrollView()->horizontalScrollBar();
+  QScrollBar* v = window_->imageScrollView()->verticalScrollBar();
+  ASSERT_GT(h->maximum(), 2 * h->pageStep());
+  ASSERT_GT(v->maximum(), 2 * v->pageStep());
+  const QSize page = window_->imageScrollView()->viewport()->size();
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QPoint expected;  // -1 for the maximum; otherwise from the top left
+  };
+  const Case cases[] = {
+      {Qt::Key_End, {}, {-1, -1}},
+      {Qt::Key_Home, {}, {0, 0}},
+      {Qt::Key_Home, Qt::AltModifier, {-1, 0}},
+      {Qt::Key_End, Qt::AltModifier, {0, -1}},
+      {Qt::Key_Home, {}, {0, 0}},
+      {Qt::Key_PageDown, {}, {0, page.height()}},
+      {Qt::Key_PageDown, Qt::ControlModifier, {page.width(), page.height()}},
+      {Qt::Key_PageUp, {}, {page.width(), 0}},
+      {Qt::Key_PageUp, Qt::ControlModifier, {0, 0}},
+      {Qt::Key_PageUp, {}, {0, 0}},  // held at the edge
+  };
+  window_->imageView()->setFocus();
+  for (const Case& c : cases) {
+    QTest::keyClick(window_->imageView(), c.key, c.modifiers);
+    EXPECT_EQ(h->value(), c.expected.x() < 0 ? h->maximum() : c.expected.x()) << c.key;
+    EXPECT_EQ(v->value(), c.expected.y() < 0 ? v->maximum() : c.expected.y()) << c.key;
+  }
+  // The keys scroll; the images change with Ctrl.
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
+  QTest::keyClick(window_->imageView(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(window_->core().currentImageDocument(), documents_[2]);
+}
+
+TEST_F(ImageWindowTest, TwoFingerDoubleTapTogglesActualSize) {
+  window_->show();
+  settle();
+  QVImageView* view = window_->imageView();
+  const std::unique_ptr<QPointingDevice> pad(
+      QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad));
+  const auto twoFingerTap = [&] {
+    QTest::touchEvent(view, pad.get()).press(0, {10, 10}).press(1, {30, 10});
+    QTest::touchEvent(view, pad.get()).release(0, {10, 10}).release(1, {30, 10});
+  };
+  ImageWindowCore& core = window_->core();
+  core.scaleImageTo(0.5f);
+  twoFingerTap();
+  EXPECT_EQ(core.zoom().scale(), 0.5f);
+  twoFingerTap();
+  EXPECT_EQ(core.zoom().scale(), 1.0f);
+  // Taps further apart than a double click do nothing; nor does a one-finger pair.
+  twoFingerTap();
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  twoFingerTap();
+  EXPECT_EQ(core.zoom().scale(), 1.0f);
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  for (int i = 0; i < 2; ++i) {
+    QTest::touchEvent(view, pad.get()).press(0, {10, 10});
+    QTest::touchEvent(view, pad.get()).release(0, {10, 10});
+  }
+  EXPECT_EQ(core.zoom().scale(), 1.0f);
+}
+
+TEST_F(ImageWindowTest, ThePreviewBackgroundFollowsThePreferencesLive) {
+  window_->show();
+  ASSERT_TRUE(waitForFrame());
+  window_->core().scaleImageTo(2.0f);
+  settle();
+  QWidget* background = window_->imageScrollView()->viewport();
+  QVImageView* view = window_->imageView();
+  const QRect image = view->geometry();
+  ASSERT_GT(image.left(), 10);  // the fitted image leaves grey around it
+  const QPoint leftOfImage(image.left() - 1, image.center().y());
+  const QPoint belowRight(image.right() + 3, image.bottom() + 3);
+  const QPoint corner(1, 1);
+  struct Case {
+    float grey;
+    bool border, shadow;
+    bool outlined, shadowed;  // black at the image's edge; darker below and right
+  };
+  const Case cases[] = {{0.22f, false, false, false, false},
+                        {0.7f, true, false, true, false},
+                        {0.7f, false, true, false, true},
+                        {0.5f, true, true, true, true}};
+  for (const Case& c : cases) {
+    defaults_.set("PreviewBackgroundGray", c.grey);
+    defaults_.set("DrawPreviewBorder", c.border);
+    defaults_.set("DrawPreviewDropShadow", c.shadow);
+    postNotification("PreviewOptionsChangedNotification");
+    settle();
+    const QImage shot = background->grab().toImage();
+    const int grey = qRound(c.grey * 255);
+    EXPECT_NEAR(shot.pixelColor(corner).red(), grey, 1) << c.grey;
+    EXPECT_EQ(shot.pixelColor(leftOfImage).red() < 10, c.outlined) << c.border << c.shadow;
+    EXPECT_EQ(shot.pixelColor(belowRight).red() < grey - 10, c.shadowed) << c.border << c.shadow;
+    // The preview's knobs contrast with the grey; the strip's keep the opening colour.
+    const auto* knob =
+        dynamic_cast<QVCustomScroller*>(window_->imageScrollView()->verticalScrollBar());
+    ASSERT_TRUE(knob);
+    EXPECT_EQ(knob->knobColour().red(), c.grey > 0.5f ? 0 : 255) << c.grey;
+  }
+  auto* stripArea =
+      static_cast<QScrollArea*>(window_->thumbListView()->parentWidget()->parentWidget());
+  const auto* stripKnob = dynamic_cast<QVCustomScroller*>(stripArea->horizontalScrollBar());
+  ASSERT_TRUE(stripKnob);
+  EXPECT_EQ(stripKnob->knobColour().red(), 255);
+}
+
+TEST_F(ImageWindowTest, ScrollersShowAThinKnobThatFadesInUnderThePointer) {
+  window_->show();
+  window_->core().scaleImageTo(48.0f);
+  settle();
+  window_->scrollPreview(PreviewScroll::TopLeft);
+  auto* bar = dynamic_cast<QVCustomScroller*>(window_->imageScrollView()->verticalScrollBar());
+  ASSERT_TRUE(bar);
+  // No arrows: the knob runs the bar's length, thin and set in from its left edge.
+  const QRectF knob = bar->knobRect();
+  EXPECT_EQ(knob.width(), bar->width() - 10);
+  EXPECT_EQ(knob.x(), 7);
+  EXPECT_EQ(knob.top(), 0);
+  EXPECT_NEAR(bar->knobColour().alphaF(), 0.1, 0.01);
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(bar, &enter);
+  EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->fadeLevel() == 1.0; }));
+  EXPECT_NEAR(bar->knobColour().alphaF(), 0.4, 0.01);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(bar, &leave);
+  EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->fadeLevel() == 0.0; }));
+  // The bar paints its knob and nothing else.
+  const QImage shot = bar->grab().toImage();
+  const QPoint onKnob = knob.center().toPoint(), beside(2, int(knob.center().y()));
+  EXPECT_NE(shot.pixelColor(onKnob), shot.pixelColor(beside));
+
+  // The information bar under the preview: flat, with a darker line along its top.
+  const QImage info = window_->statusBar()->grab().toImage();
+  EXPECT_EQ(info.pixelColor(5, 0).red(), 227);
+  EXPECT_EQ(info.pixelColor(5, 2).red(), 244);
+  EXPECT_EQ(info.pixelColor(5, info.height() - 1).red(), 244);
 }
 
 }  // namespace

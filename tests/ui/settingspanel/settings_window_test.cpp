@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -388,6 +389,23 @@ TEST_F(SettingsWindowTest, AWindowHoldingTheLastReferenceToItsControllerClosesCl
   auto window = std::make_unique<QVSettingsWindow>(std::move(controller), nullptr);
   window->show();
   window.reset();  // the sanitizer catches a widget that outlives the controls it follows
+}
+
+TEST_F(SettingsWindowTest, AtItsOwnSizeEveryTabAndPopupShowsWhole) {
+  window_->adjustSize();
+  auto* tabs = window_->findChild<QTabWidget*>();
+  ASSERT_TRUE(tabs);
+  const QTabBar* bar = tabs->tabBar();
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << tabs->tabText(i).toStdString();
+    tabs->setCurrentIndex(i);
+    QApplication::processEvents();
+    for (const QComboBox* popup : tabs->currentWidget()->findChildren<QComboBox*>()) {
+      if (!popup->isVisibleTo(window_.get())) continue;
+      EXPECT_GE(popup->width(), popup->sizeHint().width())
+          << tabs->tabText(i).toStdString() << " " << popup->objectName().toStdString();
+    }
+  }
 }
 
 }  // namespace
