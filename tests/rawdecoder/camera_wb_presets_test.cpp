@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NIKON CORPORATION", "COOLPIX P7800", kNikonTemperaturesOnly},
         Case{"NIKON CORPORATION", "NIKON D", kNikonTemperaturesOnly},  // shorter than any name
         Case{"Nikon", "NIKON D7500", kUntouched}),                     // make is case-sensitive
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST(CameraWbPresetsNikon, NinetyAndFiveThousandDifferOnlyInFluorescentRed) {
   Presets d90 = presets_for("NIKON CORPORATION", "NIKON D90");
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"OLYMPUS IMAGING CORP.", "e-10", kUntouched},
                       // A make block without a matching model does not fall through.
                       Case{"OLYMPUS IMAGING CORP.", "MAMIYA ZD", kUntouched}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     LeicaLeafEpsonMamiya, CameraWbPresets,
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Mamiya-OP Co.,Ltd.", "MAMIYA ZD", kMamiyaZD}, Case{"", "mamiya zd", kMamiyaZD},
         Case{"Phase One", "MAMIYA ZD", kMamiyaZD},  // ahead of the Phase One rules
         Case{"Canon", "Canon EOS 5D", kUntouched}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     PhaseOneAndModelOnly, CameraWbPresets,
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PENTAX", "pentax k-x", kPentaxK10D}, Case{"SONY", "DSLR-A100", kSonyA100},
         Case{"SONY", "DSLR-A700", kSonyA700},  // last rule
         Case{"SONY", "DSLR-A900", kUntouched}, Case{"SONY", "ILCE-7M3", kUntouched}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST(CameraWbPresetsRecord, FailedDngWithClearedNamesGetsNothing) {
   // After a failed DNG identification only the first byte of make and model is cleared.
