@@ -24,7 +24,7 @@ std::vector<uint8_t> file_with(std::vector<uint8_t> tail, size_t repeats) {
   return bytes;
 }
 
-struct CrwCase {
+struct CrwLoaderCase {
   const char* name;
   std::vector<uint8_t> bytes;
   int32_t raw_width;
@@ -36,13 +36,13 @@ struct CrwCase {
 TEST(CanonCrwLoader, LowBitTestAndRefusals) {
   const std::vector<uint8_t> stuffed = file_with({0xFF, 0x00}, 4096);
   const std::vector<uint8_t> plain = file_with({0x00}, 8192);
-  for (const CrwCase& c : {
+  for (const CrwLoaderCase& c : {
            // Stuffed data from byte 540 have no low bits: ten-bit samples.
-           CrwCase{"stuffed", stuffed, 16, 0, 0, 1023},
+           CrwLoaderCase{"stuffed", stuffed, 16, 0, 0, 1023},
            // Without any 0xFF the file has low bits and keeps its white level.
-           CrwCase{"no 0xFF", plain, 16, 1, 0, 4095},
-           CrwCase{"width not a multiple of 8", plain, 12, 0, kLoaderDataError, 4095},
-           CrwCase{"no table set", plain, 16, -1, kLoaderDataError, 4095},
+           CrwLoaderCase{"no 0xFF", plain, 16, 1, 0, 4095},
+           CrwLoaderCase{"width not a multiple of 8", plain, 12, 0, kLoaderDataError, 4095},
+           CrwLoaderCase{"no table set", plain, 16, -1, kLoaderDataError, 4095},
        }) {
     LoaderRecord record(c.bytes);
     record.set_frame(c.raw_width, 8);
