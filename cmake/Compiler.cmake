@@ -15,7 +15,11 @@ endif()
 # results are the same.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-trapping-math)
 if(OR_WERROR)
-  add_compile_options(-Werror)
+  add_compile_options(-Werror -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+                      -Wextra-semi -Wcast-qual -Wvla)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wduplicated-cond -Wlogical-op)
+  endif()
 endif()
 
 if(OR_SANITIZE)

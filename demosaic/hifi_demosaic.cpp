@@ -116,12 +116,12 @@ inline Lanes gather_lanes(const uint16_t* base, int64_t offset, int64_t step) {
 
 // What both chroma passes derive from their job.
 struct ChromaPass {
-  explicit ChromaPass(const demosaic_band_job& job)
-      : job(job),
-        phase(job),
-        white(job.white),
+  explicit ChromaPass(const demosaic_band_job& band_job)
+      : job(band_job),
+        phase(band_job),
+        white(band_job.white),
         eps(eps_for(white)),
-        stride(int64_t{job.inner_width} * 3) {}
+        stride(int64_t{band_job.inner_width} * 3) {}
 
   // Sites at least two inside the working area take the weighted formulas, the others the
   // border rules.

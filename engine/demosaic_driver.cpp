@@ -58,9 +58,9 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     info.demosaicType = -1;
     const uint64_t needed = width * height * 6;
     if (info.img_pix == nullptr || info.img_pix_size < needed) return kStatusUnusableInput;
-    const bool trimmed =
+    const bool hasTrims =
         info.left_trim != 0 || info.right_trim != 0 || info.top_trim != 0 || info.bottom_trim != 0;
-    if (!info.is_standard_image && !info.dng_full_image_trim_applied && trimmed) {
+    if (!info.is_standard_image && !info.dng_full_image_trim_applied && hasTrims) {
       auto* bytes = reinterpret_cast<uint8_t*>(info.img_pix);
       const uint64_t fullRow = static_cast<uint64_t>(info.width) * 6;
       for (uint64_t r = 0; r < height; ++r) {

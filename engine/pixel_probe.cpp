@@ -93,18 +93,18 @@ WhiteBalanceAnswer sampled_white_balance(const ProbePoint& point, int32_t sample
                                          float black) {
   if (kBytesPerPixel * point.index >= source_bytes(point) || beyond_source(point)) return {};
   const ProbeImage& image = point.image;
-  const int64_t half = sample_size / 2;
+  const int64_t radius = sample_size / 2;
   uint64_t sums[3] = {0, 0, 0};
-  for (int64_t i = -half; i <= half; ++i) {
+  for (int64_t i = -radius; i <= radius; ++i) {
     const int64_t row = std::clamp<int64_t>(integer_part(point.y + static_cast<double>(i) + 0.5), 0, image.height - 1);
-    for (int64_t j = -half; j <= half; ++j) {
+    for (int64_t j = -radius; j <= radius; ++j) {
       const int64_t column =
           std::clamp<int64_t>(integer_part(point.x + static_cast<double>(j) + 0.5), 0, image.width - 1);
       const uint16_t* pixel = image.pixels + 3 * (row * image.width + column);
       for (int c = 0; c < 3; ++c) sums[c] += pixel[c];
     }
   }
-  const auto count = static_cast<float>((2 * half + 1) * (2 * half + 1));
+  const auto count = static_cast<float>((2 * radius + 1) * (2 * radius + 1));
   return neutralising(static_cast<float>(sums[0]) / count, static_cast<float>(sums[1]) / count,
                       static_cast<float>(sums[2]) / count, black);
 }

@@ -146,10 +146,10 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       const ImageBuffer image{destination.data, static_cast<int64_t>(destination.height),
                               static_cast<int64_t>(destination.width),
                               static_cast<int64_t>(destination.rowBytes)};
-      const auto status = static_cast<int32_t>(stage(image));
-      if (status != kProcessingOK)
-        handleError(kImageProcessorErrorTitle, processor_error_message(failure, status));
-      return status;
+      const auto result = static_cast<int32_t>(stage(image));
+      if (result != kProcessingOK)
+        handleError(kImageProcessorErrorTitle, processor_error_message(failure, result));
+      return result;
     };
   };
   // A missing transform is passed over unless `required`.
@@ -181,9 +181,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
     steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold,
                                        dead = p.nrDeadThreshold] {
-      auto* pixels = static_cast<uint16_t*>(destination.data);
+      auto* samples = static_cast<uint16_t*>(destination.data);
       rgb_hot_dead_filter(static_cast<int32_t>(destination.width),
-                          static_cast<int32_t>(destination.height), pixels, pixels, hot, dead);
+                          static_cast<int32_t>(destination.height), samples, samples, hot, dead);
       return kProcessingOK;
     };
   if (p.shadows != 0 || p.highlights != 0)

@@ -67,11 +67,11 @@ double gaussian_sigma(double radius) { return radius + kSigmaOffset; }
 
 std::vector<float> gaussian_taps(uint32_t side, double sigma) {
   std::vector<float> taps(side);
-  const auto half = static_cast<int64_t>(side / 2);
+  const auto reach = static_cast<int64_t>(side / 2);
   double sum = 0;
-  for (int64_t x = -half; x <= half; ++x) {
+  for (int64_t x = -reach; x <= reach; ++x) {
     const double weight = std::exp(static_cast<double>(x * x) / (-2.0 * sigma * sigma));
-    taps[static_cast<size_t>(x + half)] = static_cast<float>(weight);
+    taps[static_cast<size_t>(x + reach)] = static_cast<float>(weight);
     sum += weight;
   }
   for (float& tap : taps) tap = static_cast<float>(tap / sum);

@@ -122,12 +122,12 @@ double ColorTemperatureModel::temperatureOf(const WBTriple& triple) const {
   return kelvin;
 }
 
-double colorCorrectionValue(const WBTriple& triple, const WBTriple& daylight) {
+double colorCorrectionValue(const WBTriple& triple, const WBTriple& daylightPreset) {
   for (size_t i = 0; i < 3; ++i) {
-    if (triple[i] == 0.0 || daylight[i] == 0.0) return 0.0;
+    if (triple[i] == 0.0 || daylightPreset[i] == 0.0) return 0.0;
   }
-  const double z =
-      (daylight[1] / triple[1]) / ((daylight[0] / triple[0] + daylight[2] / triple[2]) / 2.0);
+  const double z = (daylightPreset[1] / triple[1]) /
+                   ((daylightPreset[0] / triple[0] + daylightPreset[2] / triple[2]) / 2.0);
   if (z > 1.0) return kFullCorrection * (z - 1.0);
   if (z < 1.0) return -kFullCorrection * (1.0 / z - 1.0);
   return 0.0;
@@ -144,24 +144,24 @@ std::optional<WBTriple> searchColorTemperature(const TemperaturePresets& presets
                                                const WBTriple& start, double kelvin) {
   const std::optional<ColorTemperatureModel> model = ColorTemperatureModel::fit(presets);
   if (!model || !usable(start)) return std::nullopt;
-  const WBTriple& daylight = *presets.daylight;
-  const double startCorrection = colorCorrectionValue(start, daylight);
-  WBTriple ratios = ratiosOf(start, daylight);
+  const WBTriple& daylightPreset = *presets.daylight;
+  const double startCorrection = colorCorrectionValue(start, daylightPreset);
+  WBTriple ratios = ratiosOf(start, daylightPreset);
   const auto temperature = [&](const WBTriple& q) {
-    return model->temperatureOf(tripleOf(q, daylight));
+    return model->temperatureOf(tripleOf(q, daylightPreset));
   };
   const double startKelvin = temperature(ratios);
   bool settled = true;
   if (kelvin > startKelvin) settled = runPasses(kTemperatureUp, ratios, kelvin, temperature);
   if (kelvin < startKelvin) settled = runPasses(kTemperatureDown, ratios, kelvin, temperature);
-  if (!settled || !correctionSearch(daylight, ratios, startCorrection)) return std::nullopt;
-  return tripleOf(ratios, daylight);
+  if (!settled || !correctionSearch(daylightPreset, ratios, startCorrection)) return std::nullopt;
+  return tripleOf(ratios, daylightPreset);
 }
 
-std::optional<WBTriple> searchColorCorrection(const WBTriple& daylight, const WBTriple& start,
+std::optional<WBTriple> searchColorCorrection(const WBTriple& daylightPreset, const WBTriple& start,
                                               double correction) {
-  if (!usable(daylight) || !usable(start)) return std::nullopt;
-  WBTriple ratios = ratiosOf(start, daylight);
-  if (!correctionSearch(daylight, ratios, correction)) return std::nullopt;
-  return tripleOf(ratios, daylight);
+  if (!usable(daylightPreset) || !usable(start)) return std::nullopt;
+  WBTriple ratios = ratiosOf(start, daylightPreset);
+  if (!correctionSearch(daylightPreset, ratios, correction)) return std::nullopt;
+  return tripleOf(ratios, daylightPreset);
 }

@@ -20,8 +20,8 @@ struct SliderFieldState {
 };
 
 struct PopupItem {
-  PopupItem(int32_t tag, std::string title, bool enabled = true)
-      : tag(tag), title(std::move(title)), enabled(enabled) {}
+  PopupItem(int32_t itemTag, std::string itemTitle, bool itemEnabled = true)
+      : tag(itemTag), title(std::move(itemTitle)), enabled(itemEnabled) {}
   // A line between groups of items; it is never chosen.
   static PopupItem separatorItem() {
     PopupItem item(0, "", false);

@@ -13,9 +13,9 @@ void addSharpeningWarning(QVSettingsController& controller) {
       controller.controls().setVisible(kSharpeningWarningPanel, true);
   });
   controller.setControlAction(kDismissSharpeningWarningSheet, [&controller](const ControlSender&) {
-    PanelControls& controls = controller.controls();
-    if (controls.boxState(kSharpeningWarningDontShowAgainBox))
+    PanelControls& panelControls = controller.controls();
+    if (panelControls.boxState(kSharpeningWarningDontShowAgainBox))
       controller.userDefaults().set(kDontShowSharpenWarningKey, true);
-    controls.setVisible(kSharpeningWarningPanel, false);
+    panelControls.setVisible(kSharpeningWarningPanel, false);
   });
 }

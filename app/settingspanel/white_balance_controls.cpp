@@ -405,10 +405,10 @@ void WhiteBalanceControls::doWBColorCorrectionChange(double correction, bool fro
   const auto settings = controller_.currentSettings();
   if (!settings || !controller_.currentImageDocument()) return;
   if (!fromField) controller_.controls().focusField(kWBColorCorrectionField);
-  const std::optional<WBTriple> daylight = currentTemperaturePresets().daylight;
-  if (!daylight) return;
+  const std::optional<WBTriple> daylightPreset = currentTemperaturePresets().daylight;
+  if (!daylightPreset) return;
   const WBTriple stored = storedTriple(*settings);
-  const auto found = searchColorCorrection(*daylight, stored, correction);
+  const auto found = searchColorCorrection(*daylightPreset, stored, correction);
   if (!found) return;
   const std::array<float, 3> next{static_cast<float>((*found)[0]), static_cast<float>((*found)[1]),
                                   static_cast<float>((*found)[2])};

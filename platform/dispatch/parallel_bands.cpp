@@ -15,8 +15,8 @@ namespace {
 // Shared by the caller and its pool tickets. A ticket that runs after the call has
 // returned finds no band left to claim and never touches `band`.
 struct BandGroup {
-  BandGroup(int64_t count, const std::function<void(int64_t)>& band)
-      : pooled(count - 1), band(band) {}
+  BandGroup(int64_t count, const std::function<void(int64_t)>& run_band)
+      : pooled(count - 1), band(run_band) {}
 
   const int64_t pooled;  // bands 0 .. pooled - 1; band `pooled` belongs to the caller
   const std::function<void(int64_t)>& band;

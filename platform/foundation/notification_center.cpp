@@ -48,7 +48,8 @@ struct NotificationCenter::Observer {
     std::unique_lock lock(mutex);
     removed = true;
     idle.wait(lock, [&] {
-      return std::all_of(callers.begin(), callers.end(), [&](auto id) { return id == self; });
+      return std::all_of(callers.begin(), callers.end(),
+                         [&](auto caller) { return caller == self; });
     });
   }
 };

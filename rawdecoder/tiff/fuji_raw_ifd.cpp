@@ -93,7 +93,7 @@ void read_standard_wb(ByteReader values, _QVImageInfo* info) {
   for (uint32_t& value : v) value = values.u32();
   const uint32_t g1 = v[0], r1 = v[1], b1 = v[2], l1 = v[3];
   const uint32_t g2 = v[4], r2 = v[5], b2 = v[6], l2 = v[7];
-  const auto f = [](uint32_t v) { return static_cast<float>(v); };
+  const auto f = [](uint32_t raw) { return static_cast<float>(raw); };
   if (l1 == kLightStandardA) {
     info->tungsten_temperature = 2800.0f;
     if (info->tungsten_green != 1.0f) {

@@ -55,8 +55,8 @@ TEST_P(GprCommandTest, BatchDevelopsAPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, GprCommandTest,
                          ::testing::Values("gopro_hero7.gpr", "gopro_fusion.gpr"),
-                         [](const auto& info) {
-                           return info.param.substr(6, info.param.size() - 10);
+                         [](const auto& param_info) {
+                           return param_info.param.substr(6, param_info.param.size() - 10);
                          });
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_P(MakerMatrixProfiles, OpenInLittleCmsWithCameraRedWhereTheMatrixSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MakerMatrixProfiles, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Profiles replace each other in the order the notes give them: the Raw Info matrix's profile
 // stands over the main note's. A matrix with no white (all zero) gives no profile and leaves

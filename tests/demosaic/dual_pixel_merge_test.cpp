@@ -28,9 +28,9 @@ TEST(DualPixelMerge, WhiteClassOfTheClipLevel) {
 // column's green and chroma, then the second column's.
 struct TiledFrames {
   static constexpr int kWidth = 12, kHeight = 10;
-  TiledFrames(uint32_t filters, std::array<uint16_t, 4> main_block,
+  TiledFrames(uint32_t cfa_filters, std::array<uint16_t, 4> main_block,
               std::array<uint16_t, 4> second_block)
-      : main(kWidth * kHeight), second(kWidth * kHeight), filters(filters) {
+      : main(kWidth * kHeight), second(kWidth * kHeight), filters(cfa_filters) {
     for (int row = 0; row < kHeight; ++row) {
       for (int col = 0; col < kWidth; ++col) {
         const size_t k = site(row, col);

@@ -19,7 +19,7 @@ std::vector<uint16_t> first_samples(const std::vector<uint16_t>& image) {
   return firsts;
 }
 
-struct Case {
+struct ExrCase {
   const char* what;
   int rows;
   int top_trim;
@@ -29,7 +29,7 @@ struct Case {
 };
 
 TEST(ExrInterleave, PairsTheTwoExposuresRowByRow) {
-  const Case cases[] = {
+  const ExrCase cases[] = {
       {"upper first", 10, 1, 1, ExrRowOrder::kFirstExposureEven, {1, 7, 2, 8, 3, 9, 4, 10, 0, 0}},
       {"lower first", 10, 1, 1, ExrRowOrder::kSecondExposureEven, {7, 1, 8, 2, 9, 3, 10, 4, 0, 0}},
       {"no trims, odd rows", 7, 0, 0, ExrRowOrder::kFirstExposureEven, {1, 4, 2, 5, 3, 6, 0}},
@@ -43,7 +43,7 @@ TEST(ExrInterleave, PairsTheTwoExposuresRowByRow) {
        {1, 9, 2, 10, 0, 0, 0, 0, 0, 0}},
       {"top trim beyond the half", 6, 5, 0, ExrRowOrder::kSecondExposureEven, {0, 0, 0, 0, 0, 0}},
   };
-  for (const Case& c : cases) {
+  for (const ExrCase& c : cases) {
     std::vector<uint16_t> image = numbered_rows(c.rows);
     ASSERT_EQ(interleave_exr_exposures(image.data(), c.rows, 3, c.top_trim, c.bottom_trim, c.order),
               kStatusSuccess)

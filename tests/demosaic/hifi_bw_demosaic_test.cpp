@@ -47,12 +47,12 @@ TEST(HifiBwDemosaic, EveryFilterKeepsANeutralFieldsLevel) {
 }
 
 TEST(HifiBwDemosaic, FiltersWeighTheSmoothedChannels) {
-  struct Case {
+  struct FilterCase {
     int code;
     std::array<uint16_t, 3> field;
     double grey;  // green x (0.1 (R + m) + 0.35 (G + m) + 0.05 (B + m)) / mean, m the mix
   };
-  const Case cases[] = {
+  const FilterCase cases[] = {
       {510, {2000, 1000, 500}, 1350.0},  // m = R: 1575 / 1166.7
       {512, {2000, 1000, 500}, 707.1},   // m = B: 825 / 1166.7
       {513, {2000, 1000, 500}, 1200.0},  // m = 1650
@@ -63,7 +63,7 @@ TEST(HifiBwDemosaic, FiltersWeighTheSmoothedChannels) {
       {522, {2000, 1000, 500}, 1435.7},  // m = 2200
       {600, {2000, 1000, 500}, 921.4},   // any other code mixes green alone
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     HifiBwRecord record(colour_field(48, 40, c.field), 48, 40);
     std::vector<uint16_t> out(record.out.size());
     ASSERT_EQ(demosaic_hifi_bw(record.cfa.data(), 48, 40, 96, out.data(), 2, 2, 2, 2, kRggb, 4095,

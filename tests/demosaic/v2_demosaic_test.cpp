@@ -51,20 +51,20 @@ TEST(V2Demosaic, FlatGreyKeepsItsLevel) {
 // Along a step edge the green comes from the axis that does not cross it, so a grey edge
 // keeps its green exactly on both sides; an estimate across the edge would smear it.
 TEST(V2Demosaic, GreenFollowsAStepEdgeAlongEitherAxis) {
-  constexpr int kSide = 40;
+  constexpr int kEdgeSide = 40;
   for (bool vertical : {true, false}) {
     for (CfaLayout layout : test_support::kBayerLayouts) {
-      std::vector<uint16_t> plane(kSide * kSide);
-      for (int row = 0; row < kSide; ++row) {
-        for (int col = 0; col < kSide; ++col)
-          plane[size_t(row * kSide + col)] = (vertical ? col : row) < 19 ? 1000 : 3000;
+      std::vector<uint16_t> plane(kEdgeSide * kEdgeSide);
+      for (int row = 0; row < kEdgeSide; ++row) {
+        for (int col = 0; col < kEdgeSide; ++col)
+          plane[size_t(row * kEdgeSide + col)] = (vertical ? col : row) < 19 ? 1000 : 3000;
       }
-      const std::vector<uint16_t> out =
-          run_v2(plane, kSide, kSide, {2, 2, 2, 2}, test_support::bayer_filters(layout), 65535, 1);
-      for (int row = 2; row < kSide - 2; ++row) {
-        for (int col = 2; col < kSide - 2; ++col) {
-          const uint16_t green = out[size_t(((row - 2) * (kSide - 4) + col - 2) * 3 + 1)];
-          ASSERT_EQ(green, plane[size_t(row * kSide + col)])
+      const std::vector<uint16_t> out = run_v2(plane, kEdgeSide, kEdgeSide, {2, 2, 2, 2},
+                                               test_support::bayer_filters(layout), 65535, 1);
+      for (int row = 2; row < kEdgeSide - 2; ++row) {
+        for (int col = 2; col < kEdgeSide - 2; ++col) {
+          const uint16_t green = out[size_t(((row - 2) * (kEdgeSide - 4) + col - 2) * 3 + 1)];
+          ASSERT_EQ(green, plane[size_t(row * kEdgeSide + col)])
               << (vertical ? "vertical " : "horizontal ") << test_support::cfa_layout_name(layout)
               << " at " << row << "," << col;
         }
@@ -89,10 +89,10 @@ TEST(V2Demosaic, SameBytesForEveryThreadCount) {
 // Every site keeps its sample in its own channel; what is estimated is clipped to white.
 TEST(V2Demosaic, SamplesStayAndEstimatesAreClipped) {
   const std::vector<uint16_t> plane = random_plane(64, 48, 9);
-  constexpr uint16_t kWhite = 1023;
+  constexpr uint16_t kClipWhite = 1023;
   for (CfaLayout layout : test_support::kBayerLayouts) {
     const std::vector<uint16_t> out =
-        run_v2(plane, 64, 48, {2, 2, 2, 2}, test_support::bayer_filters(layout), kWhite, 4);
+        run_v2(plane, 64, 48, {2, 2, 2, 2}, test_support::bayer_filters(layout), kClipWhite, 4);
     for (int row = 2; row < 46; ++row) {
       for (int col = 2; col < 62; ++col) {
         const int own = test_support::cfa_color(layout, row, col);
@@ -101,7 +101,7 @@ TEST(V2Demosaic, SamplesStayAndEstimatesAreClipped) {
           if (c == own) {
             ASSERT_EQ(v, plane[size_t(row * 64 + col)]) << row << "," << col;
           } else {
-            ASSERT_LE(v, kWhite) << row << "," << col << " channel " << c;
+            ASSERT_LE(v, kClipWhite) << row << "," << col << " channel " << c;
           }
         }
       }
@@ -135,18 +135,18 @@ TEST(V2Demosaic, EmptyAreasWriteNothing) {
 // cycles a pixel the method is well ahead of bilinear interpolation (about 4 dB; smooth charts
 // leave the two within 2 dB of each other, either way).
 TEST(V2DemosaicQuality, BeatsBilinearOnFineDetail) {
-  constexpr int kSide = 160;
-  constexpr uint16_t kWhite = 16383;
-  const RgbImage chart =
-      test_support::make_chart(test_support::Chart::kZonePlate, kSide, kSide, kWhite);
-  const RgbImage truth = test_support::crop(chart, 2, 2, kSide - 4, kSide - 4);
+  constexpr int kChartSide = 160;
+  constexpr uint16_t kChartWhite = 16383;
+  const RgbImage chart = test_support::make_chart(test_support::Chart::kZonePlate, kChartSide,
+                                                  kChartSide, kChartWhite);
+  const RgbImage truth = test_support::crop(chart, 2, 2, kChartSide - 4, kChartSide - 4);
   for (CfaLayout layout : test_support::kBayerLayouts) {
     const std::vector<uint16_t> plane = test_support::mosaic(chart, layout);
     const double bilinear = test_support::colour_psnr(
-        truth, test_support::bilinear_demosaic(plane, kSide, kSide, layout, 2), 4);
-    const RgbImage out{
-        kSide - 4, kSide - 4, kWhite,
-        run_v2(plane, kSide, kSide, {2, 2, 2, 2}, test_support::bayer_filters(layout), kWhite, 4)};
+        truth, test_support::bilinear_demosaic(plane, kChartSide, kChartSide, layout, 2), 4);
+    const RgbImage out{kChartSide - 4, kChartSide - 4, kChartWhite,
+                       run_v2(plane, kChartSide, kChartSide, {2, 2, 2, 2},
+                              test_support::bayer_filters(layout), kChartWhite, 4)};
     const double v2 = test_support::colour_psnr(truth, out, 4);
     EXPECT_GT(v2, bilinear + 3.0) << test_support::cfa_layout_name(layout);
     testing::Test::RecordProperty(

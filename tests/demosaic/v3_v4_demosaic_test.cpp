@@ -170,20 +170,21 @@ double pattern_error(const RgbImage& truth, const RgbImage& test, int border) {
 // error pattern above 1% of white, nor more than half what bilinear interpolation leaves
 // (the methods leave 0.3% to 0.75%, bilinear 1.9%).
 TEST(V3V4DemosaicQuality, ZonePlateShowsNoMazeOrZipper) {
-  constexpr int kSide = 160;
-  constexpr uint16_t kWhite = 16383;
+  constexpr int kChartSide = 160;
+  constexpr uint16_t kChartWhite = 16383;
   constexpr double kBound = 1.0;
-  const RgbImage chart = test_support::make_chart(test_support::Chart::kZonePlate, kSide, kSide, kWhite);
-  const RgbImage truth = test_support::crop(chart, 2, 2, kSide - 4, kSide - 4);
+  const RgbImage chart = test_support::make_chart(test_support::Chart::kZonePlate, kChartSide,
+                                                  kChartSide, kChartWhite);
+  const RgbImage truth = test_support::crop(chart, 2, 2, kChartSide - 4, kChartSide - 4);
   for (CfaLayout layout : test_support::kBayerLayouts) {
     const std::vector<uint16_t> plane = test_support::mosaic(chart, layout);
     const double bilinear = pattern_error(
-        truth, test_support::bilinear_demosaic(plane, kSide, kSide, layout, 2), 4);
+        truth, test_support::bilinear_demosaic(plane, kChartSide, kChartSide, layout, 2), 4);
     for (int code : kColourCodes) {
-      RgbImage out{
-          kSide - 4, kSide - 4, kWhite,
-          demosaiced(V3V4Record(plane, kSide, kSide, test_support::bayer_filters(layout), kWhite),
-                     code)};
+      RgbImage out{kChartSide - 4, kChartSide - 4, kChartWhite,
+                   demosaiced(V3V4Record(plane, kChartSide, kChartSide,
+                                         test_support::bayer_filters(layout), kChartWhite),
+                              code)};
       const double pattern = pattern_error(truth, out, 4);
       EXPECT_LE(pattern, kBound) << code << " " << test_support::cfa_layout_name(layout);
       EXPECT_LE(pattern, bilinear / 2) << code << " " << test_support::cfa_layout_name(layout);

@@ -204,14 +204,14 @@ TEST(XTransDemosaic, SameBytesOnOneAndEightProcessors) {
 
 // The interpolation recovers a smooth colour chart far better than neighbour averages could.
 TEST(XTransDemosaic, RecoversASmoothChart) {
-  constexpr int kSide = 300;
+  constexpr int kChartSide = 300;
   const RgbImage chart =
-      test_support::make_chart(test_support::Chart::kColourWaves, kSide, kSide, 60000);
+      test_support::make_chart(test_support::Chart::kColourWaves, kChartSide, kChartSide, 60000);
   for (XTransMethod method : {XTransMethod::kV3DetailPlus, XTransMethod::kV2}) {
-    XTransRecord record(test_support::mosaic_xtrans(chart, kXTransLayout), kSide, kSide,
+    XTransRecord record(test_support::mosaic_xtrans(chart, kXTransLayout), kChartSide, kChartSide,
                         {0, 0, 0, 0});
     ASSERT_EQ(demosaic_xtrans(&record.info, method), kStatusSuccess);
-    const RgbImage out{kSide, kSide, kWhite, record.out};
+    const RgbImage out{kChartSide, kChartSide, kWhite, record.out};
     RgbImage truth = chart;
     truth.max_value = kWhite;
     EXPECT_GT(test_support::colour_psnr(truth, out, 8), 40.0) << int(method);

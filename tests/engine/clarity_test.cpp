@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int64_t kWidth = 300;
-constexpr int64_t kHeight = 120;
+constexpr int64_t kClarityWidth = 300;
+constexpr int64_t kClarityHeight = 120;
 
 // 16-bit Lab with lightness 0.5 + 0.12 sin(x / 12) cos(y / 15) and neutral chroma.
 std::vector<uint16_t> waves() {
   std::vector<uint16_t> image;
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x) {
+  for (int64_t y = 0; y < kClarityHeight; ++y)
+    for (int64_t x = 0; x < kClarityWidth; ++x) {
       const double l = 0.5 + 0.12 * std::sin(x / 12.0) * std::cos(y / 15.0);
       image.insert(image.end(), {static_cast<uint16_t>(std::lround(l * 65535)), 32768, 32768});
     }
@@ -27,7 +27,7 @@ std::vector<uint16_t> waves() {
 }
 
 ImageBuffer buffer(std::vector<uint16_t>& image) {
-  return {image.data(), kHeight, kWidth, kWidth * 6};
+  return {image.data(), kClarityHeight, kClarityWidth, kClarityWidth * 6};
 }
 
 struct Moments {
@@ -36,7 +36,7 @@ struct Moments {
 
 Moments lightness_moments(const std::vector<uint16_t>& image) {
   double sum = 0, squares = 0;
-  const double n = static_cast<double>(kWidth * kHeight);
+  const double n = static_cast<double>(kClarityWidth * kClarityHeight);
   for (size_t i = 0; i < image.size(); i += 3) sum += image[i] / 65535.0;
   const double mean = sum / n;
   for (size_t i = 0; i < image.size(); i += 3) squares += std::pow(image[i] / 65535.0 - mean, 2);
@@ -87,8 +87,8 @@ TEST(Clarity, ZeroAmountAndUnknownTypes) {
 // The midtone type leaves lightness outside 0.04..0.96 as it was.
 TEST(Clarity, MidtoneTypeKeepsDeepShadowsAndHighlights) {
   std::vector<uint16_t> image;
-  for (int64_t y = 0; y < kHeight; ++y)
-    for (int64_t x = 0; x < kWidth; ++x)
+  for (int64_t y = 0; y < kClarityHeight; ++y)
+    for (int64_t x = 0; x < kClarityWidth; ++x)
       image.insert(image.end(), {static_cast<uint16_t>((x / 3) % 2 ? 64000 : 1500), 32768, 32768});
   const std::vector<uint16_t> original = image;
   ASSERT_EQ(apply_clarity_stage(buffer(image), kClarityTypeLast, 1.0f, 1.0f), 0);

@@ -157,7 +157,7 @@ TEST_P(FoveonMatrixCases, BuildsTheKnownMatrix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, FoveonMatrixCases, testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(FoveonColorMatrix, CoreSettingsCarryTheMatrixWithUnitMultipliers) {
   FoveonRecord record("SD9", true);

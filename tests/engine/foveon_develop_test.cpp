@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FoveonPaths,
                                            PathCase{"MonoV2Cleaned", 1, cleaning(), "SD14"},
                                            PathCase{"MonoV1", 2, {}, "SD10"},
                                            PathCase{"MonoV1Cleaned", 2, cleaning(), "SD14"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Gains of zero, with none from the camera to fall back on, are refused.
 TEST(FoveonPaths, ZeroGainsAreRefused) {

@@ -267,9 +267,9 @@ TEST_F(JobQueue, QuarterTurnsFlipsAndCropsLandInEveryFormat) {
         const auto [sx, sy] = oriented.source(left + x, top + y);
         for (int c = 0; c < (format.lossless ? 3 : 2); ++c) {
           const int expected = numbered8(sx, sy, c) * (file_bits == 16 ? 257 : 1);
-          const int error = std::abs(image->sample(x, y, c) - expected);
-          worst = std::max(worst, error);
-          total += error;
+          const int difference = std::abs(image->sample(x, y, c) - expected);
+          worst = std::max(worst, difference);
+          total += difference;
         }
       }
     }

@@ -219,7 +219,7 @@ TEST_F(WriterDispatch, TagNamesGoToTheFileAlsoWithoutMetadata) {
   ASSERT_EQ(write(*j, "a.png"), 0);
   char value[64] = {};
   const ssize_t size = ::getxattr((folder / "a.png").c_str(), "user.xdg.tags", value, sizeof value);
-  if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+  if (size < 0 && errno == ENOTSUP) {  // EOPNOTSUPP is the same code on Linux
     GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
   }
   ASSERT_GT(size, 0);

@@ -164,6 +164,6 @@ const KitCr2Case kKitCr2[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(KitFiles, DecodedKitCr2, testing::ValuesIn(kKitCr2),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -106,6 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
          },
          -1, 0, false, 0, false},
     }),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace

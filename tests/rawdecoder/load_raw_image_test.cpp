@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadRawImageLevels,
                              {"FujiSecondaryNotScaled", 4095, 256, 4095, 4095, 256, 4095,
                               [](_QVImageInfo* i) { i->has_fuji_secondary = 1; }},
                          }),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 struct FujiBlackCase {
   std::string name;
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadRawImageFujiBlacks,
                               {2000, 2000, 2, 2000},
                               {4008, 4000, 0, 4000}},
                          }),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // A 3 x 3 X-Trans cell: a corner far above a dark centre takes the centre's value.
 TEST(LoadRawImage, RepairsHotCornersOfDarkXTransCells) {

@@ -183,8 +183,8 @@ TEST_P(PlainTiffRaw, HostileStructuresEndNotIdentified) {
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, PlainTiffRaw,
                          ::testing::Values(ByteOrder::little, ByteOrder::big),
-                         [](const auto& info) {
-                           return info.param == ByteOrder::little ? "II" : "MM";
+                         [](const auto& param_info) {
+                           return param_info.param == ByteOrder::little ? "II" : "MM";
                          });
 
 // What an open found, as text, for comparing records whose heap blocks differ.

@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegBitReaderRestart,
                                          RestartCase{"interval_read_to_its_end", 12, 8 * 10},
                                          RestartCase{"bits_taken_past_the_marker", 8, 8 * 7 + 20},
                                          RestartCase{"long_interval", 200000, 8 * 199990 + 3}),
-                         [](const testing::TestParamInfo<RestartCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<RestartCase>& param_info) {
+                           return param_info.param.name;
                          });
 
 TEST(JpegBitReader, ARestartMarkerInsideTheGivenBackBytesIsFound) {

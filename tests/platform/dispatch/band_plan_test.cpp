@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {88, 100}}},
         // Fewer rows than the rounding multiple would give a height of 0.
         PlanCase{"area_3_rows", area_task_band_rule(256), 10, 3, 4, {{10, 13}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BandPlan, AreaTaskOf3000RowsOn12Processors) {
   const Bands bands = plan_bands(0, 3000, 12, area_task_band_rule(256));

@@ -18,9 +18,9 @@ class RecordingTask : public dng_area_task {
     fMaxTileSize = max_tile;
     fUnitCell = unit_cell;
   }
-  void Start(uint32_t threads, const dng_rect& area, const dng_point&,
+  void Start(uint32_t thread_count, const dng_rect& area, const dng_point&,
              dng_memory_allocator* allocator, dng_abort_sniffer*) override {
-    start_threads = threads;
+    start_threads = thread_count;
     start_area = area;
     had_allocator = allocator != nullptr;
   }
@@ -30,7 +30,7 @@ class RecordingTask : public dng_area_task {
     tiles.push_back(tile);
     threads.push_back(thread);
   }
-  void Finish(uint32_t threads) override { finish_threads = threads; }
+  void Finish(uint32_t thread_count) override { finish_threads = thread_count; }
 
   int32_t fail_from_row = INT32_MAX;
   uint32_t start_threads = 0;

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UncompressedCase{"long_two_planes", 32, 2, ByteOrder::little, 16, 0, ttLong},
                     UncompressedCase{"short_rgb_tiles", 16, 3, ByteOrder::little, 16, 0, ttShort},
                     UncompressedCase{"packed20", 20, 1, ByteOrder::big, 0, 7, ttLong}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 struct FloatCase {
   uint32_t bits;
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Predictors, DeflateTest,
                                          DeflateCase{"x4_16_mm", 16, 1, 34893, ByteOrder::big},
                                          DeflateCase{"x2_rgb", 16, 3, 34892, ByteOrder::little},
                                          DeflateCase{"none12_packed", 12, 1, 1, ByteOrder::big}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(Deflate, HorizontalPredictorPinnedBytes) {
   // 1000, 1010, 990 stored as 1000, +10, -20 in little-endian words.
@@ -651,7 +651,7 @@ TEST_P(JpegXLTest, LosslessTilesDecodeExactly) {
 INSTANTIATE_TEST_SUITE_P(Depths, JpegXLTest,
                          testing::Values(JxlCase{"grey16", 16, 1}, JxlCase{"rgb12", 12, 3},
                                          JxlCase{"grey8", 8, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(JpegXL, FloatSamples) {
   const std::vector<float> values = {0.0f, 0.5f, 1.0f, 0.25f, 3.0f, 0.125f};

@@ -146,17 +146,17 @@ constexpr Presets kSonyA700 = {2800,      1.335938f, 1,         2.625f,    5500,
                                1.382812f, 1.867188f, 1,         2.175781f, 2.261719f,
                                1,         1.332031f, 2.002344f, 1,         1.459062f};
 
-struct Case {
+struct WbCase {
   const char* make;
   const char* model;
   Presets expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
+void PrintTo(const WbCase& c, std::ostream* os) {
   *os << '"' << c.make << "\" / \"" << c.model << '"';
 }
 
-class CameraWbPresets : public ::testing::TestWithParam<Case> {};
+class CameraWbPresets : public ::testing::TestWithParam<WbCase> {};
 
 TEST_P(CameraWbPresets, WritesTheMatchingRow) {
   EXPECT_EQ(presets_for(GetParam().make, GetParam().model), GetParam().expected);
@@ -165,22 +165,22 @@ TEST_P(CameraWbPresets, WritesTheMatchingRow) {
 INSTANTIATE_TEST_SUITE_P(
     Nikon, CameraWbPresets,
     ::testing::Values(
-        Case{"NIKON CORPORATION", "NIKON D7500", kNikonD7500},
-        Case{"NIKON CORPORATION", "nikon z 6_2", kNikonD7500},  // any case
-        Case{"NIKON CORPORATION", "NIKON D600", kNikonD7500},   // before "NIKON D60"
-        Case{"NIKON CORPORATION", "NIKON D60", kNikonD3000},
-        Case{"NIKON CORPORATION", "NIKON D5000", kNikonD5000},  // before "NIKON D500" and "D50"
-        Case{"NIKON CORPORATION", "NIKON D500", kNikonTemperaturesOnly},
-        Case{"NIKON CORPORATION", "Nikon D500", kNikonTemperaturesOnly},
-        Case{"NIKON CORPORATION", "NIKON D50", kNikonD50},
-        Case{"NIKON CORPORATION", "nikon d5", kNikonTemperaturesOnly},
-        Case{"NIKON CORPORATION", "NIKON D3", kNikonD700},  // after the longer D3 names
-        Case{"NIKON CORPORATION", "NIKON Df", kNikonD4},    // last row
-        Case{"NIKON CORPORATION", "nikon d7000", kNikonTemperaturesOnly},  // case-sensitive
-        Case{"NIKON CORPORATION", "COOLPIX P7800", kNikonTemperaturesOnly},
-        Case{"NIKON CORPORATION", "NIKON D", kNikonTemperaturesOnly},  // shorter than any name
-        Case{"Nikon", "NIKON D7500", kUntouched}),                     // make is case-sensitive
-    [](const auto& info) { return std::to_string(info.index); });
+        WbCase{"NIKON CORPORATION", "NIKON D7500", kNikonD7500},
+        WbCase{"NIKON CORPORATION", "nikon z 6_2", kNikonD7500},  // any case
+        WbCase{"NIKON CORPORATION", "NIKON D600", kNikonD7500},   // before "NIKON D60"
+        WbCase{"NIKON CORPORATION", "NIKON D60", kNikonD3000},
+        WbCase{"NIKON CORPORATION", "NIKON D5000", kNikonD5000},  // before "NIKON D500" and "D50"
+        WbCase{"NIKON CORPORATION", "NIKON D500", kNikonTemperaturesOnly},
+        WbCase{"NIKON CORPORATION", "Nikon D500", kNikonTemperaturesOnly},
+        WbCase{"NIKON CORPORATION", "NIKON D50", kNikonD50},
+        WbCase{"NIKON CORPORATION", "nikon d5", kNikonTemperaturesOnly},
+        WbCase{"NIKON CORPORATION", "NIKON D3", kNikonD700},  // after the longer D3 names
+        WbCase{"NIKON CORPORATION", "NIKON Df", kNikonD4},    // last row
+        WbCase{"NIKON CORPORATION", "nikon d7000", kNikonTemperaturesOnly},  // case-sensitive
+        WbCase{"NIKON CORPORATION", "COOLPIX P7800", kNikonTemperaturesOnly},
+        WbCase{"NIKON CORPORATION", "NIKON D", kNikonTemperaturesOnly},  // shorter than any name
+        WbCase{"Nikon", "NIKON D7500", kUntouched}),                     // make is case-sensitive
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST(CameraWbPresetsNikon, NinetyAndFiveThousandDifferOnlyInFluorescentRed) {
   Presets d90 = presets_for("NIKON CORPORATION", "NIKON D90");
@@ -201,55 +201,55 @@ TEST(CameraWbPresetsNikon, UnnamedModelKeepsItsMultipliers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Olympus, CameraWbPresets,
-    ::testing::Values(Case{"OLYMPUS IMAGING CORP.", "E-10", kOlympusE10},
-                      Case{"OLYMPUS IMAGING CORP.", "E-1", kOlympusE1},
-                      Case{"OLYMPUS CORPORATION", "E-30", kOlympusEP},  // not the "E-3" row
-                      Case{"OLYMPUS CORPORATION", "E-3", kOlympusE3},
-                      Case{"OLYMPUS CORPORATION", "E-5", kOlympusE3},
-                      Case{"OM Digital Solutions", "OM-1", kOlympusEP},
-                      Case{"OM DIGITAL SOLUTIONS", "E-PL10", kOlympusEP},  // make in any case
-                      Case{"OLYMPUS OPTICAL CO.,LTD", "C5050Z", kOlympusCompact},
-                      Case{"OLYMPUS IMAGING CORP.", "SP570UZ", kOlympusCompact},
-                      Case{"OLYMPUS IMAGING CORP.", "C", kOlympusCompact},  // last rule
-                      Case{"OLYMPUS IMAGING CORP.", "SH-2", kUntouched},
-                      Case{"OLYMPUS IMAGING CORP.", "XZ-1", kUntouched},
-                      Case{"OLYMPUS IMAGING CORP.", "e-10", kUntouched},
+    ::testing::Values(WbCase{"OLYMPUS IMAGING CORP.", "E-10", kOlympusE10},
+                      WbCase{"OLYMPUS IMAGING CORP.", "E-1", kOlympusE1},
+                      WbCase{"OLYMPUS CORPORATION", "E-30", kOlympusEP},  // not the "E-3" row
+                      WbCase{"OLYMPUS CORPORATION", "E-3", kOlympusE3},
+                      WbCase{"OLYMPUS CORPORATION", "E-5", kOlympusE3},
+                      WbCase{"OM Digital Solutions", "OM-1", kOlympusEP},
+                      WbCase{"OM DIGITAL SOLUTIONS", "E-PL10", kOlympusEP},  // make in any case
+                      WbCase{"OLYMPUS OPTICAL CO.,LTD", "C5050Z", kOlympusCompact},
+                      WbCase{"OLYMPUS IMAGING CORP.", "SP570UZ", kOlympusCompact},
+                      WbCase{"OLYMPUS IMAGING CORP.", "C", kOlympusCompact},  // last rule
+                      WbCase{"OLYMPUS IMAGING CORP.", "SH-2", kUntouched},
+                      WbCase{"OLYMPUS IMAGING CORP.", "XZ-1", kUntouched},
+                      WbCase{"OLYMPUS IMAGING CORP.", "e-10", kUntouched},
                       // A make block without a matching model does not fall through.
-                      Case{"OLYMPUS IMAGING CORP.", "MAMIYA ZD", kUntouched}),
-    [](const auto& info) { return std::to_string(info.index); });
+                      WbCase{"OLYMPUS IMAGING CORP.", "MAMIYA ZD", kUntouched}),
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     LeicaLeafEpsonMamiya, CameraWbPresets,
     ::testing::Values(
-        Case{"Leica Camera AG", "M8 Digital Camera", kLeicaM8},
-        Case{"LEICA", "R9 - Digital Back DMR", kLeicaR}, Case{"Leica Camera AG", "R8", kLeicaR},
-        Case{"Leica Camera AG", "M9 Digital Camera", kUntouched},
-        Case{"Leica Camera AG", "m8", kUntouched},
-        Case{"Leica Camera AG", "PENTAX K10D", kUntouched},
-        Case{"Leica Camera AG", "DSLR-A100", kUntouched},
-        Case{"Leaf", "Aptus-II 5", kLeafAptusII5},  // first rule
-        Case{"Leaf", "Aptus-II 10R", kLeafAptusII8},
-        Case{"Leaf", "Valeo 22", kLeafAptusII5},  // last rule
-        Case{"LEAF", "Aptus-II 5", kUntouched}, Case{"SEIKO EPSON CORP.", "R-D1s", kEpsonRD1},
-        Case{"EPSON", "R-D1", kEpsonRD1}, Case{"SEIKO EPSON CORP.", "R-D2", kUntouched},
-        Case{"SEIKO EPSON CORP.", "MAMIYA ZD", kUntouched},
-        Case{"Mamiya-OP Co.,Ltd.", "MAMIYA ZD", kMamiyaZD}, Case{"", "mamiya zd", kMamiyaZD},
-        Case{"Phase One", "MAMIYA ZD", kMamiyaZD},  // ahead of the Phase One rules
-        Case{"Canon", "Canon EOS 5D", kUntouched}),
-    [](const auto& info) { return std::to_string(info.index); });
+        WbCase{"Leica Camera AG", "M8 Digital Camera", kLeicaM8},
+        WbCase{"LEICA", "R9 - Digital Back DMR", kLeicaR}, WbCase{"Leica Camera AG", "R8", kLeicaR},
+        WbCase{"Leica Camera AG", "M9 Digital Camera", kUntouched},
+        WbCase{"Leica Camera AG", "m8", kUntouched},
+        WbCase{"Leica Camera AG", "PENTAX K10D", kUntouched},
+        WbCase{"Leica Camera AG", "DSLR-A100", kUntouched},
+        WbCase{"Leaf", "Aptus-II 5", kLeafAptusII5},  // first rule
+        WbCase{"Leaf", "Aptus-II 10R", kLeafAptusII8},
+        WbCase{"Leaf", "Valeo 22", kLeafAptusII5},  // last rule
+        WbCase{"LEAF", "Aptus-II 5", kUntouched}, WbCase{"SEIKO EPSON CORP.", "R-D1s", kEpsonRD1},
+        WbCase{"EPSON", "R-D1", kEpsonRD1}, WbCase{"SEIKO EPSON CORP.", "R-D2", kUntouched},
+        WbCase{"SEIKO EPSON CORP.", "MAMIYA ZD", kUntouched},
+        WbCase{"Mamiya-OP Co.,Ltd.", "MAMIYA ZD", kMamiyaZD}, WbCase{"", "mamiya zd", kMamiyaZD},
+        WbCase{"Phase One", "MAMIYA ZD", kMamiyaZD},  // ahead of the Phase One rules
+        WbCase{"Canon", "Canon EOS 5D", kUntouched}),
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     PhaseOneAndModelOnly, CameraWbPresets,
     ::testing::Values(
-        Case{"Phase One", "H10", kPhaseOneH10}, Case{"Phase One", "P25+", kPhaseOneP20},
-        Case{"Phase One", "LightPhase", kPhaseOneH10},  // last rule
-        Case{"Phase One", "IQ180", kUntouched}, Case{"Phase One", "PENTAX K10D", kUntouched},
-        Case{"PENTAX Corporation", "PENTAX K10D", kPentaxK10D},
-        Case{"SAMSUNG TECHWIN", "samsung gx10", kPentaxK10D},
-        Case{"PENTAX", "pentax k-x", kPentaxK10D}, Case{"SONY", "DSLR-A100", kSonyA100},
-        Case{"SONY", "DSLR-A700", kSonyA700},  // last rule
-        Case{"SONY", "DSLR-A900", kUntouched}, Case{"SONY", "ILCE-7M3", kUntouched}),
-    [](const auto& info) { return std::to_string(info.index); });
+        WbCase{"Phase One", "H10", kPhaseOneH10}, WbCase{"Phase One", "P25+", kPhaseOneP20},
+        WbCase{"Phase One", "LightPhase", kPhaseOneH10},  // last rule
+        WbCase{"Phase One", "IQ180", kUntouched}, WbCase{"Phase One", "PENTAX K10D", kUntouched},
+        WbCase{"PENTAX Corporation", "PENTAX K10D", kPentaxK10D},
+        WbCase{"SAMSUNG TECHWIN", "samsung gx10", kPentaxK10D},
+        WbCase{"PENTAX", "pentax k-x", kPentaxK10D}, WbCase{"SONY", "DSLR-A100", kSonyA100},
+        WbCase{"SONY", "DSLR-A700", kSonyA700},  // last rule
+        WbCase{"SONY", "DSLR-A900", kUntouched}, WbCase{"SONY", "ILCE-7M3", kUntouched}),
+    [](const auto& param_info) { return std::to_string(param_info.index); });
 
 TEST(CameraWbPresetsRecord, FailedDngWithClearedNamesGetsNothing) {
   // After a failed DNG identification only the first byte of make and model is cleared.

@@ -364,8 +364,8 @@ TEST_P(KitCr2Identification, DualPixelFileNamesItsSecondFrame) {
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, KitCr2Identification,
                          ::testing::Values(ByteOrder::little, ByteOrder::big),
-                         [](const auto& info) {
-                           return info.param == ByteOrder::little ? "II" : "MM";
+                         [](const auto& param_info) {
+                           return param_info.param == ByteOrder::little ? "II" : "MM";
                          });
 
 }  // namespace

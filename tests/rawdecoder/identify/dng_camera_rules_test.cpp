@@ -58,15 +58,15 @@ TEST_F(DngCameraRules, PhaseOneModelsLoseTheirBlank) {
 }
 
 TEST_F(DngCameraRules, PhaseOnePreviewOrientation) {
-  struct Case {
+  struct OrientationCase {
     int raw_width, raw_height, thumb_width, thumb_height;
     uint16_t before, after;
   };
-  const Case cases[] = {
+  const OrientationCase cases[] = {
       {3000, 4000, 400, 300, 6, 1}, {3000, 4000, 400, 300, 3, 3}, {3000, 4000, 300, 400, 3, 1},
       {4000, 3000, 300, 400, 8, 1}, {4000, 3000, 300, 400, 3, 1}, {4000, 3000, 400, 300, 8, 8},
   };
-  for (const Case& c : cases) {
+  for (const OrientationCase& c : cases) {
     name("Leaf", "Credo 60");
     info_.raw_width = c.raw_width;
     info_.raw_height = c.raw_height;
@@ -125,14 +125,14 @@ TEST_F(DngCameraRules, FujiSensorFormats) {
 }
 
 TEST_F(DngCameraRules, NamesFromTheUniqueCameraModel) {
-  struct Case {
+  struct ModelCase {
     const char* unique_model;
     const char* make;
     const char* full_make;
     const char* model;
     uint32_t iso;
   };
-  const Case cases[] = {
+  const ModelCase cases[] = {
       {"Blackmagic Pocket Cinema Camera 4K", "Blackmagic", "Blackmagic", "Pocket Cinema Camera 4K",
        200},
       {"IKONOSKOP A-Cam dII", "Ikonoskop", "Ikonoskop", "A-Cam dII", 200},
@@ -140,7 +140,7 @@ TEST_F(DngCameraRules, NamesFromTheUniqueCameraModel) {
       {"Kinefinity KineMAX", "Kinefinity", "Kinefinity", "Kinefinity KineMAX", 65535},
       {"Home-made camera", "DNG", "", "Home-made camera", 65535},
   };
-  for (const Case& c : cases) {
+  for (const ModelCase& c : cases) {
     SCOPED_TRACE(c.unique_model);
     DefaultedRecord record;
     _QVImageInfo& info = record.info;

@@ -444,8 +444,8 @@ TEST_P(KitDngs, ActiveAreaOutsideTheImageIsTheWholeImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, KitDngs, ::testing::Values(ByteOrder::little, ByteOrder::big),
-                         [](const ::testing::TestParamInfo<ByteOrder>& info) {
-                           return info.param == ByteOrder::little ? "II" : "MM";
+                         [](const ::testing::TestParamInfo<ByteOrder>& param_info) {
+                           return param_info.param == ByteOrder::little ? "II" : "MM";
                          });
 
 // Real DNG files: the values the files hold (as a metadata reader lists them).

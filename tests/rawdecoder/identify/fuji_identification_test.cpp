@@ -68,9 +68,9 @@ const ModelCase kModelCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, FujiModelRows, ::testing::ValuesIn(kModelCases),
-                         [](const auto& info) {
+                         [](const auto& param_info) {
                            std::string name;
-                           for (char ch : info.param.model)
+                           for (char ch : param_info.param.model)
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            return name;
                          });

@@ -237,7 +237,7 @@ TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NikonRules, ::testing::ValuesIn(kNikonCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A film scanner's strip holds a byte or a word per sample, which its size tells apart; a strip
 // of any other size, or data the compression probe finds compressed, gets no loader.

@@ -118,7 +118,7 @@ TEST_P(OlympusRules, ChooseLoaderLevelsTrimsAndExposure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OlympusRules, ::testing::ValuesIn(kOlympusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(OlympusRules, SensorMidDecidesOm1Exposure) {
   for (const auto& [mid, exposure] : {std::pair{699, -0.79f}, std::pair{700, 0.37f}}) {

@@ -86,7 +86,7 @@ TEST_P(PanasonicRules, ChooseLoaderLevelsAndLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PanasonicRules, ::testing::ValuesIn(kPanasonicCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PanasonicRules, LeicaNamesAndExposureSteps) {
   DefaultedRecord r;

@@ -118,7 +118,7 @@ TEST_P(PentaxRules, ChooseLoaderTrimsAndLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PentaxRules, ::testing::ValuesIn(kPentaxCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The NX1000's stored width beyond the sensor's is split unevenly from 26 columns on.
 TEST(PentaxRules, Nx1000SplitsTheExtraWidth) {

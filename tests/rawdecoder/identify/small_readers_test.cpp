@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                        1,
                        {0xACE, 0xBDF, 0x0D1, 0x002, 0x003, 0x004, 0x005, 0x006},
                        12}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SmallReaders, DifferenceBlockPastEndOfFileReadsZeroes) {
   const uint8_t file[] = {0x0C};
@@ -208,6 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"mrw", {{0, "\0MRM"s}}, RawContainer::kMinoltaMrw, 0},
         ContainerCase{"x3f", {{0, "FOVb"}}, RawContainer::kSigmaX3f, 0},
         ContainerCase{"anything_else", {{0, "garbage"}}, RawContainer::kBySize, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

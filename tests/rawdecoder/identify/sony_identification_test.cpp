@@ -166,7 +166,7 @@ TEST_P(SonyRules, ChooseLoaderTrimsLevelsAndIsoCorrection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SonyRules, ::testing::ValuesIn(kSonyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SonyRules, CameraCropBecomesMarginsAndValidSizeTheTrims) {
   DefaultedRecord r;

@@ -158,8 +158,8 @@ TEST_P(TiffIdentification, LoneSecondProfileMovesToTheFirstSlot) {
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TiffIdentification,
                          ::testing::Values(ByteOrder::little, ByteOrder::big),
-                         [](const auto& info) {
-                           return info.param == ByteOrder::little ? "II" : "MM";
+                         [](const auto& param_info) {
+                           return param_info.param == ByteOrder::little ? "II" : "MM";
                          });
 
 struct RulesCase {

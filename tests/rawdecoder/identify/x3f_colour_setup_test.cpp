@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         SigmaModelCase{"SIGMA SD9", 200, 0.0f, 1.0f, 1, 1.25f, 7404, 32760, 10},
         SigmaModelCase{"SIGMA SD1", 3200, 0.0f, 4.66f, 32, 40, 65535, 65535, 10},
         SigmaModelCase{"SIGMA sd Quattro", 400, 0.0f, 2.0f, 1, 1.25f, 0, 4095, 6}),
-    [](const auto& info) {
-      std::string name = info.param.model + "_" + std::to_string(info.param.iso);
+    [](const auto& param_info) {
+      std::string name = param_info.param.model + "_" + std::to_string(param_info.param.iso);
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });

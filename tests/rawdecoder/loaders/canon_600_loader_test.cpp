@@ -30,22 +30,22 @@ std::vector<uint8_t> pack(const std::vector<std::vector<uint16_t>>& stored) {
   return out;
 }
 
-constexpr int32_t kRawWidth = 16, kWidth = 12, kHeight = 5;
+constexpr int32_t k600RawWidth = 16, k600Width = 12, k600Height = 5;
 constexpr uint16_t kMasked = 104;  // black = 104 - 4 = 100
 
 // Visible row r holds 100 + r in every column; column 1 of row 0 holds 101 + 1.
 std::vector<std::vector<uint16_t>> stored_rows() {
   std::vector<std::vector<uint16_t>> stored;
   for (int32_t row : {0, 2, 4, 1, 3}) {
-    std::vector<uint16_t> samples(kRawWidth, kMasked);
-    for (int32_t x = 0; x < kWidth; ++x) samples[x] = uint16_t(100 + row + (row == 0 && x == 1));
+    std::vector<uint16_t> samples(k600RawWidth, kMasked);
+    for (int32_t x = 0; x < k600Width; ++x) samples[x] = uint16_t(100 + row + (row == 0 && x == 1));
     stored.push_back(samples);
   }
   return stored;
 }
 
-void set_600_frame(LoaderRecord& record, int32_t raw_width = kRawWidth) {
-  record.set_frame(kWidth, kHeight);
+void set_600_frame(LoaderRecord& record, int32_t raw_width = k600RawWidth) {
+  record.set_frame(k600Width, k600Height);
   record->raw_width = raw_width;
   record->colors = 4;
   record->filters = 0xE1E4E1E4;
@@ -59,9 +59,9 @@ TEST(Canon600Loader, FieldsBlackAndGains) {
   const std::vector<uint16_t>& cfa = record.cfa();
   EXPECT_EQ(cfa[0], 0);  // equal to black
   EXPECT_EQ(cfa[1], 1145 >> 9);  // one level above black
-  for (int32_t row = 1; row < kHeight; ++row) {
+  for (int32_t row = 1; row < k600Height; ++row) {
     static constexpr int32_t kEvenColumnGain[4] = {1141, 1128, 1178, 1128};
-    EXPECT_EQ(cfa[size_t(row) * kWidth], (row * kEvenColumnGain[row & 3]) >> 9) << row;
+    EXPECT_EQ(cfa[size_t(row) * k600Width], (row * kEvenColumnGain[row & 3]) >> 9) << row;
   }
   EXPECT_EQ(record->black, 0);
   EXPECT_EQ(record->maximum, ((1023 - 100) * 1109) >> 9);

@@ -72,8 +72,8 @@ TEST_P(KitCr2Files, DualPixelFileLoadsBothFrames) {
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, KitCr2Files,
                          ::testing::Values(ByteOrder::little, ByteOrder::big),
-                         [](const auto& info) {
-                           return info.param == ByteOrder::little ? "II" : "MM";
+                         [](const auto& param_info) {
+                           return param_info.param == ByteOrder::little ? "II" : "MM";
                          });
 
 }  // namespace

@@ -24,7 +24,7 @@ std::vector<uint8_t> file_with(std::vector<uint8_t> tail, size_t repeats) {
   return bytes;
 }
 
-struct Case {
+struct CrwLoaderCase {
   const char* name;
   std::vector<uint8_t> bytes;
   int32_t raw_width;
@@ -36,13 +36,13 @@ struct Case {
 TEST(CanonCrwLoader, LowBitTestAndRefusals) {
   const std::vector<uint8_t> stuffed = file_with({0xFF, 0x00}, 4096);
   const std::vector<uint8_t> plain = file_with({0x00}, 8192);
-  for (const Case& c : {
+  for (const CrwLoaderCase& c : {
            // Stuffed data from byte 540 have no low bits: ten-bit samples.
-           Case{"stuffed", stuffed, 16, 0, 0, 1023},
+           CrwLoaderCase{"stuffed", stuffed, 16, 0, 0, 1023},
            // Without any 0xFF the file has low bits and keeps its white level.
-           Case{"no 0xFF", plain, 16, 1, 0, 4095},
-           Case{"width not a multiple of 8", plain, 12, 0, kLoaderDataError, 4095},
-           Case{"no table set", plain, 16, -1, kLoaderDataError, 4095},
+           CrwLoaderCase{"no 0xFF", plain, 16, 1, 0, 4095},
+           CrwLoaderCase{"width not a multiple of 8", plain, 12, 0, kLoaderDataError, 4095},
+           CrwLoaderCase{"no table set", plain, 16, -1, kLoaderDataError, 4095},
        }) {
     LoaderRecord record(c.bytes);
     record.set_frame(c.raw_width, 8);
@@ -59,15 +59,15 @@ TEST(CanonCrwLoader, LowBitTestAndRefusals) {
 // high part stays at the row start level 512 and a sample is 2048 plus its two low bits. The
 // masked samples' low bits are 1 in columns 0 to 8 and 0 in column 9: a mean of 2048.9.
 TEST(CanonCrwLoader, BlackIsTheMaskedMeanRounded) {
-  constexpr int32_t kRawWidth = 16, kHeight = 8, kMaskedColumns = 10;
+  constexpr int32_t kFrameWidth = 16, kFrameHeight = 8, kMaskedColumns = 10;
   // Low bits, four samples a byte from bit 0: columns 0-7 at 1, column 8 at 1, the rest 0.
   constexpr uint8_t kRowLowBits[] = {0x55, 0x55, 0x01, 0x00};
   std::vector<uint8_t> bytes(kLowBitsStart, 0);
-  for (int row = 0; row < kHeight; ++row)
+  for (int row = 0; row < kFrameHeight; ++row)
     bytes.insert(bytes.end(), std::begin(kRowLowBits), std::end(kRowLowBits));
-  bytes.resize(kCodedDataStart + size_t(kRawWidth * kHeight / 4), 0);
+  bytes.resize(kCodedDataStart + size_t(kFrameWidth * kFrameHeight / 4), 0);
   test_support::BitWriter bits;
-  for (int block = 0; block < kRawWidth * kHeight / 64; ++block) {
+  for (int block = 0; block < kFrameWidth * kFrameHeight / 64; ++block) {
     bits.put(0b11110, 5);
     bits.put(0b111111011, 9);
   }
@@ -76,8 +76,8 @@ TEST(CanonCrwLoader, BlackIsTheMaskedMeanRounded) {
   bytes.resize(bytes.size() + 16, 0);  // the bit reader looks ahead
 
   LoaderRecord record(bytes);
-  record.set_frame(kRawWidth - kMaskedColumns, kHeight);
-  record->raw_width = kRawWidth;
+  record.set_frame(kFrameWidth - kMaskedColumns, kFrameHeight);
+  record->raw_width = kFrameWidth;
   record->left_margin = kMaskedColumns;
   record->canon_crw_table = 0;
   record->maximum = 4095;

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         KitCase{"rgb16_tiles_overhang", load_dng_rgb_raw, true, 3, 16, false, true, 16, 8},
         KitCase{"rgb8_strips", load_dng_rgb8_raw, true, 3, 8, true, false, 0, 4},
         KitCase{"mono14_strip", load_dng_mono_raw, true, 1, 14, false, false, 0, kKitHeight}),
-    [](const testing::TestParamInfo<KitCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<KitCase>& param_info) { return param_info.param.name; });
 
 // Identification gives lossless-JPEG DNGs to the toolkit loader; the tile loader reads the same
 // files from the identified record.

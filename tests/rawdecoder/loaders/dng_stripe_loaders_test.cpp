@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StripeCase{"tiles", load_dng_stripe_raw, true, false},
                     StripeCase{"ljpeg_strips", load_dng_stripe_ljpeg_raw, false, true},
                     StripeCase{"ljpeg_tiles", load_dng_stripe_ljpeg_raw, true, true}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 TEST(DngStripeLoader, RefusesFramesNarrowerThanOneStripe) {
   DngRecord r(std::vector<uint8_t>(64, 1));

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One tile wider and taller than the image is still one block.
         LayoutCase{"mono16_one_large_tile", load_dng_mono_raw, Kind::kMono, 16, false, 9, 4, true,
                    16, 16}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LayoutCase>& param_info) { return param_info.param.name; });
 
 // A record with one 16-bit CFA strip of 4 x 2 samples, ready to load.
 struct SmallCfa {
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kDngUnusableBlocks},
         DngFailureCase{"no_depth", [](DngRecord& r) { r->bits_per_sample = 0; },
                        kDngUnusableBlocks}),
-    [](const testing::TestParamInfo<DngFailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DngFailureCase>& param_info) { return param_info.param.name; });
 
 TEST(DngUncompressedLoaders, ThreePlaneDataIsNotReadAsAnotherShape) {
   DngRecord rgb(SmallCfa::strip_file());

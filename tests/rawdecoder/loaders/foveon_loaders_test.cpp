@@ -190,7 +190,7 @@ const CodingCase kCodings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitX3fCodings, ::testing::ValuesIn(kCodings),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // The kit's codes, pinned: a TRUE plane of four samples (steps 0, 0, -5, +3 from the seeds
 // and the samples two to the left) and an SD row of one pixel (three opening jumps).

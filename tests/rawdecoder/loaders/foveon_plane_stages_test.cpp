@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GainCase{"grid at black", {2, 2, 2, 2}, 3.0f, 15, 15, 0},
                       GainCase{"grid above black", {2.5f, 2.5f, 2.5f, 2.5f}, 3.0f, 15, 16, 7},
                       GainCase{"no wrap past the top", {}, 4.0f, 0, 60000, 65535}),
-    [](const auto& info) {
-      std::string name = info.param.what;
+    [](const auto& param_info) {
+      std::string name = param_info.param.what;
       for (char& ch : name) ch = ch == ' ' ? '_' : ch;
       return name;
     });

@@ -80,7 +80,7 @@ const RotatedCase kRotatedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RotatedRows, ::testing::ValuesIn(kRotatedCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // One primary and one secondary sample through the highlight merge.
 uint16_t merged_secondary(uint16_t primary, uint16_t secondary) {

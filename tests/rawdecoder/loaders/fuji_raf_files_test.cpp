@@ -85,7 +85,7 @@ const RafCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitRafFiles, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Cut in the middle of its raw data, a file still opens but its load fails with the loader's
 // data error: never a partly black picture reported as loaded.

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                 load_kodak_65000_raw, 0},
         KdcCase{"BlocksRgb", spec(KodakCoding::kBlocksRgb, "DCS760C", 300, 4), load_kodak_rgb_raw,
                 0}),
-    [](const ::testing::TestParamInfo<KdcCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KdcCase>& param_info) { return param_info.param.name; });
 
 // The DC2x bodies' masked columns hold no black level: it stays 0 after they are summed.
 TEST(KodakEightBitLoader, Dc2xKeepsBlackAtZero) {

@@ -14,7 +14,7 @@ namespace {
 
 using loader_tests::LoaderRecord;
 
-constexpr int kWidth = 8, kHeight = 4;
+constexpr int kRadcWidth = 8, kRadcHeight = 4;
 constexpr uint32_t kMultiplier = 16;  // the planes' starting multiplier: no rescaling
 // Codes of the first and the following steps of a pass that take four literal values: tree 1's
 // leaf 8 is its all-ones code of 8 bits, tree 8's is 110.
@@ -51,11 +51,13 @@ std::vector<uint8_t> radc_stream() {
 
 TEST(KodakRadcLoader, SamplesComeOutThroughTheCameraCurve) {
   LoaderRecord record(radc_stream());
-  record.set_frame(kWidth, kHeight);
+  record.set_frame(kRadcWidth, kRadcHeight);
   load_kodak_radc_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
   EXPECT_EQ(record->maximum, 16383);
-  const auto at = [&](int row, int column) { return record.cfa()[size_t(row * kWidth + column)]; };
+  const auto at = [&](int row, int column) {
+    return record.cfa()[size_t(row * kRadcWidth + column)];
+  };
   // Decoded value, then the curve: straight through (0, 0), (1280, 1344), (2320, 3616),
   // (3328, 8000) and (4095, 16383), rounded to the nearest level.
   EXPECT_EQ(at(0, 0), 1484);  // luma A, 1344

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TiledCase{"tile_wider_than_image", 5, 4, 1, true, 8, 4},
                     // Frames of 2W x H/2: the decoded samples still fill the block in order.
                     TiledCase{"double_width_frames", 16, 8, 1, true, 8, 8, true}),
-    [](const testing::TestParamInfo<TiledCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TiledCase>& param_info) { return param_info.param.name; });
 
 // Rows coded in the alternate order of some backs: decoded rows 0 to 4 are image rows 0, 4, 1,
 // 3 and 2.
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TileFailure{"scan_header_of_one_block", false, no_scan, kTileSingleScanHeader},
                     TileFailure{"tables_of_one_block", false, no_tables, kTileSingleSetup},
                     TileFailure{"one_block_frame_too_large", false, too_large, kTileSingleSetup}),
-    [](const testing::TestParamInfo<TileFailure>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TileFailure>& param_info) { return param_info.param.name; });
 
 // A strip whose frame stops short of the rows it must cover is a data error, not the previous
 // strip's samples passed off as its own.

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                               load_packed_12bit_rows_raw, 4095, 1.0f, 0.75f},
                       MrwCase{"LargeScaleBytes", with_large_scales(), "DiMAGE 7Hi",
                               load_unpacked_16bit_raw, 4095, 2.0f, 1.5f}),
-    [](const ::testing::TestParamInfo<MrwCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MrwCase>& param_info) { return param_info.param.name; });
 
 // The same header stored inside a TIFF file (tag 0x7250) gives the same camera, frame, balance
 // and samples, in either byte order of the TIFF (LibRaw 0.20 reads no such file); cut in the

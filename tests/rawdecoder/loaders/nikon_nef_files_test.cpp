@@ -105,7 +105,7 @@ const NefCase kNefCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitNefFiles, ::testing::ValuesIn(kNefCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
 // data error: never a partly black picture reported as loaded.

@@ -79,7 +79,7 @@ const OrfCase kOrfCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitOrfFiles, ::testing::ValuesIn(kOrfCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST_P(KitOrfFiles, CutAtHalfItsDataFailsToLoad) {
   loader_tests::expect_cut_kit_file_fails(olympus_fixtures::write_orf(spec_of(GetParam())),

@@ -415,7 +415,7 @@ TEST_P(PackedLoader, StopsBeforeTheFirstRowWhenCancelled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PackedLoader, testing::ValuesIn(loader_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Hostile geometry and levels are refused before anything is read or written.
 struct PackedRefusedCase {
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ZeroBitSamples", load_packed_24le_swapped_skip_raw, {4, 2, 4, 2}, 0, 0},
         {"SamplesWiderThanSixteenBits", load_packed_24le_swapped_skip_raw, {4, 2, 4, 2}, 0, 17},
     }),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // Exactly the words the samples come from are enough; one byte fewer is a data error.
 TEST(PackedLoader, NeedsEveryWordItsSamplesComeFrom) {

@@ -76,7 +76,7 @@ const Rw2Case kRw2Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KitRw2Files, ::testing::ValuesIn(kRw2Cases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST_P(KitRw2Files, CutInsideItsDataFailsToLoad) {
   loader_tests::expect_cut_kit_file_fails(panasonic_fixtures::write_rw2(spec_of(GetParam())),

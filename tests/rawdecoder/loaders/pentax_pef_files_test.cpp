@@ -68,7 +68,7 @@ const PefCase kPefCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitPefFiles, ::testing::ValuesIn(kPefCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
 // data error: never a partly black picture reported as loaded.

@@ -232,7 +232,7 @@ const CurveCase kCurves[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tags, PhaseOneCurves, ::testing::ValuesIn(kCurves),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Gains of exactly 1 leave a quadrant alone; gains of 1.1 lift the bottom-right one's low levels
 // by about a tenth, and two such entries both apply.

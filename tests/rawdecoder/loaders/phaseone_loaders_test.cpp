@@ -151,7 +151,7 @@ const IiqCase kIiqCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Encodings, KitIiqFiles, ::testing::ValuesIn(kIiqCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Small samples of format 5 go through the square-law curve; the predictor keeps the stored
 // value, so the samples after them decode unchanged.
@@ -249,7 +249,7 @@ const ForgedStrip kForgedStrips[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ForgedStrips, ::testing::ValuesIn(kForgedStrips),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // The encoders against bytes worked out by hand from the format: a C row of one group (lengths
 // 8 and 9 after their codes) in both word orders, and an S row with base shift 1, two extra

@@ -68,7 +68,7 @@ const SrwCase kSrwCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitSrwFiles, ::testing::ValuesIn(kSrwCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
 // data error.

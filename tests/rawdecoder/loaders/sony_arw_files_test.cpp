@@ -90,7 +90,7 @@ const ArwCase kArwCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codings, KitArwFiles, ::testing::ValuesIn(kArwCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // Cut in the middle of its raw strip, a file still opens but its load fails with the loader's
 // data error (the tile loader's: its second tile has no frame): never a partly black picture
@@ -281,7 +281,7 @@ TEST_P(KitArqFiles, GiveFullPixelsAndFailWhenCut) {
 INSTANTIATE_TEST_SUITE_P(Sizes, KitArqFiles,
                          ::testing::Values(FourShotCase{"OddII", 25, 23, ByteOrder::little},
                                            FourShotCase{"EvenMM", 24, 22, ByteOrder::big}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // A pixel-shift set of four 16-bit frames, each seeing the scene through the mosaic from one
 // pixel further round a square: frame i's photosite (r, c) lands on pixel (r, c) + its shift.

@@ -280,7 +280,7 @@ TEST_P(Vc5StreamErrors, StopTheDecodeWithTheirCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Vc5StreamErrors, ::testing::ValuesIn(error_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // --- the mosaic ---
 

@@ -219,7 +219,7 @@ TEST_P(CanonColorDataLayout, ReadsEveryPresetAndLevelFromItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CanonColorDataLayout, ::testing::ValuesIn(layout_rows()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // The as-shot ratio a block of `count` indexed values gives (0 when no layout wrote it).
 float as_shot_red(uint32_t count, uint16_t version = 1, uint32_t model_id = 0) {

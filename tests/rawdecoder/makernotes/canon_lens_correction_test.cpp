@@ -323,9 +323,10 @@ TEST_P(CanonLensLayouts, FitTheCurvesTheirTablesSample) {
 INSTANTIATE_TEST_SUITE_P(Layouts, CanonLensLayouts,
                          ::testing::Combine(::testing::ValuesIn(layout_cases()),
                                             ::testing::Values(ByteOrder::little, ByteOrder::big)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == ByteOrder::little ? "_II" : "_MM");
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) +
+                                  (std::get<1>(param_info.param) == ByteOrder::little ? "_II"
+                                                                                      : "_MM");
                          });
 
 TEST(CanonLensDispatch, SizeAndModelChooseTheLayout) {
@@ -592,7 +593,7 @@ TEST_P(CanonLensUnusableTables, LeaveWhatTheLayoutCannotUse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CanonLensUnusableTables, ::testing::ValuesIn(kUnusableCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CanonLensBlock, ValueOneRepeatsTheVignettingValueBefore) {
   const auto vignette_with = [](uint32_t model, std::vector<uint16_t> values, bool compact) {

@@ -149,9 +149,10 @@ TEST_P(CanonCameraSettings, FillTheExposureAndLensFields) {
 INSTANTIATE_TEST_SUITE_P(Cases, CanonCameraSettings,
                          ::testing::Combine(::testing::ValuesIn(kSettingsCases),
                                             ::testing::Values(ByteOrder::little, ByteOrder::big)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == ByteOrder::little ? "_II" : "_MM");
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) +
+                                  (std::get<1>(param_info.param) == ByteOrder::little ? "_II"
+                                                                                      : "_MM");
                          });
 
 TEST(CanonMakerNote, SensorSizeGivesTheCropFactorAndOddEntriesArePassedOver) {

@@ -87,7 +87,7 @@ const NoteCase kRangeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, FujiNoteRanges, ::testing::ValuesIn(kRangeCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(FujiNote, LightSourceFocusExrAndShutter) {
   struct Case {

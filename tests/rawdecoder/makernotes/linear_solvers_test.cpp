@@ -188,7 +188,7 @@ TEST_P(LinearSolvers, UnsupportedOrderOrNullWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEntries, LinearSolvers, ::testing::ValuesIn(kSolvers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LinearSolverEntries, GiveIdenticalBits) {
   // Systems with varied conditioning, including ill-conditioned but solvable fits.

@@ -177,7 +177,7 @@ TEST_P(NikonMakerNote, ReadsItsTags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, NikonMakerNote, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The older layout is a bare directory in the caller's order, offsets from the caller's base;
 // its levels are the as-shot balance of every model.

@@ -419,9 +419,10 @@ TEST_P(ExifIfdTag, IsReadIntoTheRecord) {
 INSTANTIATE_TEST_SUITE_P(Tags, ExifIfdTag,
                          ::testing::Combine(::testing::ValuesIn(tag_cases()),
                                             ::testing::Values(ByteOrder::little, ByteOrder::big)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == ByteOrder::little ? "_II" : "_MM");
+                         [](const auto& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) +
+                                  (std::get<1>(param_info.param) == ByteOrder::little ? "_II"
+                                                                                      : "_MM");
                          });
 
 class ExifIfd : public ::testing::TestWithParam<ByteOrder> {};

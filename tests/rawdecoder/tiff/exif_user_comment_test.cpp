@@ -58,6 +58,6 @@ TEST_P(ExifUserComment, DecodesTheTextInItsCharacterCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExifUserComment, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

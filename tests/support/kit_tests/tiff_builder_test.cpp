@@ -37,11 +37,11 @@ void add_one_pixel_image(TiffIfd& ifd) {
 }
 
 TEST(TiffBuilder, WritesHeaderEntriesAndValuesByteForByte) {
-  struct Case {
+  struct OrderCase {
     ByteOrder order;
     std::vector<uint8_t> expected;
   };
-  const Case cases[] = {
+  const OrderCase cases[] = {
       {ByteOrder::little,
        {0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,                          // header
         0x03, 0x00,                                                              // 3 entries
@@ -56,7 +56,7 @@ TEST(TiffBuilder, WritesHeaderEntriesAndValuesByteForByte) {
         0x41, 0x42, 0x00, 0x00, 0x01, 0x1A, 0x00, 0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
         0x32, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x48, 0x00, 0x00, 0x00, 0x01}},
   };
-  for (const Case& c : cases) {
+  for (const OrderCase& c : cases) {
     TiffBuilder tiff(c.order);
     TiffIfd& ifd = tiff.add_ifd();
     ifd.set_rationals(282, {{72, 1}});  // added out of order: written sorted by tag
