@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/preferences_keys.h"
+#include "app/preferences/preferences_keys.h"
 #include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/notification_center.h"

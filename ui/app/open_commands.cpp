@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "app/menu_validation.h"
-#include "app/open_options.h"
+#include "app/base/menu_validation.h"
+#include "app/document/open_options.h"
 #include "ui/app/open_panel.h"
 #include "ui/imagewindow/image_window.h"
 

@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "app/batch_window_core.h"
+#include "app/batch/batch_window_core.h"
 
 class QCheckBox;
 class QComboBox;

@@ -15,7 +15,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 
-#include "app/batch_window_core.h"
+#include "app/batch/batch_window_core.h"
 #include "ui/imagewindow/export_option_items.h"
 
 namespace {

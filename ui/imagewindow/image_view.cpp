@@ -10,7 +10,7 @@
 #include <QScrollArea>
 #include <QPainter>
 
-#include "app/document_metadata.h"
+#include "app/metadata/document_metadata.h"
 #include "ui/imagewindow/display_image.h"
 
 namespace {

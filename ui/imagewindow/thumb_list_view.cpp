@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "app/thumb_cell_geometry.h"
+#include "app/imagewindow/thumb_cell_geometry.h"
 #include "ui/imagewindow/display_image.h"
 #include "ui/imagewindow/rounded_rect_path.h"
 

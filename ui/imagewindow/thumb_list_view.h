@@ -8,7 +8,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "app/thumb_strip_model.h"
+#include "app/imagewindow/thumb_strip_model.h"
 
 // The thumbnail strip: one cell per open image, drawn from the strip model, in a horizontal
 // scroll area. A plain click makes an image current when the button comes up; a drag scrolls

@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/preferences_keys.h"
+#include "app/preferences/preferences_keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/engine_document.h"
+#include "app/document/engine_document.h"
 #include "engine/processing_codes.h"
 #include "settings/white_balance_presets_catalog.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"

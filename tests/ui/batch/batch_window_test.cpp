@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"

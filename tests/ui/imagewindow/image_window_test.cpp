@@ -21,9 +21,9 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "app/app_startup.h"
-#include "app/menu_validation.h"
-#include "app/engine_document.h"
+#include "app/base/menu_validation.h"
+#include "app/document/engine_document.h"
+#include "app/launch/app_startup.h"
 #include "engine/processor.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
@@ -33,16 +33,16 @@
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/test_paths.h"
 #include "tests/platform/imageio/decoded_images.h"
-#include "ui/imagewindow/export_panel_dialog.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/srgb_services.h"
+#include "tests/support/test_paths.h"
+#include "tests/ui/imagewindow/view_drag.h"
+#include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
 #include "ui/imagewindow/thumb_list_view.h"
-#include "tests/ui/imagewindow/view_drag.h"
 
 namespace {
 
