@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/user_defaults.h"
@@ -17,6 +18,12 @@ void stepUpTo(std::vector<double>& out, double first, double step, double limit)
 }
 
 }  // namespace
+
+foundation::PlistData archivedColor(double red, double green, double blue, double alpha) {
+  const std::string xml =
+      foundation::to_xml_property_list(foundation::PlistArray{red, green, blue, alpha});
+  return foundation::PlistData(xml.begin(), xml.end());
+}
 
 std::optional<OverlayColor> unarchivedColor(const foundation::UserDefaults& defaults,
                                             std::string_view key) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/base/clipping_warnings.h"
+#include "platform/foundation/property_list.h"
 
 namespace foundation {
 class UserDefaults;
@@ -18,6 +19,8 @@ struct OverlayColor {
   bool operator==(const OverlayColor&) const = default;
 };
 
+// A colour as the preferences keep it: an XML property list of red, green, blue and alpha.
+foundation::PlistData archivedColor(double red, double green, double blue, double alpha = 1.0);
 // A colour preference (an archived colour); nullopt when absent or unreadable.
 std::optional<OverlayColor> unarchivedColor(const foundation::UserDefaults& defaults,
                                             std::string_view key);

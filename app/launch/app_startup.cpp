@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "app/base/file_names.h"
+#include "app/base/preview_overlays.h"
 #include "app/imagewindow/process_and_overwrite.h"
 #include "platform/foundation/folders.h"
 
 namespace fs = std::filesystem;
-using foundation::PlistArray;
 using foundation::PlistData;
 using foundation::PlistDictionary;
 
@@ -20,11 +20,6 @@ void migrateSupportFolder(const fs::path& support) {
   const fs::path former = support / "Quillmark";
   if (file_names::something_at(current) || !fs::is_directory(former, ec)) return;
   fs::copy(former, current, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-}
-
-PlistData archivedColor(double red, double green, double blue, double alpha) {
-  std::string xml = foundation::to_xml_property_list(PlistArray{red, green, blue, alpha});
-  return PlistData(xml.begin(), xml.end());
 }
 
 PlistDictionary registeredPreferenceDefaults() {

@@ -13,9 +13,6 @@ void migrateSupportFolder(const std::filesystem::path& support);
 // The 72 preference defaults every other part reads its preferences against.
 foundation::PlistDictionary registeredPreferenceDefaults();
 
-// A colour as the preferences keep it: an XML property list of red, green, blue and alpha.
-foundation::PlistData archivedColor(double red, double green, double blue, double alpha = 1.0);
-
 // A stored "ImageSettingsLocation" of 1 or 2 becomes "ImageSettingsLocationV3" 2 or 3 when
 // that has no stored value; the former key stays.
 void convertSettingsLocation(foundation::UserDefaults& defaults);

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/launch/app_startup.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {

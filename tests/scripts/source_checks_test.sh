@@ -31,6 +31,10 @@ expect pass check_odr.sh "a tree with one definition per class"
 put engine/render.cpp '#include "ui/imagewindow/image_view.h"'
 expect fail check_layering.sh "an include from engine/ into a window's sub-folder"
 
+put app/histogram/histogram.h '#include "app/exportpanel/export_panel.h"'
+expect fail check_layering.sh "an include between two application parts of one rank"
+git -C "$tree" rm -q --cached app/histogram/histogram.h
+
 put export/export_plan.h 'struct RenderPlan {
   int rows;
 };'

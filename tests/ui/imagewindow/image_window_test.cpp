@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "app/base/menu_validation.h"
+#include "app/base/preview_overlays.h"
 #include "app/document/engine_document.h"
 #include "app/launch/app_startup.h"
 #include "engine/processor.h"
