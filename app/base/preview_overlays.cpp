@@ -6,6 +6,7 @@
 
 #include "platform/foundation/property_list.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 namespace {
 
@@ -43,25 +44,26 @@ std::optional<OverlayColor> unarchivedColor(const foundation::UserDefaults& defa
 
 GridOptions readGridOptions(const foundation::UserDefaults& defaults) {
   GridOptions grid;
-  grid.type = int32_t(defaults.integer_for_key("GridType"));
-  grid.color = unarchivedColor(defaults, "GridColor").value_or(OverlayColor{});
-  grid.lineSpacing = int32_t(defaults.integer_for_key("GridLineSpacing"));
-  grid.subdivisions = int32_t(defaults.integer_for_key("GridSubdivisions"));
-  grid.horizontalLines = int32_t(defaults.integer_for_key("GridHorizLines"));
-  grid.verticalLines = int32_t(defaults.integer_for_key("GridVertLines"));
+  grid.type = int32_t(defaults.integer_for_key(kGridTypeKey));
+  grid.color = unarchivedColor(defaults, kGridColorKey).value_or(OverlayColor{});
+  grid.lineSpacing = int32_t(defaults.integer_for_key(kGridLineSpacingKey));
+  grid.subdivisions = int32_t(defaults.integer_for_key(kGridSubdivisionsKey));
+  grid.horizontalLines = int32_t(defaults.integer_for_key(kGridHorizontalLinesKey));
+  grid.verticalLines = int32_t(defaults.integer_for_key(kGridVerticalLinesKey));
   return grid;
 }
 
 ClippingWarningColors readClippingWarnings(const foundation::UserDefaults& defaults,
                                            ClippingWarningOptions& options) {
-  options.shadowLevel = defaults.float_for_key("ShadowWarningLevel");
-  options.highlightLevel = defaults.float_for_key("HighlightWarningLevel");
-  options.saturationLevel = defaults.float_for_key("SaturationWarningLevel");
+  options.shadowLevel = defaults.float_for_key(kShadowWarningLevelKey);
+  options.highlightLevel = defaults.float_for_key(kHighlightWarningLevelKey);
+  options.saturationLevel = defaults.float_for_key(kSaturationWarningLevelKey);
   ClippingWarningColors colors;
-  colors.shadow = unarchivedColor(defaults, "ShadowWarningColor").value_or(colors.shadow);
-  colors.highlight = unarchivedColor(defaults, "HighlightWarningColor").value_or(colors.highlight);
+  colors.shadow = unarchivedColor(defaults, kShadowWarningColorKey).value_or(colors.shadow);
+  colors.highlight =
+      unarchivedColor(defaults, kHighlightWarningColorKey).value_or(colors.highlight);
   colors.saturation =
-      unarchivedColor(defaults, "SaturationWarningColor").value_or(colors.saturation);
+      unarchivedColor(defaults, kSaturationWarningColorKey).value_or(colors.saturation);
   return colors;
 }
 

@@ -6,6 +6,7 @@
 #include "app/exportpanel/export_panel.h"
 #include "app/preferences/preferences_keys.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
 namespace fs = std::filesystem;
@@ -323,7 +324,7 @@ QVBatchJobCreator BatchWindowCore::jobCreator() const {
     if (prompt) prompt->ask({PromptAlert::Style::Warning, title, text, {"OK"}});
   };
   if (hooks_.defaults) {
-    hooks.loadRawImagesOnly = hooks_.defaults->bool_for_key("LoadRawImagesOnly");
+    hooks.loadRawImagesOnly = hooks_.defaults->bool_for_key(kLoadRawImagesOnlyKey);
     if (const auto apps = hooks_.defaults->dictionary_for_key("openWithApps")) {
       hooks.openWithApps.emplace();
       for (const auto& [name, path] : *apps)

@@ -9,13 +9,11 @@
 #include "app/preferences/preferences_keys.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kGeneralOptionsChanged = "GeneralOptionsChangedNotification";
-constexpr const char* kSettingsLocationKey = "ImageSettingsLocationV3";
 
 // Turns recent-document tracking off for a scope and back to what it was at its end.
 class TrackingOff {
@@ -51,7 +49,7 @@ QVDocumentController::QVDocumentController(std::shared_ptr<RecentDocuments> rece
   seen_ = readPreferences();
   std::weak_ptr<QVDocumentController*> weak = self_;
   observer_ = foundation::NotificationCenter::default_center().add_observer(
-      kGeneralOptionsChanged, nullptr, [weak](const foundation::Notification&) {
+      kGeneralOptionsChangedNotification, nullptr, [weak](const foundation::Notification&) {
         dispatch::MainQueue::shared().async([weak] {
           if (const auto self = weak.lock()) (*self)->preferenceOptionsChanged();
         });
@@ -66,7 +64,7 @@ QVDocumentController::UndoAndLocation QVDocumentController::readPreferences() co
   UndoAndLocation values;
   if (defaults_.object(kSavedUndoLevelsKey))
     values.undoLevels = defaults_.integer_for_key(kSavedUndoLevelsKey);
-  values.settingsLocation = defaults_.integer_for_key(kSettingsLocationKey);
+  values.settingsLocation = defaults_.integer_for_key(kImageSettingsLocationKey);
   return values;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/foundation/whole_file.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
 namespace {
@@ -111,10 +112,10 @@ double read_star_rating(const _QVImageInfo& info, const fs::path& path) {
 
 ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& defaults) {
   ImageReadOptions options;
-  options.loadRawImagesOnly = defaults.bool_for_key("LoadRawImagesOnly");
-  options.useAppleRawOption = defaults.integer_for_key("UseAppleRawOption");
-  options.combinePixelShift = defaults.bool_for_key("CombinePixelShiftImagesPentaxSony");
-  options.teleconverterCrop = defaults.bool_for_key("ApplyFujifilmDigitalTeleconverterCrop");
+  options.loadRawImagesOnly = defaults.bool_for_key(kLoadRawImagesOnlyKey);
+  options.useAppleRawOption = defaults.integer_for_key(kAppleRawKey);
+  options.combinePixelShift = defaults.bool_for_key(kCombinePixelShiftKey);
+  options.teleconverterCrop = defaults.bool_for_key(kTeleconverterKey);
   options.rawImageSizeOption = int_for_key(defaults, "RawImageSizeOption");
   options.left = int_for_key(defaults, "RawImageSizeLeftTrim");
   options.right = int_for_key(defaults, "RawImageSizeRightTrim");

@@ -11,6 +11,7 @@
 #include "platform/foundation/trash.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_services.h"
 
@@ -73,20 +74,20 @@ void alert(const std::string& title, const std::string& message) {
 // that is missing turns the catalog off in the preferences, with an alert.
 std::optional<fs::path> chosen_catalog_file() {
   auto& defaults = foundation::UserDefaults::standard();
-  const int64_t location = defaults.integer_for_key("ImageSettingsLocationV3");
+  const int64_t location = defaults.integer_for_key(kImageSettingsLocationKey);
   if (location == 0 || location == 1) return std::nullopt;
   std::optional<fs::path> folder;
   std::error_code ec;
   if (location == 3) {
-    if (auto chosen = defaults.string_for_key("ImageSettingsFolder"); chosen && !chosen->empty())
+    if (auto chosen = defaults.string_for_key(kImageSettingsFolderKey); chosen && !chosen->empty())
       folder = *chosen;
   } else if (location == 2) {
     folder = foundation::support_folder(foundation::SupportFolder::ImageSettings);
     fs::create_directories(*folder, ec);
   }
   if (folder && fs::is_directory(*folder, ec)) return *folder / kCatalogFileName;
-  defaults.set("ImageSettingsLocationV3", 0);
-  defaults.remove("ImageSettingsFolder");
+  defaults.set(kImageSettingsLocationKey, 0);
+  defaults.remove(kImageSettingsFolderKey);
   alert("Image Settings Folder Not Found",
         "Previously selected image settings folder does not exist. Reverting to save image "
         "settings with their original RAW files. Open the Preferences dialog to select a "
@@ -130,7 +131,7 @@ QVImageSettingsCatalog& QVImageSettingsCatalog::sharedImageSettingsCatalog() {
 
 QVImageSettingsCatalog::QVImageSettingsCatalog() {
   observer_ = foundation::NotificationCenter::default_center().add_observer(
-      "GeneralOptionsChangedNotification", nullptr,
+      kGeneralOptionsChangedNotification, nullptr,
       [this](const foundation::Notification&) { preferenceOptionsChanged(); });
   preferenceOptionsChanged();
 }
@@ -141,11 +142,11 @@ QVImageSettingsCatalog::~QVImageSettingsCatalog() {
 
 void QVImageSettingsCatalog::useCatalogInFolder(const fs::path& folder) {
   auto& defaults = foundation::UserDefaults::standard();
-  defaults.set("ImageSettingsLocationV3", 3);
-  defaults.set("ImageSettingsFolder", folder.string());
+  defaults.set(kImageSettingsLocationKey, 3);
+  defaults.set(kImageSettingsFolderKey, folder.string());
   defaults.synchronize();
   dispatch::MainQueue::shared().async([] {
-    foundation::NotificationCenter::default_center().post("GeneralOptionsChangedNotification");
+    foundation::NotificationCenter::default_center().post(kGeneralOptionsChangedNotification);
   });
 }
 

@@ -4,15 +4,12 @@
 
 #include "app/preferences/preferences_keys.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRawOnlyKey = "LoadRawImagesOnly";
-constexpr const char* kCombinePixelShiftKey = "CombinePixelShiftImagesPentaxSony";
-constexpr const char* kTeleconverterKey = "ApplyFujifilmDigitalTeleconverterCrop";
-constexpr const char* kAppleRawKey = "UseAppleRawOption";
 constexpr const char* kDisclosedKey = "OpenPanelAccessoryViewDisclosed";
 constexpr const char* kRawSizeKey = "RawImageSizeOption";
 constexpr const char* kTrimKeys[] = {"RawImageSizeLeftTrim", "RawImageSizeRightTrim",
@@ -33,7 +30,7 @@ RawSizeVisibility rawSizeVisibility(int64_t tag) {
 OpenOptions readOpenOptions(const foundation::UserDefaults& defaults) {
   OpenOptions options;
   options.recursive = defaults.bool_for_key(kRecursiveKey);
-  options.rawImagesOnly = defaults.bool_for_key(kRawOnlyKey);
+  options.rawImagesOnly = defaults.bool_for_key(kLoadRawImagesOnlyKey);
   options.dontCombinePixelShift = !defaults.bool_for_key(kCombinePixelShiftKey);
   options.teleconverterCrop = defaults.bool_for_key(kTeleconverterKey);
   options.appleRawTag = defaults.integer_for_key(kAppleRawKey);
@@ -46,7 +43,7 @@ OpenOptions readOpenOptions(const foundation::UserDefaults& defaults) {
 
 void storeOpenOptions(foundation::UserDefaults& defaults, const OpenOptions& options) {
   defaults.set(kRecursiveKey, options.recursive);
-  defaults.set(kRawOnlyKey, options.rawImagesOnly);
+  defaults.set(kLoadRawImagesOnlyKey, options.rawImagesOnly);
   defaults.set(kAppleRawKey, options.appleRawTag);
   defaults.set(kCombinePixelShiftKey, !options.dontCombinePixelShift);
   defaults.set(kTeleconverterKey, options.teleconverterCrop);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 SettingsFiles settings_files_for(const std::filesystem::path& image, int64_t location) {
   std::filesystem::path folder = image.parent_path();
@@ -13,7 +14,7 @@ SettingsFiles settings_files_for(const std::filesystem::path& image, int64_t loc
 }
 
 int64_t image_settings_location() {
-  return foundation::UserDefaults::standard().integer_for_key("ImageSettingsLocationV3");
+  return foundation::UserDefaults::standard().integer_for_key(kImageSettingsLocationKey);
 }
 
 bool is_settings_file(const std::filesystem::path& path) {

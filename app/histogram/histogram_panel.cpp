@@ -225,9 +225,10 @@ HistogramColorSpaceChoice::HistogramColorSpaceChoice(foundation::UserDefaults& d
 int HistogramColorSpaceChoice::rebuild(std::vector<histogram_panel::ColorSpaceItem> items) {
   using namespace histogram_panel;
   items_ = std::move(items);
-  const int64_t kind = defaults_.integer_for_key(kProfileType);
+  const int64_t kind = defaults_.integer_for_key(kHistogramProfileTypeKey);
   const std::string name =
-      kind == kNamedProfileType ? defaults_.string_for_key(kProfileName).value_or("") : "";
+      kind == kNamedProfileType ? defaults_.string_for_key(kHistogramProfileNameKey).value_or("")
+                                : "";
   currentIndex_ = -1;
   for (size_t i = 0; i < items_.size() && currentIndex_ < 0; ++i) {
     const ColorSpaceItem& item = items_[i];
@@ -237,10 +238,10 @@ int HistogramColorSpaceChoice::rebuild(std::vector<histogram_panel::ColorSpaceIt
   }
   if (currentIndex_ < 0) {
     currentIndex_ = 1;  // sRGB
-    defaults_.set(kProfileType, 1);
-    defaults_.remove(kProfileName);
+    defaults_.set(kHistogramProfileTypeKey, 1);
+    defaults_.remove(kHistogramProfileNameKey);
     profiles_.setGlobalOutputProfileByType(1);
-    notifications_.post(kGlobalCMOptionsChanged);
+    notifications_.post(kGlobalCMOptionsChangedNotification);
   }
   return currentIndex_;
 }
@@ -251,16 +252,16 @@ int HistogramColorSpaceChoice::choose(int index) {
   const ColorSpaceItem& item = items_[size_t(index)];
   if (!item.enabled || item.separator) return currentIndex_;
   if (item.tag != 0) {
-    defaults_.set(kProfileType, item.tag);
-    defaults_.remove(kProfileName);
+    defaults_.set(kHistogramProfileTypeKey, item.tag);
+    defaults_.remove(kHistogramProfileNameKey);
     profiles_.setGlobalOutputProfileByType(item.tag);
     currentIndex_ = index;
   } else if (profiles_.setGlobalOutputProfileByName(item.title) == 0) {
-    defaults_.set(kProfileName, item.title);
+    defaults_.set(kHistogramProfileNameKey, item.title);
     // The registered kind (a named profile) applies again.
-    defaults_.remove(kProfileType);
+    defaults_.remove(kHistogramProfileTypeKey);
     currentIndex_ = index;
   }
-  notifications_.post(kGlobalCMOptionsChanged);
+  notifications_.post(kGlobalCMOptionsChangedNotification);
   return currentIndex_;
 }

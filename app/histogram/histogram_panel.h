@@ -9,6 +9,7 @@
 
 #include "app/histogram/histogram.h"
 #include "platform/dispatch/serial_queue.h"
+#include "settings/preference_names.h"
 
 class QVGlobalProfiles;
 namespace foundation {
@@ -28,9 +29,6 @@ inline constexpr const char* kLastType = "lastHistogramType";
 inline constexpr const char* kLastBinCount = "lastHistogramBinCount";
 inline constexpr const char* kIsExpanded = "histogramIsExpanded";
 inline constexpr const char* kIsOpen = "histogramIsOpen";
-inline constexpr const char* kProfileType = "KWv3fGlobalCMOutputProfileTypeForHistogram";
-inline constexpr const char* kProfileName = "KWv3fGlobalCMOutputProfileNameForHistogram";
-inline constexpr const char* kGlobalCMOptionsChanged = "GlobalCMOptionsChangedNotification";
 inline constexpr int kNamedProfileType = 100;
 inline constexpr int kTallestBarPoints = 255;
 

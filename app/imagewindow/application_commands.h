@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/base/menu_validation.h"
+#include "settings/preference_names.h"
 
 namespace foundation {
 class UserDefaults;
 }
 
-inline constexpr const char* kPreviewOptionsChangedNotification =
-    "PreviewOptionsChangedNotification";
-inline constexpr const char* kNearestNeighbourScalingKey = "UseNearestNeighborPreviewScaling";
 
 // The application's own menu items as the preferences and the open image show them.
 AppMenuState appMenuState(const foundation::UserDefaults& defaults, bool hasCurrentDocument);

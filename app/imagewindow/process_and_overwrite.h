@@ -7,6 +7,7 @@
 
 #include "app/base/export_scale.h"
 #include "app/base/standard_image_source.h"
+#include "settings/preference_names.h"
 
 class PromptPort;
 class QVImageDocument;
@@ -22,7 +23,6 @@ class UserDefaults;
 // job writes beside the image and replaces it only once the new file is complete, so a failed
 // job leaves the image (and its settings) as they were.
 
-inline constexpr const char* kDoNotShowOverwriteWarningKey = "DoNotShowProcessAndOverwriteWarning";
 // Images with this in their name (edit hand-overs) are overwritten without a warning.
 inline constexpr const char* kEditHandOverMark = "OstravelEdit";
 

@@ -7,6 +7,7 @@
 #include "app/base/preview_overlays.h"
 #include "app/imagewindow/process_and_overwrite.h"
 #include "platform/foundation/folders.h"
+#include "settings/preference_names.h"
 
 namespace fs = std::filesystem;
 using foundation::PlistData;
@@ -101,13 +102,13 @@ PlistDictionary registeredPreferenceDefaults() {
 }
 
 void convertSettingsLocation(foundation::UserDefaults& defaults) {
-  auto former = defaults.object("ImageSettingsLocation");
-  if (!former || defaults.object("ImageSettingsLocationV3")) return;
+  auto former = defaults.object(kFormerImageSettingsLocationKey);
+  if (!former || defaults.object(kImageSettingsLocationKey)) return;
   auto value = former->to_integer();
   if (value == 1)
-    defaults.set("ImageSettingsLocationV3", 2);
+    defaults.set(kImageSettingsLocationKey, 2);
   else if (value == 2)
-    defaults.set("ImageSettingsLocationV3", 3);
+    defaults.set(kImageSettingsLocationKey, 3);
 }
 
 void runApplicationStartup(foundation::UserDefaults& defaults, const fs::path& support) {

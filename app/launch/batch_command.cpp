@@ -24,6 +24,7 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 namespace fs = std::filesystem;
 
@@ -235,7 +236,7 @@ class BatchRun {
       failed_ = true;
     };
     hooks.loadRawImagesOnly =
-        foundation::UserDefaults::standard().bool_for_key("LoadRawImagesOnly");
+        foundation::UserDefaults::standard().bool_for_key(kLoadRawImagesOnlyKey);
     QVBatchJobCreator({recipe}, hooks, services).createJobsForFiles(paths, true);
     if (openFailed) {
       for (const fs::path& file : services->unopened()) {

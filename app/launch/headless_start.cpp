@@ -7,6 +7,7 @@
 #include "export/xmp_exporter.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::shared_ptr<QVGlobalProfiles> loadGlobalProfiles(foundation::UserDefaults& d
     return QVProfilesList::sharedProfilesList().loadWorkingProfile(name);
   };
   hooks.storedOutputProfileName = [&defaults] {
-    return defaults.string_for_key("KWv3fGlobalCMOutputProfileNameForHistogram").value_or("");
+    return defaults.string_for_key(kHistogramProfileNameKey).value_or("");
   };
   hooks.alert = [](const std::string& title, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
@@ -28,17 +29,17 @@ std::shared_ptr<QVGlobalProfiles> loadGlobalProfiles(foundation::UserDefaults& d
   auto profiles = std::make_shared<QVGlobalProfiles>(hooks);
 
   const auto working =
-      static_cast<int32_t>(defaults.integer_for_key("KWv3fGlobalCMWorkingProfileType"));
+      static_cast<int32_t>(defaults.integer_for_key(kWorkingProfileTypeKey));
   profiles->setGlobalWorkingProfileByType(working);
   if (working > 3)
     profiles->setGlobalWorkingProfileByName(
-        defaults.string_for_key("KWv3fGlobalCMWorkingProfileName").value_or(""));
+        defaults.string_for_key(kWorkingProfileNameKey).value_or(""));
   const auto output =
-      static_cast<int32_t>(defaults.integer_for_key("KWv3fGlobalCMOutputProfileTypeForHistogram"));
+      static_cast<int32_t>(defaults.integer_for_key(kHistogramProfileTypeKey));
   profiles->setGlobalOutputProfileByType(output);
   if (output > 3)
     profiles->setGlobalOutputProfileByName(
-        defaults.string_for_key("KWv3fGlobalCMOutputProfileNameForHistogram").value_or(""));
+        defaults.string_for_key(kHistogramProfileNameKey).value_or(""));
   return profiles;
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ std::optional<std::string_view> preferenceGroupNotification(PreferenceGroup grou
 
 const std::vector<PreferenceKey>& preferenceKeys() {
   static const std::vector<PreferenceKey> keys = {
-      {"SavedUndoLevels", G::General, int64_t{0}},
-      {"PreviewCacheSize2", G::General, int64_t{0}},
-      {"Use16bitPixelLabels", G::General, false},
+      {kSavedUndoLevelsKey, G::General, int64_t{0}},
+      {kPreviewCacheSizeKey, G::General, int64_t{0}},
+      {kUse16bitPixelLabelsKey, G::General, false},
       {"ShowOpenDialogOnLaunch", G::General, false},
       {"EnableAdvancedOptions", G::General, false},
       {"FindAndOpenRawForStandardImages", G::General, false},
@@ -53,20 +54,20 @@ const std::vector<PreferenceKey>& preferenceKeys() {
       {"DrawPreviewBorder", G::Preview, false},
       {"UseSamePreviewScaleForAllImages", G::PreviewScale, false},
       {"DrawPreviewDropShadow", G::Preview, false},
-      {"UseNearestNeighborPreviewScaling", G::Preview, false},
+      {kNearestNeighbourScalingKey, G::Preview, false},
       {kPreviewBackgroundGrayKey, G::Preview, 0.0},
       {kGridTypeKey, G::Grid, int64_t{0}},
-      {"GridColor", G::Grid, color(0, 0, 0)},
+      {kGridColorKey, G::Grid, color(0, 0, 0)},
       {kGridLineSpacingKey, G::Grid, int64_t{0}},
       {kGridSubdivisionsKey, G::Grid, int64_t{0}},
       {kGridHorizontalLinesKey, G::Grid, int64_t{0}},
       {kGridVerticalLinesKey, G::Grid, int64_t{0}},
       {kShadowWarningLevelKey, G::Clipping, 0.0},
-      {"ShadowWarningColor", G::Clipping, color(0, 0, 1)},
+      {kShadowWarningColorKey, G::Clipping, color(0, 0, 1)},
       {kHighlightWarningLevelKey, G::Clipping, 0.0},
-      {"HighlightWarningColor", G::Clipping, color(1, 0, 0)},
+      {kHighlightWarningColorKey, G::Clipping, color(1, 0, 0)},
       {kSaturationWarningLevelKey, G::Clipping, 0.0},
-      {"SaturationWarningColor", G::Clipping, color(1, 0.75, 0.18)},
+      {kSaturationWarningColorKey, G::Clipping, color(1, 0.75, 0.18)},
       {kCMSystemKey, G::ColorManagement, int64_t{0}},
       {kCMQualityKey, G::ColorManagement, int64_t{0}},
       {kCMIntentKey, G::ColorManagement, int64_t{0}},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/base/preview_overlays.h"
+#include "settings/preference_names.h"
 
 namespace foundation {
 class UserDefaults;
@@ -32,9 +33,9 @@ std::optional<std::string_view> preferenceGroupNotification(PreferenceGroup grou
 
 // The notifications Cancel posts, in order.
 inline constexpr std::string_view kAllPreferenceNotifications[] = {
-    "GeneralOptionsChangedNotification",   "ThumbListOptionsChangedNotification",
-    "PreviewOptionsChangedNotification",   "GridOptionsChangedNotification",
-    "ClippingWarningsChangedNotification", "GlobalCMOptionsChangedNotification"};
+    kGeneralOptionsChangedNotification,   kThumbListOptionsChangedNotification,
+    kPreviewOptionsChangedNotification,   kGridOptionsChangedNotification,
+    kClippingWarningsChangedNotification, kGlobalCMOptionsChangedNotification};
 
 // A key the preferences window edits: its group and the value it shows when the key has no
 // value at all (neither stored nor registered). The fallback's type is the key's type.
@@ -56,26 +57,5 @@ PreferenceValue readPreference(const foundation::UserDefaults& defaults, const P
 void writePreference(foundation::UserDefaults& defaults, const PreferenceKey& key,
                      const PreferenceValue& value);
 
-// Keys more than one window reads or writes.
-inline constexpr std::string_view kRecursiveKey = "OpenImageSubfoldersRecursively";
-inline constexpr std::string_view kLastSettingsDirKey = "lastSettingsDir";
-inline constexpr std::string_view kSavedUndoLevelsKey = "SavedUndoLevels";
 // The largest grid spacing and line count the preferences take.
 inline constexpr int64_t kGridNumberMax = 999;
-
-// Key names the window's actions use.
-inline constexpr std::string_view kImageSettingsLocationKey = "ImageSettingsLocationV3";
-inline constexpr std::string_view kImageSettingsFolderKey = "ImageSettingsFolder";
-inline constexpr std::string_view kPreviewBackgroundGrayKey = "PreviewBackgroundGray";
-inline constexpr std::string_view kGridTypeKey = "GridType";
-inline constexpr std::string_view kGridLineSpacingKey = "GridLineSpacing";
-inline constexpr std::string_view kGridSubdivisionsKey = "GridSubdivisions";
-inline constexpr std::string_view kGridHorizontalLinesKey = "GridHorizLines";
-inline constexpr std::string_view kGridVerticalLinesKey = "GridVertLines";
-inline constexpr std::string_view kShadowWarningLevelKey = "ShadowWarningLevel";
-inline constexpr std::string_view kHighlightWarningLevelKey = "HighlightWarningLevel";
-inline constexpr std::string_view kSaturationWarningLevelKey = "SaturationWarningLevel";
-inline constexpr std::string_view kCMSystemKey = "KWv3_GlobalCMSystem";
-inline constexpr std::string_view kCMQualityKey = "KWv3_GlobalCMQuality";
-inline constexpr std::string_view kCMIntentKey = "KWv3_GlobalCMIntent";
-inline constexpr std::string_view kCMBlackPointCompKey = "KWv3_GlobalCMBlackPointComp";

@@ -212,7 +212,6 @@ class QVSettingsController : public ProcessorSettingsPanel,
 
   // Names of the notifications the panel follows (any sender).
   static constexpr const char* kSettingsListModified = "SettingsListModified";
-  static constexpr const char* kGlobalCMOptionsChanged = "GlobalCMOptionsChangedNotification";
 
  private:
   QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt);

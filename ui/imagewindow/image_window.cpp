@@ -30,6 +30,7 @@
 #include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr int kInitialWidth = 1200, kInitialHeight = 860;
 constexpr int kInitialStripHeight = 120;
-constexpr const char* kPreviewGreyKey = "PreviewBackgroundGray";
 constexpr float kDefaultPreviewGrey = 0.22f;
 constexpr int kDividerThickness = 1;
 
@@ -67,8 +67,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   previewArea_ = new QScrollArea(split_);
   previewArea_->setAlignment(Qt::AlignCenter);
   previewArea_->setFrameShape(QFrame::NoFrame);
-  const float level = setup_.defaults->object(kPreviewGreyKey)
-                          ? setup_.defaults->float_for_key(kPreviewGreyKey)
+  const float level = setup_.defaults->object(kPreviewBackgroundGrayKey)
+                          ? setup_.defaults->float_for_key(kPreviewBackgroundGrayKey)
                           : kDefaultPreviewGrey;
   const QColor previewGrey = QColor::fromRgbF(level, level, level);
   QPalette grey = previewArea_->palette();
@@ -103,7 +103,9 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   };
   viewLinks.readoutItems = [this] { return toolbar_->readouts(); };
   viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
-  viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
+  viewLinks.use16bitLabels = [this] {
+    return setup_.defaults->bool_for_key(kUse16bitPixelLabelsKey);
+  };
   PreviewToolLinks toolLinks = setup_.toolLinks;
   toolLinks.selectSegment = [this](int segment) {
     if (segment >= 0 && size_t(segment) < toolSegments_.size())
@@ -166,7 +168,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   buildMenus();
   setupToolbar();
   readOverlayOptions();
-  for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification",
+  for (const char* name : {kGridOptionsChangedNotification, kClippingWarningsChangedNotification,
                            kPreviewOptionsChangedNotification}) {
     overlayObservers_.push_back(foundation::NotificationCenter::default_center().add_observer(
         name, nullptr, [this](const foundation::Notification&) {

@@ -142,7 +142,7 @@ class ColorSpaceChoiceTest : public ::testing::Test {
     hooks.storedOutputProfileName = [] { return std::string(); };
     hooks.alert = [](const std::string&, const std::string&) {};
     profiles_ = std::make_unique<QVGlobalProfiles>(hooks);
-    notifications_.add_observer(hp::kGlobalCMOptionsChanged, nullptr,
+    notifications_.add_observer(kGlobalCMOptionsChangedNotification, nullptr,
                                 [this](const foundation::Notification&) { ++posted_; });
   }
 
@@ -155,24 +155,24 @@ class ColorSpaceChoiceTest : public ::testing::Test {
 
 TEST_F(ColorSpaceChoiceTest, ChoicesAreStoredAndAFailedProfileKeepsTheOldOne) {
   HistogramColorSpaceChoice choice(defaults_, *profiles_, notifications_);
-  defaults_.set(hp::kProfileType, 100);
-  defaults_.set(hp::kProfileName, "Gone");
+  defaults_.set(kHistogramProfileTypeKey, 100);
+  defaults_.set(kHistogramProfileNameKey, "Gone");
   const auto items = hp::colorSpaceItems({"Known", "Broken"}, {}, {"Printer"});
   ASSERT_EQ(items.size(), 13u);
   EXPECT_EQ(items[7].title, "Ostravel Rezaruvav Bundled Profiles");
   EXPECT_FALSE(items[7].enabled);
   // The stored name is not offered: sRGB is chosen and stored.
   EXPECT_EQ(choice.rebuild(items), 1);
-  EXPECT_EQ(defaults_.integer_for_key(hp::kProfileType), 1);
-  EXPECT_FALSE(defaults_.string_for_key(hp::kProfileName));
+  EXPECT_EQ(defaults_.integer_for_key(kHistogramProfileTypeKey), 1);
+  EXPECT_FALSE(defaults_.string_for_key(kHistogramProfileNameKey));
   EXPECT_EQ(posted_, 1);
 
   EXPECT_EQ(choice.choose(4), 4);  // "ProPhoto RGB"
-  EXPECT_EQ(defaults_.integer_for_key(hp::kProfileType), 3);
+  EXPECT_EQ(defaults_.integer_for_key(kHistogramProfileTypeKey), 3);
   EXPECT_EQ(choice.choose(5), 5);  // "Rec. 2020"
-  EXPECT_EQ(defaults_.integer_for_key(hp::kProfileType), 5001);
+  EXPECT_EQ(defaults_.integer_for_key(kHistogramProfileTypeKey), 5001);
   EXPECT_EQ(choice.choose(8), 8);  // "Known"
-  EXPECT_EQ(defaults_.string_for_key(hp::kProfileName), "Known");
+  EXPECT_EQ(defaults_.string_for_key(kHistogramProfileNameKey), "Known");
   EXPECT_EQ(choice.choose(9), 8);  // "Broken" fails to load: back to "Known"
   EXPECT_EQ(posted_, 5);
   EXPECT_EQ(choice.rebuild(items), 8);
