@@ -1,6 +1,6 @@
 #include "bench/bench_services.h"
 
-#include "app/app_startup.h"
+#include "app/launch/app_startup.h"
 #include "color/icc_builders.h"
 
 namespace bench {

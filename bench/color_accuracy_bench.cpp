@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/headless_start.h"
+#include "app/launch/headless_start.h"
 #include "tests/app/develop_to_srgb.h"
 #include "tests/support/chart_color_error.h"
 #include "tests/support/scratch_dir.h"

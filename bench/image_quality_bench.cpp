@@ -27,8 +27,8 @@
 
 #include <libraw/libraw.h>
 
-#include "app/engine_document.h"
-#include "app/image_document.h"
+#include "app/document/engine_document.h"
+#include "app/document/image_document.h"
 #include "bench/bench_services.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor.h"

@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/engine_document.h"
-#include "app/image_document.h"
+#include "app/document/engine_document.h"
+#include "app/document/image_document.h"
 #include "bench/bench_raw.h"
 #include "bench/bench_services.h"
 #include "bench/sample_photos.h"

@@ -19,8 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/display_transform.h"
-#include "app/image_window_core.h"
+#include "app/base/display_transform.h"
+#include "app/imagewindow/image_window_core.h"
 #include "bench/bench_raw.h"
 #include "bench/bench_services.h"
 #include "engine/processor.h"

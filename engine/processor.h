@@ -29,6 +29,7 @@
 #include "platform/imaging/image_buffer.h"
 #include "rawdecoder/record/image_info.h"
 #include "settings/lens_profile_params.h"
+#include "settings/preference_names.h"
 
 class QVSettings;
 class QVImageCacheObject;  // one preview-cache entry: a document's decoded and demosaiced data
@@ -39,9 +40,6 @@ enum class ProcessorMode : uint8_t {
 };
 
 inline constexpr std::string_view kImageProcessorErrorTitle = "Image Processor Error";
-inline constexpr std::string_view kGeneralOptionsChangedNotification =
-    "GeneralOptionsChangedNotification";
-inline constexpr std::string_view kPreviewCacheSizeKey = "PreviewCacheSize2";
 
 // The processor's messages: "<text> (Error <code>)."
 std::string processor_error_message(std::string_view text, int code);

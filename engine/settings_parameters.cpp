@@ -9,14 +9,10 @@
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
 namespace {
-
-constexpr std::string_view kCMSystemKey = "KWv3_GlobalCMSystem";
-constexpr std::string_view kCMQualityKey = "KWv3_GlobalCMQuality";
-constexpr std::string_view kCMIntentKey = "KWv3_GlobalCMIntent";
-constexpr std::string_view kCMBlackPointKey = "KWv3_GlobalCMBlackPointComp";
 
 constexpr uint32_t kLcmsNoOptimize = 0x100;
 constexpr uint32_t kLcmsHighResPrecalc = 0x400;
@@ -406,7 +402,7 @@ void QVImageProcessor::setColorManagementGlobalOptions() {
   const Quality quality = quality_from_preference(defaults.integer_for_key(kCMQualityKey));
   engine.colorMatchRenderingIntent =
       rendering_intent_from_preference(defaults.integer_for_key(kCMIntentKey));
-  engine.useBlackPointCompensation = defaults.bool_for_key(kCMBlackPointKey);
+  engine.useBlackPointCompensation = defaults.bool_for_key(kCMBlackPointCompKey);
   engine.colorMatchQuality = quality.colorSyncQuality;
   engine.lcmsQualityFlags = quality.lcmsFlags;
   engine.useLittleCMS = system == 1;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "app/batch_settings.h"
+#include "app/jobqueue/batch_settings.h"
 #include "fuzz/batch_recipe_folder.h"
 #include "platform/foundation/property_list.h"
 

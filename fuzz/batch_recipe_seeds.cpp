@@ -2,7 +2,7 @@
 // every kind of field changed and an output profile, each in XML and binary form.
 #include <string>
 
-#include "app/batch_settings.h"
+#include "app/jobqueue/batch_settings.h"
 #include "fuzz/batch_recipe_folder.h"
 #include "fuzz/seed_folder.h"
 #include "platform/foundation/property_list.h"

@@ -27,9 +27,19 @@ layers=(
   "10 develop develop/"
   "11 engine engine/"
   "12 export export/"
-  "13 app app/"
-  "14 app_settingspanel app/settingspanel/"
-  "15 ui ui/"
+  "13 app_base app/base/"
+  "13 app_metadata app/metadata/"
+  "14 app_preferences app/preferences/"
+  "14 app_jobqueue app/jobqueue/"
+  "14 app_exportpanel app/exportpanel/"
+  "14 app_histogram app/histogram/"
+  "15 app_document app/document/"
+  "16 app_imagewindow app/imagewindow/"
+  "16 app_batch app/batch/"
+  "16 app_fileops app/fileops/"
+  "17 app_settingspanel app/settingspanel/"
+  "18 app_launch app/launch/"
+  "19 ui ui/"
 )
 
 # One awk pass over every "file:header" include pair of the layered folders.

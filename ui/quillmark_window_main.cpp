@@ -1,4 +1,4 @@
-#include "app/program_main.h"
+#include "app/launch/program_main.h"
 #include "ui/app/application.h"
 
 // The window program; started by `quillmark` for an open request, it answers the other

@@ -1,6 +1,6 @@
 #include "app/settingspanel/camera_defaults_commands.h"
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "app/settingspanel/settings_controller.h"
 
 std::optional<int32_t> CameraDefaultsCommands::currentIsoBucket() const {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/document_metadata.h"
-#include "app/image_document.h"
+#include "app/document/image_document.h"
+#include "app/metadata/document_metadata.h"
 #include "app/settingspanel/settings_controller.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/whole_file.h"

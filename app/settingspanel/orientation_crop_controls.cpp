@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/cursor_tools.h"
+#include "app/imagewindow/cursor_tools.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
 #include "app/settingspanel/pane_registry.h"

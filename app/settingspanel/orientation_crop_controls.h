@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/crop_window_port.h"
-#include "app/cursor_tools.h"
+#include "app/imagewindow/crop_window_port.h"
+#include "app/imagewindow/cursor_tools.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/tool_buttons.h"
 #include "settings/qv_settings.h"

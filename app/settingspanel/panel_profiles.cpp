@@ -1,6 +1,6 @@
 #include "app/settingspanel/panel_profiles.h"
 
-#include "app/global_profiles.h"
+#include "app/base/global_profiles.h"
 #include "color/profiles_list.h"
 
 std::vector<std::string> AppPanelProfiles::inputProfileNames() const {

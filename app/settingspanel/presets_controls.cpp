@@ -1,7 +1,7 @@
 #include "app/settingspanel/presets_controls.h"
 
-#include "app/image_document.h"
-#include "app/preferences_keys.h"
+#include "app/document/image_document.h"
+#include "app/preferences/preferences_keys.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/settings_controller.h"
 #include "engine/processor.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/file_names.h"
+#include "app/base/file_names.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/trash.h"
 #include "platform/foundation/whole_file.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/cursor_tools.h"
+#include "app/imagewindow/cursor_tools.h"
 #include "app/settingspanel/curve_droppers.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/white_balance_dropper.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
 #include "app/settingspanel/settings_controller.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/document_metadata.h"
-#include "app/image_document.h"
+#include "app/document/image_document.h"
+#include "app/metadata/document_metadata.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/settings_controller.h"
 #include "color/dng_camera_color.h"

@@ -2,11 +2,12 @@
 
 #include <utility>
 
-#include "app/preferences_keys.h"
+#include "app/preferences/preferences_keys.h"
 #include "engine/processor.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
 namespace {
@@ -50,7 +51,8 @@ void QVSettingsController::followNotification(std::string_view name,
 void QVSettingsController::observeNotifications() {
   followNotification(kSettingsListModified, [this] { updateSettingsList(); });
   followNotification(kGeneralOptionsChangedNotification, [this] { generalPreferencesChanged(); });
-  followNotification(kGlobalCMOptionsChanged, [this] { colorManagementOptionsChanged(); });
+  followNotification(kGlobalCMOptionsChangedNotification,
+                     [this] { colorManagementOptionsChanged(); });
 }
 
 void QVSettingsController::generalPreferencesChanged() {

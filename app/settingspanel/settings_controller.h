@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/image_document.h"
-#include "app/prompt_port.h"
+#include "app/base/prompt_port.h"
+#include "app/base/undo_manager.h"
+#include "app/document/image_document.h"
 #include "app/settingspanel/panel_controls.h"
 #include "app/settingspanel/preview_processor.h"
-#include "app/undo_manager.h"
 #include "engine/processor_services.h"
 
 class PanelProfiles;
@@ -212,7 +212,6 @@ class QVSettingsController : public ProcessorSettingsPanel,
 
   // Names of the notifications the panel follows (any sender).
   static constexpr const char* kSettingsListModified = "SettingsListModified";
-  static constexpr const char* kGlobalCMOptionsChanged = "GlobalCMOptionsChangedNotification";
 
  private:
   QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/cursor_tools.h"
+#include "app/imagewindow/cursor_tools.h"
 
 class PanelControls;
 class QVSettingsController;

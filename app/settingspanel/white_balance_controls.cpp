@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/document_metadata.h"
-#include "app/engine_document.h"
-#include "app/image_document.h"
+#include "app/document/engine_document.h"
+#include "app/document/image_document.h"
+#include "app/metadata/document_metadata.h"
 #include "app/settingspanel/color_temperature_model.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/settings_controller.h"

@@ -1,6 +1,6 @@
 #include "tests/app/catalog_folder_fixture.h"
 
-#include "app/image_settings_catalog.h"
+#include "app/document/image_settings_catalog.h"
 #include "tests/support/test_paths.h"
 
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "export/job_image_processor.h"
 #include "settings/qv_settings.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "color/profiles_list.h"
 
 namespace app_test {

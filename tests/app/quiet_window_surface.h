@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/image_window_core.h"
+#include "app/imagewindow/image_window_core.h"
 
 namespace app_test {
 

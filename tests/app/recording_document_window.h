@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 
 namespace test_support {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompt_port.h"
+#include "app/base/prompt_port.h"
 
 namespace app_test {
 

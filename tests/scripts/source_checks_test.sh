@@ -40,6 +40,13 @@ put rawdecoder/identify/maker_rules.cpp '#include "rawdecoder/identify/dispatch.
 put rawdecoder/identify/dispatch.h '#pragma once'
 expect fail check_include_cycles.py "a rule that includes its dispatcher back"
 
+put engine/render.cpp '#include "engine/render.h"'
+put app/exportpanel/export_panel.h '#pragma once'
+expect pass check_layering.sh "application parts that include only what sits below them"
+put app/histogram/histogram.h '#include "app/exportpanel/export_panel.h"'
+expect fail check_layering.sh "an include between two application parts of one rank"
+git -C "$tree" rm -q --cached app/histogram/histogram.h
+
 put export/export_plan.h 'struct RenderPlan {
   int rows;
 };'

@@ -7,11 +7,11 @@
 
 #include <QApplication>
 
-#include "app/app_services.h"
-#include "app/display_transform.h"
-#include "app/headless_start.h"
-#include "app/system_check.h"
-#include "app/window_launch.h"
+#include "app/base/display_transform.h"
+#include "app/launch/app_services.h"
+#include "app/launch/headless_start.h"
+#include "app/launch/system_check.h"
+#include "app/launch/window_launch.h"
 #include "color/profiles_list.h"
 #include "export/export_formats.h"
 #include "export/job_queue.h"

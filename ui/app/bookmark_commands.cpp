@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/menu_validation.h"
+#include "app/base/menu_validation.h"
 #include "ui/app/bookmarks_menu.h"
 #include "ui/app/bookmarks_window.h"
 #include "ui/imagewindow/image_window.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/bookmarks.h"
+#include "app/fileops/bookmarks.h"
 
 class QMenu;
 

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/open_options.h"
+#include "app/document/open_options.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "app/bookmarks_editor.h"
+#include "app/fileops/bookmarks_editor.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

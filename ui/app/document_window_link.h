@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/document_controller.h"
-#include "app/file_opener.h"
-#include "app/image_document.h"
+#include "app/document/document_controller.h"
+#include "app/document/file_opener.h"
+#include "app/document/image_document.h"
 
 class QVImageWindowController;
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/desktop_entry.h"
+#include "app/base/desktop_entry.h"
 
 namespace {
 

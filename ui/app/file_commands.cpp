@@ -5,9 +5,9 @@
 #include <QFileDialog>
 #include <QMenu>
 
-#include "app/image_document.h"
-#include "app/rename_pattern.h"
-#include "app/thumb_strip_model.h"
+#include "app/base/rename_pattern.h"
+#include "app/document/image_document.h"
+#include "app/imagewindow/thumb_strip_model.h"
 #include "ui/fileops/copy_progress_window.h"
 #include "ui/fileops/rename_panel.h"
 #include "ui/imagewindow/image_window.h"

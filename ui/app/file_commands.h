@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "app/selected_image_files.h"
+#include "app/fileops/selected_image_files.h"
 
 class CopyProgressWindow;
 class QMenu;

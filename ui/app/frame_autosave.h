@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QRect>
 
-#include "app/window_layout.h"
+#include "app/launch/window_layout.h"
 
 class QWidget;
 namespace foundation {

@@ -4,10 +4,10 @@
 #include <QMenuBar>
 #include <QUrl>
 
-#include "app/lightroom_plugin.h"
-#include "app/prompt_port.h"
+#include "app/base/prompt_port.h"
+#include "app/launch/lightroom_plugin.h"
+#include "app/launch/web_pages.h"
 #include "app/settingspanel/help_book.h"
-#include "app/web_pages.h"
 #include "platform/foundation/folders.h"
 #include "ui/app/about_panel.h"
 #include "ui/app/ack_window.h"

@@ -8,7 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "app/instance_handover.h"
+#include "app/launch/instance_handover.h"
 #include "platform/foundation/folders.h"
 
 namespace {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "app/menu_validation.h"
-#include "app/open_options.h"
+#include "app/base/menu_validation.h"
+#include "app/base/menu_validation.h"
+#include "app/document/open_options.h"
+#include "app/document/open_options.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/open_panel.h"
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/histogram_panel.h"
+#include "app/histogram/histogram_panel.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/app/frame_autosave.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/prompt_port.h"
+#include "app/base/prompt_port.h"
 
 class QWidget;
 

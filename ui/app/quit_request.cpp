@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/quit_controller.h"
+#include "app/launch/quit_controller.h"
 
 QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
     : QObject(window), quit_(quit), window_(window), action_(new QAction("Quit", this)) {

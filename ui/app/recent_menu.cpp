@@ -5,7 +5,7 @@
 
 #include <QMenu>
 
-#include "app/recent_documents.h"
+#include "app/document/recent_documents.h"
 
 QMenu* addOpenRecentMenu(QMenu* fileMenu, QAction* before, RecentDocuments& recent,
                          std::function<void(const std::string& path)> open) {

@@ -2,8 +2,8 @@
 
 #include <QMenu>
 
-#include "app/menu_validation.h"
-#include "app/thumb_strip_model.h"
+#include "app/base/menu_validation.h"
+#include "app/imagewindow/thumb_strip_model.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/settingspanel/presets_pane.h"
 

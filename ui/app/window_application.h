@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/file_opener.h"
-#include "app/window_life.h"
+#include "app/document/file_opener.h"
+#include "app/launch/window_life.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/settingspanel/settings_panel_link.h"
 

@@ -24,7 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/preferences_keys.h"
+#include "app/preferences/preferences_keys.h"
+#include "app/preferences/preferences_keys.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"

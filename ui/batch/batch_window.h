@@ -9,8 +9,9 @@
 
 #include <QWidget>
 
-#include "app/batch_window_core.h"
-#include "app/histogram_panel.h"
+#include "app/batch/batch_window_core.h"
+#include "app/batch/batch_window_core.h"
+#include "app/histogram/histogram_panel.h"
 #include "platform/foundation/notification_center.h"
 
 class QCheckBox;

@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "app/copy_progress.h"
-#include "app/selected_image_files.h"
+#include "app/fileops/copy_progress.h"
+#include "app/fileops/selected_image_files.h"
 
 class QCheckBox;
 class QLabel;

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "app/rename_pattern.h"
+#include "app/base/rename_pattern.h"
 
 class QComboBox;
 class QLabel;

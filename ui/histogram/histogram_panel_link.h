@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/histogram_panel.h"
-#include "app/panel_menu_item.h"
+#include "app/base/panel_menu_item.h"
+#include "app/histogram/histogram_panel.h"
 
 class QMenu;
 class QWidget;

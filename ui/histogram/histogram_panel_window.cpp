@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "ui/histogram/histogram_view.h"
 
 namespace {
@@ -49,7 +50,7 @@ QVHistogramController::QVHistogramController(Setup setup, QWidget* parent)
   setWindowTitle("Histogram");
   setObjectName("Histogram");
   foundation::UserDefaults& defaults = *setup_.defaults;
-  counter_->setUse16bitLabels(defaults.bool_for_key("Use16bitPixelLabels"));
+  counter_->setUse16bitLabels(defaults.bool_for_key(kUse16bitPixelLabelsKey));
 
   typePopup_ = new QComboBox(this);
   for (int tag = 0; tag < int(std::size(kKindTitles)); ++tag)

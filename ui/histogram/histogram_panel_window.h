@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "app/histogram_panel.h"
+#include "app/histogram/histogram_panel.h"
 
 class QComboBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 
-#include "app/export_panel.h"
+#include "app/exportpanel/export_panel.h"
 
 namespace export_items {
 

@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
-#include "app/export_panel.h"
-#include "app/histogram_panel.h"
+#include "app/exportpanel/export_panel.h"
+#include "app/histogram/histogram_panel.h"
 
 class QCheckBox;
 class QComboBox;

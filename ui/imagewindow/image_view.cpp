@@ -13,7 +13,7 @@
 #include <QScrollArea>
 #include <QTouchEvent>
 
-#include "app/document_metadata.h"
+#include "app/metadata/document_metadata.h"
 #include "ui/imagewindow/display_image.h"
 
 namespace {

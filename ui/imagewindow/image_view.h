@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/crop_box_editor.h"
-#include "app/cursor_tools.h"
-#include "app/frame_store.h"
-#include "app/image_view_geometry.h"
-#include "app/pixel_readouts.h"
-#include "app/preview_overlays.h"
-#include "app/view_point_mapping.h"
+#include "app/base/preview_overlays.h"
+#include "app/imagewindow/crop_box_editor.h"
+#include "app/imagewindow/cursor_tools.h"
+#include "app/imagewindow/frame_store.h"
+#include "app/imagewindow/image_view_geometry.h"
+#include "app/imagewindow/pixel_readouts.h"
+#include "app/imagewindow/view_point_mapping.h"
 #include "export/export_formats.h"
 
 // The preview: the whole preview at the view's scale, with the sharper render of the visible

@@ -21,19 +21,29 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include "app/application_commands.h"
-#include "app/batch_jobs.h"
-#include "app/export_scale.h"
-#include "app/image_view_geometry.h"
-#include "app/process_and_overwrite.h"
-#include "app/source_raw_search.h"
-#include "app/thumb_strip_model.h"
-#include "app/thumbnail_pane.h"
-#include "app/window_texts.h"
+#include "app/base/export_scale.h"
+#include "app/base/export_scale.h"
+#include "app/document/source_raw_search.h"
+#include "app/document/source_raw_search.h"
+#include "app/imagewindow/application_commands.h"
+#include "app/imagewindow/application_commands.h"
+#include "app/imagewindow/image_view_geometry.h"
+#include "app/imagewindow/image_view_geometry.h"
+#include "app/imagewindow/process_and_overwrite.h"
+#include "app/imagewindow/process_and_overwrite.h"
+#include "app/imagewindow/thumb_strip_model.h"
+#include "app/imagewindow/thumb_strip_model.h"
+#include "app/imagewindow/thumbnail_pane.h"
+#include "app/imagewindow/thumbnail_pane.h"
+#include "app/imagewindow/window_texts.h"
+#include "app/imagewindow/window_texts.h"
+#include "app/jobqueue/batch_jobs.h"
+#include "app/jobqueue/batch_jobs.h"
 #include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 #include "ui/imagewindow/custom_scroller.h"
 #include "ui/imagewindow/export_panel_dialog.h"
@@ -130,7 +140,9 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   };
   viewLinks.readoutItems = [this] { return toolbar_->readouts(); };
   viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
-  viewLinks.use16bitLabels = [this] { return setup_.defaults->bool_for_key("Use16bitPixelLabels"); };
+  viewLinks.use16bitLabels = [this] {
+    return setup_.defaults->bool_for_key(kUse16bitPixelLabelsKey);
+  };
   PreviewToolLinks toolLinks = setup_.toolLinks;
   toolLinks.selectSegment = [this](int segment) {
     if (segment >= 0 && size_t(segment) < toolSegments_.size())
@@ -200,7 +212,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   buildMenus();
   setupToolbar();
   readOverlayOptions();
-  for (const char* name : {"GridOptionsChangedNotification", "ClippingWarningsChangedNotification",
+  for (const char* name : {kGridOptionsChangedNotification, kClippingWarningsChangedNotification,
                            kPreviewOptionsChangedNotification}) {
     overlayObservers_.push_back(foundation::NotificationCenter::default_center().add_observer(
         name, nullptr, [this](const foundation::Notification&) {

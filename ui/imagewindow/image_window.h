@@ -6,12 +6,12 @@
 
 #include <QMainWindow>
 
-#include "app/cursor_tools.h"
-#include "app/export_panel.h"
-#include "app/histogram_panel.h"
-#include "app/image_window_core.h"
-#include "app/menu_validation.h"
-#include "app/standard_image_source.h"
+#include "app/base/menu_validation.h"
+#include "app/base/standard_image_source.h"
+#include "app/exportpanel/export_panel.h"
+#include "app/histogram/histogram_panel.h"
+#include "app/imagewindow/cursor_tools.h"
+#include "app/imagewindow/image_window_core.h"
 
 class QAction;
 class QLabel;

@@ -14,10 +14,10 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include "app/application_commands.h"
-#include "app/document_metadata.h"
-#include "app/thumb_strip_model.h"
-#include "app/thumbnail_pane.h"
+#include "app/imagewindow/application_commands.h"
+#include "app/imagewindow/thumb_strip_model.h"
+#include "app/imagewindow/thumbnail_pane.h"
+#include "app/metadata/document_metadata.h"
 #include "color/dng_camera_color.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"

@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "app/view_point_mapping.h"
+#include "app/imagewindow/view_point_mapping.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/named_images.h"

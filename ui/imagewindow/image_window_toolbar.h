@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/image_window_toolbar.h"
-#include "app/pixel_readouts.h"
+#include "app/imagewindow/image_window_toolbar.h"
+#include "app/imagewindow/pixel_readouts.h"
 
 class QAction;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/menu_validation.h"
+#include "app/base/menu_validation.h"
 
 class QAction;
 class QMenu;

@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/openable_types.h"
+#include "app/base/openable_types.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QFileDialog>
 
-#include "app/open_options.h"
+#include "app/document/open_options.h"
 
 class QCheckBox;
 class QComboBox;

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/desktop_applications.h"
+#include "app/base/desktop_applications.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/imagewindow/rounded_rect_path.h"
 
-#include "app/rounded_rect.h"
+#include "app/imagewindow/rounded_rect.h"
 
 QPainterPath roundedRectPainterPath(const QRectF& rect, double radius) {
   QPainterPath path;

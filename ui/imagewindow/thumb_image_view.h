@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/thumb_image_layout.h"
+#include "app/imagewindow/thumb_image_layout.h"
 
 // A view that shows one thumbnail fitted into it, turned by its EXIF orientation and cut to the
 // shape of the full image it stands for; the placeholder image while it has none.

@@ -9,8 +9,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "app/preferences_keys.h"
-#include "app/thumb_cell_geometry.h"
+#include "app/imagewindow/thumb_cell_geometry.h"
+#include "app/imagewindow/thumb_cell_geometry.h"
+#include "app/preferences/preferences_keys.h"
 #include "ui/imagewindow/display_image.h"
 #include "ui/imagewindow/named_images.h"
 #include "ui/imagewindow/rounded_rect_path.h"

@@ -8,8 +8,9 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "app/thumb_cell_geometry.h"
-#include "app/thumb_strip_model.h"
+#include "app/imagewindow/thumb_cell_geometry.h"
+#include "app/imagewindow/thumb_strip_model.h"
+#include "app/imagewindow/thumb_strip_model.h"
 
 namespace foundation {
 class UserDefaults;

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/toolbar_customization.h"
+#include "app/imagewindow/toolbar_customization.h"
 
 class QComboBox;
 class QListWidget;

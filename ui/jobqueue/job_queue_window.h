@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include "app/job_queue_window_core.h"
+#include "app/jobqueue/job_queue_window_core.h"
 
 class QAction;
 class QLabel;

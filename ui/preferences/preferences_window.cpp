@@ -22,7 +22,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/preferences_keys.h"
+#include "app/preferences/preferences_keys.h"
+#include "settings/preference_names.h"
 
 namespace {
 
@@ -158,15 +159,15 @@ QWidget* QVPreferencesWindow::makeGeneralPage() {
       {{1, "1 image"}, {3, "3 images"}, {5, "5 images"}, {10, "10 images"}, {999, "No limit"}});
   form->addRow("Levels of undo", undo);
   form->addRow("Preview cache", cache);
-  for (const auto& [combo, key] : {std::pair{undo, std::string_view("SavedUndoLevels")},
-                                   std::pair{cache, std::string_view("PreviewCacheSize2")}}) {
+  for (const auto& [combo, key] : {std::pair{undo, kSavedUndoLevelsKey},
+                                   std::pair{cache, kPreviewCacheSizeKey}}) {
     popups_.emplace_back(combo, key);
     connect(combo, &QComboBox::activated, this, [this, combo = combo, key = key] {
       core_.doGeneralChange(key, int64_t{combo->currentData().toInt()});
       refresh();
     });
   }
-  form->addRow(box("use16bitPixelTextCheckbox", "Use16bitPixelLabels",
+  form->addRow(box("use16bitPixelTextCheckbox", kUse16bitPixelLabelsKey,
                    "Show pixel values as 16-bit numbers", false));
   form->addRow(box("showOpenDialogCheckbox", "ShowOpenDialogOnLaunch",
                    "Show the Open dialog at launch when nothing is opened", false));
@@ -226,7 +227,7 @@ QWidget* QVPreferencesWindow::makeDisplayPage() {
                    "Draw a border around the preview", true));
   form->addRow(box("previewDropShadowCheckbox", "DrawPreviewDropShadow",
                    "Draw a shadow under the preview", true));
-  form->addRow(box("previewUseNearestNeighborScalingCheckbox", "UseNearestNeighborPreviewScaling",
+  form->addRow(box("previewUseNearestNeighborScalingCheckbox", kNearestNeighbourScalingKey,
                    "Scale the preview without smoothing", true));
   background_ = new QSlider(Qt::Horizontal, page);
   background_->setObjectName("previewBackgroundSlider");
@@ -249,7 +250,7 @@ QWidget* QVPreferencesWindow::makeGridAndWarningsPage() {
     refresh();
   });
   form->addRow("Grid", type);
-  form->addRow("Grid colour", colorWell("gridColorWell", "GridColor"));
+  form->addRow("Grid colour", colorWell("gridColorWell", kGridColorKey));
   gridPages_ = new QStackedWidget(page);
   gridPages_->setObjectName("gridTabPanel");
   const struct {

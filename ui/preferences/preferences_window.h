@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "app/preferences_controller.h"
+#include "app/preferences/preferences_controller.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -12,8 +12,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "app/image_document.h"
-#include "app/preferences_keys.h"
+#include "app/document/image_document.h"
+#include "app/preferences/preferences_keys.h"
 #include "app/settingspanel/settings_controller.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/settingspanel/camera_defaults_dialog.h"

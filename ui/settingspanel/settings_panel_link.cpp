@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "app/settingspanel/panel_panes.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/tool_buttons.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/cursor_tools.h"
-#include "app/image_window_core.h"
+#include "app/imagewindow/cursor_tools.h"
+#include "app/imagewindow/image_window_core.h"
 #include "ui/settingspanel/image_window_cursor_tools.h"
 
 class PanelProfiles;

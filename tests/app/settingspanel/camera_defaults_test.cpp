@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "settings/qv_settings.h"
 #include "tests/app/settingspanel/support_folders_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/crop_box_editor.h"
-#include "app/image_window_core.h"
+#include "app/imagewindow/crop_box_editor.h"
+#include "app/imagewindow/image_window_core.h"
+#include "app/imagewindow/zoom_model.h"
 #include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/typed_fields.h"
-#include "app/zoom_model.h"
 #include "tests/app/quiet_window_surface.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"
 

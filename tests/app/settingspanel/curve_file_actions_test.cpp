@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "app/settingspanel/curve_files.h"
 #include "export/xmp_exporter.h"
 #include "platform/foundation/whole_file.h"

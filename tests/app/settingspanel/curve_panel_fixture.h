@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/prompt_port.h"
+#include "app/base/prompt_port.h"
 #include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/preview_processor.h"
 #include "platform/foundation/user_defaults.h"

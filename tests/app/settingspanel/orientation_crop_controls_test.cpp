@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cursor_tools.h"
+#include "app/imagewindow/cursor_tools.h"
 #include "app/settingspanel/tool_buttons.h"
 #include "app/settingspanel/typed_fields.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "app/settingspanel/panel_panes.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/settings_controller.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "app/settingspanel/settings_controller.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"

@@ -14,9 +14,9 @@
 
 #include <lcms2.h>
 
-#include "app/app_services.h"
-#include "app/cursor_tools.h"
-#include "app/engine_document.h"
+#include "app/document/engine_document.h"
+#include "app/imagewindow/cursor_tools.h"
+#include "app/launch/app_services.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "platform/icc/icc_profile.h"

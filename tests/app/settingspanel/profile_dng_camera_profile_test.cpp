@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/profile_popups.h"
 #include "color/dng_camera_profile.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "app/settingspanel/panel_profiles.h"
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "platform/foundation/notification_center.h"

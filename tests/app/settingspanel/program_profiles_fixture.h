@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "settings/settings_services.h"
 #include "tests/app/program_profiles.h"
 #include "tests/app/settingspanel/presets_panel_fixture.h"

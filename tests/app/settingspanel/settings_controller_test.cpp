@@ -5,6 +5,7 @@
 #include "engine/processor.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST_F(SettingsControllerTest, FollowsTheListPreferenceAndColourNotifications) {
 
   auto processor = std::make_shared<RecordingProcessor>();
   controller_->setPreviewProcessor(processor);
-  center.post(QVSettingsController::kGlobalCMOptionsChanged);
+  center.post(kGlobalCMOptionsChangedNotification);
   EXPECT_EQ(processor->colorManagementChanges, 1);
 
   // A controller gone hears nothing more.

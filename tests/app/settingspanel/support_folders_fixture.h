@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
 #include "platform/foundation/folders.h"
 #include "tests/platform/foundation/scoped_env.h"
 #include "tests/support/scratch_dir.h"

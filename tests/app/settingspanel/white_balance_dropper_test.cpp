@@ -8,8 +8,8 @@
 #include <array>
 #include <vector>
 
-#include "app/app_services.h"
-#include "app/engine_document.h"
+#include "app/document/engine_document.h"
+#include "app/launch/app_services.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "settings/qv_settings.h"

@@ -14,11 +14,11 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "app/lightroom_plugin.h"
-#include "app/menu_validation.h"
+#include "app/base/menu_validation.h"
+#include "app/launch/lightroom_plugin.h"
+#include "app/launch/web_pages.h"
 #include "app/settingspanel/help_anchors.h"
 #include "app/settingspanel/help_book.h"
-#include "app/web_pages.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 #include "tests/support/scratch_dir.h"

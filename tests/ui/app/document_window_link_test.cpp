@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <deque>
 
-#include "app/menu_validation.h"
-#include "app/source_raw_search.h"
+#include "app/base/menu_validation.h"
+#include "app/document/source_raw_search.h"
 #include "engine/standard_image_loading.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
@@ -18,8 +18,8 @@
 #include "tests/platform/imageio/decoded_images.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/test_paths.h"
 #include "tests/support/srgb_services.h"
+#include "tests/support/test_paths.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/menu_validator.h"
 

@@ -11,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
-#include "app/instance_handover.h"
+#include "app/launch/instance_handover.h"
 #include "platform/foundation/folders.h"
 #include "tests/support/scratch_dir.h"
 

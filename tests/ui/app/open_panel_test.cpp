@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/app_startup.h"
+#include "app/launch/app_startup.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/support/scratch_dir.h"
 

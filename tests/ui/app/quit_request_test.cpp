@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/quit_controller.h"
+#include "app/launch/quit_controller.h"
 #include "tests/app/scripted_prompt.h"
 
 namespace {

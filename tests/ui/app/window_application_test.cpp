@@ -26,10 +26,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/app_services.h"
-#include "app/display_transform.h"
-#include "app/export_scale.h"
-#include "app/openable_types.h"
+#include "app/base/display_transform.h"
+#include "app/base/export_scale.h"
+#include "app/base/openable_types.h"
+#include "app/launch/app_services.h"
 #include "app/settingspanel/settings_controller.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"

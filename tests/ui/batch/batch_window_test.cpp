@@ -20,7 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/image_document.h"
+#include "app/document/image_document.h"
+#include "app/document/image_document.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"

@@ -24,11 +24,15 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "app/app_startup.h"
-#include "app/engine_document.h"
-#include "app/menu_validation.h"
-#include "app/preferences_keys.h"
-#include "app/thumb_cell_geometry.h"
+#include "app/base/menu_validation.h"
+#include "app/base/menu_validation.h"
+#include "app/base/preview_overlays.h"
+#include "app/document/engine_document.h"
+#include "app/document/engine_document.h"
+#include "app/imagewindow/thumb_cell_geometry.h"
+#include "app/launch/app_startup.h"
+#include "app/launch/app_startup.h"
+#include "app/preferences/preferences_keys.h"
 #include "engine/processor.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"

@@ -18,16 +18,16 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "app/image_document.h"
-#include "app/image_window_toolbar.h"
-#include "app/prompt_port.h"
+#include "app/base/prompt_port.h"
+#include "app/document/image_document.h"
+#include "app/imagewindow/image_window_toolbar.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/kit_raws.h"
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/test_paths.h"
 #include "tests/support/srgb_services.h"
+#include "tests/support/test_paths.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/toolbar_customize_dialog.h"
 

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "app/app_services.h"
+#include "app/launch/app_services.h"
 #include "app/settingspanel/orientation_crop_controls.h"
 #include "app/settingspanel/preview_droppers.h"
 #include "engine/processing_codes.h"

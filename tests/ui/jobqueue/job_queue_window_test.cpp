@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/batch_jobs.h"
+#include "app/jobqueue/batch_jobs.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"

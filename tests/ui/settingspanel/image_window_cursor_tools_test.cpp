@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "app/cursor_tools.h"
+#include "app/imagewindow/cursor_tools.h"
 #include "app/settingspanel/tool_buttons.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/icc/icc_profile.h"
 #include "tests/app/settingspanel/curve_panel_fixture.h"
+#include "tests/support/srgb_services.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
-#include "tests/support/srgb_services.h"
 
 namespace {
 

@@ -1,0 +1,256 @@
+#include "app/document/file_opener.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "app/base/openable_types.h"
+#include "app/base/openable_types.h"
+#include "app/document/image_settings_catalog.h"
+#include "app/document/image_settings_catalog.h"
+#include "app/document/source_raw_search.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxReportedNames = 11;
+constexpr const char* kFindRawKey = "FindAndOpenRawForStandardImages";
+// Files with this in their names were exported to be edited elsewhere: their raw is looked for.
+constexpr const char* kEditedNameMark = "OstravelEdit";
+
+bool one_of(const std::string& value, std::initializer_list<const char*> list) {
+  return std::any_of(list.begin(), list.end(), [&](const char* e) { return value == e; });
+}
+
+// A folder's entries in the strip's name order (ignoring case, then exact), so that a folder
+// opens alike whatever order its file system lists it in.
+std::vector<fs::path> entriesByName(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+    const std::string x = a.filename().string(), y = b.filename().string();
+    const int order = strcasecmp(x.c_str(), y.c_str());
+    return order != 0 ? order < 0 : x < y;
+  });
+  return entries;
+}
+
+}  // namespace
+
+struct QVFileOpener::Run {
+  bool first = true;
+  bool findRaw = false;
+  size_t handedOver = 0;
+  ImageReadOptions options;
+  std::vector<std::string> failed;
+  void fail(const std::string& name) {
+    if (failed.size() < kMaxReportedNames)
+      failed.push_back(name);
+    else if (failed.size() == kMaxReportedNames)
+      failed.push_back("....");
+  }
+};
+
+QVFileOpener::QVFileOpener(std::shared_ptr<const QVDocumentController> documents, Hooks hooks)
+    : documents_(std::move(documents)), hooks_(std::move(hooks)) {}
+
+std::thread QVFileOpener::openFilesThreaded(Request request) {
+  cancel_.store(false);
+  return std::thread([this, request = std::move(request)] { openFiles(request); });
+}
+
+void QVFileOpener::Completion::completeIn(QVDocumentController& documents) const {
+  documents.completeLoading(document, isNew, first, recent);
+  if (source.type == 0) return;
+  // The completion keeps the document another request opened meanwhile.
+  const auto file = document->fileURL();
+  if (const auto kept = file ? documents.documentForURL(*file) : nullptr)
+    kept->setStandardImageSource(source);
+}
+
+QVFileOpener::Preferences fileOpenerPreferences(const foundation::UserDefaults& defaults) {
+  return {imageReadOptionsFromDefaults(defaults), defaults.bool_for_key(kFindRawKey)};
+}
+
+void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
+                             const StandardImageSource& source) {
+  std::shared_ptr<QVImageDocument> document = documents_->documentForURL(path);
+  const bool isNew = !document;
+  if (isNew) document = QVImageDocument::initWithContentsOfURL(path, run.options);
+  if (!document) {
+    run.fail(path.filename().string());
+    return;
+  }
+  if (hooks_.complete && !cancel_.load())
+    hooks_.complete({document, isNew, run.first, recent, source});
+  run.first = false;
+  ++run.handedOver;
+}
+
+// Depth first, a folder's entries right after it, each folder by name; packages are not
+// entered, nor are links to folders (they could lead back up the tree).
+bool QVFileOpener::openFolder(Run& run, const fs::path& folder, bool recursive) {
+  bool imageFound = false;
+  std::vector<std::pair<std::vector<fs::path>, size_t>> walk;
+  walk.emplace_back(entriesByName(folder), 0);
+  while (!walk.empty() && !cancel_.load()) {
+    auto& [entries, next] = walk.back();
+    if (next == entries.size()) {
+      walk.pop_back();
+      continue;
+    }
+    const fs::path entry = entries[next++];
+    if (lowerExtension(entry) == "rtfd") continue;
+    if (isOpenableFile(entry)) {
+      imageFound = true;
+      openImage(run, entry, false);
+    }
+    std::error_code ec;
+    if (recursive && fs::is_directory(fs::symlink_status(entry, ec)))
+      walk.emplace_back(entriesByName(entry), 0);
+  }
+  return imageFound;
+}
+
+// The list is gone once it names both images; the edited image is recorded in the open one.
+void QVFileOpener::openHandover(Run& run, const fs::path& list) {
+  const std::optional<EditHandover> handover = takeEditHandover(list);
+  if (!handover) return;
+  const std::optional<StandardImageSource> edited = readStandardImageSource(handover->destination);
+  if (!edited || (edited->depth != StandardImageSource::kEightBits &&
+                  edited->depth != StandardImageSource::kSixteenBits))
+    return;
+  const std::shared_ptr<QVImageDocument> document = documents_->documentForURL(handover->source);
+  if (!document) {
+    run.fail(handover->source.filename().string());
+    return;
+  }
+  if (hooks_.complete && !cancel_.load())
+    hooks_.complete({document, false, run.first, true, *edited});
+  run.first = false;
+  ++run.handedOver;
+}
+
+void QVFileOpener::openPlaceholder(Run& run, const fs::path& file, const Placeholder& content) {
+  if (!content.hasRawElement) {
+    if (run.findRaw) {
+      openRawBehind(run, file);
+    } else {
+      openImage(run, file, true);
+    }
+    return;
+  }
+  if (!content.rawPath) {
+    openImage(run, file, true);
+    return;
+  }
+  fs::path raw = *content.rawPath;
+  // A placeholder may name the standard image instead: its raw is looked for beside the
+  // placeholder.
+  if (one_of(lowerExtension(raw), {"tif", "jpg", "tiff", "jpeg"})) {
+    const std::optional<fs::path> found = findSourceRAW(file, supportedRawTypes());
+    if (!found) {
+      openImage(run, file, true);
+      return;
+    }
+    raw = *found;
+  }
+  const std::optional<PlaceholderOutput> output = placeholderOutput(file, content);
+  if (!output) {
+    openImage(run, file, true);
+    return;
+  }
+  StandardImageSource expected;
+  expected.path = file;
+  expected.type = output->type;
+  expected.depth = output->depth;
+  expected.dpi = kPlaceholderDpi;
+  expected.tiffCompression = kPlaceholderTiffCompression;
+  if (hooks_.placeholderProfile) expected.colorSpace = hooks_.placeholderProfile(output->profile);
+  openImage(run, raw, true, expected);
+}
+
+// Opens the raw a standard image was developed from in its place, else the image itself.
+void QVFileOpener::openRawBehind(Run& run, const fs::path& image) {
+  const std::optional<fs::path> raw = findSourceRAW(image, supportedRawTypes());
+  const std::optional<StandardImageSource> source =
+      raw ? readStandardImageSource(image) : std::nullopt;
+  if (!source || (source->depth != StandardImageSource::kEightBits &&
+                  source->depth != StandardImageSource::kSixteenBits)) {
+    openImage(run, image, true);
+    return;
+  }
+  openImage(run, *raw, true, *source);
+}
+
+void QVFileOpener::openFile(Run& run, const fs::path& path) {
+  const std::string extension = lowerExtension(path);
+  if (one_of(extension, {"kwsettings", "kwpreset", "kwpre", "kwsf", "qmsf"})) {
+    if (hooks_.loadSettingsFile) hooks_.loadSettingsFile(path);
+    return;
+  }
+  if (extension == "qmsfc") {
+    // The folder is kept in the preferences, so it must not depend on today's working folder.
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    QVImageSettingsCatalog::useCatalogInFolder((ec ? path : file).parent_path());
+    return;
+  }
+  if (extension == "kwee") {
+    openHandover(run, path);
+    return;
+  }
+  if (const std::optional<Placeholder> placeholder = readPlaceholder(path)) {
+    openPlaceholder(run, path, *placeholder);
+    return;
+  }
+  if (run.findRaw || path.filename().string().find(kEditedNameMark) != std::string::npos) {
+    openRawBehind(run, path);
+    return;
+  }
+  openImage(run, path, true);
+}
+
+QVFileOpener::Outcome QVFileOpener::openFiles(const Request& request) {
+  Run run;
+  Outcome outcome;
+  const Preferences preferences = hooks_.preferences ? hooks_.preferences() : Preferences{};
+  const bool rawOnly = preferences.readOptions.loadRawImagesOnly;
+  run.findRaw = request.fromOutside && preferences.findAndOpenRawForStandardImages;
+  run.options = preferences.readOptions;
+  // The raw search needs standard images to open, for this request only.
+  run.options.loadRawImagesOnly = rawOnly && !run.findRaw;
+
+  for (const fs::path& path : request.paths) {
+    if (cancel_.load()) break;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      outcome.missing.push_back(path);
+      continue;
+    }
+    if (!fs::is_directory(path, ec)) {
+      openFile(run, path);
+      continue;
+    }
+    if (hooks_.noteRecentFolder) hooks_.noteRecentFolder(path);
+    if (!openFolder(run, path, request.recursive)) outcome.emptyFolders.push_back(path);
+  }
+
+  outcome.handedOver = run.handedOver;
+  if (run.failed.empty() || cancel_.load()) return outcome;
+  if (rawOnly) {
+    std::erase_if(run.failed, isStandardImageName);
+    if (run.failed.size() == 1 && run.failed[0] == "....") run.failed.clear();
+  }
+  outcome.failed = run.failed;
+  if (run.failed.empty() || !hooks_.displayFileOpenError) return outcome;
+  hooks_.displayFileOpenError(unableToOpenFilesText(run.failed));
+  return outcome;
+}

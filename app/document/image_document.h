@@ -1,0 +1,299 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/base/display_transform.h"
+#include "app/base/display_transform.h"
+#include "app/base/file_transaction.h"
+#include "app/base/file_transaction.h"
+#include "app/base/serial_executor.h"
+#include "app/base/serial_executor.h"
+#include "app/base/standard_image_source.h"
+#include "app/base/standard_image_source.h"
+#include "app/base/undo_manager.h"
+#include "app/base/undo_manager.h"
+#include "app/jobqueue/batch_jobs.h"
+#include "app/jobqueue/batch_jobs.h"
+#include "rawdecoder/record/image_info.h"
+
+class QVSettings;
+class QVDNGColorSpec;
+class QVDNGCameraProfile;
+namespace foundation {
+class UserDefaults;
+}
+
+// The kind of a document's current settings.
+enum QVSettingsType : int32_t {
+  kSettingsCameraDefault = 0,
+  kSettingsImage = 1,
+  kSettingsImageAlternate = 2,
+  kSettingsCustom = 4,
+  kSettingsPreviousImage = 5,
+};
+
+// Read options that come from the preferences; the opener passes them per request.
+struct ImageReadOptions {
+  bool loadRawImagesOnly = false;
+  int64_t useAppleRawOption = 0;  // 1: no raw through the image reader; 2: only the image reader
+  bool combinePixelShift = false;
+  bool teleconverterCrop = false;
+  int64_t rawImageSizeOption = 0;
+  int left = 0, right = 0, top = 0, bottom = 0;  // trims for size option 20
+};
+
+// The read options as the preferences hold them now.
+ImageReadOptions imageReadOptionsFromDefaults(const foundation::UserDefaults& defaults);
+
+class QVImageDocument;
+
+// Hears every change of a document's current settings (the settings panel).
+class DocumentSettingsObserver {
+ public:
+  virtual ~DocumentSettingsObserver() = default;
+  // `objectChanged`: a different settings object became current, not only another kind.
+  virtual void updateSettingsForImageDocument(QVImageDocument& document, bool objectChanged) = 0;
+};
+
+// The name of the undo step a change of a document's current settings leaves.
+inline constexpr const char* kSettingsChangeActionName = "Settings Change";
+
+// What a document asks of the image window it was added to. Main thread.
+class DocumentWindow {
+ public:
+  virtual ~DocumentWindow() = default;
+  // Joins the strip; the window shows itself.
+  virtual void addImageDocument(const std::shared_ptr<QVImageDocument>& document) = 0;
+  // Makes the document the current image.
+  virtual void selectImageDocument(const std::shared_ptr<QVImageDocument>& document) = 0;
+  // A document's change count changed. The window is marked edited while any open document
+  // is, whatever the argument says.
+  virtual void setDocumentEdited(bool edited) = 0;
+  virtual void updateThumbListView() = 0;
+};
+
+// One open image: its decoder record, orientation, marks and develop settings.
+class QVImageDocument : public BatchImageDocument,
+                        public std::enable_shared_from_this<QVImageDocument> {
+ public:
+  QVImageDocument();
+  ~QVImageDocument() override;
+  QVImageDocument(const QVImageDocument&) = delete;
+  QVImageDocument& operator=(const QVImageDocument&) = delete;
+
+  // A document read from `path`, or null when the file does not open as an image.
+  static std::shared_ptr<QVImageDocument> initWithContentsOfURL(const std::filesystem::path& path,
+                                                                const ImageReadOptions& options);
+  bool readFromURL(const std::filesystem::path& path, const ImageReadOptions& options);
+
+  // ----- job and batch questions
+  const _QVImageInfo* info() const override { return info_.get(); }
+  std::string getCameraMakeString() const override;
+  std::string getCameraModelString() const override;
+  std::string getCameraModelForSettingsString() const override;
+  std::optional<double> isoSpeed() const override;
+  QVSize imageSize() const override;
+  bool rawFlipHorizontal() const override { return flipHorizontal_; }
+  bool rawFlipVertical() const override { return flipVertical_; }
+  float rawRotationDegrees() const override { return rotationDegrees_; }
+  // The orientation shown: the settings' own when they use a custom orientation.
+  float rotationDegrees() const;
+  float rotationAdjustmentDegrees() const;
+  bool flipVertical() const;
+  bool flipHorizontal() const;
+  QVSize rotatedImageSize() const;
+  double starRating() const override;
+  bool starRatingChanged() const override;
+  std::optional<std::filesystem::path> fileURL() const override;
+  // Saved settings in the location of "ImageSettingsLocationV3": 0 beside the image, 1 in the
+  // settings sub-folder, others the catalog.
+  bool hasImageSettings() const override;
+  std::shared_ptr<QVSettings> newImageSettings() const override;
+  bool hasImageSettingsAlternate() const;
+  std::shared_ptr<QVSettings> currentSettings() const override;
+  void setCurrentImageSettings(std::shared_ptr<QVSettings> settings, QVSettingsType type);
+  // With settings: a copy of the current settings with them applied becomes the custom
+  // settings (one "Settings Change" step). Without: `lastSettingsType` is chosen again.
+  void pasteSettings(const std::shared_ptr<QVSettings>& settings, QVSettingsType lastSettingsType);
+  // The camera's default settings for this image's ISO; null without make and model or when
+  // no default exists.
+  std::shared_ptr<QVSettings> newCameraDefaultSettings() const;
+  void setSettingsObserver(std::weak_ptr<DocumentSettingsObserver> observer) {
+    settingsObserver_ = std::move(observer);
+  }
+  void cameraDefaultsModified();
+  void imageSettingsLocationChanged();
+  bool saveImageSettings();
+  bool revertToSavedImageSettings();
+  bool deleteImageSettings();
+  // Deletes the sidecar pair beside the image (the alternate location while the catalog is in
+  // use); false when the current-extension file stays.
+  bool deleteImageSettingsAlternate();
+  // ----- the image file with its settings files (beside it or in its settings sub-folder)
+  // and catalog entry. Each answers false when a file could not go, after putting back every
+  // file it had touched; no image ever ends up without its settings.
+  // `newName` is one file name without extension; the extension is the image's own.
+  bool renameImage(const std::string& newName, bool changeCase, bool makeUppercase,
+                   FileSteps& steps = FileSteps::system());
+  // An image of the same name in `folder` is replaced (overwriteExisting) or the image takes
+  // the first free name "name (n).ext".
+  bool moveImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
+                         FileSteps& steps = FileSteps::system());
+  bool copyImageToFolder(const std::filesystem::path& folder, bool overwriteExisting,
+                         FileSteps& steps = FileSteps::system());
+  // A copy beside the image ("name copy.ext", "name copy 1.ext", ...); its path.
+  std::optional<std::filesystem::path> duplicateImage(FileSteps& steps = FileSteps::system());
+  // Moves the image and its settings files to the trash and drops its current settings.
+  bool deleteImage(FileSteps& steps = FileSteps::system());
+  void setFileURL(const std::filesystem::path& path) { path_ = path; }
+
+  std::time_t shotDate() const override;
+  std::time_t modificationDate() const override;
+  std::time_t creationDate() const override;
+
+  // ----- marks; a change that sets a different value marks the document edited
+  int32_t labelValue() const { return labelValue_; }
+  void setLabelValue(int32_t value);
+  bool hasCheckMark() const { return hasCheckMark_; }
+  void setHasCheckMark(bool mark);
+  void setStarRating(double rating);
+  double originalStarRating() const { return originalStarRating_; }
+  bool isDocumentEdited() const { return changeCount_ > 0; }
+  enum class ChangeKind { Done, Cleared };
+  // Counts a change (or forgets them all), then tells the image window.
+  void updateChangeCount(ChangeKind kind);
+  uint32_t imageOrderNumber() const { return imageOrderNumber_; }
+
+  // ----- settings kind
+  QVSettingsType currentSettingsType() const { return settingsType_; }
+  const std::shared_ptr<QVSettings>& customSettings() const { return customSettings_; }
+  void imageDocumentDeselected();
+
+  // ----- cached automatic chromatic-aberration values
+  void setAutoTCARed(double value, int32_t demosaicType);
+  void setAutoTCABlue(double value, int32_t demosaicType);
+  double autoTCARedForDemosaicType(int32_t demosaicType) const;
+  double autoTCABlueForDemosaicType(int32_t demosaicType) const;
+
+  // ----- cancel-loading channel, polled by the decoder's loaders; a set and a clear never
+  // interleave
+  void cancelLoading();
+  void clearCancelLoading();
+  // An interactive load's finished record (no pixel buffers) replaces the document's, keeping
+  // the cancel flag; it shares the document's heap members, so ownership stays here.
+  void setInfo(const _QVImageInfo& loaded);
+
+  // ----- the image window and the document's end
+  // Keeps `window` (without owning it) and adds the document to it.
+  void addToImageWindowController(const std::shared_ptr<DocumentWindow>& window);
+  std::shared_ptr<DocumentWindow> imageWindowController() const { return window_.lock(); }
+  // Makes the document the window's current image.
+  void showWindows();
+  // Settings changes of this document; levels from "SavedUndoLevels" when it is set.
+  UndoManager& undoManager() { return settingsUndoManager_; }
+  // The thumbnail strip closes the document: no undo is kept for it any more.
+  void close();
+  bool isClosing() const { return isClosing_; }
+
+  bool isRAW() const;
+
+  // ----- the standard image behind the document (main thread)
+  // A raw opened in the place of a standard image remembers it.
+  void setStandardImageSource(StandardImageSource source) { openedFrom_ = std::move(source); }
+  // The recorded one for a raw; for a standard image the file itself, with its embedded
+  // profile.
+  StandardImageSource standardImage() const;
+  // Its path alone, without reading the file; empty when there is none.
+  std::filesystem::path standardImagePath() const;
+  // May a develop be written over the standard image: one of a known type at 8 or 16 bits.
+  bool supportsOverwrite() const;
+
+  // ----- where the image window last looked at the image (0: never shown)
+  float imageViewScale() const { return imageViewScale_; }
+  void setImageViewScale(float scale) { imageViewScale_ = scale; }
+  // The point at the centre of the view, as fractions of the rotated image.
+  std::pair<double, double> imageViewCentre() const { return imageViewCentre_; }
+  void setImageViewCentre(std::pair<double, double> centre) { imageViewCentre_ = centre; }
+
+  // ----- thumbnails (any thread): the one read from the file, replaced by each render's
+  std::shared_ptr<const DisplayImage> thumbImage() const;
+  std::shared_ptr<const DisplayImage> thumbImageLive() const;
+  // `frameSequence` orders the renders: a thumbnail from an older frame than the one kept is
+  // dropped, so frames converted in parallel never leave a stale thumbnail.
+  void setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image, uint64_t frameSequence);
+  // The EXIF orientation code to draw the thumbnail with.
+  uint16_t thumbImageOrientation() const;
+  uint16_t thumbImageOrientationLive() const;
+  float mainImageAspectRatio() const;
+
+  // Made on first use from the record's DNG tag values and kept; null for files without them
+  // (tried again on the next call when it could not be made).
+  std::shared_ptr<QVDNGColorSpec> dngColorSpec();
+  // The camera profile of the file's colour tags with the image's profile gain table map,
+  // read on first use and kept; null for files that are not DNG or whose tags make no profile.
+  std::shared_ptr<QVDNGCameraProfile> dngCameraProfile();
+
+  // The turn and flips an EXIF orientation code asks for.
+  struct Orientation {
+    float rotationDegrees = 0;
+    bool flipHorizontal = false;
+    bool flipVertical = false;
+    bool operator==(const Orientation&) const = default;
+  };
+  static Orientation orientationForCode(uint16_t code);
+
+ private:
+  void takeMarksFrom(const QVSettings& settings);
+  std::shared_ptr<QVSettings> makeCurrentSettings() const;
+  void registerSettingsUndo();
+  void takeDNGWhiteBalancePresets();
+  void attachGainTableMap();
+  // Takes the image and its settings files to `target` (moved or copied) in `transaction`.
+  bool carryFiles(FileTransaction& transaction, const std::filesystem::path& target,
+                  int64_t location, bool replace, bool move) const;
+  std::optional<std::filesystem::path> transferToFolder(const std::filesystem::path& folder,
+                                                         bool overwriteExisting, bool move,
+                                                         FileSteps& steps);
+
+  std::unique_ptr<_QVImageInfo> info_;
+  mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails
+  std::shared_ptr<const DisplayImage> thumbImage_;
+  std::shared_ptr<const DisplayImage> thumbImageLive_;
+  uint64_t thumbImageLiveSequence_ = 0;
+  SerialExecutor cancelLoadingQ_;
+  UndoManager settingsUndoManager_;
+  std::weak_ptr<DocumentWindow> window_;
+  bool isClosing_ = false;
+  float imageViewScale_ = 0;
+  std::pair<double, double> imageViewCentre_{0.5, 0.5};
+  std::filesystem::path path_;
+  float rotationDegrees_ = 0;
+  bool flipVertical_ = false;
+  bool flipHorizontal_ = false;
+  int32_t labelValue_ = 0;
+  bool hasCheckMark_ = false;
+  double originalStarRating_ = 0;
+  double starRating_ = -99;
+  uint32_t imageOrderNumber_;
+  QVSettingsType settingsType_ = kSettingsCameraDefault;
+  mutable std::shared_ptr<QVSettings> currentSettings_;
+  std::shared_ptr<QVSettings> customSettings_;
+  std::weak_ptr<DocumentSettingsObserver> settingsObserver_;
+  int32_t autoTCA_demosaicType_ = -999;
+  double autoTCARed_ = 0;
+  double autoTCABlue_ = 0;
+  int64_t changeCount_ = 0;
+  std::mutex dngColorSpecLock_;
+  std::shared_ptr<QVDNGColorSpec> dngColorSpec_;
+  std::mutex dngCameraProfileLock_;
+  bool dngCameraProfileRead_ = false;
+  std::shared_ptr<QVDNGCameraProfile> dngCameraProfile_;
+  StandardImageSource openedFrom_;
+};

@@ -1,0 +1,47 @@
+#include <cstring>
+
+#include "app/document/document_thumbnail.h"
+#include "app/document/image_document.h"
+
+std::shared_ptr<const DisplayImage> QVImageDocument::thumbImage() const {
+  std::shared_ptr<const DisplayImage> image;
+  thumbImageSerialQ_.sync([&] { image = thumbImageLive_ ? thumbImageLive_ : thumbImage_; });
+  return image;
+}
+
+std::shared_ptr<const DisplayImage> QVImageDocument::thumbImageLive() const {
+  std::shared_ptr<const DisplayImage> image;
+  thumbImageSerialQ_.sync([&] { image = thumbImageLive_; });
+  return image;
+}
+
+void QVImageDocument::setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image,
+                                              uint64_t frameSequence) {
+  if (!image) return;
+  thumbImageSerialQ_.async([this, image = std::move(image), frameSequence]() mutable {
+    if (thumbImageLive_ && frameSequence < thumbImageLiveSequence_) return;
+    thumbImageLive_ = std::move(image);
+    thumbImageLiveSequence_ = frameSequence;
+    thumbImage_.reset();
+  });
+}
+
+uint16_t QVImageDocument::thumbImageOrientationLive() const {
+  const uint16_t code =
+      document_thumbnail::orientationCode(rotationDegrees(), flipHorizontal(), flipVertical());
+  return code != 0 ? code : info_->orientation;
+}
+
+uint16_t QVImageDocument::thumbImageOrientation() const {
+  if (thumbImageLive()) return thumbImageOrientationLive();
+  // These backs store their previews upright.
+  if (std::strncmp(info_->make, "Creo", 4) == 0 || std::strncmp(info_->make, "Leaf", 4) == 0)
+    return 0;
+  return info_->thumb_orientation != 0 ? info_->thumb_orientation : info_->orientation;
+}
+
+float QVImageDocument::mainImageAspectRatio() const {
+  if (info_->final_image_height == 0) return 0;
+  return static_cast<float>(info_->final_image_width) /
+         static_cast<float>(info_->final_image_height);
+}

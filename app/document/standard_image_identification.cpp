@@ -1,0 +1,229 @@
+#include "app/document/standard_image_identification.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+
+#include "app/document/standard_image_metadata.h"
+#include "app/document/standard_image_thumbnail.h"
+#include "engine/openexr_loading.h"
+#include "engine/standard_image_loading.h"
+#include "engine/standard_image_profiles.h"
+#include "platform/foundation/whole_file.h"
+#include "platform/imageio/image_source.h"
+#include "rawdecoder/record/record_heap.h"
+
+namespace {
+
+constexpr int32_t kUnsupportedColorModel = 1000;
+constexpr double kMinimumDpi = 72;
+constexpr size_t kColorSpaceNameBytes = 210;
+constexpr size_t kLongTextBytes = 511;
+constexpr size_t kArtistBytes = 255;
+constexpr uint16_t kLargestOrientation = 8;
+constexpr const char* kAdobeRgbName = "Adobe RGB (1998)";
+constexpr const char* kSrgbName = "sRGB IEC61966-2.1";
+
+int32_t fail(_QVImageInfo* info, int32_t code) {
+  info->error_code = code;
+  return code;
+}
+
+struct TypeNames {
+  ImageSourceType type;
+  StandardImageType code;
+  const char* model_for_settings;
+};
+
+constexpr TypeNames kTypeNames[] = {
+    {ImageSourceType::kTIFF, kStandardImageTIFF, "TIFF"},
+    {ImageSourceType::kJPEG, kStandardImageJPEG, "JPEG"},
+    {ImageSourceType::kPNG, kStandardImagePNG, "PNG"},
+    {ImageSourceType::kPhotoshop, kStandardImagePhotoshop, "PSD"},
+    {ImageSourceType::kOpenEXR, kStandardImageOther, "OpenEXR"},
+    {ImageSourceType::kRadiance, kStandardImageOther, "RadianceHDR"},
+    {ImageSourceType::kJPEGXL, kStandardImageJPEGXL, "JXL"},
+    {ImageSourceType::kHEIF, kStandardImageHEIF, "HEIF"},
+};
+
+const TypeNames* names_of(ImageSourceType type) {
+  for (const TypeNames& names : kTypeNames)
+    if (names.type == type) return &names;
+  return nullptr;
+}
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Non-empty texts go to a heap slot, cut to `max_bytes`.
+void store_text(char*& slot, const std::string& text, size_t max_bytes) {
+  if (!text.empty()) replace_text(slot, utf8_prefix(text, max_bytes));
+}
+
+void store_camera_names(const ImageSourceProperties& properties, _QVImageInfo* info) {
+  if (!properties.make.empty()) {
+    copy_text(info->make, utf8_prefix(properties.make, kNameTextSize - 1));
+    copy_text(info->full_make, info->make);
+  }
+  if (!properties.model.empty()) {
+    const std::string model = model_without_make(properties.make, properties.model);
+    copy_text(info->model, utf8_prefix(model, kNameTextSize - 1));
+    copy_text(info->full_model, info->model);
+  }
+  store_text(info->copyright, properties.copyright, kLongTextBytes);
+  store_text(info->artist, properties.artist, kArtistBytes);
+  store_text(info->document_name, properties.document_name, kLongTextBytes);
+  store_text(info->image_description, properties.image_description, kLongTextBytes);
+}
+
+void store_geometry(const ImageSourceProperties& properties, _QVImageInfo* info) {
+  const auto width = static_cast<int32_t>(properties.width);
+  const auto height = static_cast<int32_t>(properties.height);
+  info->raw_width = info->width = info->final_image_width = width;
+  info->raw_height = info->height = info->final_image_height = height;
+  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
+  info->xmag = info->ymag = 1.0;
+  info->bits_per_sample = 16;
+  info->samples_per_pixel = 3;
+  info->maximum = info->final_maximum = 65535;
+  info->final_black = info->black = 0;
+  info->no_cfa_used = 1;
+  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
+  info->standard_image_bps = properties.depth;
+  const double dpi =
+      std::max({kMinimumDpi, std::trunc(properties.dpi_x), std::trunc(properties.dpi_y)});
+  info->standard_image_dpi = static_cast<uint32_t>(std::min<double>(dpi, UINT32_MAX));
+  if (properties.orientation >= 1 && properties.orientation <= kLargestOrientation)
+    info->orientation = info->thumb_orientation = properties.orientation;
+  info->standard_image_tiff_compression =
+      properties.has_tiff_dictionary ? properties.tiff_compression : 0;
+}
+
+// The name of the colour space the pixels are in, as the input profile's name will say it:
+// an embedded RGB profile's own description; untagged RGB is taken as Adobe RGB (1998) when the
+// file name begins with an underscore, else as sRGB; other models are converted through the
+// standard CMYK profile. Only printable ASCII is kept.
+std::string color_space_name(const ImageSourceProperties& properties,
+                             const std::filesystem::path& path) {
+  std::string name;
+  if (properties.color_model != ImageColorModel::kRGB) {
+    name = kStandardImageCMYKProfileName;
+  } else if (IccProfileHandle embedded = icc_profile_create(properties.icc);
+             embedded && icc_profile_header(embedded.get()).color_space == cmsSigRgbData &&
+             icc_profile_description(embedded.get())) {
+    name = *icc_profile_description(embedded.get());
+  } else {
+    name = path.filename().string().starts_with("_") ? kAdobeRgbName : kSrgbName;
+  }
+  std::erase_if(name, [](char c) { return c < 0x20 || c > 0x7E; });
+  return name.substr(0, kColorSpaceNameBytes);
+}
+
+// Formats whose EXIF, GPS and IPTC properties are read.
+bool carries_exif(ImageSourceType type) {
+  switch (type) {
+    case ImageSourceType::kTIFF:
+    case ImageSourceType::kJPEG:
+    case ImageSourceType::kPNG:
+    case ImageSourceType::kPhotoshop:
+    case ImageSourceType::kHEIF:
+    case ImageSourceType::kJPEGXL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The profile's colorants with the white as their sum, which has Y 1.
+ProfileColorants exr_profile_colorants(const ExrColorants& colorants) {
+  ProfileColorants result{};
+  for (size_t i = 0; i < 9; ++i) {
+    result[i] = colorants[i];
+    result[9 + i % 3] += colorants[i];
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string utf8_prefix(const std::string& text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  // Back up over continuation bytes to the start of the character that does not fit.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string model_without_make(const std::string& make, const std::string& model) {
+  if (make.empty()) return model;
+  const std::string lower_make = lowercase(make);
+  std::string lower_model = lowercase(model);
+  if (lower_model.find(lower_make) == std::string::npos) return model;
+  std::string result = model;
+  for (size_t at = lower_model.find(lower_make); at != std::string::npos;
+       at = lower_model.find(lower_make, at)) {
+    result.erase(at, make.size());
+    lower_model.erase(at, make.size());
+  }
+  if (result.starts_with(" ")) result.erase(0, 1);
+  return result;
+}
+
+int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*allow_system_raw*/,
+                                bool system_raw_only) {
+  if (info == nullptr) return -1;
+  if (path == nullptr || path[0] == '\0' || system_raw_only) return fail(info, -1);
+  try {
+    std::optional<ImageSourceProperties> properties = read_image_source_properties(path);
+    // The record keeps sizes as signed 32-bit numbers.
+    if (!properties || properties->width > INT32_MAX || properties->height > INT32_MAX)
+      return fail(info, -1);
+    info->is_apple_cg_raw = 0;
+    const TypeNames* names = names_of(properties->type);
+    info->standard_image_type = names != nullptr ? names->code : kStandardImageOther;
+    if (properties->color_model == ImageColorModel::kUnsupported)
+      return fail(info, kUnsupportedColorModel);
+    if (carries_exif(properties->type)) {
+      const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
+      if (const auto metadata = bytes ? read_image_metadata(*bytes) : std::nullopt)
+        store_standard_image_metadata(*metadata, *properties, info);
+    }
+    store_geometry(*properties, info);
+    replace_text(info->model_for_settings,
+                 names != nullptr ? names->model_for_settings : "Standard Image");
+    if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
+    // The image reader decodes no OpenEXR pixels: such a file is not read again for them.
+    if (properties->type == ImageSourceType::kOpenEXR) {
+      ExrChromaticities chromaticities = kRec709Chromaticities;
+      ExrColorants colorants{};
+      read_exr_primaries(path, info, chromaticities, colorants);
+      replace_profile(
+          info->embedded_icc_profile1,
+          build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
+    } else if (properties->type == ImageSourceType::kRadiance) {
+      if (const auto decoded = decode_image_source(path))
+        store_standard_image_thumbnail(*decoded, info);
+      replace_profile(
+          info->embedded_icc_profile1,
+          build_linear_profile(kRadianceHDRPrimariesProfileName,
+                               colorants_of_chromaticities(read_radiance_chromaticities(path).xy)));
+    } else {
+      if (const auto decoded = decode_image_source(path))
+        store_standard_image_thumbnail(*decoded, info);
+      const std::string name = color_space_name(*properties, path);
+      char description[256];
+      std::snprintf(description, sizeof description, kStandardImageWasProfileFormat, name.c_str());
+      replace_profile(info->embedded_icc_profile1, build_standard_image_profile(description));
+    }
+    info->is_standard_image = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return fail(info, -1);
+  }
+}

@@ -1,0 +1,275 @@
+#include "app/fileops/selected_image_files.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <system_error>
+
+#include "app/base/file_names.h"
+#include "app/base/rename_pattern.h"
+#include "app/document/image_document.h"
+#include "app/fileops/copy_progress.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum SaveAnswer { kSave = 0, kDontSave = 1 };
+constexpr int kConfirm = 0;  // "OK" and "Delete", the default buttons
+constexpr double kWholePercent = 100.0;
+
+// Fills the placeholders ("%@", "%lu", "%d") of a text, in order.
+std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
+  static constexpr std::string_view kCodes[] = {"%@", "%lu", "%d"};
+  std::string out;
+  auto value = values.begin();
+  size_t at = 0;
+  while (at < pattern.size()) {
+    bool filled = false;
+    for (const std::string_view code : kCodes) {
+      if (value != values.end() && pattern.substr(at).starts_with(code)) {
+        out += *value++;
+        at += code.size();
+        filled = true;
+        break;
+      }
+    }
+    if (!filled) out += pattern[at++];
+  }
+  return out;
+}
+
+std::string file_name(const QVImageDocument& document) {
+  const auto path = document.fileURL();
+  return path ? path->filename().string() : std::string();
+}
+
+std::string count(size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+// The texts of copying or moving.
+struct SelectedImageFiles::Texts {
+  std::string_view panelOne, panelMany;
+  std::string_view question, title;
+  std::string_view progressOne, progressMany;
+  std::string_view failureTitle, failureMessage;
+};
+
+namespace {
+
+constexpr std::string_view kFileLockedCopy =
+    "The file may be locked or you do not have permission to copy this file.";
+constexpr std::string_view kFileLockedMove =
+    "The file may be locked or you do not have permission to move this file.";
+
+}  // namespace
+
+void SelectedImageFiles::alert(const std::string& title, const std::string& message) {
+  ports_.prompt.ask({PromptAlert::Style::Warning, title, message, {"OK"}});
+}
+
+bool SelectedImageFiles::offerToSave(const ImageDocuments& selected, const std::string& action,
+                                     const std::string& message) {
+  ImageDocuments edited;
+  for (const auto& document : selected)
+    if (document->isDocumentEdited()) edited.push_back(document);
+  if (edited.empty()) return true;
+  const std::string title = fill(
+      "You have %lu image(s) with unsaved settings changes. Do you want to save these changes "
+      "before %@ images?",
+      {count(edited.size()), action});
+  const int answer = ports_.prompt.ask(
+      {PromptAlert::Style::Warning, title, message, {"Save", "Don't Save", "Cancel"}});
+  if (answer == kDontSave) return true;
+  if (answer != kSave) return false;
+  for (const auto& document : edited)
+    if (!document->saveImageSettings()) return false;
+  return true;
+}
+
+ImageDocuments SelectedImageFiles::run(const ImageDocuments& documents, const std::string& message,
+                                       const std::string& title, const std::string& failureTitle,
+                                       const std::string& failureMessage,
+                                       const std::function<bool(QVImageDocument&)>& work) {
+  ports_.progress.setupProgress(message, title);
+  ImageDocuments done;
+  size_t finished = 0;
+  for (const auto& document : documents) {
+    if (!ports_.progress.keepGoing()) break;
+    const std::string name = file_name(*document);
+    if (work(*document))
+      done.push_back(document);
+    else
+      alert(fill(failureTitle, {name}), failureMessage);
+    ++finished;
+    ports_.progress.updateProgressPercentDone(kWholePercent * static_cast<double>(finished) /
+                                              static_cast<double>(documents.size()));
+  }
+  ports_.progress.close();
+  return done;
+}
+
+ImageDocuments SelectedImageFiles::renameSelectedImages(const ImageDocuments& selected,
+                                                        const RenameOptions& options) {
+  if (selected.empty()) return {};
+  const std::string message = selected.size() == 1
+                                  ? std::string("Renaming image...")
+                                  : fill("Renaming %d images...", {count(selected.size())});
+  const bool changeCase =
+      options.caseFormat == RenameOptions::kUpper || options.caseFormat == RenameOptions::kLower;
+  int64_t number = options.numberStart;
+  return run(selected, message, "Rename", "Unable to rename image \"%@\".",
+             "The file may be locked or you do not have permission to rename this file.",
+             [&](QVImageDocument& document) {
+               const auto path = document.fileURL();
+               const RenameSubject subject{path ? path->stem().string() : std::string(),
+                                           document.shotDate(), document.modificationDate(),
+                                           document.creationDate()};
+               const std::string name = renameName(options, subject, number);
+               number += options.numberIncrement;
+               return document.renameImage(name, changeCase,
+                                           options.caseFormat == RenameOptions::kUpper, steps_);
+             });
+}
+
+ImageDocuments SelectedImageFiles::transferToFolder(const ImageDocuments& selected,
+                                                    const Texts& texts, bool move) {
+  const std::string panelTitle = selected.size() == 1
+                                     ? std::string(texts.panelOne)
+                                     : fill(texts.panelMany, {count(selected.size())});
+  const auto folder = ports_.chooseFolder(panelTitle);
+  if (!folder) return {};
+  enum class Decision { Ask, ReplaceAll, SkipAll } decision = Decision::Ask;
+  ImageDocuments work;
+  for (const auto& document : selected) {
+    const auto path = document->fileURL();
+    if (!path) continue;
+    const fs::path target = *folder / path->filename();
+    std::error_code ec;
+    // An image already in the folder is no collision with itself.
+    if (!file_names::something_at(target) || fs::equivalent(target, *path, ec)) {
+      work.push_back(document);
+      continue;
+    }
+    if (decision == Decision::SkipAll) continue;
+    if (decision == Decision::ReplaceAll) {
+      work.push_back(document);
+      continue;
+    }
+    switch (ports_.progress.askToReplace(fill(texts.question, {path->filename().string()}),
+                                         std::string(texts.title))) {
+      case CopyProgressModel::kReplaceAll:
+        decision = Decision::ReplaceAll;
+        work.push_back(document);
+        break;
+      case CopyProgressModel::kReplace:
+        work.push_back(document);
+        break;
+      case CopyProgressModel::kDontReplaceAll:
+        decision = Decision::SkipAll;
+        break;
+      case CopyProgressModel::kDontReplace:
+        break;
+      default:  // stopped: nothing is touched
+        return {};
+    }
+  }
+  if (work.empty()) return {};
+  const std::string folderName = folder->filename().string();
+  const std::string message = work.size() == 1
+                                  ? fill(texts.progressOne, {folderName})
+                                  : fill(texts.progressMany, {count(work.size()), folderName});
+  return run(work, message, std::string(texts.title), std::string(texts.failureTitle),
+             std::string(texts.failureMessage), [&](QVImageDocument& document) {
+               return move ? document.moveImageToFolder(*folder, true, steps_)
+                           : document.copyImageToFolder(*folder, true, steps_);
+             });
+}
+
+ImageDocuments SelectedImageFiles::copySelectedImagesToFolder(const ImageDocuments& selected) {
+  static constexpr Texts kCopy{
+      "Copy Image to Folder",
+      "Copy %lu Images to Folder",
+      "An image named \"%@\" already exists in this location. Do you want to replace it with "
+      "the one you are copying?",
+      "Copy",
+      "Copying image to \"%@\"...",
+      "Copying %lu images to \"%@\"...",
+      "Unable to copy image \"%@\" to new folder.",
+      kFileLockedCopy};
+  if (selected.empty()) return {};
+  if (!offerToSave(selected, "copying",
+                   "If you don't save your image settings, your unsaved settings changes will "
+                   "not be copied along with the image files.")) {
+    return {};
+  }
+  return transferToFolder(selected, kCopy, false);
+}
+
+ImageDocuments SelectedImageFiles::moveSelectedImagesToFolder(const ImageDocuments& selected) {
+  static constexpr Texts kMove{
+      "Move Image to Folder",
+      "Move %lu Images to Folder",
+      "An image named \"%@\" already exists in this location. Do you want to replace it with "
+      "the one you are moving?",
+      "Move",
+      "Moving image to \"%@\"...",
+      "Moving %lu images to \"%@\"...",
+      "Unable to move image \"%@\" to new folder.",
+      kFileLockedMove};
+  if (selected.empty()) return {};
+  return transferToFolder(selected, kMove, true);
+}
+
+ImageDocuments SelectedImageFiles::duplicateSelectedImages(const ImageDocuments& selected) {
+  if (selected.empty()) return {};
+  if (!offerToSave(selected, "duplicating",
+                   "If you don't save your image settings, your unsaved image settings will not "
+                   "be duplicated along with the image files.")) {
+    return {};
+  }
+  if (selected.size() > 1 &&
+      ports_.prompt.ask(
+          {PromptAlert::Style::Warning,
+           fill("Are you sure you want to duplicate these %lu images?", {count(selected.size())}),
+           "",
+           {"OK", "Cancel"}}) != kConfirm) {
+    return {};
+  }
+  const std::string message = selected.size() == 1
+                                  ? std::string("Duplicating image...")
+                                  : fill("Duplicating %lu images...", {count(selected.size())});
+  return run(selected, message, "Duplicate", "Unable to duplicate image \"%@\".",
+             "The enclosing folder may be locked or you do not have permission to duplicate "
+             "this file.",
+             [&](QVImageDocument& document) {
+               const auto copy = document.duplicateImage(steps_);
+               if (copy && ports_.openWithoutSelecting) ports_.openWithoutSelecting(*copy);
+               return copy.has_value();
+             });
+}
+
+ImageDocuments SelectedImageFiles::moveSelectedImagesToTrash(const ImageDocuments& selected) {
+  if (selected.empty()) return {};
+  const std::string question =
+      selected.size() == 1
+          ? std::string(
+                "Are you sure you want to move this image to the Trash? Images on "
+                "servers will be deleted immediately.")
+          : fill(
+                "Are you sure you want to move these %lu images to the Trash? Images on "
+                "servers will be deleted immediately.",
+                {count(selected.size())});
+  if (ports_.prompt.ask({PromptAlert::Style::Warning,
+                         question,
+                         "This operation can not be undone.",
+                         {"Delete", "Cancel"}}) != kConfirm) {
+    return {};
+  }
+  const std::string message =
+      selected.size() == 1 ? std::string("Moving image to the Trash...")
+                           : fill("Moving %lu images to the Trash...", {count(selected.size())});
+  return run(selected, message, "Move to Trash", "Unable to move image \"%@\" to the Trash.",
+             std::string(kFileLockedMove),
+             [&](QVImageDocument& document) { return document.deleteImage(steps_); });
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "app/base/global_profiles.h"
+#include "app/document/image_document.h"
+#include "color/profiles_list.h"
+#include "engine/processor_services.h"
+#include "export/export_services.h"
+#include "export/metadata_merge.h"
+#include "settings/settings_services.h"
+
+// The export side's view of the application: image files open as image documents, the
+// application's profiles come from the global profiles, the job queue's processor is the
+// engine's batch-mode one and the writers' metadata steps are the XMP ones.
+class QVAppExportServices : public ExportServices {
+ public:
+  QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles, ImageReadOptions options);
+
+  std::shared_ptr<JobImageDocument> openImageDocument(const std::filesystem::path& path) override;
+  const IccProfile* displayP3_Profile() override { return profiles_->displayP3_Profile(); }
+  const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
+  const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  ExportMetadata* exportMetadata() override { return &metadata_; }
+  std::shared_ptr<JobImageProcessor> makeBatchProcessor() override;
+  // The job queue window's removal, set before the first job is posted: the worker calls it.
+  void setJobRemover(std::function<void(const std::shared_ptr<QVJobQueueItem>&)> remover) {
+    jobRemover_ = std::move(remover);
+  }
+  void removeJob(const std::shared_ptr<QVJobQueueItem>& job) override {
+    if (jobRemover_) jobRemover_(job);
+  }
+  // How a finished export is handed to another application, set before the first job is
+  // posted: the worker calls it.
+  void setFileOpener(std::function<void(const std::filesystem::path&, const std::string&)> opener) {
+    fileOpener_ = std::move(opener);
+  }
+  void openFile(const std::filesystem::path& file, const std::string& appPath) override {
+    if (fileOpener_) fileOpener_(file, appPath);
+  }
+  // Empties the image window's preview cache, set before the first job is posted: the worker
+  // calls it when memory runs short.
+  void setPreviewCacheDumper(std::function<void()> dumper) { previewCacheDumper_ = std::move(dumper); }
+  void dumpImagePreviewCache() override {
+    if (previewCacheDumper_) previewCacheDumper_();
+  }
+  const std::shared_ptr<QVGlobalProfiles>& profiles() const { return profiles_; }
+
+ private:
+  std::shared_ptr<QVGlobalProfiles> profiles_;
+  ImageReadOptions options_;
+  XmpExportMetadata metadata_;
+  std::function<void(const std::shared_ptr<QVJobQueueItem>&)> jobRemover_;
+  std::function<void(const std::filesystem::path&, const std::string&)> fileOpener_;
+  std::function<void()> previewCacheDumper_;
+};
+
+// The engine's view of the application's profiles.
+class QVAppProcessorServices : public ProcessorServices {
+ public:
+  explicit QVAppProcessorServices(std::shared_ptr<QVGlobalProfiles> profiles)
+      : profiles_(std::move(profiles)) {}
+  const IccProfile* internalUltraGamutRGB_Profile() override {
+    return profiles_->internalUltraGamutRGB_Profile();
+  }
+  const IccProfile* globalOutputProfile() override { return profiles_->globalOutputProfile(); }
+  const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  // The user's presets for the camera; the engine falls back to the file's own.
+  bool loadWBPreset(int32_t preset, const std::string& cameraID, float* red, float* green,
+                    float* blue) override;
+  // The panel outlives every processor; set once, before the first processor starts.
+  void setSettingsController(ProcessorSettingsPanel* panel) { panel_ = panel; }
+  ProcessorSettingsPanel* settingsController() override { return panel_; }
+
+ private:
+  std::shared_ptr<QVGlobalProfiles> profiles_;
+  std::atomic<ProcessorSettingsPanel*> panel_ = nullptr;
+};
+
+// The settings record's view of the application: profiles by name from the profile list, as
+// the catalogue reads their descriptions, the application's sRGB profile, and DNG camera
+// profiles from the DCP bytes that settings keep.
+class QVAppSettingsServices : public SettingsServices {
+ public:
+  QVAppSettingsServices(QVProfilesList& list, std::shared_ptr<QVGlobalProfiles> profiles)
+      : list_(list), profiles_(std::move(profiles)) {}
+  IccProfileHandle loadInputProfile(std::string_view name) override {
+    return list_.loadInputProfile(std::string(name));
+  }
+  IccProfileHandle loadWorkingProfile(std::string_view name) override {
+    return list_.loadWorkingProfile(std::string(name));
+  }
+  IccProfileHandle loadOutputProfile(std::string_view name) override {
+    return list_.loadOutputProfile(std::string(name));
+  }
+  std::optional<std::string> profileDescription(const IccProfile& profile) override {
+    return icc_profile_description(&profile);
+  }
+  const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
+  std::shared_ptr<LensProfileModel> makeLensProfile(std::span<const uint8_t> data) override;
+  std::shared_ptr<DngCameraProfileModel> makeDngCameraProfile(
+      std::span<const uint8_t> data) override;
+
+ private:
+  QVProfilesList& list_;
+  std::shared_ptr<QVGlobalProfiles> profiles_;
+};

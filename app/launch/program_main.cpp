@@ -1,0 +1,40 @@
+#include "app/launch/program_main.h"
+
+#include <cstdio>
+
+#include "app/document/info_command.h"
+#include "app/launch/batch_command.h"
+#include "app/launch/command_line.h"
+#include "app/launch/headless_start.h"
+#include "platform/foundation/user_defaults.h"
+
+int runProgram(int argc, char** argv, const WindowStart& startWindow) {
+  CommandLine cl = parse_command_line(argc, argv);
+  switch (cl.action) {
+    case CommandLine::Action::Help:
+      std::fputs(command_line_usage().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("Ostravel Rezaruvav %s\n", OR_VERSION);
+      return 0;
+    case CommandLine::Action::Invalid:
+      std::fprintf(stderr, "quillmark: %s\n%s", cl.error.c_str(), command_line_usage().c_str());
+      return 2;
+    case CommandLine::Action::Open:
+      return startWindow(argc, argv, cl.files);
+    default:
+      break;
+  }
+  auto services = startHeadlessApplication();
+  if (!services) return 1;
+  int status = 0;
+  if (cl.action == CommandLine::Action::Batch) {
+    status = runBatchCommand(cl, services, stdout, stderr);
+  } else {
+    status =
+        runInfoCommand(cl.files, imageReadOptionsFromDefaults(foundation::UserDefaults::standard()),
+                       stdout, stderr);
+  }
+  stopHeadlessApplication();
+  return status;
+}

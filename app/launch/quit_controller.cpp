@@ -1,0 +1,57 @@
+#include "app/launch/quit_controller.h"
+
+#include <string>
+
+namespace {
+
+enum JobsAnswer { kKeepJobs = 0, kCancelJobs = 1 };
+enum CustomSettingsAnswer { kSaveChanges = 0, kDiscardChanges = 1 };
+
+}  // namespace
+
+QuitController::Reply QuitController::applicationShouldTerminate() {
+  // One quit at a time: the sheet answers the pending one.
+  if (waitingForSheet_) return Reply::TerminateCancel;
+  if (const size_t jobs = hooks_.jobsRemaining(); jobs != 0) {
+    const int answer = prompt_.ask({PromptAlert::Style::Warning,
+                                    "You have " + std::to_string(jobs) +
+                                        " jobs remaining in the processing queue. Do you want to "
+                                        "cancel all these jobs before quitting?",
+                                    "",
+                                    {"No", "Yes"}});
+    if (answer != kCancelJobs) return Reply::TerminateCancel;
+    hooks_.cancelAllJobs();
+  }
+  if (!hooks_.imageWindowShouldClose()) return Reply::TerminateCancel;
+  if (!hooks_.hasUnsavedCustomSettings()) {
+    hooks_.writePreferences();
+    return Reply::TerminateNow;
+  }
+  const int answer = prompt_.ask(
+      {PromptAlert::Style::Warning,
+       "You have unsaved custom settings which are not associated with a specific image. Do you "
+       "want to save your changes before quitting?",
+       "",
+       {"Save Changes...", "Discard Changes", "Cancel"}});
+  if (answer == kDiscardChanges) {
+    hooks_.writePreferences();
+    return Reply::TerminateNow;
+  }
+  if (answer != kSaveChanges) return Reply::TerminateCancel;
+  waitingForSheet_ = true;
+  hooks_.openSavePresetSheet();
+  return Reply::TerminateLater;
+}
+
+void QuitController::savePresetSheetEnded(SheetEnd end) {
+  if (!waitingForSheet_) return;
+  waitingForSheet_ = false;
+  hooks_.replyToApplicationShouldTerminate(end == SheetEnd::Saved);
+}
+
+void QuitController::applicationWillTerminate() {
+  hooks_.writePreferences();
+  hooks_.saveCatalogToDisk();
+  hooks_.finishWritesInProgress();
+  hooks_.endServices();
+}

@@ -1,0 +1,116 @@
+// Standard images of every kind the image reader opens, written with their own libraries,
+// develop through the program's batch road.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/base/openable_types.h"
+#include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::RunResult;
+using test_support::SampleImage;
+
+// Mid grey on the left, white on the right: neutral whatever the depth or the model.
+SampleImage halves(uint32_t components, uint32_t bits, bool floating = false) {
+  const double white = floating ? 1.0 : bits == 16 ? 65535.0 : 255.0;
+  return test_support::make_sample_image(
+      40, 24, components, bits, floating, [=](uint32_t x, uint32_t, uint32_t c) {
+        if (components == 4 && c == 3) return 0.0;  // CMYK: no black ink
+        const bool cmyk = components == 4;
+        const double level = x < 20 ? 0.5 : 1.0;
+        return cmyk ? (1.0 - level) * white : level * white;
+      });
+}
+
+struct Kind {
+  std::string name;
+  std::function<void(const fs::path&)> write;
+};
+
+std::vector<Kind> kinds() {
+  const auto tiff = [](SampleImage image, uint16_t photometric) {
+    return [=](const fs::path& path) {
+      test_support::TiffOptions options;
+      options.photometric = photometric;
+      test_support::write_tiff(path, image, options);
+    };
+  };
+  return {
+      {"rgb8.tif", tiff(halves(3, 8), 2)},
+      {"rgb16.tif", tiff(halves(3, 16), 2)},
+      {"grey8.tif", tiff(halves(1, 8), 1)},
+      {"grey16.tif", tiff(halves(1, 16), 1)},
+      {"cmyk.tif", tiff(halves(4, 8), 5)},
+      {"float.tif", tiff(halves(3, 32, true), 2)},
+      {"photo.jpg", [](const fs::path& p) { test_support::write_jpeg(p, halves(3, 8)); }},
+      {"grey.png", [](const fs::path& p) { test_support::write_png(p, halves(1, 16)); }},
+      {"photo.png", [](const fs::path& p) { test_support::write_png(p, halves(3, 8)); }},
+      {"photo.heic", [](const fs::path& p) { test_support::write_heif(p, {halves(3, 8)}); }},
+      {"photo.jxl", [](const fs::path& p) { test_support::write_jxl(p, halves(3, 16)); }},
+      {"float.jxl", [](const fs::path& p) { test_support::write_jxl(p, halves(3, 32, true)); }},
+      {"photo.psd",
+       [](const fs::path& p) {
+         test_support::PsdOptions options;
+         options.packbits = true;
+         test_support::write_file_bytes(p, test_support::psd_bytes(halves(3, 16), options));
+       }},
+      {"scene.hdr",
+       [](const fs::path& p) {
+         test_support::write_file_bytes(
+             p, test_support::radiance_bytes(40, 24,
+                                             [](int x, int, int) { return x < 20 ? 0.5f : 1.0f; }));
+       }},
+      {"scene.exr",
+       [](const fs::path& p) {
+         test_support::write_exr(p, 40, 24, [](int x, int, int) { return x < 20 ? 0.5f : 1.0f; });
+       }},
+  };
+}
+
+class StandardImageCommandTest : public app_test::QuillmarkTest {};
+
+TEST_F(StandardImageCommandTest, EachKindDevelopsNeutralAndWhole) {
+  for (const Kind& kind : kinds()) {
+    SCOPED_TRACE(kind.name);
+    const fs::path path = root_ / kind.name;
+    kind.write(path);
+    const auto developed = developWithDefaultRecipe(path);
+    ASSERT_TRUE(developed);
+    EXPECT_EQ(developed->width, 40);
+    EXPECT_EQ(developed->height, 24);
+    for (int64_t x : {5, 35}) {
+      const uint16_t green = developed->sample(x, 12, 1);
+      EXPECT_GT(green, 0) << x;
+      for (int c : {0, 2})
+        EXPECT_NEAR(developed->sample(x, 12, c), green, 0.03 * 65535) << x << " channel " << c;
+    }
+    EXPECT_GT(developed->sample(35, 12, 1), developed->sample(5, 12, 1));
+  }
+}
+
+// The openable types list some extensions in lower case; a file's name matches them in any case.
+TEST(OpenableTypes, ExtensionsMatchIgnoringCase) {
+  for (const char* name : {"a.jxl", "a.JXL", "a.webp", "a.Tif", "a.exr", "a.heic", "a.CR2"})
+    EXPECT_TRUE(isOpenableFile(name)) << name;
+  for (const char* name : {"a.txt", "a", "a.qmsf"}) EXPECT_FALSE(isOpenableFile(name)) << name;
+}
+
+TEST_F(StandardImageCommandTest, DamagedImageFailsTheJob) {
+  const fs::path path = root_ / "cut.png";
+  test_support::write_png(path, halves(3, 8));
+  fs::resize_file(path, fs::file_size(path) / 2);
+  const RunResult batch = run({"--batch", "TIFF 16 bits/channel", path.string(), "--output",
+                               (root_ / "out").string()});
+  EXPECT_NE(batch.status, 0) << batch.out;
+  EXPECT_FALSE(fs::exists(root_ / "out" / "cut.tif"));
+}
+
+}  // namespace
