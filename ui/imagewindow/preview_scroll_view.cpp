@@ -4,11 +4,11 @@
 #include <QPainter>
 
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "ui/imagewindow/soft_shadow.h"
 
 namespace {
 
-constexpr const char* kGreyKey = "PreviewBackgroundGray";
 constexpr const char* kBorderKey = "DrawPreviewBorder";
 constexpr const char* kShadowKey = "DrawPreviewDropShadow";
 constexpr float kDefaultGrey = 0.22f;
@@ -20,7 +20,9 @@ const QColor kShadowColour(0, 0, 0, 85);  // black at a third
 }  // namespace
 
 PreviewChrome readPreviewChrome(const foundation::UserDefaults& defaults) {
-  const float grey = defaults.object(kGreyKey) ? defaults.float_for_key(kGreyKey) : kDefaultGrey;
+  const float grey = defaults.object(kPreviewBackgroundGrayKey)
+                         ? defaults.float_for_key(kPreviewBackgroundGrayKey)
+                         : kDefaultGrey;
   PreviewChrome chrome;
   chrome.grey = grey;
   chrome.background = QColor::fromRgbF(grey, grey, grey);
