@@ -66,8 +66,7 @@ int32_t quillmark_exr_read_header(const char* path, ExrHeaderValues* values, Exr
 }
 
 int32_t quillmark_exr_rgb_to_xyz(const float c[8], float matrix[9]) {
-  const Imf::Chromaticities chromaticities({c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]},
-                                           {c[6], c[7]});
+  const Imf::Chromaticities chromaticities({c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]});
   try {
     const Imath::M44f xyz = Imf::RGBtoXYZ(chromaticities, 1.0f);
     for (int row = 0; row < 3; ++row)
