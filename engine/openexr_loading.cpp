@@ -1,17 +1,14 @@
 #include "engine/openexr_loading.h"
 
-#include <ImfChromaticities.h>
-#include <ImfHeader.h>
-#include <ImfRgbaFile.h>
-#include <ImfStandardAttributes.h>
-#include <ImfThreading.h>
-
+#include <algorithm>
 #include <cmath>
-#include <exception>
+#include <iterator>
 #include <optional>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 #include "engine/standard_image_loading.h"
+#include "platform/codec/exr_library.h"
 #include "platform/imageio/image_source.h"
 #include "rawdecoder/record/record_heap.h"
 
@@ -41,15 +38,27 @@ void store_rational(uint32_t (&field)[2], std::optional<uint32_t> numerator, dou
   field[1] = static_cast<uint32_t>(scale);
 }
 
-void read_capture_attributes(const Imf::Header& header, _QVImageInfo* info) {
-  if (Imf::hasOwner(header)) replace_text(info->artist, Imf::owner(header));
-  if (Imf::hasComments(header)) replace_text(info->user_comment, Imf::comments(header));
-  if (Imf::hasCapDate(header)) copy_text(info->date_time, Imf::capDate(header).substr(0, kCaptureDateBytes));
-  if (Imf::hasFocus(header))
-    store_rational(info->subj_distance, unsigned_field(Imf::focus(header) * kFocusScale),
-                   kFocusScale);
-  if (Imf::hasExpTime(header)) {
-    const std::optional<uint32_t> a = unsigned_field(Imf::expTime(header) * kExposureScale);
+void store_exr_text(void* context, ExrHeaderText which, const char* text, size_t size) {
+  auto* info = static_cast<_QVImageInfo*>(context);
+  const std::string_view value(text, size);
+  switch (which) {
+    case kExrOwner:
+      replace_text(info->artist, value);
+      break;
+    case kExrComments:
+      replace_text(info->user_comment, value);
+      break;
+    case kExrCapDate:
+      copy_text(info->date_time, value.substr(0, kCaptureDateBytes));
+      break;
+  }
+}
+
+void read_capture_values(const ExrHeaderValues& header, _QVImageInfo* info) {
+  if (header.has_focus)
+    store_rational(info->subj_distance, unsigned_field(header.focus * kFocusScale), kFocusScale);
+  if (header.has_exp_time) {
+    const std::optional<uint32_t> a = unsigned_field(header.exp_time * kExposureScale);
     store_rational(info->exposure_time, a, kExposureScale);
     if (a && *a > 0) {
       if (const auto shutter = signed_field(-std::log2(*a / kExposureScale) * kShutterScale)) {
@@ -58,39 +67,43 @@ void read_capture_attributes(const Imf::Header& header, _QVImageInfo* info) {
       }
     }
   }
-  if (Imf::hasAperture(header)) {
-    const std::optional<uint32_t> b = unsigned_field(Imf::aperture(header) * kFNumberScale);
+  if (header.has_aperture) {
+    const std::optional<uint32_t> b = unsigned_field(header.aperture * kFNumberScale);
     store_rational(info->f_number, b, kFNumberScale);
     if (b && *b > 0)
       store_rational(info->aperture,
                      unsigned_field(2 * std::log2(*b / kFNumberScale) * kApertureScale),
                      kApertureScale);
   }
-  if (Imf::hasIsoSpeed(header))
-    if (const auto iso = unsigned_field(Imf::isoSpeed(header))) info->iso_speed[0] = *iso;
+  if (header.has_iso_speed)
+    if (const auto iso = unsigned_field(header.iso_speed)) info->iso_speed[0] = *iso;
 }
 
 // The data window's size, when it is a usable one.
-std::optional<std::pair<int64_t, int64_t>> window_size(const Imath::Box2i& window) {
-  const int64_t width = int64_t{window.max.x} - window.min.x + 1;
-  const int64_t height = int64_t{window.max.y} - window.min.y + 1;
+std::optional<std::pair<int64_t, int64_t>> window_size(const ExrHeaderValues& header) {
+  const int64_t width = int64_t{header.window_max_x} - header.window_min_x + 1;
+  const int64_t height = int64_t{header.window_max_y} - header.window_min_y + 1;
   if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
   return std::pair{width, height};
+}
+
+// Where the next row of the image goes in img_pix.
+struct RowTarget {
+  uint16_t* out;
+  int64_t width;
+};
+
+void store_exr_row(void* context, const float* rgb) {
+  auto* target = static_cast<RowTarget*>(context);
+  for (int64_t i = 0; i < target->width * 3; ++i) *target->out++ = float_sample16(rgb[i]);
 }
 
 }  // namespace
 
 ExrColorants exr_colorants(const ExrChromaticities& c) {
-  const Imf::Chromaticities chromaticities({c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]},
-                                           {c[6], c[7]});
   ExrColorants colorants{};
-  try {
-    const Imath::M44f matrix = Imf::RGBtoXYZ(chromaticities, 1.0f);
-    for (int row = 0; row < 3; ++row)
-      for (int column = 0; column < 3; ++column) colorants[row * 3 + column] = matrix[row][column];
-  } catch (const std::exception&) {
-    // A degenerate set (a white or primary with y 0, primaries on a line) has no colorants.
-  }
+  // A degenerate set has no colorants, nor has any set without the OpenEXR module.
+  if (const ExrLibrary* exr = exr_library()) exr->rgb_to_xyz(c.data(), colorants.data());
   const float x = c[6], y = c[7];
   if (y == 0) {
     colorants[9] = 0, colorants[10] = 1, colorants[11] = 0;
@@ -103,55 +116,36 @@ ExrColorants exr_colorants(const ExrChromaticities& c) {
 void read_exr_primaries(const char* path, _QVImageInfo* info, ExrChromaticities& chromaticities,
                         ExrColorants& colorants) {
   colorants = exr_colorants(chromaticities);
-  try {
-    Imf::RgbaInputFile input(path, Imf::globalThreadCount());
-    const Imf::Header header = input.header();
-    if (Imf::hasChromaticities(header)) {
-      const Imf::Chromaticities file = Imf::chromaticities(header);
-      chromaticities = {file.red.x,   file.red.y,  file.green.x, file.green.y,
-                        file.blue.x,  file.blue.y, file.white.x, file.white.y};
-    }
-    if (Imf::hasAdoptedNeutral(header)) {
-      chromaticities[6] = Imf::adoptedNeutral(header).x;
-      chromaticities[7] = Imf::adoptedNeutral(header).y;
-    }
-    colorants = exr_colorants(chromaticities);
-    if (const auto size = window_size(header.dataWindow())) {
-      if (size->first != info->width || size->second != info->height) {
-        info->raw_width = info->width = static_cast<int32_t>(size->first);
-        info->raw_height = info->height = static_cast<int32_t>(size->second);
-      }
-    }
-    read_capture_attributes(header, info);
-  } catch (const std::exception&) {
-    // What was read so far stays.
+  const ExrLibrary* exr = exr_library();
+  ExrHeaderValues header{};
+  if (exr == nullptr || !exr->read_header(path, &header, store_exr_text, info)) return;
+  if (header.has_chromaticities)
+    std::copy(std::begin(header.chromaticities), std::end(header.chromaticities),
+              chromaticities.begin());
+  if (header.has_adopted_neutral) {
+    chromaticities[6] = header.adopted_neutral[0];
+    chromaticities[7] = header.adopted_neutral[1];
   }
+  colorants = exr_colorants(chromaticities);
+  if (const auto size = window_size(header)) {
+    if (size->first != info->width || size->second != info->height) {
+      info->raw_width = info->width = static_cast<int32_t>(size->first);
+      info->raw_height = info->height = static_cast<int32_t>(size->second);
+    }
+  }
+  read_capture_values(header, info);
 }
 
 bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
-  try {
-    Imf::RgbaInputFile input(path, Imf::globalThreadCount());
-    const Imath::Box2i window = input.dataWindow();
-    const auto size = window_size(window);
-    if (!size || size->first != info->width || size->second != info->height) return false;
-    const auto width = static_cast<uint64_t>(size->first);
-    const auto height = static_cast<uint64_t>(size->second);
-    if (info->img_pix == nullptr || info->img_pix_size / 6 / width < height ||
-        width * height > kMaxDecodedImageBytes / sizeof(Imf::Rgba))
-      return false;
-    std::vector<Imf::Rgba> pixels(width * height);
-    // The library addresses the buffer by data-window coordinates.
-    const int64_t origin = -int64_t{window.min.x} - int64_t{window.min.y} * size->first;
-    input.setFrameBuffer(pixels.data() + origin, 1, width);
-    input.readPixels(window.min.y, window.max.y);
-    uint16_t* out = info->img_pix;
-    for (const Imf::Rgba& pixel : pixels) {
-      *out++ = float_sample16(pixel.r);
-      *out++ = float_sample16(pixel.g);
-      *out++ = float_sample16(pixel.b);
-    }
-    return true;
-  } catch (const std::exception&) {
+  // The library reads half-float RGBA pixels: eight bytes each.
+  constexpr uint64_t kRgbaHalfBytes = 8;
+  const ExrLibrary* exr = exr_library();
+  if (exr == nullptr || info->width <= 0 || info->height <= 0) return false;
+  const auto width = static_cast<uint64_t>(info->width);
+  const auto height = static_cast<uint64_t>(info->height);
+  if (info->img_pix == nullptr || info->img_pix_size / 6 / width < height ||
+      width * height > kMaxDecodedImageBytes / kRgbaHalfBytes)
     return false;
-  }
+  RowTarget target{info->img_pix, info->width};
+  return exr->read_rgb_rows(path, info->width, info->height, store_exr_row, &target) != 0;
 }

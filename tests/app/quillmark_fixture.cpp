@@ -79,7 +79,7 @@ RunResult QuillmarkTest::runWithEnvironment(const std::string& environment,
                                             const std::vector<std::string>& args) {
   std::string command = "env " + environment +
                         " LSAN_OPTIONS=suppressions=" + quoted((root_ / "lsan.supp").string()) +
-                        " " + quoted(QUILLMARK_PATH);
+                        " " + quoted(program_.string());
   for (const std::string& arg : args) command += " " + quoted(arg);
   command +=
       " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());

@@ -49,6 +49,8 @@ class QuillmarkTest : public ::testing::Test {
   void expectBatchDevelops(const std::vector<KitRaw>& raws);
 
   std::filesystem::path root_;
+  // The program run; a test may run a copy of it.
+  std::filesystem::path program_ = QUILLMARK_PATH;
 
  private:
   RunResult runWithEnvironment(const std::string& environment,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -111,6 +112,29 @@ TEST_F(StandardImageCommandTest, DamagedImageFailsTheJob) {
                                (root_ / "out").string()});
   EXPECT_NE(batch.status, 0) << batch.out;
   EXPECT_FALSE(fs::exists(root_ / "out" / "cut.tif"));
+}
+
+// Installed with an OpenEXR module that does not load, the program says so and refuses the
+// file like any unreadable one; the other kinds still develop.
+TEST_F(StandardImageCommandTest, AnUnloadableOpenEXRModuleRefusesOnlyOpenEXRFiles) {
+  const fs::path bin = root_ / "prefix" / "bin";
+  const fs::path modules = root_ / "prefix" / OR_INSTALLED_MODULE_SUBDIR;
+  fs::create_directories(bin);
+  fs::create_directories(modules);
+  fs::copy_file(program_, bin / "quillmark");
+  std::ofstream(modules / "libquillmark_exr.so") << "not a library";
+  program_ = bin / "quillmark";
+  test_support::write_exr(root_ / "scene.exr", 40, 24, [](int, int, int) { return 0.5f; });
+  test_support::write_png(root_ / "photo.png", halves(3, 8));
+
+  const RunResult info =
+      run({"--info", (root_ / "scene.exr").string(), (root_ / "photo.png").string()});
+  EXPECT_EQ(info.status, 1) << info.err;
+  EXPECT_NE(info.err.find("OpenEXR files cannot be read"), std::string::npos) << info.err;
+  EXPECT_NE(info.err.find("scene.exr: the file is not an image or raw format this program reads"),
+            std::string::npos)
+      << info.err;
+  EXPECT_NE(info.out.find("File Name: photo.png"), std::string::npos) << info.out;
 }
 
 }  // namespace

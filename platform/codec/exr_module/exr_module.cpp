@@ -1,0 +1,108 @@
+#include "platform/codec/exr_module/exr_module.h"
+
+#include <ImfChannelList.h>
+#include <ImfChromaticities.h>
+#include <ImfHeader.h>
+#include <ImfRgbaFile.h>
+#include <ImfStandardAttributes.h>
+#include <ImfThreading.h>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// OpenEXR reports every failure by an exception, which ends at these entry points.
+
+namespace {
+
+void send_text(ExrTextSink sink, void* context, ExrHeaderText which, const std::string& text) {
+  sink(context, which, text.data(), text.size());
+}
+
+void read_header_values(const Imf::Header& header, ExrHeaderValues& values, ExrTextSink sink,
+                        void* context) {
+  const Imath::Box2i window = header.dataWindow();
+  values.window_min_x = window.min.x, values.window_min_y = window.min.y;
+  values.window_max_x = window.max.x, values.window_max_y = window.max.y;
+  for (auto channel = header.channels().begin(); channel != header.channels().end(); ++channel)
+    if (channel.channel().type == Imf::FLOAT) values.has_float_channel = 1;
+  if (Imf::hasChromaticities(header)) {
+    const Imf::Chromaticities file = Imf::chromaticities(header);
+    const float xy[8] = {file.red.x,  file.red.y,  file.green.x, file.green.y,
+                         file.blue.x, file.blue.y, file.white.x, file.white.y};
+    values.has_chromaticities = 1;
+    std::copy(std::begin(xy), std::end(xy), values.chromaticities);
+  }
+  if (Imf::hasAdoptedNeutral(header)) {
+    values.has_adopted_neutral = 1;
+    values.adopted_neutral[0] = Imf::adoptedNeutral(header).x;
+    values.adopted_neutral[1] = Imf::adoptedNeutral(header).y;
+  }
+  if (Imf::hasOwner(header)) send_text(sink, context, kExrOwner, Imf::owner(header));
+  if (Imf::hasComments(header)) send_text(sink, context, kExrComments, Imf::comments(header));
+  if (Imf::hasCapDate(header)) send_text(sink, context, kExrCapDate, Imf::capDate(header));
+  if ((values.has_focus = Imf::hasFocus(header))) values.focus = Imf::focus(header);
+  if ((values.has_exp_time = Imf::hasExpTime(header))) values.exp_time = Imf::expTime(header);
+  if ((values.has_aperture = Imf::hasAperture(header))) values.aperture = Imf::aperture(header);
+  if ((values.has_iso_speed = Imf::hasIsoSpeed(header))) values.iso_speed = Imf::isoSpeed(header);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t quillmark_exr_read_header(const char* path, ExrHeaderValues* values, ExrTextSink sink,
+                                  void* context) {
+  try {
+    Imf::RgbaInputFile input(path, Imf::globalThreadCount());
+    *values = ExrHeaderValues{};
+    read_header_values(input.header(), *values, sink, context);
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int32_t quillmark_exr_rgb_to_xyz(const float c[8], float matrix[9]) {
+  const Imf::Chromaticities chromaticities({c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]});
+  try {
+    const Imath::M44f xyz = Imf::RGBtoXYZ(chromaticities, 1.0f);
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column) matrix[row * 3 + column] = xyz[row][column];
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int32_t quillmark_exr_read_rgb_rows(const char* path, int64_t width, int64_t height,
+                                    ExrRowSink sink, void* context) {
+  try {
+    Imf::RgbaInputFile input(path, Imf::globalThreadCount());
+    const Imath::Box2i window = input.dataWindow();
+    if (int64_t{window.max.x} - window.min.x + 1 != width ||
+        int64_t{window.max.y} - window.min.y + 1 != height)
+      return 0;
+    std::vector<Imf::Rgba> pixels(static_cast<size_t>(width * height));
+    // The library addresses the buffer by data-window coordinates.
+    const int64_t origin = -int64_t{window.min.x} - int64_t{window.min.y} * width;
+    input.setFrameBuffer(pixels.data() + origin, 1, static_cast<size_t>(width));
+    input.readPixels(window.min.y, window.max.y);
+    std::vector<float> row(static_cast<size_t>(width) * 3);
+    for (int64_t y = 0; y < height; ++y) {
+      const Imf::Rgba* in = pixels.data() + y * width;
+      for (int64_t x = 0; x < width; ++x) {
+        row[x * 3] = in[x].r;
+        row[x * 3 + 1] = in[x].g;
+        row[x * 3 + 2] = in[x].b;
+      }
+      sink(context, row.data());
+    }
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+}
