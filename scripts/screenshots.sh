@@ -177,8 +177,8 @@ cp "$out/batch-window.png" docs/batch-window.png
 
 # The camera folder's strip marked as a user would: three stars on every image (Ctrl+A, then
 # Ctrl+Alt+3), all their settings saved (Ctrl+Alt+S: the saved badge), then the colour labels
-# 1-5 on the first five images from the Marks menu (Alt+F, then five menus right; its seventh
-# item holds the current image's labels: the edited badge) and check marks on the first and
+# 1-5 on the first five images from the Marks menu (Alt+M; its seventh item holds the current
+# image's labels: the edited badge) and check marks on the first and
 # third; the preview zoomed out once (Ctrl+-) on a mid grey with its outline and drop shadow.
 more_shots_marked_strip() {  # display, image window
   local display=$1 window=${2:-} label
@@ -187,8 +187,8 @@ more_shots_marked_strip() {  # display, image window
     key ctrl+a sleep 0.5 key ctrl+alt+3 sleep 0.5 key ctrl+alt+s sleep 0.5 key ctrl+Home || true
   sleep 1
   for label in 1 2 3 4 5; do
-    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+f sleep 0.5 \
-      key Right Right Right Right Right sleep 0.5 key Down Down Down Down Down Down sleep 0.3 \
+    DISPLAY=$display timeout 10 xdotool windowfocus "$window" key alt+m sleep 0.5 \
+      key Down Down Down Down Down Down sleep 0.3 \
       key Right sleep 0.3 key $(printf 'Down %.0s' $(seq "$label")) Return sleep 0.5 || true
     case $label in 1 | 3) DISPLAY=$display xdotool key ctrl+k ;; esac
     sleep 0.5

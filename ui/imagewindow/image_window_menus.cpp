@@ -350,7 +350,7 @@ void QVImageWindowController::buildMenus() {
 
 void QVImageWindowController::buildMarkCommands() {
   ThumbStripModel& strip = core_->strip();
-  QMenu* marks = menuBar()->addMenu("Marks");
+  QMenu* marks = menuBar()->addMenu("&Marks");
   marks->setObjectName("marksMenu");
   const auto markCommand = [this](QMenu* menu, const TaggedCommand& command,
                                   void (ThumbStripModel::*mark)(int32_t)) {
