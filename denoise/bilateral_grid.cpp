@@ -56,6 +56,24 @@ float value_position(float e, float lo, float sigma_r, int64_t nz) {
   return std::min(position, static_cast<float>(nz - kExtraCells + 1));
 }
 
+// A row's value positions, in a loop the compiler can vectorise.
+void value_positions(const float* e, int64_t count, float lo, float sigma_r, int64_t nz,
+                     float* positions) {
+  for (int64_t x = 0; x < count; ++x) positions[x] = value_position(e[x], lo, sigma_r, nz);
+}
+
+// Four floats in one vector: the slice interpolates sums and weights of two cells at once, each
+// lane with the scalar operations of its own, so the result is that of one value at a time.
+using Lanes = float __attribute__((vector_size(4 * sizeof(float))));
+
+Lanes lanes(float value) { return Lanes{value, value, value, value}; }
+
+Lanes load_lanes(const float* cells) {
+  Lanes v;
+  std::memcpy(&v, cells, sizeof v);
+  return v;
+}
+
 // Where a pixel column or row falls on its grid axis: the splat cell, and the two slice cells
 // with the fraction between them.
 struct AxisCell {
@@ -79,6 +97,7 @@ void axis_cells(int64_t pixels, float sigma_s, int64_t size, std::vector<AxisCel
 // A worker's memory for its tiles: the padded input, guide and output tiles and the grids.
 struct TileScratch {
   std::vector<float> in, guide, out, grid_a, grid_b;
+  std::vector<float> positions;  // a row's value positions
   std::vector<AxisCell> columns, rows;
 };
 
@@ -123,6 +142,7 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
   try {
     scratch.grid_a.assign(floats, 0.0f);
     scratch.grid_b.resize(floats);
+    scratch.positions.resize(static_cast<size_t>(pw));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -131,11 +151,12 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
   axis_cells(ph, sigma_s, ny, scratch.rows);
   const int64_t x_stride = ny * nz * 2, y_stride = nz * 2;
   float* grid = scratch.grid_a.data();
+  float* positions = scratch.positions.data();
   for (int64_t y = 0; y < ph; ++y) {
     float* row_cells = grid + scratch.rows[static_cast<size_t>(y)].splat * y_stride;
+    value_positions(e + y * pw, pw, lo, sigma_r, nz, positions);
     for (int64_t x = 0; x < pw; ++x) {
-      const float z = value_position(e[y * pw + x], lo, sigma_r, nz);
-      const int64_t iz = static_cast<int64_t>(z + 0.5f) + kGridBorder;
+      const int64_t iz = static_cast<int64_t>(positions[x] + 0.5f) + kGridBorder;
       float* c = row_cells + scratch.columns[static_cast<size_t>(x)].splat * x_stride + iz * 2;
       c[0] += v[y * pw + x];
       c[1] += 1.0f;
@@ -161,28 +182,31 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
   }
   for (int64_t y = margin; y < ph - margin; ++y) {
     const AxisCell& cy = scratch.rows[static_cast<size_t>(y)];
-    const float fy = cy.frac;
+    value_positions(e + y * pw, pw, lo, sigma_r, nz, positions);
+    const Lanes fy = lanes(cy.frac);
+    const float* row_low = source + cy.low * y_stride;
+    const float* row_high = source + cy.high * y_stride;
     for (int64_t x = margin; x < pw - margin; ++x) {
       const AxisCell& cx = scratch.columns[static_cast<size_t>(x)];
-      const float position = value_position(e[y * pw + x], lo, sigma_r, nz) + kGridBorder;
-      const int64_t z0 = std::min(static_cast<int64_t>(position), nz - 1);
-      const int64_t z1 = std::min(z0 + 1, nz - 1);
-      const float fz = position - static_cast<float>(z0);
-      const float fx = cx.frac;
-      const float* c00 = source + cx.low * x_stride + cy.low * y_stride;
-      const float* c01 = source + cx.low * x_stride + cy.high * y_stride;
-      const float* c10 = source + cx.high * x_stride + cy.low * y_stride;
-      const float* c11 = source + cx.high * x_stride + cy.high * y_stride;
-      float sums[2];
-      for (int k = 0; k < 2; ++k) {
-        const float a = c00[z0 * 2 + k] * (1 - fz) + c00[z1 * 2 + k] * fz;
-        const float b = c01[z0 * 2 + k] * (1 - fz) + c01[z1 * 2 + k] * fz;
-        const float c = c10[z0 * 2 + k] * (1 - fz) + c10[z1 * 2 + k] * fz;
-        const float d = c11[z0 * 2 + k] * (1 - fz) + c11[z1 * 2 + k] * fz;
-        const float near = a * (1 - fy) + b * fy;
-        const float far = c * (1 - fy) + d * fy;
-        sums[k] = near * (1 - fx) + far * fx;
-      }
+      const float position = positions[x] + kGridBorder;
+      // The value cell below is never the last, so each corner's two cells (sum and weight
+      // each) lie side by side.
+      const int64_t z0 = static_cast<int64_t>(position);
+      const Lanes fz = lanes(position - static_cast<float>(z0));
+      const Lanes fx = lanes(cx.frac);
+      const Lanes c00 = load_lanes(row_low + cx.low * x_stride + z0 * 2);
+      const Lanes c01 = load_lanes(row_high + cx.low * x_stride + z0 * 2);
+      const Lanes c10 = load_lanes(row_low + cx.high * x_stride + z0 * 2);
+      const Lanes c11 = load_lanes(row_high + cx.high * x_stride + z0 * 2);
+      // Lanes: sum and weight of two corners, along the value axis, then y, then x.
+      const Lanes ab = __builtin_shufflevector(c00, c01, 0, 1, 4, 5) * (1.0f - fz) +
+                       __builtin_shufflevector(c00, c01, 2, 3, 6, 7) * fz;
+      const Lanes cd = __builtin_shufflevector(c10, c11, 0, 1, 4, 5) * (1.0f - fz) +
+                       __builtin_shufflevector(c10, c11, 2, 3, 6, 7) * fz;
+      const Lanes sides = __builtin_shufflevector(ab, cd, 0, 1, 4, 5) * (1.0f - fy) +
+                          __builtin_shufflevector(ab, cd, 2, 3, 6, 7) * fy;
+      const Lanes sums =
+          sides * (1.0f - fx) + __builtin_shufflevector(sides, sides, 2, 3, 0, 1) * fx;
       result[y * pw + x] = sums[1] > 0.0f ? sums[0] / sums[1] : v[y * pw + x];
     }
   }

@@ -1,11 +1,13 @@
 #include "denoise/tv_restoration.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "denoise/noise_reduction_planes.h"
@@ -183,6 +185,68 @@ double row_change(const Problem& p, int64_t y, const float* old_rows) {
   return (change[0] + change[1]) + (change[2] + change[3]);
 }
 
+// One row's u-step recurrence in a group of rows run side by side.
+struct Chain {
+  float* u;
+  const float* terms;
+  const float* up;    // none in the image's first row
+  const float* down;  // none in its last
+  float inner, end;   // 1 / (alpha + neighbours) inside the row and at its two ends
+};
+
+// The recurrences of kRows rows of kSide channels (chain j x kSide + c: row j, channel c), column
+// by column. The chains' pointers and their latest values live in registers: a row's left
+// neighbour and, below the group's first row, the new value just above are taken from there
+// rather than read back from the rows just written.
+template <int64_t kRows, int64_t kSide>
+void run_chains(const Chain* chains, int64_t w) {
+  constexpr int64_t n = kRows * kSide;
+  float* u[n];
+  const float* terms[n];
+  const float* up[n];
+  const float* down[n];
+  float inner[n], end[n], value[n];
+  for (int64_t i = 0; i < n; ++i) {
+    u[i] = chains[i].u;
+    terms[i] = chains[i].terms;
+    up[i] = chains[i].up;
+    down[i] = chains[i].down;
+    inner[i] = chains[i].inner;
+    end[i] = chains[i].end;
+  }
+  auto column = [&](int64_t x, bool edge) {
+#pragma GCC unroll 16
+    for (int64_t i = 0; i < n; ++i) {
+      const float scale = edge ? end[i] : inner[i];
+      float v = terms[i][x];
+      if (i >= kSide)
+        v += value[i - kSide];
+      else if (up[i] != nullptr)
+        v += up[i][x];
+      if (down[i] != nullptr) v += down[i][x];
+      const float sum = v * scale;
+      value[i] = x == 0 ? sum : sum + scale * value[i];
+      u[i][x] = value[i];
+    }
+  };
+  column(0, true);
+  for (int64_t x = 1; x < w - 1; ++x) column(x, false);
+  column(w - 1, true);
+}
+
+using ChainRunner = void (*)(const Chain*, int64_t);
+
+template <size_t... kShapes>
+constexpr std::array<ChainRunner, sizeof...(kShapes)> chain_runners(
+    std::index_sequence<kShapes...>) {
+  return {
+      &run_chains<kShapes / kMaxChannelsSideBySide + 1, kShapes % kMaxChannelsSideBySide + 1>...};
+}
+
+// By (rows - 1) x kMaxChannelsSideBySide + channels - 1.
+constexpr auto kChainRunners =
+    chain_runners(std::make_index_sequence<kRowsSideBySide * kMaxChannelsSideBySide>());
+
 // The u-step of rows [y0, y0 + count) of every channel, whose dtilde is in the scratch rows:
 // `above` is the row above the first as this sweep left it (no data in the first row),
 // `below` the row below the last as the previous iteration left it (none in the last). Each
@@ -194,13 +258,6 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
                    RowScratch& s) {
   const int64_t w = p.w, channels = p.channels;
   const float* fidelity = p.use_z ? p.ztilde : p.f;
-  struct Chain {
-    float* u;
-    const float* terms;
-    const float* up;    // none in the image's first row
-    const float* down;  // none in its last
-    float inner, end;   // 1 / (alpha + neighbours) inside the row and at its two ends
-  };
   Chain chains[kRowsSideBySide * kMaxChannelsSideBySide];
   for (int64_t first = 0; first < channels; first += kMaxChannelsSideBySide) {
     const int64_t side = std::min(kMaxChannelsSideBySide, channels - first);
@@ -232,20 +289,7 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
                        1.0f / (p.alpha + 1.0f + vertical)};
       }
     }
-    auto column = [&](int64_t x, bool edge) {
-      for (int64_t i = 0; i < n; ++i) {
-        Chain& chain = chains[i];
-        const float scale = edge ? chain.end : chain.inner;
-        float v = chain.terms[x];
-        if (chain.up != nullptr) v += chain.up[x];
-        if (chain.down != nullptr) v += chain.down[x];
-        const float sum = v * scale;
-        chain.u[x] = x == 0 ? sum : sum + scale * chain.u[x - 1];
-      }
-    };
-    column(0, true);
-    for (int64_t x = 1; x < w - 1; ++x) column(x, false);
-    column(w - 1, true);
+    kChainRunners[static_cast<size_t>((count - 1) * kMaxChannelsSideBySide + side - 1)](chains, w);
   }
   double change = 0;
   for (int64_t j = 0; j < count; ++j) change += row_change(p, y0 + j, s.old_row(j));
