@@ -58,7 +58,6 @@ namespace {
 constexpr int kInitialWidth = 1200, kInitialHeight = 860;
 constexpr int kInitialStripHeight = 120;
 constexpr int kDividerThickness = 1;
-constexpr const char* kThumbListOptionsChangedNotification = "ThumbListOptionsChangedNotification";
 
 // What shows of a scroll area around its viewport (under its scroll bars).
 void setAreaBackground(QScrollArea* area, const QColor& colour) {
