@@ -28,8 +28,8 @@ inline constexpr size_t kSubsetPaneCount = 7;
 // One item box: its outlet name (without the sheet's "SP" suffix), pane and the mask bits of
 // its groups.
 struct SubsetItem {
-  constexpr SubsetItem(std::string_view outlet, SubsetPane pane, SubsetBits groups)
-      : outlet(outlet), pane(pane), bits1(groups.mask1), bits2(groups.mask2) {}
+  constexpr SubsetItem(std::string_view name, SubsetPane itemPane, SubsetBits groups)
+      : outlet(name), pane(itemPane), bits1(groups.mask1), bits2(groups.mask2) {}
 
   std::string_view outlet;
   SubsetPane pane;
