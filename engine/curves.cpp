@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "color/stage_profiles.h"
-#include "develop/vibrance.h"
 #include "engine/curve_records.h"
+#include "engine/develop_stages.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "settings/qv_settings.h"
@@ -163,7 +163,7 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   const int32_t hue = s.hue();
   const int32_t saturationType = s.saturationType();
   const int32_t saturation = s.saturation();
-  p.vibrance = VibranceStage::from_settings(s);
+  set_develop_stages(p, s);
   p.brightnessType = s.brightnessType();
   p.brightnessShadows = static_cast<float>(panel_range(s.brightnessShadows())) * 0.25f;
   p.brightnessMidtones = static_cast<float>(panel_range(s.brightnessMidtones())) * 0.25f;

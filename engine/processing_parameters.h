@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "develop/vibrance.h"
+#include "engine/develop_stages.h"
 
 // The processing parameters the develop settings turn into: plain numbers and flags that the
 // preparation, the pipeline and the kernels read instead of the settings, and the parameters
@@ -132,7 +132,7 @@ using Matrix3 = std::array<float, 9>;
   /* tone curve and adjustments */ \
   X(bool,    cameraCurveRGBOnly,           false) \
   X(bool,    useDNGCameraProfileToneCurve, false) \
-  X(VibranceStage, vibrance,       {}) \
+  QV_DEVELOP_STAGES(X) \
   X(int32_t, brightnessType,       0) \
   X(float,   brightnessShadows,    0.0f) \
   X(float,   brightnessMidtones,   0.0f) \

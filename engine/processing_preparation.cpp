@@ -4,6 +4,7 @@
 
 #include "color/transform_builders.h"
 #include "engine/cfa_filters.h"
+#include "engine/develop_stages.h"
 #include "engine/dng_color_model_matrix.h"
 #include "engine/foveon_color_matrix.h"
 #include "engine/load_failure.h"
@@ -122,7 +123,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   if (!needsColorTransformSetup_) return;
   const ColorWorld& world = colorWorld_;
   const bool blackAndWhite = bw_converts_pixels(world.bwType);
-  const bool vibrance = p.vibrance.runs();
+  const bool developStages = develop_stages_run(p);
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =
       p.nrVersion >= kNoiseReductionOpponent &&
@@ -143,7 +144,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
                : build(ColorTransformKind::MinimalInternalToOutput, &outColorTransform_);
   };
 
-  if (!blackAndWhite && !vibrance && !luminanceExposure) {
+  if (!blackAndWhite && !developStages && !luminanceExposure) {
     if (detail) {
       pipelineType_ = PipelineKind::Lab;
       if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) return;
@@ -169,7 +170,7 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
       } else if (!build(ColorTransformKind::InputToLab, &inColorTransform_)) {
         return;
       }
-      if (!vibrance) {
+      if (!developStages) {
         if (!build(ColorTransformKind::LabToOutput, &outColorTransform_)) return;
       } else {
         if (!build(ColorTransformKind::LabToInternal, &interColorTransform2_)) return;

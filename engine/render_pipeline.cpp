@@ -19,8 +19,8 @@
 #include "denoise/noise_reduction_opponent.h"
 #include "denoise/noise_reduction_rgb.h"
 #include "denoise/tv_restoration.h"
-#include "develop/vibrance.h"
 #include "engine/clarity.h"
+#include "engine/develop_stages.h"
 #include "engine/highlight_shadow.h"
 #include "engine/hot_dead_pixels.h"
 #include "engine/monochrome_mixer.h"
@@ -247,11 +247,8 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
                 return run_monochrome_mixer(image, bwType, p, static_cast<float>(detailScale), lab);
               });
   };
-  auto vibrance = [&] {
-    if (p.vibrance.runs())
-      pixels([stage = p.vibrance](const uint16_t* in, uint16_t* out, uint64_t n) {
-        stage.apply(in, out, n);
-      });
+  auto developStages = [&] {
+    for (BandStage& stage : develop_stage_passes(p)) pixels(std::move(stage));
   };
   // The stages that work on Lab pixels.
   auto labStages = [&] {
@@ -319,7 +316,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     case PipelineKind::InternalRGB:
       transform(inColorTransform_, "Input color matching failed", true);
       blackAndWhite("Converting to B&W...", 56);
-      vibrance();
+      developStages();
       output(80);
       break;
     case PipelineKind::Lab:
@@ -337,7 +334,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       if (interColorTransform2_) {
         status("Color matching...", 82);
         transform(interColorTransform2_, "Color matching failed");
-        vibrance();
+        developStages();
       }
       output(86);
       break;
