@@ -7,8 +7,6 @@
 #include <system_error>
 
 #include "app/base/openable_types.h"
-#include "app/base/openable_types.h"
-#include "app/document/image_settings_catalog.h"
 #include "app/document/image_settings_catalog.h"
 #include "app/document/source_raw_search.h"
 #include "platform/foundation/user_defaults.h"

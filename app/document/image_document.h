@@ -10,16 +10,10 @@
 #include <string>
 
 #include "app/base/display_transform.h"
-#include "app/base/display_transform.h"
-#include "app/base/file_transaction.h"
 #include "app/base/file_transaction.h"
 #include "app/base/serial_executor.h"
-#include "app/base/serial_executor.h"
-#include "app/base/standard_image_source.h"
 #include "app/base/standard_image_source.h"
 #include "app/base/undo_manager.h"
-#include "app/base/undo_manager.h"
-#include "app/jobqueue/batch_jobs.h"
 #include "app/jobqueue/batch_jobs.h"
 #include "rawdecoder/record/image_info.h"
 

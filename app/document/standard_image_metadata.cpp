@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/document/standard_image_identification.h"
-#include "app/document/standard_image_identification.h"
 #include "rawdecoder/record/record_heap.h"
 
 using foundation::PlistDictionary;

@@ -5,10 +5,7 @@
 #include <strings.h>
 
 #include "app/metadata/canon_lens_names.h"
-#include "app/metadata/canon_lens_names.h"
 #include "app/metadata/document_metadata.h"
-#include "app/metadata/document_metadata.h"
-#include "app/metadata/lens_dictionaries.h"
 #include "app/metadata/lens_dictionaries.h"
 #include "rawdecoder/record/image_info.h"
 

@@ -4,8 +4,6 @@
 #include <QMenu>
 
 #include "app/base/menu_validation.h"
-#include "app/base/menu_validation.h"
-#include "app/document/open_options.h"
 #include "app/document/open_options.h"
 #include "ui/imagewindow/image_window.h"
 #include "ui/imagewindow/open_panel.h"

@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include "app/preferences/preferences_keys.h"
-#include "app/preferences/preferences_keys.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"

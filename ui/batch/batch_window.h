@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "app/batch/batch_window_core.h"
-#include "app/batch/batch_window_core.h"
 #include "app/histogram/histogram_panel.h"
 #include "platform/foundation/notification_center.h"
 

@@ -16,7 +16,6 @@
 #include <QStandardItemModel>
 
 #include "app/batch/batch_window_core.h"
-#include "app/batch/batch_window_core.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/imagewindow/export_option_items.h"
 #include "ui/imagewindow/open_with_controls.h"

@@ -10,7 +10,6 @@
 #include <QToolTip>
 
 #include "app/imagewindow/thumb_cell_geometry.h"
-#include "app/imagewindow/thumb_cell_geometry.h"
 #include "app/preferences/preferences_keys.h"
 #include "ui/imagewindow/display_image.h"
 #include "ui/imagewindow/named_images.h"

@@ -10,7 +10,6 @@
 
 #include "app/imagewindow/thumb_cell_geometry.h"
 #include "app/imagewindow/thumb_strip_model.h"
-#include "app/imagewindow/thumb_strip_model.h"
 
 namespace foundation {
 class UserDefaults;

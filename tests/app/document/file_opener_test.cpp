@@ -9,7 +9,6 @@
 
 #include "app/base/openable_types.h"
 #include "app/jobqueue/batch_jobs.h"
-#include "app/jobqueue/batch_jobs.h"
 #include "engine/standard_image_loading.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/support/test_paths.h"

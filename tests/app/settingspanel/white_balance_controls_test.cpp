@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "app/document/engine_document.h"
-#include "app/document/engine_document.h"
 #include "app/settingspanel/white_balance_values.h"
 #include "engine/processing_codes.h"
 #include "settings/white_balance_presets_catalog.h"

@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include "app/document/image_document.h"
-#include "app/document/image_document.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"

@@ -25,12 +25,9 @@
 #include <QTest>
 
 #include "app/base/menu_validation.h"
-#include "app/base/menu_validation.h"
 #include "app/base/preview_overlays.h"
 #include "app/document/engine_document.h"
-#include "app/document/engine_document.h"
 #include "app/imagewindow/thumb_cell_geometry.h"
-#include "app/launch/app_startup.h"
 #include "app/launch/app_startup.h"
 #include "app/preferences/preferences_keys.h"
 #include "engine/processor.h"
