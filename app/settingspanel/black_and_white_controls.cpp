@@ -8,8 +8,8 @@
 #include "app/settingspanel/box_click.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/pane_registry.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
-#include "app/settingspanel/typed_fields.h"
 #include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_codes.h"
@@ -59,25 +59,28 @@ constexpr std::array<int32_t, 7> kSplitTonePresets[] = {
 constexpr std::array<int32_t, 2> kMonotonePresetValues = {30, 28};
 
 struct Value {
-  const char* field;
+  PanelControlId control;  // the pair that edits it
   const char* undoName;
   int32_t (QVSettings::*get)() const;
   void (QVSettings::*set)(int32_t);
   int toningType;    // the toning type that takes it; kToningNone for black and white
   const char* well;  // the well a hue recolours
   bool mixerWeight;  // leaves the chosen mixer preset for the custom one
+
+  const char* field() const { return panelControl(control).name; }
 };
 
 std::vector<Value> black_and_white_values() {
   using S = QVSettings;
+  using Id = PanelControlId;
   return {
-      {"bwRedText", "Channel Mixer", &S::bwRed, &S::setBWRed, kToningNone, nullptr, true},
-      {"bwGreenText", "Channel Mixer", &S::bwGreen, &S::setBWGreen, kToningNone, nullptr, true},
-      {"bwBlueText", "Channel Mixer", &S::bwBlue, &S::setBWBlue, kToningNone, nullptr, true},
-      {"bwConstantText", "Channel Mixer", &S::bwConstant, &S::setBWConstant, kToningNone, nullptr,
+      {Id::BwRedText, "Channel Mixer", &S::bwRed, &S::setBWRed, kToningNone, nullptr, true},
+      {Id::BwGreenText, "Channel Mixer", &S::bwGreen, &S::setBWGreen, kToningNone, nullptr, true},
+      {Id::BwBlueText, "Channel Mixer", &S::bwBlue, &S::setBWBlue, kToningNone, nullptr, true},
+      {Id::BwConstantText, "Channel Mixer", &S::bwConstant, &S::setBWConstant, kToningNone, nullptr,
        true},
-      {"bwHueText", "Custom Tone", &S::bwHue, &S::setBWHue, kToningNone, nullptr, false},
-      {"bwChromaText", "Custom Tone", &S::bwChroma, &S::setBWChroma, kToningNone, nullptr, false},
+      {Id::BwHueText, "Custom Tone", &S::bwHue, &S::setBWHue, kToningNone, nullptr, false},
+      {Id::BwChromaText, "Custom Tone", &S::bwChroma, &S::setBWChroma, kToningNone, nullptr, false},
   };
 }
 constexpr size_t kMixerValues = 4;
@@ -85,46 +88,47 @@ constexpr size_t kMixerValues = 4;
 // In the order a type's values are taken from the sliders and a preset sends them.
 std::vector<Value> toning_values() {
   using S = QVSettings;
+  using Id = PanelControlId;
   const char* monotoneWell = kToningWells[0].well;
   const char* shadowsWell = kToningWells[1].well;
   const char* highlightsWell = kToningWells[2].well;
   return {
-      {"monotoneHueText", "Monotone Hue", &S::monotoneHue, &S::setMonotoneHue, kToningMonotone,
+      {Id::MonotoneHueText, "Monotone Hue", &S::monotoneHue, &S::setMonotoneHue, kToningMonotone,
        monotoneWell, false},
-      {"monotoneSaturationText", "Monotone Amount", &S::monotoneSaturation,
+      {Id::MonotoneSaturationText, "Monotone Amount", &S::monotoneSaturation,
        &S::setMonotoneSaturation, kToningMonotone, nullptr, false},
-      {"splitToneHueText1", "Split Toning Shadows Hue", &S::splitToneHue1, &S::setSplitToneHue1,
+      {Id::SplitToneHueText1, "Split Toning Shadows Hue", &S::splitToneHue1, &S::setSplitToneHue1,
        kToningSplitTone, shadowsWell, false},
-      {"splitToneSaturationText1", "Split Toning Shadows Amount", &S::splitToneSaturation1,
+      {Id::SplitToneSaturationText1, "Split Toning Shadows Amount", &S::splitToneSaturation1,
        &S::setSplitToneSaturation1, kToningSplitTone, nullptr, false},
-      {"splitToneBalanceText1", "Split Tone Range Shadows", &S::splitToneBalance1,
+      {Id::SplitToneBalanceText1, "Split Tone Range Shadows", &S::splitToneBalance1,
        &S::setSplitToneBalance1, kToningSplitTone, nullptr, false},
-      {"splitToneBalanceText2", "Split Tone Range Highlights", &S::splitToneBalance2,
+      {Id::SplitToneBalanceText2, "Split Tone Range Highlights", &S::splitToneBalance2,
        &S::setSplitToneBalance2, kToningSplitTone, nullptr, false},
-      {"splitToneBalanceText", "Split Tone Balance", &S::splitToneBalance, &S::setSplitToneBalance,
-       kToningSplitTone, nullptr, false},
-      {"splitToneHueText2", "Split Toning Highlights Hue", &S::splitToneHue2, &S::setSplitToneHue2,
-       kToningSplitTone, highlightsWell, false},
-      {"splitToneSaturationText2", "Split Toning Highlights Amount", &S::splitToneSaturation2,
+      {Id::SplitToneBalanceText, "Split Tone Balance", &S::splitToneBalance,
+       &S::setSplitToneBalance, kToningSplitTone, nullptr, false},
+      {Id::SplitToneHueText2, "Split Toning Highlights Hue", &S::splitToneHue2,
+       &S::setSplitToneHue2, kToningSplitTone, highlightsWell, false},
+      {Id::SplitToneSaturationText2, "Split Toning Highlights Amount", &S::splitToneSaturation2,
        &S::setSplitToneSaturation2, kToningSplitTone, nullptr, false},
-      {"warmCoolToneShadowsText", "Warm Cool Toning Shadows", &S::warmCoolToneShadows,
+      {Id::WarmCoolToneShadowsText, "Warm Cool Toning Shadows", &S::warmCoolToneShadows,
        &S::setWarmCoolToneShadows, kToningWarmCool, nullptr, false},
-      {"warmCoolToneMidtonesText", "Warm Cool Toning Midtones", &S::warmCoolToneMidtones,
+      {Id::WarmCoolToneMidtonesText, "Warm Cool Toning Midtones", &S::warmCoolToneMidtones,
        &S::setWarmCoolToneMidtones, kToningWarmCool, nullptr, false},
-      {"warmCoolToneHighlightsText", "Warm Cool Toning Highlights", &S::warmCoolToneHighlights,
+      {Id::WarmCoolToneHighlightsText, "Warm Cool Toning Highlights", &S::warmCoolToneHighlights,
        &S::setWarmCoolToneHighlights, kToningWarmCool, nullptr, false},
   };
 }
 
 // What the controls of toning show while it is off: where a newly enabled toning starts.
 struct StartingValue {
-  const char* field;
+  PanelControlId control;
   int32_t value;
 };
 constexpr StartingValue kToningStart[] = {
-    {"monotoneHueText", 34},   {"monotoneSaturationText", 8},
-    {"splitToneHueText1", 42}, {"splitToneSaturationText1", 16},
-    {"splitToneHueText2", 36}, {"splitToneSaturationText2", 2},
+    {PanelControlId::MonotoneHueText, 34},   {PanelControlId::MonotoneSaturationText, 8},
+    {PanelControlId::SplitToneHueText1, 42}, {PanelControlId::SplitToneSaturationText1, 16},
+    {PanelControlId::SplitToneHueText2, 36}, {PanelControlId::SplitToneSaturationText2, 2},
 };
 
 std::vector<PopupItem> mixer_preset_items() {
@@ -191,15 +195,15 @@ class BlackAndWhiteControls {
     controls_.selectPopupTag(kToningTabView, 0);
     for (const std::vector<Value>* table : {&bwValues_, &toningValues_}) {
       for (const Value& value : *table) {
-        const TypedField* typed = typedField(value.field);
-        controls_.definePair(value.field, typed->typed.minimum, typed->typed.maximum);
+        const TypedRule& range = panelControl(value.control).typed;
+        controls_.definePair(value.field(), range.minimum, range.maximum);
       }
     }
     // The controls start from the settings' own values, so a box turned on first reads them.
     if (const auto settings = controller_.currentSettings()) {
       for (const std::vector<Value>* table : {&bwValues_, &toningValues_}) {
         for (const Value& value : *table)
-          showInteger(controls_, value.field, ((*settings).*value.get)());
+          showInteger(controls_, value.field(), ((*settings).*value.get)());
       }
       controls_.selectPopupTag(kBWPresetPopup, settings->bwPreset());
     }
@@ -235,7 +239,7 @@ class BlackAndWhiteControls {
   void registerValue(const std::shared_ptr<BlackAndWhiteControls>& self, const Value& value,
                      SettingsGroup group) {
     addIntegerPairAction(
-        controller_, {typedField(value.field)->action, value.field, value.undoName,
+        controller_, {value.control, value.undoName,
                       [get = value.get](const QVSettings& settings) { return (settings.*get)(); },
                       [self, &value](QVSettings& settings, int32_t stored) {
                         self->store(value, settings, stored);
@@ -254,7 +258,7 @@ class BlackAndWhiteControls {
   }
 
   int32_t slider(const Value& value) const {
-    return static_cast<int32_t>(std::trunc(controls_.pair(value.field).slider));
+    return static_cast<int32_t>(std::trunc(controls_.pair(value.field()).slider));
   }
 
   // The tag a popup action goes by: a replayed number selects its item first.
@@ -316,7 +320,8 @@ class BlackAndWhiteControls {
     currentBWPresetTag_ = *preset;
     const Weights weights = mixer_preset(*preset);
     const int32_t shown[] = {weights.red, weights.green, weights.blue, 0};
-    for (size_t i = 0; i < kMixerValues; ++i) showInteger(controls_, bwValues_[i].field, shown[i]);
+    for (size_t i = 0; i < kMixerValues; ++i)
+      showInteger(controls_, bwValues_[i].field(), shown[i]);
     const auto settings = controller_.currentSettings();
     if (!settings) return;
     controller_.switchToCustom();
@@ -345,7 +350,7 @@ class BlackAndWhiteControls {
     controls_.setPopupEnabled(kBWPopup, on);
     controls_.setPopupEnabled(kBWPresetPopup, on);
     controls_.setBoxEnabled(kBWPreserveLuminosityBox, on);
-    for (const Value& value : bwValues_) controls_.setPairEnabled(value.field, on);
+    for (const Value& value : bwValues_) controls_.setPairEnabled(value.field(), on);
   }
 
   void refreshBlackAndWhite(const QVSettings& settings) {
@@ -358,12 +363,12 @@ class BlackAndWhiteControls {
     controls_.selectPopupTag(kBWTabView, bw_tab(type));
     if (is_mixer(type)) {
       for (size_t i = 0; i < kMixerValues; ++i)
-        showInteger(controls_, bwValues_[i].field, (settings.*bwValues_[i].get)());
+        showInteger(controls_, bwValues_[i].field(), (settings.*bwValues_[i].get)());
       currentBWPresetTag_ = settings.bwPreset();
       controls_.selectPopupTag(kBWPresetPopup, currentBWPresetTag_);
     } else if (type == kBwTonedGreyProfile) {
       for (size_t i = kMixerValues; i < bwValues_.size(); ++i)
-        showInteger(controls_, bwValues_[i].field, (settings.*bwValues_[i].get)());
+        showInteger(controls_, bwValues_[i].field(), (settings.*bwValues_[i].get)());
     }
   }
 
@@ -435,7 +440,8 @@ class BlackAndWhiteControls {
     size_t next = 0;
     for (const Value& value : toningValues_) {
       if (value.toningType != type) continue;
-      controller_.sendAction(typedField(value.field)->action, ControlSender::value(values[next++]));
+      controller_.sendAction(panelControl(value.control).action,
+                             ControlSender::value(values[next++]));
     }
     undo.endUndoGrouping();
     controller_.tellProcessor(kToningGroup);
@@ -448,14 +454,14 @@ class BlackAndWhiteControls {
     const auto hueValue =
         std::find_if(toningValues_.begin(), toningValues_.end(),
                      [&well](const Value& value) { return value.well == well.well; });
-    controller_.sendAction(typedField(hueValue->field)->action,
+    controller_.sendAction(panelControl(hueValue->control).action,
                            ControlSender::value(hueDegrees(hue)));
   }
 
   void enableToning(bool on) {
     controls_.setPopupEnabled(kToningTypePopup, on);
     wells_->setEnabled(on);
-    for (const Value& value : toningValues_) controls_.setPairEnabled(value.field, on);
+    for (const Value& value : toningValues_) controls_.setPairEnabled(value.field(), on);
   }
 
   void showWellHue(const Value& value, int32_t degrees) {
@@ -469,10 +475,9 @@ class BlackAndWhiteControls {
     enableToning(type != kToningNone);
     if (type == kToningNone) {
       for (const StartingValue& start : kToningStart) {
-        showInteger(controls_, start.field, start.value);
+        showInteger(controls_, panelControl(start.control).name, start.value);
         for (const Value& value : toningValues_) {
-          if (value.well && start.field == std::string_view(value.field))
-            showWellHue(value, start.value);
+          if (value.well && start.control == value.control) showWellHue(value, start.value);
         }
       }
       return;
@@ -483,7 +488,7 @@ class BlackAndWhiteControls {
     for (const Value& value : toningValues_) {
       if (value.toningType != type) continue;
       const int32_t stored = (settings.*value.get)();
-      showInteger(controls_, value.field, stored);
+      showInteger(controls_, value.field(), stored);
       if (value.well) showWellHue(value, stored);
     }
   }

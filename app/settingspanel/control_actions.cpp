@@ -45,12 +45,21 @@ void popup_action(QVSettingsController& controller, const PopupSetting& setting,
 
 }  // namespace
 
+PopupSetting tablePopupSetting(PanelControlId popup, std::string undoName,
+                               std::function<int32_t(const QVSettings&)> get,
+                               std::function<void(QVSettings&, int32_t)> set, SettingsGroup group,
+                               UndoForm undoForm) {
+  const PanelControl& row = panelControl(popup);
+  return {row.action, row.name, std::move(undoName), std::move(get), std::move(set),
+          group,      undoForm};
+}
+
 void addIntegerPairAction(QVSettingsController& controller, IntegerPairSetting setting) {
-  const std::string action = setting.action;
+  const std::string action = setting.action();
   controller.setControlAction(
       action, [&controller, setting = std::move(setting)](const ControlSender& sender) {
         applyIntegerPairValue(controller, setting, sender,
-                              integer_sender_value(controller.controls(), setting.field, sender));
+                              integer_sender_value(controller.controls(), setting.field(), sender));
       });
 }
 
@@ -81,18 +90,18 @@ void applyIntegerPairValue(QVSettingsController& controller, const IntegerPairSe
   if (!settings) return;
   PanelControls& controls = controller.controls();
   if (sender.kind == ControlSender::Kind::Field) {
-    controls.setSlider(setting.field, value);
+    controls.setSlider(setting.field(), value);
   } else {
     // The arrow keys then step this setting.
-    controls.focusField(setting.field);
-    showInteger(controls, setting.field, value);
+    controls.focusField(setting.field());
+    showInteger(controls, setting.field(), value);
   }
   const int32_t old = setting.get(*settings);
   if (value == old) return;
   controller.switchToCustom();
   setting.set(*settings, value);
   controller.recordUndo(UndoForm::Pattern, setting.undoName,
-                        controller.replayAction(setting.action, old));
+                        controller.replayAction(setting.action(), old));
   controller.tellProcessor(setting.group);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/panel_controls.h"
 #include "app/settingspanel/settings_controller.h"
 
@@ -16,12 +17,14 @@ class QVSettings;
 
 // An integer setting edited through a slider and its text field.
 struct IntegerPairSetting {
-  std::string action;  // the action's name, also what undo replays
-  std::string field;   // the pair's text field ("contrastText")
+  PanelControlId control;  // the pair; its action is also what undo replays
   std::string undoName;
   std::function<int32_t(const QVSettings&)> get;
   std::function<void(QVSettings&, int32_t)> set;
   SettingsGroup group;
+
+  const char* field() const { return panelControl(control).name; }
+  const char* action() const { return panelControl(control).action; }
 };
 
 // An integer setting chosen by the tag of a popup's item.
@@ -34,6 +37,12 @@ struct PopupSetting {
   SettingsGroup group;
   UndoForm undoForm;
 };
+
+// The setting of one of the control table's popups.
+PopupSetting tablePopupSetting(PanelControlId popup, std::string undoName,
+                               std::function<int32_t(const QVSettings&)> get,
+                               std::function<void(QVSettings&, int32_t)> set, SettingsGroup group,
+                               UndoForm undoForm);
 
 // Registers the pair's action (the pair itself must be defined).
 void addIntegerPairAction(QVSettingsController& controller, IntegerPairSetting setting);

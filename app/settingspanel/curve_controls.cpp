@@ -7,13 +7,13 @@
 
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {
 
 constexpr float kMinGamma = 0.15f;
 constexpr float kMaxGamma = 6.0f;
-constexpr int32_t kTintLimit = 100;
 constexpr const char* kLastCurveChannelKey = "lastCurveChannel";
 constexpr const char* kLastToneCurveChannelKey = "lastToneCurveChannel";
 constexpr const char* kGammaChangeUndoName = "Gamma Change";
@@ -71,13 +71,13 @@ std::map<const QVSettingsController*, std::weak_ptr<CurveControls>>& controls_by
 std::vector<IntegerPairSetting> tint_pairs() {
   constexpr auto kAdjust = SettingsGroup::Adjustments;
   return {
-      {"doTintHighlightsChange", "tintHighlightsText", "White Balance Highlights",
+      {PanelControlId::TintHighlightsText, "White Balance Highlights",
        [](const QVSettings& s) { return s.tintHighlights(); },
        [](QVSettings& s, int32_t v) { s.setTintHighlights(v); }, kAdjust},
-      {"doTintMidtonesChange", "tintMidtonesText", "White Balance Midtones",
+      {PanelControlId::TintMidtonesText, "White Balance Midtones",
        [](const QVSettings& s) { return s.tintMidtones(); },
        [](QVSettings& s, int32_t v) { s.setTintMidtones(v); }, kAdjust},
-      {"doTintShadowsChange", "tintShadowsText", "White Balance Shadows",
+      {PanelControlId::TintShadowsText, "White Balance Shadows",
        [](const QVSettings& s) { return s.tintShadows(); },
        [](QVSettings& s, int32_t v) { s.setTintShadows(v); }, kAdjust},
   };
@@ -149,7 +149,8 @@ void CurveControls::defineControls() {
   }
   for (const DropperRow& row : kDroppers) controls.defineBox(row.button);
   for (IntegerPairSetting& tint : tint_pairs()) {
-    controls.definePair(tint.field, -kTintLimit, kTintLimit);
+    const TypedRule& range = panelControl(tint.control).typed;
+    controls.definePair(tint.field(), range.minimum, range.maximum);
     addIntegerPairAction(controller_, std::move(tint));
   }
 }
@@ -209,7 +210,7 @@ void CurveControls::refresh(const QVSettings& settings) {
   }
   controls.setBoxState(kUseEmbeddedToneCurveBox, settings.useEmbeddedToneCurve());
   for (const IntegerPairSetting& tint : tint_pairs()) {
-    showInteger(controls, tint.field, tint.get(settings));
+    showInteger(controls, tint.field(), tint.get(settings));
   }
   curveView_.setNeedsDisplay();
   toneCurveView_.setNeedsDisplay();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/settingspanel/curve_view.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 
 // The dropper buttons: black, gray, white and free point of each editor.
@@ -23,15 +24,18 @@ inline constexpr size_t kCurveDropperCount = 8;
 // Control and action names of the curve panes.
 inline constexpr const char* kCurveChannelPopup = "curveChannelPopup";
 inline constexpr const char* kToneCurveChannelPopup = "toneCurveChannelPopup";
-inline constexpr const char* kCurveGammaField = "curveGammaText";
-inline constexpr const char* kToneCurveGammaField = "toneCurveGammaText";
+inline constexpr const char* kCurveGammaField = panelControl(PanelControlId::CurveGammaText).name;
+inline constexpr const char* kToneCurveGammaField =
+    panelControl(PanelControlId::ToneCurveGammaText).name;
 inline constexpr const char* kUseEmbeddedToneCurveBox = "toneCurveUseEmbeddedCheckbox";
 inline constexpr const char* kDrawAllCurvesBox = "drawAllCurvesCheckbox";
 inline constexpr const char* kDrawAllToneCurvesBox = "drawAllToneCurvesCheckbox";
 inline constexpr const char* kDoCurveChannelChange = "doCurveChannelChange";
 inline constexpr const char* kDoToneCurveChannelChange = "doToneCurveChannelChange";
-inline constexpr const char* kDoCurveGammaChange = "doCurveGammaChange";
-inline constexpr const char* kDoToneCurveGammaChange = "doToneCurveGammaChange";
+inline constexpr const char* kDoCurveGammaChange =
+    panelControl(PanelControlId::CurveGammaText).action;
+inline constexpr const char* kDoToneCurveGammaChange =
+    panelControl(PanelControlId::ToneCurveGammaText).action;
 inline constexpr const char* kDoToneCurveUseEmbeddedChange = "doToneCurveUseEmbeddedChange";
 inline constexpr const char* kDoDrawAllCurvesChange = "doDrawAllCurvesChange";
 inline constexpr const char* kDoDrawAllToneCurvesChange = "doDrawAllToneCurvesChange";

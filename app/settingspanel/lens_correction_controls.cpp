@@ -5,8 +5,8 @@
 
 #include "app/settingspanel/box_click.h"
 #include "app/settingspanel/control_actions.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
-#include "app/settingspanel/typed_fields.h"
 #include "settings/qv_settings.h"
 
 namespace {
@@ -14,10 +14,12 @@ namespace {
 constexpr auto kLensCorrectionGroup = SettingsGroup::LensCorrection;
 
 struct Amount {
-  const char* field;
+  PanelControlId control;
   const char* undoName;
   int32_t (QVSettings::*get)() const;
   void (QVSettings::*set)(int32_t);
+
+  const char* field() const { return panelControl(control).name; }
 };
 
 // One correction: its on/off box and the amounts the box enables and, when on, stores. The
@@ -34,36 +36,37 @@ struct Correction {
 
 std::vector<Correction> corrections() {
   using S = QVSettings;
+  using Id = PanelControlId;
   return {
       {kTCAEnabledBox,
        kDoTCAEnabledChange,
        "TCA Enabled Change",
        &S::tcaEnabled,
        &S::setTCAEnabled,
-       {{"tcaRedText", "TCA Red/Cyan", &S::tcaRed, &S::setTCARed},
-        {"tcaBlueText", "TCA Blue/Yellow", &S::tcaBlue, &S::setTCABlue}},
+       {{Id::TcaRedText, "TCA Red/Cyan", &S::tcaRed, &S::setTCARed},
+        {Id::TcaBlueText, "TCA Blue/Yellow", &S::tcaBlue, &S::setTCABlue}},
        kTCAAutoBox},
       {kDistortionEnabledBox,
        kDoDistortionEnabledChange,
        "Distortion Enabled Change",
        &S::distortionEnabled,
        &S::setDistortionEnabled,
-       {{"distortionText", "Distortion Amount", &S::distortionAmount, &S::setDistortionAmount}},
+       {{Id::DistortionText, "Distortion Amount", &S::distortionAmount, &S::setDistortionAmount}},
        nullptr},
       {kVignettingEnabledBox,
        kDoVignettingEnabledChange,
        "Vignetting Enabled Change",
        &S::vignettingEnabled,
        &S::setVignettingEnabled,
-       {{"vignettingAmountText", "Vignetting Amount", &S::vignettingAmount,
+       {{Id::VignettingAmountText, "Vignetting Amount", &S::vignettingAmount,
          &S::setVignettingAmount},
-        {"vignettingMidpointText", "Vignetting Midpoint", &S::vignettingMidpoint,
+        {Id::VignettingMidpointText, "Vignetting Midpoint", &S::vignettingMidpoint,
          &S::setVignettingMidpoint},
-        {"vignettingRadiusText", "Vignetting Radius", &S::vignettingRadius,
+        {Id::VignettingRadiusText, "Vignetting Radius", &S::vignettingRadius,
          &S::setVignettingRadius},
-        {"vignettingXOffsetText", "Vignetting X Offset", &S::vignettingXOffset,
+        {Id::VignettingXOffsetText, "Vignetting X Offset", &S::vignettingXOffset,
          &S::setVignettingXOffset},
-        {"vignettingYOffsetText", "Vignetting Y Offset", &S::vignettingYOffset,
+        {Id::VignettingYOffsetText, "Vignetting Y Offset", &S::vignettingYOffset,
          &S::setVignettingYOffset}},
        nullptr},
   };
@@ -79,8 +82,8 @@ class LensCorrectionControls {
     for (const Correction& correction : corrections_) {
       controls_.defineBox(correction.box);
       for (const Amount& amount : correction.amounts) {
-        const TypedField* typed = typedField(amount.field);
-        controls_.definePair(amount.field, typed->typed.minimum, typed->typed.maximum);
+        const TypedRule& range = panelControl(amount.control).typed;
+        controls_.definePair(amount.field(), range.minimum, range.maximum);
       }
     }
   }
@@ -93,7 +96,7 @@ class LensCorrectionControls {
       for (const Amount& amount : correction.amounts) {
         addIntegerPairAction(
             controller_,
-            {typedField(amount.field)->action, amount.field, amount.undoName,
+            {amount.control, amount.undoName,
              [get = amount.get](const QVSettings& settings) { return (settings.*get)(); },
              [set = amount.set](QVSettings& settings, int32_t value) { (settings.*set)(value); },
              kLensCorrectionGroup});
@@ -116,7 +119,7 @@ class LensCorrectionControls {
     if (on) {
       if (correction.autoBox) settings->setTCAAutoEnabled(controls_.boxState(correction.autoBox));
       for (const Amount& amount : correction.amounts) {
-        ((*settings).*amount.set)(static_cast<int32_t>(controls_.pair(amount.field).slider));
+        ((*settings).*amount.set)(static_cast<int32_t>(controls_.pair(amount.field()).slider));
       }
     }
     controller_.tellProcessor(kLensCorrectionGroup);
@@ -134,7 +137,7 @@ class LensCorrectionControls {
 
   void enableGroup(const Correction& correction, bool on) {
     if (correction.autoBox) controls_.setBoxEnabled(correction.autoBox, on);
-    for (const Amount& amount : correction.amounts) controls_.setPairEnabled(amount.field, on);
+    for (const Amount& amount : correction.amounts) controls_.setPairEnabled(amount.field(), on);
   }
 
   void refresh(const QVSettings& settings) {
@@ -144,7 +147,7 @@ class LensCorrectionControls {
       controls_.setBoxState(correction.box, on);
       enableGroup(correction, on);
       for (const Amount& amount : correction.amounts)
-        showInteger(controls_, amount.field, (settings.*amount.get)());
+        showInteger(controls_, amount.field(), (settings.*amount.get)());
     }
   }
 

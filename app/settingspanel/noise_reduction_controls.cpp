@@ -9,9 +9,9 @@
 
 #include "app/settingspanel/box_click.h"
 #include "app/settingspanel/control_actions.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/rounded_pair_action.h"
 #include "app/settingspanel/settings_controller.h"
-#include "app/settingspanel/typed_fields.h"
 #include "rawdecoder/record/image_info.h"
 #include "settings/qv_settings.h"
 
@@ -37,23 +37,24 @@ constexpr double kThresholdSliderNeutral = 7;
 constexpr int32_t kFoveonStandardDemosaic = 200;
 
 struct Strength {
-  const char* field;
-  const char* action;
+  PanelControlId control;
   const char* undoName;
   bool rounded;  // a typed decimal rounded, else the sender's whole number
   int32_t (QVSettings::*get)() const;
   void (QVSettings::*set)(int32_t);
+
+  const char* field() const { return panelControl(control).name; }
 };
 
 // In the order the on/off box copies them from their sliders.
 constexpr Strength kStrengths[] = {
-    {"nrRedGreenText", "doNRRedGreenChange", "Color Noise Reduction", true,
+    {PanelControlId::NrRedGreenText, "Color Noise Reduction", true,
      &QVSettings::noiseReductionChrominance, &QVSettings::setNoiseReductionChrominance},
-    {"nrBlueText", "doNRBlueChange", "Luminance Noise Reduction", true,
+    {PanelControlId::NrBlueText, "Luminance Noise Reduction", true,
      &QVSettings::noiseReductionLuminance, &QVSettings::setNoiseReductionLuminance},
-    {"nrChromalogicText", "doNRChromalogicChange", "Color Noise Reduction", false,
+    {PanelControlId::NrChromalogicText, "Color Noise Reduction", false,
      &QVSettings::noiseReductionChromalogic, &QVSettings::setNoiseReductionChromalogic},
-    {"nrEarlyStageText", "doNREarlyStageChange", "Luminance Noise Reduction", true,
+    {PanelControlId::NrEarlyStageText, "Luminance Noise Reduction", true,
      &QVSettings::noiseReductionEarlyStage, &QVSettings::setNoiseReductionEarlyStage},
 };
 
@@ -176,8 +177,8 @@ class NoiseReductionControls {
     controls_.defineBox(kNREnabledBox);
     controls_.defineBox(kNRPatternFilterBox);
     for (const Strength& strength : kStrengths) {
-      const TypedField* typed = typedField(strength.field);
-      controls_.definePair(strength.field, typed->typed.minimum, typed->typed.maximum);
+      const TypedRule& range = panelControl(strength.control).typed;
+      controls_.definePair(strength.field(), range.minimum, range.maximum);
     }
     for (const Threshold& threshold : kThresholds) {
       controls_.definePair(threshold.slider, kThresholdSliderMinimum, kThresholdSliderMaximum);
@@ -200,9 +201,7 @@ class NoiseReductionControls {
                                  [self](const ControlSender& s) { self->patternFilterChange(s); });
     for (const Strength& strength : kStrengths) {
       IntegerPairSetting setting{
-          strength.action,
-          strength.field,
-          strength.undoName,
+          strength.control, strength.undoName,
           [get = strength.get](const QVSettings& settings) { return (settings.*get)(); },
           [set = strength.set](QVSettings& settings, int32_t value) { (settings.*set)(value); },
           kNoiseReductionGroup};
@@ -253,7 +252,7 @@ class NoiseReductionControls {
     } else {
       settings->setNoiseReductionType(kNoiseReductionOn);
       for (const Strength& strength : kStrengths)
-        ((*settings).*strength.set)(sliderValue(strength.field));
+        ((*settings).*strength.set)(sliderValue(strength.field()));
       for (const Threshold& threshold : kThresholds)
         ((*settings).*threshold.set)(kThresholdMirror - sliderValue(threshold.slider));
       settings->setNoiseReductionPatternFilterEnabled(controls_.boxState(kNRPatternFilterBox));
@@ -264,7 +263,7 @@ class NoiseReductionControls {
   // Every control at the position that filters nothing.
   bool controlsNeutral() const {
     for (const Strength& strength : kStrengths) {
-      if (sliderValue(strength.field) != 0) return false;
+      if (sliderValue(strength.field()) != 0) return false;
     }
     for (const Threshold& threshold : kThresholds) {
       if (sliderValue(threshold.slider) != kThresholdSliderNeutral) return false;
@@ -305,7 +304,7 @@ class NoiseReductionControls {
   }
 
   void enableGroup(bool on) {
-    for (const Strength& strength : kStrengths) controls_.setPairEnabled(strength.field, on);
+    for (const Strength& strength : kStrengths) controls_.setPairEnabled(strength.field(), on);
     for (const Threshold& threshold : kThresholds) controls_.setPairEnabled(threshold.slider, on);
     controls_.setBoxEnabled(kNRPatternFilterBox, on);
   }
@@ -324,7 +323,7 @@ class NoiseReductionControls {
 
   void showGroup(const QVSettings& settings) {
     for (const Strength& strength : kStrengths)
-      showInteger(controls_, strength.field, (settings.*strength.get)());
+      showInteger(controls_, strength.field(), (settings.*strength.get)());
     for (const Threshold& threshold : kThresholds)
       controls_.setSlider(threshold.slider, threshold_position((settings.*threshold.get)()));
     controls_.setBoxState(kNRPatternFilterBox, settings.noiseReductionPatternFilterEnabled());

@@ -10,7 +10,7 @@
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
 #include "app/settingspanel/pane_registry.h"
-#include "app/settingspanel/typed_fields.h"
+#include "app/settingspanel/panel_control_table.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void OrientationCropControls::registerActions() {
   on(kDoUseCustomOrientationChange,
      [](Self& s, const ControlSender& c) { s.useCustomOrientationChange(c); });
   on(kDoRotationChange, [](Self& s, const ControlSender& c) { s.rotationChange(c); });
-  on(typedField(kRotationAdjustmentText)->action,
+  on(panelControl(PanelControlId::RotationAdjustmentText).action,
      [](Self& s, const ControlSender& c) { s.rotationAdjustmentChange(c); });
   on(kDoHorizontalFlipChange, [](Self& s, const ControlSender& c) {
     s.flipChange(kFlipHorizontalBox, kDoHorizontalFlipChange, "Horizontal Flip",
@@ -216,7 +216,7 @@ void OrientationCropControls::rotationAdjustmentChange(const ControlSender& send
   settings->setRotationAdjustmentDegrees(held);
   controller_.recordUndo(
       UndoForm::Pattern, "Rotation Adjustment Change",
-      controller_.replayAction(typedField(kRotationAdjustmentText)->action, old));
+      controller_.replayAction(panelControl(PanelControlId::RotationAdjustmentText).action, old));
   controls_.setBoxState(kUseCustomOrientationBox, true);
   enableOrientation(true);
   updateSizeText();
@@ -234,7 +234,8 @@ void OrientationCropControls::offsetRotationBy(float degrees) {
     rotateLeft90();
     angle += kQuarterTurn;
   }
-  controller_.sendAction(typedField(kRotationAdjustmentText)->action, ControlSender::value(angle));
+  controller_.sendAction(panelControl(PanelControlId::RotationAdjustmentText).action,
+                         ControlSender::value(angle));
 }
 
 void OrientationCropControls::flipChange(const char* box, const char* action, const char* undoName,

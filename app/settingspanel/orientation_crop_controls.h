@@ -7,13 +7,15 @@
 
 #include "app/imagewindow/crop_window_port.h"
 #include "app/imagewindow/cursor_tools.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/tool_buttons.h"
 #include "settings/qv_settings.h"
 
 inline constexpr const char* kUseCustomOrientationBox = "useCustomOrientationCheckbox";
 inline constexpr const char* kRotationPopup = "rotationPopup";
-inline constexpr const char* kRotationAdjustmentText = "rotationAdjustmentText";
+inline constexpr const char* kRotationAdjustmentText =
+    panelControl(PanelControlId::RotationAdjustmentText).name;
 inline constexpr const char* kFlipHorizontalBox = "flipHorizontalCheckbox";
 inline constexpr const char* kFlipVerticalBox = "flipVerticalCheckbox";
 inline constexpr const char* kApplyCropBox = "applyCropCheckbox";

@@ -10,6 +10,7 @@
 #include "app/document/image_document.h"
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "settings/qv_settings.h"
 
@@ -40,25 +41,43 @@ struct LevelRow {
   void (QVSettings::*set)(float);
 };
 
+// The row of a level edited by the table's pair `field` with its default-or-custom `popup`.
+constexpr LevelRow level_row(MatrixLevel level, PanelControlId field, PanelControlId popup,
+                             const char* undoName, float (QVSettings::*get)() const,
+                             void (QVSettings::*set)(float)) {
+  return {level,
+          panelControl(field).action,
+          panelControl(popup).action,
+          panelControl(popup).name,
+          panelControl(field).name,
+          undoName,
+          get,
+          set};
+}
+
 constexpr LevelRow kLevelRows[] = {
-    {MatrixLevel::BlackLevel, "doColorMatrixFlareChange", "doColorMatrixFlarePopupChange",
-     "colorMatrixFlarePopup", "colorMatrixFlareText", "Black Level",
-     &QVSettings::colorMatrixBlackLevel, &QVSettings::setColorMatrixBlackLevel},
-    {MatrixLevel::BlackLimit, "doColorMatrixBlackLimitChange", "doColorMatrixBlackLimitPopupChange",
-     "colorMatrixBlackLimitPopup", "colorMatrixBlackLimitText", "Black Limit",
-     &QVSettings::colorMatrixBlackLimit, &QVSettings::setColorMatrixBlackLimit},
-    {MatrixLevel::WhiteLevel, "doColorMatrixWhiteLevelChange", "doColorMatrixWhiteLevelPopupChange",
-     "colorMatrixWhiteLevelPopup", "colorMatrixWhiteLevelText", "White Level",
-     &QVSettings::colorMatrixWhiteLevel, &QVSettings::setColorMatrixWhiteLevel},
-    {MatrixLevel::WhiteLimit, "doColorMatrixWhiteLimitChange", "doColorMatrixWhiteLimitPopupChange",
-     "colorMatrixWhiteLimitPopup", "colorMatrixWhiteLimitText", "White Limit",
-     &QVSettings::colorMatrixWhiteLimit, &QVSettings::setColorMatrixWhiteLimit},
+    level_row(MatrixLevel::BlackLevel, PanelControlId::ColorMatrixFlareText,
+              PanelControlId::ColorMatrixFlarePopup, "Black Level",
+              &QVSettings::colorMatrixBlackLevel, &QVSettings::setColorMatrixBlackLevel),
+    level_row(MatrixLevel::BlackLimit, PanelControlId::ColorMatrixBlackLimitText,
+              PanelControlId::ColorMatrixBlackLimitPopup, "Black Limit",
+              &QVSettings::colorMatrixBlackLimit, &QVSettings::setColorMatrixBlackLimit),
+    level_row(MatrixLevel::WhiteLevel, PanelControlId::ColorMatrixWhiteLevelText,
+              PanelControlId::ColorMatrixWhiteLevelPopup, "White Level",
+              &QVSettings::colorMatrixWhiteLevel, &QVSettings::setColorMatrixWhiteLevel),
+    level_row(MatrixLevel::WhiteLimit, PanelControlId::ColorMatrixWhiteLimitText,
+              PanelControlId::ColorMatrixWhiteLimitPopup, "White Limit",
+              &QVSettings::colorMatrixWhiteLimit, &QVSettings::setColorMatrixWhiteLimit),
 };
 
-constexpr const char* kBaselineAction = "doColorMatrixBaselineExposureChange";
-constexpr const char* kBaselinePopupAction = "doColorMatrixBaselineExposurePopupChange";
-constexpr const char* kBaselinePopup = "colorMatrixBaselineExposurePopup";
-constexpr const char* kBaselineField = "colorMatrixBaselineExposureText";
+constexpr const PanelControl& kBaselinePair =
+    panelControl(PanelControlId::ColorMatrixBaselineExposureText);
+constexpr const PanelControl& kBaselinePopupRow =
+    panelControl(PanelControlId::ColorMatrixBaselineExposurePopup);
+constexpr const char* kBaselineAction = kBaselinePair.action;
+constexpr const char* kBaselinePopupAction = kBaselinePopupRow.action;
+constexpr const char* kBaselinePopup = kBaselinePopupRow.name;
+constexpr const char* kBaselineField = kBaselinePair.name;
 constexpr const char* kBaselineUndoName = "Baseline Exposure";
 
 bool isBlack(MatrixLevel level) {
@@ -288,16 +307,15 @@ std::string matrixLevelDefaultTitle(MatrixLevel level, int64_t black, int64_t ma
 
 void addColorMatrixControls(QVSettingsController& controller) {
   PanelControls& controls = controller.controls();
-  addIntegerPairAction(controller, {"doColorMatrixSaturationChange", "colorMatrixSaturationText",
-                                    "Color Matrix Saturation",
-                                    [](const QVSettings& s) { return s.colorMatrixSaturation(); },
-                                    [](QVSettings& s, int32_t v) { s.setColorMatrixSaturation(v); },
+  addIntegerPairAction(controller,
+                       {PanelControlId::ColorMatrixSaturationText, "Color Matrix Saturation",
+                        [](const QVSettings& s) { return s.colorMatrixSaturation(); },
+                        [](QVSettings& s, int32_t v) { s.setColorMatrixSaturation(v); },
+                        SettingsGroup::ColorMatrix});
+  addIntegerPairAction(controller, {PanelControlId::ColorMatrixHueText, "Color Matrix Hue",
+                                    [](const QVSettings& s) { return s.colorMatrixHue(); },
+                                    [](QVSettings& s, int32_t v) { s.setColorMatrixHue(v); },
                                     SettingsGroup::ColorMatrix});
-  addIntegerPairAction(
-      controller,
-      {"doColorMatrixHueChange", "colorMatrixHueText", "Color Matrix Hue",
-       [](const QVSettings& s) { return s.colorMatrixHue(); },
-       [](QVSettings& s, int32_t v) { s.setColorMatrixHue(v); }, SettingsGroup::ColorMatrix});
   for (int row = 0; row < kMatrixSize; ++row) {
     for (int column = 0; column < kMatrixSize; ++column) {
       controls.definePair(matrixField(row, column), -kMatrixStepperLimit, kMatrixStepperLimit);
@@ -307,8 +325,11 @@ void addColorMatrixControls(QVSettingsController& controller) {
           });
     }
   }
-  controls.definePair("colorMatrixSaturationText", -10, 10);
-  controls.definePair("colorMatrixHueText", -10, 10);
+  for (PanelControlId id :
+       {PanelControlId::ColorMatrixSaturationText, PanelControlId::ColorMatrixHueText}) {
+    const PanelControl& pair = panelControl(id);
+    controls.definePair(pair.name, pair.typed.minimum, pair.typed.maximum);
+  }
   for (const LevelRow& row : kLevelRows) {
     controls.definePair(row.field, 0, 250);
     controls.definePopup(row.popup, defaultItems(kDefaultTitle));
@@ -330,8 +351,10 @@ void addColorMatrixControls(QVSettingsController& controller) {
   controller.addSettingsRefresh([&controller](const QVSettings& settings) {
     PanelControls& shown = controller.controls();
     showMatrix(shown, settings);
-    showInteger(shown, "colorMatrixSaturationText", settings.colorMatrixSaturation());
-    showInteger(shown, "colorMatrixHueText", settings.colorMatrixHue());
+    showInteger(shown, panelControl(PanelControlId::ColorMatrixSaturationText).name,
+                settings.colorMatrixSaturation());
+    showInteger(shown, panelControl(PanelControlId::ColorMatrixHueText).name,
+                settings.colorMatrixHue());
     for (const LevelRow& row : kLevelRows) {
       const int32_t value = matrixLevelControlValue(row.level, (settings.*row.get)());
       showLevel(shown, row.popup, row.field, value >= 0, value, std::to_string(value));

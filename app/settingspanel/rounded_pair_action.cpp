@@ -15,11 +15,11 @@ int32_t roundedWhole(double value) {
 }
 
 void addRoundedPairAction(QVSettingsController& controller, IntegerPairSetting setting) {
-  const std::string action = setting.action;
+  const std::string action = setting.action();
   controller.setControlAction(
       action, [&controller, setting = std::move(setting)](const ControlSender& sender) {
         const int32_t value =
-            roundedWhole(decimalSenderValue(controller.controls(), setting.field, sender));
+            roundedWhole(decimalSenderValue(controller.controls(), setting.field(), sender));
         applyIntegerPairValue(controller, setting, sender, value);
       });
 }

@@ -11,6 +11,7 @@
 
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/rounded_pair_action.h"
 #include "app/settingspanel/settings_controller.h"
 #include "settings/qv_settings.h"
@@ -32,15 +33,17 @@ enum class Edit {
 };
 
 struct Parameter {
-  int32_t method;       // the sharpening type it belongs to, or kAnyMethod
-  std::string control;  // the pair's field, or the popup
-  std::string action;
+  int32_t method;     // the sharpening type it belongs to, or kAnyMethod
+  PanelControlId id;  // the pair, or the popup
   std::string undoName;
   Edit edit;
   double minimum;  // the slider's range; a radius is held within it
   double maximum;
   std::function<double(const QVSettings&)> get;
   std::function<void(QVSettings&, double)> set;
+
+  const char* control() const { return panelControl(id).name; }
+  const char* action() const { return panelControl(id).action; }
 };
 
 template <auto Get>
@@ -58,71 +61,61 @@ void write_int(QVSettings& settings, double value) {
 
 std::vector<Parameter> method_parameters() {
   using S = QVSettings;
+  using Id = PanelControlId;
   return {
-      {kSharpenHybrid, "sharpenHSWidthText", "doSharpenWidthChange", "Smooth Amount", Edit::Rounded,
-       0, 15, read<&S::sharpenHybridBlurAmount>, write_int<&S::setSharpenHybridBlurAmount>},
-      {kSharpenHybrid, "sharpenHSStrengthText", "doSharpenStrengthChange", "Sharpen Strength",
-       Edit::Rounded, 0, 15, read<&S::sharpenHybridSharpenAmount>,
-       write_int<&S::setSharpenHybridSharpenAmount>},
-      {kSharpenUnsharpMask, "sharpenUSMRadiusText", "doSharpenRadiusChange", "USM Radius",
-       Edit::Radius, kSmallestRadius, 5, read<&S::sharpenUSMRadius>,
-       write_float<&S::setSharpenUSMRadius>},
-      {kSharpenUnsharpMask, "sharpenUSMAmountText", "doSharpenAmountChange", "USM Amount",
-       Edit::Whole, 1, 500, read<&S::sharpenUSMAmount>, write_float<&S::setSharpenUSMAmount>},
-      {kSharpenUnsharpMask, "sharpenUSMThresholdText", "doSharpenThresholdChange", "USM Threshold",
-       Edit::Whole, 0, 255, read<&S::sharpenUSMThreshold>, write_float<&S::setSharpenUSMThreshold>},
-      {kSharpenDifferenceOfGaussians, "sharpenDoGRadius1Text", "doSharpenDoGRadius1Change",
-       "DoG Noise Radius", Edit::Radius, kSmallestRadius, 3, read<&S::sharpenDoGRadius1>,
-       write_float<&S::setSharpenDoGRadius1>},
-      {kSharpenDifferenceOfGaussians, "sharpenDoGRadius2Text", "doSharpenDoGRadius2Change",
-       "DoG Sharpen Radius", Edit::Radius, kSmallestRadius, 7, read<&S::sharpenDoGRadius2>,
-       write_float<&S::setSharpenDoGRadius2>},
-      {kSharpenDifferenceOfGaussians, "sharpenDoGAmountText", "doSharpenDoGAmountChange",
-       "DoG Sharpen Amount", Edit::Whole, 1, 500, read<&S::sharpenDoGAmount>,
-       write_float<&S::setSharpenDoGAmount>},
-      {kSharpenRichardsonLucy, "sharpenRLDeconvolutionRadiusText", "doSharpenRLRadiusChange",
-       "R-L Sharpen Radius", Edit::Radius, kSmallestRadius, 3,
-       read<&S::sharpenRLDeconvolutionRadius>, write_float<&S::setSharpenRLDeconvolutionRadius>},
-      {kSharpenRichardsonLucy, "sharpenRLDeconvolutionIterationsText",
-       "doSharpenRLIterationsChange", "RL Iterations", Edit::Whole, 0, 50,
-       read<&S::sharpenRLDeconvolutionIterations>,
+      {kSharpenHybrid, Id::SharpenHSWidthText, "Smooth Amount", Edit::Rounded, 0, 15,
+       read<&S::sharpenHybridBlurAmount>, write_int<&S::setSharpenHybridBlurAmount>},
+      {kSharpenHybrid, Id::SharpenHSStrengthText, "Sharpen Strength", Edit::Rounded, 0, 15,
+       read<&S::sharpenHybridSharpenAmount>, write_int<&S::setSharpenHybridSharpenAmount>},
+      {kSharpenUnsharpMask, Id::SharpenUSMRadiusText, "USM Radius", Edit::Radius, kSmallestRadius,
+       5, read<&S::sharpenUSMRadius>, write_float<&S::setSharpenUSMRadius>},
+      {kSharpenUnsharpMask, Id::SharpenUSMAmountText, "USM Amount", Edit::Whole, 1, 500,
+       read<&S::sharpenUSMAmount>, write_float<&S::setSharpenUSMAmount>},
+      {kSharpenUnsharpMask, Id::SharpenUSMThresholdText, "USM Threshold", Edit::Whole, 0, 255,
+       read<&S::sharpenUSMThreshold>, write_float<&S::setSharpenUSMThreshold>},
+      {kSharpenDifferenceOfGaussians, Id::SharpenDoGRadius1Text, "DoG Noise Radius", Edit::Radius,
+       kSmallestRadius, 3, read<&S::sharpenDoGRadius1>, write_float<&S::setSharpenDoGRadius1>},
+      {kSharpenDifferenceOfGaussians, Id::SharpenDoGRadius2Text, "DoG Sharpen Radius", Edit::Radius,
+       kSmallestRadius, 7, read<&S::sharpenDoGRadius2>, write_float<&S::setSharpenDoGRadius2>},
+      {kSharpenDifferenceOfGaussians, Id::SharpenDoGAmountText, "DoG Sharpen Amount", Edit::Whole,
+       1, 500, read<&S::sharpenDoGAmount>, write_float<&S::setSharpenDoGAmount>},
+      {kSharpenRichardsonLucy, Id::SharpenRLDeconvolutionRadiusText, "R-L Sharpen Radius",
+       Edit::Radius, kSmallestRadius, 3, read<&S::sharpenRLDeconvolutionRadius>,
+       write_float<&S::setSharpenRLDeconvolutionRadius>},
+      {kSharpenRichardsonLucy, Id::SharpenRLDeconvolutionIterationsText, "RL Iterations",
+       Edit::Whole, 0, 50, read<&S::sharpenRLDeconvolutionIterations>,
        write_int<&S::setSharpenRLDeconvolutionIterations>},
-      {kSharpenHighPass, "sharpenHighPassRadiusText", "doSharpenHighPassRadiusChange",
-       "High Pass Sharpen Radius", Edit::Radius, kSmallestRadius, 5,
-       read<&S::sharpenHighPassRadius>, write_float<&S::setSharpenHighPassRadius>},
-      {kSharpenHighPass, "sharpenHighPassAmountText", "doSharpenHighPassAmountChange",
-       "High Pass Sharpen Amount", Edit::Whole, 1, 500, read<&S::sharpenHighPassAmount>,
-       write_float<&S::setSharpenHighPassAmount>},
-      {kSharpenHighPass, kSharpenHighPassTypePopup, "doSharpenHighPassTypeChange",
-       "Sharpen High Pass Type Change", Edit::Variant, 0, 0, read<&S::sharpenHighPassType>,
-       write_int<&S::setSharpenHighPassType>},
-      {kSharpenReveal, "sharpenRevealRadiusText", "doSharpenRevealRadiusChange",
-       "Reveal Sharpen Radius", Edit::Radius, kSmallestRadius, 5, read<&S::sharpenRevealRadius>,
-       write_float<&S::setSharpenRevealRadius>},
-      {kSharpenReveal, "sharpenRevealEdgeDetailText", "doSharpenRevealEdgeDetailChange",
-       "Reveal Sharpen Edge Detail", Edit::Whole, 1, 500, read<&S::sharpenRevealEdgeDetail>,
-       write_float<&S::setSharpenRevealEdgeDetail>},
-      {kSharpenReveal, "sharpenRevealMicroDetailText", "doSharpenRevealMicroDetailChange",
-       "Reveal Sharpen Micro Detail", Edit::Whole, 0, 25, read<&S::sharpenRevealMicroDetail>,
-       write_float<&S::setSharpenRevealMicroDetail>},
-      {kSharpenReveal, kSharpenRevealTypePopup, "doSharpenRevealTypeChange",
-       "Sharpen Reveal Type Change", Edit::Variant, 0, 0, read<&S::sharpenRevealType>,
-       write_int<&S::setSharpenRevealType>},
+      {kSharpenHighPass, Id::SharpenHighPassRadiusText, "High Pass Sharpen Radius", Edit::Radius,
+       kSmallestRadius, 5, read<&S::sharpenHighPassRadius>,
+       write_float<&S::setSharpenHighPassRadius>},
+      {kSharpenHighPass, Id::SharpenHighPassAmountText, "High Pass Sharpen Amount", Edit::Whole, 1,
+       500, read<&S::sharpenHighPassAmount>, write_float<&S::setSharpenHighPassAmount>},
+      {kSharpenHighPass, Id::SharpenHighPassTypePopup, "Sharpen High Pass Type Change",
+       Edit::Variant, 0, 0, read<&S::sharpenHighPassType>, write_int<&S::setSharpenHighPassType>},
+      {kSharpenReveal, Id::SharpenRevealRadiusText, "Reveal Sharpen Radius", Edit::Radius,
+       kSmallestRadius, 5, read<&S::sharpenRevealRadius>, write_float<&S::setSharpenRevealRadius>},
+      {kSharpenReveal, Id::SharpenRevealEdgeDetailText, "Reveal Sharpen Edge Detail", Edit::Whole,
+       1, 500, read<&S::sharpenRevealEdgeDetail>, write_float<&S::setSharpenRevealEdgeDetail>},
+      {kSharpenReveal, Id::SharpenRevealMicroDetailText, "Reveal Sharpen Micro Detail", Edit::Whole,
+       0, 25, read<&S::sharpenRevealMicroDetail>, write_float<&S::setSharpenRevealMicroDetail>},
+      {kSharpenReveal, Id::SharpenRevealTypePopup, "Sharpen Reveal Type Change", Edit::Variant, 0,
+       0, read<&S::sharpenRevealType>, write_int<&S::setSharpenRevealType>},
   };
 }
 
 // The edge mask's two controls, part of the sharpening group, then clarity's, which are not.
 std::vector<Parameter> independent_parameters() {
   using S = QVSettings;
+  using Id = PanelControlId;
   return {
-      {kAnyMethod, kEdgeMaskTypePopup, "doEdgeMaskTypeChange", "Edge Mask Type Change",
-       Edit::Variant, 0, 0, read<&S::edgeMaskType>, write_int<&S::setEdgeMaskType>},
-      {kAnyMethod, "edgeMaskAmountText", "doEdgeMaskAmountChange", "Edge Mask Amount", Edit::Whole,
-       0, 100, read<&S::edgeMaskAmount>, write_float<&S::setEdgeMaskAmount>},
-      {kAnyMethod, kClarityTypePopup, "doClarityTypeChange", "Clarity Type Change", Edit::Variant,
-       0, 0, read<&S::clarityType>, write_int<&S::setClarityType>},
-      {kAnyMethod, "clarityAmountText", "doClarityAmountChange", "Clarity Amount", Edit::Whole,
-       -100, 100, read<&S::clarityAmount>, write_float<&S::setClarityAmount>},
+      {kAnyMethod, Id::EdgeMaskTypePopup, "Edge Mask Type Change", Edit::Variant, 0, 0,
+       read<&S::edgeMaskType>, write_int<&S::setEdgeMaskType>},
+      {kAnyMethod, Id::EdgeMaskAmountText, "Edge Mask Amount", Edit::Whole, 0, 100,
+       read<&S::edgeMaskAmount>, write_float<&S::setEdgeMaskAmount>},
+      {kAnyMethod, Id::ClarityTypePopup, "Clarity Type Change", Edit::Variant, 0, 0,
+       read<&S::clarityType>, write_int<&S::setClarityType>},
+      {kAnyMethod, Id::ClarityAmountText, "Clarity Amount", Edit::Whole, -100, 100,
+       read<&S::clarityAmount>, write_float<&S::setClarityAmount>},
   };
 }
 constexpr size_t kEdgeMaskParameters = 2;
@@ -164,9 +157,9 @@ class SharpeningControls {
     for (const std::vector<Parameter>* table : {&methods_, &independent_}) {
       for (const Parameter& parameter : *table) {
         if (parameter.edit == Edit::Variant) {
-          controls_.definePopup(parameter.control, items_of(parameter.control));
+          controls_.definePopup(parameter.control(), items_of(parameter.control()));
         } else {
-          controls_.definePair(parameter.control, parameter.minimum, parameter.maximum);
+          controls_.definePair(parameter.control(), parameter.minimum, parameter.maximum);
         }
       }
     }
@@ -197,19 +190,19 @@ class SharpeningControls {
                          const Parameter& parameter) {
     switch (parameter.edit) {
       case Edit::Radius:
-        controller_.setControlAction(parameter.action, [self, &parameter](const ControlSender& s) {
-          self->radiusChange(parameter, s);
-        });
+        controller_.setControlAction(
+            parameter.action(),
+            [self, &parameter](const ControlSender& s) { self->radiusChange(parameter, s); });
         break;
       case Edit::Rounded:
-        controller_.setControlAction(parameter.action, [self, &parameter](const ControlSender& s) {
-          self->roundedChange(parameter, s);
-        });
+        controller_.setControlAction(
+            parameter.action(),
+            [self, &parameter](const ControlSender& s) { self->roundedChange(parameter, s); });
         break;
       case Edit::Whole:
         addIntegerPairAction(
             controller_,
-            {parameter.action, parameter.control, parameter.undoName,
+            {parameter.id, parameter.undoName,
              [get = parameter.get](const QVSettings& settings) {
                return static_cast<int32_t>(std::trunc(get(settings)));
              },
@@ -217,7 +210,7 @@ class SharpeningControls {
              kSharpeningGroup});
         break;
       case Edit::Variant:
-        addPopupAction(controller_, {parameter.action, parameter.control, parameter.undoName,
+        addPopupAction(controller_, {parameter.action(), parameter.control(), parameter.undoName,
                                      [get = parameter.get](const QVSettings& settings) {
                                        return static_cast<int32_t>(get(settings));
                                      },
@@ -233,7 +226,7 @@ class SharpeningControls {
   void radiusChange(const Parameter& parameter, const ControlSender& sender) {
     const auto settings = controller_.currentSettings();
     if (!settings) return;
-    const std::string& field = parameter.control;
+    const std::string field = parameter.control();
     auto value = static_cast<float>(decimalSenderValue(controls_, field, sender));
     if (!std::isfinite(value)) value = 0;
     value = std::trunc(value * kHundredths + 0.5f) / kHundredths;
@@ -259,7 +252,7 @@ class SharpeningControls {
   void roundedChange(const Parameter& parameter, const ControlSender& sender) {
     const auto settings = controller_.currentSettings();
     if (!settings) return;
-    const std::string& field = parameter.control;
+    const std::string field = parameter.control();
     const int32_t value = roundedWhole(decimalSenderValue(controls_, field, sender));
     if (sender.kind == ControlSender::Kind::Field) {
       controls_.setSlider(field, value);
@@ -276,7 +269,7 @@ class SharpeningControls {
     controller_.switchToCustom();
     parameter.set(settings, value);
     controller_.recordUndo(UndoForm::Pattern, parameter.undoName,
-                           controller_.replayAction(parameter.action, old));
+                           controller_.replayAction(parameter.action(), old));
     controller_.tellProcessor(kSharpeningGroup);
   }
 
@@ -338,14 +331,14 @@ class SharpeningControls {
   void storeFromControl(const Parameter& parameter, QVSettings& settings) const {
     switch (parameter.edit) {
       case Edit::Radius:
-        parameter.set(settings, static_cast<float>(controls_.pair(parameter.control).slider));
+        parameter.set(settings, static_cast<float>(controls_.pair(parameter.control()).slider));
         break;
       case Edit::Rounded:
       case Edit::Whole:
-        parameter.set(settings, std::trunc(controls_.pair(parameter.control).slider));
+        parameter.set(settings, std::trunc(controls_.pair(parameter.control()).slider));
         break;
       case Edit::Variant:
-        parameter.set(settings, controls_.popup(parameter.control).selectedTag.value_or(0));
+        parameter.set(settings, controls_.popup(parameter.control()).selectedTag.value_or(0));
         break;
     }
   }
@@ -358,9 +351,9 @@ class SharpeningControls {
 
   void enable(const Parameter& parameter, bool on) {
     if (parameter.edit == Edit::Variant) {
-      controls_.setPopupEnabled(parameter.control, on);
+      controls_.setPopupEnabled(parameter.control(), on);
     } else {
-      controls_.setPairEnabled(parameter.control, on);
+      controls_.setPairEnabled(parameter.control(), on);
     }
   }
 
@@ -368,15 +361,15 @@ class SharpeningControls {
     const double value = parameter.get(settings);
     switch (parameter.edit) {
       case Edit::Radius:
-        controls_.setText(parameter.control, formatTwoDecimals(value));
-        controls_.setSlider(parameter.control, value);
+        controls_.setText(parameter.control(), formatTwoDecimals(value));
+        controls_.setSlider(parameter.control(), value);
         break;
       case Edit::Rounded:
       case Edit::Whole:
-        showInteger(controls_, parameter.control, static_cast<int32_t>(std::trunc(value)));
+        showInteger(controls_, parameter.control(), static_cast<int32_t>(std::trunc(value)));
         break;
       case Edit::Variant:
-        controls_.selectPopupTag(parameter.control, static_cast<int32_t>(value));
+        controls_.selectPopupTag(parameter.control(), static_cast<int32_t>(value));
         break;
     }
   }

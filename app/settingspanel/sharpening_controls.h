@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "app/settingspanel/panel_control_table.h"
+
 class QVSettingsController;
 
 // The Detail pane's sharpening, clarity and edge-mask controls: an on/off box that enables the
@@ -11,14 +13,19 @@ class QVSettingsController;
 void addSharpeningControls(QVSettingsController& controller);
 
 inline constexpr const char* kSharpenEnabledBox = "sharpenEnabledCheckbox";
-inline constexpr const char* kSharpenPopup = "sharpenPopup";
+inline constexpr const char* kSharpenPopup = panelControl(PanelControlId::SharpenPopup).name;
 inline constexpr const char* kSharpenMonoPreviewBox = "enableSharpeningMonoPreviewCheckbox";
-inline constexpr const char* kSharpenHighPassTypePopup = "sharpenHighPassTypePopup";
-inline constexpr const char* kSharpenRevealTypePopup = "sharpenRevealTypePopup";
-inline constexpr const char* kClarityTypePopup = "clarityTypePopup";
-inline constexpr const char* kEdgeMaskTypePopup = "edgeMaskTypePopup";
+inline constexpr const char* kSharpenHighPassTypePopup =
+    panelControl(PanelControlId::SharpenHighPassTypePopup).name;
+inline constexpr const char* kSharpenRevealTypePopup =
+    panelControl(PanelControlId::SharpenRevealTypePopup).name;
+inline constexpr const char* kClarityTypePopup =
+    panelControl(PanelControlId::ClarityTypePopup).name;
+inline constexpr const char* kEdgeMaskTypePopup =
+    panelControl(PanelControlId::EdgeMaskTypePopup).name;
 inline constexpr const char* kDoSharpenEnabledChange = "doSharpenEnabledChange";
-inline constexpr const char* kDoSharpenTypeChange = "doSharpenTypeChange";
+inline constexpr const char* kDoSharpenTypeChange =
+    panelControl(PanelControlId::SharpenPopup).action;
 inline constexpr const char* kDoSharpeningMonoPreviewChange = "doEnableSharpeningMonoPreviewChange";
 
 // The tab of the method tab view that shows a sharpening type's parameters (type 1 the first);

@@ -4,13 +4,15 @@
 
 #include "app/settingspanel/control_actions.h"
 #include "app/settingspanel/control_text.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "settings/qv_settings.h"
 
 namespace {
 
-constexpr const char* kExposureField = "exposureText";
-constexpr const char* kInvertNegativeBox = "invertNegativeCheckbox";
+constexpr const char* kExposureField = panelControl(PanelControlId::ExposureText).name;
+constexpr const char* kInvertNegativeBox =
+    panelControl(PanelControlId::InvertNegativeCheckbox).name;
 constexpr double kExposureLimit = 5.0;
 
 template <int32_t (QVSettings::*Get)() const>
@@ -22,62 +24,29 @@ void set(QVSettings& settings, int32_t value) {
   (settings.*Set)(value);
 }
 
-struct PairRow {
-  IntegerPairSetting setting;
-  double minimum;
-  double maximum;
-};
-
-std::vector<PairRow> pair_rows() {
+std::vector<IntegerPairSetting> pair_settings() {
   using S = QVSettings;
+  using Id = PanelControlId;
   constexpr auto kExposure = SettingsGroup::Exposure;
   constexpr auto kAdjust = SettingsGroup::Adjustments;
   return {
-      {{"doHighlightRecoveryChange", "highlightRecoveryText", "Highlight Recovery",
-        get<&S::highlightRecovery>, set<&S::setHighlightRecovery>, kExposure},
-       0,
-       100},
-      {{"doShadowFineTuneChange", "shadowFineTuneText", "Shadow Fine Tune", get<&S::shadowFineTune>,
-        set<&S::setShadowFineTune>, kExposure},
-       -100,
-       100},
-      {{"doBrightnessHighlightsChange", "brightnessHighlightsText", "Brightness Highlights",
-        get<&S::brightnessHighlights>, set<&S::setBrightnessHighlights>, kAdjust},
-       -100,
-       100},
-      {{"doBrightnessMidtonesChange", "brightnessMidtonesText", "Brightness Midtones",
-        get<&S::brightnessMidtones>, set<&S::setBrightnessMidtones>, kAdjust},
-       -100,
-       100},
-      {{"doBrightnessShadowsChange", "brightnessShadowsText", "Brightness Shadows",
-        get<&S::brightnessShadows>, set<&S::setBrightnessShadows>, kAdjust},
-       -100,
-       100},
-      {{"doShadowsChange", "shadowsText", "Shadows", get<&S::shadows>, set<&S::setShadows>,
-        kAdjust},
-       -100,
-       100},
-      {{"doHighlightsChange", "highlightsText", "Highlights", get<&S::highlights>,
-        set<&S::setHighlights>, kAdjust},
-       -100,
-       100},
-      {{"doContrastChange", "contrastText", "Contrast", get<&S::contrast>, set<&S::setContrast>,
-        kAdjust},
-       -100,
-       100},
-      {{"doFillLightChange", "fillLightText", "Fill Light", get<&S::fillLight>,
-        set<&S::setFillLight>, kAdjust},
-       -100,
-       100},
-      {{"doHueChange", "hueText", "Hue", get<&S::hue>, set<&S::setHue>, kAdjust}, -180, 180},
-      {{"doSaturationChange", "saturationText", "Saturation", get<&S::saturation>,
-        set<&S::setSaturation>, kAdjust},
-       -100,
-       100},
-      {{"doVibranceChange", "vibranceText", "Vibrance", get<&S::vibrance>, set<&S::setVibrance>,
-        kAdjust},
-       -100,
-       100},
+      {Id::HighlightRecoveryText, "Highlight Recovery", get<&S::highlightRecovery>,
+       set<&S::setHighlightRecovery>, kExposure},
+      {Id::ShadowFineTuneText, "Shadow Fine Tune", get<&S::shadowFineTune>,
+       set<&S::setShadowFineTune>, kExposure},
+      {Id::BrightnessHighlightsText, "Brightness Highlights", get<&S::brightnessHighlights>,
+       set<&S::setBrightnessHighlights>, kAdjust},
+      {Id::BrightnessMidtonesText, "Brightness Midtones", get<&S::brightnessMidtones>,
+       set<&S::setBrightnessMidtones>, kAdjust},
+      {Id::BrightnessShadowsText, "Brightness Shadows", get<&S::brightnessShadows>,
+       set<&S::setBrightnessShadows>, kAdjust},
+      {Id::ShadowsText, "Shadows", get<&S::shadows>, set<&S::setShadows>, kAdjust},
+      {Id::HighlightsText, "Highlights", get<&S::highlights>, set<&S::setHighlights>, kAdjust},
+      {Id::ContrastText, "Contrast", get<&S::contrast>, set<&S::setContrast>, kAdjust},
+      {Id::FillLightText, "Fill Light", get<&S::fillLight>, set<&S::setFillLight>, kAdjust},
+      {Id::HueText, "Hue", get<&S::hue>, set<&S::setHue>, kAdjust},
+      {Id::SaturationText, "Saturation", get<&S::saturation>, set<&S::setSaturation>, kAdjust},
+      {Id::VibranceText, "Vibrance", get<&S::vibrance>, set<&S::setVibrance>, kAdjust},
   };
 }
 
@@ -102,27 +71,28 @@ std::vector<PopupRow> popup_rows() {
   const std::vector<PopupItem> corrections = {{0, "Off"}, {1, "Clip"}, {10, "10"},  {25, "25"},
                                               {50, "50"}, {75, "75"},  {100, "100"}};
   return {
-      {{"doExposureTypeChange", "exposureTypePopup", "Exposure Type", get<&S::exposureType>,
-        set<&S::setExposureType>, kExposure, UndoForm::AlwaysRegister},
+      {tablePopupSetting(PanelControlId::ExposureTypePopup, "Exposure Type", get<&S::exposureType>,
+                         set<&S::setExposureType>, kExposure, UndoForm::AlwaysRegister),
        {{1, "RGB Channels"}, {2, "Luminance"}}},
-      {{"doHighlightCorrectionChange", "highlightCorrectionPopup", "Highlight Correction",
-        get<&S::highlightCorrection>, set<&S::setHighlightCorrection>, kExposure,
-        UndoForm::AlwaysRegister},
+      {tablePopupSetting(PanelControlId::HighlightCorrectionPopup, "Highlight Correction",
+                         get<&S::highlightCorrection>, set<&S::setHighlightCorrection>, kExposure,
+                         UndoForm::AlwaysRegister),
        corrections},
-      {{"doShadowCorrectionChange", "shadowCorrectionPopup", "Shadow Correction",
-        get<&S::shadowCorrection>, set<&S::setShadowCorrection>, kExposure,
-        UndoForm::AlwaysRegister},
+      {tablePopupSetting(PanelControlId::ShadowCorrectionPopup, "Shadow Correction",
+                         get<&S::shadowCorrection>, set<&S::setShadowCorrection>, kExposure,
+                         UndoForm::AlwaysRegister),
        corrections},
-      {{"doBrightnessTypeChange", "brightnessTypePopup", "Brightness Type Change",
-        get<&S::brightnessType>, set<&S::setBrightnessType>, kAdjust,
-        UndoForm::FillWithoutRegistering},
+      {tablePopupSetting(PanelControlId::BrightnessTypePopup, "Brightness Type Change",
+                         get<&S::brightnessType>, set<&S::setBrightnessType>, kAdjust,
+                         UndoForm::FillWithoutRegistering),
        tone_method_items(false)},
-      {{"doContrastTypeChange", "contrastTypePopup", "Contrast Type Change", get<&S::contrastType>,
-        set<&S::setContrastType>, kAdjust, UndoForm::FillWithoutRegistering},
+      {tablePopupSetting(PanelControlId::ContrastTypePopup, "Contrast Type Change",
+                         get<&S::contrastType>, set<&S::setContrastType>, kAdjust,
+                         UndoForm::FillWithoutRegistering),
        tone_method_items(true)},
-      {{"doSaturationTypeChange", "saturationTypePopup", "Saturation Type Change",
-        get<&S::saturationType>, set<&S::setSaturationType>, kAdjust,
-        UndoForm::FillWithoutRegistering},
+      {tablePopupSetting(PanelControlId::SaturationTypePopup, "Saturation Type Change",
+                         get<&S::saturationType>, set<&S::setSaturationType>, kAdjust,
+                         UndoForm::FillWithoutRegistering),
        tone_method_items(false)},
   };
 }
@@ -144,8 +114,9 @@ void exposure_action(QVSettingsController& controller, const ControlSender& send
   if (static_cast<float>(value) == old) return;
   controller.switchToCustom();
   settings->setExposureCompensation(static_cast<float>(value));
-  controller.recordUndo(UndoForm::Pattern, "Exposure",
-                        controller.replayAction("doExposureChange", old));
+  controller.recordUndo(
+      UndoForm::Pattern, "Exposure",
+      controller.replayAction(panelControl(PanelControlId::ExposureText).action, old));
   controller.tellProcessor(SettingsGroup::Exposure);
 }
 
@@ -164,18 +135,19 @@ void invert_negative_action(QVSettingsController& controller) {
 void addExposureAndToneControls(QVSettingsController& controller) {
   PanelControls& controls = controller.controls();
   controls.definePair(kExposureField, -kExposureLimit, kExposureLimit);
-  controller.setControlAction("doExposureChange", [&controller](const ControlSender& sender) {
-    exposure_action(controller, sender);
-  });
+  controller.setControlAction(
+      panelControl(PanelControlId::ExposureText).action,
+      [&controller](const ControlSender& sender) { exposure_action(controller, sender); });
   controls.defineBox(kInvertNegativeBox);
-  controller.setControlAction("doInvertNegativeChange", [&controller](const ControlSender&) {
-    invert_negative_action(controller);
-  });
-  std::vector<PairRow> pairs = pair_rows();
+  controller.setControlAction(
+      panelControl(PanelControlId::InvertNegativeCheckbox).action,
+      [&controller](const ControlSender&) { invert_negative_action(controller); });
+  std::vector<IntegerPairSetting> pairs = pair_settings();
   std::vector<PopupRow> popups = popup_rows();
-  for (PairRow& row : pairs) {
-    controls.definePair(row.setting.field, row.minimum, row.maximum);
-    addIntegerPairAction(controller, row.setting);
+  for (const IntegerPairSetting& pair : pairs) {
+    const TypedRule& range = panelControl(pair.control).typed;
+    controls.definePair(pair.field(), range.minimum, range.maximum);
+    addIntegerPairAction(controller, pair);
   }
   for (PopupRow& row : popups) {
     controls.definePopup(row.setting.popup, std::move(row.items));
@@ -189,7 +161,7 @@ void addExposureAndToneControls(QVSettingsController& controller) {
     controls.setSlider(kExposureField, exposure);
     for (const PopupRow& row : popups)
       controls.selectPopupTag(row.setting.popup, row.setting.get(settings));
-    for (const PairRow& row : pairs)
-      showInteger(controls, row.setting.field, row.setting.get(settings));
+    for (const IntegerPairSetting& pair : pairs)
+      showInteger(controls, pair.field(), pair.get(settings));
   });
 }

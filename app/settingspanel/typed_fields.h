@@ -1,41 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "app/settingspanel/panel_control_table.h"
+
 class QVSettingsController;
 
-// How a field takes typed text: as a decimal left as typed, or as a whole number clamped to
-// its range, or one acted on only inside its range.
-struct TypedRule {
-  enum Kind { Decimal, Clamped, RangeElseIgnored };
-  Kind kind;
-  int32_t minimum;
-  int32_t maximum;
-};
-
-// How far an arrow key moves the field's slider, without and with Shift.
-struct ArrowStep {
-  enum Kind { Integer, Float };
-  Kind kind;
-  double step;
-  double shiftStep;
-};
-
-// A field the panel serves: the action typing and the arrow keys send (by its name), how it
-// reads typed text and how the arrow keys step it.
-struct TypedField {
-  const char* field;
-  const char* action;
-  TypedRule typed;
-  ArrowStep arrow;
-};
-
-std::span<const TypedField> typedFields();
-const TypedField* typedField(std::string_view field);
+// The fields the panel serves: the pairs of the control table, each with the action typing and
+// the arrow keys send, how it reads typed text and how the arrow keys step it.
+std::span<const PanelControl> typedFields();
+// The served field named `field`; null when there is none.
+const PanelControl* typedField(std::string_view field);
 
 enum class ArrowKey { Up, Down, Left, Right };
 

@@ -51,9 +51,9 @@ struct ChannelAction {
   WBChannel channel;
 };
 constexpr ChannelAction kChannelActions[] = {
-    {"doWBRedBalanceChange", kWBRedField, WBChannel::Red},
-    {"doWBGreenBalanceChange", kWBGreenField, WBChannel::Green},
-    {"doWBBlueBalanceChange", kWBBlueField, WBChannel::Blue},
+    {panelControl(PanelControlId::WbRedBalanceText).action, kWBRedField, WBChannel::Red},
+    {panelControl(PanelControlId::WbGreenBalanceText).action, kWBGreenField, WBChannel::Green},
+    {panelControl(PanelControlId::WbBlueBalanceText).action, kWBBlueField, WBChannel::Blue},
 };
 
 std::string threeDigits(double value) {
@@ -234,31 +234,36 @@ void WhiteBalanceControls::registerActions() {
     }
     self->doWBPreserveLuminosityChange();
   });
-  controller.setControlAction("doWBColorTempChange", [self](const ControlSender& sender) {
-    self->doWBColorTempChange(
-        decimalSenderValue(self->controller_.controls(), kWBColorTempField, sender),
-        sender.kind == ControlSender::Kind::Field);
-  });
-  controller.setControlAction("doWBColorCorrectionChange", [self](const ControlSender& sender) {
-    self->doWBColorCorrectionChange(
-        decimalSenderValue(self->controller_.controls(), kWBColorCorrectionField, sender),
-        sender.kind == ControlSender::Kind::Field);
-  });
-  controller.setControlAction("doWBTempDNGChange", [self](const ControlSender& sender) {
-    const PanelControls& controls = self->controller_.controls();
-    const double temperature = decimalSenderValue(controls, kWBTempDNGField, sender);
-    // Outside the range the typed text stays as typed until the next
-    // refresh.
-    if (temperature < kDngTempMin || temperature > kDngTempMax) return;
-    self->doWBDngChange(temperature, controls.pair(kWBTintDNGField).slider, kWBTempDNGField,
-                        temperature, sender.kind == ControlSender::Kind::Field);
-  });
-  controller.setControlAction("doWBTintDNGChange", [self](const ControlSender& sender) {
-    const PanelControls& controls = self->controller_.controls();
-    const double tint = decimalSenderValue(controls, kWBTintDNGField, sender);
-    self->doWBDngChange(controls.pair(kWBTempDNGField).slider, tint, kWBTintDNGField, tint,
-                        sender.kind == ControlSender::Kind::Field);
-  });
+  controller.setControlAction(
+      panelControl(PanelControlId::WbColorTempText).action, [self](const ControlSender& sender) {
+        self->doWBColorTempChange(
+            decimalSenderValue(self->controller_.controls(), kWBColorTempField, sender),
+            sender.kind == ControlSender::Kind::Field);
+      });
+  controller.setControlAction(
+      panelControl(PanelControlId::WbColorCorrectionText).action,
+      [self](const ControlSender& sender) {
+        self->doWBColorCorrectionChange(
+            decimalSenderValue(self->controller_.controls(), kWBColorCorrectionField, sender),
+            sender.kind == ControlSender::Kind::Field);
+      });
+  controller.setControlAction(
+      panelControl(PanelControlId::WbTempDNGText).action, [self](const ControlSender& sender) {
+        const PanelControls& controls = self->controller_.controls();
+        const double temperature = decimalSenderValue(controls, kWBTempDNGField, sender);
+        // Outside the range the typed text stays as typed until the next
+        // refresh.
+        if (temperature < kDngTempMin || temperature > kDngTempMax) return;
+        self->doWBDngChange(temperature, controls.pair(kWBTintDNGField).slider, kWBTempDNGField,
+                            temperature, sender.kind == ControlSender::Kind::Field);
+      });
+  controller.setControlAction(
+      panelControl(PanelControlId::WbTintDNGText).action, [self](const ControlSender& sender) {
+        const PanelControls& controls = self->controller_.controls();
+        const double tint = decimalSenderValue(controls, kWBTintDNGField, sender);
+        self->doWBDngChange(controls.pair(kWBTempDNGField).slider, tint, kWBTintDNGField, tint,
+                            sender.kind == ControlSender::Kind::Field);
+      });
   controller.setControlAction("doWhiteBalanceUserPreset1",
                               [self](const ControlSender&) { self->doWhiteBalanceUserPreset(1); });
   controller.setControlAction("doWhiteBalanceUserPreset2",

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "settings/white_balance_presets_catalog.h"
 
 class QVSettingsController;
@@ -10,13 +11,14 @@ class QVSettingsController;
 // button is a box that is on while the preset is stored.
 inline constexpr const char* kWhiteBalancePopup = "whiteBalancePopup";
 inline constexpr const char* kWBTabView = "wbTabView";  // a popup whose tag is the page
-inline constexpr const char* kWBRedField = "wbRedBalanceText";
-inline constexpr const char* kWBGreenField = "wbGreenBalanceText";
-inline constexpr const char* kWBBlueField = "wbBlueBalanceText";
-inline constexpr const char* kWBColorTempField = "wbColorTempText";
-inline constexpr const char* kWBColorCorrectionField = "wbColorCorrectionText";
-inline constexpr const char* kWBTempDNGField = "wbTempDNGText";
-inline constexpr const char* kWBTintDNGField = "wbTintDNGText";
+inline constexpr const char* kWBRedField = panelControl(PanelControlId::WbRedBalanceText).name;
+inline constexpr const char* kWBGreenField = panelControl(PanelControlId::WbGreenBalanceText).name;
+inline constexpr const char* kWBBlueField = panelControl(PanelControlId::WbBlueBalanceText).name;
+inline constexpr const char* kWBColorTempField = panelControl(PanelControlId::WbColorTempText).name;
+inline constexpr const char* kWBColorCorrectionField =
+    panelControl(PanelControlId::WbColorCorrectionText).name;
+inline constexpr const char* kWBTempDNGField = panelControl(PanelControlId::WbTempDNGText).name;
+inline constexpr const char* kWBTintDNGField = panelControl(PanelControlId::WbTintDNGText).name;
 inline constexpr const char* kWBPreserveLuminosityBox = "wbPreserveLuminosity";
 inline constexpr const char* kWBDropperSizePopup = "wbDropperSizePopup";
 inline constexpr const char* kWBPreset1Button = "wbPreset1Button";

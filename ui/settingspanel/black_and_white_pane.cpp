@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/settingspanel/black_and_white_controls.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
@@ -65,13 +66,11 @@ BlackAndWhitePane::BlackAndWhitePane(QVSettingsController& controller, QWidget* 
       toningPages_(new QStackedWidget(this)),
       binding_(controller.controls(), [this](const std::string& control) { follow(control); }) {
   auto* layout = new QVBoxLayout(this);
-  const auto addRows = [&](QBoxLayout* into, std::initializer_list<SliderRowSpec> rows) {
-    for (const SliderRowSpec& row : rows) {
-      into->addWidget(
-          new SliderFieldRow(controller, row.field, row.title, row.ticks, into->parentWidget()));
-    }
+  using Id = PanelControlId;
+  const auto addRows = [&](QBoxLayout* into, std::initializer_list<Id> rows) {
+    for (Id row : rows) into->addWidget(new SliderFieldRow(controller, row, into->parentWidget()));
   };
-  const auto page = [&](QStackedWidget* pages, std::initializer_list<SliderRowSpec> rows) {
+  const auto page = [&](QStackedWidget* pages, std::initializer_list<Id> rows) {
     auto* widget = new QWidget(pages);
     auto* pageLayout = new QVBoxLayout(widget);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -94,15 +93,13 @@ BlackAndWhitePane::BlackAndWhitePane(QVSettingsController& controller, QWidget* 
   layout->addWidget(
       new ControlCheckBox(controller, kBWEnabledBox, kDoBWEnabledChange, "Black and White", this));
   popupRow(layout, this, kBWPopup, kDoBWTypeChange, "Method");
-  QBoxLayout* mixer = page(methodPages_, {{"bwRedText", "Red"},
-                                          {"bwGreenText", "Green"},
-                                          {"bwBlueText", "Blue"},
-                                          {"bwConstantText", "Constant"}});
+  QBoxLayout* mixer =
+      page(methodPages_, {Id::BwRedText, Id::BwGreenText, Id::BwBlueText, Id::BwConstantText});
   mixer->addWidget(new ControlCheckBox(controller, kBWPreserveLuminosityBox,
                                        kDoBWPreserveLuminosityChange, "Preserve Luminosity",
                                        mixer->parentWidget()));
   popupRow(mixer, mixer->parentWidget(), kBWPresetPopup, kDoBWPresetChange, "Preset");
-  page(methodPages_, {{"bwHueText", "Hue"}, {"bwChromaText", "Chroma"}});
+  page(methodPages_, {Id::BwHueText, Id::BwChromaText});
   page(methodPages_, {});
   methodPages_->setObjectName(kBWTabView);
   layout->addWidget(methodPages_);
@@ -112,20 +109,15 @@ BlackAndWhitePane::BlackAndWhitePane(QVSettingsController& controller, QWidget* 
   popupRow(layout, this, kToningTypePopup, kDoToningTypeChange, "Type");
   QBoxLayout* monotone = page(toningPages_, {});
   wellRow(monotone, 0, "Color");
-  addRows(monotone, {{"monotoneHueText", "Hue"}, {"monotoneSaturationText", "Amount"}});
+  addRows(monotone, {Id::MonotoneHueText, Id::MonotoneSaturationText});
   QBoxLayout* split = page(toningPages_, {});
   wellRow(split, 1, "Shadows");
-  addRows(split, {{"splitToneHueText1", "Hue"},
-                  {"splitToneSaturationText1", "Amount"},
-                  {"splitToneBalanceText1", "Range"},
-                  {"splitToneBalanceText", "Balance"}});
+  addRows(split, {Id::SplitToneHueText1, Id::SplitToneSaturationText1, Id::SplitToneBalanceText1,
+                  Id::SplitToneBalanceText});
   wellRow(split, 2, "Highlights");
-  addRows(split, {{"splitToneHueText2", "Hue"},
-                  {"splitToneSaturationText2", "Amount"},
-                  {"splitToneBalanceText2", "Range"}});
-  page(toningPages_, {{"warmCoolToneShadowsText", "Shadows"},
-                      {"warmCoolToneMidtonesText", "Midtones"},
-                      {"warmCoolToneHighlightsText", "Highlights"}});
+  addRows(split, {Id::SplitToneHueText2, Id::SplitToneSaturationText2, Id::SplitToneBalanceText2});
+  page(toningPages_,
+       {Id::WarmCoolToneShadowsText, Id::WarmCoolToneMidtonesText, Id::WarmCoolToneHighlightsText});
   toningPages_->setObjectName(kToningTabView);
   layout->addWidget(toningPages_);
   layout->addStretch(1);

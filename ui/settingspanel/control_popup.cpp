@@ -22,6 +22,9 @@ ControlPopup::ControlPopup(QVSettingsController& controller, std::string popup, 
   });
 }
 
+ControlPopup::ControlPopup(QVSettingsController& controller, PanelControlId popup, QWidget* parent)
+    : ControlPopup(controller, panelControl(popup).name, panelControl(popup).action, parent) {}
+
 void addComboEntry(QComboBox* box, const QString& title, const QVariant& data, bool enabled,
                    bool separator) {
   if (separator) {
@@ -71,6 +74,11 @@ ControlCheckBox::ControlCheckBox(QVSettingsController& controller, std::string b
     controller_.sendAction(action_, ControlSender::control());
   });
 }
+
+ControlCheckBox::ControlCheckBox(QVSettingsController& controller, PanelControlId box,
+                                 QWidget* parent)
+    : ControlCheckBox(controller, panelControl(box).name, panelControl(box).action,
+                      panelControl(box).title, parent) {}
 
 void ControlCheckBox::follow(const std::string& control) {
   if (control != box_) return;

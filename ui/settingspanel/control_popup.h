@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "ui/settingspanel/control_binding.h"
 
 class QVSettingsController;
@@ -20,6 +21,8 @@ class ControlPopup : public QComboBox {
  public:
   ControlPopup(QVSettingsController& controller, std::string popup, std::string action,
                QWidget* parent);
+  // One of the control table's popups, with its action.
+  ControlPopup(QVSettingsController& controller, PanelControlId popup, QWidget* parent);
 
  private:
   void follow(const std::string& control);
@@ -37,6 +40,8 @@ class ControlCheckBox : public QCheckBox {
  public:
   ControlCheckBox(QVSettingsController& controller, std::string box, std::string action,
                   const QString& title, QWidget* parent);
+  // One of the control table's boxes, with its action and title.
+  ControlCheckBox(QVSettingsController& controller, PanelControlId box, QWidget* parent);
 
  private:
   void follow(const std::string& control);

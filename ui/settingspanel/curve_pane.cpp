@@ -9,15 +9,13 @@
 
 #include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/curve_file_actions.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "platform/foundation/user_defaults.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/curve_view_widget.h"
 #include "ui/settingspanel/slider_field_row.h"
 
 namespace {
-
-// The gamma slider holds log10 of the gamma, in hundredths.
-constexpr int kGammaTicks = 100;
 
 struct DropperButton {
   CurveDropper dropper;
@@ -59,8 +57,9 @@ CurvePane::CurvePane(QVSettingsController& controller, bool tone, QWidget* paren
   }
   view->setReadoutFields(input, output);
   layout->addLayout(readouts);
-  layout->addWidget(new SliderFieldRow(controller, tone ? kToneCurveGammaField : kCurveGammaField,
-                                       "Gamma", kGammaTicks, this));
+  layout->addWidget(new SliderFieldRow(
+      controller, tone ? PanelControlId::ToneCurveGammaText : PanelControlId::CurveGammaText,
+      this));
 
   auto* droppers = new QHBoxLayout;
   const DropperButton buttons[] = {
@@ -104,11 +103,9 @@ CurvePane::CurvePane(QVSettingsController& controller, bool tone, QWidget* paren
   layout->addLayout(options);
 
   if (tone) {
-    for (const auto& [field, title] : {std::pair{"tintHighlightsText", "Tint Highlights"},
-                                       std::pair{"tintMidtonesText", "Tint Midtones"},
-                                       std::pair{"tintShadowsText", "Tint Shadows"}}) {
-      layout->addWidget(new SliderFieldRow(controller, field, title, kWholeSteps, this));
-    }
+    for (PanelControlId tint : {PanelControlId::TintHighlightsText,
+                                PanelControlId::TintMidtonesText, PanelControlId::TintShadowsText})
+      layout->addWidget(new SliderFieldRow(controller, tint, this));
   }
   layout->addStretch(1);
 }

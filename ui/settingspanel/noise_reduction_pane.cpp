@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/settingspanel/noise_reduction_controls.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
@@ -68,13 +69,15 @@ NoiseReductionPane::NoiseReductionPane(QVSettingsController& controller, QWidget
                                            kDoNoiseReductionVersionChange, this));
   layout->addLayout(form);
   // The four strengths under the names of the chosen version's generation.
-  const char* fields[] = {"nrEarlyStageText", "nrChromalogicText", "nrRedGreenText", "nrBlueText"};
+  constexpr PanelControlId fields[] = {PanelControlId::NrEarlyStageText,
+                                       PanelControlId::NrChromalogicText,
+                                       PanelControlId::NrRedGreenText, PanelControlId::NrBlueText};
   for (size_t i = 0; i < names_.size(); ++i) {
     names_[i] = new QLabel(this);
     names_[i]->setObjectName(kNRNameLabels[i]);
     showName(i);
     layout->addWidget(names_[i]);
-    layout->addWidget(new SliderFieldRow(controller, fields[i], "Amount", kWholeSteps, this));
+    layout->addWidget(new SliderFieldRow(controller, fields[i], this));
   }
   auto* thresholds = new QFormLayout;
   thresholds->addRow("Hot Pixels", new PanelSlider(controller, kNRHotThresholdSlider,

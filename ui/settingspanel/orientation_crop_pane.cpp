@@ -8,17 +8,11 @@
 #include <QVBoxLayout>
 
 #include "app/settingspanel/orientation_crop_controls.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
 #include "ui/settingspanel/typed_value_field.h"
-
-namespace {
-
-// The straighten angle moves in hundredths of a degree.
-constexpr int kAngleTicks = 100;
-
-}  // namespace
 
 OrientationCropPane::OrientationCropPane(QVSettingsController& controller, QWidget* parent)
     : QWidget(parent),
@@ -36,8 +30,7 @@ OrientationCropPane::OrientationCropPane(QVSettingsController& controller, QWidg
   rotation->addRow("Rotation",
                    new ControlPopup(controller, kRotationPopup, kDoRotationChange, this));
   layout->addLayout(rotation);
-  layout->addWidget(
-      new SliderFieldRow(controller, kRotationAdjustmentText, "Straighten", kAngleTicks, this));
+  layout->addWidget(new SliderFieldRow(controller, PanelControlId::RotationAdjustmentText, this));
   auto* flips = new QHBoxLayout;
   flips->addWidget(new ControlCheckBox(controller, kFlipHorizontalBox, kDoHorizontalFlipChange,
                                        "Flip Horizontal", this));

@@ -1,5 +1,7 @@
 #include "ui/settingspanel/profile_color_matrix_pane.h"
 
+#include <utility>
+
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/profile_color_matrix.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/control_popup.h"
@@ -16,29 +19,17 @@
 
 namespace {
 
-struct LevelWidgets {
-  const char* title;
-  const char* popup;
-  const char* popupAction;
-  const char* field;
-  int ticks;
-};
-
 constexpr int kMatrixSize = 3;
 constexpr double kStepperStep = 0.01;
-constexpr int kHundredths = 100;
 
-constexpr LevelWidgets kLevels[] = {
-    {"Baseline Exposure", "colorMatrixBaselineExposurePopup",
-     "doColorMatrixBaselineExposurePopupChange", "colorMatrixBaselineExposureText", kHundredths},
-    {"Black Level", "colorMatrixFlarePopup", "doColorMatrixFlarePopupChange",
-     "colorMatrixFlareText", kWholeSteps},
-    {"Black Limit", "colorMatrixBlackLimitPopup", "doColorMatrixBlackLimitPopupChange",
-     "colorMatrixBlackLimitText", kWholeSteps},
-    {"White Level", "colorMatrixWhiteLevelPopup", "doColorMatrixWhiteLevelPopupChange",
-     "colorMatrixWhiteLevelText", kWholeSteps},
-    {"White Limit", "colorMatrixWhiteLimitPopup", "doColorMatrixWhiteLimitPopupChange",
-     "colorMatrixWhiteLimitText", kWholeSteps},
+// Each level's default-or-custom popup, then its field.
+constexpr std::pair<PanelControlId, PanelControlId> kLevels[] = {
+    {PanelControlId::ColorMatrixBaselineExposurePopup,
+     PanelControlId::ColorMatrixBaselineExposureText},
+    {PanelControlId::ColorMatrixFlarePopup, PanelControlId::ColorMatrixFlareText},
+    {PanelControlId::ColorMatrixBlackLimitPopup, PanelControlId::ColorMatrixBlackLimitText},
+    {PanelControlId::ColorMatrixWhiteLevelPopup, PanelControlId::ColorMatrixWhiteLevelText},
+    {PanelControlId::ColorMatrixWhiteLimitPopup, PanelControlId::ColorMatrixWhiteLimitText},
 };
 
 }  // namespace
@@ -53,13 +44,13 @@ ColorMatrixPane::ColorMatrixPane(QVSettingsController& controller, QWidget* pare
   }
   layout->addLayout(grid);
   layout->addWidget(
-      new SliderFieldRow(controller, "colorMatrixSaturationText", "Saturation", kWholeSteps, this));
-  layout->addWidget(new SliderFieldRow(controller, "colorMatrixHueText", "Hue", kWholeSteps, this));
-  for (const LevelWidgets& level : kLevels) {
+      new SliderFieldRow(controller, PanelControlId::ColorMatrixSaturationText, this));
+  layout->addWidget(new SliderFieldRow(controller, PanelControlId::ColorMatrixHueText, this));
+  for (const auto& [popup, field] : kLevels) {
     auto* form = new QFormLayout;
-    form->addRow(level.title, new ControlPopup(controller, level.popup, level.popupAction, this));
+    form->addRow(panelControl(popup).title, new ControlPopup(controller, popup, this));
     layout->addLayout(form);
-    layout->addWidget(new SliderFieldRow(controller, level.field, "", level.ticks, this));
+    layout->addWidget(new SliderFieldRow(controller, field, this));
   }
   auto* done = new QPushButton("Done", this);
   done->setObjectName("colorMatrixDoneButton");

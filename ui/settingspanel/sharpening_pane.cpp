@@ -4,19 +4,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/sharpening_controls.h"
 #include "settings/settings_codes.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/noise_reduction_pane.h"
 #include "ui/settingspanel/slider_field_row.h"
-
-namespace {
-
-// Radii move in hundredths; the other sliders in whole steps.
-constexpr int kRadiusTicks = 100;
-
-}  // namespace
 
 SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent)
     : QWidget(parent),
@@ -26,55 +20,42 @@ SharpeningPane::SharpeningPane(QVSettingsController& controller, QWidget* parent
         if (control == kSharpenPopup) showMethodPage();
       }) {
   auto* layout = new QVBoxLayout(this);
-  const auto popupRow = [&](QBoxLayout* into, QWidget* owner, const char* popup, const char* action,
-                            const char* title) {
+  using Id = PanelControlId;
+  const auto popupRow = [&](QBoxLayout* into, QWidget* owner, Id popup) {
     auto* form = new QFormLayout;
-    form->addRow(title, new ControlPopup(controller, popup, action, owner));
+    form->addRow(panelControl(popup).title, new ControlPopup(controller, popup, owner));
     into->addLayout(form);
   };
   layout->addWidget(new ControlCheckBox(controller, kSharpenEnabledBox, kDoSharpenEnabledChange,
                                         "Sharpening", this));
-  popupRow(layout, this, kSharpenPopup, kDoSharpenTypeChange, "Method");
+  popupRow(layout, this, Id::SharpenPopup);
   // One page per method, in the popup's order.
-  const std::vector<std::vector<SliderRowSpec>> pages = {
-      {{"sharpenHSWidthText", "Smooth", kWholeSteps},
-       {"sharpenHSStrengthText", "Strength", kWholeSteps}},
-      {{"sharpenUSMRadiusText", "Radius", kRadiusTicks},
-       {"sharpenUSMAmountText", "Amount", kWholeSteps},
-       {"sharpenUSMThresholdText", "Threshold", kWholeSteps}},
-      {{"sharpenDoGRadius1Text", "Noise Radius", kRadiusTicks},
-       {"sharpenDoGRadius2Text", "Sharpen Radius", kRadiusTicks},
-       {"sharpenDoGAmountText", "Amount", kWholeSteps}},
-      {{"sharpenRLDeconvolutionRadiusText", "Radius", kRadiusTicks},
-       {"sharpenRLDeconvolutionIterationsText", "Iterations", kWholeSteps}},
-      {{"sharpenHighPassRadiusText", "Radius", kRadiusTicks},
-       {"sharpenHighPassAmountText", "Amount", kWholeSteps}},
-      {{"sharpenRevealRadiusText", "Radius", kRadiusTicks},
-       {"sharpenRevealEdgeDetailText", "Edge Detail", kWholeSteps},
-       {"sharpenRevealMicroDetailText", "Micro Detail", kWholeSteps}},
+  const std::vector<std::vector<Id>> pages = {
+      {Id::SharpenHSWidthText, Id::SharpenHSStrengthText},
+      {Id::SharpenUSMRadiusText, Id::SharpenUSMAmountText, Id::SharpenUSMThresholdText},
+      {Id::SharpenDoGRadius1Text, Id::SharpenDoGRadius2Text, Id::SharpenDoGAmountText},
+      {Id::SharpenRLDeconvolutionRadiusText, Id::SharpenRLDeconvolutionIterationsText},
+      {Id::SharpenHighPassRadiusText, Id::SharpenHighPassAmountText},
+      {Id::SharpenRevealRadiusText, Id::SharpenRevealEdgeDetailText,
+       Id::SharpenRevealMicroDetailText},
   };
   for (size_t index = 0; index < pages.size(); ++index) {
     auto* page = new QWidget(methodPages_);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    for (const SliderRowSpec& row : pages[index])
-      pageLayout->addWidget(new SliderFieldRow(controller, row.field, row.title, row.ticks, page));
+    for (Id row : pages[index]) pageLayout->addWidget(new SliderFieldRow(controller, row, page));
     const auto type = static_cast<int32_t>(index) + kSharpenHybrid;
-    if (type == kSharpenHighPass)
-      popupRow(pageLayout, page, kSharpenHighPassTypePopup, "doSharpenHighPassTypeChange", "Blend");
-    if (type == kSharpenReveal)
-      popupRow(pageLayout, page, kSharpenRevealTypePopup, "doSharpenRevealTypeChange", "Blend");
+    if (type == kSharpenHighPass) popupRow(pageLayout, page, Id::SharpenHighPassTypePopup);
+    if (type == kSharpenReveal) popupRow(pageLayout, page, Id::SharpenRevealTypePopup);
     pageLayout->addStretch(1);
     methodPages_->addWidget(page);
   }
   methodPages_->setObjectName("sharpenTabView");
   layout->addWidget(methodPages_);
-  popupRow(layout, this, kEdgeMaskTypePopup, "doEdgeMaskTypeChange", "Edge Mask");
-  layout->addWidget(
-      new SliderFieldRow(controller, "edgeMaskAmountText", "Edge Mask Amount", kWholeSteps, this));
-  popupRow(layout, this, kClarityTypePopup, "doClarityTypeChange", "Clarity Type");
-  layout->addWidget(
-      new SliderFieldRow(controller, "clarityAmountText", "Clarity", kWholeSteps, this));
+  popupRow(layout, this, Id::EdgeMaskTypePopup);
+  layout->addWidget(new SliderFieldRow(controller, Id::EdgeMaskAmountText, this));
+  popupRow(layout, this, Id::ClarityTypePopup);
+  layout->addWidget(new SliderFieldRow(controller, Id::ClarityAmountText, this));
   layout->addWidget(new ControlCheckBox(controller, kSharpenMonoPreviewBox,
                                         kDoSharpeningMonoPreviewChange,
                                         "Preview Sharpening in Monochrome", this));

@@ -1,7 +1,6 @@
 #include "ui/settingspanel/slider_field_row.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,12 +27,6 @@ void QVSettingsSlider::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
-std::string action_of(const std::string& field) {
-  const TypedField* entry = typedField(field);
-  if (!entry) throw std::invalid_argument("the panel serves no field " + field);
-  return entry->action;
-}
-
 std::optional<ArrowKey> arrow_key(int key) {
   switch (key) {
     case Qt::Key_Up:
@@ -51,19 +44,19 @@ std::optional<ArrowKey> arrow_key(int key) {
 
 }  // namespace
 
-SliderFieldRow::SliderFieldRow(QVSettingsController& controller, std::string field,
-                               const QString& label, int ticksPerUnit, QWidget* parent)
+SliderFieldRow::SliderFieldRow(QVSettingsController& controller, PanelControlId pair,
+                               QWidget* parent)
     : QWidget(parent),
       controller_(controller),
-      field_(std::move(field)),
-      action_(action_of(field_)),
-      ticksPerUnit_(ticksPerUnit),
+      field_(panelControl(pair).name),
+      action_(panelControl(pair).action),
+      ticksPerUnit_(panelControl(pair).ticksPerUnit),
       slider_(new QVSettingsSlider(controller, this)),
       text_(new QLineEdit(this)),
       binding_(controller.controls(), [this](const std::string& control) { follow(control); }) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new QLabel(label, this);
+  auto* title = new QLabel(panelControl(pair).title, this);
   title->setMinimumWidth(120);
   layout->addWidget(title);
   slider_->setMinimumWidth(160);

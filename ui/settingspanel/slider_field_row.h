@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QWidget>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "ui/settingspanel/control_binding.h"
 
 class QLabel;
@@ -24,22 +25,11 @@ class QVSettingsSlider : public QSlider {
   QVSettingsController& controller_;
 };
 
-// The ticks per unit of a slider whose values move in whole steps.
-inline constexpr int kWholeSteps = 1;
-
-// A slider row as a pane lists it: the pair's field, its label and its slider's ticks per unit.
-struct SliderRowSpec {
-  const char* field;
-  const char* title;
-  int ticks = kWholeSteps;
-};
-
-// A labelled slider with its text field, bound to one pair of the panel (by the field's name,
-// one of the served fields). `ticksPerUnit` maps the pair's values onto the integer slider.
+// A labelled slider with its text field, bound to one pair of the panel's control table, whose
+// row gives the label and how many slider ticks make one unit of the value.
 class SliderFieldRow : public QWidget {
  public:
-  SliderFieldRow(QVSettingsController& controller, std::string field, const QString& label,
-                 int ticksPerUnit, QWidget* parent);
+  SliderFieldRow(QVSettingsController& controller, PanelControlId pair, QWidget* parent);
 
   QVSettingsSlider* slider() const { return slider_; }
   QLineEdit* textField() const { return text_; }

@@ -3,46 +3,40 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
 
-namespace {
-
-// Exposure moves in hundredths of a stop; the other tone sliders in whole steps.
-constexpr int kExposureTicksPerStop = 100;
-
-}  // namespace
-
 TonePane::TonePane(QVSettingsController& controller, QWidget* parent) : QWidget(parent) {
+  using Id = PanelControlId;
   auto* layout = new QVBoxLayout(this);
-  const auto row = [&](const char* field, const char* title, int ticks = kWholeSteps) {
-    layout->addWidget(new SliderFieldRow(controller, field, title, ticks, this));
+  const auto row = [&](Id field) {
+    layout->addWidget(new SliderFieldRow(controller, field, this));
   };
-  const auto popup = [&](const char* popupName, const char* action, const char* title) {
+  const auto popup = [&](Id popupId) {
     auto* form = new QFormLayout;
-    form->addRow(title, new ControlPopup(controller, popupName, action, this));
+    form->addRow(panelControl(popupId).title, new ControlPopup(controller, popupId, this));
     layout->addLayout(form);
   };
-  popup("exposureTypePopup", "doExposureTypeChange", "Exposure Type");
-  row("exposureText", "Exposure", kExposureTicksPerStop);
-  layout->addWidget(new ControlCheckBox(controller, "invertNegativeCheckbox",
-                                        "doInvertNegativeChange", "Invert Negative", this));
-  row("highlightRecoveryText", "Highlight Recovery");
-  popup("highlightCorrectionPopup", "doHighlightCorrectionChange", "Highlight Correction");
-  row("shadowFineTuneText", "Shadow Fine Tune");
-  popup("shadowCorrectionPopup", "doShadowCorrectionChange", "Shadow Correction");
-  popup("brightnessTypePopup", "doBrightnessTypeChange", "Brightness Type");
-  row("brightnessHighlightsText", "Bright. Highlights");
-  row("brightnessMidtonesText", "Bright. Midtones");
-  row("brightnessShadowsText", "Bright. Shadows");
-  row("shadowsText", "Shadows");
-  row("highlightsText", "Highlights");
-  popup("contrastTypePopup", "doContrastTypeChange", "Contrast Type");
-  row("contrastText", "Contrast");
-  row("fillLightText", "Fill Light");
-  row("hueText", "Hue");
-  popup("saturationTypePopup", "doSaturationTypeChange", "Saturation Type");
-  row("saturationText", "Saturation");
-  row("vibranceText", "Vibrance");
+  popup(Id::ExposureTypePopup);
+  row(Id::ExposureText);
+  layout->addWidget(new ControlCheckBox(controller, Id::InvertNegativeCheckbox, this));
+  row(Id::HighlightRecoveryText);
+  popup(Id::HighlightCorrectionPopup);
+  row(Id::ShadowFineTuneText);
+  popup(Id::ShadowCorrectionPopup);
+  popup(Id::BrightnessTypePopup);
+  row(Id::BrightnessHighlightsText);
+  row(Id::BrightnessMidtonesText);
+  row(Id::BrightnessShadowsText);
+  row(Id::ShadowsText);
+  row(Id::HighlightsText);
+  popup(Id::ContrastTypePopup);
+  row(Id::ContrastText);
+  row(Id::FillLightText);
+  row(Id::HueText);
+  popup(Id::SaturationTypePopup);
+  row(Id::SaturationText);
+  row(Id::VibranceText);
   layout->addStretch(1);
 }

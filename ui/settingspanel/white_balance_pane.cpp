@@ -9,18 +9,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/settings_controller.h"
 #include "app/settingspanel/tool_buttons.h"
 #include "app/settingspanel/white_balance_controls.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/slider_field_row.h"
-
-namespace {
-
-// Multipliers move in thousandths; temperatures, corrections and tints in whole steps.
-constexpr int kMultiplierTicks = 1000;
-
-}  // namespace
 
 WhiteBalancePane::WhiteBalancePane(QVSettingsController& controller, QWidget* parent)
     : QWidget(parent),
@@ -41,22 +35,23 @@ WhiteBalancePane::WhiteBalancePane(QVSettingsController& controller, QWidget* pa
     pages_->addTab(widget, title);
     return widget;
   };
-  const auto row = [&](QWidget* into, const char* field, const char* title, int ticks) {
-    into->layout()->addWidget(new SliderFieldRow(controller, field, title, ticks, into));
+  using Id = PanelControlId;
+  const auto row = [&](QWidget* into, Id field) {
+    into->layout()->addWidget(new SliderFieldRow(controller, field, into));
   };
   QWidget* multipliers = page("RGB");
-  row(multipliers, kWBRedField, "Red", kMultiplierTicks);
-  row(multipliers, kWBGreenField, "Green", kMultiplierTicks);
-  row(multipliers, kWBBlueField, "Blue", kMultiplierTicks);
+  row(multipliers, Id::WbRedBalanceText);
+  row(multipliers, Id::WbGreenBalanceText);
+  row(multipliers, Id::WbBlueBalanceText);
   multipliers->layout()->addWidget(new ControlCheckBox(controller, kWBPreserveLuminosityBox,
                                                        "doWBPreserveLuminosityChange",
                                                        "Preserve Luminosity", multipliers));
   QWidget* temperature = page("Temperature");
-  row(temperature, kWBColorTempField, "Temperature", kWholeSteps);
-  row(temperature, kWBColorCorrectionField, "Correction", kWholeSteps);
+  row(temperature, Id::WbColorTempText);
+  row(temperature, Id::WbColorCorrectionText);
   QWidget* dng = page("DNG");
-  row(dng, kWBTempDNGField, "Temperature", kWholeSteps);
-  row(dng, kWBTintDNGField, "Tint", kWholeSteps);
+  row(dng, Id::WbTempDNGText);
+  row(dng, Id::WbTintDNGText);
   pages_->setObjectName(kWBTabView);
   layout->addWidget(pages_);
 

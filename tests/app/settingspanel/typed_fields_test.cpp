@@ -30,19 +30,19 @@ TEST(TypedFieldTable, ServesEightyFieldsWithTheirRules) {
   ASSERT_EQ(fields.size(), 80u);
   const auto count = [&](TypedRule::Kind kind) {
     return std::count_if(fields.begin(), fields.end(),
-                         [kind](const TypedField& f) { return f.typed.kind == kind; });
+                         [kind](const PanelControl& f) { return f.typed.kind == kind; });
   };
   EXPECT_EQ(count(TypedRule::Decimal), 14);
   EXPECT_EQ(count(TypedRule::RangeElseIgnored), 2);
   EXPECT_EQ(std::count_if(fields.begin(), fields.end(),
-                          [](const TypedField& f) {
+                          [](const PanelControl& f) {
                             return f.typed.kind == TypedRule::Clamped && f.typed.minimum == -100 &&
                                    f.typed.maximum == 100;
                           }),
             27);
-  for (const TypedField& f : fields) {
-    EXPECT_EQ(typedField(f.field), &f);
-    EXPECT_TRUE(std::string(f.field).find("Text") != std::string::npos) << f.field;
+  for (const PanelControl& f : fields) {
+    EXPECT_EQ(typedField(f.name), &f);
+    EXPECT_TRUE(std::string(f.name).find("Text") != std::string::npos) << f.name;
   }
   EXPECT_EQ(typedField("ccm00Text"), nullptr);
 }

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <QTest>
 
 #include "app/settingspanel/lens_profile_controls.h"
+#include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/profile_color_matrix.h"
 #include "app/settingspanel/profile_custom_primaries.h"
 #include "app/settingspanel/profile_popups.h"
@@ -57,6 +60,40 @@ class SettingsWindowTest : public PanelTest {
 
   std::unique_ptr<QVSettingsWindow> window_;
 };
+
+TEST_F(SettingsWindowTest, EveryRowOfTheControlTableHasOneWidgetWithItsTitle) {
+  for (const PanelControl& row : kPanelControls) {
+    const QString name = QString::fromUtf8(row.name);
+    SCOPED_TRACE(row.name);
+    switch (row.kind) {
+      case PanelControlKind::SliderField: {
+        ASSERT_EQ(window_->findChildren<QLineEdit*>(name).size(), 1);
+        const QString slider = QString(name).replace("Text", "Slider");
+        EXPECT_EQ(window_->findChildren<QVSettingsSlider*>(slider).size(), 1);
+        auto* title = window_->findChild<QLineEdit*>(name)->parentWidget()->findChild<QLabel*>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QString::fromUtf8(row.title));
+        break;
+      }
+      case PanelControlKind::Popup: {
+        const auto popups = window_->findChildren<QComboBox*>(name);
+        ASSERT_EQ(popups.size(), 1);
+        QLabel* title = nullptr;
+        for (QFormLayout* form : window_->findChildren<QFormLayout*>()) {
+          if (QWidget* label = form->labelForField(popups.front()))
+            title = qobject_cast<QLabel*>(label);
+        }
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QString::fromUtf8(row.title));
+        break;
+      }
+      case PanelControlKind::CheckBox:
+        ASSERT_EQ(window_->findChildren<QCheckBox*>(name).size(), 1);
+        EXPECT_EQ(window_->findChild<QCheckBox*>(name)->text(), QString::fromUtf8(row.title));
+        break;
+    }
+  }
+}
 
 TEST_F(SettingsWindowTest, ASliderDragIsOneUndoStep) {
   controller_->switchToCustom();
@@ -125,7 +162,7 @@ TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringAc
 
   // Every action of the panel now only counts its calls.
   int fired = 0;
-  for (const TypedField& f : typedFields()) {
+  for (const PanelControl& f : typedFields()) {
     controller_->setControlAction(f.action, [&fired](const ControlSender&) { ++fired; });
   }
   std::vector<std::string> actions = {"doExposureTypeChange",
