@@ -55,7 +55,7 @@ QVSettingsWindow::QVSettingsWindow(std::shared_ptr<QVSettingsController> control
         if (control == kSettingsPopupControl) rebuildSettingsPopup();
       }) {
   setWindowTitle("Settings");
-  settingsPopup_->setObjectName("settingsPopup");
+  settingsPopup_->setObjectName(kSettingsPopupControl);
   enablePreview_->setObjectName("enablePreviewCheckbox");
   // The panel is as wide as all its tabs: none hides behind scroll arrows.
   tabs_->setUsesScrollButtons(false);
