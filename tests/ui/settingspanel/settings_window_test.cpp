@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -366,6 +367,38 @@ TEST_F(SettingsWindowTest, KeysThePanelLeavesReachItsWindowsCommands) {
   EXPECT_EQ(triggered, 1);
   QTest::keyClick(tabs, Qt::Key_5);
   EXPECT_EQ(triggered, 2);
+  delete panel;
+}
+
+// The preview's jump and page keys are the image window's before a panel control's; a text
+// field keeps them for its cursor.
+TEST_F(SettingsWindowTest, JumpAndPageKeysGoToTheImageWindowBeforeTheControls) {
+  QWidget imageWindow;
+  std::vector<Qt::Key> scrolled;
+  for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown}) {
+    auto* scroll = new QAction("Scroll", &imageWindow);
+    scroll->setShortcut(QKeySequence(key));
+    imageWindow.addAction(scroll);
+    QObject::connect(scroll, &QAction::triggered, [&scrolled, key] { scrolled.push_back(key); });
+  }
+  auto* panel = new QVSettingsWindow(controller_, &imageWindow);
+  panel->show();
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  auto* slider = panel->findChild<QSlider*>("contrastSlider");
+  slider->setFocus();
+  const int before = slider->value();
+  for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown})
+    QTest::keyClick(slider, key);
+  EXPECT_EQ(scrolled, (std::vector<Qt::Key>{Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
+                                            Qt::Key_PageDown}));
+  EXPECT_EQ(slider->value(), before);
+  auto* field = panel->findChild<QLineEdit*>("contrastText");
+  field->setFocus();
+  field->setCursorPosition(int(field->text().size()));
+  QTest::keyClick(field, Qt::Key_Home);
+  EXPECT_EQ(field->cursorPosition(), 0);
+  EXPECT_EQ(scrolled.size(), 4u);
   delete panel;
 }
 
