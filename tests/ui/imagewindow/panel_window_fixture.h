@@ -4,7 +4,6 @@
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,7 +45,6 @@ class PanelWindowTest : public settingspanel_test::DropperPanelTest {
         clicks_.push_back(dropperToolClick(*controller_, *processor, tool, x, y, single));
     };
     linkPreviewToolsToCropControls(*controller_, setup.toolLinks);
-    setup.panelKey = [this](const QKeyEvent& key) { return panelKey_ && panelKey_(key); };
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));
     OrientationCropControls::of(*controller_)->setWindow(window_->core().weak_from_this());
     window_->resize(900, 700);
@@ -105,8 +103,6 @@ class PanelWindowTest : public settingspanel_test::DropperPanelTest {
   std::shared_ptr<QVAppProcessorServices> services_;
   std::unique_ptr<QVImageWindowController> window_;
   std::vector<bool> clicks_;
-  // Where the window offers the keys it has no use for; none unless a test sets it.
-  std::function<bool(const QKeyEvent&)> panelKey_;
 };
 
 }  // namespace imagewindow_test
