@@ -49,11 +49,17 @@ ThumbnailDeveloper::ThumbnailDeveloper(Links links)
       state_(std::make_shared<State>()),
       queue_(dispatch::queue_label("ThumbnailDevelopQueue")) {}
 
-ThumbnailDeveloper::~ThumbnailDeveloper() {
-  std::lock_guard lock(state_->mutex);
-  state_->closing = true;
-  state_->wanted.clear();
-  if (state_->processor) state_->processor->cancelCurrentProcessing();
+ThumbnailDeveloper::~ThumbnailDeveloper() { stop(); }
+
+void ThumbnailDeveloper::stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->closing = true;
+    state_->wanted.clear();
+    if (state_->processor) state_->processor->cancelCurrentProcessing();
+  }
+  // The queued develops see the flag and return at once.
+  queue_.sync([] {});
 }
 
 void ThumbnailDeveloper::develop(const std::shared_ptr<QVImageDocument>& document,

@@ -22,8 +22,7 @@ class ThumbnailDeveloper {
     std::function<void(const std::shared_ptr<QVImageDocument>&)> developed;
   };
   explicit ThumbnailDeveloper(Links links);
-  // Stops the develop under way, drops the waiting ones and waits for the thread.
-  ~ThumbnailDeveloper();
+  ~ThumbnailDeveloper();  // stops
   ThumbnailDeveloper(const ThumbnailDeveloper&) = delete;
   ThumbnailDeveloper& operator=(const ThumbnailDeveloper&) = delete;
 
@@ -32,6 +31,9 @@ class ThumbnailDeveloper {
   void develop(const std::shared_ptr<QVImageDocument>& document, const ImageReadOptions& options);
   // The document closed: its develop is dropped, or stopped when under way. Main thread.
   void forget(const QVImageDocument* document);
+  // Stops the develop under way, drops the waiting ones and later requests, and returns once
+  // none runs, so that no develop outlives the window it was for.
+  void stop();
 
  private:
   struct State;

@@ -387,4 +387,8 @@ void ImageWindowCore::laterOnSurface(std::function<void(ImageWindowSurface&)> sh
   });
 }
 
-void ImageWindowCore::detachSurface() { links_.surface = nullptr; }
+void ImageWindowCore::detachSurface() {
+  links_.surface = nullptr;
+  // On the main thread, while it still waits: the core itself may go on another thread later.
+  thumbnails_->stop();
+}

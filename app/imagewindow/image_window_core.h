@@ -145,7 +145,8 @@ class ImageWindowCore : public CropWindowPort,
   void setClippingWarnings(const ClippingWarningOptions& options);
   ClippingWarningOptions clippingWarnings() const;
   void setBusy(bool busy);
-  // The window's widgets are going away: work queued for them is dropped. Main thread.
+  // The window's widgets are going away: work queued for them is dropped and the thumbnail
+  // develops stop. Main thread.
   void detachSurface();
 
  private:

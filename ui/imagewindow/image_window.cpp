@@ -577,13 +577,12 @@ bool QVImageWindowController::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// Keys the window has a command for stay with it, even while the command cannot apply.
+// Keys the window has a command for stay with it, even while the command cannot apply. A key
+// press reaches the filter once for each widget it travels up through; the panel takes it the
+// first time or never.
 bool QVImageWindowController::offerKeyToPanel(QObject* receiver, const QKeyEvent& key) {
-  // A key press reaches the filter once per widget it travels up through; only its first
-  // receiver offers it.
-  QWidget* focus = QApplication::focusWidget();
-  if (!setup_.panelKey || receiver != (focus ? focus : this) || editsText(focus)) return false;
-  if (focus && focus->window() != this) return false;
+  const auto* widget = dynamic_cast<const QWidget*>(receiver);
+  if (!setup_.panelKey || !widget || widget->window() != this || editsText(widget)) return false;
   return windowCommandsFor(*this, QKeySequence(key.keyCombination())).empty() &&
          setup_.panelKey(key);
 }

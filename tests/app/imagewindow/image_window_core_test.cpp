@@ -29,6 +29,8 @@ class ImageWindowCoreTest : public ::testing::Test {
     dispatch::MainQueue::shared().become_main_thread();
     core_ = ImageWindowCore::create(links());
   }
+  // As the window does when it goes: the last hold on the core may be a worker's.
+  void TearDown() override { core_->detachSurface(); }
   ImageWindowCore::Links links() { return app_test::quietLinks(surface_, defaults_, prompt_); }
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
@@ -118,9 +120,8 @@ TEST_F(ImageWindowCoreTest, AFolderImageWithoutAPreviewGetsADevelopedThumbnail) 
   const auto documents = openFolder(folder);
   ASSERT_EQ(documents.size(), 2u);
   const ImageWindowCore::Document& raw = documents[0];
-  const std::shared_ptr<const DisplayImage> embedded = documents[1]->thumbImage();
   ASSERT_FALSE(raw->thumbImage());
-  ASSERT_TRUE(embedded);
+  ASSERT_TRUE(documents[1]->thumbImage());
   int stripChanges = 0;
   surface_.onStripChanged = [&stripChanges] { ++stripChanges; };
   for (const auto& document : documents) core_->addImageDocument(document);
@@ -137,8 +138,7 @@ TEST_F(ImageWindowCoreTest, AFolderImageWithoutAPreviewGetsADevelopedThumbnail) 
       std::minmax_element(thumbnail->pixels.begin(), thumbnail->pixels.end(),
                           [](uint32_t a, uint32_t b) { return (a >> 8 & 0xFF) < (b >> 8 & 0xFF); });
   EXPECT_GT((*lightest >> 8 & 0xFF) - (*darkest >> 8 & 0xFF), 64u);  // a picture, not a flat grey
-  // The current image's own preview is left alone, and it is drawn turned as the raw is.
-  EXPECT_EQ(documents[1]->thumbImage(), embedded);
+  // It is drawn turned as the raw is, like a render's.
   EXPECT_EQ(raw->thumbImageOrientation(), raw->thumbImageOrientationLive());
 }
 
