@@ -799,7 +799,7 @@ TEST_F(ImageWindowTest, LabelColoursFollowThePreferencesLive) {
   settle();
   // The rim and shadow of the labelled thumbnail, and nothing of the unlabelled ones.
   const QImage strip2 = strip->grab().toImage();
-  EXPECT_GT(pixelsNear(strip2, cell, magenta), cell.height());
+  EXPECT_GT(pixelsNear(strip2, cell, magenta), cell.width());
   EXPECT_EQ(pixelsNear(strip2, strip->cellRect(0), magenta), 0);
   // Every item that names label 2 shows the new colour inside a black rim.
   for (const int32_t tag : {6102, 6132, strip_tags::kSelectLabel1 + 1}) {
