@@ -201,7 +201,7 @@ more_shots_marked_strip() {  # display, image window
   # whose raws without a preview of their own show thumbnails developed for them, and the
   # information bar.
   DISPLAY=$display import -window "$window" "$home/marked-window.png" &&
-    convert "$home/marked-window.png" -gravity South -crop 100%x220+0+0 +repage \
+    convert "$home/marked-window.png" -gravity South -crop x220+0+0 +repage \
       "$out/thumbnail-header.png" || echo "no thumbnail header"
 }
 preferences "<key>PreviewBackgroundGray</key><real>0.5</real><key>DrawPreviewBorder</key><true/>\
