@@ -145,8 +145,9 @@ class ImageWindowTest : public ::testing::Test {
       QApplication::processEvents();
     }
   }
+  // A render's frame: the thumbnail shown until then may already be one developed for the image.
   bool waitForFrame() {
-    return runUntil([this] { return window_->core().frames().current().full != nullptr; });
+    return runUntil([this] { return window_->core().frames().current().sourceFull != nullptr; });
   }
   QAction* action(const char* title) {
     for (QAction* a : window_->findChildren<QAction*>())
