@@ -4,7 +4,7 @@
 # sheet, the open panel, the bookmarks window, the help window and the Preferences window on the
 # chart (the export panel with the last export's tags and an application to open the result
 # with), then of the batch window, its Choose Files panel with the open options and the job queue
-# window,
+# window, of a marked strip and of the thumbnail pane with its header band,
 # then of the info panel, the Settings menu's dialogs, the help's keys page, the
 # acknowledgements and the About panel, and of the info panel on a JPEG exiftool tagged with
 # exposure, lens and GPS values: build/screenshots/*.png,
@@ -197,6 +197,12 @@ more_shots_marked_strip() {  # display, image window
   DISPLAY=$display timeout 10 xdotool key ctrl+minus || true
   sleep 3
   DISPLAY=$display import -window root "$out/marked-strip.png"
+  # The lower part of the image window: the preview's edge, the header band over the strip,
+  # whose raws without a preview of their own show thumbnails developed for them, and the
+  # information bar.
+  DISPLAY=$display import -window "$window" "$home/marked-window.png" &&
+    convert "$home/marked-window.png" -gravity South -crop x220+0+0 +repage \
+      "$out/thumbnail-header.png" || echo "no thumbnail header"
 }
 preferences "<key>PreviewBackgroundGray</key><real>0.5</real><key>DrawPreviewBorder</key><true/>\
 <key>DrawPreviewDropShadow</key><true/>"

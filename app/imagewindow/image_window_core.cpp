@@ -86,6 +86,7 @@ ImageWindowCore::ImageWindowCore(Links links) : links_(std::move(links)) {
       engineDocuments_.erase(engine);
     }
     failedDocuments_.erase(document.get());
+    thumbnails_->forget(document.get());
     if (links_.documentClosed) links_.documentClosed(document);
   };
   hooks.closeWindow = [this] {
@@ -93,6 +94,13 @@ ImageWindowCore::ImageWindowCore(Links links) : links_(std::move(links)) {
     links_.surface->closeWindow();
   };
   strip_ = std::make_unique<ThumbStripModel>(std::move(hooks), *links_.defaults);
+  ThumbnailDeveloper::Links developing;
+  developing.services = links_.services;
+  developing.display = links_.display;
+  developing.developed = [this](const Document&) {
+    laterOnSurface([](ImageWindowSurface& surface) { surface.stripChanged(); });
+  };
+  thumbnails_ = std::make_unique<ThumbnailDeveloper>(std::move(developing));
 }
 
 ImageWindowCore::~ImageWindowCore() {
@@ -113,6 +121,7 @@ void ImageWindowCore::startProcessor() {
 
 void ImageWindowCore::addImageDocument(const Document& document) {
   strip_->addImageDocument(document);
+  thumbnails_->develop(document, imageReadOptionsFromDefaults(*links_.defaults));
   links_.surface->showWindow();
   startProcessor();
   links_.surface->setCountText(strip_->countText());
@@ -378,4 +387,8 @@ void ImageWindowCore::laterOnSurface(std::function<void(ImageWindowSurface&)> sh
   });
 }
 
-void ImageWindowCore::detachSurface() { links_.surface = nullptr; }
+void ImageWindowCore::detachSurface() {
+  links_.surface = nullptr;
+  // On the main thread, while it still waits: the core itself may go on another thread later.
+  thumbnails_->stop();
+}

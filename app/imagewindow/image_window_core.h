@@ -11,6 +11,7 @@
 #include "app/base/display_transform.h"
 #include "app/base/prompt_port.h"
 #include "app/document/image_document.h"
+#include "app/document/thumbnail_developer.h"
 #include "app/imagewindow/crop_window_port.h"
 #include "app/imagewindow/frame_store.h"
 #include "app/imagewindow/thumb_strip_model.h"
@@ -102,7 +103,8 @@ class ImageWindowCore : public CropWindowPort,
   Document currentImageDocument() const;
   const std::shared_ptr<QVImageProcessor>& imageProcessor() const { return processor_; }
 
-  // A finished document joins the strip; the window shows itself.
+  // A finished document joins the strip; the window shows itself. Without a thumbnail of its
+  // own, the document gets one developed in the background.
   void addImageDocument(const Document& document);
   void selectImageDocument(const Document& document);
 
@@ -143,7 +145,8 @@ class ImageWindowCore : public CropWindowPort,
   void setClippingWarnings(const ClippingWarningOptions& options);
   ClippingWarningOptions clippingWarnings() const;
   void setBusy(bool busy);
-  // The window's widgets are going away: work queued for them is dropped. Main thread.
+  // The window's widgets are going away: work queued for them is dropped and the thumbnail
+  // develops stop. Main thread.
   void detachSurface();
 
  private:
@@ -177,4 +180,6 @@ class ImageWindowCore : public CropWindowPort,
   // failed; main thread.
   std::set<std::pair<std::string, std::string>> alertsShown_;
   std::set<const QVImageDocument*> failedDocuments_;
+  // Last, so that it stops before the rest goes.
+  std::unique_ptr<ThumbnailDeveloper> thumbnails_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,8 +10,8 @@
 
 namespace app_test {
 
-// A window surface without widgets: it keeps the title and status texts, ignores the rest and
-// offers an 800x600 preview area.
+// A window surface without widgets: it keeps the title and status texts, reports strip changes,
+// ignores the rest and offers an 800x600 preview area.
 class QuietSurface : public ImageWindowSurface {
  public:
   void showWindow() override {}
@@ -27,12 +28,15 @@ class QuietSurface : public ImageWindowSurface {
   void centreOn(double, double) override {}
   QVSize previewContentSize() const override { return {800, 600}; }
   std::pair<double, double> viewCentre() const override { return {0.5, 0.5}; }
-  void stripChanged() override {}
+  void stripChanged() override {
+    if (onStripChanged) onStripChanged();
+  }
   void frameChanged() override {}
   void beep() override {}
   void setBusy(bool) override {}
   std::string title;
   StatusTexts status;
+  std::function<void()> onStripChanged;
 };
 
 // The links of a window core over `surface`, with no settings panel and no screen profile.

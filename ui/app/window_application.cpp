@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -154,6 +155,9 @@ void WindowApplication::makeWindow() {
   };
   setup.exportProfileItems = histogramPanel_.profileItems();
   setup.openFiles = [this](const std::vector<std::string>& paths) { open(paths); };
+  setup.panelKey = [this](const QKeyEvent& key) {
+    return settingsPanel_.window() && settingsPanel_.window()->takeImageWindowKey(key);
+  };
   setup.openRaw = [this](const fs::path& raw, const StandardImageSource& image) {
     return openRawAtPath(*documents_, raw, image, imageReadOptionsFromDefaults(*setup_.defaults));
   };

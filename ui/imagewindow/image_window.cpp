@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -43,6 +45,8 @@
 #include "ui/imagewindow/info_bar.h"
 #include "ui/imagewindow/preview_scroll_view.h"
 #include "ui/imagewindow/thumb_list_view.h"
+#include "ui/imagewindow/thumbnails_header.h"
+#include "ui/imagewindow/window_commands.h"
 
 namespace {
 
@@ -140,7 +144,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   };
   view_->setLinks(std::move(viewLinks), std::move(toolLinks));
 
-  stripArea_ = new QScrollArea(split_);
+  thumbnailsView_ = new QVPreviewThumbnailsBackgroundView(split_);
+  stripArea_ = new QScrollArea(thumbnailsView_);
   stripArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   stripArea_->setFrameShape(QFrame::NoFrame);
   // The strip's knob keeps the colour chosen for the grey the window opened with.
@@ -150,13 +155,14 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
       [stripBrightness] { return stripBrightness; }, nullptr));
   strip_ = new QVThumbListView(core_->strip(), stripArea_);
   stripArea_->setWidget(strip_);
+  thumbnailsView_->setStripArea(stripArea_);
   split_->addWidget(previewArea_);
-  split_->addWidget(stripArea_);
+  split_->addWidget(thumbnailsView_);
   split_->setStretchFactor(0, 1);
   split_->setSizes({kInitialHeight - kInitialStripHeight, kInitialStripHeight});
   // A drag keeps the thumbnail pane within its range; it may still collapse.
-  stripArea_->setMinimumHeight(thumbnail_pane::kMinHeight);
-  stripArea_->setMaximumHeight(thumbnail_pane::kMaxHeight);
+  thumbnailsView_->setMinimumHeight(thumbnail_pane::kMinHeight);
+  thumbnailsView_->setMaximumHeight(thumbnail_pane::kMaxHeight);
   split_->setCollapsible(0, false);
   setCentralWidget(split_);
 
@@ -175,6 +181,7 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
     connect(bar, &QScrollBar::valueChanged, this, [this] { reportViewRect(); });
   // Scroll bars that come or go change what is visible without scrolling.
   previewArea_->viewport()->installEventFilter(this);
+  qApp->installEventFilter(this);
 
   setStatusBar(new QVPreviewBottomInfoView(this));
   pathText_ = new QLabel(this);
@@ -564,7 +571,20 @@ void QVImageWindowController::reportViewRect() {
 
 bool QVImageWindowController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == previewArea_->viewport() && event->type() == QEvent::Resize) reportViewRect();
+  if (event->type() == QEvent::KeyPress &&
+      offerKeyToPanel(watched, *static_cast<const QKeyEvent*>(event)))
+    return true;
   return QMainWindow::eventFilter(watched, event);
+}
+
+// Keys the window has a command for stay with it, even while the command cannot apply. A key
+// press reaches the filter once for each widget it travels up through; the panel takes it the
+// first time or never.
+bool QVImageWindowController::offerKeyToPanel(QObject* receiver, const QKeyEvent& key) {
+  const auto* widget = dynamic_cast<const QWidget*>(receiver);
+  if (!setup_.panelKey || !widget || widget->window() != this || editsText(widget)) return false;
+  return windowCommandsFor(*this, QKeySequence(key.keyCombination())).empty() &&
+         setup_.panelKey(key);
 }
 
 void QVImageWindowController::closeEvent(QCloseEvent* event) {

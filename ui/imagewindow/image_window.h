@@ -14,6 +14,7 @@
 #include "app/imagewindow/image_window_core.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -28,6 +29,7 @@ class QVJobQueueItem;
 class QVSettings;
 class QVPreviewScrollView;
 class QVThumbListView;
+class QVPreviewThumbnailsBackgroundView;
 
 // Where the preview's scroll commands take it: a corner, or one visible page further.
 enum class PreviewScroll { TopLeft, TopRight, BottomLeft, BottomRight, Left, Right, Up, Down };
@@ -65,6 +67,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     std::function<void(bool clockwise)> rotateQuarterTurn;
     // Opens the files and folders dropped on the window.
     std::function<void(const std::vector<std::string>&)> openFiles;
+    // A key the window has no command for, offered to the settings panel before the focused
+    // widget (unless that edits text); true when the panel took it.
+    std::function<bool(const QKeyEvent&)> panelKey;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -115,6 +120,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void setBusy(bool busy) override;
 
  protected:
+  // Also sees the keys bound for the window's widgets, to offer the panel those it has no use for.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -155,6 +161,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void readOverlayOptions();
   void reportViewRect();
   void scrollCurrentCellIntoView();
+  // True when the settings panel took the key.
+  bool offerKeyToPanel(QObject* receiver, const QKeyEvent& key);
 
   Setup setup_;
   MenuValidator* validator_ = nullptr;
@@ -170,6 +178,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   QSplitter* split_ = nullptr;
   QVPreviewScrollView* previewArea_ = nullptr;
   QVImageView* view_ = nullptr;
+  QVPreviewThumbnailsBackgroundView* thumbnailsView_ = nullptr;  // the pane: header and strip
   QScrollArea* stripArea_ = nullptr;
   QVThumbListView* strip_ = nullptr;
   QLabel* pathText_ = nullptr;

@@ -24,6 +24,7 @@
 #include "ui/imagewindow/image_window_toolbar.h"
 #include "ui/imagewindow/menu_validator.h"
 #include "ui/imagewindow/thumb_list_view.h"
+#include "ui/imagewindow/thumbnails_header.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ WindowMenuState QVImageWindowController::menuState() const {
                                       info && document_metadata::isDNG(*info), document->isRAW(),
                                       document->supportsOverwrite()};
   }
-  state.thumbnailsHidden = stripArea_->isHidden();
+  state.thumbnailsHidden = thumbnailsView_->isHidden();
   state.scale = core_->zoom().scale();
   state.lastScale = core_->zoom().lastScale();
   state.scaleToFitMode = core_->zoom().scaleToFitMode();
@@ -279,15 +280,12 @@ void QVImageWindowController::buildMenus() {
     });
     bindAppValidation(method, tag);
   }
-  // The keys scroll while the focus is in the preview; elsewhere (the strip, the settings
-  // panel's sliders) they stay the focused widget's own.
+  // The keys scroll the preview from anywhere in the window; a text field keeps those that move
+  // its cursor.
   QMenu* scroll = view->addMenu("Scroll Image");
-  for (const ScrollCommand& command : kScrollCommands) {
-    QAction* item = addCommand(scroll, command.title, command.shortcut,
-                               [this, where = command.where] { scrollPreview(where); });
-    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    imageScrollView()->addAction(item);
-  }
+  for (const ScrollCommand& command : kScrollCommands)
+    addCommand(scroll, command.title, command.shortcut,
+               [this, where = command.where] { scrollPreview(where); });
   buildOverlayCommands(view);
   buildToolCommands(view);
   addCommand(view, "Customize Toolbar…", nullptr, [this] { toolbar_->customize(); });
@@ -484,13 +482,13 @@ void QVImageWindowController::revertSettings(const Document& document) {
 void QVImageWindowController::setThumbnailSize(int32_t tag) {
   const int total = split_->height();
   const int pane = thumbnail_pane::heightForTag(tag);
-  stripArea_->show();
+  thumbnailsView_->show();
   split_->setSizes({total - pane - split_->handleWidth(), pane});
   stripChanged();
 }
 
 void QVImageWindowController::toggleThumbnails() {
-  stripArea_->setVisible(stripArea_->isHidden());
+  thumbnailsView_->setVisible(thumbnailsView_->isHidden());
   stripChanged();
   core_->windowDidResize();
 }

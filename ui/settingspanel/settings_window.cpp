@@ -17,6 +17,7 @@
 #include "app/settingspanel/help_anchors.h"
 #include "app/settingspanel/settings_controller.h"
 #include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/window_commands.h"
 #include "ui/settingspanel/black_and_white_pane.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/curve_pane.h"
@@ -27,19 +28,22 @@
 #include "ui/settingspanel/profile_pane.h"
 #include "ui/settingspanel/sharpening_pane.h"
 #include "ui/settingspanel/sharpening_warning_sheet.h"
+#include "ui/settingspanel/slider_field_row.h"
 #include "ui/settingspanel/tone_pane.h"
 #include "ui/settingspanel/white_balance_pane.h"
 
 namespace {
 
-// The action is the window's own or its menus', not one of another window it keeps above it.
-bool ownedBy(const QAction& action, const QWidget& window) {
-  for (const QObject* owner = action.parent(); owner; owner = owner->parent()) {
-    if (owner == &window) return true;
-    const auto* widget = dynamic_cast<const QWidget*>(owner);
-    if (widget && widget->isWindow() && !dynamic_cast<const QMenu*>(widget)) return false;
-  }
-  return false;
+bool isHelpKey(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Slash || key.key() == Qt::Key_Question) &&
+         (key.modifiers() & Qt::ControlModifier);
+}
+
+// The preview's jump and page keys belong to the image window even where a control would take
+// them (a slider, a popup); a text field keeps them for its cursor.
+bool isJumpOrPageKey(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Home || key.key() == Qt::Key_End || key.key() == Qt::Key_PageUp ||
+         key.key() == Qt::Key_PageDown;
 }
 
 }  // namespace
@@ -113,8 +117,8 @@ void QVSettingsWindow::rebuildSettingsPopup() {
 
 void QVSettingsWindow::showHelpForSelectedItem() {
   std::string field;
-  if (const QWidget* focus = QApplication::focusWidget();
-      focus && focus->window() == this && dynamic_cast<const QLineEdit*>(focus))
+  // The panel's own focus, also while another window has the keyboard.
+  if (const QWidget* focus = focusWidget(); dynamic_cast<const QLineEdit*>(focus))
     field = focus->objectName().toStdString();
   const auto anchor =
       helpAnchorNameForSelectedItem(field, tabs_->tabText(tabs_->currentIndex()).toStdString());
@@ -132,10 +136,21 @@ bool QVSettingsWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto* widget = dynamic_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
-  const bool helpKey = key->key() == Qt::Key_Slash || key->key() == Qt::Key_Question;
-  if (!helpKey || !(key->modifiers() & Qt::ControlModifier)) return false;
-  showHelpForSelectedItem();
-  return true;
+  if (isHelpKey(*key)) {
+    showHelpForSelectedItem();
+    return true;
+  }
+  return isJumpOrPageKey(*key) && !editsText(QApplication::focusWidget()) &&
+         triggerWindowCommand(*key);
+}
+
+bool QVSettingsWindow::takeImageWindowKey(const QKeyEvent& key) {
+  if (!isVisible()) return false;
+  if (isHelpKey(key)) {
+    showHelpForSelectedItem();
+    return true;
+  }
+  return stepEditedField(*controller_, key);
 }
 
 void QVSettingsWindow::enterEvent(QEnterEvent* event) {
@@ -143,17 +158,18 @@ void QVSettingsWindow::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
 }
 
-void QVSettingsWindow::keyPressEvent(QKeyEvent* event) {
+bool QVSettingsWindow::triggerWindowCommand(const QKeyEvent& key) {
   const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-  const QKeySequence pressed(event->keyCombination());
-  if (window) {
-    for (QAction* action : window->findChildren<QAction*>()) {
-      if (ownedBy(*action, *window) && action->isEnabled() &&
-          action->shortcuts().contains(pressed)) {
-        action->trigger();
-        return;
-      }
+  if (!window) return false;
+  for (QAction* command : windowCommandsFor(*window, QKeySequence(key.keyCombination()))) {
+    if (command->isEnabled()) {
+      command->trigger();
+      return true;
     }
   }
-  QWidget::keyPressEvent(event);
+  return false;
+}
+
+void QVSettingsWindow::keyPressEvent(QKeyEvent* event) {
+  if (!triggerWindowCommand(*event)) QWidget::keyPressEvent(event);
 }

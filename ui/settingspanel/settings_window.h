@@ -36,9 +36,14 @@ class QVSettingsWindow : public QWidget {
   void showHelpAnchor(const std::string& anchor);
   // The help window once opened, else null.
   HelpViewer* helpViewer() const { return help_; }
+  // A key the image window has no use for, while the panel shows: Ctrl+/ and Ctrl+? open help
+  // at the panel's focused field, the arrow keys step the field being edited. False when the
+  // panel has no use for it either.
+  bool takeImageWindowKey(const QKeyEvent& key);
 
  protected:
-  // Ctrl+? and Ctrl+/ anywhere in the panel open help.
+  // Ctrl+? and Ctrl+/ anywhere in the panel open help; the jump and page keys go to the image
+  // window's commands before any control but a text field.
   bool eventFilter(QObject* watched, QEvent* event) override;
   // A key nothing in the panel took is offered to the parent window's commands.
   void keyPressEvent(QKeyEvent* event) override;
@@ -47,6 +52,8 @@ class QVSettingsWindow : public QWidget {
 
  private:
   void rebuildSettingsPopup();
+  // Runs the enabled command of the parent window bound to the key; false when there is none.
+  bool triggerWindowCommand(const QKeyEvent& key);
 
   std::shared_ptr<QVSettingsController> controller_;
   QComboBox* settingsPopup_;

@@ -101,10 +101,13 @@ bool SliderFieldRow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == text_ && event->type() == QEvent::FocusIn)
     controller_.controls().focusField(field_);
   if (watched == text_ && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const auto arrow = arrow_key(key->key());
-    if (arrow && !(key->modifiers() & Qt::ControlModifier))
-      return arrowKeyPressed(controller_, *arrow, key->modifiers() & Qt::ShiftModifier);
+    if (stepEditedField(controller_, *static_cast<QKeyEvent*>(event))) return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool stepEditedField(QVSettingsController& controller, const QKeyEvent& key) {
+  const auto arrow = arrow_key(key.key());
+  return arrow && !(key.modifiers() & Qt::ControlModifier) &&
+         arrowKeyPressed(controller, *arrow, key.modifiers() & Qt::ShiftModifier);
 }

@@ -8,6 +8,7 @@
 #include "app/settingspanel/panel_control_table.h"
 #include "ui/settingspanel/control_binding.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QVSettingsController;
@@ -48,3 +49,7 @@ class SliderFieldRow : public QWidget {
   QLineEdit* text_;
   ControlBinding binding_;
 };
+
+// An arrow key without Ctrl steps the field being edited (by Shift's step when held): true when
+// it did, false for other keys or when no served field is being edited.
+bool stepEditedField(QVSettingsController& controller, const QKeyEvent& key);

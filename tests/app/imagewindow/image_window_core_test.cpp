@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "app/document/file_opener.h"
 #include "export/xmp_exporter.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/user_defaults.h"
@@ -12,6 +16,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using app_test::NoPrompt;
 using app_test::QuietSurface;
 
@@ -23,6 +29,8 @@ class ImageWindowCoreTest : public ::testing::Test {
     dispatch::MainQueue::shared().become_main_thread();
     core_ = ImageWindowCore::create(links());
   }
+  // As the window does when it goes: the last hold on the core may be a worker's.
+  void TearDown() override { core_->detachSurface(); }
   ImageWindowCore::Links links() { return app_test::quietLinks(surface_, defaults_, prompt_); }
   test_support::ScratchDir scratch_;
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
@@ -30,6 +38,32 @@ class ImageWindowCoreTest : public ::testing::Test {
   NoPrompt prompt_;
   std::shared_ptr<ImageWindowCore> core_;
 };
+
+// The documents of a folder as the opener hands them over, in its order.
+std::vector<ImageWindowCore::Document> openFolder(const fs::path& folder) {
+  std::vector<ImageWindowCore::Document> documents;
+  QVFileOpener::Hooks hooks;
+  hooks.complete = [&documents](const QVFileOpener::Completion& c) {
+    documents.push_back(c.document);
+  };
+  hooks.preferences = [] { return QVFileOpener::Preferences{}; };
+  QVFileOpener(std::make_shared<QVDocumentController>(nullptr, nullptr,
+                                                      foundation::UserDefaults::standard()),
+               hooks)
+      .openFiles({{folder}, false, false});
+  return documents;
+}
+
+// Runs the main queue until `done` or a generous time-out.
+template <typename Done>
+bool pumpUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    dispatch::MainQueue::shared().pump_for(5ms);
+  }
+  return true;
+}
 
 // The file's embedded JPEG preview is decoded at load, shown at once when the image becomes
 // current and kept when the processor clears the view for the switch.
@@ -72,6 +106,60 @@ TEST_F(ImageWindowCoreTest, ThePanelHearsEachCurrentImage) {
   core->selectImageDocument(b);
   core->windowWillClose();
   EXPECT_EQ(heard, (std::vector<ImageWindowCore::Document>{a, b, nullptr}));
+}
+
+// A GoPro GPR holds no preview of its own: its cell fills with a reduced develop in the
+// background while another image is current, and the image it shows is the raw's, not a grey.
+TEST_F(ImageWindowCoreTest, AFolderImageWithoutAPreviewGetsADevelopedThumbnail) {
+  OR_REQUIRE_SAMPLE(gpr, "camera/gopro_hero7.gpr");
+  OR_REQUIRE_SAMPLE(dng, "camera/canon_eos6d_lossy_linear.dng");
+  const fs::path folder = scratch_ / "folder";
+  fs::create_directories(folder);
+  fs::copy_file(gpr, folder / "a.gpr");
+  fs::copy_file(dng, folder / "b.dng");
+  const auto documents = openFolder(folder);
+  ASSERT_EQ(documents.size(), 2u);
+  const ImageWindowCore::Document& raw = documents[0];
+  ASSERT_FALSE(raw->thumbImage());
+  ASSERT_TRUE(documents[1]->thumbImage());
+  int stripChanges = 0;
+  surface_.onStripChanged = [&stripChanges] { ++stripChanges; };
+  for (const auto& document : documents) core_->addImageDocument(document);
+  core_->selectImageDocument(documents[1]);
+  const int before = stripChanges;
+
+  ASSERT_TRUE(pumpUntil([&] { return raw->thumbImage() != nullptr; }));
+  EXPECT_TRUE(pumpUntil([&] { return stripChanges > before; }));  // the cell is drawn again
+  const std::shared_ptr<const DisplayImage> thumbnail = raw->thumbImage();
+  const QVSize size = raw->imageSize();
+  EXPECT_EQ(std::max(thumbnail->width, thumbnail->height), 448u);
+  EXPECT_NEAR(double(thumbnail->width) / double(thumbnail->height), size.width / size.height, 0.01);
+  const auto [darkest, lightest] =
+      std::minmax_element(thumbnail->pixels.begin(), thumbnail->pixels.end(),
+                          [](uint32_t a, uint32_t b) { return (a >> 8 & 0xFF) < (b >> 8 & 0xFF); });
+  EXPECT_GT((*lightest >> 8 & 0xFF) - (*darkest >> 8 & 0xFF), 64u);  // a picture, not a flat grey
+  // It is drawn turned as the raw is, like a render's.
+  EXPECT_EQ(raw->thumbImageOrientation(), raw->thumbImageOrientationLive());
+}
+
+// Closing images drops their developments, whether under way or still waiting: none of them
+// arrives afterwards, and the image still open gets its own.
+TEST_F(ImageWindowCoreTest, ClosedImagesGetNoDevelopedThumbnail) {
+  OR_REQUIRE_SAMPLE(gpr, "camera/gopro_hero7.gpr");
+  OR_REQUIRE_SAMPLE(fusion, "camera/gopro_fusion.gpr");
+  const fs::path folder = scratch_ / "folder";
+  fs::create_directories(folder);
+  fs::copy_file(gpr, folder / "a.gpr");
+  fs::copy_file(fusion, folder / "b.gpr");
+  fs::copy_file(gpr, folder / "c.gpr");
+  const auto documents = openFolder(folder);
+  ASSERT_EQ(documents.size(), 3u);
+  for (const auto& document : documents) core_->addImageDocument(document);
+  for (size_t i = 0; i < 2; ++i)
+    ASSERT_TRUE(core_->strip().closeImageDocument(documents[i], prompt_));
+  ASSERT_TRUE(pumpUntil([&] { return documents[2]->thumbImage() != nullptr; }));
+  EXPECT_FALSE(documents[0]->thumbImage());
+  EXPECT_FALSE(documents[1]->thumbImage());
 }
 
 }  // namespace

@@ -71,10 +71,12 @@ class WindowDevelopMatch : public ::testing::Test {
     core->addImageDocument(document);
     core->selectImageDocument(document);
     const auto end = std::chrono::steady_clock::now() + 60s;
-    std::shared_ptr<const DisplayImage> shown;
-    while (!(shown = core->frames().current().full) && std::chrono::steady_clock::now() < end)
+    // A render's frame, not the thumbnail shown until then (developed for the image, maybe).
+    ShownFrame shown;
+    while (!(shown = core->frames().current()).sourceFull && std::chrono::steady_clock::now() < end)
       dispatch::MainQueue::shared().pump_for(5ms);
-    return shown;
+    core->detachSurface();
+    return shown.full;
   }
 
   test_support::ScratchDir root_;

@@ -205,7 +205,7 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   ASSERT_TRUE(shows(first));
   QSlider* exposure = panelSlider("exposureSlider");
   ASSERT_TRUE(exposure);
-  QTest::keyClick(exposure, Qt::Key_PageUp);
+  QTest::keyClick(exposure, Qt::Key_Up);
   const float edited = first->currentSettings()->exposureCompensation();
   EXPECT_GT(edited, 0.0f);
   auto* contrast = app_->settingsPanel().window()->findChild<QLineEdit*>("contrastText");

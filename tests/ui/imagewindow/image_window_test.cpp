@@ -145,8 +145,9 @@ class ImageWindowTest : public ::testing::Test {
       QApplication::processEvents();
     }
   }
+  // A render's frame: the thumbnail shown until then may already be one developed for the image.
   bool waitForFrame() {
-    return runUntil([this] { return window_->core().frames().current().full != nullptr; });
+    return runUntil([this] { return window_->core().frames().current().sourceFull != nullptr; });
   }
   QAction* action(const char* title) {
     for (QAction* a : window_->findChildren<QAction*>())
@@ -732,8 +733,8 @@ TEST_F(ImageWindowTest, ViewItemsFollowTheScaleAndThePanes) {
   EXPECT_TRUE(taggedItem(menu_tags::kScaleToFit)->isChecked());
 
   window_->show();
-  // The strip's scroll area (strip, viewport, area).
-  QWidget* pane = window_->thumbListView()->parentWidget()->parentWidget();
+  // The thumbnail pane (strip, viewport, scroll area, pane).
+  QWidget* pane = window_->thumbListView()->parentWidget()->parentWidget()->parentWidget();
   const char* hideTitle = "Hide Thumbnails, drag upper thumbnail border to resize thumbnails";
   QAction* thumbnails = taggedItem(kToggleThumbnails);
   EXPECT_EQ(thumbnails->text(), hideTitle);
@@ -799,7 +800,7 @@ TEST_F(ImageWindowTest, LabelColoursFollowThePreferencesLive) {
   settle();
   // The rim and shadow of the labelled thumbnail, and nothing of the unlabelled ones.
   const QImage strip2 = strip->grab().toImage();
-  EXPECT_GT(pixelsNear(strip2, cell, magenta), cell.height());
+  EXPECT_GT(pixelsNear(strip2, cell, magenta), cell.width());
   EXPECT_EQ(pixelsNear(strip2, strip->cellRect(0), magenta), 0);
   // Every item that names label 2 shows the new colour inside a black rim.
   for (const int32_t tag : {6102, 6132, strip_tags::kSelectLabel1 + 1}) {
@@ -899,9 +900,16 @@ TEST_F(ImageWindowTest, CellsShowTheirBadgePlaceholderAndAppearance) {
   EXPECT_GT(saved.blue(), saved.red());    // the saved-settings badge is blue
   EXPECT_GT(edited.red(), edited.blue());  // the edited one orange
 
-  // An image without a thumbnail shows the grey placeholder in its box.
-  ASSERT_FALSE(documents_[2]->thumbImage());
-  const geometry::Layout parts = partsOf(2);
+  // An image without a thumbnail shows the grey placeholder in its box: one whose file went
+  // away after it opened cannot be developed, so it keeps it.
+  const fs::path gonePath = test_support::write_kit_raws(scratch_.path(), {"gone.dng"}).front();
+  const auto gone = QVImageDocument::initWithContentsOfURL(gonePath, {});
+  ASSERT_TRUE(gone);
+  fs::remove(gonePath);
+  window_->core().addImageDocument(gone);
+  settle();
+  ASSERT_FALSE(gone->thumbImage());
+  const geometry::Layout parts = partsOf(3);
   const QPoint inBox(int(parts.imageBox.x + parts.imageBox.width / 2),
                      int(parts.imageBox.y + parts.imageBox.height / 4));
   EXPECT_EQ(strip->grab().toImage().pixelColor(inBox), QColor(200, 200, 200));
@@ -962,6 +970,19 @@ TEST_F(ImageWindowTest, HomeEndAndPageKeysScrollThePreview) {
     EXPECT_EQ(h->value(), c.expected.x() < 0 ? h->maximum() : c.expected.x()) << c.key;
     EXPECT_EQ(v->value(), c.expected.y() < 0 ? v->maximum() : c.expected.y()) << c.key;
   }
+  // The keys scroll from anywhere in the window: the strip has no keys of its own. A text
+  // field keeps those that move its cursor.
+  QWidget* stripArea = window_->thumbListView()->parentWidget()->parentWidget();
+  stripArea->setFocus();
+  QTest::keyClick(stripArea, Qt::Key_End);
+  EXPECT_EQ(h->value(), h->maximum());
+  EXPECT_EQ(v->value(), v->maximum());
+  QLineEdit* zoom = window_->toolbar().scaleField();
+  zoom->setFocus();
+  zoom->setCursorPosition(int(zoom->text().size()));
+  QTest::keyClick(zoom, Qt::Key_Home);
+  EXPECT_EQ(zoom->cursorPosition(), 0);
+  EXPECT_EQ(h->value(), h->maximum());
   // The keys scroll; the images change with Ctrl.
   EXPECT_EQ(window_->core().currentImageDocument(), documents_[0]);
   QTest::keyClick(window_->imageView(), Qt::Key_End, Qt::ControlModifier);
@@ -1072,6 +1093,35 @@ TEST_F(ImageWindowTest, ScrollersShowAThinKnobThatFadesInUnderThePointer) {
   EXPECT_EQ(info.pixelColor(5, 0).red(), 227);
   EXPECT_EQ(info.pixelColor(5, 2).red(), 244);
   EXPECT_EQ(info.pixelColor(5, info.height() - 1).red(), 244);
+}
+
+TEST_F(ImageWindowTest, AFlatHeaderBandLiesOverTheThumbnailStrip) {
+  window_->show();
+  settle();
+  QWidget* stripArea = window_->thumbListView()->parentWidget()->parentWidget();
+  QWidget* pane = stripArea->parentWidget();
+  ASSERT_GT(pane->height(), 23);
+  // The strip fills the pane under the band.
+  EXPECT_EQ(stripArea->geometry(), QRect(0, 23, pane->width(), pane->height() - 23));
+  struct Case {
+    QColor window;
+    int topLine, fill;
+  };
+  const Case cases[] = {{QColor(236, 236, 236), 227, 244}, {QColor(30, 30, 30), 0, 31}};
+  for (const Case& c : cases) {
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Window, c.window);
+    pane->setPalette(palette);
+    const QImage band = pane->grab(QRect(0, 0, pane->width(), 23)).toImage();
+    for (const int x : {0, pane->width() / 2, pane->width() - 1}) {
+      for (const int y : {0, 1, 2, 12, 22}) {
+        const QColor pixel = band.pixelColor(x, y);
+        EXPECT_NEAR(pixel.red(), y == 0 ? c.topLine : c.fill, 1) << x << "," << y;
+        EXPECT_EQ(pixel.green(), pixel.red());
+        EXPECT_EQ(pixel.blue(), pixel.red());
+      }
+    }
+  }
 }
 
 }  // namespace

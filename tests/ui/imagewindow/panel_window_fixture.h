@@ -26,7 +26,7 @@ namespace imagewindow_test {
 using namespace std::chrono_literals;
 
 // The image window over the kit image of one grey, its preview processor reporting to the
-// panel's controller (curve, white-balance and Out panes), and the first frame shown.
+// panel's controller (curve, white-balance and Out panes), and the first render shown.
 class PanelWindowTest : public settingspanel_test::DropperPanelTest {
  protected:
   void SetUp() override {
@@ -51,7 +51,7 @@ class PanelWindowTest : public settingspanel_test::DropperPanelTest {
     window_->core().addImageDocument(document_);
     window_->core().selectImageDocument(document_);
     const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!window_->core().frames().current().full) {
+    while (!window_->core().frames().current().sourceFull) {
       ASSERT_LT(std::chrono::steady_clock::now(), end);
       pump();
     }

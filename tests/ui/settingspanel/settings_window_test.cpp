@@ -8,16 +8,20 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/base/display_transform.h"
 #include "app/settingspanel/lens_profile_controls.h"
 #include "app/settingspanel/panel_control_table.h"
 #include "app/settingspanel/profile_color_matrix.h"
@@ -29,6 +33,8 @@
 #include "engine/processor.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/app/settingspanel/panel_fixture.h"
+#include "ui/imagewindow/image_window.h"
+#include "ui/imagewindow/thumb_list_view.h"
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/help_viewer.h"
 #include "ui/settingspanel/slider_field_row.h"
@@ -404,6 +410,95 @@ TEST_F(SettingsWindowTest, KeysThePanelLeavesReachItsWindowsCommands) {
   QTest::keyClick(tabs, Qt::Key_5);
   EXPECT_EQ(triggered, 2);
   delete panel;
+}
+
+// The preview's jump and page keys are the image window's before a panel control's; a text
+// field keeps them for its cursor.
+TEST_F(SettingsWindowTest, JumpAndPageKeysGoToTheImageWindowBeforeTheControls) {
+  QWidget imageWindow;
+  std::vector<Qt::Key> scrolled;
+  const std::vector<Qt::Key> all = {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+  for (const Qt::Key key : all) {
+    auto* scroll = new QAction("Scroll", &imageWindow);
+    scroll->setShortcut(QKeySequence(key));
+    imageWindow.addAction(scroll);
+    QObject::connect(scroll, &QAction::triggered, [&scrolled, key] { scrolled.push_back(key); });
+  }
+  auto* panel = new QVSettingsWindow(controller_, &imageWindow);
+  panel->show();
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  auto* slider = panel->findChild<QSlider*>("contrastSlider");
+  slider->setFocus();
+  const int before = slider->value();
+  for (const Qt::Key key : all) QTest::keyClick(slider, key);
+  EXPECT_EQ(scrolled, all);
+  EXPECT_EQ(slider->value(), before);
+  auto* field = panel->findChild<QLineEdit*>("contrastText");
+  field->setFocus();
+  field->setCursorPosition(int(field->text().size()));
+  QTest::keyClick(field, Qt::Key_Home);
+  EXPECT_EQ(field->cursorPosition(), 0);
+  EXPECT_EQ(scrolled.size(), 4u);
+  delete panel;
+}
+
+// The image window offers the panel floating beside it the keys it has no command for: the
+// arrows step the field being edited, Ctrl+? opens help at it; the window's own keys (its
+// image steps, Ctrl+/ for the status bar) stay.
+TEST_F(SettingsWindowTest, KeysTheImageWindowLeavesReachThePanel) {
+  window_.reset();
+  QVImageWindowController::Setup setup;
+  setup.defaults = &foundation::UserDefaults::standard();
+  setup.prompt = &prompt_;
+  setup.services = std::make_shared<ProcessorServices>();
+  setup.display = std::make_shared<DisplayTransform>(nullptr);
+  QVSettingsWindow* panel = nullptr;
+  setup.panelKey = [&panel](const QKeyEvent& key) { return panel->takeImageWindowKey(key); };
+  QVImageWindowController imageWindow(std::move(setup));
+  panel = new QVSettingsWindow(controller_, &imageWindow);
+  imageWindow.show();
+  panel->show();
+  // A value typed in the panel, then the keyboard goes to the image window's strip.
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  auto* contrast = panel->findChild<QLineEdit*>("contrastText");
+  contrast->setFocus();
+  contrast->selectAll();
+  QTest::keyClicks(contrast, "10");
+  ASSERT_EQ(settings().contrast(), 10);
+  imageWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&imageWindow));
+  QWidget* strip = imageWindow.thumbListView()->parentWidget()->parentWidget();
+  strip->setFocus();
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int contrast;
+  };
+  const Case cases[] = {
+      {Qt::Key_Up, {}, 11},
+      {Qt::Key_Up, Qt::ShiftModifier, 16},
+      {Qt::Key_Down, {}, 15},
+      {Qt::Key_Down, Qt::ControlModifier, 15},  // Ctrl leaves the panel's arrows alone
+      {Qt::Key_Left, {}, 15},  // the window's previous-image key, though there is no image
+      {Qt::Key_Right, {}, 15},
+  };
+  for (const Case& c : cases) {
+    QTest::keyClick(strip, c.key, c.modifiers);
+    EXPECT_EQ(settings().contrast(), c.contrast) << c.key << " " << c.modifiers.toInt();
+  }
+  EXPECT_EQ(contrast->text(), "15");
+  QTest::keyClick(strip, Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(panel->helpViewer(), nullptr);
+  EXPECT_TRUE(imageWindow.statusBar()->isHidden());
+  QTest::keyClick(strip, Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_NE(panel->helpViewer(), nullptr);
+  EXPECT_EQ(panel->helpViewer()->shownAnchor(), "helpAnchor_contrast");
+  // The hidden panel takes nothing.
+  panel->hide();
+  QTest::keyClick(strip, Qt::Key_Up);
+  EXPECT_EQ(settings().contrast(), 15);
 }
 
 TEST_F(SettingsWindowTest, SendToBatchHandsOverTheCurrentImage) {
