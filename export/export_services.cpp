@@ -1,6 +1,6 @@
 #include "export/export_services.h"
 
-#include <iostream>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -48,5 +48,6 @@ void ExportServices::dumpImagePreviewCache() {}
 void ExportServices::openFile(const std::filesystem::path&, const std::string&) {}
 
 void ExportServices::showCriticalAlert(const std::string& title, const std::string& text) {
-  std::cerr << title << ": " << text << std::endl;
+  // stdio rather than iostream: the standard streams' set-up would cost every start.
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }

@@ -190,6 +190,8 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     if (properties->color_model == ImageColorModel::kUnsupported)
       return fail(info, kUnsupportedColorModel);
     if (carries_exif(properties->type)) {
+      // Without its metadata reader such a file would lose its EXIF, GPS and IPTC on export.
+      if (!can_read_image_metadata()) return fail(info, -1);
       const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
       if (const auto metadata = bytes ? read_image_metadata(*bytes) : std::nullopt)
         store_standard_image_metadata(*metadata, *properties, info);

@@ -3,17 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <limits>
-#include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Debian's Exiv2 0.27 headers still name std::auto_ptr.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
-
+#include "platform/codec/exiv2_library.h"
 #include "platform/imageio/property_keys.h"
 
 using foundation::PlistArray;
@@ -23,7 +19,7 @@ using foundation::PlistValue;
 namespace {
 
 constexpr uint8_t kIptcApplicationRecord = 2;
-constexpr long kLensInfoValues = 4;
+constexpr int64_t kLensInfoValues = 4;
 constexpr size_t kGpsTimeTextSize = 24;
 
 enum class GpsTag : uint16_t {
@@ -100,64 +96,74 @@ constexpr ExifField kExifAuxFields[] = {
     {"Exif.Photo.CameraOwnerName", "OwnerName", ExifValue::kText},
 };
 
-// The containers of the standard images read here. Exiv2 also parses camera raws (CRW and
-// others) whose parsers overrun on damaged files; bytes it takes for those are not handed to it.
-constexpr int kStandardImageTypes[] = {Exiv2::ImageType::jpeg, Exiv2::ImageType::tiff,
-                                       Exiv2::ImageType::png, Exiv2::ImageType::psd,
-                                       Exiv2::ImageType::bmff};
+// A datum the Exiv2 module gave, kept past its call.
+struct Datum {
+  std::string key;
+  std::string group;
+  uint16_t tag = 0;
+  uint16_t record = 0;
+  int32_t type = 0;
+  std::vector<int64_t> numerators;
+  std::vector<int64_t> denominators;
+  std::string text;
+  std::optional<std::string> comment;
 
-bool is_standard_image_type(std::span<const uint8_t> bytes) {
-  const int type = Exiv2::ImageFactory::getType(bytes.data(), static_cast<long>(bytes.size()));
-  for (int standard : kStandardImageTypes)
-    if (type == standard) return true;
-  return false;
-}
+  int64_t count() const { return static_cast<int64_t>(numerators.size()); }
+};
 
-void start_exiv2() {
-  static std::once_flag started;
-  std::call_once(started, [] {
-    // Exiv2's XMP toolkit must be set up before threads parse at once.
-    Exiv2::XmpParser::initialize();
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::enableBMFF(true);
-  });
-}
+struct Metadata {
+  std::vector<Datum> exif;
+  std::vector<Datum> iptc;
+  bool failed = false;
+};
 
-bool is_rational(Exiv2::TypeId type) {
-  return type == Exiv2::unsignedRational || type == Exiv2::signedRational;
-}
-
-bool is_integer(Exiv2::TypeId type) {
-  switch (type) {
-    case Exiv2::unsignedByte:
-    case Exiv2::unsignedShort:
-    case Exiv2::unsignedLong:
-    case Exiv2::signedByte:
-    case Exiv2::signedShort:
-    case Exiv2::signedLong:
-    case Exiv2::undefined:
-      return true;
-    default:
-      return false;
+void keep_datum(void* context, const Exiv2Datum* plain) {
+  auto& metadata = *static_cast<Metadata*>(context);
+  try {
+    const auto count = static_cast<size_t>(plain->count);
+    Datum datum;
+    datum.key = plain->key;
+    datum.group = plain->group;
+    datum.tag = plain->tag;
+    datum.record = plain->record;
+    datum.type = plain->type;
+    datum.numerators.assign(plain->numerators, plain->numerators + count);
+    datum.text.assign(plain->text, plain->text_size);
+    if (plain->denominators != nullptr)
+      datum.denominators.assign(plain->denominators, plain->denominators + count);
+    if (plain->is_comment) datum.comment.emplace(plain->comment, plain->comment_size);
+    (plain->record != 0 ? metadata.iptc : metadata.exif).push_back(std::move(datum));
+  } catch (const std::exception&) {
+    // Nothing may throw back into the module; memory running out fails the read.
+    metadata.failed = true;
   }
 }
+
+const Datum* find_key(const std::vector<Datum>& exif, std::string_view key) {
+  for (const Datum& datum : exif)
+    if (datum.key == key) return &datum;
+  return nullptr;
+}
+
+bool is_rational(const Datum& datum) { return !datum.denominators.empty(); }
+
+// Integers as the module gives them: every integer type and undefined bytes.
+bool is_integer(const Datum& datum) { return datum.count() > 0 && !is_rational(datum); }
 
 // Value `n` as a real: rationals with a zero denominator and other kinds give none.
-std::optional<double> real_at(const Exiv2::Metadatum& datum, long n = 0) {
+std::optional<double> real_at(const Datum& datum, int64_t n = 0) {
   if (datum.count() <= n) return std::nullopt;
-  const Exiv2::TypeId type = datum.typeId();
-  if (is_rational(type)) {
-    const Exiv2::Rational r = datum.toRational(n);
-    if (r.second == 0) return std::nullopt;
-    return static_cast<double>(r.first) / r.second;
+  const auto at = static_cast<size_t>(n);
+  if (is_rational(datum)) {
+    if (datum.denominators[at] == 0) return std::nullopt;
+    return static_cast<double>(datum.numerators[at]) / static_cast<double>(datum.denominators[at]);
   }
-  if (is_integer(type)) return static_cast<double>(datum.toLong(n));
-  return std::nullopt;
+  return static_cast<double>(datum.numerators[at]);
 }
 
-std::optional<int64_t> integer_at(const Exiv2::Metadatum& datum, long n = 0) {
-  if (datum.count() <= n || !is_integer(datum.typeId())) return std::nullopt;
-  return static_cast<int64_t>(datum.toLong(n));
+std::optional<int64_t> integer_at(const Datum& datum, int64_t n = 0) {
+  if (datum.count() <= n || !is_integer(datum)) return std::nullopt;
+  return datum.numerators[static_cast<size_t>(n)];
 }
 
 std::string up_to_nul(std::string text) {
@@ -166,15 +172,14 @@ std::string up_to_nul(std::string text) {
 }
 
 // An EXIF text under its character code, decoded.
-std::optional<std::string> comment_of(const Exiv2::Metadatum& datum) {
-  const auto* comment = dynamic_cast<const Exiv2::CommentValue*>(&datum.value());
-  if (comment == nullptr) return std::nullopt;
-  std::string text = up_to_nul(comment->comment());
+std::optional<std::string> comment_of(const Datum& datum) {
+  if (!datum.comment) return std::nullopt;
+  std::string text = up_to_nul(*datum.comment);
   if (text.empty()) return std::nullopt;
   return text;
 }
 
-std::optional<PlistValue> exif_value(const Exiv2::Exifdatum& datum, ExifValue kind) {
+std::optional<PlistValue> exif_value(const Datum& datum, ExifValue kind) {
   switch (kind) {
     case ExifValue::kReal:
       if (const auto value = real_at(datum); value && std::isfinite(*value)) return *value;
@@ -184,14 +189,14 @@ std::optional<PlistValue> exif_value(const Exiv2::Exifdatum& datum, ExifValue ki
       return std::nullopt;
     case ExifValue::kIntegerArray: {
       PlistArray values;
-      for (long n = 0; n < datum.count(); ++n)
+      for (int64_t n = 0; n < datum.count(); ++n)
         if (const auto value = integer_at(datum, n)) values.emplace_back(*value);
       if (values.empty()) return std::nullopt;
       return values;
     }
     case ExifValue::kText:
-      if (datum.typeId() != Exiv2::asciiString) return std::nullopt;
-      return up_to_nul(datum.toString());
+      if (datum.type != kExiv2Ascii) return std::nullopt;
+      return up_to_nul(datum.text);
     case ExifValue::kComment:
       if (const auto text = comment_of(datum)) return *text;
       return std::nullopt;
@@ -199,32 +204,32 @@ std::optional<PlistValue> exif_value(const Exiv2::Exifdatum& datum, ExifValue ki
   return std::nullopt;
 }
 
-PlistDictionary dictionary_of(const Exiv2::ExifData& exif, std::span<const ExifField> fields) {
+PlistDictionary dictionary_of(const std::vector<Datum>& exif, std::span<const ExifField> fields) {
   PlistDictionary dictionary;
   for (const ExifField& field : fields) {
-    const auto found = exif.findKey(Exiv2::ExifKey(field.exiv2_key));
-    if (found == exif.end()) continue;
+    const Datum* found = find_key(exif, field.exiv2_key);
+    if (found == nullptr) continue;
     if (std::optional<PlistValue> value = exif_value(*found, field.value))
       dictionary[field.key] = std::move(*value);
   }
   return dictionary;
 }
 
-PlistDictionary exif_aux_of(const Exiv2::ExifData& exif) {
+PlistDictionary exif_aux_of(const std::vector<Datum>& exif) {
   PlistDictionary aux = dictionary_of(exif, kExifAuxFields);
-  const auto spec = exif.findKey(Exiv2::ExifKey("Exif.Photo.LensSpecification"));
-  if (spec != exif.end() && spec->count() == kLensInfoValues) {
+  const Datum* spec = find_key(exif, "Exif.Photo.LensSpecification");
+  if (spec != nullptr && spec->count() == kLensInfoValues) {
     PlistArray values;
-    for (long n = 0; n < kLensInfoValues; ++n) values.emplace_back(real_at(*spec, n).value_or(0.0));
+    for (int64_t n = 0; n < kLensInfoValues; ++n)
+      values.emplace_back(real_at(*spec, n).value_or(0.0));
     aux["LensInfo"] = std::move(values);
   }
   return aux;
 }
 
-std::optional<PlistValue> gps_value(const Exiv2::Exifdatum& datum) {
-  const auto tag = static_cast<GpsTag>(datum.tag());
-  const Exiv2::TypeId type = datum.typeId();
-  if (is_rational(type)) {
+std::optional<PlistValue> gps_value(const Datum& datum) {
+  const auto tag = static_cast<GpsTag>(datum.tag);
+  if (is_rational(datum)) {
     const bool coordinate = tag == GpsTag::kLatitude || tag == GpsTag::kLongitude ||
                             tag == GpsTag::kDestLatitude || tag == GpsTag::kDestLongitude;
     if (datum.count() == 3 && coordinate) {
@@ -249,36 +254,36 @@ std::optional<PlistValue> gps_value(const Exiv2::Exifdatum& datum) {
     if (datum.count() != 1 || !value || !std::isfinite(*value)) return std::nullopt;
     return *value;
   }
-  if (tag == GpsTag::kVersion && type == Exiv2::unsignedByte) {
+  if (tag == GpsTag::kVersion && datum.type == kExiv2UnsignedByte) {
     PlistArray version;
-    for (long n = 0; n < datum.count(); ++n) version.emplace_back(datum.toLong(n));
+    for (const int64_t value : datum.numerators) version.emplace_back(value);
     return version;
   }
-  if (type == Exiv2::asciiString) return up_to_nul(datum.toString());
+  if (datum.type == kExiv2Ascii) return up_to_nul(datum.text);
   if (const auto text = comment_of(datum)) return *text;
   const std::optional<int64_t> value = integer_at(datum);
   if (datum.count() != 1 || !value) return std::nullopt;
   return *value;
 }
 
-PlistDictionary gps_of(const Exiv2::ExifData& exif) {
+PlistDictionary gps_of(const std::vector<Datum>& exif) {
   PlistDictionary gps;
-  for (const Exiv2::Exifdatum& datum : exif) {
-    if (datum.groupName() != "GPSInfo") continue;
-    const char* key = gps_dictionary_key(datum.tag());
+  for (const Datum& datum : exif) {
+    if (datum.group != "GPSInfo") continue;
+    const char* key = gps_dictionary_key(datum.tag);
     if (key == nullptr) continue;
     if (std::optional<PlistValue> value = gps_value(datum)) gps[key] = std::move(*value);
   }
   return gps;
 }
 
-PlistDictionary iptc_of(const Exiv2::IptcData& iptc) {
+PlistDictionary iptc_of(const std::vector<Datum>& iptc) {
   PlistDictionary dictionary;
-  for (const Exiv2::Iptcdatum& datum : iptc) {
-    if (datum.record() != kIptcApplicationRecord || datum.tag() > UINT8_MAX) continue;
-    const char* key = iptc_dictionary_key(static_cast<uint8_t>(datum.tag()));
+  for (const Datum& datum : iptc) {
+    if (datum.record != kIptcApplicationRecord || datum.tag > UINT8_MAX) continue;
+    const char* key = iptc_dictionary_key(static_cast<uint8_t>(datum.tag));
     if (key == nullptr) continue;
-    std::string text = datum.toString();
+    std::string text = datum.text;
     const auto found = dictionary.find(key);
     if (found == dictionary.end()) {
       if (std::string_view(key) == "Keywords") {
@@ -297,25 +302,23 @@ PlistDictionary iptc_of(const Exiv2::IptcData& iptc) {
 
 }  // namespace
 
+bool can_read_image_metadata() { return exiv2_library() != nullptr; }
+
 std::optional<ImageMetadata> read_image_metadata(std::span<const uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<uint64_t>(std::numeric_limits<long>::max()))
+  const Exiv2Library* exiv2 = exiv2_library();
+  if (exiv2 == nullptr || bytes.empty()) return std::nullopt;
+  Metadata read;
+  if (!exiv2->read_metadata(bytes.data(), bytes.size(), keep_datum, &read) || read.failed)
     return std::nullopt;
-  start_exiv2();
   try {
-    if (!is_standard_image_type(bytes)) return std::nullopt;
-    auto image = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
-    if (image.get() == nullptr) return std::nullopt;
-    image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
     ImageMetadata metadata;
-    metadata.tiff = dictionary_of(exif, kTiffFields);
-    metadata.exif = dictionary_of(exif, kExifFields);
-    metadata.exif_aux = exif_aux_of(exif);
-    metadata.gps = gps_of(exif);
-    metadata.iptc = iptc_of(image->iptcData());
+    metadata.tiff = dictionary_of(read.exif, kTiffFields);
+    metadata.exif = dictionary_of(read.exif, kExifFields);
+    metadata.exif_aux = exif_aux_of(read.exif);
+    metadata.gps = gps_of(read.exif);
+    metadata.iptc = iptc_of(read.iptc);
     return metadata;
-  } catch (const std::exception&) {
-    // Exiv2 throws on files it cannot parse, and so may memory running out.
+  } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }

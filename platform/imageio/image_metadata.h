@@ -24,6 +24,9 @@ struct ImageMetadata {
   foundation::PlistDictionary iptc;
 };
 
+// False when the Exiv2 module does not load (the first call says so on standard error).
+bool can_read_image_metadata();
+
 // The properties in the bytes of an image file; nullopt when Exiv2 cannot read them or the
 // bytes are no JPEG, TIFF, PNG, Photoshop or ISO base-media (HEIF, JPEG XL) file.
 std::optional<ImageMetadata> read_image_metadata(std::span<const uint8_t> bytes);

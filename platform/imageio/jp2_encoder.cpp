@@ -1,7 +1,5 @@
 #include "platform/imageio/jp2_encoder.h"
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/codec/openjpeg_library.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/imageio/big_endian_bytes.h"
 
@@ -22,13 +21,13 @@ constexpr uint32_t kEnumeratedSRGB = 16;
 constexpr double kMetresPerInch = 0.0254;
 
 struct CodecDeleter {
-  void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+  void operator()(opj_codec_t* codec) const { openjpeg_library()->destroy_codec(codec); }
 };
 struct OpjImageDeleter {
-  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+  void operator()(opj_image_t* image) const { openjpeg_library()->image_destroy(image); }
 };
 struct StreamDeleter {
-  void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+  void operator()(opj_stream_t* stream) const { openjpeg_library()->stream_destroy(stream); }
 };
 
 // The codestream in memory; OpenJPEG may seek back to patch lengths.
@@ -79,7 +78,8 @@ int resolution_levels(int64_t width, int64_t height) {
   return levels;
 }
 
-std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const ImageBuffer& pixels,
+std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const OpenJpegLibrary& openjpeg,
+                                                             const ImageBuffer& pixels,
                                                              int bits_per_pixel) {
   const int precision = bits_per_pixel == 48 ? 16 : 8;
   opj_image_cmptparm_t parameters[3]{};
@@ -92,7 +92,7 @@ std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const ImageBuffer& 
     component.sgnd = 0;
   }
   std::unique_ptr<opj_image_t, OpjImageDeleter> image(
-      opj_image_create(3, parameters, OPJ_CLRSPC_SRGB));
+      openjpeg.image_create(3, parameters, OPJ_CLRSPC_SRGB));
   if (!image) return nullptr;
   image->x1 = static_cast<OPJ_UINT32>(pixels.width);
   image->y1 = static_cast<OPJ_UINT32>(pixels.height);
@@ -109,10 +109,14 @@ std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const ImageBuffer& 
 
 bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float quality,
                        std::vector<uint8_t>* codestream) {
-  std::unique_ptr<opj_image_t, OpjImageDeleter> image = openjpeg_image(pixels, bits_per_pixel);
+  const OpenJpegLibrary* library = openjpeg_library();
+  if (library == nullptr) return false;
+  const OpenJpegLibrary& openjpeg = *library;
+  std::unique_ptr<opj_image_t, OpjImageDeleter> image =
+      openjpeg_image(openjpeg, pixels, bits_per_pixel);
   if (!image) return false;
   opj_cparameters_t parameters;
-  opj_set_default_encoder_parameters(&parameters);
+  openjpeg.set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
   parameters.tcp_mct = 1;
@@ -121,19 +125,20 @@ bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float qual
   parameters.irreversible = lossless ? 0 : 1;
   parameters.tcp_rates[0] = lossless ? 0.0f : jp2_compression_ratio(quality);
 
-  std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_J2K));
-  if (!codec || !opj_setup_encoder(codec.get(), &parameters, image.get())) return false;
-  opj_codec_set_threads(codec.get(), static_cast<int>(dispatch::active_cpu_count()));
+  std::unique_ptr<opj_codec_t, CodecDeleter> codec(openjpeg.create_compress(OPJ_CODEC_J2K));
+  if (!codec || !openjpeg.setup_encoder(codec.get(), &parameters, image.get())) return false;
+  openjpeg.codec_set_threads(codec.get(), static_cast<int>(dispatch::active_cpu_count()));
   MemoryStream memory;
   std::unique_ptr<opj_stream_t, StreamDeleter> stream(
-      opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+      openjpeg.stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
   if (!stream) return false;
-  opj_stream_set_user_data(stream.get(), &memory, nullptr);
-  opj_stream_set_write_function(stream.get(), stream_write);
-  opj_stream_set_seek_function(stream.get(), stream_seek);
-  opj_stream_set_skip_function(stream.get(), stream_skip);
-  if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
-      !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get())) {
+  openjpeg.stream_set_user_data(stream.get(), &memory, nullptr);
+  openjpeg.stream_set_write_function(stream.get(), stream_write);
+  openjpeg.stream_set_seek_function(stream.get(), stream_seek);
+  openjpeg.stream_set_skip_function(stream.get(), stream_skip);
+  if (!openjpeg.start_compress(codec.get(), image.get(), stream.get()) ||
+      !openjpeg.encode(codec.get(), stream.get()) ||
+      !openjpeg.end_compress(codec.get(), stream.get())) {
     return false;
   }
   *codestream = std::move(memory.bytes);

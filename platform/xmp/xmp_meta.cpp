@@ -22,15 +22,16 @@ struct XmpNode {
 template <typename Visit>
 bool walk_nodes(XmpPtr object, const char* ns, const char* path, uint32_t options, Visit visit) {
   XmpIteratorHandle iterator(
-      xmp_iterator_new(object, ns, path, static_cast<XmpIterOptions>(options)));
+      exempi().iterator_new(object, ns, path, static_cast<XmpIterOptions>(options)));
   XmpStringHandle schema = new_xmp_string();
   XmpStringHandle name = new_xmp_string();
   XmpStringHandle value = new_xmp_string();
   if (!iterator || !schema || !name || !value) return false;
   uint32_t node_options = 0;
-  while (xmp_iterator_next(iterator.get(), schema.get(), name.get(), value.get(), &node_options)) {
-    XmpNode node{xmp_string_cstr(schema.get()), xmp_string_cstr(name.get()),
-                 xmp_string_cstr(value.get()), node_options};
+  while (exempi().iterator_next(iterator.get(), schema.get(), name.get(), value.get(),
+                                &node_options)) {
+    XmpNode node{exempi().string_cstr(schema.get()), exempi().string_cstr(name.get()),
+                 exempi().string_cstr(value.get()), node_options};
     if (!visit(node)) return false;
   }
   return true;
@@ -38,10 +39,14 @@ bool walk_nodes(XmpPtr object, const char* ns, const char* path, uint32_t option
 
 }  // namespace
 
-XmpMeta XmpMeta::make_empty() { return XmpMeta(share_xmp_object(xmp_new_empty())); }
+XmpMeta XmpMeta::make_empty() {
+  if (exempi_library() == nullptr) return XmpMeta();
+  return XmpMeta(share_xmp_object(exempi().new_empty()));
+}
 
 XmpMeta XmpMeta::parse(std::span<const uint8_t> packet) {
-  XmpPtr object = xmp_new(reinterpret_cast<const char*>(packet.data()), packet.size());
+  if (exempi_library() == nullptr) return XmpMeta();
+  XmpPtr object = exempi().parse(reinterpret_cast<const char*>(packet.data()), packet.size());
   if (object == nullptr) return XmpMeta();
   return XmpMeta(share_xmp_object(object));
 }
@@ -56,21 +61,21 @@ XmpMeta XmpMeta::clone() const {
 }
 
 bool XmpMeta::has_property(const char* ns, const std::string& path) const {
-  return object_ && xmp_has_property(object_.get(), ns, path.c_str());
+  return object_ && exempi().has_property(object_.get(), ns, path.c_str());
 }
 
 std::optional<std::string> XmpMeta::property_text(const char* ns, const std::string& path) const {
   XmpStringHandle value = new_xmp_string();
   if (!object_ || !value ||
-      !xmp_get_property(object_.get(), ns, path.c_str(), value.get(), nullptr)) {
+      !exempi().get_property(object_.get(), ns, path.c_str(), value.get(), nullptr)) {
     return std::nullopt;
   }
-  return std::string(xmp_string_cstr(value.get()));
+  return std::string(exempi().string_cstr(value.get()));
 }
 
 std::optional<double> XmpMeta::property_float(const char* ns, const std::string& path) const {
   double value = 0;
-  if (!object_ || !xmp_get_property_float(object_.get(), ns, path.c_str(), &value, nullptr)) {
+  if (!object_ || !exempi().get_property_float(object_.get(), ns, path.c_str(), &value, nullptr)) {
     return std::nullopt;
   }
   return value;
@@ -78,7 +83,7 @@ std::optional<double> XmpMeta::property_float(const char* ns, const std::string&
 
 std::optional<bool> XmpMeta::property_bool(const char* ns, const std::string& path) const {
   bool value = false;
-  if (!object_ || !xmp_get_property_bool(object_.get(), ns, path.c_str(), &value, nullptr)) {
+  if (!object_ || !exempi().get_property_bool(object_.get(), ns, path.c_str(), &value, nullptr)) {
     return std::nullopt;
   }
   return value;
@@ -86,30 +91,30 @@ std::optional<bool> XmpMeta::property_bool(const char* ns, const std::string& pa
 
 bool XmpMeta::set_property(const char* ns, const std::string& path, std::string_view value) {
   const std::string text(value);
-  return object_ && xmp_set_property(object_.get(), ns, path.c_str(), text.c_str(), 0);
+  return object_ && exempi().set_property(object_.get(), ns, path.c_str(), text.c_str(), 0);
 }
 
 bool XmpMeta::set_property_int(const char* ns, const std::string& path, int64_t value) {
-  return object_ && xmp_set_property_int64(object_.get(), ns, path.c_str(), value, 0);
+  return object_ && exempi().set_property_int64(object_.get(), ns, path.c_str(), value, 0);
 }
 
 bool XmpMeta::set_property_float(const char* ns, const std::string& path, double value) {
-  return object_ && xmp_set_property_float(object_.get(), ns, path.c_str(), value, 0);
+  return object_ && exempi().set_property_float(object_.get(), ns, path.c_str(), value, 0);
 }
 
 bool XmpMeta::set_property_bool(const char* ns, const std::string& path, bool value) {
-  return object_ && xmp_set_property_bool(object_.get(), ns, path.c_str(), value, 0);
+  return object_ && exempi().set_property_bool(object_.get(), ns, path.c_str(), value, 0);
 }
 
 bool XmpMeta::delete_property(const char* ns, const std::string& path) {
-  return object_ && xmp_delete_property(object_.get(), ns, path.c_str());
+  return object_ && exempi().delete_property(object_.get(), ns, path.c_str());
 }
 
 bool XmpMeta::append_array_item(const char* ns, const std::string& array_path,
                                 uint32_t array_options, std::string_view value) {
   const std::string text(value);
-  return object_ && xmp_append_array_item(object_.get(), ns, array_path.c_str(), array_options,
-                                          text.c_str(), 0);
+  return object_ && exempi().append_array_item(object_.get(), ns, array_path.c_str(), array_options,
+                                               text.c_str(), 0);
 }
 
 std::optional<int64_t> XmpMeta::count_array_items(const char* ns,
@@ -118,7 +123,8 @@ std::optional<int64_t> XmpMeta::count_array_items(const char* ns,
   XmpStringHandle value = new_xmp_string();
   uint32_t options = 0;
   if (!value) return std::nullopt;
-  if (!xmp_get_property(object_.get(), ns, array_path.c_str(), value.get(), &options)) return 0;
+  if (!exempi().get_property(object_.get(), ns, array_path.c_str(), value.get(), &options))
+    return 0;
   if (!XMP_IS_PROP_ARRAY(options)) return std::nullopt;
   int64_t count = 0;
   while (has_property(ns, compose_array_item_path(array_path, count + 1))) ++count;
@@ -153,11 +159,11 @@ std::optional<std::string> XmpMeta::serialize(uint32_t options, uint32_t padding
                                               int32_t base_indent) const {
   XmpStringHandle packet = new_xmp_string();
   if (!object_ || !packet ||
-      !xmp_serialize_and_format(object_.get(), packet.get(), options, padding, newline, indent,
-                                base_indent)) {
+      !exempi().serialize_and_format(object_.get(), packet.get(), options, padding, newline, indent,
+                                     base_indent)) {
     return std::nullopt;
   }
-  return std::string(xmp_string_cstr(packet.get()), xmp_string_len(packet.get()));
+  return std::string(exempi().string_cstr(packet.get()), exempi().string_len(packet.get()));
 }
 
 std::string XmpMeta::dump_text() const {
@@ -197,11 +203,11 @@ bool XmpMeta::apply_template(const XmpMeta& template_meta, XmpTemplateMerge merg
             if (node.options & kSchemaNode) return true;
             if (node.options & XMP_PROP_COMPOSITE_MASK) {
               // exempi takes an empty text for "no value" of an array or structure.
-              return xmp_set_property(object_.get(), ns.c_str(), node.path.c_str(), "",
-                                      node.options & XMP_PROP_COMPOSITE_MASK);
+              return exempi().set_property(object_.get(), ns.c_str(), node.path.c_str(), "",
+                                           node.options & XMP_PROP_COMPOSITE_MASK);
             }
-            return xmp_set_property(object_.get(), ns.c_str(), node.path.c_str(),
-                                    node.value.c_str(), node.options & XMP_PROP_VALUE_IS_URI);
+            return exempi().set_property(object_.get(), ns.c_str(), node.path.c_str(),
+                                         node.value.c_str(), node.options & XMP_PROP_VALUE_IS_URI);
           });
       if (!copied) return false;
     }
@@ -217,7 +223,8 @@ std::optional<std::string> compose_struct_field_path(std::string_view struct_pat
                                                      const char* field_ns,
                                                      std::string_view field_name) {
   XmpStringHandle prefix = new_xmp_string();
-  if (!prefix || !xmp_namespace_prefix(field_ns, prefix.get())) return std::nullopt;
+  if (!prefix || !exempi().namespace_prefix(field_ns, prefix.get())) return std::nullopt;
   // The toolkit's prefixes end with their colon.
-  return std::string(struct_path) + "/" + xmp_string_cstr(prefix.get()) + std::string(field_name);
+  return std::string(struct_path) + "/" + exempi().string_cstr(prefix.get()) +
+         std::string(field_name);
 }

@@ -22,26 +22,31 @@ constexpr Namespace kNamespaces[] = {
 }  // namespace
 
 XmpError last_xmp_error(const char* what) {
+  if (exempi_library() == nullptr) return XmpError{0, what};
   // exempi negates the toolkit's codes.
-  const int code = xmp_get_error();
+  const int code = exempi().get_error();
   return XmpError{code < 0 ? -code : code, what};
 }
 
 std::optional<XmpError> start_xmp_toolkit() {
-  if (!xmp_init()) {
+  if (exempi_library() == nullptr)
+    return XmpError{kUnknownExceptionCode, "The XMP toolkit's library (exempi) does not load"};
+  if (!exempi().init()) {
     XmpError error = last_xmp_error("The XMP toolkit did not start");
     if (error.code == 0) error.code = kUnknownExceptionCode;
     return error;
   }
   for (const Namespace& space : kNamespaces) {
     XmpStringHandle registered = new_xmp_string();
-    if (!registered || !xmp_register_namespace(space.uri, space.prefix, registered.get())) {
+    if (!registered || !exempi().register_namespace(space.uri, space.prefix, registered.get())) {
       XmpError error = last_xmp_error("A namespace could not be registered");
-      xmp_terminate();
+      exempi().terminate();
       return error;
     }
   }
   return std::nullopt;
 }
 
-void stop_xmp_toolkit() { xmp_terminate(); }
+void stop_xmp_toolkit() {
+  if (exempi_library() != nullptr) exempi().terminate();
+}

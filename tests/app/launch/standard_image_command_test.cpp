@@ -22,13 +22,14 @@ using test_support::SampleImage;
 // Mid grey on the left, white on the right: neutral whatever the depth or the model.
 SampleImage halves(uint32_t components, uint32_t bits, bool floating = false) {
   const double white = floating ? 1.0 : bits == 16 ? 65535.0 : 255.0;
-  return test_support::make_sample_image(
-      40, 24, components, bits, floating, [=](uint32_t x, uint32_t, uint32_t c) {
-        if (components == 4 && c == 3) return 0.0;  // CMYK: no black ink
-        const bool cmyk = components == 4;
-        const double level = x < 20 ? 0.5 : 1.0;
-        return cmyk ? (1.0 - level) * white : level * white;
-      });
+  return test_support::make_sample_image(40, 24, components, bits, floating,
+                                         [=](uint32_t x, uint32_t, uint32_t c) {
+                                           if (components == 4 && c == 3)
+                                             return 0.0;  // CMYK: no black ink
+                                           const bool cmyk = components == 4;
+                                           const double level = x < 20 ? 0.5 : 1.0;
+                                           return cmyk ? (1.0 - level) * white : level * white;
+                                         });
 }
 
 struct Kind {
@@ -108,33 +109,52 @@ TEST_F(StandardImageCommandTest, DamagedImageFailsTheJob) {
   const fs::path path = root_ / "cut.png";
   test_support::write_png(path, halves(3, 8));
   fs::resize_file(path, fs::file_size(path) / 2);
-  const RunResult batch = run({"--batch", "TIFF 16 bits/channel", path.string(), "--output",
-                               (root_ / "out").string()});
+  const RunResult batch =
+      run({"--batch", "TIFF 16 bits/channel", path.string(), "--output", (root_ / "out").string()});
   EXPECT_NE(batch.status, 0) << batch.out;
   EXPECT_FALSE(fs::exists(root_ / "out" / "cut.tif"));
 }
 
-// Installed with an OpenEXR module that does not load, the program says so and refuses the
-// file like any unreadable one; the other kinds still develop.
-TEST_F(StandardImageCommandTest, AnUnloadableOpenEXRModuleRefusesOnlyOpenEXRFiles) {
+// Installed with a module that does not load, the program says so and refuses the files that
+// need it like any unreadable one; the other kinds still develop.
+TEST_F(StandardImageCommandTest, AnUnloadableModuleRefusesOnlyTheFilesThatNeedIt) {
+  struct Case {
+    const char* module;
+    const char* refused;
+    const char* message;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"libquillmark_exr.so", "scene.exr", "OpenEXR files cannot be read", "photo.png"},
+      {"libquillmark_exiv2.so", "photo.png", "the metadata of standard images cannot be read",
+       "scene.hdr"},
+  };
   const fs::path bin = root_ / "prefix" / "bin";
   const fs::path modules = root_ / "prefix" / OR_INSTALLED_MODULE_SUBDIR;
   fs::create_directories(bin);
   fs::create_directories(modules);
   fs::copy_file(program_, bin / "quillmark");
-  std::ofstream(modules / "libquillmark_exr.so") << "not a library";
   program_ = bin / "quillmark";
   test_support::write_exr(root_ / "scene.exr", 40, 24, [](int, int, int) { return 0.5f; });
   test_support::write_png(root_ / "photo.png", halves(3, 8));
+  test_support::write_file_bytes(
+      root_ / "scene.hdr",
+      test_support::radiance_bytes(40, 24, [](int, int, int) { return 0.5f; }));
 
-  const RunResult info =
-      run({"--info", (root_ / "scene.exr").string(), (root_ / "photo.png").string()});
-  EXPECT_EQ(info.status, 1) << info.err;
-  EXPECT_NE(info.err.find("OpenEXR files cannot be read"), std::string::npos) << info.err;
-  EXPECT_NE(info.err.find("scene.exr: the file is not an image or raw format this program reads"),
-            std::string::npos)
-      << info.err;
-  EXPECT_NE(info.out.find("File Name: photo.png"), std::string::npos) << info.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    fs::remove_all(modules);
+    fs::create_directories(modules);
+    std::ofstream(modules / c.module) << "not a library";
+    const RunResult info = run({"--info", (root_ / c.refused).string(), (root_ / c.kept).string()});
+    EXPECT_EQ(info.status, 1) << info.err;
+    EXPECT_NE(info.err.find(c.message), std::string::npos) << info.err;
+    EXPECT_NE(info.err.find(std::string(c.refused) +
+                            ": the file is not an image or raw format this program reads"),
+              std::string::npos)
+        << info.err;
+    EXPECT_NE(info.out.find(std::string("File Name: ") + c.kept), std::string::npos) << info.out;
+  }
 }
 
 }  // namespace
