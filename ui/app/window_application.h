@@ -106,6 +106,7 @@ class WindowApplication {
   // The panel and its item call each other: the panel reports its close through a callback.
   QVInfoPanelController& infoPanel_;  // owned by the image window
   PanelItem infoItem_;
+  // The job queue window's Window-menu item, made before the window that titles it.
   QAction& jobQueueItem_;
   QVJobQueueWindowController& jobQueueWindow_;  // owned by the image window
   std::shared_ptr<RecentDocuments> recent_;
