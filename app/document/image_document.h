@@ -249,12 +249,8 @@ class QVImageDocument : public BatchImageDocument,
   void registerSettingsUndo();
   void takeDNGWhiteBalancePresets();
   void attachGainTableMap();
-  // Takes the image and its settings files to `target` (moved or copied) in `transaction`.
-  bool carryFiles(FileTransaction& transaction, const std::filesystem::path& target,
-                  int64_t location, bool replace, bool move) const;
-  std::optional<std::filesystem::path> transferToFolder(const std::filesystem::path& folder,
-                                                         bool overwriteExisting, bool move,
-                                                         FileSteps& steps);
+  // The document follows its image to `path` after a file operation; false without one.
+  bool followImageTo(const std::optional<std::filesystem::path>& path);
 
   std::unique_ptr<_QVImageInfo> info_;
   mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails

@@ -8,7 +8,7 @@
 
 SettingsFiles settings_files_for(const std::filesystem::path& image, int64_t location) {
   std::filesystem::path folder = image.parent_path();
-  if (location == 1) folder /= kSettingsSubfolderName;
+  if (location == kSettingsSubfolder) folder /= kSettingsSubfolderName;
   const std::string name = image.filename().string();
   return {folder / (name + ".kwsf"), folder / (name + ".qmsf")};
 }

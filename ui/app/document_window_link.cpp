@@ -14,13 +14,18 @@ void QtDocumentWindow::selectImageDocument(const std::shared_ptr<QVImageDocument
 }
 
 void QtDocumentWindow::setDocumentEdited(bool) {
-  if (window_) window_->setWindowModified(controller_ && controller_->hasEditedDocuments());
+  if (window_) window_->setWindowModified(anyDocumentEdited_());
 }
 
 // A repaint only: the cells keep their places, and the strip does not scroll to the current
 // image under a user who marks other ones.
 void QtDocumentWindow::updateThumbListView() {
   if (window_) window_->thumbListView()->update();
+}
+
+CancelLoadingOnClose::CancelLoadingOnClose(QVFileOpener& opener, QObject& window)
+    : opener_(opener) {
+  window.installEventFilter(this);
 }
 
 bool CancelLoadingOnClose::eventFilter(QObject* watched, QEvent* event) {

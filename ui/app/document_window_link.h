@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
 #include <QPointer>
 
-#include "app/document/document_controller.h"
 #include "app/document/file_opener.h"
 #include "app/document/image_document.h"
 
@@ -15,8 +15,9 @@ class QVImageWindowController;
 // becomes the current image, and the window is marked edited while any open document is.
 class QtDocumentWindow : public DocumentWindow {
  public:
-  explicit QtDocumentWindow(QVImageWindowController* window) : window_(window) {}
-  void setDocumentController(const QVDocumentController* controller) { controller_ = controller; }
+  // `anyDocumentEdited` asks the documents open now.
+  QtDocumentWindow(QVImageWindowController* window, std::function<bool()> anyDocumentEdited)
+      : window_(window), anyDocumentEdited_(std::move(anyDocumentEdited)) {}
 
   void addImageDocument(const std::shared_ptr<QVImageDocument>& document) override;
   void selectImageDocument(const std::shared_ptr<QVImageDocument>& document) override;
@@ -25,14 +26,15 @@ class QtDocumentWindow : public DocumentWindow {
 
  private:
   QPointer<QVImageWindowController> window_;  // the window may go first at shutdown
-  const QVDocumentController* controller_ = nullptr;
+  std::function<bool()> anyDocumentEdited_;
 };
 
 // Closing the image window stops the file openers before the strip asks about unsaved images,
 // so documents still loading do not bring the window back.
 class CancelLoadingOnClose : public QObject {
  public:
-  explicit CancelLoadingOnClose(QVFileOpener& opener) : opener_(opener) {}
+  // Watches `window`.
+  CancelLoadingOnClose(QVFileOpener& opener, QObject& window);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

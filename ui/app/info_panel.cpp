@@ -4,8 +4,8 @@
 #include <QFormLayout>
 #include <QLabel>
 
-QVInfoPanelController::QVInfoPanelController(QWidget* parent)
-    : QWidget(parent, Qt::Tool), form_(new QFormLayout(this)) {
+QVInfoPanelController::QVInfoPanelController(QWidget* parent, std::function<void()> closed)
+    : QWidget(parent, Qt::Tool), form_(new QFormLayout(this)), closed_(std::move(closed)) {
   setWindowTitle("Info");
 }
 
@@ -29,5 +29,5 @@ void QVInfoPanelController::showFields(
 
 void QVInfoPanelController::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  if (closed_) closed_();
+  closed_();
 }

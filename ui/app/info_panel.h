@@ -12,11 +12,10 @@ class QFormLayout;
 // The floating info panel: the current image's file, capture and exposure facts.
 class QVInfoPanelController : public QWidget {
  public:
-  explicit QVInfoPanelController(QWidget* parent);
+  // `closed` is called when the user closes the panel.
+  QVInfoPanelController(QWidget* parent, std::function<void()> closed);
   // Empty fields clear the panel ("--" everywhere).
   void showFields(const std::vector<std::pair<std::string, std::string>>& fields);
-  // Called when the user closes the panel.
-  void setClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -8,6 +8,13 @@
 
 #include "app/launch/quit_controller.h"
 
+namespace {
+
+// How often a closed window's question about its images is looked at until it is answered.
+constexpr int kAnswerPollMilliseconds = 50;
+
+}  // namespace
+
 QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
     : QObject(window), quit_(quit), window_(window), action_(new QAction("Quit", this)) {
   action_->setShortcut(QKeySequence::Quit);
@@ -20,12 +27,20 @@ QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
 bool QuitRequest::eventFilter(QObject* watched, QEvent* event) {
   // Closing the image window asks about its images itself; once it is gone, what is left to
   // ask is the quit's. The window's own answer is known only after the event.
-  if (watched == window_ && event->type() == QEvent::Close) {
-    QTimer::singleShot(0, this, [this] {
-      if (!window_->isVisible()) requestQuit();
-    });
-  }
+  if (watched == window_ && event->type() == QEvent::Close)
+    QTimer::singleShot(0, this, [this] { quitOnceClosed(); });
   return QObject::eventFilter(watched, event);
+}
+
+// The window's question about its images runs an event loop of its own, in which this may come
+// first; without waiting for the answer a window closed after "Save" would leave the application
+// running with its panels.
+void QuitRequest::quitOnceClosed() {
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(kAnswerPollMilliseconds, this, [this] { quitOnceClosed(); });
+    return;
+  }
+  if (!window_->isVisible()) requestQuit();
 }
 
 void QuitRequest::requestQuit() {

@@ -22,6 +22,9 @@ class QuitRequest : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Asks for the quit once the window has closed.
+  void quitOnceClosed();
+
   QuitController& quit_;
   QWidget* window_;
   QAction* action_;

@@ -103,20 +103,40 @@ WindowApplication::WindowApplication(Setup setup)
       settingsPanel_(
           *setup_.defaults, *setup_.prompt, *processorServices_,
           std::make_shared<AppPanelProfiles>(*setup_.profilesList, setup_.services->profiles())),
-      histogramPanel_(*setup_.defaults, *setup_.services->profiles()) {
-  makeWindow();
-  makeOpener();
+      histogramPanel_(*setup_.defaults, *setup_.services->profiles()),
+      window_(makeWindow()),
+      infoPanel_(
+          *new QVInfoPanelController(window_.get(), [this] { infoItem_.item.panelClosed(); })),
+      infoItem_(makePanelItem({"infoPanelIsOpen", "Show Info", "Hide Info"},
+                              [this](bool visible) { infoPanel_.setVisible(visible); })),
+      jobQueueItem_(*new QAction(window_.get())),
+      jobQueueWindow_(makeJobQueueWindow()),
+      recent_(std::make_shared<RecentDocuments>(*setup_.defaults)),
+      documentWindow_(std::make_shared<QtDocumentWindow>(
+          window_.get(), [this] { return documents_->hasEditedDocuments(); })),
+      documents_(
+          std::make_shared<QVDocumentController>(recent_, documentWindow_, *setup_.defaults)),
+      placement_(*setup_.defaults, *window_),
+      opener_(documents_, openerHooks()),
+      cancelOnClose_(opener_, *window_),
+      batchWindow_(makeBatchWindow()),
+      batchItem_(makeBatchItem()),
+      quit_(*setup_.prompt, quitHooks()),
+      quitRequest_(*new QuitRequest(quit_, window_.get())),
+      // Files a later launch hands over open here, and the window comes to the front.
+      instanceServer_(
+          std::make_unique<InstanceServer>([this](const std::vector<std::string>& paths) {
+            if (!paths.empty()) open(paths);
+            window_->show();
+            window_->raise();
+            window_->activateWindow();
+          })) {
   buildWindowMenu();
-  // Files a later launch hands over open here, and the window comes to the front.
-  instanceServer_ = std::make_unique<InstanceServer>([this](const std::vector<std::string>& paths) {
-    if (!paths.empty()) open(paths);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-  });
   addEditMenu(*window_, settingsPanel_.controller().shared_from_this());
   buildFileMenu();
-  makeQuit();
+  // An application that is ending takes no later launch: that launch starts on its own.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
+                   [this] { stopTakingLaunches(); });
   addPanelSettingsCommands(*window_, settingsPanel_.window()->presetsPane());
   addHelpMenu(*window_, {settingsPanel_.window(), setup_.prompt,
                          [](const QUrl& page) { QDesktopServices::openUrl(page); }});
@@ -124,13 +144,13 @@ WindowApplication::WindowApplication(Setup setup)
 
 WindowApplication::~WindowApplication() {
   stopTakingLaunches();
-  opener_->cancelFileLoading();
+  opener_.cancelFileLoading();
   requests_.clear();
   window_.reset();
-  quit_->applicationWillTerminate();
+  quit_.applicationWillTerminate();
 }
 
-void WindowApplication::makeWindow() {
+std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
   QVImageWindowController::Setup setup;
   setup.defaults = setup_.defaults;
   setup.prompt = setup_.prompt;
@@ -163,7 +183,7 @@ void WindowApplication::makeWindow() {
   };
   // Every job is listed in the job queue window before it is queued.
   setup.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) {
-    jobQueueWindow_->addJob(job);
+    jobQueueWindow_.addJob(job);
     setup_.jobQueue->postJobToQueue(std::move(job));
   };
   setup.display = setup_.display;
@@ -172,45 +192,53 @@ void WindowApplication::makeWindow() {
     documents_->removeDocument(document);
   };
   setup.infoFields = [this](const std::vector<std::pair<std::string, std::string>>& fields) {
-    if (infoPanel_) infoPanel_->showFields(fields);
+    infoPanel_.showFields(fields);
   };
   setup.toolLinks.dropperClick = [this](int32_t tool, double x, double y, bool singleChannel) {
     if (const auto processor = window_->core().imageProcessor())
       dropperToolClick(settingsPanel_.controller(), *processor, tool, x, y, singleChannel);
   };
-  window_ = std::make_unique<QVImageWindowController>(std::move(setup));
+  auto window = std::make_unique<QVImageWindowController>(std::move(setup));
   if (const auto crop = OrientationCropControls::of(settingsPanel_.controller()))
-    crop->setWindow(window_->core().weak_from_this());
-  infoPanel_ = new QVInfoPanelController(window_.get());
-  QVJobQueue& queue = *setup_.jobQueue;
-  jobQueueWindow_ = new QVJobQueueWindowController(
-      {[&queue] { queue.pause(); }, [&queue] { queue.resume(); },
-       [&queue](const std::shared_ptr<QVJobQueueItem>& job) { queue.cancelJob(job); },
-       [&queue] { queue.cancelAllJobs(); }},
-      window_.get());
-  (new FrameAutosave(*setup_.defaults, *jobQueueWindow_, "JobQueue"))->restore();
-  jobQueueWindow_->setSummaryView([this](const std::string& text) { window_->setJobsText(text); });
-  setup_.services->setJobRemover(jobQueueWindow_->remover());
+    crop->setWindow(window->core().weak_from_this());
   setup_.services->setFileOpener([](const fs::path& file, const std::string& program) {
     if (!openFileWithProgram(file, program))
       std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
   });
   // The worker asks on its thread; the window and its processor are reached on the main thread.
-  setup_.services->setPreviewCacheDumper(
-      [alive = QPointer<QVImageWindowController>(window_.get())] {
-        dispatch::MainQueue::shared().async([alive] {
-          if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
-            processor->dumpImagePreviewCache();
-        });
-      });
-  documentWindow_ = std::make_shared<QtDocumentWindow>(window_.get());
-  recent_ = std::make_shared<RecentDocuments>(*setup_.defaults);
-  documents_ = std::make_shared<QVDocumentController>(recent_, documentWindow_, *setup_.defaults);
-  documentWindow_->setDocumentController(documents_.get());
-  placement_ = std::make_unique<PanelPlacement>(*setup_.defaults, *window_);
+  setup_.services->setPreviewCacheDumper([alive = QPointer<QVImageWindowController>(window.get())] {
+    dispatch::MainQueue::shared().async([alive] {
+      if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
+        processor->dumpImagePreviewCache();
+    });
+  });
+  return window;
 }
 
-void WindowApplication::makeOpener() {
+WindowApplication::PanelItem WindowApplication::makePanelItem(
+    PanelMenuItem::Names names, std::function<void(bool)> setVisible) {
+  QAction& action = *new QAction(window_.get());
+  return {action, PanelMenuItem(*setup_.defaults, std::move(names),
+                                {std::move(setVisible), [&action](const std::string& title) {
+                                   action.setText(QString::fromStdString(title));
+                                 }})};
+}
+
+QVJobQueueWindowController& WindowApplication::makeJobQueueWindow() {
+  QVJobQueue& queue = *setup_.jobQueue;
+  auto* jobs = new QVJobQueueWindowController(
+      {[&queue] { queue.pause(); }, [&queue] { queue.resume(); },
+       [&queue](const std::shared_ptr<QVJobQueueItem>& job) { queue.cancelJob(job); },
+       [&queue] { queue.cancelAllJobs(); }},
+      window_.get());
+  (new FrameAutosave(*setup_.defaults, *jobs, "JobQueue"))->restore();
+  jobs->setSummaryView([this](const std::string& text) { window_->setJobsText(text); });
+  jobs->setMenuItem(&jobQueueItem_);
+  setup_.services->setJobRemover(jobs->remover());
+  return *jobs;
+}
+
+QVFileOpener::Hooks WindowApplication::openerHooks() {
   foundation::UserDefaults& defaults = *setup_.defaults;
   QVFileOpener::Hooks hooks;
   hooks.preferences = [&defaults] { return fileOpenerPreferences(defaults); };
@@ -228,7 +256,7 @@ void WindowApplication::makeOpener() {
   };
   hooks.complete = [this](const QVFileOpener::Completion& completion) {
     dispatch::MainQueue::shared().sync([&] {
-      if (opener_->loadingCancelled()) return;
+      if (opener_.loadingCancelled()) return;
       completion.completeIn(*documents_);
       life_.imageAdded();
     });
@@ -239,13 +267,11 @@ void WindowApplication::makeOpener() {
   // Answered before the request ends, so that a launch that opened nothing ends after it.
   hooks.displayFileOpenError = [this](const std::string& text) {
     dispatch::MainQueue::shared().sync([&] {
-      if (!opener_->loadingCancelled())
+      if (!opener_.loadingCancelled())
         setup_.prompt->ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
     });
   };
-  opener_ = std::make_unique<QVFileOpener>(documents_, std::move(hooks));
-  cancelOnClose_ = std::make_unique<CancelLoadingOnClose>(*opener_);
-  window_->installEventFilter(cancelOnClose_.get());
+  return hooks;
 }
 
 void WindowApplication::openRequest(const std::vector<std::string>& paths, bool fromOutside,
@@ -262,11 +288,11 @@ void WindowApplication::openRequest(const std::vector<std::string>& paths, bool 
   if (atLaunch) {
     ended = [this](const QVFileOpener::Outcome& outcome) {
       dispatch::MainQueue::shared().sync([&] {
-        if (!opener_->loadingCancelled()) launchEnded(outcome);
+        if (!opener_.loadingCancelled()) launchEnded(outcome);
       });
     };
   }
-  requests_.emplace_back(*opener_, std::move(request), std::move(ended));
+  requests_.emplace_back(opener_, std::move(request), std::move(ended));
 }
 
 void WindowApplication::openAtLaunch(const std::vector<std::string>& paths) {
@@ -288,26 +314,22 @@ void WindowApplication::launchEnded(const QVFileOpener::Outcome& outcome) {
 void WindowApplication::stopTakingLaunches() { instanceServer_.reset(); }
 
 void WindowApplication::buildWindowMenu() {
-  foundation::UserDefaults& defaults = *setup_.defaults;
-  addBookmarkCommands(*window_, defaults, [this](const std::string& path) { open({path}); });
+  // The Bookmarks menu comes before the Window menu.
+  addBookmarkCommands(*window_, *setup_.defaults,
+                      [this](const std::string& path) { open({path}); });
   QMenu* windowMenu = window_->menuBar()->addMenu("Window");
-  QAction* infoItem = windowMenu->addAction(QString());
-  infoMenuItem_ = std::make_unique<PanelMenuItem>(
-      defaults, PanelMenuItem::Names{"infoPanelIsOpen", "Show Info", "Hide Info"},
-      PanelMenuItem::Links{[this](bool visible) { infoPanel_->setVisible(visible); },
-                           [infoItem](const std::string& title) {
-                             infoItem->setText(QString::fromStdString(title));
-                           }});
-  QObject::connect(infoItem, &QAction::triggered, [this] { infoMenuItem_->toggle(); });
-  infoPanel_->setClosedHandler([this] { infoMenuItem_->panelClosed(); });
-  if (infoMenuItem_->openAtLastQuit()) infoMenuItem_->show();
+  const auto addPanelItem = [windowMenu](PanelItem& panel) {
+    windowMenu->addAction(&panel.action);
+    QObject::connect(&panel.action, &QAction::triggered, [&panel] { panel.item.toggle(); });
+    if (panel.item.openAtLastQuit()) panel.item.show();
+  };
+  addPanelItem(infoItem_);
   settingsPanel_.attach(window_.get(), windowMenu);
   histogramPanel_.attach(window_.get(), windowMenu);
-  placement_->placePanels(settingsPanel_.window(), histogramPanel_.panel());
-  QAction* jobQueueItem = windowMenu->addAction(QString());
-  jobQueueWindow_->setMenuItem(jobQueueItem);
-  QObject::connect(jobQueueItem, &QAction::triggered, [this] { jobQueueWindow_->toggleWindow(); });
-  buildBatchWindow(windowMenu);
+  placement_.placePanels(settingsPanel_.window(), histogramPanel_.panel());
+  windowMenu->addAction(&jobQueueItem_);
+  QObject::connect(&jobQueueItem_, &QAction::triggered, [this] { jobQueueWindow_.toggleWindow(); });
+  if (batchItem_) addPanelItem(*batchItem_);
   settingsPanel_.controller().setBatchHandOver([this](const auto& docs) {
     if (batchWindow_) batchWindow_->createJobsForImageDocs(docs);
   });
@@ -315,21 +337,21 @@ void WindowApplication::buildWindowMenu() {
       [this] { return documents_->documents(); });
 }
 
-void WindowApplication::buildBatchWindow(QMenu* windowMenu) {
+QVBatchWindowController* WindowApplication::makeBatchWindow() {
   foundation::UserDefaults& defaults = *setup_.defaults;
   BatchWindowCore::Hooks batchHooks;
   batchHooks.prompt = setup_.prompt;
   batchHooks.defaults = &defaults;
   batchHooks.panelSettings = [this] { return settingsPanel_.controller().currentSettings(); };
   batchHooks.postJobs = [this](const std::vector<std::shared_ptr<QVJobQueueItem>>& jobs) {
-    jobQueueWindow_->addJobs(jobs);
+    jobQueueWindow_.addJobs(jobs);
     setup_.jobQueue->postJobsToQueue(jobs);
   };
   batchHooks.outputProfile = [this](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
   };
   auto batchCore = BatchWindowCore::make(std::move(batchHooks));
-  if (!batchCore) return;
+  if (!batchCore) return nullptr;
   QVBatchWindowController::Setup batchSetup;
   batchSetup.defaults = &defaults;
   batchSetup.profileItems = histogramPanel_.profileItems();
@@ -350,23 +372,20 @@ void WindowApplication::buildBatchWindow(QMenu* windowMenu) {
   window_->bindAppValidation(window_->findChild<QMenu*>("imagesMenu")
                                  ->addAction("Batch Process Selected Images", batchProcessSelected),
                              menu_tags::kNeedsImage);
-  batchSetup.closed = [this] { batchMenuItem_->panelClosed(); };
-  batchWindow_ = new QVBatchWindowController(std::move(batchCore), batchSetup, window_.get());
-  QAction* batchItem = windowMenu->addAction(QString());
-  batchMenuItem_ = std::make_unique<PanelMenuItem>(
-      defaults, PanelMenuItem::Names{"batchWindowIsOpen", "Show Batch Window", "Hide Batch Window"},
-      PanelMenuItem::Links{[this](bool visible) {
-                             if (visible) {
-                               batchWindow_->showWindow();
-                             } else {
-                               batchWindow_->close();
-                             }
-                           },
-                           [batchItem](const std::string& title) {
-                             batchItem->setText(QString::fromStdString(title));
-                           }});
-  QObject::connect(batchItem, &QAction::triggered, [this] { batchMenuItem_->toggle(); });
-  if (batchMenuItem_->openAtLastQuit()) batchMenuItem_->show();
+  batchSetup.closed = [this] { batchItem_->item.panelClosed(); };
+  return new QVBatchWindowController(std::move(batchCore), batchSetup, window_.get());
+}
+
+std::optional<WindowApplication::PanelItem> WindowApplication::makeBatchItem() {
+  if (!batchWindow_) return std::nullopt;
+  return makePanelItem({"batchWindowIsOpen", "Show Batch Window", "Hide Batch Window"},
+                       [this](bool visible) {
+                         if (visible) {
+                           batchWindow_->showWindow();
+                         } else {
+                           batchWindow_->close();
+                         }
+                       });
 }
 
 void WindowApplication::buildFileMenu() {
@@ -398,39 +417,32 @@ void WindowApplication::buildFileMenu() {
   fileMenu->addAction("Preferences...", QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
     sharedPreferencesWindow(*setup_.defaults, *setup_.prompt, window_.get()).showWindow();
   });
-  // Quit goes last; makeQuit adds it.
+  fileMenu->addAction(quitRequest_.quitAction());
   fileMenu->setObjectName("fileMenu");
 }
 
-void WindowApplication::makeQuit() {
+QuitController::Hooks WindowApplication::quitHooks() {
   QVJobQueue& queue = *setup_.jobQueue;
-  quit_ = std::make_unique<QuitController>(
-      *setup_.prompt,
-      QuitController::Hooks{
-          [&queue] { return queue.jobCount(); }, [&queue] { queue.cancelAllJobs(); },
+  return {[&queue] { return queue.jobCount(); },
+          [&queue] { queue.cancelAllJobs(); },
           [this] { return !window_->isVisible() || window_->close(); },
           [this] { return settingsPanel_.controller().hasUnsavedChanges(); },
           [this] {
             QTimer::singleShot(0, window_.get(), [this] {
               PresetsPane& pane = settingsPanel_.window()->presetsPane();
               const bool saved = pane.runSaveSheet();
-              quit_->savePresetSheetEnded(!saved ? QuitController::SheetEnd::Cancelled
-                                          : pane.lastSaveOutcome() ==
-                                                  PresetsControls::SaveOutcome::Failed
-                                              ? QuitController::SheetEnd::SaveFailed
-                                              : QuitController::SheetEnd::Saved);
+              quit_.savePresetSheetEnded(!saved ? QuitController::SheetEnd::Cancelled
+                                         : pane.lastSaveOutcome() ==
+                                                 PresetsControls::SaveOutcome::Failed
+                                             ? QuitController::SheetEnd::SaveFailed
+                                             : QuitController::SheetEnd::Saved);
             });
           },
-          [this](bool terminate) { quitRequest_->replyToApplicationShouldTerminate(terminate); },
+          [this](bool terminate) { quitRequest_.replyToApplicationShouldTerminate(terminate); },
           [this] { setup_.defaults->synchronize(); },
           [] { QVImageSettingsCatalog::sharedImageSettingsCatalog().saveCatalogToDisk(); },
           [&queue] { queue.waitForRunningJob(); },
           [this] {
             if (setup_.stopServices) setup_.stopServices();
-          }});
-  quitRequest_ = new QuitRequest(*quit_, window_.get());
-  // An application that is ending takes no later launch: that launch starts on its own.
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
-                   [this] { stopTakingLaunches(); });
-  window_->findChild<QMenu*>("fileMenu")->addAction(quitRequest_->quitAction());
+          }};
 }

@@ -3,20 +3,23 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/base/panel_menu_item.h"
 #include "app/document/file_opener.h"
+#include "app/launch/quit_controller.h"
 #include "app/launch/window_life.h"
+#include "ui/app/document_window_link.h"
+#include "ui/app/panel_placement.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/settingspanel/settings_panel_link.h"
 
-class CancelLoadingOnClose;
 class DisplayTransform;
 class InstanceServer;
-class PanelMenuItem;
-class PanelPlacement;
 class PromptPort;
+class QAction;
 class QVAppExportServices;
 class QVAppProcessorServices;
 class QVBatchWindowController;
@@ -26,8 +29,6 @@ class QVInfoPanelController;
 class QVJobQueue;
 class QVJobQueueWindowController;
 class QVProfilesList;
-class QtDocumentWindow;
-class QuitController;
 class QuitRequest;
 class RecentDocuments;
 namespace foundation {
@@ -66,7 +67,7 @@ class WindowApplication {
 
   const WindowLife& life() const { return life_; }
   QVImageWindowController& window() { return *window_; }
-  QVJobQueueWindowController& jobQueueWindow() { return *jobQueueWindow_; }
+  QVJobQueueWindowController& jobQueueWindow() { return jobQueueWindow_; }
   SettingsPanelLink& settingsPanel() { return settingsPanel_; }
   HistogramPanelLink& histogramPanel() { return histogramPanel_; }
   QVDocumentController& documents() { return *documents_; }
@@ -75,38 +76,56 @@ class WindowApplication {
 
  private:
   class OpenRequest;
+  // A Window-menu item that shows and hides a panel; the menu takes the action in its place.
+  struct PanelItem {
+    QAction& action;
+    PanelMenuItem item;
+  };
+  std::unique_ptr<QVImageWindowController> makeWindow();
+  QVJobQueueWindowController& makeJobQueueWindow();
+  QVFileOpener::Hooks openerHooks();
+  QVBatchWindowController* makeBatchWindow();
+  std::optional<PanelItem> makeBatchItem();
+  PanelItem makePanelItem(PanelMenuItem::Names names, std::function<void(bool)> setVisible);
+  QuitController::Hooks quitHooks();
+  void buildWindowMenu();
+  void buildFileMenu();
   void openRequest(const std::vector<std::string>& paths, bool fromOutside, bool atLaunch);
   void launchEnded(const QVFileOpener::Outcome& outcome);
   // No later launch is handed to an application that is ending.
   void stopTakingLaunches();
-  void makeWindow();
-  void makeOpener();
-  void buildWindowMenu();
-  void buildBatchWindow(QMenu* windowMenu);
-  void buildFileMenu();
-  void makeQuit();
 
   Setup setup_;
   WindowLife life_;
   std::shared_ptr<QVAppProcessorServices> processorServices_;
   SettingsPanelLink settingsPanel_;
   HistogramPanelLink histogramPanel_;
-  std::shared_ptr<RecentDocuments> recent_;
-  std::shared_ptr<QVDocumentController> documents_;
+  // The parent of every window below, so made first; its hooks reach the members made after
+  // it through `this`, and run only once the application is made.
   std::unique_ptr<QVImageWindowController> window_;
-  std::unique_ptr<PanelPlacement> placement_;
-  // Owned by the image window.
-  QVInfoPanelController* infoPanel_ = nullptr;
-  QVJobQueueWindowController* jobQueueWindow_ = nullptr;
-  QVBatchWindowController* batchWindow_ = nullptr;
-  QuitRequest* quitRequest_ = nullptr;
+  // The panel and its item call each other: the panel reports its close through a callback.
+  QVInfoPanelController& infoPanel_;  // owned by the image window
+  PanelItem infoItem_;
+  // The job queue window's Window-menu item, made before the window that titles it.
+  QAction& jobQueueItem_;
+  QVJobQueueWindowController& jobQueueWindow_;  // owned by the image window
+  std::shared_ptr<RecentDocuments> recent_;
+  // The documents join the window, and the window asks them whether any is edited: it does so
+  // through a callback.
   std::shared_ptr<QtDocumentWindow> documentWindow_;
-  std::unique_ptr<QVFileOpener> opener_;
-  std::unique_ptr<CancelLoadingOnClose> cancelOnClose_;
+  std::shared_ptr<QVDocumentController> documents_;
+  PanelPlacement placement_;
+  QVFileOpener opener_;
+  CancelLoadingOnClose cancelOnClose_;
   // Each open request runs on a thread of its own; all are waited for at the end.
   std::list<OpenRequest> requests_;
-  std::unique_ptr<PanelMenuItem> infoMenuItem_;
-  std::unique_ptr<PanelMenuItem> batchMenuItem_;
-  std::unique_ptr<QuitController> quit_;
+  // Owned by the image window; null when the batch recipes' folder can be neither found nor
+  // made. Like the info panel, it reports its close to its item through a callback.
+  QVBatchWindowController* const batchWindow_;
+  std::optional<PanelItem> batchItem_;
+  // The quit asks the request made after it for the answer to a quit that waited.
+  QuitController quit_;
+  QuitRequest& quitRequest_;  // owned by the image window
+  // Reset once the application ends.
   std::unique_ptr<InstanceServer> instanceServer_;
 };

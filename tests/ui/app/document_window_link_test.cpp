@@ -69,10 +69,10 @@ class DocumentWindowLinkTest : public ::testing::Test {
     };
     setup.queueJob = [this](std::shared_ptr<QVJobQueueItem> job) { jobs_.push_back(job); };
     window_ = std::make_unique<QVImageWindowController>(std::move(setup));
-    link_ = std::make_shared<QtDocumentWindow>(window_.get());
+    link_ = std::make_shared<QtDocumentWindow>(window_.get(),
+                                               [this] { return documents_->hasEditedDocuments(); });
     documents_ = std::make_shared<QVDocumentController>(
         std::make_shared<RecentDocuments>(defaults_), link_, defaults_);
-    link_->setDocumentController(documents_.get());
     QVFileOpener::Hooks hooks;
     hooks.complete = [this](const QVFileOpener::Completion& completion) {
       completion.completeIn(*documents_);
@@ -123,8 +123,7 @@ TEST_F(DocumentWindowLinkTest, OpenedImagesJoinTheStripAndTheEditedMarkFollowsTh
 
 // Once the window is closed, images still being opened do not bring it back.
 TEST_F(DocumentWindowLinkTest, ClosingTheWindowStopsTheFileOpeners) {
-  CancelLoadingOnClose cancelOnClose(*opener_);
-  window_->installEventFilter(&cancelOnClose);
+  CancelLoadingOnClose cancelOnClose(*opener_, *window_);
   opener_->openFiles({{paths_[0]}, false, true});
   ASSERT_TRUE(window_->isVisible());
   EXPECT_FALSE(opener_->loadingCancelled());

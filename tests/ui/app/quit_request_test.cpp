@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,6 +115,31 @@ TEST(QuitRequest, ClosingTheWindowAsksAndACancelShowsItAgain) {
     quit.savePresetSheetEnded(QuitController::SheetEnd::Saved);
   }),
             0);
+}
+
+// Like the image window, whose close asks in a dialog of its own whether to save its images.
+class AskingWindow : public QWidget {
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    QDialog question(this);
+    QTimer::singleShot(kAnswerMilliseconds, &question, &QDialog::accept);
+    question.exec();
+    event->accept();
+  }
+
+ private:
+  static constexpr int kAnswerMilliseconds = 200;
+};
+
+// The question's own event loop runs before the window is gone; the quit comes after it.
+TEST(QuitRequest, AWindowClosedAfterItsQuestionEndsTheApplication) {
+  QuitFixture app(false);
+  AskingWindow window;
+  QuitController quit(app.prompt, app.hooks);
+  app.request = new QuitRequest(quit, &window);
+  window.show();
+  EXPECT_EQ(app.run([&] { window.close(); }), 0);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

@@ -1,64 +1,18 @@
 #include <cmath>
-#include <system_error>
 
-#include "app/base/file_names.h"
+#include "app/document/document_settings_files.h"
 #include "app/document/image_document.h"
-#include "app/document/image_settings_catalog.h"
-#include "app/document/settings_sidecars.h"
-#include "platform/foundation/trash.h"
-#include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_services.h"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files) {
-  if (is_settings_file(files.current))
-    if (auto settings = QVSettings::initWithFileAtPath(files.current)) return settings;
-  if (is_settings_file(files.former)) return QVSettings::initWithFileAtPath(files.former);
-  return nullptr;
-}
-
-// A missing file is gone already; a folder is never removed.
-bool delete_settings_file(const fs::path& path) {
-  std::error_code ec;
-  if (!file_names::something_at(path)) return true;
-  if (fs::is_directory(path, ec)) return false;
-  if (foundation::move_to_trash(path)) return true;
-  return fs::remove(path, ec);
-}
-
-}  // namespace
-
 std::shared_ptr<QVSettings> QVImageDocument::newImageSettings() const {
-  int64_t location = image_settings_location();
-  if (path_.empty()) return nullptr;
-  if (is_catalog_location(location))
-    return imageSettingsCatalog().newImageSettingsForImageAt(path_);
-  return load_pair(settings_files_for(path_, location));
+  return DocumentSettingsFiles(path_).read();
 }
 
-bool QVImageDocument::hasImageSettings() const {
-  int64_t location = image_settings_location();
-  if (path_.empty()) return false;
-  if (is_catalog_location(location)) {
-    auto settings_path = imageSettingsCatalog().imageSettingsPathForImageAt(path_);
-    return settings_path && is_settings_file(*settings_path);
-  }
-  SettingsFiles files = settings_files_for(path_, location);
-  return is_settings_file(files.current) || is_settings_file(files.former);
-}
+bool QVImageDocument::hasImageSettings() const { return DocumentSettingsFiles(path_).exist(); }
 
 bool QVImageDocument::hasImageSettingsAlternate() const {
-  int64_t location = image_settings_location();
-  if (path_.empty() || !is_catalog_location(location)) return false;
-  for (int64_t beside : {0, 1}) {
-    SettingsFiles files = settings_files_for(path_, beside);
-    if (is_settings_file(files.current) || is_settings_file(files.former)) return true;
-  }
-  return false;
+  return DocumentSettingsFiles(path_).alternateExists();
 }
 
 std::shared_ptr<QVSettings> QVImageDocument::newCameraDefaultSettings() const {
@@ -79,7 +33,7 @@ std::shared_ptr<QVSettings> QVImageDocument::makeCurrentSettings() const {
     case kSettingsImage:
       return newImageSettings();
     case kSettingsImageAlternate:
-      return path_.empty() ? nullptr : load_pair(settings_files_for(path_, 0));
+      return DocumentSettingsFiles(path_).readAlternate();
     case kSettingsCustom:
       return customSettings_;
     default:
@@ -171,20 +125,11 @@ bool QVImageDocument::saveImageSettings() {
   if (!isDocumentEdited() && hasImageSettings()) return true;
   auto settings = currentSettings();
   bool saved = false;
-  int64_t location = image_settings_location();
   if (settings && !path_.empty()) {
     settings->setImageLabelValue(labelValue_);
     settings->setImageHasCheckMark(hasCheckMark_);
     settings->setImageStarRating(starRating_);
-    if (is_catalog_location(location)) {
-      saved = imageSettingsCatalog().saveImageSettingsForImageAt(path_, *settings);
-    } else {
-      SettingsFiles files = settings_files_for(path_, location);
-      std::error_code ec;
-      if (location == 1 && !fs::exists(files.current.parent_path(), ec))
-        fs::create_directory(files.current.parent_path(), ec);
-      saved = settings->saveSettingsToFileAtPath(files.current, true);
-    }
+    saved = DocumentSettingsFiles(path_).write(*settings);
   }
   if (saved) {
     setCurrentImageSettings(settings, kSettingsImage);
@@ -215,26 +160,13 @@ bool QVImageDocument::revertToSavedImageSettings() {
 }
 
 bool QVImageDocument::deleteImageSettings() {
-  int64_t location = image_settings_location();
-  if (path_.empty()) return false;
-  bool deleted;
-  if (is_catalog_location(location)) {
-    deleted = imageSettingsCatalog().deleteImageSettingsForImageAt(path_);
-  } else {
-    SettingsFiles files = settings_files_for(path_, location);
-    bool former = delete_settings_file(files.former);
-    std::error_code ec;
-    deleted = fs::is_directory(files.current, ec) ? former : delete_settings_file(files.current);
-  }
-  if (deleted) updateChangeCount(ChangeKind::Done);
-  return deleted;
+  if (!DocumentSettingsFiles(path_).remove()) return false;
+  updateChangeCount(ChangeKind::Done);
+  return true;
 }
 
 bool QVImageDocument::deleteImageSettingsAlternate() {
-  if (path_.empty()) return false;
-  const SettingsFiles beside = settings_files_for(path_, 0);
-  delete_settings_file(beside.former);
-  if (!delete_settings_file(beside.current)) return false;
+  if (!DocumentSettingsFiles(path_).removeAlternate()) return false;
   updateChangeCount(ChangeKind::Done);
   return true;
 }

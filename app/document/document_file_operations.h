@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/base/file_transaction.h"
+
+// An image file with its settings files (beside it or in its settings sub-folder) and its
+// catalog entry, renamed, moved, copied, duplicated or trashed together. Each operation fails
+// after putting back every file it had touched, so no image ever ends up without its settings.
+class DocumentFileOperations {
+ public:
+  DocumentFileOperations(std::filesystem::path image, FileSteps& steps);
+
+  // `newName` is one file name without extension; the extension is the image's own. The
+  // image's path afterwards.
+  std::optional<std::filesystem::path> rename(const std::string& newName, bool changeCase,
+                                              bool makeUppercase);
+  // An image of the same name in `folder` is replaced (overwriteExisting) or the image takes
+  // the first free name "name (n).ext". The image's path afterwards.
+  std::optional<std::filesystem::path> moveToFolder(const std::filesystem::path& folder,
+                                                    bool overwriteExisting);
+  // The copy's path; the image's own when `folder` is its folder.
+  std::optional<std::filesystem::path> copyToFolder(const std::filesystem::path& folder,
+                                                    bool overwriteExisting);
+  // A copy beside the image ("name copy.ext", "name copy 1.ext", ...); its path.
+  std::optional<std::filesystem::path> duplicate();
+  // Moves the image and its settings files to the trash and drops its catalog entry.
+  bool trash();
+
+ private:
+  // Takes the image and its settings files to `target` (moved or copied) in `transaction`.
+  bool carryFiles(FileTransaction& transaction, const std::filesystem::path& target, bool replace,
+                  bool move) const;
+  std::optional<std::filesystem::path> transferToFolder(const std::filesystem::path& folder,
+                                                        bool overwriteExisting, bool move);
+
+  std::filesystem::path image_;
+  FileSteps& steps_;
+  int64_t location_;
+};
