@@ -14,10 +14,6 @@
 
 namespace {
 
-// The settings panel's range of the brightness, shadows and highlights controls; values from
-// a settings file beyond it would leave the tone kernel without a midtone exponent.
-int32_t panel_range(int32_t value) { return std::clamp(value, -100, 100); }
-
 std::optional<CurveRecord> record_of(const SettingsCurve& knots, float gamma, bool smooth) {
   return gamma != 1.0f ? createTRCFromKnots(knots, smooth, gamma)
                        : createTRCFromKnots(knots, smooth);
@@ -164,23 +160,8 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   const int32_t saturationType = s.saturationType();
   const int32_t saturation = s.saturation();
   set_develop_stages(p, s);
-  p.brightnessType = s.brightnessType();
-  p.brightnessShadows = static_cast<float>(panel_range(s.brightnessShadows())) * 0.25f;
-  p.brightnessMidtones = static_cast<float>(panel_range(s.brightnessMidtones())) * 0.25f;
-  p.brightnessHighlights = static_cast<float>(panel_range(s.brightnessHighlights())) * 0.25f;
-  p.shadows = static_cast<float>(panel_range(s.shadows()));
-  p.highlights = static_cast<float>(panel_range(s.highlights()));
-  p.contrastType = s.contrastType();
-  p.contrast = static_cast<float>(s.contrast());
-  if (p.shadows > 0.0f) {
-    p.brightnessType = kToneByKernel;
-    p.brightnessShadows += p.shadows * 0.04f;
-  }
-  if (p.highlights > 0.0f) {
-    p.brightnessType = kToneByKernel;
-    p.brightnessHighlights += p.highlights * -0.08f;
-  }
-  p.fillLight = static_cast<float>(s.fillLight());
+  p.tone = ToneStage::from_settings(s);
+  const ToneStage& tone = p.tone;
 
   LabClutParameters clut;
   clut.tintShadows = static_cast<float>(s.tintShadows()) * 0.25f;
@@ -216,22 +197,22 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
       break;
   }
 
-  const bool brightness = tone_by_lab_profile(p.brightnessType) &&
-                          (p.brightnessShadows != 0.0f || p.brightnessMidtones != 0.0f ||
-                           p.brightnessHighlights != 0.0f);
-  const bool contrast = tone_by_lab_profile(p.contrastType) && p.contrast != 0.0f;
+  const bool brightness = tone_by_lab_profile(tone.brightnessType) &&
+                          (tone.brightnessShadows != 0.0f || tone.brightnessMidtones != 0.0f ||
+                           tone.brightnessHighlights != 0.0f);
+  const bool contrast = tone_by_lab_profile(tone.contrastType) && tone.contrast != 0.0f;
   const bool tints =
       clut.tintShadows != 0.0f || clut.tintMidtones != 0.0f || clut.tintHighlights != 0.0f;
-  clut.contrastType = p.contrastType;
+  clut.contrastType = tone.contrastType;
   clut.saturationType = saturationType;
   clut.gridPoints =
-      clut.toningType == kToningNone && p.contrastType == 2 && saturationType == 2 ? 49 : 65;
-  if (tone_by_lab_profile(p.brightnessType)) {
-    clut.brightnessShadows = p.brightnessShadows;
-    clut.brightnessMidtones = p.brightnessMidtones;
-    clut.brightnessHighlights = p.brightnessHighlights;
+      clut.toningType == kToningNone && tone.contrastType == 2 && saturationType == 2 ? 49 : 65;
+  if (tone_by_lab_profile(tone.brightnessType)) {
+    clut.brightnessShadows = tone.brightnessShadows;
+    clut.brightnessMidtones = tone.brightnessMidtones;
+    clut.brightnessHighlights = tone.brightnessHighlights;
   }
-  clut.contrast = tone_by_lab_profile(p.contrastType) ? p.contrast : 0.0f;
+  clut.contrast = tone_by_lab_profile(tone.contrastType) ? tone.contrast : 0.0f;
   clut.hue = static_cast<float>(hue);
   clut.saturation = static_cast<float>(saturation);
   rebuildStageProfile(colorWorld_.fxProfile,
