@@ -1,7 +1,6 @@
 // Curves, tone curves and adjustments: the settings' curves become curve records, stage
 // profiles and the core kernel's tone tables.
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
