@@ -18,6 +18,11 @@ std::optional<CurveRecord> record_of(const SettingsCurve& knots, float gamma, bo
                        : createTRCFromKnots(knots, smooth);
 }
 
+// The curve stages' curves are not smoothed.
+std::optional<CurveRecord> record_of(const StageCurve& curve) {
+  return record_of(curve.knots, curve.gamma, false);
+}
+
 bool is_flat_curve(const SettingsCurve& knots) {
   return knots == SettingsCurve{0.0, 0.0, 255.0, 255.0};
 }
@@ -60,12 +65,15 @@ void QVImageProcessor::rebuildStageProfile(IccProfileHandle& slot, bool wanted,
 }
 
 void QVImageProcessor::setRGBCurves(const QVSettings& s) {
-  rebuildStageProfile(colorWorld_.rgbCurvesProfile, s.hasRGBCurves(), "RGB curves creation failed",
+  const RGBCurvesStage row = RGBCurvesStage::from_settings(s);
+  if (row == curveStages_.rgb) return;
+  curveStages_.rgb = row;
+  rebuildStageProfile(colorWorld_.rgbCurvesProfile, row.applies, "RGB curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto master = record_of(s.rgbCurve(), s.rgbCurveGamma(), false);
-                        const auto red = record_of(s.redCurve(), s.redCurveGamma(), false);
-                        const auto green = record_of(s.greenCurve(), s.greenCurveGamma(), false);
-                        const auto blue = record_of(s.blueCurve(), s.blueCurveGamma(), false);
+                        const auto master = record_of(row.master);
+                        const auto red = record_of(row.red);
+                        const auto green = record_of(row.green);
+                        const auto blue = record_of(row.blue);
                         if (!master || !red || !green || !blue) return -1;
                         const CurveRecord r = compose_curve_records(*red, *master);
                         const CurveRecord g = compose_curve_records(*green, *master);
@@ -76,20 +84,26 @@ void QVImageProcessor::setRGBCurves(const QVSettings& s) {
 }
 
 void QVImageProcessor::setLabCurves(const QVSettings& s) {
-  rebuildStageProfile(colorWorld_.labCurvesProfile, s.hasLabCurves(), "Lab curves creation failed",
+  const LabCurvesStage row = LabCurvesStage::from_settings(s);
+  if (row == curveStages_.lab) return;
+  curveStages_.lab = row;
+  rebuildStageProfile(colorWorld_.labCurvesProfile, row.applies, "Lab curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto lightness = record_of(s.LCurve(), s.LCurveGamma(), false);
-                        const auto a = record_of(s.aCurve(), s.aCurveGamma(), false);
-                        const auto b = record_of(s.bCurve(), s.bCurveGamma(), false);
+                        const auto lightness = record_of(row.lightness);
+                        const auto a = record_of(row.a);
+                        const auto b = record_of(row.b);
                         if (!lightness || !a || !b) return -1;
                         return create_lab_curves_profile(out, &*lightness, &*a, &*b);
                       });
 }
 
 void QVImageProcessor::setChromaCurve(const QVSettings& s) {
-  rebuildStageProfile(colorWorld_.chromaCurveProfile, s.hasCCurve(),
-                      "Chroma curves creation failed", [&](IccProfileHandle* out) {
-                        const auto chroma = record_of(s.CCurve(), s.CCurveGamma(), false);
+  const ChromaCurveStage row = ChromaCurveStage::from_settings(s);
+  if (row == curveStages_.chroma) return;
+  curveStages_.chroma = row;
+  rebuildStageProfile(colorWorld_.chromaCurveProfile, row.applies, "Chroma curves creation failed",
+                      [&](IccProfileHandle* out) {
+                        const auto chroma = record_of(row.chroma);
                         return chroma ? create_lab_chroma_curve_profile(out, &*chroma) : -1;
                       });
 }

@@ -12,6 +12,7 @@
 
 #include "color/color_transform_handle.h"
 #include "color/color_world.h"
+#include "develop/curve_stages.h"
 #include "engine/document_switch.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
@@ -374,6 +375,12 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   ProcessingParameters params_;
   ColorWorld colorWorld_;
   ToneCurveTables toneTables_;
+  // The curve stages the colour world's curve profiles were built from.
+  struct CurveStages {
+    RGBCurvesStage rgb;
+    LabCurvesStage lab;
+    ChromaCurveStage chroma;
+  } curveStages_;
   std::shared_ptr<DngColorSpecModel> dngColorSpec_;
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile_;
   std::optional<_DNG_WarpData> imageWarpMetadata_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "develop/curve_stages.h"
 #include "develop/exposure.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
@@ -24,12 +25,16 @@ struct StageRows {
   ToneStage tone;
   VibranceStage vibrance;
   SharpeningStage sharpening;
+  RGBCurvesStage rgbCurves;
+  LabCurvesStage labCurves;
+  ChromaCurveStage chromaCurve;
 };
 
 StageRows rows_of(const QVSettings& settings) {
-  return {ExposureStage::from_settings(settings), WhiteBalanceStage::from_settings(settings),
-          ToneStage::from_settings(settings), VibranceStage::from_settings(settings),
-          SharpeningStage::from_settings(settings, {})};
+  return {ExposureStage::from_settings(settings),       WhiteBalanceStage::from_settings(settings),
+          ToneStage::from_settings(settings),           VibranceStage::from_settings(settings),
+          SharpeningStage::from_settings(settings, {}), RGBCurvesStage::from_settings(settings),
+          LabCurvesStage::from_settings(settings),      ChromaCurveStage::from_settings(settings)};
 }
 
 std::set<std::string> touched(const StageRows& a, const StageRows& b) {
@@ -39,6 +44,9 @@ std::set<std::string> touched(const StageRows& a, const StageRows& b) {
   if (!(a.tone == b.tone)) names.insert("tone");
   if (!(a.vibrance == b.vibrance)) names.insert("vibrance");
   if (!(a.sharpening == b.sharpening)) names.insert("sharpening");
+  if (!(a.rgbCurves == b.rgbCurves)) names.insert("rgbCurves");
+  if (!(a.labCurves == b.labCurves)) names.insert("labCurves");
+  if (!(a.chromaCurve == b.chromaCurve)) names.insert("chromaCurve");
   return names;
 }
 
@@ -108,6 +116,14 @@ TEST(StageRows, ASettingTouchesOnlyItsStage) {
        }},
       {"unknownMethod", [](SettingsScalars& f) { f.sharpenType = 9; }, "",
        [](const StageRows& r) { return r.sharpening.sharpenType == kSharpenNone; }},
+      {"blueGamma", [](SettingsScalars& f) { f.blueCurveGamma = 1.5f; }, "rgbCurves",
+       [](const StageRows& r) { return r.rgbCurves.applies && r.rgbCurves.blue.gamma == 1.5f; }},
+      {"lightnessGamma", [](SettingsScalars& f) { f.LCurveGamma = 1.2f; }, "labCurves",
+       [](const StageRows& r) {
+         return r.labCurves.applies && r.labCurves.lightness.gamma == 1.2f;
+       }},
+      {"chromaGamma", [](SettingsScalars& f) { f.CCurveGamma = 0.8f; }, "chromaCurve",
+       [](const StageRows& r) { return r.chromaCurve.applies; }},
       {"clarity", [](SettingsScalars& f) { f.clarityAmount = 30.0f; }, "sharpening",
        [](const StageRows& r) { return near(r.sharpening.clarityAmount, 0.3f); }},
   };
