@@ -119,22 +119,29 @@ TEST_F(SettingsEntry, AChangeDevelopsLikeAFreshProcessor) {
   }
 }
 
-// Handing the processor the settings it has leaves the white balance's recompute flag down;
-// changing another stage's setting does too, and a white-balance change raises it.
-TEST_F(SettingsEntry, TheWhiteBalanceIsRecomputedOnlyWhenItsRowChanges) {
+// Handing the processor the settings it has recomputes neither the white balance nor the
+// curve profiles; a change of another stage's setting neither, and a change of theirs does.
+TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   QVSettings settings;
+  settings.rgbCurve() = {0, 0, 128, 150, 255, 255};
   auto p = batch(settings);
   develop(*p);
   ProcessingParameters& params = Peer::params(*p);
+  const IccProfile* curves = p->colorWorld().rgbCurvesProfile.get();
+  ASSERT_TRUE(curves);
   ASSERT_FALSE(params.whiteBalanceUpdateNeeded);
   p->settingsChanged(&settings);
-  EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
   settings.scalars().contrast = 25;
   p->settingsChanged(&settings);
   EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
+  EXPECT_EQ(p->colorWorld().rgbCurvesProfile.get(), curves);
+
   settings.scalars().dngTint = 3.0f;
   p->whiteBalanceChanged(&settings);
   EXPECT_TRUE(params.whiteBalanceUpdateNeeded);
+  settings.rgbCurve() = {0, 0, 128, 160, 255, 255};
+  p->rgbCurvesChanged(&settings);
+  EXPECT_NE(p->colorWorld().rgbCurvesProfile.get(), curves);
 }
 
 }  // namespace
