@@ -127,7 +127,9 @@ TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   auto p = batch(settings);
   develop(*p);
   ProcessingParameters& params = Peer::params(*p);
-  const IccProfile* curves = p->colorWorld().rgbCurvesProfile.get();
+  // Held, so that a rebuilt profile cannot take its place in memory.
+  const IccProfileHandle held = icc_profile_retain(p->colorWorld().rgbCurvesProfile.get());
+  const IccProfile* curves = held.get();
   ASSERT_TRUE(curves);
   ASSERT_FALSE(params.whiteBalanceUpdateNeeded);
   p->settingsChanged(&settings);
