@@ -119,8 +119,8 @@ TEST_F(SettingsEntry, AChangeDevelopsLikeAFreshProcessor) {
   }
 }
 
-// Handing the processor the settings it has recomputes neither the white balance nor the
-// curve profiles; a change of another stage's setting neither, and a change of theirs does.
+// Handing the white balance and the RGB curves the settings they have recomputes neither; a
+// change of another stage's setting neither, and a change of theirs does.
 TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   QVSettings settings;
   settings.rgbCurve() = {0, 0, 128, 150, 255, 255};
@@ -132,9 +132,10 @@ TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   const IccProfile* curves = held.get();
   ASSERT_TRUE(curves);
   ASSERT_FALSE(params.whiteBalanceUpdateNeeded);
-  p->settingsChanged(&settings);
+  p->whiteBalanceChanged(&settings);
+  p->rgbCurvesChanged(&settings);
   settings.scalars().contrast = 25;
-  p->settingsChanged(&settings);
+  p->adjustmentsChanged(&settings);
   EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
   EXPECT_EQ(p->colorWorld().rgbCurvesProfile.get(), curves);
 
