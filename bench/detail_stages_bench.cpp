@@ -39,8 +39,8 @@ void run_stage(benchmark::State& state, const std::function<void(const ImageBuff
   }
 }
 
-ProcessingParameters sharpening(int32_t type) {
-  ProcessingParameters p;
+SharpeningStage sharpening(int32_t type) {
+  SharpeningStage p;
   p.sharpenType = type;
   p.hybridBlurS = 3;
   p.hybridSharpenS = 9;
@@ -56,7 +56,7 @@ ProcessingParameters sharpening(int32_t type) {
 
 // Arguments: sharpening method, processors.
 void BM_Sharpen(benchmark::State& state) {
-  const ProcessingParameters p = sharpening(static_cast<int32_t>(state.range(0)));
+  const SharpeningStage p = sharpening(static_cast<int32_t>(state.range(0)));
   run_stage(
       state, [&](const ImageBuffer& b) { sharpen_lightness(b, p); }, state.range(1));
 }

@@ -157,7 +157,8 @@ void count_clipping(const _QVImageInfo& info, const ProcessingParameters& p, Raw
   if (!samples) return;
   const int64_t per_pixel = colour ? 3 : 1;
   const int64_t cell = colour || info.filters == kFiltersXTrans ? 1 : 2;
-  const double gain = std::exp2(double(p.set_exp_comp) + std::min(0.0f, camera_compensation(p)));
+  const double gain =
+      std::exp2(double(p.exposureControls.set_exp_comp) + std::min(0.0f, camera_compensation(p)));
   const double multipliers[3] = {p.redMultiplier, p.greenMultiplier, p.blueMultiplier};
   const double scale = 1.0 / (double(p.src_max) - p.black);
   auto colour_at = [&](int64_t y, int64_t x, int64_t c) -> int {

@@ -54,12 +54,14 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
         if (rational_is_set(dng->analog_balance[c]))
           inputs.analogBalance[c] = rational_quotient(dng->analog_balance[c]);
     }
-    if (p.whiteBalanceType == kWhiteBalanceTemperatureTint && p.dngTemp != 0) {
+    const WhiteBalanceStage& wb = p.whiteBalance;
+    if (wb.whiteBalanceType == kWhiteBalanceTemperatureTint && wb.dngTemp != 0) {
       inputs.whiteRGB = {0.0f, 0.0f, 0.0f};
-      const std::array<double, 2> xy = dngCameraProfile_->getXYforTemperature(p.dngTemp, p.dngTint);
+      const std::array<double, 2> xy =
+          dngCameraProfile_->getXYforTemperature(wb.dngTemp, wb.dngTint);
       inputs.whiteXY = {static_cast<float>(xy[0]), static_cast<float>(xy[1])};
-    } else if (p.whiteBalanceType == kWhiteBalanceAsShot && rational_is_set(dng->as_shot_white_x) &&
-               rational_is_set(dng->as_shot_white_y)) {
+    } else if (wb.whiteBalanceType == kWhiteBalanceAsShot &&
+               rational_is_set(dng->as_shot_white_x) && rational_is_set(dng->as_shot_white_y)) {
       inputs.whiteRGB = {0.0f, 0.0f, 0.0f};
       inputs.whiteXY = {rational_quotient(dng->as_shot_white_x),
                         rational_quotient(dng->as_shot_white_y)};
@@ -87,7 +89,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   const int32_t shadowFineTune = job.shadowFineTune;
   job.matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   job.black = 0.0f;
-  job.signedWhite = p.invertNegative ? -65535.0f : 65535.0f;
+  job.signedWhite = p.exposureControls.invertNegative ? -65535.0f : 65535.0f;
   job.unbalancedOutput = true;
   if (profileTone) {
     job.cameraCompensation = 0.0f;

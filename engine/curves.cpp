@@ -1,7 +1,6 @@
 // Curves, tone curves and adjustments: the settings' curves become curve records, stage
 // profiles and the core kernel's tone tables.
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -14,13 +13,14 @@
 
 namespace {
 
-// The settings panel's range of the brightness, shadows and highlights controls; values from
-// a settings file beyond it would leave the tone kernel without a midtone exponent.
-int32_t panel_range(int32_t value) { return std::clamp(value, -100, 100); }
-
 std::optional<CurveRecord> record_of(const SettingsCurve& knots, float gamma, bool smooth) {
   return gamma != 1.0f ? createTRCFromKnots(knots, smooth, gamma)
                        : createTRCFromKnots(knots, smooth);
+}
+
+// The curve stages' curves are not smoothed.
+std::optional<CurveRecord> record_of(const StageCurve& curve) {
+  return record_of(curve.knots, curve.gamma, false);
 }
 
 bool is_flat_curve(const SettingsCurve& knots) {
@@ -65,12 +65,15 @@ void QVImageProcessor::rebuildStageProfile(IccProfileHandle& slot, bool wanted,
 }
 
 void QVImageProcessor::setRGBCurves(const QVSettings& s) {
-  rebuildStageProfile(colorWorld_.rgbCurvesProfile, s.hasRGBCurves(), "RGB curves creation failed",
+  const RGBCurvesStage row = RGBCurvesStage::from_settings(s);
+  if (row == curveStages_.rgb) return;
+  curveStages_.rgb = row;
+  rebuildStageProfile(colorWorld_.rgbCurvesProfile, row.applies, "RGB curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto master = record_of(s.rgbCurve(), s.rgbCurveGamma(), false);
-                        const auto red = record_of(s.redCurve(), s.redCurveGamma(), false);
-                        const auto green = record_of(s.greenCurve(), s.greenCurveGamma(), false);
-                        const auto blue = record_of(s.blueCurve(), s.blueCurveGamma(), false);
+                        const auto master = record_of(row.master);
+                        const auto red = record_of(row.red);
+                        const auto green = record_of(row.green);
+                        const auto blue = record_of(row.blue);
                         if (!master || !red || !green || !blue) return -1;
                         const CurveRecord r = compose_curve_records(*red, *master);
                         const CurveRecord g = compose_curve_records(*green, *master);
@@ -81,20 +84,26 @@ void QVImageProcessor::setRGBCurves(const QVSettings& s) {
 }
 
 void QVImageProcessor::setLabCurves(const QVSettings& s) {
-  rebuildStageProfile(colorWorld_.labCurvesProfile, s.hasLabCurves(), "Lab curves creation failed",
+  const LabCurvesStage row = LabCurvesStage::from_settings(s);
+  if (row == curveStages_.lab) return;
+  curveStages_.lab = row;
+  rebuildStageProfile(colorWorld_.labCurvesProfile, row.applies, "Lab curves creation failed",
                       [&](IccProfileHandle* out) {
-                        const auto lightness = record_of(s.LCurve(), s.LCurveGamma(), false);
-                        const auto a = record_of(s.aCurve(), s.aCurveGamma(), false);
-                        const auto b = record_of(s.bCurve(), s.bCurveGamma(), false);
+                        const auto lightness = record_of(row.lightness);
+                        const auto a = record_of(row.a);
+                        const auto b = record_of(row.b);
                         if (!lightness || !a || !b) return -1;
                         return create_lab_curves_profile(out, &*lightness, &*a, &*b);
                       });
 }
 
 void QVImageProcessor::setChromaCurve(const QVSettings& s) {
-  rebuildStageProfile(colorWorld_.chromaCurveProfile, s.hasCCurve(),
-                      "Chroma curves creation failed", [&](IccProfileHandle* out) {
-                        const auto chroma = record_of(s.CCurve(), s.CCurveGamma(), false);
+  const ChromaCurveStage row = ChromaCurveStage::from_settings(s);
+  if (row == curveStages_.chroma) return;
+  curveStages_.chroma = row;
+  rebuildStageProfile(colorWorld_.chromaCurveProfile, row.applies, "Chroma curves creation failed",
+                      [&](IccProfileHandle* out) {
+                        const auto chroma = record_of(row.chroma);
                         return chroma ? create_lab_chroma_curve_profile(out, &*chroma) : -1;
                       });
 }
@@ -164,23 +173,8 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
   const int32_t saturationType = s.saturationType();
   const int32_t saturation = s.saturation();
   set_develop_stages(p, s);
-  p.brightnessType = s.brightnessType();
-  p.brightnessShadows = static_cast<float>(panel_range(s.brightnessShadows())) * 0.25f;
-  p.brightnessMidtones = static_cast<float>(panel_range(s.brightnessMidtones())) * 0.25f;
-  p.brightnessHighlights = static_cast<float>(panel_range(s.brightnessHighlights())) * 0.25f;
-  p.shadows = static_cast<float>(panel_range(s.shadows()));
-  p.highlights = static_cast<float>(panel_range(s.highlights()));
-  p.contrastType = s.contrastType();
-  p.contrast = static_cast<float>(s.contrast());
-  if (p.shadows > 0.0f) {
-    p.brightnessType = kToneByKernel;
-    p.brightnessShadows += p.shadows * 0.04f;
-  }
-  if (p.highlights > 0.0f) {
-    p.brightnessType = kToneByKernel;
-    p.brightnessHighlights += p.highlights * -0.08f;
-  }
-  p.fillLight = static_cast<float>(s.fillLight());
+  p.tone = ToneStage::from_settings(s);
+  const ToneStage& tone = p.tone;
 
   LabClutParameters clut;
   clut.tintShadows = static_cast<float>(s.tintShadows()) * 0.25f;
@@ -216,22 +210,22 @@ void QVImageProcessor::setAdjustments(const QVSettings& s) {
       break;
   }
 
-  const bool brightness = tone_by_lab_profile(p.brightnessType) &&
-                          (p.brightnessShadows != 0.0f || p.brightnessMidtones != 0.0f ||
-                           p.brightnessHighlights != 0.0f);
-  const bool contrast = tone_by_lab_profile(p.contrastType) && p.contrast != 0.0f;
+  const bool brightness = tone_by_lab_profile(tone.brightnessType) &&
+                          (tone.brightnessShadows != 0.0f || tone.brightnessMidtones != 0.0f ||
+                           tone.brightnessHighlights != 0.0f);
+  const bool contrast = tone_by_lab_profile(tone.contrastType) && tone.contrast != 0.0f;
   const bool tints =
       clut.tintShadows != 0.0f || clut.tintMidtones != 0.0f || clut.tintHighlights != 0.0f;
-  clut.contrastType = p.contrastType;
+  clut.contrastType = tone.contrastType;
   clut.saturationType = saturationType;
   clut.gridPoints =
-      clut.toningType == kToningNone && p.contrastType == 2 && saturationType == 2 ? 49 : 65;
-  if (tone_by_lab_profile(p.brightnessType)) {
-    clut.brightnessShadows = p.brightnessShadows;
-    clut.brightnessMidtones = p.brightnessMidtones;
-    clut.brightnessHighlights = p.brightnessHighlights;
+      clut.toningType == kToningNone && tone.contrastType == 2 && saturationType == 2 ? 49 : 65;
+  if (tone_by_lab_profile(tone.brightnessType)) {
+    clut.brightnessShadows = tone.brightnessShadows;
+    clut.brightnessMidtones = tone.brightnessMidtones;
+    clut.brightnessHighlights = tone.brightnessHighlights;
   }
-  clut.contrast = tone_by_lab_profile(p.contrastType) ? p.contrast : 0.0f;
+  clut.contrast = tone_by_lab_profile(tone.contrastType) ? tone.contrast : 0.0f;
   clut.hue = static_cast<float>(hue);
   clut.saturation = static_cast<float>(saturation);
   rebuildStageProfile(colorWorld_.fxProfile,

@@ -209,7 +209,7 @@ Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters
   Mat c, d;
   master_matrices(info, q, c, d);
 
-  const Preset preset = chosen_preset(info, p.whiteBalanceType);
+  const Preset preset = chosen_preset(info, p.whiteBalance.whiteBalanceType);
   const PresetData data = preset_data(info, preset);
   const bool gains = gains_positive(data.gains);
   Mat m, step;

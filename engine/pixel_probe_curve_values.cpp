@@ -34,10 +34,10 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
     if (!source || !core) return;
     // Brightness and contrast go through the core whatever method the render gives them.
     const ProcessingParameters& p = params_;
-    core->brightnessShadows = p.brightnessShadows;
-    core->brightnessMidtones = p.brightnessMidtones;
-    core->brightnessHighlights = p.brightnessHighlights;
-    core->contrast = p.contrast;
+    core->brightnessShadows = p.tone.brightnessShadows;
+    core->brightnessMidtones = p.tone.brightnessMidtones;
+    core->brightnessHighlights = p.tone.brightnessHighlights;
+    core->contrast = p.tone.contrast;
     const CoreKernelPlan kernel(*core);
     if (!kernel.ready()) return;
     std::array<uint16_t, 3> pixel{};

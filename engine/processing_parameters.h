@@ -3,6 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "develop/exposure.h"
+#include "develop/sharpening.h"
+#include "develop/tone.h"
+#include "develop/white_balance_choice.h"
 #include "engine/develop_stages.h"
 
 // The processing parameters the develop settings turn into: plain numbers and flags that the
@@ -54,29 +58,18 @@ using Matrix3 = std::array<float, 9>;
   X(float,   black,                             0.0f) \
   X(bool,    blackSubtractedForVignette,        false) \
   X(float,   override_camera_baseline_exp_comp, 0.0f) \
-  X(float,   set_exp_comp,                      0.0f) \
+  X(ExposureStage, exposureControls,            {}) \
   X(float,   exposure,                          0.0f) \
   X(float,   camera_baseline_exp_comp,          0.0f) \
   X(float,   camera_iso_exp_comp,               0.0f) \
   X(float,   camera_edr_exp_comp,               0.0f) \
-  X(bool,    invertNegative,                    false) \
   X(bool,    useLuminanceForExposure,           false) \
-  X(int32_t, highlightRecovery,                 0) \
-  X(int32_t, highlightCorrection,               0) \
-  X(int32_t, shadowFineTune,                    0) \
-  X(int32_t, shadowCorrection,                  0) \
   /* camera colour */ \
   X(Matrix3, colorMatrix,          Matrix3{}) \
   X(bool,    usingEmbeddedProfile, false) \
   X(Matrix3, embeddedColorMatrix,  Matrix3{}) \
-  /* white balance: the settings' copy, the measurement caches (-99 = not measured), results */ \
-  X(int32_t, whiteBalanceType,     0) \
-  X(float,   wbRedMultiplier,      0.0f) \
-  X(float,   wbGreenMultiplier,    0.0f) \
-  X(float,   wbBlueMultiplier,     0.0f) \
-  X(bool,    wbPreserveLuminosity, false) \
-  X(float,   dngTemp,              0.0f) \
-  X(float,   dngTint,              0.0f) \
+  /* white balance: the settings' choice, the measurement caches (-99 = not measured), results */ \
+  X(WhiteBalanceStage, whiteBalance, {}) \
   X(float,   grayWorldRed,         -99.0f) \
   X(float,   grayWorldGreen,       0.0f) \
   X(float,   grayWorldBlue,        -99.0f) \
@@ -94,29 +87,7 @@ using Matrix3 = std::array<float, 9>;
   X(float,   bwGreen,    0.0f) \
   X(float,   bwBlue,     0.0f) \
   X(float,   bwConstant, 0.0f) \
-  /* sharpening and clarity */ \
-  X(int32_t, sharpenType,       0) \
-  X(int32_t, hybridBlurS,       0) \
-  X(int32_t, hybridSharpenS,    0) \
-  X(float,   usmRadiusS,        0.0f) \
-  X(float,   usmAmount,         0.0f) \
-  X(float,   usmThreshold,      0.0f) \
-  X(float,   dogRadius1S,       0.0f) \
-  X(float,   dogRadius2S,       0.0f) \
-  X(float,   dogAmount,         0.0f) \
-  X(float,   rldeconRadiusS,    0.0f) \
-  X(int32_t, rldeconIterations, 0) \
-  X(int32_t, highPassType,      0) \
-  X(float,   highPassRadiusS,   0.0f) \
-  X(float,   highPassAmount,    0.0f) \
-  X(int32_t, revealType,        0) \
-  X(float,   revealRadiusS,     0.0f) \
-  X(float,   revealEdgeDetail,  0.0f) \
-  X(float,   revealMicroDetail, 0.0f) \
-  X(int32_t, clarityType,       0) \
-  X(float,   clarityAmount,     0.0f) \
-  X(int32_t, edgeMaskType,      0) \
-  X(float,   edgeMaskAmount,    0.0f) \
+  X(SharpeningStage, sharpening, {}) \
   /* noise reduction and the CFA filters */ \
   X(int32_t, nrType,                 0) \
   X(int32_t, nrVersion,              0) \
@@ -133,15 +104,7 @@ using Matrix3 = std::array<float, 9>;
   X(bool,    cameraCurveRGBOnly,           false) \
   X(bool,    useDNGCameraProfileToneCurve, false) \
   QV_DEVELOP_STAGES(X) \
-  X(int32_t, brightnessType,       0) \
-  X(float,   brightnessShadows,    0.0f) \
-  X(float,   brightnessMidtones,   0.0f) \
-  X(float,   brightnessHighlights, 0.0f) \
-  X(float,   shadows,              0.0f) \
-  X(float,   highlights,           0.0f) \
-  X(int32_t, contrastType,         0) \
-  X(float,   contrast,             0.0f) \
-  X(float,   fillLight,            0.0f)
+  X(ToneStage, tone, {})
 // clang-format on
 
 struct ProcessingParameters {

@@ -129,8 +129,9 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
       p.nrVersion >= kNoiseReductionOpponent &&
       (p.nrEarlyStage > 0 || p.nrChromalogic >= 1 || p.nrARadius > 0 || p.nrBRadius > 0);
   const bool detail =
-      flag && (is_set(p.clarityAmount) || p.sharpenType != kSharpenNone || earlyNoiseReduction ||
-               (p.nrVersion >= 1 && p.nrChromalogic >= 1) || p.nrARadius > 0 || p.nrBRadius > 0);
+      flag && (is_set(p.sharpening.clarityAmount) || p.sharpening.sharpenType != kSharpenNone ||
+               earlyNoiseReduction || (p.nrVersion >= 1 && p.nrChromalogic >= 1) ||
+               p.nrARadius > 0 || p.nrBRadius > 0);
   const ColorEngine engine =
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
   auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,

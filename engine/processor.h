@@ -12,6 +12,7 @@
 
 #include "color/color_transform_handle.h"
 #include "color/color_world.h"
+#include "develop/curve_stages.h"
 #include "engine/document_switch.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
@@ -22,6 +23,7 @@
 #include "engine/processor_buffers.h"
 #include "engine/processor_services.h"
 #include "engine/render_plan.h"
+#include "engine/settings_stages.h"
 #include "engine/skipped_stages.h"
 #include "engine/source_size.h"
 #include "platform/foundation/notification_center.h"
@@ -117,28 +119,44 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // and posts the switch, which the preview thread carries out before its next pass.
   void imageDocumentChanged(std::shared_ptr<ProcessorDocument> document);
 
-  // ----- change methods: cancel the running pass, apply one group, ask for a pass
-  void settingsChanged(const QVSettings* settings);
+  // ----- settings changes (the settings panel's thread): cancel the running pass, bring the
+  // named stages up to `settings` under the colour-world lock and ask for a pass. Each stage
+  // makes its parameters from the settings and raises its recompute flags where they changed.
+  // Null settings change nothing.
+  void applySettings(const QVSettings* settings, SettingsStages stages);
+  // The change methods name the stages a group of the settings panel feeds.
+  void settingsChanged(const QVSettings* s) { applySettings(s, SettingsStages::every()); }
+  // Also marks the demosaic method as the user's choice.
   void demosaicChanged(const QVSettings* settings);
-  void lensCorrectionChanged(const QVSettings* settings);
-  void colorMatrixChanged(const QVSettings* settings);
-  void exposureChanged(const QVSettings* settings);
-  void processingDisabledChanged(const QVSettings* settings);
+  void lensCorrectionChanged(const QVSettings* s) { applySettings(s, {Stage::LensCorrection}); }
+  void colorMatrixChanged(const QVSettings* s) { applySettings(s, {Stage::ColorMatrix}); }
+  void exposureChanged(const QVSettings* s) { applySettings(s, {Stage::Exposure}); }
+  void processingDisabledChanged(const QVSettings* s) {
+    applySettings(s, {Stage::ProcessingDisabled});
+  }
   void colorManagementGlobalOptionsChanged();
-  void inputProfileChanged(const QVSettings* settings);
-  void workingProfileChanged(const QVSettings* settings);
-  void whiteBalanceChanged(const QVSettings* settings);
-  void bwChanged(const QVSettings* settings);
-  void rgbCurvesChanged(const QVSettings* settings);
-  void labCurvesChanged(const QVSettings* settings);
-  void chromaCurveChanged(const QVSettings* settings);
-  void rgbAndLabCurvesChanged(const QVSettings* settings);
-  void toneCurvesChanged(const QVSettings* settings);
-  void adjustmentsChanged(const QVSettings* settings);
-  void sharpenNoiseReductionChanged(const QVSettings* settings);
+  void inputProfileChanged(const QVSettings* s) {
+    applySettings(s, {Stage::InputProfile, Stage::ToneCurves});
+  }
+  void workingProfileChanged(const QVSettings* s) { applySettings(s, {Stage::WorkingProfile}); }
+  void whiteBalanceChanged(const QVSettings* s) { applySettings(s, {Stage::WhiteBalance}); }
+  void bwChanged(const QVSettings* s) {
+    applySettings(s, {Stage::BlackAndWhite, Stage::ToneCurves});
+  }
+  void rgbCurvesChanged(const QVSettings* s) { applySettings(s, {Stage::RGBCurves}); }
+  void labCurvesChanged(const QVSettings* s) { applySettings(s, {Stage::LabCurves}); }
+  void chromaCurveChanged(const QVSettings* s) { applySettings(s, {Stage::ChromaCurve}); }
+  void rgbAndLabCurvesChanged(const QVSettings* s) {
+    applySettings(s, {Stage::RGBCurves, Stage::LabCurves, Stage::ChromaCurve});
+  }
+  void toneCurvesChanged(const QVSettings* s) { applySettings(s, {Stage::ToneCurves}); }
+  void adjustmentsChanged(const QVSettings* s) { applySettings(s, {Stage::Adjustments}); }
+  void sharpenNoiseReductionChanged(const QVSettings* s) {
+    applySettings(s, {Stage::SharpenNoiseReduction});
+  }
 
   // ----- setters: copy one group of the settings into the parameters and raise stage flags
-  void setSettings(const QVSettings* settings);  // every group; nothing for null
+  void setSettings(const QVSettings* settings);  // every stage; nothing for null
   void setDemosaicType(const QVSettings& settings);
   void setLensCorrection(const QVSettings& settings);
   void setColorMatrix(const QVSettings& settings);
@@ -239,12 +257,12 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void startInteractive();
   uint32_t readPreviewCacheSize() const;
 
+  using Stage = SettingsStage;
   // Raises the cancel flag, applies `setters` under the colour-world lock, asks for a pass.
   template <typename Setters>
   void applyChange(Setters&& setters);
-  // The same with setters of this class, skipped for null settings.
-  template <typename... Setters>
-  void applyGroups(const QVSettings* settings, Setters... setters);
+  // Brings the named stages up to the settings, in the stages' order.
+  void updateStages(const QVSettings& settings, SettingsStages stages);
 
   // Settings-to-parameters steps shared by the setters.
   void resolveLevels();
@@ -357,6 +375,12 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   ProcessingParameters params_;
   ColorWorld colorWorld_;
   ToneCurveTables toneTables_;
+  // The curve stages the colour world's curve profiles were built from.
+  struct CurveStages {
+    RGBCurvesStage rgb;
+    LabCurvesStage lab;
+    ChromaCurveStage chroma;
+  } curveStages_;
   std::shared_ptr<DngColorSpecModel> dngColorSpec_;
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile_;
   std::optional<_DNG_WarpData> imageWarpMetadata_;

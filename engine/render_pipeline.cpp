@@ -186,9 +186,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
                           static_cast<int32_t>(destination.height), samples, samples, hot, dead);
       return kProcessingOK;
     };
-  if (p.shadows != 0 || p.highlights != 0)
+  if (p.tone.shadows != 0 || p.tone.highlights != 0)
     inPlace("Highlights and shadows failed",
-            [amounts = highlight_shadow_amounts(p.highlights, p.shadows)](
+            [amounts = highlight_shadow_amounts(p.tone.highlights, p.tone.shadows)](
                 const ImageBuffer& image) { return apply_highlight_shadow(image, amounts); });
   const bool foveon = imageDocument_ && info.is_foveon;
   // Like every caller of the noise filters, the render goes on whatever they answer: a
@@ -274,13 +274,13 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       });
     }
     if (detailScale <= 0) return;
-    if (!sharpen_type_known(p.sharpenType)) {
+    if (!sharpen_type_known(p.sharpening.sharpenType)) {
       fail(processor_error_message("Sharpening failed", kSharpenTypeInvalid), kSharpenTypeInvalid);
       return;
     }
     // Only a window posts a backing scale, so above 1 it is a high-density display's.
-    const ProcessingParameters sharpening =
-        preview_sharpening(p, detailScale, imageView_.backingScale > 1);
+    const SharpeningStage sharpening =
+        preview_sharpening(p.sharpening, detailScale, imageView_.backingScale > 1);
     const auto previewScale = static_cast<float>(detailScale);
     const SharpenView view{previewScale,
                            interactive_ && services_->settingsController() &&
@@ -289,9 +289,9 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       inPlace("Sharpening failed", [sharpening, view](const ImageBuffer& image) {
         return sharpen_lightness(image, sharpening, view);
       });
-    else if (p.clarityAmount != 0)
-      inPlace("Clarity failed", [&p, previewScale](const ImageBuffer& image) {
-        return apply_clarity_stage(image, p.clarityType, p.clarityAmount, previewScale);
+    else if (p.sharpening.clarityAmount != 0)
+      inPlace("Clarity failed", [&clarity = p.sharpening, previewScale](const ImageBuffer& image) {
+        return apply_clarity_stage(image, clarity.clarityType, clarity.clarityAmount, previewScale);
       });
     if (const LightnessNoiseReduction nr =
             lightness_noise_reduction(p, info, detailScale, viewFactor, bwType);

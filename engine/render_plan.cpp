@@ -20,8 +20,8 @@ float camera_compensation(const ProcessingParameters& p) {
 }
 
 float exposure_factor(const ProcessingParameters& p) {
-  return static_cast<float>(
-      std::exp2(static_cast<double>(p.set_exp_comp) + static_cast<double>(camera_compensation(p))));
+  return static_cast<float>(std::exp2(static_cast<double>(p.exposureControls.set_exp_comp) +
+                                      static_cast<double>(camera_compensation(p))));
 }
 
 core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
@@ -29,27 +29,27 @@ core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
   core_strip_job job;
   job.black = p.blackSubtractedForVignette ? 0.0f : p.black;
   const float white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
-  job.signedWhite = p.invertNegative ? -white : white;
+  job.signedWhite = p.exposureControls.invertNegative ? -white : white;
   job.multipliers[0] = p.redMultiplier;
   job.multipliers[1] = p.greenMultiplier;
   job.multipliers[2] = p.blueMultiplier;
   job.matrix = p.usingEmbeddedProfile ? p.embeddedColorMatrix : p.colorMatrix;
   job.cameraCompensation = camera_compensation(p);
-  job.userCompensation = p.set_exp_comp;
-  job.highlightRecovery = p.highlightRecovery;
-  job.highlightCorrection = p.highlightCorrection;
-  job.shadowFineTune = p.shadowFineTune;
-  job.shadowCorrection = p.shadowCorrection;
+  job.userCompensation = p.exposureControls.set_exp_comp;
+  job.highlightRecovery = p.exposureControls.highlightRecovery;
+  job.highlightCorrection = p.exposureControls.highlightCorrection;
+  job.shadowFineTune = p.exposureControls.shadowFineTune;
+  job.shadowCorrection = p.exposureControls.shadowCorrection;
   job.red = curve_of(tables.red);
   job.green = curve_of(tables.green);
   job.blue = curve_of(tables.blue);
-  if (tone_by_kernel(p.brightnessType)) {
-    job.brightnessShadows = p.brightnessShadows;
-    job.brightnessMidtones = p.brightnessMidtones;
-    job.brightnessHighlights = p.brightnessHighlights;
+  if (tone_by_kernel(p.tone.brightnessType)) {
+    job.brightnessShadows = p.tone.brightnessShadows;
+    job.brightnessMidtones = p.tone.brightnessMidtones;
+    job.brightnessHighlights = p.tone.brightnessHighlights;
   }
-  job.contrastType = p.contrastType;
-  if (tone_by_kernel(p.contrastType)) job.contrast = p.contrast;
-  job.fillLight = p.fillLight + p.fillLightBoost;
+  job.contrastType = p.tone.contrastType;
+  if (tone_by_kernel(p.tone.contrastType)) job.contrast = p.tone.contrast;
+  job.fillLight = p.tone.fillLight + p.fillLightBoost;
   return job;
 }

@@ -1,6 +1,7 @@
 // The settings-to-parameters layer: the change methods and the setters of the groups that
 // have no file of their own (curves, white balance and the input profile have theirs).
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -93,21 +94,16 @@ void QVImageProcessor::applyChange(Setters&& setters) {
   flagProcessingUpdateNeeded();
 }
 
-template <typename... Setters>
-void QVImageProcessor::applyGroups(const QVSettings* settings, Setters... setters) {
+void QVImageProcessor::applySettings(const QVSettings* settings, SettingsStages stages) {
   applyChange([&] {
-    if (settings) (..., (this->*setters)(*settings));
+    if (settings) updateStages(*settings, stages);
   });
-}
-
-void QVImageProcessor::settingsChanged(const QVSettings* settings) {
-  applyChange([&] { setSettings(settings); });
 }
 
 void QVImageProcessor::demosaicChanged(const QVSettings* settings) {
   applyChange([&] {
     params_.demosaicTypeSelected = true;
-    if (settings) setDemosaicType(*settings);
+    if (settings) updateStages(*settings, {Stage::Demosaic});
   });
 }
 
@@ -115,89 +111,37 @@ void QVImageProcessor::colorManagementGlobalOptionsChanged() {
   applyChange([&] { setColorManagementGlobalOptions(); });
 }
 
-void QVImageProcessor::lensCorrectionChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setLensCorrection);
-}
-
-void QVImageProcessor::colorMatrixChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setColorMatrix);
-}
-
-void QVImageProcessor::exposureChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setExposure);
-}
-
-void QVImageProcessor::processingDisabledChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setProcessingDisabled);
-}
-
-void QVImageProcessor::inputProfileChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setInputProfile, &QVImageProcessor::setToneCurves);
-}
-
-void QVImageProcessor::workingProfileChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setWorkingProfile);
-}
-
-void QVImageProcessor::whiteBalanceChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setWhiteBalance);
-}
-
-void QVImageProcessor::bwChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setBW, &QVImageProcessor::setToneCurves);
-}
-
-void QVImageProcessor::rgbCurvesChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setRGBCurves);
-}
-
-void QVImageProcessor::labCurvesChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setLabCurves);
-}
-
-void QVImageProcessor::chromaCurveChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setChromaCurve);
-}
-
-void QVImageProcessor::rgbAndLabCurvesChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setRGBCurves, &QVImageProcessor::setLabCurves,
-              &QVImageProcessor::setChromaCurve);
-}
-
-void QVImageProcessor::toneCurvesChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setToneCurves);
-}
-
-void QVImageProcessor::adjustmentsChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setAdjustments);
-}
-
-void QVImageProcessor::sharpenNoiseReductionChanged(const QVSettings* settings) {
-  applyGroups(settings, &QVImageProcessor::setSharpenNoiseReduction);
-}
-
 // ----- setters
 
+void QVImageProcessor::updateStages(const QVSettings& s, SettingsStages stages) {
+  using Setter = void (QVImageProcessor::*)(const QVSettings&);
+  // In the stages' order; the colour options come last and read the preferences.
+  static constexpr std::array<Setter, static_cast<size_t>(Stage::ColorManagement)> kSetters = {
+      &QVImageProcessor::setProcessingDisabled,
+      &QVImageProcessor::setDemosaicType,
+      &QVImageProcessor::setColorMatrix,
+      &QVImageProcessor::setExposure,
+      &QVImageProcessor::setLensCorrection,
+      &QVImageProcessor::setInputProfile,
+      &QVImageProcessor::setChromaVariantProfile,
+      &QVImageProcessor::setWorkingProfile,
+      &QVImageProcessor::setWhiteBalance,
+      &QVImageProcessor::setBW,
+      &QVImageProcessor::setToneCurves,
+      &QVImageProcessor::setRGBCurves,
+      &QVImageProcessor::setLabCurves,
+      &QVImageProcessor::setChromaCurve,
+      &QVImageProcessor::setAdjustments,
+      &QVImageProcessor::setSharpenNoiseReduction,
+  };
+  for (size_t i = 0; i < kSetters.size(); ++i) {
+    if (stages.contains(static_cast<Stage>(i))) (this->*kSetters[i])(s);
+  }
+  if (stages.contains(Stage::ColorManagement)) setColorManagementGlobalOptions();
+}
+
 void QVImageProcessor::setSettings(const QVSettings* settings) {
-  if (settings == nullptr) return;
-  const QVSettings& s = *settings;
-  setProcessingDisabled(s);
-  setDemosaicType(s);
-  setColorMatrix(s);
-  setExposure(s);
-  setLensCorrection(s);
-  setInputProfile(s);
-  setChromaVariantProfile(s);
-  setWorkingProfile(s);
-  setWhiteBalance(s);
-  setBW(s);
-  setToneCurves(s);
-  setRGBCurves(s);
-  setLabCurves(s);
-  setChromaCurve(s);
-  setAdjustments(s);
-  setSharpenNoiseReduction(s);
-  setColorManagementGlobalOptions();
+  if (settings) updateStages(*settings, SettingsStages::every());
 }
 
 void QVImageProcessor::setDemosaicType(const QVSettings& s) {
@@ -366,7 +310,6 @@ void QVImageProcessor::setColorMatrix(const QVSettings& s) {
 
 void QVImageProcessor::setExposure(const QVSettings& s) {
   ProcessingParameters& p = params_;
-  p.invertNegative = s.invertNegative();
   switch (s.exposureType()) {
     case kExposureOnLuminance:
       p.useLuminanceForExposure = true;
@@ -382,12 +325,8 @@ void QVImageProcessor::setExposure(const QVSettings& s) {
       if (p.useLuminanceForExposure) p.colorMatchingChanged = true;
       break;
   }
-  p.set_exp_comp = s.exposureCompensation();
-  p.exposure = std::exp2(p.set_exp_comp + p.camera_baseline_exp_comp);
-  p.highlightRecovery = s.highlightRecovery();
-  p.highlightCorrection = s.highlightCorrection();
-  p.shadowFineTune = s.shadowFineTune();
-  p.shadowCorrection = s.shadowCorrection();
+  p.exposureControls = ExposureStage::from_settings(s);
+  p.exposure = std::exp2(p.exposureControls.set_exp_comp + p.camera_baseline_exp_comp);
 }
 
 void QVImageProcessor::setProcessingDisabled(const QVSettings& s) {
@@ -473,45 +412,7 @@ void QVImageProcessor::setBW(const QVSettings& s) {
 void QVImageProcessor::setSharpenNoiseReduction(const QVSettings& s) {
   ProcessingParameters& p = params_;
   p.nrVersion = s.noiseReductionVersion();
-  const int32_t type = s.sharpenType();
-  p.sharpenType = sharpen_type_known(type) ? type : kSharpenNone;
-  switch (type) {
-    case kSharpenHybrid:
-      p.hybridBlurS = s.sharpenHybridBlurAmount();
-      p.hybridSharpenS = s.sharpenHybridSharpenAmount();
-      break;
-    case kSharpenUnsharpMask:
-      p.usmRadiusS = s.sharpenUSMRadius();
-      p.usmAmount = s.sharpenUSMAmount() * 0.01f;
-      p.usmThreshold = s.sharpenUSMThreshold() * 64.0f;
-      break;
-    case kSharpenDifferenceOfGaussians:
-      p.dogRadius1S = s.sharpenDoGRadius1();
-      p.dogRadius2S = s.sharpenDoGRadius2();
-      p.dogAmount = s.sharpenDoGAmount() * 0.01f;
-      break;
-    case kSharpenRichardsonLucy:
-      p.rldeconRadiusS = s.sharpenRLDeconvolutionRadius();
-      p.rldeconIterations = s.sharpenRLDeconvolutionIterations();
-      break;
-    case kSharpenHighPass:
-      p.highPassType = s.sharpenHighPassType();
-      p.highPassRadiusS = s.sharpenHighPassRadius();
-      p.highPassAmount = s.sharpenHighPassAmount() / 100.0f;
-      break;
-    case kSharpenReveal:
-      p.revealType = s.sharpenRevealType();
-      p.revealRadiusS = s.sharpenRevealRadius();
-      p.revealEdgeDetail = s.sharpenRevealEdgeDetail() / 100.0f;
-      p.revealMicroDetail = s.sharpenRevealMicroDetail() / 25.0f;
-      break;
-    default:
-      break;
-  }
-  p.clarityType = s.clarityType();
-  p.clarityAmount = s.clarityAmount() / 100.0f;
-  p.edgeMaskType = s.edgeMaskType();
-  p.edgeMaskAmount = s.edgeMaskAmount() / 100.0f;
+  p.sharpening = SharpeningStage::from_settings(s, p.sharpening);
 
   // The CFA filters run before demosaicing, so changing one asks for a new demosaic of
   // images that are interpolated here (rule A) or whose filters apply (rule B).

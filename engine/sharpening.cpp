@@ -123,7 +123,7 @@ void hybrid(const SharpenPlane& source, SharpenPlane& out, int32_t blur, int32_t
 
 // Unsharp mask: S = source + amount x (source - blur), only where the detail passes the
 // threshold (16-bit units) when there is one.
-void unsharp_mask(const SharpenPlane& source, SharpenPlane& out, const ProcessingParameters& p) {
+void unsharp_mask(const SharpenPlane& source, SharpenPlane& out, const SharpeningStage& p) {
   const float threshold = p.usmThreshold / 65535.0f;
   const float amount = p.usmAmount;
   combine_with_blur(source, out, method_taps(p.usmRadiusS, kGaussianSideCap),
@@ -137,7 +137,7 @@ void unsharp_mask(const SharpenPlane& source, SharpenPlane& out, const Processin
 // Difference of Gaussians: S = source + amount x (G1 - G2) * source, both kernels of the side
 // the larger radius needs.
 void difference_of_gaussians(const SharpenPlane& source, SharpenPlane& out,
-                             const ProcessingParameters& p) {
+                             const SharpeningStage& p) {
   const uint32_t side = gaussian_side(std::max(p.dogRadius1S, p.dogRadius2S), kGaussianSideCap);
   const float amount = p.dogAmount;
   combine_with_blurs(source, out, gaussian_taps(side, gaussian_sigma(p.dogRadius1S)),
@@ -159,7 +159,7 @@ BlendMode high_pass_mode(int32_t variant) {
 }
 
 // High pass: a layer 0.5 + amount x (source - blur), clamped, blended over the source.
-void high_pass(const SharpenPlane& source, SharpenPlane& out, const ProcessingParameters& p) {
+void high_pass(const SharpenPlane& source, SharpenPlane& out, const SharpeningStage& p) {
   const float amount = p.highPassAmount;
   const BlendMode mode = high_pass_mode(p.highPassType);
   combine_with_blur(source, out, method_taps(p.highPassRadiusS, kGaussianSideUncapped),
@@ -196,7 +196,7 @@ double micro_detail_sigma(double radius, double micro) {
 // Reveal: micro detail by deconvolution, then edge detail from the band between a narrow
 // Gaussian (Gn) and a wide one (Gw): blended as a layer 0.5 + e x (Gn - Gw) * input for the
 // first variants, added as e x (Gn - Gw) * input for the others.
-int64_t reveal(const SharpenPlane& source, SharpenPlane& out, const ProcessingParameters& p) {
+int64_t reveal(const SharpenPlane& source, SharpenPlane& out, const SharpeningStage& p) {
   const double radius = p.revealRadiusS;
   const float edge = p.revealEdgeDetail;
   const float micro = p.revealMicroDetail;
@@ -232,7 +232,7 @@ int64_t reveal(const SharpenPlane& source, SharpenPlane& out, const ProcessingPa
   return kProcessingOK;
 }
 
-int64_t run_method(const SharpenPlane& source, SharpenPlane& out, const ProcessingParameters& p) {
+int64_t run_method(const SharpenPlane& source, SharpenPlane& out, const SharpeningStage& p) {
   switch (p.sharpenType) {
     case kSharpenHybrid:
       hybrid(source, out, p.hybridBlurS, p.hybridSharpenS);
@@ -257,7 +257,7 @@ int64_t run_method(const SharpenPlane& source, SharpenPlane& out, const Processi
 }
 
 // The radius of the edge mask of each method.
-double mask_radius(const ProcessingParameters& p) {
+double mask_radius(const SharpeningStage& p) {
   switch (p.sharpenType) {
     case kSharpenHybrid:
       return p.hybridSharpenS / 15.0 * 2.9 + 0.1;
@@ -288,7 +288,7 @@ void neutral_chroma(const ImageBuffer& image) {
   });
 }
 
-bool variant_known(const ProcessingParameters& p) {
+bool variant_known(const SharpeningStage& p) {
   if (p.edgeMaskAmount > 0 && (p.edgeMaskType < 0 || p.edgeMaskType > kEdgeMaskTypeLast))
     return false;
   if (p.clarityAmount != 0 && (p.clarityType < 0 || p.clarityType > kClarityTypeLast)) return false;
@@ -301,7 +301,7 @@ bool variant_known(const ProcessingParameters& p) {
 
 }  // namespace
 
-bool sharpening_runs(const ProcessingParameters& p) {
+bool sharpening_runs(const SharpeningStage& p) {
   switch (p.sharpenType) {
     case kSharpenHybrid:
       return p.hybridBlurS > 0 || p.hybridSharpenS > 0;
@@ -320,15 +320,15 @@ bool sharpening_runs(const ProcessingParameters& p) {
   }
 }
 
-ProcessingParameters preview_sharpening(const ProcessingParameters& p, double detail_scale,
-                                        bool high_density_display) {
+SharpeningStage preview_sharpening(const SharpeningStage& p, double detail_scale,
+                                   bool high_density_display) {
   if (detail_scale >= 1) return p;
   const double m = high_density_display ? 0.25 : 0.1;
   auto radius = [&](float r) { return static_cast<float>(r * m + detail_scale * r * (1 - m)); };
   auto level = [&](int32_t v) {
     return static_cast<int32_t>(v * m + detail_scale * v * (1 - m) + 0.5);
   };
-  ProcessingParameters scaled = p;
+  SharpeningStage scaled = p;
   for (float* r : {&scaled.usmRadiusS, &scaled.dogRadius1S, &scaled.dogRadius2S,
                    &scaled.rldeconRadiusS, &scaled.highPassRadiusS, &scaled.revealRadiusS})
     *r = radius(*r);
@@ -337,8 +337,7 @@ ProcessingParameters preview_sharpening(const ProcessingParameters& p, double de
   return scaled;
 }
 
-int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& p,
-                          SharpenView view) {
+int64_t sharpen_lightness(const ImageBuffer& image, const SharpeningStage& p, SharpenView view) {
   if (!variant_known(p)) return kSharpenTypeInvalid;
   try {
     SharpenPlane source(image.width, image.height);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/processing_parameters.h"
+#include "develop/sharpening.h"
 #include "platform/imaging/image_buffer.h"
 
 // Sharpening of the lightness channel of a 16-bit Lab image (channel 0 of three, packed rows)
@@ -12,14 +12,14 @@
 
 // Whether the method of `p` has anything to do: a hybrid level above 0; otherwise a radius of
 // at least 0.1 and, for unsharp mask, high pass and reveal, some amount.
-bool sharpening_runs(const ProcessingParameters& p);
+bool sharpening_runs(const SharpeningStage& p);
 
 // The method's radii and hybrid levels for a render at `detail_scale` below 1 (a reduced
 // preview): each becomes v x m + detail_scale x v x (1 - m), the levels rounded, so a share m
 // of the setting stays however small the preview (m is 0.25 on a high-density display, else
 // 0.1). Other values and scales of 1 or more leave `p` as it is.
-ProcessingParameters preview_sharpening(const ProcessingParameters& p, double detail_scale,
-                                        bool high_density_display);
+SharpeningStage preview_sharpening(const SharpeningStage& p, double detail_scale,
+                                   bool high_density_display);
 
 struct SharpenView {
   // The image scale of the render; the clarity radius shrinks with it.
@@ -33,5 +33,5 @@ struct SharpenView {
 // high-pass or reveal variant, a clarity type or an edge-mask type outside its range;
 // kStripBuffersOutOfMemory or a deconvolution's error when memory runs out. On any error the image
 // is left as it was.
-int64_t sharpen_lightness(const ImageBuffer& image, const ProcessingParameters& p,
+int64_t sharpen_lightness(const ImageBuffer& image, const SharpeningStage& p,
                           SharpenView view = {});

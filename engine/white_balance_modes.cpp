@@ -26,15 +26,10 @@ float usable_multiplier(float value) { return value > 0.0f && std::isfinite(valu
 }  // namespace
 
 void QVImageProcessor::setWhiteBalance(const QVSettings& s) {
-  ProcessingParameters& p = params_;
-  p.whiteBalanceType = s.whiteBalanceType();
-  p.wbRedMultiplier = s.wbRedMultiplier();
-  p.wbGreenMultiplier = s.wbGreenMultiplier();
-  p.wbBlueMultiplier = s.wbBlueMultiplier();
-  p.wbPreserveLuminosity = s.wbPreserveLuminosity();
-  p.dngTemp = s.dngTemp();
-  p.dngTint = s.dngTint();
-  p.whiteBalanceUpdateNeeded = true;
+  const WhiteBalanceStage choice = WhiteBalanceStage::from_settings(s);
+  if (choice == params_.whiteBalance) return;
+  params_.whiteBalance = choice;
+  params_.whiteBalanceUpdateNeeded = true;
 }
 
 void QVImageProcessor::foveonAdjust(float* r, float* g, float* b) const {
@@ -92,7 +87,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
   const uint16_t lo = bound(p.black * 1.02 + 0.5);
   const uint16_t hi = bound((p.src_max - p.black) * 0.98 + 0.5);
 
-  switch (p.whiteBalanceType) {
+  switch (p.whiteBalance.whiteBalanceType) {
     case kWhiteBalanceAutomatic:
       if (!recordTriple(info.auto_red, info.auto_green, info.auto_blue, &r, &g, &b)) {
         grayWorldBalanceWithMinVal(lo, hi, &r, &g, &b);
@@ -104,10 +99,10 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     case kWhiteBalanceCustom:
     case kWhiteBalanceCustomClick:
     case kWhiteBalanceTemperatureTint:
-      if (p.wbRedMultiplier != 0.0f) {
-        r = p.wbRedMultiplier;
-        g = p.wbGreenMultiplier;
-        b = p.wbBlueMultiplier;
+      if (p.whiteBalance.wbRedMultiplier != 0.0f) {
+        r = p.whiteBalance.wbRedMultiplier;
+        g = p.whiteBalance.wbGreenMultiplier;
+        b = p.whiteBalance.wbBlueMultiplier;
       }
       break;
     case kWhiteBalanceDaylight:
@@ -116,7 +111,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     case kWhiteBalanceFluorescent:
     case kWhiteBalanceFlash:
     case kWhiteBalanceShade:
-      presetMultipliers(p.whiteBalanceType, &r, &g, &b);
+      presetMultipliers(p.whiteBalance.whiteBalanceType, &r, &g, &b);
       break;
     default:
       break;
@@ -160,7 +155,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
     std::lock_guard lock(linksMutex_);
     hasWindow = imageWindowController_ != nullptr;
   }
-  if (hasWindow && !white_balance_custom(p.whiteBalanceType)) {
+  if (hasWindow && !white_balance_custom(p.whiteBalance.whiteBalanceType)) {
     if (ProcessorSettingsPanel* panel = services_->settingsController()) {
       panel->setWBValues(r, g, b, false);
     }
@@ -174,7 +169,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
   if (p.demosaicType >= 400 && p.demosaicType <= 999) {
     p.redMultiplier = p.greenMultiplier = p.blueMultiplier = 1.0f;
   }
-  p.exposure = std::exp2(info.camera_base_exp + p.set_exp_comp);
+  p.exposure = std::exp2(info.camera_base_exp + p.exposureControls.set_exp_comp);
   p.camera_baseline_exp_comp = info.camera_base_exp;
   p.camera_iso_exp_comp = info.camera_iso_exp;
   p.camera_edr_exp_comp = info.camera_edr_exp;

@@ -75,7 +75,7 @@ TEST(Clarity, ZeroAmountAndUnknownTypes) {
   EXPECT_EQ(apply_clarity_stage(buffer(image), 0, 0.0f, 1.0f), 0);
   EXPECT_EQ(apply_clarity_stage(buffer(image), kClarityTypeLast + 1, 0.5f, 1.0f), 0);
   EXPECT_EQ(image, original);
-  ProcessingParameters p;
+  SharpeningStage p;
   p.sharpenType = kSharpenHybrid;
   p.hybridSharpenS = 5;
   p.clarityAmount = 0.5f;

@@ -155,8 +155,8 @@ TEST_F(ProcessorCurves, AdjustmentsAndTheirProfile) {
   f.brightnessType = 1;
   f.brightnessShadows = 4;
   p->setAdjustments(s);
-  EXPECT_EQ(p->parameters().brightnessType, 3);
-  EXPECT_FLOAT_EQ(p->parameters().brightnessShadows, 1.0f + 2.0f);
+  EXPECT_EQ(p->parameters().tone.brightnessType, 3);
+  EXPECT_FLOAT_EQ(p->parameters().tone.brightnessShadows, 1.0f + 2.0f);
   EXPECT_FALSE(p->colorWorld().fxProfile);  // brightness goes to the kernel, not the profile
 
   f.shadows = 0;
@@ -176,9 +176,9 @@ TEST_F(ProcessorCurves, AdjustmentsAndTheirProfile) {
   f.brightnessShadows = -400;
   f.highlights = 1000;
   p->setAdjustments(s);
-  EXPECT_FLOAT_EQ(p->parameters().brightnessShadows, -25.0f);
-  EXPECT_FLOAT_EQ(p->parameters().brightnessHighlights, -8.0f);
-  EXPECT_EQ(p->parameters().highlights, 100.0f);
+  EXPECT_FLOAT_EQ(p->parameters().tone.brightnessShadows, -25.0f);
+  EXPECT_FLOAT_EQ(p->parameters().tone.brightnessHighlights, -8.0f);
+  EXPECT_EQ(p->parameters().tone.highlights, 100.0f);
 }
 
 }  // namespace

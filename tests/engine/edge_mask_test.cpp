@@ -45,7 +45,7 @@ int max_change(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, i
 // without the mask it sharpens the ripple too. Both mask types, one and eight threads.
 TEST(EdgeMask, ConfinesSharpeningToStrongEdges) {
   const std::vector<uint16_t> original = ripple_and_edge();
-  ProcessingParameters p;
+  SharpeningStage p;
   p.sharpenType = kSharpenUnsharpMask;
   p.usmRadiusS = 1.0f;
   p.usmAmount = 1.0f;

@@ -148,7 +148,7 @@ TEST_P(FoveonMatrixCases, BuildsTheKnownMatrix) {
   record.info.white_balance = c.exif_white_balance;
   record.info.light_source = c.light_source;
   ProcessingParameters p;
-  p.whiteBalanceType = c.white_balance_type;
+  p.whiteBalance.whiteBalanceType = c.white_balance_type;
   p.usingEmbeddedProfile = c.embedded;
   p.redMultiplier = 1.5f;
   p.greenMultiplier = 1.0f;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Presets, FoveonMatrixCases, testing::ValuesIn(kCases),
 TEST(FoveonColorMatrix, CoreSettingsCarryTheMatrixWithUnitMultipliers) {
   FoveonRecord record("SD9", true);
   ProcessingParameters p;
-  p.whiteBalanceType = kWhiteBalanceDaylight;
+  p.whiteBalance.whiteBalanceType = kWhiteBalanceDaylight;
   p.redMultiplier = 1.7f;
   p.blueMultiplier = 1.3f;
   core_strip_job job;

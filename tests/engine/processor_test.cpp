@@ -124,7 +124,7 @@ TEST_F(ProcessorObject, TheSettingsPanelGetsTheProcessorAndAnswersWithItsSetting
   services_->panel->settings->scalars().exposureCompensation = 2.0f;
   auto processor = QVImageProcessor::initWithMode(ProcessorMode::Interactive, services_);
   EXPECT_EQ(services_->panel->held.lock(), processor);
-  EXPECT_EQ(processor->parameters().set_exp_comp, 2.0f);
+  EXPECT_EQ(processor->parameters().exposureControls.set_exp_comp, 2.0f);
   EXPECT_TRUE(Peer::doProcessing(*processor));
   EXPECT_TRUE(processor->processingCancelled());
   processor.reset();

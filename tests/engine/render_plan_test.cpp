@@ -29,7 +29,7 @@ TEST(RenderPlan, CameraCompensationTakesTheBaselineOverrideFromMinusOneStop) {
     p.camera_iso_exp_comp = 0.25f;
     p.camera_edr_exp_comp = 0.125f;
     EXPECT_FLOAT_EQ(camera_compensation(p), c.expected) << c.override;
-    p.set_exp_comp = 1.0f;
+    p.exposureControls.set_exp_comp = 1.0f;
     EXPECT_FLOAT_EQ(exposure_factor(p), std::exp2(1.0f + c.expected)) << c.override;
   }
 }
@@ -43,7 +43,7 @@ TEST(RenderPlan, LevelsFollowTheVignetteBlackAndANegative) {
                         Case{false, true, 256, -4095}, Case{true, true, 0, -(4095 - 256)}}) {
     ProcessingParameters p = levels(256, 4095);
     p.blackSubtractedForVignette = c.blackSubtracted;
-    p.invertNegative = c.invert;
+    p.exposureControls.invertNegative = c.invert;
     const core_strip_job job = core_settings_from_parameters(p, {});
     EXPECT_EQ(job.black, c.black);
     EXPECT_EQ(job.signedWhite, c.signedWhite);
@@ -60,13 +60,13 @@ TEST(RenderPlan, TheKernelTakesOnlyTheToneItDoes) {
   for (const Case& c : {Case{2, 2, false, false}, Case{3, 2, true, false}, Case{2, 3, false, true},
                         Case{0, 4, false, true}}) {
     ProcessingParameters p = levels(0, 65535);
-    p.brightnessType = c.brightnessType;
-    p.brightnessShadows = 5;
-    p.brightnessMidtones = 6;
-    p.brightnessHighlights = 7;
-    p.contrastType = c.contrastType;
-    p.contrast = 20;
-    p.fillLight = 10;
+    p.tone.brightnessType = c.brightnessType;
+    p.tone.brightnessShadows = 5;
+    p.tone.brightnessMidtones = 6;
+    p.tone.brightnessHighlights = 7;
+    p.tone.contrastType = c.contrastType;
+    p.tone.contrast = 20;
+    p.tone.fillLight = 10;
     p.fillLightBoost = 2.5f;
     const core_strip_job job = core_settings_from_parameters(p, {});
     EXPECT_EQ(job.brightnessShadows, c.brightness ? 5 : 0);
@@ -82,13 +82,13 @@ TEST(RenderPlan, MatrixExposureHighlightsAndCurvesComeFromTheParameters) {
   ProcessingParameters p = levels(0, 65535);
   p.colorMatrix = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   p.embeddedColorMatrix = {9, 8, 7, 6, 5, 4, 3, 2, 1};
-  p.set_exp_comp = 0.5f;
+  p.exposureControls.set_exp_comp = 0.5f;
   p.camera_baseline_exp_comp = 0.25f;
   p.override_camera_baseline_exp_comp = -2.0f;
-  p.highlightRecovery = 40;
-  p.highlightCorrection = 50;
-  p.shadowFineTune = -3;
-  p.shadowCorrection = 25;
+  p.exposureControls.highlightRecovery = 40;
+  p.exposureControls.highlightCorrection = 50;
+  p.exposureControls.shadowFineTune = -3;
+  p.exposureControls.shadowCorrection = 25;
   ToneCurveTables tables;
   tables.green = {0.0f, 0.5f, 1.0f, 1.0f};
   core_strip_job job = core_settings_from_parameters(p, tables);

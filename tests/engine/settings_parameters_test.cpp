@@ -259,10 +259,8 @@ const Names kColorMatrix = {"customFlarePercent",
                             "override_camera_baseline_exp_comp",
                             "whiteBalanceUpdateNeeded",
                             "colorMatrix"};
-const Names kExposure = {
-    "invertNegative",  "useLuminanceForExposure", "colorMatchingChanged", "set_exp_comp",
-    "exposure",        "highlightRecovery",       "highlightCorrection",  "shadowFineTune",
-    "shadowCorrection"};
+const Names kExposure = {"exposureControls", "useLuminanceForExposure", "colorMatchingChanged",
+                         "exposure"};
 const Names kDisabled = {"processingDisabled", "colorMatchingChanged"};
 const Names kGlobal = {
     "engine.useLittleCMS",     "engine.colorMatchRenderingIntent", "engine.colorMatchQuality",
@@ -273,34 +271,14 @@ const Names kToneCurves = {"toneCurvesChanged", "colorMatchingChanged", "cameraC
 const Names kInput = {"usingEmbeddedProfile", "embeddedColorMatrix", "srcProfile",
                       "colorMatchingChanged"};
 const Names kWorking = {"workingProfile", "colorMatchingChanged"};
-const Names kWhiteBalance = {"whiteBalanceType", "wbRedMultiplier",         "wbGreenMultiplier",
-                             "wbBlueMultiplier", "wbPreserveLuminosity",    "dngTemp",
-                             "dngTint",          "whiteBalanceUpdateNeeded"};
+const Names kWhiteBalance = {"whiteBalance", "whiteBalanceUpdateNeeded"};
 const Names kBW = {"bwType", "bwRed", "bwGreen", "bwBlue", "bwConstant", "colorMatchingChanged"};
 const Names kRGBCurves = {"rgbCurvesProfile", "colorMatchingChanged"};
 const Names kLabCurves = {"labCurvesProfile", "colorMatchingChanged"};
 const Names kChromaCurve = {"chromaCurveProfile", "colorMatchingChanged"};
-const Names kAdjustments = {"vibrance",
-                            "brightnessType",
-                            "brightnessShadows",
-                            "brightnessMidtones",
-                            "brightnessHighlights",
-                            "shadows",
-                            "highlights",
-                            "contrastType",
-                            "contrast",
-                            "fillLight",
-                            "fxProfile",
-                            "colorMatchingChanged"};
+const Names kAdjustments = {"vibrance", "tone", "fxProfile", "colorMatchingChanged"};
 const Names kDetail = {"nrVersion",
-                       "sharpenType",
-                       "usmRadiusS",
-                       "usmAmount",
-                       "usmThreshold",
-                       "clarityType",
-                       "clarityAmount",
-                       "edgeMaskType",
-                       "edgeMaskAmount",
+                       "sharpening",
                        "nrType",
                        "nrARadius",
                        "nrBRadius",
@@ -671,12 +649,12 @@ TEST_F(SettingsParameters, SharpeningFieldsOfOtherTypesAreKept) {
   f.sharpenRevealEdgeDetail = 125.0f;
   f.sharpenRevealMicroDetail = 10.0f;
   p->setSharpenNoiseReduction(s);
-  EXPECT_FLOAT_EQ(p->parameters().revealEdgeDetail, 1.25f);
-  EXPECT_FLOAT_EQ(p->parameters().revealMicroDetail, 0.4f);
+  EXPECT_FLOAT_EQ(p->parameters().sharpening.revealEdgeDetail, 1.25f);
+  EXPECT_FLOAT_EQ(p->parameters().sharpening.revealMicroDetail, 0.4f);
   f.sharpenType = 9;
   p->setSharpenNoiseReduction(s);
-  EXPECT_EQ(p->parameters().sharpenType, 0);
-  EXPECT_FLOAT_EQ(p->parameters().revealEdgeDetail, 1.25f);
+  EXPECT_EQ(p->parameters().sharpening.sharpenType, 0);
+  EXPECT_FLOAT_EQ(p->parameters().sharpening.revealEdgeDetail, 1.25f);
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ uint16_t lightness(const std::vector<uint16_t>& image, int64_t x, int64_t y = kS
 
 struct MethodCase {
   std::string name;
-  ProcessingParameters params;
+  SharpeningStage params;
 };
 
 std::vector<MethodCase> methods() {
   std::vector<MethodCase> cases;
   auto add = [&](std::string name, auto set) {
-    ProcessingParameters p;
+    SharpeningStage p;
     set(p);
     cases.push_back({std::move(name), p});
   };
@@ -136,7 +136,7 @@ TEST(Sharpening, UnsharpMaskOvershootIsTheAmountTimesTheDetail) {
   const double dark = kStepDark / 65535.0, bright = kStepBright / 65535.0;
   const double detail = bright - (dark_weight * dark + (1 - dark_weight) * bright);
   for (const float amount : {0.25f, 0.5f, 1.0f}) {
-    ProcessingParameters p;
+    SharpeningStage p;
     p.sharpenType = kSharpenUnsharpMask;
     p.usmRadiusS = radius;
     p.usmAmount = amount;
@@ -149,7 +149,7 @@ TEST(Sharpening, UnsharpMaskOvershootIsTheAmountTimesTheDetail) {
 
 // A threshold above the step's detail leaves the image as it was.
 TEST(Sharpening, UnsharpMaskThresholdKeepsSmallDetail) {
-  ProcessingParameters p;
+  SharpeningStage p;
   p.sharpenType = kSharpenUnsharpMask;
   p.usmRadiusS = 1.0f;
   p.usmAmount = 2.0f;
@@ -163,34 +163,30 @@ TEST(Sharpening, UnsharpMaskThresholdKeepsSmallDetail) {
 TEST(Sharpening, WhetherAMethodRuns) {
   const struct {
     const char* name;
-    void (*set)(ProcessingParameters&);
+    void (*set)(SharpeningStage&);
     bool runs;
   } cases[] = {
-      {"none", [](ProcessingParameters&) {}, false},
-      {"hybrid at level 0", [](ProcessingParameters& p) { p.sharpenType = kSharpenHybrid; }, false},
+      {"none", [](SharpeningStage&) {}, false},
+      {"hybrid at level 0", [](SharpeningStage& p) { p.sharpenType = kSharpenHybrid; }, false},
       {"hybrid blur only",
-       [](ProcessingParameters& p) { p.sharpenType = kSharpenHybrid, p.hybridBlurS = 1; }, true},
+       [](SharpeningStage& p) { p.sharpenType = kSharpenHybrid, p.hybridBlurS = 1; }, true},
       {"unsharp mask without amount",
-       [](ProcessingParameters& p) { p.sharpenType = kSharpenUnsharpMask, p.usmRadiusS = 1; },
-       false},
+       [](SharpeningStage& p) { p.sharpenType = kSharpenUnsharpMask, p.usmRadiusS = 1; }, false},
       {"unsharp mask radius below 0.1",
-       [](ProcessingParameters& p) {
+       [](SharpeningStage& p) {
          p.sharpenType = kSharpenUnsharpMask, p.usmRadiusS = 0.09f, p.usmAmount = 1;
        },
        false},
       {"high pass without amount",
-       [](ProcessingParameters& p) { p.sharpenType = kSharpenHighPass, p.highPassRadiusS = 1; },
-       false},
+       [](SharpeningStage& p) { p.sharpenType = kSharpenHighPass, p.highPassRadiusS = 1; }, false},
       {"reveal without detail",
-       [](ProcessingParameters& p) { p.sharpenType = kSharpenReveal, p.revealRadiusS = 1; }, false},
+       [](SharpeningStage& p) { p.sharpenType = kSharpenReveal, p.revealRadiusS = 1; }, false},
       {"deconvolution",
-       [](ProcessingParameters& p) {
-         p.sharpenType = kSharpenRichardsonLucy, p.rldeconRadiusS = 0.1f;
-       },
+       [](SharpeningStage& p) { p.sharpenType = kSharpenRichardsonLucy, p.rldeconRadiusS = 0.1f; },
        true},
   };
   for (const auto& c : cases) {
-    ProcessingParameters p;
+    SharpeningStage p;
     c.set(p);
     EXPECT_EQ(sharpening_runs(p), c.runs) << c.name;
   }
@@ -198,13 +194,13 @@ TEST(Sharpening, WhetherAMethodRuns) {
 
 // A variant outside its range fails and writes nothing.
 TEST(Sharpening, UnknownVariantsFailAndLeaveTheImage) {
-  ProcessingParameters high_pass;
+  SharpeningStage high_pass;
   high_pass.sharpenType = kSharpenHighPass, high_pass.highPassType = 3;
   high_pass.highPassRadiusS = 1, high_pass.highPassAmount = 1;
-  ProcessingParameters reveal;
+  SharpeningStage reveal;
   reveal.sharpenType = kSharpenReveal, reveal.revealType = 5;
   reveal.revealRadiusS = 1, reveal.revealEdgeDetail = 1;
-  for (const ProcessingParameters& p : {high_pass, reveal}) {
+  for (const SharpeningStage& p : {high_pass, reveal}) {
     const std::vector<uint16_t> original = step_edge(kStepDark, kStepBright);
     std::vector<uint16_t> image = original;
     EXPECT_EQ(sharpen_lightness(step_buffer(image), p), kSharpenTypeInvalid);
@@ -230,7 +226,7 @@ TEST(Sharpening, MonoPreviewNeutralisesTheChroma) {
 // A reduced preview keeps a share of each radius and level (0.1, or 0.25 on a high-density
 // display) and scales the rest with the view.
 TEST(Sharpening, PreviewScaleShrinksRadiiAndLevels) {
-  ProcessingParameters p;
+  SharpeningStage p;
   p.usmRadiusS = p.dogRadius1S = p.dogRadius2S = p.rldeconRadiusS = p.highPassRadiusS =
       p.revealRadiusS = 2.0f;
   p.hybridBlurS = 3;
@@ -247,7 +243,7 @@ TEST(Sharpening, PreviewScaleShrinksRadiiAndLevels) {
                {0.25, false, 0.65f, 1, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << (c.high_density ? " high density" : ""));
-    const ProcessingParameters s = preview_sharpening(p, c.scale, c.high_density);
+    const SharpeningStage s = preview_sharpening(p, c.scale, c.high_density);
     for (const float r : {s.usmRadiusS, s.dogRadius1S, s.dogRadius2S, s.rldeconRadiusS,
                           s.highPassRadiusS, s.revealRadiusS})
       EXPECT_FLOAT_EQ(r, c.radius);

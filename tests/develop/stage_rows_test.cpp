@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "develop/curve_stages.h"
+#include "develop/exposure.h"
+#include "develop/sharpening.h"
+#include "develop/tone.h"
+#include "develop/vibrance.h"
+#include "develop/white_balance_choice.h"
+#include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
+
+namespace {
+
+bool near(float value, float expected) { return std::fabs(value - expected) < 1e-6f; }
+
+struct StageRows {
+  ExposureStage exposure;
+  WhiteBalanceStage whiteBalance;
+  ToneStage tone;
+  VibranceStage vibrance;
+  SharpeningStage sharpening;
+  RGBCurvesStage rgbCurves;
+  LabCurvesStage labCurves;
+  ChromaCurveStage chromaCurve;
+};
+
+StageRows rows_of(const QVSettings& settings) {
+  return {ExposureStage::from_settings(settings),       WhiteBalanceStage::from_settings(settings),
+          ToneStage::from_settings(settings),           VibranceStage::from_settings(settings),
+          SharpeningStage::from_settings(settings, {}), RGBCurvesStage::from_settings(settings),
+          LabCurvesStage::from_settings(settings),      ChromaCurveStage::from_settings(settings)};
+}
+
+std::set<std::string> touched(const StageRows& a, const StageRows& b) {
+  std::set<std::string> names;
+  if (!(a.exposure == b.exposure)) names.insert("exposure");
+  if (!(a.whiteBalance == b.whiteBalance)) names.insert("whiteBalance");
+  if (!(a.tone == b.tone)) names.insert("tone");
+  if (!(a.vibrance == b.vibrance)) names.insert("vibrance");
+  if (!(a.sharpening == b.sharpening)) names.insert("sharpening");
+  if (!(a.rgbCurves == b.rgbCurves)) names.insert("rgbCurves");
+  if (!(a.labCurves == b.labCurves)) names.insert("labCurves");
+  if (!(a.chromaCurve == b.chromaCurve)) names.insert("chromaCurve");
+  return names;
+}
+
+struct RowCase {
+  std::string name;
+  std::function<void(SettingsScalars&)> change;
+  std::string stage;                             // the one stage the change touches
+  std::function<bool(const StageRows&)> mapped;  // the stage's parameters after it
+};
+
+// A change of one setting touches its stage only, and the stage maps the setting to its
+// parameter (scaled, held to the panel's range, or moving the brightness to the kernel).
+TEST(StageRows, ASettingTouchesOnlyItsStage) {
+  const std::vector<RowCase> cases = {
+      {"compensation", [](SettingsScalars& f) { f.exposureCompensation = 1.5f; }, "exposure",
+       [](const StageRows& r) { return r.exposure.set_exp_comp == 1.5f; }},
+      {"invert", [](SettingsScalars& f) { f.invertNegative = true; }, "exposure",
+       [](const StageRows& r) { return r.exposure.invertNegative; }},
+      {"recovery", [](SettingsScalars& f) { f.highlightRecovery = 30; }, "exposure",
+       [](const StageRows& r) { return r.exposure.highlightRecovery == 30; }},
+      {"shadowCorrection", [](SettingsScalars& f) { f.shadowCorrection = 70; }, "exposure",
+       [](const StageRows& r) { return r.exposure.shadowCorrection == 70; }},
+      {"wbType", [](SettingsScalars& f) { f.whiteBalanceType = 13; }, "whiteBalance",
+       [](const StageRows& r) { return r.whiteBalance.whiteBalanceType == 13; }},
+      {"wbBlue", [](SettingsScalars& f) { f.wbBlueMultiplier = 1.8f; }, "whiteBalance",
+       [](const StageRows& r) { return r.whiteBalance.wbBlueMultiplier == 1.8f; }},
+      {"temperature", [](SettingsScalars& f) { f.dngTemp = 5000.0f; }, "whiteBalance",
+       [](const StageRows& r) { return r.whiteBalance.dngTemp == 5000.0f; }},
+      {"contrast", [](SettingsScalars& f) { f.contrast = 20; }, "tone",
+       [](const StageRows& r) { return r.tone.contrast == 20.0f; }},
+      {"fillLight", [](SettingsScalars& f) { f.fillLight = -15; }, "tone",
+       [](const StageRows& r) { return r.tone.fillLight == -15.0f; }},
+      {"brightnessBeyondRange", [](SettingsScalars& f) { f.brightnessMidtones = -400; }, "tone",
+       [](const StageRows& r) { return r.tone.brightnessMidtones == -25.0f; }},
+      {"positiveShadows",
+       [](SettingsScalars& f) {
+         f.brightnessType = 1;
+         f.shadows = 50;
+       },
+       "tone",
+       [](const StageRows& r) {
+         return r.tone.brightnessType == kToneByKernel && near(r.tone.brightnessShadows, 2.0f) &&
+                r.tone.shadows == 50.0f;
+       }},
+      {"positiveHighlights", [](SettingsScalars& f) { f.highlights = 1000; }, "tone",
+       [](const StageRows& r) {
+         return r.tone.highlights == 100.0f && near(r.tone.brightnessHighlights, -8.0f);
+       }},
+      {"negativeShadows",
+       [](SettingsScalars& f) {
+         f.brightnessType = 1;
+         f.shadows = -40;
+       },
+       "tone", [](const StageRows& r) { return r.tone.brightnessType == 1; }},
+      {"vibrance", [](SettingsScalars& f) { f.vibrance = 40; }, "vibrance",
+       [](const StageRows& r) { return near(r.vibrance.amount, 0.4f); }},
+      {"unsharpMask",
+       [](SettingsScalars& f) {
+         f.sharpenType = kSharpenUnsharpMask;
+         f.sharpenUSMAmount = 150.0f;
+         f.sharpenUSMThreshold = 2.0f;
+       },
+       "sharpening",
+       [](const StageRows& r) {
+         return r.sharpening.sharpenType == kSharpenUnsharpMask &&
+                near(r.sharpening.usmAmount, 1.5f) && r.sharpening.usmThreshold == 128.0f;
+       }},
+      {"unknownMethod", [](SettingsScalars& f) { f.sharpenType = 9; }, "",
+       [](const StageRows& r) { return r.sharpening.sharpenType == kSharpenNone; }},
+      {"blueGamma", [](SettingsScalars& f) { f.blueCurveGamma = 1.5f; }, "rgbCurves",
+       [](const StageRows& r) { return r.rgbCurves.applies && r.rgbCurves.blue.gamma == 1.5f; }},
+      {"lightnessGamma", [](SettingsScalars& f) { f.LCurveGamma = 1.2f; }, "labCurves",
+       [](const StageRows& r) {
+         return r.labCurves.applies && r.labCurves.lightness.gamma == 1.2f;
+       }},
+      {"chromaGamma", [](SettingsScalars& f) { f.CCurveGamma = 0.8f; }, "chromaCurve",
+       [](const StageRows& r) { return r.chromaCurve.applies; }},
+      {"clarity", [](SettingsScalars& f) { f.clarityAmount = 30.0f; }, "sharpening",
+       [](const StageRows& r) { return near(r.sharpening.clarityAmount, 0.3f); }},
+  };
+  const QVSettings base;
+  const StageRows before = rows_of(base);
+  for (const RowCase& c : cases) {
+    QVSettings changed;
+    c.change(changed.scalars());
+    const StageRows after = rows_of(changed);
+    const std::set<std::string> expected =
+        c.stage.empty() ? std::set<std::string>{} : std::set<std::string>{c.stage};
+    EXPECT_EQ(touched(before, after), expected) << c.name;
+    EXPECT_TRUE(c.mapped(after)) << c.name;
+  }
+}
+
+// Settings the stages do not read touch none of them.
+TEST(StageRows, OtherSettingsTouchNoStage) {
+  const QVSettings base;
+  QVSettings changed;
+  SettingsScalars& f = changed.scalars();
+  f.hue = 10;
+  f.saturation = 20;
+  f.noiseReductionType = 1;
+  f.demosaicType = 352;
+  f.bwType = 6;
+  EXPECT_TRUE(touched(rows_of(base), rows_of(changed)).empty());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/icc/icc_profile.h"
+#include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
+#include "tests/engine/processor_fixture.h"
+#include "tests/support/synthetic_dng.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using engine_test::FileDocument;
+using Peer = ImageProcessorTestPeer;
+
+struct EntryCase {
+  std::string name;
+  std::function<void(QVSettings&)> change;
+};
+
+void change_everything(QVSettings& s) {
+  SettingsScalars& f = s.scalars();
+  f.exposureCompensation = 0.7f;
+  f.whiteBalanceType = kWhiteBalanceCustom;
+  f.wbRedMultiplier = 1.4f;
+  f.wbBlueMultiplier = 0.8f;
+  f.contrast = 20;
+  f.shadows = 30;
+  f.vibrance = 40;
+  f.sharpenType = kSharpenUnsharpMask;
+  f.sharpenUSMAmount = 150.0f;
+  f.bwType = kBwChannelMixer;
+  s.rgbCurve() = {0, 0, 128, 150, 255, 255};
+}
+
+const std::vector<EntryCase>& entry_cases() {
+  static const std::vector<EntryCase> cases = {
+      {"exposure", [](QVSettings& s) { s.scalars().exposureCompensation = 0.7f; }},
+      {"whiteBalance",
+       [](QVSettings& s) {
+         s.scalars().whiteBalanceType = kWhiteBalanceCustom;
+         s.scalars().wbRedMultiplier = 1.4f;
+       }},
+      {"tone",
+       [](QVSettings& s) {
+         s.scalars().contrast = 20;
+         s.scalars().shadows = 30;
+       }},
+      {"vibrance", [](QVSettings& s) { s.scalars().vibrance = 40; }},
+      {"sharpening",
+       [](QVSettings& s) {
+         s.scalars().sharpenType = kSharpenUnsharpMask;
+         s.scalars().sharpenUSMAmount = 150.0f;
+       }},
+      {"blackAndWhite", [](QVSettings& s) { s.scalars().bwType = kBwChannelMixer; }},
+      {"rgbCurve", [](QVSettings& s) { s.rgbCurve() = {0, 0, 128, 150, 255, 255}; }},
+      {"everything", change_everything},
+  };
+  return cases;
+}
+
+class SettingsEntry : public engine_test::ProcessorTest {
+ protected:
+  void SetUp() override {
+    services_->output = icc_profile_create_srgb();
+    test_support::SyntheticDngOptions options;
+    options.black = 256;
+    options.white = 4095;
+    options.neutral = {1.0 / 2.0, 1.0, 1.0 / 1.5};
+    const auto chart = engine_test::patch_chart(
+        {{40, 40, 40}, {200, 60, 40}, {50, 80, 210}, {230, 230, 230}, {30, 160, 50}});
+    file_ = std::make_unique<test_support::TempFile>(
+        test_support::write_synthetic_dng(chart, options), ".dng");
+  }
+
+  std::shared_ptr<QVImageProcessor> batch(const QVSettings& settings) {
+    auto document = std::make_shared<FileDocument>(file_->path());
+    EXPECT_EQ(document->status, 0);
+    auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
+    p->setImageDocument(document);
+    p->setSettings(&settings);
+    return p;
+  }
+
+  static std::vector<uint16_t> develop(QVImageProcessor& p) {
+    p.clearCancelProcessing();
+    EXPECT_EQ(p.processImagePrep(true), 0);
+    std::vector<uint16_t> out;
+    EXPECT_EQ(engine_test::render_source(p, out), 0);
+    return out;
+  }
+
+  std::unique_ptr<test_support::TempFile> file_;
+};
+
+// A processor that developed one set of settings and is then handed another through the
+// settings entry develops the same pixels as a new processor given the second set, both ways.
+TEST_F(SettingsEntry, AChangeDevelopsLikeAFreshProcessor) {
+  const QVSettings plain;
+  for (const EntryCase& c : entry_cases()) {
+    QVSettings changed;
+    c.change(changed);
+    for (const bool forward : {true, false}) {
+      const QVSettings& first = forward ? plain : changed;
+      const QVSettings& second = forward ? changed : plain;
+      auto p = batch(first);
+      const std::vector<uint16_t> before = develop(*p);
+      p->settingsChanged(&second);
+      const std::vector<uint16_t> after = develop(*p);
+      auto fresh = batch(second);
+      EXPECT_EQ(after, develop(*fresh)) << c.name << (forward ? " forward" : " back");
+      EXPECT_NE(after, before) << c.name << (forward ? " forward" : " back");
+    }
+  }
+}
+
+// Handing the white balance and the RGB curves the settings they have recomputes neither; a
+// change of another stage's setting neither, and a change of theirs does.
+TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
+  QVSettings settings;
+  settings.rgbCurve() = {0, 0, 128, 150, 255, 255};
+  auto p = batch(settings);
+  develop(*p);
+  ProcessingParameters& params = Peer::params(*p);
+  // Held, so that a rebuilt profile cannot take its place in memory.
+  const IccProfileHandle held = icc_profile_retain(p->colorWorld().rgbCurvesProfile.get());
+  const IccProfile* curves = held.get();
+  ASSERT_TRUE(curves);
+  ASSERT_FALSE(params.whiteBalanceUpdateNeeded);
+  p->whiteBalanceChanged(&settings);
+  p->rgbCurvesChanged(&settings);
+  settings.scalars().contrast = 25;
+  p->adjustmentsChanged(&settings);
+  EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
+  EXPECT_EQ(p->colorWorld().rgbCurvesProfile.get(), curves);
+
+  settings.scalars().dngTint = 3.0f;
+  p->whiteBalanceChanged(&settings);
+  EXPECT_TRUE(params.whiteBalanceUpdateNeeded);
+  settings.rgbCurve() = {0, 0, 128, 160, 255, 255};
+  p->rgbCurvesChanged(&settings);
+  EXPECT_NE(p->colorWorld().rgbCurvesProfile.get(), curves);
+}
+
+}  // namespace
