@@ -19,7 +19,8 @@ constexpr GammaFunction kDecodeGamma{2.2f};
 // Three rows of scratch for one band: each row is encoded or decoded into them and back, so a
 // plane is read and written once instead of passing through a second set of planes.
 struct ChannelRows {
-  explicit ChannelRows(int64_t width) : rows(static_cast<size_t>(3 * width)), width(width) {}
+  explicit ChannelRows(int64_t row_width)
+      : rows(static_cast<size_t>(3 * row_width)), width(row_width) {}
   float* row(int k) { return rows.data() + k * width; }
   std::vector<float> rows;
   int64_t width;
@@ -37,11 +38,14 @@ void to_opponent(const PlaneSet& a, int64_t width, int64_t height) {
       const int64_t first = y * width;
       for (int k = 0; k < 3; ++k)
         apply_gamma_row(a.data(k) + first, encoded.row(k), width, kEncodeGamma);
+      // Within the scratch rows, which the compiler sees apart, the loop vectorises.
       for (int64_t x = 0; x < width; ++x) {
-        a.data(1)[first + x] = (r[x] - g[x]) * 0.5f + 0.5f;
-        a.data(2)[first + x] = (blue[x] - g[x]) * 0.5f + 0.5f;
-        a.data(0)[first + x] = g[x];
+        r[x] = (r[x] - g[x]) * 0.5f + 0.5f;
+        blue[x] = (blue[x] - g[x]) * 0.5f + 0.5f;
       }
+      std::copy_n(g, width, a.data(0) + first);
+      std::copy_n(r, width, a.data(1) + first);
+      std::copy_n(blue, width, a.data(2) + first);
     }
   });
 }
@@ -57,12 +61,12 @@ void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSe
     float* const blue = encoded.row(2);
     for (int64_t y = begin; y < end; ++y) {
       const int64_t first = y * width;
+      std::copy_n(lightness + first, width, g);
+      std::copy_n(colour.data(1) + first, width, r);
+      std::copy_n(colour.data(2) + first, width, blue);
       for (int64_t x = 0; x < width; ++x) {
-        const float l = lightness[first + x];
-        const float c1 = colour.data(1)[first + x], c2 = colour.data(2)[first + x];
-        r[x] = l + (2.0f * c1 - 1.0f);
-        g[x] = l;
-        blue[x] = l + (2.0f * c2 - 1.0f);
+        r[x] = g[x] + (2.0f * r[x] - 1.0f);
+        blue[x] = g[x] + (2.0f * blue[x] - 1.0f);
       }
       for (int k = 0; k < 3; ++k)
         apply_gamma_row(encoded.row(k), a.data(k) + first, width, kDecodeGamma);
