@@ -55,16 +55,17 @@ float fast_power(float x, float exponent) {
   return normal & (y >= -126.0f) ? power : 0.0f;
 }
 
-void apply_rows(const float* in, float* out, int64_t count, const GammaFunction& gamma) {
+}  // namespace
+
+void apply_gamma_row(const float* source, float* destination, int64_t count,
+                     const GammaFunction& gamma) {
   if (gamma.full_precision) {
     for (int64_t i = 0; i < count; ++i)
-      out[i] = in[i] > 0.0f ? std::pow(in[i], gamma.exponent) : 0.0f;
+      destination[i] = source[i] > 0.0f ? std::pow(source[i], gamma.exponent) : 0.0f;
   } else {
-    for (int64_t i = 0; i < count; ++i) out[i] = fast_power(in[i], gamma.exponent);
+    for (int64_t i = 0; i < count; ++i) destination[i] = fast_power(source[i], gamma.exponent);
   }
 }
-
-}  // namespace
 
 std::optional<GammaPair> gamma_for_mode(int32_t mode) {
   switch (mode) {
@@ -97,12 +98,12 @@ int apply_gamma_planar_f(const ImageBuffer& source, const ImageBuffer& destinati
     rows = h / n;
   }
   if (rows < kMinBandRows || n < 2) {
-    apply_rows(in, out, w * h, gamma);
+    apply_gamma_row(in, out, w * h, gamma);
     return kImagingNoError;
   }
   dispatch::parallel_bands(n, [&](int64_t band) {
-    apply_rows(in + band * rows * w, out + band * rows * w, rows * w, gamma);
+    apply_gamma_row(in + band * rows * w, out + band * rows * w, rows * w, gamma);
   });
-  apply_rows(in + n * rows * w, out + n * rows * w, (h - n * rows) * w, gamma);
+  apply_gamma_row(in + n * rows * w, out + n * rows * w, (h - n * rows) * w, gamma);
   return kImagingNoError;
 }

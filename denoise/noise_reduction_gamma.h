@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "platform/imaging/image_buffer.h"
@@ -20,6 +21,11 @@ struct GammaPair {
   GammaFunction decode;
 };
 std::optional<GammaPair> gamma_for_mode(int32_t mode);
+
+// destination[i] = source[i] ^ exponent for `count` floats on the calling thread, as
+// apply_gamma_planar_f computes each (negatives and NaN count as 0); the two may be one.
+void apply_gamma_row(const float* source, float* destination, int64_t count,
+                     const GammaFunction& gamma);
 
 // destination = source ^ exponent for every pixel (negatives and NaN count as 0); the planes
 // are packed and of one size, and the destination may be the source. Rows are cut into bands

@@ -1,6 +1,7 @@
 #include "denoise/noise_reduction_opponent.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "denoise/bilateral_grid.h"
 #include "denoise/noise_reduction_gamma.h"
@@ -15,28 +16,60 @@ namespace {
 constexpr GammaFunction kEncodeGamma{1.0f / 2.2f};
 constexpr GammaFunction kDecodeGamma{2.2f};
 
-// Colour planes hold half the difference of two encoded channels around 0.5.
-void to_opponent(const PlaneSet& a, const PlaneSet& b, int64_t width, int64_t height) {
+// Three rows of scratch for one band: each row is encoded or decoded into them and back, so a
+// plane is read and written once instead of passing through a second set of planes.
+struct ChannelRows {
+  explicit ChannelRows(int64_t row_width)
+      : rows(static_cast<size_t>(3 * row_width)), width(row_width) {}
+  float* row(int k) { return rows.data() + k * width; }
+  std::vector<float> rows;
+  int64_t width;
+};
+
+// Encodes R, G, B (planes 0, 1, 2 of `a`) and turns them into G' (plane 0) and colour planes
+// holding half the difference of two encoded channels around 0.5.
+void to_opponent(const PlaneSet& a, int64_t width, int64_t height) {
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
-    for (int64_t i = begin * width; i < end * width; ++i) {
-      const float g = b.data(0)[i], r = b.data(1)[i], blue = b.data(2)[i];
-      a.data(1)[i] = (r - g) * 0.5f + 0.5f;
-      a.data(2)[i] = (blue - g) * 0.5f + 0.5f;
-      a.data(0)[i] = g;
+    ChannelRows encoded(width);
+    float* const r = encoded.row(0);
+    float* const g = encoded.row(1);
+    float* const blue = encoded.row(2);
+    for (int64_t y = begin; y < end; ++y) {
+      const int64_t first = y * width;
+      for (int k = 0; k < 3; ++k)
+        apply_gamma_row(a.data(k) + first, encoded.row(k), width, kEncodeGamma);
+      // Within the scratch rows, which the compiler sees apart, the loop vectorises.
+      for (int64_t x = 0; x < width; ++x) {
+        r[x] = (r[x] - g[x]) * 0.5f + 0.5f;
+        blue[x] = (blue[x] - g[x]) * 0.5f + 0.5f;
+      }
+      std::copy_n(g, width, a.data(0) + first);
+      std::copy_n(r, width, a.data(1) + first);
+      std::copy_n(blue, width, a.data(2) + first);
     }
   });
 }
 
-// Back to encoded R' (plane 0), G' (plane 1) and B' (plane 2) of `b` from the lightness and
-// colour planes, which may be planes of `b` themselves (each pixel is read before it is written).
-void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSet& b, int64_t width,
+// Back to R, G, B (planes 0, 1, 2 of `a`) from the lightness and colour planes, which may be
+// planes of `a` themselves (each row is read before it is written).
+void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSet& a, int64_t width,
                    int64_t height) {
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
-    for (int64_t i = begin * width; i < end * width; ++i) {
-      const float g = lightness[i], c1 = colour.data(1)[i], c2 = colour.data(2)[i];
-      b.data(0)[i] = g + (2.0f * c1 - 1.0f);
-      b.data(1)[i] = g;
-      b.data(2)[i] = g + (2.0f * c2 - 1.0f);
+    ChannelRows encoded(width);
+    float* const r = encoded.row(0);
+    float* const g = encoded.row(1);
+    float* const blue = encoded.row(2);
+    for (int64_t y = begin; y < end; ++y) {
+      const int64_t first = y * width;
+      std::copy_n(lightness + first, width, g);
+      std::copy_n(colour.data(1) + first, width, r);
+      std::copy_n(colour.data(2) + first, width, blue);
+      for (int64_t x = 0; x < width; ++x) {
+        r[x] = g[x] + (2.0f * r[x] - 1.0f);
+        blue[x] = g[x] + (2.0f * blue[x] - 1.0f);
+      }
+      for (int k = 0; k < 3; ++k)
+        apply_gamma_row(encoded.row(k), a.data(k) + first, width, kDecodeGamma);
     }
   });
 }
@@ -68,11 +101,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
                                        kSampleScale) != kImagingNoError) {
     return kNoiseReductionFailed;
   }
-  // Encoded G' to plane 0 of b, R' to plane 1, B' to plane 2.
-  apply_gamma_planar_f(a.buffer(0), b.buffer(1), kEncodeGamma);
-  apply_gamma_planar_f(a.buffer(1), b.buffer(0), kEncodeGamma);
-  apply_gamma_planar_f(a.buffer(2), b.buffer(2), kEncodeGamma);
-  to_opponent(a, b, w, h);
+  to_opponent(a, w, h);
   // The lightness plane and the set holding the colour planes move to `b` as filters run.
   const float* lightness = a.data(0);
   const PlaneSet* colour = &a;
@@ -106,9 +135,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
     bilateral_colour(a, b, mono_sigma_s, mono_sigma_r);
     colour = &b;
   }
-  from_opponent(lightness, *colour, b, w, h);
-  // Decoded R to plane 0 of a, G to plane 1, B to plane 2.
-  for (int k = 0; k < 3; ++k) apply_gamma_planar_f(b.buffer(k), a.buffer(k), kDecodeGamma);
+  from_opponent(lightness, *colour, a, w, h);
   planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
                             static_cast<uint64_t>(w) * sizeof(float),
                             static_cast<uint64_t>(image.row_bytes), a.data(0), a.data(1), a.data(2),

@@ -13,7 +13,7 @@ std::optional<FloatPlaneView> float_plane(const ImageBuffer& buffer) {
   if (buffer.row_bytes % kFloatBytes != 0 || buffer.row_bytes / kFloatBytes < buffer.width)
     return std::nullopt;
   return FloatPlaneView{static_cast<float*>(buffer.data), buffer.width, buffer.height,
-                    buffer.row_bytes / kFloatBytes};
+                        buffer.row_bytes / kFloatBytes};
 }
 
 void copy_rows(const float* from, int64_t width, int64_t rows, float* to) {
@@ -52,18 +52,22 @@ namespace {
 void smooth_3x3(const FloatPlaneView& in, const FloatPlaneView& out, float centre, float edge,
                 float corner) {
   const int64_t w = in.width, h = in.height;
+  if (w <= 0) return;
   for_each_row_band(h, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       const float* up = in.row(std::max<int64_t>(y - 1, 0));
       const float* mid = in.row(y);
       const float* down = in.row(std::min(y + 1, h - 1));
       float* target = out.row(y);
-      for (int64_t x = 0; x < w; ++x) {
-        const int64_t l = std::max<int64_t>(x - 1, 0), r = std::min(x + 1, w - 1);
+      auto at = [&](int64_t l, int64_t x, int64_t r) {
         const float edges = up[x] + down[x] + mid[l] + mid[r];
         const float corners = up[l] + up[r] + down[l] + down[r];
-        target[x] = centre * mid[x] + edge * edges + corner * corners;
-      }
+        return centre * mid[x] + edge * edges + corner * corners;
+      };
+      // The inner columns without edge tests, so the loop vectorises.
+      for (int64_t x = 1; x < w - 1; ++x) target[x] = at(x - 1, x, x + 1);
+      for (const int64_t x : {int64_t{0}, w - 1})
+        target[x] = at(std::max<int64_t>(x - 1, 0), x, std::min(x + 1, w - 1));
     }
   });
 }

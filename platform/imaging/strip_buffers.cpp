@@ -1,6 +1,7 @@
 #include "platform/imaging/strip_buffers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <new>
@@ -15,10 +16,14 @@ namespace {
 constexpr float kOneOver65535 = 1.0f / 65535.0f;
 constexpr int64_t kMaxWidth = std::numeric_limits<int64_t>::max() / 16;
 
+// Adding and taking away 1.5 x 2^23 rounds a float below 2^22 in size to the nearest integer,
+// ties to even, as lrintf does; lrintf is a library call in every sample of a plane, and this
+// form, selects and all, vectorises.
+constexpr float kRoundingShift = 12582912.0f;
+
 uint16_t saturate_round(float value) {
-  if (!(value > 0.0f)) return 0;  // negatives and NaN
-  if (value >= 65535.0f) return 65535;
-  return static_cast<uint16_t>(std::lrintf(value));
+  const float clipped = value >= 65535.0f ? 65535.0f : value > 0.0f ? value : 0.0f;  // NaN: 0
+  return static_cast<uint16_t>(static_cast<int32_t>((clipped + kRoundingShift) - kRoundingShift));
 }
 
 float usable_scale(float scale) { return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f; }

@@ -45,6 +45,23 @@ TEST(DenoiseOpponent, NothingToDoLeavesTheImage) {
   EXPECT_EQ(image, before);
 }
 
+// A chroma level alone on a colour render runs only the pre-smoothing and the way into the
+// opponent planes and back: away from the edge each channel comes back as it was.
+TEST(DenoiseOpponent, LevelAloneGivesEachChannelBack) {
+  const std::vector<uint16_t> before = rgb_image(0, 4);
+  std::vector<uint16_t> image = before;
+  EXPECT_EQ(denoise_opponent_rgb16(opponent_rgb_buffer(image), 1, {}, {}, {}, 0, 0, 0, false), 0);
+  constexpr int64_t kSmoothedZone = 3;
+  for (int64_t y = 0; y < kOpponentHeight; ++y)
+    for (int64_t x = 0; x < kOpponentWidth; ++x) {
+      if (std::abs(x - kOpponentWidth / 2) < kSmoothedZone) continue;
+      for (int k = 0; k < 3; ++k) {
+        const size_t i = static_cast<size_t>((y * kOpponentWidth + x) * 3 + k);
+        ASSERT_NEAR(image[i], before[i], 2) << x << "," << y << " channel " << k;
+      }
+    }
+}
+
 // Luminance and chroma strengths, colour and monochrome: the noise falls (little for the weak
 // settings on this strong noise), the result is the same on one and eight processors and with
 // the caller's planes or the function's own, whatever the caller's room holds.

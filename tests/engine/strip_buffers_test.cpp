@@ -149,14 +149,17 @@ TEST(StripBuffers, ChannelCopiesAreExactAndScaledByTheReciprocal) {
 }
 
 TEST(StripBuffers, WritingAChannelRoundsAndSaturatesAndKeepsTheOthers) {
-  std::vector<float> plane = {-3.0f, 65535.4f, 70000.0f,
-                              1.4f,  1.6f,     std::numeric_limits<float>::quiet_NaN()};
+  // Halves round to the even neighbour.
+  std::vector<float> plane = {
+      -3.0f, 65535.4f, 70000.0f, 1.4f,    1.6f, std::numeric_limits<float>::quiet_NaN(),
+      0.5f,  2.5f,     3.5f,     65534.5f};
   std::vector<uint16_t> rgb(plane.size() * 3, 111);
-  ASSERT_EQ(
-      planar_f_to_rgb16_channel(plane_buffer(plane, 6, 1), rgb_buffer(rgb, 6, 1), 1, false, false),
-      kImagingNoError);
-  const std::vector<uint16_t> expected = {111, 0, 111, 111, 65535, 111, 111, 65535, 111,
-                                          111, 1, 111, 111, 2,     111, 111, 0,     111};
+  ASSERT_EQ(planar_f_to_rgb16_channel(plane_buffer(plane, 10, 1), rgb_buffer(rgb, 10, 1), 1, false,
+                                      false),
+            kImagingNoError);
+  const std::vector<uint16_t> expected = {111, 0,   111, 111, 65535, 111, 111, 65535, 111,   111,
+                                          1,   111, 111, 2,   111,   111, 0,   111,   111,   0,
+                                          111, 111, 2,   111, 111,   4,   111, 111,   65534, 111};
   EXPECT_EQ(rgb, expected);
 }
 
