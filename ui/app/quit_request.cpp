@@ -8,13 +8,6 @@
 
 #include "app/launch/quit_controller.h"
 
-namespace {
-
-// How often a closed window's question about its images is looked at until it is answered.
-constexpr int kAnswerPollMilliseconds = 50;
-
-}  // namespace
-
 QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
     : QObject(window), quit_(quit), window_(window), action_(new QAction("Quit", this)) {
   action_->setShortcut(QKeySequence::Quit);
@@ -25,22 +18,22 @@ QuitRequest::QuitRequest(QuitController& quit, QWidget* window)
 }
 
 bool QuitRequest::eventFilter(QObject* watched, QEvent* event) {
-  // Closing the image window asks about its images itself; once it is gone, what is left to
-  // ask is the quit's. The window's own answer is known only after the event.
-  if (watched == window_ && event->type() == QEvent::Close)
-    QTimer::singleShot(0, this, [this] { quitOnceClosed(); });
-  return QObject::eventFilter(watched, event);
-}
-
-// The window's question about its images runs an event loop of its own, in which this may come
-// first; without waiting for the answer a window closed after "Save" would leave the application
-// running with its panels.
-void QuitRequest::quitOnceClosed() {
-  if (QApplication::activeModalWidget()) {
-    QTimer::singleShot(kAnswerPollMilliseconds, this, [this] { quitOnceClosed(); });
-    return;
+  // Closing the image window asks about its images itself, in an event loop of its own; the
+  // window hides only once that question is answered and the close accepted. Then what is left
+  // to ask is the quit's: acting on the close event alone would find the window still showing.
+  if (watched == window_) {
+    if (event->type() == QEvent::Close) {
+      closeAsked_ = true;
+    } else if (event->type() == QEvent::Hide && closeAsked_) {
+      closeAsked_ = false;
+      QTimer::singleShot(0, this, [this] {
+        if (!window_->isVisible()) requestQuit();
+      });
+    } else if (event->type() == QEvent::Show) {
+      closeAsked_ = false;
+    }
   }
-  if (!window_->isVisible()) requestQuit();
+  return QObject::eventFilter(watched, event);
 }
 
 void QuitRequest::requestQuit() {

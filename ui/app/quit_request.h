@@ -22,12 +22,10 @@ class QuitRequest : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Asks for the quit once the window has closed.
-  void quitOnceClosed();
-
   QuitController& quit_;
   QWidget* window_;
   QAction* action_;
   bool deciding_ = false;
   bool terminating_ = false;
+  bool closeAsked_ = false;  // a close event came; its hide, if accepted, is still to come
 };
