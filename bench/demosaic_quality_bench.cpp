@@ -173,7 +173,7 @@ void describe_bayer(_QVImageInfo& info) {
 
 void describe_xtrans(_QVImageInfo& info) {
   info.filters = kFiltersXTrans;
-  info.is_fuji_xtrans = true;
+  info.fuji.is_fuji_xtrans = true;
   for (size_t r = 0; r < 6; ++r) {
     for (size_t c = 0; c < 6; ++c) info.xtrans[r][c] = test_support::kXTransLayout[r][c];
   }
@@ -198,14 +198,15 @@ std::vector<uint16_t> demosaic(const Sensor& sensor, std::vector<uint16_t> cfa, 
                                int height, int code) {
   std::vector<uint16_t> out(size_t(width - 2 * kTrim) * size_t(height - 2 * kTrim) * 3);
   _QVImageInfo info{};
-  info.width = width;
-  info.height = height;
-  info.left_trim = info.right_trim = info.top_trim = info.bottom_trim = kTrim;
+  info.geometry.width = width;
+  info.geometry.height = height;
+  info.geometry.left_trim = info.geometry.right_trim = info.geometry.top_trim =
+      info.geometry.bottom_trim = kTrim;
   sensor.describe(info);
   info.colors = 3;
   info.use_bag_interpolation = 1;
-  info.final_maximum = kWhite;
-  info.camera_red = info.camera_green = info.camera_blue = 1.0f;
+  info.levels.final_maximum = kWhite;
+  info.colour.camera_red = info.colour.camera_green = info.colour.camera_blue = 1.0f;
   info.cfa_pix = cfa.data();
   info.cfa_pix_size = cfa.size() * 2;
   info.img_pix = out.data();

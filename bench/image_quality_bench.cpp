@@ -167,14 +167,16 @@ void count_clipping(const _QVImageInfo& info, const ProcessingParameters& p, Raw
     return code == 3 ? 1 : code;
   };
   uint64_t own = 0, pushed = 0, cells = 0;
-  for (int64_t y = info.top_trim; y + cell <= info.height - info.bottom_trim; y += cell) {
-    for (int64_t x = info.left_trim; x + cell <= info.width - info.right_trim; x += cell) {
+  for (int64_t y = info.geometry.top_trim;
+       y + cell <= info.geometry.height - info.geometry.bottom_trim; y += cell) {
+    for (int64_t x = info.geometry.left_trim;
+         x + cell <= info.geometry.width - info.geometry.right_trim; x += cell) {
       bool at_white = false, past_white = false;
       for (int64_t dy = 0; dy < cell; ++dy) {
         for (int64_t dx = 0; dx < cell; ++dx) {
           for (int64_t c = 0; c < per_pixel; ++c) {
-            const uint16_t s = samples[((y + dy) * info.width + x + dx) * per_pixel + c];
-            at_white |= s >= info.final_maximum;
+            const uint16_t s = samples[((y + dy) * info.geometry.width + x + dx) * per_pixel + c];
+            at_white |= s >= info.levels.final_maximum;
             const double m = info.filters == kFiltersXTrans && !colour
                                  ? 1.0
                                  : multipliers[colour_at(y + dy, x + dx, c)];
@@ -200,19 +202,20 @@ RawFacts read_raw(const std::filesystem::path& file, const ProcessingParameters&
       prepare_load_buffers(&info) == kStatusSuccess &&
       load_raw_image(file.c_str(), &info) == kStatusSuccess) {
     count_clipping(info, p, &facts);
-    facts.black = info.black;
-    facts.dng = info.is_dng != 0;
-    if (facts.dng && info.dng_img_data) {
-      const _DNG_ImageData& dng = *info.dng_img_data;
+    facts.black = info.levels.black;
+    facts.dng = info.dng.is_dng != 0;
+    if (facts.dng && info.dng.dng_img_data) {
+      const _DNG_ImageData& dng = *info.dng.dng_img_data;
       facts.image_top = dng.active_area_top;
       facts.image_left = dng.active_area_left;
-      facts.image_bottom = dng.active_area_bottom ? dng.active_area_bottom : info.raw_height;
-      facts.image_right = dng.active_area_right ? dng.active_area_right : info.raw_width;
+      facts.image_bottom =
+          dng.active_area_bottom ? dng.active_area_bottom : info.geometry.raw_height;
+      facts.image_right = dng.active_area_right ? dng.active_area_right : info.geometry.raw_width;
     } else {
-      facts.image_top = info.top_margin;
-      facts.image_left = info.left_margin;
-      facts.image_bottom = int64_t{info.top_margin} + info.height;
-      facts.image_right = int64_t{info.left_margin} + info.width;
+      facts.image_top = info.geometry.top_margin;
+      facts.image_left = info.geometry.left_margin;
+      facts.image_bottom = int64_t{info.geometry.top_margin} + info.geometry.height;
+      facts.image_right = int64_t{info.geometry.left_margin} + info.geometry.width;
     }
   }
   release_load_buffers(&info);

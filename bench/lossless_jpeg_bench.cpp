@@ -84,8 +84,8 @@ void BM_LosslessJpegTreeLoader(benchmark::State& state) {
     info.file_bytes = bytes.data();
     info.file_bytes_size = bytes.size();
     info.order = kByteOrderIntel;
-    info.raw_width = info.width = kWidth;
-    info.raw_height = info.height = kHeight;
+    info.geometry.raw_width = info.geometry.width = kWidth;
+    info.geometry.raw_height = info.geometry.height = kHeight;
     info.cfa_pix = cfa.data();
     info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
     load_lossless_jpeg_raw(&info);

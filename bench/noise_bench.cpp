@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
   }
   const dispatch::ScopedCpuCount cpus(kBenchCpus);
   _QVImageInfo info{};
-  info.iso_speed[0] = kIso;
+  info.metadata.iso_speed[0] = kIso;
   std::printf("Poisson-Gaussian noise in linear light: variance %.4f x level + %.4f^2; ISO %u\n",
               kShotGain, kReadNoise, kIso);
   std::printf("%-15s", "setting");
@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
       "24 MP batch road, ISO %u (%d processors, medians of %d images): %.0f ms (processor time "
       "%.0f ms); with the default noise reduction %.0f ms (processor time %.0f ms): +%.0f ms, "
       "+%.0f ms of processor time, with the Lab colour matching that detail stages bring\n",
-      info.iso_speed[0], kBenchCpus, kRounds, road.wall_ms, road.cpu_ms, road_nr.wall_ms,
+      info.metadata.iso_speed[0], kBenchCpus, kRounds, road.wall_ms, road.cpu_ms, road_nr.wall_ms,
       road_nr.cpu_ms, added_wall, added_cpu);
   std::printf(
       "default noise reduction alone on the road's developed 24 MP (the stages and their Lab "

@@ -52,12 +52,12 @@ class BenchDocument : public ProcessorDocument {
 
   int status() const { return status_; }
   const _QVImageInfo* info() const override { return &record_; }
-  std::string cameraID() const override { return record_.full_model; }
-  bool isDNG() const override { return record_.is_dng != 0; }
+  std::string cameraID() const override { return record_.metadata.full_model; }
+  bool isDNG() const override { return record_.dng.is_dng != 0; }
   std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return nullptr; }
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
   std::string dngUniqueCameraModel() const override { return {}; }
-  std::string fullMake() const override { return record_.full_make; }
+  std::string fullMake() const override { return record_.metadata.full_make; }
   void clearCancelLoading() override { clear_cancel_loading(&record_); }
   std::string filePath() const override { return path_.string(); }
 

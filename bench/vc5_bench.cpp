@@ -32,8 +32,8 @@ const Sample& hero7() {
       if (info.data_offset > 0 && uint64_t(info.data_offset) + info.data_length <= file.size()) {
         s.stream.assign(file.begin() + info.data_offset,
                         file.begin() + info.data_offset + info.data_length);
-        s.width = uint16_t(info.raw_width);
-        s.height = uint16_t(info.raw_height);
+        s.width = uint16_t(info.geometry.raw_width);
+        s.height = uint16_t(info.geometry.raw_height);
       }
     }
     release_image_info(&info);

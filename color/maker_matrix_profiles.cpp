@@ -97,11 +97,11 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
   switch (kind) {
     case MakerMatrixProfile::kOlympusRaw:
     case MakerMatrixProfile::kOlympusRawInfo:
-      return store(info->embedded_icc_profile1,
+      return store(info->colour.embedded_icc_profile1,
                    build("Olympus RAW Profile",
                          product(kept.adobe_rgb ? kOlympusAdobeRgb : kOlympusSrgb, m), kD65White));
     case MakerMatrixProfile::kOlympusUnadapted:
-      return store(info->embedded_icc_profile1,
+      return store(info->colour.embedded_icc_profile1,
                    build("Olympus ORF Profile 1A", product(kOlympusAdobeRgb, m), kD65White));
     case MakerMatrixProfile::kOlympusAdapted: {
       const Matrix to_d50 = adaptation_to_d50(
@@ -109,18 +109,20 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
       const Matrix p =
           product(product(to_d50, kept.adobe_rgb ? kOlympusAdobeRgb : kOlympusSrgb), m);
       const Matrix p2 = white_onto_d50(kAdaptationXyzScaling, p);
-      if (gives_profile_one(info->model)) {
-        return store(info->embedded_icc_profile1, build("Olympus ORF Profile 1", p2, kD50White));
+      if (gives_profile_one(info->metadata.model)) {
+        return store(info->colour.embedded_icc_profile1,
+                     build("Olympus ORF Profile 1", p2, kD50White));
       }
-      return store(info->embedded_icc_profile2, build("Olympus ORF Profile 2", p2, kD50White));
+      return store(info->colour.embedded_icc_profile2,
+                   build("Olympus ORF Profile 2", p2, kD50White));
     }
     case MakerMatrixProfile::kSamsungColour:
-      return store(info->embedded_icc_profile1,
+      return store(info->colour.embedded_icc_profile1,
                    build("Samsung Color 1",
                          white_onto_d50(kAdaptationCat02, product(kSamsungSrgb, m)), kD50White));
     case MakerMatrixProfile::kSamsungWideGamut:
       return store(
-          info->embedded_icc_profile2,
+          info->colour.embedded_icc_profile2,
           build("Samsung Color 2 (wide gamut)",
                 white_onto_d50(kAdaptationCat02, product(kSamsungAdobeRgb, m)), kD50White));
     case MakerMatrixProfile::kCount:
@@ -132,7 +134,7 @@ void build_one(_QVImageInfo* info, MakerMatrixProfile kind, const MakerColourMat
 
 void build_maker_matrix_profiles(_QVImageInfo* info) {
   for (size_t k = 0; k < kMakerMatrixProfiles; ++k) {
-    const MakerColourMatrix& kept = info->maker_colour_matrices[k];
+    const MakerColourMatrix& kept = info->colour.maker_colour_matrices[k];
     if (kept.present) build_one(info, static_cast<MakerMatrixProfile>(k), kept);
   }
 }

@@ -23,24 +23,24 @@
 namespace {
 
 int64_t trimmed_width(const _QVImageInfo& info) {
-  return int64_t{info.width} - info.left_trim - info.right_trim;
+  return int64_t{info.geometry.width} - info.geometry.left_trim - info.geometry.right_trim;
 }
 
 int64_t trimmed_height(const _QVImageInfo& info) {
-  return int64_t{info.height} - info.top_trim - info.bottom_trim;
+  return int64_t{info.geometry.height} - info.geometry.top_trim - info.geometry.bottom_trim;
 }
 
 // The plane and the output buffer (sizes in bytes) must hold what the main path reads and
 // writes, and the trims must leave an image.
 bool buffers_fit(const _QVImageInfo& info) {
-  if (info.width <= 0 || info.height <= 0 || info.left_trim < 0 || info.right_trim < 0 ||
-      info.top_trim < 0 || info.bottom_trim < 0) {
+  if (info.geometry.width <= 0 || info.geometry.height <= 0 || info.geometry.left_trim < 0 ||
+      info.geometry.right_trim < 0 || info.geometry.top_trim < 0 || info.geometry.bottom_trim < 0) {
     return false;
   }
   const int64_t width = trimmed_width(info);
   const int64_t height = trimmed_height(info);
   if (width <= 0 || height <= 0) return false;
-  const uint64_t plane_bytes = uint64_t(info.width) * uint64_t(info.height) * 2;
+  const uint64_t plane_bytes = uint64_t(info.geometry.width) * uint64_t(info.geometry.height) * 2;
   const uint64_t output_bytes = uint64_t(width) * uint64_t(height) * 6;
   return info.cfa_pix_size >= plane_bytes && info.img_pix_size >= output_bytes;
 }
@@ -70,29 +70,31 @@ using BayerDriverBlackLast = int (*)(const uint16_t* cfa, int width, int height,
                                      int threads, int black);
 
 int row_bytes(const _QVImageInfo& info) {
-  return static_cast<int>(std::min<int64_t>(int64_t{info.width} * 2, INT_MAX));
+  return static_cast<int>(std::min<int64_t>(int64_t{info.geometry.width} * 2, INT_MAX));
 }
 
 int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa, uint16_t white) {
-  return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
-                info.right_trim, info.top_trim, info.bottom_trim, info.filters, white,
-                thread_count());
+  return driver(cfa, info.geometry.width, info.geometry.height, row_bytes(info), info.img_pix,
+                info.geometry.left_trim, info.geometry.right_trim, info.geometry.top_trim,
+                info.geometry.bottom_trim, info.filters, white, thread_count());
 }
 
 int call_driver(const _QVImageInfo& info, BayerDriver driver, const uint16_t* cfa) {
-  return call_driver(info, driver, cfa, white_level(info.final_maximum));
+  return call_driver(info, driver, cfa, white_level(info.levels.final_maximum));
 }
 
 int call_driver(const _QVImageInfo& info, BayerDriverWithBlack driver, const uint16_t* cfa) {
-  return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
-                info.right_trim, info.top_trim, info.bottom_trim, info.filters,
-                white_level(info.final_black), white_level(info.final_maximum), thread_count());
+  return driver(cfa, info.geometry.width, info.geometry.height, row_bytes(info), info.img_pix,
+                info.geometry.left_trim, info.geometry.right_trim, info.geometry.top_trim,
+                info.geometry.bottom_trim, info.filters, white_level(info.levels.final_black),
+                white_level(info.levels.final_maximum), thread_count());
 }
 
 int call_driver(const _QVImageInfo& info, BayerDriverBlackLast driver, const uint16_t* cfa) {
-  return driver(cfa, info.width, info.height, row_bytes(info), info.img_pix, info.left_trim,
-                info.right_trim, info.top_trim, info.bottom_trim, info.filters,
-                white_level(info.final_maximum), thread_count(), info.final_black);
+  return driver(cfa, info.geometry.width, info.geometry.height, row_bytes(info), info.img_pix,
+                info.geometry.left_trim, info.geometry.right_trim, info.geometry.top_trim,
+                info.geometry.bottom_trim, info.filters, white_level(info.levels.final_maximum),
+                thread_count(), info.levels.final_black);
 }
 
 // Runs the method's driver on `cfa`.
@@ -121,9 +123,10 @@ int run_bayer_driver(const _QVImageInfo& info, BayerMethod method, const uint16_
     case BayerMethod::kV3MonoSmooth:
       return call_driver(info, demosaic_v3_mono_smooth, cfa);
     case BayerMethod::kHifiBw:
-      return demosaic_hifi_bw(cfa, info.width, info.height, row_bytes(info), info.img_pix,
-                              info.left_trim, info.right_trim, info.top_trim, info.bottom_trim,
-                              info.filters, white_level(info.final_maximum), thread_count(), code);
+      return demosaic_hifi_bw(cfa, info.geometry.width, info.geometry.height, row_bytes(info),
+                              info.img_pix, info.geometry.left_trim, info.geometry.right_trim,
+                              info.geometry.top_trim, info.geometry.bottom_trim, info.filters,
+                              white_level(info.levels.final_maximum), thread_count(), code);
     case BayerMethod::kCopyMonoSensor:
       return call_driver(info, copy_mono_sensor, cfa);
     case BayerMethod::kCopyMonoSensorPlus:
@@ -137,26 +140,29 @@ int run_bayer_driver(const _QVImageInfo& info, BayerMethod method, const uint16_
 int run_bayer(_QVImageInfo* info, int code) {
   const BayerRoute route = bayer_route_for_code(code);
   const demosaic_band_job area =
-      make_band_job(info->width, info->height, info->left_trim, info->right_trim, info->top_trim,
-                    info->bottom_trim, info->filters);
+      make_band_job(info->geometry.width, info->geometry.height, info->geometry.left_trim,
+                    info->geometry.right_trim, info->geometry.top_trim, info->geometry.bottom_trim,
+                    info->filters);
   if (area.rows <= 0 || area.inner_width <= 0) return kStatusUnusableInput;
   const uint16_t* cfa = info->cfa_pix;
   std::vector<uint16_t> merged;  // the dynamic-range merge of both frames
-  if (info->data_offset_canon_dual_pixel > 0 && route.plane != DualPixelPlane::kMain) {
+  if (info->canon.data_offset_canon_dual_pixel > 0 && route.plane != DualPixelPlane::kMain) {
     // The dual-pixel frame has the main plane's size.
     if (!info->cfa_pix_canon_dual_pixel) return kStatusOutOfMemory;
     cfa = info->cfa_pix_canon_dual_pixel;
     if (route.plane == DualPixelPlane::kMerged) {
-      merged = merge_dual_pixel_frames({info->cfa_pix, info->cfa_pix_canon_dual_pixel, info->width,
-                                        info->height, white_level(info->final_maximum),
-                                        white_level(info->final_black), info->filters});
+      merged = merge_dual_pixel_frames({info->cfa_pix, info->cfa_pix_canon_dual_pixel,
+                                        info->geometry.width, info->geometry.height,
+                                        white_level(info->levels.final_maximum),
+                                        white_level(info->levels.final_black), info->filters});
       cfa = merged.data();
     }
   }
   if (run_bayer_driver(*info, route.method, cfa, code) != 0) return kStatusOutOfMemory;
-  if (!merged.empty()) info->using_canon_dual_pixel_edr = info->error_code == 0;
+  if (!merged.empty()) info->canon.using_canon_dual_pixel_edr = info->error_code == 0;
   // A supersampled composite is sharpened once demosaiced.
-  if (info->isOlympusSupersampled && call_driver(*info, sharpen_supersampled_rgb, cfa) != 0) {
+  if (info->olympus.isOlympusSupersampled &&
+      call_driver(*info, sharpen_supersampled_rgb, cfa) != 0) {
     return kStatusOutOfMemory;
   }
   return kStatusSuccess;
@@ -164,7 +170,7 @@ int run_bayer(_QVImageInfo* info, int code) {
 
 // Images the 2x2 and X-Trans drivers do not take: Foveon, CFA-free and other patterns.
 int run_legacy_path(_QVImageInfo* info, int code) {
-  if (info->is_foveon != 0) {
+  if (info->sigma.is_foveon != 0) {
     // The engine's own Foveon processing reads the code.
     if (!info->image) return kStatusOutOfMemory;
     info->demosaicType = code;
@@ -173,8 +179,8 @@ int run_legacy_path(_QVImageInfo* info, int code) {
   if (info->no_cfa_used != 0) return kStatusSuccess;
   if (!info->cfa_pix || !info->image) return kStatusOutOfMemory;
   // The image holds width x height pixels as the load buffers allocate it.
-  if (info->width <= 0 || info->height <= 0 ||
-      info->cfa_pix_size < uint64_t(info->width) * uint64_t(info->height) * 2) {
+  if (info->geometry.width <= 0 || info->geometry.height <= 0 ||
+      info->cfa_pix_size < uint64_t(info->geometry.width) * uint64_t(info->geometry.height) * 2) {
     return kStatusUnusableInput;
   }
   demosaic_legacy_vng(info);
@@ -187,9 +193,9 @@ int dispatch_record(_QVImageInfo* info, int code) {
   if (!info->cfa_pix || !info->img_pix) return kStatusOutOfMemory;
   if (!buffers_fit(*info)) return kStatusUnusableInput;
   int status = kStatusSuccess;
-  if (info->is_fuji_xtrans) {
+  if (info->fuji.is_fuji_xtrans) {
     status = demosaic_xtrans(info, xtrans_method_for_code(code));
-  } else if (info->is_phase_one_achro) {
+  } else if (info->phase_one.is_phase_one_achro) {
     // An achromatic back's samples are grey already.
     call_driver(*info, copy_mono_sensor, info->cfa_pix);
   } else {
@@ -200,7 +206,7 @@ int dispatch_record(_QVImageInfo* info, int code) {
   if (order != ExrRowOrder::kNone) {
     status =
         interleave_exr_exposures(info->img_pix, trimmed_height(*info), 3 * trimmed_width(*info),
-                                 info->top_trim, info->bottom_trim, order);
+                                 info->geometry.top_trim, info->geometry.bottom_trim, order);
     if (status != kStatusSuccess) return status;
   }
   info->demosaicType = code;
@@ -212,7 +218,7 @@ int dispatch_record(_QVImageInfo* info, int code) {
 int demosaic_dispatch(_QVImageInfo* info, int code) {
   if (!info) return kStatusUnusableInput;
   info->demosaicType = -1;
-  info->using_canon_dual_pixel_edr = false;
+  info->canon.using_canon_dual_pixel_edr = false;
   try {
     return dispatch_record(info, code);
   } catch (const std::exception&) {

@@ -133,8 +133,8 @@ VngCode vng_code(uint32_t filters, int64_t width, int row, int col) {
 }
 
 void spread(const _QVImageInfo& info, VngPixel* image) {
-  const int64_t width = info.width;
-  for (int64_t row = 0; row < info.height; ++row) {
+  const int64_t width = info.geometry.width;
+  for (int64_t row = 0; row < info.geometry.height; ++row) {
     for (int64_t col = 0; col < width; ++col) {
       image[row * width + col][filter_colour(info.filters, row, col)] =
           info.cfa_pix[row * width + col];
@@ -143,13 +143,13 @@ void spread(const _QVImageInfo& info, VngPixel* image) {
 }
 
 void bilinear(const _QVImageInfo& info, int colors, VngPixel* image) {
-  const int64_t width = info.width;
+  const int64_t width = info.geometry.width;
   BilinearCode codes[kPatternRows][kPatternCols];
   for (int r = 0; r < kPatternRows; ++r) {
     for (int c = 0; c < kPatternCols; ++c)
       codes[r][c] = bilinear_code(info.filters, width, colors, r, c);
   }
-  for (int64_t row = 1; row < int64_t{info.height} - 1; ++row) {
+  for (int64_t row = 1; row < int64_t{info.geometry.height} - 1; ++row) {
     for (int64_t col = 1; col < width - 1; ++col) {
       const BilinearCode& code = codes[row % kPatternRows][col % kPatternCols];
       uint16_t* pix = image[row * width + col];
@@ -202,7 +202,7 @@ void vng_pixel(const VngCode& code, int own, int colors, const uint16_t* pix, ui
 // Each row is computed from the bilinear rows around it; a computed row goes back into the
 // image only once no later row reads its bilinear values.
 void vng(_QVImageInfo* info, int colors, VngPixel* image) {
-  const int64_t width = info->width, height = info->height;
+  const int64_t width = info->geometry.width, height = info->geometry.height;
   if (width < 5 || height < 5) return;
   std::vector<uint16_t> rows;
   try {
@@ -239,18 +239,18 @@ uint16_t to_sample(float value) {
 }
 
 void convert(const _QVImageInfo& info, int colors, VngPixel* image) {
-  const int64_t width = info.width;
-  for (int64_t row = info.trim; row < int64_t{info.height} - info.trim; ++row) {
+  const int64_t width = info.geometry.width;
+  for (int64_t row = info.trim; row < int64_t{info.geometry.height} - info.trim; ++row) {
     for (int64_t col = info.trim; col < width - info.trim; ++col) {
       uint16_t* pix = image[row * width + col];
       if (colors == 1) {
         pix[1] = pix[2] = pix[0];
-      } else if (info.raw_color != 0 && colors == kMaxColors) {
+      } else if (info.colour.raw_color != 0 && colors == kMaxColors) {
         pix[1] = static_cast<uint16_t>((pix[1] + pix[3]) >> 1);
-      } else if (info.raw_color == 0) {
+      } else if (info.colour.raw_color == 0) {
         float out[3] = {};
         for (size_t k = 0; k < 3; ++k) {
-          for (int c = 0; c < colors; ++c) out[k] += info.rgb_cam[k][c] * float(pix[c]);
+          for (int c = 0; c < colors; ++c) out[k] += info.colour.rgb_cam[k][c] * float(pix[c]);
         }
         for (size_t k = 0; k < 3; ++k) pix[k] = to_sample(out[k]);
       }

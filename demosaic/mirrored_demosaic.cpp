@@ -28,14 +28,15 @@ struct Area {
 };
 
 Area crop_of(const _QVImageInfo& info) {
-  return {{info.top_trim, int64_t{info.height} - info.bottom_trim},
-          {info.left_trim, int64_t{info.width} - info.right_trim}};
+  return {{info.geometry.top_trim, int64_t{info.geometry.height} - info.geometry.bottom_trim},
+          {info.geometry.left_trim, int64_t{info.geometry.width} - info.geometry.right_trim}};
 }
 
 bool crop_in_plane(const _QVImageInfo& info) {
   const Area crop = crop_of(info);
-  return info.left_trim >= 0 && info.right_trim >= 0 && info.top_trim >= 0 &&
-         info.bottom_trim >= 0 && crop.rows.size() > 0 && crop.columns.size() > 0;
+  return info.geometry.left_trim >= 0 && info.geometry.right_trim >= 0 &&
+         info.geometry.top_trim >= 0 && info.geometry.bottom_trim >= 0 && crop.rows.size() > 0 &&
+         crop.columns.size() > 0;
 }
 
 // A span of the ActiveArea as identification settled it (an end of 0 is the plane's edge),
@@ -51,10 +52,12 @@ Span hull(Span a, Span b) { return {std::min(a.begin, b.begin), std::max(a.end, 
 // shows what it covers. The trims of other files are the camera's image area.
 Area image_area(const _QVImageInfo& info) {
   const Area crop = crop_of(info);
-  if (info.is_dng == 0 || info.dng_img_data == nullptr) return crop;
-  const _DNG_ImageData& dng = *info.dng_img_data;
-  return {hull(active_span(dng.active_area_top, dng.active_area_bottom, info.height), crop.rows),
-          hull(active_span(dng.active_area_left, dng.active_area_right, info.width), crop.columns)};
+  if (info.dng.is_dng == 0 || info.dng.dng_img_data == nullptr) return crop;
+  const _DNG_ImageData& dng = *info.dng.dng_img_data;
+  return {hull(active_span(dng.active_area_top, dng.active_area_bottom, info.geometry.height),
+               crop.rows),
+          hull(active_span(dng.active_area_left, dng.active_area_right, info.geometry.width),
+               crop.columns)};
 }
 
 // `u` reflected about the span's first and last index until it lies inside: an even distance
@@ -127,9 +130,10 @@ void keep_crop(uint16_t* out, Span rows, Span columns) {
 }  // namespace
 
 bool demosaics_mirrored(const _QVImageInfo& info) {
-  if (info.use_bag_interpolation == 0 || info.is_fuji_xtrans || info.is_phase_one_achro ||
-      info.fuji_width != 0 || !is_2x2_bayer(info.filters) ||
-      exr_row_order(info.load_raw) != ExrRowOrder::kNone || !crop_in_plane(info)) {
+  if (info.use_bag_interpolation == 0 || info.fuji.is_fuji_xtrans ||
+      info.phase_one.is_phase_one_achro || info.fuji.fuji_width != 0 ||
+      !is_2x2_bayer(info.filters) || exr_row_order(info.load_raw) != ExrRowOrder::kNone ||
+      !crop_in_plane(info)) {
     return false;
   }
   const Area image = image_area(info);
@@ -141,10 +145,10 @@ bool demosaics_mirrored(const _QVImageInfo& info) {
 int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint64_t out_pixels) {
   if (!info) return kStatusUnusableInput;
   info->demosaicType = -1;
-  info->using_canon_dual_pixel_edr = false;
+  info->canon.using_canon_dual_pixel_edr = false;
   if (!demosaics_mirrored(*info) || out == nullptr) return kStatusUnusableInput;
   if (!info->cfa_pix) return kStatusOutOfMemory;
-  const uint64_t plane_samples = uint64_t(info->width) * uint64_t(info->height);
+  const uint64_t plane_samples = uint64_t(info->geometry.width) * uint64_t(info->geometry.height);
   if (info->cfa_pix_size < plane_samples * sizeof(uint16_t)) return kStatusUnusableInput;
   const Area crop = crop_of(*info);
   const Area wanted = wanted_area(*info);
@@ -155,23 +159,26 @@ int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint
   if (out_pixels < grown_pixels) return kStatusUnusableInput;
   try {
     const Area image = image_area(*info);
-    std::vector<uint16_t> plane = mirrored_plane(info->cfa_pix, info->width, image, wanted);
+    std::vector<uint16_t> plane =
+        mirrored_plane(info->cfa_pix, info->geometry.width, image, wanted);
     // The dual-pixel frame is allocated with the main plane's geometry.
     std::vector<uint16_t> dual_pixel;
     if (info->cfa_pix_canon_dual_pixel != nullptr)
-      dual_pixel = mirrored_plane(info->cfa_pix_canon_dual_pixel, info->width, image, wanted);
+      dual_pixel =
+          mirrored_plane(info->cfa_pix_canon_dual_pixel, info->geometry.width, image, wanted);
     _QVImageInfo view = *info;  // borrows the record's buffers; never released
     view.cfa_pix = plane.data();
     view.cfa_pix_size = plane.size() * sizeof(uint16_t);
     if (!dual_pixel.empty()) view.cfa_pix_canon_dual_pixel = dual_pixel.data();
-    view.width = static_cast<int32_t>(wanted.columns.size());
-    view.height = static_cast<int32_t>(wanted.rows.size());
-    view.left_trim = view.right_trim = view.top_trim = view.bottom_trim = kDriverBorder;
+    view.geometry.width = static_cast<int32_t>(wanted.columns.size());
+    view.geometry.height = static_cast<int32_t>(wanted.rows.size());
+    view.geometry.left_trim = view.geometry.right_trim = view.geometry.top_trim =
+        view.geometry.bottom_trim = kDriverBorder;
     view.filters = filters_from(info->filters, wanted.rows.begin, wanted.columns.begin);
     view.img_pix = out;
     view.img_pix_size = grown_pixels * 3 * sizeof(uint16_t);
     const int status = demosaic_dispatch(&view, code);
-    info->using_canon_dual_pixel_edr = view.using_canon_dual_pixel_edr;
+    info->canon.using_canon_dual_pixel_edr = view.canon.using_canon_dual_pixel_edr;
     if (status != kStatusSuccess) return status;
     keep_crop(out, crop.rows, crop.columns);
     info->demosaicType = view.demosaicType;

@@ -41,13 +41,13 @@ void box_sum(const uint16_t* image, uint16_t* sum, int64_t w, int64_t h) {
 // Only the levels the develop road reads change, from the loaded ones: a document loaded again
 // keeps its identified levels and is not scaled twice.
 void scale_levels(_QVImageInfo* info) {
-  if (info->maximum > kLargestScaledWhite) return;
+  if (info->levels.maximum > kLargestScaledWhite) return;
   const auto scaled = [](int32_t level) {
     return static_cast<int32_t>(
         std::clamp<int64_t>(int64_t{level} * kLevelScale, INT32_MIN, INT32_MAX));
   };
-  info->final_maximum = scaled(info->maximum);
-  info->final_black = scaled(info->black);
+  info->levels.final_maximum = scaled(info->levels.maximum);
+  info->levels.final_black = scaled(info->levels.black);
 }
 
 // Each interior pixel I against its re-centred sum Q: with D the largest |Q - 4I| of its
@@ -79,7 +79,7 @@ void blend(_QVImageInfo* info, uint16_t* image, const uint16_t* recentred, int64
 int32_t finish_pixel_shift(_QVImageInfo* info) {
   const PixelShiftRecentring kind = info->pixel_shift_recentring;
   if (kind == PixelShiftRecentring::kNone) return kStatusSuccess;
-  const int64_t w = info->raw_width, h = info->raw_height;
+  const int64_t w = info->geometry.raw_width, h = info->geometry.raw_height;
   const std::optional<uint64_t> samples = sample_count({w, h, kSamples});
   if (!buffer_holds(info->img_pix, info->img_pix_size, samples) || *samples == 0) {
     info->error_code = kLoaderOutputTooSmall;

@@ -240,11 +240,13 @@ int32_t demosaic_xtrans(_QVImageInfo* info, XTransMethod method) {
     if (status == kStatusOutOfMemory) std::atomic_ref<int32_t>(info->error_code).store(-1);
     return status;
   }
-  const XTransFilterWidths widths =
-      xtrans_filter_widths(method, xtrans_model_group(info->model, sizeof info->model));
-  const int64_t width = int64_t{info->width} - info->left_trim - info->right_trim;
-  const int64_t height = int64_t{info->height} - info->top_trim - info->bottom_trim;
-  const uint16_t white = static_cast<uint16_t>(std::clamp(info->final_maximum, 1, 65535));
+  const XTransFilterWidths widths = xtrans_filter_widths(
+      method, xtrans_model_group(info->metadata.model, sizeof info->metadata.model));
+  const int64_t width =
+      int64_t{info->geometry.width} - info->geometry.left_trim - info->geometry.right_trim;
+  const int64_t height =
+      int64_t{info->geometry.height} - info->geometry.top_trim - info->geometry.bottom_trim;
+  const uint16_t white = static_cast<uint16_t>(std::clamp(info->levels.final_maximum, 1, 65535));
   try {
     switch (strip_style(method)) {
       case XTransStripStyle::kV2:

@@ -75,8 +75,8 @@ constexpr int kHexPattern[2][16] = {{0, 1, 0, -1, 2, 0, -1, 0, 1, 1, 1, -1, 0, 0
 void align_pattern(const _QVImageInfo& info, int8_t (&colour)[6][6]) {
   for (int64_t r = 0; r < 6; ++r) {
     for (int64_t c = 0; c < 6; ++c) {
-      const int64_t pr = ((r + info.top_margin) % 6 + 6) % 6;
-      const int64_t pc = ((c + info.left_margin) % 6 + 6) % 6;
+      const int64_t pr = ((r + info.geometry.top_margin) % 6 + 6) % 6;
+      const int64_t pc = ((c + info.geometry.left_margin) % 6 + 6) % 6;
       colour[r][c] = info.xtrans[pr][pc];
     }
   }
@@ -285,12 +285,14 @@ XTransCamToXyz xtrans_cam_to_xyz(XTransModelGroup group, float red, float green,
 
 int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style) {
   XTransStripJob job;
-  job.width = info->width;
-  job.height = info->height;
-  job.top_trim = info->top_trim;
-  job.left_trim = info->left_trim;
-  job.out_width = int64_t{info->width} - info->left_trim - info->right_trim;
-  job.out_height = int64_t{info->height} - info->top_trim - info->bottom_trim;
+  job.width = info->geometry.width;
+  job.height = info->geometry.height;
+  job.top_trim = info->geometry.top_trim;
+  job.left_trim = info->geometry.left_trim;
+  job.out_width =
+      int64_t{info->geometry.width} - info->geometry.left_trim - info->geometry.right_trim;
+  job.out_height =
+      int64_t{info->geometry.height} - info->geometry.top_trim - info->geometry.bottom_trim;
   job.out = info->img_pix;
   if (job.width < kMinSide || job.height < kMinSide || job.out_width <= 0 || job.out_height <= 0 ||
       info->cfa_pix_size < uint64_t(job.width * job.height) * 2 ||
@@ -299,9 +301,10 @@ int32_t run_xtrans_frame(_QVImageInfo* info, XTransStripStyle style) {
   }
   align_pattern(*info, job.colour);
   if (!build_neighbour_tables(job)) return kStatusUnusableInput;
-  const XTransModelGroup group = xtrans_model_group(info->model, sizeof info->model);
-  job.cam_to_xyz =
-      xtrans_cam_to_xyz(group, info->camera_red, info->camera_green, info->camera_blue);
+  const XTransModelGroup group =
+      xtrans_model_group(info->metadata.model, sizeof info->metadata.model);
+  job.cam_to_xyz = xtrans_cam_to_xyz(group, info->colour.camera_red, info->colour.camera_green,
+                                     info->colour.camera_blue);
   std::atomic<bool> strip_failed = false;
   try {
     const std::vector<float> lab = lab_cbrt_table();

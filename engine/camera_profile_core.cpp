@@ -48,7 +48,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   const float r = p.redMultiplier, g = p.greenMultiplier, b = p.blueMultiplier;
   DngProfileRenderInputs inputs;
   inputs.whiteRGB = {1.0f / r, 1.0f / g, 1.0f / b};
-  if (const _DNG_ImageData* dng = imageDocumentInfo_.dng_img_data) {
+  if (const _DNG_ImageData* dng = imageDocumentInfo_.dng.dng_img_data) {
     if (dng->analog_balance) {
       for (size_t c = 0; c < 3; ++c)
         if (rational_is_set(dng->analog_balance[c]))

@@ -87,15 +87,18 @@ void filter_rows(const Plane& p, const Thresholds& t, int64_t begin, int64_t end
 }  // namespace
 
 void cfa_hot_dead_filter(_QVImageInfo* info, int32_t hotLevel, int32_t deadLevel) {
-  const int64_t width = info->width, height = info->height;
-  const int64_t top = std::max(info->top_trim, 2), bottom = std::max(info->bottom_trim, 2);
-  const int64_t left = std::max(info->left_trim, 2), right = std::max(info->right_trim, 2);
+  const int64_t width = info->geometry.width, height = info->geometry.height;
+  const int64_t top = std::max(info->geometry.top_trim, 2),
+                bottom = std::max(info->geometry.bottom_trim, 2);
+  const int64_t left = std::max(info->geometry.left_trim, 2),
+                right = std::max(info->geometry.right_trim, 2);
   if (width <= 0 || height <= 0 || info->cfa_pix == nullptr || info->filtered_cfa_pix == nullptr ||
       static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2 > info->cfa_pix_size) {
     info->error_code = -1;
     return;
   }
-  const Thresholds t = thresholds(hotLevel, deadLevel, static_cast<double>(info->final_maximum));
+  const Thresholds t =
+      thresholds(hotLevel, deadLevel, static_cast<double>(info->levels.final_maximum));
   if (!t.hotOn && !t.deadOn) return;
   const int64_t endRow = height - bottom, endColumn = width - right;
   if (endRow <= top || endColumn <= left) return;
@@ -109,7 +112,7 @@ void cfa_hot_dead_filter(_QVImageInfo* info, int32_t hotLevel, int32_t deadLevel
                     endColumn,
                     top,
                     code(top, left) % 2 == 1,
-                    info->final_black};
+                    info->levels.final_black};
   const int64_t rows = endRow - top;
   int64_t band = rows / std::max<int64_t>(dispatch::active_cpu_count(), 1);
   if (band < 17) band = 16;
@@ -133,15 +136,15 @@ struct Region {
 
 Region filter_region(const _QVImageInfo& info) {
   Region r;
-  const int64_t width = info.width, height = info.height;
+  const int64_t width = info.geometry.width, height = info.geometry.height;
   if (width <= 0 || height <= 0 || info.cfa_pix == nullptr ||
       static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2 > info.cfa_pix_size)
     return r;
   r.width = width;
-  r.top = std::max(info.top_trim, 2) - 2;
-  r.left = std::max(info.left_trim, 2) - 2;
-  r.bottom = height - std::max(info.bottom_trim, 2) + 2;
-  r.right = width - std::max(info.right_trim, 2) + 2;
+  r.top = std::max(info.geometry.top_trim, 2) - 2;
+  r.left = std::max(info.geometry.left_trim, 2) - 2;
+  r.bottom = height - std::max(info.geometry.bottom_trim, 2) + 2;
+  r.right = width - std::max(info.geometry.right_trim, 2) + 2;
   r.valid = r.bottom > r.top && r.right > r.left;
   return r;
 }

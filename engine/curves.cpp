@@ -110,8 +110,9 @@ void QVImageProcessor::setChromaCurve(const QVSettings& s) {
 
 bool QVImageProcessor::buildCameraToneCurve() {
   const _QVImageInfo& info = imageDocumentInfo_;
-  const auto knots = knots_from_camera_tone_curve(
-      info.leaf_tone_curve_npts, info.leaf_tone_curve_in_pts, info.leaf_tone_curve_out_pts);
+  const auto knots =
+      knots_from_camera_tone_curve(info.leaf.leaf_tone_curve_npts, info.leaf.leaf_tone_curve_in_pts,
+                                   info.leaf.leaf_tone_curve_out_pts);
   if (!knots) return false;
   const auto record = createTRCFromKnots(*knots, true);
   if (!record) return false;

@@ -22,13 +22,13 @@ uint16_t level16(int32_t level) { return static_cast<uint16_t>(std::clamp(level,
 // toolkit's failure, which leaves the image as far as the list got.
 int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels, uint64_t width,
                                    uint64_t height) {
-  if (info.dng_opcode_list3_length == 0 || info.dng_opcode_list3 == nullptr) return 0;
+  if (info.dng.dng_opcode_list3_length == 0 || info.dng.dng_opcode_list3 == nullptr) return 0;
   const ImageBuffer image{pixels, static_cast<int64_t>(height), static_cast<int64_t>(width),
                           static_cast<int64_t>(width * 6)};
   return dng_apply_opcodes_rgb(image, 0, 0, static_cast<int32_t>(height),
-                               static_cast<int32_t>(width), level16(info.final_black),
-                               level16(info.final_maximum), info.dng_opcode_list3,
-                               info.dng_opcode_list3_length, kDemosaicedImageOpcodeList);
+                               static_cast<int32_t>(width), level16(info.levels.final_black),
+                               level16(info.levels.final_maximum), info.dng.dng_opcode_list3,
+                               info.dng.dng_opcode_list3_length, kDemosaicedImageOpcodeList);
 }
 
 }  // namespace
@@ -54,22 +54,22 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     return info.img_pix;
   };
 
-  if (info.is_standard_image || info.is_dng_full_image || info.canon_sraw_type) {
+  if (info.is_standard_image || info.dng.is_dng_full_image || info.canon.canon_sraw_type) {
     info.demosaicType = -1;
     const uint64_t needed = width * height * 6;
     if (info.img_pix == nullptr || info.img_pix_size < needed) return kStatusUnusableInput;
-    const bool hasTrims =
-        info.left_trim != 0 || info.right_trim != 0 || info.top_trim != 0 || info.bottom_trim != 0;
-    if (!info.is_standard_image && !info.dng_full_image_trim_applied && hasTrims) {
+    const bool hasTrims = info.geometry.left_trim != 0 || info.geometry.right_trim != 0 ||
+                          info.geometry.top_trim != 0 || info.geometry.bottom_trim != 0;
+    if (!info.is_standard_image && !info.dng.dng_full_image_trim_applied && hasTrims) {
       auto* bytes = reinterpret_cast<uint8_t*>(info.img_pix);
-      const uint64_t fullRow = static_cast<uint64_t>(info.width) * 6;
+      const uint64_t fullRow = static_cast<uint64_t>(info.geometry.width) * 6;
       for (uint64_t r = 0; r < height; ++r) {
         std::memmove(bytes + r * width * 6,
-                     bytes + (r + static_cast<uint64_t>(info.top_trim)) * fullRow +
-                         static_cast<uint64_t>(info.left_trim) * 6,
+                     bytes + (r + static_cast<uint64_t>(info.geometry.top_trim)) * fullRow +
+                         static_cast<uint64_t>(info.geometry.left_trim) * 6,
                      width * 6);
       }
-      info.dng_full_image_trim_applied = 1;
+      info.dng.dng_full_image_trim_applied = 1;
     }
   } else if (demosaics_mirrored(info)) {
     // The drivers work on the crop grown by a margin, in the source buffer, and leave the crop
@@ -87,11 +87,11 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     if (source_buffer() == nullptr) return -1;
     const int status = demosaic_dispatch(&info, demosaicCode());
     if (status != 0) return status;
-    if (info.fuji_width != 0) {
+    if (info.fuji.fuji_width != 0) {
       const int32_t cut = cutSuperCcdPicture(current);
       if (cut != 0) return cut;
     }
-  } else if (info.is_foveon) {
+  } else if (info.sigma.is_foveon) {
     if (source_buffer() == nullptr || foveon_develop(&info, info.img_pix, params_) != 0) return -1;
   } else {
     if (info.image == nullptr) return kStatusOutOfMemory;
@@ -101,11 +101,11 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
     // load still has its pixels.
     uint16_t* out = source_buffer();
     if (out == nullptr) return -1;
-    const auto fullWidth = static_cast<uint64_t>(info.width);
+    const auto fullWidth = static_cast<uint64_t>(info.geometry.width);
     for (uint64_t r = 0; r < height; ++r) {
       const uint16_t(*row)[4] = info.image +
-                                (r + static_cast<uint64_t>(info.top_trim)) * fullWidth +
-                                static_cast<uint64_t>(info.left_trim);
+                                (r + static_cast<uint64_t>(info.geometry.top_trim)) * fullWidth +
+                                static_cast<uint64_t>(info.geometry.left_trim);
       for (uint64_t c = 0; c < width; ++c) std::memcpy(out + (r * width + c) * 3, row[c], 6);
     }
   }
@@ -135,7 +135,7 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
 
 int32_t QVImageProcessor::cutSuperCcdPicture(SourceSize& current) {
   _QVImageInfo& info = imageDocumentInfo_;
-  const std::optional<SourceSize> picture = superccd_output_size(info.width);
+  const std::optional<SourceSize> picture = superccd_output_size(info.geometry.width);
   if (!picture) return kSuperCcdWidthUnknown;
   const std::optional<SuperCcdWindow> window =
       superccd_window_for(current.width, current, *picture);

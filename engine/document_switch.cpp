@@ -66,9 +66,9 @@ void QVImageProcessor::cacheOutgoingDocument() {
     if (!entry) return;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
-  const bool demosaicKept = !params_.imageInterpolationNeeded && info.is_dng_full_image == 0 &&
-                            info.canon_sraw_type == 0 &&
-                            (info.use_bag_interpolation != 0 || info.is_foveon != 0);
+  const bool demosaicKept = !params_.imageInterpolationNeeded && info.dng.is_dng_full_image == 0 &&
+                            info.canon.canon_sraw_type == 0 &&
+                            (info.use_bag_interpolation != 0 || info.sigma.is_foveon != 0);
   // The demosaiced image is the one kept beside the lens-corrected source, when there is one.
   const std::shared_ptr<PixelBlock>& demosaiced =
       srcBufferUncorrected_ ? srcBufferUncorrected_ : srcBuffer_;

@@ -55,8 +55,8 @@ struct PresetData {
 };
 
 Preset as_shot_preset(const _QVImageInfo& info) {
-  if (info.white_balance == kExifWhiteBalanceAuto) return Preset::Auto;
-  switch (info.light_source) {
+  if (info.metadata.white_balance == kExifWhiteBalanceAuto) return Preset::Auto;
+  switch (info.metadata.light_source) {
     case kLightCustom:
       return Preset::Custom;
     case kLightDaylight:
@@ -102,33 +102,37 @@ Preset chosen_preset(const _QVImageInfo& info, int32_t white_balance_type) {
 PresetData preset_data(const _QVImageInfo& i, Preset preset) {
   switch (preset) {
     case Preset::Daylight:
-      return {i.foveon_matrix_sunlight,
-              i.foveon_wb_matrix_sunlight,
-              {i.daylight_red, i.daylight_green, i.daylight_blue}};
+      return {i.sigma.foveon_matrix_sunlight,
+              i.sigma.foveon_wb_matrix_sunlight,
+              {i.colour.daylight_red, i.colour.daylight_green, i.colour.daylight_blue}};
     case Preset::Cloudy:
-      return {i.foveon_matrix_overcast,
-              i.foveon_wb_matrix_overcast,
-              {i.cloudy_red, i.cloudy_green, i.cloudy_blue}};
+      return {i.sigma.foveon_matrix_overcast,
+              i.sigma.foveon_wb_matrix_overcast,
+              {i.colour.cloudy_red, i.colour.cloudy_green, i.colour.cloudy_blue}};
     case Preset::Tungsten:
-      return {i.foveon_matrix_incandescent,
-              i.foveon_wb_matrix_incandescent,
-              {i.tungsten_red, i.tungsten_green, i.tungsten_blue}};
+      return {i.sigma.foveon_matrix_incandescent,
+              i.sigma.foveon_wb_matrix_incandescent,
+              {i.colour.tungsten_red, i.colour.tungsten_green, i.colour.tungsten_blue}};
     case Preset::Fluorescent:
-      return {i.foveon_matrix_fluorescent,
-              i.foveon_wb_matrix_fluorescent,
-              {i.flourescent_red, i.flourescent_green, i.flourescent_blue}};
+      return {i.sigma.foveon_matrix_fluorescent,
+              i.sigma.foveon_wb_matrix_fluorescent,
+              {i.colour.flourescent_red, i.colour.flourescent_green, i.colour.flourescent_blue}};
     case Preset::Flash:
-      return {i.foveon_matrix_flash,
-              i.foveon_wb_matrix_flash,
-              {i.flash_red, i.flash_green, i.flash_blue}};
+      return {i.sigma.foveon_matrix_flash,
+              i.sigma.foveon_wb_matrix_flash,
+              {i.colour.flash_red, i.colour.flash_green, i.colour.flash_blue}};
     case Preset::Shade:
-      return {i.foveon_matrix_shade,
-              i.foveon_wb_matrix_shade,
-              {i.shade_red, i.shade_green, i.shade_blue}};
+      return {i.sigma.foveon_matrix_shade,
+              i.sigma.foveon_wb_matrix_shade,
+              {i.colour.shade_red, i.colour.shade_green, i.colour.shade_blue}};
     case Preset::Auto:
-      return {i.foveon_matrix_auto, nullptr, {i.auto_red, i.auto_green, i.auto_blue}};
+      return {i.sigma.foveon_matrix_auto,
+              nullptr,
+              {i.colour.auto_red, i.colour.auto_green, i.colour.auto_blue}};
     case Preset::Custom:
-      return {i.foveon_matrix_custom, nullptr, {i.custom_red, i.custom_green, i.custom_blue}};
+      return {i.sigma.foveon_matrix_custom,
+              nullptr,
+              {i.colour.custom_red, i.colour.custom_green, i.colour.custom_blue}};
     case Preset::None:
       break;
   }
@@ -161,11 +165,12 @@ float camera_white_y(const char* model) {
 void master_matrices(const _QVImageInfo& info, float q, float* c, float* d) {
   copy(c, kIdentity);
   copy(d, kIdentity);
-  if (info.foveon_matrix_sunlight) return;
-  const float* master = info.foveon_cam_to_XYZ_master ? info.foveon_cam_to_XYZ_master : kIdentity;
+  if (info.sigma.foveon_matrix_sunlight) return;
+  const float* master =
+      info.sigma.foveon_cam_to_XYZ_master ? info.sigma.foveon_cam_to_XYZ_master : kIdentity;
   copy(c, master);
   copy(d, master);
-  const float* sunlight = info.foveon_wb_matrix_sunlight;
+  const float* sunlight = info.sigma.foveon_wb_matrix_sunlight;
   if (sunlight && !unit_diagonal(master)) {
     Mat inverse;
     mat3_invert(sunlight, inverse);
@@ -205,7 +210,7 @@ Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters
   const float target[3] = {embedded ? 1.0f : pp[0] + pp[1] + pp[2],
                            embedded ? 1.0f : pp[3] + pp[4] + pp[5],
                            embedded ? 1.0f : pp[6] + pp[7] + pp[8]};
-  const float q = camera_white_y(info.model);
+  const float q = camera_white_y(info.metadata.model);
   Mat c, d;
   master_matrices(info, q, c, d);
 
@@ -213,7 +218,7 @@ Matrix3 foveon_color_matrix(const _QVImageInfo& info, const ProcessingParameters
   const PresetData data = preset_data(info, preset);
   const bool gains = gains_positive(data.gains);
   Mat m, step;
-  mat3_invert(info.foveon_cam_to_XYZ ? info.foveon_cam_to_XYZ : kIdentity, m);
+  mat3_invert(info.sigma.foveon_cam_to_XYZ ? info.sigma.foveon_cam_to_XYZ : kIdentity, m);
   const auto to_target = [&](float xs, float ys, float zs) {
     mat3_bradford_adaptation(step, xs, ys, zs, target[0], target[1], target[2]);
     then(m, step);

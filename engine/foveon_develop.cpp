@@ -10,7 +10,7 @@
 
 int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters& p) {
   static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const float* matrix = info->foveon_cam_to_XYZ ? info->foveon_cam_to_XYZ : kIdentity;
+  const float* matrix = info->sigma.foveon_cam_to_XYZ ? info->sigma.foveon_cam_to_XYZ : kIdentity;
   FoveonNoiseArguments args;
   if (p.nrType != 0) {
     args.early_strength = std::isfinite(p.nrEarlyStage)
@@ -22,13 +22,13 @@ int foveon_develop(_QVImageInfo* info, uint16_t* out, const ProcessingParameters
     args.pattern_filter = p.nrPatternFilterEnabled;
   }
   if (p.usingSigmaMonochrome) {
-    if (info->sigma_monochromeV2) {
+    if (info->sigma.sigma_monochromeV2) {
       args.soft_look = p.demosaicType == kDemosaicSigmaMonochromeAlternate || p.nrSoftLookEnabled;
       return foveon_interpolate_mono_v2(info, out, matrix, args);
     }
     return foveon_interpolate_mono_v1(info, out, matrix, args);
   }
   args.soft_look = p.nrType != 0 && p.nrSoftLookEnabled;
-  const float wb[3] = {info->auto_red, info->auto_green, info->auto_blue};
+  const float wb[3] = {info->colour.auto_red, info->colour.auto_green, info->colour.auto_blue};
   return foveon_interpolate_color(info, out, matrix, args, wb);
 }

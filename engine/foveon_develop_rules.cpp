@@ -57,4 +57,4 @@ void foveon_gaussian_blur(const SharpenPlane& source, SharpenPlane& destination,
   convolve_separable(source, destination, taps);
 }
 
-uint32_t foveon_iso(const _QVImageInfo* info) { return info->iso_speed[0]; }
+uint32_t foveon_iso(const _QVImageInfo* info) { return info->metadata.iso_speed[0]; }

@@ -46,14 +46,15 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
   const uint64_t n = size->samples();
   const int64_t w = int64_t(size->width), h = int64_t(size->height);
   float gain[3];
-  const float camera[3] = {info->camera_red, info->camera_green, info->camera_blue};
+  const float camera[3] = {info->colour.camera_red, info->colour.camera_green,
+                           info->colour.camera_blue};
   for (int k = 0; k < 3; ++k) gain[k] = wb[k] < kGainFloor ? camera[k] : wb[k];
   // A zero gain has no inverse: refuse it rather than divide by it.
   if (!(gain[0] > 0 && gain[1] > 0 && gain[2] > 0)) return -1;
   const int32_t e = args.early_strength >= 2 ? args.early_strength : 1;
   const float x = float(e) / 20;
   const uint32_t iso = foveon_iso(info);
-  const bool older = foveon_older_generation(info->model);
+  const bool older = foveon_older_generation(info->metadata.model);
   try {
     SharpenPlane f0(w, h), f1(w, h), f2(w, h), s(w, h), t(w, h);
     std::vector<uint16_t> u(3 * n);
@@ -67,13 +68,13 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
     }
     if (loading_cancelled(info)) return kFoveonPathCancelled;
     float* floats[3] = {f0.values.data(), f1.values.data(), f2.values.data()};
-    foveon_float_and_sum(sources, floats, s.values.data(), n, -3 * info->sigma_dp_base_gain,
+    foveon_float_and_sum(sources, floats, s.values.data(), n, -3 * info->sigma.sigma_dp_base_gain,
                          older ? kOlderSumScale : kSumScale);
     if (loading_cancelled(info)) return kFoveonPathCancelled;
     const float blend = std::min(1.0f, foveon_luma_blend(iso, x));
     const float shadow_sigma = foveon_luma_sigma(iso, float(e), false) / 2;
     const float threshold =
-        (info->is_sigma_sd1 == 0 && older ? 512 : 256) * info->sigma_dp_base_gain;
+        (info->sigma.is_sigma_sd1 == 0 && older ? 512 : 256) * info->sigma.sigma_dp_base_gain;
     if (shadow_sigma >= kShadowSigmaMin) {
       foveon_gaussian_blur(s, t, shadow_sigma);
       std::copy(t.values.begin(), t.values.end(), s.values.begin());
@@ -102,8 +103,8 @@ int foveon_interpolate_color(_QVImageInfo* info, uint16_t* out, const float* m,
       const auto all_set = [](float r, float g, float b) {
         return r > kGainFloor && g > kGainFloor && b > kGainFloor;
       };
-      if (!all_set(info->auto_red, info->auto_green, info->auto_blue) &&
-          !all_set(info->custom_red, info->custom_green, info->custom_blue)) {
+      if (!all_set(info->colour.auto_red, info->colour.auto_green, info->colour.auto_blue) &&
+          !all_set(info->colour.custom_red, info->colour.custom_green, info->colour.custom_blue)) {
         std::copy(inverse, inverse + 3, white);
       }
     }

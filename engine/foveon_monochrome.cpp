@@ -116,9 +116,10 @@ int foveon_interpolate_mono_v2(_QVImageInfo* info, uint16_t* out, const float* m
       if (loading_cancelled(info)) return kFoveonPathCancelled;
     }
     const float blend = std::min(1.0f, foveon_luma_blend(iso, x));
-    const bool older = info->is_sigma_sd1 == 0 && foveon_older_generation(info->model);
-    const float threshold = (older ? 128 : 64) * info->sigma_dp_base_gain;
-    const float offset = -3 * info->sigma_dp_base_gain, scale = (older ? 2.0f : 1.0f) / 3;
+    const bool older =
+        info->sigma.is_sigma_sd1 == 0 && foveon_older_generation(info->metadata.model);
+    const float threshold = (older ? 128 : 64) * info->sigma.sigma_dp_base_gain;
+    const float offset = -3 * info->sigma.sigma_dp_base_gain, scale = (older ? 2.0f : 1.0f) / 3;
     const float sum_sigma = spread[1] * 0.5f;
     if (sum_sigma >= kSumSigmaMin) {
       SharpenPlane sum(w, h);
@@ -182,9 +183,9 @@ int foveon_interpolate_mono_v1(_QVImageInfo* info, uint16_t* out, const float* m
         p1 = layer[1];
       }
     }
-    const uint16_t* s = info->foveon_full_sat;
+    const uint16_t* s = info->sigma.foveon_full_sat;
     const float saturation = m[3] * s[0] + m[4] * s[1] + m[5] * s[2];
-    const bool older = sd9_or_sd10(info->model);
+    const bool older = sd9_or_sd10(info->metadata.model);
     const float f = std::min(1.0f, older ? saturation / kOlderSaturationScale : kBlendFactor);
     const float strength = shadow_strength(iso, x);
     if (loading_cancelled(info)) return kFoveonPathCancelled;

@@ -74,8 +74,9 @@ bool foveon_older_generation(const char* model) {
 void foveon_hot_dead_filter(const _QVImageInfo* info, const uint16_t* const src[3],
                             uint16_t* const dst[3], uint64_t w, uint64_t h, int32_t hot_level,
                             int32_t dead_level) {
-  float base = *std::min_element(std::begin(info->foveon_full_sat), std::end(info->foveon_full_sat));
-  if (foveon_older_generation(info->model)) base /= 2;
+  float base = *std::min_element(std::begin(info->sigma.foveon_full_sat),
+                                 std::end(info->sigma.foveon_full_sat));
+  if (foveon_older_generation(info->metadata.model)) base /= 2;
   const int32_t hot = margin(hot_level, base), dead = -margin(dead_level, base);
   for (int k = 0; k < 3; ++k) std::memcpy(dst[k], src[k], w * h * sizeof(uint16_t));
   if (w < 3 || h < 3) return;

@@ -14,8 +14,10 @@ struct FoveonPlaneSize {
 };
 
 inline std::optional<FoveonPlaneSize> foveon_plane_size(const _QVImageInfo* info) {
-  const int64_t w = int64_t(info->width) - info->left_trim - info->right_trim;
-  const int64_t h = int64_t(info->height) - info->top_trim - info->bottom_trim;
+  const int64_t w =
+      int64_t(info->geometry.width) - info->geometry.left_trim - info->geometry.right_trim;
+  const int64_t h =
+      int64_t(info->geometry.height) - info->geometry.top_trim - info->geometry.bottom_trim;
   if (w <= 0 || h <= 0 || !info->cfa_pix) return std::nullopt;
   const uint64_t samples = uint64_t(w) * uint64_t(h);
   if (samples > info->cfa_pix_size / sizeof(uint16_t) / 3) return std::nullopt;

@@ -39,7 +39,7 @@ IccProfileHandle linear_rimm_profile() {
 }  // namespace
 
 void QVImageProcessor::applyFoveonRule() {
-  if (!imageDocument_ || !imageDocumentInfo_.is_foveon) return;
+  if (!imageDocument_ || !imageDocumentInfo_.sigma.is_foveon) return;
   const int32_t code = params_.demosaicType;
   if (params_.usingSigmaMonochrome && !demosaic_sigma_monochrome(code)) {
     params_.usingSigmaMonochrome = false;
@@ -101,22 +101,22 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
   switch (kind) {
     case kInputFirstEmbedded:
       applyFoveonRule();
-      if (info.embedded_icc_profile1) {
-        take_embedded(info.embedded_icc_profile1, info.embedded_pre_profile_matrix1);
+      if (info.colour.embedded_icc_profile1) {
+        take_embedded(info.colour.embedded_icc_profile1, info.colour.embedded_pre_profile_matrix1);
       } else {
         useFallbackProfile(s);
       }
       return;
     case kInputSecondEmbedded:
-      if (info.embedded_icc_profile2) {
-        if (info.is_foveon && !p.usingSigmaMonochrome) {
+      if (info.colour.embedded_icc_profile2) {
+        if (info.sigma.is_foveon && !p.usingSigmaMonochrome) {
           p.usingSigmaMonochrome = true;
           p.imageInterpolationNeeded = true;
         }
-        take_embedded(info.embedded_icc_profile2, info.embedded_pre_profile_matrix2);
-      } else if (info.embedded_icc_profile1) {
+        take_embedded(info.colour.embedded_icc_profile2, info.colour.embedded_pre_profile_matrix2);
+      } else if (info.colour.embedded_icc_profile1) {
         applyFoveonRule();
-        take_embedded(info.embedded_icc_profile1, info.embedded_pre_profile_matrix1);
+        take_embedded(info.colour.embedded_icc_profile1, info.colour.embedded_pre_profile_matrix1);
       } else {
         applyFoveonRule();
         useFallbackProfile(s);

@@ -34,13 +34,13 @@ _LCP_VignetteParams from_camera(const _DNG_VignetteData& data) {
 // whole sensor.
 void scale_for_teleconverter(const _QVImageInfo& info, const ImageBuffer& image,
                              _LCP_VignetteParams& p) {
-  if (!info.fuji_digi_tc_active || strncasecmp(info.make, "FUJI", 4) != 0) return;
-  if (info.fuji_digi_tc_crop_width == 0 || info.fuji_digi_tc_crop_height == 0 ||
-      info.fuji_digi_tc_crop_width >= info.fuji_full_width ||
-      info.fuji_digi_tc_crop_height >= info.fuji_full_height ||
-      static_cast<uint64_t>(image.height) >= info.fuji_full_height)
+  if (!info.fuji.fuji_digi_tc_active || strncasecmp(info.metadata.make, "FUJI", 4) != 0) return;
+  if (info.fuji.fuji_digi_tc_crop_width == 0 || info.fuji.fuji_digi_tc_crop_height == 0 ||
+      info.fuji.fuji_digi_tc_crop_width >= info.fuji.fuji_full_width ||
+      info.fuji.fuji_digi_tc_crop_height >= info.fuji.fuji_full_height ||
+      static_cast<uint64_t>(image.height) >= info.fuji.fuji_full_height)
     return;
-  const double factor = static_cast<double>(image.height) / info.fuji_full_height;
+  const double factor = static_cast<double>(image.height) / info.fuji.fuji_full_height;
   for (double& k : p.coefficients) k *= factor;
 }
 
@@ -138,10 +138,10 @@ int32_t QVImageProcessor::prepLensCorrections() {
   const bool profile = p.lensProfileEnabled;
   const bool fromFile = p.lensProfileType == kLensProfileFromFile;
   if (profile && p.lensProfileApplyVignetting &&
-      ((fromFile && lensProfileVignette_) || info.dng_vignette_data)) {
+      ((fromFile && lensProfileVignette_) || info.dng.dng_vignette_data)) {
     _LCP_VignetteParams vignette = fromFile && lensProfileVignette_
                                        ? *lensProfileVignette_
-                                       : from_camera(*info.dng_vignette_data);
+                                       : from_camera(*info.dng.dng_vignette_data);
     scale_for_teleconverter(info, current, vignette);
     const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_lens_profile_vignette(s, d, &vignette, black, cancel);
@@ -170,8 +170,8 @@ int32_t QVImageProcessor::prepLensCorrections() {
 
   // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
   // kept on the document per demosaic method, then the user's own.
-  const bool monochrome =
-      info.samples_per_pixel == 1 && (info.is_dng_full_image || info.is_phase_one_achro);
+  const bool monochrome = info.samples_per_pixel == 1 &&
+                          (info.dng.is_dng_full_image || info.phase_one.is_phase_one_achro);
   TcaScales scales;
   if (!monochrome && p.tcaEnabled && !demosaic_makes_monochrome(p.demosaicType)) {
     AutoTcaScales measured;

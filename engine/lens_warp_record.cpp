@@ -25,10 +25,10 @@ double trimmed_fraction(double fraction, int32_t length, int32_t before, int32_t
 }
 
 void set_trimmed_centre(_LCP_DistortParams& record, const _QVImageInfo& info) {
-  record.imageCenter[0] =
-      trimmed_fraction(record.center[0], info.raw_width, info.left_trim, info.right_trim);
-  record.imageCenter[1] =
-      trimmed_fraction(record.center[1], info.raw_height, info.top_trim, info.bottom_trim);
+  record.imageCenter[0] = trimmed_fraction(record.center[0], info.geometry.raw_width,
+                                           info.geometry.left_trim, info.geometry.right_trim);
+  record.imageCenter[1] = trimmed_fraction(record.center[1], info.geometry.raw_height,
+                                           info.geometry.top_trim, info.geometry.bottom_trim);
 }
 
 void copy_plane(_LCP_DistortParams& record, int from, int to) {
@@ -52,32 +52,35 @@ _LCP_DistortParams camera_warp_record(const _DNG_WarpData& data, const WarpRecor
   std::memcpy(record.radial, data.radial_coefficients, sizeof record.radial);
   std::memcpy(record.tangential, data.tangential_coefficients, sizeof record.tangential);
   std::memcpy(record.center, data.optical_center, sizeof record.center);
-  if (info.dng_warp_data_post_trim) {
+  if (info.dng.dng_warp_data_post_trim) {
     record.imageCenter[0] = record.imageCenter[1] = 0.5;
   } else {
     set_trimmed_centre(record, info);
   }
   // Fuji's final picture may be larger than the decoded one; the data describe the picture.
-  const bool fujiFinal = strncasecmp(info.make, "FUJI", 4) == 0 && info.fuji_final_img_width > 0 &&
-                         info.fuji_final_img_height > 0 &&
-                         (static_cast<uint64_t>(info.fuji_final_img_width) > context.sourceWidth ||
-                          static_cast<uint64_t>(info.fuji_final_img_height) > context.sourceHeight);
+  const bool fujiFinal =
+      strncasecmp(info.metadata.make, "FUJI", 4) == 0 && info.fuji.fuji_final_img_width > 0 &&
+      info.fuji.fuji_final_img_height > 0 &&
+      (static_cast<uint64_t>(info.fuji.fuji_final_img_width) > context.sourceWidth ||
+       static_cast<uint64_t>(info.fuji.fuji_final_img_height) > context.sourceHeight);
   if (fujiFinal) {
-    record.imageWidth = info.fuji_final_img_width;
-    record.imageLength = info.fuji_final_img_height;
-  } else if (!info.dng_warp_data_post_trim) {
-    record.imageWidth = info.raw_width;
-    record.imageLength = info.raw_height;
+    record.imageWidth = info.fuji.fuji_final_img_width;
+    record.imageLength = info.fuji.fuji_final_img_height;
+  } else if (!info.dng.dng_warp_data_post_trim) {
+    record.imageWidth = info.geometry.raw_width;
+    record.imageLength = info.geometry.raw_height;
   } else {
     record.imageWidth = static_cast<double>(context.sourceWidth);
     record.imageLength = static_cast<double>(context.sourceHeight);
   }
-  const double focal = ratio_or_zero(info.focal_length);
+  const double focal = ratio_or_zero(info.metadata.focal_length);
   if (focal > 0.0) {
     record.focalLength = focal;
-    record.sensorFormatFactor = info.focal_length35mm != 0 ? info.focal_length35mm / focal : 1.0;
+    record.sensorFormatFactor =
+        info.metadata.focal_length35mm != 0 ? info.metadata.focal_length35mm / focal : 1.0;
   } else {
-    record.focalLength = info.focal_length35mm != 0 ? info.focal_length35mm : kFullFrameFocalLength;
+    record.focalLength = info.metadata.focal_length35mm != 0 ? info.metadata.focal_length35mm
+                                                             : kFullFrameFocalLength;
     record.sensorFormatFactor = 1.0;
   }
   record.focalLengthXY[0] = record.focalLengthXY[1] = -1.0;
@@ -97,19 +100,19 @@ _LCP_DistortParams profile_warp_record(const _LCP_DistortParams& profile,
   const _QVImageInfo& info = *context.info;
   _LCP_DistortParams record = profile;
   if (record.rawProfile) {
-    record.imageWidth = info.raw_width;
-    record.imageLength = info.raw_height;
+    record.imageWidth = info.geometry.raw_width;
+    record.imageLength = info.geometry.raw_height;
     set_trimmed_centre(record, info);
   } else {
     record.imageWidth = static_cast<double>(context.sourceWidth);
     record.imageLength = static_cast<double>(context.sourceHeight);
     std::memcpy(record.imageCenter, record.center, sizeof record.imageCenter);
   }
-  record.imageFocalLength = ratio_or_zero(info.focal_length);
-  if (info.sensorFormatFactor != 0.0f)
-    record.imageSensorFormatFactor = info.sensorFormatFactor;
-  else if (info.focal_length35mm != 0 && record.imageFocalLength != 0.0)
-    record.imageSensorFormatFactor = info.focal_length35mm / record.imageFocalLength;
+  record.imageFocalLength = ratio_or_zero(info.metadata.focal_length);
+  if (info.metadata.sensorFormatFactor != 0.0f)
+    record.imageSensorFormatFactor = info.metadata.sensorFormatFactor;
+  else if (info.metadata.focal_length35mm != 0 && record.imageFocalLength != 0.0)
+    record.imageSensorFormatFactor = info.metadata.focal_length35mm / record.imageFocalLength;
   else
     record.imageSensorFormatFactor = 1.0;
   if (record.planes == 1) {

@@ -34,8 +34,8 @@ std::optional<RawDataEnd> recorded_raw_data_end(const _QVImageInfo& info) {
   if (info.tile_offsets && info.tile_byte_counts)
     for (int32_t i = 0; i < info.tile_count; ++i)
       reach(info.tile_offsets[i], info.tile_byte_counts[i], RawDataTable::Tiles);
-  if (furthest && info.phase_one_eip_offset > 0)
-    furthest->end += static_cast<uint64_t>(info.phase_one_eip_offset);
+  if (furthest && info.phase_one.phase_one_eip_offset > 0)
+    furthest->end += static_cast<uint64_t>(info.phase_one.phase_one_eip_offset);
   return furthest;
 }
 

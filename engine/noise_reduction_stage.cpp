@@ -38,7 +38,7 @@ const IsoStep& iso_step(const _QVImageInfo& info) {
       {561, 1.68f, 1.34f},   {801, 2.0f, 1.5f},    {1101, 2.38f, 1.69f},
       {1601, 2.83f, 1.915f}, {2201, 3.36f, 2.18f}, {UINT32_MAX, 4.0f, 2.5f}};
   for (const IsoStep& step : kSteps)
-    if (info.iso_speed[0] < step.below) return step;
+    if (info.metadata.iso_speed[0] < step.below) return step;
   return kSteps[std::size(kSteps) - 1];
 }
 
@@ -90,7 +90,7 @@ OlderLabNoiseReduction older_lab_noise_reduction(const ProcessingParameters& par
   call.lambda = a == 0 ? 0.0f : 30.0f - 8.0f * a;
   if (scales_by_iso(params, info)) call.lambda /= noise_iso_divisor(info);
   call.level = params.nrChromalogic;
-  if (info.is_foveon) {
+  if (info.sigma.is_foveon) {
     const float k = noise_iso_factor(info);
     if (params.nrVersion == kNoiseReductionIsoScaled)
       call.level = static_cast<int32_t>(call.level * static_cast<double>(k + 1.0f) / 2.0 + 0.5);
@@ -124,7 +124,7 @@ OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& para
   if (!(early > 0 || a > 0 || b > 0 || level > 0)) return call;
   const float k = noise_iso_factor(info);
   const float h = (k + 1.0f) / 2.0f;
-  call.level = info.is_foveon ? foveon_level(level, k, h) : level;
+  call.level = info.sigma.is_foveon ? foveon_level(level, k, h) : level;
   call.early = early_strength(early, h);
   call.luma = b * 0.5f * h;
   call.chroma = a > 0 ? a / 3.0f * k : 0.0f;
@@ -155,7 +155,7 @@ LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& pa
   if (!(early > 0 || b > 0 || level > 0)) return call;
   const float k = noise_iso_factor(info);
   const float h = (k + 1.0f) / 2.0f;
-  call.level = info.is_foveon ? foveon_level(level, k, h) : level;
+  call.level = info.sigma.is_foveon ? foveon_level(level, k, h) : level;
   call.strength = early_strength(early, h);
   call.guide_strength = b * 0.5f * h;
   return call;

@@ -43,40 +43,41 @@ void store_exr_text(void* context, ExrHeaderText which, const char* text, size_t
   const std::string_view value(text, size);
   switch (which) {
     case kExrOwner:
-      replace_text(info->artist, value);
+      replace_text(info->metadata.artist, value);
       break;
     case kExrComments:
-      replace_text(info->user_comment, value);
+      replace_text(info->metadata.user_comment, value);
       break;
     case kExrCapDate:
-      copy_text(info->date_time, value.substr(0, kCaptureDateBytes));
+      copy_text(info->metadata.date_time, value.substr(0, kCaptureDateBytes));
       break;
   }
 }
 
 void read_capture_values(const ExrHeaderValues& header, _QVImageInfo* info) {
   if (header.has_focus)
-    store_rational(info->subj_distance, unsigned_field(header.focus * kFocusScale), kFocusScale);
+    store_rational(info->metadata.subj_distance, unsigned_field(header.focus * kFocusScale),
+                   kFocusScale);
   if (header.has_exp_time) {
     const std::optional<uint32_t> a = unsigned_field(header.exp_time * kExposureScale);
-    store_rational(info->exposure_time, a, kExposureScale);
+    store_rational(info->metadata.exposure_time, a, kExposureScale);
     if (a && *a > 0) {
       if (const auto shutter = signed_field(-std::log2(*a / kExposureScale) * kShutterScale)) {
-        info->shutter_speed[0] = *shutter;
-        info->shutter_speed[1] = static_cast<int32_t>(kShutterScale);
+        info->metadata.shutter_speed[0] = *shutter;
+        info->metadata.shutter_speed[1] = static_cast<int32_t>(kShutterScale);
       }
     }
   }
   if (header.has_aperture) {
     const std::optional<uint32_t> b = unsigned_field(header.aperture * kFNumberScale);
-    store_rational(info->f_number, b, kFNumberScale);
+    store_rational(info->metadata.f_number, b, kFNumberScale);
     if (b && *b > 0)
-      store_rational(info->aperture,
+      store_rational(info->metadata.aperture,
                      unsigned_field(2 * std::log2(*b / kFNumberScale) * kApertureScale),
                      kApertureScale);
   }
   if (header.has_iso_speed)
-    if (const auto iso = unsigned_field(header.iso_speed)) info->iso_speed[0] = *iso;
+    if (const auto iso = unsigned_field(header.iso_speed)) info->metadata.iso_speed[0] = *iso;
 }
 
 // The data window's size, when it is a usable one.
@@ -128,9 +129,9 @@ void read_exr_primaries(const char* path, _QVImageInfo* info, ExrChromaticities&
   }
   colorants = exr_colorants(chromaticities);
   if (const auto size = window_size(header)) {
-    if (size->first != info->width || size->second != info->height) {
-      info->raw_width = info->width = static_cast<int32_t>(size->first);
-      info->raw_height = info->height = static_cast<int32_t>(size->second);
+    if (size->first != info->geometry.width || size->second != info->geometry.height) {
+      info->geometry.raw_width = info->geometry.width = static_cast<int32_t>(size->first);
+      info->geometry.raw_height = info->geometry.height = static_cast<int32_t>(size->second);
     }
   }
   read_capture_values(header, info);
@@ -140,12 +141,13 @@ bool load_exr_rgba_image(const char* path, _QVImageInfo* info) {
   // The library reads half-float RGBA pixels: eight bytes each.
   constexpr uint64_t kRgbaHalfBytes = 8;
   const ExrLibrary* exr = exr_library();
-  if (exr == nullptr || info->width <= 0 || info->height <= 0) return false;
-  const auto width = static_cast<uint64_t>(info->width);
-  const auto height = static_cast<uint64_t>(info->height);
+  if (exr == nullptr || info->geometry.width <= 0 || info->geometry.height <= 0) return false;
+  const auto width = static_cast<uint64_t>(info->geometry.width);
+  const auto height = static_cast<uint64_t>(info->geometry.height);
   if (info->img_pix == nullptr || info->img_pix_size / 6 / width < height ||
       width * height > kMaxDecodedImageBytes / kRgbaHalfBytes)
     return false;
-  RowTarget target{info->img_pix, info->width};
-  return exr->read_rgb_rows(path, info->width, info->height, store_exr_row, &target) != 0;
+  RowTarget target{info->img_pix, info->geometry.width};
+  return exr->read_rgb_rows(path, info->geometry.width, info->geometry.height, store_exr_row,
+                            &target) != 0;
 }

@@ -195,7 +195,7 @@ void QVImageProcessor::buildRenderPlan() {
   plan->white = p.blackSubtractedForVignette ? p.src_max - p.black : p.src_max;
   const bool dngColorSpec = dngColorSpec_ && !p.processingDisabled;
   const bool cameraProfile = !dngColorSpec && dngCameraProfile_ && !p.processingDisabled;
-  if (!dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.is_foveon)
+  if (!dngColorSpec && !cameraProfile && imageDocument_ && imageDocumentInfo_.sigma.is_foveon)
     foveon_core_settings(job, imageDocumentInfo_, p);
   if (dngColorSpec && !apply_dng_color_model_matrix(job, *dngColorSpec_, p)) {
     plan->coreFailure = processor_error_message("DNG color specification failed", -1);

@@ -177,7 +177,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
 
   // Stages between core processing and colour matching.
   if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == kFiltersXTrans) &&
-      !info.is_foveon && p.nrHotDeadFilterEnabled &&
+      !info.sigma.is_foveon && p.nrHotDeadFilterEnabled &&
       (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
     steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold,
                                        dead = p.nrDeadThreshold] {
@@ -190,7 +190,7 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     inPlace("Highlights and shadows failed",
             [amounts = highlight_shadow_amounts(p.tone.highlights, p.tone.shadows)](
                 const ImageBuffer& image) { return apply_highlight_shadow(image, amounts); });
-  const bool foveon = imageDocument_ && info.is_foveon;
+  const bool foveon = imageDocument_ && info.sigma.is_foveon;
   // Like every caller of the noise filters, the render goes on whatever they answer: a
   // failure leaves the pixels as they were.
   auto noise = [&](std::function<void(const ImageBuffer&, const NoisePlanes&)> stage,

@@ -161,10 +161,11 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
   std::unique_ptr<_LCP_VignetteParams> vignette;
   if (imageDocument_) {
     const _QVImageInfo& info = imageDocumentInfo_;
-    const double focal = ratio_or_zero(info.focal_length[0], info.focal_length[1]);
-    double distance = ratio_or_zero(info.subj_distance[0], info.subj_distance[1]);
+    const double focal =
+        ratio_or_zero(info.metadata.focal_length[0], info.metadata.focal_length[1]);
+    double distance = ratio_or_zero(info.metadata.subj_distance[0], info.metadata.subj_distance[1]);
     if (distance == 0.0) {
-      switch (info.subj_distance_range) {
+      switch (info.metadata.subj_distance_range) {
         case 1:
           distance = 0.3;
           break;
@@ -180,10 +181,11 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
       }
     }
     double aperture = 0.0;
-    if (info.f_number[1] != 0) {
-      aperture = ratio_or_zero(info.f_number[0], info.f_number[1]);
-    } else if (info.aperture[1] != 0) {
-      aperture = std::exp2(ratio_or_zero(info.aperture[0], info.aperture[1]) / 2.0);
+    if (info.metadata.f_number[1] != 0) {
+      aperture = ratio_or_zero(info.metadata.f_number[0], info.metadata.f_number[1]);
+    } else if (info.metadata.aperture[1] != 0) {
+      aperture =
+          std::exp2(ratio_or_zero(info.metadata.aperture[0], info.metadata.aperture[1]) / 2.0);
     }
     warp = s.getLensDistortionParamsForFocalLength(focal, distance);
     vignette = s.getLensVignetteParamsForFocalLength(focal, aperture);
@@ -208,7 +210,7 @@ void QVImageProcessor::setLensCorrection(const QVSettings& s) {
     if (p.lensProfileType == kLensProfileFromFile) {
       storeLensBlocks(s);
     } else if (p.lensProfileType == kLensProfileFromCamera) {
-      const _DNG_WarpData* warp = imageDocument_ ? imageDocumentInfo_.dng_warp_data : nullptr;
+      const _DNG_WarpData* warp = imageDocument_ ? imageDocumentInfo_.dng.dng_warp_data : nullptr;
       if (warp || imageWarpMetadata_) {
         imageWarpMetadata_ = warp ? std::optional(*warp) : std::nullopt;
         changed = true;
@@ -260,18 +262,18 @@ void QVImageProcessor::setLensCorrection(const QVSettings& s) {
 void QVImageProcessor::resolveLevels() {
   ProcessingParameters& p = params_;
   const _QVImageInfo& info = imageDocumentInfo_;
-  const float classMax = white_level_class_maximum(info.final_maximum);
-  p.src_max = static_cast<float>(info.final_maximum);
-  float candidate = static_cast<float>(info.final_black);
+  const float classMax = white_level_class_maximum(info.levels.final_maximum);
+  p.src_max = static_cast<float>(info.levels.final_maximum);
+  float candidate = static_cast<float>(info.levels.final_black);
   if (p.customBlackLevel >= 0.0f) {
     candidate = p.customBlackLevel * classMax;
   } else if (p.customFlarePercent >= 0.0f) {
-    candidate = p.customFlarePercent * static_cast<float>(info.final_maximum);
+    candidate = p.customFlarePercent * static_cast<float>(info.levels.final_maximum);
   }
   if (candidate != p.black) {
     p.black = candidate;
     // The vignetting correction works on black-subtracted samples.
-    if (p.lensProfileEnabled && p.lensProfileApplyVignetting && info.dng_vignette_data) {
+    if (p.lensProfileEnabled && p.lensProfileApplyVignetting && info.dng.dng_vignette_data) {
       p.lensCorrectionChanged = true;
     }
   }
@@ -297,7 +299,7 @@ void QVImageProcessor::setColorMatrix(const QVSettings& s) {
   p.whiteBalanceUpdateNeeded = true;
 
   Matrix3 m = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  if (!(imageDocument_ && imageDocumentInfo_.is_foveon)) {
+  if (!(imageDocument_ && imageDocumentInfo_.sigma.is_foveon)) {
     float settingsMatrix[3][3];
     s.getColorMatrix(settingsMatrix, nullptr);
     for (int i = 0; i < 9; ++i) m[static_cast<size_t>(i)] = settingsMatrix[i / 3][i % 3];
@@ -418,10 +420,10 @@ void QVImageProcessor::setSharpenNoiseReduction(const QVSettings& s) {
   // images that are interpolated here (rule A) or whose filters apply (rule B).
   const _QVImageInfo& info = imageDocumentInfo_;
   const bool document = imageDocument_ != nullptr;
-  const bool foveon = document && info.is_foveon;
-  const bool ruleA = document && (info.use_bag_interpolation || info.is_foveon);
+  const bool foveon = document && info.sigma.is_foveon;
+  const bool ruleA = document && (info.use_bag_interpolation || info.sigma.is_foveon);
   const bool ruleB = document && ((info.use_bag_interpolation && info.filters != kFiltersXTrans) ||
-                                  info.is_foveon);
+                                  info.sigma.is_foveon);
   const auto redemosaic_if = [&](bool rule) {
     if (rule) p.imageInterpolationNeeded = true;
   };

@@ -40,7 +40,7 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     return status;
   }
   if (loadImageFromCache()) {
-    info.dng_full_image_trim_applied = 1;
+    info.dng.dng_full_image_trim_applied = 1;
     lastImageLoadingFullyCompleted_ = true;
     return 0;
   }
@@ -86,8 +86,8 @@ bool QVImageProcessor::loadImageFromCache() {
 
 bool QVImageProcessor::loadInterpolatedImageFromCache() {
   _QVImageInfo& info = imageDocumentInfo_;
-  if (info.is_dng_full_image || info.canon_sraw_type) return false;
-  if (!info.use_bag_interpolation && !info.is_foveon) return false;
+  if (info.dng.is_dng_full_image || info.canon.canon_sraw_type) return false;
+  if (!info.use_bag_interpolation && !info.sigma.is_foveon) return false;
   const std::optional<SourceSize> driven = driver_source_size(info);
   if (!driven) return false;
   const SourceSize size = *driven;

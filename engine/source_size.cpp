@@ -21,17 +21,20 @@ bool model_is(const char* model, std::string_view name, size_t length) {
 }  // namespace
 
 std::optional<SourceSize> trimmed_source_size(const _QVImageInfo& info) {
-  if (info.left_trim < 0 || info.right_trim < 0 || info.top_trim < 0 || info.bottom_trim < 0)
+  if (info.geometry.left_trim < 0 || info.geometry.right_trim < 0 || info.geometry.top_trim < 0 ||
+      info.geometry.bottom_trim < 0)
     return std::nullopt;
-  const int64_t width = int64_t{info.width} - info.left_trim - info.right_trim;
-  const int64_t height = int64_t{info.height} - info.top_trim - info.bottom_trim;
+  const int64_t width =
+      int64_t{info.geometry.width} - info.geometry.left_trim - info.geometry.right_trim;
+  const int64_t height =
+      int64_t{info.geometry.height} - info.geometry.top_trim - info.geometry.bottom_trim;
   if (width <= 0 || height <= 0) return std::nullopt;
   return SourceSize{static_cast<uint64_t>(width), static_cast<uint64_t>(height)};
 }
 
 std::optional<SourceSize> fuji_exr_source_size(const _QVImageInfo& info) {
   char model[kNameTextSize + 1] = {};
-  std::memcpy(model, info.model, kNameTextSize);
+  std::memcpy(model, info.metadata.model, kNameTextSize);
   if (model_is(model, "FinePix S200EXR", 15) || model_is(model, "FinePix S205EXR", 15) ||
       model_is(model, "X10", 3) || (model_is(model, "X-S1", 4) && !model_is(model, "X-S10", 5)) ||
       model_is(model, "XF1", 3)) {
@@ -51,7 +54,7 @@ std::optional<SourceSize> fuji_exr_source_size(const _QVImageInfo& info) {
 
 ResizeRoute resize_route(const _QVImageInfo& info) {
   char model[kNameTextSize + 1] = {};
-  std::memcpy(model, info.model, kNameTextSize);
+  std::memcpy(model, info.metadata.model, kNameTextSize);
   if (model_is(model, "D1X", 3)) return ResizeRoute::RowDoubling;
   // "E-M5MarkII" also begins "E-M5MarkIII".
   if (model_is(model, "E-M5MarkII", 10)) return ResizeRoute::KeepSize;
@@ -59,11 +62,11 @@ ResizeRoute resize_route(const _QVImageInfo& info) {
 }
 
 bool superccd_source(const _QVImageInfo& info) {
-  return info.use_bag_interpolation != 0 && info.fuji_width != 0;
+  return info.use_bag_interpolation != 0 && info.fuji.fuji_width != 0;
 }
 
 SourceSize target_source_size(const _QVImageInfo& info, SourceSize current) {
-  if (info.fuji_exr_mode == 1) {
+  if (info.fuji.fuji_exr_mode == 1) {
     if (const auto exr = fuji_exr_source_size(info)) return *exr;
   }
   // A record without a magnification keeps its size; one far beyond any sensor gives an
@@ -76,12 +79,12 @@ SourceSize target_source_size(const _QVImageInfo& info, SourceSize current) {
                : static_cast<double>(length) * mag + 0.5;
     return value < static_cast<double>(kMaxLoadBufferBytes) ? static_cast<uint64_t>(value) : 0;
   };
-  return {scaled(current.width, info.xmag), scaled(current.height, info.ymag)};
+  return {scaled(current.width, info.geometry.xmag), scaled(current.height, info.geometry.ymag)};
 }
 
 std::optional<SourceSize> driver_source_size(const _QVImageInfo& info) {
   std::optional<SourceSize> current = trimmed_source_size(info);
-  if (current && superccd_source(info)) current = superccd_output_size(info.width);
+  if (current && superccd_source(info)) current = superccd_output_size(info.geometry.width);
   if (!current) return std::nullopt;
   if (resize_route(info) == ResizeRoute::KeepSize) return current;
   return target_source_size(info, *current);

@@ -118,7 +118,7 @@ bool load_rgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_prim
   for (uint64_t y = 0; y < height; ++y)
     if (!standard_image_row_to_rgb16(image, y, ten_bit_heif, info->img_pix + y * width * 3))
       return false;
-  if (ten_bit_heif) info->camera_edr_exp = kFloatSourceExposure;
+  if (ten_bit_heif) info->levels.camera_edr_exp = kFloatSourceExposure;
   if (in_source_primaries) return true;
   IccProfileHandle source = embedded_profile(image, cmsSigRgbData);
   if (!source) source = image.floating ? linear_srgb_profile() : icc_profile_create_srgb();
@@ -213,7 +213,7 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
   try {
     const ImageSourceType type = image_source_file_type(path);
     if (type == ImageSourceType::kOpenEXR) {
-      info->camera_edr_exp = kFloatSourceExposure;
+      info->levels.camera_edr_exp = kFloatSourceExposure;
       if (!load_exr_rgba_image(path, info)) return -1;
       set_standard_image_wb_presets(info);
       return 0;
@@ -221,13 +221,13 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
     const std::optional<DecodedImage> image = decode_image_source(path);
     // The record's size is what the engine sized img_pix by; a decoded image of another size
     // than the one identification found is not this record's image.
-    if (!image || info->width <= 0 || info->height <= 0 ||
-        image->width != static_cast<uint32_t>(info->width) ||
-        image->height != static_cast<uint32_t>(info->height))
+    if (!image || info->geometry.width <= 0 || info->geometry.height <= 0 ||
+        image->width != static_cast<uint32_t>(info->geometry.width) ||
+        image->height != static_cast<uint32_t>(info->geometry.height))
       return fail(info);
     const uint64_t needed = uint64_t{image->width} * image->height * 6;
     if (info->img_pix == nullptr || info->img_pix_size < needed) return fail(info);
-    info->camera_edr_exp = image->floating ? kFloatSourceExposure : 0.0f;
+    info->levels.camera_edr_exp = image->floating ? kFloatSourceExposure : 0.0f;
     bool loaded = false;
     switch (image->color_model) {
       case ImageColorModel::kRGB:

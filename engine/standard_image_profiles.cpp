@@ -19,26 +19,26 @@ IccProfileHandle build_standard_image_profile(const char* description) {
 }
 
 void set_standard_image_wb_presets(_QVImageInfo* info) {
-  info->tungsten_temperature = 2800;
-  info->tungsten_red = 0.822864f;
-  info->tungsten_green = 1.095329f;
-  info->tungsten_blue = 2.417047f;
-  info->daylight_temperature = 5000;
-  info->daylight_red = 1.0f;
-  info->daylight_green = 1.0f;
-  info->daylight_blue = 1.0f;
-  info->cloudy_red = 1.002232f;
-  info->cloudy_green = 0.999132f;
-  info->cloudy_blue = 0.790858f;
-  info->flourescent_red = 0.913697f;
-  info->flourescent_green = 1.039698f;
-  info->flourescent_blue = 1.442760f;
-  info->flash_red = 1.009064f;
-  info->flash_green = 0.996421f;
-  info->flash_blue = 0.736017f;
-  info->shade_red = 1.013865f;
-  info->shade_green = 0.994550f;
-  info->shade_blue = 0.692598f;
+  info->colour.tungsten_temperature = 2800;
+  info->colour.tungsten_red = 0.822864f;
+  info->colour.tungsten_green = 1.095329f;
+  info->colour.tungsten_blue = 2.417047f;
+  info->colour.daylight_temperature = 5000;
+  info->colour.daylight_red = 1.0f;
+  info->colour.daylight_green = 1.0f;
+  info->colour.daylight_blue = 1.0f;
+  info->colour.cloudy_red = 1.002232f;
+  info->colour.cloudy_green = 0.999132f;
+  info->colour.cloudy_blue = 0.790858f;
+  info->colour.flourescent_red = 0.913697f;
+  info->colour.flourescent_green = 1.039698f;
+  info->colour.flourescent_blue = 1.442760f;
+  info->colour.flash_red = 1.009064f;
+  info->colour.flash_green = 0.996421f;
+  info->colour.flash_blue = 0.736017f;
+  info->colour.shade_red = 1.013865f;
+  info->colour.shade_green = 0.994550f;
+  info->colour.shade_blue = 0.692598f;
 }
 
 ProfileColorants colorants_of_chromaticities(const std::array<double, 8>& xy) {

@@ -103,11 +103,11 @@ std::optional<WhiteBalanceScales> record_white_patch_scales(const _QVImageInfo& 
   std::array<int64_t, 4> sums{}, counts{};
   for (uint32_t row = 0; row < 8; ++row) {
     for (uint32_t col = 0; col < 8; ++col) {
-      const int64_t value = info.white[row][col];
-      if (value <= info.black) continue;
+      const int64_t value = info.colour.white[row][col];
+      if (value <= info.levels.black) continue;
       const uint32_t shift = 2 * (((2 * row) & 14) + (col & 1));
       const size_t colour = (info.filters >> shift) & 3;
-      sums[colour] += value - info.black;
+      sums[colour] += value - info.levels.black;
       ++counts[colour];
     }
   }

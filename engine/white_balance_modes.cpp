@@ -34,14 +34,15 @@ void QVImageProcessor::setWhiteBalance(const QVSettings& s) {
 
 void QVImageProcessor::foveonAdjust(float* r, float* g, float* b) const {
   const _QVImageInfo& info = imageDocumentInfo_;
-  if (info.foveon_matrix_sunlight == nullptr) return;
+  if (info.sigma.foveon_matrix_sunlight == nullptr) return;
   // Foveon triples are relative to daylight, so the daylight preset gives 1, 1, 1.
-  if (info.daylight_red == 0.0f || info.daylight_green == 0.0f || info.daylight_blue == 0.0f) {
+  if (info.colour.daylight_red == 0.0f || info.colour.daylight_green == 0.0f ||
+      info.colour.daylight_blue == 0.0f) {
     return;
   }
-  *r /= info.daylight_red;
-  *g /= info.daylight_green;
-  *b /= info.daylight_blue;
+  *r /= info.colour.daylight_red;
+  *g /= info.colour.daylight_green;
+  *b /= info.colour.daylight_blue;
 }
 
 bool QVImageProcessor::recordTriple(float red, float green, float blue, float* r, float* g,
@@ -61,18 +62,23 @@ bool QVImageProcessor::presetMultipliers(int32_t preset, float* r, float* g, flo
   const _QVImageInfo& info = imageDocumentInfo_;
   switch (preset) {
     case kWhiteBalanceDaylight:
-      return recordTriple(info.daylight_red, info.daylight_green, info.daylight_blue, r, g, b);
+      return recordTriple(info.colour.daylight_red, info.colour.daylight_green,
+                          info.colour.daylight_blue, r, g, b);
     case kWhiteBalanceCloudy:
-      return recordTriple(info.cloudy_red, info.cloudy_green, info.cloudy_blue, r, g, b);
+      return recordTriple(info.colour.cloudy_red, info.colour.cloudy_green, info.colour.cloudy_blue,
+                          r, g, b);
     case kWhiteBalanceTungsten:
-      return recordTriple(info.tungsten_red, info.tungsten_green, info.tungsten_blue, r, g, b);
+      return recordTriple(info.colour.tungsten_red, info.colour.tungsten_green,
+                          info.colour.tungsten_blue, r, g, b);
     case kWhiteBalanceFluorescent:
-      return recordTriple(info.flourescent_red, info.flourescent_green, info.flourescent_blue, r, g,
-                          b);
+      return recordTriple(info.colour.flourescent_red, info.colour.flourescent_green,
+                          info.colour.flourescent_blue, r, g, b);
     case kWhiteBalanceFlash:
-      return recordTriple(info.flash_red, info.flash_green, info.flash_blue, r, g, b);
+      return recordTriple(info.colour.flash_red, info.colour.flash_green, info.colour.flash_blue, r,
+                          g, b);
     case kWhiteBalanceShade:
-      return recordTriple(info.shade_red, info.shade_green, info.shade_blue, r, g, b);
+      return recordTriple(info.colour.shade_red, info.colour.shade_green, info.colour.shade_blue, r,
+                          g, b);
     default:
       return false;
   }
@@ -89,7 +95,8 @@ void QVImageProcessor::updateWhiteBalanceValues() {
 
   switch (p.whiteBalance.whiteBalanceType) {
     case kWhiteBalanceAutomatic:
-      if (!recordTriple(info.auto_red, info.auto_green, info.auto_blue, &r, &g, &b)) {
+      if (!recordTriple(info.colour.auto_red, info.colour.auto_green, info.colour.auto_blue, &r, &g,
+                        &b)) {
         grayWorldBalanceWithMinVal(lo, hi, &r, &g, &b);
       }
       break;
@@ -120,27 +127,27 @@ void QVImageProcessor::updateWhiteBalanceValues() {
 
   // As shot: the record's white patch, else the camera's multipliers, else the gray world.
   if (r == 0.0f || b == 0.0f) {
-    const bool cameraValues = info.camera_red != 0.0f && info.camera_blue != 0.0f;
+    const bool cameraValues = info.colour.camera_red != 0.0f && info.colour.camera_blue != 0.0f;
     bool settled = false;
-    if (info.has_white_patch) {
+    if (info.colour.has_white_patch) {
       if (const auto patch = record_white_patch_scales(info)) {
         r = patch->red;
         g = 1.0f;
         b = patch->blue;
         settled = true;
       } else if (cameraValues) {
-        r = info.camera_red;
+        r = info.colour.camera_red;
         g = 1.0f;
-        b = info.camera_blue;
+        b = info.colour.camera_blue;
         foveonAdjust(&r, &g, &b);
         settled = true;
       }
     }
     // A white patch without usable samples is passed over like a missing one.
     if (!settled && cameraValues) {
-      r = info.camera_red;
-      if (info.camera_green != 0.0f) g = info.camera_green;
-      b = info.camera_blue;
+      r = info.colour.camera_red;
+      if (info.colour.camera_green != 0.0f) g = info.colour.camera_green;
+      b = info.colour.camera_blue;
       foveonAdjust(&r, &g, &b);
     } else if (!settled) {
       grayWorldBalanceWithMinVal(lo, hi, &r, &g, &b);
@@ -169,10 +176,10 @@ void QVImageProcessor::updateWhiteBalanceValues() {
   if (p.demosaicType >= 400 && p.demosaicType <= 999) {
     p.redMultiplier = p.greenMultiplier = p.blueMultiplier = 1.0f;
   }
-  p.exposure = std::exp2(info.camera_base_exp + p.exposureControls.set_exp_comp);
-  p.camera_baseline_exp_comp = info.camera_base_exp;
-  p.camera_iso_exp_comp = info.camera_iso_exp;
-  p.camera_edr_exp_comp = info.camera_edr_exp;
+  p.exposure = std::exp2(info.levels.camera_base_exp + p.exposureControls.set_exp_comp);
+  p.camera_baseline_exp_comp = info.levels.camera_base_exp;
+  p.camera_iso_exp_comp = info.levels.camera_iso_exp;
+  p.camera_edr_exp_comp = info.levels.camera_edr_exp;
 }
 
 std::optional<ImageBuffer> QVImageProcessor::sourceImage() const {

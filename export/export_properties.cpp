@@ -88,13 +88,13 @@ class PropertyBuilder {
       if (form_ == ExportPropertyForm::kPlatform) put(properties, kPropertyTIFFDictionary, tiff());
       put(properties, kPropertyExifDictionary, exif());
       PlistDictionary aux = exif_aux();
-      if (entries_of(info_.exif_aux_metadata_dict) > 1) {
-        aux = copied_dictionary(info_.exif_aux_metadata_dict).value_or(std::move(aux));
+      if (entries_of(info_.metadata.exif_aux_metadata_dict) > 1) {
+        aux = copied_dictionary(info_.metadata.exif_aux_metadata_dict).value_or(std::move(aux));
       }
       put(properties, kPropertyExifAuxDictionary, std::move(aux));
-      if (entries_of(info_.gps_metadata_dict) > 1) {
+      if (entries_of(info_.metadata.gps_metadata_dict) > 1) {
         put(properties, kPropertyGPSDictionary,
-            copied_dictionary(info_.gps_metadata_dict).value_or(PlistDictionary{}));
+            copied_dictionary(info_.metadata.gps_metadata_dict).value_or(PlistDictionary{}));
       }
     }
     if (in_.embedIPTC) {
@@ -138,14 +138,14 @@ class PropertyBuilder {
     d["Software"] = software_text();
     d["HostComputer"] = host_computer_text();
     d["DateTime"] = exif_date_text(std::chrono::system_clock::to_time_t(in_.exportMoment));
-    put_text(d, "DocumentName", info_.document_name);
-    put_text(d, "ImageDescription", info_.image_description);
-    put_text(d, "Make", info_.full_make);
-    put_text(d, "Model", info_.full_model);
-    put_text(d, "Artist", info_.artist);
+    put_text(d, "DocumentName", info_.metadata.document_name);
+    put_text(d, "ImageDescription", info_.metadata.image_description);
+    put_text(d, "Make", info_.metadata.full_make);
+    put_text(d, "Model", info_.metadata.full_model);
+    put_text(d, "Artist", info_.metadata.artist);
     // Stored as the camera wrote it, only when it holds more than white space.
-    if (trimmed_record_text(record_text(info_.copyright)))
-      put_text(d, "Copyright", info_.copyright);
+    if (trimmed_record_text(record_text(info_.metadata.copyright)))
+      put_text(d, "Copyright", info_.metadata.copyright);
     return d;
   }
 
@@ -160,60 +160,61 @@ class PropertyBuilder {
     put_float(d, "ShutterSpeedValue", exposure_.shutter_speed);
     put_float(d, "FNumber", exposure_.f_number);
     put_float(d, "ApertureValue", exposure_.aperture);
-    put_float(d, "MaxApertureValue", info_.max_aperture);
-    if (info_.iso_speed[0] != 0) {
-      d["ISOSpeedRatings"] = numbers({std::min(info_.iso_speed[0], kMaxIsoSpeedRating)});
+    put_float(d, "MaxApertureValue", info_.metadata.max_aperture);
+    if (info_.metadata.iso_speed[0] != 0) {
+      d["ISOSpeedRatings"] = numbers({std::min(info_.metadata.iso_speed[0], kMaxIsoSpeedRating)});
     }
     if (in_.isMacOSX109orlater) {
       put_nonzero(d, "SensitivityType", exposure_.sensitivity_type);
-      put_nonzero(d, "StandardOutputSensitivity", info_.standard_output_sensitivity);
-      put_nonzero(d, "RecommendedExposureIndex", info_.recommended_exposure_index);
+      put_nonzero(d, "StandardOutputSensitivity", info_.metadata.standard_output_sensitivity);
+      put_nonzero(d, "RecommendedExposureIndex", info_.metadata.recommended_exposure_index);
       put_nonzero(d, "ISOSpeed", exposure_.iso_speed_v23);
-      put_nonzero(d, "ISOSpeedLatitudeyyy", info_.iso_speed_latitude_yyy);
-      put_nonzero(d, "ISOSpeedLatitudezzz", info_.iso_speed_latitude_zzz);
+      put_nonzero(d, "ISOSpeedLatitudeyyy", info_.metadata.iso_speed_latitude_yyy);
+      put_nonzero(d, "ISOSpeedLatitudezzz", info_.metadata.iso_speed_latitude_zzz);
     }
-    put_float(d, "FocalLength", info_.focal_length);
-    put_nonzero(d, "FocalLenIn35mmFilm", info_.focal_length35mm);
-    put_text(d, "UserComment", info_.user_comment);
-    put_float(d, "DigitalZoomRatio", info_.digital_zoom);
-    put_enum(d, "SceneCaptureType", info_.scene_capture_type);
-    put_nonzero(d, "FileSource", info_.file_source);
-    put_nonzero(d, "SceneType", info_.scene_type);
-    put_enum(d, "SensingMethod", info_.sensing_method);
-    put_float(d, "FocalPlaneXResolution", info_.focal_plane_x_resolution);
-    put_float(d, "FocalPlaneYResolution", info_.focal_plane_y_resolution);
-    if (present(info_.focal_plane_x_resolution) || present(info_.focal_plane_y_resolution)) {
-      const uint16_t unit = info_.focal_plane_units;
+    put_float(d, "FocalLength", info_.metadata.focal_length);
+    put_nonzero(d, "FocalLenIn35mmFilm", info_.metadata.focal_length35mm);
+    put_text(d, "UserComment", info_.metadata.user_comment);
+    put_float(d, "DigitalZoomRatio", info_.metadata.digital_zoom);
+    put_enum(d, "SceneCaptureType", info_.metadata.scene_capture_type);
+    put_nonzero(d, "FileSource", info_.metadata.file_source);
+    put_nonzero(d, "SceneType", info_.metadata.scene_type);
+    put_enum(d, "SensingMethod", info_.metadata.sensing_method);
+    put_float(d, "FocalPlaneXResolution", info_.metadata.focal_plane_x_resolution);
+    put_float(d, "FocalPlaneYResolution", info_.metadata.focal_plane_y_resolution);
+    if (present(info_.metadata.focal_plane_x_resolution) ||
+        present(info_.metadata.focal_plane_y_resolution)) {
+      const uint16_t unit = info_.metadata.focal_plane_units;
       d["FocalPlaneResolutionUnit"] = unit == 0 || !present(unit) ? kInchUnit : unit;
     }
-    put_enum(d, "Flash", info_.flash);
-    put_float(d, "FlashEnergy", info_.flash_energy);
-    put_enum(d, "ExposureMode", info_.exposure_mode);
-    put_enum(d, "ExposureProgram", info_.exposure_program);
-    put_enum(d, "MeteringMode", info_.metering_mode);
-    put_float(d, "ExposureBiasValue", info_.exposure_bias);
-    put_float(d, "SubjectDistance", info_.subj_distance);
-    put_enum(d, "SubjectDistRange", info_.subj_distance_range);
-    put_enum(d, "LightSource", info_.light_source);
-    put_enum(d, "WhiteBalance", info_.white_balance);
-    put_float(d, "ExposureIndex", info_.exposure_index);
+    put_enum(d, "Flash", info_.metadata.flash);
+    put_float(d, "FlashEnergy", info_.metadata.flash_energy);
+    put_enum(d, "ExposureMode", info_.metadata.exposure_mode);
+    put_enum(d, "ExposureProgram", info_.metadata.exposure_program);
+    put_enum(d, "MeteringMode", info_.metadata.metering_mode);
+    put_float(d, "ExposureBiasValue", info_.metadata.exposure_bias);
+    put_float(d, "SubjectDistance", info_.metadata.subj_distance);
+    put_enum(d, "SubjectDistRange", info_.metadata.subj_distance_range);
+    put_enum(d, "LightSource", info_.metadata.light_source);
+    put_enum(d, "WhiteBalance", info_.metadata.white_balance);
+    put_float(d, "ExposureIndex", info_.metadata.exposure_index);
     if (in_.isMacOSX107orlater) {
-      put_text(d, "CameraOwnerName", info_.camera_owner_name);
-      put_text(d, "BodySerialNumber", info_.body_serial_number);
-      const float* lens = info_.lens_specification;
+      put_text(d, "CameraOwnerName", info_.metadata.camera_owner_name);
+      put_text(d, "BodySerialNumber", info_.metadata.body_serial_number);
+      const float* lens = info_.metadata.lens_specification;
       if (std::any_of(lens, lens + 4, [](float v) { return v != 0; })) {
         d["LensSpecification"] = PlistArray{lens[0], lens[1], lens[2], lens[3]};
       }
-      put_text(d, "LensMake", info_.lens_make);
-      put_text(d, "LensModel", info_.lens_model);
-      put_text(d, "LensSerialNumber", info_.lens_serial_number);
+      put_text(d, "LensMake", info_.metadata.lens_make);
+      put_text(d, "LensModel", info_.metadata.lens_model);
+      put_text(d, "LensSerialNumber", info_.metadata.lens_serial_number);
     }
     return d;
   }
 
   void put_dates(PlistDictionary& d) const {
-    const std::optional<std::string> original = text_of(info_.date_time_org);
-    const std::optional<std::string> digitized = text_of(info_.date_time);
+    const std::optional<std::string> original = text_of(info_.metadata.date_time_org);
+    const std::optional<std::string> digitized = text_of(info_.metadata.date_time);
     if (original) {
       d["DateTimeOriginal"] = *original;
     } else if (!digitized) {
@@ -229,50 +230,50 @@ class PropertyBuilder {
     char subsec[8];
     std::snprintf(subsec, sizeof subsec, "%.2d", static_cast<int>(hundredths));
     d["SubsecTime"] = std::string(subsec);
-    if (original) put_text(d, "SubsecTimeOriginal", info_.date_time_org_subsecs);
-    if (digitized) put_text(d, "SubsecTimeDigitized", info_.date_time_subsecs);
+    if (original) put_text(d, "SubsecTimeOriginal", info_.metadata.date_time_org_subsecs);
+    if (digitized) put_text(d, "SubsecTimeDigitized", info_.metadata.date_time_subsecs);
   }
 
   PlistDictionary exif_aux() const {
     PlistDictionary d;
-    put_text(d, "OwnerName", info_.camera_owner_name);
-    if (!text_of(info_.body_serial_number)) {
-      put_text(d, "SerialNumber", info_.serial_number);
+    put_text(d, "OwnerName", info_.metadata.camera_owner_name);
+    if (!text_of(info_.metadata.body_serial_number)) {
+      put_text(d, "SerialNumber", info_.metadata.serial_number);
     } else {
-      put_text(d, "SerialNumber", info_.body_serial_number);
+      put_text(d, "SerialNumber", info_.metadata.body_serial_number);
     }
-    if (std::optional<std::string> lens = text_of(info_.lens_model)) {
+    if (std::optional<std::string> lens = text_of(info_.metadata.lens_model)) {
       d["LensModel"] = *lens;
-    } else if (std::optional<std::string> name = text_of(info_.lens_name_str)) {
+    } else if (std::optional<std::string> name = text_of(info_.metadata.lens_name_str)) {
       d["LensModel"] = *name;
     } else if (in_.documentLens && !in_.documentLens->empty()) {
       d["LensModel"] = *in_.documentLens;
     }
     // Makers store binary lens codes in the same field; those are no text to write.
-    const char(&lens_id)[8] = reinterpret_cast<const char(&)[8]>(info_.lensID);
+    const char(&lens_id)[8] = reinterpret_cast<const char(&)[8]>(info_.metadata.lensID);
     if (std::optional<std::string> id = text_of(lens_id); id && printable(*id)) d["LensID"] = *id;
-    put_text(d, "LensSerialNumber", info_.lens_serial_number);
-    const uint32_t(*const lens_info[4])[2] = {&info_.min_focal_length, &info_.max_focal_length,
-                                              &info_.min_focal_length_aperture,
-                                              &info_.max_focal_length_aperture};
+    put_text(d, "LensSerialNumber", info_.metadata.lens_serial_number);
+    const uint32_t(*const lens_info[4])[2] = {
+        &info_.metadata.min_focal_length, &info_.metadata.max_focal_length,
+        &info_.metadata.min_focal_length_aperture, &info_.metadata.max_focal_length_aperture};
     if (std::any_of(std::begin(lens_info), std::end(lens_info),
                     [](const uint32_t(*r)[2]) { return present(*r); })) {
       PlistArray values;
       for (const uint32_t(*r)[2] : lens_info) values.push_back(present(*r) ? quotient(*r) : 0.0);
       d["LensInfo"] = std::move(values);
     }
-    put_text(d, "Firmware", info_.firmware);
+    put_text(d, "Firmware", info_.metadata.firmware);
     return d;
   }
 
   std::optional<PlistDictionary> iptc() const {
-    const size_t source_entries = entries_of(info_.iptc_metadata_dict);
+    const size_t source_entries = entries_of(info_.metadata.iptc_metadata_dict);
     if (!in_.starRatingChanged) {
-      if (source_entries > 1) return copied_dictionary(info_.iptc_metadata_dict);
+      if (source_entries > 1) return copied_dictionary(info_.metadata.iptc_metadata_dict);
       return std::nullopt;
     }
     PlistDictionary d;
-    if (source_entries >= 2) d = copied_dictionary(info_.iptc_metadata_dict).value_or(d);
+    if (source_entries >= 2) d = copied_dictionary(info_.metadata.iptc_metadata_dict).value_or(d);
     if (in_.starRating != 0) {
       d[kPropertyIPTCStarRating] = in_.starRating;
     } else {
@@ -292,16 +293,16 @@ class PropertyBuilder {
 
 CompletedExposure complete_exposure(const _QVImageInfo& record) {
   CompletedExposure c;
-  std::copy_n(record.exposure_time, 2, c.exposure_time);
-  std::copy_n(record.shutter_speed, 2, c.shutter_speed);
-  std::copy_n(record.f_number, 2, c.f_number);
-  std::copy_n(record.aperture, 2, c.aperture);
-  c.sensitivity_type = record.sensitivity_type;
-  c.iso_speed_v23 = record.iso_speed_v23;
+  std::copy_n(record.metadata.exposure_time, 2, c.exposure_time);
+  std::copy_n(record.metadata.shutter_speed, 2, c.shutter_speed);
+  std::copy_n(record.metadata.f_number, 2, c.f_number);
+  std::copy_n(record.metadata.aperture, 2, c.aperture);
+  c.sensitivity_type = record.metadata.sensitivity_type;
+  c.iso_speed_v23 = record.metadata.iso_speed_v23;
 
-  if (present(record.shutter_speed) && !present(record.exposure_time)) {
-    const double seconds =
-        std::exp2(-static_cast<double>(record.shutter_speed[0]) / record.shutter_speed[1]);
+  if (present(record.metadata.shutter_speed) && !present(record.metadata.exposure_time)) {
+    const double seconds = std::exp2(-static_cast<double>(record.metadata.shutter_speed[0]) /
+                                     record.metadata.shutter_speed[1]);
     // Exposures below half a millisecond keep their value in microseconds.
     uint32_t denominator = 1000;
     std::optional<int64_t> n = in_range(seconds * denominator + 0.5, 0, UINT32_MAX);
@@ -314,41 +315,45 @@ CompletedExposure complete_exposure(const _QVImageInfo& record) {
       c.exposure_time[1] = denominator;
     }
   }
-  if (present(record.exposure_time) && !present(record.shutter_speed) &&
-      record.exposure_time[0] != 0) {
-    const double tv =
-        -std::log2(static_cast<double>(record.exposure_time[0]) / record.exposure_time[1]);
+  if (present(record.metadata.exposure_time) && !present(record.metadata.shutter_speed) &&
+      record.metadata.exposure_time[0] != 0) {
+    const double tv = -std::log2(static_cast<double>(record.metadata.exposure_time[0]) /
+                                 record.metadata.exposure_time[1]);
     if (std::optional<int64_t> n = in_range(std::trunc(tv * 1000000), INT32_MIN, INT32_MAX)) {
       c.shutter_speed[0] = static_cast<int32_t>(*n);
       c.shutter_speed[1] = 1000000;
     }
   }
-  if (present(record.aperture) && !present(record.f_number)) {
-    const double av = static_cast<double>(record.aperture[0]) / record.aperture[1];
+  if (present(record.metadata.aperture) && !present(record.metadata.f_number)) {
+    const double av =
+        static_cast<double>(record.metadata.aperture[0]) / record.metadata.aperture[1];
     if (std::optional<int64_t> n = in_range(std::exp2(av / 2) * 100 + 0.5, 0, UINT32_MAX)) {
       c.f_number[0] = static_cast<uint32_t>(*n);
       c.f_number[1] = 100;
     }
   }
-  if (present(record.f_number) && !present(record.aperture) && record.f_number[0] != 0) {
-    const double av = 2 * std::log2(static_cast<double>(record.f_number[0]) / record.f_number[1]);
+  if (present(record.metadata.f_number) && !present(record.metadata.aperture) &&
+      record.metadata.f_number[0] != 0) {
+    const double av = 2 * std::log2(static_cast<double>(record.metadata.f_number[0]) /
+                                    record.metadata.f_number[1]);
     // The record's aperture is unsigned: f-numbers below 1 have none.
     if (std::optional<int64_t> n = in_range(std::trunc(av * 1000), 0, UINT32_MAX)) {
       c.aperture[0] = static_cast<uint32_t>(*n);
       c.aperture[1] = 1000;
     }
   }
-  if (record.iso_speed[0] != 0) {
+  if (record.metadata.iso_speed[0] != 0) {
     if (c.sensitivity_type == 0) c.sensitivity_type = kIsoSpeedSensitivityType;
-    if (c.iso_speed_v23 == 0) c.iso_speed_v23 = record.iso_speed[0];
+    if (c.iso_speed_v23 == 0) c.iso_speed_v23 = record.metadata.iso_speed[0];
   }
   return c;
 }
 
 std::optional<int64_t> record_capture_time(const _QVImageInfo& record) {
   constexpr int64_t kDateTextMark = 1;
-  if (record.timestamp == 0 || record.timestamp == kDateTextMark) return std::nullopt;
-  return record.timestamp;
+  if (record.metadata.timestamp == 0 || record.metadata.timestamp == kDateTextMark)
+    return std::nullopt;
+  return record.metadata.timestamp;
 }
 
 std::optional<std::string> capture_time_text(const _QVImageInfo& record) {

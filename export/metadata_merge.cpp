@@ -103,11 +103,11 @@ class SourceMetadata {
  public:
   explicit SourceMetadata(const MergeContext& c) {
     const _QVImageInfo& r = c.record;
-    if (r.iptc_data != nullptr && r.iptc_data_length > 0) {
-      iptc_ = QVXMPExporter::initWithDataIPTC({r.iptc_data, r.iptc_data_length});
+    if (r.metadata.iptc_data != nullptr && r.metadata.iptc_data_length > 0) {
+      iptc_ = QVXMPExporter::initWithDataIPTC({r.metadata.iptc_data, r.metadata.iptc_data_length});
     }
-    if (r.xmp_data != nullptr && r.xmp_data_length > 0) {
-      xmp_ = QVXMPExporter::initWithDataXMP({r.xmp_data, r.xmp_data_length});
+    if (r.metadata.xmp_data != nullptr && r.metadata.xmp_data_length > 0) {
+      xmp_ = QVXMPExporter::initWithDataXMP({r.metadata.xmp_data, r.metadata.xmp_data_length});
     }
     bool only_new = false;
     if (const std::optional<std::filesystem::path> image = c.document.fileURL()) {
@@ -207,25 +207,26 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
     f->setTiffOrientation(1);
     f->setTiffSoftware(ascii64(software_text()));
     f->setTiffHostComputer(ascii64(host_computer_text()));
-    if (auto text = trimmed(r.document_name)) f->setTiffDocumentName(*text);
-    if (auto text = trimmed(r.image_description)) f->setTiffImageDescription(*text);
-    if (auto text = trimmed(r.full_make)) f->setTiffMake(*text);
-    if (auto text = trimmed(r.full_model)) f->setTiffModel(*text);
-    if (auto text = trimmed(r.artist)) f->setTiffArtist(*text);
+    if (auto text = trimmed(r.metadata.document_name)) f->setTiffDocumentName(*text);
+    if (auto text = trimmed(r.metadata.image_description)) f->setTiffImageDescription(*text);
+    if (auto text = trimmed(r.metadata.full_make)) f->setTiffMake(*text);
+    if (auto text = trimmed(r.metadata.full_model)) f->setTiffModel(*text);
+    if (auto text = trimmed(r.metadata.artist)) f->setTiffArtist(*text);
   }
-  if (auto text = trimmed(r.copyright)) f->setTiffCopyright(*text);
+  if (auto text = trimmed(r.metadata.copyright)) f->setTiffCopyright(*text);
 
   const auto clamp_int = [](int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX));
   };
-  f->setExifDimensions(clamp_int(c.request.width), clamp_int(c.request.height), r.focal_length35mm);
+  f->setExifDimensions(clamp_int(c.request.width), clamp_int(c.request.height),
+                       r.metadata.focal_length35mm);
   const CompletedExposure exposure = complete_exposure(r);
   f->setExifSensitivityType(exposure.sensitivity_type);
-  f->setExifStandardOutputSensitivity(r.standard_output_sensitivity);
-  f->setExifRecommendedExposureIndex(r.recommended_exposure_index);
+  f->setExifStandardOutputSensitivity(r.metadata.standard_output_sensitivity);
+  f->setExifRecommendedExposureIndex(r.metadata.recommended_exposure_index);
   f->setExifISOSpeed(exposure.iso_speed_v23);
-  f->setExifISOSpeedLatitudeyyy(r.iso_speed_latitude_yyy);
-  f->setExifISOSpeedLatitudezzz(r.iso_speed_latitude_zzz);
+  f->setExifISOSpeedLatitudeyyy(r.metadata.iso_speed_latitude_yyy);
+  f->setExifISOSpeedLatitudezzz(r.metadata.iso_speed_latitude_zzz);
 
   const FileMoment moment = tiff_date_moment(c.request.path);
   char nanoseconds[24] = {};
@@ -234,10 +235,10 @@ ExporterPtr field_exporter(const MergeContext& c, const std::vector<uint8_t>& pl
   }
   f->setTiffDateTime(exif_date_text(moment.seconds), std::string_view(nanoseconds));
 
-  const std::optional<std::string_view> original = date_text(r.date_time_org);
-  const std::optional<std::string_view> digitized = date_text(r.date_time);
-  const std::optional<std::string_view> original_sub = date_text(r.date_time_org_subsecs);
-  const std::optional<std::string_view> digitized_sub = date_text(r.date_time_subsecs);
+  const std::optional<std::string_view> original = date_text(r.metadata.date_time_org);
+  const std::optional<std::string_view> digitized = date_text(r.metadata.date_time);
+  const std::optional<std::string_view> original_sub = date_text(r.metadata.date_time_org_subsecs);
+  const std::optional<std::string_view> digitized_sub = date_text(r.metadata.date_time_subsecs);
   const std::optional<std::string> stamp = capture_time_text(r);
   if (original) {
     f->setExifDateTimeOriginal(original, original_sub);
@@ -296,10 +297,12 @@ void finish(QVXMPExporter& r, const MergeContext& c) {
   if (c.job.embedSpotlightTagNamesInXMP() && c.job.spotlightTagNames()) {
     r.appendSpotlightTagNamesToKeywords(c.job.spotlightTagNames());
   }
-  if (auto text = format_gps_coordinate(c.record.gps_latitude_ref, c.record.gps_latitude)) {
+  if (auto text = format_gps_coordinate(c.record.metadata.gps_latitude_ref,
+                                        c.record.metadata.gps_latitude)) {
     r.setGpsLatitude(*text);
   }
-  if (auto text = format_gps_coordinate(c.record.gps_longitude_ref, c.record.gps_longitude)) {
+  if (auto text = format_gps_coordinate(c.record.metadata.gps_longitude_ref,
+                                        c.record.metadata.gps_longitude)) {
     r.setGpsLongitude(*text);
   }
   r.deleteAdobeCameraRawSettings();

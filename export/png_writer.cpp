@@ -109,8 +109,8 @@ std::optional<png_time> time_from_exif_text(std::string_view text) {
 }
 
 std::optional<std::string> creation_time_text(const _QVImageInfo& record) {
-  std::optional<png_time> time = time_from_exif_text(record_text(record.date_time_org));
-  if (!time) time = time_from_exif_text(record_text(record.date_time));
+  std::optional<png_time> time = time_from_exif_text(record_text(record.metadata.date_time_org));
+  if (!time) time = time_from_exif_text(record_text(record.metadata.date_time));
   const std::optional<int64_t> capture_time = record_capture_time(record);
   if (!time && capture_time) {
     png_time converted{};
@@ -188,10 +188,10 @@ int exportImageWithLibPNG(const ImageBuffer& buffer, const QVJobQueueItem& job,
   const std::string software = utf8_prefix(software_text(), kMaxSoftwareBytes);
   if (!software.empty()) content.texts.push_back({"Software", software});
   const _QVImageInfo& record = *job.imageDocument()->info();
-  add_record_text(content.texts, "Title", record_text(record.document_name));
-  add_record_text(content.texts, "Author", record_text(record.artist));
-  add_record_text(content.texts, "Description", record_text(record.image_description));
-  add_record_text(content.texts, "Copyright", record_text(record.copyright));
+  add_record_text(content.texts, "Title", record_text(record.metadata.document_name));
+  add_record_text(content.texts, "Author", record_text(record.metadata.artist));
+  add_record_text(content.texts, "Description", record_text(record.metadata.image_description));
+  add_record_text(content.texts, "Copyright", record_text(record.metadata.copyright));
   if (std::optional<std::string> created = creation_time_text(record)) {
     content.texts.push_back({"Creation Time", *created});
   }

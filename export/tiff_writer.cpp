@@ -258,12 +258,13 @@ int exportImageWithLibTIFF(const ImageBuffer& buffer, const QVJobQueueItem& job,
   const std::string host = host_computer_text().substr(0, 63);
   fields.set(-2024, TIFFTAG_HOSTCOMPUTER, host.c_str());
   const _QVImageInfo* record = job.imageDocument()->info();
-  set_record_text(fields, -2025, TIFFTAG_DOCUMENTNAME, record_text(record->document_name));
-  set_record_text(fields, -2026, TIFFTAG_IMAGEDESCRIPTION, record_text(record->image_description));
-  set_record_text(fields, -2027, TIFFTAG_MAKE, record_text(record->full_make));
-  set_record_text(fields, -2028, TIFFTAG_MODEL, record_text(record->full_model));
-  set_record_text(fields, -2029, TIFFTAG_ARTIST, record_text(record->artist));
-  set_record_text(fields, -2030, TIFFTAG_COPYRIGHT, record_text(record->copyright));
+  set_record_text(fields, -2025, TIFFTAG_DOCUMENTNAME, record_text(record->metadata.document_name));
+  set_record_text(fields, -2026, TIFFTAG_IMAGEDESCRIPTION,
+                  record_text(record->metadata.image_description));
+  set_record_text(fields, -2027, TIFFTAG_MAKE, record_text(record->metadata.full_make));
+  set_record_text(fields, -2028, TIFFTAG_MODEL, record_text(record->metadata.full_model));
+  set_record_text(fields, -2029, TIFFTAG_ARTIST, record_text(record->metadata.artist));
+  set_record_text(fields, -2030, TIFFTAG_COPYRIGHT, record_text(record->metadata.copyright));
 
   const TiffCompression compression = tiff_compression_for(job.tiffCompressionType());
   fields.set(-2031, TIFFTAG_COMPRESSION, compression.compression);

@@ -14,9 +14,9 @@ class BareFrame {
   BareFrame(_QVImageInfo* info, const std::vector<uint8_t>& bytes) : info_(info) {
     info->file_bytes = bytes.data();
     info->file_bytes_size = bytes.size();
-    info->raw_width = info->width = 2 + (bytes[0] % 64) * 2;
-    info->raw_height = info->height = 2 + (bytes[1] % 16) * 2;
-    cfa_.resize(size_t(info->raw_width) * size_t(info->raw_height));
+    info->geometry.raw_width = info->geometry.width = 2 + (bytes[0] % 64) * 2;
+    info->geometry.raw_height = info->geometry.height = 2 + (bytes[1] % 16) * 2;
+    cfa_.resize(size_t(info->geometry.raw_width) * size_t(info->geometry.raw_height));
     info->cfa_pix = cfa_.data();
     info->cfa_pix_size = cfa_.size() * sizeof(uint16_t);
   }

@@ -27,16 +27,17 @@ void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
-  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
-  info.raw_height = info.height = 1 + b[1] % 32;
-  info.cr2_slice[0] = b[2] % 3;
-  info.cr2_slice[1] = b[3];
-  info.cr2_slice[2] = static_cast<uint16_t>(info.raw_width - info.cr2_slice[0] * b[3]);
-  info.canon_black_margin = b[4] % 8;
-  info.canon_model_id = 0x80000200u + b[5];
-  info.data_length_canon_dual_pixel = b[6] & 1;
-  for (uint16_t& m : info.sraw_mul) m = 1024;
-  const size_t samples = size_t(info.raw_width) * size_t(info.raw_height);
+  info.geometry.raw_width = info.geometry.width = 2 + (b[0] % 64) * 2;
+  info.geometry.raw_height = info.geometry.height = 1 + b[1] % 32;
+  info.canon.cr2_slice[0] = b[2] % 3;
+  info.canon.cr2_slice[1] = b[3];
+  info.canon.cr2_slice[2] =
+      static_cast<uint16_t>(info.geometry.raw_width - info.canon.cr2_slice[0] * b[3]);
+  info.canon.canon_black_margin = b[4] % 8;
+  info.canon.canon_model_id = 0x80000200u + b[5];
+  info.canon.data_length_canon_dual_pixel = b[6] & 1;
+  for (uint16_t& m : info.canon.sraw_mul) m = 1024;
+  const size_t samples = size_t(info.geometry.raw_width) * size_t(info.geometry.raw_height);
   std::vector<uint16_t> cfa(samples), dual(samples), rgb(samples * 4);
   info.cfa_pix = cfa.data();
   info.cfa_pix_canon_dual_pixel = dual.data();

@@ -22,14 +22,14 @@ void read_heap_and_load(const std::vector<uint8_t>& bytes) {
   const uint8_t* b = bytes.data();
   info.order = b[0] & 1 ? 0x4949 : 0x4D4D;
   read_ciff_heap(&info, b[1] % 32, int64_t(bytes.size()) - b[1] % 32);
-  info.raw_width = 8 * (1 + b[2] % 16);
-  info.raw_height = 3 + b[3] % 24;
-  info.left_margin = b[4] % 4;
-  info.top_margin = b[5] % 3;
-  info.width = info.raw_width - info.left_margin;
-  info.height = info.raw_height - info.top_margin;
-  info.canon_crw_table = b[6] % 4 - 1;
-  load_on_own_buffers(info, load_canon_crw_raw, info.width, info.height);
+  info.geometry.raw_width = 8 * (1 + b[2] % 16);
+  info.geometry.raw_height = 3 + b[3] % 24;
+  info.geometry.left_margin = b[4] % 4;
+  info.geometry.top_margin = b[5] % 3;
+  info.geometry.width = info.geometry.raw_width - info.geometry.left_margin;
+  info.geometry.height = info.geometry.raw_height - info.geometry.top_margin;
+  info.canon.canon_crw_table = b[6] % 4 - 1;
+  load_on_own_buffers(info, load_canon_crw_raw, info.geometry.width, info.geometry.height);
 }
 
 bool crw_loader(LoadRawFn loader) { return loader == load_canon_crw_raw; }

@@ -31,7 +31,8 @@ bool detected_as_cr3(const uint8_t* data, size_t size) {
 
 // What the document asks of an opened raw before it is developed.
 bool opened_with_frame(const _QVImageInfo& info) {
-  return info.raw_width > 0 && info.raw_height > 0 && info.width > 0 && info.height > 0;
+  return info.geometry.raw_width > 0 && info.geometry.raw_height > 0 && info.geometry.width > 0 &&
+         info.geometry.height > 0;
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clear_image_info(&info);
   const bool identified = open_raw_image_on_bytes(std::span(data, size), kInputPath, &info, 0,
                                                   false, 0, 0, 0, 0) == kStatusSuccess;
-  if (identified && opened_with_frame(info) && fuzz_frame_fits(info.raw_width, info.raw_height) &&
-      fuzz_frame_fits(info.width, info.height)) {
+  if (identified && opened_with_frame(info) &&
+      fuzz_frame_fits(info.geometry.raw_width, info.geometry.raw_height) &&
+      fuzz_frame_fits(info.geometry.width, info.geometry.height)) {
     const MemoryBackedFile file(data, size);
     if (file.ok() && prepare_load_buffers(&info) == kStatusSuccess) {
       load_raw_image(file.path(), &info);

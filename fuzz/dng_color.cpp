@@ -51,16 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   _QVImageInfo info;
   read_tiff_chain_record(bytes, info);
-  if (info.dng_img_data) {
+  if (info.dng.dng_img_data) {
     const auto spec = QVDNGColorSpec::initWithDNGImageData(
-        info.dng_img_data, info.samples_per_pixel, info.bits_per_sample);
+        info.dng.dng_img_data, info.samples_per_pixel, info.bits_per_sample);
     if (spec) {
-      ask(*spec, *info.dng_img_data);
+      ask(*spec, *info.dng.dng_img_data);
       const auto again = QVDNGColorSpec::initWithDictionary(spec->storeToDictionary());
-      if (again) ask(*again, *info.dng_img_data);
+      if (again) ask(*again, *info.dng.dng_img_data);
     }
   }
-  for (const IccProfile* profile : {info.embedded_icc_profile1, info.embedded_icc_profile2}) {
+  for (const IccProfile* profile :
+       {info.colour.embedded_icc_profile1, info.colour.embedded_icc_profile2}) {
     if (profile) transform_one_pixel(profile);
   }
   release_image_info(&info);

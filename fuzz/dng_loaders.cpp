@@ -62,15 +62,15 @@ void load(const uint8_t* data, size_t size) {
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   info.order = (h.flags & kDngFuzzBigEndian) ? kByteOrderMotorola : kByteOrderIntel;
-  info.raw_width = info.width = h.raw_width % kMaxSide;
-  info.raw_height = info.height = h.raw_height % kMaxSide;
+  info.geometry.raw_width = info.geometry.width = h.raw_width % kMaxSide;
+  info.geometry.raw_height = info.geometry.height = h.raw_height % kMaxSide;
   info.samples_per_pixel = h.samples_per_pixel;
   info.bits_per_sample = h.bits_per_sample;
-  info.black = h.black;
-  info.maximum = h.maximum;
-  info.dng_version = h.dng_version;
-  info.leaf_alt_row_layout = (h.flags & kDngFuzzAlternateRows) ? 1 : 0;
-  for (float& m : info.sony_sraw_mul) m = 1.0f;
+  info.levels.black = h.black;
+  info.levels.maximum = h.maximum;
+  info.dng.dng_version = h.dng_version;
+  info.leaf.leaf_alt_row_layout = (h.flags & kDngFuzzAlternateRows) ? 1 : 0;
+  for (float& m : info.sony.sony_sraw_mul) m = 1.0f;
 
   HeapArray<int64_t> block_offsets = heap_array_zeroed<int64_t>(h.block_count);
   if (block_offsets) {

@@ -44,20 +44,21 @@ void read_directories_and_load(const std::vector<uint8_t>& bytes) {
   info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
   info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
-  info.fuji_exr_base_exp = b[6] & 1 ? -9999 : -100;
+  info.fuji.fuji_exr_base_exp = b[6] & 1 ? -9999 : -100;
   read_fuji_maker_note(bytes, b[4] % 64, &info);
-  info.RAF_raw_ifd_size = static_cast<uint32_t>(bytes.size());
+  info.fuji.RAF_raw_ifd_size = static_cast<uint32_t>(bytes.size());
   read_raf_raw_ifd(0, b[3] % 64, &info);
-  info.raw_width = 2 + (b[0] % 64) * 2;
-  info.raw_height = 2 + (b[1] % 16) * 2;
-  info.fuji_layout = b[2] & 1;
-  info.fuji_width = b[2] >> 1;
-  info.width = info.fuji_width + (info.raw_height >> info.fuji_layout);
-  info.height = std::max(info.width - 1, info.raw_height);
-  info.width = std::max(info.width, info.raw_width);
-  info.top_margin = b[6] % 8;
+  info.geometry.raw_width = 2 + (b[0] % 64) * 2;
+  info.geometry.raw_height = 2 + (b[1] % 16) * 2;
+  info.fuji.fuji_layout = b[2] & 1;
+  info.fuji.fuji_width = b[2] >> 1;
+  info.geometry.width = info.fuji.fuji_width + (info.geometry.raw_height >> info.fuji.fuji_layout);
+  info.geometry.height = std::max(info.geometry.width - 1, info.geometry.raw_height);
+  info.geometry.width = std::max(info.geometry.width, info.geometry.raw_width);
+  info.geometry.top_margin = b[6] % 8;
   info.data_offset = 8 + b[4] % 64;
-  load_on_own_buffers(info, kFujiLoaders[b[7] % std::size(kFujiLoaders)], info.width, info.height);
+  load_on_own_buffers(info, kFujiLoaders[b[7] % std::size(kFujiLoaders)], info.geometry.width,
+                      info.geometry.height);
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted, AfterLoad aft
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   const bool chosen = identify_raw_format(&info) == kStatusSuccess && wanted(info.load_raw);
-  if (chosen && fuzz_frame_fits(info.raw_width, info.raw_height) &&
-      fuzz_frame_fits(info.width, info.height) && prepare_load_buffers(&info) == kStatusSuccess) {
+  if (chosen && fuzz_frame_fits(info.geometry.raw_width, info.geometry.raw_height) &&
+      fuzz_frame_fits(info.geometry.width, info.geometry.height) &&
+      prepare_load_buffers(&info) == kStatusSuccess) {
     info.error_code = 0;
     info.load_raw(&info);
     if (after_load) after_load(&info);
@@ -53,5 +54,5 @@ inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader, int64_t wi
 // The same for the stored frame, raw_width x raw_height.
 inline void load_on_own_buffers(_QVImageInfo& info, LoadRawFn loader,
                                 AfterLoad after_load = nullptr) {
-  load_on_own_buffers(info, loader, info.raw_width, info.raw_height, after_load);
+  load_on_own_buffers(info, loader, info.geometry.raw_width, info.geometry.raw_height, after_load);
 }

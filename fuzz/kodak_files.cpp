@@ -37,13 +37,14 @@ void load_bare(const std::vector<uint8_t>& bytes) {
     const BareFrame frame(&info, bytes);
     const uint8_t* b = bytes.data();
     info.order = b[3] & 1 ? kByteOrderIntel : kByteOrderMotorola;
-    info.kodak_cbpp = b[3] & 2 ? kSixBitLiterals : 0;
-    info.left_margin = b[4] % 3;
-    info.raw_width += info.left_margin;
+    info.kodak.kodak_cbpp = b[3] & 2 ? kSixBitLiterals : 0;
+    info.geometry.left_margin = b[4] % 3;
+    info.geometry.raw_width += info.geometry.left_margin;
     info.data_offset = 8;
     info.curve_offset = b[5] & 1 ? 8 : 0;
     info.curve_length = b[6];
-    std::vector<std::array<uint16_t, 4>> pixels(size_t(info.width) * size_t(info.height));
+    std::vector<std::array<uint16_t, 4>> pixels(size_t(info.geometry.width) *
+                                                size_t(info.geometry.height));
     info.image = reinterpret_cast<uint16_t(*)[4]>(pixels.data());
     kKodakLoaders[b[2] % kKodakLoaders.size()](&info);
     info.image = nullptr;

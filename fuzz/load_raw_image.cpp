@@ -25,8 +25,8 @@ namespace {
 static_assert(kRowLoaderCount == kLoadFuzzLoaderCount);
 
 bool buffers_small(const _QVImageInfo& info) {
-  return fuzz_frame_fits(std::max<int64_t>({info.width, info.raw_width, 1}),
-                         std::max<int64_t>({info.height, info.raw_height, 1}));
+  return fuzz_frame_fits(std::max<int64_t>({info.geometry.width, info.geometry.raw_width, 1}),
+                         std::max<int64_t>({info.geometry.height, info.geometry.raw_height, 1}));
 }
 
 void load_and_release(const char* path, _QVImageInfo* info, bool attach_buffers) {
@@ -48,33 +48,33 @@ void load_described(const uint8_t* data, size_t size) {
   set_identification_defaults(info);
   info->load_raw = row_loader_at(h.loader % kLoadFuzzLoaderCount);
   info->order = (h.flags & kFuzzBigEndian) ? kByteOrderMotorola : kByteOrderIntel;
-  info->raw_width = h.raw_width;
-  info->raw_height = h.raw_height;
-  info->width = h.width;
-  info->height = h.height;
-  info->top_margin = h.top_margin;
-  info->left_margin = h.left_margin;
+  info->geometry.raw_width = h.raw_width;
+  info->geometry.raw_height = h.raw_height;
+  info->geometry.width = h.width;
+  info->geometry.height = h.height;
+  info->geometry.top_margin = h.top_margin;
+  info->geometry.left_margin = h.left_margin;
   info->bits_per_sample = h.bits_per_sample;
   info->data_length = h.data_length;
   info->data_offset = h.data_offset;
-  info->maximum = h.maximum;
-  info->black = h.black;
+  info->levels.maximum = h.maximum;
+  info->levels.black = h.black;
   info->filters = h.filters;
   info->colors = h.colors % 5;
-  std::copy(h.fuji_blacks, h.fuji_blacks + 4, info->fuji_blacks);
-  info->is_fuji_xtrans = (h.flags & kFuzzXTrans) != 0;
+  std::copy(h.fuji_blacks, h.fuji_blacks + 4, info->fuji.fuji_blacks);
+  info->fuji.is_fuji_xtrans = (h.flags & kFuzzXTrans) != 0;
   for (int r = 0; r < 6; ++r) {
     for (int c = 0; c < 6; ++c)
       info->xtrans[r][c] = static_cast<int8_t>((h.xtrans_seed >> ((r + c) % 4 * 2)) & 3);
   }
-  info->fuji_needs_black_fix = (h.flags & kFuzzFujiBlackFix) != 0;
+  info->fuji.fuji_needs_black_fix = (h.flags & kFuzzFujiBlackFix) != 0;
   if (h.flags & kFuzzEipWindow) {
-    info->phase_one_eip_offset = h.eip_offset;
-    info->phase_one_eip_subfile_length = h.eip_length;
+    info->phase_one.phase_one_eip_offset = h.eip_offset;
+    info->phase_one.phase_one_eip_subfile_length = h.eip_length;
   }
-  info->data_length_canon_dual_pixel = (h.flags & kFuzzDualPixel) ? 1 : 0;
+  info->canon.data_length_canon_dual_pixel = (h.flags & kFuzzDualPixel) ? 1 : 0;
   info->use_bag_interpolation = (h.flags & kFuzzBagInterpolation) ? 1 : 0;
-  info->is_foveon = (h.flags & kFuzzFoveon) ? 1 : 0;
+  info->sigma.is_foveon = (h.flags & kFuzzFoveon) ? 1 : 0;
   if (buffers_small(*info)) load_and_release(file.path(), info, !(h.flags & kFuzzNoBuffers));
   release_image_info(info);
   std::free(info);

@@ -35,15 +35,15 @@ void run_loader(std::span<const uint8_t> bytes, uint8_t mode) {
   info.file_bytes_size = bytes.size();
   info.order = kByteOrderIntel;
   std::vector<uint16_t> cfa(48 * 32);
-  info.raw_width = info.width = 48;
-  info.raw_height = info.height = 32;
+  info.geometry.raw_width = info.geometry.width = 48;
+  info.geometry.raw_height = info.geometry.height = 32;
   info.cfa_pix = cfa.data();
   info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
   if (mode == 3) {
-    info.cr2_slice[0] = 2;
-    info.cr2_slice[1] = 16;
-    info.cr2_slice[2] = 16;
-    info.dng_version = 0x01000000;
+    info.canon.cr2_slice[0] = 2;
+    info.canon.cr2_slice[1] = 16;
+    info.canon.cr2_slice[2] = 16;
+    info.dng.dng_version = 0x01000000;
   }
   if (mode == 4) {
     load_hasselblad_compressed_raw(&info);

@@ -21,7 +21,7 @@ void read_once(std::span<const uint8_t> bytes, Entry entry, const char* make, in
   clear_image_info(&info);
   set_opening_defaults(&info);
   set_identification_defaults(&info);
-  copy_text(info.make, make);
+  copy_text(info.metadata.make, make);
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   const TiffHeader header = read_tiff_header(ByteReader(bytes.data(), bytes.size()));

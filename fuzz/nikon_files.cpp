@@ -33,14 +33,15 @@ bool nikon_loader(LoadRawFn loader) {
 void read_note_and_load(const std::vector<uint8_t>& bytes) {
   _QVImageInfo info;
   clear_image_info(&info);
-  std::snprintf(info.model, sizeof info.model, "%s", bytes[6] & 1 ? "NIKON D1" : "NIKON D850");
+  std::snprintf(info.metadata.model, sizeof info.metadata.model, "%s",
+                bytes[6] & 1 ? "NIKON D1" : "NIKON D850");
   read_nikon_maker_note(NoteBytes{bytes, 0}, 0, 0, bytes[5] & 1 ? 0x4949 : 0x4D4D, &info);
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
-  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
-  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
-  info.left_margin = b[2] % 4;
+  info.geometry.raw_width = info.geometry.width = 2 + (b[0] % 64) * 2;
+  info.geometry.raw_height = info.geometry.height = 2 + (b[1] % 16) * 2;
+  info.geometry.left_margin = b[2] % 4;
   info.bits_per_sample = b[3] & 1 ? 14 : 12;
   info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
   info.curve_offset = b[4] % 64;

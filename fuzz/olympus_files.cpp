@@ -33,7 +33,8 @@ void finish(_QVImageInfo* info) {
 void read_note_and_load(const std::vector<uint8_t>& bytes) {
   _QVImageInfo info;
   clear_image_info(&info);
-  std::snprintf(info.model, sizeof info.model, "%s", bytes[6] & 1 ? "E-M1" : "PEN-F");
+  std::snprintf(info.metadata.model, sizeof info.metadata.model, "%s",
+                bytes[6] & 1 ? "E-M1" : "PEN-F");
   read_olympus_maker_note(NoteBytes{bytes, 0}, 0, 0, bytes[5] & 1 ? 0x4949 : 0x4D4D, &info);
   const uint8_t* b = bytes.data();
   {
@@ -41,8 +42,8 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
     info.filters = 0x94949494u >> (2 * (b[2] & 3));
     info.data_offset = 8 + b[4] % 64;
     info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
-    info.needs_per_channel_black = b[3] & 1;
-    for (int i = 0; i < 4; ++i) info.black_levels[i] = uint16_t(b[3] * (i + 1));
+    info.levels.needs_per_channel_black = b[3] & 1;
+    for (int i = 0; i < 4; ++i) info.levels.black_levels[i] = uint16_t(b[3] * (i + 1));
     load_olympus_compressed_raw(&info);
   }
   finish(&info);

@@ -40,8 +40,8 @@ void read_notes_and_load(const std::vector<uint8_t>& bytes) {
   read_mamiya_maker_note(note, 0, 0, &info);
   {
     const BareFrame frame(&info, bytes);
-    info.pana_shift = uint32_t(b[2]) << 6;
-    info.data_offset = info.pana_rw2_offset = b[4] % 64;
+    info.panasonic.pana_shift = uint32_t(b[2]) << 6;
+    info.data_offset = info.panasonic.pana_rw2_offset = b[4] % 64;
     kPanasonicLoaders[b[7] % std::size(kPanasonicLoaders)](&info);
   }
   release_image_info(&info);

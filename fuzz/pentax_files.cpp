@@ -47,19 +47,21 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
   _QVImageInfo info;
   clear_image_info(&info);
   const uint8_t* b = bytes.data();
-  std::snprintf(info.make, sizeof info.make, "%s", b[6] & 1 ? "SAMSUNG" : "PENTAX");
-  std::snprintf(info.model, sizeof info.model, "%s", b[6] & 2 ? "PENTAX K-3" : "NX10");
+  std::snprintf(info.metadata.make, sizeof info.metadata.make, "%s",
+                b[6] & 1 ? "SAMSUNG" : "PENTAX");
+  std::snprintf(info.metadata.model, sizeof info.metadata.model, "%s",
+                b[6] & 2 ? "PENTAX K-3" : "NX10");
   info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
   read_pentax_samsung_maker_note(0, 0, info.order, &info);
-  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
-  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
+  info.geometry.raw_width = info.geometry.width = 2 + (b[0] % 64) * 2;
+  info.geometry.raw_height = info.geometry.height = 2 + (b[1] % 16) * 2;
   info.bits_per_sample = b[3] & 1 ? 14 : 12;
   info.filters = 0x94949494;
   info.data_offset = 8 + b[4] % 64;
   info.data_length = static_cast<uint32_t>(bytes.size() - info.data_offset);
-  for (int i = 0; i < 4; ++i) info.pentax_multi_shot_data_offsets[i] = 8 + b[2 + i % 3] % 64;
+  for (int i = 0; i < 4; ++i) info.pentax.pentax_multi_shot_data_offsets[i] = 8 + b[2 + i % 3] % 64;
   const int64_t row_table = 8 + b[2] % 64;  // Samsung v1
   if (replace_padded_copy(info.strip_offsets, std::span<const int64_t>(&row_table, 1))) {
     info.strip_count = 1;

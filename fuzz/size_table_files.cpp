@@ -41,23 +41,23 @@ void load_bare(const std::vector<uint8_t>& bytes) {
   info.file_bytes_size = bytes.size();
   const uint8_t* b = bytes.data();
   const LoadRawFn loader = kOlderLoaders[b[1] % std::size(kOlderLoaders)];
-  info.raw_width = 1 + b[2] % 64;
-  info.raw_height = 1 + b[3] % 48;
-  info.width = std::min<int32_t>(info.raw_width, 1 + b[4] % 64);
-  info.height = std::min<int32_t>(info.raw_height, 1 + b[5] % 48);
-  info.top_margin = b[6] % 4;
-  info.left_margin = b[6] / 4 % 4;
+  info.geometry.raw_width = 1 + b[2] % 64;
+  info.geometry.raw_height = 1 + b[3] % 48;
+  info.geometry.width = std::min<int32_t>(info.geometry.raw_width, 1 + b[4] % 64);
+  info.geometry.height = std::min<int32_t>(info.geometry.raw_height, 1 + b[5] % 48);
+  info.geometry.top_margin = b[6] % 4;
+  info.geometry.left_margin = b[6] / 4 % 4;
   info.order = b[7] & 1 ? 0x4949 : 0x4D4D;
   info.data_offset = 8 + b[7] / 2 % 32;
   info.data_length = static_cast<uint32_t>(bytes.size());
   // The Minolta RD175 writes a frame of its own size whatever the record says.
   if (loader == load_minolta_rd175_raw) {
-    info.width = 1534;
-    info.height = 986;
+    info.geometry.width = 1534;
+    info.geometry.height = 986;
     load_on_own_buffers(info, loader, 1534, 986);
     return;
   }
-  std::vector<uint16_t> image(size_t(info.width) * size_t(info.height) * 4);
+  std::vector<uint16_t> image(size_t(info.geometry.width) * size_t(info.geometry.height) * 4);
   info.image = reinterpret_cast<uint16_t(*)[4]>(image.data());
   load_on_own_buffers(info, loader);
 }

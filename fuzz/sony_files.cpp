@@ -36,15 +36,16 @@ void read_blocks_and_load(const std::vector<uint8_t>& bytes) {
   clear_image_info(&info);
   set_identification_defaults(&info);
   const uint8_t* b = bytes.data();
-  std::snprintf(info.model, sizeof info.model, "%s", b[6] & 1 ? "DSC-RX10M5" : "ILCE-7RM4");
+  std::snprintf(info.metadata.model, sizeof info.metadata.model, "%s",
+                b[6] & 1 ? "DSC-RX10M5" : "ILCE-7RM4");
   info.order = b[5] & 1 ? 0x4949 : 0x4D4D;
-  info.raw_width = info.width = 2 + (b[0] % 64) * 2;
-  info.raw_height = info.height = 2 + (b[1] % 16) * 2;
+  info.geometry.raw_width = info.geometry.width = 2 + (b[0] % 64) * 2;
+  info.geometry.raw_height = info.geometry.height = 2 + (b[1] % 16) * 2;
   read_memory_ifd(-int64_t(b[3]), &info, std::span(bytes).subspan(8));
   read_sony_maker_note(bytes, 0, b[4] % 64, info.order, &info);
   info.file_bytes = bytes.data();
   info.file_bytes_size = bytes.size();
-  info.left_margin = b[2] % 12;
+  info.geometry.left_margin = b[2] % 12;
   info.data_offset = 8 + b[4] % 64;
   load_on_own_buffers(info, kSonyLoaders[b[7] % std::size(kSonyLoaders)], finish);
 }

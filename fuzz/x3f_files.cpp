@@ -22,10 +22,10 @@ bool foveon_loader(LoadRawFn loader) {
 void read_metadata(const std::vector<uint8_t>& bytes) {
   _QVImageInfo info;
   clear_image_info(&info);
-  info.f_number[0] = bytes[0];
-  info.f_number[1] = 10;
-  info.max_focal_length[0] = bytes[1] * 10u;
-  info.max_focal_length[1] = 1;
+  info.metadata.f_number[0] = bytes[0];
+  info.metadata.f_number[1] = 10;
+  info.metadata.max_focal_length[0] = bytes[1] * 10u;
+  info.metadata.max_focal_length[1] = 1;
   const CamfBlock block = decode_camf_block(bytes);
   read_camf_entries(block.result == CamfBlockResult::kDecoded ? block.bytes : bytes, &info);
   release_image_info(&info);

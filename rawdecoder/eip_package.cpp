@@ -103,7 +103,8 @@ int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int le
                      int right_trim, int top_trim, int bottom_trim) {
   if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
-  std::fill(std::begin(info->iso_speed), std::end(info->iso_speed), kExifShortAbsent);
+  std::fill(std::begin(info->metadata.iso_speed), std::end(info->metadata.iso_speed),
+            kExifShortAbsent);
   std::optional<FileBytes> file;
   const int read = read_raw_file(path, info, file);
   if (read != kStatusSuccess) return read;
@@ -112,8 +113,8 @@ int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int le
     if (lookup.status == kStatusCannotOpenFile) info->error_code = kStatusCannotOpenFile;
     return lookup.status;
   }
-  info->phase_one_eip_offset = int64_t(lookup.member->offset);
-  info->phase_one_eip_subfile_length = lookup.member->size;
+  info->phase_one.phase_one_eip_offset = int64_t(lookup.member->offset);
+  info->phase_one.phase_one_eip_subfile_length = lookup.member->size;
   return open_raw_bytes(file->bytes().subspan(lookup.member->offset, lookup.member->size), nullptr,
                         info, {crop_mode, false, left_trim, right_trim, top_trim, bottom_trim},
                         OpenedFile::kPackageMember);

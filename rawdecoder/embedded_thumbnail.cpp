@@ -22,15 +22,16 @@ constexpr uint64_t kMaxThumbnailBytes = uint64_t{1} << 28;
 // The preview's pixel count when it is positive and its decoded form of `bytes_per_pixel`
 // stays within the limit.
 std::optional<uint64_t> preview_pixels(const _QVImageInfo* info, uint64_t bytes_per_pixel) {
-  if (info->thumb_width <= 0 || info->thumb_height <= 0) return std::nullopt;
-  const uint64_t pixels = uint64_t(info->thumb_width) * uint64_t(info->thumb_height);
+  if (info->thumbnail.thumb_width <= 0 || info->thumbnail.thumb_height <= 0) return std::nullopt;
+  const uint64_t pixels =
+      uint64_t(info->thumbnail.thumb_width) * uint64_t(info->thumbnail.thumb_height);
   if (pixels > kMaxThumbnailBytes / bytes_per_pixel) return std::nullopt;
   return pixels;
 }
 
 // The file's bytes from the preview's offset on, in `order`.
 ByteReader preview_reader(const _QVImageInfo* info, int16_t order) {
-  return file_reader_at(info, info->thumb_offset, order);
+  return file_reader_at(info, info->thumbnail.thumb_offset, order);
 }
 
 // Bytes the file holds from the preview's offset on.
@@ -39,8 +40,8 @@ uint64_t bytes_at_thumb_offset(const _QVImageInfo* info) {
 }
 
 void drop_thumbnail(_QVImageInfo* info) {
-  release_block(info->thumb_data);
-  info->thumb_length = 0;
+  release_block(info->thumbnail.thumb_data);
+  info->thumbnail.thumb_length = 0;
 }
 
 void store_u16(uint8_t* buffer, uint64_t index, uint16_t value) {
@@ -57,10 +58,10 @@ uint16_t load_native_u16(const uint8_t* buffer, uint64_t index) {
 HeapArray<uint8_t> start_rgb16_preview(_QVImageInfo* info) {
   const std::optional<uint64_t> pixels = preview_pixels(info, 6);
   if (!pixels || *pixels * 3 / 2 > bytes_at_thumb_offset(info)) return nullptr;
-  info->thumb_bps = 16;
-  info->thumb_spp = 3;
-  info->thumb_row_bytes = info->thumb_width * 6;
-  info->thumb_length = static_cast<uint32_t>(*pixels * 6);
+  info->thumbnail.thumb_bps = 16;
+  info->thumbnail.thumb_spp = 3;
+  info->thumbnail.thumb_row_bytes = info->thumbnail.thumb_width * 6;
+  info->thumbnail.thumb_length = static_cast<uint32_t>(*pixels * 6);
   return heap_array_zeroed<uint8_t>(*pixels * 6);
 }
 
@@ -68,9 +69,9 @@ void decode_difference_rgb(_QVImageInfo* info) {
   HeapArray<uint8_t> rgb = start_rgb16_preview(info);
   if (!rgb) return drop_thumbnail(info);
   ByteReader in = preview_reader(info, info->order);
-  const int width = info->thumb_width;
+  const int width = info->thumbnail.thumb_width;
   int16_t values[kKodakBlockMaxValues];
-  for (int row = 0; row < info->thumb_height; ++row) {
+  for (int row = 0; row < info->thumbnail.thumb_height; ++row) {
     for (int col = 0; col < width; col += 256) {
       const int run = std::min(256, width - col);
       decode_kodak_difference_block(values, run * 3, in);
@@ -84,7 +85,7 @@ void decode_difference_rgb(_QVImageInfo* info) {
       }
     }
   }
-  replace_block(info->thumb_data, std::move(rgb));
+  replace_block(info->thumbnail.thumb_data, std::move(rgb));
 }
 
 // Grey-world balance and a 0.45 gamma over the decoded luminance/chroma preview.
@@ -115,7 +116,7 @@ void decode_luminance_chroma(_QVImageInfo* info) {
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, info);
   ByteReader in = preview_reader(info, info->order);
-  const int width = info->thumb_width, height = info->thumb_height;
+  const int width = info->thumbnail.thumb_width, height = info->thumbnail.thumb_height;
   // Odd sizes: the 2 x 2 blocks reaching past the preview are dropped.
   auto put = [&](int row, int col, int luma, const int offset[3]) {
     if (row >= height || col >= width) return;
@@ -150,19 +151,19 @@ void decode_luminance_chroma(_QVImageInfo* info) {
     }
   }
   balance_grey_world(rgb.get(), uint64_t(width) * height, curve);
-  replace_block(info->thumb_data, std::move(rgb));
+  replace_block(info->thumbnail.thumb_data, std::move(rgb));
 }
 
 void decode_rgb16_samples(_QVImageInfo* info) {
-  const int stored_spp = std::max(info->thumb_spp, 0);
+  const int stored_spp = std::max(info->thumbnail.thumb_spp, 0);
   const std::optional<uint64_t> pixels =
       preview_pixels(info, std::max<uint64_t>(3, uint64_t(stored_spp) * 2));
   if (!pixels || *pixels * uint64_t(stored_spp) * 2 > bytes_at_thumb_offset(info))
     return drop_thumbnail(info);
-  info->thumb_bps = 8;
-  info->thumb_spp = 3;
-  info->thumb_row_bytes = info->thumb_width * 3;
-  info->thumb_length = static_cast<uint32_t>(*pixels * 3);
+  info->thumbnail.thumb_bps = 8;
+  info->thumbnail.thumb_spp = 3;
+  info->thumbnail.thumb_row_bytes = info->thumbnail.thumb_width * 3;
+  info->thumbnail.thumb_length = static_cast<uint32_t>(*pixels * 3);
   HeapArray<uint8_t> rgb = heap_array_zeroed<uint8_t>(*pixels * 3);
   if (!rgb) return;
   ByteReader in = preview_reader(info, info->order);
@@ -173,7 +174,7 @@ void decode_rgb16_samples(_QVImageInfo* info) {
       if (s < 3) rgb[p * 3 + s] = static_cast<uint8_t>(value >> 3);
     }
   }
-  replace_block(info->thumb_data, std::move(rgb));
+  replace_block(info->thumbnail.thumb_data, std::move(rgb));
 }
 
 // 0 .. 1 to a byte through a 0.55 gamma; above 1 is white.
@@ -189,32 +190,32 @@ void decode_rollei(_QVImageInfo* info) {
   HeapArray<uint8_t> rgb = heap_array_zeroed<uint8_t>(*pixels * 3);
   if (!rgb) return;
   ByteReader in = preview_reader(info, kByteOrderMotorola);  // whatever the file's order
-  const float red = info->camera_red != 0.0f ? info->camera_red : 1.8f;
-  const float green = info->camera_green != 0.0f ? info->camera_green : 1.0f;
-  const float blue = info->camera_blue != 0.0f ? info->camera_blue : 1.3f;
+  const float red = info->colour.camera_red != 0.0f ? info->colour.camera_red : 1.8f;
+  const float green = info->colour.camera_green != 0.0f ? info->colour.camera_green : 1.0f;
+  const float blue = info->colour.camera_blue != 0.0f ? info->colour.camera_blue : 1.3f;
   for (uint64_t p = 0; p < *pixels; ++p) {
     const uint16_t v = in.u16();
     rgb[p * 3] = rollei_byte((v & 31) / 31.0f * red);
     rgb[p * 3 + 1] = rollei_byte(((v >> 5) & 63) / 63.0f * green);
     rgb[p * 3 + 2] = rollei_byte(std::min(1.0f, (v >> 11) / 31.0f * blue));
   }
-  replace_block(info->thumb_data, std::move(rgb));
+  replace_block(info->thumbnail.thumb_data, std::move(rgb));
 }
 
 void copy_stored_preview(_QVImageInfo* info) {
-  const uint64_t length = info->thumb_length;
+  const uint64_t length = info->thumbnail.thumb_length;
   if (length > kMaxThumbnailBytes || length > bytes_at_thumb_offset(info)) {
     return drop_thumbnail(info);
   }
   HeapArray<uint8_t> bytes = heap_array_zeroed<uint8_t>(length);
   if (!bytes) return drop_thumbnail(info);
   preview_reader(info, info->order).read_bytes(bytes.get(), length);
-  if (length > 0 &&
-      (starts_with_any_case(info->make, "minolta") || starts_with_any_case(info->make, "konica"))) {
+  if (length > 0 && (starts_with_any_case(info->metadata.make, "minolta") ||
+                     starts_with_any_case(info->metadata.make, "konica"))) {
     bytes[0] = 0xFF;
   }
   const uint64_t third = length / 3;
-  if (info->thumb_layers != 0 && third > 0) {
+  if (info->thumbnail.thumb_layers != 0 && third > 0) {
     // Three colour planes become R, G, B triplets; bytes past the third plane stay at the end.
     HeapArray<uint8_t> interleaved = heap_array_zeroed<uint8_t>(length);
     if (!interleaved) return drop_thumbnail(info);
@@ -222,17 +223,17 @@ void copy_stored_preview(_QVImageInfo* info) {
     std::copy(bytes.get() + third * 3, bytes.get() + length, interleaved.get() + third * 3);
     bytes = std::move(interleaved);
   }
-  if (starts_with_any_case(info->model, "MAMIYA ZD") && !info->is_dng) {
+  if (starts_with_any_case(info->metadata.model, "MAMIYA ZD") && !info->dng.is_dng) {
     for (uint64_t k = 0; k < length; ++k) {
       bytes[k] = static_cast<uint8_t>(std::pow(bytes[k] / 255.0, 0.4545) * 255.0);
     }
   }
-  replace_block(info->thumb_data, std::move(bytes));
+  replace_block(info->thumbnail.thumb_data, std::move(bytes));
 }
 
 // The companion JPEG of a raw file without embedded preview.
 void read_companion_jpeg(_QVImageInfo* info, const char* raw_path) {
-  release_block(info->thumb_data);
+  release_block(info->thumbnail.thumb_data);
   const std::string path(raw_path);
   if (path.size() < 3) return;
   for (const char* extension : {"JPG", "jpg"}) {
@@ -244,8 +245,8 @@ void read_companion_jpeg(_QVImageInfo* info, const char* raw_path) {
     if (size > 0 && uint64_t(size) <= kMaxThumbnailBytes) {
       HeapArray<uint8_t> bytes = heap_array_zeroed<uint8_t>(uint64_t(size));
       if (bytes && read_bytes(file, bytes.get(), uint64_t(size)) == uint64_t(size)) {
-        info->thumb_length = static_cast<uint32_t>(size);
-        replace_block(info->thumb_data, std::move(bytes));
+        info->thumbnail.thumb_length = static_cast<uint32_t>(size);
+        replace_block(info->thumbnail.thumb_data, std::move(bytes));
       }
     }
     std::fclose(file);
@@ -256,11 +257,11 @@ void read_companion_jpeg(_QVImageInfo* info, const char* raw_path) {
 }  // namespace
 
 void extract_embedded_thumbnail(_QVImageInfo* info, const char* raw_path) {
-  if (info->thumb_length == 0) {
+  if (info->thumbnail.thumb_length == 0) {
     if (raw_path != nullptr) read_companion_jpeg(info, raw_path);
     return;
   }
-  switch (info->kodak_thumb_type) {
+  switch (info->kodak.kodak_thumb_type) {
     case 3:
       return decode_difference_rgb(info);
     case 2:
@@ -270,6 +271,6 @@ void extract_embedded_thumbnail(_QVImageInfo* info, const char* raw_path) {
     default:
       break;
   }
-  if (std::strcmp(info->make, "Rollei") == 0) return decode_rollei(info);
+  if (std::strcmp(info->metadata.make, "Rollei") == 0) return decode_rollei(info);
   copy_stored_preview(info);
 }

@@ -40,30 +40,32 @@ bool attach_cfa_pix(_QVImageInfo* info, std::optional<uint64_t> bytes, bool dual
 
 bool attach_img_pix(_QVImageInfo* info, int64_t samples_per_pixel) {
   const std::optional<uint64_t> bytes =
-      sample_bytes({info->width, info->height, samples_per_pixel});
+      sample_bytes({info->geometry.width, info->geometry.height, samples_per_pixel});
   info->img_pix = static_cast<uint16_t*>(zeroed_block(bytes));
   info->img_pix_size = info->img_pix ? *bytes : 0;
   return info->img_pix != nullptr;
 }
 
 bool attach_image(_QVImageInfo* info) {
-  info->image =
-      static_cast<uint16_t(*)[4]>(zeroed_block(sample_bytes({info->width, info->height, 4})));
+  info->image = static_cast<uint16_t(*)[4]>(
+      zeroed_block(sample_bytes({info->geometry.width, info->geometry.height, 4})));
   return info->image != nullptr;
 }
 
 int32_t prepare(_QVImageInfo* info) {
-  if (info->is_dng_full_image || info->is_standard_image)
+  if (info->dng.is_dng_full_image || info->is_standard_image)
     return attach_img_pix(info, 3) ? kStatusSuccess : -1;
-  if (info->canon_sraw_type) return attach_img_pix(info, 4) ? kStatusSuccess : -1;
-  if (info->is_foveon) {
-    const auto bytes = whole_pages(sample_bytes({info->raw_width, info->raw_height, 3}));
+  if (info->canon.canon_sraw_type) return attach_img_pix(info, 4) ? kStatusSuccess : -1;
+  if (info->sigma.is_foveon) {
+    const auto bytes =
+        whole_pages(sample_bytes({info->geometry.raw_width, info->geometry.raw_height, 3}));
     return attach_cfa_pix(info, bytes, false) ? kStatusSuccess : kStatusOutOfMemory;
   }
   if (info->no_cfa_used) return attach_image(info) ? kStatusSuccess : -1;
-  const auto bytes = whole_pages(sample_bytes(
-      {std::max(info->height, info->raw_height), std::max(info->width, info->raw_width)}));
-  if (!attach_cfa_pix(info, bytes, info->data_length_canon_dual_pixel != 0)) {
+  const auto bytes =
+      whole_pages(sample_bytes({std::max(info->geometry.height, info->geometry.raw_height),
+                                std::max(info->geometry.width, info->geometry.raw_width)}));
+  if (!attach_cfa_pix(info, bytes, info->canon.data_length_canon_dual_pixel != 0)) {
     return kStatusOutOfMemory;
   }
   if (!info->use_bag_interpolation && !attach_image(info)) return -1;

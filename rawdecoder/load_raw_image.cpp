@@ -19,11 +19,11 @@ namespace {
 // The bytes the loader sees: the whole file, or an EIP package's raw member.
 std::span<const uint8_t> load_window(const FileBytes& file, const _QVImageInfo* info) {
   const std::span<const uint8_t> bytes = file.bytes();
-  if (info->phase_one_eip_offset < 0) return bytes;
-  const auto offset = static_cast<uint64_t>(info->phase_one_eip_offset);
+  if (info->phase_one.phase_one_eip_offset < 0) return bytes;
+  const auto offset = static_cast<uint64_t>(info->phase_one.phase_one_eip_offset);
   if (offset > bytes.size()) return {};
-  return bytes.subspan(
-      offset, std::min<uint64_t>(info->phase_one_eip_subfile_length, bytes.size() - offset));
+  return bytes.subspan(offset, std::min<uint64_t>(info->phase_one.phase_one_eip_subfile_length,
+                                                  bytes.size() - offset));
 }
 
 int open_sibling_file(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* sibling) {
@@ -67,11 +67,11 @@ uint32_t absolute_difference(uint32_t a, uint32_t b) { return a > b ? a - b : b 
 // Both fix-ups address the samples as the loaders wrote them, height rows of width (the area
 // the level shift scales), not the stored frame's size.
 void repair_xtrans_cells(_QVImageInfo* info) {
-  const int64_t rows = info->height, columns = info->width;
+  const int64_t rows = info->geometry.height, columns = info->geometry.width;
   uint16_t* pix = cfa_area(info, rows, columns);
   if (!pix) return;
-  const uint16_t darkest = *std::min_element(info->fuji_blacks, info->fuji_blacks + 4);
-  const uint32_t threshold = static_cast<uint16_t>(info->maximum) / 12u + darkest;
+  const uint16_t darkest = *std::min_element(info->fuji.fuji_blacks, info->fuji.fuji_blacks + 4);
+  const uint32_t threshold = static_cast<uint16_t>(info->levels.maximum) / 12u + darkest;
   const int first = (info->xtrans[0][0] & ~2) == 0 ? 1 : 0;
   const int64_t top = (info->xtrans[first + 1][0] & ~2) == 1 ? first + 1 : first;
   for (int64_t r = top; r < rows - 2; r += 3) {
@@ -125,12 +125,13 @@ const int* fuji_black_positions(uint32_t filters) {
 
 // Moves each CFA position's own black level onto the common one, saturating at the ends.
 void even_out_fuji_blacks(_QVImageInfo* info) {
-  const int64_t rows = info->height, columns = info->width;
+  const int64_t rows = info->geometry.height, columns = info->geometry.width;
   uint16_t* pix = cfa_area(info, rows, columns);
   if (!pix) return;
   const int* positions = fuji_black_positions(info->filters);
   int64_t offsets[4];
-  for (int k = 0; k < 4; ++k) offsets[k] = int64_t{info->black} - info->fuji_blacks[positions[k]];
+  for (int k = 0; k < 4; ++k)
+    offsets[k] = int64_t{info->levels.black} - info->fuji.fuji_blacks[positions[k]];
   for (int64_t r = 0; r < rows; ++r) {
     uint16_t* row = pix + r * columns;
     for (int64_t c = 0; c < columns; ++c) {
@@ -157,20 +158,20 @@ void shift_samples(uint16_t* samples, uint64_t count, int shift) {
 }
 
 void normalise_levels(_QVImageInfo* info) {
-  info->final_maximum = info->maximum;
-  info->final_black = info->black;
-  if (loading_cancelled(info) || info->is_foveon || info->has_fuji_secondary || info->colors != 3 ||
-      !info->cfa_pix || info->maximum > 32766) {
+  info->levels.final_maximum = info->levels.maximum;
+  info->levels.final_black = info->levels.black;
+  if (loading_cancelled(info) || info->sigma.is_foveon || info->fuji.has_fuji_secondary ||
+      info->colors != 3 || !info->cfa_pix || info->levels.maximum > 32766) {
     return;
   }
-  if (info->fuji_needs_black_fix) even_out_fuji_blacks(info);
-  const std::optional<uint64_t> count = sample_count({info->height, info->width});
+  if (info->fuji.fuji_needs_black_fix) even_out_fuji_blacks(info);
+  const std::optional<uint64_t> count = sample_count({info->geometry.height, info->geometry.width});
   if (!buffer_holds(info->cfa_pix, info->cfa_pix_size, count)) return;
-  const int shift = level_shift(info->maximum);
-  info->final_maximum = saturate_i32(int64_t{info->maximum} << shift);
-  info->final_black = saturate_i32(int64_t{info->black} << shift);
+  const int shift = level_shift(info->levels.maximum);
+  info->levels.final_maximum = saturate_i32(int64_t{info->levels.maximum} << shift);
+  info->levels.final_black = saturate_i32(int64_t{info->levels.black} << shift);
   shift_samples(info->cfa_pix, *count, shift);
-  if (info->data_length_canon_dual_pixel != 0 && info->cfa_pix_canon_dual_pixel) {
+  if (info->canon.data_length_canon_dual_pixel != 0 && info->cfa_pix_canon_dual_pixel) {
     shift_samples(info->cfa_pix_canon_dual_pixel, *count, shift);
   }
 }
@@ -202,7 +203,7 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
   }
   run_loader(path, window, info);
 
-  if (info->is_fuji_xtrans) repair_xtrans_cells(info);
+  if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
   normalise_levels(info);
   return loading_cancelled(info) ? kLoaderCancelled : info->error_code;
 }

@@ -92,13 +92,14 @@ int main(int argc, char** argv) {
     std::vector<uint16_t> out(size_t(width) * size_t(height) * 3);
 
     _QVImageInfo info{};
-    info.width = image.width;
-    info.height = image.height;
-    info.left_trim = info.right_trim = info.top_trim = info.bottom_trim = kTrim;
+    info.geometry.width = image.width;
+    info.geometry.height = image.height;
+    info.geometry.left_trim = info.geometry.right_trim = info.geometry.top_trim =
+        info.geometry.bottom_trim = kTrim;
     info.filters = test_support::bayer_filters(a.layout);
     info.colors = 3;
     info.use_bag_interpolation = 1;
-    info.final_maximum = image.max_value;
+    info.levels.final_maximum = image.max_value;
     info.cfa_pix = plane.data();
     info.cfa_pix_size = plane.size() * sizeof(uint16_t);
     info.img_pix = out.data();

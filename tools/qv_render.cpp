@@ -31,12 +31,12 @@ class RawFileDocument : public ProcessorDocument {
   RawFileDocument(const RawFileDocument&) = delete;
   RawFileDocument& operator=(const RawFileDocument&) = delete;
   const _QVImageInfo* info() const override { return &record_; }
-  std::string cameraID() const override { return record_.model; }
-  bool isDNG() const override { return record_.is_dng != 0; }
+  std::string cameraID() const override { return record_.metadata.model; }
+  bool isDNG() const override { return record_.dng.is_dng != 0; }
   std::shared_ptr<DngColorSpecModel> dngColorSpec() override { return nullptr; }
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile() override { return nullptr; }
-  std::string dngUniqueCameraModel() const override { return record_.model; }
-  std::string fullMake() const override { return record_.make; }
+  std::string dngUniqueCameraModel() const override { return record_.metadata.model; }
+  std::string fullMake() const override { return record_.metadata.make; }
   void clearCancelLoading() override { clear_cancel_loading(&record_); }
   std::string filePath() const override { return path_; }
   int status = -1;

@@ -109,7 +109,9 @@ bool decodeJpeg(const uint8_t* data, unsigned long size, double limit, DisplayIm
 
 std::shared_ptr<const DisplayImage> encodedThumbnail(const _QVImageInfo& record) {
   DisplayImage decoded;
-  if (!decodeJpeg(record.thumb_data, record.thumb_length, kEncodedLimit, decoded)) return nullptr;
+  if (!decodeJpeg(record.thumbnail.thumb_data, record.thumbnail.thumb_length, kEncodedLimit,
+                  decoded))
+    return nullptr;
   const QVSize fitted =
       fitEncoded({static_cast<double>(decoded.width), static_cast<double>(decoded.height)});
   return reduce(decoded, static_cast<uint64_t>(fitted.width), static_cast<uint64_t>(fitted.height));
@@ -124,7 +126,7 @@ std::shared_ptr<const DisplayImage> uncompressedThumbnail(const _QVImageInfo& re
   full.pixels.resize(full.width * full.height);
   const int64_t bytesPerSample = layout->bitsPerSample / 8;
   for (int64_t y = 0; y < layout->height; ++y) {
-    const uint8_t* row = record.thumb_data + y * layout->rowBytes;
+    const uint8_t* row = record.thumbnail.thumb_data + y * layout->rowBytes;
     for (int64_t x = 0; x < layout->width; ++x) {
       uint32_t samples[3];
       for (int64_t c = 0; c < 3; ++c) {
@@ -155,19 +157,19 @@ std::shared_ptr<const DisplayImage> uncompressedThumbnail(const _QVImageInfo& re
 
 std::optional<Layout> uncompressedLayout(const _QVImageInfo& record) {
   Layout layout;
-  layout.width = record.thumb_width;
-  layout.height = record.thumb_height;
-  layout.samplesPerPixel = record.thumb_spp == 0 ? 3 : record.thumb_spp;
-  layout.bitsPerSample = record.thumb_bps == 0 ? 8 : record.thumb_bps;
+  layout.width = record.thumbnail.thumb_width;
+  layout.height = record.thumbnail.thumb_height;
+  layout.samplesPerPixel = record.thumbnail.thumb_spp == 0 ? 3 : record.thumbnail.thumb_spp;
+  layout.bitsPerSample = record.thumbnail.thumb_bps == 0 ? 8 : record.thumbnail.thumb_bps;
   if (layout.width <= 0 || layout.height <= 0 ||
       (layout.samplesPerPixel != 1 && layout.samplesPerPixel != 3)) {
     return std::nullopt;
   }
   if (layout.bitsPerSample > 16) {
-    layout.bitsPerSample =
-        int64_t{record.thumb_length} / layout.width / layout.height / layout.samplesPerPixel;
+    layout.bitsPerSample = int64_t{record.thumbnail.thumb_length} / layout.width / layout.height /
+                           layout.samplesPerPixel;
   }
-  layout.rowBytes = record.thumb_row_bytes;
+  layout.rowBytes = record.thumbnail.thumb_row_bytes;
   if (layout.rowBytes == 0) {
     layout.rowBytes = (layout.bitsPerSample * layout.width * layout.samplesPerPixel + 7) / 8;
   } else if (layout.rowBytes > 0 &&
@@ -178,8 +180,8 @@ std::optional<Layout> uncompressedLayout(const _QVImageInfo& record) {
   // The rows the description asks for must lie inside the stored bytes.
   const int64_t used = layout.width * layout.samplesPerPixel * (layout.bitsPerSample / 8);
   if (layout.rowBytes < used) return std::nullopt;
-  const uint64_t stored = record.thumb_length;
-  if (record.thumb_data == nullptr || static_cast<uint64_t>(used) > stored ||
+  const uint64_t stored = record.thumbnail.thumb_length;
+  if (record.thumbnail.thumb_data == nullptr || static_cast<uint64_t>(used) > stored ||
       static_cast<uint64_t>(layout.height - 1) >
           (stored - static_cast<uint64_t>(used)) / static_cast<uint64_t>(layout.rowBytes)) {
     return std::nullopt;
@@ -203,17 +205,17 @@ QVSize fitUncompressed(QVSize size) {
 }
 
 std::shared_ptr<const DisplayImage> loadTimeThumbnail(_QVImageInfo& record) {
-  if (record.thumb_data == nullptr || record.thumb_length == 0) return nullptr;
+  if (record.thumbnail.thumb_data == nullptr || record.thumbnail.thumb_length == 0) return nullptr;
   std::shared_ptr<const DisplayImage> image;
   try {
-    const bool encoded = record.thumb_spp == kEncodedSamplesPerPixel || record.thumb_width <= 0 ||
-                         record.thumb_height <= 0;
+    const bool encoded = record.thumbnail.thumb_spp == kEncodedSamplesPerPixel ||
+                         record.thumbnail.thumb_width <= 0 || record.thumbnail.thumb_height <= 0;
     image = encoded ? encodedThumbnail(record) : uncompressedThumbnail(record);
   } catch (const std::bad_alloc&) {
     image = nullptr;
   }
-  release_block(record.thumb_data);
-  record.thumb_length = 0;
+  release_block(record.thumbnail.thumb_data);
+  record.thumbnail.thumb_length = 0;
   return image;
 }
 

@@ -19,12 +19,12 @@ std::string record_name_text(const char (&text)[kNameTextSize]) {
 
 std::string EngineDocument::cameraID() const {
   if (!info()) return {};
-  std::string id = record_name_text(info()->full_model);
+  std::string id = record_name_text(info()->metadata.full_model);
   constexpr std::string_view kProSlr = "DCS Pro SLR";
   if (id.size() >= kProSlr.size() && strncasecmp(id.c_str(), kProSlr.data(), kProSlr.size()) == 0)
     id = kProSlr;
-  if (info()->serial_number && info()->serial_number[0])
-    id += std::string("_") + info()->serial_number;
+  if (info()->metadata.serial_number && info()->metadata.serial_number[0])
+    id += std::string("_") + info()->metadata.serial_number;
   return id;
 }
 
@@ -43,7 +43,7 @@ std::string EngineDocument::dngUniqueCameraModel() const {
 }
 
 std::string EngineDocument::fullMake() const {
-  return info() ? record_name_text(info()->full_make) : std::string();
+  return info() ? record_name_text(info()->metadata.full_make) : std::string();
 }
 
 std::string EngineDocument::filePath() const {

@@ -63,8 +63,9 @@ std::string trimmed_text(const char* text) {
 }
 
 std::string model_suffix(const _QVImageInfo& info) {
-  if (info.is_dng_full_image) return info.is_pixel_shift_merge ? " (PixelShift)" : " (DNG-Linear)";
-  if (info.is_dng) return " (DNG-RAW)";
+  if (info.dng.is_dng_full_image)
+    return info.is_pixel_shift_merge ? " (PixelShift)" : " (DNG-Linear)";
+  if (info.dng.is_dng) return " (DNG-RAW)";
   return {};
 }
 
@@ -77,10 +78,11 @@ std::optional<struct stat> file_status(const fs::path& path) {
 // The rating of the embedded IPTC and XMP blocks and an ".xmp" sidecar beside the image.
 double read_star_rating(const _QVImageInfo& info, const fs::path& path) {
   std::unique_ptr<QVXMPExporter> iptc, xmp, sidecar;
-  if (info.iptc_data && info.iptc_data_length > 0)
-    iptc = QVXMPExporter::initWithDataIPTC({info.iptc_data, info.iptc_data_length});
-  if (info.xmp_data && info.xmp_data_length > 0)
-    xmp = QVXMPExporter::initWithDataXMP({info.xmp_data, info.xmp_data_length});
+  if (info.metadata.iptc_data && info.metadata.iptc_data_length > 0)
+    iptc =
+        QVXMPExporter::initWithDataIPTC({info.metadata.iptc_data, info.metadata.iptc_data_length});
+  if (info.metadata.xmp_data && info.metadata.xmp_data_length > 0)
+    xmp = QVXMPExporter::initWithDataXMP({info.metadata.xmp_data, info.metadata.xmp_data_length});
   fs::path sidecar_path = fs::path(path).replace_extension("xmp");
   bool sidecar_newer = false;
   if (auto bytes = foundation::read_whole_file(sidecar_path, kMaxSidecarBytes);
@@ -160,8 +162,9 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   std::string extension = path.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const auto opened = [&](int result) {
-    return result == kStatusSuccess && info_->raw_width != 0 && info_->raw_height != 0 &&
-           info_->width != 0 && info_->height != 0;
+    return result == kStatusSuccess && info_->geometry.raw_width != 0 &&
+           info_->geometry.raw_height != 0 && info_->geometry.width != 0 &&
+           info_->geometry.height != 0;
   };
   int status = kStatusNotIdentified;
   if (options.useAppleRawOption != kImageReaderOnly) {
@@ -170,7 +173,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
                  : open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop,
                                   left, right, top, bottom);
     // A DNG the raw decoder rejects is not read any other way.
-    if (!opened(status) && info_->is_dng) return false;
+    if (!opened(status) && info_->dng.is_dng) return false;
   }
   if (!opened(status) && isRawFileName(path)) {
     // Our image reader decodes no camera raws: a raw the decoder rejects would otherwise show
@@ -179,7 +182,8 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   }
   if (!opened(status)) {
     // A failed Phase One file of the newer formats is never shown as a standard image.
-    const bool raw_only = options.loadRawImagesOnly || info_->ph1_format >= kNewerPhaseOneFormat;
+    const bool raw_only =
+        options.loadRawImagesOnly || info_->phase_one.ph1_format >= kNewerPhaseOneFormat;
     reset_image_info(info_.get());
     status = identify_standard_image(path.c_str(), info_.get(),
                                      options.useAppleRawOption != kNoRawThroughImageReader,
@@ -195,7 +199,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     settingsType_ = kSettingsImage;
     takeMarksFrom(*saved);
   }
-  Orientation orientation = orientationForCode(info_->orientation);
+  Orientation orientation = orientationForCode(info_->metadata.orientation);
   rotationDegrees_ = orientation.rotationDegrees;
   flipHorizontal_ = orientation.flipHorizontal;
   flipVertical_ = orientation.flipVertical;
@@ -225,16 +229,16 @@ QVImageDocument::Orientation QVImageDocument::orientationForCode(uint16_t code) 
   }
 }
 
-std::string QVImageDocument::getCameraMakeString() const { return trimmed(info_->make); }
+std::string QVImageDocument::getCameraMakeString() const { return trimmed(info_->metadata.make); }
 
 std::string QVImageDocument::getCameraModelString() const {
-  return trimmed(info_->model) + model_suffix(*info_);
+  return trimmed(info_->metadata.model) + model_suffix(*info_);
 }
 
 std::string QVImageDocument::getCameraModelForSettingsString() const {
-  std::string model = info_->model_for_settings && info_->model_for_settings[0]
-                          ? trimmed_text(info_->model_for_settings)
-                          : trimmed(info_->model);
+  std::string model = info_->metadata.model_for_settings && info_->metadata.model_for_settings[0]
+                          ? trimmed_text(info_->metadata.model_for_settings)
+                          : trimmed(info_->metadata.model);
   return model + model_suffix(*info_);
 }
 
@@ -243,8 +247,8 @@ std::optional<double> QVImageDocument::isoSpeed() const {
 }
 
 QVSize QVImageDocument::imageSize() const {
-  return {static_cast<double>(info_->final_image_width),
-          static_cast<double>(info_->final_image_height)};
+  return {static_cast<double>(info_->geometry.final_image_width),
+          static_cast<double>(info_->geometry.final_image_height)};
 }
 
 float QVImageDocument::rotationDegrees() const {
@@ -385,7 +389,8 @@ bool QVImageDocument::isRAW() const { return !info_->is_standard_image || info_-
 // file's creation date.
 std::time_t QVImageDocument::shotDate() const {
   if (std::optional<std::tm> local = document_metadata::exifDateFields(
-          {info_->date_time_org, strnlen(info_->date_time_org, sizeof info_->date_time_org)}))
+          {info_->metadata.date_time_org,
+           strnlen(info_->metadata.date_time_org, sizeof info_->metadata.date_time_org)}))
     return std::mktime(&*local);
   if (const std::optional<int64_t> capture = record_capture_time(*info_)) {
     std::time_t stamp = static_cast<std::time_t>(*capture);

@@ -60,8 +60,8 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
   };
   add("Original Date", text(md::originalDate));
   add("Digitized Date", text(md::digitizedDate));
-  add("Author", text([](const _QVImageInfo& i) { return recordText(i.artist); }));
-  add("Copyright", text([](const _QVImageInfo& i) { return recordText(i.copyright); }));
+  add("Author", text([](const _QVImageInfo& i) { return recordText(i.metadata.artist); }));
+  add("Copyright", text([](const _QVImageInfo& i) { return recordText(i.metadata.copyright); }));
   add("File Name", file.filename().string());
   // A file whose attributes cannot be read shows neither its size nor its dates.
   std::error_code ec;
@@ -70,12 +70,14 @@ std::vector<std::pair<std::string, std::string>> infoPanelFields(const QVImageDo
   add("File Created", ec ? std::nullopt : std::optional(localDateText(document.creationDate())));
   add("File Modified",
       ec ? std::nullopt : std::optional(localDateText(document.modificationDate())));
-  add("Make",
-      text([](const _QVImageInfo& i) { return recordText(i.full_make, sizeof i.full_make); }));
+  add("Make", text([](const _QVImageInfo& i) {
+        return recordText(i.metadata.full_make, sizeof i.metadata.full_make);
+      }));
   add("Model", text(md::fullModel));
   add("Lens", text(md::lens));
-  add("Firmware", text([](const _QVImageInfo& i) { return recordText(i.firmware); }));
-  add("Serial Number", text([](const _QVImageInfo& i) { return recordText(i.serial_number); }));
+  add("Firmware", text([](const _QVImageInfo& i) { return recordText(i.metadata.firmware); }));
+  add("Serial Number",
+      text([](const _QVImageInfo& i) { return recordText(i.metadata.serial_number); }));
   add("Shutter Speed", text(md::shutterSpeed));
   add("Aperture", text(md::aperture));
   add("Max Aperture", text(md::maxAperture));

@@ -68,39 +68,40 @@ void store_text(char*& slot, const std::string& text, size_t max_bytes) {
 
 void store_camera_names(const ImageSourceProperties& properties, _QVImageInfo* info) {
   if (!properties.make.empty()) {
-    copy_text(info->make, utf8_prefix(properties.make, kNameTextSize - 1));
-    copy_text(info->full_make, info->make);
+    copy_text(info->metadata.make, utf8_prefix(properties.make, kNameTextSize - 1));
+    copy_text(info->metadata.full_make, info->metadata.make);
   }
   if (!properties.model.empty()) {
     const std::string model = model_without_make(properties.make, properties.model);
-    copy_text(info->model, utf8_prefix(model, kNameTextSize - 1));
-    copy_text(info->full_model, info->model);
+    copy_text(info->metadata.model, utf8_prefix(model, kNameTextSize - 1));
+    copy_text(info->metadata.full_model, info->metadata.model);
   }
-  store_text(info->copyright, properties.copyright, kLongTextBytes);
-  store_text(info->artist, properties.artist, kArtistBytes);
-  store_text(info->document_name, properties.document_name, kLongTextBytes);
-  store_text(info->image_description, properties.image_description, kLongTextBytes);
+  store_text(info->metadata.copyright, properties.copyright, kLongTextBytes);
+  store_text(info->metadata.artist, properties.artist, kArtistBytes);
+  store_text(info->metadata.document_name, properties.document_name, kLongTextBytes);
+  store_text(info->metadata.image_description, properties.image_description, kLongTextBytes);
 }
 
 void store_geometry(const ImageSourceProperties& properties, _QVImageInfo* info) {
   const auto width = static_cast<int32_t>(properties.width);
   const auto height = static_cast<int32_t>(properties.height);
-  info->raw_width = info->width = info->final_image_width = width;
-  info->raw_height = info->height = info->final_image_height = height;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
-  info->xmag = info->ymag = 1.0;
+  info->geometry.raw_width = info->geometry.width = info->geometry.final_image_width = width;
+  info->geometry.raw_height = info->geometry.height = info->geometry.final_image_height = height;
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = 0;
+  info->geometry.xmag = info->geometry.ymag = 1.0;
   info->bits_per_sample = 16;
   info->samples_per_pixel = 3;
-  info->maximum = info->final_maximum = 65535;
-  info->final_black = info->black = 0;
+  info->levels.maximum = info->levels.final_maximum = 65535;
+  info->levels.final_black = info->levels.black = 0;
   info->no_cfa_used = 1;
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
+  info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 1.0f;
   info->standard_image_bps = properties.depth;
   const double dpi =
       std::max({kMinimumDpi, std::trunc(properties.dpi_x), std::trunc(properties.dpi_y)});
   info->standard_image_dpi = static_cast<uint32_t>(std::min<double>(dpi, UINT32_MAX));
   if (properties.orientation >= 1 && properties.orientation <= kLargestOrientation)
-    info->orientation = info->thumb_orientation = properties.orientation;
+    info->metadata.orientation = info->thumbnail.thumb_orientation = properties.orientation;
   info->standard_image_tiff_compression =
       properties.has_tiff_dictionary ? properties.tiff_compression : 0;
 }
@@ -197,7 +198,7 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
         store_standard_image_metadata(*metadata, *properties, info);
     }
     store_geometry(*properties, info);
-    replace_text(info->model_for_settings,
+    replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
     // The image reader decodes no OpenEXR pixels: such a file is not read again for them.
@@ -206,13 +207,13 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       ExrColorants colorants{};
       read_exr_primaries(path, info, chromaticities, colorants);
       replace_profile(
-          info->embedded_icc_profile1,
+          info->colour.embedded_icc_profile1,
           build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else if (properties->type == ImageSourceType::kRadiance) {
       if (const auto decoded = decode_image_source(path))
         store_standard_image_thumbnail(*decoded, info);
       replace_profile(
-          info->embedded_icc_profile1,
+          info->colour.embedded_icc_profile1,
           build_linear_profile(kRadianceHDRPrimariesProfileName,
                                colorants_of_chromaticities(read_radiance_chromaticities(path).xy)));
     } else {
@@ -221,7 +222,8 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       const std::string name = color_space_name(*properties, path);
       char description[256];
       std::snprintf(description, sizeof description, kStandardImageWasProfileFormat, name.c_str());
-      replace_profile(info->embedded_icc_profile1, build_standard_image_profile(description));
+      replace_profile(info->colour.embedded_icc_profile1,
+                      build_standard_image_profile(description));
     }
     info->is_standard_image = true;
     return 0;

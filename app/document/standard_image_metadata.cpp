@@ -62,51 +62,53 @@ void store_date(const PlistDictionary& exif, const char* key, char (&field)[N]) 
 }
 
 void store_exposure(const PlistDictionary& exif, _QVImageInfo* info) {
-  store_rational(exif, "ExposureTime", info->exposure_time, kExposureTimeScale);
-  store_rational(exif, "ShutterSpeedValue", info->shutter_speed, kExposureTimeScale);
-  store_rational(exif, "FNumber", info->f_number, kExifValueScale);
-  store_rational(exif, "ApertureValue", info->aperture, kExifValueScale);
-  store_rational(exif, "MaxApertureValue", info->max_aperture, kExifValueScale);
-  store_rational(exif, "DigitalZoomRatio", info->digital_zoom, kExifValueScale);
-  store_rational(exif, "FocalPlaneXResolution", info->focal_plane_x_resolution, kExifValueScale);
-  store_rational(exif, "FocalPlaneYResolution", info->focal_plane_y_resolution, kExifValueScale);
-  store_rational(exif, "FocalLength", info->focal_length, kExifValueScale);
-  store_rational(exif, "SubjectDistance", info->subj_distance, kExifValueScale);
-  store_rational(exif, "ExposureIndex", info->exposure_index, kExifValueScale);
-  store_rational(exif, "ExposureBiasValue", info->exposure_bias, kExifValueScale);
+  store_rational(exif, "ExposureTime", info->metadata.exposure_time, kExposureTimeScale);
+  store_rational(exif, "ShutterSpeedValue", info->metadata.shutter_speed, kExposureTimeScale);
+  store_rational(exif, "FNumber", info->metadata.f_number, kExifValueScale);
+  store_rational(exif, "ApertureValue", info->metadata.aperture, kExifValueScale);
+  store_rational(exif, "MaxApertureValue", info->metadata.max_aperture, kExifValueScale);
+  store_rational(exif, "DigitalZoomRatio", info->metadata.digital_zoom, kExifValueScale);
+  store_rational(exif, "FocalPlaneXResolution", info->metadata.focal_plane_x_resolution,
+                 kExifValueScale);
+  store_rational(exif, "FocalPlaneYResolution", info->metadata.focal_plane_y_resolution,
+                 kExifValueScale);
+  store_rational(exif, "FocalLength", info->metadata.focal_length, kExifValueScale);
+  store_rational(exif, "SubjectDistance", info->metadata.subj_distance, kExifValueScale);
+  store_rational(exif, "ExposureIndex", info->metadata.exposure_index, kExifValueScale);
+  store_rational(exif, "ExposureBiasValue", info->metadata.exposure_bias, kExifValueScale);
 
   if (const PlistValue* iso = item(exif, "ISOSpeedRatings");
       iso && iso->as_array() && !iso->as_array()->empty()) {
     const std::optional<int64_t> first = iso->as_array()->front().to_integer();
     if (first && *first >= 0 && *first <= std::numeric_limits<uint32_t>::max())
-      info->iso_speed[0] = static_cast<uint32_t>(*first);
+      info->metadata.iso_speed[0] = static_cast<uint32_t>(*first);
   }
-  store_integer(exif, "SensitivityType", info->sensitivity_type);
-  store_integer(exif, "StandardOutputSensitivity", info->standard_output_sensitivity);
-  store_integer(exif, "RecommendedExposureIndex", info->recommended_exposure_index);
-  store_integer(exif, "ISOSpeed", info->iso_speed_v23);
-  store_integer(exif, "ISOSpeedLatitudeyyy", info->iso_speed_latitude_yyy);
-  store_integer(exif, "ISOSpeedLatitudezzz", info->iso_speed_latitude_zzz);
-  store_integer(exif, "SceneCaptureType", info->scene_capture_type);
-  store_integer(exif, "FocalPlaneResolutionUnit", info->focal_plane_units);
-  store_integer(exif, "FocalLenIn35mmFilm", info->focal_length35mm);
-  store_integer(exif, "Flash", info->flash);
-  store_integer(exif, "ExposureMode", info->exposure_mode);
-  store_integer(exif, "ExposureProgram", info->exposure_program);
-  store_integer(exif, "MeteringMode", info->metering_mode);
-  store_integer(exif, "SubjectDistRange", info->subj_distance_range);
-  store_integer(exif, "LightSource", info->light_source);
-  store_integer(exif, "WhiteBalance", info->white_balance);
-  store_integer(exif, "FileSource", info->file_source);
-  store_integer(exif, "SceneType", info->scene_type);
-  store_integer(exif, "SensingMethod", info->sensing_method);
+  store_integer(exif, "SensitivityType", info->metadata.sensitivity_type);
+  store_integer(exif, "StandardOutputSensitivity", info->metadata.standard_output_sensitivity);
+  store_integer(exif, "RecommendedExposureIndex", info->metadata.recommended_exposure_index);
+  store_integer(exif, "ISOSpeed", info->metadata.iso_speed_v23);
+  store_integer(exif, "ISOSpeedLatitudeyyy", info->metadata.iso_speed_latitude_yyy);
+  store_integer(exif, "ISOSpeedLatitudezzz", info->metadata.iso_speed_latitude_zzz);
+  store_integer(exif, "SceneCaptureType", info->metadata.scene_capture_type);
+  store_integer(exif, "FocalPlaneResolutionUnit", info->metadata.focal_plane_units);
+  store_integer(exif, "FocalLenIn35mmFilm", info->metadata.focal_length35mm);
+  store_integer(exif, "Flash", info->metadata.flash);
+  store_integer(exif, "ExposureMode", info->metadata.exposure_mode);
+  store_integer(exif, "ExposureProgram", info->metadata.exposure_program);
+  store_integer(exif, "MeteringMode", info->metadata.metering_mode);
+  store_integer(exif, "SubjectDistRange", info->metadata.subj_distance_range);
+  store_integer(exif, "LightSource", info->metadata.light_source);
+  store_integer(exif, "WhiteBalance", info->metadata.white_balance);
+  store_integer(exif, "FileSource", info->metadata.file_source);
+  store_integer(exif, "SceneType", info->metadata.scene_type);
+  store_integer(exif, "SensingMethod", info->metadata.sensing_method);
 
-  store_date(exif, "DateTimeOriginal", info->date_time_org);
-  store_date(exif, "SubsecTimeOriginal", info->date_time_org_subsecs);
-  store_date(exif, "DateTimeDigitized", info->date_time);
-  store_date(exif, "SubsecTimeDigitized", info->date_time_subsecs);
+  store_date(exif, "DateTimeOriginal", info->metadata.date_time_org);
+  store_date(exif, "SubsecTimeOriginal", info->metadata.date_time_org_subsecs);
+  store_date(exif, "DateTimeDigitized", info->metadata.date_time);
+  store_date(exif, "SubsecTimeDigitized", info->metadata.date_time_subsecs);
   if (const std::string comment = text_item(exif, "UserComment"); !comment.empty())
-    replace_text(info->user_comment, comment);
+    replace_text(info->metadata.user_comment, comment);
 }
 
 void store_primary_directory(const PlistDictionary& tiff, ImageSourceProperties& properties) {
@@ -165,10 +167,10 @@ void store_standard_image_metadata(const ImageMetadata& metadata, ImageSourcePro
   store_exposure(metadata.exif, info);
   // Only texts longer than one character name anything.
   if (const std::string serial = text_item(metadata.exif_aux, "SerialNumber"); serial.size() > 1)
-    replace_text(info->serial_number, utf8_prefix(serial, kSerialNumberBytes));
+    replace_text(info->metadata.serial_number, utf8_prefix(serial, kSerialNumberBytes));
   if (const std::string lens = text_item(metadata.exif_aux, "LensModel"); lens.size() > 1)
-    copy_text(info->lens_name_str, utf8_prefix(lens, kNameTextSize - 1));
-  store_dictionary(metadata.exif_aux, info->exif_aux_metadata_dict);
-  store_dictionary(metadata.gps, info->gps_metadata_dict);
-  store_dictionary(metadata.iptc, info->iptc_metadata_dict);
+    copy_text(info->metadata.lens_name_str, utf8_prefix(lens, kNameTextSize - 1));
+  store_dictionary(metadata.exif_aux, info->metadata.exif_aux_metadata_dict);
+  store_dictionary(metadata.gps, info->metadata.gps_metadata_dict);
+  store_dictionary(metadata.iptc, info->metadata.iptc_metadata_dict);
 }

@@ -49,11 +49,11 @@ void store_standard_image_thumbnail(const DecodedImage& image, _QVImageInfo* inf
             thumbnail_sample(row[source_x * kRgb + c], image.floating);
     }
   }
-  replace_block(info->thumb_data, std::move(pixels));
-  info->thumb_width = static_cast<int32_t>(width);
-  info->thumb_height = static_cast<int32_t>(height);
-  info->thumb_row_bytes = static_cast<int32_t>(width * kRgb);
-  info->thumb_length = static_cast<uint32_t>(width * height * kRgb);
-  info->thumb_bps = 8;
-  info->thumb_spp = kRgb;
+  replace_block(info->thumbnail.thumb_data, std::move(pixels));
+  info->thumbnail.thumb_width = static_cast<int32_t>(width);
+  info->thumbnail.thumb_height = static_cast<int32_t>(height);
+  info->thumbnail.thumb_row_bytes = static_cast<int32_t>(width * kRgb);
+  info->thumbnail.thumb_length = static_cast<uint32_t>(width * height * kRgb);
+  info->thumbnail.thumb_bps = 8;
+  info->thumbnail.thumb_spp = kRgb;
 }

@@ -50,11 +50,11 @@ std::string displayDateText(const std::tm& fields) {
 }
 
 std::optional<std::string> originalDate(const _QVImageInfo& info) {
-  return dateText(info.date_time_org, info);
+  return dateText(info.metadata.date_time_org, info);
 }
 
 std::optional<std::string> digitizedDate(const _QVImageInfo& info) {
-  return dateText(info.date_time, info);
+  return dateText(info.metadata.date_time, info);
 }
 
 }  // namespace document_metadata

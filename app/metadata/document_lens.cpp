@@ -43,15 +43,16 @@ double quotient(const uint32_t (&r)[2]) { return static_cast<double>(r[0]) / r[1
 
 // The lens told by its focal lengths and apertures, when the file gives both focal lengths.
 std::optional<std::string> focalText(const _QVImageInfo& info) {
-  if (info.min_focal_length[0] == 0 || info.min_focal_length[1] == 0 ||
-      info.max_focal_length[0] == 0 || info.max_focal_length[1] == 0)
+  if (info.metadata.min_focal_length[0] == 0 || info.metadata.min_focal_length[1] == 0 ||
+      info.metadata.max_focal_length[0] == 0 || info.metadata.max_focal_length[1] == 0)
     return std::nullopt;
-  const int a = static_cast<int>(quotient(info.min_focal_length) + 0.5);
-  const int b = static_cast<int>(quotient(info.max_focal_length) + 0.5);
+  const int a = static_cast<int>(quotient(info.metadata.min_focal_length) + 0.5);
+  const int b = static_cast<int>(quotient(info.metadata.max_focal_length) + 0.5);
   char text[128];
-  if (info.min_focal_length_aperture[1] != 0 && info.max_focal_length_aperture[1] != 0) {
-    const double f1 = quotient(info.min_focal_length_aperture);
-    const double f2 = quotient(info.max_focal_length_aperture);
+  if (info.metadata.min_focal_length_aperture[1] != 0 &&
+      info.metadata.max_focal_length_aperture[1] != 0) {
+    const double f1 = quotient(info.metadata.min_focal_length_aperture);
+    const double f2 = quotient(info.metadata.max_focal_length_aperture);
     if (a != b && f1 == f2)
       std::snprintf(text, sizeof text, "%d-%dmm (f/%.1f)", a, b, f1);
     else if (a != b)
@@ -60,8 +61,8 @@ std::optional<std::string> focalText(const _QVImageInfo& info) {
       std::snprintf(text, sizeof text, "%dmm (f/%.1f)", a, f1);
     else
       std::snprintf(text, sizeof text, "%dmm (f/%.1f-%.1f)", a, f1, f2);
-  } else if (info.max_aperture[1] != 0) {
-    const double f = std::pow(2.0, quotient(info.max_aperture) / 2);
+  } else if (info.metadata.max_aperture[1] != 0) {
+    const double f = std::pow(2.0, quotient(info.metadata.max_aperture) / 2);
     if (a != b)
       std::snprintf(text, sizeof text, "%d-%dmm (f/%.1f)", a, b, f);
     else
@@ -96,14 +97,15 @@ int64_t whole(const uint32_t (&r)[2]) { return r[1] == 0 ? 0 : static_cast<int64
 // The maker's lens name from its lens number; nullopt sends the caller to the focal text, and
 // an empty name means the lens has none.
 std::optional<std::string> makerLensName(const _QVImageInfo& info, bool& noName) {
-  const uint8_t* id = info.lensID;
+  const uint8_t* id = info.metadata.lensID;
   char key[64];
-  if (lens_text_starts_with(info.make, "Canon")) {
+  if (lens_text_starts_with(info.metadata.make, "Canon")) {
     const auto number = static_cast<uint16_t>(id[0] << 8 | id[1]);
-    const CanonLensFacts facts{whole(info.min_focal_length), whole(info.max_focal_length),
-                               info.min_focal_length_aperture[1] == 0
+    const CanonLensFacts facts{whole(info.metadata.min_focal_length),
+                               whole(info.metadata.max_focal_length),
+                               info.metadata.min_focal_length_aperture[1] == 0
                                    ? 0.0
-                                   : quotient(info.min_focal_length_aperture)};
+                                   : quotient(info.metadata.min_focal_length_aperture)};
     const CanonLensDecision decision = decide_canon_lens(number, facts);
     switch (decision.answer) {
       case CanonLensAnswer::Named:
@@ -119,24 +121,26 @@ std::optional<std::string> makerLensName(const _QVImageInfo& info, bool& noName)
     if (static_cast<int16_t>(number) < 1) return std::nullopt;
     return lookup(LensMaker::Canon, std::to_string(number));
   }
-  if (lens_text_starts_with(info.make, "NIKON")) {
+  if (lens_text_starts_with(info.metadata.make, "NIKON")) {
     std::snprintf(key, sizeof key, "%.2X %.2X %.2X %.2X %.2X %.2X %.2X %.2X", id[0], id[1], id[2],
                   id[3], id[4], id[5], id[6], id[7]);
     return lookup(LensMaker::Nikon, key);
   }
-  if (lens_text_starts_with(info.make, "SONY") || lens_text_starts_with(info.make, "MINOLTA") ||
-      lens_text_starts_with(info.make, "Minolta")) {
+  if (lens_text_starts_with(info.metadata.make, "SONY") ||
+      lens_text_starts_with(info.metadata.make, "MINOLTA") ||
+      lens_text_starts_with(info.metadata.make, "Minolta")) {
     if (id[4] != 1 || id[5] != 1) return std::nullopt;
     const auto number = static_cast<int16_t>(static_cast<uint16_t>(id[2] << 8 | id[3]));
     return lookup(LensMaker::SonyMinolta, std::to_string(number));
   }
-  if (lens_text_starts_with(info.make, "PENTAX") || lens_text_starts_with(info.make, "RICOH")) {
+  if (lens_text_starts_with(info.metadata.make, "PENTAX") ||
+      lens_text_starts_with(info.metadata.make, "RICOH")) {
     if (id[0] == 0) return std::nullopt;
     std::snprintf(key, sizeof key, "%u %u", id[0], id[1]);
     return lookup(LensMaker::Pentax, key);
   }
-  if (lens_text_starts_with(info.make, "OLYMPUS") ||
-      lens_text_starts_with(info.make, "OM Digi", true)) {
+  if (lens_text_starts_with(info.metadata.make, "OLYMPUS") ||
+      lens_text_starts_with(info.metadata.make, "OM Digi", true)) {
     std::snprintf(key, sizeof key, "%u %u %u", id[0], id[2], id[3]);
     return lookup(LensMaker::Olympus, key);
   }
@@ -147,10 +151,11 @@ std::optional<std::string> makerLensName(const _QVImageInfo& info, bool& noName)
 
 std::optional<std::string> lens(const _QVImageInfo& info) {
   std::string_view text;
-  if (info.lens_model && info.lens_model[0] != 0)
-    text = info.lens_model;
+  if (info.metadata.lens_model && info.metadata.lens_model[0] != 0)
+    text = info.metadata.lens_model;
   else
-    text = {info.lens_name_str, strnlen(info.lens_name_str, sizeof info.lens_name_str)};
+    text = {info.metadata.lens_name_str,
+            strnlen(info.metadata.lens_name_str, sizeof info.metadata.lens_name_str)};
   if (!text.empty()) return validUtf8(text) ? std::optional(std::string(text)) : focalText(info);
   bool noName = false;
   if (std::optional<std::string> name = makerLensName(info, noName)) return name;
@@ -158,13 +163,17 @@ std::optional<std::string> lens(const _QVImageInfo& info) {
   return focalText(info);
 }
 
-bool hasLensDistortionMetadata(const _QVImageInfo& info) { return info.dng_warp_data != nullptr; }
+bool hasLensDistortionMetadata(const _QVImageInfo& info) {
+  return info.dng.dng_warp_data != nullptr;
+}
 
 bool hasLensTCAMetadata(const _QVImageInfo& info) {
-  const _DNG_WarpData* warp = info.dng_warp_data;
+  const _DNG_WarpData* warp = info.dng.dng_warp_data;
   return warp != nullptr && warp->plane_count == kPlanesWithColorShift;
 }
 
-bool hasLensVignettingMetadata(const _QVImageInfo& info) { return info.dng_vignette_data != nullptr; }
+bool hasLensVignettingMetadata(const _QVImageInfo& info) {
+  return info.dng.dng_vignette_data != nullptr;
+}
 
 }  // namespace document_metadata

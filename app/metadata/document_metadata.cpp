@@ -79,9 +79,9 @@ double standardExposureTime(double t) {
 }
 
 std::optional<std::string> shutterSpeed(const _QVImageInfo& info) {
-  std::optional<double> t = rational(info.exposure_time);
+  std::optional<double> t = rational(info.metadata.exposure_time);
   if (!t || *t == 0) {
-    auto apex = rational(info.shutter_speed);
+    auto apex = rational(info.metadata.shutter_speed);
     if (!apex) return std::nullopt;
     t = std::pow(2.0, -*apex);
   }
@@ -92,23 +92,23 @@ std::optional<std::string> shutterSpeed(const _QVImageInfo& info) {
 }
 
 std::optional<std::string> aperture(const _QVImageInfo& info) {
-  if (auto f = rational(info.f_number); f && *f != 0) return format("f/%.1f", *f);
-  if (auto v = rational(info.aperture); v && info.aperture[0] != 0)
+  if (auto f = rational(info.metadata.f_number); f && *f != 0) return format("f/%.1f", *f);
+  if (auto v = rational(info.metadata.aperture); v && info.metadata.aperture[0] != 0)
     return format("f/%.1f", std::pow(2.0, *v / 2));
   return std::nullopt;
 }
 
 std::optional<std::string> maxAperture(const _QVImageInfo& info) {
-  auto v = rational(info.max_aperture);
-  if (!v || info.max_aperture[0] == 0) return std::nullopt;
+  auto v = rational(info.metadata.max_aperture);
+  if (!v || info.metadata.max_aperture[0] == 0) return std::nullopt;
   return format("f/%.1f", std::pow(2.0, *v / 2));
 }
 
 std::optional<uint32_t> isoSpeedValue(const _QVImageInfo& info) {
-  uint32_t iso = info.iso_speed[0];
-  if (iso == 0 || iso == 65535) iso = info.iso_speed_v23;
-  if (iso == 0) iso = info.recommended_exposure_index;
-  if (iso == 0) iso = info.standard_output_sensitivity;
+  uint32_t iso = info.metadata.iso_speed[0];
+  if (iso == 0 || iso == 65535) iso = info.metadata.iso_speed_v23;
+  if (iso == 0) iso = info.metadata.recommended_exposure_index;
+  if (iso == 0) iso = info.metadata.standard_output_sensitivity;
   if (iso == 0) return std::nullopt;
   return iso;
 }
@@ -120,38 +120,39 @@ std::optional<std::string> isoSpeedText(const _QVImageInfo& info) {
 }
 
 std::optional<std::string> focalLength(const _QVImageInfo& info) {
-  auto f = rational(info.focal_length);
-  if (!f || info.focal_length[0] == 0) return std::nullopt;
+  auto f = rational(info.metadata.focal_length);
+  if (!f || info.metadata.focal_length[0] == 0) return std::nullopt;
   return format("%.1fmm", *f);
 }
 
 std::optional<std::string> exposureBias(const _QVImageInfo& info) {
-  auto v = rational(info.exposure_bias);
+  auto v = rational(info.metadata.exposure_bias);
   if (!v) return std::nullopt;
   return format("%.1f EV", *v);
 }
 
 std::optional<std::string> exposureIndex(const _QVImageInfo& info) {
-  auto v = rational(info.exposure_index);
-  if (!v || info.exposure_index[0] == 0) return std::nullopt;
+  auto v = rational(info.metadata.exposure_index);
+  if (!v || info.metadata.exposure_index[0] == 0) return std::nullopt;
   return format("%.1f EV", *v);
 }
 
 std::optional<std::string> fullModel(const _QVImageInfo& info) {
-  std::string text = text_of(info.full_model);
+  std::string text = text_of(info.metadata.full_model);
   return text.empty() ? std::nullopt : std::optional(std::move(text));
 }
 
 std::optional<std::string> focusMode(const _QVImageInfo& info) {
-  if (info.focus_mode == nullptr || info.focus_mode[0] == '\0') return std::nullopt;
-  return std::string(info.focus_mode);
+  if (info.metadata.focus_mode == nullptr || info.metadata.focus_mode[0] == '\0')
+    return std::nullopt;
+  return std::string(info.metadata.focus_mode);
 }
 
 std::optional<std::string> distance(const _QVImageInfo& info) {
-  if (info.subj_distance[1] == 0) return std::nullopt;
-  if (info.subj_distance[0] == 0) return std::string("Unknown");
-  if (info.subj_distance[0] == 0xFFFFFFFFu) return std::string("Infinity");
-  return format("%.2fm", *rational(info.subj_distance));
+  if (info.metadata.subj_distance[1] == 0) return std::nullopt;
+  if (info.metadata.subj_distance[0] == 0) return std::string("Unknown");
+  if (info.metadata.subj_distance[0] == 0xFFFFFFFFu) return std::string("Infinity");
+  return format("%.2fm", *rational(info.metadata.subj_distance));
 }
 
 namespace {
@@ -182,7 +183,7 @@ std::optional<std::string> gps_coordinate_text(plist_t gps, const char* key,
 }  // namespace
 
 std::optional<std::string> location(const _QVImageInfo& info) {
-  plist_t gps = info.gps_metadata_dict;
+  plist_t gps = info.metadata.gps_metadata_dict;
   if (gps == nullptr || plist_get_node_type(gps) != PLIST_DICT) return std::nullopt;
   const auto latitude = gps_coordinate_text(gps, "Latitude", "LatitudeRef");
   const auto longitude = gps_coordinate_text(gps, "Longitude", "LongitudeRef");
@@ -191,96 +192,97 @@ std::optional<std::string> location(const _QVImageInfo& info) {
 }
 
 std::optional<std::string> exposureMode(const _QVImageInfo& info) {
-  return name_of(info.exposure_mode, {{0, "Auto"}, {1, "Manual"}, {2, "Auto Bracket"}});
+  return name_of(info.metadata.exposure_mode, {{0, "Auto"}, {1, "Manual"}, {2, "Auto Bracket"}});
 }
 
 std::optional<std::string> exposureProgram(const _QVImageInfo& info) {
-  return name_of(info.exposure_program, {{0, "Not defined"},
-                                         {1, "Manual"},
-                                         {2, "Normal Program"},
-                                         {3, "Aperture Priority"},
-                                         {4, "Shutter Priority"},
-                                         {5, "Creative"},
-                                         {6, "Action"},
-                                         {7, "Portrait"},
-                                         {8, "Landscape"}});
+  return name_of(info.metadata.exposure_program, {{0, "Not defined"},
+                                                  {1, "Manual"},
+                                                  {2, "Normal Program"},
+                                                  {3, "Aperture Priority"},
+                                                  {4, "Shutter Priority"},
+                                                  {5, "Creative"},
+                                                  {6, "Action"},
+                                                  {7, "Portrait"},
+                                                  {8, "Landscape"}});
 }
 
 std::optional<std::string> meteringMode(const _QVImageInfo& info) {
-  return name_of(info.metering_mode, {{0, "Unknown"},
-                                      {1, "Average"},
-                                      {2, "Center Weighted Average"},
-                                      {3, "Spot"},
-                                      {4, "MultiSpot"},
-                                      {5, "Pattern"},
-                                      {6, "Partial"},
-                                      {255, "Other"}});
+  return name_of(info.metadata.metering_mode, {{0, "Unknown"},
+                                               {1, "Average"},
+                                               {2, "Center Weighted Average"},
+                                               {3, "Spot"},
+                                               {4, "MultiSpot"},
+                                               {5, "Pattern"},
+                                               {6, "Partial"},
+                                               {255, "Other"}});
 }
 
 std::optional<std::string> whiteBalance(const _QVImageInfo& info) {
-  return name_of(info.white_balance, {{0, "Auto"}, {1, "Manual"}});
+  return name_of(info.metadata.white_balance, {{0, "Auto"}, {1, "Manual"}});
 }
 
 std::optional<std::string> flash(const _QVImageInfo& info) {
-  return name_of(info.flash, {{0, "Off"},
-                              {1, "On"},
-                              {5, "Strobe Return Not Detected"},
-                              {7, "Strobe Return Detected"},
-                              {9, "On (compulsory)"},
-                              {13, "On (compulsory)"},
-                              {15, "On (compulsory)"},
-                              {16, "Off (compulsory)"},
-                              {24, "Off (auto)"},
-                              {25, "On (auto)"},
-                              {29, "On (auto)"},
-                              {31, "On (auto)"},
-                              {32, "No flash"},
-                              {65, "On (red-eye)"},
-                              {69, "On (red-eye)"},
-                              {71, "On (red-eye)"},
-                              {73, "On (compulsory, red-eye)"},
-                              {77, "On (compulsory, red-eye)"},
-                              {79, "On (auto, red-eye)"},
-                              {89, "On (auto, red-eye)"},
-                              {93, "On (auto, red-eye)"},
-                              {95, "On (auto, red-eye)"}});
+  return name_of(info.metadata.flash, {{0, "Off"},
+                                       {1, "On"},
+                                       {5, "Strobe Return Not Detected"},
+                                       {7, "Strobe Return Detected"},
+                                       {9, "On (compulsory)"},
+                                       {13, "On (compulsory)"},
+                                       {15, "On (compulsory)"},
+                                       {16, "Off (compulsory)"},
+                                       {24, "Off (auto)"},
+                                       {25, "On (auto)"},
+                                       {29, "On (auto)"},
+                                       {31, "On (auto)"},
+                                       {32, "No flash"},
+                                       {65, "On (red-eye)"},
+                                       {69, "On (red-eye)"},
+                                       {71, "On (red-eye)"},
+                                       {73, "On (compulsory, red-eye)"},
+                                       {77, "On (compulsory, red-eye)"},
+                                       {79, "On (auto, red-eye)"},
+                                       {89, "On (auto, red-eye)"},
+                                       {93, "On (auto, red-eye)"},
+                                       {95, "On (auto, red-eye)"}});
 }
 
 std::optional<std::string> lightSource(const _QVImageInfo& info) {
-  return name_of(info.light_source, {{0, "Unknown"},
-                                     {1, "Daylight"},
-                                     {2, "Flourescent"},
-                                     {3, "Tungsten"},
-                                     {4, "Flash"},
-                                     {9, "Clear Skies"},
-                                     {10, "Cloudy"},
-                                     {11, "Shade"},
-                                     {12, "Daylight Flourescent (D 5700-7100K)"},
-                                     {13, "Day White Flourescent (N 4600-5400K)"},
-                                     {14, "Cool White Flourescent (W 3900-4500K)"},
-                                     {15, "White Flourescent (WW 3200-3700K)"},
-                                     {17, "Standard Light A"},
-                                     {18, "Standard Light B"},
-                                     {19, "Standard Light C"},
-                                     {20, "D55"},
-                                     {21, "D65"},
-                                     {22, "D75"},
-                                     {23, "D50"},
-                                     {24, "ISO Studio Tungsten"},
-                                     {255, "other"}});
+  return name_of(info.metadata.light_source, {{0, "Unknown"},
+                                              {1, "Daylight"},
+                                              {2, "Flourescent"},
+                                              {3, "Tungsten"},
+                                              {4, "Flash"},
+                                              {9, "Clear Skies"},
+                                              {10, "Cloudy"},
+                                              {11, "Shade"},
+                                              {12, "Daylight Flourescent (D 5700-7100K)"},
+                                              {13, "Day White Flourescent (N 4600-5400K)"},
+                                              {14, "Cool White Flourescent (W 3900-4500K)"},
+                                              {15, "White Flourescent (WW 3200-3700K)"},
+                                              {17, "Standard Light A"},
+                                              {18, "Standard Light B"},
+                                              {19, "Standard Light C"},
+                                              {20, "D55"},
+                                              {21, "D65"},
+                                              {22, "D75"},
+                                              {23, "D50"},
+                                              {24, "ISO Studio Tungsten"},
+                                              {255, "other"}});
 }
 
-bool isDNG(const _QVImageInfo& info) { return info.dng_img_data != nullptr; }
+bool isDNG(const _QVImageInfo& info) { return info.dng.dng_img_data != nullptr; }
 
 std::string dngUniqueCameraModel(const _QVImageInfo& info) {
-  if (info.dng_img_data && info.dng_img_data->unique_camera_model &&
-      info.dng_img_data->unique_camera_model[0])
-    return trim_end(info.dng_img_data->unique_camera_model);
+  if (info.dng.dng_img_data && info.dng.dng_img_data->unique_camera_model &&
+      info.dng.dng_img_data->unique_camera_model[0])
+    return trim_end(info.dng.dng_img_data->unique_camera_model);
   if (info.is_standard_image)
-    return trim_end(info.model_for_settings && info.model_for_settings[0] ? info.model_for_settings
-                                                                          : "Standard Image");
-  const std::string full_model = text_of(info.full_model);
-  const std::string make = text_of(info.make), model = text_of(info.model);
+    return trim_end(info.metadata.model_for_settings && info.metadata.model_for_settings[0]
+                        ? info.metadata.model_for_settings
+                        : "Standard Image");
+  const std::string full_model = text_of(info.metadata.full_model);
+  const std::string make = text_of(info.metadata.make), model = text_of(info.metadata.model);
   if (starts_with(full_model, "Canon")) {
     static const std::pair<uint32_t, const char*> kCanon[] = {
         {0x80000170, "Canon EOS 300D"},  {0x80000176, "Canon EOS 450D"},
@@ -296,7 +298,7 @@ std::string dngUniqueCameraModel(const _QVImageInfo& info) {
         {0x80000432, "Canon EOS 2000D"}, {0x80000435, "Canon EOS 850D"},
         {0x80000436, "Canon EOS 250D"}};
     for (const auto& [id, name] : kCanon)
-      if (id == info.canon_model_id) return name;
+      if (id == info.canon.canon_model_id) return name;
     return trim_end(full_model);
   }
   std::string name;
@@ -346,46 +348,51 @@ std::optional<Multipliers> getWBPreset(const _QVImageInfo& info, int32_t code) {
   Multipliers m;
   switch (code) {
     case 5:
-      m = {info.daylight_red, info.daylight_green, info.daylight_blue};
+      m = {info.colour.daylight_red, info.colour.daylight_green, info.colour.daylight_blue};
       break;
     case 6:
-      m = {info.cloudy_red, info.cloudy_green, info.cloudy_blue};
+      m = {info.colour.cloudy_red, info.colour.cloudy_green, info.colour.cloudy_blue};
       break;
     case 7:
-      m = {info.tungsten_red, info.tungsten_green, info.tungsten_blue};
+      m = {info.colour.tungsten_red, info.colour.tungsten_green, info.colour.tungsten_blue};
       break;
     case 8:
-      m = {info.flourescent_red, info.flourescent_green, info.flourescent_blue};
+      m = {info.colour.flourescent_red, info.colour.flourescent_green,
+           info.colour.flourescent_blue};
       break;
     case 9:
-      m = {info.flash_red, info.flash_green, info.flash_blue};
+      m = {info.colour.flash_red, info.colour.flash_green, info.colour.flash_blue};
       break;
     case 12:
-      m = {info.shade_red, info.shade_green, info.shade_blue};
+      m = {info.colour.shade_red, info.colour.shade_green, info.colour.shade_blue};
       break;
     default:
       break;
   }
-  if (info.foveon_matrix_sunlight) {
+  if (info.sigma.foveon_matrix_sunlight) {
     // Foveon presets are relative to daylight; a zero daylight value leaves no preset.
-    if (info.daylight_red == 0 || info.daylight_green == 0 || info.daylight_blue == 0)
+    if (info.colour.daylight_red == 0 || info.colour.daylight_green == 0 ||
+        info.colour.daylight_blue == 0)
       return std::nullopt;
-    m = {m.red / info.daylight_red, m.green / info.daylight_green, m.blue / info.daylight_blue};
+    m = {m.red / info.colour.daylight_red, m.green / info.colour.daylight_green,
+         m.blue / info.colour.daylight_blue};
   }
   if (m.red == 0 || m.green == 0 || m.blue == 0) return std::nullopt;
   return m;
 }
 
 int32_t getWBPresetTemperature(const _QVImageInfo& info, int32_t code) {
-  float t = code == 5 ? info.daylight_temperature : code == 7 ? info.tungsten_temperature : 0;
+  float t = code == 5   ? info.colour.daylight_temperature
+            : code == 7 ? info.colour.tungsten_temperature
+                        : 0;
   return std::isfinite(t) && std::fabs(t) < 2e9f ? static_cast<int32_t>(t) : 0;
 }
 
 Multipliers getAnalogBalance(const _QVImageInfo& info) {
-  if (info.camera_analog_balance_red > 0 && info.camera_analog_balance_green > 0 &&
-      info.camera_analog_balance_blue > 0)
-    return {info.camera_analog_balance_red, info.camera_analog_balance_green,
-            info.camera_analog_balance_blue};
+  if (info.colour.camera_analog_balance_red > 0 && info.colour.camera_analog_balance_green > 0 &&
+      info.colour.camera_analog_balance_blue > 0)
+    return {info.colour.camera_analog_balance_red, info.colour.camera_analog_balance_green,
+            info.colour.camera_analog_balance_blue};
   return {1, 1, 1};
 }
 

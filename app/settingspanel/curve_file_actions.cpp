@@ -96,8 +96,8 @@ double exposure_for_current_image(CurveControls& controls) {
   const auto& document = controls.controller().currentImageDocument();
   const _QVImageInfo* info = document ? document->info() : nullptr;
   if (!info) return 0.0;
-  return tone_curve_exposure_for_model(
-      std::string_view(info->model, strnlen(info->model, sizeof info->model)));
+  return tone_curve_exposure_for_model(std::string_view(
+      info->metadata.model, strnlen(info->metadata.model, sizeof info->metadata.model)));
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ enum class SensorKind { StandardImage, XTrans, Bayer, Foveon, NoColorFilterArray
 
 SensorKind sensor_kind(const _QVImageInfo& info) {
   if (info.is_standard_image) return SensorKind::StandardImage;
-  if (info.is_foveon) return SensorKind::Foveon;
-  if (info.is_fuji_xtrans || info.filters == kFiltersXTrans) return SensorKind::XTrans;
+  if (info.sigma.is_foveon) return SensorKind::Foveon;
+  if (info.fuji.is_fuji_xtrans || info.filters == kFiltersXTrans) return SensorKind::XTrans;
   if (info.filters == 0) return SensorKind::NoColorFilterArray;
   return SensorKind::Bayer;
 }
@@ -163,7 +163,7 @@ std::vector<PopupItem> demosaicMethodItems(const _QVImageInfo& info) {
     case SensorKind::Bayer:
       break;
   }
-  return bayer_demosaic_items(info.data_offset_canon_dual_pixel > 0);
+  return bayer_demosaic_items(info.canon.data_offset_canon_dual_pixel > 0);
 }
 
 namespace {

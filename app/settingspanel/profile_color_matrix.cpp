@@ -249,9 +249,10 @@ void matrixChange(QVSettingsController& controller, int row, int column,
 void retitleDefaults(PanelControls& controls, const QVImageDocument* document) {
   const _QVImageInfo* info = document ? document->info() : nullptr;
   for (const LevelRow& row : kLevelRows) {
-    controls.setPopupItems(row.popup, defaultItems(info ? matrixLevelDefaultTitle(
-                                                              row.level, info->black, info->maximum)
-                                                        : kDefaultTitle));
+    controls.setPopupItems(
+        row.popup, defaultItems(info ? matrixLevelDefaultTitle(row.level, info->levels.black,
+                                                               info->levels.maximum)
+                                     : kDefaultTitle));
   }
 }
 

@@ -131,12 +131,14 @@ void showImageEntries(QVSettingsController& controller, const QVImageDocument* d
     showLoadedProfileEntry(controller);
     return;
   }
-  showEmbeddedEntry(controls, kInputTagEmbedded1, info->embedded_icc_profile1, kEmbedded1Title);
-  showEmbeddedEntry(controls, kInputTagEmbedded2, info->embedded_icc_profile2, kEmbedded2Title);
+  showEmbeddedEntry(controls, kInputTagEmbedded1, info->colour.embedded_icc_profile1,
+                    kEmbedded1Title);
+  showEmbeddedEntry(controls, kInputTagEmbedded2, info->colour.embedded_icc_profile2,
+                    kEmbedded2Title);
   setEntry(controls, kInputProfilePopup, kInputTagDngMatrixDefault,
            QVDNGColorSpec::hasDefaultDNGColorSpecForCamera(
                document_metadata::dngUniqueCameraModel(*info)));
-  const bool dng = info->dng_img_data != nullptr;
+  const bool dng = info->dng.dng_img_data != nullptr;
   setEntry(controls, kInputProfilePopup, kInputTagDngMatrixFile, dng);
   setEntry(controls, kInputProfilePopup, kInputTagDngProfileFile, dng);
   showLoadedProfileEntry(controller);

@@ -8,24 +8,24 @@ namespace {
 
 struct FilePreset {
   int32_t preset;
-  float _QVImageInfo::*red;
-  float _QVImageInfo::*green;
-  float _QVImageInfo::*blue;
+  float ColourFields::*red;
+  float ColourFields::*green;
+  float ColourFields::*blue;
 };
 
 constexpr FilePreset kFilePresets[] = {
-    {kWhiteBalanceDaylight, &_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green,
-     &_QVImageInfo::daylight_blue},
-    {kWhiteBalanceCloudy, &_QVImageInfo::cloudy_red, &_QVImageInfo::cloudy_green,
-     &_QVImageInfo::cloudy_blue},
-    {kWhiteBalanceTungsten, &_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green,
-     &_QVImageInfo::tungsten_blue},
-    {kWhiteBalanceFluorescent, &_QVImageInfo::flourescent_red, &_QVImageInfo::flourescent_green,
-     &_QVImageInfo::flourescent_blue},
-    {kWhiteBalanceFlash, &_QVImageInfo::flash_red, &_QVImageInfo::flash_green,
-     &_QVImageInfo::flash_blue},
-    {kWhiteBalanceShade, &_QVImageInfo::shade_red, &_QVImageInfo::shade_green,
-     &_QVImageInfo::shade_blue},
+    {kWhiteBalanceDaylight, &ColourFields::daylight_red, &ColourFields::daylight_green,
+     &ColourFields::daylight_blue},
+    {kWhiteBalanceCloudy, &ColourFields::cloudy_red, &ColourFields::cloudy_green,
+     &ColourFields::cloudy_blue},
+    {kWhiteBalanceTungsten, &ColourFields::tungsten_red, &ColourFields::tungsten_green,
+     &ColourFields::tungsten_blue},
+    {kWhiteBalanceFluorescent, &ColourFields::flourescent_red, &ColourFields::flourescent_green,
+     &ColourFields::flourescent_blue},
+    {kWhiteBalanceFlash, &ColourFields::flash_red, &ColourFields::flash_green,
+     &ColourFields::flash_blue},
+    {kWhiteBalanceShade, &ColourFields::shade_red, &ColourFields::shade_green,
+     &ColourFields::shade_blue},
 };
 
 }  // namespace
@@ -33,14 +33,14 @@ constexpr FilePreset kFilePresets[] = {
 std::optional<WBTriple> fileWBPreset(const _QVImageInfo& info, int32_t preset) {
   for (const FilePreset& entry : kFilePresets) {
     if (entry.preset != preset) continue;
-    WBTriple triple{info.*entry.red, info.*entry.green, info.*entry.blue};
+    WBTriple triple{info.colour.*entry.red, info.colour.*entry.green, info.colour.*entry.blue};
     if (triple[0] == 0.0 || triple[1] == 0.0 || triple[2] == 0.0) return std::nullopt;
     // Foveon triples are relative to daylight.
-    if (info.foveon_matrix_sunlight != nullptr && info.daylight_red != 0.0f &&
-        info.daylight_green != 0.0f && info.daylight_blue != 0.0f) {
-      triple[0] /= info.daylight_red;
-      triple[1] /= info.daylight_green;
-      triple[2] /= info.daylight_blue;
+    if (info.sigma.foveon_matrix_sunlight != nullptr && info.colour.daylight_red != 0.0f &&
+        info.colour.daylight_green != 0.0f && info.colour.daylight_blue != 0.0f) {
+      triple[0] /= info.colour.daylight_red;
+      triple[1] /= info.colour.daylight_green;
+      triple[2] /= info.colour.daylight_blue;
     }
     return triple;
   }
@@ -48,15 +48,17 @@ std::optional<WBTriple> fileWBPreset(const _QVImageInfo& info, int32_t preset) {
 }
 
 int32_t fileWBPresetTemperature(const _QVImageInfo& info, int32_t preset) {
-  if (preset == kWhiteBalanceDaylight) return static_cast<int32_t>(info.daylight_temperature);
-  if (preset == kWhiteBalanceTungsten) return static_cast<int32_t>(info.tungsten_temperature);
+  if (preset == kWhiteBalanceDaylight)
+    return static_cast<int32_t>(info.colour.daylight_temperature);
+  if (preset == kWhiteBalanceTungsten)
+    return static_cast<int32_t>(info.colour.tungsten_temperature);
   return 0;
 }
 
 std::array<float, 3> fileAnalogBalance(const _QVImageInfo& info) {
-  const std::array<float, 3> balance{info.camera_analog_balance_red,
-                                     info.camera_analog_balance_green,
-                                     info.camera_analog_balance_blue};
+  const std::array<float, 3> balance{info.colour.camera_analog_balance_red,
+                                     info.colour.camera_analog_balance_green,
+                                     info.colour.camera_analog_balance_blue};
   if (balance[0] > 0.0f && balance[1] > 0.0f && balance[2] > 0.0f) return balance;
   return {1.0f, 1.0f, 1.0f};
 }

@@ -179,7 +179,7 @@ constexpr double kXyzFromRgb[3][3] = {
 
 const CameraMatrixRow* find_row(const _QVImageInfo& info) {
   char lookup[130];
-  std::snprintf(lookup, sizeof lookup, "%s %s", info.make, info.model);
+  std::snprintf(lookup, sizeof lookup, "%s %s", info.metadata.make, info.metadata.model);
   for (const CameraMatrixRow& row : kRows) {
     if (std::strncmp(lookup, row.name, std::strlen(row.name)) == 0) return &row;
   }
@@ -222,7 +222,7 @@ bool pseudoinverse(const double (&cam_rgb)[kMaxColors][3], int colors,
 std::span<const CameraMatrixRow> camera_matrix_table() { return kRows; }
 
 void apply_camera_matrix_table(_QVImageInfo* info) {
-  if (info->colors == 3 || info->raw_color == 0) return;
+  if (info->colors == 3 || info->colour.raw_color == 0) return;
   const CameraMatrixRow* row = find_row(*info);
   // Fewer than three colours leave the elimination without an inverse.
   if (row == nullptr || info->colors < 3 || info->colors > kMaxColors) return;
@@ -240,9 +240,9 @@ void apply_camera_matrix_table(_QVImageInfo* info) {
   }
   double inverse[kMaxColors][3];
   if (!pseudoinverse(cam_rgb, colors, inverse)) return;
-  if (row->black != 0) info->black = row->black;
-  for (int i = 0; i < colors; ++i) info->pre_mul[i] = static_cast<float>(1.0 / row_sum[i]);
+  if (row->black != 0) info->levels.black = row->black;
+  for (int i = 0; i < colors; ++i) info->colour.pre_mul[i] = static_cast<float>(1.0 / row_sum[i]);
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < colors; ++j) info->rgb_cam[i][j] = static_cast<float>(inverse[j][i]);
-  info->raw_color = 0;
+    for (int j = 0; j < colors; ++j) info->colour.rgb_cam[i][j] = static_cast<float>(inverse[j][i]);
+  info->colour.raw_color = 0;
 }

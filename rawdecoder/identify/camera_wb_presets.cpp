@@ -24,7 +24,7 @@ bool begins_with(const char (&field)[kNameTextSize], const WbTextPrefix& prefix)
 
 bool make_matches(const WbMakeBlock& block, const _QVImageInfo& info) {
   for (const WbTextPrefix& make : block.makes) {
-    if (begins_with(info.make, make)) return true;
+    if (begins_with(info.metadata.make, make)) return true;
   }
   return false;
 }
@@ -32,7 +32,7 @@ bool make_matches(const WbMakeBlock& block, const _QVImageInfo& info) {
 // Applies the first model rule that matches; false when none does.
 bool apply_model_rules(const WbMakeBlock& block, _QVImageInfo* info) {
   for (const WbModelRule& rule : block.rules) {
-    if (!begins_with(info->model, rule.model)) continue;
+    if (!begins_with(info->metadata.model, rule.model)) continue;
     if (rule.preset != nullptr) write_camera_wb_preset(*rule.preset, info);
     return true;
   }
@@ -56,22 +56,24 @@ void set_camera_wb_presets(_QVImageInfo* info) {
 }
 
 void move_as_shot_balance_to_analog(_QVImageInfo* info) {
-  const float shot[3] = {info->camera_red, info->camera_green, info->camera_blue};
+  const float shot[3] = {info->colour.camera_red, info->colour.camera_green,
+                         info->colour.camera_blue};
   if (!std::all_of(shot, shot + 3, [](float v) { return v > 0.0f && std::isfinite(v); })) return;
-  info->camera_analog_balance_red = shot[0];
-  info->camera_analog_balance_green = shot[1];
-  info->camera_analog_balance_blue = shot[2];
+  info->colour.camera_analog_balance_red = shot[0];
+  info->colour.camera_analog_balance_green = shot[1];
+  info->colour.camera_analog_balance_blue = shot[2];
   float* const presets[][3] = {
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
-      {&info->shade_red, &info->shade_green, &info->shade_blue},
-      {&info->auto_red, &info->auto_green, &info->auto_blue},
+      {&info->colour.tungsten_red, &info->colour.tungsten_green, &info->colour.tungsten_blue},
+      {&info->colour.daylight_red, &info->colour.daylight_green, &info->colour.daylight_blue},
+      {&info->colour.cloudy_red, &info->colour.cloudy_green, &info->colour.cloudy_blue},
+      {&info->colour.flourescent_red, &info->colour.flourescent_green,
+       &info->colour.flourescent_blue},
+      {&info->colour.flash_red, &info->colour.flash_green, &info->colour.flash_blue},
+      {&info->colour.shade_red, &info->colour.shade_green, &info->colour.shade_blue},
+      {&info->colour.auto_red, &info->colour.auto_green, &info->colour.auto_blue},
   };
   for (float* const* preset : presets) {
     for (int c = 0; c < 3; ++c) *preset[c] /= shot[c];
   }
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
+  info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 1.0f;
 }

@@ -14,31 +14,31 @@ constexpr uint32_t kFiltersPowerShot600 = 0xE1E4E1E4;
 constexpr uint32_t kFiltersFourColour = 0xB4B4B4B4;
 
 void set_size(_QVImageInfo* info, int32_t height, int32_t width, int32_t top, int32_t left) {
-  info->height = height;
-  info->width = width;
-  info->top_margin = top;
-  info->left_margin = left;
+  info->geometry.height = height;
+  info->geometry.width = width;
+  info->geometry.top_margin = top;
+  info->geometry.left_margin = left;
 }
 
 // Bodies whose heap does not describe the frame, or describes it wider than the image.
 void apply_body_rules(_QVImageInfo* info) {
-  const bool g1 = std::strcmp(info->model, "Canon PowerShot G1") == 0;
-  if (std::strcmp(info->model, "Canon PowerShot 600") == 0) {
+  const bool g1 = std::strcmp(info->metadata.model, "Canon PowerShot G1") == 0;
+  if (std::strcmp(info->metadata.model, "Canon PowerShot 600") == 0) {
     set_size(info, 613, 854, 0, 0);
-    info->raw_width = 896;
+    info->geometry.raw_width = 896;
     info->colors = 4;
     info->filters = kFiltersPowerShot600;
     info->load_raw = load_canon_600_raw;
     set_trims(info, 11, 11, 2, 3);
-  } else if (std::strcmp(info->model, "Canon PowerShot Pro90 IS") == 0) {
-    info->width = 1896;
+  } else if (std::strcmp(info->metadata.model, "Canon PowerShot Pro90 IS") == 0) {
+    info->geometry.width = 1896;
     info->colors = 4;
     info->filters = kFiltersFourColour;
     set_trims(info, 20, 20, 12, 12);
-  } else if (info->raw_width == 3344) {
+  } else if (info->geometry.raw_width == 3344) {
     set_size(info, 2472, 3288, 6, 4);
     set_trims(info, 12, 12, 12, 12);
-  } else if (info->raw_width == 2144) {
+  } else if (info->geometry.raw_width == 2144) {
     set_size(info, 1550, 2088, 8, 4);
     set_trims(info, 20, 20, 7, 7);
     if (g1) {
@@ -54,7 +54,7 @@ void identify_canon_crw(_QVImageInfo* info) {
   const int64_t header_length = file_reader_at(info, 2, info->order).u32();
   info->data_offset = header_length;
   read_ciff_heap(info, header_length, int64_t(file_view(info).size()) - header_length);
-  if (std::strcmp(info->make, "Canon") != 0) return;
+  if (std::strcmp(info->metadata.make, "Canon") != 0) return;
   if (crw_file_can_hold_frame(info)) info->load_raw = load_canon_crw_raw;
   apply_body_rules(info);
 }

@@ -138,19 +138,19 @@ const _TIFF_ImageData* single_strip_record(const _QVImageInfo* info, size_t n) {
   return ifd->strip_count == 1 && ifd->strip_offsets != nullptr ? ifd : nullptr;
 }
 
-uint32_t shot_iso(const _QVImageInfo* info) { return info->iso_speed[0]; }
+uint32_t shot_iso(const _QVImageInfo* info) { return info->metadata.iso_speed[0]; }
 
 void start_rules(_QVImageInfo* info) {
   info->load_raw = load_canon_cr2_raw;
-  info->height = info->raw_height;
-  info->width = info->raw_width;
-  info->top_margin = info->left_margin = 0;
+  info->geometry.height = info->geometry.raw_height;
+  info->geometry.width = info->geometry.raw_width;
+  info->geometry.top_margin = info->geometry.left_margin = 0;
   info->colors = 3;
   info->filters = kF61;  // the start value, kept by the fixed-frame cameras
-  info->xmag = info->ymag = 1.0;
-  info->is_foveon = 0;
-  if (!info->has_canon_color_data_black) info->black = 0;
-  if (!info->has_canon_color_data_white) info->maximum = 4095;
+  info->geometry.xmag = info->geometry.ymag = 1.0;
+  info->sigma.is_foveon = 0;
+  if (!info->canon.has_canon_color_data_black) info->levels.black = 0;
+  if (!info->canon.has_canon_color_data_white) info->levels.maximum = 4095;
   info->identification_complete = 1;
 }
 
@@ -158,8 +158,8 @@ void start_rules(_QVImageInfo* info) {
 void apply_cr2_layout(_QVImageInfo* info) {
   const std::span<_TIFF_ImageData* const> records = tiff_ifd_records(info);
   if (records.size() >= 2 && records[1] != nullptr && records[1]->jpeg_offset != 0) {
-    info->thumb_offset = records[1]->jpeg_offset;
-    info->thumb_length = records[1]->jpeg_length;
+    info->thumbnail.thumb_offset = records[1]->jpeg_offset;
+    info->thumbnail.thumb_length = records[1]->jpeg_length;
   }
   if (const _TIFF_ImageData* raw = single_strip_record(info, 4)) {
     info->data_offset = first_piece_offset(*raw);
@@ -174,7 +174,7 @@ void take_first_record_preview(_QVImageInfo* info) {
 }
 
 void apply_sraw_rule(_QVImageInfo* info) {
-  if (info->canon_sraw_type <= 0) return;
+  if (info->canon.canon_sraw_type <= 0) return;
   info->filters = kFiltersNone;
   info->load_raw = load_canon_sraw_raw;
 }
@@ -185,8 +185,8 @@ void apply_dual_pixel_rule(_QVImageInfo* info) {
     return;
   }
   if (const _TIFF_ImageData* second = single_strip_record(info, 5)) {
-    info->data_offset_canon_dual_pixel = first_piece_offset(*second);
-    info->data_length_canon_dual_pixel = first_piece_length(*second);
+    info->canon.data_offset_canon_dual_pixel = first_piece_offset(*second);
+    info->canon.data_length_canon_dual_pixel = first_piece_length(*second);
   }
 }
 
@@ -200,55 +200,57 @@ int32_t white_level(const CanonModelRule& rule, uint32_t iso) {
 // The exposure correction of a camera whose white level sits below the full 14 bits. A level
 // of 0 has no such correction (its logarithm is not a number of stops).
 void set_iso_exposure(_QVImageInfo* info, int32_t white) {
-  if (info->maximum <= 0) return;
-  info->camera_iso_exp = static_cast<float>(std::log2(static_cast<double>(info->maximum) / white));
+  if (info->levels.maximum <= 0) return;
+  info->levels.camera_iso_exp =
+      static_cast<float>(std::log2(static_cast<double>(info->levels.maximum) / white));
 }
 
 void apply_model_rule(_QVImageInfo* info, const CanonModelRule& rule) {
-  if (rule.settings_name != nullptr) replace_text(info->model_for_settings, rule.settings_name);
-  if (rule.format_factor != 0.0f) info->sensorFormatFactor = rule.format_factor;
-  if (rule.base_exposure != 0.0f) info->camera_base_exp = rule.base_exposure;
-  if (rule.maximum != 0) info->maximum = white_level(rule, shot_iso(info));
+  if (rule.settings_name != nullptr)
+    replace_text(info->metadata.model_for_settings, rule.settings_name);
+  if (rule.format_factor != 0.0f) info->metadata.sensorFormatFactor = rule.format_factor;
+  if (rule.base_exposure != 0.0f) info->levels.camera_base_exp = rule.base_exposure;
+  if (rule.maximum != 0) info->levels.maximum = white_level(rule, shot_iso(info));
   if (rule.quarter_levels) {
-    info->black /= 4;
-    info->maximum /= 4;
+    info->levels.black /= 4;
+    info->levels.maximum /= 4;
   }
   if (rule.iso_exposure_white != 0 &&
-      (rule.iso_exposure_when == IsoExposureWhen::kAlways || info->maximum >= 4096)) {
+      (rule.iso_exposure_when == IsoExposureWhen::kAlways || info->levels.maximum >= 4096)) {
     set_iso_exposure(info, rule.iso_exposure_white);
   }
-  if (rule.iso_exposure_one_at_12800 && shot_iso(info) == 12800) info->camera_iso_exp = 1.0f;
+  if (rule.iso_exposure_one_at_12800 && shot_iso(info) == 12800) info->levels.camera_iso_exp = 1.0f;
   info->filters = rule.filters;
   apply_cr2_layout(info);
   if (rule.variant == Variant::kSraw) apply_sraw_rule(info);
   if (rule.variant == Variant::kDualPixel) apply_dual_pixel_rule(info);
-  if (rule.small_raw_width != 0 && info->raw_width <= rule.small_raw_width)
+  if (rule.small_raw_width != 0 && info->geometry.raw_width <= rule.small_raw_width)
     info->load_raw = nullptr;
 }
 
 void apply_fixed_frame(_QVImageInfo* info, const CanonFixedFrame& frame) {
-  info->sensorFormatFactor = frame.format_factor;
+  info->metadata.sensorFormatFactor = frame.format_factor;
   take_first_record_preview(info);
-  info->maximum = frame.maximum;
-  info->raw_height = info->height = frame.raw_height;
-  info->raw_width = info->width = frame.raw_width;
-  info->top_margin = info->left_margin = 0;
+  info->levels.maximum = frame.maximum;
+  info->geometry.raw_height = info->geometry.height = frame.raw_height;
+  info->geometry.raw_width = info->geometry.width = frame.raw_width;
+  info->geometry.top_margin = info->geometry.left_margin = 0;
   info->filters = kF61;
   info->data_offset = frame.data_offset;
-  info->left_trim = frame.trims[0];
-  info->right_trim = frame.trims[1];
-  info->top_trim = frame.trims[2];
-  info->bottom_trim = frame.trims[3];
+  info->geometry.left_trim = frame.trims[0];
+  info->geometry.right_trim = frame.trims[1];
+  info->geometry.top_trim = frame.trims[2];
+  info->geometry.bottom_trim = frame.trims[3];
 }
 
 // Cameras without a known identifier: two by their model name, the rest for the general rules.
 void apply_fallback(_QVImageInfo* info) {
-  if (starts_with(info->model, "Canon EOS 20D")) {
+  if (starts_with(info->metadata.model, "Canon EOS 20D")) {
     apply_cr2_layout(info);
     info->filters = kF94;
     return;
   }
-  if (std::string_view(info->model) != "EOS D2000C") {
+  if (std::string_view(info->metadata.model) != "EOS D2000C") {
     info->identification_complete = 0;
     return;
   }
@@ -256,22 +258,23 @@ void apply_fallback(_QVImageInfo* info) {
   if (const _TIFF_ImageData* raw = single_strip_record(info, 3)) {
     info->data_offset = first_piece_offset(*raw);
     info->data_length = first_piece_length(*raw);
-    info->raw_width = raw->width;
-    info->raw_height = raw->height;
+    info->geometry.raw_width = raw->width;
+    info->geometry.raw_height = raw->height;
   }
-  info->top_margin = info->left_margin = 0;
-  info->height = info->raw_height;
-  info->width = info->raw_width;
+  info->geometry.top_margin = info->geometry.left_margin = 0;
+  info->geometry.height = info->geometry.raw_height;
+  info->geometry.width = info->geometry.raw_width;
   info->filters = kF61;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 4;
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = 4;
 }
 
 }  // namespace
 
 void apply_canon_rules(_QVImageInfo* info) {
   start_rules(info);
-  if (info->canon_multiple_exposure_enabled) move_as_shot_balance_to_analog(info);
-  const uint32_t id = info->canon_model_id;
+  if (info->canon.canon_multiple_exposure_enabled) move_as_shot_balance_to_analog(info);
+  const uint32_t id = info->canon.canon_model_id;
   for (const CanonFixedFrame& frame : kFixedFrames) {
     if (frame.id == id) return apply_fixed_frame(info, frame);
   }

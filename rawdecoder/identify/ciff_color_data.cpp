@@ -31,23 +31,33 @@ struct Triple {
 
 Triple preset_fields(_QVImageInfo* info, Preset preset) {
   switch (preset) {
-    case Preset::kAuto: return {&info->auto_red, &info->auto_green, &info->auto_blue};
+    case Preset::kAuto:
+      return {&info->colour.auto_red, &info->colour.auto_green, &info->colour.auto_blue};
     case Preset::kDaylight:
-      return {&info->daylight_red, &info->daylight_green, &info->daylight_blue};
-    case Preset::kCloudy: return {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue};
+      return {&info->colour.daylight_red, &info->colour.daylight_green,
+              &info->colour.daylight_blue};
+    case Preset::kCloudy:
+      return {&info->colour.cloudy_red, &info->colour.cloudy_green, &info->colour.cloudy_blue};
     case Preset::kTungsten:
-      return {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue};
+      return {&info->colour.tungsten_red, &info->colour.tungsten_green,
+              &info->colour.tungsten_blue};
     case Preset::kFluorescent:
-      return {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue};
-    case Preset::kFlash: return {&info->flash_red, &info->flash_green, &info->flash_blue};
-    case Preset::kCustom: return {&info->custom_red, &info->custom_green, &info->custom_blue};
-    case Preset::kMonochrome: return {&info->bw_red, &info->bw_green, &info->bw_blue};
-    case Preset::kShade: return {&info->shade_red, &info->shade_green, &info->shade_blue};
+      return {&info->colour.flourescent_red, &info->colour.flourescent_green,
+              &info->colour.flourescent_blue};
+    case Preset::kFlash:
+      return {&info->colour.flash_red, &info->colour.flash_green, &info->colour.flash_blue};
+    case Preset::kCustom:
+      return {&info->colour.custom_red, &info->colour.custom_green, &info->colour.custom_blue};
+    case Preset::kMonochrome:
+      return {&info->colour.bw_red, &info->colour.bw_green, &info->colour.bw_blue};
+    case Preset::kShade:
+      return {&info->colour.shade_red, &info->colour.shade_green, &info->colour.shade_blue};
     case Preset::kTemperature:
-      return {&info->temperature_red, &info->temperature_green, &info->temperature_blue};
+      return {&info->colour.temperature_red, &info->colour.temperature_green,
+              &info->colour.temperature_blue};
     case Preset::kNone: break;
   }
-  return {&info->camera_red, &info->camera_green, &info->camera_blue};
+  return {&info->colour.camera_red, &info->colour.camera_green, &info->colour.camera_blue};
 }
 
 // A zero divisor leaves the ratio unknown (0) instead of infinite.
@@ -64,18 +74,18 @@ void set_preset(_QVImageInfo* info, Preset preset, float red, float blue) {
 
 void copy_as_shot(_QVImageInfo* info, Preset preset) {
   if (preset == Preset::kNone) {
-    info->camera_red = info->camera_green = info->camera_blue = 0.0f;
+    info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 0.0f;
     return;
   }
   const Triple fields = preset_fields(info, preset);
-  info->camera_red = *fields.red;
-  info->camera_green = *fields.green;
-  info->camera_blue = *fields.blue;
+  info->colour.camera_red = *fields.red;
+  info->colour.camera_green = *fields.green;
+  info->colour.camera_blue = *fields.blue;
 }
 
 void set_preset_temperatures(_QVImageInfo* info) {
-  info->tungsten_temperature = 3200.0f;
-  info->daylight_temperature = 5200.0f;
+  info->colour.tungsten_temperature = 3200.0f;
+  info->colour.daylight_temperature = 5200.0f;
 }
 
 // Groups of four values (a, b, c, d) read in order; a skipped group is Preset::kNone.
@@ -109,7 +119,7 @@ Preset powershot_as_shot(int32_t index, Preset for_custom) {
 }
 
 void copy_as_shot_when_unset(_QVImageInfo* info, Preset preset) {
-  if (info->camera_red == 0.0f) copy_as_shot(info, preset);
+  if (info->colour.camera_red == 0.0f) copy_as_shot(info, preset);
 }
 
 constexpr Preset N = Preset::kNone;
@@ -178,16 +188,16 @@ void read_shot_balance(_QVImageInfo* info, int64_t data, const CiffHeapState& he
     ByteReader in = file_reader_at(info, data + 112, info->order);
     std::array<uint32_t, 8> v{};
     for (uint32_t& value : v) value = in.u16();
-    info->camera_red = ratio(v[3] + v[7], v[0] + v[4]);
-    info->camera_blue = ratio(v[2] + v[6], v[1] + v[5]);
+    info->colour.camera_red = ratio(v[3] + v[7], v[0] + v[4]);
+    info->colour.camera_blue = ratio(v[2] + v[6], v[1] + v[5]);
     return;
   }
   ByteReader in = file_reader_at(info, data + 100, info->order);
   std::array<uint16_t, 4> v{};
   for (size_t i = 0; i < v.size(); ++i) v[i] = in.u16() ^ heap.mask[i & 1];
-  info->camera_red = ratio(v[1], v[0]);
-  info->camera_green = 1.0f;
-  info->camera_blue = ratio(v[2], v[3]);
+  info->colour.camera_red = ratio(v[1], v[0]);
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = ratio(v[2], v[3]);
 }
 
 void read_balance_table(_QVImageInfo* info, int64_t data) {
@@ -208,12 +218,12 @@ void read_balance_table(_QVImageInfo* info, int64_t data) {
     const int slot = in_slot_order ? int(i) : kSlotOfRecord[i];
     set_preset(info, kBySlot[slot], ratio(v[0], v[1]), ratio(v[3], v[2]));
   }
-  if (info->shade_red == 0.0f) {
-    info->shade_red = info->flash_red * 1.1f;
-    info->shade_green = 1.0f;
-    info->shade_blue = info->flash_blue * 0.92f;
+  if (info->colour.shade_red == 0.0f) {
+    info->colour.shade_red = info->colour.flash_red * 1.1f;
+    info->colour.shade_green = 1.0f;
+    info->colour.shade_blue = info->colour.flash_blue * 0.92f;
   }
-  const int32_t index = info->canon_wb_index;
+  const int32_t index = info->canon.canon_wb_index;
   copy_as_shot(info, index >= 0 && index < 10 ? kBySlot[index] : Preset::kAuto);
 }
 
@@ -228,7 +238,7 @@ void read_white_patch(_QVImageInfo* info, int64_t data, int32_t wb_index) {
   uint64_t bits = 0;
   int held = 0;
   int word = 0;
-  for (auto& row : info->white) {
+  for (auto& row : info->colour.white) {
     for (uint16_t& sample : row) {
       while (held < width) {
         bits = bits << 16 | (in.u16() ^ kPatchMask[word++ & 1]);
@@ -238,7 +248,7 @@ void read_white_patch(_QVImageInfo* info, int64_t data, int32_t wb_index) {
       sample = static_cast<uint16_t>(((bits >> held) & ((1u << width) - 1)) << (14 - width));
     }
   }
-  info->has_white_patch = 1;
+  info->colour.has_white_patch = 1;
 }
 
 }  // namespace

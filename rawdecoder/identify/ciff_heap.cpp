@@ -64,13 +64,13 @@ uint32_t saturated_u32(double value) {
 
 void read_names(_QVImageInfo* info, int64_t data) {
   ByteReader in = file_reader_at(info, data, info->order);
-  std::memset(info->make, 0, kNameTextSize);
-  in.read_bytes(info->make, kNameTextSize);
-  info->make[kNameTextSize - 1] = '\0';
-  in.seek(std::strlen(info->make) + 1);
-  std::memset(info->model, 0, kNameTextSize);
-  in.read_bytes(info->model, kNameTextSize);
-  info->model[kNameTextSize - 1] = '\0';
+  std::memset(info->metadata.make, 0, kNameTextSize);
+  in.read_bytes(info->metadata.make, kNameTextSize);
+  info->metadata.make[kNameTextSize - 1] = '\0';
+  in.seek(std::strlen(info->metadata.make) + 1);
+  std::memset(info->metadata.model, 0, kNameTextSize);
+  in.read_bytes(info->metadata.model, kNameTextSize);
+  info->metadata.model[kNameTextSize - 1] = '\0';
 }
 
 // One text line (newline kept, as a stdio line read keeps it) of at most length - 1 characters.
@@ -97,33 +97,32 @@ void read_shot_info(_QVImageInfo* info, int64_t data, CiffHeapState* heap) {
   const int16_t shutter = in.s16();
   const int16_t bias = in.s16();
   int32_t wb = in.u16();
-  info->aperture[0] = static_cast<uint32_t>(aperture);
-  info->aperture[1] = 32;
-  info->shutter_speed[0] = shutter;
-  info->shutter_speed[1] = 32;
-  info->exposure_time[0] = saturated_u32(std::exp(shutter * -0.03125 * kLn2) * 1000 + 0.5);
-  info->exposure_time[1] = 1000;
-  info->f_number[0] = saturated_u32(std::exp(aperture / 32.0 * kLn2 * 0.5) * 1000 + 0.5);
-  info->f_number[1] = 1000;
+  info->metadata.aperture[0] = static_cast<uint32_t>(aperture);
+  info->metadata.aperture[1] = 32;
+  info->metadata.shutter_speed[0] = shutter;
+  info->metadata.shutter_speed[1] = 32;
+  info->metadata.exposure_time[0] = saturated_u32(std::exp(shutter * -0.03125 * kLn2) * 1000 + 0.5);
+  info->metadata.exposure_time[1] = 1000;
+  info->metadata.f_number[0] = saturated_u32(std::exp(aperture / 32.0 * kLn2 * 0.5) * 1000 + 0.5);
+  info->metadata.f_number[1] = 1000;
   if (wb >= 18) wb = 0;
   if (const uint16_t* balance = look_up(kWhiteBalance, wb)) {
-    info->white_balance = *balance;
-    info->light_source = *look_up(kLightSource, wb);
+    info->metadata.white_balance = *balance;
+    info->metadata.light_source = *look_up(kLightSource, wb);
   }
-  info->canon_wb_index = wb;
+  info->canon.canon_wb_index = wb;
   const bool custom_is_seven =
       model_is(info, {"Canon EOS DIGITAL REBEL", "Canon EOS 300D DIGITAL"});
   heap->wb_index = wb == 6 && custom_is_seven ? 7 : wb;
-  info->iso_speed[0] =
-      saturated_u32(std::exp(iso * 0.03125 * kLn2) * 100 * 0.03125 + 0.5);
+  info->metadata.iso_speed[0] = saturated_u32(std::exp(iso * 0.03125 * kLn2) * 100 * 0.03125 + 0.5);
   double stops = bias * 0.03125;
   const double whole = std::trunc(stops);
   const double fraction = std::fabs(stops - whole);
   // Third stops are stored as 3/8 and 5/8.
   if (fraction == 0.375) stops = stops > 0 ? whole + 0.333 : whole - 0.333;
   if (fraction == 0.625) stops = stops > 0 ? whole + 0.666 : whole - 0.666;
-  info->exposure_bias[0] = static_cast<int32_t>(stops * 1000);
-  info->exposure_bias[1] = 1000;
+  info->metadata.exposure_bias[0] = static_cast<int32_t>(stops * 1000);
+  info->metadata.exposure_bias[1] = 1000;
 }
 
 void read_camera_settings(_QVImageInfo* info, int64_t data) {
@@ -145,72 +144,73 @@ void read_camera_settings(_QVImageInfo* info, int64_t data) {
     in.seek(at);
     return in.u16();
   };
-  if (const uint16_t* flash = look_up(kFlash, value_at(8))) info->flash = *flash;
+  if (const uint16_t* flash = look_up(kFlash, value_at(8))) info->metadata.flash = *flash;
   const char* const* focus = look_up(kFocus, value_at(14));
   char focus_text[kFocusModeTextBytes] = {};
   std::strncpy(focus_text, focus ? *focus : "Manual", sizeof(focus_text) - 1);
-  replace_text(info->focus_mode, focus_text);
-  if (const uint16_t* iso = look_up(kIso, value_at(32))) info->iso_speed[0] = *iso;
-  if (const uint16_t* metering = look_up(kMetering, value_at(34))) info->metering_mode = *metering;
+  replace_text(info->metadata.focus_mode, focus_text);
+  if (const uint16_t* iso = look_up(kIso, value_at(32))) info->metadata.iso_speed[0] = *iso;
+  if (const uint16_t* metering = look_up(kMetering, value_at(34)))
+    info->metadata.metering_mode = *metering;
   const uint16_t exposure = value_at(40);
   if (exposure == 0) {
     const uint16_t easy = value_at(22);
-    info->exposure_mode = 0;
-    info->exposure_program = easy < std::size(kEasyProgram) ? kEasyProgram[easy] : 0;
+    info->metadata.exposure_mode = 0;
+    info->metadata.exposure_program = easy < std::size(kEasyProgram) ? kEasyProgram[easy] : 0;
   } else if (exposure <= 5) {
-    info->exposure_mode = kExposureModes[exposure - 1][0];
-    info->exposure_program = kExposureModes[exposure - 1][1];
+    info->metadata.exposure_mode = kExposureModes[exposure - 1][0];
+    info->metadata.exposure_program = kExposureModes[exposure - 1][1];
   }
   const uint16_t lens = value_at(44);
   if (static_cast<int16_t>(lens) > 0) {
-    info->lensID[0] = static_cast<uint8_t>(lens >> 8);
-    info->lensID[1] = static_cast<uint8_t>(lens & 0xFF);
+    info->metadata.lensID[0] = static_cast<uint8_t>(lens >> 8);
+    info->metadata.lensID[1] = static_cast<uint8_t>(lens & 0xFF);
   }
   const uint16_t longest = value_at(46), shortest = in.u16(), units = in.u16();
-  info->max_focal_length[0] = longest;
-  info->max_focal_length[1] = units;
-  info->min_focal_length[0] = shortest;
-  info->min_focal_length[1] = units;
-  info->focal_length[1] = units;
+  info->metadata.max_focal_length[0] = longest;
+  info->metadata.max_focal_length[1] = units;
+  info->metadata.min_focal_length[0] = shortest;
+  info->metadata.min_focal_length[1] = units;
+  info->metadata.focal_length[1] = units;
   if (const int16_t max_aperture = static_cast<int16_t>(value_at(52)); max_aperture > 0) {
-    info->max_aperture[0] = static_cast<uint32_t>(max_aperture);
-    info->max_aperture[1] = 32;
+    info->metadata.max_aperture[0] = static_cast<uint32_t>(max_aperture);
+    info->metadata.max_aperture[1] = 32;
   }
   constexpr uint16_t kFlashFired = 0x18;
-  if (value_at(56) == 0 && info->flash != 0) info->flash = kFlashFired;
+  if (value_at(56) == 0 && info->metadata.flash != 0) info->metadata.flash = kFlashFired;
 }
 
 void read_sensor_info(_QVImageInfo* info, int64_t data) {
   ByteReader in = file_reader_at(info, data + 2, info->order);
-  info->raw_width = in.u16();
-  info->raw_height = in.u16();
+  info->geometry.raw_width = in.u16();
+  info->geometry.raw_height = in.u16();
   in.skip(4);
   // The image area's first and last columns and rows, counted from 0.
-  info->left_trim = in.u16();
-  info->top_trim = in.u16();
-  info->right_trim = info->raw_width - 1 - in.u16();
-  info->bottom_trim = info->raw_height - 1 - in.u16();
+  info->geometry.left_trim = in.u16();
+  info->geometry.top_trim = in.u16();
+  info->geometry.right_trim = info->geometry.raw_width - 1 - in.u16();
+  info->geometry.bottom_trim = info->geometry.raw_height - 1 - in.u16();
   constexpr int32_t kKeptLeftBorder = 12;
-  if (info->left_trim > info->right_trim) {
-    info->left_margin = info->left_trim - info->right_trim;
-    info->left_trim = info->right_trim;
-  } else if (info->left_trim > kKeptLeftBorder) {
-    info->left_margin = kKeptLeftBorder;
-    info->left_trim -= kKeptLeftBorder;
+  if (info->geometry.left_trim > info->geometry.right_trim) {
+    info->geometry.left_margin = info->geometry.left_trim - info->geometry.right_trim;
+    info->geometry.left_trim = info->geometry.right_trim;
+  } else if (info->geometry.left_trim > kKeptLeftBorder) {
+    info->geometry.left_margin = kKeptLeftBorder;
+    info->geometry.left_trim -= kKeptLeftBorder;
   }
-  if (info->top_trim > info->bottom_trim) {
-    info->top_margin = info->top_trim - info->bottom_trim;
-    info->top_trim = info->bottom_trim;
+  if (info->geometry.top_trim > info->geometry.bottom_trim) {
+    info->geometry.top_margin = info->geometry.top_trim - info->geometry.bottom_trim;
+    info->geometry.top_trim = info->geometry.bottom_trim;
   }
-  info->height = info->raw_height - info->top_margin;
-  info->width = info->raw_width - info->left_margin;
+  info->geometry.height = info->geometry.raw_height - info->geometry.top_margin;
+  info->geometry.width = info->geometry.raw_width - info->geometry.left_margin;
 }
 
 void read_rotation(_QVImageInfo* info, int64_t data) {
   static constexpr Lookup<uint16_t> kOrientation[] = {{0, 1}, {90, 6}, {180, 3}, {270, 8}};
   if (const uint16_t* orientation =
           look_up(kOrientation, file_reader_at(info, data + 12, info->order).s32())) {
-    info->orientation = *orientation;
+    info->metadata.orientation = *orientation;
   }
 }
 
@@ -220,11 +220,12 @@ void read_serial_number(_QVImageInfo* info, uint32_t value) {
   if (model_is(info, {"Canon EOS DIGITAL REBEL", "Canon EOS 300D DIGITAL", "Canon EOS 10D",
                       "Canon EOS D60"})) {
     std::snprintf(text, sizeof(text), "%.10u", value);
-    info->sensorFormatFactor = 1.6f;
+    info->metadata.sensorFormatFactor = 1.6f;
   } else {
     std::snprintf(text, sizeof(text), "%04X%05d", value >> 16, int(value & 0xFFFF));
   }
-  replace_text(info->serial_number, std::string_view(text).substr(0, kSerialTextBytes - 1));
+  replace_text(info->metadata.serial_number,
+               std::string_view(text).substr(0, kSerialTextBytes - 1));
 }
 
 float float_from_bits(uint32_t bits) {
@@ -243,40 +244,52 @@ void read_entry(_QVImageInfo* info, uint16_t type, uint32_t length, int64_t data
     case kCiffBalanceTable: read_ciff_color_entry(info, type, data, *heap); return;
     case kCiffShotBalance:
       if (model_is(info, {"Canon EOS D30"})) {
-        info->sensorFormatFactor = 1.6f;
+        info->metadata.sensorFormatFactor = 1.6f;
       } else {
         read_ciff_color_entry(info, type, data, *heap);
       }
       return;
     case kMakeModel: read_names(info, data); return;
-    case kFirmware: read_line_text(info, data, length, info->firmware); return;
-    case kOwner: read_line_text(info, data, length, info->artist); return;
+    case kFirmware:
+      read_line_text(info, data, length, info->metadata.firmware);
+      return;
+    case kOwner:
+      read_line_text(info, data, length, info->metadata.artist);
+      return;
     case kShotInfo: read_shot_info(info, data, heap); return;
     case kCameraSettings: read_camera_settings(info, data); return;
     case kSensorInfo: read_sensor_info(info, data); return;
     case kCustomFunctions: {
       const int64_t at = data + (model_is(info, {"Canon EOS 10D"}) ? 12 : 8);
-      info->exposure_level_increments = file_reader_at(info, at, info->order).u8() ? 3 : 2;
+      info->metadata.exposure_level_increments = file_reader_at(info, at, info->order).u8() ? 3 : 2;
       return;
     }
-    case kCaptureTime: info->timestamp = file_reader_at(info, data, info->order).u32(); return;
+    case kCaptureTime:
+      info->metadata.timestamp = file_reader_at(info, data, info->order).u32();
+      return;
     case kImageInfo: read_rotation(info, data); return;
     case kDecoderTable:
-      info->canon_crw_table =
-          static_cast<int32_t>(std::min<uint32_t>(file_reader_at(info, data, info->order).u32(), 2));
+      info->canon.canon_crw_table = static_cast<int32_t>(
+          std::min<uint32_t>(file_reader_at(info, data, info->order).u32(), 2));
       return;
     case kPreview:
-      info->thumb_offset = data;
-      info->thumb_length = length;
+      info->thumbnail.thumb_offset = data;
+      info->thumbnail.thumb_length = length;
       return;
     case kFocalLength:
-      info->focal_length[0] = length >> 16;
-      info->focal_length[1] = (length & 0xFFFF) == 2 ? 32 : 1;
+      info->metadata.focal_length[0] = length >> 16;
+      info->metadata.focal_length[1] = (length & 0xFFFF) == 2 ? 32 : 1;
       return;
     case kSerialNumber: read_serial_number(info, length); return;
-    case kCaptureTimeInPlace: info->timestamp = length; return;
-    case kFlashUsed: info->flash_used = float_from_bits(length); return;
-    case kExposureValue: info->canon_ev = float_from_bits(length); return;
+    case kCaptureTimeInPlace:
+      info->metadata.timestamp = length;
+      return;
+    case kFlashUsed:
+      info->metadata.flash_used = float_from_bits(length);
+      return;
+    case kExposureValue:
+      info->canon.canon_ev = float_from_bits(length);
+      return;
     default: break;
   }
   const uint16_t kind = type >> 8;
@@ -290,7 +303,7 @@ void read_heap(_QVImageInfo* info, int64_t start, int64_t length, int depth) {
       uint64_t(length) > file_size - uint64_t(start)) {
     return;
   }
-  CiffHeapState heap = ciff_heap_state_for(info->model);
+  CiffHeapState heap = ciff_heap_state_for(info->metadata.model);
   const uint32_t directory = file_reader_at(info, start + length - 4, info->order).u32();
   ByteReader entries = file_reader_at(info, start + int64_t{directory}, info->order);
   const uint32_t count = entries.u16();

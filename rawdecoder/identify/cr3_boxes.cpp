@@ -108,7 +108,7 @@ void read_tiff_box(_QVImageInfo* info, char which, int64_t base) {
     case '4':
       if (plist_t dictionary = plist_new_dict()) {
         read_gps_ifd(info, base + 8, static_cast<int16_t>(order), base, dictionary);
-        replace_dictionary(info->gps_metadata_dict, dictionary);
+        replace_dictionary(info->metadata.gps_metadata_dict, dictionary);
       }
       break;
   }
@@ -120,9 +120,9 @@ void read_preview_uuid(_QVImageInfo* info, int64_t content) {
   ByteReader preview_type = box_reader(info, content + 28);
   if (!is(read_fourcc(preview_type), "PRVW")) return;
   const int64_t length_field = content + 44;
-  info->thumb_length = box_reader(info, length_field).u32();
-  info->thumb_offset = length_field + 4;
-  info->thumb_width = info->thumb_height = 0;
+  info->thumbnail.thumb_length = box_reader(info, length_field).u32();
+  info->thumbnail.thumb_offset = length_field + 4;
+  info->thumbnail.thumb_width = info->thumbnail.thumb_height = 0;
 }
 
 void read_chunk_offsets(_QVImageInfo* info, int64_t content, const FileState& file_state,
@@ -195,10 +195,11 @@ void walk_boxes(_QVImageInfo* info, FileState* file_state, int64_t start, int64_
 // sensitivities unknown until the EXIF data give them. A package member keeps its window, which
 // its load reopens (LibRaw is handed the member's bytes through it).
 void set_cr3_defaults(_QVImageInfo* info) {
-  const int64_t member_offset = info->phase_one_eip_offset;
+  const int64_t member_offset = info->phase_one.phase_one_eip_offset;
   set_opening_defaults(info);
-  info->phase_one_eip_offset = member_offset;
-  std::fill(std::begin(info->iso_speed), std::end(info->iso_speed), kExifShortAbsent);
+  info->phase_one.phase_one_eip_offset = member_offset;
+  std::fill(std::begin(info->metadata.iso_speed), std::end(info->metadata.iso_speed),
+            kExifShortAbsent);
 }
 
 // The file type box as the head gives it: its size (the 32-bit field, the 64-bit one after the
@@ -288,14 +289,15 @@ const Cr3Model* find_cr3_model(uint32_t id) {
 
 // Returns false for a model identifier the table does not list.
 bool set_baseline_exposure(_QVImageInfo* info) {
-  const Cr3Model* model = find_cr3_model(info->canon_model_id);
+  const Cr3Model* model = find_cr3_model(info->canon.canon_model_id);
   if (model == nullptr) return false;
-  if (model->settings_name != nullptr) replace_text(info->model_for_settings, model->settings_name);
-  const uint32_t iso = info->iso_speed[0];
+  if (model->settings_name != nullptr)
+    replace_text(info->metadata.model_for_settings, model->settings_name);
+  const uint32_t iso = info->metadata.iso_speed[0];
   for (const ExposureBand& band : model->bands) {
     if (band.last_iso == 0) break;
     if (iso <= band.last_iso) {
-      info->camera_base_exp = band.exposure;
+      info->levels.camera_base_exp = band.exposure;
       break;
     }
   }
@@ -313,7 +315,7 @@ void read_bmff_boxes(_QVImageInfo* info, int64_t start, int64_t end) {
 }
 
 void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
-  info->raw_height = info->raw_width = 0;
+  info->geometry.raw_height = info->geometry.raw_width = 0;
   info->load_raw = nullptr;
   const auto file_size = static_cast<int64_t>(file_view(info).size());
   if (!has_cr3_brands(head, file_size)) return;
@@ -321,10 +323,10 @@ void identify_canon_cr3(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
   read_bmff_boxes(info, file_type_box_end(head, file_size), file_size);
   // The IFD0 of the first box leaves a per-IFD record no rule reads.
   release_tiff_ifd_records(info);
-  info->cr2_slice[0] = 0;
+  info->canon.cr2_slice[0] = 0;
   info->identification_complete = 1;
   if (!set_baseline_exposure(info)) {
     info->load_raw = nullptr;
-    info->raw_height = info->raw_width = 0;
+    info->geometry.raw_height = info->geometry.raw_width = 0;
   }
 }

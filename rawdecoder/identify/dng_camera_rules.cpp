@@ -66,11 +66,12 @@ constexpr int32_t kImaconMaximum = 65535;
 constexpr uint32_t kIsoUnset = 65535;
 
 const char* unique_camera_model(const _QVImageInfo* info) {
-  return info->dng_img_data ? info->dng_img_data->unique_camera_model : nullptr;
+  return info->dng.dng_img_data ? info->dng.dng_img_data->unique_camera_model : nullptr;
 }
 
 void set_unique_camera_model(_QVImageInfo* info, std::string_view text) {
-  if (info->dng_img_data != nullptr) replace_text(info->dng_img_data->unique_camera_model, text);
+  if (info->dng.dng_img_data != nullptr)
+    replace_text(info->dng.dng_img_data->unique_camera_model, text);
 }
 
 // The text after the first `skip` characters (empty when it is shorter).
@@ -80,32 +81,32 @@ std::string_view text_after(const char* text, size_t skip) {
 }
 
 void apply_imacon_rules(_QVImageInfo* info) {
-  info->maximum = kImaconMaximum;
-  info->camera_base_exp = 0;
-  switch (info->iso_speed[0]) {
+  info->levels.maximum = kImaconMaximum;
+  info->levels.camera_base_exp = 0;
+  switch (info->metadata.iso_speed[0]) {
     case 100:
-      info->camera_iso_exp = 1.0f;
+      info->levels.camera_iso_exp = 1.0f;
       break;
     case 200:
-      info->camera_iso_exp = 2.0f;
+      info->levels.camera_iso_exp = 2.0f;
       break;
     case 400:
-      info->camera_iso_exp = 3.0f;
+      info->levels.camera_iso_exp = 3.0f;
       break;
     case 800:
-      info->camera_iso_exp = 4.0f;
+      info->levels.camera_iso_exp = 4.0f;
       break;
     default:
       break;
   }
   const char* unique_model = unique_camera_model(info);
   if (unique_model != nullptr && unique_model[0] != '\0') {
-    copy_text(info->full_model, unique_model);
-    release_block(info->dng_img_data->unique_camera_model);
-  } else if (info->model[0] != '\0') {
-    copy_text(info->full_model, info->model);
+    copy_text(info->metadata.full_model, unique_model);
+    release_block(info->dng.dng_img_data->unique_camera_model);
+  } else if (info->metadata.model[0] != '\0') {
+    copy_text(info->metadata.full_model, info->metadata.model);
   }
-  const int64_t pixels = int64_t{info->width} * info->height;
+  const int64_t pixels = int64_t{info->geometry.width} * info->geometry.height;
   std::string model;
   if (pixels < 20'000'000) {
     model = "16MP";
@@ -114,16 +115,16 @@ void apply_imacon_rules(_QVImageInfo* info) {
   } else {
     model = std::to_string(pixels / 1'000'000) + "MP";
   }
-  copy_text(info->model, model);
+  copy_text(info->metadata.model, model);
   set_unique_camera_model(info, "Hasselblad " + model);
-  if (info->raw_width < info->raw_height) info->thumb_orientation = 1;
+  if (info->geometry.raw_width < info->geometry.raw_height) info->thumbnail.thumb_orientation = 1;
 }
 
 // Phase One previews are stored upright for portrait raws; their orientation tag then misleads.
 void apply_phase_one_preview_orientation(_QVImageInfo* info) {
-  const bool portrait = info->raw_width < info->raw_height;
-  const bool landscape_preview = info->thumb_height < info->thumb_width;
-  uint16_t& orientation = info->thumb_orientation;
+  const bool portrait = info->geometry.raw_width < info->geometry.raw_height;
+  const bool landscape_preview = info->thumbnail.thumb_height < info->thumbnail.thumb_width;
+  uint16_t& orientation = info->thumbnail.thumb_orientation;
   if (portrait && landscape_preview) {
     if (orientation == 6) orientation = 1;
   } else if (portrait) {
@@ -135,8 +136,9 @@ void apply_phase_one_preview_orientation(_QVImageInfo* info) {
 
 void apply_phase_one_rules(_QVImageInfo* info) {
   for (std::string_view spaced : kSpacedPhaseOneModels) {
-    if (starts_with(info->model, spaced)) {
-      std::memmove(info->model + 1, info->model + 2, std::strlen(info->model + 2) + 1);
+    if (starts_with(info->metadata.model, spaced)) {
+      std::memmove(info->metadata.model + 1, info->metadata.model + 2,
+                   std::strlen(info->metadata.model + 2) + 1);
       break;
     }
   }
@@ -144,8 +146,8 @@ void apply_phase_one_rules(_QVImageInfo* info) {
 }
 
 void apply_leaf_dng_rules(_QVImageInfo* info) {
-  info->maximum = kLeafMaximum;
-  set_unique_camera_model(info, std::string(info->make) + " " + info->model);
+  info->levels.maximum = kLeafMaximum;
+  set_unique_camera_model(info, std::string(info->metadata.make) + " " + info->metadata.model);
 }
 
 const char* sinar_model(int32_t raw_width) {
@@ -164,82 +166,82 @@ const char* sinar_model(int32_t raw_width) {
 }
 
 void apply_sinar_rules(_QVImageInfo* info) {
-  if (info->maximum > kSinarMaximum) {
-    info->camera_base_exp =
-        static_cast<float>(std::log2(static_cast<double>(info->maximum) / kSinarMaximum));
+  if (info->levels.maximum > kSinarMaximum) {
+    info->levels.camera_base_exp =
+        static_cast<float>(std::log2(static_cast<double>(info->levels.maximum) / kSinarMaximum));
   }
-  copy_text(info->model, sinar_model(info->raw_width));
-  if (unique_camera_model(info) != nullptr) set_unique_camera_model(info, info->model);
+  copy_text(info->metadata.model, sinar_model(info->geometry.raw_width));
+  if (unique_camera_model(info) != nullptr) set_unique_camera_model(info, info->metadata.model);
 }
 
 void apply_eastman_rules(_QVImageInfo* info) {
   for (const EastmanName& name : kEastmanNames) {
-    if (starts_with_any_case(info->model, name.model_prefix)) {
-      copy_text(info->full_model, name.full_model);
-      copy_text(info->model, name.model);
+    if (starts_with_any_case(info->metadata.model, name.model_prefix)) {
+      copy_text(info->metadata.full_model, name.full_model);
+      copy_text(info->metadata.model, name.model);
       return;
     }
   }
 }
 
 void fix_unset_iso(_QVImageInfo* info) {
-  if (info->iso_speed[0] == kIsoUnset) info->iso_speed[0] = 200;
+  if (info->metadata.iso_speed[0] == kIsoUnset) info->metadata.iso_speed[0] = 200;
 }
 
 void name_from_unique_camera_model(_QVImageInfo* info, const char* unique_model) {
   if (starts_with_any_case(unique_model, "Ikonoskop")) {
-    copy_text(info->make, "Ikonoskop");
-    copy_text(info->full_make, "Ikonoskop");
-    copy_text(info->full_model, unique_model);
-    copy_text(info->model, text_after(unique_model, 10));
+    copy_text(info->metadata.make, "Ikonoskop");
+    copy_text(info->metadata.full_make, "Ikonoskop");
+    copy_text(info->metadata.full_model, unique_model);
+    copy_text(info->metadata.model, text_after(unique_model, 10));
     if (starts_with_any_case(unique_model, "Ikonoskop A-Cam")) {
-      if (info->left_trim == 0 && info->top_trim == 0) {
-        info->left_trim = info->right_trim = 64;
-        info->top_trim = info->bottom_trim = 6;
+      if (info->geometry.left_trim == 0 && info->geometry.top_trim == 0) {
+        info->geometry.left_trim = info->geometry.right_trim = 64;
+        info->geometry.top_trim = info->geometry.bottom_trim = 6;
       }
-      if (info->black == 0) info->black = 122;
+      if (info->levels.black == 0) info->levels.black = 122;
       fix_unset_iso(info);
     }
     return;
   }
   if (starts_with(unique_model, "Blackmagic")) {
-    copy_text(info->make, "Blackmagic");
-    copy_text(info->full_make, "Blackmagic");
-    copy_text(info->full_model, unique_model);
-    copy_text(info->model, text_after(unique_model, 11));
+    copy_text(info->metadata.make, "Blackmagic");
+    copy_text(info->metadata.full_make, "Blackmagic");
+    copy_text(info->metadata.full_model, unique_model);
+    copy_text(info->metadata.model, text_after(unique_model, 11));
     fix_unset_iso(info);
     return;
   }
   if (starts_with(unique_model, "Kine")) {
-    copy_text(info->make, "Kinefinity");
-    copy_text(info->full_make, "Kinefinity");
+    copy_text(info->metadata.make, "Kinefinity");
+    copy_text(info->metadata.full_make, "Kinefinity");
   } else {
-    copy_text(info->make, "DNG");
+    copy_text(info->metadata.make, "DNG");
   }
-  copy_text(info->full_model, unique_model);
-  copy_text(info->model, unique_model);
+  copy_text(info->metadata.full_model, unique_model);
+  copy_text(info->metadata.model, unique_model);
 }
 
 }  // namespace
 
 void apply_dng_fuji_format(_QVImageInfo* info) {
   for (const FormatFactor& format : kFujiFormatFactors) {
-    if (starts_with_any_case(info->model, format.model)) {
-      info->sensorFormatFactor = format.factor;
+    if (starts_with_any_case(info->metadata.model, format.model)) {
+      info->metadata.sensorFormatFactor = format.factor;
       break;
     }
   }
-  info->fuji_width = 0;
-  info->top_margin = 0;
+  info->fuji.fuji_width = 0;
+  info->geometry.top_margin = 0;
 }
 
 void apply_dng_make_rules(_QVImageInfo* info) {
-  const char* make = info->make;
+  const char* make = info->metadata.make;
   if (starts_with(make, "Imacon")) {
     apply_imacon_rules(info);
   } else if (starts_with(make, "Hasselblad")) {
     apply_hasselblad_dng_rules(info);
-  } else if (starts_with(make, "Phase") || starts_with(info->model, "Credo")) {
+  } else if (starts_with(make, "Phase") || starts_with(info->metadata.model, "Credo")) {
     apply_phase_one_rules(info);
   } else if (starts_with(make, "Leaf") || starts_with(make, "Creo") ||
              starts_with(make, "Mamiya")) {
@@ -249,18 +251,19 @@ void apply_dng_make_rules(_QVImageInfo* info) {
   } else if (starts_with(make, "EASTMAN")) {
     apply_eastman_rules(info);
   } else if (starts_with(make, "SEITZ")) {
-    info->thumb_orientation = 1;
+    info->thumbnail.thumb_orientation = 1;
   }
 }
 
 void apply_dng_camera_names(_QVImageInfo* info) {
   const char* unique_model = unique_camera_model(info);
-  if (info->make[0] == '\0' && info->model[0] == '\0' && unique_model != nullptr) {
+  if (info->metadata.make[0] == '\0' && info->metadata.model[0] == '\0' &&
+      unique_model != nullptr) {
     name_from_unique_camera_model(info, unique_model);
   }
   for (const CanonSettingsName& name : kCanonSettingsNames) {
-    if (info->canon_model_id == name.model_id) {
-      replace_text(info->model_for_settings, name.name);
+    if (info->canon.canon_model_id == name.model_id) {
+      replace_text(info->metadata.model_for_settings, name.name);
       break;
     }
   }

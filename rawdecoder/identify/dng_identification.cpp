@@ -36,7 +36,7 @@ void merge_adjacent_strips(_TIFF_ImageData* ifd) {
 
 bool is_larger_main_image(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
   return ifd.subfile_type == kTiffSubfileMainImage && (ifd.strip_count > 0 || ifd.tile_count > 0) &&
-         (ifd.width > info->raw_width || ifd.height > info->raw_height);
+         (ifd.width > info->geometry.raw_width || ifd.height > info->geometry.raw_height);
 }
 
 // Pentax multi-shot sets stored as lossless-JPEG CFA frames: the raw image the rules took is the
@@ -46,15 +46,15 @@ void route_pentax_multi_shot(_QVImageInfo* info, DngLoader loader) {
   if (loader != DngLoader::kSdkCfa || info->tiff_data_compression != kCompressionLosslessJpeg) {
     return;
   }
-  if (info->pentax_raw_type == kPentaxHdrSet) {
+  if (info->pentax.pentax_raw_type == kPentaxHdrSet) {
     info->load_raw = pentax_frames_known(info, 3) ? load_pentax_hdr_ljpeg_raw : nullptr;
-  } else if (info->pentax_raw_type == kPentaxPixelShiftSet) {
+  } else if (info->pentax.pentax_raw_type == kPentaxPixelShiftSet) {
     if (!pentax_frames_known(info, 4)) {
       info->load_raw = nullptr;
       return;
     }
     info->load_raw = load_pentax_pixel_shift_ljpeg_raw;
-    info->is_dng_full_image = 1;
+    info->dng.is_dng_full_image = 1;
     info->is_pixel_shift_merge = true;
   }
 }
@@ -71,7 +71,7 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
       take_dng_preview(info, *ifd);
     }
   }
-  if (info->is_dng_full_image != 0) {
+  if (info->dng.is_dng_full_image != 0) {
     // Every pixel holds all its colours: there is no mosaic to describe.
     info->filters = kFiltersNone;
   } else {
@@ -80,14 +80,14 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
       info->load_raw = nullptr;
       loader = DngLoader::kNone;
     }
-    if (starts_with(info->make, "FUJI")) apply_dng_fuji_format(info);
+    if (starts_with(info->metadata.make, "FUJI")) apply_dng_fuji_format(info);
   }
-  if (!starts_with(info->make, "FUJI")) apply_dng_make_rules(info);
+  if (!starts_with(info->metadata.make, "FUJI")) apply_dng_make_rules(info);
 
   apply_dng_camera_names(info);
   if (info->error_code != 0) {
-    info->make[0] = '\0';
-    info->model[0] = '\0';
+    info->metadata.make[0] = '\0';
+    info->metadata.model[0] = '\0';
   }
   set_camera_wb_presets(info);
   route_pentax_multi_shot(info, loader);

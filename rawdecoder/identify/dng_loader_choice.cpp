@@ -17,11 +17,11 @@ constexpr float kNeutralTemperature = 5500;
 
 // A grey image has no white balance to keep: as-shot, tungsten and daylight are all neutral.
 void set_neutral_presets(_QVImageInfo* info) {
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
-  info->tungsten_red = info->tungsten_green = info->tungsten_blue = 1.0f;
-  info->daylight_red = info->daylight_green = info->daylight_blue = 1.0f;
-  info->tungsten_temperature = kNeutralTemperature;
-  info->daylight_temperature = kNeutralTemperature;
+  info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 1.0f;
+  info->colour.tungsten_red = info->colour.tungsten_green = info->colour.tungsten_blue = 1.0f;
+  info->colour.daylight_red = info->colour.daylight_green = info->colour.daylight_blue = 1.0f;
+  info->colour.tungsten_temperature = kNeutralTemperature;
+  info->colour.daylight_temperature = kNeutralTemperature;
 }
 
 // VC-5 data is one compressed block: the single tile, else the single strip.
@@ -38,11 +38,11 @@ DngLoader choose_vc5_block(_QVImageInfo* info) {
 
 // 1 x 3 colour stripes are read as a full-colour image; the preview of such files is not used.
 DngLoader choose_stripe_loader(_QVImageInfo* info, uint16_t bits, DngLoader loader) {
-  info->is_dng_full_image = 1;
-  info->thumb_offset = 0;
-  info->thumb_length = 0;
-  const uint32_t top = info->dng_img_data ? info->dng_img_data->active_area_top : 0;
-  info->top_trim = static_cast<int32_t>(std::max<int64_t>(int64_t{top} - 2, 0));
+  info->dng.is_dng_full_image = 1;
+  info->thumbnail.thumb_offset = 0;
+  info->thumbnail.thumb_length = 0;
+  const uint32_t top = info->dng.dng_img_data ? info->dng.dng_img_data->active_area_top : 0;
+  info->geometry.top_trim = static_cast<int32_t>(std::max<int64_t>(int64_t{top} - 2, 0));
   if (bits == 16) return loader;
   info->error_code = kDngStripeNot16Bit;
   return DngLoader::kNone;
@@ -68,17 +68,17 @@ DngLoader choose_dng_loader(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
       }
       break;
     case kCompressionLossyJpeg:
-      if (samples == 3 && bits == 8) info->is_dng_full_image = 1;
-      loader = info->is_dng_full_image ? DngLoader::kSdkRgb : DngLoader::kSdkCfa;
+      if (samples == 3 && bits == 8) info->dng.is_dng_full_image = 1;
+      loader = info->dng.is_dng_full_image ? DngLoader::kSdkRgb : DngLoader::kSdkCfa;
       break;
     case kCompressionJpegXl:
-      if (samples > 2 || ifd.photometric == kPhotometricLinearRaw) info->is_dng_full_image = 1;
-      loader = info->is_dng_full_image ? DngLoader::kSdkRgb : DngLoader::kSdkCfa;
+      if (samples > 2 || ifd.photometric == kPhotometricLinearRaw) info->dng.is_dng_full_image = 1;
+      loader = info->dng.is_dng_full_image ? DngLoader::kSdkRgb : DngLoader::kSdkCfa;
       break;
     case kCompressionLosslessJpeg:
       if (stripe) {
         loader = choose_stripe_loader(info, bits, DngLoader::kStripeLjpeg);
-      } else if (!info->is_dng_full_image) {
+      } else if (!info->dng.is_dng_full_image) {
         loader = DngLoader::kSdkCfa;
       } else if (samples > 2) {
         loader = DngLoader::kSdkRgb;
@@ -95,7 +95,7 @@ DngLoader choose_dng_loader(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
     default:
       if (stripe) {
         loader = choose_stripe_loader(info, bits, DngLoader::kStripe);
-      } else if (!info->is_dng_full_image) {
+      } else if (!info->dng.is_dng_full_image) {
         loader = bits == 8 ? DngLoader::kCfa8 : DngLoader::kCfa;
       } else if (samples == 1 && bits <= 16) {
         loader = DngLoader::kMono;

@@ -103,27 +103,28 @@ void apply_user_crop(_QVImageInfo* info, const _DNG_ImageData& data) {
   }
   const double size_h = data.default_crop_size_h;
   const double size_v = data.default_crop_size_v;
-  info->camera_crop_top_trim += saturated_int32(std::round(ratio(top) * size_v));
-  info->camera_crop_left_trim += saturated_int32(std::round(ratio(left) * size_h));
-  info->camera_crop_bottom_trim += saturated_int32(std::round((1 - ratio(bottom)) * size_v));
-  info->camera_crop_right_trim += saturated_int32(std::round((1 - ratio(right)) * size_h));
+  info->geometry.camera_crop_top_trim += saturated_int32(std::round(ratio(top) * size_v));
+  info->geometry.camera_crop_left_trim += saturated_int32(std::round(ratio(left) * size_h));
+  info->geometry.camera_crop_bottom_trim +=
+      saturated_int32(std::round((1 - ratio(bottom)) * size_v));
+  info->geometry.camera_crop_right_trim += saturated_int32(std::round((1 - ratio(right)) * size_h));
 }
 
 void set_trims_and_crop(_QVImageInfo* info, _DNG_ImageData* data) {
-  settle_active_area(data, info->width, info->height);
+  settle_active_area(data, info->geometry.width, info->geometry.height);
   const uint32_t top = data->active_area_top, left = data->active_area_left;
   const uint32_t bottom = data->active_area_bottom, right = data->active_area_right;
-  info->left_trim = static_cast<int32_t>(left);
-  info->right_trim = static_cast<int32_t>(info->raw_width - int64_t{right});
-  info->top_trim = static_cast<int32_t>(top);
-  info->bottom_trim = static_cast<int32_t>(info->raw_height - int64_t{bottom});
+  info->geometry.left_trim = static_cast<int32_t>(left);
+  info->geometry.right_trim = static_cast<int32_t>(info->geometry.raw_width - int64_t{right});
+  info->geometry.top_trim = static_cast<int32_t>(top);
+  info->geometry.bottom_trim = static_cast<int32_t>(info->geometry.raw_height - int64_t{bottom});
 
   const CropAxis h = crop_axis(left, right, data->default_crop_origin_h, data->default_crop_size_h);
   const CropAxis v = crop_axis(top, bottom, data->default_crop_origin_v, data->default_crop_size_v);
-  info->camera_crop_left_trim = static_cast<int32_t>(h.start);
-  info->camera_crop_right_trim = static_cast<int32_t>(info->width - h.end);
-  info->camera_crop_top_trim = static_cast<int32_t>(v.start);
-  info->camera_crop_bottom_trim = static_cast<int32_t>(info->height - v.end);
+  info->geometry.camera_crop_left_trim = static_cast<int32_t>(h.start);
+  info->geometry.camera_crop_right_trim = static_cast<int32_t>(info->geometry.width - h.end);
+  info->geometry.camera_crop_top_trim = static_cast<int32_t>(v.start);
+  info->geometry.camera_crop_bottom_trim = static_cast<int32_t>(info->geometry.height - v.end);
   if (h.default_crop && v.default_crop) apply_user_crop(info, *data);
 }
 
@@ -136,14 +137,14 @@ void set_levels(_QVImageInfo* info, const _TIFF_ImageData& ifd, const _DNG_Image
     info->error_code = kDngTooManyBits;
   } else {
     info->bits_per_sample = ifd.bits_per_sample;
-    info->maximum = saturated_int32(std::ldexp(1.0, ifd.bits_per_sample) - 1);
+    info->levels.maximum = saturated_int32(std::ldexp(1.0, ifd.bits_per_sample) - 1);
   }
   if (data.cfa_layout >= kDngFirstStaggeredLayout) info->error_code = kDngStaggeredLayout;
   if (data.baseline_exposure.denominator != 0) {
-    info->camera_base_exp = static_cast<float>(ratio(data.baseline_exposure));
+    info->levels.camera_base_exp = static_cast<float>(ratio(data.baseline_exposure));
   }
-  if (const int32_t white = dng_white_level(data); white > 0) info->maximum = white;
-  info->black = dng_black_level(data, info->black);
+  if (const int32_t white = dng_white_level(data); white > 0) info->levels.maximum = white;
+  info->levels.black = dng_black_level(data, info->levels.black);
 }
 
 // One averaged black-level delta: each value halves the distance of the running value to it.
@@ -177,11 +178,11 @@ std::optional<double> smallest_black_level(const _DNG_ImageData& data) {
 }  // namespace
 
 void set_dng_pixel_aspect(_QVImageInfo* info, const _DNG_ImageData& data) {
-  info->xmag = scale_or_one(data.default_scale_h);
-  info->ymag = scale_or_one(data.default_scale_v);
+  info->geometry.xmag = scale_or_one(data.default_scale_h);
+  info->geometry.ymag = scale_or_one(data.default_scale_v);
   const double best = scale_or_one(data.best_quality_scale);
-  info->xmag *= best;
-  info->ymag *= best;
+  info->geometry.xmag *= best;
+  info->geometry.ymag *= best;
 }
 
 int32_t dng_white_level(const _DNG_ImageData& data) {
@@ -251,28 +252,28 @@ int32_t dng_black_level(const _DNG_ImageData& data, int32_t black) {
 }
 
 DngLoader take_dng_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  _DNG_ImageData* data = info->dng_img_data;
+  _DNG_ImageData* data = info->dng.dng_img_data;
   take_sample_tables(info, ifd);
   if (ifd.orientation != 0) {
-    info->orientation = ifd.orientation;
-  } else if (info->orientation == 0) {
-    info->orientation = 1;
+    info->metadata.orientation = ifd.orientation;
+  } else if (info->metadata.orientation == 0) {
+    info->metadata.orientation = 1;
   }
-  info->width = info->raw_width = ifd.width;
-  info->height = info->raw_height = ifd.height;
+  info->geometry.width = info->geometry.raw_width = ifd.width;
+  info->geometry.height = info->geometry.raw_height = ifd.height;
   set_trims_and_crop(info, data);
   info->filters =
       dng_filters_for_active_area(info->filters, data->active_area_top, data->active_area_left);
   set_dng_pixel_aspect(info, *data);
   if (const auto multipliers = dng_as_shot_multipliers(*data)) {
-    info->camera_red = (*multipliers)[0];
-    info->camera_green = (*multipliers)[1];
-    info->camera_blue = (*multipliers)[2];
+    info->colour.camera_red = (*multipliers)[0];
+    info->colour.camera_green = (*multipliers)[1];
+    info->colour.camera_blue = (*multipliers)[2];
   }
   set_levels(info, ifd, *data);
 
-  info->is_dng = 1;
-  if (ifd.photometric == kPhotometricLinearRaw) info->is_dng_full_image = 1;
+  info->dng.is_dng = 1;
+  if (ifd.photometric == kPhotometricLinearRaw) info->dng.is_dng_full_image = 1;
   info->tiff_data_compression = ifd.compression;
   info->bits_per_sample = ifd.bits_per_sample;
   info->samples_per_pixel = std::max<uint16_t>(ifd.samples_per_pixel, 1);

@@ -28,15 +28,15 @@ namespace {
 
 // The Nucore header: data offset and raw size after the 10-byte signature.
 void read_nucore_header(_QVImageInfo* info) {
-  copy_text(info->make, "Nucore");
+  copy_text(info->metadata.make, "Nucore");
   info->order = kByteOrderIntel;
   ByteReader header = file_reader_at(info, 10, info->order);
   info->data_offset += header.u32();
   header.u32();
-  info->raw_width = header.s32();
-  info->raw_height = header.s32();
-  if (starts_with(info->model, "B") && info->raw_width == 2597) {
-    info->raw_width = 2598;
+  info->geometry.raw_width = header.s32();
+  info->geometry.raw_height = header.s32();
+  if (starts_with(info->metadata.model, "B") && info->geometry.raw_width == 2597) {
+    info->geometry.raw_width = 2598;
     info->data_offset -= 4096;
   }
 }
@@ -49,15 +49,15 @@ void read_bmq_header(_QVImageInfo* info) {
   for (uint32_t expected : kSignature) {
     if (signature.u32() != expected) return;
   }
-  copy_text(info->model, "BMQ");
-  info->orientation = 3;
+  copy_text(info->metadata.model, "BMQ");
+  info->metadata.orientation = 3;
   read_nucore_header(info);
 }
 
 // The capture time is stored backwards, as "%d:%d:%d %d:%d:%d" read from its last byte.
 void read_contax_header(_QVImageInfo* info) {
-  copy_text(info->make, "Contax");
-  copy_text(info->model, "N Digital");
+  copy_text(info->metadata.make, "Contax");
+  copy_text(info->metadata.model, "N Digital");
   ByteReader backwards_date = file_reader_at(info, 33, info->order);
   char date[20] = {};
   for (int i = 18; i >= 0; --i) date[i] = static_cast<char>(backwards_date.u8());
@@ -67,15 +67,15 @@ void read_contax_header(_QVImageInfo* info) {
     fields.tm_year -= 1900;
     fields.tm_mon -= 1;
     const time_t time = timegm(&fields);
-    if (time > 0) info->timestamp = time;
+    if (time > 0) info->metadata.timestamp = time;
   }
   ByteReader levels = file_reader_at(info, 60, info->order);
   uint32_t balance[4];
   for (uint32_t& value : balance) value = levels.u32();
-  info->camera_green = 1.0f;
+  info->colour.camera_green = 1.0f;
   // A zero divisor leaves the multiplier unknown rather than infinite.
-  if (balance[1] != 0) info->camera_red = static_cast<float>(balance[0]) / balance[1];
-  if (balance[2] != 0) info->camera_blue = static_cast<float>(balance[3]) / balance[2];
+  if (balance[1] != 0) info->colour.camera_red = static_cast<float>(balance[0]) / balance[1];
+  if (balance[2] != 0) info->colour.camera_blue = static_cast<float>(balance[3]) / balance[2];
 }
 
 void read_exif_jpeg(_QVImageInfo* info) {
@@ -88,12 +88,14 @@ void read_exif_jpeg(_QVImageInfo* info) {
 // After a TIFF walk: a Nikon file without CFA layout, or raw data that would start inside the
 // TIFF header, is not a raw file.
 void reject_unusable_tiff(_QVImageInfo* info) {
-  if (info->is_dng) return;
+  if (info->dng.is_dng) return;
   const bool nikon_without_cfa =
-      starts_with(info->make, "NIKON") && info->filters == kFiltersUndecided;
-  const bool data_in_header = info->data_offset <= 7 && !starts_with(info->make, "Hassel");
+      starts_with(info->metadata.make, "NIKON") && info->filters == kFiltersUndecided;
+  const bool data_in_header = info->data_offset <= 7 && !starts_with(info->metadata.make, "Hassel");
   if (nikon_without_cfa || data_in_header) {
-    for (char* text : {info->make, info->model, info->full_make, info->full_model}) text[0] = '\0';
+    for (char* text : {info->metadata.make, info->metadata.model, info->metadata.full_make,
+                       info->metadata.full_model})
+      text[0] = '\0';
   }
 }
 
@@ -112,15 +114,15 @@ void read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
       read_bmq_header(info);
       return;
     case RawContainer::kNucore:
-      copy_text(info->model, "RAW");
+      copy_text(info->metadata.model, "RAW");
       read_nucore_header(info);
       return;
     case RawContainer::kContax:
       read_contax_header(info);
       return;
     case RawContainer::kLogitech:
-      copy_text(info->make, "Logitech");
-      copy_text(info->model, "Fotoman Pixtura");
+      copy_text(info->metadata.make, "Logitech");
+      copy_text(info->metadata.model, "Fotoman Pixtura");
       return;
     case RawContainer::kCanonCr3:
       identify_canon_cr3(info, head);
@@ -156,16 +158,16 @@ void read_container(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
 
 // As-shot balance from the white patch, else from the camera multipliers.
 void derive_as_shot_balance(_QVImageInfo* info) {
-  if (info->camera_red != 0.0f && info->camera_blue != 0.0f) return;
-  float* pre_mul = info->pre_mul;
+  if (info->colour.camera_red != 0.0f && info->colour.camera_blue != 0.0f) return;
+  float* pre_mul = info->colour.pre_mul;
   bool from_patch = false;
-  if (info->has_white_patch) {
+  if (info->colour.has_white_patch) {
     double count[4] = {}, sum[4] = {};
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 8; ++col) {
         const int color = (info->filters >> (4 * row + 2 * (col & 1))) & 3;
         count[color] += 1;
-        const int64_t level = int64_t{info->white[row][col]} - info->black;
+        const int64_t level = int64_t{info->colour.white[row][col]} - info->levels.black;
         if (level > 0) sum[color] += static_cast<double>(level);
       }
     }
@@ -175,17 +177,17 @@ void derive_as_shot_balance(_QVImageInfo* info) {
     }
   }
   if (!from_patch) {
-    const bool camera_given = info->cam_mul[0] != 0.0f && info->cam_mul[1] != 0.0f;
-    for (int c = 0; c < 4; ++c) pre_mul[c] = camera_given ? info->cam_mul[c] : 0.0f;
+    const bool camera_given = info->colour.cam_mul[0] != 0.0f && info->colour.cam_mul[1] != 0.0f;
+    for (int c = 0; c < 4; ++c) pre_mul[c] = camera_given ? info->colour.cam_mul[c] : 0.0f;
   }
   if (pre_mul[3] == 0.0f) pre_mul[3] = info->colors > 3 ? 1.0f : pre_mul[1];
   if (pre_mul[0] == 0.0f || pre_mul[1] == 0.0f || pre_mul[2] == 0.0f || pre_mul[3] == 0.0f) return;
   const float red = pre_mul[0] / pre_mul[1], blue = pre_mul[2] / pre_mul[3];
   // Multipliers far outside the float range would divide to infinity: keep them unknown.
   if (!std::isfinite(red) || !std::isfinite(blue)) return;
-  info->camera_red = red;
-  info->camera_green = 1.0f;
-  info->camera_blue = blue;
+  info->colour.camera_red = red;
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = blue;
 }
 
 }  // namespace
@@ -197,17 +199,17 @@ int finish_identification(_QVImageInfo* info) {
     info->load_raw = nullptr;
     return kStatusNotIdentified;
   }
-  if (info->load_raw == nullptr || info->height == 0) return kStatusNotIdentified;
-  const bool full_colour =
-      info->is_dng_full_image || info->is_foveon || info->no_cfa_used || info->canon_sraw_type;
+  if (info->load_raw == nullptr || info->geometry.height == 0) return kStatusNotIdentified;
+  const bool full_colour = info->dng.is_dng_full_image || info->sigma.is_foveon ||
+                           info->no_cfa_used || info->canon.canon_sraw_type;
   if (info->filters == kFiltersNone && !full_colour) {
     info->load_raw = nullptr;
     return kStatusNotIdentified;
   }
   derive_as_shot_balance(info);
-  if (info->raw_height == 0) info->raw_height = info->height;
-  if (info->raw_width == 0) info->raw_width = info->width;
-  if (info->use_camera_rgb && info->colors == 3) info->raw_color |= 1;
+  if (info->geometry.raw_height == 0) info->geometry.raw_height = info->geometry.height;
+  if (info->geometry.raw_width == 0) info->geometry.raw_width = info->geometry.width;
+  if (info->colour.use_camera_rgb && info->colors == 3) info->colour.raw_color |= 1;
   return kStatusSuccess;
 }
 
@@ -219,7 +221,7 @@ int identify_raw_format(_QVImageInfo* info) {
   info->order = static_cast<int16_t>(ByteReader(head, kHeadSize, kByteOrderMotorola).u16());
   read_container(info, head);
   if (!settle_camera_names(info)) return kStatusNotIdentified;
-  normalise_make(info->make);
+  normalise_make(info->metadata.make);
   clean_up_camera_names(info);
   apply_older_camera_rules(info, head);
   apply_camera_matrix_table(info);

@@ -102,17 +102,17 @@ struct Entry {
 };
 
 void full_frame(_QVImageInfo* info, const Entry& e) {
-  info->fuji_width = 0;
-  info->top_margin = 0;
-  info->left_margin = 0;
-  info->width = e.rw;
-  info->height = e.rh;
+  info->fuji.fuji_width = 0;
+  info->geometry.top_margin = 0;
+  info->geometry.left_margin = 0;
+  info->geometry.width = e.rw;
+  info->geometry.height = e.rh;
 }
 
 void xtrans_layout(_QVImageInfo* info) {
   info->filters = kFiltersXTrans;
   info->colors = 3;
-  info->is_fuji_xtrans = true;
+  info->fuji.is_fuji_xtrans = true;
 }
 
 bool short_data(const _QVImageInfo* info, const Entry& e) {
@@ -124,24 +124,25 @@ bool short_data(const _QVImageInfo* info, const Entry& e) {
 enum FujiCompression : int32_t { kLosslessCode = 9, kLossless2Code = 10 };
 
 LoadRawFn compressed_choice(const _QVImageInfo* info, const Entry& e) {
-  if (info->fuji_raw_compression == kLosslessCode) return load_hasselblad_libraw_raw;
-  if (info->fuji_raw_compression == kLossless2Code) return load_hasselblad_libraw2_raw;
+  if (info->fuji.fuji_raw_compression == kLosslessCode) return load_hasselblad_libraw_raw;
+  if (info->fuji.fuji_raw_compression == kLossless2Code) return load_hasselblad_libraw2_raw;
   return short_data(info, e) ? load_hasselblad_libraw_raw : load_unpacked_16bit_raw;
 }
 
 void add_exposure(_QVImageInfo* info, double change) {
-  info->camera_edr_exp = static_cast<float>(static_cast<double>(info->camera_edr_exp) + change);
+  info->levels.camera_edr_exp =
+      static_cast<float>(static_cast<double>(info->levels.camera_edr_exp) + change);
 }
 
 uint16_t dynamic_range(const _QVImageInfo* info) {
-  return std::max(info->fuji_development_dr, info->fuji_auto_dr);
+  return std::max(info->fuji.fuji_development_dr, info->fuji.fuji_auto_dr);
 }
 
 void copy_trims_to_camera_crop(_QVImageInfo* info) {
-  info->camera_crop_left_trim = info->left_trim;
-  info->camera_crop_right_trim = info->right_trim;
-  info->camera_crop_top_trim = info->top_trim;
-  info->camera_crop_bottom_trim = info->bottom_trim;
+  info->geometry.camera_crop_left_trim = info->geometry.left_trim;
+  info->geometry.camera_crop_right_trim = info->geometry.right_trim;
+  info->geometry.camera_crop_top_trim = info->geometry.top_trim;
+  info->geometry.camera_crop_bottom_trim = info->geometry.bottom_trim;
 }
 
 // ISO thresholds and the exposure change at each (the first that the ISO reaches).
@@ -155,7 +156,7 @@ constexpr IsoStep kGfx50Steps[] = {{51201, -1.26}, {25601, -1.15}};
 template <size_t N>
 void apply_iso_steps(_QVImageInfo* info, const IsoStep (&steps)[N]) {
   for (const IsoStep& step : steps) {
-    if (info->iso_speed[0] >= step.iso) {
+    if (info->metadata.iso_speed[0] >= step.iso) {
       add_exposure(info, step.change);
       return;
     }
@@ -170,17 +171,17 @@ constexpr int32_t kAspect1x1 = 10;
 void apply_x30_family(_QVImageInfo* info) {
   set_trims(info, 16, 80, 6, 6);
   copy_trims_to_camera_crop(info);
-  if (info->fuji_aspect_ratio == kAspect16x9) {
-    info->camera_crop_top_trim = info->camera_crop_bottom_trim = 382;
-  } else if (info->fuji_aspect_ratio == kAspect3x2) {
-    info->camera_crop_top_trim = info->camera_crop_bottom_trim = 174;
-  } else if (info->fuji_aspect_ratio == kAspect1x1) {
-    info->camera_crop_left_trim = 516;
-    info->camera_crop_right_trim = 580;
+  if (info->fuji.fuji_aspect_ratio == kAspect16x9) {
+    info->geometry.camera_crop_top_trim = info->geometry.camera_crop_bottom_trim = 382;
+  } else if (info->fuji.fuji_aspect_ratio == kAspect3x2) {
+    info->geometry.camera_crop_top_trim = info->geometry.camera_crop_bottom_trim = 174;
+  } else if (info->fuji.fuji_aspect_ratio == kAspect1x1) {
+    info->geometry.camera_crop_left_trim = 516;
+    info->geometry.camera_crop_right_trim = 580;
   }
-  if (info->camera_edr_exp == 0.0f) {
-    if (dynamic_range(info) == 400) info->camera_edr_exp = 2.0f;
-    if (dynamic_range(info) == 200) info->camera_edr_exp = 1.0f;
+  if (info->levels.camera_edr_exp == 0.0f) {
+    if (dynamic_range(info) == 400) info->levels.camera_edr_exp = 2.0f;
+    if (dynamic_range(info) == 200) info->levels.camera_edr_exp = 1.0f;
   }
 }
 
@@ -198,15 +199,16 @@ void apply_x_row(_QVImageInfo* info, const Entry& e, const XModelRow& row) {
       break;
   }
   constexpr uint32_t kSixteenBits = 16;
-  info->maximum = row.maximum_rule == Maximum::kByBits && info->fuji_bits_per_sample == kSixteenBits
-                      ? 0xFFFF
-                      : row.maximum;
+  info->levels.maximum =
+      row.maximum_rule == Maximum::kByBits && info->fuji.fuji_bits_per_sample == kSixteenBits
+          ? 0xFFFF
+          : row.maximum;
   if (row.filters == kFiltersXTrans) {
     xtrans_layout(info);
   } else {
     info->filters = row.filters;
   }
-  info->sensorFormatFactor = row.format_factor;
+  info->metadata.sensorFormatFactor = row.format_factor;
   switch (row.exposure) {
     case Exposure::kNone:
       break;
@@ -223,7 +225,7 @@ void apply_x_row(_QVImageInfo* info, const Entry& e, const XModelRow& row) {
       apply_x30_family(info);
       break;
     case Exposure::kBaseHalf:
-      info->camera_base_exp += 0.5f;
+      info->levels.camera_base_exp += 0.5f;
       break;
   }
 }
@@ -251,17 +253,19 @@ constexpr PresetSet kPresetsC = {{{0.985119f, 1, 2.475f},
                                   {1.726190f, 1, 1.117857f}}};
 
 void apply_presets(_QVImageInfo* info, const PresetSet& set) {
-  float* slots[6][3] = {{&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-                        {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-                        {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-                        {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue},
-                        {&info->flash_red, &info->flash_green, &info->flash_blue},
-                        {&info->shade_red, &info->shade_green, &info->shade_blue}};
+  float* slots[6][3] = {
+      {&info->colour.tungsten_red, &info->colour.tungsten_green, &info->colour.tungsten_blue},
+      {&info->colour.daylight_red, &info->colour.daylight_green, &info->colour.daylight_blue},
+      {&info->colour.cloudy_red, &info->colour.cloudy_green, &info->colour.cloudy_blue},
+      {&info->colour.flourescent_red, &info->colour.flourescent_green,
+       &info->colour.flourescent_blue},
+      {&info->colour.flash_red, &info->colour.flash_green, &info->colour.flash_blue},
+      {&info->colour.shade_red, &info->colour.shade_green, &info->colour.shade_blue}};
   for (size_t p = 0; p < set.size(); ++p) {
     for (size_t c = 0; c < 3; ++c) *slots[p][c] = set[p][c];
   }
-  info->tungsten_temperature = 2800.0f;
-  info->daylight_temperature = 5200.0f;
+  info->colour.tungsten_temperature = 2800.0f;
+  info->colour.daylight_temperature = 5200.0f;
 }
 
 // The exposure the EXR base exposure stands for.
@@ -274,19 +278,19 @@ float exr_base_stops(int16_t base) {
 // A single-frame EXR file.
 void single_exr_frame(_QVImageInfo* info) {
   info->load_raw = load_packed_12bit_24le_swapped_raw;
-  info->camera_edr_exp = 0.0f;
-  info->camera_base_exp = 0.0f;
-  info->camera_iso_exp = 0.0f;
-  const float stops = exr_base_stops(info->fuji_exr_base_exp);
-  if (stops != 0.0f) info->camera_edr_exp = stops;
-  info->fuji_exr_mode = 2;
+  info->levels.camera_edr_exp = 0.0f;
+  info->levels.camera_base_exp = 0.0f;
+  info->levels.camera_iso_exp = 0.0f;
+  const float stops = exr_base_stops(info->fuji.fuji_exr_base_exp);
+  if (stops != 0.0f) info->levels.camera_edr_exp = stops;
+  info->fuji.fuji_exr_mode = 2;
 }
 
 enum ExrMode : uint16_t { kExrUnset = 0, kExrHighResolution = 1, kExrLowNoise = 2, kExrRange = 3 };
 
 LoadRawFn range_or_average(const _QVImageInfo* info) {
-  return dynamic_range(info) != 100 && info->fuji_auto_dr != 100 ? load_fuji_exr_dr_raw
-                                                                 : load_fuji_exr_average_raw;
+  return dynamic_range(info) != 100 && info->fuji.fuji_auto_dr != 100 ? load_fuji_exr_dr_raw
+                                                                      : load_fuji_exr_average_raw;
 }
 
 constexpr int32_t kHighResolutionMinWidth = 3001;
@@ -295,39 +299,40 @@ void apply_x10_family(_QVImageInfo* info, const Entry& e) {
   full_frame(info, e);
   set_trims(info, e.dw() / 2, e.dw() / 2, e.dh() / 2 + 2, e.dh() / 2 + 2);
   const uint16_t dr = dynamic_range(info);
-  info->fuji_development_dr = dr;
-  if (info->has_fuji_secondary == 0) {
+  info->fuji.fuji_development_dr = dr;
+  if (info->fuji.has_fuji_secondary == 0) {
     single_exr_frame(info);
   } else {
-    info->has_fuji_secondary = 0;
-    if (info->fuji_exr_mode == kExrUnset) {
-      info->camera_base_exp = 0.0f;
+    info->fuji.has_fuji_secondary = 0;
+    if (info->fuji.fuji_exr_mode == kExrUnset) {
+      info->levels.camera_base_exp = 0.0f;
       if (dr == 400 || dr == 200) {
-        info->fuji_exr_mode = kExrRange;
-        info->camera_edr_exp = dr == 400 ? 2.0f : 1.0f;
+        info->fuji.fuji_exr_mode = kExrRange;
+        info->levels.camera_edr_exp = dr == 400 ? 2.0f : 1.0f;
       } else {
-        info->fuji_exr_mode = kExrLowNoise;
-        info->camera_edr_exp = dr == 100 ? 0.0f : exr_base_stops(info->fuji_exr_base_exp);
+        info->fuji.fuji_exr_mode = kExrLowNoise;
+        info->levels.camera_edr_exp =
+            dr == 100 ? 0.0f : exr_base_stops(info->fuji.fuji_exr_base_exp);
       }
-      if (info->fuji_final_img_width >= kHighResolutionMinWidth) {
-        info->fuji_exr_mode = kExrHighResolution;
+      if (info->fuji.fuji_final_img_width >= kHighResolutionMinWidth) {
+        info->fuji.fuji_exr_mode = kExrHighResolution;
       }
     }
-    if (info->fuji_exr_mode == kExrHighResolution) {
+    if (info->fuji.fuji_exr_mode == kExrHighResolution) {
       info->load_raw = load_fuji_exr_halves_raw;
-      info->raw_height *= 2;
-    } else if (info->fuji_exr_mode == kExrRange) {
+      info->geometry.raw_height *= 2;
+    } else if (info->fuji.fuji_exr_mode == kExrRange) {
       info->load_raw = range_or_average(info);
     } else {
       info->load_raw = load_fuji_exr_average_raw;
     }
   }
-  info->width = e.rw;
-  info->height = info->raw_height;
+  info->geometry.width = e.rw;
+  info->geometry.height = info->geometry.raw_height;
   info->filters = kF16;
-  info->maximum = 0xFFF;
+  info->levels.maximum = 0xFFF;
   apply_presets(info, kPresetsB);
-  info->sensorFormatFactor = 3.9f;
+  info->metadata.sensorFormatFactor = 3.9f;
 }
 
 constexpr std::string_view kExrList[] = {
@@ -347,31 +352,31 @@ bool s200_family(const char* model) {
 }
 
 void apply_exr_list_rule(_QVImageInfo* info, const Entry& e) {
-  info->fuji_width = 0;
-  info->top_margin = 0;
-  info->left_margin = 0;
-  info->height = e.rh;
-  info->width = e.rw;
-  info->maximum = 0xFFF;
+  info->fuji.fuji_width = 0;
+  info->geometry.top_margin = 0;
+  info->geometry.left_margin = 0;
+  info->geometry.height = e.rh;
+  info->geometry.width = e.rw;
+  info->levels.maximum = 0xFFF;
   info->filters = kF94;
   set_trims(info, 32, 32, 8, 8);
-  if (starts_with_one(info->model, kExrOtherLayout)) {
+  if (starts_with_one(info->metadata.model, kExrOtherLayout)) {
     info->filters = kF16;
-    info->left_trim = 4;
-    info->right_trim = 60;
+    info->geometry.left_trim = 4;
+    info->geometry.right_trim = 60;
   }
-  info->fuji_development_dr = dynamic_range(info);
-  if (info->has_fuji_secondary == 0) {
+  info->fuji.fuji_development_dr = dynamic_range(info);
+  if (info->fuji.has_fuji_secondary == 0) {
     single_exr_frame(info);
   } else {
-    info->has_fuji_secondary = 0;
-    if (info->fuji_exr_mode == kExrRange) {
+    info->fuji.has_fuji_secondary = 0;
+    if (info->fuji.fuji_exr_mode == kExrRange) {
       info->load_raw = range_or_average(info);
-    } else if (info->fuji_exr_mode <= kExrHighResolution) {
-      info->fuji_exr_mode = kExrHighResolution;
+    } else if (info->fuji.fuji_exr_mode <= kExrHighResolution) {
+      info->fuji.fuji_exr_mode = kExrHighResolution;
       info->load_raw = load_fuji_exr_halves_raw;
       set_trims(info, 36, 36, 12, 12);
-      info->raw_height = info->height = 2 * e.rh;
+      info->geometry.raw_height = info->geometry.height = 2 * e.rh;
     } else {
       info->load_raw = load_fuji_exr_average_raw;
     }
@@ -382,105 +387,105 @@ void apply_exr_list_rule(_QVImageInfo* info, const Entry& e) {
 // The S200EXR and S205EXR with their second frame.
 void apply_secondary_rule(_QVImageInfo* info) {
   constexpr int32_t kBlack = 511;
-  if (info->fuji_exr_mode <= kExrHighResolution && info->fuji_development_dr <= 199) {
-    info->fuji_exr_mode = kExrHighResolution;
+  if (info->fuji.fuji_exr_mode <= kExrHighResolution && info->fuji.fuji_development_dr <= 199) {
+    info->fuji.fuji_exr_mode = kExrHighResolution;
     info->load_raw = load_fuji_exr_unpacked_raw;
-    info->raw_height = info->height = 2 * info->raw_height;
-    info->maximum = 0x3FFF;
-    info->black = kBlack;
-  } else if (info->fuji_exr_mode <= kExrHighResolution) {
-    info->fuji_exr_mode = kExrRange;
+    info->geometry.raw_height = info->geometry.height = 2 * info->geometry.raw_height;
+    info->levels.maximum = 0x3FFF;
+    info->levels.black = kBlack;
+  } else if (info->fuji.fuji_exr_mode <= kExrHighResolution) {
+    info->fuji.fuji_exr_mode = kExrRange;
     info->load_raw = load_fuji_exr_dr_merge_raw;
-    if (info->fuji_development_dr == 400 || info->fuji_development_dr == 200) {
-      const bool four = info->fuji_development_dr == 400;
-      info->camera_base_exp = 0.0f;
-      info->camera_edr_exp = four ? 2.0f : 1.0f;
-      info->maximum = four ? 0xFFFC : 0x7FFE;
-      info->black = kBlack;
+    if (info->fuji.fuji_development_dr == 400 || info->fuji.fuji_development_dr == 200) {
+      const bool four = info->fuji.fuji_development_dr == 400;
+      info->levels.camera_base_exp = 0.0f;
+      info->levels.camera_edr_exp = four ? 2.0f : 1.0f;
+      info->levels.maximum = four ? 0xFFFC : 0x7FFE;
+      info->levels.black = kBlack;
     }
   } else {
     info->load_raw = load_fuji_exr_dr_merge_raw;
-    info->fuji_development_dr = 9999;
-    info->camera_base_exp = 0.0f;
-    info->camera_edr_exp = 2.0f;
-    info->maximum = 0x7FFE;
-    info->black = 2 * kBlack;
+    info->fuji.fuji_development_dr = 9999;
+    info->levels.camera_base_exp = 0.0f;
+    info->levels.camera_edr_exp = 2.0f;
+    info->levels.maximum = 0x7FFE;
+    info->levels.black = 2 * kBlack;
   }
 }
 
 void apply_finepix_rules(_QVImageInfo* info, const Entry& e) {
-  info->top_margin = 2 * e.dh();
-  info->left_margin = e.dw();
+  info->geometry.top_margin = 2 * e.dh();
+  info->geometry.left_margin = e.dw();
   int32_t h = e.h, w = e.w, adjust = e.dw();
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   bool named = true;
   if (starts_with(model, "FinePix X100")) {
     info->load_raw = load_packed_12bit_24le_swapped_raw;
-    info->fuji_width = 0;
-    info->top_margin = info->left_margin = 0;
+    info->fuji.fuji_width = 0;
+    info->geometry.top_margin = info->geometry.left_margin = 0;
     const int32_t half_w = e.dw() / 2, half_h = e.dh() / 2;
     set_trims(info, half_w, half_w, half_h, half_h);
     if (e.dw() >= 8) {
-      info->left_trim = half_w - 2;
-      info->right_trim = half_w + 2;
+      info->geometry.left_trim = half_w - 2;
+      info->geometry.right_trim = half_w + 2;
     }
     copy_trims_to_camera_crop(info);
-    if (info->fuji_aspect_ratio == kAspect16x9) {
-      info->camera_crop_top_trim += 216;
-      info->camera_crop_bottom_trim += 216;
-    } else if (info->fuji_aspect_ratio == kAspect1x1) {
-      info->camera_crop_left_trim += 720;
-      info->camera_crop_right_trim += 720;
+    if (info->fuji.fuji_aspect_ratio == kAspect16x9) {
+      info->geometry.camera_crop_top_trim += 216;
+      info->geometry.camera_crop_bottom_trim += 216;
+    } else if (info->fuji.fuji_aspect_ratio == kAspect1x1) {
+      info->geometry.camera_crop_left_trim += 720;
+      info->geometry.camera_crop_right_trim += 720;
     }
-    info->width = e.rw;
-    info->height = e.rh;
-    info->maximum = 0xFFF;
+    info->geometry.width = e.rw;
+    info->geometry.height = e.rh;
+    info->levels.maximum = 0xFFF;
     info->filters = kF94;
     apply_presets(info, kPresetsC);
     add_exposure(info, -0.05);
-    info->sensorFormatFactor = 1.5f;
+    info->metadata.sensorFormatFactor = 1.5f;
   } else if (starts_with_one(model, kExrList)) {
     apply_exr_list_rule(info, e);
   } else if (s200_family(model)) {
-    info->top_margin = info->left_margin = 0;
-    info->height = e.rh;
-    info->width = e.rw;
+    info->geometry.top_margin = info->geometry.left_margin = 0;
+    info->geometry.height = e.rh;
+    info->geometry.width = e.rw;
     set_trims(info, 32, 32, 8, 8);
   } else if (starts_with(model, "FinePix HS10 HS11")) {
     full_frame(info, e);
     info->load_raw = load_packed_12bit_dword_le_raw;
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->filters = kF16;
     set_trims(info, 8, 8, 3, 3);
     apply_presets(info, kPresetsA);
   } else {
     named = false;
     info->filters = kF61;
-    info->maximum = 0x3E00;
-    info->data_offset -= int64_t{info->top_margin} * e.rw;
+    info->levels.maximum = 0x3E00;
+    info->data_offset -= int64_t{info->geometry.top_margin} * e.rw;
   }
   if (named) {
-    h = info->raw_height;
-    w = info->raw_width;
+    h = info->geometry.raw_height;
+    w = info->geometry.raw_width;
     adjust = 0;
   }
   if (info->load_raw == load_fuji_rotated_raw) {
-    info->fuji_width = info->fuji_layout == 0 ? w >> 1 : w;
-    const int32_t s = h >> std::clamp(info->fuji_layout, 0, 1);
-    info->width = info->fuji_width + s;
-    info->raw_height = h;
-    info->height = info->fuji_width + s - 1;
-    if (info->fuji_width % 2 == 0) info->filters = kF49;
+    info->fuji.fuji_width = info->fuji.fuji_layout == 0 ? w >> 1 : w;
+    const int32_t s = h >> std::clamp(info->fuji.fuji_layout, 0, 1);
+    info->geometry.width = info->fuji.fuji_width + s;
+    info->geometry.raw_height = h;
+    info->geometry.height = info->fuji.fuji_width + s - 1;
+    if (info->fuji.fuji_width % 2 == 0) info->filters = kF49;
   }
   if (starts_with(model, "FinePix S100FS")) {
-    info->black = 511;
-    info->maximum = 0x3FFF;
+    info->levels.black = 511;
+    info->levels.maximum = 0x3FFF;
   } else if (s200_family(model)) {
-    info->black = 511;
-    info->camera_iso_exp = 0.0f;
-    info->maximum = 0x3FFF;
+    info->levels.black = 511;
+    info->levels.camera_iso_exp = 0.0f;
+    info->levels.maximum = 0x3FFF;
   }
-  if (info->has_fuji_secondary != 0) {
+  if (info->fuji.has_fuji_secondary != 0) {
     if (s200_family(model)) {
       apply_secondary_rule(info);
     } else {
@@ -492,38 +497,38 @@ void apply_finepix_rules(_QVImageInfo* info, const Entry& e) {
 
 // Models outside the X and GFX table. False when no rule names the model.
 bool apply_other_rules(_QVImageInfo* info, const Entry& e) {
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   if (starts_with(model, "DBP")) {
-    info->raw_height = info->raw_width = 0;
+    info->geometry.raw_height = info->geometry.raw_width = 0;
     info->load_raw = nullptr;
   } else if (std::string_view(model) == "FinePixS2Pro") {
-    info->height = 3584;
-    info->width = 3583;
-    info->fuji_width = 2144;
+    info->geometry.height = 3584;
+    info->geometry.width = 3583;
+    info->fuji.fuji_width = 2144;
     info->data_offset += 141376;
     info->filters = kF61;
     info->load_raw = load_fuji_s2_raw;
-    info->black = 128;
-    info->maximum = 3096;
-    copy_text(info->full_model, model);
-    copy_text(info->model, "FinePix S2Pro");
+    info->levels.black = 128;
+    info->levels.maximum = 3096;
+    copy_text(info->metadata.full_model, model);
+    copy_text(info->metadata.model, "FinePix S2Pro");
   } else if (starts_with(model, "FinePix S5100") || starts_with(model, "FinePix S5500")) {
     info->load_raw = load_unpacked_16bit_raw;
-    info->maximum = 0x3E00;
+    info->levels.maximum = 0x3E00;
   } else if (starts_with(model, "FinePix SL1000") ||
              (starts_with(model, "FinePix S1") && !starts_with(model, "FinePix S10"))) {
     full_frame(info, e);
     info->load_raw = load_packed_12bit_dword_le_raw;
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->filters = kF94;
     set_trims(info, 8, 8, 7, 7);
     apply_presets(info, kPresetsA);
   } else if (starts_with(model, "FinePix F7") || starts_with(model, "FinePix S20Pro")) {
-    info->raw_height = 2168;
-    info->raw_width = 2944;
-    info->fuji_width = 1439;
-    info->height = 2523;
-    info->width = 2524;
+    info->geometry.raw_height = 2168;
+    info->geometry.raw_width = 2944;
+    info->fuji.fuji_width = 1439;
+    info->geometry.height = 2523;
+    info->geometry.width = 2524;
     info->load_raw = load_fuji_rotated_clip_raw;
     info->filters = kF49;
   } else if (starts_with(model, "X10") || starts_with(model, "XF1") ||
@@ -541,21 +546,24 @@ bool apply_other_rules(_QVImageInfo* info, const Entry& e) {
 // The vignetting record's centre as a fraction of the raw frame: half the smaller of the entry
 // and raw sizes (or the current size when that is 0).
 void centre_vignetting(_QVImageInfo* info, const Entry& e) {
-  _DNG_VignetteData* vignette = info->dng_vignette_data;
-  if (!vignette || info->raw_width <= 0 || info->raw_height <= 0) return;
+  _DNG_VignetteData* vignette = info->dng.dng_vignette_data;
+  if (!vignette || info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0) return;
   const int32_t w = std::min(e.w, e.rw), h = std::min(e.h, e.rh);
-  vignette->optical_center[0] = (w != 0 ? w : info->width) * 0.5 / info->raw_width;
-  vignette->optical_center[1] = (h != 0 ? h : info->height) * 0.5 / info->raw_height;
+  vignette->optical_center[0] =
+      (w != 0 ? w : info->geometry.width) * 0.5 / info->geometry.raw_width;
+  vignette->optical_center[1] =
+      (h != 0 ? h : info->geometry.height) * 0.5 / info->geometry.raw_height;
 }
 
 }  // namespace
 
 void apply_fuji_rules(_QVImageInfo* info) {
   info->identification_complete = 1;
-  const Entry e{info->height, info->width, info->raw_height, info->raw_width};
-  const auto row =
-      std::find_if(std::begin(kXModels), std::end(kXModels),
-                   [info](const XModelRow& r) { return names_match(r.names, info->model); });
+  const Entry e{info->geometry.height, info->geometry.width, info->geometry.raw_height,
+                info->geometry.raw_width};
+  const auto row = std::find_if(
+      std::begin(kXModels), std::end(kXModels),
+      [info](const XModelRow& r) { return names_match(r.names, info->metadata.model); });
   if (row != std::end(kXModels)) {
     apply_x_row(info, e, *row);
   } else if (!apply_other_rules(info, e)) {

@@ -102,7 +102,7 @@ constexpr BlockOffsets kNarrowVariant{kBlockWithWideVariant, 3020, 3202};
 
 const BlockOffsets* block_offsets(uint32_t first, const _QVImageInfo* info) {
   if (first == kBlockWithWideVariant) {
-    return info->fuji_full_width == kWideVariantFullWidth ? &kWideVariant : &kNarrowVariant;
+    return info->fuji.fuji_full_width == kWideVariantFullWidth ? &kWideVariant : &kNarrowVariant;
   }
   for (const BlockOffsets& row : kBlockOffsets) {
     if (row.first == first) return &row;
@@ -131,16 +131,16 @@ void read_block_presets(ByteReader words, _QVImageInfo* info) {
   store_wb_ratios(info, WbPreset::kCloudy, w[7], check, w[8], check);
   store_wb_ratios(info, WbPreset::kFluorescent, w[13], w[12], w[14], w[12]);
   store_wb_ratios(info, WbPreset::kTungsten, w[16], check, w[17], check);
-  info->daylight_temperature = 5500.0f;
-  info->tungsten_temperature = 2800.0f;
+  info->colour.daylight_temperature = 5500.0f;
+  info->colour.tungsten_temperature = 2800.0f;
 }
 
 // The maker's raw-data block: output and full sizes, the aspect ratio and presets, read
 // little-endian whatever the record's order.
 void read_raw_data_block(int64_t start, _QVImageInfo* info) {
   ByteReader block = file_reader_at(info, start, kByteOrderIntel);
-  const auto raw_width = static_cast<uint32_t>(info->raw_width);
-  const auto raw_height = static_cast<uint32_t>(info->raw_height);
+  const auto raw_width = static_cast<uint32_t>(info->geometry.raw_width);
+  const auto raw_height = static_cast<uint32_t>(info->geometry.raw_height);
   const uint32_t first = block.u32();
   uint32_t m = first, n = 0;
   if (m > raw_width) {
@@ -157,27 +157,27 @@ void read_raw_data_block(int64_t start, _QVImageInfo* info) {
     n = block.u32();
   }
   const uint32_t w4 = fit_size(m, raw_width), h4 = fit_size(n, raw_height);
-  info->width = static_cast<int32_t>(w4);
-  info->height = static_cast<int32_t>(h4);
+  info->geometry.width = static_cast<int32_t>(w4);
+  info->geometry.height = static_cast<int32_t>(h4);
   const uint32_t a = block.u32(), b = block.u32(), c = block.u32();
   const bool portrait = a > b && b > c && c >= kMinPortraitHeight;
   const uint32_t w = portrait ? b : a, h = portrait ? c : b;
   if (w4 == raw_width && h4 == raw_height) {
-    info->width = static_cast<int32_t>(fit_size(w, w4));
-    info->height = static_cast<int32_t>(fit_size(h, h4));
+    info->geometry.width = static_cast<int32_t>(fit_size(w, w4));
+    info->geometry.height = static_cast<int32_t>(fit_size(h, h4));
   }
-  if (w4 < kNoSize && w4 > info->fuji_full_width && h4 > info->fuji_full_height) {
-    info->fuji_full_width = w4;
-    info->fuji_full_height = h4;
+  if (w4 < kNoSize && w4 > info->fuji.fuji_full_width && h4 > info->fuji.fuji_full_height) {
+    info->fuji.fuji_full_width = w4;
+    info->fuji.fuji_full_height = h4;
   }
   const BlockOffsets* offsets = block_offsets(first, info);
   if (!offsets) return;
   if (offsets->size_at != 0) {
     ByteReader size = file_reader_at(info, start + offsets->size_at, kByteOrderIntel);
     const uint32_t p = size.u32(), q = size.u32();
-    if (p != 0 && p <= static_cast<uint32_t>(info->height) && q != 0 &&
-        q <= static_cast<uint32_t>(info->width)) {
-      info->fuji_aspect_ratio =
+    if (p != 0 && p <= static_cast<uint32_t>(info->geometry.height) && q != 0 &&
+        q <= static_cast<uint32_t>(info->geometry.width)) {
+      info->fuji.fuji_aspect_ratio =
           static_cast<int32_t>(static_cast<float>(q) / static_cast<float>(p) * 10.0f);
     }
   }
@@ -186,18 +186,18 @@ void read_raw_data_block(int64_t start, _QVImageInfo* info) {
 
 void read_exr_exposure(ByteReader value, _QVImageInfo* info) {
   const int16_t base = value.s16(), divisor = value.s16();
-  info->fuji_exr_base_exp = base;
+  info->fuji.fuji_exr_base_exp = base;
   constexpr int16_t kLowestBase = -4999;
   if (divisor != 0 && base >= kLowestBase) {
     const float quotient = static_cast<float>(static_cast<double>(base) / divisor);
-    info->camera_edr_exp = static_cast<float>(-0.57 - static_cast<double>(quotient));
+    info->levels.camera_edr_exp = static_cast<float>(-0.57 - static_cast<double>(quotient));
   } else {
-    info->camera_edr_exp = 0.0f;
+    info->levels.camera_edr_exp = 0.0f;
   }
 }
 
 void read_layout(ByteReader value, _QVImageInfo* info) {
-  info->fuji_layout = value.u8() >> 7;
+  info->fuji.fuji_layout = value.u8() >> 7;
   info->load_raw =
       (value.u8() & kLayoutUnpackedBit) != 0 ? load_unpacked_16bit_raw : load_fuji_rotated_raw;
 }
@@ -217,13 +217,13 @@ void read_directory_entry(RafTag tag, uint16_t length, int64_t value_at, CameraC
   ByteReader value = file_reader_at(info, value_at, info->order);
   switch (tag) {
     case RafTag::kRawSize:
-      info->raw_height = value.u16();
-      info->raw_width = value.u16();
+      info->geometry.raw_height = value.u16();
+      info->geometry.raw_width = value.u16();
       return;
     case RafTag::kOutputSize:
-      info->height = value.u16();
-      info->width = value.u16();
-      if (info->width == kWidthMisreported) info->width = kWidthReal;
+      info->geometry.height = value.u16();
+      info->geometry.width = value.u16();
+      if (info->geometry.width == kWidthMisreported) info->geometry.width = kWidthReal;
       return;
     case RafTag::kLayout:
       read_layout(value, info);
@@ -274,12 +274,12 @@ void read_directory_entry(RafTag tag, uint16_t length, int64_t value_at, CameraC
     case RafTag::kCropSize:
       crop.height = value.u16();
       crop.width = value.u16();
-      info->fuji_full_height = crop.height;
-      info->fuji_full_width = crop.width;
+      info->fuji.fuji_full_height = crop.height;
+      info->fuji.fuji_full_width = crop.width;
       return;
     case RafTag::kFinalSize:
-      info->fuji_final_img_height = value.u16();
-      info->fuji_final_img_width = value.u16();
+      info->fuji.fuji_final_img_height = value.u16();
+      info->fuji.fuji_final_img_width = value.u16();
       return;
     case RafTag::kAspect: {
       const float first = value.u16();
@@ -287,15 +287,15 @@ void read_directory_entry(RafTag tag, uint16_t length, int64_t value_at, CameraC
       return;
     }
     case RafTag::kTeleconverter:
-      info->fuji_digi_tc_active = value.u32() == 1;
+      info->fuji.fuji_digi_tc_active = value.u32() == 1;
       return;
     case RafTag::kTeleconverterOrigin:
-      info->fuji_digi_tc_crop_top = value.u16();
-      info->fuji_digi_tc_crop_left = value.u16();
+      info->fuji.fuji_digi_tc_crop_top = value.u16();
+      info->fuji.fuji_digi_tc_crop_left = value.u16();
       return;
     case RafTag::kTeleconverterSize:
-      info->fuji_digi_tc_crop_height = value.u16();
-      info->fuji_digi_tc_crop_width = value.u16();
+      info->fuji.fuji_digi_tc_crop_height = value.u16();
+      info->fuji.fuji_digi_tc_crop_width = value.u16();
       return;
     case RafTag::kExrExposure:
       read_exr_exposure(value, info);
@@ -307,38 +307,39 @@ void read_directory_entry(RafTag tag, uint16_t length, int64_t value_at, CameraC
 
 // The border trims from the camera's crop, widened on the long side to the aspect ratio.
 void apply_camera_crop(const CameraCrop& crop, _QVImageInfo* info) {
-  if (info->raw_width <= 0 || info->raw_height <= 0 || crop.height == 0 || crop.width == 0 ||
-      info->raw_width <= crop.width || info->raw_height <= crop.height) {
+  if (info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0 || crop.height == 0 ||
+      crop.width == 0 || info->geometry.raw_width <= crop.width ||
+      info->geometry.raw_height <= crop.height) {
     return;
   }
-  info->camera_crop_top_trim = crop.top;
-  info->camera_crop_left_trim = crop.left;
-  info->camera_crop_bottom_trim = info->raw_height - crop.top - crop.height;
-  info->camera_crop_right_trim = info->raw_width - crop.left - crop.width;
+  info->geometry.camera_crop_top_trim = crop.top;
+  info->geometry.camera_crop_left_trim = crop.left;
+  info->geometry.camera_crop_bottom_trim = info->geometry.raw_height - crop.top - crop.height;
+  info->geometry.camera_crop_right_trim = info->geometry.raw_width - crop.left - crop.width;
   if (!(crop.aspect > 0.0f)) return;
   const float ratio = static_cast<float>(crop.width) / static_cast<float>(crop.height);
   constexpr uint32_t kEvenHalf = 0x7FFE;
   if (static_cast<int32_t>(ratio * 100.0f) == static_cast<int32_t>(crop.aspect * 100.0f)) {
-    info->left_trim = info->camera_crop_left_trim;
-    info->right_trim = info->camera_crop_right_trim;
-    info->top_trim = info->camera_crop_top_trim;
-    info->bottom_trim = info->camera_crop_bottom_trim;
+    info->geometry.left_trim = info->geometry.camera_crop_left_trim;
+    info->geometry.right_trim = info->geometry.camera_crop_right_trim;
+    info->geometry.top_trim = info->geometry.camera_crop_top_trim;
+    info->geometry.bottom_trim = info->geometry.camera_crop_bottom_trim;
   } else if (ratio > crop.aspect) {
     const auto excess = static_cast<uint32_t>(
         crop.width - static_cast<int32_t>(crop.aspect * static_cast<float>(crop.height)));
     const auto t = static_cast<int32_t>((excess >> 1) & kEvenHalf);
-    info->left_trim = crop.left + t;
-    info->right_trim = info->camera_crop_right_trim + t;
-    info->top_trim = crop.top;
-    info->bottom_trim = info->camera_crop_bottom_trim;
+    info->geometry.left_trim = crop.left + t;
+    info->geometry.right_trim = info->geometry.camera_crop_right_trim + t;
+    info->geometry.top_trim = crop.top;
+    info->geometry.bottom_trim = info->geometry.camera_crop_bottom_trim;
   } else {
     const auto excess = static_cast<uint32_t>(
         crop.height - static_cast<int32_t>(static_cast<float>(crop.width) / crop.aspect));
     const auto t = static_cast<int32_t>((excess >> 1) & kEvenHalf);
-    info->left_trim = crop.left;
-    info->right_trim = info->camera_crop_right_trim;
-    info->top_trim = crop.top + t;
-    info->bottom_trim = info->camera_crop_bottom_trim + t;
+    info->geometry.left_trim = crop.left;
+    info->geometry.right_trim = info->geometry.camera_crop_right_trim;
+    info->geometry.top_trim = crop.top + t;
+    info->geometry.bottom_trim = info->geometry.camera_crop_bottom_trim + t;
   }
 }
 
@@ -358,12 +359,12 @@ constexpr std::array<int32_t, 4> kCompressionCodes = {0, kOtherCompression, 9, 1
 }  // namespace
 
 void read_raf_header(int64_t offset, _QVImageInfo* info) {
-  info->fuji_full_width = 0;
-  info->fuji_full_height = 0;
-  info->fuji_layout = 0;
-  info->fuji_exr_base_exp = -9999;
-  info->tungsten_temperature = 3200.0f;
-  info->daylight_temperature = 5200.0f;
+  info->fuji.fuji_full_width = 0;
+  info->fuji.fuji_full_height = 0;
+  info->fuji.fuji_layout = 0;
+  info->fuji.fuji_exr_base_exp = -9999;
+  info->colour.tungsten_temperature = 3200.0f;
+  info->colour.daylight_temperature = 5200.0f;
   ByteReader directory = file_reader_at(info, offset, info->order);
   const uint32_t count = directory.u32();
   if (count > kMaxDirectoryEntries) return;
@@ -375,9 +376,9 @@ void read_raf_header(int64_t offset, _QVImageInfo* info) {
     read_directory_entry(tag, length, offset + static_cast<int64_t>(start), crop, info);
     directory.skip(length);
   }
-  if (info->fuji_layout != 0) {
-    info->height *= 2;
-    info->width /= 2;
+  if (info->fuji.fuji_layout != 0) {
+    info->geometry.height *= 2;
+    info->geometry.width /= 2;
     return;
   }
   apply_camera_crop(crop, info);
@@ -390,22 +391,22 @@ void identify_fuji_raf(_QVImageInfo* info) {
   header.read_bytes(version, sizeof version);
   header = file_reader_at(info, kJpegAt, info->order);
   const uint32_t jpeg_offset = header.u32(), jpeg_length = header.u32();
-  info->fuji_raw_compression = 0;
+  info->fuji.fuji_raw_compression = 0;
   if (std::memcmp(version, "0201", sizeof version) == 0) {
     const uint32_t code = file_reader_at(info, kCompressionAt, info->order).u32();
-    info->fuji_raw_compression =
+    info->fuji.fuji_raw_compression =
         code < kCompressionCodes.size() ? kCompressionCodes[code] : kOtherCompression;
   }
   read_raf_header(file_reader_at(info, kDirectoryAt, info->order).u32(), info);
   if (jpeg_offset >= kSecondFrameMinJpegOffset) {
     const uint32_t second = file_reader_at(info, kSecondFrameAt, info->order).u32();
-    info->has_fuji_secondary = second != 0 && info->file_bytes_size >= kSecondFrameMinFileSize;
+    info->fuji.has_fuji_secondary = second != 0 && info->file_bytes_size >= kSecondFrameMinFileSize;
   }
   ByteReader raw_section = file_reader_at(info, kRawSectionAt, info->order);
-  info->data_offset = info->RAF_raw_ifd_offset = raw_section.u32();
-  info->RAF_raw_ifd_size = raw_section.u32();
-  info->thumb_offset = jpeg_offset;
-  info->thumb_length = jpeg_length;
+  info->data_offset = info->fuji.RAF_raw_ifd_offset = raw_section.u32();
+  info->fuji.RAF_raw_ifd_size = raw_section.u32();
+  info->thumbnail.thumb_offset = jpeg_offset;
+  info->thumbnail.thumb_length = jpeg_length;
   read_tiff_at_offset(info->data_offset, info);
   identify_tiff_raw(int64_t{jpeg_offset} + kJpegExifHeader, info);
 }

@@ -68,14 +68,16 @@ constexpr HasselbladPresetRule kPresetRules[] = {
 
 void write_presets(_QVImageInfo* info) {
   for (const HasselbladPresetRule& rule : kPresetRules) {
-    if (starts_with(info->model, rule.model)) {
+    if (starts_with(info->metadata.model, rule.model)) {
       write_camera_wb_preset(*rule.presets, info);
       return;
     }
   }
 }
 
-int64_t pixel_count(const _QVImageInfo* info) { return int64_t{info->width} * info->height; }
+int64_t pixel_count(const _QVImageInfo* info) {
+  return int64_t{info->geometry.width} * info->geometry.height;
+}
 
 // A lone ColorMatrix2 moves into the first slot; true when it did.
 bool settle_matrices(_DNG_ImageData* data) {
@@ -97,46 +99,47 @@ bool settle_matrices(_DNG_ImageData* data) {
 // full_model from UniqueCameraModel, else from the model; the name is then dropped unless
 // `keep_l2d` and it names the L2D-20c.
 void take_full_model(_QVImageInfo* info, bool keep_l2d) {
-  char*& unique = info->dng_img_data->unique_camera_model;
+  char*& unique = info->dng.dng_img_data->unique_camera_model;
   if (unique != nullptr && unique[0] != '\0') {
-    copy_text(info->full_model, unique);
-  } else if (info->model[0] != '\0') {
-    copy_text(info->full_model, info->model);
+    copy_text(info->metadata.full_model, unique);
+  } else if (info->metadata.model[0] != '\0') {
+    copy_text(info->metadata.full_model, info->metadata.model);
   }
   if (!(keep_l2d && unique != nullptr && starts_with(unique, kL2d20Prefix))) release_block(unique);
 }
 
 // The ISO exposure that brings a white level to 65535.
 void spread_to_white(_QVImageInfo* info, bool add_to_base) {
-  if (info->maximum > 0) {
-    const float d = static_cast<float>(std::log2(double{kWhite16} / info->maximum));
-    info->camera_iso_exp = d;
-    if (add_to_base) info->camera_base_exp += d;
+  if (info->levels.maximum > 0) {
+    const float d = static_cast<float>(std::log2(double{kWhite16} / info->levels.maximum));
+    info->levels.camera_iso_exp = d;
+    if (add_to_base) info->levels.camera_base_exp += d;
   }
-  info->maximum = kWhite16;
+  info->levels.maximum = kWhite16;
 }
 
 void dng_preview_orientation(_QVImageInfo* info) {
-  const bool portrait = info->raw_width < info->raw_height;
-  const bool landscape_preview = info->thumb_height < info->thumb_width;
+  const bool portrait = info->geometry.raw_width < info->geometry.raw_height;
+  const bool landscape_preview = info->thumbnail.thumb_height < info->thumbnail.thumb_width;
   if (portrait && landscape_preview) {
-    info->thumb_orientation = kOrientationNormal;
+    info->thumbnail.thumb_orientation = kOrientationNormal;
   } else if (portrait) {
-    if (info->thumb_orientation == kOrientationRotated180)
-      info->thumb_orientation = kOrientationNormal;
+    if (info->thumbnail.thumb_orientation == kOrientationRotated180)
+      info->thumbnail.thumb_orientation = kOrientationNormal;
   } else if (!landscape_preview) {
-    info->thumb_orientation = info->orientation;
+    info->thumbnail.thumb_orientation = info->metadata.orientation;
   }
 }
 
 uint16_t main_image_orientation(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
   if (ifd.orientation != 0) return ifd.orientation;
-  return info->thumb_orientation != 0 ? info->thumb_orientation : kOrientationNormal;
+  return info->thumbnail.thumb_orientation != 0 ? info->thumbnail.thumb_orientation
+                                                : kOrientationNormal;
 }
 
 bool main_image_outsizes_raw(const _QVImageInfo* info, const _TIFF_ImageData& ifd) {
   return ifd.subfile_type == kTiffSubfileMainImage &&
-         (ifd.width > info->raw_width || ifd.height > info->raw_height);
+         (ifd.width > info->geometry.raw_width || ifd.height > info->geometry.raw_height);
 }
 
 // The trims of one axis from the crop origin and size; an axis whose crop leaves the image keeps
@@ -158,50 +161,52 @@ void choose_compressed_loader(_QVImageInfo* info) {
   _LJPEG_Header scratch;
   const std::optional<std::span<const uint8_t>> stream = file_bytes_from(info, info->data_offset);
   if (!stream || !ljpeg_read_header(&scratch, *stream, info)) {
-    info->dng_version = kTiledDngVersion;
+    info->dng.dng_version = kTiledDngVersion;
     info->load_raw = load_lossless_jpeg_tiled_raw;
   }
   info->error_code = error;
 }
 
 void take_3fr_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  _DNG_ImageData& data = *info->dng_img_data;
+  _DNG_ImageData& data = *info->dng.dng_img_data;
   const bool strips = ifd.strip_offsets != nullptr && ifd.strip_count > 0;
   if (strips) {
     copy_strip_tables(info, ifd);
   } else {
     copy_tile_tables(info, ifd);
   }
-  info->orientation = main_image_orientation(info, ifd);
-  info->width = info->raw_width = ifd.width;
-  info->height = info->raw_height = ifd.height;
-  if (data.active_area_right == 0) data.active_area_right = static_cast<uint32_t>(info->width);
-  if (data.active_area_bottom == 0) data.active_area_bottom = static_cast<uint32_t>(info->height);
-  crop_trims(info->width, data.default_crop_origin_h, data.active_area_left,
-             data.default_crop_size_h, &info->left_trim, &info->right_trim);
-  crop_trims(info->height, data.default_crop_origin_v, data.active_area_top,
-             data.default_crop_size_v, &info->top_trim, &info->bottom_trim);
+  info->metadata.orientation = main_image_orientation(info, ifd);
+  info->geometry.width = info->geometry.raw_width = ifd.width;
+  info->geometry.height = info->geometry.raw_height = ifd.height;
+  if (data.active_area_right == 0)
+    data.active_area_right = static_cast<uint32_t>(info->geometry.width);
+  if (data.active_area_bottom == 0)
+    data.active_area_bottom = static_cast<uint32_t>(info->geometry.height);
+  crop_trims(info->geometry.width, data.default_crop_origin_h, data.active_area_left,
+             data.default_crop_size_h, &info->geometry.left_trim, &info->geometry.right_trim);
+  crop_trims(info->geometry.height, data.default_crop_origin_v, data.active_area_top,
+             data.default_crop_size_v, &info->geometry.top_trim, &info->geometry.bottom_trim);
   info->filters =
       dng_filters_for_active_area(info->filters, data.active_area_top, data.active_area_left);
   set_dng_pixel_aspect(info, data);
   if (const auto neutral = dng_as_shot_multipliers(data)) {
-    info->camera_red = (*neutral)[0];
-    info->camera_green = (*neutral)[1];
-    info->camera_blue = (*neutral)[2];
+    info->colour.camera_red = (*neutral)[0];
+    info->colour.camera_green = (*neutral)[1];
+    info->colour.camera_blue = (*neutral)[2];
   }
   if (ifd.bits_per_sample > kMaxBits) {
     info->error_code = kTooManyBits;
   } else {
     info->bits_per_sample = ifd.bits_per_sample;
-    info->maximum = (1 << ifd.bits_per_sample) - 1;
+    info->levels.maximum = (1 << ifd.bits_per_sample) - 1;
   }
   if (data.cfa_layout >= kDngFirstStaggeredLayout) info->error_code = kStaggeredLayout;
-  info->camera_base_exp = 0;
+  info->levels.camera_base_exp = 0;
   if (data.baseline_exposure.denominator != 0)
-    info->camera_base_exp = static_cast<float>(data.baseline_exposure.numerator) /
-                            static_cast<float>(data.baseline_exposure.denominator);
-  if (const int32_t white = dng_white_level(data); white > 0) info->maximum = white;
-  info->black = dng_black_level(data, info->black);
+    info->levels.camera_base_exp = static_cast<float>(data.baseline_exposure.numerator) /
+                                   static_cast<float>(data.baseline_exposure.denominator);
+  if (const int32_t white = dng_white_level(data); white > 0) info->levels.maximum = white;
+  info->levels.black = dng_black_level(data, info->levels.black);
   info->tiff_data_compression = ifd.compression;
   info->samples_per_pixel = ifd.samples_per_pixel;
   info->data_offset = strips ? ifd.strip_offsets[0] : 0;
@@ -218,15 +223,16 @@ void take_3fr_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 // A stored preview is no longer than its strip holds.
 void take_3fr_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   take_dng_preview(info, ifd);
-  const int64_t pixel_bytes = int64_t{info->thumb_spp} * info->thumb_bps / 8;
-  if (info->thumb_height <= 0 || pixel_bytes <= 0) return;
-  const int64_t fits = int64_t{info->thumb_length} / info->thumb_height / pixel_bytes;
-  if (fits < info->thumb_width) info->thumb_width = static_cast<int32_t>(fits);
+  const int64_t pixel_bytes = int64_t{info->thumbnail.thumb_spp} * info->thumbnail.thumb_bps / 8;
+  if (info->thumbnail.thumb_height <= 0 || pixel_bytes <= 0) return;
+  const int64_t fits =
+      int64_t{info->thumbnail.thumb_length} / info->thumbnail.thumb_height / pixel_bytes;
+  if (fits < info->thumbnail.thumb_width) info->thumbnail.thumb_width = static_cast<int32_t>(fits);
 }
 
 // 3FR and FFF files with DNG colour tags but no DNG version.
 void apply_3fr_rules(_QVImageInfo* info) {
-  _DNG_ImageData* data = info->dng_img_data;
+  _DNG_ImageData* data = info->dng.dng_img_data;
   const bool moved = settle_matrices(data);
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (main_image_outsizes_raw(info, *ifd) && (ifd->strip_count > 0 || ifd->tile_count > 0)) {
@@ -237,46 +243,49 @@ void apply_3fr_rules(_QVImageInfo* info) {
   }
   if (data->color_matrix1 != nullptr) {
     if (moved) {
-      store_hasselblad_profile(info->embedded_icc_profile1, "Hasselblad FFF Matrix",
+      store_hasselblad_profile(info->colour.embedded_icc_profile1, "Hasselblad FFF Matrix",
                                hasselblad_matrix_primaries(*data));
     } else {
       store_hasselblad_profile(
-          info->embedded_icc_profile1, "Hasselblad 3FR Matrix",
-          hasselblad_3fr_primaries(*data, info->camera_red, info->camera_green, info->camera_blue));
+          info->colour.embedded_icc_profile1, "Hasselblad 3FR Matrix",
+          hasselblad_3fr_primaries(*data, info->colour.camera_red, info->colour.camera_green,
+                                   info->colour.camera_blue));
     }
-    store_hasselblad_profile(info->embedded_icc_profile2, "Hasselblad LowSat",
+    store_hasselblad_profile(info->colour.embedded_icc_profile2, "Hasselblad LowSat",
                              hasselblad_low_saturation_primaries());
   }
   spread_to_white(info, false);
   take_full_model(info, false);
-  const HasselbladName name =
-      hasselblad_name(pixel_count(info), HasselbladForm::kTiff, info->full_model, info->model);
-  copy_text(info->model, name.model);
-  if (name.band31) info->camera_iso_exp -= 1.0f;
-  release_dng_image_data(info->dng_img_data);
+  const HasselbladName name = hasselblad_name(pixel_count(info), HasselbladForm::kTiff,
+                                              info->metadata.full_model, info->metadata.model);
+  copy_text(info->metadata.model, name.model);
+  if (name.band31) info->levels.camera_iso_exp -= 1.0f;
+  release_dng_image_data(info->dng.dng_img_data);
 }
 
 // A Flextight scan holds 16-bit RGB with nothing else in its strip. The size is compared in
 // pixels, which any pair of sizes from a file keeps within 64 bits.
 bool take_scanner(_QVImageInfo* info) {
-  if (info->raw_width < 0 || info->raw_height < 0 || info->data_length % kScanBytesPerPixel != 0 ||
-      int64_t{info->raw_width} * info->raw_height != info->data_length / kScanBytesPerPixel) {
+  if (info->geometry.raw_width < 0 || info->geometry.raw_height < 0 ||
+      info->data_length % kScanBytesPerPixel != 0 ||
+      int64_t{info->geometry.raw_width} * info->geometry.raw_height !=
+          info->data_length / kScanBytesPerPixel) {
     return false;
   }
   info->filters = kFiltersNone;
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
-  copy_text(info->model, kScannerName);
-  copy_text(info->full_model, kScannerName);
-  info->is_dng_full_image = 1;
+  info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 1.0f;
+  copy_text(info->metadata.model, kScannerName);
+  copy_text(info->metadata.full_model, kScannerName);
+  info->dng.is_dng_full_image = 1;
   info->load_raw = load_rgb16_raw;
-  info->black = 0;
-  info->maximum = kWhite16;
+  info->levels.black = 0;
+  info->levels.maximum = kWhite16;
   return true;
 }
 
 // Older FFF files without DNG tags: the largest stripped main image; only scans are loaded.
 void apply_older_fff_rules(_QVImageInfo* info) {
-  info->camera_base_exp = kOlderFffBaseExposure;
+  info->levels.camera_base_exp = kOlderFffBaseExposure;
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd->subfile_type == kTiffSubfileReducedImage) {
       take_dng_preview(info, *ifd);
@@ -284,9 +293,9 @@ void apply_older_fff_rules(_QVImageInfo* info) {
                ifd->strip_offsets != nullptr) {
       info->data_offset = first_piece_offset(*ifd);
       info->data_length = first_piece_length(*ifd);
-      info->orientation = main_image_orientation(info, *ifd);
-      info->raw_width = ifd->width;
-      info->raw_height = ifd->height;
+      info->metadata.orientation = main_image_orientation(info, *ifd);
+      info->geometry.raw_width = ifd->width;
+      info->geometry.raw_height = ifd->height;
       info->tiff_data_compression = ifd->compression;
       info->bits_per_sample = ifd->bits_per_sample;
       info->samples_per_pixel = ifd->samples_per_pixel;
@@ -313,21 +322,22 @@ void apply_imacon_fff_rules(_QVImageInfo* info) {
       continue;
     if (ifd->jpeg_offset != 0 && ifd->jpeg_length != 0) {
       apply_jpeg_preview_rule(info, *ifd);
-    } else if (ifd->strip_count == 1 && info->thumb_offset == 0) {
+    } else if (ifd->strip_count == 1 && info->thumbnail.thumb_offset == 0) {
       apply_stored_preview_rule(info, *ifd);
     }
   }
-  const HasselbladName name =
-      hasselblad_name(pixel_count(info), HasselbladForm::kTiff, info->full_model, info->model);
-  info->camera_base_exp = 0;
-  info->camera_iso_exp = imacon_iso_exposure(info->iso_speed[0], name.band31, info->camera_iso_exp);
-  copy_text(info->model, name.camera_name);
-  copy_text(info->full_model, name.camera_name);
+  const HasselbladName name = hasselblad_name(pixel_count(info), HasselbladForm::kTiff,
+                                              info->metadata.full_model, info->metadata.model);
+  info->levels.camera_base_exp = 0;
+  info->levels.camera_iso_exp =
+      imacon_iso_exposure(info->metadata.iso_speed[0], name.band31, info->levels.camera_iso_exp);
+  copy_text(info->metadata.model, name.camera_name);
+  copy_text(info->metadata.full_model, name.camera_name);
   info->filters = kFiltersDefaultBayer;
-  info->black = 0;
-  info->maximum = kWhite16;
+  info->levels.black = 0;
+  info->levels.maximum = kWhite16;
   if (take_scanner(info)) {
-    info->camera_base_exp = kOlderFffBaseExposure;
+    info->levels.camera_base_exp = kOlderFffBaseExposure;
   } else if (int64_t{info->data_length} >= pixel_count(info) * 2) {
     info->load_raw = load_unpacked_16bit_full_raw;
   }
@@ -336,30 +346,30 @@ void apply_imacon_fff_rules(_QVImageInfo* info) {
 }  // namespace
 
 void apply_hasselblad_dng_rules(_QVImageInfo* info) {
-  _DNG_ImageData* data = info->dng_img_data;
+  _DNG_ImageData* data = info->dng.dng_img_data;
   if (data == nullptr) return;
-  if (info->maximum != kWhite16) spread_to_white(info, true);
+  if (info->levels.maximum != kWhite16) spread_to_white(info, true);
   settle_matrices(data);
   take_full_model(info, true);
-  if (starts_with_any_case(info->full_model, kL2d20Prefix)) {
-    copy_text(info->model, kL2d20Model);
+  if (starts_with_any_case(info->metadata.full_model, kL2d20Prefix)) {
+    copy_text(info->metadata.model, kL2d20Model);
   } else {
-    const HasselbladName name =
-        hasselblad_name(pixel_count(info), HasselbladForm::kDng, info->full_model, info->model);
-    copy_text(info->model, name.model);
+    const HasselbladName name = hasselblad_name(pixel_count(info), HasselbladForm::kDng,
+                                                info->metadata.full_model, info->metadata.model);
+    copy_text(info->metadata.model, name.model);
     replace_text(data->unique_camera_model, name.camera_name);
-    if (name.band31) info->camera_iso_exp -= 1.0f;
+    if (name.band31) info->levels.camera_iso_exp -= 1.0f;
   }
   dng_preview_orientation(info);
   if (data->color_matrix1 != nullptr && data->color_matrix2 == nullptr)
-    store_hasselblad_profile(info->embedded_icc_profile1, "Hasselblad Matrix",
+    store_hasselblad_profile(info->colour.embedded_icc_profile1, "Hasselblad Matrix",
                              hasselblad_matrix_primaries(*data));
-  store_hasselblad_profile(info->embedded_icc_profile2, "Hasselblad LowSat",
+  store_hasselblad_profile(info->colour.embedded_icc_profile2, "Hasselblad LowSat",
                            hasselblad_low_saturation_primaries());
 }
 
 void apply_hasselblad_rules(_QVImageInfo* info) {
-  if (info->dng_img_data != nullptr) {
+  if (info->dng.dng_img_data != nullptr) {
     apply_3fr_rules(info);
   } else if (info->is_hasselblad_imacon_fff != 0) {
     apply_imacon_fff_rules(info);

@@ -13,10 +13,10 @@ inline constexpr int32_t kMinimumTrim = kDefaultTrim;
 
 inline void set_trims(_QVImageInfo* info, int32_t left, int32_t right, int32_t top,
                       int32_t bottom) {
-  info->left_trim = left;
-  info->right_trim = right;
-  info->top_trim = top;
-  info->bottom_trim = bottom;
+  info->geometry.left_trim = left;
+  info->geometry.right_trim = right;
+  info->geometry.top_trim = top;
+  info->geometry.bottom_trim = bottom;
 }
 
 inline void set_trims(_QVImageInfo* info, const Trims& trims) {

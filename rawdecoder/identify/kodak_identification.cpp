@@ -58,9 +58,9 @@ constexpr KodakName kKodakNames[] = {
 
 void apply_kodak_name(_QVImageInfo* info) {
   for (const KodakName& name : kKodakNames) {
-    if (!starts_with_any_case(info->model, name.prefix)) continue;
-    copy_text(info->full_model, name.full_model);
-    copy_text(info->model, name.model);
+    if (!starts_with_any_case(info->metadata.model, name.prefix)) continue;
+    copy_text(info->metadata.full_model, name.full_model);
+    copy_text(info->metadata.model, name.model);
     if (name.data_offset != 0) info->data_offset = name.data_offset;
     return;
   }
@@ -69,23 +69,23 @@ void apply_kodak_name(_QVImageInfo* info) {
 void take_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
   info->data_length = first_piece_length(ifd);
-  if (ifd.width != 0 && info->raw_width == 0) {
-    info->raw_width = info->width = ifd.width;
-    info->raw_height = info->height = ifd.height;
+  if (ifd.width != 0 && info->geometry.raw_width == 0) {
+    info->geometry.raw_width = info->geometry.width = ifd.width;
+    info->geometry.raw_height = info->geometry.height = ifd.height;
   }
   info->tiff_data_compression = ifd.compression;
-  info->kodak_data_compression = ifd.photometric;
+  info->kodak.kodak_data_compression = ifd.photometric;
 }
 
 // A preview of 16-bit (or other wide) samples, or a difference-coded one: the first strip.
 void take_coded_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd, int32_t kind) {
-  info->kodak_thumb_type = kind;
-  info->thumb_offset = first_piece_offset(ifd);
-  info->thumb_length = first_piece_length(ifd);
-  info->thumb_width = ifd.width;
-  info->thumb_height = ifd.height;
-  info->thumb_bps = ifd.bits_per_sample;
-  info->thumb_spp = ifd.samples_per_pixel;
+  info->kodak.kodak_thumb_type = kind;
+  info->thumbnail.thumb_offset = first_piece_offset(ifd);
+  info->thumbnail.thumb_length = first_piece_length(ifd);
+  info->thumbnail.thumb_width = ifd.width;
+  info->thumbnail.thumb_height = ifd.height;
+  info->thumbnail.thumb_bps = ifd.bits_per_sample;
+  info->thumbnail.thumb_spp = ifd.samples_per_pixel;
 }
 
 // An 8-bit RGB preview, interleaved or as three planes.
@@ -105,32 +105,32 @@ void take_stored_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   const uint64_t total_length = uint64_t{length} * layers;
   const uint64_t row_bytes = height > 0 ? uint64_t{length} / uint32_t(height) * layers : 0;
   if (total_length > UINT32_MAX || row_bytes > INT32_MAX) return;
-  info->thumb_height = height;
-  info->thumb_width = width;
-  info->thumb_offset = first_piece_offset(ifd);
-  info->thumb_length = static_cast<uint32_t>(total_length);
-  info->thumb_row_bytes = static_cast<int32_t>(row_bytes);
-  info->thumb_bps = ifd.bits_per_sample != 0 ? ifd.bits_per_sample : 8;
-  info->thumb_spp = 3;
-  if (planar) info->thumb_layers = 1;
-  if (starts_with(info->model, "DCS460A")) {
-    info->thumb_spp = 1;
-    info->thumb_layers = 0;
+  info->thumbnail.thumb_height = height;
+  info->thumbnail.thumb_width = width;
+  info->thumbnail.thumb_offset = first_piece_offset(ifd);
+  info->thumbnail.thumb_length = static_cast<uint32_t>(total_length);
+  info->thumbnail.thumb_row_bytes = static_cast<int32_t>(row_bytes);
+  info->thumbnail.thumb_bps = ifd.bits_per_sample != 0 ? ifd.bits_per_sample : 8;
+  info->thumbnail.thumb_spp = 3;
+  if (planar) info->thumbnail.thumb_layers = 1;
+  if (starts_with(info->metadata.model, "DCS460A")) {
+    info->thumbnail.thumb_spp = 1;
+    info->thumbnail.thumb_layers = 0;
   }
 }
 
 void take_reduced_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   if (ifd.compression == kCompressionNone && ifd.bits_per_sample > 8) {
-    if (info->kodak_thumb_type != 0) return;
+    if (info->kodak.kodak_thumb_type != 0) return;
     take_coded_preview(info, ifd, kThumbRgb16);
-    info->thumb_row_bytes =
+    info->thumbnail.thumb_row_bytes =
         static_cast<int32_t>(int64_t{ifd.width} * ifd.bits_per_sample * ifd.samples_per_pixel / 8);
     return;
   }
   const bool has_strips = ifd.strip_count > 0 && ifd.strip_offsets != nullptr;
-  if ((ifd.planar_config == kPlanarSeparate || info->thumb_offset == 0) && has_strips) {
+  if ((ifd.planar_config == kPlanarSeparate || info->thumbnail.thumb_offset == 0) && has_strips) {
     take_stored_preview(info, ifd);
-  } else if (ifd.compression == kCompressionKodak65000 && info->kodak_thumb_type == 0) {
+  } else if (ifd.compression == kCompressionKodak65000 && info->kodak.kodak_thumb_type == 0) {
     take_coded_preview(info, ifd,
                        ifd.photometric == kPhotometricYCbCr ? kThumbYCbCrBlocks : kThumbRgbBlocks);
   }
@@ -159,7 +159,8 @@ constexpr DcsRule kDcsRules[] = {
 };
 
 bool model_is(const _QVImageInfo* info, const DcsRule& rule) {
-  return rule.prefix ? starts_with(info->model, rule.model) : info->model == rule.model;
+  return rule.prefix ? starts_with(info->metadata.model, rule.model)
+                     : info->metadata.model == rule.model;
 }
 
 bool contains(const char* text, const char* word) { return std::strstr(text, word) != nullptr; }
@@ -167,12 +168,12 @@ bool contains(const char* text, const char* word) { return std::strstr(text, wor
 void apply_model_rules(_QVImageInfo* info) {
   for (const DcsRule& rule : kDcsRules) {
     if (!model_is(info, rule)) continue;
-    if (rule.black != kKeep) info->black = rule.black;
+    if (rule.black != kKeep) info->levels.black = rule.black;
     if (rule.cut_width != 0) {
       // A width the cut would take below zero stays negative, which the loaders refuse.
-      info->width =
-          static_cast<int32_t>(std::max<int64_t>(int64_t{info->width} - 2 * rule.cut_width, -1));
-      info->left_margin = rule.cut_width;
+      info->geometry.width = static_cast<int32_t>(
+          std::max<int64_t>(int64_t{info->geometry.width} - 2 * rule.cut_width, -1));
+      info->geometry.left_margin = rule.cut_width;
     }
     if (rule.monochrome) {
       info->colors = 1;
@@ -180,14 +181,16 @@ void apply_model_rules(_QVImageInfo* info) {
     }
     return;
   }
-  if (std::string_view(info->model) == "ProBack" || starts_with(info->model2, "PB645C") ||
-      starts_with(info->model2, "PB645H") || starts_with(info->model2, "PB645M")) {
+  if (std::string_view(info->metadata.model) == "ProBack" ||
+      starts_with(info->metadata.model2, "PB645C") ||
+      starts_with(info->metadata.model2, "PB645H") ||
+      starts_with(info->metadata.model2, "PB645M")) {
     set_trims(info, 4, 4, 4, 4);
-  } else if (strcasecmp(info->model, "DCS Pro 14n") == 0 ||
-             strcasecmp(info->model, "DCS Pro 14nx") == 0) {
+  } else if (strcasecmp(info->metadata.model, "DCS Pro 14n") == 0 ||
+             strcasecmp(info->metadata.model, "DCS Pro 14nx") == 0) {
     set_trims(info, 8, 8, 6, 6);
-  } else if (starts_with_any_case(info->model, "DCS Pro SLR")) {
-    copy_text(info->model, "DCS Pro SLR");
+  } else if (starts_with_any_case(info->metadata.model, "DCS Pro SLR")) {
+    copy_text(info->metadata.model, "DCS Pro SLR");
     set_trims(info, 8, 8, 6, 6);
   }
 }
@@ -198,8 +201,8 @@ int32_t even_size(int32_t size) {
 }
 
 void make_full_colour(_QVImageInfo* info) {
-  info->height = even_size(info->height);
-  info->width = even_size(info->width);
+  info->geometry.height = even_size(info->geometry.height);
+  info->geometry.width = even_size(info->geometry.width);
   info->filters = kFiltersNone;
   info->no_cfa_used = 1;
 }
@@ -224,13 +227,13 @@ bool choose_loader(_QVImageInfo* info) {
     case kCompressionRadc:
       return true;
     case kCompressionKodak65000:
-      if (info->kodak_data_compression == kPhotometricRgb) {
+      if (info->kodak.kodak_data_compression == kPhotometricRgb) {
         info->load_raw = load_kodak_rgb_raw;
         make_full_colour(info);
-      } else if (info->kodak_data_compression == kPhotometricYCbCr) {
+      } else if (info->kodak.kodak_data_compression == kPhotometricYCbCr) {
         info->load_raw = load_kodak_ycbcr_raw;
         make_full_colour(info);
-      } else if (info->kodak_data_compression == kPhotometricCfa) {
+      } else if (info->kodak.kodak_data_compression == kPhotometricCfa) {
         info->load_raw = load_kodak_65000_raw;
       }
       return true;
@@ -240,15 +243,15 @@ bool choose_loader(_QVImageInfo* info) {
 }
 
 void set_size(_QVImageInfo* info, int32_t height, int32_t width) {
-  info->height = height;
-  info->width = width;
+  info->geometry.height = height;
+  info->geometry.width = width;
 }
 
 // The frame the DC-series cameras store is the image itself.
 void set_stored_frame(_QVImageInfo* info, int32_t height, int32_t width) {
   set_size(info, height, width);
-  info->raw_height = height;
-  info->raw_width = width;
+  info->geometry.raw_height = height;
+  info->geometry.raw_width = width;
 }
 
 constexpr uint64_t kDc2xSmallFileSize = 100000;
@@ -256,23 +259,23 @@ constexpr float kDc2xMatrix[3][4] = {
     {2.25f, 0.75f, -1.75f, -0.25f}, {-0.25f, 0.75f, 0.75f, -0.25f}, {-0.25f, -1.75f, 0.75f, 2.25f}};
 
 void apply_dc2x_rule(_QVImageInfo* info) {
-  info->height = 242;
+  info->geometry.height = 242;
   if (info->file_bytes_size < kDc2xSmallFileSize) {
-    info->raw_width = 256;
-    info->width = 249;
+    info->geometry.raw_width = 256;
+    info->geometry.width = 249;
     info->data_offset += 257;
   } else {
-    info->raw_width = 512;
-    info->width = 501;
+    info->geometry.raw_width = 512;
+    info->geometry.width = 501;
     info->data_offset += 513;
   }
   info->colors = 4;
   info->filters = kDc2xFilters;
-  std::memcpy(info->rgb_cam, kDc2xMatrix, sizeof kDc2xMatrix);
-  info->raw_color = 0;
-  info->pre_mul[1] = 1.179f;
-  info->pre_mul[2] = 1.209f;
-  info->pre_mul[3] = 1.036f;
+  std::memcpy(info->colour.rgb_cam, kDc2xMatrix, sizeof kDc2xMatrix);
+  info->colour.raw_color = 0;
+  info->colour.pre_mul[1] = 1.179f;
+  info->colour.pre_mul[2] = 1.209f;
+  info->colour.pre_mul[3] = 1.036f;
   info->load_raw = load_eight_bit_curve_raw;
 }
 
@@ -288,26 +291,26 @@ constexpr int32_t kDc120Width = 848;
 constexpr double kDc120PixelAspect = 4.0 * kDc120Height / (3.0 * kDc120Width);
 
 void apply_dc_series_rules(_QVImageInfo* info) {
-  if (contains(info->model, "DC25")) {
-    copy_text(info->model, "DC25");
+  if (contains(info->metadata.model, "DC25")) {
+    copy_text(info->metadata.model, "DC25");
     info->data_offset = kDc25DataOffset;
     apply_dc2x_rule(info);
-  } else if (starts_with(info->model, "DC2")) {
+  } else if (starts_with(info->metadata.model, "DC2")) {
     apply_dc2x_rule(info);
-  } else if (contains(info->model, "Digital Camera 40")) {
-    copy_text(info->model, "DC40");
+  } else if (contains(info->metadata.model, "Digital Camera 40")) {
+    copy_text(info->metadata.model, "DC40");
     set_stored_frame(info, kRadcHeight, kRadcWidth);
     info->data_offset = kDc40DataOffset;
     info->load_raw = load_kodak_radc_raw;
-  } else if (contains(info->model, "DC50")) {
-    copy_text(info->model, "DC50");
+  } else if (contains(info->metadata.model, "DC50")) {
+    copy_text(info->metadata.model, "DC50");
     set_stored_frame(info, kRadcHeight, kRadcWidth);
     info->data_offset = kDc50DataOffset;
     info->load_raw = load_kodak_radc_raw;
-  } else if (contains(info->model, "DC120")) {
-    copy_text(info->model, "DC120");
+  } else if (contains(info->metadata.model, "DC120")) {
+    copy_text(info->metadata.model, "DC120");
     set_stored_frame(info, kDc120Height, kDc120Width);
-    info->xmag = kDc120PixelAspect;
+    info->geometry.xmag = kDc120PixelAspect;
     // The camera's JPEG-coded variant is not decoded.
     info->load_raw =
         info->tiff_data_compression == kCompressionLosslessJpeg ? nullptr : load_kodak_dc120_raw;
@@ -332,7 +335,7 @@ void apply_kodak_tiff_rules(_QVImageInfo* info) {
 }
 
 void apply_kodak_camera_rules(_QVImageInfo* info) {
-  if (!starts_with_any_case(info->make, "KODAK") || info->load_raw != nullptr) return;
+  if (!starts_with_any_case(info->metadata.make, "KODAK") || info->load_raw != nullptr) return;
   info->filters = kKodakFilters;
   apply_model_rules(info);
   if (!choose_loader(info)) {

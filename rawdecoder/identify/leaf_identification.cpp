@@ -36,7 +36,7 @@ void take_first_tile(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 }  // namespace
 
 void apply_leaf_rules(_QVImageInfo* info) {
-  if (info->xmp_data != nullptr) read_xmp_packet(info);
+  if (info->metadata.xmp_data != nullptr) read_xmp_packet(info);
   const _TIFF_ImageData* first = info->ifd_count > 0 ? info->tiff_img_data[0] : nullptr;
   if (first != nullptr && first->tile_count != 0 && first->tile_offsets != nullptr) {
     take_first_tile(info, *first);
@@ -45,13 +45,13 @@ void apply_leaf_rules(_QVImageInfo* info) {
   if (info->filters == kFiltersNone) {
     // An RGB back without a colour filter.
     info->load_raw = load_banded_rgb_16bit_raw;
-    info->maximum = kRgbBackMaximum;
+    info->levels.maximum = kRgbBackMaximum;
     info->no_cfa_used = 1;
-    copy_text(info->model, "Volare");
-    copy_text(info->full_model, "Volare");
+    copy_text(info->metadata.model, "Volare");
+    copy_text(info->metadata.full_model, "Volare");
     return;
   }
   info->load_raw = lossless_jpeg(info->tiff_data_compression) ? load_lossless_jpeg_tiled_raw
                                                               : load_unpacked_16bit_raw;
-  info->maximum = kLeafMaximum;
+  info->levels.maximum = kLeafMaximum;
 }

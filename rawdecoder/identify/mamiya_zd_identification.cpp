@@ -27,7 +27,8 @@ constexpr cmsCIEXYZ kZdBlueColorant = {0.0313, 0.0001, 0.8249};
 void take_zd_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   take_raw_piece(info, ifd);
   info->load_raw = load_packed_12bit_rows_raw;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = kZdMargin;
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = kZdMargin;
 }
 
 }  // namespace
@@ -40,11 +41,12 @@ void apply_mamiya_zd_rules(_QVImageInfo* info) {
       apply_stored_preview_rule(info, *ifd);
     }
   }
-  info->maximum = kZdMaximum;
-  info->black = kZdBlack;
-  if (!replace_padded_copy(info->embedded_pre_profile_matrix1, std::span<const float>(kCameraMatrix)))
+  info->levels.maximum = kZdMaximum;
+  info->levels.black = kZdBlack;
+  if (!replace_padded_copy(info->colour.embedded_pre_profile_matrix1,
+                           std::span<const float>(kCameraMatrix)))
     return;
   if (IccProfileHandle profile = build_linear_input_profile(
           "Mamiya ZD", kZdRedColorant, kZdGreenColorant, kZdBlueColorant, kInputProfileWhite))
-    replace_profile(info->embedded_icc_profile1, std::move(profile));
+    replace_profile(info->colour.embedded_icc_profile1, std::move(profile));
 }

@@ -170,12 +170,12 @@ void choose_images(_QVImageInfo* info) {
       taken_height = ifd->height;
       info->data_offset = first_piece_offset(*ifd);
       info->data_length = first_piece_length(*ifd);
-      info->raw_width = ifd->width;
-      info->raw_height = ifd->height;
+      info->geometry.raw_width = ifd->width;
+      info->geometry.raw_height = ifd->height;
       info->tiff_data_compression = ifd->compression;
       info->bits_per_sample = ifd->bits_per_sample;
       info->samples_per_pixel = ifd->samples_per_pixel;
-    } else if (ifd->subfile_type == kTiffSubfileReducedImage && info->thumb_offset == 0) {
+    } else if (ifd->subfile_type == kTiffSubfileReducedImage && info->thumbnail.thumb_offset == 0) {
       if (ifd->strip_count == 1) {
         apply_stored_preview_rule(info, *ifd);
       } else {
@@ -197,13 +197,14 @@ bool rule_matches(const NikonModelRule& rule, const char* model) {
 
 // Loader for the bits each stored sample takes in the raw strip (compression kinds 2 and 10).
 LoadRawFn loader_by_sample_size(const _QVImageInfo* info) {
-  const double pixels = double(info->raw_width) * double(info->raw_height);
+  const double pixels = double(info->geometry.raw_width) * double(info->geometry.raw_height);
   const double b = pixels > 0 ? info->data_length / pixels * 8.0 : 0.0;
   const uint16_t bits = info->bits_per_sample;
   if (b > 0 && b < bits) return load_nikon_compressed_raw;
   if (bits == 12 && b < 16) {
     if (b < 12) return load_packed_12bit_raw;
-    const bool z = starts_with(info->model, "Z") || starts_with(info->model, "NIKON Z");
+    const bool z =
+        starts_with(info->metadata.model, "Z") || starts_with(info->metadata.model, "NIKON Z");
     return z ? load_packed_12bit_le_stride_raw : load_packed_12bit_raw;
   }
   if (bits == 14 && b >= 14 && b < 16) return load_packed_14bit_le_stride_raw;
@@ -211,7 +212,7 @@ LoadRawFn loader_by_sample_size(const _QVImageInfo* info) {
 }
 
 void choose_nikon_loader(_QVImageInfo* info) {
-  switch (info->nikon_compression_type) {
+  switch (info->nikon.nikon_compression_type) {
     case kLossyType1:
     case kUncompressedReduced:
       info->load_raw = loader_by_sample_size(info);
@@ -225,7 +226,7 @@ void choose_nikon_loader(_QVImageInfo* info) {
       return;
     case kSmallRaw:
       info->load_raw = load_nikon_yuv_raw;
-      info->canon_sraw_type = 1;
+      info->canon.canon_sraw_type = 1;
       info->no_cfa_used = 1;
       info->filters = kFiltersNone;
       move_as_shot_balance_to_analog(info);  // the small raw's balance is applied in the camera
@@ -240,51 +241,51 @@ void choose_nikon_loader(_QVImageInfo* info) {
 }
 
 void halve_red_and_blue(_QVImageInfo* info) {
-  info->camera_red /= 2;
-  info->camera_blue /= 2;
+  info->colour.camera_red /= 2;
+  info->colour.camera_blue /= 2;
 }
 
 void apply_special(_QVImageInfo* info, Special special) {
-  uint32_t& iso = info->iso_speed[0];
-  const uint8_t code = info->nikon_iso_tag;
+  uint32_t& iso = info->metadata.iso_speed[0];
+  const uint8_t code = info->nikon.nikon_iso_tag;
   switch (special) {
     case Special::kNone:
       return;
     case Special::kP7000:
       if (iso == 6400 || iso == 0) {
         iso = 6400;
-        info->camera_iso_exp = 1.0f;
-        info->black = 255;
+        info->levels.camera_iso_exp = 1.0f;
+        info->levels.black = 255;
       } else if (iso > 200) {
-        info->black = 255;
+        info->levels.black = 255;
       }
       return;
     case Special::kP340:
     case Special::kP7700:
       if (code == kIsoCodeHigh) {
         iso = 12800;
-        info->camera_iso_exp = 1.0f;
+        info->levels.camera_iso_exp = 1.0f;
         halve_red_and_blue(info);
       } else if (code == kIsoCodeMedium) {
         iso = 6400;
       }
       if (special == Special::kP7700 && (code == kIsoCodeHigh || code == kIsoCodeMedium)) {
-        info->black = 3315;
+        info->levels.black = 3315;
       }
       return;
     case Special::kD2X:
-      if (info->width > kD2XWideWidth) set_trims(info, {16, 16, 10, 10});
+      if (info->geometry.width > kD2XWideWidth) set_trims(info, {16, 16, 10, 10});
       return;
     case Special::kD100:
-      if (iso > 400) info->camera_edr_exp = -1.0f;
+      if (iso > 400) info->levels.camera_edr_exp = -1.0f;
       if (info->tiff_data_compression == kNikonCompression &&
           info->load_raw == load_packed_12bit_raw) {
-        info->raw_width = info->width + 6;
-        info->width += 3;
+        info->geometry.raw_width = info->geometry.width + 6;
+        info->geometry.width += 3;
       }
-      if (info->raw_width == kD100WideRawWidth) {
-        info->left_trim = 15;
-        info->right_trim = 14;
+      if (info->geometry.raw_width == kD100WideRawWidth) {
+        info->geometry.left_trim = 15;
+        info->geometry.right_trim = 14;
       }
       return;
   }
@@ -294,27 +295,28 @@ void apply_model_rule(_QVImageInfo* info, const NikonModelRule& rule) {
   set_trims(info, rule.trims);
   if (rule.filters != 0) info->filters = rule.filters;
   if (rule.loader != nullptr) info->load_raw = rule.loader;
-  if (rule.black >= 0) info->black = rule.black;
-  if (rule.maximum != 0) info->maximum = rule.maximum;
+  if (rule.black >= 0) info->levels.black = rule.black;
+  if (rule.maximum != 0) info->levels.maximum = rule.maximum;
   if (rule.set_base_exposure) {
-    info->camera_base_exp = rule.base_exposure;
+    info->levels.camera_base_exp = rule.base_exposure;
   } else {
-    info->camera_base_exp += rule.base_exposure;
+    info->levels.camera_base_exp += rule.base_exposure;
   }
-  if (rule.iso_floor_32 && info->iso_speed[0] < 32) info->iso_speed[0] = 32;
+  if (rule.iso_floor_32 && info->metadata.iso_speed[0] < 32) info->metadata.iso_speed[0] = 32;
   if (rule.pre_mul_red != 0.0f) {
-    info->pre_mul[0] = rule.pre_mul_red;
-    info->pre_mul[2] = rule.pre_mul_blue;
+    info->colour.pre_mul[0] = rule.pre_mul_red;
+    info->colour.pre_mul[2] = rule.pre_mul_blue;
   }
-  if (rule.ymag != 0.0) info->ymag = rule.ymag;
+  if (rule.ymag != 0.0) info->geometry.ymag = rule.ymag;
   apply_special(info, rule.special);
 }
 
 // The bits of a scanner's interleaved samples, from the size of its one strip: a byte or a
 // word per sample; none for a strip of any other size.
 std::optional<uint16_t> film_scanner_bits(const _QVImageInfo* info) {
-  const uint64_t pixel_samples = uint64_t(std::max(info->raw_width, 0)) *
-                                 uint64_t(std::max(info->raw_height, 0)) * kFilmScannerSamples;
+  const uint64_t pixel_samples = uint64_t(std::max(info->geometry.raw_width, 0)) *
+                                 uint64_t(std::max(info->geometry.raw_height, 0)) *
+                                 kFilmScannerSamples;
   if (pixel_samples == 0) return std::nullopt;
   if (info->data_length == pixel_samples) return kScanByteBits;
   if (info->data_length == pixel_samples * 2) return kScanWordBits;
@@ -327,12 +329,12 @@ void apply_film_scanner(_QVImageInfo* info, bool compressed) {
   if (bits && !compressed) {
     info->bits_per_sample = *bits;
     info->load_raw = load_interleaved_rgb_raw;
-    info->is_dng_full_image = 1;
+    info->dng.is_dng_full_image = 1;
   }
-  info->black = 0;
-  info->maximum = 65535;
-  info->camera_red = info->camera_green = info->camera_blue = 1.0f;
-  replace_text(info->model_for_settings, "Nikon Coolscan");
+  info->levels.black = 0;
+  info->levels.maximum = 65535;
+  info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 1.0f;
+  replace_text(info->metadata.model_for_settings, "Nikon Coolscan");
   set_trims(info, {0, 0, 0, 0});
 }
 
@@ -340,7 +342,8 @@ void apply_film_scanner(_QVImageInfo* info, bool compressed) {
 
 bool nikon_data_compressed(_QVImageInfo* info) {
   if (info->tiff_data_compression != kNikonCompression) return false;
-  if (std::string_view(info->model) != "D100" && !starts_with(info->model, "NIKON D100")) {
+  if (std::string_view(info->metadata.model) != "D100" &&
+      !starts_with(info->metadata.model, "NIKON D100")) {
     return true;
   }
   uint8_t head[kProbeBytes] = {};
@@ -353,19 +356,19 @@ bool nikon_data_compressed(_QVImageInfo* info) {
 
 void apply_nikon_rules(_QVImageInfo* info) {
   choose_images(info);
-  info->height = info->raw_height;
-  info->width = info->raw_width;
-  info->top_margin = info->left_margin = 0;
+  info->geometry.height = info->geometry.raw_height;
+  info->geometry.width = info->geometry.raw_width;
+  info->geometry.top_margin = info->geometry.left_margin = 0;
   info->colors = 3;
   info->filters = kF94;
-  info->is_foveon = 0;
-  info->xmag = info->ymag = 1.0;
+  info->sigma.is_foveon = 0;
+  info->geometry.xmag = info->geometry.ymag = 1.0;
   const bool compressed = nikon_data_compressed(info);
   info->load_raw = compressed ? load_nikon_fixed_tree_raw : load_packed_12bit_raw;
   info->identification_complete = 1;
   set_camera_wb_presets(info);
-  info->black = info->nikon_black;
-  info->maximum = info->bits_per_sample == 12 ? 4095 : 16383;
+  info->levels.black = info->nikon.nikon_black;
+  info->levels.maximum = info->bits_per_sample == 12 ? 4095 : 16383;
   choose_nikon_loader(info);
   if (info->samples_per_pixel == kFilmScannerSamples && !info->tiff_software_not_raw) {
     apply_film_scanner(info, compressed);
@@ -373,11 +376,11 @@ void apply_nikon_rules(_QVImageInfo* info) {
   }
   const auto rule =
       std::find_if(std::begin(kNikonModelRules), std::end(kNikonModelRules),
-                   [&](const NikonModelRule& r) { return rule_matches(r, info->model); });
+                   [&](const NikonModelRule& r) { return rule_matches(r, info->metadata.model); });
   if (rule != std::end(kNikonModelRules)) {
     apply_model_rule(info, *rule);
   } else {
     info->identification_complete = 0;
   }
-  if (info->nikon_compression_type == kSmallRaw) set_trims(info, {0, 0, 0, 0});
+  if (info->nikon.nikon_compression_type == kSmallRaw) set_trims(info, {0, 0, 0, 0});
 }

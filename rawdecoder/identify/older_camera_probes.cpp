@@ -66,8 +66,8 @@ void name_4775936_byte_camera(_QVImageInfo* info) {
                                         {0x33, "OLYMPUS", "C740UZ"}};
   for (const Naming& naming : kNamings) {
     if (naming.code != code) continue;
-    copy_text(info->make, naming.make);
-    copy_text(info->model, naming.model);
+    copy_text(info->metadata.make, naming.make);
+    copy_text(info->metadata.model, naming.model);
   }
 }
 

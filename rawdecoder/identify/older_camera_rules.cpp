@@ -13,10 +13,10 @@ namespace {
 constexpr uint32_t kCanonFilters = 0x61616161;
 
 void apply_loader_preludes(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
-  const std::string_view make(info->make);
-  info->is_canon = make == "Canon";
+  const std::string_view make(info->metadata.make);
+  info->canon.is_canon = make == "Canon";
   // CIFF files got their loader from the heap reader, which checks the frame fits the file.
-  if (info->is_canon && std::memcmp(head + 6, "HEAPCCDR", 8) != 0) {
+  if (info->canon.is_canon && std::memcmp(head + 6, "HEAPCCDR", 8) != 0) {
     info->filters = kCanonFilters;
     info->load_raw = load_canon_cr2_raw;
   }

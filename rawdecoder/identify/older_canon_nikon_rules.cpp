@@ -80,14 +80,14 @@ void apply(_QVImageInfo* info, const OlderCameraSettings& settings) {
 }
 
 void apply_e2500(_QVImageInfo* info) {
-  copy_text(info->model, "E2500");
+  copy_text(info->metadata.model, "E2500");
   apply(info, {.height = 1204, .width = 1616, .colors = 4, .filters = 0x4B4B4B4B,
                .trims = Trims{8, 8, 2, 2}});
 }
 
 void apply_dimage_z2(_QVImageInfo* info) {
-  copy_text(info->make, "MINOLTA");
-  copy_text(info->model, "DiMAGE Z2");
+  copy_text(info->metadata.make, "MINOLTA");
+  copy_text(info->metadata.model, "DiMAGE Z2");
   apply(info, {.height = 1710, .width = 2288, .filters = 0x16161616,
                .loader = load_nikon_e2100_raw, .trims = Trims{8, 8, 3, 3}});
 }
@@ -95,23 +95,23 @@ void apply_dimage_z2(_QVImageInfo* info) {
 void apply_4771840_byte_rule(_QVImageInfo* info) {
   apply(info, {.height = 1540, .width = 2064, .colors = 4, .filters = 0xE1E1E1E1,
                .loader = load_packed_12bit_raw, .trims = Trims{8, 8, 2, 2}});
-  if (info->timestamp == 0 && is_e995_data(info)) copy_text(info->model, "E995");
-  if (std::string_view(info->model) == "E995") return;
+  if (info->metadata.timestamp == 0 && is_e995_data(info)) copy_text(info->metadata.model, "E995");
+  if (std::string_view(info->metadata.model) == "E995") return;
   info->filters = 0xB4B4B4B4;
   store_rgb_cam(info, kMatrixA, info->colors);
-  info->raw_color = 0;
+  info->colour.raw_color = 0;
   apply(info, {.pre_mul = {1.196f, 1.246f, 1.018f, 0.0f}});
 }
 
 void apply_4775936_byte_rule(_QVImageInfo* info) {
   apply(info, {.height = 1542, .width = 2064, .loader = load_nikon_e2100_raw,
                .pre_mul = {1.818f, 0.0f, 1.618f, 0.0f}});
-  if (info->timestamp == 0) name_4775936_byte_camera(info);
+  if (info->metadata.timestamp == 0) name_4775936_byte_camera(info);
   constexpr int kFirstE3700Number = 3700;
-  if (info->model[0] == 'E' && std::atoi(info->model + 1) < kFirstE3700Number) {
+  if (info->metadata.model[0] == 'E' && std::atoi(info->metadata.model + 1) < kFirstE3700Number) {
     info->filters = 0x49494949;
   }
-  if (std::string_view(info->model) == "Optio 33WR") {
+  if (std::string_view(info->metadata.model) == "Optio 33WR") {
     apply(info, {.filters = 0x16161616, .pre_mul = {1.331f, 0.0f, 1.82f, 0.0f}});
   }
 }
@@ -119,8 +119,8 @@ void apply_4775936_byte_rule(_QVImageInfo* info) {
 }  // namespace
 
 bool apply_older_canon_rules(_QVImageInfo* info) {
-  if (info->is_canon == 0) return false;
-  const std::string_view model = canon_rule_model(info->model);
+  if (info->canon.is_canon == 0) return false;
+  const std::string_view model = canon_rule_model(info->metadata.model);
   for (const NamedSettings& rule : kCanonModels) {
     if (rule.model == model) {
       apply(info, rule.settings);
@@ -128,31 +128,31 @@ bool apply_older_canon_rules(_QVImageInfo* info) {
     }
   }
   if (model == "PowerShot A610" && is_powershot_s2_data(info)) {
-    copy_text(info->model, "PowerShot S2 IS");
+    copy_text(info->metadata.model, "PowerShot S2 IS");
   }
   return true;
 }
 
 bool apply_older_nikon_rules(_QVImageInfo* info) {
-  const std::string_view model(info->model);
+  const std::string_view model(info->metadata.model);
   if (model == "D1") {
-    info->camera_red = static_cast<float>(info->camera_red * 0.4857685009487666);
-    info->camera_blue = static_cast<float>(info->camera_blue * 0.807570977917981);
+    info->colour.camera_red = static_cast<float>(info->colour.camera_red * 0.4857685009487666);
+    info->colour.camera_blue = static_cast<float>(info->colour.camera_blue * 0.807570977917981);
     apply(info, {.trims = Trims{6, 6, 6, 6}});
   } else if (model == "D1H") {
     apply(info, {.filters = 0x16161616, .trims = Trims{6, 6, 6, 6},
                  .pre_mul = {2.301f, 0.0f, 1.129f, 0.0f}});
   } else if (model == "D1X") {
-    info->ymag = 2.0;
+    info->geometry.ymag = 2.0;
     apply(info, {.width = 4024, .trims = Trims{4, 4, 8, 8}});
   } else if (model == "D100") {
     constexpr int32_t kNikonCompression = 34713;
     if (info->tiff_data_compression == kNikonCompression && info->load_raw == load_packed_12bit_raw) {
-      info->raw_width = info->width + 6;
-      info->width += 3;
+      info->geometry.raw_width = info->geometry.width + 6;
+      info->geometry.width += 3;
     }
     constexpr uint32_t kHighIso = 400;
-    if (info->iso_speed[0] > kHighIso) info->camera_edr_exp = -1.0f;
+    if (info->metadata.iso_speed[0] > kHighIso) info->levels.camera_edr_exp = -1.0f;
     apply(info, {.maximum = 4095, .trims = Trims{16, 16, 12, 12}});
   } else if (model == "D2H") {
     apply(info, {.width = 2482, .left_margin = 6, .trims = Trims{9, 9, 8, 8}});
@@ -162,19 +162,19 @@ bool apply_older_nikon_rules(_QVImageInfo* info) {
     apply_4771840_byte_rule(info);
   } else if (file_size(info) == 2465792) {
     store_rgb_cam(info, kMatrixA, 4);
-    info->raw_color = 0;
+    info->colour.raw_color = 0;
     apply(info, {.height = 1203, .width = 1616, .raw_width = 2048, .colors = 4,
                  .filters = 0x4B4B4B4B, .loader = load_packed_10bit_interlaced_raw,
                  .maximum = 989, .trims = Trims{8, 8, 2, 2},
                  .pre_mul = {1.18193f, 0.0f, 1.16452f, 1.1725f}});
   } else if (file_size(info) == 1581060) {
     store_rgb_cam(info, kMatrixA, 4);
-    info->raw_color = 0;
+    info->colour.raw_color = 0;
     apply(info, {.height = 963, .width = 1287, .raw_width = 1632, .colors = 4,
                  .filters = 0x1E1E1E1E, .loader = load_packed_10bit_interlaced_raw,
                  .maximum = 1012, .pre_mul = {1.2085f, 1.0943f, 0.0f, 1.1103f}});
   } else if (model == "E2100") {
-    if (info->timestamp == 0 && !is_e2100_data(info)) {
+    if (info->metadata.timestamp == 0 && !is_e2100_data(info)) {
       apply_e2500(info);
     } else {
       apply(info, {.height = 1206, .width = 1616, .loader = load_nikon_e2100_raw,
@@ -185,7 +185,7 @@ bool apply_older_nikon_rules(_QVImageInfo* info) {
   } else if (file_size(info) == 4775936) {
     apply_4775936_byte_rule(info);
   } else if (model == "E4300") {
-    if (info->timestamp == 0 && is_dimage_z2_data(info)) {
+    if (info->metadata.timestamp == 0 && is_dimage_z2_data(info)) {
       apply_dimage_z2(info);
     } else {
       apply(info, {.height = 1710, .width = 2288, .filters = 0x16161616,

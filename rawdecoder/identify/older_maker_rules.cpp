@@ -220,7 +220,7 @@ const ModelRule kPlainModelsFromExP700[] = {
 
 template <size_t N>
 bool apply_named(_QVImageInfo* info, const ModelRule (&rules)[N]) {
-  const std::string_view model(info->model);
+  const std::string_view model(info->metadata.model);
   for (const ModelRule& rule : rules) {
     if (rule.model != model) continue;
     apply_older_camera_settings(info, rule.settings);
@@ -242,20 +242,20 @@ bool equals_any_case(const char* text, std::string_view word) {
 
 void apply_minolta_block(_QVImageInfo* info) {
   info->load_raw = load_unpacked_16bit_raw;
-  info->maximum = 4095;
-  char* model = info->model;
+  info->levels.maximum = 4095;
+  char* model = info->metadata.model;
   if (starts_with(model, "DiMAGE A")) {
     if (std::string_view(model) == "DiMAGE A200") info->filters = kFilters49;
     info->load_raw = load_packed_12bit_rows_raw;
-    info->maximum = model[8] == '1' ? 3979 : 4095;
+    info->levels.maximum = model[8] == '1' ? 3979 : 4095;
   } else if (begins_with_any(model, {"DYNAX", "MAXXUM"})) {
     const char digit = starts_with(model, "DYNAX") ? model[6] : model[7];
     char name[kNameTextSize];
     std::snprintf(name, sizeof name, "DYNAX %cD", digit);
-    copy_text(info->model, name);
+    copy_text(info->metadata.model, name);
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (starts_with(model, "ALPHA")) {
-    copy_text(info->model, model[6] == 'S' ? "DYNAX 5D" : "DYNAX 7D");
+    copy_text(info->metadata.model, model[6] == 'S' ? "DYNAX 5D" : "DYNAX 7D");
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (starts_with(model, "DiMAGE G")) {
     const char version = model[8];
@@ -275,15 +275,15 @@ void apply_minolta_block(_QVImageInfo* info) {
 }
 
 void apply_pentax_ist_d(_QVImageInfo* info) {
-  info->load_raw = std::string_view(info->model) == "*ist D" ? load_unpacked_16bit_raw
-                                                             : load_packed_12bit_rows_raw;
-  if (info->model[6] == 'S') info->height -= 2;
+  info->load_raw = std::string_view(info->metadata.model) == "*ist D" ? load_unpacked_16bit_raw
+                                                                      : load_packed_12bit_rows_raw;
+  if (info->metadata.model[6] == 'S') info->geometry.height -= 2;
 }
 
 void apply_optio_s(_QVImageInfo* info) {
   if (file_size(info) == 3178560) {
-    info->camera_red *= 4;
-    info->camera_blue *= 4;
+    info->colour.camera_red *= 4;
+    info->colour.camera_blue *= 4;
     apply_older_camera_settings(info, {.height = 1540,
                                        .width = 2064,
                                        .loader = load_eight_bit_raw,
@@ -315,20 +315,20 @@ void apply_3320af(_QVImageInfo* info) {
   info->order = guess_word_order(info, kSampleProbe);
   if (info->order != kByteOrderMotorola) return;
   info->data_offset = 65592;
-  info->height -= 16;
-  info->width -= 28;
-  info->maximum = 62912;
-  copy_text(info->make, "ISG");
+  info->geometry.height -= 16;
+  info->geometry.width -= 28;
+  info->levels.maximum = 62912;
+  copy_text(info->metadata.make, "ISG");
   char name[kNameTextSize];
-  std::snprintf(name, sizeof name, "%dx%d", info->width, info->height);
-  copy_text(info->model, name);
+  std::snprintf(name, sizeof name, "%dx%d", info->geometry.width, info->geometry.height);
+  copy_text(info->metadata.model, name);
 }
 
 void apply_sinar_8bps(_QVImageInfo* info) {
-  copy_text(info->model, "Sinar");
+  copy_text(info->metadata.model, "Sinar");
   ByteReader size = file_reader_at(info, 14, info->order);
-  info->height = size.s32();
-  info->width = size.s32();
+  info->geometry.height = size.s32();
+  info->geometry.width = size.s32();
   apply_older_camera_settings(info, {.filters = kFilters61,
                                      .loader = load_unpacked_16bit_raw,
                                      .maximum = 0x3FFF,
@@ -342,29 +342,29 @@ void apply_creo_leaf(_QVImageInfo* info) {
     info->load_raw = info->tiff_data_compression == kTiledJpegCompression
                          ? load_lossless_jpeg_tiled_raw
                          : load_unpacked_16bit_raw;
-    info->maximum = 0x3FFF;
+    info->levels.maximum = 0x3FFF;
     return;
   }
   info->load_raw = load_banded_rgb_16bit_raw;
-  info->maximum = 0xFFFF;
+  info->levels.maximum = 0xFFFF;
   info->no_cfa_used = 1;
-  copy_text(info->model, "Volare");
-  copy_text(info->full_model, "Volare");
+  copy_text(info->metadata.model, "Volare");
+  copy_text(info->metadata.full_model, "Volare");
 }
 
 void apply_olympus_e300(_QVImageInfo* info) {
-  info->width -= 20;
+  info->geometry.width -= 20;
   info->load_raw = load_olympus_e300_raw;
   if (file_size(info) > uint64_t{kOlympusLargeFile}) {
     info->load_raw = load_unpacked_16bit_raw;
-    info->maximum = 4095;
-    info->black >>= 4;
+    info->levels.maximum = 4095;
+    info->levels.black >>= 4;
   }
 }
 
 void apply_olympus_cseries(_QVImageInfo* info) {
   info->load_raw = load_olympus_cseries_raw;
-  info->black >>= 4;
+  info->levels.black >>= 4;
   if (model_is(info, {"C5050Z", "C8080WZ"})) info->filters = kFilters16;
   if (model_is(info, {"SP500UZ"})) info->filters = kFilters49;
 }
@@ -372,44 +372,44 @@ void apply_olympus_cseries(_QVImageInfo* info) {
 void apply_nucore(_QVImageInfo* info) {
   info->filters = kFilters61;
   info->load_raw = load_unpacked_16bit_raw;
-  if (info->width != 2598) return;
+  if (info->geometry.width != 2598) return;
   info->filters = kFilters16;
   info->load_raw = load_half_interleaved_16bit_raw;
-  info->orientation = 2;
+  info->metadata.orientation = 2;
 }
 
 bool apply_rules_to_optio(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
-  if (starts_with(info->model, "R-D1")) {
+  if (starts_with(info->metadata.model, "R-D1")) {
     constexpr int32_t kEpsonCompression = 34713;
     info->tiff_data_compression = kEpsonCompression;
     info->load_raw = load_packed_12bit_raw;
   } else if (apply_named(info, kPlainModelsFromRd175)) {
-  } else if (equals_any_case(info->make, "MINOLTA")) {
+  } else if (equals_any_case(info->metadata.make, "MINOLTA")) {
     apply_minolta_block(info);
-  } else if (starts_with(info->model, "*ist D")) {
+  } else if (starts_with(info->metadata.model, "*ist D")) {
     apply_pentax_ist_d(info);
-  } else if (std::string_view(info->model) == "Optio S") {
+  } else if (std::string_view(info->metadata.model) == "Optio S") {
     apply_optio_s(info);
   } else if (apply_named(info, kPlainModelsFromOptioS4)) {
-  } else if (std::string_view(info->model) == "F-510C") {
+  } else if (std::string_view(info->metadata.model) == "F-510C") {
     apply_older_camera_settings(info, {.height = 1958, .width = 2588, .maximum = 0xFFF0});
     apply_byte_or_word_samples(info, 7500000);
   } else if (apply_named(info, kPlainModelsFromF810C)) {
-  } else if (std::string_view(info->model) == "XCD-SX910CR") {
+  } else if (std::string_view(info->metadata.model) == "XCD-SX910CR") {
     apply_older_camera_settings(
         info,
         {.height = 1024, .width = 1375, .raw_width = 1376, .filters = kFilters49, .maximum = 1023});
     apply_byte_or_word_samples(info, 2000000);
   } else if (apply_named(info, kPlainModelsFrom2010)) {
-  } else if (std::string_view(info->model) == "A782") {
+  } else if (std::string_view(info->metadata.model) == "A782") {
     apply_older_camera_settings(
         info, {.height = 3000, .width = 2208, .filters = kFilters61, .maximum = 0xFFC0});
     apply_byte_or_word_samples(info, 10000000);
-  } else if (std::string_view(info->model) == "3320AF") {
+  } else if (std::string_view(info->metadata.model) == "3320AF") {
     apply_3320af(info);
-  } else if (std::string_view(info->model) == "Ixpress") {
-    apply_older_camera_settings(info, {.height = info->raw_height - 6,
-                                       .width = info->raw_width - 6,
+  } else if (std::string_view(info->metadata.model) == "Ixpress") {
+    apply_older_camera_settings(info, {.height = info->geometry.raw_height - 6,
+                                       .width = info->geometry.raw_width - 6,
                                        .top_margin = 6,
                                        .left_margin = 6,
                                        .filters = kFilters16,
@@ -417,7 +417,8 @@ bool apply_rules_to_optio(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
                                        .maximum = 0xFFFF,
                                        .trims = Trims{2, 2, 2, 2},
                                        .pre_mul = {1.963f, 0.0f, 1.43f, 0.0f}});
-  } else if (std::string_view(info->make) == "Sinar" && std::memcmp(head, "8BPS", 4) == 0) {
+  } else if (std::string_view(info->metadata.make) == "Sinar" &&
+             std::memcmp(head, "8BPS", 4) == 0) {
     apply_sinar_8bps(info);
   } else {
     return false;
@@ -426,32 +427,33 @@ bool apply_rules_to_optio(_QVImageInfo* info, const uint8_t head[kHeadSize]) {
 }
 
 bool apply_rules_from_creo(_QVImageInfo* info) {
-  if (begins_with_any(info->make, {"Creo", "Leaf"})) {
+  if (begins_with_any(info->metadata.make, {"Creo", "Leaf"})) {
     apply_creo_leaf(info);
   } else if (apply_named(info, kPlainModelsFromE1)) {
-  } else if (starts_with(info->model, "E-20")) {
+  } else if (starts_with(info->metadata.model, "E-20")) {
     apply_older_camera_settings(
         info, {.loader = load_unpacked_16bit_raw, .maximum = 0xFFC0, .black = 2560});
   } else if (model_is(info, {"E-300", "E-500"})) {
     apply_olympus_e300(info);
   } else if (apply_named(info, kPlainModelsFromC770UZ)) {
-  } else if (std::string_view(info->make) == "OLYMPUS") {
+  } else if (std::string_view(info->metadata.make) == "OLYMPUS") {
     apply_olympus_cseries(info);
   } else if (apply_named(info, kPlainModelsFromNDigital)) {
-  } else if (begins_with_any(info->model, {"P850", "P880", "P712", "Z1015", "Z980", "Z981"})) {
-    if (starts_with(info->model, "Z981")) info->filters = kFilters61;
-    info->maximum = 4095;
+  } else if (begins_with_any(info->metadata.model,
+                             {"P850", "P880", "P712", "Z1015", "Z980", "Z981"})) {
+    if (starts_with(info->metadata.model, "Z981")) info->filters = kFilters61;
+    info->levels.maximum = 4095;
     info->load_raw = load_packed_12bit_rows_raw;
-  } else if (equals_any_case(info->make, "KODAK") && info->load_raw == nullptr) {
+  } else if (equals_any_case(info->metadata.make, "KODAK") && info->load_raw == nullptr) {
     apply_kodak_camera_rules(info);
-  } else if (std::string_view(info->model) == "Fotoman Pixtura") {
+  } else if (std::string_view(info->metadata.model) == "Fotoman Pixtura") {
     apply_older_camera_settings(info, {.height = 512,
                                        .width = 768,
                                        .filters = kFilters61,
                                        .loader = load_kodak_radc_raw,
                                        .data_offset = 3632});
     store_rgb_cam(info, kMatrixC, info->colors);
-    info->raw_color = 0;
+    info->colour.raw_color = 0;
   } else {
     return false;
   }
@@ -471,7 +473,7 @@ bool apply_rules_from_pc_cam(_QVImageInfo* info) {
                                        .loader = load_packed_12bit_rows_raw,
                                        .pre_mul = {1.797f, 0.0f, 1.219f, 0.0f}});
   } else if (apply_named(info, kPlainModelsFromExP700)) {
-  } else if (std::string_view(info->make) == "Nucore") {
+  } else if (std::string_view(info->metadata.make) == "Nucore") {
     apply_nucore(info);
   } else {
     return false;

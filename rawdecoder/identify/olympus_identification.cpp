@@ -154,8 +154,10 @@ void write_presets(_QVImageInfo* info, OlympusPresetSet set, PresetWrite when) {
     *slot.red = v[0];
     *slot.green = v[1];
     *slot.blue = v[2];
-    if (i == 0 && values->daylight_kelvin > 0) info->daylight_temperature = values->daylight_kelvin;
-    if (i == 4 && values->tungsten_kelvin > 0) info->tungsten_temperature = values->tungsten_kelvin;
+    if (i == 0 && values->daylight_kelvin > 0)
+      info->colour.daylight_temperature = values->daylight_kelvin;
+    if (i == 4 && values->tungsten_kelvin > 0)
+      info->colour.tungsten_temperature = values->tungsten_kelvin;
   }
 }
 
@@ -169,14 +171,17 @@ bool matches(const OlympusModelRule& rule, const char* model) {
 void scale_black(_QVImageInfo* info, Black black) {
   switch (black) {
     case Black::kTimes4:
-      info->black = static_cast<int32_t>(std::clamp<int64_t>(int64_t{info->black} * 4, 0, INT32_MAX));
+      info->levels.black =
+          static_cast<int32_t>(std::clamp<int64_t>(int64_t{info->levels.black} * 4, 0, INT32_MAX));
       return;
-    case Black::kOver16: info->black >>= 4; return;
+    case Black::kOver16:
+      info->levels.black >>= 4;
+      return;
     case Black::kKeep: return;
   }
 }
 
-uint32_t first_iso(const _QVImageInfo* info) { return info->iso_speed[0]; }
+uint32_t first_iso(const _QVImageInfo* info) { return info->metadata.iso_speed[0]; }
 
 bool starts_with_one_of(const char* text, std::initializer_list<std::string_view> prefixes) {
   for (std::string_view prefix : prefixes) {
@@ -187,50 +192,63 @@ bool starts_with_one_of(const char* text, std::initializer_list<std::string_view
 
 void use_12_bits(_QVImageInfo* info) {
   info->bits_per_sample = 12;
-  info->maximum = 0xFFF;
-  info->black >>= 4;
+  info->levels.maximum = 0xFFF;
+  info->levels.black >>= 4;
 }
 
 // Newer bodies: supersampled frames, deeper data from some, exposure from the sensor's level.
 void apply_newer_sensor_rule(_QVImageInfo* info, bool pen_by_om) {
-  const char* model = info->model;
-  if (info->raw_width > kSupersampledWidth) info->isOlympusSupersampled = true;
+  const char* model = info->metadata.model;
+  if (info->geometry.raw_width > kSupersampledWidth) info->olympus.isOlympusSupersampled = true;
   const bool deep = starts_with_one_of(model, {"OM-1MarkII", "OM-3", "OM-5MarkII"}) || pen_by_om;
-  if (deep && info->olympus_bit_depth >= 13) {
+  if (deep && info->olympus.olympus_bit_depth >= 13) {
     info->load_raw = load_olympus_libraw_raw;
-    info->bits_per_sample = info->olympus_bit_depth;
-    if (info->olympus_bit_depth == 14) {
-      info->maximum = 0x3FFF;
-      info->black >>= 2;
+    info->bits_per_sample = info->olympus.olympus_bit_depth;
+    if (info->olympus.olympus_bit_depth == 14) {
+      info->levels.maximum = 0x3FFF;
+      info->levels.black >>= 2;
     } else {
-      info->maximum = 0xFFFF;
+      info->levels.maximum = 0xFFFF;
     }
   } else {
     use_12_bits(info);
   }
-  const bool mid = info->olympus_sensor_mid >= 501 && info->olympus_sensor_mid <= 699;
+  const bool mid =
+      info->olympus.olympus_sensor_mid >= 501 && info->olympus.olympus_sensor_mid <= 699;
   if (starts_with_one_of(model, {"E-M10MarkIV", "E-P7"})) {
-    info->camera_iso_exp = mid ? -0.5f : 0.32f;
+    info->levels.camera_iso_exp = mid ? -0.5f : 0.32f;
   } else if (starts_with_one_of(model, {"OM-3", "OM-1"})) {
-    info->camera_base_exp = mid ? -0.79f : 0.37f;
+    info->levels.camera_base_exp = mid ? -0.79f : 0.37f;
   } else if (starts_with_one_of(model, {"OM-5", "E-M1MarkIII", "E-M1X", "E-M5MarkIII"}) ||
              pen_by_om) {
-    info->camera_base_exp = mid ? -0.84f : (first_iso(info) < 12801 ? 0.3f : 0.15f);
+    info->levels.camera_base_exp = mid ? -0.84f : (first_iso(info) < 12801 ? 0.3f : 0.15f);
   } else {
     switch (first_iso(info)) {
-      case 64: info->camera_base_exp = -0.84f; break;
-      case 80: info->camera_base_exp = -0.52f; break;
-      case 100: info->camera_base_exp = -0.19f; break;
-      case 125: info->camera_base_exp = 0.14f; break;
-      case 160: info->camera_base_exp = 0.48f; break;
-      default: info->camera_base_exp = 0.81f; break;
+      case 64:
+        info->levels.camera_base_exp = -0.84f;
+        break;
+      case 80:
+        info->levels.camera_base_exp = -0.52f;
+        break;
+      case 100:
+        info->levels.camera_base_exp = -0.19f;
+        break;
+      case 125:
+        info->levels.camera_base_exp = 0.14f;
+        break;
+      case 160:
+        info->levels.camera_base_exp = 0.48f;
+        break;
+      default:
+        info->levels.camera_base_exp = 0.81f;
+        break;
     }
   }
 }
 
 void apply_compressed_sensor_rule(_QVImageInfo* info) {
-  const char* model = info->model;
-  const bool pen_by_om = starts_with(model, "PEN") && starts_with(info->make, "OM");
+  const char* model = info->metadata.model;
+  const bool pen_by_om = starts_with(model, "PEN") && starts_with(info->metadata.make, "OM");
   const uint32_t iso = first_iso(info);
   if (starts_with_one_of(model, {"OM-3", "OM-1", "OM-5", "E-M1MarkIII", "E-M1MarkII", "E-M1X",
                                  "E-M5MarkIII", "E-M10MarkIV", "E-P7"}) ||
@@ -238,33 +256,33 @@ void apply_compressed_sensor_rule(_QVImageInfo* info) {
     apply_newer_sensor_rule(info, pen_by_om);
   } else if (starts_with_one_of(model, {"E-M10", "E-M5MarkII", "E-PL10", "E-PL9", "E-PL8",
                                         "E-PL7", "AIR", "PEN-F"})) {
-    if (info->raw_width > kSupersampledPackedWidth) {
+    if (info->geometry.raw_width > kSupersampledPackedWidth) {
       info->load_raw = load_packed_24le_swapped_skip_raw;
-      info->isOlympusSupersampled = true;
+      info->olympus.isOlympusSupersampled = true;
     }
     use_12_bits(info);
-    info->camera_iso_exp = iso == 80 ? -1.12f : (iso == 100 ? -0.84f : 0.16f);
+    info->levels.camera_iso_exp = iso == 80 ? -1.12f : (iso == 100 ? -0.84f : 0.16f);
   } else if (starts_with(model, "E-M1")) {
-    info->maximum = 0xFFF;
-    info->black >>= 4;
-    info->camera_iso_exp = iso == 100 ? -1.0f : 0.0f;
+    info->levels.maximum = 0xFFF;
+    info->levels.black >>= 4;
+    info->levels.camera_iso_exp = iso == 100 ? -1.0f : 0.0f;
   } else {
-    info->maximum = 0xFFF;
-    info->black >>= 4;
+    info->levels.maximum = 0xFFF;
+    info->levels.black >>= 4;
     if (starts_with_one_of(model, {"E-M5", "E-P5", "E-PL5", "E-PL6", "E-PM2"})) {
-      info->camera_iso_exp = 0.0f;
+      info->levels.camera_iso_exp = 0.0f;
       set_trims(info, {8, 24, 8, 8});
     } else if (starts_with_one_of(model, {"E-P3", "E-PL3", "E-PM1"})) {
-      info->camera_iso_exp = 0.0f;
+      info->levels.camera_iso_exp = 0.0f;
       set_trims(info, {8, 40, 8, 8});
     } else {
       set_trims(info, {22, 46, 42, 18});
       if (starts_with_one_of(model, {"E-P1", "E-P2", "E-PL1", "E-PL2"})) {
-        info->camera_iso_exp = iso == 100 ? -1.0f : 0.0f;
+        info->levels.camera_iso_exp = iso == 100 ? -1.0f : 0.0f;
       } else if (starts_with(model, "E-30")) {
-        info->camera_iso_exp = iso == 100 ? -0.83f : 0.18f;
+        info->levels.camera_iso_exp = iso == 100 ? -0.83f : 0.18f;
       } else {
-        info->camera_iso_exp = iso == 100 ? -0.83f : 0.14f;
+        info->levels.camera_iso_exp = iso == 100 ? -0.83f : 0.14f;
       }
     }
   }
@@ -275,26 +293,26 @@ void apply_special(_QVImageInfo* info, OlympusSpecial special) {
   switch (special) {
     case OlympusSpecial::kE300:
       info->load_raw = large ? load_unpacked_16bit_raw : load_olympus_e300_raw;
-      info->maximum = large ? 0xFC30 : 0xFFF;
-      info->black = large ? 0 : info->black >> 4;
+      info->levels.maximum = large ? 0xFC30 : 0xFFF;
+      info->levels.black = large ? 0 : info->levels.black >> 4;
       return;
     case OlympusSpecial::kE330:
       info->load_raw = large ? load_unpacked_16bit_raw : load_olympus_e300_raw;
-      info->maximum = large ? 0xF790 : 0xFFF;
-      info->black >>= 4;
+      info->levels.maximum = large ? 0xF790 : 0xFFF;
+      info->levels.black >>= 4;
       return;
     case OlympusSpecial::kE400Set:
-      if (starts_with_one_of(info->model, {"E-420", "E-520", "E-450"})) {
-        info->maximum = 0xFFF;
+      if (starts_with_one_of(info->metadata.model, {"E-420", "E-520", "E-450"})) {
+        info->levels.maximum = 0xFFF;
       } else if (first_iso(info) == 100) {
-        info->maximum = 0xE4D;
-        info->camera_iso_exp = -0.2f;
+        info->levels.maximum = 0xE4D;
+        info->levels.camera_iso_exp = -0.2f;
       } else {
-        info->maximum = 0xF4E;
+        info->levels.maximum = 0xF4E;
       }
       return;
     case OlympusSpecial::kE5:
-      if (first_iso(info) == 100) info->camera_iso_exp = -1.0f;
+      if (first_iso(info) == 100) info->levels.camera_iso_exp = -1.0f;
       return;
     case OlympusSpecial::kCompressedSensor:
       apply_compressed_sensor_rule(info);
@@ -307,36 +325,36 @@ void apply_special(_QVImageInfo* info, OlympusSpecial special) {
 // Compact "C" models and the SP series: field-interleaved 12-bit data.
 void apply_compact_rule(_QVImageInfo* info, int32_t odd) {
   info->load_raw = load_olympus_cseries_raw;
-  info->black >>= 4;
+  info->levels.black >>= 4;
   set_trims(info, {8, 8, 3, 2 | odd});
-  const bool strict = starts_with_one_of(info->model, {"C5050Z", "C5060WZ", "SP"});
+  const bool strict = starts_with_one_of(info->metadata.model, {"C5050Z", "C5060WZ", "SP"});
   write_presets(info, OlympusPresetSet::kC,
                 strict ? PresetWrite::kWhereRedUnset : PresetWrite::kWhereRedOrBlueUnset);
 }
 
 bool apply_model_rules(_QVImageInfo* info, int32_t odd) {
   for (const OlympusModelRule& rule : kOlympusModelRules) {
-    if (!matches(rule, info->model)) continue;
+    if (!matches(rule, info->metadata.model)) continue;
     info->load_raw = rule.loader;
-    if (rule.maximum != 0) info->maximum = rule.maximum;
+    if (rule.maximum != 0) info->levels.maximum = rule.maximum;
     scale_black(info, rule.black);
     if (rule.trims[0] >= 0) set_trims(info, rule.trims);
-    if (rule.odd_rows == OddRows::kOr) info->bottom_trim |= odd;
-    if (rule.odd_rows == OddRows::kPlus) info->bottom_trim += odd;
+    if (rule.odd_rows == OddRows::kOr) info->geometry.bottom_trim |= odd;
+    if (rule.odd_rows == OddRows::kPlus) info->geometry.bottom_trim += odd;
     if (rule.width_cut > 0) {
       // A frame narrower than the cut has no image left.
-      if (info->width <= rule.width_cut) {
+      if (info->geometry.width <= rule.width_cut) {
         info->load_raw = nullptr;
         info->identification_complete = false;
         return false;
       }
-      info->width -= rule.width_cut;
+      info->geometry.width -= rule.width_cut;
     }
     write_presets(info, rule.presets, rule.preset_write);
     apply_special(info, rule.special);
     return true;
   }
-  if (info->model[0] == 'C' || starts_with(info->model, "SP")) {
+  if (info->metadata.model[0] == 'C' || starts_with(info->metadata.model, "SP")) {
     apply_compact_rule(info, odd);
     return true;
   }
@@ -355,46 +373,49 @@ bool far_trim(int32_t size, uint16_t edge, int32_t& trim) {
 // The maker note's sensor frames become the trims; frames that do not fit the stored size are
 // not used.
 void apply_frames(_QVImageInfo* info) {
-  if (info->olympus_full_frame_right != 0 && info->olympus_full_frame_bottom != 0) {
+  if (info->olympus.olympus_full_frame_right != 0 && info->olympus.olympus_full_frame_bottom != 0) {
     int32_t right = 0, bottom = 0;
-    if (far_trim(info->raw_width, info->olympus_full_frame_right, right) &&
-        far_trim(info->raw_height, info->olympus_full_frame_bottom, bottom)) {
-      info->left_trim = info->olympus_full_frame_left;
-      info->right_trim = right;
-      info->top_trim = info->olympus_full_frame_top;
-      info->bottom_trim = bottom;
+    if (far_trim(info->geometry.raw_width, info->olympus.olympus_full_frame_right, right) &&
+        far_trim(info->geometry.raw_height, info->olympus.olympus_full_frame_bottom, bottom)) {
+      info->geometry.left_trim = info->olympus.olympus_full_frame_left;
+      info->geometry.right_trim = right;
+      info->geometry.top_trim = info->olympus.olympus_full_frame_top;
+      info->geometry.bottom_trim = bottom;
     }
   }
-  if (info->olympus_crop_frame_left != 0 && info->olympus_crop_frame_right != 0 &&
-      info->olympus_crop_frame_top != 0 && info->olympus_crop_frame_bottom != 0) {
+  if (info->olympus.olympus_crop_frame_left != 0 && info->olympus.olympus_crop_frame_right != 0 &&
+      info->olympus.olympus_crop_frame_top != 0 && info->olympus.olympus_crop_frame_bottom != 0) {
     int32_t right = 0, bottom = 0;
-    if (far_trim(info->raw_width, info->olympus_crop_frame_right, right) &&
-        far_trim(info->raw_height, info->olympus_crop_frame_bottom, bottom)) {
-      int32_t left = info->olympus_crop_frame_left, top = info->olympus_crop_frame_top;
+    if (far_trim(info->geometry.raw_width, info->olympus.olympus_crop_frame_right, right) &&
+        far_trim(info->geometry.raw_height, info->olympus.olympus_crop_frame_bottom, bottom)) {
+      int32_t left = info->olympus.olympus_crop_frame_left,
+              top = info->olympus.olympus_crop_frame_top;
       // At least the minimum trim at the far edges, moving the frame inwards.
       if (right < kMinimumTrim) left -= kMinimumTrim - right, right = kMinimumTrim;
       if (bottom < kMinimumTrim) top -= kMinimumTrim - bottom, bottom = kMinimumTrim;
       if (left >= 0 && top >= 0) {
-        info->camera_crop_left_trim = left;
-        info->camera_crop_right_trim = right;
-        info->camera_crop_top_trim = top;
-        info->camera_crop_bottom_trim = bottom;
+        info->geometry.camera_crop_left_trim = left;
+        info->geometry.camera_crop_right_trim = right;
+        info->geometry.camera_crop_top_trim = top;
+        info->geometry.camera_crop_bottom_trim = bottom;
       }
     }
   }
 }
 
 void place_optical_centre(_QVImageInfo* info) {
-  if (info->raw_width <= 0 || info->raw_height <= 0) return;
-  const double x = (info->raw_width * 0.5 + info->left_trim) / info->raw_width;
-  const double y = (info->raw_height * 0.5 + info->top_trim) / info->raw_height;
-  if (info->dng_vignette_data != nullptr) {
-    info->dng_vignette_data->optical_center[0] = x;
-    info->dng_vignette_data->optical_center[1] = y;
+  if (info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0) return;
+  const double x =
+      (info->geometry.raw_width * 0.5 + info->geometry.left_trim) / info->geometry.raw_width;
+  const double y =
+      (info->geometry.raw_height * 0.5 + info->geometry.top_trim) / info->geometry.raw_height;
+  if (info->dng.dng_vignette_data != nullptr) {
+    info->dng.dng_vignette_data->optical_center[0] = x;
+    info->dng.dng_vignette_data->optical_center[1] = y;
   }
-  if (info->dng_warp_data != nullptr) {
-    info->dng_warp_data->optical_center[0] = x;
-    info->dng_warp_data->optical_center[1] = y;
+  if (info->dng.dng_warp_data != nullptr) {
+    info->dng.dng_warp_data->optical_center[0] = x;
+    info->dng.dng_warp_data->optical_center[1] = y;
   }
 }
 
@@ -407,8 +428,8 @@ bool take_raw_frame(_QVImageInfo* info, int32_t& odd) {
   if (raw) {
     info->data_offset = first_piece_offset(*ifd);
     info->data_length = first_piece_length(*ifd);
-    info->raw_width = info->width = ifd->width;
-    info->raw_height = info->height = ifd->height + odd;
+    info->geometry.raw_width = info->geometry.width = ifd->width;
+    info->geometry.raw_height = info->geometry.height = ifd->height + odd;
     info->tiff_data_compression = ifd->compression;
     info->bits_per_sample = ifd->bits_per_sample;
     if (ifd->samples_per_pixel >= 2) raw = false;
@@ -440,20 +461,20 @@ void apply_epson_rules(_QVImageInfo* info) {
   for (int i = 0; i < count; ++i) {
     const _TIFF_ImageData* ifd = info->tiff_img_data[i];
     if (ifd->subfile_type == 0 && ifd->strip_count > 0 &&
-        (ifd->width > info->raw_width || ifd->height > info->raw_height)) {
+        (ifd->width > info->geometry.raw_width || ifd->height > info->geometry.raw_height)) {
       info->data_offset = first_piece_offset(*ifd);
       info->data_length = first_piece_length(*ifd);
-      info->raw_width = ifd->width;
-      info->raw_height = ifd->height;
+      info->geometry.raw_width = ifd->width;
+      info->geometry.raw_height = ifd->height;
     } else if (ifd->subfile_type == 1) {
       if (ifd->jpeg_offset != 0 && ifd->jpeg_length != 0) {
         apply_jpeg_preview_rule(info, *ifd);
-      } else if (ifd->strip_count == 1 && info->thumb_offset == 0) {
+      } else if (ifd->strip_count == 1 && info->thumbnail.thumb_offset == 0) {
         apply_stored_preview_rule(info, *ifd);
       }
     }
   }
-  if (!starts_with(info->model, "R-D1")) {
+  if (!starts_with(info->metadata.model, "R-D1")) {
     info->identification_complete = false;
     return;
   }

@@ -34,9 +34,9 @@ bool fit(const uint16_t* s, uint32_t n, std::array<double, kCoefficients>& k) {
 
 void fit_olympus_shading(_QVImageInfo* info) {
   std::array<double, kCoefficients> k{};
-  if (fit(info->olympus_shading_table, info->olympus_shading_count, k)) {
+  if (fit(info->olympus.olympus_shading_table, info->olympus.olympus_shading_count, k)) {
     store_vignette(info, k, kCentre, kCentre);
   }
-  release_block(info->olympus_shading_table);
-  info->olympus_shading_count = 0;
+  release_block(info->olympus.olympus_shading_table);
+  info->olympus.olympus_shading_count = 0;
 }

@@ -149,23 +149,23 @@ void set_preset_p(_QVImageInfo* info) {
     *slot.green = 1.0f;
     *slot.blue = v.blue;
   }
-  info->tungsten_temperature = 2800.0f;
-  info->daylight_temperature = 5000.0f;
+  info->colour.tungsten_temperature = 2800.0f;
+  info->colour.daylight_temperature = 5000.0f;
 }
 
 void apply_levels(_QVImageInfo* info, const PanasonicModelRule& rule) {
   switch (rule.levels) {
     case Levels::kWhenBlackZero:
-      if (info->black != 0) return;
-      info->maximum = rule.maximum;
-      if (rule.black >= 0) info->black = rule.black;
+      if (info->levels.black != 0) return;
+      info->levels.maximum = rule.maximum;
+      if (rule.black >= 0) info->levels.black = rule.black;
       return;
     case Levels::kMaxOver4095:
-      if (info->maximum >= 4096) info->maximum = rule.maximum;
+      if (info->levels.maximum >= 4096) info->levels.maximum = rule.maximum;
       return;
     case Levels::kAlways:
-      info->maximum = rule.maximum;
-      info->black = rule.black;
+      info->levels.maximum = rule.maximum;
+      info->levels.black = rule.black;
       return;
     case Levels::kNone:
       return;
@@ -175,21 +175,21 @@ void apply_levels(_QVImageInfo* info, const PanasonicModelRule& rule) {
 void apply_extra(_QVImageInfo* info, Extra extra) {
   switch (extra) {
     case Extra::kCLuxSettings:
-      if (starts_with(info->model, "CAM-DC25")) {
+      if (starts_with(info->metadata.model, "CAM-DC25")) {
         HeapArray<char> name = heap_array_zeroed<char>(kModelForSettingsBytes);
         if (name) std::snprintf(name.get(), kModelForSettingsBytes, "C-LUX");
-        replace_block(info->model_for_settings, std::move(name));
+        replace_block(info->metadata.model_for_settings, std::move(name));
       }
       return;
     case Extra::kPresetSetP:
       set_preset_p(info);
       return;
     case Extra::kTemperatures:
-      info->tungsten_temperature = 2800.0f;
-      info->daylight_temperature = 5000.0f;
+      info->colour.tungsten_temperature = 2800.0f;
+      info->colour.daylight_temperature = 5000.0f;
       return;
     case Extra::kIso125:
-      if (info->iso_speed[0] == 125) info->camera_iso_exp = -0.66f;
+      if (info->metadata.iso_speed[0] == 125) info->levels.camera_iso_exp = -0.66f;
       return;
     case Extra::kNone:
       return;
@@ -197,17 +197,17 @@ void apply_extra(_QVImageInfo* info, Extra extra) {
 }
 
 void scale_black(_QVImageInfo* info) {
-  info->black = static_cast<int32_t>(int64_t{info->black} * 13 / 14);
+  info->levels.black = static_cast<int32_t>(int64_t{info->levels.black} * 13 / 14);
 }
 
 // Type 5: packed samples of 12 or 14 bits; `keep_black` leaves 12-bit black unscaled.
 void packed_type(_QVImageInfo* info, bool keep_black) {
   if (info->bits_per_sample == 12) {
     if (!keep_black) scale_black(info);
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->load_raw = load_panasonic_packed12_raw;
   } else if (info->bits_per_sample == 14) {
-    info->maximum = 0x3FFF;
+    info->levels.maximum = 0x3FFF;
     info->load_raw = load_panasonic_packed14_raw;
   } else {
     info->load_raw = nullptr;
@@ -216,36 +216,36 @@ void packed_type(_QVImageInfo* info, bool keep_black) {
 
 void libraw_type(_QVImageInfo* info) {
   info->load_raw = load_panasonic_libraw_raw;
-  info->pana_shift = 0;
+  info->panasonic.pana_shift = 0;
   if (info->bits_per_sample == 14) {
-    info->maximum = 0x3FFF;
+    info->levels.maximum = 0x3FFF;
   } else if (info->bits_per_sample == 16) {
-    info->maximum = 0xFFFF;
+    info->levels.maximum = 0xFFFF;
   } else {
     scale_black(info);
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
   }
 }
 
 void format6_b(_QVImageInfo* info) {
-  info->pana_shift = 0;
+  info->panasonic.pana_shift = 0;
   if (info->bits_per_sample == 14) {
-    info->maximum = 0x3FFF;
+    info->levels.maximum = 0x3FFF;
     info->load_raw = load_panasonic_format6_raw;
   } else {
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->load_raw = load_panasonic_raw;
   }
 }
 
 void packed7_b(_QVImageInfo* info) {
-  info->pana_shift = 0;
+  info->panasonic.pana_shift = 0;
   if (info->bits_per_sample == 14) {
-    info->maximum = 0x3FFF;
+    info->levels.maximum = 0x3FFF;
     info->load_raw = load_panasonic_packed14_raw;
   } else {
     scale_black(info);
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->load_raw = load_panasonic_packed12_raw;
   }
 }
@@ -253,22 +253,22 @@ void packed7_b(_QVImageInfo* info) {
 enum RawType : uint16_t { kPacked = 5, kFormat6 = 6, kPacked7 = 7, kLibRaw = 8 };
 
 void apply_format_switch(_QVImageInfo* info, FormatSwitch format) {
-  const uint16_t type = info->pana_raw_type;
+  const uint16_t type = info->panasonic.pana_raw_type;
   info->load_raw = load_panasonic_raw;
   switch (format) {
     case FormatSwitch::kA:
       if (type == kPacked) packed_type(info, false);
       if (type == kFormat6) {
         info->load_raw = load_panasonic_format6_raw;
-        info->pana_shift = 0;
+        info->panasonic.pana_shift = 0;
         info->bits_per_sample = 14;
-        info->maximum = 0x3FFF;
+        info->levels.maximum = 0x3FFF;
       }
       if (type == kPacked7) {
         info->load_raw = load_panasonic_packed14_raw;
-        info->pana_shift = 0;
+        info->panasonic.pana_shift = 0;
         info->bits_per_sample = 14;
-        info->maximum = 0x3FFF;
+        info->levels.maximum = 0x3FFF;
       }
       if (type == kLibRaw) libraw_type(info);
       break;
@@ -288,17 +288,20 @@ void apply_format_switch(_QVImageInfo* info, FormatSwitch format) {
     case FormatSwitch::kNone:
       return;
   }
-  if (info->raw_width > kPanasonicSupersampledWidth) info->isOlympusSupersampled = true;
+  if (info->geometry.raw_width > kPanasonicSupersampledWidth)
+    info->olympus.isOlympusSupersampled = true;
 }
 
 // The sensor borders become trims of at least 2. An image that does not fit inside the stored
 // frame (a border past its edge, a size beyond it) has no trims: false.
 bool settle_borders(_QVImageInfo* info) {
-  const int64_t raw_width = info->raw_width, raw_height = info->raw_height;
-  const int64_t width = info->width != 0 ? info->width : raw_width;
-  const int64_t height = info->height != 0 ? info->height : raw_height;
-  const int64_t left = info->left_margin != 0 ? info->left_margin : (raw_width - width) / 2;
-  const int64_t top = info->top_margin != 0 ? info->top_margin : (raw_height - height) / 2;
+  const int64_t raw_width = info->geometry.raw_width, raw_height = info->geometry.raw_height;
+  const int64_t width = info->geometry.width != 0 ? info->geometry.width : raw_width;
+  const int64_t height = info->geometry.height != 0 ? info->geometry.height : raw_height;
+  const int64_t left =
+      info->geometry.left_margin != 0 ? info->geometry.left_margin : (raw_width - width) / 2;
+  const int64_t top =
+      info->geometry.top_margin != 0 ? info->geometry.top_margin : (raw_height - height) / 2;
   const int64_t right = raw_width - width - left;
   const int64_t bottom = raw_height - height - top;
   if (raw_width < 0 || raw_height < 0 || width < 0 || height < 0 || left < 0 || top < 0 ||
@@ -306,25 +309,25 @@ bool settle_borders(_QVImageInfo* info) {
     return false;
   }
   // Each part lies inside a stored size of at most INT32_MAX.
-  info->left_trim = static_cast<int32_t>(std::max<int64_t>(left, kMinimumTrim));
-  info->right_trim = static_cast<int32_t>(std::max<int64_t>(right, kMinimumTrim));
-  info->top_trim = static_cast<int32_t>(std::max<int64_t>(top, kMinimumTrim));
-  info->bottom_trim = static_cast<int32_t>(std::max<int64_t>(bottom, kMinimumTrim));
-  info->top_margin = info->left_margin = 0;
-  info->width = info->raw_width;
-  info->height = info->raw_height;
+  info->geometry.left_trim = static_cast<int32_t>(std::max<int64_t>(left, kMinimumTrim));
+  info->geometry.right_trim = static_cast<int32_t>(std::max<int64_t>(right, kMinimumTrim));
+  info->geometry.top_trim = static_cast<int32_t>(std::max<int64_t>(top, kMinimumTrim));
+  info->geometry.bottom_trim = static_cast<int32_t>(std::max<int64_t>(bottom, kMinimumTrim));
+  info->geometry.top_margin = info->geometry.left_margin = 0;
+  info->geometry.width = info->geometry.raw_width;
+  info->geometry.height = info->geometry.raw_height;
   return true;
 }
 
 // Sensors of the older bodies without a model row, told apart by their width.
 void apply_width_rules(_QVImageInfo* info) {
-  switch (info->raw_width) {
+  switch (info->geometry.raw_width) {
     case 2568:
     case 3304:
     case 3880:
       return;
     case 3130:
-      info->maximum = 0xFFF;
+      info->levels.maximum = 0xFFF;
       info->load_raw = load_olympus_e300_zero_fill_raw;
       return;
     case 3177:
@@ -332,7 +335,7 @@ void apply_width_rules(_QVImageInfo* info) {
       info->filters = kF49;
       return;
     case 3330:
-      info->maximum = 0xF92;
+      info->levels.maximum = 0xF92;
       info->load_raw = load_olympus_e300_zero_fill_raw;
       info->filters = kF16;
       return;
@@ -344,10 +347,10 @@ void apply_width_rules(_QVImageInfo* info) {
       return;
     case kL10Width:
       info->filters = kF49;
-      if (info->black == 0) info->maximum = 0xFFF;
-      info->pana_shift = 0;
+      if (info->levels.black == 0) info->levels.maximum = 0xFFF;
+      info->panasonic.pana_shift = 0;
       info->load_raw = load_panasonic_raw;
-      replace_profile(info->embedded_icc_profile1, build_panasonic_l10_profile());
+      replace_profile(info->colour.embedded_icc_profile1, build_panasonic_l10_profile());
       return;
     default:
       info->load_raw = nullptr;
@@ -358,17 +361,18 @@ void apply_width_rules(_QVImageInfo* info) {
 void apply_model_rule(_QVImageInfo* info, const PanasonicModelRule& rule) {
   info->filters = rule.filters;
   apply_levels(info, rule);
-  info->data_offset = info->pana_rw2_offset;
-  info->pana_shift = kPanaShift;
+  info->data_offset = info->panasonic.pana_rw2_offset;
+  info->panasonic.pana_shift = kPanaShift;
   if (rule.format == FormatSwitch::kNone) {
     info->load_raw = load_panasonic_raw;
   } else {
     apply_format_switch(info, rule.format);
   }
   if (rule.exposure == PanasonicExposure::kBasePlusDouble) {
-    info->camera_base_exp = static_cast<float>(info->camera_base_exp + rule.base_exposure);
+    info->levels.camera_base_exp =
+        static_cast<float>(info->levels.camera_base_exp + rule.base_exposure);
   } else if (rule.exposure == PanasonicExposure::kBasePlusSingle) {
-    info->camera_base_exp += static_cast<float>(rule.base_exposure);
+    info->levels.camera_base_exp += static_cast<float>(rule.base_exposure);
   }
   apply_extra(info, rule.extra);
 }
@@ -388,7 +392,7 @@ void apply_panasonic_rules(_QVImageInfo* info) {
   }
   const PanasonicModelRule* rule = nullptr;
   for (const PanasonicModelRule& candidate : kPanasonicModelRules) {
-    if (matches(candidate, info->model)) {
+    if (matches(candidate, info->metadata.model)) {
       rule = &candidate;
       break;
     }
@@ -398,15 +402,20 @@ void apply_panasonic_rules(_QVImageInfo* info) {
   } else {
     apply_width_rules(info);
   }
-  if (info->dng_warp_data != nullptr && info->raw_width > 0 && info->raw_height > 0) {
-    const double w = info->raw_width, h = info->raw_height;
-    info->dng_warp_data->optical_center[0] =
-        ((w - info->left_trim - info->right_trim) * 0.5 + info->left_trim) / w;
-    info->dng_warp_data->optical_center[1] =
-        ((h - info->top_trim - info->bottom_trim) * 0.5 + info->top_trim) / h;
+  if (info->dng.dng_warp_data != nullptr && info->geometry.raw_width > 0 &&
+      info->geometry.raw_height > 0) {
+    const double w = info->geometry.raw_width, h = info->geometry.raw_height;
+    info->dng.dng_warp_data->optical_center[0] =
+        ((w - info->geometry.left_trim - info->geometry.right_trim) * 0.5 +
+         info->geometry.left_trim) /
+        w;
+    info->dng.dng_warp_data->optical_center[1] =
+        ((h - info->geometry.top_trim - info->geometry.bottom_trim) * 0.5 +
+         info->geometry.top_trim) /
+        h;
   }
-  if (info->load_raw == load_unpacked_16bit_zero_fill_raw) info->maximum = 0xFFF0;
-  if (starts_with_any_case(info->make, "leica")) {
-    copy_text(info->full_model, std::string("Leica ") + info->model);
+  if (info->load_raw == load_unpacked_16bit_zero_fill_raw) info->levels.maximum = 0xFFF0;
+  if (starts_with_any_case(info->metadata.make, "leica")) {
+    copy_text(info->metadata.full_model, std::string("Leica ") + info->metadata.model);
   }
 }

@@ -45,13 +45,13 @@ bool model_is(const char* model, std::string_view name, bool any_case = false) {
 void take_pentax_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
   info->data_length = first_piece_length(ifd);
-  info->raw_width = ifd.width;
-  info->raw_height = ifd.height;
+  info->geometry.raw_width = ifd.width;
+  info->geometry.raw_height = ifd.height;
 }
 
 void finish_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  info->width = info->raw_width;
-  info->height = info->raw_height;
+  info->geometry.width = info->geometry.raw_width;
+  info->geometry.height = info->geometry.raw_height;
   info->tiff_data_compression = ifd.compression;
   info->bits_per_sample = ifd.bits_per_sample;
 }
@@ -64,20 +64,22 @@ bool walk_ifds(_QVImageInfo* info) {
     fewest_samples = std::min(fewest_samples, ifd->samples_per_pixel);
     if (ifd->strip_count > 0 && info->data_length == 0) {
       take_pentax_raw_ifd(info, *ifd);
-      if (info->width != 0 && info->left_trim != 0) {
-        info->right_trim =
-            clamped(int64_t{info->raw_width} - info->width - int64_t{info->left_trim});
-        info->bottom_trim =
-            clamped(int64_t{info->raw_height} - info->height - int64_t{info->top_trim});
+      if (info->geometry.width != 0 && info->geometry.left_trim != 0) {
+        info->geometry.right_trim =
+            clamped(int64_t{info->geometry.raw_width} - info->geometry.width -
+                    int64_t{info->geometry.left_trim});
+        info->geometry.bottom_trim =
+            clamped(int64_t{info->geometry.raw_height} - info->geometry.height -
+                    int64_t{info->geometry.top_trim});
       }
       finish_raw_ifd(info, *ifd);
     } else if (ifd->jpeg_offset == 0 || ifd->jpeg_length == 0) {
-      if (starts_with_one_of(info->model, {"NX1", "NX2", "NX3", "NX5", "EK-"}, true) &&
+      if (starts_with_one_of(info->metadata.model, {"NX1", "NX2", "NX3", "NX5", "EK-"}, true) &&
           ifd->subfile_type == kTiffSubfileMainImage) {
         take_pentax_raw_ifd(info, *ifd);
         finish_raw_ifd(info, *ifd);
       }
-    } else if (ifd->jpeg_length > info->thumb_length) {
+    } else if (ifd->jpeg_length > info->thumbnail.thumb_length) {
       apply_jpeg_preview_rule(info, *ifd);
     }
   }
@@ -89,7 +91,7 @@ uint16_t first_orientation(const _QVImageInfo* info) {
 }
 
 void set_645z_settings_model(_QVImageInfo* info) {
-  replace_text(info->model_for_settings, "PENTAX 645Z");
+  replace_text(info->metadata.model_for_settings, "PENTAX 645Z");
 }
 
 // Exposure corrections of the compressed rows that depend on ISO.
@@ -144,7 +146,7 @@ const CompressedRule* compressed_rule(const char* model) {
 
 // The KP's correction by the ISO the maker note gave; 65535 stands for 409600.
 void apply_kp_exposure(_QVImageInfo* info) {
-  uint32_t& iso = info->iso_speed[0];
+  uint32_t& iso = info->metadata.iso_speed[0];
   if (iso == 65535) iso = 409600;
   struct Step {
     uint32_t below;
@@ -154,42 +156,42 @@ void apply_kp_exposure(_QVImageInfo* info) {
                              {102400, -0.94f}, {204800, -1.3f}, {409600, -1.66f}, {409601, -2.33f}};
   for (const Step& step : kSteps) {
     if (iso < step.below) {
-      info->camera_base_exp = step.exposure;
+      info->levels.camera_base_exp = step.exposure;
       return;
     }
   }
 }
 
 void apply_exposure(_QVImageInfo* info, const CompressedRule& rule) {
-  const uint32_t iso = info->iso_speed[0];
+  const uint32_t iso = info->metadata.iso_speed[0];
   switch (rule.exposure) {
     case PentaxExposure::kFixed:
-      if (rule.has_base_exposure) info->camera_base_exp = rule.base_exposure;
+      if (rule.has_base_exposure) info->levels.camera_base_exp = rule.base_exposure;
       return;
     case PentaxExposure::kK1Mark2:
-      info->camera_base_exp = 0.5f;
+      info->levels.camera_base_exp = 0.5f;
       if (iso >= 65535) {
-        if (info->standard_output_sensitivity >= 204800) {
-          info->camera_base_exp = -0.5f;
-        } else if (info->standard_output_sensitivity >= 102400) {
-          info->camera_base_exp = 0.0f;
+        if (info->metadata.standard_output_sensitivity >= 204800) {
+          info->levels.camera_base_exp = -0.5f;
+        } else if (info->metadata.standard_output_sensitivity >= 102400) {
+          info->levels.camera_base_exp = 0.0f;
         }
       }
       return;
     case PentaxExposure::kK1:
-      info->camera_base_exp = iso < 6400 ? -0.51f : 0.41f;
+      info->levels.camera_base_exp = iso < 6400 ? -0.51f : 0.41f;
       return;
     case PentaxExposure::kKp:
       return apply_kp_exposure(info);
     case PentaxExposure::kK3Mark3:
-      info->camera_base_exp = iso >= 200 && iso <= 819200 ? 0.5f : -0.5f;
+      info->levels.camera_base_exp = iso >= 200 && iso <= 819200 ? 0.5f : -0.5f;
       return;
   }
 }
 
 void apply_multi_shot(_QVImageInfo* info, MultiShot kind) {
   if (kind == MultiShot::kNone) return;
-  const int32_t type = info->pentax_raw_type;
+  const int32_t type = info->pentax.pentax_raw_type;
   if (type == kPentaxHdrSet) {
     info->load_raw = pentax_frames_known(info, 3) ? load_pentax_hdr_raw : nullptr;
     return;
@@ -201,7 +203,7 @@ void apply_multi_shot(_QVImageInfo* info, MultiShot kind) {
     info->load_raw = nullptr;
   } else if (info->do_combine_pixel_shift && type == kPentaxPixelShiftSet) {
     info->load_raw = load_pentax_pixel_shift_raw;
-    info->is_dng_full_image = 1;
+    info->dng.is_dng_full_image = 1;
     info->is_pixel_shift_merge = true;
   } else {
     info->load_raw = load_pentax_multi_shot_first_frame_raw;
@@ -210,7 +212,7 @@ void apply_multi_shot(_QVImageInfo* info, MultiShot kind) {
 
 void apply_compressed_rules(_QVImageInfo* info) {
   info->load_raw = load_pentax_compressed_raw;
-  const CompressedRule* rule = compressed_rule(info->model);
+  const CompressedRule* rule = compressed_rule(info->metadata.model);
   if (rule == nullptr) return;
   info->filters = rule->filters;
   apply_exposure(info, *rule);
@@ -221,7 +223,7 @@ void apply_compressed_rules(_QVImageInfo* info) {
 
 // The K-3 Mark III's correction of its uncompressed files.
 void apply_k3_mark3_uncompressed_exposure(_QVImageInfo* info) {
-  const uint32_t iso = info->iso_speed[0];
+  const uint32_t iso = info->metadata.iso_speed[0];
   float exposure = -1.0f;
   if (iso < 200) {
     exposure = 0.1f;
@@ -234,33 +236,37 @@ void apply_k3_mark3_uncompressed_exposure(_QVImageInfo* info) {
   } else if (iso <= 819200) {
     exposure = 0.5f;
   }
-  info->camera_base_exp = exposure;
+  info->levels.camera_base_exp = exposure;
 }
 
 void set_warp_centre(_QVImageInfo* info, double x, double y) {
-  if (info->dng_warp_data == nullptr) return;
-  info->dng_warp_data->optical_center[0] = x;
-  info->dng_warp_data->optical_center[1] = y;
+  if (info->dng.dng_warp_data == nullptr) return;
+  info->dng.dng_warp_data->optical_center[0] = x;
+  info->dng.dng_warp_data->optical_center[1] = y;
 }
 
 // The centre of the area the trims keep.
 void set_trimmed_centre(_QVImageInfo* info) {
-  if (info->raw_width == 0 || info->raw_height == 0) return;
+  if (info->geometry.raw_width == 0 || info->geometry.raw_height == 0) return;
   set_warp_centre(
       info,
-      ((double(info->raw_width) - info->left_trim - info->right_trim) * 0.5 + info->left_trim) /
-          info->raw_width,
-      ((double(info->raw_height) - info->top_trim - info->bottom_trim) * 0.5 + info->top_trim) /
-          info->raw_height);
+      ((double(info->geometry.raw_width) - info->geometry.left_trim - info->geometry.right_trim) *
+           0.5 +
+       info->geometry.left_trim) /
+          info->geometry.raw_width,
+      ((double(info->geometry.raw_height) - info->geometry.top_trim - info->geometry.bottom_trim) *
+           0.5 +
+       info->geometry.top_trim) /
+          info->geometry.raw_height);
 }
 
 // The sensor size the maker note gave: rows and columns beyond it are trimmed.
 void apply_size_fix(_QVImageInfo* info) {
-  if (info->raw_width > info->samsung_raw_w) {
-    add_to(info->right_trim, int64_t{info->raw_width} - info->samsung_raw_w);
+  if (info->geometry.raw_width > info->samsung_raw_w) {
+    add_to(info->geometry.right_trim, int64_t{info->geometry.raw_width} - info->samsung_raw_w);
   }
-  if (info->raw_height > info->samsung_raw_h) {
-    add_to(info->bottom_trim, int64_t{info->raw_height} - info->samsung_raw_h);
+  if (info->geometry.raw_height > info->samsung_raw_h) {
+    add_to(info->geometry.bottom_trim, int64_t{info->geometry.raw_height} - info->samsung_raw_h);
   }
 }
 
@@ -277,39 +283,39 @@ void widen_near_trim(int32_t& near, int32_t& far) {
 
 void apply_samsung_v2_rule(_QVImageInfo* info, uint32_t filters) {
   info->load_raw = load_samsung_v2_raw;
-  info->maximum = 0xFFF;
+  info->levels.maximum = 0xFFF;
   info->filters = filters;
   apply_size_fix(info);
-  info->orientation = first_orientation(info);
+  info->metadata.orientation = first_orientation(info);
   set_trimmed_centre(info);
 }
 
 // The NX2, NX1000 and NX1100: the width beyond the sensor's is split between the sides.
 void apply_nx1000_rule(_QVImageInfo* info) {
-  if (info->raw_width > info->samsung_raw_w) {
-    const int64_t d = int64_t{info->raw_width} - info->samsung_raw_w;
+  if (info->geometry.raw_width > info->samsung_raw_w) {
+    const int64_t d = int64_t{info->geometry.raw_width} - info->samsung_raw_w;
     const int64_t c = d / 2;
-    add_to(info->left_trim, d >= 26 ? c - 13 : c);
-    add_to(info->right_trim, d >= 26 ? c + 13 : c);
+    add_to(info->geometry.left_trim, d >= 26 ? c - 13 : c);
+    add_to(info->geometry.right_trim, d >= 26 ? c + 13 : c);
   }
-  if (info->raw_height > info->samsung_raw_h) {
-    add_to(info->bottom_trim, int64_t{info->raw_height} - info->samsung_raw_h);
+  if (info->geometry.raw_height > info->samsung_raw_h) {
+    add_to(info->geometry.bottom_trim, int64_t{info->geometry.raw_height} - info->samsung_raw_h);
   }
   set_trimmed_centre(info);
   info->order = kByteOrderIntel;
   info->load_raw = info->bits_per_sample == 12 ? load_packed_12bit_24le_swapped_fgetc_raw
                                                : load_unpacked_16bit_raw;
-  info->daylight_red = 2.682129f;
-  info->daylight_green = 1.0f;
-  info->daylight_blue = 1.493164f;
-  info->tungsten_red = 1.424805f;
-  info->tungsten_green = 1.0f;
-  info->tungsten_blue = 3.057373f;
+  info->colour.daylight_red = 2.682129f;
+  info->colour.daylight_green = 1.0f;
+  info->colour.daylight_blue = 1.493164f;
+  info->colour.tungsten_red = 1.424805f;
+  info->colour.tungsten_green = 1.0f;
+  info->colour.tungsten_blue = 3.057373f;
 }
 
 // Uncompressed Pentax rows: an unpacked loader and the compressed rows' values.
 bool apply_uncompressed_pentax_rule(_QVImageInfo* info) {
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   if (starts_with(model, "PENTAX K-3 Mark III")) {
     set_trims(info, {54, 58, 58, 38});
     info->filters = kF94;
@@ -334,35 +340,37 @@ bool apply_uncompressed_pentax_rule(_QVImageInfo* info) {
 }
 
 void apply_uncompressed_rules(_QVImageInfo* info) {
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   if (model_is(model, "NX1", true) || starts_with_any_case(model, "NX500")) {
     info->load_raw = load_samsung_v3_raw;
-    info->maximum = info->bits_per_sample == 12 ? 0xFFF : 0x3FFF;
+    info->levels.maximum = info->bits_per_sample == 12 ? 0xFFF : 0x3FFF;
     info->filters = kF61;
-    widen_near_trim(info->left_trim, info->right_trim);
-    widen_near_trim(info->top_trim, info->bottom_trim);
-    info->orientation = first_orientation(info);
+    widen_near_trim(info->geometry.left_trim, info->geometry.right_trim);
+    widen_near_trim(info->geometry.top_trim, info->geometry.bottom_trim);
+    info->metadata.orientation = first_orientation(info);
     set_trimmed_centre(info);
   } else if (starts_with_one_of(model, {"NX3000", "NX3300"}, true)) {
     apply_samsung_v2_rule(info, kF61);
   } else if (starts_with_any_case(model, "NX mini")) {
-    if (info->iso_speed[0] < 200) info->camera_iso_exp = -0.6666f;
+    if (info->metadata.iso_speed[0] < 200) info->levels.camera_iso_exp = -0.6666f;
     apply_samsung_v2_rule(info, kF94);
   } else if (starts_with_one_of(model, {"NX30", "NX2000", "EK-GN120"}, true)) {
     info->filters = kF49;
     set_trims(info, {52, 22, 30, 36});
-    if (info->raw_width != 0 && info->raw_height != 0) {
-      set_warp_centre(info, ((double(info->raw_width) - 74) * 0.5 + 52) / info->raw_width,
-                      ((double(info->raw_height) - 66) * 0.5 + 30) / info->raw_height);
+    if (info->geometry.raw_width != 0 && info->geometry.raw_height != 0) {
+      set_warp_centre(
+          info, ((double(info->geometry.raw_width) - 74) * 0.5 + 52) / info->geometry.raw_width,
+          ((double(info->geometry.raw_height) - 66) * 0.5 + 30) / info->geometry.raw_height);
     }
   } else if (model_is(model, "NX2", true) ||
              starts_with_one_of(model, {"NX1000", "NX1100"}, true)) {
     apply_nx1000_rule(info);
   } else if (starts_with(model, "NX1") || starts_with_any_case(model, "NX5")) {
     set_trims(info, {21, 91, 14, 54});
-    if (info->raw_width != 0 && info->raw_height != 0) {
-      set_warp_centre(info, ((double(info->raw_width) - 112) * 0.5 + 21) / info->raw_width,
-                      ((double(info->raw_height) - 68) * 0.5 + 14) / info->raw_height);
+    if (info->geometry.raw_width != 0 && info->geometry.raw_height != 0) {
+      set_warp_centre(
+          info, ((double(info->geometry.raw_width) - 112) * 0.5 + 21) / info->geometry.raw_width,
+          ((double(info->geometry.raw_height) - 68) * 0.5 + 14) / info->geometry.raw_height);
     }
     info->load_raw = load_packed_12bit_rows_raw;
   } else if (!apply_uncompressed_pentax_rule(info)) {
@@ -371,7 +379,7 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
             false)) {
       info->filters = kF16;
     }
-    info->raw_width = clamped(int64_t{info->raw_width} * 3 / 2);
+    info->geometry.raw_width = clamped(int64_t{info->geometry.raw_width} * 3 / 2);
     info->load_raw = load_packed_12bit_rows_raw;
   }
 }
@@ -379,16 +387,16 @@ void apply_uncompressed_rules(_QVImageInfo* info) {
 }  // namespace
 
 bool pentax_frames_known(const _QVImageInfo* info, int count) {
-  return std::all_of(info->pentax_multi_shot_data_offsets,
-                     info->pentax_multi_shot_data_offsets + count,
+  return std::all_of(info->pentax.pentax_multi_shot_data_offsets,
+                     info->pentax.pentax_multi_shot_data_offsets + count,
                      [](int64_t offset) { return offset != 0; });
 }
 
 void apply_pentax_samsung_rules(_QVImageInfo* info) {
   const bool has_raw_image = walk_ifds(info);
   info->identification_complete = 1;
-  if (info->maximum < kLowestWhite) info->maximum = kLowestWhite;
-  const char* model = info->model;
+  if (info->levels.maximum < kLowestWhite) info->levels.maximum = kLowestWhite;
+  const char* model = info->metadata.model;
   if (starts_with_one_of(model, {"PENTAX *ist DS", "PENTAX *ist DL", "PENTAX K", "PENTAX 645"},
                          true) ||
       starts_with_one_of(model, {"EK", "NX", "GX"}, false) || starts_with(model, "SAMSUNG GX")) {
@@ -402,30 +410,30 @@ void apply_pentax_samsung_rules(_QVImageInfo* info) {
     set_trims(info, {16, 16, 8, 8});
   } else if (starts_with_one_of(model, {"WB2000", "TL350"}, false)) {
     info->load_raw = load_unpacked_16bit_raw;
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->order = kByteOrderIntel;
-    set_trims(info, {36, info->width == 3728 ? 44 : 76, 22, 23});
+    set_trims(info, {36, info->geometry.width == 3728 ? 44 : 76, 22, 23});
   } else if (starts_with(model, "EX1") || starts_with(model, "TL500")) {
     info->load_raw = load_unpacked_16bit_raw;
-    info->maximum = 0x4000;
+    info->levels.maximum = 0x4000;
     info->order = kByteOrderIntel;
-    set_trims(info, {16, info->width == 3688 ? 24 : 56, 16, 28});
+    set_trims(info, {16, info->geometry.width == 3688 ? 24 : 56, 16, 28});
   } else if (starts_with(model, "EX2")) {
     info->load_raw = load_unpacked_16bit_raw;
-    info->maximum = 0xFFF;
+    info->levels.maximum = 0xFFF;
     info->order = kByteOrderIntel;
-    set_trims(info, {44, info->width == 4208 ? 164 : 132, 34, 24});
-    if (info->width < 2500) {
-      info->right_trim = clamped(int64_t{info->raw_width} - 2028);
-      info->top_trim = 18;
-      info->bottom_trim = 20;
+    set_trims(info, {44, info->geometry.width == 4208 ? 164 : 132, 34, 24});
+    if (info->geometry.width < 2500) {
+      info->geometry.right_trim = clamped(int64_t{info->geometry.raw_width} - 2028);
+      info->geometry.top_trim = 18;
+      info->geometry.bottom_trim = 20;
     }
   } else {
     info->identification_complete = 0;
   }
   // The model's rules still decide whether the file counts as identified by them.
   if (!has_raw_image) {
-    info->raw_height = 0;
+    info->geometry.raw_height = 0;
     info->load_raw = nullptr;
   }
 }

@@ -77,7 +77,7 @@ void read_model(_QVImageInfo* info, int64_t target) {
   file_reader_at(info, target, info->order).read_bytes(text, kModelBytes);
   std::string_view model(text, strnlen(text, kModelBytes));
   model = model.substr(0, model.find(" camera"));
-  copy_text(info->model, model);
+  copy_text(info->metadata.model, model);
 }
 
 // The lens name: only when all its bytes are in the file.
@@ -89,8 +89,9 @@ void read_lens(_QVImageInfo* info, const HeaderEntry& entry, int64_t target) {
   if (!name) return;
   at.read_bytes(name.get(), entry.length);
   name[entry.length - 1] = '\0';
-  copy_text(info->lens_name_str, std::string_view(name.get(), strnlen(name.get(), entry.length)));
-  replace_block(info->lens_model, std::move(name));
+  copy_text(info->metadata.lens_name_str,
+            std::string_view(name.get(), strnlen(name.get(), entry.length)));
+  replace_block(info->metadata.lens_model, std::move(name));
 }
 
 void read_entry(_QVImageInfo* info, int64_t base, const HeaderEntry& entry) {
@@ -99,40 +100,40 @@ void read_entry(_QVImageInfo* info, int64_t base, const HeaderEntry& entry) {
   switch (static_cast<HeaderTag>(entry.tag)) {
     case HeaderTag::kOrientation: {
       const auto digit = static_cast<uint16_t>(kOrientationDigits[entry.data & 3] - '0');
-      info->orientation = digit;
-      if (info->thumb_orientation == 0) info->thumb_orientation = digit;
+      info->metadata.orientation = digit;
+      if (info->thumbnail.thumb_orientation == 0) info->thumbnail.thumb_orientation = digit;
       break;
     }
     case HeaderTag::kIso:
-      info->iso_speed[0] = entry.data;
+      info->metadata.iso_speed[0] = entry.data;
       break;
     case HeaderTag::kAsShotBalance: {
       ByteReader balance = file_reader_at(info, target, info->order);
-      info->camera_red = balance.f32();
-      info->camera_green = balance.f32();
-      info->camera_blue = balance.f32();
+      info->colour.camera_red = balance.f32();
+      info->colour.camera_green = balance.f32();
+      info->colour.camera_blue = balance.f32();
       break;
     }
     case HeaderTag::kRawWidth:
-      info->raw_width = static_cast<int32_t>(entry.data);
+      info->geometry.raw_width = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kRawHeight:
-      info->raw_height = static_cast<int32_t>(entry.data);
+      info->geometry.raw_height = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kLeftMargin:
-      info->left_margin = static_cast<int32_t>(entry.data);
+      info->geometry.left_margin = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kTopMargin:
-      info->top_margin = static_cast<int32_t>(entry.data);
+      info->geometry.top_margin = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kWidth:
-      info->width = static_cast<int32_t>(entry.data);
+      info->geometry.width = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kHeight:
-      info->height = static_cast<int32_t>(entry.data);
+      info->geometry.height = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kFormat:
-      info->ph1_format = static_cast<int32_t>(entry.data);
+      info->phase_one.ph1_format = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kRawData:
       info->data_offset = target;
@@ -143,44 +144,46 @@ void read_entry(_QVImageInfo* info, int64_t base, const HeaderEntry& entry) {
       info->meta_length = entry.length;
       break;
     case HeaderTag::kRowKey:
-      info->ph1_key_off = static_cast<int32_t>(entry.end - 4);
+      info->phase_one.ph1_key_off = static_cast<int32_t>(entry.end - 4);
       break;
     case HeaderTag::kIsoExposure:
-      info->camera_iso_exp = iso_exposure(entry.data);
+      info->levels.camera_iso_exp = iso_exposure(entry.data);
       break;
     case HeaderTag::kTag210: {
       float value;
       std::memcpy(&value, &entry.data, sizeof value);
-      info->ph1_tag_210 = value;
+      info->phase_one.ph1_tag_210 = value;
       break;
     }
     case HeaderTag::kTag21a:
-      info->ph1_tag_21a = static_cast<int32_t>(entry.data);
+      info->phase_one.ph1_tag_21a = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kStripTable:
-      info->phase_one_strip_offset = target;
+      info->phase_one.phase_one_strip_offset = target;
       break;
     case HeaderTag::kBlack:
-      info->ph1_black = static_cast<int32_t>(entry.data);
+      info->phase_one.ph1_black = static_cast<int32_t>(entry.data);
       break;
     case HeaderTag::kSplitColumn:
-      info->ph1_split_col = static_cast<int32_t>(entry.data - uint32_t(info->left_margin));
+      info->phase_one.ph1_split_col =
+          static_cast<int32_t>(entry.data - uint32_t(info->geometry.left_margin));
       break;
     case HeaderTag::kColumnBlack:
-      if (uint64_t{entry.length} == 4 * uint64_t(uint32_t(info->raw_height))) {
-        info->ph1_black_off = static_cast<int32_t>(target);
+      if (uint64_t{entry.length} == 4 * uint64_t(uint32_t(info->geometry.raw_height))) {
+        info->phase_one.ph1_black_off = static_cast<int32_t>(target);
       }
       break;
     case HeaderTag::kSplitRow:
-      info->ph1_split_row = static_cast<int32_t>(entry.data - uint32_t(info->top_margin));
+      info->phase_one.ph1_split_row =
+          static_cast<int32_t>(entry.data - uint32_t(info->geometry.top_margin));
       break;
     case HeaderTag::kRowBlack:
-      if (uint64_t{entry.length} == 4 * uint64_t(uint32_t(info->raw_width))) {
-        info->ph1_black_off2 = static_cast<int32_t>(target);
+      if (uint64_t{entry.length} == 4 * uint64_t(uint32_t(info->geometry.raw_width))) {
+        info->phase_one.ph1_black_off2 = static_cast<int32_t>(target);
       }
       break;
     case HeaderTag::kModel:
-      if (info->model[0] == '\0') read_model(info, target);
+      if (info->metadata.model[0] == '\0') read_model(info, target);
       break;
     case HeaderTag::kLens:
       read_lens(info, entry, target);
@@ -208,7 +211,7 @@ void read_directory(_QVImageInfo* info, int64_t base, uint32_t directory) {
 }
 
 void choose_phase_one_loader(_QVImageInfo* info) {
-  const int32_t format = info->ph1_format;
+  const int32_t format = info->phase_one.ph1_format;
   if (format < 3) {
     info->load_raw = load_phase_one_raw;
   } else if (format <= 5 || format == 8) {
@@ -216,8 +219,8 @@ void choose_phase_one_loader(_QVImageInfo* info) {
   } else {
     info->load_raw = load_phase_one_compressed2_raw;
   }
-  info->maximum = 0xFFFF;
-  info->black = info->ph1_black;
+  info->levels.maximum = 0xFFFF;
+  info->levels.black = info->phase_one.ph1_black;
 }
 
 // Backs of these families store no row key even in the uncompressed formats.
@@ -227,9 +230,9 @@ constexpr std::string_view kKeylessModels[] = {"IQ3 100", "IQ1 100", "IQ3 50", "
 }  // namespace
 
 void read_phase_one_header(_QVImageInfo* info, int64_t base) {
-  info->ph1_black = 0;
-  info->ph1_black_off = 0;
-  info->ph1_black_off2 = 0;
+  info->phase_one.ph1_black = 0;
+  info->phase_one.ph1_black_off = 0;
+  info->phase_one.ph1_black_off2 = 0;
   ByteReader head = file_reader_at(info, base, info->order);
   info->order = static_cast<int16_t>(head.u32() & 0xFFFF);
   head.set_order(info->order);
@@ -237,9 +240,9 @@ void read_phase_one_header(_QVImageInfo* info, int64_t base) {
   if (magic) {
     read_directory(info, base, head.u32());
     choose_phase_one_loader(info);
-    if (info->ph1_format < 3) {
+    if (info->phase_one.ph1_format < 3) {
       for (std::string_view keyless : kKeylessModels) {
-        if (starts_with(info->model, keyless)) info->ph1_key_off = 0;
+        if (starts_with(info->metadata.model, keyless)) info->phase_one.ph1_key_off = 0;
       }
     }
     name_phase_one_back(info);

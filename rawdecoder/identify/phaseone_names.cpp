@@ -155,12 +155,12 @@ const CameraWbPreset* first_rule(const char* text, std::span<const PresetRule> r
 }
 
 void mark_achromatic(_QVImageInfo* info) {
-  info->is_phase_one_achro = true;
+  info->phase_one.is_phase_one_achro = true;
   info->samples_per_pixel = 1;
 }
 
 const CameraWbPreset* back_preset(_QVImageInfo* info) {
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   if (starts_with_any_of(model, {"Credo 50", "IQ3 50", "IQ1 50", "IQ350", "IQ250", "IQ150"})) {
     return &kSetA;
   }
@@ -187,29 +187,33 @@ const CameraWbPreset* back_preset(_QVImageInfo* info) {
 }
 
 void set_vertical_trims(_QVImageInfo* info, int32_t trim) {
-  info->top_trim = trim;
-  info->bottom_trim = trim;
+  info->geometry.top_trim = trim;
+  info->geometry.bottom_trim = trim;
 }
 
 // The IQ and newer P backs record their margins two pixels in from the usable area.
 void widen_margins(_QVImageInfo* info) {
-  if (info->left_margin >= 2 && info->top_margin >= 2) {
-    info->left_margin -= 2;
-    info->top_margin -= 2;
+  if (info->geometry.left_margin >= 2 && info->geometry.top_margin >= 2) {
+    info->geometry.left_margin -= 2;
+    info->geometry.top_margin -= 2;
     // Hostile splits wrap rather than overflow.
-    info->ph1_split_col = static_cast<int32_t>(uint32_t(info->ph1_split_col) + 2);
-    info->ph1_split_row = static_cast<int32_t>(uint32_t(info->ph1_split_row) + 2);
-    info->height = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{info->height} + 4, int64_t{info->raw_height} - info->top_margin));
-    info->width = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{info->width} + 4, int64_t{info->raw_width} - info->left_margin));
+    info->phase_one.ph1_split_col =
+        static_cast<int32_t>(uint32_t(info->phase_one.ph1_split_col) + 2);
+    info->phase_one.ph1_split_row =
+        static_cast<int32_t>(uint32_t(info->phase_one.ph1_split_row) + 2);
+    info->geometry.height = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{info->geometry.height} + 4,
+                          int64_t{info->geometry.raw_height} - info->geometry.top_margin));
+    info->geometry.width = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{info->geometry.width} + 4,
+                          int64_t{info->geometry.raw_width} - info->geometry.left_margin));
   }
   set_trims(info, 2, 2, 2, 2);
-  if (!starts_with(info->model, "Credo")) info->camera_base_exp = 0.33f;
+  if (!starts_with(info->metadata.model, "Credo")) info->levels.camera_base_exp = 0.33f;
 }
 
 void set_p_back_trims(_QVImageInfo* info) {
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   if (starts_with(model, "P20")) {
     set_vertical_trims(info, 7);
   } else if (starts_with(model, "P21")) {
@@ -224,9 +228,9 @@ void set_p_back_trims(_QVImageInfo* info) {
 }
 
 void set_h_back_trims(_QVImageInfo* info) {
-  if (starts_with(info->model, "H20")) {
+  if (starts_with(info->metadata.model, "H20")) {
     set_vertical_trims(info, 7);
-  } else if (starts_with(info->model, "H25")) {
+  } else if (starts_with(info->metadata.model, "H25")) {
     set_vertical_trims(info, 10);
   } else {
     set_vertical_trims(info, 8);
@@ -236,16 +240,16 @@ void set_h_back_trims(_QVImageInfo* info) {
 }  // namespace
 
 void name_phase_one_back(_QVImageInfo* info) {
-  copy_text(info->make, starts_with(info->model, "Credo") ? "Leaf" : "Phase One");
-  if (!rename_first(info->model, kSpacedPlusModels, sizeof info->model)) {
-    rename_first(info->model, kSpacedModels, sizeof info->model);
+  copy_text(info->metadata.make, starts_with(info->metadata.model, "Credo") ? "Leaf" : "Phase One");
+  if (!rename_first(info->metadata.model, kSpacedPlusModels, sizeof info->metadata.model)) {
+    rename_first(info->metadata.model, kSpacedModels, sizeof info->metadata.model);
   }
-  if (info->model[0] == '\0') {
+  if (info->metadata.model[0] == '\0') {
     for (const HeightName& back : kUnnamedBacks) {
-      if (info->raw_height == back.raw_height) copy_text(info->model, back.model);
+      if (info->geometry.raw_height == back.raw_height) copy_text(info->metadata.model, back.model);
     }
   }
-  rename_first(info->model, kSpacedHModels, sizeof info->model);
+  rename_first(info->metadata.model, kSpacedHModels, sizeof info->metadata.model);
 }
 
 void set_phase_one_wb_presets(_QVImageInfo* info) {
@@ -253,10 +257,10 @@ void set_phase_one_wb_presets(_QVImageInfo* info) {
 }
 
 void set_phase_one_trims(_QVImageInfo* info) {
-  const char* model = info->model;
-  info->left_trim = 8;
-  info->right_trim = 8;
-  if (info->is_phase_one_achro) {
+  const char* model = info->metadata.model;
+  info->geometry.left_trim = 8;
+  info->geometry.right_trim = 8;
+  if (info->phase_one.is_phase_one_achro) {
     set_trims(info, 0, 0, 0, 0);
   } else if (starts_with_any_of(model, {"IQ3 100", "IQ3100", "IQ3 50", "IQ2 50", "IQ1 50", "IQ350",
                                         "IQ250", "IQ150"})) {

@@ -9,15 +9,15 @@ void apply_phase_one_preview_rules(_QVImageInfo* info) {
     if (ifd == nullptr) continue;
     if (ifd->jpeg_offset != 0 && ifd->jpeg_length != 0) {
       apply_jpeg_preview_rule(info, *ifd);
-      info->thumb_orientation = 1;
+      info->thumbnail.thumb_orientation = 1;
       continue;
     }
     const bool reduced = ifd->subfile_type == kTiffSubfileReducedImage;
-    const bool no_preview = info->thumb_offset == 0 && info->thumb_length == 0;
+    const bool no_preview = info->thumbnail.thumb_offset == 0 && info->thumbnail.thumb_length == 0;
     if (ifd->strip_count != 1 || !(reduced || no_preview)) continue;
     apply_stored_preview_rule(info, *ifd);
     const bool main_image = ifd->subfile_type == kTiffSubfileMainImage;
-    info->thumb_orientation = main_image || ifd->width <= ifd->height ? 1 : 0;
+    info->thumbnail.thumb_orientation = main_image || ifd->width <= ifd->height ? 1 : 0;
   }
   info->identification_complete = 1;
 }

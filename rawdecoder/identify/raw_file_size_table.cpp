@@ -98,7 +98,7 @@ void identify_by_file_size(_QVImageInfo* info) {
   const uint64_t file_size = file_view(info).size();
   for (const RawFileSize& row : kRawFileSizes) {
     if (row.file_size != file_size) continue;
-    copy_text(info->make, row.make);
-    copy_text(info->model, row.model);
+    copy_text(info->metadata.make, row.make);
+    copy_text(info->metadata.model, row.model);
   }
 }

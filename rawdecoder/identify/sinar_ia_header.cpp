@@ -39,8 +39,8 @@ std::optional<int64_t> read_entries(_QVImageInfo* info) {
     if (entry_named(name, "META")) {
       meta = offset;
     } else if (entry_named(name, "THUMB")) {
-      info->thumb_offset = offset;
-      info->thumb_length = length;
+      info->thumbnail.thumb_offset = offset;
+      info->thumbnail.thumb_length = length;
     } else if (entry_named(name, "RAW0")) {
       info->data_offset = offset;
       info->data_length = length;
@@ -80,23 +80,24 @@ void read_sinar_ia_header(_QVImageInfo* info) {
   if (!meta) return;
   ByteReader in = file_reader_at(info, *meta + kMetaFieldsOffset, kByteOrderIntel);
   in.skip(kMakerTextBytes);
-  info->raw_width = info->width = in.u16();
-  info->raw_height = info->height = in.u16();
-  const uint64_t pixels = uint64_t(info->raw_width) * uint64_t(info->raw_height);
+  info->geometry.raw_width = info->geometry.width = in.u16();
+  info->geometry.raw_height = info->geometry.height = in.u16();
+  const uint64_t pixels = uint64_t(info->geometry.raw_width) * uint64_t(info->geometry.raw_height);
   if (pixels == 0) return;
   info->load_raw = info->data_length / pixels == 1 ? load_sinar_ia_8bit_raw : load_sinar_ia_16bit_raw;
   in.skip(4);
-  info->thumb_width = in.u16();
-  info->thumb_height = in.u16();
-  info->thumb_bps = 8;
-  info->thumb_spp = 3;
-  info->maximum = kSinarIaMaximum;
-  info->black = kSinarIaBlack;
+  info->thumbnail.thumb_width = in.u16();
+  info->thumbnail.thumb_height = in.u16();
+  info->thumbnail.thumb_bps = 8;
+  info->thumbnail.thumb_spp = 3;
+  info->levels.maximum = kSinarIaMaximum;
+  info->levels.black = kSinarIaBlack;
   in.skip(10);
   const uint16_t iso_index = in.u16();
-  if (iso_index < std::size(kIsoExposureSteps)) info->camera_iso_exp = kIsoExposureSteps[iso_index];
+  if (iso_index < std::size(kIsoExposureSteps))
+    info->levels.camera_iso_exp = kIsoExposureSteps[iso_index];
   take_black_reference_name(info, in);
-  copy_text(info->make, "Sinar");
-  copy_text(info->model, model_by_width(info->raw_width));
+  copy_text(info->metadata.make, "Sinar");
+  copy_text(info->metadata.model, model_by_width(info->geometry.raw_width));
   info->is_sinar_ia = 1;
 }

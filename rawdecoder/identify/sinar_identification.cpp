@@ -45,15 +45,17 @@ const SinarBack& back_for(int32_t raw_width) {
 
 void take_raw_image(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   take_raw_piece(info, ifd);
-  info->maximum = kMaximum;
-  info->black = kBlack;
+  info->levels.maximum = kMaximum;
+  info->levels.black = kBlack;
   info->load_raw = load_unpacked_16bit_raw;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = kMargin;
-  const SinarBack& back = back_for(info->raw_width);
-  copy_text(info->model, back.model);
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = kMargin;
+  const SinarBack& back = back_for(info->geometry.raw_width);
+  copy_text(info->metadata.model, back.model);
   if (!back.iso) return;
   for (size_t step = 0; step < back.iso->size(); ++step)
-    if (info->iso_speed[0] == (*back.iso)[step]) info->camera_iso_exp = float(step + 1);
+    if (info->metadata.iso_speed[0] == (*back.iso)[step])
+      info->levels.camera_iso_exp = float(step + 1);
 }
 
 }  // namespace
@@ -63,10 +65,12 @@ void apply_sinar_back_rules(_QVImageInfo* info) {
     const bool sized = ifd->width != 0 && ifd->height != 0;
     if (ifd->subfile_type == kTiffSubfileMainImage) {
       if (sized) take_raw_image(info, *ifd);
-      info->thumb_orientation = info->orientation;
-      info->orientation =
-          info->thumb_width < info->thumb_height ? kOrientationNone : kOrientationRotated270;
-    } else if (ifd->subfile_type == kTiffSubfileReducedImage && sized && info->thumb_offset == 0) {
+      info->thumbnail.thumb_orientation = info->metadata.orientation;
+      info->metadata.orientation = info->thumbnail.thumb_width < info->thumbnail.thumb_height
+                                       ? kOrientationNone
+                                       : kOrientationRotated270;
+    } else if (ifd->subfile_type == kTiffSubfileReducedImage && sized &&
+               info->thumbnail.thumb_offset == 0) {
       apply_stored_preview_rule(info, *ifd);
     }
   }

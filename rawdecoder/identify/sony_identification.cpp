@@ -89,8 +89,8 @@ enum class IsoRule : uint8_t {
 };
 
 void apply_iso_rule(_QVImageInfo* info, IsoRule rule) {
-  const uint32_t iso = info->iso_speed[0];
-  float& exp = info->camera_iso_exp;
+  const uint32_t iso = info->metadata.iso_speed[0];
+  float& exp = info->levels.camera_iso_exp;
   switch (rule) {
     case IsoRule::kNone:
       return;
@@ -262,19 +262,19 @@ void copy_name(char (&to)[kNameTextSize], const char* from) {
 }
 
 void settle_model_name(_QVImageInfo* info) {
-  if (starts_with(info->model, "MODEL")) {
-    if (const char* name = sony_model_name(info->sony_model_id)) {
-      copy_name(info->model, name);
-      copy_name(info->full_model, name);
+  if (starts_with(info->metadata.model, "MODEL")) {
+    if (const char* name = sony_model_name(info->sony.sony_model_id)) {
+      copy_name(info->metadata.model, name);
+      copy_name(info->metadata.full_model, name);
     }
-  } else if (info->full_model[0] == '\0') {
-    copy_name(info->full_model, info->model);
+  } else if (info->metadata.full_model[0] == '\0') {
+    copy_name(info->metadata.full_model, info->metadata.model);
   }
 }
 
 void take_raw_size(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  info->width = info->raw_width = ifd.width;
-  info->height = info->raw_height = ifd.height;
+  info->geometry.width = info->geometry.raw_width = ifd.width;
+  info->geometry.height = info->geometry.raw_height = ifd.height;
 }
 
 bool qualifies_as_raw(const _TIFF_ImageData& ifd) {
@@ -306,28 +306,29 @@ void take_scanned_raw(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
 
 void choose_raw_ifd(_QVImageInfo* info) {
   const std::span<_TIFF_ImageData* const> records = tiff_ifd_records(info);
-  if (std::string_view(info->model) == "DSC-R1") {
+  if (std::string_view(info->metadata.model) == "DSC-R1") {
     for (const _TIFF_ImageData* ifd : records) {
       if (ifd->subfile_type == kTiffSubfileReducedImage) {
-        info->thumb_offset = ifd->jpeg_offset;
-        info->thumb_length = ifd->jpeg_length;
+        info->thumbnail.thumb_offset = ifd->jpeg_offset;
+        info->thumbnail.thumb_length = ifd->jpeg_length;
       } else if (ifd->subfile_type == kTiffSubfileMainImage && ifd->width > 0 && ifd->height > 0) {
         // Directories without NewSubfileType (the private IFD's among them) count as main
         // images here: only one with an image can be the raw one.
-        info->raw_width = ifd->width;
-        info->raw_height = ifd->height;
+        info->geometry.raw_width = ifd->width;
+        info->geometry.raw_height = ifd->height;
         info->data_offset = first_piece_offset(*ifd);
       }
     }
     return;
   }
-  if (starts_with(info->model, "DSLR-A100")) return;
-  const bool scanned = std::any_of(kScannedFamilies.begin(), kScannedFamilies.end(),
-                                   [&](std::string_view f) { return starts_with(info->model, f); });
+  if (starts_with(info->metadata.model, "DSLR-A100")) return;
+  const bool scanned =
+      std::any_of(kScannedFamilies.begin(), kScannedFamilies.end(),
+                  [&](std::string_view f) { return starts_with(info->metadata.model, f); });
   if (!scanned) {
     if (records.empty()) return;
-    info->raw_width = records[0]->width;
-    info->raw_height = records[0]->height;
+    info->geometry.raw_width = records[0]->width;
+    info->geometry.raw_height = records[0]->height;
     for (const _TIFF_ImageData* ifd : records.subspan(1)) apply_jpeg_preview_rule(info, *ifd);
     return;
   }
@@ -340,42 +341,45 @@ void choose_raw_ifd(_QVImageInfo* info) {
 // The private block, descrambled in a copy, when it lies wholly inside the file.
 void read_private_block(_QVImageInfo* info) {
   const std::span<const uint8_t> file = file_view(info);
-  const int64_t offset = info->sony_offset;
-  const uint64_t length = info->sony_length;
+  const int64_t offset = info->sony.sony_offset;
+  const uint64_t length = info->sony.sony_length;
   if (length == 0 || offset < 0 || uint64_t(offset) > file.size() ||
       length > file.size() - uint64_t(offset)) {
     return;
   }
   std::vector<uint8_t> block(file.begin() + offset, file.begin() + offset + int64_t(length));
-  SonyKeystream(info->sony_key).descramble(block);
+  SonyKeystream(info->sony.sony_key).descramble(block);
   read_memory_ifd(-offset, info, block);
 }
 
 // The camera's crop, when the maker data gave one, in place of the row's fixed trims.
 void apply_trims(_QVImageInfo* info, const Trims& trims, bool crop_rule) {
-  const bool cropped = info->camera_crop_left_trim >= kMinCameraCrop &&
-                       info->camera_crop_right_trim >= kMinCameraCrop &&
-                       info->camera_crop_top_trim >= kMinCameraCrop &&
-                       info->camera_crop_bottom_trim >= kMinCameraCrop;
+  const bool cropped = info->geometry.camera_crop_left_trim >= kMinCameraCrop &&
+                       info->geometry.camera_crop_right_trim >= kMinCameraCrop &&
+                       info->geometry.camera_crop_top_trim >= kMinCameraCrop &&
+                       info->geometry.camera_crop_bottom_trim >= kMinCameraCrop;
   if (!crop_rule || !cropped) {
     set_trims(info, trims);
     return;
   }
   set_trims(info, {2, 2, 2, 2});
-  const uint32_t valid_w = info->sony_raw_valid_width, valid_h = info->sony_raw_valid_height;
-  if (valid_w != 0 && int64_t(valid_w) < info->raw_width) {
-    const int64_t right = int64_t(info->raw_width) - valid_w - 2;
-    if (right > 2) info->right_trim = static_cast<int32_t>(right);
+  const uint32_t valid_w = info->sony.sony_raw_valid_width,
+                 valid_h = info->sony.sony_raw_valid_height;
+  if (valid_w != 0 && int64_t(valid_w) < info->geometry.raw_width) {
+    const int64_t right = int64_t(info->geometry.raw_width) - valid_w - 2;
+    if (right > 2) info->geometry.right_trim = static_cast<int32_t>(right);
   }
-  if (valid_h != 0 && int64_t(valid_h) < info->raw_height) {
-    const int64_t bottom = int64_t(info->raw_height) - valid_h - 2;
-    if (bottom > 2) info->bottom_trim = static_cast<int32_t>(bottom);
+  if (valid_h != 0 && int64_t(valid_h) < info->geometry.raw_height) {
+    const int64_t bottom = int64_t(info->geometry.raw_height) - valid_h - 2;
+    if (bottom > 2) info->geometry.bottom_trim = static_cast<int32_t>(bottom);
   }
   // The right and bottom values hold the crop's width and height: they become margins.
-  info->camera_crop_right_trim =
-      info->raw_width - (info->camera_crop_right_trim + info->camera_crop_left_trim);
-  info->camera_crop_bottom_trim =
-      info->raw_height - (info->camera_crop_bottom_trim + info->camera_crop_top_trim);
+  info->geometry.camera_crop_right_trim =
+      info->geometry.raw_width -
+      (info->geometry.camera_crop_right_trim + info->geometry.camera_crop_left_trim);
+  info->geometry.camera_crop_bottom_trim =
+      info->geometry.raw_height -
+      (info->geometry.camera_crop_bottom_trim + info->geometry.camera_crop_top_trim);
 }
 
 void apply_compression_rule(_QVImageInfo* info, ByCompression rule) {
@@ -391,8 +395,8 @@ void apply_compression_rule(_QVImageInfo* info, ByCompression rule) {
     info->load_raw = nullptr;
   } else if (compression == kCompressionSonyLossy && rule == ByCompression::kLossyByLibRaw) {
     info->load_raw = load_sony_libraw_raw;
-    info->black = 1024;
-    info->maximum = 39002;
+    info->levels.black = 1024;
+    info->levels.maximum = 39002;
   }
 }
 
@@ -406,16 +410,17 @@ float positive_or_one(float value) { return value > 0.0f ? value : 1.0f; }
 // Small raws come balanced by the camera: the balance moves to the analog balance and the
 // presets become relative to it.
 void apply_ycbcr_balance(_QVImageInfo* info) {
-  info->canon_sraw_type = 1;
+  info->canon.canon_sraw_type = 1;
   info->no_cfa_used = 1;
   info->filters = kFiltersNone;
-  float* mul = info->sony_sraw_mul;
+  float* mul = info->sony.sony_sraw_mul;
   for (int c = 0; c < 3; ++c) mul[c] = positive_or_one(mul[c]);
   const float least = std::min({mul[0], mul[1], mul[2]});
   const WbPresetFields shot = wb_preset_fields(info, WbPreset::kAsShot);
   float* camera[3] = {shot.red, shot.green, shot.blue};
-  float* analog[3] = {&info->camera_analog_balance_red, &info->camera_analog_balance_green,
-                      &info->camera_analog_balance_blue};
+  float* analog[3] = {&info->colour.camera_analog_balance_red,
+                      &info->colour.camera_analog_balance_green,
+                      &info->colour.camera_analog_balance_blue};
   for (int c = 0; c < 3; ++c) {
     *analog[c] = *camera[c] / mul[c];
     const float k = *analog[c] * least;
@@ -438,18 +443,18 @@ bool apply_special(_QVImageInfo* info, SonySpecial special) {
     apply_ycbcr_balance(info);
     return true;
   }
-  const uint64_t pixels =
-      uint64_t(std::max(info->raw_width, 0)) * uint64_t(std::max(info->raw_height, 0));
+  const uint64_t pixels = uint64_t(std::max(info->geometry.raw_width, 0)) *
+                          uint64_t(std::max(info->geometry.raw_height, 0));
   const bool composite8 = info->data_length == pixels * 8;
   const bool composite32 = special != SonySpecial::kComposite8 && info->data_length == pixels * 32;
   const bool composite =
       info->samples_per_pixel == kCompositeSamples && (composite8 || composite32);
   // Only 16-bit frames merge; other codings open as the single frame they are.
-  const bool pixel_shift =
-      info->sony_is_multi_shot && info->do_combine_pixel_shift && info->data_length == pixels * 2;
+  const bool pixel_shift = info->sony.sony_is_multi_shot && info->do_combine_pixel_shift &&
+                           info->data_length == pixels * 2;
   if (!composite && !pixel_shift) return false;
   info->load_raw = composite ? load_sony_arq_raw : load_sony_pixel_shift_merge_raw;
-  info->is_dng_full_image = 1;
+  info->dng.is_dng_full_image = 1;
   info->is_pixel_shift_merge = true;
   return true;
 }
@@ -458,8 +463,8 @@ void apply_group_rules(_QVImageInfo* info) {
   info->load_raw = load_sony_arw2_raw;
   const auto rule =
       std::find_if(std::begin(kGroupRules), std::end(kGroupRules), [&](const GroupRule& r) {
-        return any_name_matches(info->model, r.models) &&
-               !any_name_matches(info->model, r.not_models);
+        return any_name_matches(info->metadata.model, r.models) &&
+               !any_name_matches(info->metadata.model, r.not_models);
       });
   if (rule == std::end(kGroupRules)) {
     set_trims(info, kGroupOtherTrims);
@@ -476,13 +481,14 @@ void apply_main_loader(_QVImageInfo* info, MainLoader loader) {
       return;
     case MainLoader::kArw1:
       info->load_raw = load_sony_arw1_raw;
-      info->black = 0;
-      info->maximum = 4095;
+      info->levels.black = 0;
+      info->levels.maximum = 4095;
       // The data code eight rows more than the block header gives. A height nothing set yet
       // is the whole coded frame, as every other file's height is its raw height then.
-      info->height =
-          info->height == 0 ? info->raw_height + kArw1ExtraRows : info->height + kArw1ExtraRows;
-      info->raw_height += kArw1ExtraRows;
+      info->geometry.height = info->geometry.height == 0
+                                  ? info->geometry.raw_height + kArw1ExtraRows
+                                  : info->geometry.height + kArw1ExtraRows;
+      info->geometry.raw_height += kArw1ExtraRows;
       return;
     case MainLoader::kArw2:
       info->load_raw = load_sony_arw2_raw;
@@ -491,8 +497,8 @@ void apply_main_loader(_QVImageInfo* info, MainLoader loader) {
       if (info->bits_per_sample == 8) {
         info->load_raw = load_sony_arw2_raw;
       } else {
-        info->black = 128;
-        info->maximum = 4095;
+        info->levels.black = 128;
+        info->levels.maximum = 4095;
         info->load_raw = load_packed_12bit_le_raw;
       }
       return;
@@ -509,29 +515,29 @@ void apply_main_loader(_QVImageInfo* info, MainLoader loader) {
       return;
     case MainLoader::kSrfF828:
       info->load_raw = load_sony_srf_raw;
-      info->left_margin = 5;
-      info->maximum = 16368;
+      info->geometry.left_margin = 5;
+      info->levels.maximum = 16368;
       info->data_offset = 862144;
       info->filters = 0x9C9C9C9C;
-      info->height = 2460;
-      info->width = 3288;
+      info->geometry.height = 2460;
+      info->geometry.width = 3288;
       info->colors = 4;
-      info->black = 491;
+      info->levels.black = 491;
       return;
     case MainLoader::kSrfV3:
       info->load_raw = load_sony_srf_raw;
-      info->height = 2324;
-      info->width = 3109;
-      info->left_margin = 59;
-      info->maximum = 16368;
+      info->geometry.height = 2324;
+      info->geometry.width = 3109;
+      info->geometry.left_margin = 59;
+      info->levels.maximum = 16368;
       return;
     case MainLoader::kMaskedBlack:
       info->load_raw = load_unpacked_16bit_mask_black_raw;
-      info->width = info->raw_width - 60;
-      info->height = info->raw_height;
+      info->geometry.width = info->geometry.raw_width - 60;
+      info->geometry.height = info->geometry.raw_height;
       info->order = kByteOrderMotorola;
-      info->maximum = 16383;
-      info->black = 0;
+      info->levels.maximum = 16383;
+      info->levels.black = 0;
       return;
   }
 }
@@ -550,11 +556,11 @@ void apply_sony_rules(_QVImageInfo* info) {
   choose_raw_ifd(info);
   read_private_block(info);
   info->identification_complete = 1;
-  info->black = info->sony_black != 0 ? info->sony_black : kDefaultBlack;
-  info->maximum = info->sony_white != 0 ? info->sony_white : kDefaultMaximum;
-  const auto rule =
-      std::find_if(std::begin(kMainRules), std::end(kMainRules),
-                   [&](const MainRule& r) { return any_name_matches(info->model, r.models); });
+  info->levels.black = info->sony.sony_black != 0 ? info->sony.sony_black : kDefaultBlack;
+  info->levels.maximum = info->sony.sony_white != 0 ? info->sony.sony_white : kDefaultMaximum;
+  const auto rule = std::find_if(
+      std::begin(kMainRules), std::end(kMainRules),
+      [&](const MainRule& r) { return any_name_matches(info->metadata.model, r.models); });
   if (rule == std::end(kMainRules)) {
     info->load_raw = nullptr;
     info->identification_complete = 0;

@@ -53,9 +53,9 @@ void read_white_balance(_QVImageInfo* info, const std::string& line) {
       green == 0) {
     return;
   }
-  info->camera_red = static_cast<float>(red) / static_cast<float>(green);
-  info->camera_green = 1.0f;
-  info->camera_blue = static_cast<float>(blue) / static_cast<float>(green);
+  info->colour.camera_red = static_cast<float>(red) / static_cast<float>(green);
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = static_cast<float>(blue) / static_cast<float>(green);
 }
 
 void read_line(_QVImageInfo* info, const std::string& line, HeaderValues& v) {
@@ -65,13 +65,13 @@ void read_line(_QVImageInfo* info, const std::string& line, HeaderValues& v) {
   if (starts_with(text, "HDR")) {
     v.header_length = integer(value);
   } else if (starts_with(text, "X  ")) {
-    info->raw_width = integer(value);
+    info->geometry.raw_width = integer(value);
   } else if (starts_with(text, "Y  ")) {
-    info->raw_height = integer(value);
+    info->geometry.raw_height = integer(value);
   } else if (starts_with(text, "TX ")) {
-    info->thumb_width = integer(value);
+    info->thumbnail.thumb_width = integer(value);
   } else if (starts_with(text, "TY ")) {
-    info->thumb_height = integer(value);
+    info->thumbnail.thumb_height = integer(value);
   } else if (starts_with(text, "DAT")) {
     v.date_read = std::sscanf(value.c_str(), "%d.%d.%d", &v.date.tm_mday, &v.date.tm_mon,
                               &v.date.tm_year) == 3;
@@ -79,22 +79,22 @@ void read_line(_QVImageInfo* info, const std::string& line, HeaderValues& v) {
     v.time_read = std::sscanf(value.c_str(), "%d:%d:%d", &v.date.tm_hour, &v.date.tm_min,
                               &v.date.tm_sec) == 3;
   } else if (starts_with(text, "BLKOFS")) {
-    info->black = integer(value);
+    info->levels.black = integer(value);
   } else if (starts_with(text, "CUTRECT")) {
     int cut[4];
     if (std::sscanf(value.c_str(), "%d %d %d %d", &cut[0], &cut[1], &cut[2], &cut[3]) == 4) {
       std::copy(cut, cut + 4, v.cut);
     }
   } else if (starts_with(text, "APT")) {
-    set_rational(info->f_number, value, 1000);
+    set_rational(info->metadata.f_number, value, 1000);
   } else if (starts_with(text, "SPE")) {
-    set_rational(info->exposure_time, value, 10000);
+    set_rational(info->metadata.exposure_time, value, 10000);
   } else if (starts_with(text, "FOCLEN")) {
-    set_rational(info->focal_length, value, 1000);
+    set_rational(info->metadata.focal_length, value, 1000);
   } else if (starts_with(text, "ORI")) {
     static constexpr uint16_t kOrientations[] = {1, 6, 3, 8};
     const int32_t code = integer(value);
-    if (code >= 0 && code < 4) info->orientation = kOrientations[code];
+    if (code >= 0 && code < 4) info->metadata.orientation = kOrientations[code];
   } else if (starts_with(text, "WhiteBal")) {
     read_white_balance(info, line);
   }
@@ -123,7 +123,7 @@ void set_capture_time(_QVImageInfo* info, HeaderValues& v) {
   v.date.tm_mon -= 1;
   v.date.tm_year -= 1900;
   const time_t time = timegm(&v.date);
-  if (time > 0) info->timestamp = time;
+  if (time > 0) info->metadata.timestamp = time;
 }
 
 }  // namespace
@@ -131,30 +131,30 @@ void set_capture_time(_QVImageInfo* info, HeaderValues& v) {
 void read_text_header_raw(_QVImageInfo* info) {
   HeaderValues v = read_header_lines(info);
   set_capture_time(info, v);
-  const int64_t thumb_pixels = int64_t{info->thumb_width} * info->thumb_height;
+  const int64_t thumb_pixels = int64_t{info->thumbnail.thumb_width} * info->thumbnail.thumb_height;
   info->data_offset = thumb_pixels * 2 + v.header_length;
-  info->thumb_offset = v.header_length;
-  copy_text(info->make, "Rollei");
-  const bool d30 = info->raw_width == kD30FlexWidth;
-  copy_text(info->model, d30 ? "d30 flex" : "d530 flex");
-  copy_text(info->full_model, d30 ? "Rollei d30 flex" : "Rollei d530 flex");
+  info->thumbnail.thumb_offset = v.header_length;
+  copy_text(info->metadata.make, "Rollei");
+  const bool d30 = info->geometry.raw_width == kD30FlexWidth;
+  copy_text(info->metadata.model, d30 ? "d30 flex" : "d530 flex");
+  copy_text(info->metadata.full_model, d30 ? "Rollei d30 flex" : "Rollei d530 flex");
   // Thumbnail sizes that cannot be stored leave the file without one.
-  if (info->thumb_width > 0 && info->thumb_height > 0 &&
+  if (info->thumbnail.thumb_width > 0 && info->thumbnail.thumb_height > 0 &&
       thumb_pixels * 3 <= std::numeric_limits<uint32_t>::max()) {
-    info->thumb_length = static_cast<uint32_t>(thumb_pixels * 3);
-    info->thumb_row_bytes = info->thumb_width * 3;
+    info->thumbnail.thumb_length = static_cast<uint32_t>(thumb_pixels * 3);
+    info->thumbnail.thumb_row_bytes = info->thumbnail.thumb_width * 3;
   }
-  info->thumb_bps = 8;
-  info->thumb_spp = 3;
+  info->thumbnail.thumb_bps = 8;
+  info->thumbnail.thumb_spp = 3;
   // A crop reaching past the frame would give negative trims: it is ignored.
   if (v.cut[0] > 0 && v.cut[1] > 0 && v.cut[2] > 0 && v.cut[3] > 0 &&
-      v.cut[2] <= info->raw_width && v.cut[3] <= info->raw_height) {
-    info->left_trim = v.cut[0];
-    info->top_trim = v.cut[1];
-    info->right_trim = info->raw_width - v.cut[2];
-    info->bottom_trim = info->raw_height - v.cut[3];
+      v.cut[2] <= info->geometry.raw_width && v.cut[3] <= info->geometry.raw_height) {
+    info->geometry.left_trim = v.cut[0];
+    info->geometry.top_trim = v.cut[1];
+    info->geometry.right_trim = info->geometry.raw_width - v.cut[2];
+    info->geometry.bottom_trim = info->geometry.raw_height - v.cut[3];
   }
-  info->filters = info->raw_width < kSmallSensorWidth ? 0x61616161 : 0x16161616;
+  info->filters = info->geometry.raw_width < kSmallSensorWidth ? 0x61616161 : 0x16161616;
   info->load_raw = load_rollei_raw;
   info->identification_complete = 1;
 }

@@ -32,8 +32,8 @@ namespace {
 // single-sample IFDs. An IFD that lists strips whose offsets the file does not hold stands for
 // the frame before it.
 void collect_pentax_frames(_QVImageInfo* info) {
-  if (info->pentax_raw_type < kPentaxHdrSet ||
-      info->pentax_raw_type > kPentaxPixelShiftFirstFrameSet) {
+  if (info->pentax.pentax_raw_type < kPentaxHdrSet ||
+      info->pentax.pentax_raw_type > kPentaxPixelShiftFirstFrameSet) {
     return;
   }
   int64_t previous = 0;
@@ -47,7 +47,7 @@ void collect_pentax_frames(_QVImageInfo* info) {
     }
     if (offset <= 0) continue;
     previous = offset;
-    for (int64_t& slot : info->pentax_multi_shot_data_offsets) {
+    for (int64_t& slot : info->pentax.pentax_multi_shot_data_offsets) {
       if (slot == 0) {
         slot = offset;
         break;
@@ -57,17 +57,18 @@ void collect_pentax_frames(_QVImageInfo* info) {
 }
 
 void move_lone_second_profile(_QVImageInfo* info) {
-  if (info->embedded_icc_profile_data2 == nullptr || info->embedded_icc_profile_data1 != nullptr) {
+  if (info->colour.embedded_icc_profile_data2 == nullptr ||
+      info->colour.embedded_icc_profile_data1 != nullptr) {
     return;
   }
-  release_block(info->embedded_pre_profile_matrix1);
-  replace_profile(info->embedded_icc_profile1, nullptr);
-  info->embedded_pre_profile_matrix1 = info->embedded_pre_profile_matrix2;
-  info->embedded_icc_profile_data1 = info->embedded_icc_profile_data2;
-  info->embedded_icc_profile1 = info->embedded_icc_profile2;
-  info->embedded_pre_profile_matrix2 = nullptr;
-  info->embedded_icc_profile_data2 = nullptr;
-  info->embedded_icc_profile2 = nullptr;
+  release_block(info->colour.embedded_pre_profile_matrix1);
+  replace_profile(info->colour.embedded_icc_profile1, nullptr);
+  info->colour.embedded_pre_profile_matrix1 = info->colour.embedded_pre_profile_matrix2;
+  info->colour.embedded_icc_profile_data1 = info->colour.embedded_icc_profile_data2;
+  info->colour.embedded_icc_profile1 = info->colour.embedded_icc_profile2;
+  info->colour.embedded_pre_profile_matrix2 = nullptr;
+  info->colour.embedded_icc_profile_data2 = nullptr;
+  info->colour.embedded_icc_profile2 = nullptr;
 }
 
 // Other makes: a reduced-resolution IFD is the preview, the last other IFD with a size is the
@@ -75,14 +76,14 @@ void move_lone_second_profile(_QVImageInfo* info) {
 void apply_default_rules(_QVImageInfo* info) {
   for (const _TIFF_ImageData* ifd : tiff_ifd_records(info)) {
     if (ifd->width == 0 || ifd->height == 0) continue;
-    if (ifd->subfile_type == kTiffSubfileReducedImage && info->thumb_offset == 0) {
+    if (ifd->subfile_type == kTiffSubfileReducedImage && info->thumbnail.thumb_offset == 0) {
       apply_stored_preview_rule(info, *ifd);
       continue;
     }
     info->data_offset = first_piece_offset(*ifd);
     info->data_length = first_piece_length(*ifd);
-    info->raw_width = info->width = ifd->width;
-    info->raw_height = info->height = ifd->height;
+    info->geometry.raw_width = info->geometry.width = ifd->width;
+    info->geometry.raw_height = info->geometry.height = ifd->height;
   }
 }
 
@@ -132,11 +133,11 @@ void identify_tiff_raw(int64_t base, _QVImageInfo* info) {
   collect_pentax_frames(info);
   move_lone_second_profile(info);
   // A DNG takes the DNG rules whatever its make; other files their maker's rules.
-  const bool dng = info->dng_img_data != nullptr && info->dng_version > 0;
+  const bool dng = info->dng.dng_img_data != nullptr && info->dng.dng_version > 0;
   if (dng) {
     apply_dng_rules(info);
   } else {
-    switch (choose_maker_rules(info->make, info->model)) {
+    switch (choose_maker_rules(info->metadata.make, info->metadata.model)) {
       case MakerRules::kDefault:
         if (info->ifd_count == 0) return;
         apply_default_rules(info);

@@ -40,46 +40,48 @@ uint32_t first_piece_length(const _TIFF_ImageData& ifd) {
 void take_raw_piece(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
   info->data_length = first_piece_length(ifd);
-  info->raw_width = ifd.width;
-  info->raw_height = ifd.height;
+  info->geometry.raw_width = ifd.width;
+  info->geometry.raw_height = ifd.height;
 }
 
 void apply_jpeg_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   if (ifd.jpeg_offset == 0 || ifd.jpeg_length == 0) return;
-  info->thumb_offset = ifd.jpeg_offset;
-  info->thumb_length = ifd.jpeg_length;
-  info->thumb_row_bytes = 0;
-  info->thumb_width = 0;
-  info->thumb_height = 0;
-  info->thumb_bps = 0;
-  info->thumb_spp = 0;
+  info->thumbnail.thumb_offset = ifd.jpeg_offset;
+  info->thumbnail.thumb_length = ifd.jpeg_length;
+  info->thumbnail.thumb_row_bytes = 0;
+  info->thumbnail.thumb_width = 0;
+  info->thumbnail.thumb_height = 0;
+  info->thumbnail.thumb_bps = 0;
+  info->thumbnail.thumb_spp = 0;
 }
 
 void apply_stored_preview_rule(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
-  info->thumb_offset = first_piece_offset(ifd);
-  info->thumb_length = first_piece_length(ifd);
-  if (ifd.height > 0) info->thumb_row_bytes = static_cast<int32_t>(info->thumb_length / ifd.height);
-  info->thumb_width = ifd.width;
-  info->thumb_height = ifd.height;
-  info->thumb_bps = ifd.bits_per_sample;
-  info->thumb_spp = ifd.samples_per_pixel;
+  info->thumbnail.thumb_offset = first_piece_offset(ifd);
+  info->thumbnail.thumb_length = first_piece_length(ifd);
+  if (ifd.height > 0)
+    info->thumbnail.thumb_row_bytes =
+        static_cast<int32_t>(info->thumbnail.thumb_length / ifd.height);
+  info->thumbnail.thumb_width = ifd.width;
+  info->thumbnail.thumb_height = ifd.height;
+  info->thumbnail.thumb_bps = ifd.bits_per_sample;
+  info->thumbnail.thumb_spp = ifd.samples_per_pixel;
 }
 
 void apply_stored_preview_variants(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   apply_stored_preview_rule(info, ifd);
   if (ifd.orientation != 0) {
-    info->thumb_orientation = ifd.orientation;
-  } else if (info->thumb_orientation == 0) {
-    info->thumb_orientation = 1;
+    info->thumbnail.thumb_orientation = ifd.orientation;
+  } else if (info->thumbnail.thumb_orientation == 0) {
+    info->thumbnail.thumb_orientation = 1;
   }
   if (ifd.compression == kCompressionJpegPreview) {
-    info->thumb_row_bytes = 0;
-    info->thumb_width = 0;
-    info->thumb_height = 0;
-    info->thumb_bps = 0;
-    info->thumb_spp = 0;
+    info->thumbnail.thumb_row_bytes = 0;
+    info->thumbnail.thumb_width = 0;
+    info->thumbnail.thumb_height = 0;
+    info->thumbnail.thumb_bps = 0;
+    info->thumbnail.thumb_spp = 0;
   } else if (ifd.photometric == kPhotometricYCbCr) {
-    info->thumb_spp = kThumbSamplesYCbCr;
+    info->thumbnail.thumb_spp = kThumbSamplesYCbCr;
   }
 }
 
@@ -87,11 +89,11 @@ void take_dng_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   if (ifd.jpeg_offset != 0 && ifd.jpeg_length != 0) {
     apply_jpeg_preview_rule(info, ifd);
     if (ifd.orientation != 0) {
-      info->thumb_orientation = ifd.orientation;
-    } else if (info->thumb_orientation == 0) {
-      info->thumb_orientation = 1;
+      info->thumbnail.thumb_orientation = ifd.orientation;
+    } else if (info->thumbnail.thumb_orientation == 0) {
+      info->thumbnail.thumb_orientation = 1;
     }
-  } else if ((ifd.strip_count == 1 || ifd.tile_count == 1) && info->thumb_offset == 0) {
+  } else if ((ifd.strip_count == 1 || ifd.tile_count == 1) && info->thumbnail.thumb_offset == 0) {
     apply_stored_preview_variants(info, ifd);
   }
 }

@@ -81,7 +81,7 @@ struct KeySets {
 };
 
 KeySets choose_keys(const _QVImageInfo* info) {
-  const double n = ratio(info->f_number), f = ratio(info->max_focal_length);
+  const double n = ratio(info->metadata.f_number), f = ratio(info->metadata.max_focal_length);
   if (f <= 30) return {keys_for(std::string(coarse_aperture(n)) + "_30", 1), {}};
   if (!(f <= 5000)) return {keys_for(std::string(coarse_aperture(n)) + "_85", 1), {}};
   for (const ApertureStep& step : kApertureSteps) {
@@ -225,18 +225,21 @@ constexpr GridMargins kRedMargins{5, 9, 2, 2};
 constexpr GridMargins kGreenBlueMargins{2, 4, 1, 1};
 
 float** grid_slot(_QVImageInfo* info, int colour, bool primary) {
-  float** primaries[] = {&info->foveon_spatial_gainsR, &info->foveon_spatial_gainsG,
-                         &info->foveon_spatial_gainsB};
-  float** secondaries[] = {&info->foveon_spatial_gainsR_MOD, &info->foveon_spatial_gainsG_MOD,
-                           &info->foveon_spatial_gainsB_MOD};
+  float** primaries[] = {&info->sigma.foveon_spatial_gainsR, &info->sigma.foveon_spatial_gainsG,
+                         &info->sigma.foveon_spatial_gainsB};
+  float** secondaries[] = {&info->sigma.foveon_spatial_gainsR_MOD,
+                           &info->sigma.foveon_spatial_gainsG_MOD,
+                           &info->sigma.foveon_spatial_gainsB_MOD};
   return primary ? primaries[colour] : secondaries[colour];
 }
 
 void set_grid_counts(_QVImageInfo* info, int colour, GridSize size) {
-  uint32_t* rows[] = {&info->foveon_spatial_gains_rowsR, &info->foveon_spatial_gains_rowsG,
-                      &info->foveon_spatial_gains_rowsB};
-  uint32_t* columns[] = {&info->foveon_spatial_gains_colsR, &info->foveon_spatial_gains_colsG,
-                         &info->foveon_spatial_gains_colsB};
+  uint32_t* rows[] = {&info->sigma.foveon_spatial_gains_rowsR,
+                      &info->sigma.foveon_spatial_gains_rowsG,
+                      &info->sigma.foveon_spatial_gains_rowsB};
+  uint32_t* columns[] = {&info->sigma.foveon_spatial_gains_colsR,
+                         &info->sigma.foveon_spatial_gains_colsG,
+                         &info->sigma.foveon_spatial_gains_colsB};
   *rows[colour] = size.rows;
   *columns[colour] = size.columns;
 }
@@ -283,7 +286,7 @@ void read_float_grids(const CamfEntry& e, _QVImageInfo* info, WalkState* s) {
     s->primary_size[c] = {m.d[0], m.d[1]};
     set_grid_counts(info, c, s->primary_size[c]);
   }
-  info->foveon_spatial_gains_colors = 3;
+  info->sigma.foveon_spatial_gains_colors = 3;
 }
 
 bool append_bad_pixels(_QVImageInfo* info, uint64_t added, uint64_t first_new, auto&& pixel_of) {
@@ -291,14 +294,14 @@ bool append_bad_pixels(_QVImageInfo* info, uint64_t added, uint64_t first_new, a
   if (total > kMaxBadPixels) return false;
   HeapArray<uint16_t[2]> list = heap_array_zeroed<uint16_t[2]>(total);
   if (!list) {
-    release_block(info->foveon_bad_pixels);
-    info->foveon_bad_pixels_count = 0;
+    release_block(info->sigma.foveon_bad_pixels);
+    info->sigma.foveon_bad_pixels_count = 0;
     return false;
   }
-  if (first_new > 0) std::memcpy(list.get(), info->foveon_bad_pixels, first_new * 4);
+  if (first_new > 0) std::memcpy(list.get(), info->sigma.foveon_bad_pixels, first_new * 4);
   for (uint64_t i = 0; i < added; ++i) pixel_of(i, list[first_new + i]);
-  replace_block(info->foveon_bad_pixels, std::move(list));
-  info->foveon_bad_pixels_count = static_cast<uint32_t>(total);
+  replace_block(info->sigma.foveon_bad_pixels, std::move(list));
+  info->sigma.foveon_bad_pixels_count = static_cast<uint32_t>(total);
   return true;
 }
 
@@ -317,7 +320,7 @@ void read_bad_pixel_records(const CamfEntry& e, _QVImageInfo* info) {
   const CamfMatrix m = matrix_of(e);
   std::optional<ByteReader> data = matrix_data(e, m, 0, 1);
   if (!data) return;
-  const uint64_t existing = info->foveon_bad_pixels ? info->foveon_bad_pixels_count : 0;
+  const uint64_t existing = info->sigma.foveon_bad_pixels ? info->sigma.foveon_bad_pixels_count : 0;
   append_bad_pixels(info, data->remaining() / 6, existing, [&](uint64_t, uint16_t(&pair)[2]) {
     pair[0] = data->u16();
     pair[1] = data->u16();
@@ -328,7 +331,7 @@ void read_bad_pixel_records(const CamfEntry& e, _QVImageInfo* info) {
 void read_bad_clusters(const CamfEntry& e, _QVImageInfo* info, WalkState* s) {
   const CamfMatrix m = matrix_of(e);
   std::optional<ByteReader> data = matrix_data(e, m, 0, 1);
-  const uint64_t existing = info->foveon_bad_pixels ? info->foveon_bad_pixels_count : 0;
+  const uint64_t existing = info->sigma.foveon_bad_pixels ? info->sigma.foveon_bad_pixels_count : 0;
   // Gathered first and appended once: one list copy per cluster would grow with the square of
   // the clusters a file lists.
   std::vector<std::array<uint16_t, 2>> cluster_pixels;
@@ -385,19 +388,29 @@ bool merrill(const char* model) {
 }
 
 PresetFields daylight(_QVImageInfo* i) {
-  return {&i->daylight_red, &i->daylight_green, &i->daylight_blue};
+  return {&i->colour.daylight_red, &i->colour.daylight_green, &i->colour.daylight_blue};
 }
-PresetFields shade(_QVImageInfo* i) { return {&i->shade_red, &i->shade_green, &i->shade_blue}; }
-PresetFields cloudy(_QVImageInfo* i) { return {&i->cloudy_red, &i->cloudy_green, &i->cloudy_blue}; }
+PresetFields shade(_QVImageInfo* i) {
+  return {&i->colour.shade_red, &i->colour.shade_green, &i->colour.shade_blue};
+}
+PresetFields cloudy(_QVImageInfo* i) {
+  return {&i->colour.cloudy_red, &i->colour.cloudy_green, &i->colour.cloudy_blue};
+}
 PresetFields tungsten(_QVImageInfo* i) {
-  return {&i->tungsten_red, &i->tungsten_green, &i->tungsten_blue};
+  return {&i->colour.tungsten_red, &i->colour.tungsten_green, &i->colour.tungsten_blue};
 }
 PresetFields fluorescent(_QVImageInfo* i) {
-  return {&i->flourescent_red, &i->flourescent_green, &i->flourescent_blue};
+  return {&i->colour.flourescent_red, &i->colour.flourescent_green, &i->colour.flourescent_blue};
 }
-PresetFields flash(_QVImageInfo* i) { return {&i->flash_red, &i->flash_green, &i->flash_blue}; }
-PresetFields auto_preset(_QVImageInfo* i) { return {&i->auto_red, &i->auto_green, &i->auto_blue}; }
-PresetFields custom(_QVImageInfo* i) { return {&i->custom_red, &i->custom_green, &i->custom_blue}; }
+PresetFields flash(_QVImageInfo* i) {
+  return {&i->colour.flash_red, &i->colour.flash_green, &i->colour.flash_blue};
+}
+PresetFields auto_preset(_QVImageInfo* i) {
+  return {&i->colour.auto_red, &i->colour.auto_green, &i->colour.auto_blue};
+}
+PresetFields custom(_QVImageInfo* i) {
+  return {&i->colour.custom_red, &i->colour.custom_green, &i->colour.custom_blue};
+}
 
 bool grid_key(const std::string& name, const GridKeys& keys, int* colour) {
   for (int c = 0; c < kColours; ++c) {
@@ -417,7 +430,7 @@ void read_matrix(const CamfEntry& e, const std::string& name, _QVImageInfo* info
   if (is({"KeepImageArea"})) {
     read_area(e, &s->keep);
   } else if (is({"ObjectDistance"})) {
-    if (merrill(info->model)) {
+    if (merrill(info->metadata.model)) {
       s->keys = {keys_for("2_INF", 1), keys_for("1_INFxx", 0)};
     }
   } else if (grid_key(name, s->keys.primary, &colour)) {
@@ -433,13 +446,13 @@ void read_matrix(const CamfEntry& e, const std::string& name, _QVImageInfo* info
   } else if (is({"DarkShieldBottom"})) {
     read_area(e, &s->dark_bottom);
   } else if (is({"DarkLevel"})) {
-    read_levels(e, info->foveon_black);
+    read_levels(e, info->sigma.foveon_black);
   } else if (is({"MaxOutputLevel"})) {
-    read_levels(e, info->foveon_max_out);
+    read_levels(e, info->sigma.foveon_max_out);
   } else if (is({"RawSaturationLevel"})) {
-    read_levels(e, info->foveon_raw_sat);
+    read_levels(e, info->sigma.foveon_raw_sat);
   } else if (is({"SaturationLevel"})) {
-    read_levels(e, info->foveon_full_sat);
+    read_levels(e, info->sigma.foveon_full_sat);
   } else if (is({"FnumberGainFact", "FNumberGainFact"})) {
     read_floats(e, s->factors.f_number);
   } else if (is({"TempGainFact"})) {
@@ -447,37 +460,41 @@ void read_matrix(const CamfEntry& e, const std::string& name, _QVImageInfo* info
   } else if (is({"SensorAdjustmentGainFact"})) {
     read_floats(e, s->factors.sensor_adjustment);
   } else if (is({"WBCorrection_Sunlight"})) {
-    store_correction(e, info->foveon_wb_matrix_sunlight, daylight(info), info->daylight_red == 0);
+    store_correction(e, info->sigma.foveon_wb_matrix_sunlight, daylight(info),
+                     info->colour.daylight_red == 0);
   } else if (is({"DP1_SunlightCCMatrix", "SunlightCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_sunlight);
+    store_matrix(e, info->sigma.foveon_matrix_sunlight);
   } else if (is({"WBCorrection_Shade"})) {
-    store_correction(e, info->foveon_wb_matrix_shade, shade(info), info->shade_green == 0);
+    store_correction(e, info->sigma.foveon_wb_matrix_shade, shade(info),
+                     info->colour.shade_green == 0);
   } else if (is({"DP1_ShadeCCMatrix", "ShadeCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_shade);
+    store_matrix(e, info->sigma.foveon_matrix_shade);
   } else if (is({"WBCorrection_Overcast"})) {
-    store_correction(e, info->foveon_wb_matrix_overcast, cloudy(info), info->cloudy_green == 0);
+    store_correction(e, info->sigma.foveon_wb_matrix_overcast, cloudy(info),
+                     info->colour.cloudy_green == 0);
   } else if (is({"DP1_OvercastCCMatrix", "OvercastCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_overcast);
+    store_matrix(e, info->sigma.foveon_matrix_overcast);
   } else if (is({"WBCorrection_Incandescent"})) {
-    store_correction(e, info->foveon_wb_matrix_incandescent, tungsten(info),
-                     info->tungsten_green == 0);
+    store_correction(e, info->sigma.foveon_wb_matrix_incandescent, tungsten(info),
+                     info->colour.tungsten_green == 0);
   } else if (is({"DP1_IncandescentCCMatrix", "IncandescentCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_incandescent);
+    store_matrix(e, info->sigma.foveon_matrix_incandescent);
   } else if (is({"WBCorrection_Fluorescent"})) {
-    store_correction(e, info->foveon_wb_matrix_fluorescent, fluorescent(info),
-                     info->flourescent_green == 0);
+    store_correction(e, info->sigma.foveon_wb_matrix_fluorescent, fluorescent(info),
+                     info->colour.flourescent_green == 0);
   } else if (is({"DP1_FluorescentCCMatrix", "FluorescentCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_fluorescent);
+    store_matrix(e, info->sigma.foveon_matrix_fluorescent);
   } else if (is({"WBCorrection_Flash"})) {
-    store_correction(e, info->foveon_wb_matrix_flash, flash(info), info->flash_red == 0);
+    store_correction(e, info->sigma.foveon_wb_matrix_flash, flash(info),
+                     info->colour.flash_red == 0);
   } else if (is({"WBCorrection_Identity"})) {
-    store_matrix(e, info->foveon_wb_matrix_identity);
+    store_matrix(e, info->sigma.foveon_wb_matrix_identity);
   } else if (is({"DP1_FlashCCMatrix", "FlashCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_flash);
+    store_matrix(e, info->sigma.foveon_matrix_flash);
   } else if (is({"DP1_AutoCCMatrix", "AutoCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_auto);
+    store_matrix(e, info->sigma.foveon_matrix_auto);
   } else if (is({"DP1_CustomCCMatrix", "CustomCCMatrix"})) {
-    store_matrix(e, info->foveon_matrix_custom);
+    store_matrix(e, info->sigma.foveon_matrix_custom);
   } else if (is({"DP1_AutoWBGain", "AutoWBGain"})) {
     preset_from_gains(e, auto_preset(info));
   } else if (is({"DP1_CustomWBGain", "CustomWBGain"})) {
@@ -495,8 +512,9 @@ void read_matrix(const CamfEntry& e, const std::string& name, _QVImageInfo* info
   } else if (is({"DP1_FluorescentWBGain", "FluorescentWBGain"})) {
     preset_from_gains(e, fluorescent(info));
   } else if (is({"CamToXYZ_Flash"})) {
-    if (!info->foveon_cam_to_XYZ) store_matrix(e, info->foveon_cam_to_XYZ);
-    if (!info->foveon_cam_to_XYZ_master) store_matrix(e, info->foveon_cam_to_XYZ_master);
+    if (!info->sigma.foveon_cam_to_XYZ) store_matrix(e, info->sigma.foveon_cam_to_XYZ);
+    if (!info->sigma.foveon_cam_to_XYZ_master)
+      store_matrix(e, info->sigma.foveon_cam_to_XYZ_master);
   } else if (is({"BadPixelsF20", "BadPixelsF20_INF_XXX"})) {
     read_bad_pixel_records(e, info);
   } else if (is({"BadClustersF20"})) {
@@ -504,9 +522,9 @@ void read_matrix(const CamfEntry& e, const std::string& name, _QVImageInfo* info
   } else if (is({"BadPixels"})) {
     read_bad_pixel_words(e, info);
   } else if (is({"CustomRGBNeutral"})) {
-    if (info->custom_green == 0) preset_from_neutral(e, custom(info));
+    if (info->colour.custom_green == 0) preset_from_neutral(e, custom(info));
   } else if (is({"AutoRGBNeutral"})) {
-    if (info->auto_green == 0) preset_from_neutral(e, auto_preset(info));
+    if (info->colour.auto_green == 0) preset_from_neutral(e, auto_preset(info));
   }
 }
 
@@ -514,16 +532,16 @@ int32_t difference(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b);
 
 void areas_to_trims(const WalkState& s, _QVImageInfo* info) {
   const Area &k = s.keep, &a = s.active, &t = s.dark_top, &b = s.dark_bottom;
-  info->left_trim = difference(a.x0, k.x0);
-  info->right_trim = difference(k.x1, a.x1);
-  info->top_trim = difference(a.y0, k.y0);
-  info->bottom_trim = difference(k.y1, a.y1);
+  info->geometry.left_trim = difference(a.x0, k.x0);
+  info->geometry.right_trim = difference(k.x1, a.x1);
+  info->geometry.top_trim = difference(a.y0, k.y0);
+  info->geometry.bottom_trim = difference(k.y1, a.y1);
   const int32_t top[4] = {std::max(0, difference(t.x0, k.x0)), std::max(0, difference(t.y0, k.y0)),
                           difference(t.x1, k.x0), difference(t.y1, k.y0)};
   const int32_t bottom[4] = {difference(b.x0, k.x0), difference(b.y0, k.y0), difference(b.x1, k.x0),
                              difference(b.y1, k.y0)};
-  std::memcpy(info->foveon_dark_top, top, sizeof top);
-  std::memcpy(info->foveon_dark_bottom, bottom, sizeof bottom);
+  std::memcpy(info->sigma.foveon_dark_top, top, sizeof top);
+  std::memcpy(info->sigma.foveon_dark_bottom, bottom, sizeof bottom);
 }
 
 struct ModelFactors {
@@ -544,7 +562,7 @@ void rescale_grids(const WalkState& s, _QVImageInfo* info) {
   if (!s.primary_grid) return;
   double factor[kColours] = {0.88, 1.0, 0.925};
   for (const ModelFactors& m : kModelFactors) {
-    if (std::strncmp(info->model, m.model.data(), kMerrillPrefix) == 0) {
+    if (std::strncmp(info->metadata.model, m.model.data(), kMerrillPrefix) == 0) {
       factor[kRed] = m.red;
       factor[kBlue] = m.blue;
     }

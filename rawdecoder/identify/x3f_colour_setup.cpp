@@ -61,7 +61,7 @@ constexpr SigmaIsoStep kT4[] = {
 
 // Multiplies the gains by the table's gain for the ISO and sets the exposure offset.
 void apply_gain_table(_QVImageInfo* info, const GainTable& table) {
-  const uint32_t iso = info->iso_speed[0];
+  const uint32_t iso = info->metadata.iso_speed[0];
   float gain = table.default_gain;
   std::optional<float> exposure = table.default_exposure;
   for (const SigmaIsoStep& step : table.steps) {
@@ -70,15 +70,15 @@ void apply_gain_table(_QVImageInfo* info, const GainTable& table) {
       exposure = step.exposure;
     }
   }
-  if (exposure) info->camera_iso_exp = *exposure;
-  for (float* g : {&info->sigma_dp_base_gain, &info->sigma_base_gainR, &info->sigma_base_gainG,
-                   &info->sigma_base_gainB}) {
+  if (exposure) info->levels.camera_iso_exp = *exposure;
+  for (float* g : {&info->sigma.sigma_dp_base_gain, &info->sigma.sigma_base_gainR,
+                   &info->sigma.sigma_base_gainG, &info->sigma.sigma_base_gainB}) {
     *g *= gain;
   }
 }
 
 std::array<float, 3> base_gains(const _QVImageInfo* info) {
-  return {info->sigma_base_gainR, info->sigma_base_gainG, info->sigma_base_gainB};
+  return {info->sigma.sigma_base_gainR, info->sigma.sigma_base_gainG, info->sigma.sigma_base_gainB};
 }
 
 void set_levels(uint16_t (&levels)[3], uint16_t value) { std::fill_n(levels, 3, value); }
@@ -87,39 +87,41 @@ void set_levels(uint16_t (&levels)[3], uint16_t value) { std::fill_n(levels, 3, 
 void saturation_from(_QVImageInfo* info, const std::array<double, 3>& level) {
   const std::array<float, 3> gain = base_gains(info);
   for (int c = 0; c < 3; ++c) {
-    info->foveon_full_sat[c] =
+    info->sigma.foveon_full_sat[c] =
         static_cast<uint16_t>(std::clamp(std::trunc(level[c] * gain[c]), 0.0, 65535.0));
   }
 }
 
 void set_maximum(_QVImageInfo* info, int32_t maximum) {
-  info->maximum = maximum;
-  info->final_maximum = maximum;
+  info->levels.maximum = maximum;
+  info->levels.final_maximum = maximum;
 }
 
 int32_t smallest_saturation(const _QVImageInfo* info) {
-  return *std::min_element(std::begin(info->foveon_full_sat), std::end(info->foveon_full_sat));
+  return *std::min_element(std::begin(info->sigma.foveon_full_sat),
+                           std::end(info->sigma.foveon_full_sat));
 }
 
 int32_t largest_saturation(const _QVImageInfo* info) {
-  return *std::max_element(std::begin(info->foveon_full_sat), std::end(info->foveon_full_sat));
+  return *std::max_element(std::begin(info->sigma.foveon_full_sat),
+                           std::end(info->sigma.foveon_full_sat));
 }
 
 void clear_black(_QVImageInfo* info) {
-  set_levels(info->foveon_black, 0);
-  info->black = 0;
-  info->final_black = 0;
+  set_levels(info->sigma.foveon_black, 0);
+  info->levels.black = 0;
+  info->levels.final_black = 0;
 }
 
 void merrill_rule(_QVImageInfo* info) {
-  info->sigma_monochromeV2 = true;
-  info->sigma_highight_correct_on_load = true;
-  info->is_sigma_sd1 = 1;
-  const uint32_t iso = info->iso_speed[0];
+  info->sigma.sigma_monochromeV2 = true;
+  info->sigma.sigma_highight_correct_on_load = true;
+  info->sigma.is_sigma_sd1 = 1;
+  const uint32_t iso = info->metadata.iso_speed[0];
   const double s = iso < 200 ? 2250 : iso < 800 ? 2549.375 : 2540;
-  set_levels(info->foveon_max_out, iso < 200 ? 3600 : iso < 800 ? 4079 : 4064);
-  set_levels(info->foveon_raw_sat, iso < 200 ? 3060 : iso < 800 ? 3752 : 3738);
-  info->foveon_black[0] = info->foveon_black[1] = info->foveon_black[2] = 0;
+  set_levels(info->sigma.foveon_max_out, iso < 200 ? 3600 : iso < 800 ? 4079 : 4064);
+  set_levels(info->sigma.foveon_raw_sat, iso < 200 ? 3060 : iso < 800 ? 3752 : 3738);
+  info->sigma.foveon_black[0] = info->sigma.foveon_black[1] = info->sigma.foveon_black[2] = 0;
   apply_gain_table(info, {4, std::nullopt, kT4});
   clear_black(info);
   saturation_from(info, {s, s, s});
@@ -130,7 +132,7 @@ void merrill_rule(_QVImageInfo* info) {
 void output_range_saturation(_QVImageInfo* info) {
   std::array<double, 3> range{};
   for (int c = 0; c < 3; ++c) {
-    range[c] = double(info->foveon_max_out[c]) - double(info->foveon_black[c]);
+    range[c] = double(info->sigma.foveon_max_out[c]) - double(info->sigma.foveon_black[c]);
   }
   saturation_from(info, range);
   set_maximum(info, largest_saturation(info));
@@ -141,44 +143,44 @@ struct HorizontalTrims {
 };
 
 void model_rules(_QVImageInfo* info, HorizontalTrims remembered) {
-  const uint32_t iso = info->iso_speed[0];
+  const uint32_t iso = info->metadata.iso_speed[0];
   const auto restore_trims = [&] {
-    info->left_trim = remembered.left;
-    info->right_trim = remembered.right;
+    info->geometry.left_trim = remembered.left;
+    info->geometry.right_trim = remembered.right;
   };
-  const char* model = info->model;
+  const char* model = info->metadata.model;
   if (starts_with(model, "SIGMA DP2 Merrill") || starts_with(model, "SIGMA DP1 Merrill") ||
       starts_with(model, "SIGMA DP3 Merrill")) {
     const char which = model[8];
     const bool low = iso < 200;
-    info->camera_base_exp = which == '1' ? (low ? 0.2f : 0.4f)
-                            : which == '2' ? (low ? 0.0f : 0.17f)
-                                           : (low ? 0.3f : 0.5f);
+    info->levels.camera_base_exp = which == '1'   ? (low ? 0.2f : 0.4f)
+                                   : which == '2' ? (low ? 0.0f : 0.17f)
+                                                  : (low ? 0.3f : 0.5f);
     merrill_rule(info);
     restore_trims();
   } else if (starts_with(model, "SIGMA SD9") || starts_with(model, "SIGMA SD10")) {
-    set_levels(info->foveon_black, 0);
-    set_levels(info->foveon_full_sat, 7404);
+    set_levels(info->sigma.foveon_black, 0);
+    set_levels(info->sigma.foveon_full_sat, 7404);
     clear_black(info);
     set_maximum(info, 32760);
-    info->camera_base_exp = 0;
-    info->camera_iso_exp = iso == 200 ? 1 : iso == 400 ? 2 : iso == 800 ? 3 : 0;
-    info->sigma_dp_base_gain = 1;
+    info->levels.camera_base_exp = 0;
+    info->levels.camera_iso_exp = iso == 200 ? 1 : iso == 400 ? 2 : iso == 800 ? 3 : 0;
+    info->sigma.sigma_dp_base_gain = 1;
     restore_trims();
   } else if (starts_with(model, "SIGMA SD14")) {
-    info->camera_base_exp = 0;
+    info->levels.camera_base_exp = 0;
     constexpr uint32_t kSpeeds[] = {100, 200, 400, 800, 1600};
-    info->camera_iso_exp = 0;
+    info->levels.camera_iso_exp = 0;
     for (size_t i = 0; i < std::size(kSpeeds); ++i) {
-      if (iso == kSpeeds[i]) info->camera_iso_exp = float(i + 1);
+      if (iso == kSpeeds[i]) info->levels.camera_iso_exp = float(i + 1);
     }
     apply_gain_table(info, {2, std::nullopt, {}});
-    const bool measured = std::none_of(std::begin(info->foveon_max_out),
-                                       std::end(info->foveon_max_out),
-                                       [](uint16_t v) { return v == 0; });
-    if (!measured) set_levels(info->foveon_raw_sat, 3055);
-    const double l = *std::max_element(std::begin(info->foveon_raw_sat),
-                                       std::end(info->foveon_raw_sat));
+    const bool measured =
+        std::none_of(std::begin(info->sigma.foveon_max_out), std::end(info->sigma.foveon_max_out),
+                     [](uint16_t v) { return v == 0; });
+    if (!measured) set_levels(info->sigma.foveon_raw_sat, 3055);
+    const double l = *std::max_element(std::begin(info->sigma.foveon_raw_sat),
+                                       std::end(info->sigma.foveon_raw_sat));
     saturation_from(info, {2 * l, 2 * l, 2 * l});
     set_maximum(info, 2 * smallest_saturation(info));
   } else if (starts_with(model, "SIGMA SD15") || starts_with(model, "SIGMA DP1X") ||
@@ -186,21 +188,22 @@ void model_rules(_QVImageInfo* info, HorizontalTrims remembered) {
     apply_gain_table(info, {4, 2.0f, kT1});
     output_range_saturation(info);
     if (iso == 50 && starts_with(model, "SIGMA DP")) {
-      info->camera_iso_exp -= 0.5849625f;
-      for (float* g : {&info->sigma_base_gainR, &info->sigma_base_gainG, &info->sigma_base_gainB})
+      info->levels.camera_iso_exp -= 0.5849625f;
+      for (float* g : {&info->sigma.sigma_base_gainR, &info->sigma.sigma_base_gainG,
+                       &info->sigma.sigma_base_gainB})
         *g *= 1.5f;
     }
     if (starts_with(model, "SIGMA SD15") || starts_with(model, "SIGMA DP1X")) {
-      info->camera_base_exp = 0.5f;
+      info->levels.camera_base_exp = 0.5f;
     }
   } else if (starts_with(model, "SIGMA DP1") || starts_with(model, "SIGMA DP2")) {
     apply_gain_table(info, {4, 2.0f, kT2});
     output_range_saturation(info);
-    info->camera_base_exp = 0;
+    info->levels.camera_base_exp = 0;
   } else if (starts_with(model, "SIGMA SD1")) {
-    info->is_sigma_sd1 = 1;
-    set_levels(info->foveon_max_out, 4079);
-    set_levels(info->foveon_raw_sat, 3752);
+    info->sigma.is_sigma_sd1 = 1;
+    set_levels(info->sigma.foveon_max_out, 4079);
+    set_levels(info->sigma.foveon_raw_sat, 3752);
     apply_gain_table(info, {4, std::nullopt, kT3});
     clear_black(info);
     saturation_from(info, {2528.98, 2528.98, 2528.98});
@@ -212,43 +215,43 @@ void model_rules(_QVImageInfo* info, HorizontalTrims remembered) {
 struct LabelPreset {
   std::string_view prefix;
   uint16_t light_source;
-  float _QVImageInfo::*red;
-  float _QVImageInfo::*green;
-  float _QVImageInfo::*blue;
+  float ColourFields::*red;
+  float ColourFields::*green;
+  float ColourFields::*blue;
 };
 
 constexpr uint16_t kLightUnchanged = 0xFFFF;
 constexpr LabelPreset kLabelPresets[] = {
-    {"Tung", 3, &_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green,
-     &_QVImageInfo::tungsten_blue},
-    {"Inca", 3, &_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green,
-     &_QVImageInfo::tungsten_blue},
-    {"Sunl", 1, &_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green,
-     &_QVImageInfo::daylight_blue},
-    {"Dayl", 1, &_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green,
-     &_QVImageInfo::daylight_blue},
-    {"Shad", 11, &_QVImageInfo::shade_red, &_QVImageInfo::shade_green, &_QVImageInfo::shade_blue},
-    {"Fluo", 2, &_QVImageInfo::flourescent_red, &_QVImageInfo::flourescent_green,
-     &_QVImageInfo::flourescent_blue},
-    {"Over", 10, &_QVImageInfo::cloudy_red, &_QVImageInfo::cloudy_green,
-     &_QVImageInfo::cloudy_blue},
-    {"Flas", 4, &_QVImageInfo::flash_red, &_QVImageInfo::flash_green, &_QVImageInfo::flash_blue},
-    {"Auto", kLightUnchanged, &_QVImageInfo::auto_red, &_QVImageInfo::auto_green,
-     &_QVImageInfo::auto_blue},
-    {"Cust", kLightUnchanged, &_QVImageInfo::custom_red, &_QVImageInfo::custom_green,
-     &_QVImageInfo::custom_blue},
+    {"Tung", 3, &ColourFields::tungsten_red, &ColourFields::tungsten_green,
+     &ColourFields::tungsten_blue},
+    {"Inca", 3, &ColourFields::tungsten_red, &ColourFields::tungsten_green,
+     &ColourFields::tungsten_blue},
+    {"Sunl", 1, &ColourFields::daylight_red, &ColourFields::daylight_green,
+     &ColourFields::daylight_blue},
+    {"Dayl", 1, &ColourFields::daylight_red, &ColourFields::daylight_green,
+     &ColourFields::daylight_blue},
+    {"Shad", 11, &ColourFields::shade_red, &ColourFields::shade_green, &ColourFields::shade_blue},
+    {"Fluo", 2, &ColourFields::flourescent_red, &ColourFields::flourescent_green,
+     &ColourFields::flourescent_blue},
+    {"Over", 10, &ColourFields::cloudy_red, &ColourFields::cloudy_green,
+     &ColourFields::cloudy_blue},
+    {"Flas", 4, &ColourFields::flash_red, &ColourFields::flash_green, &ColourFields::flash_blue},
+    {"Auto", kLightUnchanged, &ColourFields::auto_red, &ColourFields::auto_green,
+     &ColourFields::auto_blue},
+    {"Cust", kLightUnchanged, &ColourFields::custom_red, &ColourFields::custom_green,
+     &ColourFields::custom_blue},
 };
 
 void as_shot_preset(_QVImageInfo* info, std::string_view label) {
-  info->light_source = 0;
-  info->white_balance = 1;
+  info->metadata.light_source = 0;
+  info->metadata.white_balance = 1;
   for (const LabelPreset& p : kLabelPresets) {
     if (!label.starts_with(p.prefix)) continue;
-    if (p.light_source != kLightUnchanged) info->light_source = p.light_source;
-    if (p.prefix == "Auto") info->white_balance = 0;
-    info->camera_red = info->*p.red;
-    info->camera_green = info->*p.green;
-    info->camera_blue = info->*p.blue;
+    if (p.light_source != kLightUnchanged) info->metadata.light_source = p.light_source;
+    if (p.prefix == "Auto") info->metadata.white_balance = 0;
+    info->colour.camera_red = info->colour.*p.red;
+    info->colour.camera_green = info->colour.*p.green;
+    info->colour.camera_blue = info->colour.*p.blue;
     return;
   }
 }
@@ -271,33 +274,34 @@ void embedded_profiles(_QVImageInfo* info) {
   Matrix cones{}, gamut{};
   mat3_multiply(kBradford.data(), kD50Cones.data(), cones.data());
   mat3_multiply(cones.data(), kBradfordInverse.data(), gamut.data());
-  replace_padded_copy(info->embedded_pre_profile_matrix1, std::span<const float>(kIdentity));
-  store_profile(info->embedded_icc_profile1, "Sigma Color+ Ext Gamut", gamut);
-  replace_padded_copy(info->embedded_pre_profile_matrix2, std::span<const float>(kIdentity));
-  store_profile(info->embedded_icc_profile2, "Sigma XDR Monochrome",
+  replace_padded_copy(info->colour.embedded_pre_profile_matrix1, std::span<const float>(kIdentity));
+  store_profile(info->colour.embedded_icc_profile1, "Sigma Color+ Ext Gamut", gamut);
+  replace_padded_copy(info->colour.embedded_pre_profile_matrix2, std::span<const float>(kIdentity));
+  store_profile(info->colour.embedded_icc_profile2, "Sigma XDR Monochrome",
                 {float(kInputProfileWhite.X), 0, 0, 0, float(kInputProfileWhite.Y), 0, 0, 0,
                  float(kInputProfileWhite.Z)});
 }
 
 bool camera_to_xyz(_QVImageInfo* info) {
-  const float* sunlight = info->foveon_matrix_sunlight;
+  const float* sunlight = info->sigma.foveon_matrix_sunlight;
   if (!sunlight) {
-    if (info->foveon_cam_to_XYZ && info->foveon_cam_to_XYZ_master) {
-      mat3_multiply(info->foveon_cam_to_XYZ_master, kMasterAdaptation.data(),
-                    info->foveon_cam_to_XYZ);
+    if (info->sigma.foveon_cam_to_XYZ && info->sigma.foveon_cam_to_XYZ_master) {
+      mat3_multiply(info->sigma.foveon_cam_to_XYZ_master, kMasterAdaptation.data(),
+                    info->sigma.foveon_cam_to_XYZ);
     }
     return true;
   }
-  if (!info->foveon_cam_to_XYZ) {
-    if (!replace_padded_copy(info->foveon_cam_to_XYZ, std::span<const float>(kIdentity)) ||
-        !replace_padded_copy(info->foveon_cam_to_XYZ_master, std::span<const float>(kIdentity))) {
+  if (!info->sigma.foveon_cam_to_XYZ) {
+    if (!replace_padded_copy(info->sigma.foveon_cam_to_XYZ, std::span<const float>(kIdentity)) ||
+        !replace_padded_copy(info->sigma.foveon_cam_to_XYZ_master,
+                             std::span<const float>(kIdentity))) {
       info->error_code = kStatusOutOfMemory;
       return false;
     }
   }
-  mat3_multiply(sunlight, kSunlightToXyz.data(), info->foveon_cam_to_XYZ);
-  mat3_scale_columns(info->foveon_cam_to_XYZ, info->daylight_red, info->daylight_green,
-                     info->daylight_blue);
+  mat3_multiply(sunlight, kSunlightToXyz.data(), info->sigma.foveon_cam_to_XYZ);
+  mat3_scale_columns(info->sigma.foveon_cam_to_XYZ, info->colour.daylight_red,
+                     info->colour.daylight_green, info->colour.daylight_blue);
   return true;
 }
 
@@ -307,28 +311,28 @@ bool x3f_colour_setup(_QVImageInfo* info, const X3fGainFactors& f, bool metadata
                       std::string_view white_balance_label) {
   if (metadata_read) embedded_profiles(info);
   if (!camera_to_xyz(info)) return false;
-  info->sigma_base_gainR = f.sensor_adjustment[0] * f.temperature[0] * f.f_number[0];
-  info->sigma_base_gainG = f.sensor_adjustment[1] * f.temperature[1] * f.f_number[1];
-  info->sigma_base_gainB = f.sensor_adjustment[2] * f.temperature[2] * f.f_number[2];
-  info->sigma_dp_base_gain = 1;
-  info->camera_base_exp = 0;
-  const uint32_t iso = info->iso_speed[0];
-  info->camera_iso_exp = iso == 200    ? 1
-                         : iso == 400  ? 2
-                         : iso == 800  ? 3
-                         : iso == 1600 ? 2
-                         : iso == 3200 ? 3
-                                       : 0;
-  const HorizontalTrims remembered{info->left_trim, info->right_trim};
-  info->left_trim -= kTrimShift;
-  info->right_trim += kTrimShift;
-  info->is_foveon = 1;
-  info->is_sigma_sd1 = 0;
-  info->sigma_new_style_processing = false;
-  info->sigma_monochromeV2 = true;
-  info->sigma_highight_correct_on_load = true;
-  info->daylight_temperature = kSigmaDaylightTemperature;
-  info->tungsten_temperature = kSigmaTungstenTemperature;
+  info->sigma.sigma_base_gainR = f.sensor_adjustment[0] * f.temperature[0] * f.f_number[0];
+  info->sigma.sigma_base_gainG = f.sensor_adjustment[1] * f.temperature[1] * f.f_number[1];
+  info->sigma.sigma_base_gainB = f.sensor_adjustment[2] * f.temperature[2] * f.f_number[2];
+  info->sigma.sigma_dp_base_gain = 1;
+  info->levels.camera_base_exp = 0;
+  const uint32_t iso = info->metadata.iso_speed[0];
+  info->levels.camera_iso_exp = iso == 200    ? 1
+                                : iso == 400  ? 2
+                                : iso == 800  ? 3
+                                : iso == 1600 ? 2
+                                : iso == 3200 ? 3
+                                              : 0;
+  const HorizontalTrims remembered{info->geometry.left_trim, info->geometry.right_trim};
+  info->geometry.left_trim -= kTrimShift;
+  info->geometry.right_trim += kTrimShift;
+  info->sigma.is_foveon = 1;
+  info->sigma.is_sigma_sd1 = 0;
+  info->sigma.sigma_new_style_processing = false;
+  info->sigma.sigma_monochromeV2 = true;
+  info->sigma.sigma_highight_correct_on_load = true;
+  info->colour.daylight_temperature = kSigmaDaylightTemperature;
+  info->colour.tungsten_temperature = kSigmaTungstenTemperature;
   model_rules(info, remembered);
   as_shot_preset(info, white_balance_label);
   return true;

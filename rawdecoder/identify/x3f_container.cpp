@@ -36,19 +36,19 @@ struct Section {
 };
 
 void set_orientation(_QVImageInfo* info, int32_t rotation) {
-  info->flip = rotation;
+  info->geometry.flip = rotation;
   switch (rotation) {
     case 0:
-      info->orientation = 1;
+      info->metadata.orientation = 1;
       break;
     case 90:
-      info->orientation = 6;
+      info->metadata.orientation = 6;
       break;
     case 180:
-      info->orientation = 3;
+      info->metadata.orientation = 3;
       break;
     case 270:
-      info->orientation = 8;
+      info->metadata.orientation = 8;
       break;
     default:
       break;
@@ -57,19 +57,19 @@ void set_orientation(_QVImageInfo* info, int32_t rotation) {
 
 void clear_foveon_fields(_QVImageInfo* info) {
   info->data_offset = 0;
-  release_block(info->foveon_bad_pixels);
-  info->foveon_bad_pixels_count = 0;
+  release_block(info->sigma.foveon_bad_pixels);
+  info->sigma.foveon_bad_pixels_count = 0;
   for (uint32_t* count :
-       {&info->foveon_spatial_gains_colors, &info->foveon_spatial_gains_rowsR,
-        &info->foveon_spatial_gains_colsR, &info->foveon_spatial_gains_rowsG,
-        &info->foveon_spatial_gains_colsG, &info->foveon_spatial_gains_rowsB,
-        &info->foveon_spatial_gains_colsB}) {
+       {&info->sigma.foveon_spatial_gains_colors, &info->sigma.foveon_spatial_gains_rowsR,
+        &info->sigma.foveon_spatial_gains_colsR, &info->sigma.foveon_spatial_gains_rowsG,
+        &info->sigma.foveon_spatial_gains_colsG, &info->sigma.foveon_spatial_gains_rowsB,
+        &info->sigma.foveon_spatial_gains_colsB}) {
     *count = 0;
   }
   for (float** grid :
-       {&info->foveon_spatial_gainsR, &info->foveon_spatial_gainsG, &info->foveon_spatial_gainsB,
-        &info->foveon_spatial_gainsR_MOD, &info->foveon_spatial_gainsG_MOD,
-        &info->foveon_spatial_gainsB_MOD}) {
+       {&info->sigma.foveon_spatial_gainsR, &info->sigma.foveon_spatial_gainsG,
+        &info->sigma.foveon_spatial_gainsB, &info->sigma.foveon_spatial_gainsR_MOD,
+        &info->sigma.foveon_spatial_gainsG_MOD, &info->sigma.foveon_spatial_gainsB_MOD}) {
     release_block(*grid);
   }
 }
@@ -125,20 +125,20 @@ bool read_image_section(_QVImageInfo* info, const Section& s, std::span<const ui
     }
     state->preview_taken = true;
     state->kept_preview_width = columns;
-    info->thumb_offset = data;
+    info->thumbnail.thumb_offset = data;
     if (format == kRgbRows) {
-      info->thumb_width = columns;
-      info->thumb_height = rows;
-      info->thumb_bps = 8;
-      info->thumb_spp = 3;
-      info->thumb_row_bytes = row_bytes;
+      info->thumbnail.thumb_width = columns;
+      info->thumbnail.thumb_height = rows;
+      info->thumbnail.thumb_bps = 8;
+      info->thumbnail.thumb_spp = 3;
+      info->thumbnail.thumb_row_bytes = row_bytes;
     }
-    info->thumb_length = static_cast<uint32_t>(uint64_t(row_bytes) * uint64_t(rows));
+    info->thumbnail.thumb_length = static_cast<uint32_t>(uint64_t(row_bytes) * uint64_t(rows));
     return true;
   }
   if (type == kPreviewImage) return true;
-  info->raw_width = info->width = columns;
-  info->raw_height = info->height = rows;
+  info->geometry.raw_width = info->geometry.width = columns;
+  info->geometry.raw_height = info->geometry.height = rows;
   info->data_offset = data;
   info->data_length = static_cast<uint32_t>(s.length - kImageHead);
   if ((type == kRawImage || type == kRawImageAlternate) && format == kTrueCoding) {
@@ -154,14 +154,16 @@ void reject(_QVImageInfo* info) {
 
 // A raw section smaller than the header's image is read at its own size and scaled up.
 void medium_resolution_check(_QVImageInfo* info, int32_t columns, int32_t rows) {
-  if (info->width >= columns && info->height >= rows) return;
-  info->foveon_medium_resolution[0] = info->width;
-  info->foveon_medium_resolution[1] = info->height;
-  const int32_t trims[4] = {info->left_trim, info->top_trim, info->right_trim, info->bottom_trim};
-  std::memcpy(info->foveon_medium_resolution_trim, trims, sizeof trims);
-  info->width = info->raw_width = columns;
-  info->height = info->raw_height = rows;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
+  if (info->geometry.width >= columns && info->geometry.height >= rows) return;
+  info->sigma.foveon_medium_resolution[0] = info->geometry.width;
+  info->sigma.foveon_medium_resolution[1] = info->geometry.height;
+  const int32_t trims[4] = {info->geometry.left_trim, info->geometry.top_trim,
+                            info->geometry.right_trim, info->geometry.bottom_trim};
+  std::memcpy(info->sigma.foveon_medium_resolution_trim, trims, sizeof trims);
+  info->geometry.width = info->geometry.raw_width = columns;
+  info->geometry.height = info->geometry.raw_height = rows;
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = 0;
   if (info->load_raw == load_foveon_true_raw) info->load_raw = load_foveon_quattro_raw;
 }
 
@@ -207,15 +209,16 @@ void identify_sigma_x3f(_QVImageInfo* info) {
   x3f_parse_file(info);
   if (info->data_offset != 0) {
     if (info->load_raw == nullptr) {
-      if (std::strcmp(info->model, "SIGMA SD9") == 0 || std::strcmp(info->model, "SIGMA SD10") == 0)
+      if (std::strcmp(info->metadata.model, "SIGMA SD9") == 0 ||
+          std::strcmp(info->metadata.model, "SIGMA SD10") == 0)
         info->load_raw = load_foveon_sd9_raw;
-      else if (std::strcmp(info->model, "SIGMA SD14") == 0)
+      else if (std::strcmp(info->metadata.model, "SIGMA SD14") == 0)
         info->load_raw = load_foveon_sd14_raw;
     }
     info->filters = kFiltersNone;
     info->use_bag_interpolation = 0;
     info->no_cfa_used = 1;
-    info->is_foveon = 1;
+    info->sigma.is_foveon = 1;
   }
   info->identification_complete = 1;
 }

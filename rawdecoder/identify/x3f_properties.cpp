@@ -45,20 +45,21 @@ uint32_t apex_thousandths(uint32_t value_thousandths) {
 }
 
 void set_f_number(_QVImageInfo* info, std::string_view value) {
-  info->f_number[0] = thousandths(NumberText(value).real());
-  info->f_number[1] = kMilli;
-  info->aperture[0] = apex_thousandths(info->f_number[0]);
-  info->aperture[1] = kMilli;
+  info->metadata.f_number[0] = thousandths(NumberText(value).real());
+  info->metadata.f_number[1] = kMilli;
+  info->metadata.aperture[0] = apex_thousandths(info->metadata.f_number[0]);
+  info->metadata.aperture[1] = kMilli;
 }
 
 void set_exposure_time(_QVImageInfo* info, std::string_view value) {
   const double t = NumberText(value).real();
-  info->exposure_time[0] = t > 0 && t < 4e4 ? static_cast<uint32_t>(std::lround(t * kShutterScale)) : 0;
-  info->exposure_time[1] = kShutterScale;
-  const double kept = info->exposure_time[0] / double(kShutterScale);
-  info->shutter_speed[0] =
+  info->metadata.exposure_time[0] =
+      t > 0 && t < 4e4 ? static_cast<uint32_t>(std::lround(t * kShutterScale)) : 0;
+  info->metadata.exposure_time[1] = kShutterScale;
+  const double kept = info->metadata.exposure_time[0] / double(kShutterScale);
+  info->metadata.shutter_speed[0] =
       kept > 0 ? static_cast<int32_t>(std::trunc(-std::log2(kept) * kShutterSpeedScale)) : 0;
-  info->shutter_speed[1] = kShutterSpeedScale;
+  info->metadata.shutter_speed[1] = kShutterSpeedScale;
 }
 
 // "A to B" or "A"; B is 0 when absent.
@@ -73,12 +74,12 @@ std::pair<double, double> range_of(std::string_view value) {
 void set_lens_apertures(_QVImageInfo* info, std::string_view value) {
   const auto [a, b] = range_of(value);
   const double lo = b == 0 ? a : std::min(a, b), hi = b == 0 ? a : std::max(a, b);
-  info->min_focal_length_aperture[0] = thousandths(lo);
-  info->min_focal_length_aperture[1] = kMilli;
-  info->max_focal_length_aperture[0] = thousandths(hi);
-  info->max_focal_length_aperture[1] = kMilli;
-  info->max_aperture[0] = apex_thousandths(thousandths(lo));
-  info->max_aperture[1] = kMilli;
+  info->metadata.min_focal_length_aperture[0] = thousandths(lo);
+  info->metadata.min_focal_length_aperture[1] = kMilli;
+  info->metadata.max_focal_length_aperture[0] = thousandths(hi);
+  info->metadata.max_focal_length_aperture[1] = kMilli;
+  info->metadata.max_aperture[0] = apex_thousandths(thousandths(lo));
+  info->metadata.max_aperture[1] = kMilli;
 }
 
 // Whole millimetres.
@@ -87,10 +88,10 @@ void set_focal_range(_QVImageInfo* info, std::string_view value) {
   const auto whole = [](double mm) {
     return mm > 0 && mm < 4e6 ? static_cast<uint32_t>(std::trunc(mm)) * kMilli : 0u;
   };
-  info->min_focal_length[0] = whole(a);
-  info->min_focal_length[1] = kMilli;
-  info->max_focal_length[0] = whole(b == 0 ? a : b);
-  info->max_focal_length[1] = kMilli;
+  info->metadata.min_focal_length[0] = whole(a);
+  info->metadata.min_focal_length[1] = kMilli;
+  info->metadata.max_focal_length[0] = whole(b == 0 ? a : b);
+  info->metadata.max_focal_length[1] = kMilli;
 }
 
 void set_exposure_mode(_QVImageInfo* info, std::string_view value) {
@@ -99,12 +100,12 @@ void set_exposure_mode(_QVImageInfo* info, std::string_view value) {
     uint16_t program;
   };
   static constexpr Mode kModes[] = {{"A", 3}, {"S", 4}, {"P", 2}};
-  info->exposure_mode = 1;
-  info->exposure_program = 1;
+  info->metadata.exposure_mode = 1;
+  info->metadata.exposure_program = 1;
   for (const Mode& mode : kModes) {
     if (value == mode.key) {
-      info->exposure_mode = 0;
-      info->exposure_program = mode.program;
+      info->metadata.exposure_mode = 0;
+      info->metadata.exposure_program = mode.program;
     }
   }
 }
@@ -112,49 +113,50 @@ void set_exposure_mode(_QVImageInfo* info, std::string_view value) {
 void apply_property(_QVImageInfo* info, std::string_view name, std::string_view value,
                     X3fShotLabels* labels) {
   if (name == "CAMMANUF") {
-    copy_text(info->make, value);
+    copy_text(info->metadata.make, value);
   } else if (name == "CAMMODEL") {
-    copy_text(info->model, value);
+    copy_text(info->metadata.model, value);
   } else if (name == "CAMSERIAL") {
-    replace_text(info->serial_number, value);
+    replace_text(info->metadata.serial_number, value);
   } else if (name == "FIRMVERS") {
-    replace_text(info->firmware, value);
+    replace_text(info->metadata.firmware, value);
   } else if (name == "TIME") {
-    info->timestamp = NumberText(value).integer();
+    info->metadata.timestamp = NumberText(value).integer();
   } else if (name == "AEMODE") {
-    info->metering_mode = value == "C" ? 2 : value == "8" ? 5 : 1;
+    info->metadata.metering_mode = value == "C" ? 2 : value == "8" ? 5 : 1;
   } else if (name == "APERTURE") {
-    if (info->f_number[1] == 0) set_f_number(info, value);
+    if (info->metadata.f_number[1] == 0) set_f_number(info, value);
   } else if (name == "AP_DESC") {
     set_f_number(info, value);
   } else if (name == "EXPNET" || name == "EXPCOMP") {
     const double bias = NumberText(value).real();
-    info->exposure_bias[0] =
-        std::isfinite(bias) ? static_cast<int32_t>(std::lround(std::clamp(bias, -1e6, 1e6) * kMilli))
-                            : 0;
-    info->exposure_bias[1] = kMilli;
+    info->metadata.exposure_bias[0] =
+        std::isfinite(bias)
+            ? static_cast<int32_t>(std::lround(std::clamp(bias, -1e6, 1e6) * kMilli))
+            : 0;
+    info->metadata.exposure_bias[1] = kMilli;
   } else if (name == "FLASH") {
-    info->flash = value == "REDEYE" ? 65 : value == "ON" ? 1 : 0;
+    info->metadata.flash = value == "REDEYE" ? 65 : value == "ON" ? 1 : 0;
   } else if (name == "FLENGTH") {
-    info->focal_length[0] = thousandths(NumberText(value).real());
-    info->focal_length[1] = kMilli;
+    info->metadata.focal_length[0] = thousandths(NumberText(value).real());
+    info->metadata.focal_length[1] = kMilli;
   } else if (name == "FLEQ35MM") {
-    info->focal_length35mm =
+    info->metadata.focal_length35mm =
         static_cast<uint16_t>(std::clamp(std::trunc(NumberText(value).real()), 0.0, 65535.0));
   } else if (name == "LENSARANGE") {
     set_lens_apertures(info, value);
   } else if (name == "LENSFRANGE") {
     set_focal_range(info, value);
   } else if (name == "AFMODE") {
-    replace_text(info->focus_mode, value);
+    replace_text(info->metadata.focus_mode, value);
   } else if (name == "WB_DESC") {
     copy_text(labels->white_balance, value);
   } else if (name == "ISO") {
-    info->iso_speed[0] = static_cast<uint32_t>(NumberText(value).integer());
+    info->metadata.iso_speed[0] = static_cast<uint32_t>(NumberText(value).integer());
   } else if (name == "PMODE") {
     set_exposure_mode(info, value);
   } else if (name == "SHUTTER") {
-    if (info->exposure_time[1] == 0) set_exposure_time(info, value);
+    if (info->metadata.exposure_time[1] == 0) set_exposure_time(info, value);
   }
 }
 

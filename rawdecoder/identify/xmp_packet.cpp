@@ -94,32 +94,32 @@ void blank_processing_instructions(std::string& packet) {
 bool read_property(const tinyxml2::XMLNode* node, std::string_view name, _QVImageInfo* info) {
   const char* value = first_child_text(node);
   if (name == "tiff:Make") {
-    if (value) store_name(info->full_make, value);
+    if (value) store_name(info->metadata.full_make, value);
   } else if (name == "tiff:Model") {
     if (value) {
       std::string model(value);
       std::erase(model, ' ');
-      store_name(info->full_model, model);
+      store_name(info->metadata.full_model, model);
     }
   } else if (name == "exif:ISOSpeedRatings") {
     const tinyxml2::XMLNode* sequence = node->FirstChild();
     const char* item = first_child_text(sequence ? sequence->FirstChild() : nullptr);
     // A negative ISO is as meaningless as none.
     const int32_t iso = item ? text_int_value(item) : 0;
-    if (iso > 0) info->iso_speed[0] = static_cast<uint32_t>(iso);
+    if (iso > 0) info->metadata.iso_speed[0] = static_cast<uint32_t>(iso);
   } else if (name == "exif:ApertureValue") {
-    store_rational(info->aperture, value);
+    store_rational(info->metadata.aperture, value);
   } else if (name == "exif:ShutterSpeedValue") {
-    store_rational(info->shutter_speed, value);
+    store_rational(info->metadata.shutter_speed, value);
   } else if (name == "exif:FocalLength") {
-    store_rational(info->focal_length, value);
+    store_rational(info->metadata.focal_length, value);
   } else if (name == "exif:ExposureBiasValue") {
-    store_rational(info->exposure_bias, value);
+    store_rational(info->metadata.exposure_bias, value);
   } else if (name == "exif:ExposureMode") {
     const int32_t mode = value ? text_int_value(value) : 0;
-    if (mode > 0 && mode <= UINT16_MAX) info->exposure_mode = static_cast<uint16_t>(mode);
+    if (mode > 0 && mode <= UINT16_MAX) info->metadata.exposure_mode = static_cast<uint16_t>(mode);
   } else if (name == "exif:DateTimeOriginal") {
-    store_date(info->date_time_org, value);
+    store_date(info->metadata.date_time_org, value);
   } else {
     return false;
   }
@@ -138,8 +138,9 @@ void read_xmp_packet_node(const tinyxml2::XMLNode* node, _QVImageInfo* info) {
 }
 
 void read_xmp_packet(_QVImageInfo* info) {
-  if (info->xmp_data == nullptr || info->xmp_data_length == 0) return;
-  std::string packet(reinterpret_cast<const char*>(info->xmp_data), info->xmp_data_length);
+  if (info->metadata.xmp_data == nullptr || info->metadata.xmp_data_length == 0) return;
+  std::string packet(reinterpret_cast<const char*>(info->metadata.xmp_data),
+                     info->metadata.xmp_data_length);
   blank_processing_instructions(packet);
   tinyxml2::XMLDocument document;
   if (document.Parse(packet.data(), packet.size()) != tinyxml2::XML_SUCCESS) return;

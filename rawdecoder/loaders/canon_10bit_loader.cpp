@@ -54,7 +54,7 @@ void load_canon_10bit_raw(_QVImageInfo* info) {
   const auto data = data_in_view(info, info->data_offset, f.raw_height * row_bytes);
   if (!data) return;
   TenBitWords in(data->data());
-  int64_t black_sum = info->black, black_count = 0;
+  int64_t black_sum = info->levels.black, black_count = 0;
   for (uint64_t r = 0; r < f.raw_height; ++r) {
     const bool visible = r >= f.top_margin && r - f.top_margin < f.height;
     for (uint64_t c = 0; c < f.raw_width; ++c) {
@@ -69,6 +69,6 @@ void load_canon_10bit_raw(_QVImageInfo* info) {
     }
     if (visible) fill_zero_samples(plane->row(r - f.top_margin));
   }
-  if (black_count > 0) info->black = static_cast<int32_t>(black_sum / black_count);
-  info->maximum = kMaximum;
+  if (black_count > 0) info->levels.black = static_cast<int32_t>(black_sum / black_count);
+  info->levels.maximum = kMaximum;
 }

@@ -78,8 +78,8 @@ int colour_check(int32_t ratio[2], int32_t margin, bool flash) {
 void estimate_balance(_QVImageInfo* info, const PlaneView& plane) {
   const int64_t height = int64_t(plane.height()), width = int64_t(plane.width());
   if (height <= 28 || width <= 10) return;
-  const bool flash = info->flash_used != 0.0f;
-  const int32_t ev = static_cast<int32_t>(info->canon_ev + 0.5f);
+  const bool flash = info->metadata.flash_used != 0.0f;
+  const int32_t ev = static_cast<int32_t>(info->canon.canon_ev + 0.5f);
   int32_t margin = ev < 10 ? 150 : ev > 12 ? 20 : 280 - 20 * ev;
   if (flash) margin = 80;
   int64_t total[2][8] = {};
@@ -119,24 +119,24 @@ void estimate_balance(_QVImageInfo* info, const PlaneView& plane) {
   const int s = count[0] * 200 < count[1] ? 1 : 0;
   for (int c = 0; c < 4; ++c) {
     const int64_t sum = total[s][c] + total[s][c + 4];
-    if (sum != 0) info->pre_mul[c] = 1.0f / float(sum);
+    if (sum != 0) info->colour.pre_mul[c] = 1.0f / float(sum);
   }
 }
 
 void choose_matrix(_QVImageInfo* info) {
-  const float yc = info->pre_mul[1] / info->pre_mul[2];
-  const float mc = info->pre_mul[3] / info->pre_mul[2];
+  const float yc = info->colour.pre_mul[1] / info->colour.pre_mul[2];
+  const float mc = info->colour.pre_mul[3] / info->colour.pre_mul[2];
   int t = 0;
   if (yc > 1.28f && yc <= 2.0f) {
     t = mc < 0.8789f ? 3 : mc <= 2.0f ? 4 : 0;
   } else if (yc > 1.0f && yc <= 1.28f && mc < 0.8789f) {
     t = 1;
   }
-  if (info->flash_used != 0.0f) t = kFlashMatrix;
-  info->raw_color = 0;
+  if (info->metadata.flash_used != 0.0f) t = kFlashMatrix;
+  info->colour.raw_color = 0;
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < std::min(info->colors, 4); ++c) {
-      info->rgb_cam[r][c] = float(kMatrices[t][4 * r + c]) / 1024.0f;
+      info->colour.rgb_cam[r][c] = float(kMatrices[t][4 * r + c]) / 1024.0f;
     }
   }
 }
@@ -184,9 +184,9 @@ void load_canon_600_raw(_QVImageInfo* info) {
       out[x] = uint16_t(std::max(v, 0));
     }
   }
-  std::copy(std::begin(kDefaultPreMul), std::end(kDefaultPreMul), info->pre_mul);
+  std::copy(std::begin(kDefaultPreMul), std::end(kDefaultPreMul), info->colour.pre_mul);
   estimate_balance(info, *plane);
   choose_matrix(info);
-  info->maximum = ((kCrwTenBitMaximum - black) * kLargestGain) >> kGainShift;
-  info->black = 0;
+  info->levels.maximum = ((kCrwTenBitMaximum - black) * kLargestGain) >> kGainShift;
+  info->levels.black = 0;
 }

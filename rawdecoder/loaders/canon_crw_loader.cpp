@@ -111,8 +111,9 @@ void add_low_bits(std::span<uint16_t> band, std::span<const uint8_t> low, uint64
 }  // namespace
 
 bool crw_file_can_hold_frame(const _QVImageInfo* info) {
-  if (info->raw_width <= 0 || info->raw_height <= 0) return false;
-  const uint64_t blocks = uint64_t(info->raw_width) * uint64_t(info->raw_height) / kBlockSamples;
+  if (info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0) return false;
+  const uint64_t blocks =
+      uint64_t(info->geometry.raw_width) * uint64_t(info->geometry.raw_height) / kBlockSamples;
   return info->file_bytes_size >= uint64_t(kCodedDataStart) + blocks * kLeastBitsPerBlock / 8;
 }
 
@@ -126,7 +127,7 @@ void load_canon_crw_raw(_QVImageInfo* info) {
     return;
   }
   CodeTrees trees;
-  if (!build_trees(info->canon_crw_table, &trees)) {
+  if (!build_trees(info->canon.canon_crw_table, &trees)) {
     info->error_code = kLoaderDataError;
     return;
   }
@@ -143,7 +144,7 @@ void load_canon_crw_raw(_QVImageInfo* info) {
   if (low_bits && !data_in_view(info, 0, low_bits_end)) return;
   const auto coded = data_in_view(info, kCodedDataStart + int64_t(low_bit_bytes), 1);
   if (!coded) return;
-  if (!low_bits) info->maximum = kCrwTenBitMaximum;
+  if (!low_bits) info->levels.maximum = kCrwTenBitMaximum;
 
   BlockDecoder decoder(trees, *coded, frame.raw_width);
   std::vector<uint16_t> band(band_samples);
@@ -175,5 +176,5 @@ void load_canon_crw_raw(_QVImageInfo* info) {
   // The masked columns' mean, rounded to the nearest level: truncating would set black low by
   // up to a whole level.
   if (black_count != 0)
-    info->black = static_cast<int32_t>((black_sum + black_count / 2) / black_count);
+    info->levels.black = static_cast<int32_t>((black_sum + black_count / 2) / black_count);
 }

@@ -91,7 +91,7 @@ HeaderResult read_header(_QVImageInfo* info, ByteReader& file, SrawStream* strea
         stream->bits = data[0];
         stream->wide = big_endian_at(&data[3]);
         stream->clrs = data[5] + stream->sraw;
-        if (length == 11 && info->dng_version == 0) file.u8();
+        if (length == 11 && info->dng.dng_version == 0) file.u8();
         break;
       case jpeg_marker_word(kJpegDht):
         if (!read_tables(std::span(data).first(length - 2), stream)) return HeaderResult::kNoMemory;
@@ -143,7 +143,7 @@ uint32_t decode_symbol(_QVImageInfo* info, JpegBitReader& in, const uint16_t* ta
 
 int32_t decode_difference(_QVImageInfo* info, JpegBitReader& in, const uint16_t* table) {
   const uint32_t length = decode_symbol(info, in, table);
-  if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng_version)) return -32768;
+  if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng.dng_version)) return -32768;
   if (length == 0) return 0;
   if (length > 16) {
     loader_data_error(info);
@@ -215,12 +215,12 @@ bool place_slices(_QVImageInfo* info, JpegBitReader& in, SrawStream* s, const Pi
   const int64_t row_step = (clrs >> 1) - 1;
   const uint16_t* stream_row = nullptr;
   int64_t end_col = 0, jcol = 0, jrow = 0;
-  for (int64_t slice = 0; slice <= info->cr2_slice[0]; ++slice) {
+  for (int64_t slice = 0; slice <= info->canon.cr2_slice[0]; ++slice) {
     const int64_t start_col = end_col;
-    if (info->cr2_slice[0] == 0) {
+    if (info->canon.cr2_slice[0] == 0) {
       end_col = even_width;
     } else {
-      end_col = start_col + int64_t{info->cr2_slice[1]} * 2 / clrs;
+      end_col = start_col + int64_t{info->canon.cr2_slice[1]} * 2 / clrs;
       if (end_col >= plane.width()) end_col = even_width;
     }
     if (end_col <= start_col) continue;
@@ -283,9 +283,10 @@ int64_t firmware_number(const char* firmware) {
 }
 
 int16_t chroma_hue(const _QVImageInfo* info, int sraw) {
-  const uint32_t id = info->canon_model_id;
-  const bool new_hue = id >= kFirstNewHueId || (id == kFirmwareHueId && info->firmware != nullptr &&
-                                                firmware_number(info->firmware) > kNewHueFirmware);
+  const uint32_t id = info->canon.canon_model_id;
+  const bool new_hue =
+      id >= kFirstNewHueId || (id == kFirmwareHueId && info->metadata.firmware != nullptr &&
+                               firmware_number(info->metadata.firmware) > kNewHueFirmware);
   return static_cast<int16_t>(new_hue ? sraw * 2 : (sraw + 1) * 4);
 }
 
@@ -296,7 +297,7 @@ uint16_t scaled(int64_t value, uint16_t multiplier) {
 // Luma and chroma to camera RGB with the white-balance multipliers, packed three samples a
 // pixel from the start of the buffer (each pixel is read before the packing reaches it).
 void convert_to_rgb(_QVImageInfo* info, uint16_t* samples, uint64_t pixels, int sraw) {
-  const uint32_t id = info->canon_model_id;
+  const uint32_t id = info->canon.canon_model_id;
   const bool matrix =
       std::find(std::begin(kMatrixIds), std::end(kMatrixIds), id) != std::end(kMatrixIds);
   const int16_t hue = chroma_hue(info, sraw);
@@ -318,7 +319,7 @@ void convert_to_rgb(_QVImageInfo* info, uint16_t* samples, uint64_t pixels, int 
       rgb[2] = y + cb;
     }
     uint16_t* out = samples + p * 3;
-    for (int c = 0; c < 3; ++c) out[c] = scaled(rgb[c], info->sraw_mul[c]);
+    for (int c = 0; c < 3; ++c) out[c] = scaled(rgb[c], info->canon.sraw_mul[c]);
   }
 }
 
@@ -329,10 +330,12 @@ bool stream_decodable(const SrawStream& s) {
 }
 
 void decode_sraw(_QVImageInfo* info) {
-  const std::optional<uint64_t> pixels = sample_count({info->width, info->height});
+  const std::optional<uint64_t> pixels =
+      sample_count({info->geometry.width, info->geometry.height});
   if (!pixels || *pixels == 0 ||
-      !buffer_holds(info->img_pix, info->img_pix_size,
-                    sample_count({info->width, info->height, kSamplesPerPixel}))) {
+      !buffer_holds(
+          info->img_pix, info->img_pix_size,
+          sample_count({info->geometry.width, info->geometry.height, kSamplesPerPixel}))) {
     info->error_code = kLoaderOutputTooSmall;
     return;
   }
@@ -364,13 +367,13 @@ void decode_sraw(_QVImageInfo* info) {
     return;
   }
   stream.wide /= 2;
-  const PixelPlane plane(info->img_pix, info->width, info->height);
+  const PixelPlane plane(info->img_pix, info->geometry.width, info->geometry.height);
   JpegBitReader in(bytes->subspan(file.position()));
   if (!place_slices(info, in, &stream, plane)) return;
   interpolate_chroma(plane, stream.sraw);
   convert_to_rgb(info, info->img_pix, *pixels, stream.sraw);
-  info->black = 0;
-  info->maximum = 16383;
+  info->levels.black = 0;
+  info->levels.maximum = 16383;
 }
 
 }  // namespace

@@ -42,5 +42,5 @@ void load_casio_qv5700_raw(_QVImageInfo* info) {
       out[c] = static_cast<uint16_t>(value & kQv5700SampleMask);
     }
   }
-  info->maximum = kQv5700Maximum;
+  info->levels.maximum = kQv5700Maximum;
 }

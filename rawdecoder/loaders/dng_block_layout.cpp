@@ -22,21 +22,22 @@ bool read_dng_block_layout(_QVImageInfo* info, uint64_t samples_per_pixel, DngBl
     info->error_code = kDngMissingInput;
     return false;
   }
-  if (!positive_dimension(info->raw_width) || !positive_dimension(info->raw_height) ||
-      samples_per_pixel == 0 || samples_per_pixel > 4) {
+  if (!positive_dimension(info->geometry.raw_width) ||
+      !positive_dimension(info->geometry.raw_height) || samples_per_pixel == 0 ||
+      samples_per_pixel > 4) {
     return unusable(info);
   }
   DngBlockLayout l;
-  l.image_rows = static_cast<uint64_t>(info->raw_height);
-  l.row_samples = static_cast<uint64_t>(info->raw_width) * samples_per_pixel;
+  l.image_rows = static_cast<uint64_t>(info->geometry.raw_height);
+  l.row_samples = static_cast<uint64_t>(info->geometry.raw_width) * samples_per_pixel;
   const int64_t count = strips ? info->strip_count : info->tile_count;
   l.offsets = strips ? info->strip_offsets : info->tile_offsets;
   if (count <= 0 || l.offsets == nullptr) return unusable(info);
   l.block_count = static_cast<uint64_t>(count);
   if (strips) {
     l.block_samples = l.row_samples;
-    const int64_t rows =
-        info->rows_per_strip != 0 ? info->rows_per_strip : info->raw_height / info->strip_count;
+    const int64_t rows = info->rows_per_strip != 0 ? info->rows_per_strip
+                                                   : info->geometry.raw_height / info->strip_count;
     if (rows <= 0) return unusable(info);
     // A strip never holds rows below the image.
     l.block_rows = std::min<uint64_t>(static_cast<uint64_t>(rows), l.image_rows);

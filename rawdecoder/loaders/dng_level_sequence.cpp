@@ -26,11 +26,12 @@ struct LevelBuffer {
 // The stored frame in the chosen buffer, when the buffer holds all of it.
 bool level_buffer(_QVImageInfo* info, DngLevelBuffer kind, LevelBuffer* buffer) {
   const bool rgb = kind == DngLevelBuffer::kRgb;
-  *buffer = {rgb ? info->img_pix : info->cfa_pix, static_cast<uint64_t>(info->raw_height),
-             static_cast<uint64_t>(info->raw_width), rgb ? 3u : 1u, rgb};
-  if (info->raw_width <= 0 || info->raw_height <= 0 ||
-      !buffer_holds(buffer->samples, rgb ? info->img_pix_size : info->cfa_pix_size,
-                    sample_count({info->raw_width, info->raw_height, rgb ? 3 : 1}))) {
+  *buffer = {rgb ? info->img_pix : info->cfa_pix, static_cast<uint64_t>(info->geometry.raw_height),
+             static_cast<uint64_t>(info->geometry.raw_width), rgb ? 3u : 1u, rgb};
+  if (info->geometry.raw_width <= 0 || info->geometry.raw_height <= 0 ||
+      !buffer_holds(
+          buffer->samples, rgb ? info->img_pix_size : info->cfa_pix_size,
+          sample_count({info->geometry.raw_width, info->geometry.raw_height, rgb ? 3 : 1}))) {
     info->error_code = kLoaderOutputTooSmall;
     return false;
   }
@@ -43,8 +44,8 @@ struct Area {
 
 // The ActiveArea when the file gives one, cut to the stored frame; else the whole frame.
 Area processing_area(const _QVImageInfo* info) {
-  const Area frame{0, 0, info->raw_height, info->raw_width};
-  const _DNG_ImageData* dng = info->dng_img_data;
+  const Area frame{0, 0, info->geometry.raw_height, info->geometry.raw_width};
+  const _DNG_ImageData* dng = info->dng.dng_img_data;
   if (dng == nullptr || dng->active_area_bottom == 0 || dng->active_area_right == 0) return frame;
   auto cut = [](uint32_t value, int32_t limit) {
     return static_cast<int32_t>(std::min<uint64_t>(value, static_cast<uint64_t>(limit)));
@@ -77,9 +78,9 @@ int apply_opcodes(const LevelBuffer& buffer, const Area& a, int32_t black, int32
 // Three white levels that differ: every channel is stretched so that its own white level meets
 // the largest, and black goes to 0. False when the row cannot be allocated.
 bool equalise_white_levels(_QVImageInfo* info, const LevelBuffer& buffer) {
-  const _DNG_ImageData* dng = info->dng_img_data;
+  const _DNG_ImageData* dng = info->dng.dng_img_data;
   if (dng == nullptr || dng->white_level_count != 3) return true;
-  const int64_t black = info->black;
+  const int64_t black = info->levels.black;
   int64_t span[3];
   for (int c = 0; c < 3; ++c) span[c] = int64_t{dng->white_level[c]} - black;
   // A white level at or below black gives no span to stretch.
@@ -106,60 +107,60 @@ bool equalise_white_levels(_QVImageInfo* info, const LevelBuffer& buffer) {
       samples[i] = static_cast<uint16_t>(std::nearbyint(std::clamp(row[i], 0.0f, ceiling)));
     }
   }
-  info->black = 0;
+  info->levels.black = 0;
   return true;
 }
 
 // Whether black..maximum can be stretched to the full range.
 bool levels_rescalable(_QVImageInfo* info) {
-  if (level16(info->maximum) > level16(info->black)) return true;
+  if (level16(info->levels.maximum) > level16(info->levels.black)) return true;
   keep_first_error(info, kLoaderDataError);
   return false;
 }
 
 void set_full_range(_QVImageInfo* info) {
-  info->black = 0;
-  info->maximum = 65535;
+  info->levels.black = 0;
+  info->levels.maximum = 65535;
 }
 
 }  // namespace
 
 void finish_dng_levels(_QVImageInfo* info, DngLevelBuffer kind, DngLevelSteps steps) {
-  if (info->dng_range_mapped) {
-    info->black = info->original_black;
-    info->maximum = info->original_maximum;
+  if (info->levels.dng_range_mapped) {
+    info->levels.black = info->levels.original_black;
+    info->levels.maximum = info->levels.original_maximum;
   } else {
-    info->original_black = info->black;
-    info->original_maximum = info->maximum;
-    info->dng_range_mapped = true;
+    info->levels.original_black = info->levels.black;
+    info->levels.original_maximum = info->levels.maximum;
+    info->levels.dng_range_mapped = true;
   }
   LevelBuffer buffer;
   if (!level_buffer(info, kind, &buffer)) return;
   const Area area = processing_area(info);
 
-  if (steps.opcode_list1 && info->dng_opcode_list1_length != 0 && info->dng_opcode_list1) {
+  if (steps.opcode_list1 && info->dng.dng_opcode_list1_length != 0 && info->dng.dng_opcode_list1) {
     note_opcode_status(
-        info, apply_opcodes(buffer, area, info->black, info->maximum, info->dng_opcode_list1,
-                            info->dng_opcode_list1_length, 1));
+        info, apply_opcodes(buffer, area, info->levels.black, info->levels.maximum,
+                            info->dng.dng_opcode_list1, info->dng.dng_opcode_list1_length, 1));
   }
-  linearise_dng_samples({buffer.samples, buffer.size()}, info->dng_img_data);
+  linearise_dng_samples({buffer.samples, buffer.size()}, info->dng.dng_img_data);
   if (steps.white_level_equalisation && !equalise_white_levels(info, buffer)) {
     keep_first_error(info, kDngMissingInput);
     return;
   }
-  if (info->dng_opcode_list2_length != 0 && info->dng_opcode_list2) {
+  if (info->dng.dng_opcode_list2_length != 0 && info->dng.dng_opcode_list2) {
     if (!levels_rescalable(info)) return;
     note_opcode_status(
-        info, apply_opcodes(buffer, area, info->black, info->maximum, info->dng_opcode_list2,
-                            info->dng_opcode_list2_length, 2));
+        info, apply_opcodes(buffer, area, info->levels.black, info->levels.maximum,
+                            info->dng.dng_opcode_list2, info->dng.dng_opcode_list2_length, 2));
     set_full_range(info);
   }
-  const bool list3 = info->dng_opcode_list3_length != 0 && info->dng_opcode_list3;
-  if (list3 && (info->black != 0 || info->maximum != 65535)) {
+  const bool list3 = info->dng.dng_opcode_list3_length != 0 && info->dng.dng_opcode_list3;
+  if (list3 && (info->levels.black != 0 || info->levels.maximum != 65535)) {
     if (!levels_rescalable(info)) return;
     auto normalize = buffer.rgb ? dng_normalize_rgb : dng_normalize_cfa;
     note_opcode_status(info, normalize(buffer.image(), area.top, area.left, area.bottom, area.right,
-                                       level16(info->black), level16(info->maximum)));
+                                       level16(info->levels.black), level16(info->levels.maximum)));
     set_full_range(info);
   }
 }

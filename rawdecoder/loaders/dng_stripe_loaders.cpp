@@ -153,7 +153,7 @@ void load_dng_stripes(_QVImageInfo* info, Reader read) {
   const std::span<uint16_t> plane(raw.get(), samples);
   // A damaged stream or a cancel leaves a frame that is not worth the channel passes.
   if (!read(info, plane) || info->error_code != 0) return;
-  linearise_dng_samples(plane, info->dng_img_data);
+  linearise_dng_samples(plane, info->dng.dng_img_data);
   build_channels(info, plane, f.raw_width, f.raw_height);
 }
 

@@ -159,7 +159,7 @@ std::optional<PlaneView> output_plane(_QVImageInfo* info, Output output, Target 
   const bool cfa = output == Output::kCfa;
   uint16_t* buffer = target.buffer;
   const uint64_t size = target.size_bytes;
-  const uint64_t pixels = uint64_t(info->raw_width) * uint64_t(info->raw_height);
+  const uint64_t pixels = uint64_t(info->geometry.raw_width) * uint64_t(info->geometry.raw_height);
   const uint64_t row = layout.row_samples * (output == Output::kMonoToRgb ? 3 : 1);
   std::optional<PlaneView> plane;
   if (buffer_holds(buffer, size, pixels * (cfa ? 1 : 3))) {

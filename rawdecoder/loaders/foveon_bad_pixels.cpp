@@ -52,8 +52,9 @@ bool repair_edge(const Position& at, const FoveonPlanes& p) {
 template <typename Repair>
 bool each_listed(_QVImageInfo* info, const FoveonPlanes& p, uint64_t left, uint64_t top,
                  Repair repair) {
-  if (!info->foveon_bad_pixels) return true;
-  for (const auto& pair : std::span(info->foveon_bad_pixels, info->foveon_bad_pixels_count)) {
+  if (!info->sigma.foveon_bad_pixels) return true;
+  for (const auto& pair :
+       std::span(info->sigma.foveon_bad_pixels, info->sigma.foveon_bad_pixels_count)) {
     if (loader_cancelled(info)) return false;
     const std::optional<Position> at = position_of(pair, p, left, top);
     if (at) repair(*at);

@@ -19,11 +19,11 @@ constexpr uint32_t kSd1LowIsoBelow = 200;
 // so that the smallest factor is 1. None when a factor is zero, negative or not finite.
 std::optional<std::array<float, 3>> balance_factors(const _QVImageInfo* info) {
   std::array<float, 3> f{};
-  if (info->foveon_matrix_sunlight) {
-    f = {info->daylight_red, info->daylight_green, info->daylight_blue};
+  if (info->sigma.foveon_matrix_sunlight) {
+    f = {info->colour.daylight_red, info->colour.daylight_green, info->colour.daylight_blue};
   } else {
     float inverse[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (info->foveon_cam_to_XYZ) mat3_invert(info->foveon_cam_to_XYZ, inverse);
+    if (info->sigma.foveon_cam_to_XYZ) mat3_invert(info->sigma.foveon_cam_to_XYZ, inverse);
     const float r0 = inverse[0] + inverse[1] + inverse[2];
     const float r1 = inverse[3] + inverse[4] + inverse[5];
     const float r2 = inverse[6] + inverse[7] + inverse[8];
@@ -41,15 +41,16 @@ std::optional<std::array<float, 3>> balance_factors(const _QVImageInfo* info) {
 
 void foveon_highlight_correction(_QVImageInfo* info) {
   const std::optional<uint64_t> samples =
-      sample_count({info->width - info->left_trim - info->right_trim,
-                    info->height - info->top_trim - info->bottom_trim});
+      sample_count({info->geometry.width - info->geometry.left_trim - info->geometry.right_trim,
+                    info->geometry.height - info->geometry.top_trim - info->geometry.bottom_trim});
   if (!samples || !buffer_holds(info->cfa_pix, info->cfa_pix_size, *samples * 3)) {
     info->error_code = kLoaderOutputTooSmall;
     return;
   }
   const std::optional<std::array<float, 3>> factors = balance_factors(info);
-  const float saturation_sum = float(info->foveon_full_sat[0]) + float(info->foveon_full_sat[1]) +
-                               float(info->foveon_full_sat[2]);
+  const float saturation_sum = float(info->sigma.foveon_full_sat[0]) +
+                               float(info->sigma.foveon_full_sat[1]) +
+                               float(info->sigma.foveon_full_sat[2]);
   if (!factors || saturation_sum == 0) {
     loader_data_error(info);
     return;
@@ -57,7 +58,7 @@ void foveon_highlight_correction(_QVImageInfo* info) {
   const std::array<float, 3>& f = *factors;
   const float white = 65535.0f * *std::min_element(f.begin(), f.end());
   float t = 1.0f / saturation_sum, u = kBlendStart;
-  if (info->is_sigma_sd1 != 0 && info->iso_speed[0] < kSd1LowIsoBelow) {
+  if (info->sigma.is_sigma_sd1 != 0 && info->metadata.iso_speed[0] < kSd1LowIsoBelow) {
     t *= kSd1LowIsoScale;
     u = kSd1LowIsoBlendStart;
   }
@@ -69,7 +70,7 @@ void foveon_highlight_correction(_QVImageInfo* info) {
     for (int k = 0; k < 3; ++k) {
       x[k] = planes[k][i];
       a[k] = x[k] * f[size_t(k)];
-      saturated[k] = x[k] >= float(info->foveon_full_sat[k]);
+      saturated[k] = x[k] >= float(info->sigma.foveon_full_sat[k]);
       count += saturated[k];
     }
     float p = (a[0] + a[1] + a[2]) / 3.0f;

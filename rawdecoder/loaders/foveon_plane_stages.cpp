@@ -45,12 +45,13 @@ void foveon_noise_reduction(const FoveonPlanes& planes, uint32_t iso) {
 }
 
 bool foveon_scale_up(_QVImageInfo* info, const FoveonPlanes& planes) {
-  const std::optional<uint64_t> target = sample_count({info->width, info->height});
+  const std::optional<uint64_t> target =
+      sample_count({info->geometry.width, info->geometry.height});
   if (!target || !buffer_holds(info->cfa_pix, info->cfa_pix_size, *target * 3)) {
     info->error_code = kLoaderOutputTooSmall;
     return false;
   }
-  const auto w = int64_t(info->width), h = int64_t(info->height);
+  const auto w = int64_t(info->geometry.width), h = int64_t(info->geometry.height);
   std::vector<float> from, to;
   try {
     from.resize(planes.samples());

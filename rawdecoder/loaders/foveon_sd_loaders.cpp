@@ -115,13 +115,15 @@ struct SdGeometry {
 };
 
 std::optional<SdGeometry> geometry(const _QVImageInfo* info) {
-  const bool medium = info->foveon_medium_resolution[0] != 0;
-  const int64_t columns = medium ? info->foveon_medium_resolution[0] : info->raw_width;
-  const int64_t rows = medium ? info->foveon_medium_resolution[1] : info->raw_height;
-  const int32_t* m = info->foveon_medium_resolution_trim;
-  const int64_t left = medium ? m[0] : info->left_trim, top = medium ? m[1] : info->top_trim;
-  const int64_t right = medium ? m[2] : info->right_trim;
-  const int64_t bottom = medium ? m[3] : info->bottom_trim;
+  const bool medium = info->sigma.foveon_medium_resolution[0] != 0;
+  const int64_t columns =
+      medium ? info->sigma.foveon_medium_resolution[0] : info->geometry.raw_width;
+  const int64_t rows = medium ? info->sigma.foveon_medium_resolution[1] : info->geometry.raw_height;
+  const int32_t* m = info->sigma.foveon_medium_resolution_trim;
+  const int64_t left = medium ? m[0] : info->geometry.left_trim,
+                top = medium ? m[1] : info->geometry.top_trim;
+  const int64_t right = medium ? m[2] : info->geometry.right_trim;
+  const int64_t bottom = medium ? m[3] : info->geometry.bottom_trim;
   if (columns <= 0 || rows <= 0 || columns > kMaxFrameDimension || rows > kMaxFrameDimension ||
       std::min({left, top, right, bottom}) < 0 || left + right >= columns ||
       top + bottom >= rows) {
@@ -147,13 +149,13 @@ void set_sd9_levels(_QVImageInfo* info, const DarkMeans& dark) {
     mean[k] = static_cast<uint16_t>(
         std::min(std::floor(double(dark.sum[k]) / double(dark.count) + 0.5), 65535.0));
   }
-  info->foveon_black[0] = mean[0];
-  info->foveon_black[1] = info->foveon_black[2] = mean[1];
-  info->black = 0;
-  info->final_black = 0;
-  info->maximum = kSd9Maximum;
-  info->final_maximum = kSd9Maximum;
-  info->camera_base_exp = kSd9BaseExposure;
+  info->sigma.foveon_black[0] = mean[0];
+  info->sigma.foveon_black[1] = info->sigma.foveon_black[2] = mean[1];
+  info->levels.black = 0;
+  info->levels.final_black = 0;
+  info->levels.maximum = kSd9Maximum;
+  info->levels.final_maximum = kSd9Maximum;
+  info->levels.camera_base_exp = kSd9BaseExposure;
 }
 
 // The image section: its tables, then the coded frame. Every code takes at least one bit (the
@@ -204,8 +206,8 @@ bool decode_frame(_QVImageInfo* info, Generation generation, const SdGeometry& g
         for (int k = 0; k < 3; ++k) {
           planes.plane(k)[i] = p[k] >= 1 ? static_cast<uint16_t>(p[k]) : 0;
         }
-      } else if (sd9 && (inside(info->foveon_dark_top, r, c) ||
-                         inside(info->foveon_dark_bottom, r, c))) {
+      } else if (sd9 && (inside(info->sigma.foveon_dark_top, r, c) ||
+                         inside(info->sigma.foveon_dark_bottom, r, c))) {
         ++dark.count;
         dark.sum[0] += std::max(p[0], 0);
         dark.sum[1] += std::max(p[1], 0);
@@ -247,12 +249,12 @@ void load_sd(_QVImageInfo* info, Generation generation) {
   repair_sd_bad_pixels(info, planes, g->left, g->top);
   if (loader_cancelled(info)) return;
   foveon_hot_pixel_filter(planes);
-  if (generation == Generation::kSd14) foveon_noise_reduction(planes, info->iso_speed[0]);
+  if (generation == Generation::kSd14) foveon_noise_reduction(planes, info->metadata.iso_speed[0]);
   const uint16_t no_black[3] = {0, 0, 0};
   foveon_apply_spatial_gains(info, planes, no_black);
   if (info->error_code != 0) return;
   if (g->medium && !foveon_scale_up(info, planes)) return;
-  if (info->sigma_highight_correct_on_load) foveon_highlight_correction(info);
+  if (info->sigma.sigma_highight_correct_on_load) foveon_highlight_correction(info);
 }
 
 }  // namespace

@@ -17,14 +17,14 @@ struct Grid {
 Grid grid_of(const _QVImageInfo* info, int k) {
   switch (k) {
     case 0:
-      return {info->foveon_spatial_gainsR, info->foveon_spatial_gains_rowsR,
-              info->foveon_spatial_gains_colsR};
+      return {info->sigma.foveon_spatial_gainsR, info->sigma.foveon_spatial_gains_rowsR,
+              info->sigma.foveon_spatial_gains_colsR};
     case 1:
-      return {info->foveon_spatial_gainsG, info->foveon_spatial_gains_rowsG,
-              info->foveon_spatial_gains_colsG};
+      return {info->sigma.foveon_spatial_gainsG, info->sigma.foveon_spatial_gains_rowsG,
+              info->sigma.foveon_spatial_gains_colsG};
     default:
-      return {info->foveon_spatial_gainsB, info->foveon_spatial_gains_rowsB,
-              info->foveon_spatial_gains_colsB};
+      return {info->sigma.foveon_spatial_gainsB, info->sigma.foveon_spatial_gains_rowsB,
+              info->sigma.foveon_spatial_gains_colsB};
   }
 }
 
@@ -58,8 +58,8 @@ void foveon_apply_spatial_gains(_QVImageInfo* info, const FoveonPlanes& planes,
                                 const uint16_t black[3]) {
   const uint64_t w = planes.width, h = planes.height;
   if (w == 0 || h == 0) return;
-  const float base_gain[3] = {info->sigma_base_gainR, info->sigma_base_gainG,
-                              info->sigma_base_gainB};
+  const float base_gain[3] = {info->sigma.sigma_base_gainR, info->sigma.sigma_base_gainG,
+                              info->sigma.sigma_base_gainB};
   std::vector<float> resampled;
   for (int k = 0; k < 3; ++k) {
     if (loader_cancelled(info)) return;

@@ -136,14 +136,16 @@ uint16_t black_level(const _QVImageInfo* info, const DarkSums& dark) {
       m = std::min(m, static_cast<int32_t>(std::min(dark.sum[k] / double(dark.count[k]), 65535.0)));
     }
   }
-  const bool low = starts_with(info->model, "SD1") || info->iso_speed[0] < kHighIsoFrom;
+  const bool low =
+      starts_with(info->metadata.model, "SD1") || info->metadata.iso_speed[0] < kHighIsoFrom;
   return static_cast<uint16_t>(std::max(m, low ? kLowestBlack : kLowestHighIsoBlack));
 }
 
 // Decodes the three planes, measures black, repairs listed pixels and runs the stages that
 // work at the decoded size. False when the load ended early.
 bool decode_and_clean(_QVImageInfo* info, const TrueBlock& block, const Layout& l) {
-  DarkSums dark{info->is_sigma_sd1 != 0, info->foveon_dark_top, info->foveon_dark_bottom};
+  DarkSums dark{info->sigma.is_sigma_sd1 != 0, info->sigma.foveon_dark_top,
+                info->sigma.foveon_dark_bottom};
   for (int k = 0; k < 3; ++k) {
     if (!decode_plane(info, block, k, l, &dark)) return false;
   }
@@ -151,7 +153,7 @@ bool decode_and_clean(_QVImageInfo* info, const TrueBlock& block, const Layout& 
   repair_true_bad_pixels(info, l.planes, l.left, l.top, black);
   if (loader_cancelled(info)) return false;
   foveon_hot_pixel_filter(l.planes);
-  foveon_noise_reduction(l.planes, info->iso_speed[0]);
+  foveon_noise_reduction(l.planes, info->metadata.iso_speed[0]);
   const uint16_t blacks[3] = {black, black, black};
   foveon_apply_spatial_gains(info, l.planes, blacks);
   return info->error_code == 0;
@@ -162,13 +164,14 @@ bool valid_dimension(int64_t v) { return v > 0 && v <= kMaxFrameDimension; }
 }  // namespace
 
 void load_foveon_true_raw(_QVImageInfo* info) {
-  if (!valid_dimension(info->raw_width) || !valid_dimension(info->raw_height)) {
+  if (!valid_dimension(info->geometry.raw_width) || !valid_dimension(info->geometry.raw_height)) {
     loader_data_error(info);
     return;
   }
-  const uint64_t w = uint64_t(info->raw_width), h = uint64_t(info->raw_height);
+  const uint64_t w = uint64_t(info->geometry.raw_width), h = uint64_t(info->geometry.raw_height);
   if (!cfa_pix_holds(info, 3 * w * h)) return;
-  const int32_t trims[4] = {info->left_trim, info->right_trim, info->top_trim, info->bottom_trim};
+  const int32_t trims[4] = {info->geometry.left_trim, info->geometry.right_trim,
+                            info->geometry.top_trim, info->geometry.bottom_trim};
   if (*std::min_element(trims, trims + 4) < 0 || int64_t(trims[0]) + trims[1] >= int64_t(w) ||
       int64_t(trims[2]) + trims[3] >= int64_t(h)) {
     loader_data_error(info);
@@ -195,13 +198,13 @@ void load_foveon_true_raw(_QVImageInfo* info) {
       }
     }
   }
-  if (info->sigma_highight_correct_on_load) foveon_highlight_correction(info);
+  if (info->sigma.sigma_highight_correct_on_load) foveon_highlight_correction(info);
 }
 
 void load_foveon_quattro_raw(_QVImageInfo* info) {
-  const int32_t stored_w = info->foveon_medium_resolution[0];
-  const int32_t stored_h = info->foveon_medium_resolution[1];
-  const int32_t* t = info->foveon_medium_resolution_trim;  // left, top, right, bottom
+  const int32_t stored_w = info->sigma.foveon_medium_resolution[0];
+  const int32_t stored_h = info->sigma.foveon_medium_resolution[1];
+  const int32_t* t = info->sigma.foveon_medium_resolution_trim;  // left, top, right, bottom
   if (!valid_dimension(stored_w) || !valid_dimension(stored_h) ||
       *std::min_element(t, t + 4) < 0 || int64_t(t[0]) + t[2] >= stored_w ||
       int64_t(t[1]) + t[3] >= stored_h) {
@@ -225,5 +228,5 @@ void load_foveon_quattro_raw(_QVImageInfo* info) {
                       {kept.data(), w, h}};
   if (!decode_and_clean(info, *block, layout)) return;
   if (loader_cancelled(info) || !foveon_scale_up(info, layout.planes)) return;
-  if (info->sigma_highight_correct_on_load) foveon_highlight_correction(info);
+  if (info->sigma.sigma_highight_correct_on_load) foveon_highlight_correction(info);
 }

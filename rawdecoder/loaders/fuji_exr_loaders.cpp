@@ -120,7 +120,8 @@ uint16_t merge_range(uint16_t range, int32_t o, int32_t n) {
 }  // namespace
 
 void load_fuji_exr_halves_raw(_QVImageInfo* info) {
-  const uint64_t half = info->height >= 0 ? static_cast<uint64_t>(info->height) / 2 : 0;
+  const uint64_t half =
+      info->geometry.height >= 0 ? static_cast<uint64_t>(info->geometry.height) / 2 : 0;
   const std::optional<Exr12Load> load = start_exr_12bit(info, half);
   if (!load) return;
   const uint64_t width = load->frames.width;
@@ -129,7 +130,8 @@ void load_fuji_exr_halves_raw(_QVImageInfo* info) {
 }
 
 void load_fuji_exr_average_raw(_QVImageInfo* info) {
-  const uint64_t rows = info->height >= 0 ? static_cast<uint64_t>(info->height) : 0;
+  const uint64_t rows =
+      info->geometry.height >= 0 ? static_cast<uint64_t>(info->geometry.height) : 0;
   const std::optional<Exr12Load> load = start_exr_12bit(info, rows);
   if (!load) return;
   const uint64_t width = load->frames.width;
@@ -141,16 +143,18 @@ void load_fuji_exr_average_raw(_QVImageInfo* info) {
 }
 
 void load_fuji_exr_dr_raw(_QVImageInfo* info) {
-  const uint64_t rows = info->height >= 0 ? static_cast<uint64_t>(info->height) : 0;
+  const uint64_t rows =
+      info->geometry.height >= 0 ? static_cast<uint64_t>(info->geometry.height) : 0;
   const std::optional<Exr12Load> load = start_exr_12bit(info, rows);
   if (!load) return;
   const uint64_t width = load->frames.width;
   read_12bit_rows(info, load->frames.first, rows, width, load->plane, 0, frame_sample);
 
-  const auto black = static_cast<uint16_t>(std::max<int32_t>(info->black, info->fuji_dr_black));
+  const auto black =
+      static_cast<uint16_t>(std::max<int32_t>(info->levels.black, info->fuji.fuji_dr_black));
   RangeExpansion e{0, 1, 0, kMax12Bit + black, 0.0f};
   for (const RangeExpansion& row : kExpansions) {
-    if (row.range == info->fuji_development_dr) e = row;
+    if (row.range == info->fuji.fuji_development_dr) e = row;
   }
   // A black level above the span's top leaves no span (rather than one that wraps around).
   const auto span = static_cast<uint32_t>(std::max(e.span_top - int32_t{black}, 0));
@@ -171,9 +175,9 @@ void load_fuji_exr_dr_raw(_QVImageInfo* info) {
                     return static_cast<uint16_t>(static_cast<float>(g) * (1.0f - w) +
                                                  w * static_cast<float>(l));
                   });
-  info->maximum = std::max<int32_t>(kMax12Bit - black, 0) * static_cast<int32_t>(e.gain);
-  info->black = 0;
-  if (e.range != 0) info->camera_edr_exp = e.stops;
+  info->levels.maximum = std::max<int32_t>(kMax12Bit - black, 0) * static_cast<int32_t>(e.gain);
+  info->levels.black = 0;
+  if (e.range != 0) info->levels.camera_edr_exp = e.stops;
 }
 
 void load_fuji_exr_unpacked_raw(_QVImageInfo* info) {
@@ -195,7 +199,8 @@ void load_fuji_exr_dr_merge_raw(_QVImageInfo* info) {
     if (loader_cancelled(info)) return;
     const std::span<uint16_t> out = load->plane.row(r);
     for (uint64_t c = 0; c < out.size(); ++c) {
-      out[c] = merge_range(info->fuji_development_dr, out[c], load->first.at(load->rows + r, c));
+      out[c] =
+          merge_range(info->fuji.fuji_development_dr, out[c], load->first.at(load->rows + r, c));
     }
   }
 }

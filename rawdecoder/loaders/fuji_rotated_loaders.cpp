@@ -83,10 +83,10 @@ uint16_t stored_sample(const SampleRows& rows, uint64_t r, uint64_t k, uint16_t)
 
 // The general rotated placement: fuji_width samples per row (twice that when fuji_layout is 0).
 std::optional<Diagonals> rotated_diagonals(_QVImageInfo* info) {
-  const int64_t fw = std::max(info->fuji_width, 0);
-  const Diagonals d{0, info->fuji_layout != 0 ? fw : 2 * fw,
-                    info->fuji_layout != 0 ? half_rows_place : full_rows_place, fw};
-  if (info->raw_width < 0 || d.placed > info->raw_width) {
+  const int64_t fw = std::max(info->fuji.fuji_width, 0);
+  const Diagonals d{0, info->fuji.fuji_layout != 0 ? fw : 2 * fw,
+                    info->fuji.fuji_layout != 0 ? half_rows_place : full_rows_place, fw};
+  if (info->geometry.raw_width < 0 || d.placed > info->geometry.raw_width) {
     info->error_code = kLoaderDataError;
     return std::nullopt;
   }
@@ -103,9 +103,9 @@ struct PrimaryFrame {
 
 std::optional<PrimaryFrame> load_rotated_primary(_QVImageInfo* info) {
   const std::optional<Diagonals> d = rotated_diagonals(info);
-  if (!d || info->raw_height < 0) return std::nullopt;
-  const auto rows = static_cast<uint64_t>(info->raw_height);
-  const auto row_samples = static_cast<uint64_t>(info->raw_width);
+  if (!d || info->geometry.raw_height < 0) return std::nullopt;
+  const auto rows = static_cast<uint64_t>(info->geometry.raw_height);
+  const auto row_samples = static_cast<uint64_t>(info->geometry.raw_width);
   const std::optional<PlaneView> plane = diamond_plane(info);
   if (!plane) return std::nullopt;
   const std::optional<SampleRows> data = frame_rows(info, info->data_offset, rows, row_samples);
@@ -153,7 +153,7 @@ void load_fuji_rotated_secondary_raw(_QVImageInfo* info) {
   if (!primary) return;
   const uint64_t frame_bytes = 2 * primary->rows * primary->row_samples;
   const uint64_t margin_bytes =
-      static_cast<uint64_t>(std::max(info->top_margin, 0)) * primary->row_samples;
+      static_cast<uint64_t>(std::max(info->geometry.top_margin, 0)) * primary->row_samples;
   const std::optional<SampleRows> secondary =
       frame_rows(info, info->data_offset + static_cast<int64_t>(frame_bytes + margin_bytes),
                  primary->rows, primary->row_samples);
@@ -162,18 +162,18 @@ void load_fuji_rotated_secondary_raw(_QVImageInfo* info) {
              [](const SampleRows& rows, uint64_t r, uint64_t k, uint16_t stored) {
                return merge_secondary(stored, rows.at(r, k));
              });
-  info->maximum = 0xFFFF;
+  info->levels.maximum = 0xFFFF;
 }
 
 void load_fuji_rotated_clip_raw(_QVImageInfo* info) {
-  const int64_t fw = info->fuji_width;
+  const int64_t fw = info->fuji.fuji_width;
   const Diagonals d{0, std::max<int64_t>(fw + 1, 0), clip_place, fw};
-  if (info->raw_width != kClipRowSamples || info->raw_height < 0 ||
+  if (info->geometry.raw_width != kClipRowSamples || info->geometry.raw_height < 0 ||
       kClipSecondaryAt + d.placed > kClipRowSamples) {
     info->error_code = kLoaderDataError;
     return;
   }
-  const auto rows = static_cast<uint64_t>(info->raw_height);
+  const auto rows = static_cast<uint64_t>(info->geometry.raw_height);
   const std::optional<PlaneView> plane = diamond_plane(info);
   if (!plane) return;
   const std::optional<SampleRows> data = frame_rows(info, info->data_offset, rows, kClipRowSamples);
@@ -188,7 +188,7 @@ void load_fuji_rotated_clip_raw(_QVImageInfo* info) {
             kClipOutputScale);
         return static_cast<uint16_t>(std::min(v, double{kClipMaximum}));
       });
-  info->maximum = kClipMaximum;
+  info->levels.maximum = kClipMaximum;
 }
 
 void load_fuji_s2_raw(_QVImageInfo* info) {

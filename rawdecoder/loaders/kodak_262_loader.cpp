@@ -58,7 +58,7 @@ void load_kodak_262_raw(_QVImageInfo* info) {
   const int64_t width = int64_t(f.raw_width);
   std::vector<uint8_t> predicted(f.raw_width * kStripRows);
   std::optional<KodakBitStream> in;
-  int64_t black = info->black;
+  int64_t black = info->levels.black;
   int64_t p = 0;
   for (uint64_t r = 0; r < f.raw_height; ++r) {
     if (loader_cancelled(info)) return;
@@ -104,5 +104,5 @@ void load_kodak_262_raw(_QVImageInfo* info) {
     return;
   }
   if (f.width < f.raw_width && f.height > 0) black /= int64_t((f.raw_width - f.width) * f.height);
-  info->black = clamp_to_int32(black);
+  info->levels.black = clamp_to_int32(black);
 }

@@ -30,7 +30,7 @@ void load_eight_bit_curve_raw(_QVImageInfo* info) {
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, info);
   const bool masked = f.width < f.raw_width;
-  if (masked) info->black = 0;
+  if (masked) info->levels.black = 0;
   uint64_t masked_sum = 0;
   for (uint64_t r = 0; r < f.height; ++r) {
     if (loader_cancelled(info)) break;
@@ -47,10 +47,10 @@ void load_eight_bit_curve_raw(_QVImageInfo* info) {
   }
   // The masked columns' average; with no rows there is nothing to average.
   if (masked && f.height > 0) {
-    info->black = static_cast<int32_t>(masked_sum / (f.height * (f.raw_width - f.width)));
+    info->levels.black = static_cast<int32_t>(masked_sum / (f.height * (f.raw_width - f.width)));
   }
-  if (starts_with(info->model, "DC2")) info->black = 0;
-  info->maximum = curve[kLastByteCode];
+  if (starts_with(info->metadata.model, "DC2")) info->levels.black = 0;
+  info->levels.maximum = curve[kLastByteCode];
 }
 
 void load_kodak_dc120_raw(_QVImageInfo* info) {
@@ -67,5 +67,5 @@ void load_kodak_dc120_raw(_QVImageInfo* info) {
     const std::span<uint16_t> out = plane->row(r);
     for (uint64_t c = 0; c < f.width; ++c) out[c] = stored[(c + shift) % kDc120RowBytes];
   }
-  info->maximum = kByteMaximum;
+  info->levels.maximum = kByteMaximum;
 }

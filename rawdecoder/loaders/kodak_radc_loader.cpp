@@ -235,7 +235,7 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
     info->error_code = kLoaderDataError;
     return;
   }
-  TokenReader in(*data, info->kodak_cbpp);
+  TokenReader in(*data, info->kodak.kodak_cbpp);
   const int half_width = int(f.width / 2);
   std::array<PlaneRows, kRadcPlanes> planes;
   for (PlaneRows& rows : planes) {
@@ -291,5 +291,5 @@ void load_kodak_radc_raw(_QVImageInfo* info) {
   for (uint64_t y = 0; y < f.height; ++y) {
     for (uint16_t& sample : plane->row(y)) sample = kCurve[std::min<size_t>(sample, kRadcCurveTop)];
   }
-  info->maximum = kRadcWhite;
+  info->levels.maximum = kRadcWhite;
 }

@@ -71,15 +71,15 @@ bool read_member_bytes(_QVImageInfo* info, std::vector<uint8_t>* bytes) {
 
 // LibRaw's frame when it is exactly the stored frame identification found, as one 16-bit plane.
 bool frame_matches(const _QVImageInfo* info, const libraw_rawdata_t& raw) {
-  return raw.raw_image != nullptr && raw.sizes.raw_width == info->raw_width &&
-         raw.sizes.raw_height == info->raw_height &&
+  return raw.raw_image != nullptr && raw.sizes.raw_width == info->geometry.raw_width &&
+         raw.sizes.raw_height == info->geometry.raw_height &&
          raw.sizes.raw_pitch == 2u * raw.sizes.raw_width;
 }
 
 void unpack_into_record(_QVImageInfo* info, const LibRawLibrary& libraw, libraw_data_t* handle,
                         const LibRawCodes& codes) {
   RecycleAtExit recycle(libraw, handle);
-  const bool member = info->phase_one_eip_offset != kNotEipMember;
+  const bool member = info->phase_one.phase_one_eip_offset != kNotEipMember;
   std::vector<uint8_t> member_bytes;
   HeapArray<char> path;
   try {
@@ -122,7 +122,7 @@ void hand_off_to_libraw(_QVImageInfo* info, LibRawSlot& slot, const LibRawCodes&
     return;
   }
   if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
-                    sample_count({info->raw_width, info->raw_height}))) {
+                    sample_count({info->geometry.raw_width, info->geometry.raw_height}))) {
     info->error_code = kLoaderOutputTooSmall;
     return;
   }

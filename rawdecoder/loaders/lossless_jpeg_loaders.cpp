@@ -37,7 +37,7 @@ int32_t tree_difference(_QVImageInfo* info, JpegBitReader& in, int32_t length) {
     loader_data_error(info);
     return 0;
   }
-  if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng_version)) return -32768;
+  if (length == 16 && !ljpeg_ssss16_extra_bits_for(info->dng.dng_version)) return -32768;
   return extend(in.read(length), length);
 }
 
@@ -46,15 +46,15 @@ int32_t tree_difference(_QVImageInfo* info, JpegBitReader& in, int32_t length) {
 class CroppedPlacement {
  public:
   CroppedPlacement(const _QVImageInfo* info, const _LJPEG_Header& header)
-      : raw_width_(info->raw_width),
-        top_(info->top_margin),
-        left_(info->left_margin),
-        width_(info->width),
-        height_(info->height),
-        slices_(info->cr2_slice[0]),
-        slice_width_(info->cr2_slice[1]),
-        last_slice_width_(info->cr2_slice[2]),
-        slice_samples_(int64_t{info->cr2_slice[1]} * header.rows),
+      : raw_width_(info->geometry.raw_width),
+        top_(info->geometry.top_margin),
+        left_(info->geometry.left_margin),
+        width_(info->geometry.width),
+        height_(info->geometry.height),
+        slices_(info->canon.cr2_slice[0]),
+        slice_width_(info->canon.cr2_slice[1]),
+        last_slice_width_(info->canon.cr2_slice[2]),
+        slice_samples_(int64_t{info->canon.cr2_slice[1]} * header.rows),
         out_(info->cfa_pix) {}
 
   void put(int64_t coded_index, uint16_t value) {
@@ -91,9 +91,9 @@ class CroppedPlacement {
 
 // The slices must tile the stored width exactly; anything else would scramble the frame.
 bool slices_fit(const _QVImageInfo* info) {
-  const uint16_t* s = info->cr2_slice;
+  const uint16_t* s = info->canon.cr2_slice;
   if (s[0] == 0) return true;
-  return s[1] > 0 && s[2] > 0 && int64_t{s[0]} * s[1] + s[2] == info->raw_width;
+  return s[1] > 0 && s[2] > 0 && int64_t{s[0]} * s[1] + s[2] == info->geometry.raw_width;
 }
 
 // A tree that is a bare leaf codes every difference in no bits at all: such a stream would
@@ -159,7 +159,8 @@ void decode_tree_coded_lines(_QVImageInfo* info, _LJPEG_Header& header, JpegBitR
 
 // Both loaders write the visible area, width x height samples, into cfa_pix.
 bool visible_area_fits(_QVImageInfo* info) {
-  if (buffer_holds(info->cfa_pix, info->cfa_pix_size, sample_count({info->width, info->height}))) {
+  if (buffer_holds(info->cfa_pix, info->cfa_pix_size,
+                   sample_count({info->geometry.width, info->geometry.height}))) {
     return true;
   }
   info->error_code = kLoaderOutputTooSmall;
@@ -211,7 +212,7 @@ void load_lossless_jpeg_raw(_QVImageInfo* info) {
     _LJPEG_Header header;
     const std::optional<std::span<const uint8_t>> scan = read_stream_header(&header, info);
     if (!scan) return;
-    if (!header_decodable(header) || !slices_fit(info) || info->raw_width <= 0) {
+    if (!header_decodable(header) || !slices_fit(info) || info->geometry.raw_width <= 0) {
       info->error_code = kLoaderDataError;
       return;
     }
@@ -239,13 +240,14 @@ void load_hasselblad_compressed_raw(_QVImageInfo* info) {
       info->error_code = kLoaderDataError;
       return;
     }
-    const std::optional<PlaneView> plane = cfa_plane(info, info->height, info->width, info->width);
+    const std::optional<PlaneView> plane =
+        cfa_plane(info, info->geometry.height, info->geometry.width, info->geometry.width);
     if (!plane) return;
     WordBitReader in(*scan);
-    const int64_t width = info->width;
+    const int64_t width = info->geometry.width;
     // The word reader only reads a word when it needs its bits: reaching the end of the file
     // means the stream is shorter than the frame.
-    for (int64_t r = 0; r < info->height && !loader_cancelled(info); ++r) {
+    for (int64_t r = 0; r < info->geometry.height && !loader_cancelled(info); ++r) {
       if (in.overrun()) {
         loader_data_error(info);
         break;

@@ -63,8 +63,8 @@ int32_t decode_block(_QVImageInfo* info, int64_t offset, std::span<uint16_t> out
   }
   state.ssss16_extra_bits = shape.old_dng_differences ? 1 : 0;
   if (shape.ycbcr) {
-    ljpeg_decode_rows_scaled(&state, info->sony_sraw_mul[0], info->sony_sraw_mul[1],
-                             info->sony_sraw_mul[2]);
+    ljpeg_decode_rows_scaled(&state, info->sony.sony_sraw_mul[0], info->sony.sony_sraw_mul[1],
+                             info->sony.sony_sraw_mul[2]);
   } else {
     ljpeg_decode_rows(&state);
   }
@@ -202,7 +202,7 @@ void load_lossless_jpeg_tiled_raw(_QVImageInfo* info) {
   const uint64_t samples = layout.image_rows * layout.row_samples;
   uint16_t* plane = output_plane(info, false, samples);
   if (plane == nullptr) return;
-  const bool alternate_rows = (info->leaf_alt_row_layout & 1) != 0;
+  const bool alternate_rows = (info->leaf.leaf_alt_row_layout & 1) != 0;
   HeapArray<uint16_t> reorder;
   if (alternate_rows) {
     reorder = heap_array_zeroed<uint16_t>(samples);
@@ -212,7 +212,7 @@ void load_lossless_jpeg_tiled_raw(_QVImageInfo* info) {
     }
   }
   const std::span<uint16_t> out(alternate_rows ? reorder.get() : plane, samples);
-  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng_version)};
+  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng.dng_version)};
   if (!decode_tiled_blocks(info, layout, out, shape)) return;
   if (alternate_rows) {
     store_alternate_rows(reorder.get(), plane, layout.image_rows, layout.row_samples);
@@ -271,19 +271,20 @@ bool decode_dng_ljpeg_samples(_QVImageInfo* info, std::span<uint16_t> plane) {
     info->error_code = kLoaderOutputTooSmall;
     return false;
   }
-  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng_version)};
+  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng.dng_version)};
   return decode_tiled_blocks(info, layout, plane.first(layout.image_rows * layout.row_samples),
                              shape);
 }
 
 int32_t decode_ljpeg_frame(_QVImageInfo* info, int64_t offset, std::span<uint16_t> frame) {
-  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng_version)};
+  const FrameShape shape{.old_dng_differences = ljpeg_ssss16_extra_bits_for(info->dng.dng_version)};
   return decode_block(info, offset, frame, frame.size(), kOneBlockCodes, shape);
 }
 
 bool ljpeg_frames_are_single_blocks(const _QVImageInfo* info) {
   if (info->strip_count == 0) {
-    return info->tile_width == info->raw_width && info->tile_height == info->raw_height;
+    return info->tile_width == info->geometry.raw_width &&
+           info->tile_height == info->geometry.raw_height;
   }
-  return info->rows_per_strip == 0 || info->rows_per_strip >= info->raw_height;
+  return info->rows_per_strip == 0 || info->rows_per_strip >= info->geometry.raw_height;
 }

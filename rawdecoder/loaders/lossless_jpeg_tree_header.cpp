@@ -56,7 +56,7 @@ int ljpeg_read_header(_LJPEG_Header* header, std::span<const uint8_t> stream, _Q
         }
         read_frame(header, reader);
         // Older cameras write one filler byte after a one-component frame.
-        if (data.size() == 9 && info->dng_version == 0) in.u8();
+        if (data.size() == 9 && info->dng.dng_version == 0) in.u8();
         break;
       case jpeg_marker_word(kJpegDht):
         read_trees(header, data);

@@ -83,5 +83,5 @@ void load_minolta_rd175_raw(_QVImageInfo* info) {
       write_every_other(*plane, t.row, p);
     }
   }
-  info->maximum = kRd175Maximum;
+  info->levels.maximum = kRd175Maximum;
 }

@@ -258,7 +258,7 @@ std::optional<CompressedCurve> read_compressed_curve(_QVImageInfo* info, const N
 }
 
 void set_black(_QVImageInfo* info, const std::vector<uint16_t>& curve) {
-  info->black = info->nikon_black != 0 ? info->nikon_black : curve[0];
+  info->levels.black = info->nikon.nikon_black != 0 ? info->nikon.nikon_black : curve[0];
 }
 
 void finish_stream(_QVImageInfo* info, const CodedBits& in) {
@@ -283,7 +283,7 @@ void load_nikon_fixed_tree_raw(_QVImageInfo* info) {
   }
   const auto curve = read_values(info, h->values, h->csize);
   if (!curve) return;
-  info->maximum = curve->back();
+  info->levels.maximum = curve->back();
   set_black(info, *curve);
   const HeapArray<uint16_t> table = lookup_table(info, kFixedTreeTable);
   if (!table) return;
@@ -320,7 +320,7 @@ void load_nikon_compressed_raw(_QVImageInfo* info) {
   const uint32_t max = uint32_t{1} << bits;
   const std::optional<CompressedCurve> c = read_compressed_curve(info, *h, max);
   if (!c) return;
-  info->maximum = c->maximum;
+  info->levels.maximum = c->maximum;
   set_black(info, c->curve);
   const size_t first = (h->ver0 == kLosslessVer0 ? kLosslessTableStep : 0) +
                        (bits == 14 ? kFourteenBitTableStep : 0);

@@ -28,7 +28,9 @@ void read_row(BitReader& in, const PackedRow& layout, uint64_t left, std::span<u
   }
 }
 
-bool interlaced(const _QVImageInfo* info) { return info->make[0] == 'O' || info->model[0] == 'E'; }
+bool interlaced(const _QVImageInfo* info) {
+  return info->metadata.make[0] == 'O' || info->metadata.model[0] == 'E';
+}
 
 // Interlaced files store the even rows, then the odd ones; without a data offset the odd field
 // starts in the middle of the file.

@@ -61,7 +61,8 @@ void load_nikon_yuv_raw(_QVImageInfo* info) {
     info->error_code = kLoaderDataError;
     return;
   }
-  const std::optional<uint64_t> samples = sample_count({info->raw_width, info->raw_height, 3});
+  const std::optional<uint64_t> samples =
+      sample_count({info->geometry.raw_width, info->geometry.raw_height, 3});
   if (!buffer_holds(info->img_pix, info->img_pix_size, samples)) {
     info->error_code = kLoaderOutputTooSmall;
     return;
@@ -69,9 +70,9 @@ void load_nikon_yuv_raw(_QVImageInfo* info) {
   const uint64_t row_bytes = f.raw_width * 3;
   const auto data = data_in_view(info, info->data_offset, f.raw_height * row_bytes);
   if (!data) return;
-  const uint16_t black = info->nikon_black != 0 ? info->nikon_black : kDefaultBlack;
-  info->black = black;
-  info->maximum = kTopCode - black / 2;
+  const uint16_t black = info->nikon.nikon_black != 0 ? info->nikon.nikon_black : kDefaultBlack;
+  info->levels.black = black;
+  info->levels.maximum = kTopCode - black / 2;
   const LinearTable table = linear_table(black);
   for (uint64_t row = 0; row < f.raw_height; ++row) {
     if (loader_cancelled(info)) return;

@@ -88,7 +88,7 @@ std::array<int, 4> cell_colours(uint32_t filters) {
 
 // Raises each colour's black to the highest of the four, so one level serves the image.
 void equalise_black_levels(const _QVImageInfo* info, const PlaneView& plane) {
-  const uint16_t* levels = info->black_levels;
+  const uint16_t* levels = info->levels.black_levels;
   const uint16_t highest = *std::max_element(levels, levels + 4);
   const std::array<int, 4> colours = cell_colours(info->filters);
   for (uint64_t r = 0; r < plane.height(); ++r) {
@@ -128,5 +128,5 @@ void load_olympus_compressed_raw(_QVImageInfo* info) {
       return;
     }
   }
-  if (info->needs_per_channel_black) equalise_black_levels(info, *plane);
+  if (info->levels.needs_per_channel_black) equalise_black_levels(info, *plane);
 }

@@ -139,7 +139,8 @@ void load_packed(_QVImageInfo* info, UnpackUnit unpack, uint64_t samples_per_uni
   if (!read_row_frame(info, &f)) return;
   const std::optional<PlaneView> plane = cfa_plane(info, f.raw_height, f.raw_width, f.raw_width);
   if (!plane) return;
-  std::optional<PanasonicBlocks> in = blocks_at(info, info->data_offset, info->pana_shift);
+  std::optional<PanasonicBlocks> in =
+      blocks_at(info, info->data_offset, info->panasonic.pana_shift);
   if (!in) return;
   uint16_t samples[kPackedUnit] = {};
   for (uint64_t row = 0; row < f.raw_height; ++row) {
@@ -182,7 +183,8 @@ void load_panasonic_raw(_QVImageInfo* info) {
   const std::optional<PlaneView> plane =
       cfa_plane(info, f.raw_height, f.raw_width, f.width, RowOverlap::kLaterRowsWin);
   if (!plane) return;
-  std::optional<PanasonicBlocks> in = blocks_at(info, info->data_offset, info->pana_shift);
+  std::optional<PanasonicBlocks> in =
+      blocks_at(info, info->data_offset, info->panasonic.pana_shift);
   if (!in) return;
   for (uint64_t row = 0; row < f.raw_height && !in->short_read(); ++row) {
     if (loader_cancelled(info)) return;
@@ -200,7 +202,7 @@ void load_panasonic_format6_raw(_QVImageInfo* info) {
   if (!read_row_frame(info, &f)) return;
   const std::optional<PlaneView> plane = cfa_plane(info, f.raw_height, f.raw_width, f.raw_width);
   if (!plane || f.raw_width == 0) return;
-  std::optional<PanasonicBlocks> in = blocks_at(info, info->pana_rw2_offset, 0);
+  std::optional<PanasonicBlocks> in = blocks_at(info, info->panasonic.pana_rw2_offset, 0);
   if (!in) return;
   uint64_t row = 0, col = 0;
   uint16_t s[kFormat6GroupSamples];

@@ -87,8 +87,8 @@ class HdrFrames {
     height_ = f.raw_height;
     middle_ = cfa_plane(info, height_, width_, width_);
     if (!middle_) return false;
-    times_ = exposure_order(info->pentax_hdr_exp_times);
-    if (times_.shortest == 0 || info->maximum <= 0) {
+    times_ = exposure_order(info->pentax.pentax_hdr_exp_times);
+    if (times_.shortest == 0 || info->levels.maximum <= 0) {
       loader_data_error(info);
       return false;
     }
@@ -102,7 +102,7 @@ class HdrFrames {
 
   // The plane frame `i` is decoded into, by its exposure time.
   PlaneView target(const _QVImageInfo* info, int i) {
-    const uint32_t time = info->pentax_hdr_exp_times[i];
+    const uint32_t time = info->pentax.pentax_hdr_exp_times[i];
     std::vector<uint16_t>* own = time == times_.shortest  ? &shortest_
                                  : time == times_.longest ? &longest_
                                                           : nullptr;
@@ -116,8 +116,9 @@ class HdrFrames {
   void merge(_QVImageInfo* info) const {
     if (width_ < 2 || height_ < 2) return;
     const float r1 = ratio_to_middle(), r2 = float(times_.shortest) / float(times_.longest);
-    const float maximum = float(info->maximum);
-    const float b = (info->black > 0 ? float(info->black) : kZeroBlackFloor) / maximum;
+    const float maximum = float(info->levels.maximum);
+    const float b =
+        (info->levels.black > 0 ? float(info->levels.black) : kZeroBlackFloor) / maximum;
     const std::vector<dispatch::RowBand> bands = dispatch::plan_bands(
         0, int64_t(height_ - 1), dispatch::active_cpu_count(),
         dispatch::BandRule{.multiple = 2, .min_rows = 2, .fewer_bands_for_min_rows = true});
@@ -140,9 +141,9 @@ class HdrFrames {
   // so the record always describes the scale the samples were meant for.
   void finish(_QVImageInfo* info) const {
     const float r1 = ratio_to_middle();
-    info->maximum = static_cast<int32_t>(float(info->maximum) / r1 + 0.5f);
-    info->black = static_cast<int32_t>(float(info->black) / r1 + 0.5f);
-    info->camera_edr_exp = static_cast<float>(std::log2(1.0 / r1));
+    info->levels.maximum = static_cast<int32_t>(float(info->levels.maximum) / r1 + 0.5f);
+    info->levels.black = static_cast<int32_t>(float(info->levels.black) / r1 + 0.5f);
+    info->levels.camera_edr_exp = static_cast<float>(std::log2(1.0 / r1));
     loader_cancelled(info);
   }
 
@@ -161,12 +162,12 @@ class HdrFrames {
 void load_pentax_hdr_raw(_QVImageInfo* info) {
   HdrFrames frames;
   if (!frames.start(info)) return;
-  if (info->first_decode == nullptr) return loader_data_error(info);
+  if (info->pentax.first_decode == nullptr) return loader_data_error(info);
   for (int i = 0; i < kHdrFrames; ++i) {
     if (loading_cancelled(info)) return frames.finish(info);
-    const auto data = data_in_view(info, info->pentax_multi_shot_data_offsets[i], 0);
+    const auto data = data_in_view(info, info->pentax.pentax_multi_shot_data_offsets[i], 0);
     if (!data) return;
-    PentaxFrameDecoder frame(info->first_decode, *data, frames.width());
+    PentaxFrameDecoder frame(info->pentax.first_decode, *data, frames.width());
     const PlaneView plane = frames.target(info, i);
     for (uint64_t r = 0; r < frames.height(); ++r) {
       if (loading_cancelled(info)) return frames.finish(info);
@@ -196,7 +197,7 @@ void load_pentax_hdr_ljpeg_raw(_QVImageInfo* info) {
     const PlaneView plane = frames.target(info, i);
     const std::span<uint16_t> frame(plane.row(0).data(), frames.width() * frames.height());
     if (const int32_t status =
-            decode_ljpeg_frame(info, info->pentax_multi_shot_data_offsets[i], frame);
+            decode_ljpeg_frame(info, info->pentax.pentax_multi_shot_data_offsets[i], frame);
         status != 0) {
       info->error_code = status;
       return;

@@ -22,14 +22,14 @@ constexpr int kGreenSample = 1;
 // A decoder of the frame at `offset`: `length` bytes there (to the file's end when 0).
 std::optional<PentaxFrameDecoder> frame_at(_QVImageInfo* info, int64_t offset, uint64_t length,
                                            uint64_t coded) {
-  if (info->first_decode == nullptr) {
+  if (info->pentax.first_decode == nullptr) {
     info->error_code = kLoaderDataError;
     return std::nullopt;
   }
   std::optional<std::span<const uint8_t>> data = data_in_view(info, offset, length);
   if (!data) return std::nullopt;
   if (length != 0) data = data->first(length);
-  return PentaxFrameDecoder(info->first_decode, *data, coded);
+  return PentaxFrameDecoder(info->pentax.first_decode, *data, coded);
 }
 
 void load_rows(_QVImageInfo* info, int64_t offset, uint64_t length) {
@@ -75,7 +75,7 @@ void load_pentax_compressed_raw(_QVImageInfo* info) {
 }
 
 void load_pentax_multi_shot_first_frame_raw(_QVImageInfo* info) {
-  load_rows(info, info->pentax_multi_shot_data_offsets[0], 0);
+  load_rows(info, info->pentax.pentax_multi_shot_data_offsets[0], 0);
 }
 
 void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
@@ -84,7 +84,7 @@ void load_pentax_pixel_shift_raw(_QVImageInfo* info) {
   std::vector<uint16_t> row(f.raw_width);
   for (int i = 0; i < kPixelShiftFrames; ++i) {
     std::optional<PentaxFrameDecoder> frame =
-        frame_at(info, info->pentax_multi_shot_data_offsets[i], 0, f.raw_width);
+        frame_at(info, info->pentax.pentax_multi_shot_data_offsets[i], 0, f.raw_width);
     if (!frame) return;
     for (uint64_t r = 0; r < f.raw_height; ++r) {
       if (loader_cancelled(info)) return;
@@ -112,7 +112,7 @@ void load_pentax_pixel_shift_ljpeg_raw(_QVImageInfo* info) {
     if (!single_blocks) {
       info->error_code = kDngMissingInput;
     } else if (const int32_t status =
-                   decode_ljpeg_frame(info, info->pentax_multi_shot_data_offsets[i], frame);
+                   decode_ljpeg_frame(info, info->pentax.pentax_multi_shot_data_offsets[i], frame);
                status != 0) {
       info->error_code = status;
       return;

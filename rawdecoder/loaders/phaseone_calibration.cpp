@@ -111,9 +111,14 @@ void apply_phase_one_calibration(_QVImageInfo* info) {
     loader_data_error(info);
     return;
   }
-  const CalibrationPlane p{
-      *plane,        int64_t(f.top_margin), int64_t(f.left_margin), int64_t(f.raw_width),
-      info->filters, info->ph1_split_col,   info->ph1_split_row,    info->ph1_tag_210};
+  const CalibrationPlane p{*plane,
+                           int64_t(f.top_margin),
+                           int64_t(f.left_margin),
+                           int64_t(f.raw_width),
+                           info->filters,
+                           info->phase_one.ph1_split_col,
+                           info->phase_one.ph1_split_row,
+                           info->phase_one.ph1_tag_210};
   const std::vector<BlockEntry> entries = read_directory(block);
   const std::vector<bool> last = last_of_their_tag(entries);
   std::vector<uint16_t> table(kCalibrationCurveEntries);
@@ -132,7 +137,7 @@ void apply_phase_one_calibration(_QVImageInfo* info) {
     } else if (e.tag == CalibrationTag::kOffsetTable && data->size() >= kOffsetKeyAt + 2) {
       ByteReader key = *data;
       key.seek(kOffsetKeyAt);
-      const int64_t distance = std::abs(int64_t{key.u16()} - info->ph1_tag_21a);
+      const int64_t distance = std::abs(int64_t{key.u16()} - info->phase_one.ph1_tag_21a);
       if (distance < best_distance) {
         best_distance = distance;
         offsets = data;

@@ -67,7 +67,7 @@ void load_phase_one_compressed_raw(_QVImageInfo* info) {
   const RowFrame& f = out->frame;
   const std::optional<PhaseOneTables> tables = phase_one_tables(info, f);
   if (!tables) return;
-  const bool curved = info->ph1_format == kCurvedFormat;
+  const bool curved = info->phase_one.ph1_format == kCurvedFormat;
   const auto curve = square_law_curve();
   // A row runs on to the end of the raw data, never into what the file holds after it.
   const auto data = data_in_view(info, info->data_offset, info->data_length);

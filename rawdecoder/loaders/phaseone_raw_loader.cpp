@@ -40,10 +40,10 @@ void load_phase_one_raw(_QVImageInfo* info) {
   const auto data = data_in_view(info, first, f.height * row_bytes);
   if (!data) return;
   std::optional<RowKey> key;
-  if (info->ph1_key_off > 0) {
-    ByteReader words = file_reader_at(info, info->ph1_key_off, info->order);
+  if (info->phase_one.ph1_key_off > 0) {
+    ByteReader words = file_reader_at(info, info->phase_one.ph1_key_off, info->order);
     key = RowKey{words.u16(), words.u16(),
-                 info->ph1_format == kFormatWithEvenMask ? kEvenMask : kMask};
+                 info->phase_one.ph1_format == kFormatWithEvenMask ? kEvenMask : kMask};
   }
   ByteReader in(data->data(), f.height * row_bytes, info->order);
   std::vector<uint16_t> row(f.raw_width);

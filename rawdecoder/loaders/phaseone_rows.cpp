@@ -44,17 +44,19 @@ std::optional<PhaseOneFrame> phase_one_frame(_QVImageInfo* info) {
 
 std::optional<PhaseOneTables> phase_one_tables(_QVImageInfo* info, const RowFrame& frame) {
   PhaseOneTables tables;
-  auto strips = read_table<uint32_t>(info, info->phase_one_strip_offset, frame.raw_height, 4);
+  auto strips =
+      read_table<uint32_t>(info, info->phase_one.phase_one_strip_offset, frame.raw_height, 4);
   if (!strips) return std::nullopt;
   tables.strips = std::move(*strips);
-  if (info->ph1_black_off != 0) {
+  if (info->phase_one.ph1_black_off != 0) {
     auto columns =
-        read_table<int16_t>(info, uint32_t(info->ph1_black_off), 2 * frame.raw_height, 2);
+        read_table<int16_t>(info, uint32_t(info->phase_one.ph1_black_off), 2 * frame.raw_height, 2);
     if (!columns) return std::nullopt;
     tables.column_black = std::move(*columns);
   }
-  if (info->ph1_black_off2 != 0) {
-    auto rows = read_table<int16_t>(info, uint32_t(info->ph1_black_off2), 2 * frame.raw_width, 2);
+  if (info->phase_one.ph1_black_off2 != 0) {
+    auto rows =
+        read_table<int16_t>(info, uint32_t(info->phase_one.ph1_black_off2), 2 * frame.raw_width, 2);
     if (!rows) return std::nullopt;
     tables.row_black = std::move(*rows);
   }
@@ -64,19 +66,20 @@ std::optional<PhaseOneTables> phase_one_tables(_QVImageInfo* info, const RowFram
 void store_phase_one_row(const _QVImageInfo& info, const PhaseOneFrame& out,
                          const PhaseOneTables& tables, uint64_t raw_row,
                          std::span<const uint16_t> samples) {
-  const int shift = info.ph1_format == kUnshiftedFormat ? 0 : kSampleShift;
+  const int shift = info.phase_one.ph1_format == kUnshiftedFormat ? 0 : kSampleShift;
   const uint64_t width = out.frame.width;
   const uint64_t split_col =
-      info.ph1_split_col != 0 ? uint64_t(uint32_t(info.ph1_split_col)) : width;
-  const uint64_t split_row =
-      info.ph1_split_row != 0 ? uint64_t(uint32_t(info.ph1_split_row)) : out.frame.height;
+      info.phase_one.ph1_split_col != 0 ? uint64_t(uint32_t(info.phase_one.ph1_split_col)) : width;
+  const uint64_t split_row = info.phase_one.ph1_split_row != 0
+                                 ? uint64_t(uint32_t(info.phase_one.ph1_split_row))
+                                 : out.frame.height;
   const bool columns = !tables.column_black.empty();
   const bool rows = !tables.row_black.empty();
   const uint64_t k = raw_row < split_row ? 0 : 1;
   const std::span<uint16_t> target = out.plane.row(raw_row - out.frame.top_margin);
   for (uint64_t col = 0; col < width; ++col) {
     const uint64_t h = col < split_col ? 0 : 1;
-    int64_t v = (int64_t{samples[out.frame.left_margin + col]} << shift) - info.ph1_black;
+    int64_t v = (int64_t{samples[out.frame.left_margin + col]} << shift) - info.phase_one.ph1_black;
     if (columns) {
       const int64_t column_black = tables.column_black[2 * raw_row + h];
       v += rows ? -(column_black + tables.row_black[2 * col + k]) / 2 : column_black;
@@ -86,9 +89,9 @@ void store_phase_one_row(const _QVImageInfo& info, const PhaseOneFrame& out,
 }
 
 void finish_phase_one_compressed_load(_QVImageInfo* info) {
-  const int64_t white = int64_t{kCompressedWhite} - info->ph1_black;
-  info->maximum = static_cast<int32_t>(std::clamp<int64_t>(
+  const int64_t white = int64_t{kCompressedWhite} - info->phase_one.ph1_black;
+  info->levels.maximum = static_cast<int32_t>(std::clamp<int64_t>(
       white, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-  info->black = starts_with(info->model, "ACHROMATIC") ? kAchromaticBlack : 0;
+  info->levels.black = starts_with(info->metadata.model, "ACHROMATIC") ? kAchromaticBlack : 0;
   apply_phase_one_calibration(info);
 }

@@ -55,5 +55,5 @@ void load_rollei_raw(_QVImageInfo* info) {
     put(derived++, (e[1] & 3) << 8 | e[2] << 2 | e[3] >> 4);
     put(derived++, (e[3] & 15) << 6 | e[4]);
   }
-  info->maximum = kRolleiMaximum;
+  info->levels.maximum = kRolleiMaximum;
 }

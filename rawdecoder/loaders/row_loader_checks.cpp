@@ -9,16 +9,20 @@ bool dimension_ok(int32_t value) { return value >= 0 && value <= kMaxFrameDimens
 }  // namespace
 
 bool read_row_frame(_QVImageInfo* info, RowFrame* frame) {
-  for (int32_t value : {info->raw_width, info->raw_height, info->width, info->height,
-                        info->top_margin, info->left_margin}) {
+  for (int32_t value :
+       {info->geometry.raw_width, info->geometry.raw_height, info->geometry.width,
+        info->geometry.height, info->geometry.top_margin, info->geometry.left_margin}) {
     if (!dimension_ok(value)) {
       info->error_code = kLoaderDataError;
       return false;
     }
   }
-  *frame = {static_cast<uint64_t>(info->raw_width),  static_cast<uint64_t>(info->raw_height),
-            static_cast<uint64_t>(info->width),      static_cast<uint64_t>(info->height),
-            static_cast<uint64_t>(info->top_margin), static_cast<uint64_t>(info->left_margin)};
+  *frame = {static_cast<uint64_t>(info->geometry.raw_width),
+            static_cast<uint64_t>(info->geometry.raw_height),
+            static_cast<uint64_t>(info->geometry.width),
+            static_cast<uint64_t>(info->geometry.height),
+            static_cast<uint64_t>(info->geometry.top_margin),
+            static_cast<uint64_t>(info->geometry.left_margin)};
   return true;
 }
 

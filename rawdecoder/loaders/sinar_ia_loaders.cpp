@@ -68,8 +68,8 @@ void load_sinar_ia(_QVImageInfo* info, const SinarSamples& samples) {
   if (!data) return;
   const std::optional<std::vector<uint8_t>> reference =
       read_black_reference(info->sinar_br_file_name, frame_bytes);
-  info->black = reference ? 0 : samples.black;
-  info->maximum = kSinarMaximum;
+  info->levels.black = reference ? 0 : samples.black;
+  info->levels.maximum = kSinarMaximum;
   const auto sample_at = [&](const uint8_t* bytes, uint64_t i) -> uint32_t {
     return samples.bytes == 1 ? bytes[i] : load_u16(bytes + 2 * i, info->order);
   };

@@ -138,7 +138,7 @@ void load_sony_arw2_raw(_QVImageInfo* info) {
       data_in_view(info, info->data_offset, f.raw_width * f.raw_height);
   if (!data) return;
   uint16_t curve[kCurveSize];
-  build_sony_arw2_curve(info->sony_curve, curve);
+  build_sony_arw2_curve(info->sony.sony_curve, curve);
   std::vector<uint8_t> row(f.raw_width + kSpareBytes);
   for (uint64_t r = 0; r < f.raw_height; ++r) {
     if (loader_cancelled(info)) return;

@@ -99,8 +99,9 @@ bool place_sibling(_QVImageInfo* info, const RowFrame& f, const std::string& pat
   const bool same_set =
       info->open_sibling != nullptr &&
       info->open_sibling(file.bytes(), path.c_str(), &sibling) == kStatusSuccess &&
-      sibling.sony_is_multi_shot && int(sibling.sony_multi_shot_image_num & 3) == frame &&
-      sibling.raw_width == info->raw_width && sibling.raw_height == info->raw_height &&
+      sibling.sony.sony_is_multi_shot && int(sibling.sony.sony_multi_shot_image_num & 3) == frame &&
+      sibling.geometry.raw_width == info->geometry.raw_width &&
+      sibling.geometry.raw_height == info->geometry.raw_height &&
       sibling.data_length == f.raw_width * f.raw_height * 2;
   const bool placed = same_set && place_frame(info, f, file.bytes(), sibling.data_offset, frame);
   release_image_info(&sibling);
@@ -112,9 +113,9 @@ int32_t merge(_QVImageInfo* info, const RowFrame& f) {
   const std::string path = info->file_path_weak_ptr ? info->file_path_weak_ptr : "";
   const std::optional<FrameNumber> number = frame_number(path);
   std::fill_n(info->img_pix, f.raw_width * f.raw_height * kSamples, kUnplaced);
-  const uint32_t count = info->sony_multi_shot_image_count;
+  const uint32_t count = info->sony.sony_multi_shot_image_count;
   if (!number || (count != 4 && count != 16)) return kSonyPixelShiftSetIncomplete;
-  const uint64_t own = info->sony_multi_shot_image_num & 3;
+  const uint64_t own = info->sony.sony_multi_shot_image_num & 3;
   if (number->value < own) return kSonyPixelShiftSetIncomplete;
   const std::optional<std::span<const uint8_t>> bytes = file_bytes_from(info, 0);
   for (int i = 0; i < kFrames && !loading_cancelled(info); ++i) {

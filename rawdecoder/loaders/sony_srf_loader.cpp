@@ -48,7 +48,7 @@ void load_sony_srf_raw(_QVImageInfo* info) {
   SonyKeystream stream(*data_key);
   std::vector<uint8_t> row(row_bytes);
   const bool masked = f.left_margin > kFirstMaskedColumn;
-  int64_t black_sum = info->black;
+  int64_t black_sum = info->levels.black;
   for (uint64_t r = 0; r < f.height && !loader_cancelled(info); ++r) {
     std::copy_n(data->begin() + int64_t(r * row_bytes), row_bytes, row.begin());
     stream.descramble(row);
@@ -62,8 +62,8 @@ void load_sony_srf_raw(_QVImageInfo* info) {
     for (uint64_t c = 0; c < out.size(); ++c) out[c] = sample(f.left_margin + c);
   }
   if (masked && f.height > 0) {
-    info->black =
+    info->levels.black =
         static_cast<int32_t>(black_sum / int64_t((f.left_margin - kFirstMaskedColumn) * f.height));
   }
-  info->maximum = kSrfMaximum;
+  info->levels.maximum = kSrfMaximum;
 }

@@ -117,7 +117,7 @@ void load_unpacked_16bit_mask_black_raw(_QVImageInfo* info) {
   }
   // The divisor counts every row, so a cancelled load gives a lower black; it fails anyway.
   if (f.raw_height > 0) {
-    info->black = static_cast<int32_t>(masked_sum / (f.raw_height * kMaskedWords));
+    info->levels.black = static_cast<int32_t>(masked_sum / (f.raw_height * kMaskedWords));
   }
 }
 
@@ -134,5 +134,5 @@ void load_eight_bit_raw(_QVImageInfo* info) {
     const std::span<uint16_t> out = plane->row(r);
     for (uint64_t c = 0; c < out.size(); ++c) out[c] = row[c];
   }
-  info->maximum = 255;
+  info->levels.maximum = 255;
 }

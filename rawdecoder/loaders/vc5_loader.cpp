@@ -16,10 +16,11 @@ constexpr int32_t k12BitTop = 4096;
 constexpr int32_t k14BitTop = 16384;
 
 std::optional<uint32_t> pixel_format(const _QVImageInfo* info) {
-  if (info->filters == kFiltersGbrg) return info->maximum < k12BitTop ? kVc5Gbrg12 : kVc5Gbrg14;
+  if (info->filters == kFiltersGbrg)
+    return info->levels.maximum < k12BitTop ? kVc5Gbrg12 : kVc5Gbrg14;
   if (info->filters == kFiltersRggb) {
-    if (info->maximum >= k14BitTop) return kVc5Rggb16;
-    return info->maximum >= k12BitTop ? kVc5Rggb14 : kVc5Rggb12;
+    if (info->levels.maximum >= k14BitTop) return kVc5Rggb16;
+    return info->levels.maximum >= k12BitTop ? kVc5Rggb14 : kVc5Rggb12;
   }
   return std::nullopt;
 }
@@ -34,7 +35,7 @@ void load_vc5_raw(_QVImageInfo* info) {
     return;
   }
   if (!buffer_holds(info->cfa_pix, info->cfa_pix_size,
-                    sample_count({info->raw_width, info->raw_height}))) {
+                    sample_count({info->geometry.raw_width, info->geometry.raw_height}))) {
     info->error_code = kLoaderOutputTooSmall;
     return;
   }
@@ -51,8 +52,8 @@ void load_vc5_raw(_QVImageInfo* info) {
   if (loader_cancelled(info)) return;
   const Vc5StreamDecode decode(rest->first(length), *format);
   // The mosaic fills cfa_pix whole, at a pitch of raw_width samples.
-  if (decode.status() != kVc5Ok || decode.width() != info->raw_width ||
-      decode.height() != info->raw_height ||
+  if (decode.status() != kVc5Ok || decode.width() != info->geometry.raw_width ||
+      decode.height() != info->geometry.raw_height ||
       decode.unpack(info->cfa_pix, 2 * uint64_t(decode.width()), info->cfa_pix_size) != kVc5Ok) {
     info->error_code = kDngUnusableBlocks;
     return;

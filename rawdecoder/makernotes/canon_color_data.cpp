@@ -63,8 +63,10 @@ void store_preset(_QVImageInfo* info, const ColorBlock& block, const PresetSpot&
   if (spot.index == kNone) return;
   const int k = spot.index;
   if (!store_wb_ratios(info, preset, block[k], block[k + 1], block[k + 3], block[k + 2])) return;
-  if (preset == WbPreset::kDaylight) store_temperature(block, spot, info->daylight_temperature);
-  if (preset == WbPreset::kTungsten) store_temperature(block, spot, info->tungsten_temperature);
+  if (preset == WbPreset::kDaylight)
+    store_temperature(block, spot, info->colour.daylight_temperature);
+  if (preset == WbPreset::kTungsten)
+    store_temperature(block, spot, info->colour.tungsten_temperature);
 }
 
 void store_presets(_QVImageInfo* info, const ColorBlock& block, const PresetLayout& layout) {
@@ -82,21 +84,21 @@ void store_presets(_QVImageInfo* info, const ColorBlock& block, const PresetLayo
 // The rounded mean of the four black levels at `index`.
 void store_black(_QVImageInfo* info, const ColorBlock& block, int index) {
   const int32_t sum = block[index] + block[index + 1] + block[index + 2] + block[index + 3];
-  info->black = (sum + 2) >> 2;
-  info->has_canon_color_data_black = true;
+  info->levels.black = (sum + 2) >> 2;
+  info->canon.has_canon_color_data_black = true;
 }
 
 void store_white(_QVImageInfo* info, uint16_t white) {
-  info->maximum = white;
-  info->has_canon_color_data_white = true;
+  info->levels.maximum = white;
+  info->canon.has_canon_color_data_white = true;
 }
 
 // Four levels L0..L3 in file order become sraw_mul {L0, L1, L3, L2}.
 void store_sraw_levels(_QVImageInfo* info, const uint16_t (&levels)[4]) {
-  info->sraw_mul[0] = levels[0];
-  info->sraw_mul[1] = levels[1];
-  info->sraw_mul[3] = levels[2];
-  info->sraw_mul[2] = levels[3];
+  info->canon.sraw_mul[0] = levels[0];
+  info->canon.sraw_mul[1] = levels[1];
+  info->canon.sraw_mul[3] = levels[2];
+  info->canon.sraw_mul[2] = levels[3];
 }
 
 // Fixed layouts ------------------------------------------------------------------------------
@@ -179,7 +181,7 @@ void read_layout_5120(_QVImageInfo* info, const ColorBlock& block) {
   // A first level of 4096 or more moves the black levels to 333-336.
   const int black = block[264] >= 4096 ? 333 : 264;
   store_black(info, block, black);
-  if (block[black] > 4094) info->black = 2048;
+  if (block[black] > 4094) info->levels.black = 2048;
 }
 
 // Long layouts (1816 to 5000 values) ----------------------------------------------------------
@@ -188,8 +190,8 @@ void read_long_layout(_QVImageInfo* info, const ColorBlock& block, uint32_t coun
   const int shift = count >= 2024 ? 14 : 0;
   const uint16_t version = block[0];
   const bool model_extended =
-      count == 4528 || one_of(info->canon_model_id, {0x80000516, 0x80000517, 0x80000518, 0x80000543,
-                                                     0x40000227, 0x80000497});
+      count == 4528 || one_of(info->canon.canon_model_id, {0x80000516, 0x80000517, 0x80000518,
+                                                           0x80000543, 0x40000227, 0x80000497});
   int as_shot = 87 + shift;
   int auto_wb = as_shot + 5;
   int daylight = as_shot + 65;
@@ -228,7 +230,7 @@ constexpr uint64_t kSrawGroupBytes = 10;  // a skipped word and four levels
 // end of the file read as zeroes, so the search stops at its end and takes the zeroes.
 void search_sraw_multipliers(const CanonNote& note, uint32_t count, int64_t block, uint64_t first) {
   _QVImageInfo* info = note.info;
-  if (info->sraw_mul[1] == kSrawMarker) return;
+  if (info->canon.sraw_mul[1] == kSrawMarker) return;
   const uint64_t start = first + 8;
   if (uint64_t{count} < start + kSrawGroupBytes) return;
   const uint64_t groups = (count - start) / kSrawGroupBytes;
@@ -245,7 +247,7 @@ void search_sraw_multipliers(const CanonNote& note, uint32_t count, int64_t bloc
     uint16_t levels[4];
     for (uint16_t& level : levels) level = group_reader.u16();
     store_sraw_levels(info, levels);
-    if (info->sraw_mul[1] == kSrawMarker) return;
+    if (info->canon.sraw_mul[1] == kSrawMarker) return;
   }
 }
 

@@ -46,15 +46,16 @@ double canon_linear_term(const RadialCoefficients& x, uint16_t width, uint16_t h
 
 std::array<double, 2> canon_vignette_centre(const _QVImageInfo* info, uint16_t width,
                                             uint16_t height) {
-  if (info->left_trim == 0 || info->top_trim == 0 || info->raw_width == 0 || info->raw_height == 0)
+  if (info->geometry.left_trim == 0 || info->geometry.top_trim == 0 ||
+      info->geometry.raw_width == 0 || info->geometry.raw_height == 0)
     return {0.5, 0.5};
-  return {(width * 0.5 + info->left_trim) / info->raw_width,
-          (height * 0.5 + info->top_trim) / info->raw_height};
+  return {(width * 0.5 + info->geometry.left_trim) / info->geometry.raw_width,
+          (height * 0.5 + info->geometry.top_trim) / info->geometry.raw_height};
 }
 
 void store_canon_distortion(_QVImageInfo* info, const RadialCoefficients& x) {
   store_warp(info, std::array<RadialCoefficients, 3>{x, x, x}, 0.5, 0.5, true);
-  if (info->dng_warp_data != nullptr) info->dng_warp_data->plane_count = 1;
+  if (info->dng.dng_warp_data != nullptr) info->dng.dng_warp_data->plane_count = 1;
 }
 
 void store_canon_identity_warp(_QVImageInfo* info) {
@@ -65,7 +66,7 @@ void store_canon_identity_warp(_QVImageInfo* info) {
 }
 
 void store_canon_aberration_plane(_QVImageInfo* info, int plane, const RadialCoefficients& x) {
-  _DNG_WarpData* warp = info->dng_warp_data;
+  _DNG_WarpData* warp = info->dng.dng_warp_data;
   if (warp == nullptr) return;
   warp->plane_count = 3;
   std::copy(x.begin(), x.end(), warp->radial_coefficients[plane]);

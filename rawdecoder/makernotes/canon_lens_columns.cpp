@@ -68,13 +68,14 @@ double aberration_target(const CanonColumnRules& rules, double p, double v, doub
 
 void fit_aberration(const CanonLensColumns& columns, const CanonColumnRules& rules,
                     _QVImageInfo* info) {
-  if (info->dng_warp_data == nullptr) {
+  if (info->dng.dng_warp_data == nullptr) {
     if (!rules.identity_warp_for_aberration) return;
     store_canon_identity_warp(info);
-    if (info->dng_warp_data == nullptr) return;
+    if (info->dng.dng_warp_data == nullptr) return;
   }
   RadialCoefficients distortion;
-  std::copy_n(info->dng_warp_data->radial_coefficients[1], distortion.size(), distortion.begin());
+  std::copy_n(info->dng.dng_warp_data->radial_coefficients[1], distortion.size(),
+              distortion.begin());
   const std::vector<double> r = normalised(
       columns.aberration_radii, scale_of(rules.aberration_scale, columns.aberration_radii));
   const std::pair<int, const std::vector<uint16_t>*> planes[] = {{0, &columns.red_values},

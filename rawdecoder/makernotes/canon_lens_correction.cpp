@@ -65,7 +65,7 @@ CanonLensLayout canon_lens_layout(uint32_t block_size, uint32_t model_id) {
 
 void read_canon_lens_correction(const CanonNote& note, const IfdEntry& entry) {
   if (entry.type != kTiffUndefined || entry.count < kMinBlockSize) return;
-  const CanonLensLayout layout = canon_lens_layout(entry.count, note.info->canon_model_id);
+  const CanonLensLayout layout = canon_lens_layout(entry.count, note.info->canon.canon_model_id);
   if (layout == CanonLensLayout::kNone) return;
   const std::vector<uint8_t> bytes = note.file.read_vector(note.data_position(entry), entry.count);
   if (bytes.size() != entry.count) return;

@@ -89,7 +89,7 @@ void read_canon_lens_model_columns(const CanonLensBlock& block, _QVImageInfo* in
   const uint16_t amount = block.u16(kAmountAt);
   const uint16_t width = block.u16(kWidthAt), height = block.u16(kHeightAt);
   const double radius =
-      info->canon_model_id == kModel805 ? kModel805Radius : kModels804And808Radius;
+      info->canon.canon_model_id == kModel805 ? kModel805Radius : kModels804And808Radius;
   CanonColumnRules rules = counted_rules(amount);
   rules.distortion_scale = rules.aberration_scale = {radius, 1.0};
   rules.distortion_weight = 0.8;
@@ -134,7 +134,7 @@ void read_canon_lens_model_set_columns(const CanonLensBlock& block, bool set_b,
 
   CanonColumnRules rules = counted_rules(header.amount);
   if (set_b) {
-    const bool small = info->canon_model_id == kSetBSmallModel;
+    const bool small = info->canon.canon_model_id == kSetBSmallModel;
     const double radius = small ? kSetBSmallRadius : kSetBRadius;
     rules.vignette_scale = rules.distortion_scale = rules.aberration_scale = {radius, 1.0};
     if (small) rules.fixed_linear_term = 1.0;

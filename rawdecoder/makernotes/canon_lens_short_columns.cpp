@@ -39,11 +39,13 @@ double model_factor(uint32_t model) {
 // opening to work out from the image area.
 void crop_to_image(_QVImageInfo* info, uint16_t width, uint16_t height) {
   const int64_t image = int64_t{width} * width + int64_t{height} * height;
-  const int64_t frame =
-      int64_t{info->raw_height} * info->raw_height + int64_t{info->raw_width} * info->raw_width;
-  if (image == 0 || frame == 0 || info->sensorFormatFactor == 0.0f) return;
+  const int64_t frame = int64_t{info->geometry.raw_height} * info->geometry.raw_height +
+                        int64_t{info->geometry.raw_width} * info->geometry.raw_width;
+  if (image == 0 || frame == 0 || info->metadata.sensorFormatFactor == 0.0f) return;
   const double ratio = std::sqrt(double(image)) / std::sqrt(double(frame));
-  if (ratio < 1.0) info->sensorFormatFactor = static_cast<float>(info->sensorFormatFactor / ratio);
+  if (ratio < 1.0)
+    info->metadata.sensorFormatFactor =
+        static_cast<float>(info->metadata.sensorFormatFactor / ratio);
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ void read_canon_lens_short_columns(const CanonLensBlock& block, _QVImageInfo* in
   const uint16_t width = block.u16(size_at), height = block.u16(size_at + 2);
   crop_to_image(info, width, height);
 
-  const double factor = model_factor(info->canon_model_id);
+  const double factor = model_factor(info->canon.canon_model_id);
   const CanonColumnRules rules = {
       .vignette_amount = long_form ? 1.0 : 0.7,
       .repeat_value_one = false,

@@ -51,8 +51,8 @@ void store_g9_entry(_QVImageInfo* info, const std::array<uint32_t, kG9Values>& v
 
 void read_canon_wb_table(const CanonNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
-  info->tungsten_temperature = 3200;
-  info->daylight_temperature = 5200;
+  info->colour.tungsten_temperature = 3200;
+  info->colour.daylight_temperature = 5200;
   const auto v =
       read_values<uint16_t, kTableValues>(note.file, note.data_position(entry), note.order);
   for (int i = 0; i < 10; ++i) {
@@ -65,9 +65,9 @@ void read_canon_wb_table(const CanonNote& note, const IfdEntry& entry) {
 
 void read_canon_g9_wb_presets(const CanonNote& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
-  info->tungsten_temperature = 3200;
-  info->daylight_temperature = 5500;
-  if (info->dng_img_data != nullptr) {
+  info->colour.tungsten_temperature = 3200;
+  info->colour.daylight_temperature = 5500;
+  if (info->dng.dng_img_data != nullptr) {
     for (const FixedRatios& fixed : kG9DngPresets) {
       const WbPresetFields fields = wb_preset_fields(info, fixed.preset);
       *fields.red = fixed.red;
@@ -80,9 +80,9 @@ void read_canon_g9_wb_presets(const CanonNote& note, const IfdEntry& entry) {
         read_values<uint32_t, kG9Values>(note.file, note.data_position(entry), info->order);
     for (int i = 0; i < kG9Presets; ++i)
       store_g9_entry(info, v, kG9PresetIndex[i], kTablePresets[i]);
-    if (info->canon_wb_index == 14) store_g9_entry(info, v, kG9Entry14, WbPreset::kAsShot);
-    if (info->canon_wb_index == 17) store_g9_entry(info, v, kG9Entry17, WbPreset::kAsShot);
+    if (info->canon.canon_wb_index == 14) store_g9_entry(info, v, kG9Entry14, WbPreset::kAsShot);
+    if (info->canon.canon_wb_index == 17) store_g9_entry(info, v, kG9Entry17, WbPreset::kAsShot);
   }
-  if (info->canon_wb_index >= 0 && info->canon_wb_index < kG9Presets)
-    copy_wb_preset(info, kTablePresets[info->canon_wb_index], WbPreset::kAsShot);
+  if (info->canon.canon_wb_index >= 0 && info->canon.canon_wb_index < kG9Presets)
+    copy_wb_preset(info, kTablePresets[info->canon.canon_wb_index], WbPreset::kAsShot);
 }

@@ -34,14 +34,14 @@ constexpr LightSourceCode kLightSources[] = {{0x100, 1},  {0x200, 10}, {0x300, 1
 
 void read_white_balance(uint16_t value, _QVImageInfo* info) {
   if (value == 0) {
-    info->light_source = 0;
-    info->white_balance = 0;
+    info->metadata.light_source = 0;
+    info->metadata.white_balance = 0;
     return;
   }
   for (const LightSourceCode& code : kLightSources) {
     if (code.setting == value) {
-      info->white_balance = 1;
-      info->light_source = code.light_source;
+      info->metadata.white_balance = 1;
+      info->metadata.light_source = code.light_source;
       return;
     }
   }
@@ -62,28 +62,28 @@ struct NoteState {
 };
 
 void read_development_range(uint16_t value, NoteState& state, _QVImageInfo* info) {
-  info->fuji_development_dr = value;
-  if (info->fuji_exr_base_exp != kExrBaseUnset && !state.wide_range) return;
-  info->camera_edr_exp = kUnlistedRangeStops;
+  info->fuji.fuji_development_dr = value;
+  if (info->fuji.fuji_exr_base_exp != kExrBaseUnset && !state.wide_range) return;
+  info->levels.camera_edr_exp = kUnlistedRangeStops;
   for (const RangeExposure& row : kRangeExposures) {
-    if (row.range == value) info->camera_edr_exp = row.stops;
+    if (row.range == value) info->levels.camera_edr_exp = row.stops;
   }
 }
 
 void read_range_setting(uint16_t value, const NoteState& state, _QVImageInfo* info) {
   switch (value) {
     case 0x100:
-      info->camera_edr_exp = 0.0f;
+      info->levels.camera_edr_exp = 0.0f;
       return;
     case 0x200:
-      info->camera_edr_exp = 1.2016f;
+      info->levels.camera_edr_exp = 1.2016f;
       return;
     case 0x201:
-      info->camera_edr_exp = 2.0f;
+      info->levels.camera_edr_exp = 2.0f;
       return;
     case 0:
     case 0x8000:
-      if (state.wide_range) info->camera_edr_exp = 2.0f;
+      if (state.wide_range) info->levels.camera_edr_exp = 2.0f;
       return;
     default:
       return;
@@ -99,13 +99,13 @@ void read_entry(FujiTag tag, uint16_t type, uint32_t count, uint16_t value, Note
       read_white_balance(value, info);
       return;
     case FujiTag::kFocusMode:
-      if (value <= 1) replace_text(info->focus_mode, value == 0 ? "Auto" : "Manual");
+      if (value <= 1) replace_text(info->metadata.focus_mode, value == 0 ? "Auto" : "Manual");
       return;
     case FujiTag::kExrMode:
-      if (value == 0x100 || value == 0x200 || value == 0x300) info->fuji_exr_mode = value >> 8;
+      if (value == 0x100 || value == 0x200 || value == 0x300) info->fuji.fuji_exr_mode = value >> 8;
       return;
     case FujiTag::kShutterType:
-      if (single_short && value == 1) info->fuji_electronic_shutter_used = true;
+      if (single_short && value == 1) info->fuji.fuji_electronic_shutter_used = true;
       return;
     case FujiTag::kDynamicRange:
       if (value == kWideDynamicRange) state.wide_range = true;
@@ -117,13 +117,13 @@ void read_entry(FujiTag tag, uint16_t type, uint32_t count, uint16_t value, Note
       read_development_range(value, state, info);
       return;
     case FujiTag::kAutoDynamicRange:
-      info->fuji_auto_dr = value;
+      info->fuji.fuji_auto_dr = value;
       return;
     case FujiTag::kDrangePriority:
     case FujiTag::kDrangePriorityAuto:
       if (single_short && value >= 1 && value <= 3) {
         static constexpr uint16_t kPriorityRanges[] = {200, 400, 800};
-        info->fuji_development_dr = kPriorityRanges[value - 1];
+        info->fuji.fuji_development_dr = kPriorityRanges[value - 1];
       }
       return;
   }
@@ -146,8 +146,8 @@ void read_fuji_maker_note(std::span<const uint8_t> file, int64_t position, _QVIm
     directory.skip(2);
     read_entry(tag, type, count_field, value, state, info);
   }
-  if (info->has_fuji_secondary != 0 && starts_with(info->model, "X-S1") &&
-      !starts_with(info->model, "X-S10")) {
-    info->camera_edr_exp += 1.0f;
+  if (info->fuji.has_fuji_secondary != 0 && starts_with(info->metadata.model, "X-S1") &&
+      !starts_with(info->metadata.model, "X-S10")) {
+    info->levels.camera_edr_exp += 1.0f;
   }
 }

@@ -50,17 +50,17 @@ uint32_t filters_of(const char (&pattern)[4]) {
 // Trims centring the camera's crop in the stored frame; a crop larger than the frame is no crop.
 void set_crop_trims(_QVImageInfo* info, uint16_t crop_width, uint16_t crop_height) {
   if (crop_width == 0 || crop_height == 0) {
-    info->left_trim = info->right_trim = 8;
-    info->top_trim = info->bottom_trim = 3;
+    info->geometry.left_trim = info->geometry.right_trim = 8;
+    info->geometry.top_trim = info->geometry.bottom_trim = 3;
     return;
   }
-  const int32_t spare_width = info->raw_width - crop_width;
-  const int32_t spare_height = info->raw_height - crop_height;
+  const int32_t spare_width = info->geometry.raw_width - crop_width;
+  const int32_t spare_height = info->geometry.raw_height - crop_height;
   if (spare_width < 0 || spare_height < 0) return;
-  info->left_trim = spare_width / 2;
-  info->right_trim = spare_width - info->left_trim;
-  info->top_trim = spare_height / 2;
-  info->bottom_trim = spare_height - info->top_trim;
+  info->geometry.left_trim = spare_width / 2;
+  info->geometry.right_trim = spare_width - info->geometry.left_trim;
+  info->geometry.top_trim = spare_height / 2;
+  info->geometry.bottom_trim = spare_height - info->geometry.top_trim;
 }
 
 void read_sub_ifd(const NoteView& note, int64_t directory) {
@@ -69,10 +69,10 @@ void read_sub_ifd(const NoteView& note, int64_t directory) {
   note.walk(directory, [&](const IfdEntry& entry) {
     switch (static_cast<KodakSubTag>(entry.tag)) {
       case KodakSubTag::kRawWidth:
-        info->raw_width = note.short_value(entry);
+        info->geometry.raw_width = note.short_value(entry);
         return;
       case KodakSubTag::kRawHeight:
-        info->raw_height = note.short_value(entry);
+        info->geometry.raw_height = note.short_value(entry);
         return;
       case KodakSubTag::kCfaPattern: {
         char pattern[4] = {};
@@ -102,7 +102,8 @@ void read_balance(const NoteView& note, const IfdEntry& entry) {
   in.set_order(kByteOrderMotorola);
   const uint16_t red = in.u16(), blue = in.u16();
   _QVImageInfo* info = note.info;
-  set_olympus_balance(red, blue, info->camera_red, info->camera_green, info->camera_blue);
+  set_olympus_balance(red, blue, info->colour.camera_red, info->colour.camera_green,
+                      info->colour.camera_blue);
 }
 
 }  // namespace
@@ -110,7 +111,7 @@ void read_balance(const NoteView& note, const IfdEntry& entry) {
 void read_kodak_maker_note(NoteBytes file, int64_t base, uint32_t offset, _QVImageInfo* info) {
   NoteView note(file, base, info->order, info);
   int64_t directory = base + offset;
-  if (note_starts_with_byte_order(info->model)) {
+  if (note_starts_with_byte_order(info->metadata.model)) {
     ByteReader mark = note.at(directory, 2);
     note.order = static_cast<int16_t>(mark.u8() << 8 | mark.u8());
     directory += 2;

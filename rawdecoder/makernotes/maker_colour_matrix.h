@@ -11,7 +11,7 @@ using ColourMatrix = std::array<float, 9>;
 // kind replaces it.
 inline void keep_maker_colour_matrix(_QVImageInfo* info, MakerMatrixProfile profile,
                                      const ColourMatrix& m, bool adobe_rgb) {
-  MakerColourMatrix& slot = info->maker_colour_matrices[static_cast<size_t>(profile)];
+  MakerColourMatrix& slot = info->colour.maker_colour_matrices[static_cast<size_t>(profile)];
   slot.present = true;
   slot.adobe_rgb = adobe_rgb;
   std::copy(m.begin(), m.end(), slot.m);

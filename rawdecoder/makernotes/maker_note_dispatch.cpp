@@ -53,20 +53,21 @@ void read_minolta_maker_note(int64_t base, uint32_t offset, _QVImageInfo* info) 
     const uint32_t value = entry.value_reader(info->order).u32();
     switch (static_cast<MinoltaTag>(entry.tag)) {
       case MinoltaTag::kThumbnail:
-        info->thumb_length = entry.count;
-        info->thumb_offset = base + value;
+        info->thumbnail.thumb_length = entry.count;
+        info->thumbnail.thumb_offset = base + value;
         return;
       case MinoltaTag::kThumbnailOffset:
-        info->thumb_offset = base + value;
+        info->thumbnail.thumb_offset = base + value;
         return;
       case MinoltaTag::kThumbnailLength:
-        info->thumb_length = value;
+        info->thumbnail.thumb_length = value;
         return;
       case MinoltaTag::kLensId:
         // The identifier's bytes, least significant first, and two marks of a Minolta lens.
-        for (int i = 0; i < 4; ++i) info->lensID[i] = static_cast<uint8_t>(value >> (8 * i));
-        info->lensID[4] = 1;
-        info->lensID[5] = 1;
+        for (int i = 0; i < 4; ++i)
+          info->metadata.lensID[i] = static_cast<uint8_t>(value >> (8 * i));
+        info->metadata.lensID[4] = 1;
+        info->metadata.lensID[5] = 1;
         return;
       default:
         return;
@@ -77,7 +78,7 @@ void read_minolta_maker_note(int64_t base, uint32_t offset, _QVImageInfo* info) 
 }  // namespace
 
 MakerNoteReader maker_note_reader(const _QVImageInfo* info) {
-  const char* make = info->make;
+  const char* make = info->metadata.make;
   if (starts_with(make, "Canon")) return MakerNoteReader::kCanon;
   if (starts_with(make, "NIKON")) return MakerNoteReader::kNikon;
   if (starts_with_one_of(make, {"OLYMPUS", "SEIKO"}) || starts_with_any_case(make, "OM Digi"))
@@ -85,11 +86,11 @@ MakerNoteReader maker_note_reader(const _QVImageInfo* info) {
   if (starts_with_any_case(make, "Konica") || starts_with_any_case(make, "Minolta"))
     return MakerNoteReader::kMinolta;
   if (starts_with(make, "FUJIFILM")) return MakerNoteReader::kFuji;
-  if (starts_with(make, "SONY")) return sony_reader(info->model);
+  if (starts_with(make, "SONY")) return sony_reader(info->metadata.model);
   if (starts_with_one_of(make, {"PENTAX", "RICOH", "SAMSUNG", "AOC", "Asahi"}))
     return MakerNoteReader::kPentaxSamsung;
   if (starts_with_any_case(make, "Leica")) return MakerNoteReader::kNone;
-  if (starts_with_any_case(make, "Panasonic") || info->is_panasonic_raw)
+  if (starts_with_any_case(make, "Panasonic") || info->panasonic.is_panasonic_raw)
     return MakerNoteReader::kPanasonic;
   if (starts_with(make, "CASIO")) return MakerNoteReader::kNone;
   if (starts_with(make, "Phase")) return MakerNoteReader::kPhaseOne;

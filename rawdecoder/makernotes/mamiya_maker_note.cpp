@@ -29,13 +29,13 @@ void read_mamiya_maker_note(NoteBytes file, int64_t base, uint32_t offset, _QVIm
     *slot.green = 1.0f;
     *slot.blue = p.blue;
   }
-  info->tungsten_temperature = 3200.0f;
-  info->daylight_temperature = 5200.0f;
+  info->colour.tungsten_temperature = 3200.0f;
+  info->colour.daylight_temperature = 5200.0f;
   const NoteView note(file, base, info->order, info);
   const uint8_t selector = note.at(base + offset + kSelectorPosition, 1).u8();
   if (selector >= 1 && selector <= std::size(kPresets)) {
     copy_wb_preset(info, kPresets[selector - 1].preset, WbPreset::kAsShot);
   } else {
-    info->camera_red = info->camera_green = info->camera_blue = 0.0f;
+    info->colour.camera_red = info->colour.camera_green = info->colour.camera_blue = 0.0f;
   }
 }

@@ -76,13 +76,14 @@ struct NikonNote {
 };
 
 bool iso_unset(const _QVImageInfo* info) {
-  return info->iso_speed[0] == 0 || info->iso_speed[0] == kExifShortAbsent;
+  return info->metadata.iso_speed[0] == 0 || info->metadata.iso_speed[0] == kExifShortAbsent;
 }
 
 // Ratios of the early single-digit D1 bodies (not D1H, D1X), whose levels run unscaled.
 void apply_d1_correction(const _QVImageInfo* info, double& red, double& blue) {
-  if (!starts_with(info->model, "NIKON D1") || starts_with(info->model, "NIKON D1H") ||
-      starts_with(info->model, "NIKON D1X")) {
+  if (!starts_with(info->metadata.model, "NIKON D1") ||
+      starts_with(info->metadata.model, "NIKON D1H") ||
+      starts_with(info->metadata.model, "NIKON D1X")) {
     return;
   }
   red *= 256.0 / 527.0;
@@ -97,9 +98,9 @@ bool ratio(double num, double den, double& out) {
 }
 
 void set_camera_balance(_QVImageInfo* info, double red, double blue) {
-  info->camera_red = static_cast<float>(red);
-  info->camera_green = 1.0f;
-  info->camera_blue = static_cast<float>(blue);
+  info->colour.camera_red = static_cast<float>(red);
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = static_cast<float>(blue);
 }
 
 // A line of text: up to `limit` characters, ended early by a NUL or a line break.
@@ -130,13 +131,15 @@ uint32_t read_version(ByteReader& in) {
 }
 
 void read_focus_mode(const NikonNote& note, const IfdEntry& entry) {
-  replace_text(note.info->focus_mode, read_line(text_source(note, entry), kFocusModeSize - 1));
+  replace_text(note.info->metadata.focus_mode,
+               read_line(text_source(note, entry), kFocusModeSize - 1));
 }
 
 // An empty text has no room for its NUL: a count of 0 is not a text.
 void read_serial_text(const NikonNote& note, const IfdEntry& entry) {
   if (entry.count == 0) return;
-  replace_text(note.info->serial_number, read_line(text_source(note, entry), entry.count - 1));
+  replace_text(note.info->metadata.serial_number,
+               read_line(text_source(note, entry), entry.count - 1));
 }
 
 void read_levels(NikonNote& note, const IfdEntry& entry, bool every_model) {
@@ -145,7 +148,7 @@ void read_levels(NikonNote& note, const IfdEntry& entry, bool every_model) {
   double red = 0.0, blue = 0.0;
   if (!ratio(r[0], r[1], red) || !ratio(r[2], r[3], blue)) return;
   _QVImageInfo* info = note.info;
-  if (every_model || starts_with(info->model, "NIKON D1")) {
+  if (every_model || starts_with(info->metadata.model, "NIKON D1")) {
     apply_d1_correction(info, red, blue);
     set_camera_balance(info, red, blue);
     return;
@@ -172,25 +175,31 @@ void read_wb_block_0014(NikonNote& note, const IfdEntry& entry) {
     ByteReader in = note.at(block + 1248);
     in.set_order(kByteOrderMotorola);
     const uint16_t red = in.u16(), blue = in.u16();
-    info->camera_red = red / 256.0f;
-    info->camera_blue = blue / 256.0f;
+    info->colour.camera_red = red / 256.0f;
+    info->colour.camera_blue = blue / 256.0f;
     return;
   }
   uint8_t version[4];
   note.at(block + 4).read_bytes(version, sizeof version);
   if (std::memcmp(version, "0100", 4) == 0) {
-    read_wb_set(note.at(block + 1556), info->camera_red, info->camera_green, info->camera_blue);
+    read_wb_set(note.at(block + 1556), info->colour.camera_red, info->colour.camera_green,
+                info->colour.camera_blue);
     return;
   }
-  read_wb_set(note.at(block + 56), info->camera_red, info->camera_green, info->camera_blue);
-  read_wb_set(note.at(block + 136), info->tungsten_red, info->tungsten_green, info->tungsten_blue);
-  read_wb_set(note.at(block + 156), info->flourescent_red, info->flourescent_green,
-              info->flourescent_blue);
-  read_wb_set(note.at(block + 176), info->daylight_red, info->daylight_green, info->daylight_blue);
-  read_wb_set(note.at(block + 196), info->cloudy_red, info->cloudy_green, info->cloudy_blue);
-  read_wb_set(note.at(block + 216), info->shade_red, info->shade_green, info->shade_blue);
-  info->tungsten_temperature = kNikonTungstenTemperature;
-  info->daylight_temperature = kNikonDaylightTemperature;
+  read_wb_set(note.at(block + 56), info->colour.camera_red, info->colour.camera_green,
+              info->colour.camera_blue);
+  read_wb_set(note.at(block + 136), info->colour.tungsten_red, info->colour.tungsten_green,
+              info->colour.tungsten_blue);
+  read_wb_set(note.at(block + 156), info->colour.flourescent_red, info->colour.flourescent_green,
+              info->colour.flourescent_blue);
+  read_wb_set(note.at(block + 176), info->colour.daylight_red, info->colour.daylight_green,
+              info->colour.daylight_blue);
+  read_wb_set(note.at(block + 196), info->colour.cloudy_red, info->colour.cloudy_green,
+              info->colour.cloudy_blue);
+  read_wb_set(note.at(block + 216), info->colour.shade_red, info->colour.shade_green,
+              info->colour.shade_blue);
+  info->colour.tungsten_temperature = kNikonTungstenTemperature;
+  info->colour.daylight_temperature = kNikonDaylightTemperature;
 }
 
 // Digits of the serial; other characters count with their code modulo 10.
@@ -205,26 +214,26 @@ void read_numeric_serial(NikonNote& note, const IfdEntry& entry) {
   note.serial = serial;
   char text[16];
   std::snprintf(text, sizeof text, "%u", serial);
-  replace_text(note.info->serial_number, text);
+  replace_text(note.info->metadata.serial_number, text);
 }
 
 void read_edr_exposure(_QVImageInfo* info, uint16_t v) {
   if (v == 2 || v == 4) return;
   if (v <= 1 || v == 0xFFFF) {
-    info->camera_edr_exp = 0.0f;
+    info->levels.camera_edr_exp = 0.0f;
   } else if (v == 3) {
-    info->camera_edr_exp = 0.3f;
+    info->levels.camera_edr_exp = 0.3f;
   } else if (v == 5) {
-    info->camera_edr_exp = 0.6f;
+    info->levels.camera_edr_exp = 0.6f;
   } else {
-    info->camera_edr_exp = 0.9f;
+    info->levels.camera_edr_exp = 0.9f;
   }
 }
 
 void read_iso_info(NikonNote& note, const IfdEntry& entry) {
   ByteReader in = note.block(entry);
   note.iso_code = in.u8();
-  note.info->nikon_iso_tag = note.iso_code;
+  note.info->nikon.nikon_iso_tag = note.iso_code;
   in.skip(3);
   in.set_order(kByteOrderMotorola);
   const uint16_t code = in.u16();
@@ -232,10 +241,10 @@ void read_iso_info(NikonNote& note, const IfdEntry& entry) {
                                       4.0f / 3, 1.5f, 5.0f / 3, 2.0f};
   const uint16_t step = code & 0xFF;
   if (step < 1 || step > 8) return;
-  if (code >> 8 == 1) note.info->nikon_iso_exp = kSteps[step - 1];
+  if (code >> 8 == 1) note.info->nikon.nikon_iso_exp = kSteps[step - 1];
   if (code >> 8 == 2) {
-    note.info->nikon_iso_exp = -kSteps[step - 1];
-    if (step <= 4) note.info->camera_iso_exp = -kSteps[step - 1];
+    note.info->nikon.nikon_iso_exp = -kSteps[step - 1];
+    if (step <= 4) note.info->levels.camera_iso_exp = -kSteps[step - 1];
   }
 }
 
@@ -252,7 +261,7 @@ void read_black_level(const NikonNote& note, const IfdEntry& entry) {
   }
   const double scale = bits >= 1 ? std::ldexp(1.0, bits) / 16384.0 : 1.0;
   const double black = std::trunc(sum * 0.25 * scale);
-  info->nikon_black = static_cast<uint16_t>(std::min(black, 65535.0));
+  info->nikon.nikon_black = static_cast<uint16_t>(std::min(black, 65535.0));
 }
 
 void read_rationals(ByteReader in, std::initializer_list<uint32_t*> targets) {
@@ -296,7 +305,7 @@ void read_wb_block_0097(NikonNote& note, const IfdEntry& entry) {
   for (const Plain& plain : kPlain) {
     if (plain.version != version) continue;
     ByteReader in = note.at(block + plain.offset);
-    for (int slot : plain.slots) info->cam_mul[slot] = in.u16();
+    for (int slot : plain.slots) info->colour.cam_mul[slot] = in.u16();
     return;
   }
   for (const ScrambledWb& layout : kScrambledWb) {
@@ -319,7 +328,7 @@ void read_shutter_count(NikonNote& note, const IfdEntry& entry) {
   ByteReader in(note.scrambled_wb.data(), note.scrambled_wb.size(), note.order);
   in.skip(note.wb_position);
   const uint32_t s = note.wb_swap;
-  for (uint32_t slot : {s, s ^ 1, s ^ 3, s ^ 2}) note.info->cam_mul[slot] = in.u16();
+  for (uint32_t slot : {s, s ^ 1, s ^ 3, s ^ 2}) note.info->colour.cam_mul[slot] = in.u16();
 }
 
 // A lens-data block shorter than its version digits holds nothing.
@@ -346,11 +355,12 @@ void read_capture_record(NikonNote& note, uint32_t id, ByteReader in) {
       note.capture_enabled = in.u8() != 0;
       return;
     case kCaptureRotation: {
-      info->thumb_orientation = info->orientation;
+      info->thumbnail.thumb_orientation = info->metadata.orientation;
       const uint16_t degrees = in.u16();
-      info->flip = degrees;
+      info->geometry.flip = degrees;
       static constexpr uint16_t kOrientation[4] = {1, 6, 3, 8};
-      if (degrees % 90 == 0 && degrees <= 270) info->orientation = kOrientation[degrees / 90];
+      if (degrees % 90 == 0 && degrees <= 270)
+        info->metadata.orientation = kOrientation[degrees / 90];
       return;
     }
     default:
@@ -381,7 +391,7 @@ void read_newer_entry(NikonNote& note, const IfdEntry& entry) {
   switch (static_cast<NikonTag>(entry.tag)) {
     case NikonTag::kIso: {
       const uint16_t iso = note.short_value(entry, 1);
-      if (iso_unset(info) && iso != 0) info->iso_speed[0] = iso;
+      if (iso_unset(info) && iso != 0) info->metadata.iso_speed[0] = iso;
       return;
     }
     case NikonTag::kFocusMode:
@@ -390,7 +400,7 @@ void read_newer_entry(NikonNote& note, const IfdEntry& entry) {
       if (entry.type == kTiffRational && entry.count == 4) read_levels(note, entry, false);
       return;
     case NikonTag::kIsoSetting:
-      if (iso_unset(info)) info->iso_speed[0] = note.short_value(entry, 1);
+      if (iso_unset(info)) info->metadata.iso_speed[0] = note.short_value(entry, 1);
       return;
     case NikonTag::kColorBalanceA:
       if (entry.type == kTiffUndefined) read_wb_block_0014(note, entry);
@@ -423,12 +433,12 @@ void read_newer_entry(NikonNote& note, const IfdEntry& entry) {
       if (entry.type == kTiffUndefined && entry.count >= 12) {
         ByteReader in = note.block(entry);
         in.skip(10);
-        info->nikon_compression_type = in.u16();
+        info->nikon.nikon_compression_type = in.u16();
       }
       return;
     case NikonTag::kCompression:
       if (entry.type == kTiffShort && entry.count == 1)
-        info->nikon_compression_type = note.short_value(entry);
+        info->nikon.nikon_compression_type = note.short_value(entry);
       return;
     case NikonTag::kColorBalance:
       return read_wb_block_0097(note, entry);
@@ -442,14 +452,15 @@ void read_newer_entry(NikonNote& note, const IfdEntry& entry) {
   // Tags both layouts share.
   switch (static_cast<NikonTag>(entry.tag)) {
     case NikonTag::kLensType:
-      info->lensID[7] = entry.value[0];
+      info->metadata.lensID[7] = entry.value[0];
       return;
     case NikonTag::kLensRange:
-      return read_rationals(note.block(entry),
-                            {info->min_focal_length, info->max_focal_length,
-                             info->min_focal_length_aperture, info->max_focal_length_aperture});
+      return read_rationals(
+          note.block(entry),
+          {info->metadata.min_focal_length, info->metadata.max_focal_length,
+           info->metadata.min_focal_length_aperture, info->metadata.max_focal_length_aperture});
     case NikonTag::kSubjectDistance:
-      return read_rationals(note.block(entry), {info->subj_distance});
+      return read_rationals(note.block(entry), {info->metadata.subj_distance});
     case NikonTag::kContrastCurve:
     case NikonTag::kLinearizationTable:
       info->curve_offset = note.base + note.value(entry);
@@ -484,16 +495,16 @@ void read_older_entry(NikonNote& note, const IfdEntry& entry) {
 
 void copy_lens_id(_QVImageInfo* info, const std::vector<uint8_t>& data, size_t first) {
   if (data.size() < first + 7) return;
-  std::copy_n(data.begin() + as_position(first), 7, info->lensID);
+  std::copy_n(data.begin() + as_position(first), 7, info->metadata.lensID);
 }
 
 void copy_lens_name(_QVImageInfo* info, const std::vector<uint8_t>& data, size_t first,
                     size_t needed) {
   if (data.size() < needed) return;
   constexpr size_t kNameBytes = 64;
-  static_assert(sizeof info->lens_name_str >= kNameBytes);
-  std::memcpy(info->lens_name_str, data.data() + first, kNameBytes);
-  info->lens_name_str[kNameBytes - 1] = '\0';
+  static_assert(sizeof info->metadata.lens_name_str >= kNameBytes);
+  std::memcpy(info->metadata.lens_name_str, data.data() + first, kNameBytes);
+  info->metadata.lens_name_str[kNameBytes - 1] = '\0';
 }
 
 void finish_lens_data(NikonNote& note) {
@@ -512,18 +523,18 @@ void finish_lens_data(NikonNote& note) {
 
 void finish_white_balance(const NikonNote& note) {
   _QVImageInfo* info = note.info;
-  if (info->camera_red == 0.0f && info->cam_mul[0] != 0.0f && info->cam_mul[1] != 0.0f &&
-      info->cam_mul[3] != 0.0f) {
-    set_camera_balance(info, info->cam_mul[0] / info->cam_mul[1],
-                       info->cam_mul[2] / info->cam_mul[3]);
-    std::fill(std::begin(info->cam_mul), std::end(info->cam_mul), 0.0f);
+  if (info->colour.camera_red == 0.0f && info->colour.cam_mul[0] != 0.0f &&
+      info->colour.cam_mul[1] != 0.0f && info->colour.cam_mul[3] != 0.0f) {
+    set_camera_balance(info, info->colour.cam_mul[0] / info->colour.cam_mul[1],
+                       info->colour.cam_mul[2] / info->colour.cam_mul[3]);
+    std::fill(std::begin(info->colour.cam_mul), std::end(info->colour.cam_mul), 0.0f);
   }
   if (note.levels_red != 0.0f) {
-    if (info->camera_red != 0.0f && info->camera_blue != 0.0f) {
-      info->camera_analog_balance_red = note.levels_red / info->camera_red;
-      info->camera_analog_balance_green = 1.0f;
-      info->camera_analog_balance_blue = note.levels_blue / info->camera_blue;
-    } else if (info->camera_red == 0.0f) {
+    if (info->colour.camera_red != 0.0f && info->colour.camera_blue != 0.0f) {
+      info->colour.camera_analog_balance_red = note.levels_red / info->colour.camera_red;
+      info->colour.camera_analog_balance_green = 1.0f;
+      info->colour.camera_analog_balance_blue = note.levels_blue / info->colour.camera_blue;
+    } else if (info->colour.camera_red == 0.0f) {
       set_camera_balance(info, note.levels_red, note.levels_blue);
     }
   }
@@ -537,10 +548,10 @@ void finish_white_balance(const NikonNote& note) {
 void finish(NikonNote& note) {
   finish_lens_data(note);
   _QVImageInfo* info = note.info;
-  info->tungsten_temperature = kNikonTungstenTemperature;
-  info->daylight_temperature = kNikonDaylightTemperature;
+  info->colour.tungsten_temperature = kNikonTungstenTemperature;
+  info->colour.daylight_temperature = kNikonDaylightTemperature;
   if (note.iso_code != kIsoCodeUnset && iso_unset(info)) {
-    info->iso_speed[0] =
+    info->metadata.iso_speed[0] =
         static_cast<uint32_t>(std::trunc(100.0 * std::ldexp(1.0, note.iso_code / 12 - 5) + 0.5));
   }
   finish_white_balance(note);
@@ -571,8 +582,8 @@ void walk_entries(NikonNote& note, int64_t directory) {
 
 void read_nikon_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_t order,
                            _QVImageInfo* info) {
-  info->nikon_black = 0;
-  info->nikon_compression_type = 2;
+  info->nikon.nikon_black = 0;
+  info->nikon.nikon_compression_type = 2;
   NikonNote note;
   note.file = file;
   note.info = info;
@@ -591,8 +602,8 @@ void read_nikon_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_
     header.skip(2);
     directory = note.base + header.u32();
     if (note.at(directory).u16() == 0) {
-      info->tungsten_temperature = kNikonTungstenTemperature;
-      info->daylight_temperature = kNikonDaylightTemperature;
+      info->colour.tungsten_temperature = kNikonTungstenTemperature;
+      info->colour.daylight_temperature = kNikonDaylightTemperature;
       finish_white_balance(note);
       return;
     }

@@ -62,15 +62,15 @@ void read_black_levels(const NoteView& note, const IfdEntry& entry) {
   for (uint16_t& level : b) level = in.u16();
   const auto [low, high] = std::minmax_element(std::begin(b), std::end(b));
   if (*high - *low >= kBlackSpreadForPerChannel) {
-    info->needs_per_channel_black = true;
+    info->levels.needs_per_channel_black = true;
     // Stored red, green, second green, blue; kept by CFA colour code.
-    info->black_levels[0] = b[0];
-    info->black_levels[1] = b[1];
-    info->black_levels[2] = b[3];
-    info->black_levels[3] = b[2];
-    info->black = 16 * *high;
+    info->levels.black_levels[0] = b[0];
+    info->levels.black_levels[1] = b[1];
+    info->levels.black_levels[2] = b[3];
+    info->levels.black_levels[3] = b[2];
+    info->levels.black = 16 * *high;
   } else {
-    info->black = 4 * (b[0] + b[1] + b[2] + b[3]);
+    info->levels.black = 4 * (b[0] + b[1] + b[2] + b[3]);
   }
 }
 
@@ -85,7 +85,7 @@ void read_distortion(const NoteView& note, const IfdEntry& entry) {
   kr[2] = in.f32();
   kr[3] = in.f32();
   kr[0] = in.f32();
-  replace_block(info->dng_warp_data, std::move(warp));
+  replace_block(info->dng.dng_warp_data, std::move(warp));
 }
 
 // The camera matrix into the colour space the camera settings chose (Adobe RGB for space 2,
@@ -93,7 +93,7 @@ void read_distortion(const NoteView& note, const IfdEntry& entry) {
 void keep_adapted_matrix(const NoteView& note, const IfdEntry& entry) {
   constexpr uint16_t kSpaceUnset = 0, kSpaceAdobeRgb = 2;
   const std::optional<ColourMatrix> m = read_olympus_matrix(note, entry);
-  const uint16_t space = note.info->olympusColorSpace;
+  const uint16_t space = note.info->olympus.olympusColorSpace;
   if (!m || (space == kSpaceUnset && !olympus_matrix_plausible(*m))) return;
   keep_maker_colour_matrix(note.info, MakerMatrixProfile::kOlympusAdapted, *m,
                            space == kSpaceAdobeRgb);
@@ -115,30 +115,36 @@ void keep_shading_table(const NoteView& note, const IfdEntry& entry) {
   HeapArray<uint16_t> table = heap_array_zeroed<uint16_t>(entry.count);
   if (!table) return;
   for (uint32_t i = 0; i < entry.count; ++i) table[i] = in.u16();
-  replace_block(info->olympus_shading_table, std::move(table));
-  info->olympus_shading_count = entry.count;
+  replace_block(info->olympus.olympus_shading_table, std::move(table));
+  info->olympus.olympus_shading_count = entry.count;
 }
 
 void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& state) {
   _QVImageInfo* info = note.info;
   switch (static_cast<ImageProcessingTag>(entry.tag)) {
     case ImageProcessingTag::kWbAsShot:
-      return read_pair(note, entry, info->camera_red, info->camera_green, info->camera_blue);
+      return read_pair(note, entry, info->colour.camera_red, info->colour.camera_green,
+                       info->colour.camera_blue);
     case ImageProcessingTag::kWbTungsten:
-      info->tungsten_temperature = kOlympusTungstenTemperature;
-      return read_pair(note, entry, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
+      info->colour.tungsten_temperature = kOlympusTungstenTemperature;
+      return read_pair(note, entry, info->colour.tungsten_red, info->colour.tungsten_green,
+                       info->colour.tungsten_blue);
     case ImageProcessingTag::kWbFluorescent:
-      return read_pair(note, entry, info->flourescent_red, info->flourescent_green,
-                       info->flourescent_blue);
+      return read_pair(note, entry, info->colour.flourescent_red, info->colour.flourescent_green,
+                       info->colour.flourescent_blue);
     case ImageProcessingTag::kWbDaylight:
-      info->daylight_temperature = kOlympusDaylightTemperature;
-      return read_pair(note, entry, info->daylight_red, info->daylight_green, info->daylight_blue);
+      info->colour.daylight_temperature = kOlympusDaylightTemperature;
+      return read_pair(note, entry, info->colour.daylight_red, info->colour.daylight_green,
+                       info->colour.daylight_blue);
     case ImageProcessingTag::kWbCloudy:
-      return read_pair(note, entry, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
+      return read_pair(note, entry, info->colour.cloudy_red, info->colour.cloudy_green,
+                       info->colour.cloudy_blue);
     case ImageProcessingTag::kWbShade:
-      return read_pair(note, entry, info->shade_red, info->shade_green, info->shade_blue);
+      return read_pair(note, entry, info->colour.shade_red, info->colour.shade_green,
+                       info->colour.shade_blue);
     case ImageProcessingTag::kWbFlash:
-      return read_pair(note, entry, info->flash_red, info->flash_green, info->flash_blue);
+      return read_pair(note, entry, info->colour.flash_red, info->colour.flash_green,
+                       info->colour.flash_blue);
     case ImageProcessingTag::kColourMatrix:
       return keep_adapted_matrix(note, entry);
     case ImageProcessingTag::kColourMatrixUnadapted:
@@ -149,11 +155,11 @@ void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& 
       return read_black_levels(note, entry);
     case ImageProcessingTag::kIsoStep: {
       const uint16_t step = note.short_value(entry);
-      if (step != 0) info->camera_iso_exp = static_cast<float>(std::log2(step / 256.0));
+      if (step != 0) info->levels.camera_iso_exp = static_cast<float>(std::log2(step / 256.0));
       return;
     }
     case ImageProcessingTag::kBitDepth:
-      info->olympus_bit_depth = note.short_value(entry);
+      info->olympus.olympus_bit_depth = note.short_value(entry);
       return;
     case ImageProcessingTag::kFrameLeft:
       if (entry.type == kTiffShort && entry.count == 2) state.frame_left = note.short_value(entry);
@@ -168,16 +174,16 @@ void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& 
       if (entry.type == kTiffLong && entry.count == 1) state.frame_height = note.value(entry);
       return;
     case ImageProcessingTag::kSensorLevels:
-      info->olympus_sensor_max = static_cast<int16_t>(note.short_value(entry, 0));
-      info->olympus_sensor_mid = static_cast<int16_t>(note.short_value(entry, 1));
+      info->olympus.olympus_sensor_max = static_cast<int16_t>(note.short_value(entry, 0));
+      info->olympus.olympus_sensor_mid = static_cast<int16_t>(note.short_value(entry, 1));
       return;
     case ImageProcessingTag::kCropFrame:
       if (entry.type == kTiffShort && entry.count == 4) {
         ByteReader in = note.data(entry, 8);
-        info->olympus_crop_frame_left = in.u16();
-        info->olympus_crop_frame_top = in.u16();
-        info->olympus_crop_frame_right = in.u16();
-        info->olympus_crop_frame_bottom = in.u16();
+        info->olympus.olympus_crop_frame_left = in.u16();
+        info->olympus.olympus_crop_frame_top = in.u16();
+        info->olympus.olympus_crop_frame_right = in.u16();
+        info->olympus.olympus_crop_frame_bottom = in.u16();
       }
       return;
     case ImageProcessingTag::kDistortion:
@@ -212,20 +218,24 @@ void add_chromatic_aberration(_DNG_WarpData* warp, const ProcessingState& state)
 
 void settle_frames(_QVImageInfo* info, const ProcessingState& state) {
   const uint16_t left = state.frame_left, top = state.frame_top;
-  info->olympus_full_frame_left = left;
-  info->olympus_full_frame_top = top;
-  info->olympus_full_frame_right = static_cast<uint16_t>(left + state.frame_width - 1);
-  info->olympus_full_frame_bottom = static_cast<uint16_t>(top + state.frame_height - 1);
-  if (info->olympus_crop_frame_right != 0 && info->olympus_crop_frame_bottom != 0) {
-    info->olympus_crop_frame_left = static_cast<uint16_t>(info->olympus_crop_frame_left + left);
-    info->olympus_crop_frame_right = static_cast<uint16_t>(info->olympus_crop_frame_right + left);
-    info->olympus_crop_frame_top = static_cast<uint16_t>(info->olympus_crop_frame_top + top);
-    info->olympus_crop_frame_bottom = static_cast<uint16_t>(info->olympus_crop_frame_bottom + top);
+  info->olympus.olympus_full_frame_left = left;
+  info->olympus.olympus_full_frame_top = top;
+  info->olympus.olympus_full_frame_right = static_cast<uint16_t>(left + state.frame_width - 1);
+  info->olympus.olympus_full_frame_bottom = static_cast<uint16_t>(top + state.frame_height - 1);
+  if (info->olympus.olympus_crop_frame_right != 0 && info->olympus.olympus_crop_frame_bottom != 0) {
+    info->olympus.olympus_crop_frame_left =
+        static_cast<uint16_t>(info->olympus.olympus_crop_frame_left + left);
+    info->olympus.olympus_crop_frame_right =
+        static_cast<uint16_t>(info->olympus.olympus_crop_frame_right + left);
+    info->olympus.olympus_crop_frame_top =
+        static_cast<uint16_t>(info->olympus.olympus_crop_frame_top + top);
+    info->olympus.olympus_crop_frame_bottom =
+        static_cast<uint16_t>(info->olympus.olympus_crop_frame_bottom + top);
   } else {
-    info->olympus_crop_frame_left = info->olympus_full_frame_left;
-    info->olympus_crop_frame_right = info->olympus_full_frame_right;
-    info->olympus_crop_frame_top = info->olympus_full_frame_top;
-    info->olympus_crop_frame_bottom = info->olympus_full_frame_bottom;
+    info->olympus.olympus_crop_frame_left = info->olympus.olympus_full_frame_left;
+    info->olympus.olympus_crop_frame_right = info->olympus.olympus_full_frame_right;
+    info->olympus.olympus_crop_frame_top = info->olympus.olympus_full_frame_top;
+    info->olympus.olympus_crop_frame_bottom = info->olympus.olympus_full_frame_bottom;
   }
 }
 
@@ -235,6 +245,6 @@ void read_olympus_image_processing_ifd(const NoteView& note, uint32_t offset) {
   ProcessingState state;
   note.walk(note.base + offset,
             [&](const IfdEntry& entry) { handle_entry(note, entry, state); });
-  add_chromatic_aberration(note.info->dng_warp_data, state);
+  add_chromatic_aberration(note.info->dng.dng_warp_data, state);
   settle_frames(note.info, state);
 }

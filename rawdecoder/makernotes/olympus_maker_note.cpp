@@ -70,7 +70,8 @@ void read_sensor_factor(const NoteView& note, const IfdEntry& entry) {
   ByteReader in = note.data(entry, 8);
   const uint32_t num = in.u32(), den = in.u32();
   if (num == 0 || den == 0) return;  // no diagonal to compare with
-  note.info->sensorFormatFactor = static_cast<float>(kFullFrameDiagonal / (double(num) / den));
+  note.info->metadata.sensorFormatFactor =
+      static_cast<float>(kFullFrameDiagonal / (double(num) / den));
 }
 
 // Four 16-bit levels at the entry's offset, summed and scaled to the 16-bit range.
@@ -79,7 +80,7 @@ void read_black_sum(const NoteView& note, const IfdEntry& entry) {
   ByteReader in = note.data(entry, 8);
   int32_t sum = 0;
   for (int i = 0; i < 4; ++i) sum += in.u16();
-  note.info->black = 4 * sum;
+  note.info->levels.black = 4 * sum;
 }
 
 void read_serial(const NoteView& note, const IfdEntry& entry) {
@@ -92,7 +93,7 @@ void read_serial(const NoteView& note, const IfdEntry& entry) {
     if (c == '\0' || c == '\n') break;
     text.push_back(c);
   }
-  replace_text(note.info->serial_number, text);
+  replace_text(note.info->metadata.serial_number, text);
 }
 
 void read_equipment(const NoteView& note, int64_t directory) {
@@ -104,19 +105,20 @@ void read_equipment(const NoteView& note, int64_t directory) {
       case EquipmentTag::kFocalPlaneDiagonal:
         return read_sensor_factor(note, entry);
       case EquipmentTag::kLensType:
-        if (entry.type == kTiffByte && entry.count == 6) note.data(entry, 6).read_bytes(info->lensID, 6);
+        if (entry.type == kTiffByte && entry.count == 6)
+          note.data(entry, 6).read_bytes(info->metadata.lensID, 6);
         return;
       case EquipmentTag::kMaxApertureAtMaxFocal:
-        info->max_focal_length_aperture[0] = note.short_value(entry);
-        info->max_focal_length_aperture[1] = 256;
+        info->metadata.max_focal_length_aperture[0] = note.short_value(entry);
+        info->metadata.max_focal_length_aperture[1] = 256;
         return;
       case EquipmentTag::kMinFocalLength:
-        info->min_focal_length[0] = note.short_value(entry);
-        info->min_focal_length[1] = 1;
+        info->metadata.min_focal_length[0] = note.short_value(entry);
+        info->metadata.min_focal_length[1] = 1;
         return;
       case EquipmentTag::kMaxFocalLength:
-        info->max_focal_length[0] = note.short_value(entry);
-        info->max_focal_length[1] = 1;
+        info->metadata.max_focal_length[0] = note.short_value(entry);
+        info->metadata.max_focal_length[1] = 1;
         return;
       default:
         return;
@@ -139,18 +141,18 @@ void read_camera_settings(const NoteView& note, int64_t directory) {
     }
   });
   // The thumbnail is taken from here only when the main directory gave none.
-  const bool take_thumbnail = info->thumb_length == 0;
+  const bool take_thumbnail = info->thumbnail.thumb_length == 0;
   note.walk(directory, [&](const IfdEntry& entry) {
     switch (static_cast<CameraSettingsTag>(entry.tag)) {
       case CameraSettingsTag::kThumbnailOffset:
-        if (take_thumbnail) info->thumb_offset = note.base + long_at_value(note, entry);
+        if (take_thumbnail) info->thumbnail.thumb_offset = note.base + long_at_value(note, entry);
         return;
       case CameraSettingsTag::kThumbnailLength:
-        if (take_thumbnail) info->thumb_length = long_at_value(note, entry);
+        if (take_thumbnail) info->thumbnail.thumb_length = long_at_value(note, entry);
         return;
       case CameraSettingsTag::kColorSpace:
         if (entry.type == kTiffShort && entry.count == 1) {
-          info->olympusColorSpace = static_cast<uint16_t>(note.short_value(entry) + 1);
+          info->olympus.olympusColorSpace = static_cast<uint16_t>(note.short_value(entry) + 1);
         }
         return;
       default:
@@ -166,9 +168,10 @@ void set_pair(const NoteView& note, const IfdEntry& entry, float& r, float& g, f
 // Presets outside any plausible range mean the camera wrote none.
 void drop_implausible_presets(_QVImageInfo* info) {
   const auto implausible = [](float red) { return red == 0.0f || red > kPresetRedLimit; };
-  if (!implausible(info->daylight_red) && !implausible(info->tungsten_red)) return;
-  for (float* red : {&info->daylight_red, &info->tungsten_red, &info->shade_red,
-                     &info->cloudy_red, &info->flourescent_red, &info->auto_red}) {
+  if (!implausible(info->colour.daylight_red) && !implausible(info->colour.tungsten_red)) return;
+  for (float* red :
+       {&info->colour.daylight_red, &info->colour.tungsten_red, &info->colour.shade_red,
+        &info->colour.cloudy_red, &info->colour.flourescent_red, &info->colour.auto_red}) {
     *red = 0.0f;
   }
 }
@@ -186,24 +189,28 @@ void read_raw_info(const NoteView& note, int64_t directory) {
   note.walk(directory, [&](const IfdEntry& entry) {
     switch (static_cast<RawInfoTag>(entry.tag)) {
       case RawInfoTag::kWbAsShot:
-        return set_pair(note, entry, info->camera_red, info->camera_green, info->camera_blue);
+        return set_pair(note, entry, info->colour.camera_red, info->colour.camera_green,
+                        info->colour.camera_blue);
       case RawInfoTag::kWbAuto:
-        return set_pair(note, entry, info->auto_red, info->auto_green, info->auto_blue);
+        return set_pair(note, entry, info->colour.auto_red, info->colour.auto_green,
+                        info->colour.auto_blue);
       case RawInfoTag::kWbShade:
-        return set_pair(note, entry, info->shade_red, info->shade_green, info->shade_blue);
+        return set_pair(note, entry, info->colour.shade_red, info->colour.shade_green,
+                        info->colour.shade_blue);
       case RawInfoTag::kWbCloudy:
-        return set_pair(note, entry, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
+        return set_pair(note, entry, info->colour.cloudy_red, info->colour.cloudy_green,
+                        info->colour.cloudy_blue);
       case RawInfoTag::kWbDaylight:
-        info->daylight_temperature = kOlympusDaylightTemperature;
-        return set_pair(note, entry, info->daylight_red, info->daylight_green,
-                        info->daylight_blue);
+        info->colour.daylight_temperature = kOlympusDaylightTemperature;
+        return set_pair(note, entry, info->colour.daylight_red, info->colour.daylight_green,
+                        info->colour.daylight_blue);
       case RawInfoTag::kWbTungsten:
-        info->tungsten_temperature = kOlympusTungstenTemperature;
-        return set_pair(note, entry, info->tungsten_red, info->tungsten_green,
-                        info->tungsten_blue);
+        info->colour.tungsten_temperature = kOlympusTungstenTemperature;
+        return set_pair(note, entry, info->colour.tungsten_red, info->colour.tungsten_green,
+                        info->colour.tungsten_blue);
       case RawInfoTag::kWbFluorescent:
-        return set_pair(note, entry, info->flourescent_red, info->flourescent_green,
-                        info->flourescent_blue);
+        return set_pair(note, entry, info->colour.flourescent_red, info->colour.flourescent_green,
+                        info->colour.flourescent_blue);
       case RawInfoTag::kColourMatrix:
         return keep_raw_profile_matrix(note, entry, MakerMatrixProfile::kOlympusRawInfo);
       case RawInfoTag::kBlackLevel:
@@ -219,14 +226,14 @@ void read_main_entry(const NoteView& note, const IfdEntry& entry) {
   _QVImageInfo* info = note.info;
   switch (static_cast<OlympusTag>(entry.tag)) {
     case OlympusTag::kThumbnail:
-      info->thumb_length = entry.count;
-      info->thumb_offset = note.base + note.value(entry);
+      info->thumbnail.thumb_length = entry.count;
+      info->thumbnail.thumb_offset = note.base + note.value(entry);
       return;
     case OlympusTag::kDigitalZoom:
       if (entry.type == kTiffRational && entry.count == 1) {
         ByteReader in = note.data(entry, 8);
-        info->digital_zoom[0] = in.u32();
-        info->digital_zoom[1] = in.u32();
+        info->metadata.digital_zoom[0] = in.u32();
+        info->metadata.digital_zoom[1] = in.u32();
       }
       return;
     case OlympusTag::kFocalPlaneDiagonal:
@@ -236,15 +243,15 @@ void read_main_entry(const NoteView& note, const IfdEntry& entry) {
         ByteReader in = note.data(entry, 16);
         uint64_t sum = 0;
         for (int i = 0; i < 4; ++i) sum += in.u32();
-        info->black = static_cast<int32_t>(std::min<uint64_t>(sum >> 2, INT32_MAX));
+        info->levels.black = static_cast<int32_t>(std::min<uint64_t>(sum >> 2, INT32_MAX));
       }
       return;
     case OlympusTag::kWbBlock:
       if (entry.type == kTiffUndefined && entry.count == 256) {
         ByteReader in = note.at(note.base + 48 + note.value(entry), 4);
         const uint16_t red = in.u16(), blue = in.u16();
-        info->camera_red = static_cast<float>(red * 508 * 1.078 / 65536);
-        info->camera_blue = static_cast<float>(blue * 382 * 1.173 / 65536);
+        info->colour.camera_red = static_cast<float>(red * 508 * 1.078 / 65536);
+        info->colour.camera_blue = static_cast<float>(blue * 382 * 1.173 / 65536);
       }
       return;
     case OlympusTag::kColourMatrix:
@@ -252,10 +259,10 @@ void read_main_entry(const NoteView& note, const IfdEntry& entry) {
     case OlympusTag::kBlackLevel:
       return read_black_sum(note, entry);
     case OlympusTag::kRedBalance:
-      info->camera_red = note.short_value(entry) / 256.0f;
+      info->colour.camera_red = note.short_value(entry) / 256.0f;
       return;
     case OlympusTag::kBlueBalance:
-      info->camera_blue = note.short_value(entry) / 256.0f;
+      info->colour.camera_blue = note.short_value(entry) / 256.0f;
       return;
     case OlympusTag::kEquipment:
       return read_equipment(note, note.base + note.value(entry));
@@ -278,7 +285,7 @@ bool header_is(const uint8_t* head, const char* text) {
 
 HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info) {
   HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
-  release_block(info->dng_warp_data);
+  release_block(info->dng.dng_warp_data);
   if (!warp) return warp;
   warp->plane_count = 1;
   warp->warp_model = kWarpModelRectilinear;

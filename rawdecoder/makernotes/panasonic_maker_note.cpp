@@ -29,6 +29,6 @@ void read_panasonic_maker_note(NoteBytes file, int64_t base, uint32_t offset, in
     in.read_bytes(text.data(), text.size());
     while (!text.empty() && is_blank(text.back())) text.pop_back();
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    replace_text(info->lens_model, text);
+    replace_text(info->metadata.lens_model, text);
   });
 }

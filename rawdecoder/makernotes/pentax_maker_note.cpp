@@ -95,9 +95,9 @@ std::optional<uint32_t> iso_of_code(uint16_t code) {
 }
 
 bool note_relative_offsets(const _QVImageInfo* info) {
-  if (starts_with(info->make, "SAMSUNG")) return true;
+  if (starts_with(info->metadata.make, "SAMSUNG")) return true;
   for (std::string_view prefix : kNoteRelativeModels) {
-    if (starts_with(info->model, prefix)) return true;
+    if (starts_with(info->metadata.model, prefix)) return true;
   }
   return false;
 }
@@ -145,13 +145,13 @@ struct PentaxNoteState {
 };
 
 void store_hdr_exposure(_QVImageInfo* info, uint32_t time) {
-  for (uint32_t& slot : info->pentax_hdr_exp_times) {
+  for (uint32_t& slot : info->pentax.pentax_hdr_exp_times) {
     if (slot == 0) {
       slot = time;
       return;
     }
   }
-  info->pentax_hdr_exp_times[2] = time;
+  info->pentax.pentax_hdr_exp_times[2] = time;
 }
 
 // Red, green, green, blue levels at the entry's offset as ratios to the greens; a zero green
@@ -168,7 +168,7 @@ void read_black_levels(const PentaxNote& note, const IfdEntry& entry) {
   if (!in) return;
   uint32_t sum = 0;
   for (int i = 0; i < 4; ++i) sum += in->u16();
-  note.info->black = static_cast<int32_t>(sum >> 2);
+  note.info->levels.black = static_cast<int32_t>(sum >> 2);
 }
 
 // The code lookup of the compressed loaders: N codes left-aligned in 12 bits (in the record's
@@ -202,9 +202,9 @@ void read_huffman_table(const PentaxNote& note, const IfdEntry& entry) {
   const uint32_t codes = entry.count == kCountOfFifteenCodes ? kMostCodes : kFewestCodes;
   ByteReader in = note.at(info->meta_offset + kHuffmanTableSkip);
   in.set_order(info->order);
-  release_block(info->first_decode);
+  release_block(info->pentax.first_decode);
   if (in.remaining() < codes * 3) return;
-  replace_block(info->first_decode, build_code_lookup(in, codes));
+  replace_block(info->pentax.first_decode, build_code_lookup(in, codes));
 }
 
 // Daylight from the block's head, then shade, cloudy, fluorescent, tungsten and flash from its
@@ -238,10 +238,11 @@ void read_level_block(const PentaxNote& note, const IfdEntry& entry) {
     if (!levels.unit) continue;
     if (i < std::size(kRecordPresets)) store(kRecordPresets[i], levels);
     // Cloudy must stay the warmer of the two; a preset not read yet (blue 0) is not compared.
-    if (info->cloudy_blue != 0.0f && info->shade_blue != 0.0f &&
-        info->cloudy_red / info->cloudy_blue > info->shade_red / info->shade_blue) {
-      std::swap(info->cloudy_red, info->shade_red);
-      std::swap(info->cloudy_blue, info->shade_blue);
+    if (info->colour.cloudy_blue != 0.0f && info->colour.shade_blue != 0.0f &&
+        info->colour.cloudy_red / info->colour.cloudy_blue >
+            info->colour.shade_red / info->colour.shade_blue) {
+      std::swap(info->colour.cloudy_red, info->colour.shade_red);
+      std::swap(info->colour.cloudy_blue, info->colour.shade_blue);
     }
   }
 }
@@ -259,29 +260,31 @@ void read_entry(const PentaxNote& note, const IfdEntry& entry, PentaxNoteState& 
       if (is(entry, kTiffLong, 1)) store_hdr_exposure(info, note.value(entry));
       return;
     case PentaxTag::kIsoCode:
-      if (const auto iso = iso_of_code(note.short_value(entry, 0))) info->iso_speed[0] = *iso;
+      if (const auto iso = iso_of_code(note.short_value(entry, 0)))
+        info->metadata.iso_speed[0] = *iso;
       return;
     case PentaxTag::kCropOrigin:
       if (note.in_dng()) return;
-      info->left_trim = note.short_value(entry, 0);
-      info->top_trim = note.short_value(entry, 1);
+      info->geometry.left_trim = note.short_value(entry, 0);
+      info->geometry.top_trim = note.short_value(entry, 1);
       return;
     case PentaxTag::kCropSize:
       state.crop_raw_width = note.short_value(entry, 0);
       if (note.in_dng()) return;
-      info->width = note.short_value(entry, 0);
-      info->height = note.short_value(entry, 1);
+      info->geometry.width = note.short_value(entry, 0);
+      info->geometry.height = note.short_value(entry, 1);
       return;
     case PentaxTag::kLensId:
-      info->lensID[0] = entry.value[0];
-      info->lensID[1] = entry.value[1];
+      info->metadata.lensID[0] = entry.value[0];
+      info->metadata.lensID[1] = entry.value[1];
       return;
     case PentaxTag::kDynamicRange:
-      if (!note.in_dng() && entry.value[0] == 1 && entry.value[1] == 1) info->camera_edr_exp = 1.0f;
+      if (!note.in_dng() && entry.value[0] == 1 && entry.value[1] == 1)
+        info->levels.camera_edr_exp = 1.0f;
       return;
     case PentaxTag::kWhiteLevel:
       if (is(entry, kTiffLong, 1) && !note.in_dng()) {
-        info->maximum = static_cast<int32_t>(note.value(entry));
+        info->levels.maximum = static_cast<int32_t>(note.value(entry));
       }
       return;
     case PentaxTag::kBlackLevels:
@@ -291,7 +294,7 @@ void read_entry(const PentaxNote& note, const IfdEntry& entry, PentaxNoteState& 
       return read_balance(note, entry, WbPreset::kAsShot);
     case PentaxTag::kDaylightBalance:
       read_balance(note, entry, WbPreset::kDaylight);
-      info->daylight_temperature = kPentaxDaylightTemperature;
+      info->colour.daylight_temperature = kPentaxDaylightTemperature;
       return;
     case PentaxTag::kShadeBalance:
       return read_balance(note, entry, WbPreset::kShade);
@@ -299,7 +302,7 @@ void read_entry(const PentaxNote& note, const IfdEntry& entry, PentaxNoteState& 
       return read_balance(note, entry, WbPreset::kCloudy);
     case PentaxTag::kTungstenBalance:
       read_balance(note, entry, WbPreset::kTungsten);
-      info->tungsten_temperature = kPentaxTungstenTemperature;
+      info->colour.tungsten_temperature = kPentaxTungstenTemperature;
       return;
     case PentaxTag::kFluorescentBalance:
       return read_balance(note, entry, WbPreset::kFluorescent);
@@ -320,12 +323,13 @@ void finish_pentax_note(const PentaxNote& note, const PentaxNoteState& state) {
   _QVImageInfo* info = note.info;
   const bool known_model = std::find(kMultiShotModels.begin(), kMultiShotModels.end(),
                                      state.model_number) != kMultiShotModels.end();
-  if (info->pentax_raw_type == 0 && known_model && state.image_type >= kFirstMultiShotType &&
+  if (info->pentax.pentax_raw_type == 0 && known_model && state.image_type >= kFirstMultiShotType &&
       state.image_type <= kLastMultiShotType) {
-    info->pentax_raw_type = state.image_type;
+    info->pentax.pentax_raw_type = state.image_type;
   }
-  if (state.crop_raw_width == kSmallSensorWidth && info->iso_speed[0] > kSmallSensorIsoLimit) {
-    info->camera_iso_exp = 0.5f;
+  if (state.crop_raw_width == kSmallSensorWidth &&
+      info->metadata.iso_speed[0] > kSmallSensorIsoLimit) {
+    info->levels.camera_iso_exp = 0.5f;
   }
 }
 

@@ -24,4 +24,4 @@ uint16_t PentaxNote::short_value(const IfdEntry& entry, int index) const {
   return load_u16(entry.value + 2 * index, order);
 }
 
-bool PentaxNote::in_dng() const { return info->dng_img_data != nullptr; }
+bool PentaxNote::in_dng() const { return info->dng.dng_img_data != nullptr; }

@@ -64,7 +64,7 @@ double frame_filling_term(const RadialCoefficients& c, double w, double h, doubl
 void store_warp(_QVImageInfo* info, std::span<const RadialCoefficients> planes, double cx,
                 double cy, bool post_trim) {
   HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
-  info->dng_warp_data_post_trim = post_trim;
+  info->dng.dng_warp_data_post_trim = post_trim;
   if (warp) {
     warp->warp_model = kWarpModelRectilinear;
     warp->plane_count = static_cast<uint8_t>(planes.size());
@@ -74,7 +74,7 @@ void store_warp(_QVImageInfo* info, std::span<const RadialCoefficients> planes, 
     warp->optical_center[0] = cx;
     warp->optical_center[1] = cy;
   }
-  replace_block(info->dng_warp_data, std::move(warp));
+  replace_block(info->dng.dng_warp_data, std::move(warp));
 }
 
 void store_vignette(_QVImageInfo* info, const VignetteCoefficients& k, double cx, double cy) {
@@ -84,5 +84,5 @@ void store_vignette(_QVImageInfo* info, const VignetteCoefficients& k, double cx
     vignette->optical_center[0] = cx;
     vignette->optical_center[1] = cy;
   }
-  replace_block(info->dng_vignette_data, std::move(vignette));
+  replace_block(info->dng.dng_vignette_data, std::move(vignette));
 }

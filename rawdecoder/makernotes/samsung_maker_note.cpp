@@ -81,7 +81,7 @@ std::optional<std::array<uint32_t, 4>> unmasked_four(const PentaxNote& note, con
 void read_lens_type(const PentaxNote& note, const IfdEntry& entry) {
   const uint16_t lens = note.short_value(entry, 0);
   if (lens >= 1 && lens <= kLensNames.size())
-    copy_text(note.info->lens_name_str, kLensNames[lens - 1]);
+    copy_text(note.info->metadata.lens_name_str, kLensNames[lens - 1]);
 }
 
 // The sensor's full area and the active area inside it: raw size, trims and optical centre. A
@@ -96,10 +96,10 @@ void read_sensor_areas(const PentaxNote& note, const IfdEntry& entry, SamsungNot
   _QVImageInfo* info = note.info;
   info->samsung_raw_w = static_cast<int32_t>(full_width);
   info->samsung_raw_h = static_cast<int32_t>(full_height);
-  info->left_trim = static_cast<int32_t>(a[0] + a[4]);
-  info->top_trim = static_cast<int32_t>(a[1] + a[5]);
-  info->right_trim = static_cast<int32_t>(a[2] - a[6]);
-  info->bottom_trim = static_cast<int32_t>(a[3] - a[7]);
+  info->geometry.left_trim = static_cast<int32_t>(a[0] + a[4]);
+  info->geometry.top_trim = static_cast<int32_t>(a[1] + a[5]);
+  info->geometry.right_trim = static_cast<int32_t>(a[2] - a[6]);
+  info->geometry.bottom_trim = static_cast<int32_t>(a[3] - a[7]);
   state.centre[0] = (a[4] + uint32_t(a[6] - a[4]) * 0.5) / full_width;
   state.centre[1] = (a[5] + uint32_t(a[7] - a[5]) * 0.5) / full_height;
 }
@@ -160,7 +160,7 @@ void build_warp(_QVImageInfo* info, const SamsungNoteState& state) {
   if (!(radius > 0.0)) return;
   HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
   if (!warp) return;
-  info->dng_warp_data_post_trim = true;
+  info->dng.dng_warp_data_post_trim = true;
   warp->warp_model = kWarpModelRectilinear;
   warp->optical_center[0] = state.centre[0];
   warp->optical_center[1] = state.centre[1];
@@ -168,7 +168,7 @@ void build_warp(_QVImageInfo* info, const SamsungNoteState& state) {
   const double k2 = distortion_term(state.distortion[1], state.exponents[1], -19, radius * radius);
   if (state.scale_red == 1.0 && state.scale_blue == 1.0) {
     if (state.distortion[0] == 0.0 && state.distortion[1] == 0.0) {
-      release_block(info->dng_warp_data);
+      release_block(info->dng.dng_warp_data);
       return;
     }
     warp->plane_count = 1;
@@ -182,7 +182,7 @@ void build_warp(_QVImageInfo* info, const SamsungNoteState& state) {
       std::copy(plane, plane + 4, warp->radial_coefficients[p]);
     }
   }
-  replace_block(info->dng_warp_data, std::move(warp));
+  replace_block(info->dng.dng_warp_data, std::move(warp));
 }
 
 void read_masking_table(const PentaxNote& note, const IfdEntry& entry, SamsungNoteState& state) {
@@ -223,7 +223,7 @@ void read_black_levels(const PentaxNote& note, const IfdEntry& entry, SamsungNot
     state.blacks[j] = static_cast<int32_t>((*k)[size_t(j)]);
     sum += state.blacks[j];
   }
-  note.info->black = static_cast<int32_t>(sum / 4);
+  note.info->levels.black = static_cast<int32_t>(sum / 4);
 }
 
 bool early_nx_body(const char* model) {
@@ -263,13 +263,13 @@ bool read_samsung_tag(const PentaxNote& note, const IfdEntry& entry, SamsungNote
     case SamsungTag::kTungstenLevels:
       if (is(entry, kTiffLong, 4)) {
         read_level_preset(note, entry, state, kTungstenMaskStart, WbPreset::kTungsten,
-                          info->tungsten_temperature, kSamsungTungstenTemperature);
+                          info->colour.tungsten_temperature, kSamsungTungstenTemperature);
       }
       return true;
     case SamsungTag::kDaylightLevels:
       if (is(entry, kTiffLong, 4)) {
         read_level_preset(note, entry, state, kDaylightMaskStart, WbPreset::kDaylight,
-                          info->daylight_temperature, kSamsungDaylightTemperature);
+                          info->colour.daylight_temperature, kSamsungDaylightTemperature);
       }
       return true;
     case SamsungTag::kBlackLevels:
@@ -308,7 +308,8 @@ void finish_samsung_note(const PentaxNote& note, const SamsungNoteState& state) 
     store_wb_ratios(info, WbPreset::kAsShot, above_black(0), above_black(1), above_black(3),
                     above_black(2));
   }
-  if (early_nx_body(info->model) && info->tungsten_red == 0.0f && info->daylight_red == 0.0f) {
+  if (early_nx_body(info->metadata.model) && info->colour.tungsten_red == 0.0f &&
+      info->colour.daylight_red == 0.0f) {
     for (const FixedPreset& p : kEarlyNxPresets) {
       const WbPresetFields f = wb_preset_fields(info, p.preset);
       *f.red = p.red;

@@ -55,16 +55,17 @@ void read_multi_shot_block(const PositionedReader& file, int64_t position, const
   const std::array<uint8_t, 256>& table = sony_decipher_table();
   for (size_t i = 1; i < block.size(); ++i) block[i] = table[block[i]];
   if (block[kMultiShotMarkAt] != kMultiShotMark || block[kImageCountAt] <= 1) return;
-  info->sony_is_multi_shot = true;
-  info->sony_multi_shot_image_num = load_u32(block.data() + kImageNumberAt, kByteOrderIntel);
-  info->sony_multi_shot_image_count = block[kImageCountAt];
+  info->sony.sony_is_multi_shot = true;
+  info->sony.sony_multi_shot_image_num = load_u32(block.data() + kImageNumberAt, kByteOrderIntel);
+  info->sony.sony_multi_shot_image_count = block[kImageCountAt];
 }
 
 void read_lens_type(uint32_t value, _QVImageInfo* info) {
   if (value >= kLensTypeScaledFrom) value = value * 10 + 1;
-  for (int i = 0; i < 4; ++i) info->lensID[i] = static_cast<uint8_t>(value >> (8 * (3 - i)));
-  info->lensID[4] = 1;
-  info->lensID[5] = 1;
+  for (int i = 0; i < 4; ++i)
+    info->metadata.lensID[i] = static_cast<uint8_t>(value >> (8 * (3 - i)));
+  info->metadata.lensID[4] = 1;
+  info->metadata.lensID[5] = 1;
 }
 
 void read_thumbnail_tags(const PositionedReader& file, int64_t base, uint32_t offset, int16_t order,
@@ -74,10 +75,10 @@ void read_thumbnail_tags(const PositionedReader& file, int64_t base, uint32_t of
     const uint32_t value = entry.value_reader(order).u32();
     switch (static_cast<MinoltaThumbnailTag>(entry.tag)) {
       case MinoltaThumbnailTag::kOffset:
-        info->thumb_offset = base + value;
+        info->thumbnail.thumb_offset = base + value;
         return;
       case MinoltaThumbnailTag::kLength:
-        info->thumb_length = value;
+        info->thumbnail.thumb_length = value;
         return;
     }
   });
@@ -118,7 +119,7 @@ void read_sony_maker_note(std::span<const uint8_t> file, int64_t base, uint32_t 
         return;
       case SonyNoteTag::kModelId:
         if (entry.type == kTiffShort && entry.count == 1) {
-          info->sony_model_id = entry.value_reader(order).u16();
+          info->sony.sony_model_id = entry.value_reader(order).u16();
         }
         return;
       case SonyNoteTag::kLensType:

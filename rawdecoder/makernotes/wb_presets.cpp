@@ -5,29 +5,33 @@
 WbPresetFields wb_preset_fields(_QVImageInfo* info, WbPreset preset) {
   switch (preset) {
     case WbPreset::kAsShot:
-      return {&info->camera_red, &info->camera_green, &info->camera_blue};
+      return {&info->colour.camera_red, &info->colour.camera_green, &info->colour.camera_blue};
     case WbPreset::kAuto:
-      return {&info->auto_red, &info->auto_green, &info->auto_blue};
+      return {&info->colour.auto_red, &info->colour.auto_green, &info->colour.auto_blue};
     case WbPreset::kDaylight:
-      return {&info->daylight_red, &info->daylight_green, &info->daylight_blue};
+      return {&info->colour.daylight_red, &info->colour.daylight_green,
+              &info->colour.daylight_blue};
     case WbPreset::kShade:
-      return {&info->shade_red, &info->shade_green, &info->shade_blue};
+      return {&info->colour.shade_red, &info->colour.shade_green, &info->colour.shade_blue};
     case WbPreset::kCloudy:
-      return {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue};
+      return {&info->colour.cloudy_red, &info->colour.cloudy_green, &info->colour.cloudy_blue};
     case WbPreset::kTungsten:
-      return {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue};
+      return {&info->colour.tungsten_red, &info->colour.tungsten_green,
+              &info->colour.tungsten_blue};
     case WbPreset::kFluorescent:
-      return {&info->flourescent_red, &info->flourescent_green, &info->flourescent_blue};
+      return {&info->colour.flourescent_red, &info->colour.flourescent_green,
+              &info->colour.flourescent_blue};
     case WbPreset::kFlash:
-      return {&info->flash_red, &info->flash_green, &info->flash_blue};
+      return {&info->colour.flash_red, &info->colour.flash_green, &info->colour.flash_blue};
     case WbPreset::kCustom:
-      return {&info->custom_red, &info->custom_green, &info->custom_blue};
+      return {&info->colour.custom_red, &info->colour.custom_green, &info->colour.custom_blue};
     case WbPreset::kBlackAndWhite:
-      return {&info->bw_red, &info->bw_green, &info->bw_blue};
+      return {&info->colour.bw_red, &info->colour.bw_green, &info->colour.bw_blue};
     case WbPreset::kColourTemperature:
       break;
   }
-  return {&info->temperature_red, &info->temperature_green, &info->temperature_blue};
+  return {&info->colour.temperature_red, &info->colour.temperature_green,
+          &info->colour.temperature_blue};
 }
 
 bool store_wb_ratios(_QVImageInfo* info, WbPreset preset, float red_level, float red_divisor,

@@ -34,25 +34,28 @@ bool starts_with_any_case(const char* text, std::string_view prefix) {
 
 bool model_is(const _QVImageInfo* info, std::initializer_list<std::string_view> models) {
   for (std::string_view model : models) {
-    if (model == info->model) return true;
+    if (model == info->metadata.model) return true;
   }
   return false;
 }
 
 bool settle_camera_names(_QVImageInfo* info) {
   // Parsers keep these terminated; the name rules rely on it, so it is made sure here.
-  for (char* text : {info->make, info->model, info->model2, info->full_make, info->full_model}) {
+  for (char* text : {info->metadata.make, info->metadata.model, info->metadata.model2,
+                     info->metadata.full_make, info->metadata.full_model}) {
     text[kNameTextSize - 1] = '\0';
   }
-  copy_text(info->full_make, info->make);
-  if (info->full_model[0] == '\0') copy_text(info->full_model, info->model);
-  if (info->is_dng_output_referred) replace_text(info->model_for_settings, "DNG Output Referred");
-  if (info->make[0] != '\0') return true;
-  if (!info->is_dng) return false;
-  copy_text(info->make, "Unknown");
-  if (info->model[0] == '\0') copy_text(info->model, "Camera");
-  if (info->model_for_settings == nullptr) {
-    replace_text(info->model_for_settings, "DNG Unknown Camera");
+  copy_text(info->metadata.full_make, info->metadata.make);
+  if (info->metadata.full_model[0] == '\0')
+    copy_text(info->metadata.full_model, info->metadata.model);
+  if (info->dng.is_dng_output_referred)
+    replace_text(info->metadata.model_for_settings, "DNG Output Referred");
+  if (info->metadata.make[0] != '\0') return true;
+  if (!info->dng.is_dng) return false;
+  copy_text(info->metadata.make, "Unknown");
+  if (info->metadata.model[0] == '\0') copy_text(info->metadata.model, "Camera");
+  if (info->metadata.model_for_settings == nullptr) {
+    replace_text(info->metadata.model_for_settings, "DNG Unknown Camera");
   }
   return true;
 }
@@ -67,23 +70,24 @@ void normalise_make(char* make) {
 }
 
 void clean_up_camera_names(_QVImageInfo* info) {
-  if (starts_with(info->make, "KODAK")) {
-    info->make[kKodakNameLength] = '\0';
-    info->model[kKodakNameLength] = '\0';
+  if (starts_with(info->metadata.make, "KODAK")) {
+    info->metadata.make[kKodakNameLength] = '\0';
+    info->metadata.model[kKodakNameLength] = '\0';
   }
-  remove_trailing_spaces(info->make);
-  remove_trailing_spaces(info->model);
-  replace_path_characters(info->model);
-  if (info->dng_img_data != nullptr && info->dng_img_data->unique_camera_model != nullptr) {
-    replace_path_characters(info->dng_img_data->unique_camera_model);
+  remove_trailing_spaces(info->metadata.make);
+  remove_trailing_spaces(info->metadata.model);
+  replace_path_characters(info->metadata.model);
+  if (info->dng.dng_img_data != nullptr && info->dng.dng_img_data->unique_camera_model != nullptr) {
+    replace_path_characters(info->dng.dng_img_data->unique_camera_model);
   }
-  const size_t make_length = std::strlen(info->make);
-  if (make_length > 0 && starts_with(info->model, info->make) && info->model[make_length] == ' ') {
-    std::memmove(info->model, info->model + make_length + 1,
-                 std::strlen(info->model + make_length + 1) + 1);
+  const size_t make_length = std::strlen(info->metadata.make);
+  if (make_length > 0 && starts_with(info->metadata.model, info->metadata.make) &&
+      info->metadata.model[make_length] == ' ') {
+    std::memmove(info->metadata.model, info->metadata.model + make_length + 1,
+                 std::strlen(info->metadata.model + make_length + 1) + 1);
   }
-  if (info->height == 0) info->height = info->raw_height;
-  if (info->width == 0) info->width = info->raw_width;
-  if (starts_with(info->make, "KODAK")) copy_text(info->make, "Kodak");
+  if (info->geometry.height == 0) info->geometry.height = info->geometry.raw_height;
+  if (info->geometry.width == 0) info->geometry.width = info->geometry.raw_width;
+  if (starts_with(info->metadata.make, "KODAK")) copy_text(info->metadata.make, "Kodak");
   if (info->filters == kFiltersUndecided) info->filters = kFiltersDefaultBayer;
 }

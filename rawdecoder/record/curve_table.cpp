@@ -8,7 +8,7 @@
 void read_curve_table(uint16_t curve[kCurveTableSize], _QVImageInfo* info) {
   if (info->curve_offset == 0 || info->curve_length == 0) {
     for (int i = 0; i < kCurveTableSize; ++i) curve[i] = static_cast<uint16_t>(i);
-    info->maximum = kCurveTableSize - 1;
+    info->levels.maximum = kCurveTableSize - 1;
     return;
   }
   const uint32_t stored = std::min<uint32_t>(info->curve_length, kCurveTableSize);
@@ -16,6 +16,6 @@ void read_curve_table(uint16_t curve[kCurveTableSize], _QVImageInfo* info) {
   for (uint32_t i = 0; i < stored; ++i) curve[i] = values.u16();
   if (stored < kCurveTableSize) {
     std::fill(curve + stored, curve + kCurveTableSize, curve[stored - 1]);
-    info->maximum = curve[stored - 1];
+    info->levels.maximum = curve[stored - 1];
   }
 }

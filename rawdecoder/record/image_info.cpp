@@ -9,49 +9,49 @@ namespace {
 
 // The Foveon spatial-gain tables and colour matrices: heap float blocks.
 std::array<float**, 23> foveon_tables(_QVImageInfo* info) {
-  return {&info->foveon_spatial_gainsR,
-          &info->foveon_spatial_gainsG,
-          &info->foveon_spatial_gainsB,
-          &info->foveon_spatial_gainsR_MOD,
-          &info->foveon_spatial_gainsG_MOD,
-          &info->foveon_spatial_gainsB_MOD,
-          &info->foveon_cam_to_XYZ,
-          &info->foveon_cam_to_XYZ_master,
-          &info->foveon_matrix_sunlight,
-          &info->foveon_matrix_shade,
-          &info->foveon_matrix_overcast,
-          &info->foveon_matrix_incandescent,
-          &info->foveon_matrix_fluorescent,
-          &info->foveon_matrix_flash,
-          &info->foveon_matrix_auto,
-          &info->foveon_matrix_custom,
-          &info->foveon_wb_matrix_sunlight,
-          &info->foveon_wb_matrix_shade,
-          &info->foveon_wb_matrix_overcast,
-          &info->foveon_wb_matrix_incandescent,
-          &info->foveon_wb_matrix_fluorescent,
-          &info->foveon_wb_matrix_flash,
-          &info->foveon_wb_matrix_identity};
+  return {&info->sigma.foveon_spatial_gainsR,
+          &info->sigma.foveon_spatial_gainsG,
+          &info->sigma.foveon_spatial_gainsB,
+          &info->sigma.foveon_spatial_gainsR_MOD,
+          &info->sigma.foveon_spatial_gainsG_MOD,
+          &info->sigma.foveon_spatial_gainsB_MOD,
+          &info->sigma.foveon_cam_to_XYZ,
+          &info->sigma.foveon_cam_to_XYZ_master,
+          &info->sigma.foveon_matrix_sunlight,
+          &info->sigma.foveon_matrix_shade,
+          &info->sigma.foveon_matrix_overcast,
+          &info->sigma.foveon_matrix_incandescent,
+          &info->sigma.foveon_matrix_fluorescent,
+          &info->sigma.foveon_matrix_flash,
+          &info->sigma.foveon_matrix_auto,
+          &info->sigma.foveon_matrix_custom,
+          &info->sigma.foveon_wb_matrix_sunlight,
+          &info->sigma.foveon_wb_matrix_shade,
+          &info->sigma.foveon_wb_matrix_overcast,
+          &info->sigma.foveon_wb_matrix_incandescent,
+          &info->sigma.foveon_wb_matrix_fluorescent,
+          &info->sigma.foveon_wb_matrix_flash,
+          &info->sigma.foveon_wb_matrix_identity};
 }
 
 // Fuji sizes and teleconverter crop, reset by both the opening and identification defaults.
 void clear_fuji_sizes(_QVImageInfo* info) {
-  info->fuji_width = 0;
-  info->fuji_full_width = 0;
-  info->fuji_full_height = 0;
-  info->fuji_digi_tc_active = false;
-  info->fuji_digi_tc_crop_top = 0;
-  info->fuji_digi_tc_crop_left = 0;
-  info->fuji_digi_tc_crop_height = 0;
-  info->fuji_digi_tc_crop_width = 0;
+  info->fuji.fuji_width = 0;
+  info->fuji.fuji_full_width = 0;
+  info->fuji.fuji_full_height = 0;
+  info->fuji.fuji_digi_tc_active = false;
+  info->fuji.fuji_digi_tc_crop_top = 0;
+  info->fuji.fuji_digi_tc_crop_left = 0;
+  info->fuji.fuji_digi_tc_crop_height = 0;
+  info->fuji.fuji_digi_tc_crop_width = 0;
 }
 
 void clear_sony_levels(_QVImageInfo* info) {
-  info->sony_black = 0;
-  info->sony_white = 0;
-  info->sony_raw_valid_width = 0;
-  info->sony_raw_valid_height = 0;
-  for (float& mul : info->sony_sraw_mul) mul = 1.0f;
+  info->sony.sony_black = 0;
+  info->sony.sony_white = 0;
+  info->sony.sony_raw_valid_width = 0;
+  info->sony.sony_raw_valid_height = 0;
+  for (float& mul : info->sony.sony_sraw_mul) mul = 1.0f;
 }
 
 }  // namespace
@@ -70,161 +70,169 @@ void set_opening_defaults(_QVImageInfo* info) {
   info->use_auto_wb = 0;
   info->use_camera_wb = 0;
   info->demosaicType = -1;
-  info->colorspaceIsAdobeRGB = false;
-  info->has_dng_bad_pixel_constant = false;
+  info->colour.colorspaceIsAdobeRGB = false;
+  info->dng.has_dng_bad_pixel_constant = false;
   info->cameraLensCorrectionDistortionEnabled = true;
   info->cameraLensCorrectionVignettingEnabled = true;
   info->cameraLensCorrectionTCAEnabled = true;
-  for (uint32_t& iso : info->iso_speed) iso = 0;
+  for (uint32_t& iso : info->metadata.iso_speed) iso = 0;
   for (uint16_t* field :
-       {&info->flash, &info->exposure_mode, &info->exposure_program, &info->metering_mode,
-        &info->light_source, &info->white_balance, &info->orientation, &info->focal_plane_units,
-        &info->subj_distance_range, &info->scene_capture_type, &info->sensing_method}) {
+       {&info->metadata.flash, &info->metadata.exposure_mode, &info->metadata.exposure_program,
+        &info->metadata.metering_mode, &info->metadata.light_source, &info->metadata.white_balance,
+        &info->metadata.orientation, &info->metadata.focal_plane_units,
+        &info->metadata.subj_distance_range, &info->metadata.scene_capture_type,
+        &info->metadata.sensing_method}) {
     *field = kExifShortAbsent;
   }
-  info->phase_one_eip_offset = kNotEipMember;
-  info->sensorFormatFactor = 0.0f;
+  info->phase_one.phase_one_eip_offset = kNotEipMember;
+  info->metadata.sensorFormatFactor = 0.0f;
   replace_profile(info->standard_image_icc_profile, nullptr);
-  copy_text(info->date_time_org, "");
-  copy_text(info->date_time_org_subsecs, "");
-  copy_text(info->date_time, "");
-  copy_text(info->date_time_subsecs, "");
-  std::memset(info->lensID, 0, sizeof(info->lensID));
-  copy_text(info->lens_name_str, "");
+  copy_text(info->metadata.date_time_org, "");
+  copy_text(info->metadata.date_time_org_subsecs, "");
+  copy_text(info->metadata.date_time, "");
+  copy_text(info->metadata.date_time_subsecs, "");
+  std::memset(info->metadata.lensID, 0, sizeof(info->metadata.lensID));
+  copy_text(info->metadata.lens_name_str, "");
   clear_fuji_sizes(info);
-  info->fuji_final_img_width = 0;
-  info->fuji_final_img_height = 0;
-  info->RAF_raw_data_offset = 0;
-  info->RAF_raw_ifd_offset = 0;
-  info->RAF_raw_ifd_size = 0;
-  info->olympus_crop_frame_left = 0;
-  info->olympus_crop_frame_right = 0;
-  info->olympus_crop_frame_top = 0;
-  info->olympus_crop_frame_bottom = 0;
-  std::memset(info->focal_plane_x_resolution, 0, sizeof(info->focal_plane_x_resolution));
-  std::memset(info->focal_plane_y_resolution, 0, sizeof(info->focal_plane_y_resolution));
-  info->camera_analog_balance_red = 1.0f;
-  info->camera_analog_balance_green = 1.0f;
-  info->camera_analog_balance_blue = 1.0f;
+  info->fuji.fuji_final_img_width = 0;
+  info->fuji.fuji_final_img_height = 0;
+  info->fuji.RAF_raw_data_offset = 0;
+  info->fuji.RAF_raw_ifd_offset = 0;
+  info->fuji.RAF_raw_ifd_size = 0;
+  info->olympus.olympus_crop_frame_left = 0;
+  info->olympus.olympus_crop_frame_right = 0;
+  info->olympus.olympus_crop_frame_top = 0;
+  info->olympus.olympus_crop_frame_bottom = 0;
+  std::memset(info->metadata.focal_plane_x_resolution, 0,
+              sizeof(info->metadata.focal_plane_x_resolution));
+  std::memset(info->metadata.focal_plane_y_resolution, 0,
+              sizeof(info->metadata.focal_plane_y_resolution));
+  info->colour.camera_analog_balance_red = 1.0f;
+  info->colour.camera_analog_balance_green = 1.0f;
+  info->colour.camera_analog_balance_blue = 1.0f;
   clear_sony_levels(info);
-  info->has_canon_color_data_black = false;
-  info->has_canon_color_data_white = false;
-  info->data_length_canon_dual_pixel = 0;
+  info->canon.has_canon_color_data_black = false;
+  info->canon.has_canon_color_data_white = false;
+  info->canon.data_length_canon_dual_pixel = 0;
   info->cfa_pix_canon_dual_pixel = nullptr;  // the processor's buffer
-  info->is_phase_one_achro = false;
+  info->phase_one.is_phase_one_achro = false;
   clear_cancel_loading(info);
-  std::memset(info->gps_latitude, 0, sizeof(info->gps_latitude));
-  std::memset(info->gps_longitude, 0, sizeof(info->gps_longitude));
+  std::memset(info->metadata.gps_latitude, 0, sizeof(info->metadata.gps_latitude));
+  std::memset(info->metadata.gps_longitude, 0, sizeof(info->metadata.gps_longitude));
 }
 
 void set_identification_defaults(_QVImageInfo* info) {
-  info->flip = 0;
-  copy_text(info->make, "");
-  copy_text(info->model, "");
-  copy_text(info->model2, "");
-  info->thumb_offset = 0;
-  info->thumb_length = 0;
-  info->thumb_layers = 0;
-  info->raw_height = 0;
-  info->raw_width = 0;
-  info->top_margin = 0;
-  info->left_margin = 0;
-  info->height = 0;
-  info->width = 0;
-  info->black = 0;
+  info->geometry.flip = 0;
+  copy_text(info->metadata.make, "");
+  copy_text(info->metadata.model, "");
+  copy_text(info->metadata.model2, "");
+  info->thumbnail.thumb_offset = 0;
+  info->thumbnail.thumb_length = 0;
+  info->thumbnail.thumb_layers = 0;
+  info->geometry.raw_height = 0;
+  info->geometry.raw_width = 0;
+  info->geometry.top_margin = 0;
+  info->geometry.left_margin = 0;
+  info->geometry.height = 0;
+  info->geometry.width = 0;
+  info->levels.black = 0;
   info->colors = 3;
-  info->maximum = 4095;
-  std::memset(info->white, 0, sizeof(info->white));
-  info->timestamp = 0;
+  info->levels.maximum = 4095;
+  std::memset(info->colour.white, 0, sizeof(info->colour.white));
+  info->metadata.timestamp = 0;
   info->tiff_data_compression = 0;
   info->curve_offset = 0;
   info->curve_length = 0;
   info->data_offset = 0;
   info->identification_complete = 0;
-  info->camera_base_exp = 0.0f;
-  info->camera_iso_exp = 0.0f;
-  info->camera_edr_exp = 0.0f;
-  info->sony_offset = 0;
-  info->sony_length = 0;
-  info->sony_key = 0;
+  info->levels.camera_base_exp = 0.0f;
+  info->levels.camera_iso_exp = 0.0f;
+  info->levels.camera_edr_exp = 0.0f;
+  info->sony.sony_offset = 0;
+  info->sony.sony_length = 0;
+  info->sony.sony_key = 0;
   const uint16_t sony_curve[6] = {0, 0, 0, 0, 0, 4095};
-  std::memcpy(info->sony_curve, sony_curve, sizeof(sony_curve));
+  std::memcpy(info->sony.sony_curve, sony_curve, sizeof(sony_curve));
   clear_sony_levels(info);
-  info->has_fuji_secondary = 0;
-  info->is_sigma_sd1 = 0;
+  info->fuji.has_fuji_secondary = 0;
+  info->sigma.is_sigma_sd1 = 0;
   clear_fuji_sizes(info);
   for (float** table : foveon_tables(info)) release_block(*table);
-  info->canon_wb_index = -1;
-  info->canon_crw_table = -1;
-  info->left_trim = kDefaultTrim;
-  info->right_trim = kDefaultTrim;
-  info->top_trim = kDefaultTrim;
-  info->bottom_trim = kDefaultTrim;
+  info->canon.canon_wb_index = -1;
+  info->canon.canon_crw_table = -1;
+  info->geometry.left_trim = kDefaultTrim;
+  info->geometry.right_trim = kDefaultTrim;
+  info->geometry.top_trim = kDefaultTrim;
+  info->geometry.bottom_trim = kDefaultTrim;
   info->load_raw = nullptr;
   info->loader_tag = TiffTag{};
   info->filters = kFiltersUndecided;
   const float cam_mul[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   const float pre_mul[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-  std::memcpy(info->cam_mul, cam_mul, sizeof(cam_mul));
-  std::memcpy(info->pre_mul, pre_mul, sizeof(pre_mul));
+  std::memcpy(info->colour.cam_mul, cam_mul, sizeof(cam_mul));
+  std::memcpy(info->colour.pre_mul, pre_mul, sizeof(pre_mul));
   for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 4; ++col) info->rgb_cam[row][col] = row == col ? 1.0f : 0.0f;
+    for (int col = 0; col < 4; ++col) info->colour.rgb_cam[row][col] = row == col ? 1.0f : 0.0f;
   }
-  info->camera_red = 0.0f;
-  info->camera_green = 1.0f;
-  info->camera_blue = 0.0f;
-  info->is_foveon = 0;
-  info->raw_color = 1;
-  info->xmag = 1.0;
-  info->ymag = 1.0;
+  info->colour.camera_red = 0.0f;
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = 0.0f;
+  info->sigma.is_foveon = 0;
+  info->colour.raw_color = 1;
+  info->geometry.xmag = 1.0;
+  info->geometry.ymag = 1.0;
 }
 
 void release_image_info(_QVImageInfo* info) {
-  release_block(info->thumb_data);
+  release_block(info->thumbnail.thumb_data);
   release_block(info->strip_offsets);
   release_block(info->strip_byte_counts);
   release_block(info->tile_offsets);
   release_block(info->tile_byte_counts);
   for (char** text :
-       {&info->model_for_settings, &info->focus_mode, &info->copyright, &info->artist,
-        &info->firmware, &info->serial_number, &info->document_name, &info->image_description,
-        &info->camera_owner_name, &info->body_serial_number, &info->lens_make, &info->lens_model,
-        &info->lens_serial_number, &info->sinar_br_file_name, &info->user_comment}) {
+       {&info->metadata.model_for_settings, &info->metadata.focus_mode, &info->metadata.copyright,
+        &info->metadata.artist, &info->metadata.firmware, &info->metadata.serial_number,
+        &info->metadata.document_name, &info->metadata.image_description,
+        &info->metadata.camera_owner_name, &info->metadata.body_serial_number,
+        &info->metadata.lens_make, &info->metadata.lens_model, &info->metadata.lens_serial_number,
+        &info->sinar_br_file_name, &info->metadata.user_comment}) {
     release_block(*text);
   }
   for (uint8_t** block :
-       {&info->iptc_data, &info->xmp_data, &info->dng_opcode_list1, &info->dng_opcode_list2,
-        &info->dng_opcode_list3, &info->dng_profile_gain_table_map,
-        &info->embedded_icc_profile_data1, &info->embedded_icc_profile_data2}) {
+       {&info->metadata.iptc_data, &info->metadata.xmp_data, &info->dng.dng_opcode_list1,
+        &info->dng.dng_opcode_list2, &info->dng.dng_opcode_list3,
+        &info->dng.dng_profile_gain_table_map, &info->colour.embedded_icc_profile_data1,
+        &info->colour.embedded_icc_profile_data2}) {
     release_block(*block);
   }
-  release_block(info->embedded_pre_profile_matrix1);
-  release_block(info->embedded_pre_profile_matrix2);
-  release_block(info->leaf_tone_curve_in_pts);
-  release_block(info->leaf_tone_curve_out_pts);
-  release_block(info->foveon_bad_pixels);
+  release_block(info->colour.embedded_pre_profile_matrix1);
+  release_block(info->colour.embedded_pre_profile_matrix2);
+  release_block(info->leaf.leaf_tone_curve_in_pts);
+  release_block(info->leaf.leaf_tone_curve_out_pts);
+  release_block(info->sigma.foveon_bad_pixels);
   for (float** table : foveon_tables(info)) release_block(*table);
-  release_block(info->first_decode);
-  release_block(info->olympus_shading_table);
-  release_block(info->dng_warp_data);
-  release_block(info->dng_vignette_data);
-  release_dng_image_data(info->dng_img_data);
+  release_block(info->pentax.first_decode);
+  release_block(info->olympus.olympus_shading_table);
+  release_block(info->dng.dng_warp_data);
+  release_block(info->dng.dng_vignette_data);
+  release_dng_image_data(info->dng.dng_img_data);
   // Identification frees these before it returns; an interrupted one may leave some behind.
   for (_TIFF_ImageData*& ifd : info->tiff_img_data) release_tiff_image_data(ifd);
   info->ifd_count = 0;
-  for (plist_t* dictionary :
-       {&info->gps_metadata_dict, &info->iptc_metadata_dict, &info->exif_aux_metadata_dict}) {
+  for (plist_t* dictionary : {&info->metadata.gps_metadata_dict, &info->metadata.iptc_metadata_dict,
+                              &info->metadata.exif_aux_metadata_dict}) {
     replace_dictionary(*dictionary, nullptr);
   }
-  for (IccProfile** profile : {&info->standard_image_icc_profile, &info->embedded_icc_profile1,
-                               &info->embedded_icc_profile2}) {
+  for (IccProfile** profile :
+       {&info->standard_image_icc_profile, &info->colour.embedded_icc_profile1,
+        &info->colour.embedded_icc_profile2}) {
     replace_profile(*profile, nullptr);
   }
 }
 
 _DNG_ImageData* dng_image_data_for_writing(_QVImageInfo* info) {
-  if (info->dng_img_data == nullptr) info->dng_img_data = create_dng_image_data().release();
-  return info->dng_img_data;
+  if (info->dng.dng_img_data == nullptr) info->dng.dng_img_data = create_dng_image_data().release();
+  return info->dng.dng_img_data;
 }
 
 namespace {

@@ -34,18 +34,18 @@ constexpr StoredTag<Image> kStoredImageTags[] = {
 };
 
 // EXIF values IFD0 may carry.
-constexpr StoredTag<_QVImageInfo> kStoredRecordTags[] = {
-    {TiffTag::kExposureTime, &_QVImageInfo::exposure_time},
-    {TiffTag::kFNumber, &_QVImageInfo::f_number},
-    {TiffTag::kSelfTimerMode, &_QVImageInfo::self_timer_mode},
-    {TiffTag::kSensitivityType, &_QVImageInfo::sensitivity_type},
-    {TiffTag::kStandardOutputSensitivity, &_QVImageInfo::standard_output_sensitivity,
+constexpr StoredTag<MetadataFields> kStoredRecordTags[] = {
+    {TiffTag::kExposureTime, &MetadataFields::exposure_time},
+    {TiffTag::kFNumber, &MetadataFields::f_number},
+    {TiffTag::kSelfTimerMode, &MetadataFields::self_timer_mode},
+    {TiffTag::kSensitivityType, &MetadataFields::sensitivity_type},
+    {TiffTag::kStandardOutputSensitivity, &MetadataFields::standard_output_sensitivity,
      StoredValue::kLong},
-    {TiffTag::kRecommendedExposureIndex, &_QVImageInfo::recommended_exposure_index,
+    {TiffTag::kRecommendedExposureIndex, &MetadataFields::recommended_exposure_index,
      StoredValue::kLong},
-    {TiffTag::kIsoSpeed, &_QVImageInfo::iso_speed_v23, StoredValue::kLong},
-    {TiffTag::kIsoSpeedLatitudeYyy, &_QVImageInfo::iso_speed_latitude_yyy, StoredValue::kLong},
-    {TiffTag::kIsoSpeedLatitudeZzz, &_QVImageInfo::iso_speed_latitude_zzz, StoredValue::kLong},
+    {TiffTag::kIsoSpeed, &MetadataFields::iso_speed_v23, StoredValue::kLong},
+    {TiffTag::kIsoSpeedLatitudeYyy, &MetadataFields::iso_speed_latitude_yyy, StoredValue::kLong},
+    {TiffTag::kIsoSpeedLatitudeZzz, &MetadataFields::iso_speed_latitude_zzz, StoredValue::kLong},
 };
 
 // Counts above this are not a list of strips (a Kodak file keeps the list's position instead).
@@ -86,7 +86,8 @@ std::vector<int64_t> widened(const std::vector<uint32_t>& values) {
 // values the file does not hold are not stored (the setters record how many were).
 void read_strip_offsets(IfdPass& pass, const IfdEntry& entry) {
   uint64_t count = entry.count;
-  if (count > kMaxListedStrips && starts_with_any_case(pass.info->make, "KODAK")) count = 1;
+  if (count > kMaxListedStrips && starts_with_any_case(pass.info->metadata.make, "KODAK"))
+    count = 1;
   pass.ifd->strip_offsets_listed = static_cast<int32_t>(std::min<uint64_t>(entry.count, INT32_MAX));
   set_tiff_strip_offsets(pass.ifd,
                          widened(pass.entry_integers(entry, count, entry.type == kTiffShort)));
@@ -136,11 +137,11 @@ void read_software(IfdPass& pass, const IfdEntry& entry) {
   std::vector<uint8_t> bytes = pass.entry_bytes(entry, kMaxSoftwareChars, in_place);
   const std::string_view software = line_text(bytes, kMaxSoftwareChars);
   _QVImageInfo* info = pass.info;
-  if (starts_with(info->make, "NIKON") && info->firmware == nullptr) {
+  if (starts_with(info->metadata.make, "NIKON") && info->metadata.firmware == nullptr) {
     HeapArray<char> firmware = heap_array_zeroed<char>(kFirmwareBlockSize);
     if (firmware) {
       std::copy(software.begin(), software.end(), firmware.get());
-      replace_block(info->firmware, std::move(firmware));
+      replace_block(info->metadata.firmware, std::move(firmware));
     }
   }
   if (names_converter(software)) info->tiff_software_not_raw = true;
@@ -150,8 +151,8 @@ void read_software(IfdPass& pass, const IfdEntry& entry) {
 
 void read_sub_ifds(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (starts_with(info->make, "SONY") && entry.count == 1 &&
-      starts_with(info->model, "DSLR-A100")) {
+  if (starts_with(info->metadata.make, "SONY") && entry.count == 1 &&
+      starts_with(info->metadata.model, "DSLR-A100")) {
     info->data_offset = pass.long_value(entry);
     return;
   }
@@ -179,10 +180,10 @@ void read_xmp_packet(IfdPass& pass, const IfdEntry& entry) {
   if ((entry.type != kTiffByte && entry.type != kTiffUndefined) || entry.count < 5) return;
   _QVImageInfo* info = pass.info;
   uint64_t stored = 0;
-  info->xmp_data_offset = pass.data_position(entry);
-  HeapArray<uint8_t> block = copy_block(pass, info->xmp_data_offset, entry.count, &stored);
-  info->xmp_data_length = static_cast<uint32_t>(stored);
-  replace_block(info->xmp_data, std::move(block));
+  info->metadata.xmp_data_offset = pass.data_position(entry);
+  HeapArray<uint8_t> block = copy_block(pass, info->metadata.xmp_data_offset, entry.count, &stored);
+  info->metadata.xmp_data_length = static_cast<uint32_t>(stored);
+  replace_block(info->metadata.xmp_data, std::move(block));
 }
 
 void read_iptc_block(IfdPass& pass, const IfdEntry& entry) {
@@ -192,22 +193,22 @@ void read_iptc_block(IfdPass& pass, const IfdEntry& entry) {
   uint64_t stored = 0;
   HeapArray<uint8_t> block = copy_block(pass, position, length, &stored);
   if (!block) return;
-  info->iptc_data_length = static_cast<uint32_t>(stored);
-  info->iptc_data_offset = position;
-  replace_block(info->iptc_data, std::move(block));
+  info->metadata.iptc_data_length = static_cast<uint32_t>(stored);
+  info->metadata.iptc_data_offset = position;
+  replace_block(info->metadata.iptc_data, std::move(block));
 }
 
 void read_gps_pointer(IfdPass& pass, const IfdEntry& entry) {
   plist_t dictionary = plist_new_dict();
   if (dictionary == nullptr) return;
   read_gps_ifd(pass.info, pass.data_position(entry), pass.order(), pass.base, dictionary);
-  replace_dictionary(pass.info->gps_metadata_dict, dictionary);
+  replace_dictionary(pass.info->metadata.gps_metadata_dict, dictionary);
 }
 
 // EXIF values in IFD0 ----------------------------------------------------------------------
 
 void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
-  uint32_t* iso = pass.info->iso_speed;
+  uint32_t* iso = pass.info->metadata.iso_speed;
   if (entry.type != kTiffLong) {
     if (entry.count == 1) {
       iso[0] = pass.short_value(entry);
@@ -230,7 +231,7 @@ void read_iso_speed(IfdPass& pass, const IfdEntry& entry) {
 }
 
 void read_time_zone_offset(IfdPass& pass, const IfdEntry& entry) {
-  int16_t* zone = pass.info->time_zone_offset;
+  int16_t* zone = pass.info->metadata.time_zone_offset;
   const std::array<uint16_t, 2> values = pass.short_pair(entry);
   zone[0] = static_cast<int16_t>(values[0]);
   if (entry.count != 1) zone[1] = static_cast<int16_t>(values[1]);
@@ -241,7 +242,7 @@ void read_time_zone_offset(IfdPass& pass, const IfdEntry& entry) {
 void read_date_tag(IfdPass& pass, const IfdEntry& entry, char (&date)[20]) {
   // A count of 0 or 1 holds no characters to read.
   if (entry.count > kDateTextSize || entry.count < 2) return;
-  pass.info->timestamp = 1;
+  pass.info->metadata.timestamp = 1;
   const uint64_t max_chars = entry.count - 1;
   copy_text(date, line_text(pass.entry_bytes(entry, max_chars, false), max_chars));
 }
@@ -258,8 +259,8 @@ void read_text_block(IfdPass& pass, const IfdEntry& entry, char*& slot) {
 }
 
 void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry) {
-  store_embedded_icc_profile(pass, entry, pass.info->embedded_icc_profile_data1,
-                             pass.info->embedded_icc_profile1);
+  store_embedded_icc_profile(pass, entry, pass.info->colour.embedded_icc_profile_data1,
+                             pass.info->colour.embedded_icc_profile1);
 }
 
 void store_embedded_icc_profile(IfdPass& pass, const IfdEntry& entry, uint8_t*& data_slot,
@@ -277,7 +278,8 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   _TIFF_ImageData* ifd = pass.ifd;
   if (ifd != nullptr && store_listed_tag<Image>(pass, entry, kStoredImageTags, ifd)) return true;
-  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredRecordTags, info)) return true;
+  if (store_listed_tag<MetadataFields>(pass, entry, kStoredRecordTags, &info->metadata))
+    return true;
   switch (entry.tiff_tag()) {
     case TiffTag::kBitsPerSample:
       read_bits_per_sample(pass, entry);
@@ -290,7 +292,7 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case TiffTag::kOrientation:
       ifd->orientation = pass.short_value(entry);
-      info->orientation = ifd->orientation;
+      info->metadata.orientation = ifd->orientation;
       return true;
     case TiffTag::kStripByteCounts:
       read_strip_byte_counts(pass, entry);
@@ -317,27 +319,28 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
     case TiffTag::kImageDescription:
       if (entry.type == kTiffAscii && entry.count >= 2) {
         read_heap_text(pass, entry,
-                       entry.tiff_tag() == TiffTag::kDocumentName ? info->document_name
-                                                                  : info->image_description);
+                       entry.tiff_tag() == TiffTag::kDocumentName
+                           ? info->metadata.document_name
+                           : info->metadata.image_description);
       }
       return true;
     case TiffTag::kMake:
-      read_name(pass, entry, info->make);
+      read_name(pass, entry, info->metadata.make);
       return true;
     case TiffTag::kModel:
-      read_name(pass, entry, info->model);
+      read_name(pass, entry, info->metadata.model);
       return true;
     case TiffTag::kModel2:
-      read_name(pass, entry, info->model2);
+      read_name(pass, entry, info->metadata.model2);
       return true;
     case TiffTag::kDateTime:
-      read_date_tag(pass, entry, info->date_time);
+      read_date_tag(pass, entry, info->metadata.date_time);
       return true;
     case TiffTag::kArtist:  // a count of 0 holds no text at all
-      if (entry.count > 0) read_heap_text(pass, entry, info->artist);
+      if (entry.count > 0) read_heap_text(pass, entry, info->metadata.artist);
       return true;
     case TiffTag::kCopyright:
-      read_text_block(pass, entry, info->copyright);
+      read_text_block(pass, entry, info->metadata.copyright);
       return true;
 
     case TiffTag::kSubIfds:
@@ -351,7 +354,7 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case TiffTag::kInterColorProfile:
     case TiffTag::kCurrentIccProfile:
-      if (!starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
+      if (!starts_with(info->metadata.make, "Sinar")) store_embedded_icc_profile(pass, entry);
       return true;
     case TiffTag::kExifIfd:
       read_exif_ifd(pass.base, pass.long_value(entry), info);
@@ -361,8 +364,8 @@ bool handle_baseline_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
 
     case TiffTag::kExposureProgram:  // the first value seen wins
-      if (info->exposure_program == kExifShortAbsent)
-        info->exposure_program = pass.short_value(entry);
+      if (info->metadata.exposure_program == kExifShortAbsent)
+        info->metadata.exposure_program = pass.short_value(entry);
       return true;
     case TiffTag::kPhotographicSensitivity:
       read_iso_speed(pass, entry);

@@ -24,7 +24,7 @@ void read_cfa_pattern_tag(IfdPass& pass, const IfdEntry& entry) {
     layout.resize(kXTransCount);
     info->filters = kFiltersXTrans;
     info->colors = 3;
-    info->is_fuji_xtrans = true;
+    info->fuji.is_fuji_xtrans = true;
     std::memcpy(info->xtrans, layout.data(), kXTransCount);
     return;
   }

@@ -27,7 +27,7 @@ constexpr uint32_t kWarpRectilinear2 = 14;
 std::span<const uint8_t> store_main_image_block(IfdPass& pass, const IfdEntry& entry,
                                                 uint64_t min_bytes, uint8_t*& slot,
                                                 uint32_t& length) {
-  if (pass.info->dng_img_data == nullptr || entry.type != kTiffUndefined ||
+  if (pass.info->dng.dng_img_data == nullptr || entry.type != kTiffUndefined ||
       entry.count < min_bytes || pass.ifd->subfile_type != kTiffSubfileMainImage) {
     return {};
   }
@@ -72,7 +72,7 @@ void read_warp(ByteReader params, uint8_t model, _QVImageInfo* info) {
   }
   HeapObject<_DNG_WarpData> record = heap_object_zeroed<_DNG_WarpData>();
   if (record) *record = warp;
-  replace_block(info->dng_warp_data, std::move(record));
+  replace_block(info->dng.dng_warp_data, std::move(record));
 }
 
 void read_vignette(ByteReader params, _QVImageInfo* info) {
@@ -85,7 +85,7 @@ void read_vignette(ByteReader params, _QVImageInfo* info) {
   }
   HeapObject<_DNG_VignetteData> record = heap_object_zeroed<_DNG_VignetteData>();
   if (record) *record = vignette;
-  replace_block(info->dng_vignette_data, std::move(record));
+  replace_block(info->dng.dng_vignette_data, std::move(record));
 }
 
 }  // namespace
@@ -118,18 +118,20 @@ void read_opcode_list(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   switch (entry.tiff_tag()) {
     case TiffTag::kOpcodeList1:
-      store_main_image_block(pass, entry, kMinOpcodeListBytes, info->dng_opcode_list1,
-                             info->dng_opcode_list1_length);
+      store_main_image_block(pass, entry, kMinOpcodeListBytes, info->dng.dng_opcode_list1,
+                             info->dng.dng_opcode_list1_length);
       return;
     case TiffTag::kOpcodeList2: {
-      const std::span<const uint8_t> list = store_main_image_block(
-          pass, entry, kMinOpcodeListBytes, info->dng_opcode_list2, info->dng_opcode_list2_length);
+      const std::span<const uint8_t> list =
+          store_main_image_block(pass, entry, kMinOpcodeListBytes, info->dng.dng_opcode_list2,
+                                 info->dng.dng_opcode_list2_length);
       if (!list.empty()) read_lens_opcodes(list, false, info);
       return;
     }
     case TiffTag::kOpcodeList3: {
-      const std::span<const uint8_t> list = store_main_image_block(
-          pass, entry, kMinOpcodeListBytes, info->dng_opcode_list3, info->dng_opcode_list3_length);
+      const std::span<const uint8_t> list =
+          store_main_image_block(pass, entry, kMinOpcodeListBytes, info->dng.dng_opcode_list3,
+                                 info->dng.dng_opcode_list3_length);
       if (!list.empty()) read_lens_opcodes(list, true, info);
       return;
     }
@@ -139,6 +141,7 @@ void read_opcode_list(IfdPass& pass, const IfdEntry& entry) {
 }
 
 void read_profile_gain_table_map(IfdPass& pass, const IfdEntry& entry) {
-  store_main_image_block(pass, entry, kMinGainTableMapBytes, pass.info->dng_profile_gain_table_map,
-                         pass.info->dng_profile_gain_table_map_length);
+  store_main_image_block(pass, entry, kMinGainTableMapBytes,
+                         pass.info->dng.dng_profile_gain_table_map,
+                         pass.info->dng.dng_profile_gain_table_map_length);
 }

@@ -39,7 +39,7 @@ int16_t byte_order_mark(ByteReader& reader) {
 void read_sony_private_data(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   const uint32_t offset = pass.long_value(entry);
-  if (starts_with(info->model, "DSLR-A100")) {
+  if (starts_with(info->metadata.model, "DSLR-A100")) {
     read_mrw_blocks_in_ifd(pass, pass.base + offset);
   } else {
     read_tiff_ifd(pass.base, offset, info);
@@ -49,8 +49,8 @@ void read_sony_private_data(IfdPass& pass, const IfdEntry& entry) {
 }  // namespace
 
 void read_as_shot_icc_profile(IfdPass& pass, const IfdEntry& entry) {
-  store_embedded_icc_profile(pass, entry, pass.info->embedded_icc_profile_data2,
-                             pass.info->embedded_icc_profile2);
+  store_embedded_icc_profile(pass, entry, pass.info->colour.embedded_icc_profile_data2,
+                             pass.info->colour.embedded_icc_profile2);
 }
 
 void read_pre_profile_matrix(IfdPass& pass, const IfdEntry& entry, float*& slot) {
@@ -104,13 +104,13 @@ PrivateDataTarget locate_dng_private_data(std::span<const uint8_t> head, int64_t
 
 void read_dng_private_data(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (info->dng_img_data == nullptr) return read_sony_private_data(pass, entry);
+  if (info->dng.dng_img_data == nullptr) return read_sony_private_data(pass, entry);
   if (entry.type != kTiffByte) return;
   const int64_t position = pass.data_position(entry);
   const std::vector<uint8_t> head =
       pass.file.read_vector(position, std::min<uint64_t>(entry.count, kPrivateDataHeadBytes));
   const PrivateDataTarget target = locate_dng_private_data(
-      head, position, pass.base, pass.long_value(entry), pass.order(), info->make);
+      head, position, pass.base, pass.long_value(entry), pass.order(), info->metadata.make);
   switch (target.kind) {
     case PrivateDataKind::kPentaxMakerNote:
     case PrivateDataKind::kPentaxSamsungMakerNote:

@@ -61,13 +61,13 @@ std::string_view entry_line(const IfdPass& pass, const IfdEntry& entry, uint64_t
 
 void read_dng_version(IfdPass& pass, const IfdEntry& entry) {
   const uint8_t* v = entry.value;
-  pass.info->dng_version = static_cast<int32_t>(uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 |
-                                                uint32_t{v[2]} << 8 | v[3]);
+  pass.info->dng.dng_version = static_cast<int32_t>(uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 |
+                                                    uint32_t{v[2]} << 8 | v[3]);
   dng_image_data_for_writing(pass.info);
 }
 
 void read_unique_camera_model(IfdPass& pass, const IfdEntry& entry) {
-  _DNG_ImageData* data = pass.info->dng_img_data;
+  _DNG_ImageData* data = pass.info->dng.dng_img_data;
   if (data == nullptr) return;
   std::vector<uint8_t> storage;
   std::string_view text = entry_line(pass, entry, entry.count, storage);
@@ -91,7 +91,7 @@ void read_cfa_plane_color(IfdPass& pass, const IfdEntry& entry) {
 void read_cfa_layout(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* data) {
   data->cfa_layout = pass.short_value(entry);
   if (data->cfa_layout == 2) {
-    pass.info->fuji_width = 1;
+    pass.info->fuji.fuji_width = 1;
     pass.info->filters = kFiltersStaggered;
   }
 }
@@ -148,7 +148,8 @@ void read_black_level_delta(IfdPass& pass, const IfdEntry& entry, uint32_t& coun
 void read_white_level(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (pass.sony_7000_mark) {
-    if (entry.type == kTiffShort && entry.count == 1) info->sony_white = pass.short_value(entry);
+    if (entry.type == kTiffShort && entry.count == 1)
+      info->sony.sony_white = pass.short_value(entry);
     return;
   }
   _DNG_ImageData* data = dng_image_data_for_writing(info);
@@ -190,11 +191,13 @@ void read_sony_crop(IfdPass& pass, const IfdEntry& entry, bool size) {
   const CropPair crop = read_crop_pair(pass, entry);
   _QVImageInfo* info = pass.info;
   if (size) {
-    info->camera_crop_right_trim = static_cast<int32_t>(quotient_or_zero(crop.values[0]) & 0xFFFF);
-    info->camera_crop_bottom_trim = static_cast<int32_t>(quotient_or_zero(crop.values[1]) & 0xFFFF);
+    info->geometry.camera_crop_right_trim =
+        static_cast<int32_t>(quotient_or_zero(crop.values[0]) & 0xFFFF);
+    info->geometry.camera_crop_bottom_trim =
+        static_cast<int32_t>(quotient_or_zero(crop.values[1]) & 0xFFFF);
   } else {
-    info->camera_crop_left_trim = static_cast<int32_t>(quotient_or_zero(crop.values[0]));
-    info->camera_crop_top_trim = static_cast<int32_t>(quotient_or_zero(crop.values[1]));
+    info->geometry.camera_crop_left_trim = static_cast<int32_t>(quotient_or_zero(crop.values[0]));
+    info->geometry.camera_crop_top_trim = static_cast<int32_t>(quotient_or_zero(crop.values[1]));
   }
 }
 
@@ -244,25 +247,26 @@ void read_as_shot_neutral(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* 
 
 void read_camera_serial_number(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (info->serial_number != nullptr) return;
+  if (info->metadata.serial_number != nullptr) return;
   std::vector<uint8_t> storage;
   const uint64_t max_chars = entry.count > 0 ? entry.count - uint64_t{1} : 0;
-  replace_text(info->serial_number, entry_line(pass, entry, max_chars, storage));
+  replace_text(info->metadata.serial_number, entry_line(pass, entry, max_chars, storage));
 }
 
 void read_lens_info(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (info->min_focal_length[1] != 0 || info->max_focal_length[1] != 0) return;
+  if (info->metadata.min_focal_length[1] != 0 || info->metadata.max_focal_length[1] != 0) return;
   uint32_t values[8];
   pass.read_longs(entry, values);
-  uint32_t* fields[4] = {info->min_focal_length, info->max_focal_length,
-                         info->min_focal_length_aperture, info->max_focal_length_aperture};
+  uint32_t* fields[4] = {info->metadata.min_focal_length, info->metadata.max_focal_length,
+                         info->metadata.min_focal_length_aperture,
+                         info->metadata.max_focal_length_aperture};
   for (int i = 0; i < 4; ++i) std::copy_n(values + 2 * i, 2, fields[i]);
 }
 
 void read_canon_slices(IfdPass& pass, const IfdEntry& entry) {
   ByteReader slices = pass.data_reader(entry, 6);
-  for (uint16_t& slice : pass.info->cr2_slice) slice = slices.u16();
+  for (uint16_t& slice : pass.info->canon.cr2_slice) slice = slices.u16();
 }
 
 void read_calibration_illuminant(IfdPass& pass, const IfdEntry& entry, _DNG_ImageData* data,
@@ -420,7 +424,7 @@ bool handle_record_tag(IfdPass& pass, const IfdEntry& entry) {
       break;
     case TiffTag::kColorimetricReference:
       data->colorimetric_reference = pass.short_value(entry);
-      pass.info->is_dng_output_referred = data->colorimetric_reference;
+      pass.info->dng.is_dng_output_referred = data->colorimetric_reference;
       break;
     case TiffTag::kDefaultUserCrop:
       read_default_user_crop(pass, entry, data);
@@ -486,10 +490,10 @@ bool handle_dng_tag(IfdPass& pass, const IfdEntry& entry) {
       read_as_shot_icc_profile(pass, entry);
       break;
     case TiffTag::kAsShotPreProfileMatrix:
-      read_pre_profile_matrix(pass, entry, pass.info->embedded_pre_profile_matrix2);
+      read_pre_profile_matrix(pass, entry, pass.info->colour.embedded_pre_profile_matrix2);
       break;
     case TiffTag::kCurrentPreProfileMatrix:
-      read_pre_profile_matrix(pass, entry, pass.info->embedded_pre_profile_matrix1);
+      read_pre_profile_matrix(pass, entry, pass.info->colour.embedded_pre_profile_matrix1);
       break;
     case TiffTag::kOpcodeList1:
     case TiffTag::kOpcodeList2:

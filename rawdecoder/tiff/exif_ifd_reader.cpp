@@ -75,37 +75,38 @@ bool read_as_in_ifd0(IfdPass& pass, const IfdEntry& entry) {
 // Exposure values ------------------------------------------------------------------------------
 
 bool pentax_multi_shot_keeps_shutter(const _QVImageInfo* info) {
-  return info->shutter_speed[1] != 0 && (info->pentax_raw_type == 6 || info->pentax_raw_type == 7);
+  return info->metadata.shutter_speed[1] != 0 &&
+         (info->pentax.pentax_raw_type == 6 || info->pentax.pentax_raw_type == 7);
 }
 
 // The APEX shutter speed of an exposure time; none for a zero term, whose logarithm is infinite.
 void derive_shutter_speed(_QVImageInfo* info) {
-  const uint32_t* time = info->exposure_time;
-  if (info->shutter_speed[1] != 0 || time[0] == 0 || time[1] == 0) return;
-  info->shutter_speed[0] =
+  const uint32_t* time = info->metadata.exposure_time;
+  if (info->metadata.shutter_speed[1] != 0 || time[0] == 0 || time[1] == 0) return;
+  info->metadata.shutter_speed[0] =
       static_cast<int32_t>(std::trunc(100.0 * -std::log2(static_cast<double>(time[0]) / time[1])));
-  info->shutter_speed[1] = 100;
+  info->metadata.shutter_speed[1] = 100;
 }
 
 void derive_aperture(_QVImageInfo* info) {
-  const uint32_t* f_number = info->f_number;
-  if (info->aperture[1] != 0 || f_number[0] == 0 || f_number[1] == 0) return;
+  const uint32_t* f_number = info->metadata.f_number;
+  if (info->metadata.aperture[1] != 0 || f_number[0] == 0 || f_number[1] == 0) return;
   // Below f/1 the APEX value is negative, which the unsigned rational cannot hold.
   if (f_number[0] < f_number[1]) return;
-  info->aperture[0] = static_cast<uint32_t>(
+  info->metadata.aperture[0] = static_cast<uint32_t>(
       std::trunc(2000.0 * std::log2(static_cast<double>(f_number[0]) / f_number[1])));
-  info->aperture[1] = 1000;
+  info->metadata.aperture[1] = 1000;
 }
 
 void read_exposure_time(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (pentax_multi_shot_keeps_shutter(info)) return;
-  pass.read_longs(entry, info->exposure_time);
+  pass.read_longs(entry, info->metadata.exposure_time);
   derive_shutter_speed(info);
 }
 
 void read_f_number(IfdPass& pass, const IfdEntry& entry) {
-  pass.read_longs(entry, pass.info->f_number);
+  pass.read_longs(entry, pass.info->metadata.f_number);
   derive_aperture(pass.info);
 }
 
@@ -123,20 +124,20 @@ void read_string(IfdPass& pass, const IfdEntry& entry, char*& slot) {
 void read_lens_model(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (entry.count < 2) return;
-  read_string(pass, entry, info->lens_model);
-  if (info->lens_model == nullptr) return;
-  if (std::strlen(info->lens_model) < 2) {
-    release_block(info->lens_model);
+  read_string(pass, entry, info->metadata.lens_model);
+  if (info->metadata.lens_model == nullptr) return;
+  if (std::strlen(info->metadata.lens_model) < 2) {
+    release_block(info->metadata.lens_model);
     return;
   }
-  copy_text(info->lens_name_str, info->lens_model);
+  copy_text(info->metadata.lens_name_str, info->metadata.lens_model);
 }
 
 void read_user_comment(IfdPass& pass, const IfdEntry& entry) {
   if (entry.type != kTiffUndefined || entry.count <= kUserCommentCodeSize) return;
   const std::vector<uint8_t> value = pass.file.read_vector(pass.data_position(entry), entry.count);
   std::optional<std::string> text = exif_user_comment_text(value, pass.order());
-  if (text) replace_text(pass.info->user_comment, *text);
+  if (text) replace_text(pass.info->metadata.user_comment, *text);
 }
 
 // Colour space, CFA, interoperability ------------------------------------------------------------
@@ -173,25 +174,25 @@ void read_interoperability_index(ExifPass& exif, const IfdEntry& entry) {
 }
 
 void read_pixel_dimension(IfdPass& pass, const IfdEntry& entry, int32_t& field) {
-  if (!starts_with(pass.info->make, "EASTMAN")) return;
+  if (!starts_with(pass.info->metadata.make, "EASTMAN")) return;
   field = static_cast<int32_t>(pass.short_or_long(entry));
 }
 
-constexpr StoredTag<_QVImageInfo> kStoredExifTags[] = {
-    {TiffTag::kOrientation, &_QVImageInfo::orientation},
-    {TiffTag::kFocalPlaneResolutionUnit, &_QVImageInfo::focal_plane_units},
-    {TiffTag::kExposureIndex, &_QVImageInfo::exposure_index},
-    {TiffTag::kSensingMethod, &_QVImageInfo::sensing_method},
-    {TiffTag::kWhiteBalance, &_QVImageInfo::white_balance},
-    {TiffTag::kDigitalZoomRatio, &_QVImageInfo::digital_zoom},
-    {TiffTag::kSubjectDistanceRange, &_QVImageInfo::subj_distance_range},
+constexpr StoredTag<MetadataFields> kStoredExifTags[] = {
+    {TiffTag::kOrientation, &MetadataFields::orientation},
+    {TiffTag::kFocalPlaneResolutionUnit, &MetadataFields::focal_plane_units},
+    {TiffTag::kExposureIndex, &MetadataFields::exposure_index},
+    {TiffTag::kSensingMethod, &MetadataFields::sensing_method},
+    {TiffTag::kWhiteBalance, &MetadataFields::white_balance},
+    {TiffTag::kDigitalZoomRatio, &MetadataFields::digital_zoom},
+    {TiffTag::kSubjectDistanceRange, &MetadataFields::subj_distance_range},
 };
 
 void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
   IfdPass& pass = exif.pass;
   _QVImageInfo* info = pass.info;
   if (read_as_in_ifd0(pass, entry)) return;
-  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifTags, info)) return;
+  if (store_listed_tag<MetadataFields>(pass, entry, kStoredExifTags, &info->metadata)) return;
   switch (entry.tiff_tag()) {
     case TiffTag::kExposureTime:
       read_exposure_time(pass, entry);
@@ -200,7 +201,7 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
       read_f_number(pass, entry);
       return;
     case TiffTag::kMakerNote:
-      info->has_exif_makernote = 1;
+      info->metadata.has_exif_makernote = 1;
       read_maker_note(pass.base, pass.long_value(entry), entry.count, info);
       return;
     case TiffTag::kUserComment:
@@ -210,43 +211,44 @@ void read_exif_entry(ExifPass& exif, const IfdEntry& entry) {
       read_color_space(exif, entry);
       return;
     case TiffTag::kPixelXDimension:
-      read_pixel_dimension(pass, entry, info->width);
+      read_pixel_dimension(pass, entry, info->geometry.width);
       return;
     case TiffTag::kPixelYDimension:
-      read_pixel_dimension(pass, entry, info->height);
+      read_pixel_dimension(pass, entry, info->geometry.height);
       return;
     case TiffTag::kInteroperabilityIfd:
       read_interoperability_index(exif, entry);
       return;
     case TiffTag::kFocalPlaneXResolution:
-      read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
+      read_focal_plane_resolution(pass, entry, info->metadata.focal_plane_x_resolution);
       return;
     case TiffTag::kFocalPlaneYResolution:
-      read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
+      read_focal_plane_resolution(pass, entry, info->metadata.focal_plane_y_resolution);
       return;
     case TiffTag::kExifCfaPattern:
       read_cfa_pattern(pass, entry);
       return;
     case TiffTag::kExposureMode:  // a value a maker note or an earlier IFD gave stays
-      if (unset(info->exposure_mode)) info->exposure_mode = pass.short_value(entry);
+      if (unset(info->metadata.exposure_mode))
+        info->metadata.exposure_mode = pass.short_value(entry);
       return;
     case TiffTag::kCameraOwnerName:
-      read_string(pass, entry, info->camera_owner_name);
+      read_string(pass, entry, info->metadata.camera_owner_name);
       return;
     case TiffTag::kBodySerialNumber:
-      read_string(pass, entry, info->body_serial_number);
+      read_string(pass, entry, info->metadata.body_serial_number);
       return;
     case TiffTag::kLensMake:
-      read_string(pass, entry, info->lens_make);
+      read_string(pass, entry, info->metadata.lens_make);
       return;
     case TiffTag::kLensModel:
       read_lens_model(pass, entry);
       return;
     case TiffTag::kLensSerialNumber:
-      read_string(pass, entry, info->lens_serial_number);
+      read_string(pass, entry, info->metadata.lens_serial_number);
       return;
     case TiffTag::kSinarIccProfile:  // Sinar's input profile
-      if (starts_with(info->make, "Sinar")) store_embedded_icc_profile(pass, entry);
+      if (starts_with(info->metadata.make, "Sinar")) store_embedded_icc_profile(pass, entry);
       return;
     default:
       return;
@@ -261,5 +263,5 @@ void read_exif_ifd(int64_t base, uint32_t ifd_offset, _QVImageInfo* info) {
   ExifPass exif{pass};
   IfdWalk walk(pass.file, base + ifd_offset, info->order);
   walk.for_each([&](const IfdEntry& entry) { read_exif_entry(exif, entry); });
-  if (exif.index_r03 && !exif.srgb) info->colorspaceIsAdobeRGB = true;
+  if (exif.index_r03 && !exif.srgb) info->colour.colorspaceIsAdobeRGB = true;
 }

@@ -32,21 +32,23 @@ void read_signed_rational(IfdPass& pass, const IfdEntry& entry, int32_t (&field)
 void read_shutter_speed(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   // Pentax multi-shot files repeat the tag per frame; the first frame's value is kept.
-  const bool pentax_multi_shot = info->pentax_raw_type == 6 || info->pentax_raw_type == 7;
-  if (info->shutter_speed[1] != 0 && pentax_multi_shot) return;
-  read_signed_rational(pass, entry, info->shutter_speed);
+  const bool pentax_multi_shot =
+      info->pentax.pentax_raw_type == 6 || info->pentax.pentax_raw_type == 7;
+  if (info->metadata.shutter_speed[1] != 0 && pentax_multi_shot) return;
+  read_signed_rational(pass, entry, info->metadata.shutter_speed);
 }
 
 void read_exposure_index(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  pass.read_longs(entry, info->exposure_index);
-  if (!starts_with_any_case(info->make, "KODAK") || info->exposure_index[1] == 0) return;
+  pass.read_longs(entry, info->metadata.exposure_index);
+  if (!starts_with_any_case(info->metadata.make, "KODAK") || info->metadata.exposure_index[1] == 0)
+    return;
   // Kodak writes the ISO setting here.
-  const uint32_t iso = info->exposure_index[0] / info->exposure_index[1];
+  const uint32_t iso = info->metadata.exposure_index[0] / info->metadata.exposure_index[1];
   if (iso < 50) return;
-  info->iso_speed[0] = iso;
-  info->exposure_index[0] = 0;
-  info->exposure_index[1] = 0;
+  info->metadata.iso_speed[0] = iso;
+  info->metadata.exposure_index[0] = 0;
+  info->metadata.exposure_index[1] = 0;
 }
 
 void read_sub_seconds(IfdPass& pass, const IfdEntry& entry, char (&field)[kDateTextSize]) {
@@ -63,7 +65,7 @@ void read_lens_specification(IfdPass& pass, const IfdEntry& entry) {
   pass.read_longs(entry, values);
   for (int i = 0; i < 4; ++i) {
     if (values[2 * i + 1] != 0) {
-      pass.info->lens_specification[i] =
+      pass.info->metadata.lens_specification[i] =
           static_cast<float>(values[2 * i]) / static_cast<float>(values[2 * i + 1]);
     }
   }
@@ -71,13 +73,13 @@ void read_lens_specification(IfdPass& pass, const IfdEntry& entry) {
 
 void read_image_ifd_lens_model(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  read_text_block(pass, entry, info->lens_model);
-  if (entry.count >= 2 && info->lens_model != nullptr)
-    copy_text(info->lens_name_str, info->lens_model);
+  read_text_block(pass, entry, info->metadata.lens_model);
+  if (entry.count >= 2 && info->metadata.lens_model != nullptr)
+    copy_text(info->metadata.lens_name_str, info->metadata.lens_model);
 }
 
 void mark_hasselblad(_QVImageInfo* info) {
-  if (info->make[0] == '\0') copy_text(info->make, "Hasselblad");
+  if (info->metadata.make[0] == '\0') copy_text(info->metadata.make, "Hasselblad");
 }
 
 void read_imacon_data(IfdPass& pass, const IfdEntry& entry) {
@@ -102,24 +104,26 @@ void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
   if (info->is_hasselblad_imacon_fff != 1) return;
   const int64_t block = pass.data_position(entry);
-  info->iso_speed[0] = iso_from_imacon_code(pass.file.reader(block + 288, 2, pass.order()).u16());
+  info->metadata.iso_speed[0] =
+      iso_from_imacon_code(pass.file.reader(block + 288, 2, pass.order()).u16());
 
   ByteReader layout = pass.file.reader(block + 78, 24, pass.order());
   int32_t sizes[6];
   for (int32_t& size : sizes) size = layout.s32();
-  info->raw_width = sizes[0];
-  info->raw_height = sizes[1];
-  info->left_trim = sizes[2];
-  info->right_trim = sizes[3];
-  info->top_trim = sizes[4];
-  info->bottom_trim = sizes[5];
-  info->top_margin = 0;
-  info->left_margin = 0;
-  info->height = info->raw_height;
-  info->width = info->raw_width;
+  info->geometry.raw_width = sizes[0];
+  info->geometry.raw_height = sizes[1];
+  info->geometry.left_trim = sizes[2];
+  info->geometry.right_trim = sizes[3];
+  info->geometry.top_trim = sizes[4];
+  info->geometry.bottom_trim = sizes[5];
+  info->geometry.top_margin = 0;
+  info->geometry.left_margin = 0;
+  info->geometry.height = info->geometry.raw_height;
+  info->geometry.width = info->geometry.raw_width;
 
   ByteReader balance = pass.file.reader(block + 78 + 24 + 52, 12, pass.order());
-  for (float* multiplier : {&info->camera_red, &info->camera_green, &info->camera_blue}) {
+  for (float* multiplier :
+       {&info->colour.camera_red, &info->colour.camera_green, &info->colour.camera_blue}) {
     *multiplier = balance.f32();
   }
   const uint16_t rotation_code =
@@ -127,24 +131,24 @@ void read_imacon_image_information(IfdPass& pass, const IfdEntry& entry) {
   int32_t rotation = (rotation_code >> 7) * 90;
 
   // A data length of exactly width x height x 6 bytes is a full RGB image, stored upright.
-  const int64_t pixels = int64_t{info->height} * info->width;
-  if (info->height > 0 && info->width > 0 && info->data_length % 6 == 0 &&
+  const int64_t pixels = int64_t{info->geometry.height} * info->geometry.width;
+  if (info->geometry.height > 0 && info->geometry.width > 0 && info->data_length % 6 == 0 &&
       pixels == info->data_length / 6) {
-    if (rotation % 180 == 90) std::swap(info->height, info->width);
+    if (rotation % 180 == 90) std::swap(info->geometry.height, info->geometry.width);
     info->filters = kFiltersNone;
     rotation = 0;
   }
-  info->orientation = rotation_to_orientation(rotation);
-  info->thumb_orientation = 1;
+  info->metadata.orientation = rotation_to_orientation(rotation);
+  info->thumbnail.thumb_orientation = 1;
 }
 
 void read_preview_pointer(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (info->thumb_offset != 0) return;
-  info->thumb_width = 0;
-  info->thumb_height = 0;
-  info->thumb_length = entry.count;
-  info->thumb_offset = pass.long_value(entry);
+  if (info->thumbnail.thumb_offset != 0) return;
+  info->thumbnail.thumb_width = 0;
+  info->thumbnail.thumb_height = 0;
+  info->thumbnail.thumb_length = entry.count;
+  info->thumbnail.thumb_offset = pass.long_value(entry);
 }
 
 // The table of row offsets of Samsung's first compression, which also names that loader.
@@ -180,7 +184,8 @@ void read_sinar_text(IfdPass& pass, const IfdEntry& entry) {
   if (found == std::string_view::npos) return;
   text = text.substr(found + kNeutral.size());
   text = text.substr(0, text.find('\0'));
-  float* balance[3] = {&pass.info->camera_red, &pass.info->camera_green, &pass.info->camera_blue};
+  float* balance[3] = {&pass.info->colour.camera_red, &pass.info->colour.camera_green,
+                       &pass.info->colour.camera_blue};
   for (float* value : balance) {
     if (!parse_float(text, value)) return;
   }
@@ -196,87 +201,92 @@ void read_kodak_p_series_data(IfdPass& pass, const IfdEntry& entry) {
   info->loader_tag = TiffTag::kKodakPSeriesData;
 }
 
-constexpr StoredTag<_QVImageInfo> kStoredExifRangeTags[] = {
-    {TiffTag::kCompressedBitsPerPixel, &_QVImageInfo::kodak_cbpp, StoredValue::kNumeratorOrLong},
-    {TiffTag::kApertureValue, &_QVImageInfo::aperture},
-    {TiffTag::kMaxApertureValue, &_QVImageInfo::max_aperture},
-    {TiffTag::kSubjectDistance, &_QVImageInfo::subj_distance},
-    {TiffTag::kLightSource, &_QVImageInfo::light_source},
-    {TiffTag::kFlash, &_QVImageInfo::flash},
-    {TiffTag::kFocalLength, &_QVImageInfo::focal_length},
-    {TiffTag::kTiffEpFlashEnergy, &_QVImageInfo::flash_energy},  // and FlashEnergy of EXIF
-    {TiffTag::kFlashEnergy, &_QVImageInfo::flash_energy},
-    {TiffTag::kTiffEpFocalPlaneResolutionUnit, &_QVImageInfo::focal_plane_units},
-    {TiffTag::kImageNumber, &_QVImageInfo::image_number, StoredValue::kLong},
-    {TiffTag::kTiffEpSensingMethod, &_QVImageInfo::sensing_method},
-    {TiffTag::kFileSource, &_QVImageInfo::file_source, StoredValue::kFirstByte},
-    {TiffTag::kSceneType, &_QVImageInfo::scene_type, StoredValue::kFirstByte},
-    {TiffTag::kFocalLengthIn35mmFilm, &_QVImageInfo::focal_length35mm},
-    {TiffTag::kSceneCaptureType, &_QVImageInfo::scene_capture_type},
+constexpr StoredTag<MetadataFields> kStoredExifRangeTags[] = {
+    {TiffTag::kApertureValue, &MetadataFields::aperture},
+    {TiffTag::kMaxApertureValue, &MetadataFields::max_aperture},
+    {TiffTag::kSubjectDistance, &MetadataFields::subj_distance},
+    {TiffTag::kLightSource, &MetadataFields::light_source},
+    {TiffTag::kFlash, &MetadataFields::flash},
+    {TiffTag::kFocalLength, &MetadataFields::focal_length},
+    {TiffTag::kTiffEpFlashEnergy, &MetadataFields::flash_energy},  // and FlashEnergy of EXIF
+    {TiffTag::kFlashEnergy, &MetadataFields::flash_energy},
+    {TiffTag::kTiffEpFocalPlaneResolutionUnit, &MetadataFields::focal_plane_units},
+    {TiffTag::kImageNumber, &MetadataFields::image_number, StoredValue::kLong},
+    {TiffTag::kTiffEpSensingMethod, &MetadataFields::sensing_method},
+    {TiffTag::kFileSource, &MetadataFields::file_source, StoredValue::kFirstByte},
+    {TiffTag::kSceneType, &MetadataFields::scene_type, StoredValue::kFirstByte},
+    {TiffTag::kFocalLengthIn35mmFilm, &MetadataFields::focal_length35mm},
+    {TiffTag::kSceneCaptureType, &MetadataFields::scene_capture_type},
 };
 
 }  // namespace
 
 void read_focal_plane_resolution(IfdPass& pass, const IfdEntry& entry, uint32_t (&field)[2]) {
   pass.read_longs(entry, field);
-  if (pass.info->focal_plane_units == kExifShortAbsent) pass.info->focal_plane_units = 2;  // inch
+  if (pass.info->metadata.focal_plane_units == kExifShortAbsent)
+    pass.info->metadata.focal_plane_units = 2;  // inch
 }
 
 bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (store_listed_tag<_QVImageInfo>(pass, entry, kStoredExifRangeTags, info)) return true;
+  if (store_listed_tag<MetadataFields>(pass, entry, kStoredExifRangeTags, &info->metadata))
+    return true;
   if (entry.tiff_tag() == kSamsungStripOffsetTag) {
     read_samsung_strip_offset(pass, entry);
     return true;
   }
   switch (entry.tiff_tag()) {
+    case TiffTag::kCompressedBitsPerPixel:
+      info->kodak.kodak_cbpp = stored_integer(pass, entry, StoredValue::kNumeratorOrLong);
+      return true;
     case TiffTag::kDateTimeOriginal:
-      read_date_tag(pass, entry, info->date_time_org);
+      read_date_tag(pass, entry, info->metadata.date_time_org);
       return true;
     case TiffTag::kDateTimeDigitized:
-      read_date_tag(pass, entry, info->date_time);
+      read_date_tag(pass, entry, info->metadata.date_time);
       return true;
     case TiffTag::kShutterSpeedValue:
       read_shutter_speed(pass, entry);
       return true;
     case TiffTag::kExposureBiasValue:
-      read_signed_rational(pass, entry, info->exposure_bias);
+      read_signed_rational(pass, entry, info->metadata.exposure_bias);
       return true;
     case TiffTag::kMeteringMode:  // the first value seen wins
-      if (info->metering_mode == kExifShortAbsent) info->metering_mode = pass.short_value(entry);
+      if (info->metadata.metering_mode == kExifShortAbsent)
+        info->metadata.metering_mode = pass.short_value(entry);
       return true;
     case TiffTag::kTiffEpFocalPlaneXResolution:
-      read_focal_plane_resolution(pass, entry, info->focal_plane_x_resolution);
+      read_focal_plane_resolution(pass, entry, info->metadata.focal_plane_x_resolution);
       return true;
     case TiffTag::kTiffEpFocalPlaneYResolution:
-      read_focal_plane_resolution(pass, entry, info->focal_plane_y_resolution);
+      read_focal_plane_resolution(pass, entry, info->metadata.focal_plane_y_resolution);
       return true;
     case TiffTag::kTiffEpExposureIndex:
       read_exposure_index(pass, entry);
       return true;
     case TiffTag::kSubSecTimeOriginal:
-      read_sub_seconds(pass, entry, info->date_time_org_subsecs);
+      read_sub_seconds(pass, entry, info->metadata.date_time_org_subsecs);
       return true;
     case TiffTag::kSubSecTimeDigitized:
-      read_sub_seconds(pass, entry, info->date_time_subsecs);
+      read_sub_seconds(pass, entry, info->metadata.date_time_subsecs);
       return true;
     case TiffTag::kCameraOwnerName:
-      read_text_block(pass, entry, info->camera_owner_name);
+      read_text_block(pass, entry, info->metadata.camera_owner_name);
       return true;
     case TiffTag::kBodySerialNumber:
-      read_text_block(pass, entry, info->body_serial_number);
+      read_text_block(pass, entry, info->metadata.body_serial_number);
       return true;
     case TiffTag::kLensSpecification:
       read_lens_specification(pass, entry);
       return true;
     case TiffTag::kLensMake:
-      read_text_block(pass, entry, info->lens_make);
+      read_text_block(pass, entry, info->metadata.lens_make);
       return true;
     case TiffTag::kLensModel:
       read_image_ifd_lens_model(pass, entry);
       return true;
     case TiffTag::kLensSerialNumber:
-      read_text_block(pass, entry, info->lens_serial_number);
+      read_text_block(pass, entry, info->metadata.lens_serial_number);
       return true;
     case TiffTag::kImaconData:
       read_imacon_data(pass, entry);
@@ -295,7 +305,7 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
       mark_hasselblad(info);
       return true;
     case TiffTag::kSinarIccProfile:  // Sinar's ICC profile
-      if (entry.type == kTiffByte && starts_with(info->make, "Sinar")) {
+      if (entry.type == kTiffByte && starts_with(info->metadata.make, "Sinar")) {
         store_embedded_icc_profile(pass, entry);
       }
       return true;
@@ -303,7 +313,7 @@ bool handle_exif_range_tag(IfdPass& pass, const IfdEntry& entry) {
       read_kodak_p_series_data(pass, entry);
       return true;
     case TiffTag::kLeafMetadata:
-      copy_text(info->make, "Leaf");
+      copy_text(info->metadata.make, "Leaf");
       read_leaf_mos_metadata(pass.base, pass.long_value(entry), info);
       return true;
     case TiffTag::kKodakCfaPattern:  // Kodak's CFA pattern

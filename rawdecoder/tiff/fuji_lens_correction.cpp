@@ -81,7 +81,7 @@ Points leading_points(const std::vector<Rational>& r, size_t first, size_t n, do
 }  // namespace
 
 FujiLensFits::FujiLensFits(_QVImageInfo* info) : info_(info), point_count_(kDefaultPoints) {
-  const int64_t w = info->fuji_final_img_width, h = info->fuji_final_img_height;
+  const int64_t w = info->fuji.fuji_final_img_width, h = info->fuji.fuji_final_img_height;
   if (w != 0 && h != 0) {
     const double diagonal = std::trunc(std::sqrt(static_cast<double>(w * w + h * h)));
     half_diagonal_ = static_cast<int64_t>(diagonal) / 2;
@@ -111,7 +111,8 @@ void FujiLensFits::fit_distortion(const std::vector<double>& knots,
   point_count_ = radii.size();
   std::optional<RadialCoefficients> c = fit_odd_polynomial(radii, targets);
   if (!c) return;
-  (*c)[0] = frame_filling_term(*c, info_->fuji_final_img_width, info_->fuji_final_img_height);
+  (*c)[0] =
+      frame_filling_term(*c, info_->fuji.fuji_final_img_width, info_->fuji.fuji_final_img_height);
   store_warp(info_, std::array<RadialCoefficients, 1>{*c}, 0.5, 0.5, true);
 }
 
@@ -233,7 +234,7 @@ void FujiLensFits::finish() {
   }
   mean_red /= static_cast<double>(p - 1);
   mean_blue /= static_cast<double>(p - 1);
-  const _DNG_WarpData* present = info_->dng_warp_data;
+  const _DNG_WarpData* present = info_->dng.dng_warp_data;
   const double distortion_term = present ? present->radial_coefficients[0][0] : 1.0;
   const double g = aberration_code_ == kAberrationWide    ? 1.1
                    : aberration_code_ >= kAberrationLarge ? 0.75

@@ -60,15 +60,15 @@ void read_black_levels(const RawIfdEntry& entry, ByteReader values, _QVImageInfo
       if (v != 0) ++nonzero;
       sum += v;
     }
-    info->black = nonzero != 0 ? black_level(sum / nonzero) : 0;
+    info->levels.black = nonzero != 0 ? black_level(sum / nonzero) : 0;
     const bool usable = std::all_of(b.begin(), b.end(),
                                     [](uint32_t v) { return v >= 1 && v <= kHighestUsableBlack; });
     if (usable && !(b[0] == b[1] && b[2] == b[3])) {
-      info->fuji_needs_black_fix = true;
+      info->fuji.fuji_needs_black_fix = true;
       for (uint32_t k = 0; k < kBlackPositions; ++k) {
-        info->fuji_blacks[k] = static_cast<uint16_t>(b[k]);
+        info->fuji.fuji_blacks[k] = static_cast<uint16_t>(b[k]);
       }
-      info->black = static_cast<int32_t>(*std::max_element(b.begin(), b.end()));
+      info->levels.black = static_cast<int32_t>(*std::max_element(b.begin(), b.end()));
     }
   } else if (entry.type == kTiffLong) {
     // The count comes from the file: only values the file holds are summed.
@@ -79,11 +79,11 @@ void read_black_levels(const RawIfdEntry& entry, ByteReader values, _QVImageInfo
       sum += v;
       if (v != 0) ++nonzero;
     }
-    info->black = nonzero != 0 ? black_level(sum / nonzero) : int32_t{kNoBlackFound};
+    info->levels.black = nonzero != 0 ? black_level(sum / nonzero) : int32_t{kNoBlackFound};
   } else {
     return;
   }
-  info->fuji_dr_black = static_cast<uint16_t>(info->black);
+  info->fuji.fuji_dr_black = static_cast<uint16_t>(info->levels.black);
 }
 
 // G1, R1, B1, L1, G2, R2, B2, L2: tungsten from the standard-A group, cloudy and the D65
@@ -95,20 +95,20 @@ void read_standard_wb(ByteReader values, _QVImageInfo* info) {
   const uint32_t g2 = v[4], r2 = v[5], b2 = v[6], l2 = v[7];
   const auto f = [](uint32_t raw) { return static_cast<float>(raw); };
   if (l1 == kLightStandardA) {
-    info->tungsten_temperature = 2800.0f;
-    if (info->tungsten_green != 1.0f) {
+    info->colour.tungsten_temperature = 2800.0f;
+    if (info->colour.tungsten_green != 1.0f) {
       store_wb_ratios(info, WbPreset::kTungsten, f(r1), f(g1), f(b1), f(g1));
     }
   }
   if (l2 != kLightD65) return;
-  if (info->cloudy_green != 1.0f)
+  if (info->colour.cloudy_green != 1.0f)
     store_wb_ratios(info, WbPreset::kCloudy, f(r2), f(g2), f(b2), f(g2));
-  info->fuji_D65_whites[0] = static_cast<uint16_t>(r2);
-  info->fuji_D65_whites[1] = static_cast<uint16_t>(g2);
-  info->fuji_D65_whites[2] = static_cast<uint16_t>(b2);
+  info->fuji.fuji_D65_whites[0] = static_cast<uint16_t>(r2);
+  info->fuji.fuji_D65_whites[1] = static_cast<uint16_t>(g2);
+  info->fuji.fuji_D65_whites[2] = static_cast<uint16_t>(b2);
   if (l1 != kLightStandardA) return;
-  info->daylight_temperature = 5500.0f;
-  if (info->daylight_green == 1.0f) return;
+  info->colour.daylight_temperature = 5500.0f;
+  if (info->colour.daylight_green == 1.0f) return;
   // A mix of two 32-bit values, scaled by at most 1, stays in 32 bits.
   const auto mix = [](uint32_t a, uint32_t b, double scale) {
     return static_cast<uint32_t>(std::trunc((0.27 * a + 0.73 * b) * scale));
@@ -129,22 +129,24 @@ void read_raw_ifd_entry(const RawIfdEntry& entry, ByteReader values, FujiLensFit
                         _QVImageInfo* info) {
   switch (entry.tag) {
     case RawIfdTag::kRawWidth:
-      info->raw_width = static_cast<int32_t>(entry.value);
+      info->geometry.raw_width = static_cast<int32_t>(entry.value);
       return;
     case RawIfdTag::kRawHeight:
-      info->raw_height = static_cast<int32_t>(entry.value);
+      info->geometry.raw_height = static_cast<int32_t>(entry.value);
       return;
     case RawIfdTag::kBitsPerSample:
-      if (entry.type == kTiffLong && entry.count == 1) info->fuji_bits_per_sample = entry.value;
+      if (entry.type == kTiffLong && entry.count == 1)
+        info->fuji.fuji_bits_per_sample = entry.value;
       return;
     case RawIfdTag::kDataOffset:
-      info->RAF_raw_data_offset = entry.value;
+      info->fuji.RAF_raw_data_offset = entry.value;
       info->data_offset += entry.value;
       return;
     case RawIfdTag::kDataLength:
       info->data_length =
-          info->RAF_raw_data_offset > 0 && info->RAF_raw_data_offset < info->RAF_raw_ifd_size
-              ? static_cast<uint32_t>(info->RAF_raw_ifd_size - info->RAF_raw_data_offset)
+          info->fuji.RAF_raw_data_offset > 0 &&
+                  info->fuji.RAF_raw_data_offset < info->fuji.RAF_raw_ifd_size
+              ? static_cast<uint32_t>(info->fuji.RAF_raw_ifd_size - info->fuji.RAF_raw_data_offset)
               : entry.value;
       return;
     case RawIfdTag::kBlackLevels:
@@ -177,8 +179,8 @@ void read_raw_ifd_entry(const RawIfdEntry& entry, ByteReader values, FujiLensFit
 
 bool read_fuji_raw_ifd_entry(IfdPass& pass, const IfdEntry& entry) {
   _QVImageInfo* info = pass.info;
-  if (entry.tag != kRawIfdPointer || info->RAF_raw_ifd_offset <= 0 ||
-      pass.base != info->RAF_raw_ifd_offset) {
+  if (entry.tag != kRawIfdPointer || info->fuji.RAF_raw_ifd_offset <= 0 ||
+      pass.base != info->fuji.RAF_raw_ifd_offset) {
     return false;
   }
   read_raf_raw_ifd(pass.base, pass.long_value(entry), info);
@@ -186,7 +188,7 @@ bool read_fuji_raw_ifd_entry(IfdPass& pass, const IfdEntry& entry) {
 }
 
 void read_raf_raw_ifd(int64_t base, uint32_t offset, _QVImageInfo* info) {
-  info->fuji_bits_per_sample = kDefaultBits;
+  info->fuji.fuji_bits_per_sample = kDefaultBits;
   const int64_t start = base + offset;
   const uint32_t count = file_reader_at(info, start, info->order).u16();
   if (count == 0 || count > kMaxIfdEntries) return;

@@ -140,8 +140,8 @@ class GpsIfdReader {
   }
 
   void store_reference(const char* key, const IfdEntry& entry) {
-    if (entry.tag == 1) info_->gps_latitude_ref = entry.value[0];
-    if (entry.tag == 3) info_->gps_longitude_ref = entry.value[0];
+    if (entry.tag == 1) info_->metadata.gps_latitude_ref = entry.value[0];
+    if (entry.tag == 3) info_->metadata.gps_longitude_ref = entry.value[0];
     const char text[2] = {static_cast<char>(entry.value[0]), '\0'};
     set_text(key, text);
   }
@@ -149,8 +149,8 @@ class GpsIfdReader {
   void store_degrees(const char* key, const IfdEntry& entry) {
     uint32_t values[6];
     read_longs(entry, values);
-    if (entry.tag == 2) std::copy(values, values + 6, info_->gps_latitude);
-    if (entry.tag == 4) std::copy(values, values + 6, info_->gps_longitude);
+    if (entry.tag == 2) std::copy(values, values + 6, info_->metadata.gps_latitude);
+    if (entry.tag == 4) std::copy(values, values + 6, info_->metadata.gps_longitude);
     const double degrees =
         quotient(values) + quotient(values + 2) / 60.0 + quotient(values + 4) / 3600.0;
     set(key, plist_new_real(degrees));

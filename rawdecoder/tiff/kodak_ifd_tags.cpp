@@ -34,26 +34,26 @@ constexpr float kKodakDaylightTemperature = 5500.0f;
 constexpr float kKodakTungstenTemperature = 3200.0f;
 
 struct PresetFields {
-  float _QVImageInfo::*red;
-  float _QVImageInfo::*green;
-  float _QVImageInfo::*blue;
-  float _QVImageInfo::*temperature;  // null: the preset has none
+  float ColourFields::*red;
+  float ColourFields::*green;
+  float ColourFields::*blue;
+  float ColourFields::*temperature;  // null: the preset has none
   float temperature_value;
 };
 
 // By balance index, which is also the preset tag's distance from 2120.
 constexpr std::array<PresetFields, 6> kPresets = {{
-    {&_QVImageInfo::daylight_red, &_QVImageInfo::daylight_green, &_QVImageInfo::daylight_blue,
-     &_QVImageInfo::daylight_temperature, kKodakDaylightTemperature},
-    {&_QVImageInfo::tungsten_red, &_QVImageInfo::tungsten_green, &_QVImageInfo::tungsten_blue,
-     &_QVImageInfo::tungsten_temperature, kKodakTungstenTemperature},
-    {&_QVImageInfo::flourescent_red, &_QVImageInfo::flourescent_green,
-     &_QVImageInfo::flourescent_blue, nullptr, 0.0f},
-    {&_QVImageInfo::flash_red, &_QVImageInfo::flash_green, &_QVImageInfo::flash_blue, nullptr,
+    {&ColourFields::daylight_red, &ColourFields::daylight_green, &ColourFields::daylight_blue,
+     &ColourFields::daylight_temperature, kKodakDaylightTemperature},
+    {&ColourFields::tungsten_red, &ColourFields::tungsten_green, &ColourFields::tungsten_blue,
+     &ColourFields::tungsten_temperature, kKodakTungstenTemperature},
+    {&ColourFields::flourescent_red, &ColourFields::flourescent_green,
+     &ColourFields::flourescent_blue, nullptr, 0.0f},
+    {&ColourFields::flash_red, &ColourFields::flash_green, &ColourFields::flash_blue, nullptr,
      0.0f},
-    {&_QVImageInfo::custom_red, &_QVImageInfo::custom_green, &_QVImageInfo::custom_blue, nullptr,
+    {&ColourFields::custom_red, &ColourFields::custom_green, &ColourFields::custom_blue, nullptr,
      0.0f},
-    {&_QVImageInfo::auto_red, &_QVImageInfo::auto_green, &_QVImageInfo::auto_blue, nullptr, 0.0f},
+    {&ColourFields::auto_red, &ColourFields::auto_green, &ColourFields::auto_blue, nullptr, 0.0f},
 }};
 
 void set_curve(_QVImageInfo* info, int64_t position, uint32_t count) {
@@ -95,9 +95,9 @@ void read_as_shot_levels(const IfdPass& pass, const IfdEntry& entry) {
   const uint16_t s0 = in.u16(), s1 = in.u16(), s2 = in.u16();
   if (s0 == 0 || s1 == 0 || s2 == 0) return;
   _QVImageInfo* info = pass.info;
-  info->camera_red = static_cast<float>(kAsShotScale / s0);
-  info->camera_green = static_cast<float>(kAsShotScale / s1);
-  info->camera_blue = static_cast<float>(kAsShotScale / s2);
+  info->colour.camera_red = static_cast<float>(kAsShotScale / s0);
+  info->colour.camera_green = static_cast<float>(kAsShotScale / s1);
+  info->colour.camera_blue = static_cast<float>(kAsShotScale / s2);
 }
 
 void read_kodak_ifd(IfdPass& pass, const IfdEntry& outer) {
@@ -129,29 +129,30 @@ void read_kodak_ifd(IfdPass& pass, const IfdEntry& outer) {
         const std::optional<std::array<float, 3>> preset = read_preset(pass, entry);
         if (!preset) break;
         const PresetFields& fields = kPresets[row];
-        info->*fields.red = (*preset)[0];
-        info->*fields.green = (*preset)[1];
-        info->*fields.blue = (*preset)[2];
-        if (fields.temperature) info->*fields.temperature = fields.temperature_value;
+        info->colour.*fields.red = (*preset)[0];
+        info->colour.*fields.green = (*preset)[1];
+        info->colour.*fields.blue = (*preset)[2];
+        if (fields.temperature) info->colour.*fields.temperature = fields.temperature_value;
         break;
       }
       case KodakTag::kCurve:
         set_curve(info, entry_data_position(pass, entry), entry.count);
         break;
       case KodakTag::kIso:
-        info->iso_speed[0] = short_unless_long(pass, entry);
+        info->metadata.iso_speed[0] = short_unless_long(pass, entry);
         break;
     }
   }
   // The camera's own balance is the preset it names, when that preset is known.
-  if (info->camera_red != 0.0f || balance_index < 0 || balance_index >= int32_t(kPresets.size())) {
+  if (info->colour.camera_red != 0.0f || balance_index < 0 ||
+      balance_index >= int32_t(kPresets.size())) {
     return;
   }
   const PresetFields& fields = kPresets[size_t(balance_index)];
-  if (info->*fields.red == 0.0f) return;
-  info->camera_red = info->*fields.red;
-  info->camera_green = info->*fields.green;
-  info->camera_blue = info->*fields.blue;
+  if (info->colour.*fields.red == 0.0f) return;
+  info->colour.camera_red = info->colour.*fields.red;
+  info->colour.camera_green = info->colour.*fields.green;
+  info->colour.camera_blue = info->colour.*fields.blue;
 }
 
 }  // namespace

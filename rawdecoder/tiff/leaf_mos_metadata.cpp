@@ -175,30 +175,31 @@ int32_t saturated(int64_t value) {
 
 void read_back_type(_QVImageInfo* info, EntryText& text) {
   const int32_t number = text.number();
-  copy_text(info->make, "Leaf");
+  copy_text(info->metadata.make, "Leaf");
   const bool known = number >= 1 && number <= int32_t(std::size(kBackModels));
-  copy_text(info->model, known ? kBackModels[number - 1] : "Leaf Unknown");
+  copy_text(info->metadata.model, known ? kBackModels[number - 1] : "Leaf Unknown");
   if ((number >= kFirstMamiyaBack && number <= kLastMamiyaBack) || number == kMamiyaDm40) {
-    copy_text(info->make, "Mamiya");
+    copy_text(info->metadata.make, "Mamiya");
   }
-  if (info->full_model[0] == '\0') copy_text(info->full_model, info->model);
+  if (info->metadata.full_model[0] == '\0')
+    copy_text(info->metadata.full_model, info->metadata.model);
 }
 
 void read_neutrals(_QVImageInfo* info, EntryText& text) {
-  if (info->camera_red != 0.0f) return;
+  if (info->colour.camera_red != 0.0f) return;
   const std::array<int32_t, 4> n = four_lines(text);
   // A zero divisor leaves that multiplier unknown rather than infinite.
   const auto ratio = [&](int32_t d) { return d != 0 ? float(n[0]) / float(d) : 0.0f; };
-  info->camera_red = ratio(n[1]);
-  info->camera_green = ratio(n[2]);
-  info->camera_blue = ratio(n[3]);
+  info->colour.camera_red = ratio(n[1]);
+  info->colour.camera_green = ratio(n[2]);
+  info->colour.camera_blue = ratio(n[3]);
 }
 
 void read_color_matrix(_QVImageInfo* info, EntryText& text) {
   HeapArray<float> matrix = heap_array_zeroed<float>(9);
   if (!matrix) return;
   for (int i = 0; i < 9; ++i) matrix[i] = text.real_line();
-  replace_block(info->embedded_pre_profile_matrix1, std::move(matrix));
+  replace_block(info->colour.embedded_pre_profile_matrix1, std::move(matrix));
 }
 
 void read_icc_profile(_QVImageInfo* info, ByteReader data) {
@@ -207,15 +208,15 @@ void read_icc_profile(_QVImageInfo* info, ByteReader data) {
   data.read_bytes(bytes.get(), data.size());
   IccProfileHandle profile = icc_profile_create({bytes.get(), size_t(data.size())});
   if (!profile) bytes.reset();
-  replace_block(info->embedded_icc_profile_data1, std::move(bytes));
-  replace_profile(info->embedded_icc_profile1, std::move(profile));
+  replace_block(info->colour.embedded_icc_profile_data1, std::move(bytes));
+  replace_profile(info->colour.embedded_icc_profile1, std::move(profile));
 }
 
 void read_mosaic(_QVImageInfo* info, EntryText& text) {
   if (info->filters == kFiltersNone) return;
   const std::array<int32_t, 4> m = four_lines(text);
   int32_t tested = m[0], second = m[1];
-  switch (angle_of(info->leaf_raw_angle)) {
+  switch (angle_of(info->leaf.leaf_raw_angle)) {
     case 90:
       tested = m[2], second = m[0];
       break;
@@ -240,7 +241,7 @@ void read_mosaic(_QVImageInfo* info, EntryText& text) {
 // The tone curve's points, as many as ToneObj_npts said; a count the entry cannot hold (each
 // point takes two numbers of at least two characters) is passed over.
 void read_tones(_QVImageInfo* info, ByteReader data) {
-  const int32_t points = info->leaf_tone_curve_npts;
+  const int32_t points = info->leaf.leaf_tone_curve_npts;
   if (points < 2 || uint32_t(points) > kMaxTonePoints || uint64_t(points) * 4 > data.size()) return;
   HeapArray<uint16_t> in = heap_array_zeroed<uint16_t>(uint64_t(points));
   HeapArray<uint16_t> out = heap_array_zeroed<uint16_t>(uint64_t(points));
@@ -250,8 +251,8 @@ void read_tones(_QVImageInfo* info, ByteReader data) {
     in[i] = static_cast<uint16_t>(text.number());
     out[i] = static_cast<uint16_t>(text.number());
   }
-  replace_block(info->leaf_tone_curve_in_pts, std::move(in));
-  replace_block(info->leaf_tone_curve_out_pts, std::move(out));
+  replace_block(info->leaf.leaf_tone_curve_in_pts, std::move(in));
+  replace_block(info->leaf.leaf_tone_curve_out_pts, std::move(out));
 }
 
 bool ends_with(std::string_view name, std::string_view ending) {
@@ -277,12 +278,12 @@ void read_entry(_QVImageInfo* info, std::string_view name, ByteReader data, int6
   } else if (name == "CaptProf_image_bounds") {
     rects.bounds = four_lines(text);
   } else if (name == "JPEG_preview_data") {
-    info->thumb_offset = position;
-    info->thumb_length = uint32_t(data.size());
+    info->thumbnail.thumb_offset = position;
+    info->thumbnail.thumb_length = uint32_t(data.size());
   } else if (name == "NeutObj_neutrals") {
     read_neutrals(info, text);
   } else if (name == "Rows_data") {
-    info->leaf_alt_row_layout = data.s32();
+    info->leaf.leaf_alt_row_layout = data.s32();
   } else if (name == "CaptProf_color_matrix") {
     read_color_matrix(info, text);
   } else if (name == "icc_camera_profile") {
@@ -290,13 +291,13 @@ void read_entry(_QVImageInfo* info, std::string_view name, ByteReader data, int6
   } else if (name == "CaptProf_number_of_planes") {
     if (text.number() >= 2) info->filters = kFiltersNone;
   } else if (name == "CaptProf_raw_data_rotation") {
-    info->leaf_raw_angle = text.number();
+    info->leaf.leaf_raw_angle = text.number();
   } else if (name == "ImgProf_rotation_angle") {
-    info->leaf_img_angle = text.number();
+    info->leaf.leaf_img_angle = text.number();
   } else if (name == "CaptProf_mosaic_pattern") {
     read_mosaic(info, text);
   } else if (name == "ToneObj_npts") {
-    info->leaf_tone_curve_npts = text.number();
+    info->leaf.leaf_tone_curve_npts = text.number();
   } else if (name == "ToneObj_tones") {
     read_tones(info, data);
   } else if (std::any_of(std::begin(kNestedEndings), std::end(kNestedEndings),
@@ -311,7 +312,7 @@ void set_trims(_QVImageInfo* info, const Rectangles& r) {
   const auto& v = r.valid;
   const auto& b = r.bounds;
   if (c[3] == 0 || v[3] == 0 || b[3] == 0) return;
-  const int32_t raw = info->leaf_raw_angle, image = info->leaf_img_angle;
+  const int32_t raw = info->leaf.leaf_raw_angle, image = info->leaf.leaf_img_angle;
   const bool image_turned = image == 90 || image == 270;
   const bool raw_turned = raw == 90 || raw == 270;
   const int64_t s = image_turned ? int64_t{b[2]} - b[0] : int64_t{b[3]} - b[1];
@@ -340,34 +341,34 @@ void set_trims(_QVImageInfo* info, const Rectangles& r) {
       return;
   }
   if (a == s) {
-    info->left_trim = trims[0];
-    info->right_trim = trims[1];
+    info->geometry.left_trim = trims[0];
+    info->geometry.right_trim = trims[1];
   }
   if (d == t) {
-    info->top_trim = trims[2];
-    info->bottom_trim = trims[3];
+    info->geometry.top_trim = trims[2];
+    info->geometry.bottom_trim = trims[3];
   }
 }
 
 void close_list(_QVImageInfo* info, const Rectangles& rects) {
-  info->thumb_orientation = 1;
-  switch (angle_of(int64_t{info->leaf_img_angle} - info->leaf_raw_angle)) {
+  info->thumbnail.thumb_orientation = 1;
+  switch (angle_of(int64_t{info->leaf.leaf_img_angle} - info->leaf.leaf_raw_angle)) {
     case 90:
-      info->orientation = 6;
+      info->metadata.orientation = 6;
       break;
     case 270:
-      info->orientation = 8;
+      info->metadata.orientation = 8;
       break;
     case 180:
-      info->orientation = 3;
+      info->metadata.orientation = 3;
       break;
     default:
-      info->orientation = 0;
+      info->metadata.orientation = 0;
       break;
   }
   set_trims(info, rects);
   for (const BackPreset& back : kBackPresets) {
-    if (std::strncmp(info->model, back.model.data(), back.model.size()) == 0) {
+    if (std::strncmp(info->metadata.model, back.model.data(), back.model.size()) == 0) {
       write_camera_wb_preset(*back.preset, info);
       return;
     }

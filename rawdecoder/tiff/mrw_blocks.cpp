@@ -39,14 +39,14 @@ constexpr float kMrwShadeRedLimit = 255.0f;
 void read_mrw_raw_parameters(_QVImageInfo* info, ByteReader& in) {
   char version[kMrwVersionBytes + 1] = {};
   in.read_bytes(version, kMrwVersionBytes);
-  replace_text(info->firmware, version);
-  info->raw_height = in.u16();
-  info->raw_width = in.u16();
+  replace_text(info->metadata.firmware, version);
+  info->geometry.raw_height = in.u16();
+  info->geometry.raw_width = in.u16();
   const int32_t height = in.u16(), width = in.u16();
   // An image larger than the stored frame would give negative trims: none are taken.
-  if (width > info->raw_width || height > info->raw_height) return;
-  info->left_trim = info->right_trim = (info->raw_width - width) / 2;
-  info->top_trim = info->bottom_trim = (info->raw_height - height) / 2;
+  if (width > info->geometry.raw_width || height > info->geometry.raw_height) return;
+  info->geometry.left_trim = info->geometry.right_trim = (info->geometry.raw_width - width) / 2;
+  info->geometry.top_trim = info->geometry.bottom_trim = (info->geometry.raw_height - height) / 2;
 }
 
 double mrw_scale_a(uint8_t k) {
@@ -65,7 +65,7 @@ void read_mrw_balance_gains(_QVImageInfo* info, ByteReader& in) {
   std::array<double, 4> w{};
   for (double& level : w) level = in.u16();
   float red = 0.0f, blue = 0.0f;
-  if (std::strcmp(info->model, "DiMAGE A200") == 0) {
+  if (std::strcmp(info->metadata.model, "DiMAGE A200") == 0) {
     if (w[0] == 0 || w[3] == 0) return;
     red = float(w[1] / w[0]);
     blue = float(w[2] / w[3]);
@@ -75,12 +75,12 @@ void read_mrw_balance_gains(_QVImageInfo* info, ByteReader& in) {
     red = float(w[0] / mrw_scale_a(k[0]) / g);
     blue = float(w[3] / mrw_scale_a(k[3]) / g);
   }
-  info->cam_mul[0] = red;
-  info->cam_mul[1] = 1.0f;
-  info->cam_mul[2] = blue;
-  info->camera_red = red;
-  info->camera_green = 1.0f;
-  info->camera_blue = blue;
+  info->colour.cam_mul[0] = red;
+  info->colour.cam_mul[1] = 1.0f;
+  info->colour.cam_mul[2] = blue;
+  info->colour.camera_red = red;
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = blue;
 }
 
 void set_mrw_preset(ByteReader& in, float& red, float& green, float& blue) {
@@ -90,17 +90,22 @@ void set_mrw_preset(ByteReader& in, float& red, float& green, float& blue) {
 }
 
 void read_mrw_presets(_QVImageInfo* info, ByteReader& in) {
-  const bool long_skip = starts_with(info->model, "DSLR") && !starts_with(info->model, "DSLR-A100");
+  const bool long_skip =
+      starts_with(info->metadata.model, "DSLR") && !starts_with(info->metadata.model, "DSLR-A100");
   in.skip(long_skip ? 10 : 8);
-  set_mrw_preset(in, info->tungsten_red, info->tungsten_green, info->tungsten_blue);
-  set_mrw_preset(in, info->daylight_red, info->daylight_green, info->daylight_blue);
-  set_mrw_preset(in, info->cloudy_red, info->cloudy_green, info->cloudy_blue);
-  set_mrw_preset(in, info->flourescent_red, info->flourescent_green, info->flourescent_blue);
-  set_mrw_preset(in, info->flash_red, info->flash_green, info->flash_blue);
-  set_mrw_preset(in, info->shade_red, info->shade_green, info->shade_blue);
-  if (info->shade_red > kMrwShadeRedLimit || info->shade_red < info->cloudy_red) {
-    info->shade_red = info->cloudy_red * kMrwShadeFromCloudyRed;
-    info->shade_blue = info->cloudy_blue * kMrwShadeFromCloudyBlue;
+  set_mrw_preset(in, info->colour.tungsten_red, info->colour.tungsten_green,
+                 info->colour.tungsten_blue);
+  set_mrw_preset(in, info->colour.daylight_red, info->colour.daylight_green,
+                 info->colour.daylight_blue);
+  set_mrw_preset(in, info->colour.cloudy_red, info->colour.cloudy_green, info->colour.cloudy_blue);
+  set_mrw_preset(in, info->colour.flourescent_red, info->colour.flourescent_green,
+                 info->colour.flourescent_blue);
+  set_mrw_preset(in, info->colour.flash_red, info->colour.flash_green, info->colour.flash_blue);
+  set_mrw_preset(in, info->colour.shade_red, info->colour.shade_green, info->colour.shade_blue);
+  if (info->colour.shade_red > kMrwShadeRedLimit ||
+      info->colour.shade_red < info->colour.cloudy_red) {
+    info->colour.shade_red = info->colour.cloudy_red * kMrwShadeFromCloudyRed;
+    info->colour.shade_blue = info->colour.cloudy_blue * kMrwShadeFromCloudyBlue;
   }
 }
 
@@ -108,8 +113,8 @@ void read_mrw_presets(_QVImageInfo* info, ByteReader& in) {
 
 void read_mrw_blocks(_QVImageInfo* info, int64_t offset, MrwTiffBlockReader read_tiff_block) {
   const int16_t entry_order = info->order;
-  info->tungsten_temperature = kMinoltaTungstenTemperature;
-  info->daylight_temperature = kMinoltaDaylightTemperature;
+  info->colour.tungsten_temperature = kMinoltaTungstenTemperature;
+  info->colour.daylight_temperature = kMinoltaDaylightTemperature;
   ByteReader head = file_reader_at(info, offset, kByteOrderMotorola);
   uint8_t magic[4];
   head.read_bytes(magic, sizeof magic);

@@ -75,10 +75,10 @@ void read_wb_block_1(const IfdPass& pass, const IfdEntry& entry) {
   ByteReader in = pass.data_reader(entry, kWbBlock1Count);
   in.skip(4);
   float* presets[4][3] = {
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
+      {&info->colour.daylight_red, &info->colour.daylight_green, &info->colour.daylight_blue},
+      {&info->colour.cloudy_red, &info->colour.cloudy_green, &info->colour.cloudy_blue},
+      {&info->colour.tungsten_red, &info->colour.tungsten_green, &info->colour.tungsten_blue},
+      {&info->colour.flash_red, &info->colour.flash_green, &info->colour.flash_blue},
   };
   for (int group = 0; group < 4; ++group) {
     if (group > 0) in.skip(2);
@@ -93,11 +93,11 @@ void read_wb_block_2(const IfdPass& pass, const IfdEntry& entry) {
   ByteReader in = pass.data_reader(entry, kWbBlock2MinCount);
   in.skip(4);
   float* presets[5][3] = {
-      {&info->daylight_red, &info->daylight_green, &info->daylight_blue},
-      {&info->cloudy_red, &info->cloudy_green, &info->cloudy_blue},
-      {&info->shade_red, &info->shade_green, &info->shade_blue},
-      {&info->tungsten_red, &info->tungsten_green, &info->tungsten_blue},
-      {&info->flash_red, &info->flash_green, &info->flash_blue},
+      {&info->colour.daylight_red, &info->colour.daylight_green, &info->colour.daylight_blue},
+      {&info->colour.cloudy_red, &info->colour.cloudy_green, &info->colour.cloudy_blue},
+      {&info->colour.shade_red, &info->colour.shade_green, &info->colour.shade_blue},
+      {&info->colour.tungsten_red, &info->colour.tungsten_green, &info->colour.tungsten_blue},
+      {&info->colour.flash_red, &info->colour.flash_green, &info->colour.flash_blue},
   };
   for (int group = 0; group < 5; ++group) {
     if (group > 0) in.skip(2);
@@ -105,10 +105,10 @@ void read_wb_block_2(const IfdPass& pass, const IfdEntry& entry) {
     set_preset(*presets[group][0], *presets[group][1], *presets[group][2], red, per_256(green),
                blue);
   }
-  if (info->cam_mul[0] == 0.0f) {
-    info->cam_mul[0] = info->daylight_red;
-    info->cam_mul[1] = info->daylight_green;
-    info->cam_mul[2] = info->daylight_blue;
+  if (info->colour.cam_mul[0] == 0.0f) {
+    info->colour.cam_mul[0] = info->colour.daylight_red;
+    info->colour.cam_mul[1] = info->colour.daylight_green;
+    info->colour.cam_mul[2] = info->colour.daylight_blue;
   }
 }
 
@@ -119,8 +119,8 @@ void read_embedded_jpeg(const IfdPass& pass, const IfdEntry& entry) {
   const uint32_t jpeg = pass.long_value(entry);
   pass.ifd->jpeg_offset = jpeg;
   pass.ifd->jpeg_length = entry.count;
-  info->thumb_offset = jpeg;
-  info->thumb_length = entry.count;
+  info->thumbnail.thumb_offset = jpeg;
+  info->thumbnail.thumb_length = entry.count;
   const int64_t exif_header = pass.base + jpeg + kJpegExifHeader;
   const int64_t directory = pass.base + jpeg + kJpegExifEntries;
   // Only entries that lie wholly inside the JPEG are visited.
@@ -159,7 +159,7 @@ void read_distortion(const IfdPass& pass, const IfdEntry& entry) {
   } else {
     const double s = 1.0 / (1.0 - w[5] / 32768.0);
     const double a = -w[8] / 32768.0 * s, b = -w[4] / 32768.0 * s, c = -w[11] / 32768.0 * s;
-    const char* model = info->model;
+    const char* model = info->metadata.model;
     kr[0] = s;
     if (model_starts_with_any(model, {"DMC-LX", "DMC-FZ", "DC-FZ", "DC-TZ", "DC-ZS"})) {
       kr[1] = 0.75 * a, kr[2] = 0.75 * b, kr[3] = 0.75 * c;
@@ -173,7 +173,7 @@ void read_distortion(const IfdPass& pass, const IfdEntry& entry) {
       kr[1] = a, kr[2] = -0.25 * w[11] / 32768.0, kr[3] = -0.025 * w[6] / 32768.0;
     }
   }
-  replace_block(info->dng_warp_data, std::move(warp));
+  replace_block(info->dng.dng_warp_data, std::move(warp));
 }
 
 void set_border(IfdPass& pass, uint32_t& border, const IfdEntry& entry) {
@@ -191,10 +191,11 @@ bool handle_panasonic_rw2_tag(IfdPass& pass, const IfdEntry& entry) {
   PanasonicRw2State& state = pass.panasonic;
   switch (static_cast<PanasonicTag>(entry.tag)) {
     case PanasonicTag::kSensorWidth:
-      info->raw_width = pass.ifd->width = static_cast<int32_t>(pass.short_or_long(entry));
+      info->geometry.raw_width = pass.ifd->width = static_cast<int32_t>(pass.short_or_long(entry));
       return true;
     case PanasonicTag::kSensorHeight:
-      info->raw_height = pass.ifd->height = static_cast<int32_t>(pass.short_or_long(entry));
+      info->geometry.raw_height = pass.ifd->height =
+          static_cast<int32_t>(pass.short_or_long(entry));
       return true;
     case PanasonicTag::kTopBorder:
       set_border(pass, state.top, entry);
@@ -218,19 +219,19 @@ bool handle_panasonic_rw2_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case PanasonicTag::kRedBalance:
       if (!is_short_single(entry)) return true;
-      info->camera_green = 1.0f;
-      info->camera_red = per_256(pass.short_value(entry));
+      info->colour.camera_green = 1.0f;
+      info->colour.camera_red = per_256(pass.short_value(entry));
       return true;
     case PanasonicTag::kBlueBalance:
       if (!is_short_single(entry)) return true;
-      info->camera_green = 1.0f;
-      info->camera_blue = per_256(pass.short_value(entry));
+      info->colour.camera_green = 1.0f;
+      info->colour.camera_blue = per_256(pass.short_value(entry));
       return true;
     case PanasonicTag::kWbBlock1:
       if (entry.type == kTiffUndefined && entry.count == kWbBlock1Count) read_wb_block_1(pass, entry);
       return true;
     case PanasonicTag::kIso:
-      if (entry.type == kTiffShort) info->iso_speed[0] = pass.short_value(entry);
+      if (entry.type == kTiffShort) info->metadata.iso_speed[0] = pass.short_value(entry);
       return true;
     case PanasonicTag::kHighIsoRed:
     case PanasonicTag::kHighIsoGreen:
@@ -256,15 +257,15 @@ bool handle_panasonic_rw2_tag(IfdPass& pass, const IfdEntry& entry) {
       return true;
     case PanasonicTag::kRawFormat:
       if (state.high_iso_multiplier != 0 && is_short_single(entry)) {
-        info->is_panasonic_raw = true;
-        info->pana_raw_type = pass.short_value(entry);
+        info->panasonic.is_panasonic_raw = true;
+        info->panasonic.pana_raw_type = pass.short_value(entry);
       }
       return true;
     case PanasonicTag::kEmbeddedJpeg:
       if (entry.type == kTiffUndefined) read_embedded_jpeg(pass, entry);
       return true;
     case PanasonicTag::kRawDataOffset:
-      if (entry.type == kTiffLong) info->pana_rw2_offset = pass.data_position(entry);
+      if (entry.type == kTiffLong) info->panasonic.pana_rw2_offset = pass.data_position(entry);
       return true;
     case PanasonicTag::kDistortion:
       if (entry.type == kTiffUndefined && entry.count == kDistortionCount) {
@@ -279,7 +280,8 @@ bool handle_panasonic_rw2_tag(IfdPass& pass, const IfdEntry& entry) {
 void finish_panasonic_rw2_tags(IfdPass& pass) {
   _QVImageInfo* info = pass.info;
   const PanasonicRw2State& state = pass.panasonic;
-  if (starts_with_any_case(info->make, "Leica") || starts_with_any_case(info->make, "Panasonic")) {
+  if (starts_with_any_case(info->metadata.make, "Leica") ||
+      starts_with_any_case(info->metadata.make, "Panasonic")) {
     // Borders count in 32 bits; a frame whose right or bottom edge lies before its left or top
     // is no frame.
     if (state.left > 0 || state.top > 0) {
@@ -287,37 +289,37 @@ void finish_panasonic_rw2_tags(IfdPass& pass) {
       const int64_t height = int64_t{state.bottom} - state.top;
       if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
           state.left <= INT32_MAX && state.top <= INT32_MAX) {
-        info->left_margin = static_cast<int32_t>(state.left);
-        info->top_margin = static_cast<int32_t>(state.top);
-        info->width = static_cast<int32_t>(width);
-        info->height = static_cast<int32_t>(height);
+        info->geometry.left_margin = static_cast<int32_t>(state.left);
+        info->geometry.top_margin = static_cast<int32_t>(state.top);
+        info->geometry.width = static_cast<int32_t>(width);
+        info->geometry.height = static_cast<int32_t>(height);
       }
     }
     const uint16_t* b = state.blacks;
     if (b[0] != 0 || b[1] != 0 || b[2] != 0) {
       const uint16_t depth = state.bit_depth;
-      if (info->pana_rw2_offset > 0 && (depth == 12 || depth == 14 || depth == 16)) {
+      if (info->panasonic.pana_rw2_offset > 0 && (depth == 12 || depth == 14 || depth == 16)) {
         info->bits_per_sample = depth;
       }
-      info->black = (int32_t{b[0]} + b[1] + b[2]) / 3 + kBlackOffset;
+      info->levels.black = (int32_t{b[0]} + b[1] + b[2]) / 3 + kBlackOffset;
     }
     const uint16_t* l = state.limits;
     if (l[0] != 0 && l[1] != 0 && l[2] != 0) {
       uint32_t m = (uint32_t{l[0]} + l[1] + l[2]) / 3;
-      if (info->iso_speed[0] < kLowIso) {
+      if (info->metadata.iso_speed[0] < kLowIso) {
         m = static_cast<uint16_t>(2 * m);
         if (m >= kWhiteLevelCap) m = kWhiteLevelCap;
       }
-      info->maximum = static_cast<int32_t>(m);
+      info->levels.maximum = static_cast<int32_t>(m);
     }
-    if (state.high_iso_multiplier == kHighIsoOneStop) info->camera_iso_exp = 1.0f;
-    if (state.high_iso_multiplier == kHighIsoTwoStops) info->camera_iso_exp = 2.0f;
+    if (state.high_iso_multiplier == kHighIsoOneStop) info->levels.camera_iso_exp = 1.0f;
+    if (state.high_iso_multiplier == kHighIsoTwoStops) info->levels.camera_iso_exp = 2.0f;
   }
   const uint16_t* w = state.wb_levels;
   if (w[0] != 0 && w[1] != 0 && w[2] != 0) {
     const float m = std::min({w[0], w[1], w[2]});
-    info->camera_red = w[0] / m;
-    info->camera_green = w[1] / m;
-    info->camera_blue = w[2] / m;
+    info->colour.camera_red = w[0] / m;
+    info->colour.camera_green = w[1] / m;
+    info->colour.camera_blue = w[2] / m;
   }
 }

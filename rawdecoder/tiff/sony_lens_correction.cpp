@@ -102,13 +102,17 @@ double frame_filling_term(const std::array<double, kOddTerms>& c, int32_t width,
 }
 
 std::array<double, 2> distortion_centre(const _QVImageInfo* info) {
-  const int32_t left = info->camera_crop_left_trim, right = info->camera_crop_right_trim;
-  const int32_t top = info->camera_crop_top_trim, bottom = info->camera_crop_bottom_trim;
-  const bool cropped = info->raw_width > 0 && info->raw_height > 0 && left >= kMinCropTrim &&
-                       right >= kMinCropTrim && top >= kMinCropTrim && bottom >= kMinCropTrim;
+  const int32_t left = info->geometry.camera_crop_left_trim,
+                right = info->geometry.camera_crop_right_trim;
+  const int32_t top = info->geometry.camera_crop_top_trim,
+                bottom = info->geometry.camera_crop_bottom_trim;
+  const bool cropped = info->geometry.raw_width > 0 && info->geometry.raw_height > 0 &&
+                       left >= kMinCropTrim && right >= kMinCropTrim && top >= kMinCropTrim &&
+                       bottom >= kMinCropTrim;
   if (!cropped) return {0.5, 0.5};
   const double span_x = double(int64_t(right) - left), span_y = double(int64_t(bottom) - top);
-  return {(left + span_x * 0.5) / info->raw_width, (top + span_y * 0.5) / info->raw_height};
+  return {(left + span_x * 0.5) / info->geometry.raw_width,
+          (top + span_y * 0.5) / info->geometry.raw_height};
 }
 
 }  // namespace
@@ -131,12 +135,12 @@ void fit_sony_vignette(std::span<const int16_t> values, _QVImageInfo* info) {
     std::copy(c->begin(), c->end(), vignette->vignette_coefficients);
     vignette->optical_center[0] = vignette->optical_center[1] = 0.5;
   }
-  replace_block(info->dng_vignette_data, std::move(vignette));
+  replace_block(info->dng.dng_vignette_data, std::move(vignette));
 }
 
 void fit_sony_distortion(std::span<const int16_t> values, int32_t width, int32_t height,
                          SonyLensPass& pass, _QVImageInfo* info) {
-  const double scale = distortion_scale(info->model);
+  const double scale = distortion_scale(info->metadata.model);
   const std::optional<uint32_t> knots = knot_count(values);
   if (!knots || all_zero(values.subspan(1, *knots))) return;
   const auto target = [&](uint32_t i, double r) { return r * (values[i + 1] / scale + 1.0); };
@@ -146,14 +150,14 @@ void fit_sony_distortion(std::span<const int16_t> values, int32_t width, int32_t
   const std::array<double, 2> centre = distortion_centre(info);
   HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
   if (warp) {
-    info->dng_warp_data_post_trim = false;
+    info->dng.dng_warp_data_post_trim = false;
     warp->plane_count = 1;
     warp->warp_model = kWarpModelRectilinear;
     for (double(&plane)[4] : warp->radial_coefficients) std::copy(c->begin(), c->end(), plane);
     warp->optical_center[0] = centre[0];
     warp->optical_center[1] = centre[1];
   }
-  replace_block(info->dng_warp_data, std::move(warp));
+  replace_block(info->dng.dng_warp_data, std::move(warp));
   pass.distortion_fitted = true;
   pass.distortion_knots = *knots;
 }
@@ -174,7 +178,7 @@ void take_sony_aberration_lists(std::span<const int16_t> values, SonyLensPass& p
 }
 
 void fit_sony_chromatic_aberration(const SonyLensPass& pass, _QVImageInfo* info) {
-  _DNG_WarpData* warp = info->dng_warp_data;
+  _DNG_WarpData* warp = info->dng.dng_warp_data;
   if (!pass.distortion_fitted || warp == nullptr || pass.red.size() != pass.distortion_knots)
     return;
   std::array<double, kOddTerms> distortion;

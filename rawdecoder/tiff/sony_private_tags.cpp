@@ -70,7 +70,7 @@ std::optional<WbPreset> preset_of(SonyTag tag) {
 
 void read_preset(const SonyValues& in, const IfdEntry& entry, WbPreset preset, _QVImageInfo* info) {
   // Of the two flash tags the first one met wins: it leaves flash green at 1.
-  if (preset == WbPreset::kFlash && info->flash_green == 1.0f) return;
+  if (preset == WbPreset::kFlash && info->colour.flash_green == 1.0f) return;
   const auto rgb = in.signed_shorts(entry, kPresetLevels);
   if (!rgb) return;
   const float g = (*rgb)[1];
@@ -86,9 +86,9 @@ void read_auto_balance(const SonyValues& in, const IfdEntry& entry, _QVImageInfo
     store_wb_ratios(info, WbPreset::kAuto, (*l)[0], (*l)[1], (*l)[3], (*l)[2]);
     return;
   }
-  info->auto_red = (*l)[0] / kAutoLevelUnit;
-  info->auto_green = (float((*l)[1]) + float((*l)[2])) / (2 * kAutoLevelUnit);
-  info->auto_blue = (*l)[3] / kAutoLevelUnit;
+  info->colour.auto_red = (*l)[0] / kAutoLevelUnit;
+  info->colour.auto_green = (float((*l)[1]) + float((*l)[2])) / (2 * kAutoLevelUnit);
+  info->colour.auto_blue = (*l)[3] / kAutoLevelUnit;
 }
 
 std::vector<int16_t> lens_table(const SonyValues& in, const IfdEntry& entry, uint32_t count) {
@@ -123,13 +123,13 @@ bool handle_shared_tag(const SonyValues& in, const IfdEntry& entry, SonyLensPass
       if (entry.type != kTiffShort || entry.count != kLevelCount) return true;
       if (const auto l = in.shorts(entry, kLevelCount)) {
         const uint32_t sum = uint32_t((*l)[0]) + (*l)[1] + (*l)[2] + (*l)[3];
-        info->sony_black = static_cast<uint16_t>(sum / kLevelCount);
+        info->sony.sony_black = static_cast<uint16_t>(sum / kLevelCount);
       }
       return true;
     case SonyTag::kWhiteLevel:
       if (entry.type == kTiffShort && entry.count == 1) {
         const uint16_t white = entry.value_reader(in.order).u16();
-        if (white > info->sony_white) info->sony_white = white;
+        if (white > info->sony.sony_white) info->sony.sony_white = white;
       }
       return true;
     case SonyTag::kVignetting:
@@ -148,7 +148,7 @@ bool handle_shared_tag(const SonyValues& in, const IfdEntry& entry, SonyLensPass
 }
 
 void read_tone_curve(const SonyValues& in, const IfdEntry& entry, _QVImageInfo* info) {
-  uint16_t* curve = info->sony_curve;
+  uint16_t* curve = info->sony.sony_curve;
   std::fill(curve, curve + 5, uint16_t{0});
   curve[5] = kCurveTop;
   const auto knots = in.shorts(entry, kLevelCount);
@@ -166,7 +166,7 @@ void read_small_raw_multipliers(const IfdPass& pass, const IfdEntry& entry) {
     const auto numerator = static_cast<int32_t>(words[2 * i]);
     const auto denominator = static_cast<int32_t>(words[2 * i + 1]);
     // An undefined multiplier is left as it was.
-    if (denominator != 0) pass.info->sony_sraw_mul[i] = float(numerator) / float(denominator);
+    if (denominator != 0) pass.info->sony.sony_sraw_mul[i] = float(numerator) / float(denominator);
   }
 }
 
@@ -187,39 +187,42 @@ bool handle_sony_tag(IfdPass& pass, SonyLensPass& lens, const IfdEntry& entry) {
       if (entry.type == kTiffLong && entry.count == 2) {
         uint32_t size[2];
         pass.read_longs(entry, size);
-        info->sony_raw_valid_width = size[0];
-        info->sony_raw_valid_height = size[1];
+        info->sony.sony_raw_valid_width = size[0];
+        info->sony.sony_raw_valid_height = size[1];
       }
       return true;
     case SonyTag::kSmallRawMultipliers:
       read_small_raw_multipliers(pass, entry);
       return true;
     case SonyTag::kPrivateOffset:
-      info->sony_offset = pass.long_value(entry);
+      info->sony.sony_offset = pass.long_value(entry);
       return true;
     case SonyTag::kPrivateLength:
-      info->sony_length = pass.long_value(entry);
+      info->sony.sony_length = pass.long_value(entry);
       return true;
     case SonyTag::kPrivateKey:
-      info->sony_key = pass.long_value(entry);
+      info->sony.sony_key = pass.long_value(entry);
       return true;
     default:
       break;
   }
-  return handle_shared_tag(in, entry, lens, info->raw_width, info->raw_height, info);
+  return handle_shared_tag(in, entry, lens, info->geometry.raw_width, info->geometry.raw_height,
+                           info);
 }
 
 void finish_sony_ifd(IfdPass& pass, const SonyLensPass& lens) {
   _QVImageInfo* info = pass.info;
   fit_sony_chromatic_aberration(lens, info);
   if (!pass.sony_7000_mark) return;
-  if (info->raw_width >= kMinCropSide && info->raw_height >= kMinCropSide &&
-      info->camera_crop_right_trim >= kMinCropSize &&
-      info->camera_crop_bottom_trim >= kMinCropSize) {
-    info->camera_crop_right_trim =
-        info->raw_width - info->camera_crop_left_trim - info->camera_crop_right_trim;
-    info->camera_crop_bottom_trim =
-        info->raw_height - info->camera_crop_top_trim - info->camera_crop_bottom_trim;
+  if (info->geometry.raw_width >= kMinCropSide && info->geometry.raw_height >= kMinCropSide &&
+      info->geometry.camera_crop_right_trim >= kMinCropSize &&
+      info->geometry.camera_crop_bottom_trim >= kMinCropSize) {
+    info->geometry.camera_crop_right_trim = info->geometry.raw_width -
+                                            info->geometry.camera_crop_left_trim -
+                                            info->geometry.camera_crop_right_trim;
+    info->geometry.camera_crop_bottom_trim = info->geometry.raw_height -
+                                             info->geometry.camera_crop_top_trim -
+                                             info->geometry.camera_crop_bottom_trim;
   }
 }
 
@@ -235,7 +238,7 @@ void read_memory_ifd(int64_t base, _QVImageInfo* info, std::span<const uint8_t> 
   const SonyValues in{bytes, base, order, true};
   for (uint32_t i = 0; i < entries; ++i) {
     const IfdEntry entry = read_ifd_entry(directory, 2 + kIfdEntrySize * i);
-    handle_shared_tag(in, entry, lens, info->width, info->height, info);
+    handle_shared_tag(in, entry, lens, info->geometry.width, info->geometry.height, info);
   }
   fit_sony_chromatic_aberration(lens, info);
 }

@@ -65,7 +65,7 @@ void finish_ifd_pass(IfdPass& pass) {
   _QVImageInfo* info = pass.info;
   const _TIFF_ImageData* ifd = pass.ifd;
   finish_panasonic_rw2_tags(pass);
-  if (info->is_dng != 0 || info->is_dng_full_image != 0) {
+  if (info->dng.is_dng != 0 || info->dng.is_dng_full_image != 0) {
     info->tiff_software_not_raw = false;
   } else if (ifd->photometric == 32803 || ifd->photometric == 34892) {
     info->tiff_software_not_raw = false;
@@ -80,7 +80,7 @@ void finish_ifd_pass(IfdPass& pass) {
 
 int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
   if (info == nullptr || info->file_bytes == nullptr) return 0;
-  info->is_panasonic_raw = false;
+  info->panasonic.is_panasonic_raw = false;
   NestingGuard nesting;
   if (nesting.too_deep()) return 0;
   if (info->ifd_count < 0 || info->ifd_count >= kMaxTiffIfdRecords) return 0;

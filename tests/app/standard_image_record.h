@@ -18,11 +18,11 @@ class StandardImageRecord {
   StandardImageRecord& operator=(const StandardImageRecord&) = delete;
 
   std::string profile_name() const {
-    return icc_profile_description(info.embedded_icc_profile1).value_or("");
+    return icc_profile_description(info.colour.embedded_icc_profile1).value_or("");
   }
   // A thumbnail pixel's red, green and blue.
   std::array<uint8_t, 3> thumbnail_pixel(int x, int y) const {
-    const uint8_t* p = info.thumb_data + y * info.thumb_row_bytes + x * 3;
+    const uint8_t* p = info.thumbnail.thumb_data + y * info.thumbnail.thumb_row_bytes + x * 3;
     return {p[0], p[1], p[2]};
   }
 

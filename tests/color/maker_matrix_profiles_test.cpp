@@ -134,14 +134,16 @@ class MakerMatrixProfiles : public ::testing::TestWithParam<ProfileCase> {};
 TEST_P(MakerMatrixProfiles, OpenInLittleCmsWithCameraRedWhereTheMatrixSays) {
   const ProfileCase& c = GetParam();
   _QVImageInfo info{};
-  std::snprintf(info.model, sizeof info.model, "%s", c.model);
-  MakerColourMatrix& kept = info.maker_colour_matrices[size_t(c.kind)];
+  std::snprintf(info.metadata.model, sizeof info.metadata.model, "%s", c.model);
+  MakerColourMatrix& kept = info.colour.maker_colour_matrices[size_t(c.kind)];
   kept.present = true;
   kept.adobe_rgb = c.adobe_rgb;
   std::copy(kCamera.begin(), kCamera.end(), kept.m);
   build_maker_matrix_profiles(&info);
-  const IccProfile* profile = c.slot == 1 ? info.embedded_icc_profile1 : info.embedded_icc_profile2;
-  const IccProfile* other = c.slot == 1 ? info.embedded_icc_profile2 : info.embedded_icc_profile1;
+  const IccProfile* profile =
+      c.slot == 1 ? info.colour.embedded_icc_profile1 : info.colour.embedded_icc_profile2;
+  const IccProfile* other =
+      c.slot == 1 ? info.colour.embedded_icc_profile2 : info.colour.embedded_icc_profile1;
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(icc_profile_description(profile), std::optional<std::string>(c.description));
@@ -163,22 +165,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MakerMatrixProfiles, ::testing::ValuesIn(kCases)
 // the slot as it was.
 TEST(MakerMatrixProfiles, LaterMatricesReplaceEarlierOnesAndBrokenOnesLeaveTheSlot) {
   _QVImageInfo info{};
-  std::snprintf(info.model, sizeof info.model, "E-M5");
-  MakerColourMatrix& main = info.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRaw)];
-  MakerColourMatrix& raw = info.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRawInfo)];
+  std::snprintf(info.metadata.model, sizeof info.metadata.model, "E-M5");
+  MakerColourMatrix& main =
+      info.colour.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRaw)];
+  MakerColourMatrix& raw =
+      info.colour.maker_colour_matrices[size_t(MakerMatrixProfile::kOlympusRawInfo)];
   main.present = raw.present = true;
   std::copy(kCamera.begin(), kCamera.end(), main.m);
   const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   std::copy(std::begin(identity), std::end(identity), raw.m);
   MakerColourMatrix& broken =
-      info.maker_colour_matrices[size_t(MakerMatrixProfile::kSamsungColour)];
+      info.colour.maker_colour_matrices[size_t(MakerMatrixProfile::kSamsungColour)];
   broken.present = true;
   build_maker_matrix_profiles(&info);
-  ASSERT_NE(info.embedded_icc_profile1, nullptr);
-  const Xyz red = through(info.embedded_icc_profile1, {1, 0, 0});
+  ASSERT_NE(info.colour.embedded_icc_profile1, nullptr);
+  const Xyz red = through(info.colour.embedded_icc_profile1, {1, 0, 0});
   const Xyz expected = d65_red_in_d50(kOlympusSrgb);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(red[size_t(k)], expected[size_t(k)], 0.002) << k;
-  EXPECT_EQ(icc_profile_description(info.embedded_icc_profile1),
+  EXPECT_EQ(icc_profile_description(info.colour.embedded_icc_profile1),
             std::optional<std::string>("Olympus RAW Profile"));
   release_image_info(&info);
 }

@@ -35,16 +35,17 @@ struct Record : test_support::DemosaicRecord {
       : DemosaicRecord(random_plane(width, height), width, height, trims) {
     image.assign(size_t(width) * size_t(height), {1, 2, 3, 4});
     info.filters = 0x94949494;
-    info.final_maximum = 4095;
+    info.levels.final_maximum = 4095;
     info.demosaicType = 310;  // left over from an earlier run
-    info.using_canon_dual_pixel_edr = true;
+    info.canon.using_canon_dual_pixel_edr = true;
   }
 
   std::vector<uint16_t> hifi_directly() const {
     std::vector<uint16_t> expected(out.size(), kUnwrittenSample);
-    EXPECT_EQ(demosaic_hifi(cfa.data(), info.width, info.height, info.width * 2, expected.data(),
-                            info.left_trim, info.right_trim, info.top_trim, info.bottom_trim,
-                            info.filters, 4095, 4),
+    EXPECT_EQ(demosaic_hifi(cfa.data(), info.geometry.width, info.geometry.height,
+                            info.geometry.width * 2, expected.data(), info.geometry.left_trim,
+                            info.geometry.right_trim, info.geometry.top_trim,
+                            info.geometry.bottom_trim, info.filters, 4095, 4),
               0);
     return expected;
   }
@@ -105,7 +106,7 @@ TEST(DemosaicDispatch, DefaultCodesRunHifiAndRecordTheCode) {
     Record record(48, 40, {2, 2, 2, 2});
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
     EXPECT_EQ(record.info.demosaicType, code);
-    EXPECT_FALSE(record.info.using_canon_dual_pixel_edr);
+    EXPECT_FALSE(record.info.canon.using_canon_dual_pixel_edr);
     EXPECT_EQ(record.out, record.hifi_directly()) << code;
   }
 }
@@ -137,7 +138,7 @@ TEST(DemosaicDispatch, ColourCodesRunTheirDriver) {
     Record record(48, 40, {2, 3, 2, 4});
     ASSERT_EQ(demosaic_dispatch(&record.info, code), 0) << code;
     EXPECT_EQ(record.info.demosaicType, code);
-    EXPECT_FALSE(record.info.using_canon_dual_pixel_edr);
+    EXPECT_FALSE(record.info.canon.using_canon_dual_pixel_edr);
     std::vector<uint16_t> expected(record.out.size(), kUnwrittenSample);
     ASSERT_EQ(driver(record.cfa.data(), 48, 40, 96, expected.data(), 2, 3, 2, 4, 0x94949494, 4095,
                      4),
@@ -151,14 +152,14 @@ TEST(DemosaicDispatch, ColourCodesRunTheirDriver) {
 TEST(DemosaicDispatch, SupersampledImagesAreSharpenedAfterTheMethod) {
   Record flat(48, 40, {2, 2, 2, 2});
   std::fill(flat.cfa.begin(), flat.cfa.end(), 1500);
-  flat.info.isOlympusSupersampled = true;
+  flat.info.olympus.isOlympusSupersampled = true;
   ASSERT_EQ(demosaic_dispatch(&flat.info, 300), 0);
   EXPECT_EQ(flat.info.demosaicType, 300);
   for (uint16_t v : flat.out) ASSERT_NEAR(v, 1500, 1);
 
   Record plain(48, 40, {2, 2, 2, 2});
   Record sharpened(48, 40, {2, 2, 2, 2});
-  sharpened.info.isOlympusSupersampled = true;
+  sharpened.info.olympus.isOlympusSupersampled = true;
   ASSERT_EQ(demosaic_dispatch(&plain.info, 0), 0);
   ASSERT_EQ(demosaic_dispatch(&sharpened.info, 0), 0);
   const auto spread = [](const std::vector<uint16_t>& v) {
@@ -209,10 +210,11 @@ TEST(DemosaicDispatch, EveryCodeDevelopsAKitMadeRaw) {
     const test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
     kit_raw::RecordHandle info = kit_raw::open_kit_raw(file.path());
     ASSERT_NE(info->img_pix, nullptr) << kind.name;
-    ASSERT_EQ(info->is_fuji_xtrans, kind.xtrans) << kind.name;
+    ASSERT_EQ(info->fuji.is_fuji_xtrans, kind.xtrans) << kind.name;
     const uint64_t samples = info->img_pix_size / 2;
     // The drivers keep two sites clear of each edge.
-    const uint64_t area = uint64_t(info->width - 4) * uint64_t(info->height - 4) * 3;
+    const uint64_t area =
+        uint64_t(info->geometry.width - 4) * uint64_t(info->geometry.height - 4) * 3;
     for (int code : kind.codes) {
       std::fill(info->img_pix, info->img_pix + samples, kUnwrittenSample);
       ASSERT_EQ(demosaic_dispatch(info.get(), code), kStatusSuccess) << kind.name << " " << code;
@@ -227,8 +229,8 @@ TEST(DemosaicDispatch, EveryCodeDevelopsAKitMadeRaw) {
 
 TEST(DemosaicDispatch, AchromaticBacksAreCopiedToGreyInsideTheTrims) {
   Record record(9, 8, {1, 0, 3, 2});
-  record.info.is_phase_one_achro = true;
-  record.info.isOlympusSupersampled = true;  // the sharpening follows Bayer drivers only
+  record.info.phase_one.is_phase_one_achro = true;
+  record.info.olympus.isOlympusSupersampled = true;  // the sharpening follows Bayer drivers only
   ASSERT_EQ(demosaic_dispatch(&record.info, 2500), 0);
   EXPECT_EQ(record.info.demosaicType, 2500);
   std::vector<uint16_t> expected;
@@ -242,7 +244,7 @@ TEST(DemosaicDispatch, AchromaticBacksAreCopiedToGreyInsideTheTrims) {
 TEST(DemosaicDispatch, FoveonAndCfaFreeImagesOnlyRecordWhatRan) {
   Record foveon(20, 20, {2, 2, 2, 2});
   foveon.info.use_bag_interpolation = 0;
-  foveon.info.is_foveon = 1;
+  foveon.info.sigma.is_foveon = 1;
   foveon.info.image = reinterpret_cast<uint16_t(*)[4]>(foveon.image.data());
   ASSERT_EQ(demosaic_dispatch(&foveon.info, 420), 0);
   EXPECT_EQ(foveon.info.demosaicType, 420);
@@ -281,21 +283,21 @@ TEST(DemosaicDispatch, MissingOrUnfitBuffersAndGeometryAreRefused) {
       {"plane one byte short", kStatusUnusableInput, [](Record& r) { r.info.cfa_pix_size -= 1; }},
       {"output one byte short", kStatusUnusableInput, [](Record& r) { r.info.img_pix_size -= 1; }},
       {"output size unknown", kStatusUnusableInput, [](Record& r) { r.info.img_pix_size = 0; }},
-      {"no width", kStatusUnusableInput, [](Record& r) { r.info.width = 0; }},
-      {"negative trim", kStatusUnusableInput, [](Record& r) { r.info.top_trim = -2; }},
+      {"no width", kStatusUnusableInput, [](Record& r) { r.info.geometry.width = 0; }},
+      {"negative trim", kStatusUnusableInput, [](Record& r) { r.info.geometry.top_trim = -2; }},
       {"trims take every column", kStatusUnusableInput,
        [](Record& r) {
-         r.info.left_trim = 20;
-         r.info.right_trim = 20;
+         r.info.geometry.left_trim = 20;
+         r.info.geometry.right_trim = 20;
        }},
       {"trims past the height", kStatusUnusableInput,
-       [](Record& r) { r.info.bottom_trim = 2147483600; }},
+       [](Record& r) { r.info.geometry.bottom_trim = 2147483600; }},
       // Valid trims, but the band drivers keep two samples clear of every edge.
       {"no working area", kStatusUnusableInput,
        [](Record& r) {
-         r.info.width = 4;
-         r.info.left_trim = r.info.right_trim = 0;
-         r.info.top_trim = r.info.bottom_trim = 0;
+         r.info.geometry.width = 4;
+         r.info.geometry.left_trim = r.info.geometry.right_trim = 0;
+         r.info.geometry.top_trim = r.info.geometry.bottom_trim = 0;
        }},
   };
   for (const Case& c : cases) {
@@ -311,7 +313,7 @@ TEST(DemosaicDispatch, MissingOrUnfitBuffersAndGeometryAreRefused) {
 TEST(DemosaicDispatch, WhiteLevelsBeyondSixteenBitsSaturate) {
   Record wide(40, 36, {2, 2, 2, 2});
   std::fill(wide.cfa.begin(), wide.cfa.end(), 65535);
-  wide.info.final_maximum = 70000;  // not 70000 - 65536
+  wide.info.levels.final_maximum = 70000;  // not 70000 - 65536
   ASSERT_EQ(demosaic_dispatch(&wide.info, 0), 0);
   EXPECT_EQ(wide.out, std::vector<uint16_t>(wide.out.size(), 65535));
 }

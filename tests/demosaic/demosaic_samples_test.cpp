@@ -37,21 +37,21 @@ int demosaic_file(const std::filesystem::path& path, RecordHandle& info) {
     return -1;
   }
   // Full-colour DNG and sRAW data never reach a demosaic method: the engine crops them.
-  if (info->is_dng_full_image || info->canon_sraw_type) return -1;
+  if (info->dng.is_dng_full_image || info->canon.canon_sraw_type) return -1;
   // Large frames are demosaiced in a central window, which keeps the sanitizer run short.
   constexpr int kWindow = 512;
   _QVImageInfo& r = *info;
-  if (r.width - r.left_trim - r.right_trim > kWindow &&
-      r.height - r.top_trim - r.bottom_trim > kWindow) {
-    r.left_trim = (r.width - kWindow) / 2;
-    r.right_trim = r.width - kWindow - r.left_trim;
-    r.top_trim = (r.height - kWindow) / 2;
-    r.bottom_trim = r.height - kWindow - r.top_trim;
+  if (r.geometry.width - r.geometry.left_trim - r.geometry.right_trim > kWindow &&
+      r.geometry.height - r.geometry.top_trim - r.geometry.bottom_trim > kWindow) {
+    r.geometry.left_trim = (r.geometry.width - kWindow) / 2;
+    r.geometry.right_trim = r.geometry.width - kWindow - r.geometry.left_trim;
+    r.geometry.top_trim = (r.geometry.height - kWindow) / 2;
+    r.geometry.bottom_trim = r.geometry.height - kWindow - r.geometry.top_trim;
   }
   // The processor gives the method its RGB output, the trimmed image's size.
   if (r.use_bag_interpolation && !r.img_pix) {
-    const int64_t w = r.width - r.left_trim - r.right_trim;
-    const int64_t h = r.height - r.top_trim - r.bottom_trim;
+    const int64_t w = r.geometry.width - r.geometry.left_trim - r.geometry.right_trim;
+    const int64_t h = r.geometry.height - r.geometry.top_trim - r.geometry.bottom_trim;
     if (w <= 0 || h <= 0) return kStatusUnusableInput;
     r.img_pix_size = static_cast<uint64_t>(w * h * 3) * sizeof(uint16_t);
     r.img_pix = static_cast<uint16_t*>(std::calloc(1, r.img_pix_size));

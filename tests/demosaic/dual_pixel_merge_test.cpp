@@ -178,8 +178,8 @@ TEST(DualPixelDispatch, RangeCodesDemosaicTheMergedPlane) {
     const auto record = [&] {
       test_support::DemosaicRecord r(main, kWidth, kHeight, {2, 3, 2, 4});
       r.info.filters = 0x94949494;
-      r.info.final_maximum = 15000;
-      r.info.final_black = 1024;
+      r.info.levels.final_maximum = 15000;
+      r.info.levels.final_black = 1024;
       return r;
     };
     test_support::DemosaicRecord without = record();
@@ -187,21 +187,21 @@ TEST(DualPixelDispatch, RangeCodesDemosaicTheMergedPlane) {
     ASSERT_EQ(demosaic_dispatch(&without.info, code), kStatusSuccess);
     ASSERT_EQ(demosaic_dispatch(&expected_plain.info, plain), kStatusSuccess);
     EXPECT_EQ(without.out, expected_plain.out) << code;
-    EXPECT_FALSE(without.info.using_canon_dual_pixel_edr) << code;
+    EXPECT_FALSE(without.info.canon.using_canon_dual_pixel_edr) << code;
 
     test_support::DemosaicRecord with = record();
-    with.info.data_offset_canon_dual_pixel = 4096;
-    with.info.data_length_canon_dual_pixel = 100;
+    with.info.canon.data_offset_canon_dual_pixel = 4096;
+    with.info.canon.data_length_canon_dual_pixel = 100;
     with.info.cfa_pix_canon_dual_pixel = second.data();
     ASSERT_EQ(demosaic_dispatch(&with.info, code), kStatusSuccess);
     EXPECT_EQ(with.info.demosaicType, code);
-    EXPECT_TRUE(with.info.using_canon_dual_pixel_edr) << code;
+    EXPECT_TRUE(with.info.canon.using_canon_dual_pixel_edr) << code;
     test_support::DemosaicRecord merged_plain(
         merge_dual_pixel_frames(
             {main.data(), second.data(), kWidth, kHeight, 15000, 1024, 0x94949494}),
         kWidth, kHeight, {2, 3, 2, 4});
     merged_plain.info.filters = 0x94949494;
-    merged_plain.info.final_maximum = 15000;
+    merged_plain.info.levels.final_maximum = 15000;
     ASSERT_EQ(demosaic_dispatch(&merged_plain.info, plain), kStatusSuccess);
     EXPECT_EQ(with.out, merged_plain.out) << code;
     EXPECT_NE(with.out, expected_plain.out) << code;
@@ -209,7 +209,7 @@ TEST(DualPixelDispatch, RangeCodesDemosaicTheMergedPlane) {
     // A loader that failed earlier keeps the range unmarked.
     with.info.error_code = 5;
     ASSERT_EQ(demosaic_dispatch(&with.info, code), kStatusSuccess);
-    EXPECT_FALSE(with.info.using_canon_dual_pixel_edr) << code;
+    EXPECT_FALSE(with.info.canon.using_canon_dual_pixel_edr) << code;
 
     with.info.cfa_pix_canon_dual_pixel = nullptr;
     EXPECT_EQ(demosaic_dispatch(&with.info, code), kStatusOutOfMemory) << code;
@@ -224,7 +224,7 @@ TEST(DualPixelDispatch, KitMadeDualPixelRawDevelops) {
   const test_support::TempFile file(
       canon_fixtures::write_canon_cr2(spec, canon_fixtures::cr2_picture(spec)), ".CR2");
   kit_raw::RecordHandle info = kit_raw::open_kit_raw(file.path());
-  ASSERT_GT(info->data_offset_canon_dual_pixel, 0);
+  ASSERT_GT(info->canon.data_offset_canon_dual_pixel, 0);
   ASSERT_NE(info->img_pix, nullptr);
   const std::vector<uint16_t> loaded(info->img_pix, info->img_pix + info->img_pix_size / 2);
   const auto develop = [&](int code, int cpus) {
@@ -236,7 +236,7 @@ TEST(DualPixelDispatch, KitMadeDualPixelRawDevelops) {
   for (auto [code, plain] : {std::pair{353, 350}, std::pair{363, 360}}) {
     const std::vector<uint16_t> main_only = develop(plain, 8);
     const std::vector<uint16_t> one = develop(code, 1);
-    EXPECT_TRUE(info->using_canon_dual_pixel_edr) << code;
+    EXPECT_TRUE(info->canon.using_canon_dual_pixel_edr) << code;
     EXPECT_EQ(develop(code, 8), one) << code;
     EXPECT_NE(one, main_only) << code;
     EXPECT_NE(one, loaded) << code;

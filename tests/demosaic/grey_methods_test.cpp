@@ -54,8 +54,8 @@ TEST(GreyMethods, SameBytesOnOneAndEightProcessors) {
   for (int code : grey_codes()) {
     test_support::DemosaicRecord one(plane, 301, 561, {3, 4, 1, 6});
     one.info.filters = 0x16161616;
-    one.info.final_maximum = 4095;
-    one.info.final_black = 64;
+    one.info.levels.final_maximum = 4095;
+    one.info.levels.final_black = 64;
     test_support::DemosaicRecord eight = one;
     {
       dispatch::ScopedCpuCount cpus(1);

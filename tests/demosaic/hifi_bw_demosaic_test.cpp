@@ -23,7 +23,7 @@ struct HifiBwRecord : test_support::DemosaicRecord {
                std::array<int, 4> trims = {2, 2, 2, 2})
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kRggb;
-    info.final_maximum = 4095;
+    info.levels.final_maximum = 4095;
   }
 };
 

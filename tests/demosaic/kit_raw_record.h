@@ -32,8 +32,8 @@ inline RecordHandle open_kit_raw(const std::filesystem::path& file) {
   EXPECT_EQ(prepare_load_buffers(info.get()), kStatusSuccess);
   EXPECT_EQ(load_raw_image(name.c_str(), info.get()), kStatusSuccess);
   _QVImageInfo& r = *info;
-  const int64_t w = r.width - r.left_trim - r.right_trim;
-  const int64_t h = r.height - r.top_trim - r.bottom_trim;
+  const int64_t w = r.geometry.width - r.geometry.left_trim - r.geometry.right_trim;
+  const int64_t h = r.geometry.height - r.geometry.top_trim - r.geometry.bottom_trim;
   if (r.img_pix == nullptr && w > 0 && h > 0) {
     r.img_pix_size = static_cast<uint64_t>(w * h * 3) * sizeof(uint16_t);
     r.img_pix = static_cast<uint16_t*>(std::calloc(1, r.img_pix_size));

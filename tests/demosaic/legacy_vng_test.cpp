@@ -28,16 +28,16 @@ struct LegacyRecord {
   LegacyRecord(std::vector<uint16_t> plane, int width, int height, uint32_t filters, int colors)
       : cfa(std::move(plane)),
         image(size_t(width) * size_t(height), Pixel{kUnset, kUnset, kUnset, kUnset}) {
-    info.width = width;
-    info.height = height;
+    info.geometry.width = width;
+    info.geometry.height = height;
     info.filters = filters;
     info.colors = colors;
-    info.raw_color = 1;
+    info.colour.raw_color = 1;
     info.cfa_pix = cfa.data();
     info.cfa_pix_size = cfa.size() * 2;
     info.image = reinterpret_cast<uint16_t(*)[4]>(image.data());
   }
-  const Pixel& at(int row, int col) const { return image[size_t(row * info.width + col)]; }
+  const Pixel& at(int row, int col) const { return image[size_t(row * info.geometry.width + col)]; }
   std::vector<uint16_t> cfa;
   std::vector<Pixel> image;
   _QVImageInfo info{};
@@ -141,12 +141,12 @@ TEST(LegacyVng, OneColourBecomesGrey) {
 TEST(LegacyVng, MatrixConversion) {
   LegacyRecord record(levels_plane(10, 10, kCmygFilters, {1000, 2000, 3000, 4000}), 10, 10,
                       kCmygFilters, 4);
-  record.info.raw_color = 0;
+  record.info.colour.raw_color = 0;
   const float matrix[3][4] = {{1, 0.5f, 0, 0}, {0, 0, 0.25f, 1}, {-2, 0, 0, 0}};
-  std::copy(&matrix[0][0], &matrix[0][0] + 12, &record.info.rgb_cam[0][0]);
+  std::copy(&matrix[0][0], &matrix[0][0] + 12, &record.info.colour.rgb_cam[0][0]);
   demosaic_legacy_vng(&record.info);
   EXPECT_EQ(record.at(5, 5), (Pixel{2000, 4750, 0, 4000}));
-  record.info.rgb_cam[0][0] = 100;
+  record.info.colour.rgb_cam[0][0] = 100;
   demosaic_legacy_vng(&record.info);
   EXPECT_EQ(record.at(5, 5)[0], 65535);
 }

@@ -63,23 +63,23 @@ struct ChartRecord {
         sample = uint16_t(patch_colour(x - kMaskedColumns, y - kMaskedRows)[size_t(colour)]);
       }
     }
-    info.width = kPlaneWidth;
-    info.height = kPlaneHeight;
-    info.left_trim = kMaskedColumns + inset;
-    info.top_trim = kMaskedRows + inset;
-    info.right_trim = info.bottom_trim = inset;
+    info.geometry.width = kPlaneWidth;
+    info.geometry.height = kPlaneHeight;
+    info.geometry.left_trim = kMaskedColumns + inset;
+    info.geometry.top_trim = kMaskedRows + inset;
+    info.geometry.right_trim = info.geometry.bottom_trim = inset;
     info.colors = 3;
     info.use_bag_interpolation = 1;
     info.filters = kF94;
-    info.final_maximum = kWhite;
+    info.levels.final_maximum = kWhite;
     info.cfa_pix = cfa.data();
     info.cfa_pix_size = cfa.size() * sizeof(uint16_t);
     if (layout.dng) {
-      info.is_dng = 1;
+      info.dng.is_dng = 1;
       dng.active_area_top = kMaskedRows;
       dng.active_area_left = kMaskedColumns;
       dng.active_area_bottom = layout.active_bottom;
-      info.dng_img_data = &dng;
+      info.dng.dng_img_data = &dng;
     }
   }
 
@@ -183,7 +183,7 @@ TEST(MirroredDemosaic, RefusesWhatTheRouteDoesNotTake) {
   xtrans.info.filters = kFiltersXTrans;
   EXPECT_FALSE(demosaics_mirrored(xtrans.info));
   ChartRecord thin;
-  thin.info.left_trim = kPlaneWidth - 1;  // an image area one column wide
+  thin.info.geometry.left_trim = kPlaneWidth - 1;  // an image area one column wide
   EXPECT_FALSE(demosaics_mirrored(thin.info));
   ChartRecord small;
   std::vector<uint16_t> out(3);

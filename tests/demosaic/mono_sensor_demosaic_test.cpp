@@ -23,8 +23,8 @@ struct MonoSensorRecord : test_support::DemosaicRecord {
                    int black = 64)
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kRggb;
-    info.final_maximum = 4095;
-    info.final_black = black;
+    info.levels.final_maximum = 4095;
+    info.levels.final_black = black;
   }
 };
 

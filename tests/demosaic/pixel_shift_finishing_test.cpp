@@ -41,13 +41,13 @@ struct MergedRecord {
 
   MergedRecord(std::vector<uint16_t> pixels, int64_t w, int64_t h, PixelShiftRecentring kind)
       : rgb(std::move(pixels)) {
-    info.raw_width = int32_t(w);
-    info.raw_height = int32_t(h);
+    info.geometry.raw_width = int32_t(w);
+    info.geometry.raw_height = int32_t(h);
     info.img_pix = rgb.data();
     info.img_pix_size = rgb.size() * sizeof(uint16_t);
     info.pixel_shift_recentring = kind;
-    info.maximum = info.final_maximum = 16383;
-    info.black = info.final_black = 512;
+    info.levels.maximum = info.levels.final_maximum = 16383;
+    info.levels.black = info.levels.final_black = 512;
   }
 };
 
@@ -91,9 +91,9 @@ TEST(PixelShiftFinishing, AgreeingPixelsBecomeFourTimesThemselves) {
     }
   }
   EXPECT_EQ(merged.info.pixel_shift_recentring, PixelShiftRecentring::kNone);
-  EXPECT_EQ(merged.info.final_maximum, 65532);
-  EXPECT_EQ(merged.info.final_black, 2048);
-  EXPECT_EQ(merged.info.maximum, 16383);
+  EXPECT_EQ(merged.info.levels.final_maximum, 65532);
+  EXPECT_EQ(merged.info.levels.final_black, 2048);
+  EXPECT_EQ(merged.info.levels.maximum, 16383);
 }
 
 // A white level with no room for four times itself keeps the final levels; nothing asked,
@@ -101,10 +101,10 @@ TEST(PixelShiftFinishing, AgreeingPixelsBecomeFourTimesThemselves) {
 TEST(PixelShiftFinishing, LevelsNoRequestAndShortBuffers) {
   MergedRecord wide(std::vector<uint16_t>(size_t(kSide * kSide * 3), 100), kSide, kSide,
                     PixelShiftRecentring::kPentax);
-  wide.info.maximum = wide.info.final_maximum = 20000;
+  wide.info.levels.maximum = wide.info.levels.final_maximum = 20000;
   ASSERT_EQ(finish_pixel_shift(&wide.info), 0);
-  EXPECT_EQ(wide.info.final_maximum, 20000);
-  EXPECT_EQ(wide.info.final_black, 512);
+  EXPECT_EQ(wide.info.levels.final_maximum, 20000);
+  EXPECT_EQ(wide.info.levels.final_black, 512);
 
   MergedRecord none(std::vector<uint16_t>(size_t(kSide * kSide * 3), 100), kSide, kSide,
                     PixelShiftRecentring::kNone);

@@ -116,7 +116,7 @@ TEST(V2Demosaic, CodesTwoHundredAndTwoHundredTenGiveOneImage) {
   for (int code : {200, 210}) {
     test_support::DemosaicRecord record(plane, 50, 44, {3, 2, 2, 5});
     record.info.filters = 0x49494949;
-    record.info.final_maximum = 1000;
+    record.info.levels.final_maximum = 1000;
     ASSERT_EQ(demosaic_dispatch(&record.info, code), kStatusSuccess) << code;
     EXPECT_EQ(record.info.demosaicType, code);
     EXPECT_EQ(record.out, expected) << code;

@@ -22,8 +22,8 @@ struct V3MonoRecord : test_support::DemosaicRecord {
                uint32_t filters = 0x94949494, int black = 64, int white = 65535)
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = filters;
-    info.final_maximum = white;
-    info.final_black = black;
+    info.levels.final_maximum = white;
+    info.levels.final_black = black;
   }
 };
 

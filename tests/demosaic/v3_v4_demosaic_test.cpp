@@ -28,8 +28,8 @@ struct V3V4Record : test_support::DemosaicRecord {
              std::array<int, 4> trims = {2, 2, 2, 2} /* left, right, top, bottom */)
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = filters;
-    info.final_maximum = white;
-    info.final_black = 64;
+    info.levels.final_maximum = white;
+    info.levels.final_black = 64;
   }
 };
 
@@ -123,12 +123,12 @@ TEST(V3V4Demosaic, HalfPixelCodesTakeTheDualPixelFrame) {
   for (auto [code, plain] : {std::pair{352, 350}, std::pair{362, 360}}) {
     V3V4Record without(main, 64, 48, 0x94949494, 4095);
     EXPECT_EQ(demosaiced(without, code), demosaiced(without, plain)) << code;
-    EXPECT_FALSE(without.info.using_canon_dual_pixel_edr);
+    EXPECT_FALSE(without.info.canon.using_canon_dual_pixel_edr);
 
     V3V4Record with(main, 64, 48, 0x94949494, 4095);
     std::vector<uint16_t> frame = second;
-    with.info.data_offset_canon_dual_pixel = 4096;
-    with.info.data_length_canon_dual_pixel = 100;
+    with.info.canon.data_offset_canon_dual_pixel = 4096;
+    with.info.canon.data_length_canon_dual_pixel = 100;
     with.info.cfa_pix_canon_dual_pixel = frame.data();
     EXPECT_EQ(demosaiced(with, code),
               demosaiced(V3V4Record(second, 64, 48, 0x94949494, 4095), plain))

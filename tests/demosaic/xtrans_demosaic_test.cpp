@@ -36,13 +36,13 @@ struct XTransRecord : test_support::DemosaicRecord {
                std::array<int, 4> trims /* left, right, top, bottom */, const char* model = "X-T3")
       : DemosaicRecord(std::move(plane), width, height, trims) {
     info.filters = kFiltersXTrans;
-    info.is_fuji_xtrans = true;
-    info.final_maximum = kWhite;
-    info.camera_red = 1.8f;
-    info.camera_green = 1.0f;
-    info.camera_blue = 1.4f;
+    info.fuji.is_fuji_xtrans = true;
+    info.levels.final_maximum = kWhite;
+    info.colour.camera_red = 1.8f;
+    info.colour.camera_green = 1.0f;
+    info.colour.camera_blue = 1.4f;
     set_layout(kXTransLayout);
-    std::strncpy(info.model, model, sizeof info.model);
+    std::strncpy(info.metadata.model, model, sizeof info.metadata.model);
   }
 
   void set_layout(const XTransLayout& layout) {
@@ -228,8 +228,8 @@ TEST(XTransDemosaic, MarginsAlignThePattern) {
     for (size_t c = 0; c < 6; ++c) moved[(r + 1) % 6][(c + 2) % 6] = kXTransLayout[r][c];
   }
   shifted.set_layout(moved);
-  shifted.info.top_margin = 7;  // 1 modulo 6
-  shifted.info.left_margin = -4;
+  shifted.info.geometry.top_margin = 7;  // 1 modulo 6
+  shifted.info.geometry.left_margin = -4;
   ASSERT_EQ(demosaic_xtrans(&plain.info, XTransMethod::kV3DetailPlus), kStatusSuccess);
   ASSERT_EQ(demosaic_xtrans(&shifted.info, XTransMethod::kV3DetailPlus), kStatusSuccess);
   EXPECT_TRUE(plain.out == shifted.out);

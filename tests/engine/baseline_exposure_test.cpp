@@ -43,7 +43,7 @@ class BaselineExposureTest : public ProcessorTest {
         test_support::write_synthetic_dng(patch_chart(sky()), options), ".dng");
     auto document = std::make_shared<FileDocument>(file.path());
     EXPECT_EQ(document->status, 0);
-    document->colorSpec = QVDNGColorSpec::initWithDNGImageData(document->record.dng_img_data,
+    document->colorSpec = QVDNGColorSpec::initWithDNGImageData(document->record.dng.dng_img_data,
                                                                document->record.samples_per_pixel,
                                                                document->record.bits_per_sample);
     settings_.scalars().srcProfileType = kDocumentColorSpec;

@@ -96,8 +96,10 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
 
   const QVBitmap source = p->sourceBitmap();
   const _QVImageInfo& info = p->imageDocumentInfo();
-  ASSERT_EQ(source.width, static_cast<uint64_t>(chart.width - info.left_trim - info.right_trim));
-  ASSERT_EQ(source.height, static_cast<uint64_t>(chart.height - info.top_trim - info.bottom_trim));
+  ASSERT_EQ(source.width, static_cast<uint64_t>(chart.width - info.geometry.left_trim -
+                                                info.geometry.right_trim));
+  ASSERT_EQ(source.height, static_cast<uint64_t>(chart.height - info.geometry.top_trim -
+                                                 info.geometry.bottom_trim));
   std::vector<uint16_t> out(source.width * source.height * 3);
   const QVBitmap destination = rgb48_bitmap(out.data(), source.width, source.height);
   ASSERT_EQ(p->processImage(source, destination, true, true), 0);
@@ -113,9 +115,10 @@ TEST_F(BatchRenderTest, FlatPatchesMatchTheirOwnColourTransform) {
                                                       TYPE_RGB_16, INTENT_PERCEPTUAL, 0));
   ASSERT_TRUE(transform);
   const float mult[3] = {2.0f, 1.0f, 1.5f};
-  const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.top_trim);
+  const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.geometry.top_trim);
   for (size_t i = 0; i < colours.size(); ++i) {
-    const uint64_t x = i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.left_trim);
+    const uint64_t x =
+        i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.geometry.left_trim);
     const uint16_t* s = bitmap_pixel(source, x, y);
     const std::array<uint16_t, 3> camera = camera_rgb(s, black, white, mult, 2.0, matrix);
     uint16_t want[3];
@@ -399,10 +402,10 @@ TEST_F(BatchRenderTest, EachColourOrderMatchesItsOwnTransformsOnOneAndEightThrea
       const ProcessingParameters& params = p->parameters();
       const float mult[3] = {params.redMultiplier, params.greenMultiplier, params.blueMultiplier};
       const _QVImageInfo& info = p->imageDocumentInfo();
-      const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.top_trim);
+      const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.geometry.top_trim);
       for (size_t i = 0; i < colours.size(); ++i) {
         const uint64_t x =
-            i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.left_trim);
+            i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.geometry.left_trim);
         std::array<uint16_t, 3> want = camera_rgb(bitmap_pixel(source, x, y), params.black,
                                                   params.src_max, mult, std::sqrt(2.0), matrix);
         for (const std::string& step : order.steps) {
@@ -546,8 +549,8 @@ TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
     EXPECT_EQ(p->parameters().nrHotDeadFilterEnabled, filtered == 1);
     const QVBitmap source = p->sourceBitmap();
     const _QVImageInfo& info = p->imageDocumentInfo();
-    const auto x = static_cast<uint64_t>(12 - info.left_trim);
-    const auto y = static_cast<uint64_t>(12 - info.top_trim);
+    const auto x = static_cast<uint64_t>(12 - info.geometry.left_trim);
+    const auto y = static_cast<uint64_t>(12 - info.geometry.top_trim);
     centre[filtered] = bitmap_pixel(source, x, y)[0];
     flat = bitmap_pixel(source, x + 4, y + 4)[0];
   }
@@ -560,7 +563,7 @@ TEST_F(BatchRenderTest, TrimsThatLeaveNoImageFailTheInterpolation) {
   const auto chart = patch_chart({{100, 100, 100}});
   test_support::TempFile file(test_support::write_synthetic_dng(chart, options), ".dng");
   auto document = std::make_shared<BatchFileDocument>(file.path());
-  document->record.left_trim = document->record.width;  // nothing left
+  document->record.geometry.left_trim = document->record.geometry.width;  // nothing left
   QVSettings settings;
   auto job = std::make_shared<FakeJob>();
   auto p = batch(document, settings);

@@ -14,17 +14,17 @@ struct CfaPlane {
   std::vector<uint16_t> in, out;
   _QVImageInfo info{};
   CfaPlane(int width, int height, uint16_t level) : in(size_t(width) * height, level), out(in) {
-    info.width = width;
-    info.height = height;
+    info.geometry.width = width;
+    info.geometry.height = height;
     info.filters = kRggb;
-    info.final_maximum = 4095;
-    info.final_black = 64;
+    info.levels.final_maximum = 4095;
+    info.levels.final_black = 64;
     info.cfa_pix = in.data();
     info.cfa_pix_size = in.size() * 2;
     info.filtered_cfa_pix = out.data();
   }
-  uint16_t& at(int r, int c) { return in[size_t(r) * info.width + c]; }
-  uint16_t got(int r, int c) const { return out[size_t(r) * info.width + c]; }
+  uint16_t& at(int r, int c) { return in[size_t(r) * info.geometry.width + c]; }
+  uint16_t got(int r, int c) const { return out[size_t(r) * info.geometry.width + c]; }
 };
 
 TEST(CfaHotDeadFilter, ReplacesHotAndDeadSamplesByTheirNeighbourhood) {

@@ -133,11 +133,11 @@ TEST_F(GreyNeutralityTest, KitMadeGreyRampAtTheSampleLevelsStaysNeutral) {
     auto p = prepared(document, settings);
     const QVBitmap destination = render(*p);
     const _QVImageInfo& info = p->imageDocumentInfo();
-    const auto y = static_cast<uint64_t>(kPatch / 2 - info.top_trim);
+    const auto y = static_cast<uint64_t>(kPatch / 2 - info.geometry.top_trim);
     double brighter = 65536;
     for (size_t i = 0; i < std::size(levels); ++i) {
-      const auto x =
-          static_cast<uint64_t>(static_cast<int>(i) * kPatch + kPatch / 2 - info.left_trim);
+      const auto x = static_cast<uint64_t>(static_cast<int>(i) * kPatch + kPatch / 2 -
+                                           info.geometry.left_trim);
       const auto rgb = patch_mean(destination, x, y, 4, Samples::srgb);
       const std::string values = describe(std::to_string(levels[i]).c_str(), rgb);
       // A black level a few units off tints the darkest grey by several percent.

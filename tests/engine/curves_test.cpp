@@ -71,9 +71,9 @@ TEST_F(ProcessorCurves, ToneCurveSources) {
   auto outputs = heap_array_zeroed<uint16_t>(2);
   std::copy(std::begin(in), std::end(in), inputs.get());
   std::copy(std::begin(out), std::end(out), outputs.get());
-  replace_block(info.leaf_tone_curve_in_pts, std::move(inputs));
-  replace_block(info.leaf_tone_curve_out_pts, std::move(outputs));
-  info.leaf_tone_curve_npts = 2;
+  replace_block(info.leaf.leaf_tone_curve_in_pts, std::move(inputs));
+  replace_block(info.leaf.leaf_tone_curve_out_pts, std::move(outputs));
+  info.leaf.leaf_tone_curve_npts = 2;
 
   auto p = processor();
   QVSettings s;
@@ -84,7 +84,7 @@ TEST_F(ProcessorCurves, ToneCurveSources) {
   EXPECT_EQ(p->toneCurveTables().red, table_of(*knots, true));
   EXPECT_TRUE(p->parameters().cameraCurveRGBOnly);
 
-  info.leaf_tone_curve_in_pts[0] = 16383;  // no longer a spline: the settings' curve
+  info.leaf.leaf_tone_curve_in_pts[0] = 16383;  // no longer a spline: the settings' curve
   retake_document(*p);
   p->setToneCurves(s);
   EXPECT_EQ(p->toneCurveTables().red, table_of(kBent, true));

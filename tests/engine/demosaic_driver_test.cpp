@@ -81,9 +81,9 @@ class DemosaicDriverTest : public ProcessorTest {
     const QVBitmap& source = p.sourceBitmap();
     const _QVImageInfo& info = p.imageDocumentInfo();
     std::vector<std::array<uint16_t, 3>> centres;
-    const double y = kChartPatch / 2.0 - info.top_trim;
+    const double y = kChartPatch / 2.0 - info.geometry.top_trim;
     for (size_t i = 0; i < kDriverPatches.size(); ++i) {
-      const double x = double(i) * kChartPatch + kChartPatch / 2.0 - info.left_trim;
+      const double x = double(i) * kChartPatch + kChartPatch / 2.0 - info.geometry.left_trim;
       const auto sx = static_cast<uint64_t>(std::lround(x * scale[0]));
       const auto sy = static_cast<uint64_t>(std::lround(y * scale[1]));
       const auto* px = static_cast<const uint16_t*>(source.data) + (sy * source.width + sx) * 3;
@@ -120,7 +120,7 @@ TEST_F(DemosaicDriverTest, OpcodeList3AppliesOnceToALinearRawImageDemosaicedAgai
   const auto plain = prepared(options);
   options.opcode_list3 = map_polynomial_list(0, 0.0, 0.5);  // halves red
   const auto mapped = prepared(options);
-  ASSERT_TRUE(mapped->imageDocumentInfo().is_dng_full_image);
+  ASSERT_TRUE(mapped->imageDocumentInfo().dng.is_dng_full_image);
   const auto first = patch_centres(*mapped, {1, 1});
   const auto before = patch_centres(*plain, {1, 1});
   for (size_t i = 0; i < before.size(); ++i)

@@ -94,7 +94,7 @@ class DngColorRenderTest : public ProcessorTest {
     EXPECT_EQ(document->status, 0);
     document->colorSpec =
         spec ? spec
-             : QVDNGColorSpec::initWithDNGImageData(document->record.dng_img_data,
+             : QVDNGColorSpec::initWithDNGImageData(document->record.dng.dng_img_data,
                                                     document->record.samples_per_pixel,
                                                     document->record.bits_per_sample);
     EXPECT_TRUE(document->colorSpec);
@@ -117,9 +117,10 @@ class DngColorRenderTest : public ProcessorTest {
     EXPECT_TRUE(p->skippedStages().empty());
     const _QVImageInfo& info = p->imageDocumentInfo();
     std::vector<std::array<double, 3>> patches;
-    const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.top_trim);
+    const uint64_t y = kChartPatch / 2 - static_cast<uint64_t>(info.geometry.top_trim);
     for (size_t i = 0; i < kPatches.size(); ++i) {
-      const uint64_t x = i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.left_trim);
+      const uint64_t x =
+          i * kChartPatch + kChartPatch / 2 - static_cast<uint64_t>(info.geometry.left_trim);
       const uint16_t* px = out.data() + (y * p->sourceBitmap().width + x) * 3;
       patches.push_back({double(px[0]), double(px[1]), double(px[2])});
     }
@@ -259,7 +260,7 @@ TEST_F(DngColorRenderTest, CameraDefaultComesFromTheUsersDngColorDefaults) {
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   QVDNGColorSpec::getDefaultDNGColorSpecForCamera("", true);
   FileDocument document(file_->path());
-  auto spec = QVDNGColorSpec::initWithDNGImageData(document.record.dng_img_data, 1, 16);
+  auto spec = QVDNGColorSpec::initWithDNGImageData(document.record.dng.dng_img_data, 1, 16);
   ASSERT_TRUE(spec && spec->uniqueCameraModel());
   ProcessorServices services;
   EXPECT_FALSE(services.defaultDNGColorSpecForCamera(*spec->uniqueCameraModel()));

@@ -37,19 +37,19 @@ struct FoveonRecord {
 
   FoveonRecord(const char* model, bool with_sunlight_matrix) {
     clear_image_info(&info);
-    std::strncpy(info.model, model, sizeof info.model - 1);
-    info.foveon_cam_to_XYZ = camera_to_xyz.data();
-    info.foveon_cam_to_XYZ_master = master.data();
-    info.foveon_wb_matrix_sunlight = sunlight_balance.data();
-    info.foveon_wb_matrix_flash = flash_balance.data();
-    if (with_sunlight_matrix) info.foveon_matrix_sunlight = sunlight.data();
-    info.daylight_red = 2.0f;
-    info.daylight_green = 1.0f;
-    info.daylight_blue = 1.5f;
-    info.auto_red = 1.3f;
-    info.auto_green = 1.0f;
-    info.auto_blue = 1.7f;
-    info.white_balance = 1;
+    std::strncpy(info.metadata.model, model, sizeof info.metadata.model - 1);
+    info.sigma.foveon_cam_to_XYZ = camera_to_xyz.data();
+    info.sigma.foveon_cam_to_XYZ_master = master.data();
+    info.sigma.foveon_wb_matrix_sunlight = sunlight_balance.data();
+    info.sigma.foveon_wb_matrix_flash = flash_balance.data();
+    if (with_sunlight_matrix) info.sigma.foveon_matrix_sunlight = sunlight.data();
+    info.colour.daylight_red = 2.0f;
+    info.colour.daylight_green = 1.0f;
+    info.colour.daylight_blue = 1.5f;
+    info.colour.auto_red = 1.3f;
+    info.colour.auto_green = 1.0f;
+    info.colour.auto_blue = 1.7f;
+    info.metadata.white_balance = 1;
   }
 };
 
@@ -145,8 +145,8 @@ TEST_P(FoveonMatrixCases, BuildsTheKnownMatrix) {
   const MatrixCase& c = GetParam();
   FoveonRecord record(c.model, c.sunlight_matrix);
   if (c.singular_camera) record.camera_to_xyz = {1, 2, 3, 2, 4, 6, 0, 1, 1};
-  record.info.white_balance = c.exif_white_balance;
-  record.info.light_source = c.light_source;
+  record.info.metadata.white_balance = c.exif_white_balance;
+  record.info.metadata.light_source = c.light_source;
   ProcessingParameters p;
   p.whiteBalance.whiteBalanceType = c.white_balance_type;
   p.usingEmbeddedProfile = c.embedded;

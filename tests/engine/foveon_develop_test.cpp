@@ -61,7 +61,7 @@ TEST(FoveonBandKernels, NegativeBeforeThePowerGivesZero) {
 
 TEST(FoveonPlaneFilters, HotDeadReplacesOnlyPastTheMargin) {
   _QVImageInfo info{};
-  for (uint16_t& s : info.foveon_full_sat) s = 10000;  // level 6: margin 1000
+  for (uint16_t& s : info.sigma.foveon_full_sat) s = 10000;  // level 6: margin 1000
   constexpr uint64_t kW = 5, kH = 5;
   struct Case {
     int32_t hot_level;
@@ -99,15 +99,15 @@ struct FoveonPlanesRecord {
     for (uint64_t k = 0; k < 3; ++k)
       for (uint64_t i = 0; i < kW * kH; ++i)
         planes[k * kW * kH + i] = uint16_t(2000 + (i * (7 + k) * 131) % 9000 + (i % kW) * 40);
-    copy_text(info.model, model);
-    info.width = info.raw_width = int32_t(kW);
-    info.height = info.raw_height = int32_t(kH);
+    copy_text(info.metadata.model, model);
+    info.geometry.width = info.geometry.raw_width = int32_t(kW);
+    info.geometry.height = info.geometry.raw_height = int32_t(kH);
     info.cfa_pix = planes.data();
     info.cfa_pix_size = planes.size() * 2;
-    info.foveon_cam_to_XYZ = matrix.data();
-    info.sigma_dp_base_gain = 1.0f;
-    info.iso_speed[0] = 400;
-    for (uint16_t& s : info.foveon_full_sat) s = 16000;
+    info.sigma.foveon_cam_to_XYZ = matrix.data();
+    info.sigma.sigma_dp_base_gain = 1.0f;
+    info.metadata.iso_speed[0] = 400;
+    for (uint16_t& s : info.sigma.foveon_full_sat) s = 16000;
   }
 };
 

@@ -36,10 +36,12 @@ class InputProfile : public engine_test::ProcessorTest {
 
   void embed(bool first, bool second) {
     _QVImageInfo& info = document_->record;
-    icc_profile_release(info.embedded_icc_profile1);
-    icc_profile_release(info.embedded_icc_profile2);
-    info.embedded_icc_profile1 = first ? icc_profile_retain(first_.get()).release() : nullptr;
-    info.embedded_icc_profile2 = second ? icc_profile_retain(second_.get()).release() : nullptr;
+    icc_profile_release(info.colour.embedded_icc_profile1);
+    icc_profile_release(info.colour.embedded_icc_profile2);
+    info.colour.embedded_icc_profile1 =
+        first ? icc_profile_retain(first_.get()).release() : nullptr;
+    info.colour.embedded_icc_profile2 =
+        second ? icc_profile_retain(second_.get()).release() : nullptr;
   }
 
   std::shared_ptr<QVImageProcessor> select(int32_t kind, bool with_document = true) {
@@ -72,7 +74,7 @@ TEST_F(InputProfile, EmbeddedProfilesAndTheirMatrices) {
   embed(true, true);
   auto matrix = heap_array_zeroed<float>(9);
   for (size_t i = 0; i < 9; ++i) matrix[i] = static_cast<float>(i);
-  replace_block(document_->record.embedded_pre_profile_matrix1, std::move(matrix));
+  replace_block(document_->record.colour.embedded_pre_profile_matrix1, std::move(matrix));
 
   auto p = select(15);
   EXPECT_EQ(src(*p), first_.get());
@@ -153,7 +155,7 @@ TEST_F(InputProfile, DngCameraProfilesByKind) {
 }
 
 TEST_F(InputProfile, FoveonMonochromeFollowsTheDemosaicCode) {
-  document_->record.is_foveon = 1;
+  document_->record.sigma.is_foveon = 1;
   embed(true, false);
   for (const auto& [code, keeps] : {std::pair{410, false}, std::pair{400, true}}) {
     auto p = processor();

@@ -86,7 +86,7 @@ double fringe_width(const QVImageProcessor& p) {
   double total = 0;
   int count = 0;
   for (const int edge : {kBar * 2, kBar * 3, kBar * 12, kBar * 13}) {
-    const auto x = static_cast<uint64_t>(edge - info.left_trim);
+    const auto x = static_cast<uint64_t>(edge - info.geometry.left_trim);
     for (uint64_t y = image.height / 2 - 8; y < image.height / 2 + 8; ++y) {
       const double green = edge_position(image, y, 1, x - 5, x + 5);
       total += std::abs(edge_position(image, y, 0, x - 5, x + 5) - green) +
@@ -132,7 +132,7 @@ TEST_F(LensStagesTest, CameraAberrationWithoutDistortionMovesOnlyRedAndBlue) {
   auto job = std::make_shared<FakeJob>();
   p->setProcessingJob(job);
   p->setImageDocument(document(options, aberrated_chart()));
-  ASSERT_TRUE(p->imageDocumentInfo().dng_warp_data);
+  ASSERT_TRUE(p->imageDocumentInfo().dng.dng_warp_data);
 
   QVSettings plain;
   p->setSettings(&plain);

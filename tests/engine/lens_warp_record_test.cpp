@@ -11,13 +11,13 @@ class LensWarpRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_image_info(&info_);
-    std::strcpy(info_.make, "Canon");
-    info_.raw_width = 1000;
-    info_.raw_height = 800;
-    info_.left_trim = 10;
-    info_.right_trim = 30;
-    info_.top_trim = 20;
-    info_.bottom_trim = 0;
+    std::strcpy(info_.metadata.make, "Canon");
+    info_.geometry.raw_width = 1000;
+    info_.geometry.raw_height = 800;
+    info_.geometry.left_trim = 10;
+    info_.geometry.right_trim = 30;
+    info_.geometry.top_trim = 20;
+    info_.geometry.bottom_trim = 0;
     data_.plane_count = 3;
     data_.warp_model = 1;
     const double rows[3][4] = {{1.002, 0.01, 0, 0}, {1.0, 0.01, 0, 0}, {0.997, 0.01, 0, 0}};
@@ -51,7 +51,7 @@ TEST_F(LensWarpRecordTest, CameraDataCentreIsMovedIntoTheTrimmedImage) {
   EXPECT_DOUBLE_EQ(r.radial[0][0], 1.002);  // the planes stay their own
   EXPECT_DOUBLE_EQ(r.radial[2][0], 0.997);
 
-  info_.dng_warp_data_post_trim = true;
+  info_.dng.dng_warp_data_post_trim = true;
   const _LCP_DistortParams post = camera_warp_record(data_, context_);
   EXPECT_DOUBLE_EQ(post.imageCenter[0], 0.5);
   EXPECT_DOUBLE_EQ(post.imageCenter[1], 0.5);
@@ -60,13 +60,13 @@ TEST_F(LensWarpRecordTest, CameraDataCentreIsMovedIntoTheTrimmedImage) {
 }
 
 TEST_F(LensWarpRecordTest, CameraDataTakesFujisFinalSizeWhenItIsLarger) {
-  std::strcpy(info_.make, "FUJIFILM");
-  info_.fuji_final_img_width = 961;
-  info_.fuji_final_img_height = 700;
+  std::strcpy(info_.metadata.make, "FUJIFILM");
+  info_.fuji.fuji_final_img_width = 961;
+  info_.fuji.fuji_final_img_height = 700;
   _LCP_DistortParams r = camera_warp_record(data_, context_);
   EXPECT_DOUBLE_EQ(r.imageWidth, 961.0);
   EXPECT_DOUBLE_EQ(r.imageLength, 700.0);
-  info_.fuji_final_img_width = 960;  // not larger in either direction: the raw frame
+  info_.fuji.fuji_final_img_width = 960;  // not larger in either direction: the raw frame
   r = camera_warp_record(data_, context_);
   EXPECT_DOUBLE_EQ(r.imageWidth, 1000.0);
 }
@@ -83,9 +83,9 @@ TEST_F(LensWarpRecordTest, CameraDataFocalLengthAndCropFactor) {
       {{0, 1}, 0, 35.0, 1.0},
   };
   for (const auto& c : cases) {
-    info_.focal_length[0] = c.focal[0];
-    info_.focal_length[1] = c.focal[1];
-    info_.focal_length35mm = c.focal35;
+    info_.metadata.focal_length[0] = c.focal[0];
+    info_.metadata.focal_length[1] = c.focal[1];
+    info_.metadata.focal_length35mm = c.focal35;
     const _LCP_DistortParams r = camera_warp_record(data_, context_);
     EXPECT_DOUBLE_EQ(r.focalLength, c.focalLength) << c.focal[0] << "/" << c.focal[1];
     EXPECT_DOUBLE_EQ(r.sensorFormatFactor, c.cropFactor) << c.focal[0] << "/" << c.focal[1];
@@ -129,16 +129,16 @@ TEST_F(LensWarpRecordTest, ProfileTakesTheImagesFocalLengthAndCropFactor) {
   profile.radial[0][1] = -0.05;
   profile.center[0] = 0.4;
   profile.center[1] = 0.6;
-  info_.focal_length[0] = 24;
-  info_.focal_length[1] = 1;
-  info_.focal_length35mm = 36;
+  info_.metadata.focal_length[0] = 24;
+  info_.metadata.focal_length[1] = 1;
+  info_.metadata.focal_length35mm = 36;
   _LCP_DistortParams r = profile_warp_record(profile, context_);
   EXPECT_DOUBLE_EQ(r.imageFocalLength, 24.0);
   EXPECT_DOUBLE_EQ(r.imageSensorFormatFactor, 1.5);
   EXPECT_DOUBLE_EQ(r.imageWidth, 960.0);
   EXPECT_DOUBLE_EQ(r.imageCenter[0], 0.4);
   EXPECT_DOUBLE_EQ(r.radial[2][1], -0.05);
-  info_.sensorFormatFactor = 1.6f;  // the camera's own factor wins
+  info_.metadata.sensorFormatFactor = 1.6f;  // the camera's own factor wins
   r = profile_warp_record(profile, context_);
   EXPECT_DOUBLE_EQ(r.imageSensorFormatFactor, 1.6f);
   profile.rawProfile = true;  // a profile of the raw frame: its size and the trimmed centre

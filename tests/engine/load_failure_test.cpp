@@ -51,7 +51,7 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
     info.data_offset = c.dataOffset;
     info.data_length = c.dataLength;
     info.load_raw = c.loader ? &dummy_loader : nullptr;
-    info.phase_one_eip_offset = kNotEipMember;
+    info.phase_one.phase_one_eip_offset = kNotEipMember;
     EXPECT_EQ(load_failure_reason(file.path(), c.status, info), c.reason);
   }
   _QVImageInfo info;
@@ -72,7 +72,7 @@ TEST(LoadFailureReason, CutStripsOnOneLine) {
   _QVImageInfo info;
   clear_image_info(&info);
   info.load_raw = &dummy_loader;
-  info.phase_one_eip_offset = kNotEipMember;
+  info.phase_one.phase_one_eip_offset = kNotEipMember;
   info.strip_offsets = offsets;
   info.strip_byte_counts = counts;
   info.strip_count = 2;

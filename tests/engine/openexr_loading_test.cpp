@@ -76,24 +76,26 @@ TEST(OpenExrPrimaries, HeaderGivesPrimariesSizeAndCaptureFields) {
   EXPECT_NEAR(colorants[9], 0.9643, 1e-4);
   EXPECT_NEAR(colorants[0], 0.4852, 1e-4);
   const _QVImageInfo& info = record.info;
-  EXPECT_EQ(info.width, 1020);
-  EXPECT_EQ(info.raw_width, 1020);
-  EXPECT_EQ(info.height, 520);
-  EXPECT_EQ(info.raw_height, 520);
-  EXPECT_STREQ(info.artist, "A. Photographer");
-  EXPECT_STREQ(info.user_comment, "Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_STREQ(info.date_time, "2026:12:14 10:11:12");
-  EXPECT_EQ(info.subj_distance[0], 2500u);
-  EXPECT_EQ(info.subj_distance[1], 1000u);
-  EXPECT_EQ(info.exposure_time[0], 5000u);
-  EXPECT_EQ(info.exposure_time[1], 10000u);
-  EXPECT_EQ(info.shutter_speed[0], 100);
-  EXPECT_EQ(info.shutter_speed[1], 100);
-  EXPECT_EQ(info.f_number[0], 400u);
-  EXPECT_EQ(info.f_number[1], 100u);
-  EXPECT_EQ(info.aperture[0], 4000u);
-  EXPECT_EQ(info.aperture[1], 1000u);
-  EXPECT_EQ(info.iso_speed[0], 200u);
+  EXPECT_EQ(info.geometry.width, 1020);
+  EXPECT_EQ(info.geometry.raw_width, 1020);
+  EXPECT_EQ(info.geometry.height, 520);
+  EXPECT_EQ(info.geometry.raw_height, 520);
+  EXPECT_STREQ(info.metadata.artist, "A. Photographer");
+  EXPECT_STREQ(info.metadata.user_comment,
+               "Gr\xC3\xBC\xC3\x9F"
+               "e");
+  EXPECT_STREQ(info.metadata.date_time, "2026:12:14 10:11:12");
+  EXPECT_EQ(info.metadata.subj_distance[0], 2500u);
+  EXPECT_EQ(info.metadata.subj_distance[1], 1000u);
+  EXPECT_EQ(info.metadata.exposure_time[0], 5000u);
+  EXPECT_EQ(info.metadata.exposure_time[1], 10000u);
+  EXPECT_EQ(info.metadata.shutter_speed[0], 100);
+  EXPECT_EQ(info.metadata.shutter_speed[1], 100);
+  EXPECT_EQ(info.metadata.f_number[0], 400u);
+  EXPECT_EQ(info.metadata.f_number[1], 100u);
+  EXPECT_EQ(info.metadata.aperture[0], 4000u);
+  EXPECT_EQ(info.metadata.aperture[1], 1000u);
+  EXPECT_EQ(info.metadata.iso_speed[0], 200u);
 }
 
 // A header that cannot be read still leaves the colorants of the defaults.
@@ -104,7 +106,7 @@ TEST(OpenExrPrimaries, UnreadableFileLeavesDefaultColorants) {
   ExrColorants colorants{};
   read_exr_primaries((dir / "missing.exr").c_str(), &record.info, chromaticities, colorants);
   expect_colorants(colorants, kRec709Colorants);
-  EXPECT_EQ(record.info.width, 0);
+  EXPECT_EQ(record.info.geometry.width, 0);
 }
 
 TEST(OpenExrLoading, EveryPixelOfTheWindowIsScaled) {
@@ -122,8 +124,8 @@ TEST(OpenExrLoading, EveryPixelOfTheWindowIsScaled) {
   test_support::write_exr(path, 9, 7, value, options);
   Record record;
   record.info.is_standard_image = true;
-  record.info.width = record.info.raw_width = 9;
-  record.info.height = record.info.raw_height = 7;
+  record.info.geometry.width = record.info.geometry.raw_width = 9;
+  record.info.geometry.height = record.info.geometry.raw_height = 7;
   ASSERT_EQ(prepare_load_buffers(&record.info), kStatusSuccess);
   ASSERT_TRUE(load_exr_rgba_image(path.c_str(), &record.info));
   for (int y = 0; y < 7; ++y)
@@ -136,8 +138,8 @@ TEST(OpenExrLoading, EveryPixelOfTheWindowIsScaled) {
 
   // Through the standard-image loader: three stops of headroom and the presets.
   ASSERT_EQ(load_standard_image(path.c_str(), &record.info), 0);
-  EXPECT_EQ(record.info.camera_edr_exp, kFloatSourceExposure);
-  EXPECT_EQ(record.info.daylight_temperature, 5000);
+  EXPECT_EQ(record.info.levels.camera_edr_exp, kFloatSourceExposure);
+  EXPECT_EQ(record.info.colour.daylight_temperature, 5000);
 }
 
 // The engine's buffer is its own: a window of another size fails the load and leaves it.
@@ -147,8 +149,8 @@ TEST(OpenExrLoading, OtherSizeFailsWithoutTouchingTheBuffer) {
   test_support::write_exr(path, 12, 7, [](int, int, int) { return 1.0f; });
   Record record;
   record.info.is_standard_image = true;
-  record.info.width = record.info.raw_width = 9;
-  record.info.height = record.info.raw_height = 7;
+  record.info.geometry.width = record.info.geometry.raw_width = 9;
+  record.info.geometry.height = record.info.geometry.raw_height = 7;
   ASSERT_EQ(prepare_load_buffers(&record.info), kStatusSuccess);
   uint16_t* const buffer = record.info.img_pix;
   const uint64_t size = record.info.img_pix_size;
@@ -156,7 +158,7 @@ TEST(OpenExrLoading, OtherSizeFailsWithoutTouchingTheBuffer) {
   EXPECT_EQ(load_standard_image(path.c_str(), &record.info), -1);
   EXPECT_EQ(record.info.img_pix, buffer);
   EXPECT_EQ(record.info.img_pix_size, size);
-  EXPECT_EQ(record.info.width, 9);
+  EXPECT_EQ(record.info.geometry.width, 9);
   EXPECT_EQ(record.info.img_pix[0], 0);
 }
 

@@ -198,27 +198,27 @@ TEST_F(ProcessorObject, FreeingTheScratchLeavesNothingBehind) {
 TEST_F(ProcessorObject, TakingADocumentCopiesItsRecordAndForgetsTheMeasurements) {
   auto processor = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
   auto document = std::make_shared<FakeDocument>();
-  document->record.final_maximum = 4095;
+  document->record.levels.final_maximum = 4095;
   processor->setImageDocument(document);
   EXPECT_EQ(document->clearCancelCalls, 1);
-  EXPECT_EQ(processor->imageDocumentInfo().final_maximum, 4095);
+  EXPECT_EQ(processor->imageDocumentInfo().levels.final_maximum, 4095);
 
   Peer::params(*processor).grayWorldRed = 1.5f;
-  document->record.final_maximum = 1023;
+  document->record.levels.final_maximum = 1023;
   processor->setImageDocument(document);  // the current one: nothing happens
   EXPECT_EQ(document->clearCancelCalls, 1);
-  EXPECT_EQ(processor->imageDocumentInfo().final_maximum, 4095);
+  EXPECT_EQ(processor->imageDocumentInfo().levels.final_maximum, 4095);
   EXPECT_EQ(processor->parameters().grayWorldRed, 1.5f);
 
   auto other = std::make_shared<FakeDocument>();
-  other->record.final_maximum = 16383;
+  other->record.levels.final_maximum = 16383;
   processor->setImageDocument(other);
-  EXPECT_EQ(processor->imageDocumentInfo().final_maximum, 16383);
+  EXPECT_EQ(processor->imageDocumentInfo().levels.final_maximum, 16383);
   EXPECT_EQ(processor->parameters().grayWorldRed, -99.0f);
 
   processor->setImageDocument(nullptr);
   EXPECT_FALSE(processor->imageDocument());
-  EXPECT_EQ(processor->imageDocumentInfo().final_maximum, 16383);
+  EXPECT_EQ(processor->imageDocumentInfo().levels.final_maximum, 16383);
 }
 
 }  // namespace

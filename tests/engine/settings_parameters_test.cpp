@@ -107,20 +107,20 @@ class SettingsParameters : public engine_test::ProcessorTest {
  protected:
   void SetUp() override {
     _QVImageInfo& info = document_->record;
-    info.final_maximum = 4095;
-    info.final_black = 64;
+    info.levels.final_maximum = 4095;
+    info.levels.final_black = 64;
     info.use_bag_interpolation = 1;
     info.filters = 0x94949494;
     auto warp = heap_object_zeroed<_DNG_WarpData>();
     warp->plane_count = 1;
-    replace_block(info.dng_warp_data, std::move(warp));
+    replace_block(info.dng.dng_warp_data, std::move(warp));
     profile1_ = make_test_profile(1.0f);
     profile2_ = make_test_profile(1.8f);
-    info.embedded_icc_profile1 = icc_profile_retain(profile1_.get()).release();
-    info.embedded_icc_profile2 = icc_profile_retain(profile2_.get()).release();
+    info.colour.embedded_icc_profile1 = icc_profile_retain(profile1_.get()).release();
+    info.colour.embedded_icc_profile2 = icc_profile_retain(profile2_.get()).release();
     auto matrix = heap_array_zeroed<float>(9);
     for (int i = 0; i < 9; ++i) matrix[static_cast<size_t>(i)] = static_cast<float>(i + 1);
-    replace_block(info.embedded_pre_profile_matrix2, std::move(matrix));
+    replace_block(info.colour.embedded_pre_profile_matrix2, std::move(matrix));
 
     working_ = make_test_profile(2.2f);
     variant_ = make_test_profile(1.4f);
@@ -393,11 +393,11 @@ TEST_F(SettingsParameters, DemosaicCodes) {
 
 TEST_F(SettingsParameters, ALensProfileIsAskedAgainOnEveryCall) {
   _QVImageInfo& info = document_->record;
-  info.focal_length[0] = 50;
-  info.focal_length[1] = 1;
-  info.subj_distance_range = 2;
-  info.aperture[0] = 4;
-  info.aperture[1] = 1;
+  info.metadata.focal_length[0] = 50;
+  info.metadata.focal_length[1] = 1;
+  info.metadata.subj_distance_range = 2;
+  info.metadata.aperture[0] = 4;
+  info.metadata.aperture[1] = 1;
   auto p = processor();
   QVSettings s(engine_test::lens_settings_services());
   s.setLensProfileData(std::make_shared<const std::vector<uint8_t>>(4, uint8_t{1}));
@@ -459,7 +459,7 @@ TEST_F(SettingsParameters, BlackAndWhiteLevels) {
   EXPECT_FLOAT_EQ(p->parameters().src_max, 0.9f * 4095.0f);
 
   // Levels as fractions of the bit depth the white level falls in.
-  document_->record.final_maximum = 15000;
+  document_->record.levels.final_maximum = 15000;
   retake_document(*p);
   s.scalars().colorMatrixBlackLevel = 1.0f;
   p->setColorMatrix(s);
@@ -492,7 +492,7 @@ TEST_F(SettingsParameters, SaturationHueAndTheFoveonIdentity) {
   }
   EXPECT_GT(std::abs(turned[1]), 0.01f);
 
-  document_->record.is_foveon = 1;
+  document_->record.sigma.is_foveon = 1;
   retake_document(*p);
   s.setColorMatrix(m);
   s.scalars().colorMatrixHue = 0;

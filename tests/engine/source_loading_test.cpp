@@ -150,10 +150,10 @@ TEST_F(SourceLoadingTest, AFourShotCompositeIsFinishedOnLoad) {
   ASSERT_EQ(prepare(*p).status, 0);
   const _QVImageInfo* loaded = document->info();
   EXPECT_EQ(loaded->pixel_shift_recentring, PixelShiftRecentring::kNone);
-  ASSERT_GT(loaded->black, 0);
-  ASSERT_LE(loaded->maximum, 19999);
-  EXPECT_EQ(loaded->final_maximum, 4 * loaded->maximum);
-  EXPECT_EQ(loaded->final_black, 4 * loaded->black);
+  ASSERT_GT(loaded->levels.black, 0);
+  ASSERT_LE(loaded->levels.maximum, 19999);
+  EXPECT_EQ(loaded->levels.final_maximum, 4 * loaded->levels.maximum);
+  EXPECT_EQ(loaded->levels.final_black, 4 * loaded->levels.black);
 }
 
 TEST_F(SourceLoadingTest, AFailedLoadIsNotKeptAsTheDocumentsImage) {

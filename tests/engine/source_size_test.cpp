@@ -10,11 +10,11 @@ namespace {
 _QVImageInfo record(const char* model, int width, int height, uint16_t exrMode) {
   _QVImageInfo info;
   clear_image_info(&info);
-  std::strncpy(info.model, model, sizeof info.model - 1);
-  info.width = width;
-  info.height = height;
-  info.fuji_exr_mode = exrMode;
-  info.xmag = info.ymag = 1.0;
+  std::strncpy(info.metadata.model, model, sizeof info.metadata.model - 1);
+  info.geometry.width = width;
+  info.geometry.height = height;
+  info.fuji.fuji_exr_mode = exrMode;
+  info.geometry.xmag = info.geometry.ymag = 1.0;
   return info;
 }
 
@@ -37,10 +37,10 @@ TEST(SourceSize, TargetFollowsTheMagnificationOrTheExrModel) {
        }) {
     SCOPED_TRACE(c.model);
     _QVImageInfo info = record(c.model, 1000, 800, c.exrMode);
-    info.left_trim = 4;
-    info.right_trim = 6;
-    info.top_trim = 10;
-    info.xmag = c.xmag;
+    info.geometry.left_trim = 4;
+    info.geometry.right_trim = 6;
+    info.geometry.top_trim = 10;
+    info.geometry.xmag = c.xmag;
     const auto trimmed = trimmed_source_size(info);
     ASSERT_TRUE(trimmed);
     EXPECT_EQ(*trimmed, (SourceSize{990, 790}));
@@ -50,13 +50,13 @@ TEST(SourceSize, TargetFollowsTheMagnificationOrTheExrModel) {
 
 TEST(SourceSize, TrimsThatLeaveNothingGiveNoSize) {
   _QVImageInfo info = record("Other", 100, 50, 0);
-  info.left_trim = 60;
-  info.right_trim = 40;
+  info.geometry.left_trim = 60;
+  info.geometry.right_trim = 40;
   EXPECT_FALSE(trimmed_source_size(info));
-  info.right_trim = -1;
+  info.geometry.right_trim = -1;
   EXPECT_FALSE(trimmed_source_size(info));
-  info.left_trim = info.right_trim = 0;
-  info.bottom_trim = 50;
+  info.geometry.left_trim = info.geometry.right_trim = 0;
+  info.geometry.bottom_trim = 50;
   EXPECT_FALSE(trimmed_source_size(info));
 }
 

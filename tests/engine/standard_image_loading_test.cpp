@@ -98,8 +98,8 @@ struct LoadRecord {
   LoadRecord(int32_t width, int32_t height) {
     clear_image_info(&info);
     info.is_standard_image = true;
-    info.raw_width = info.width = width;
-    info.raw_height = info.height = height;
+    info.geometry.raw_width = info.geometry.width = width;
+    info.geometry.raw_height = info.geometry.height = height;
     info.no_cfa_used = 1;
     EXPECT_EQ(prepare_load_buffers(&info), kStatusSuccess);
   }
@@ -108,7 +108,7 @@ struct LoadRecord {
     release_image_info(&info);
   }
   std::array<uint16_t, 3> pixel(int64_t x, int64_t y) const {
-    const uint16_t* p = info.img_pix + (y * info.width + x) * 3;
+    const uint16_t* p = info.img_pix + (y * info.geometry.width + x) * 3;
     return {p[0], p[1], p[2]};
   }
 };
@@ -123,17 +123,17 @@ TEST(StandardImageLoading, FloatTiffLoadsWithThreeStopsOfHeadroomAndPresets) {
                                      }));
   LoadRecord record(6, 4);
   ASSERT_EQ(load_standard_image(path.c_str(), &record.info), 0);
-  EXPECT_EQ(record.info.camera_edr_exp, kFloatSourceExposure);
+  EXPECT_EQ(record.info.levels.camera_edr_exp, kFloatSourceExposure);
   const auto white = record.pixel(0, 0), quarter = record.pixel(5, 3);
   for (int c = 0; c < 3; ++c) {
     EXPECT_NEAR(white[c], 8188, 60) << c;
     EXPECT_NEAR(quarter[c], 2047, 30) << c;
   }
-  EXPECT_EQ(record.info.tungsten_temperature, 2800);
-  EXPECT_FLOAT_EQ(record.info.tungsten_blue, 2.417047f);
-  EXPECT_EQ(record.info.daylight_temperature, 5000);
-  EXPECT_FLOAT_EQ(record.info.flourescent_green, 1.039698f);
-  EXPECT_FLOAT_EQ(record.info.shade_blue, 0.692598f);
+  EXPECT_EQ(record.info.colour.tungsten_temperature, 2800);
+  EXPECT_FLOAT_EQ(record.info.colour.tungsten_blue, 2.417047f);
+  EXPECT_EQ(record.info.colour.daylight_temperature, 5000);
+  EXPECT_FLOAT_EQ(record.info.colour.flourescent_green, 1.039698f);
+  EXPECT_FLOAT_EQ(record.info.colour.shade_blue, 0.692598f);
 }
 
 // Grey and CMYK go through their own conversions; white paper and no ink are white either way.
@@ -158,7 +158,7 @@ TEST(StandardImageLoading, GreyAndCmykBecomeNeutralRgb) {
     ASSERT_EQ(load_standard_image(path.c_str(), &record.info), 0) << c.name;
     const auto pixel = record.pixel(3, 1);
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(pixel[ch], 65535, 300) << c.name << ch;
-    EXPECT_EQ(record.info.camera_edr_exp, 0.0f);
+    EXPECT_EQ(record.info.levels.camera_edr_exp, 0.0f);
   }
 }
 

@@ -40,12 +40,12 @@ TEST(WhiteBalanceMeasurements, RecordWhitePatchMeansPerMosaicColour) {
   FakeDocument document;
   _QVImageInfo& info = document.record;
   info.filters = 0x94949494;  // R G on even rows, G B on odd rows
-  info.black = 64;
+  info.levels.black = 64;
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < 8; ++col) {
       const bool even_row = row % 2 == 0, even_col = col % 2 == 0;
       const int level = even_row && even_col ? 100 : (!even_row && !even_col ? 50 : 200);
-      info.white[row][col] = static_cast<uint16_t>(64 + level);
+      info.colour.white[row][col] = static_cast<uint16_t>(64 + level);
     }
   }
   const auto scales = record_white_patch_scales(info);
@@ -53,7 +53,8 @@ TEST(WhiteBalanceMeasurements, RecordWhitePatchMeansPerMosaicColour) {
   expect_scales(*scales, 2.0f, 4.0f);
 
   for (int row = 1; row < 8; row += 2) {
-    for (int col = 1; col < 8; col += 2) info.white[row][col] = 64;  // blue at the black level
+    for (int col = 1; col < 8; col += 2)
+      info.colour.white[row][col] = 64;  // blue at the black level
   }
   EXPECT_FALSE(record_white_patch_scales(info));
 }
@@ -107,14 +108,14 @@ class WhiteBalanceModes : public engine_test::ProcessorTest {
  protected:
   void SetUp() override {
     _QVImageInfo& info = document_->record;
-    info.final_maximum = 4095;
-    info.camera_red = 2.0f;
-    info.camera_green = 1.0f;
-    info.camera_blue = 1.5f;
-    info.daylight_red = 1.9f;
-    info.daylight_green = 1.0f;
-    info.daylight_blue = 1.4f;
-    info.camera_base_exp = 0.5f;
+    info.levels.final_maximum = 4095;
+    info.colour.camera_red = 2.0f;
+    info.colour.camera_green = 1.0f;
+    info.colour.camera_blue = 1.5f;
+    info.colour.daylight_red = 1.9f;
+    info.colour.daylight_green = 1.0f;
+    info.colour.daylight_blue = 1.4f;
+    info.levels.camera_base_exp = 0.5f;
   }
 
   Multipliers run(QVImageProcessor& p, int32_t mode, float r = 1, float g = 1, float b = 1) {
@@ -150,18 +151,18 @@ TEST_F(WhiteBalanceModes, PresetsComeFromTheCatalogueThenTheRecordThenAsShot) {
   expect(run(*p, 5), 2.5f, 1.0f, 1.25f);
   services_->presets.clear();
   expect(run(*p, 5), 1.9f, 1.0f, 1.4f);
-  document_->record.daylight_red = 0.0f;
+  document_->record.colour.daylight_red = 0.0f;
   retake_document(*p);
   expect(run(*p, 5), 2.0f, 1.0f, 1.5f);
 }
 
 TEST_F(WhiteBalanceModes, FoveonTriplesAreRelativeToDaylight) {
   float sunlight[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  document_->record.foveon_matrix_sunlight = sunlight;
+  document_->record.sigma.foveon_matrix_sunlight = sunlight;
   auto p = processor();
   expect(run(*p, 5), 1.0f, 1.0f, 1.0f);
   expect(run(*p, 0), 2.0f / 1.9f, 1.0f, 1.5f / 1.4f);
-  document_->record.foveon_matrix_sunlight = nullptr;
+  document_->record.sigma.foveon_matrix_sunlight = nullptr;
 }
 
 TEST_F(WhiteBalanceModes, MonochromeDemosaicForcesNeutralMultipliers) {
@@ -172,11 +173,12 @@ TEST_F(WhiteBalanceModes, MonochromeDemosaicForcesNeutralMultipliers) {
 
 TEST_F(WhiteBalanceModes, TheRecordsWhitePatchComesBeforeTheCameraValues) {
   _QVImageInfo& info = document_->record;
-  info.has_white_patch = 1;
+  info.colour.has_white_patch = 1;
   info.filters = 0x94949494;
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < 8; ++col) {
-      info.white[row][col] = row % 2 == 0 && col % 2 == 0 ? 100 : (row % 2 && col % 2 ? 50 : 200);
+      info.colour.white[row][col] =
+          row % 2 == 0 && col % 2 == 0 ? 100 : (row % 2 && col % 2 ? 50 : 200);
     }
   }
   auto p = processor();
@@ -185,7 +187,7 @@ TEST_F(WhiteBalanceModes, TheRecordsWhitePatchComesBeforeTheCameraValues) {
 
 TEST_F(WhiteBalanceModes, MeasurementsRunOnTheSourceAndAreCached) {
   _QVImageInfo& info = document_->record;
-  info.camera_red = info.camera_blue = 0.0f;
+  info.colour.camera_red = info.colour.camera_blue = 0.0f;
   auto p = processor();
   Peer::setSource(*p, 8, 8, image_of(64, 0, {}, {2000, 1000, 500}));
   expect(run(*p, 1), 0.5f, 1.0f, 2.0f);  // no automatic triple: gray world
@@ -198,9 +200,9 @@ TEST_F(WhiteBalanceModes, MeasurementsRunOnTheSourceAndAreCached) {
   p->setColorMatrix(settings);
   expect(run(*p, 1), 1.0f, 1.0f, 1.0f);
 
-  info.auto_red = 1.7f;
-  info.auto_green = 1.0f;
-  info.auto_blue = 1.3f;
+  info.colour.auto_red = 1.7f;
+  info.colour.auto_green = 1.0f;
+  info.colour.auto_blue = 1.3f;
   retake_document(*p);
   expect(run(*p, 1), 1.7f, 1.0f, 1.3f);
 
@@ -210,7 +212,7 @@ TEST_F(WhiteBalanceModes, MeasurementsRunOnTheSourceAndAreCached) {
 
 TEST_F(WhiteBalanceModes, NothingToMeasureLeavesNeutralMultipliers) {
   _QVImageInfo& info = document_->record;
-  info.camera_red = info.camera_blue = 0.0f;
+  info.colour.camera_red = info.colour.camera_blue = 0.0f;
   auto p = processor();
   expect(run(*p, 0), 1.0f, 1.0f, 1.0f);
   expect(run(*p, 2), 1.0f, 1.0f, 1.0f);

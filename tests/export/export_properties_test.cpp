@@ -49,11 +49,11 @@ plist_t string_dictionary(std::initializer_list<std::pair<const char*, const cha
 }
 
 TEST_F(ExportPropertiesTest, CompletesExposureApertureAndSensitivity) {
-  record().shutter_speed[0] = 7;
-  record().shutter_speed[1] = 1;
-  record().f_number[0] = 28;
-  record().f_number[1] = 10;
-  record().iso_speed[0] = 102400;
+  record().metadata.shutter_speed[0] = 7;
+  record().metadata.shutter_speed[1] = 1;
+  record().metadata.f_number[0] = 28;
+  record().metadata.f_number[1] = 10;
+  record().metadata.iso_speed[0] = 102400;
   const CompletedExposure c = complete_exposure(record());
   EXPECT_EQ(c.exposure_time[0], 8u);
   EXPECT_EQ(c.exposure_time[1], 1000u);
@@ -62,7 +62,7 @@ TEST_F(ExportPropertiesTest, CompletesExposureApertureAndSensitivity) {
   EXPECT_EQ(c.sensitivity_type, 3);
   EXPECT_EQ(c.iso_speed_v23, 102400u);
   // The record itself stays as the decoder left it.
-  EXPECT_EQ(record().exposure_time[1], 0u);
+  EXPECT_EQ(record().metadata.exposure_time[1], 0u);
 
   const PlistDictionary exif = dictionary(kPropertyExifDictionary);
   EXPECT_FLOAT_EQ(*exif.at("ExposureTime").to_real(), 0.008f);
@@ -115,10 +115,10 @@ TEST_F(ExportPropertiesTest, CompletionStaysOutOfRangesItCannotFill) {
       {"an f-number below 1 (negative aperture)", {0, 0}, {0, 0}, {1, 2}, {0, 0}, bright_lens},
   };
   for (const Case& c : cases) {
-    std::memcpy(record().exposure_time, c.exposure, sizeof c.exposure);
-    std::memcpy(record().shutter_speed, c.shutter, sizeof c.shutter);
-    std::memcpy(record().f_number, c.f_number, sizeof c.f_number);
-    std::memcpy(record().aperture, c.aperture, sizeof c.aperture);
+    std::memcpy(record().metadata.exposure_time, c.exposure, sizeof c.exposure);
+    std::memcpy(record().metadata.shutter_speed, c.shutter, sizeof c.shutter);
+    std::memcpy(record().metadata.f_number, c.f_number, sizeof c.f_number);
+    std::memcpy(record().metadata.aperture, c.aperture, sizeof c.aperture);
     const CompletedExposure got = complete_exposure(record());
     EXPECT_EQ(std::vector(got.exposure_time, got.exposure_time + 2),
               std::vector(c.expected.exposure_time, c.expected.exposure_time + 2))
@@ -136,13 +136,13 @@ TEST_F(ExportPropertiesTest, CompletionStaysOutOfRangesItCannotFill) {
 }
 
 TEST_F(ExportPropertiesTest, PlatformAndPlaceholderForms) {
-  std::strcpy(record().full_make, "Maker");
-  document_.setText(record().copyright, "  (c) Ann \n");
-  std::strcpy(record().date_time_org, "2021:03:04 10:30:07");
-  std::strcpy(record().date_time_org_subsecs, "5");
-  record().focal_plane_x_resolution[0] = 4000;
-  record().focal_plane_x_resolution[1] = 1;
-  record().focal_plane_units = kExifShortAbsent;
+  std::strcpy(record().metadata.full_make, "Maker");
+  document_.setText(record().metadata.copyright, "  (c) Ann \n");
+  std::strcpy(record().metadata.date_time_org, "2021:03:04 10:30:07");
+  std::strcpy(record().metadata.date_time_org_subsecs, "5");
+  record().metadata.focal_plane_x_resolution[0] = 4000;
+  record().metadata.focal_plane_x_resolution[1] = 1;
+  record().metadata.focal_plane_units = kExifShortAbsent;
 
   const PlistDictionary tiff = dictionary(kPropertyTIFFDictionary);
   EXPECT_EQ(tiff.at("Make"), PlistValue("Maker"));
@@ -167,7 +167,7 @@ TEST_F(ExportPropertiesTest, PlatformAndPlaceholderForms) {
   EXPECT_EQ(placeholder.count("SubsecTime"), 0u);
 
   // A copyright of white space only is left out.
-  document_.setText(record().copyright, " \t\n");
+  document_.setText(record().metadata.copyright, " \t\n");
   EXPECT_EQ(dictionary(kPropertyTIFFDictionary).count("Copyright"), 0u);
   inputs_.embedEXIF = false;
   const PlistDictionary properties = export_properties(inputs_, ExportPropertyForm::kPlatform);
@@ -176,13 +176,13 @@ TEST_F(ExportPropertiesTest, PlatformAndPlaceholderForms) {
 }
 
 TEST_F(ExportPropertiesTest, CaptureDatesFromTheTimestamp) {
-  record().timestamp = 1614853807;
+  record().metadata.timestamp = 1614853807;
   PlistDictionary exif = dictionary(kPropertyExifDictionary);
   EXPECT_EQ(exif.at("DateTimeOriginal"), PlistValue("2021:03:04 10:30:07"));
   EXPECT_EQ(exif.at("DateTimeDigitized"), PlistValue("2021:03:04 10:30:07"));
   // 0 is no time, nor is 1, which date tags leave whether or not their text held a date.
   for (const int64_t none : {0, 1}) {
-    record().timestamp = none;
+    record().metadata.timestamp = none;
     exif = dictionary(kPropertyExifDictionary);
     EXPECT_EQ(exif.count("DateTimeOriginal"), 0u) << none;
     EXPECT_EQ(exif.count("DateTimeDigitized"), 0u) << none;
@@ -193,29 +193,30 @@ TEST_F(ExportPropertiesTest, CaptureDatesFromTheTimestamp) {
 TEST_F(ExportPropertiesTest, AuxiliaryAndGpsDictionaries) {
   document_.lens_text = "Document lens";
   inputs_.documentLens = document_.lens_text;
-  std::memcpy(record().lensID, "12345678", 8);
-  record().max_focal_length[0] = 70;
-  record().max_focal_length[1] = 1;
+  std::memcpy(record().metadata.lensID, "12345678", 8);
+  record().metadata.max_focal_length[0] = 70;
+  record().metadata.max_focal_length[1] = 1;
   PlistDictionary aux = dictionary(kPropertyExifAuxDictionary);
   EXPECT_EQ(aux.at("LensModel"), PlistValue("Document lens"));
   EXPECT_EQ(aux.at("LensID"), PlistValue("12345678"));
   EXPECT_EQ(aux.at("LensInfo"), PlistValue(PlistArray{0.0, 70.0, 0.0, 0.0}));
   // A binary lens code (a Canon lens type of 0xFF01) is not written as text.
-  std::memcpy(record().lensID, "\xFF\x01", 3);
+  std::memcpy(record().metadata.lensID, "\xFF\x01", 3);
   EXPECT_EQ(dictionary(kPropertyExifAuxDictionary).count("LensID"), 0u);
-  std::memcpy(record().lensID, "12345678", 8);
+  std::memcpy(record().metadata.lensID, "12345678", 8);
 
   // A source auxiliary dictionary of one entry keeps the one built here; of two it replaces it.
-  record().exif_aux_metadata_dict = string_dictionary({{"Firmware", "1.0"}});
+  record().metadata.exif_aux_metadata_dict = string_dictionary({{"Firmware", "1.0"}});
   EXPECT_EQ(dictionary(kPropertyExifAuxDictionary).at("LensModel"), PlistValue("Document lens"));
-  plist_free(record().exif_aux_metadata_dict);
-  record().exif_aux_metadata_dict = string_dictionary({{"Firmware", "1.0"}, {"OwnerName", "Ann"}});
+  plist_free(record().metadata.exif_aux_metadata_dict);
+  record().metadata.exif_aux_metadata_dict =
+      string_dictionary({{"Firmware", "1.0"}, {"OwnerName", "Ann"}});
   EXPECT_EQ(dictionary(kPropertyExifAuxDictionary),
             (PlistDictionary{{"Firmware", "1.0"}, {"OwnerName", "Ann"}}));
 
-  record().gps_metadata_dict = string_dictionary({{"LatitudeRef", "N"}});
+  record().metadata.gps_metadata_dict = string_dictionary({{"LatitudeRef", "N"}});
   EXPECT_TRUE(dictionary(kPropertyGPSDictionary).empty());
-  plist_dict_set_item(record().gps_metadata_dict, "Latitude", plist_new_real(48.5));
+  plist_dict_set_item(record().metadata.gps_metadata_dict, "Latitude", plist_new_real(48.5));
   EXPECT_EQ(dictionary(kPropertyGPSDictionary),
             (PlistDictionary{{"LatitudeRef", "N"}, {"Latitude", 48.5}}));
 }
@@ -239,11 +240,12 @@ TEST_F(ExportPropertiesTest, IptcDictionaryFollowsTheRating) {
       {"reset without one", true, 0, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    if (record().iptc_metadata_dict != nullptr) plist_free(record().iptc_metadata_dict);
-    record().iptc_metadata_dict = nullptr;
+    if (record().metadata.iptc_metadata_dict != nullptr)
+      plist_free(record().metadata.iptc_metadata_dict);
+    record().metadata.iptc_metadata_dict = nullptr;
     if (c.source) {
-      record().iptc_metadata_dict = string_dictionary({{"City", "Paris"}});
-      plist_dict_set_item(record().iptc_metadata_dict, "StarRating", plist_new_real(2));
+      record().metadata.iptc_metadata_dict = string_dictionary({{"City", "Paris"}});
+      plist_dict_set_item(record().metadata.iptc_metadata_dict, "StarRating", plist_new_real(2));
     }
     inputs_.starRatingChanged = c.changed;
     inputs_.starRating = c.rating;

@@ -15,16 +15,18 @@ XmpExportMetadata& shared_metadata_steps() {
 
 MetadataDocument::MetadataDocument() {
   for (uint16_t* field :
-       {&record.flash, &record.exposure_mode, &record.exposure_program, &record.metering_mode,
-        &record.light_source, &record.white_balance, &record.orientation, &record.focal_plane_units,
-        &record.subj_distance_range, &record.scene_capture_type, &record.sensing_method}) {
+       {&record.metadata.flash, &record.metadata.exposure_mode, &record.metadata.exposure_program,
+        &record.metadata.metering_mode, &record.metadata.light_source,
+        &record.metadata.white_balance, &record.metadata.orientation,
+        &record.metadata.focal_plane_units, &record.metadata.subj_distance_range,
+        &record.metadata.scene_capture_type, &record.metadata.sensing_method}) {
     *field = kExifShortAbsent;
   }
 }
 
 MetadataDocument::~MetadataDocument() {
-  for (plist_t dictionary :
-       {record.gps_metadata_dict, record.iptc_metadata_dict, record.exif_aux_metadata_dict}) {
+  for (plist_t dictionary : {record.metadata.gps_metadata_dict, record.metadata.iptc_metadata_dict,
+                             record.metadata.exif_aux_metadata_dict}) {
     if (dictionary != nullptr) plist_free(dictionary);
   }
 }
@@ -36,14 +38,14 @@ void MetadataDocument::setText(char*& field, const std::string& text) {
 
 void MetadataDocument::setXmp(const std::string& packet) {
   xmp_ = packet;
-  record.xmp_data = reinterpret_cast<uint8_t*>(xmp_.data());
-  record.xmp_data_length = static_cast<uint32_t>(xmp_.size());
+  record.metadata.xmp_data = reinterpret_cast<uint8_t*>(xmp_.data());
+  record.metadata.xmp_data_length = static_cast<uint32_t>(xmp_.size());
 }
 
 void MetadataDocument::setIptc(std::vector<uint8_t> block) {
   iptc_ = std::move(block);
-  record.iptc_data = iptc_.data();
-  record.iptc_data_length = static_cast<uint32_t>(iptc_.size());
+  record.metadata.iptc_data = iptc_.data();
+  record.metadata.iptc_data_length = static_cast<uint32_t>(iptc_.size());
 }
 
 MetadataJob make_metadata_job(QVExportFileType type) {

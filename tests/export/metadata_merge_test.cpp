@@ -85,33 +85,33 @@ class MetadataMergeTest : public testing::Test {
     MetadataJob made = export_test::make_metadata_job(type);
     MetadataDocument& d = *made.document;
     _QVImageInfo& r = d.record;
-    std::strcpy(r.full_make, "Maker");
-    std::strcpy(r.full_model, "Body");
-    d.setText(r.artist, "Ann");
-    d.setText(r.copyright, " (c) Ann ");
-    r.exposure_time[0] = 1;
-    r.exposure_time[1] = 125;
-    r.f_number[0] = 28;
-    r.f_number[1] = 10;
-    r.iso_speed[0] = 400;
-    r.focal_length[0] = 50;
-    r.focal_length[1] = 1;
-    r.focal_length35mm = 75;
-    std::strcpy(r.date_time_org, "2021:03:04 10:30:07");
-    std::strcpy(r.date_time_org_subsecs, "5");
-    std::strcpy(r.date_time, "2021:03:04 10:30:08");
-    r.gps_latitude_ref = 'N';
+    std::strcpy(r.metadata.full_make, "Maker");
+    std::strcpy(r.metadata.full_model, "Body");
+    d.setText(r.metadata.artist, "Ann");
+    d.setText(r.metadata.copyright, " (c) Ann ");
+    r.metadata.exposure_time[0] = 1;
+    r.metadata.exposure_time[1] = 125;
+    r.metadata.f_number[0] = 28;
+    r.metadata.f_number[1] = 10;
+    r.metadata.iso_speed[0] = 400;
+    r.metadata.focal_length[0] = 50;
+    r.metadata.focal_length[1] = 1;
+    r.metadata.focal_length35mm = 75;
+    std::strcpy(r.metadata.date_time_org, "2021:03:04 10:30:07");
+    std::strcpy(r.metadata.date_time_org_subsecs, "5");
+    std::strcpy(r.metadata.date_time, "2021:03:04 10:30:08");
+    r.metadata.gps_latitude_ref = 'N';
     const uint32_t latitude[] = {48, 1, 51, 1, 3050, 100};
-    std::memcpy(r.gps_latitude, latitude, sizeof latitude);
+    std::memcpy(r.metadata.gps_latitude, latitude, sizeof latitude);
     // The decoder keeps the GPS directory as a dictionary too.
-    r.gps_metadata_dict = plist_new_dict();
-    plist_dict_set_item(r.gps_metadata_dict, "LatitudeRef", plist_new_string("N"));
-    plist_dict_set_item(r.gps_metadata_dict, "Latitude", plist_new_real(48.8584722));
-    plist_dict_set_item(r.gps_metadata_dict, "LongitudeRef", plist_new_string("E"));
-    plist_dict_set_item(r.gps_metadata_dict, "Longitude", plist_new_real(2.3519444));
-    r.gps_longitude_ref = 'E';
+    r.metadata.gps_metadata_dict = plist_new_dict();
+    plist_dict_set_item(r.metadata.gps_metadata_dict, "LatitudeRef", plist_new_string("N"));
+    plist_dict_set_item(r.metadata.gps_metadata_dict, "Latitude", plist_new_real(48.8584722));
+    plist_dict_set_item(r.metadata.gps_metadata_dict, "LongitudeRef", plist_new_string("E"));
+    plist_dict_set_item(r.metadata.gps_metadata_dict, "Longitude", plist_new_real(2.3519444));
+    r.metadata.gps_longitude_ref = 'E';
     const uint32_t longitude[] = {2, 1, 21, 1, 7, 1};
-    std::memcpy(r.gps_longitude, longitude, sizeof longitude);
+    std::memcpy(r.metadata.gps_longitude, longitude, sizeof longitude);
     d.setXmp(export_test::xmp_packet(
         "xmp:Rating=\"2\" crs:Exposure2012=\"+0.5\" photoshop:City=\"Rome\" "
         "tiff:Make=\"Source make\" exif:ExposureTime=\"1/2\"",
@@ -334,9 +334,9 @@ TEST_F(MetadataMergeTest, TiffExifOpensWithoutALibtiffWarning) {
 TEST_F(MetadataMergeTest, FieldsAloneGiveDatesDimensionsCopyrightAndGps) {
   MetadataJob made = make(kExportTiff);
   made.document->setXmp("");
-  made.document->record.xmp_data = nullptr;
-  made.document->record.iptc_data = nullptr;
-  std::strcpy(made.document->record.date_time_org, "");
+  made.document->record.metadata.xmp_data = nullptr;
+  made.document->record.metadata.iptc_data = nullptr;
+  std::strcpy(made.document->record.metadata.date_time_org, "");
   made.job->setEmbedIPTC(false);
   const std::time_t before = std::time(nullptr);
   const std::filesystem::path path = write(made, "fields.tif");
@@ -371,12 +371,12 @@ TEST_F(MetadataMergeTest, CaptureDatesFromARealTimestampNeverFromTheDateTagMark)
     SCOPED_TRACE(c.timestamp);
     MetadataJob made = make(kExportTiff);
     made.document->setXmp("");
-    made.document->record.xmp_data = nullptr;
-    made.document->record.iptc_data = nullptr;
+    made.document->record.metadata.xmp_data = nullptr;
+    made.document->record.metadata.iptc_data = nullptr;
     made.job->setEmbedIPTC(false);
-    made.document->record.date_time_org[0] = 0;
-    made.document->record.date_time[0] = 0;
-    made.document->record.timestamp = c.timestamp;
+    made.document->record.metadata.date_time_org[0] = 0;
+    made.document->record.metadata.date_time[0] = 0;
+    made.document->record.metadata.timestamp = c.timestamp;
     const XmpMeta xmp = toolkit_reading(write(made, std::to_string(c.timestamp) + ".tif"));
     ASSERT_TRUE(xmp);
     EXPECT_EQ(xmp.property_text(xmp_ns::kExif, "DateTimeOriginal"), c.date);
@@ -387,8 +387,8 @@ TEST_F(MetadataMergeTest, CaptureDatesFromARealTimestampNeverFromTheDateTagMark)
 
 TEST_F(MetadataMergeTest, JpegXlWithoutSourceMetadataCarriesTheFieldDatesInItsExifBox) {
   MetadataJob made = make(kExportJxlLossy);
-  made.document->record.xmp_data = nullptr;
-  made.document->record.iptc_data = nullptr;
+  made.document->record.metadata.xmp_data = nullptr;
+  made.document->record.metadata.iptc_data = nullptr;
   made.job->setEmbedIPTC(false);
   const std::filesystem::path path = write(made, "fields.jxl");
   OR_EXIFTOOL_TAGS(tags, path);
@@ -422,10 +422,10 @@ TEST(MetadataThroughTheQueue, EveryFormatCarriesItsProfileAndMetadata) {
     auto job = export_test::make_pattern_job(services, type, 24, 16,
                                              folder / ("out." + std::string(extension)));
     _QVImageInfo& r = export_test::document_of(*job).record;
-    std::strcpy(r.full_make, "Maker");
-    std::strcpy(r.date_time_org, "2021:03:04 10:30:07");
-    r.xmp_data = reinterpret_cast<uint8_t*>(const_cast<char*>(packet.data()));
-    r.xmp_data_length = static_cast<uint32_t>(packet.size());
+    std::strcpy(r.metadata.full_make, "Maker");
+    std::strcpy(r.metadata.date_time_org, "2021:03:04 10:30:07");
+    r.metadata.xmp_data = reinterpret_cast<uint8_t*>(const_cast<char*>(packet.data()));
+    r.metadata.xmp_data_length = static_cast<uint32_t>(packet.size());
     job->setEmbedEXIF(true);
     job->setEmbedIPTC(true);
     job->setSpotlightTagNames(std::vector<std::string>{"Red"});

@@ -179,11 +179,11 @@ TEST_F(PngWriter, ResolutionTimeAndTexts) {
   std::string title = "   ";
   std::string author = "  Ann  ";
   std::string copyright = "\xC2\xA9 2021 Ann";  // UTF-8
-  record.document_name = title.data();
-  record.artist = author.data();
-  record.copyright = copyright.data();
-  std::strcpy(record.date_time_org, "2021:03:04 10:11:12");
-  std::strcpy(record.date_time, "2019:01:01 00:00:00");
+  record.metadata.document_name = title.data();
+  record.metadata.artist = author.data();
+  record.metadata.copyright = copyright.data();
+  std::strcpy(record.metadata.date_time_org, "2021:03:04 10:11:12");
+  std::strcpy(record.metadata.date_time, "2019:01:01 00:00:00");
   job->setResolution(300);
   auto image = export_test::argb_image(4, 4);
   ASSERT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 32, profile.get()), 0);
@@ -201,16 +201,16 @@ TEST_F(PngWriter, ResolutionTimeAndTexts) {
   EXPECT_EQ(png.texts.at("Software").rfind("Ostravel Rezaruvav ", 0), 0u);
 
   job->setResolution(72);
-  record.date_time_org[0] = 0;
-  record.date_time[0] = 0;
-  record.timestamp = 86400 * 365;
+  record.metadata.date_time_org[0] = 0;
+  record.metadata.date_time[0] = 0;
+  record.metadata.timestamp = 86400 * 365;
   ASSERT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 32, profile.get()), 0);
   const ReadPng later = read_png(path);
   EXPECT_EQ(later.ppm_x, 2835u);
   EXPECT_EQ(later.texts.at("Creation Time"), "1 Jan 1971 00:00:00 +0000");
 
   // The mark an empty date tag leaves is no creation time.
-  record.timestamp = 1;
+  record.metadata.timestamp = 1;
   ASSERT_EQ(exportImageWithLibPNG(image.buffer, *job, path, 32, profile.get()), 0);
   EXPECT_EQ(read_png(path).texts.count("Creation Time"), 0u);
 }

@@ -209,14 +209,14 @@ TEST_F(TiffWriter, SixteenBitStripsHoldTheirRowsPackedOrPadded) {
 
 TEST_F(TiffWriter, ResolutionProfileAndDescriptionFields) {
   _QVImageInfo& record = export_test::document_of(*job).record;
-  std::strcpy(record.full_make, "Maker");
-  std::strcpy(record.full_model, "Model X");
+  std::strcpy(record.metadata.full_make, "Maker");
+  std::strcpy(record.metadata.full_model, "Model X");
   std::string artist = "  Ann Example \n";
   std::string copyright = " \r\n\t ";
   std::string description = "A lake";
-  record.artist = artist.data();
-  record.copyright = copyright.data();
-  record.image_description = description.data();
+  record.metadata.artist = artist.data();
+  record.metadata.copyright = copyright.data();
+  record.metadata.image_description = description.data();
   job->setResolution(300);
   const auto profile = export_test::rgb_profile("Wide Gamut");
   auto image = export_test::argb_image(8, 8);

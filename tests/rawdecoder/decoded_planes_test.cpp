@@ -61,21 +61,22 @@ Decoded decode_planes(const std::string& path) {
     d.load_status = prepare_load_buffers(&info);
     if (d.load_status == kStatusSuccess) d.load_status = load_raw_image(path.c_str(), &info);
   }
-  d.raw_width = info.raw_width;
-  d.raw_height = info.raw_height;
-  d.width = info.width;
-  d.height = info.height;
-  d.black = info.black;
-  d.maximum = info.maximum;
-  d.final_black = info.final_black;
-  d.final_maximum = info.final_maximum;
+  d.raw_width = info.geometry.raw_width;
+  d.raw_height = info.geometry.raw_height;
+  d.width = info.geometry.width;
+  d.height = info.geometry.height;
+  d.black = info.levels.black;
+  d.maximum = info.levels.maximum;
+  d.final_black = info.levels.final_black;
+  d.final_maximum = info.levels.final_maximum;
   d.filters = info.filters;
   d.cfa_hash = plane_hash(info.cfa_pix, info.cfa_pix_size);
   // The second frame of a dual-pixel file sits in the same block, after cfa_pix_size bytes.
   d.dual_pixel_hash = plane_hash(info.cfa_pix_canon_dual_pixel, info.cfa_pix_size);
   d.img_hash = plane_hash(info.img_pix, info.img_pix_size);
-  if (info.image && info.width > 0 && info.height > 0) {
-    d.image_hash = plane_hash(info.image, uint64_t(info.width) * uint64_t(info.height) * 8);
+  if (info.image && info.geometry.width > 0 && info.geometry.height > 0) {
+    d.image_hash =
+        plane_hash(info.image, uint64_t(info.geometry.width) * uint64_t(info.geometry.height) * 8);
   }
   release_load_buffers(&info);
   release_image_info(&info);

@@ -41,10 +41,10 @@ TEST(EipPackage, OpensAndLoadsItsRawMemberAsAFileOfItsOwn) {
   _QVImageInfo info;
   clear_image_info(&info);
   ASSERT_EQ(open_eip_package(file.path().c_str(), &info, 0, 0, 0, 0, 0), kStatusSuccess);
-  EXPECT_STREQ(info.model, "P45+");
-  EXPECT_EQ(info.phase_one_eip_subfile_length, iiq.size());
-  EXPECT_GT(info.phase_one_eip_offset, 0);
-  EXPECT_EQ(info.iso_speed[0], 100u);
+  EXPECT_STREQ(info.metadata.model, "P45+");
+  EXPECT_EQ(info.phase_one.phase_one_eip_subfile_length, iiq.size());
+  EXPECT_GT(info.phase_one.phase_one_eip_offset, 0);
+  EXPECT_EQ(info.metadata.iso_speed[0], 100u);
   ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess);
   ASSERT_EQ(load_raw_image(file.path().c_str(), &info), 0);
   const std::vector<uint16_t> expected = phaseone_fixtures::expected_visible(spec, raw);
@@ -84,11 +84,12 @@ TEST(EipPackageMember, FinalSizeIsTheTrimmedFrame) {
   BothOpenings raf(fuji_fixtures::write_raf(spec), "DSCF0001.TIF");
   ASSERT_EQ(raf.plain_status, kStatusSuccess);
   ASSERT_EQ(raf.member_status, kStatusSuccess);
-  EXPECT_EQ(raf.plain.final_image_width, 80);
-  EXPECT_EQ(raf.plain.final_image_height, 60);
-  EXPECT_EQ(raf.member.final_image_width,
-            raf.member.width - raf.member.left_trim - raf.member.right_trim);
-  EXPECT_LT(raf.member.final_image_width, 80);
+  EXPECT_EQ(raf.plain.geometry.final_image_width, 80);
+  EXPECT_EQ(raf.plain.geometry.final_image_height, 60);
+  EXPECT_EQ(
+      raf.member.geometry.final_image_width,
+      raf.member.geometry.width - raf.member.geometry.left_trim - raf.member.geometry.right_trim);
+  EXPECT_LT(raf.member.geometry.final_image_width, 80);
 }
 
 // The Canon ISO rule of a member leaves the EOS 6D out; the Nikon DNG rule leaves no body out,
@@ -102,7 +103,7 @@ TEST(EipPackageMember, IsoRulesOfAMember) {
                      "IMG_0001.CR2");
   ASSERT_EQ(canon.plain_status, kStatusSuccess);
   ASSERT_EQ(canon.member_status, kStatusSuccess);
-  EXPECT_FLOAT_EQ(canon.plain.camera_iso_exp - canon.member.camera_iso_exp, -1.0f);
+  EXPECT_FLOAT_EQ(canon.plain.levels.camera_iso_exp - canon.member.levels.camera_iso_exp, -1.0f);
 
   test_support::SyntheticDngOptions options;
   options.make = "NIKON CORPORATION";
@@ -112,10 +113,10 @@ TEST(EipPackageMember, IsoRulesOfAMember) {
   BothOpenings nikon(test_support::write_synthetic_dng(grey, options), "DSC_0001.DNG");
   ASSERT_EQ(nikon.plain_status, kStatusSuccess);
   ASSERT_EQ(nikon.member_status, kStatusSuccess);
-  EXPECT_STREQ(nikon.member.model, "D3000");
-  EXPECT_FLOAT_EQ(nikon.plain.camera_iso_exp, 0.0f);
-  EXPECT_FLOAT_EQ(nikon.member.camera_iso_exp, -0.75f);
-  EXPECT_FLOAT_EQ(nikon.member.camera_base_exp, nikon.plain.camera_base_exp + 1.0f);
+  EXPECT_STREQ(nikon.member.metadata.model, "D3000");
+  EXPECT_FLOAT_EQ(nikon.plain.levels.camera_iso_exp, 0.0f);
+  EXPECT_FLOAT_EQ(nikon.member.levels.camera_iso_exp, -0.75f);
+  EXPECT_FLOAT_EQ(nikon.member.levels.camera_base_exp, nikon.plain.levels.camera_base_exp + 1.0f);
 }
 
 // A member cut at half its sample data fails to load, although the package's directory follows

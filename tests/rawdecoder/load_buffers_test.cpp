@@ -24,10 +24,10 @@ void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
 
 // A 10 x 7 image inside a 12 x 8 stored frame.
 void frame(_QVImageInfo* info) {
-  info->width = 10;
-  info->height = 7;
-  info->raw_width = 12;
-  info->raw_height = 8;
+  info->geometry.width = 10;
+  info->geometry.height = 7;
+  info->geometry.raw_width = 12;
+  info->geometry.raw_height = 8;
 }
 
 class LoadBuffers : public testing::TestWithParam<BufferCase> {};
@@ -74,35 +74,36 @@ INSTANTIATE_TEST_SUITE_P(
         {"Cfa", [](_QVImageInfo*) {}, 0, 4096, false, 0, true},
         {"CfaForBagInterpolation", [](_QVImageInfo* i) { i->use_bag_interpolation = 1; }, 0, 4096,
          false, 0, false},
-        {"CfaDualPixel", [](_QVImageInfo* i) { i->data_length_canon_dual_pixel = 99; }, 0, 4096,
-         true, 0, true},
+        {"CfaDualPixel", [](_QVImageInfo* i) { i->canon.data_length_canon_dual_pixel = 99; }, 0,
+         4096, true, 0, true},
         // 3000 x 2000 samples: 12000000 bytes round up to 2930 pages.
         {"CfaLarge",
          [](_QVImageInfo* i) {
-           i->raw_width = 3000;
-           i->raw_height = 2000;
+           i->geometry.raw_width = 3000;
+           i->geometry.raw_height = 2000;
            i->use_bag_interpolation = 1;
          },
          0, 2930 * 4096, false, 0, false},
         {"Foveon",
          [](_QVImageInfo* i) {
-           i->is_foveon = 1;
+           i->sigma.is_foveon = 1;
            i->no_cfa_used = 1;
-           i->raw_width = 1400;
-           i->raw_height = 2;
+           i->geometry.raw_width = 1400;
+           i->geometry.raw_height = 2;
          },
          0, 5 * 4096, false, 0, false},
         {"NoCfa", [](_QVImageInfo* i) { i->no_cfa_used = 1; }, 0, 0, false, 0, true},
-        {"DngFullImage", [](_QVImageInfo* i) { i->is_dng_full_image = 1; }, 0, 0, false,
+        {"DngFullImage", [](_QVImageInfo* i) { i->dng.is_dng_full_image = 1; }, 0, 0, false,
          10 * 7 * 3 * 2, false},
-        {"CanonSraw", [](_QVImageInfo* i) { i->canon_sraw_type = 1; }, 0, 0, false, 10 * 7 * 4 * 2,
-         false},
-        {"HostileCfaSize", [](_QVImageInfo* i) { i->raw_width = i->raw_height = 0x7FFFFFFF; },
+        {"CanonSraw", [](_QVImageInfo* i) { i->canon.canon_sraw_type = 1; }, 0, 0, false,
+         10 * 7 * 4 * 2, false},
+        {"HostileCfaSize",
+         [](_QVImageInfo* i) { i->geometry.raw_width = i->geometry.raw_height = 0x7FFFFFFF; },
          kStatusOutOfMemory, 0, false, 0, false},
         {"HostileSrawSize",
          [](_QVImageInfo* i) {
-           i->canon_sraw_type = 2;
-           i->width = i->height = 0x7FFFFFFF;
+           i->canon.canon_sraw_type = 2;
+           i->geometry.width = i->geometry.height = 0x7FFFFFFF;
          },
          -1, 0, false, 0, false},
     }),

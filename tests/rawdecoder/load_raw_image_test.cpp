@@ -71,8 +71,8 @@ Record identified_record(int raw_width, int raw_height, ByteOrder order) {
   set_identification_defaults(info.get());
   info->order = order == ByteOrder::little ? kByteOrderIntel : kByteOrderMotorola;
   info->data_offset = kStripOffset;
-  info->raw_width = info->width = raw_width;
-  info->raw_height = info->height = raw_height;
+  info->geometry.raw_width = info->geometry.width = raw_width;
+  info->geometry.raw_height = info->geometry.height = raw_height;
   info->filters = kFiltersDefaultBayer;
   info->use_bag_interpolation = 1;
   info->load_raw = load_unpacked_16bit_raw;
@@ -82,7 +82,8 @@ Record identified_record(int raw_width, int raw_height, ByteOrder order) {
 void attach_buffers(_QVImageInfo* info) { ASSERT_EQ(prepare_load_buffers(info), 0); }
 
 std::vector<uint16_t> image_samples(const _QVImageInfo* info) {
-  return std::vector<uint16_t>(info->cfa_pix, info->cfa_pix + info->width * info->height);
+  return std::vector<uint16_t>(info->cfa_pix,
+                               info->cfa_pix + info->geometry.width * info->geometry.height);
 }
 
 TEST(LoadRawImage, ReadsTheKitFileInBothByteOrdersWithMargins) {
@@ -90,9 +91,9 @@ TEST(LoadRawImage, ReadsTheKitFileInBothByteOrdersWithMargins) {
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     TempFile file(cfa_tiff(stored, 4, 3, order), ".tif");
     Record info = identified_record(4, 3, order);
-    info->maximum = 65535;  // not scaled, so the stored values show
-    info->width = info->height = 2;
-    info->top_margin = info->left_margin = 1;
+    info->levels.maximum = 65535;  // not scaled, so the stored values show
+    info->geometry.width = info->geometry.height = 2;
+    info->geometry.top_margin = info->geometry.left_margin = 1;
     attach_buffers(info.get());
     EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), 0);
     EXPECT_EQ(image_samples(info.get()), (std::vector<uint16_t>{6, 7, 10, 11}));
@@ -118,13 +119,13 @@ TEST_P(LoadRawImageLevels, ShiftTowardSixteenBits) {
   const LevelCase& c = GetParam();
   TempFile file(cfa_tiff(std::vector<uint16_t>(4, c.sample), 2, 2, ByteOrder::little), ".tif");
   Record info = identified_record(2, 2, ByteOrder::little);
-  info->maximum = c.maximum;
-  info->black = c.black;
+  info->levels.maximum = c.maximum;
+  info->levels.black = c.black;
   if (c.adjust) c.adjust(info.get());
   attach_buffers(info.get());
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), 0);
-  EXPECT_EQ(info->final_maximum, c.final_maximum);
-  EXPECT_EQ(info->final_black, c.final_black);
+  EXPECT_EQ(info->levels.final_maximum, c.final_maximum);
+  EXPECT_EQ(info->levels.final_black, c.final_black);
   EXPECT_EQ(image_samples(info.get()), std::vector<uint16_t>(4, c.final_sample));
 }
 
@@ -144,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadRawImageLevels,
                              {"FourColoursNotScaled", 4095, 256, 4095, 4095, 256, 4095,
                               [](_QVImageInfo* i) { i->colors = 4; }},
                              {"FoveonNotScaled", 4095, 256, 4095, 4095, 256, 4095,
-                              [](_QVImageInfo* i) { i->is_foveon = 1; }},
+                              [](_QVImageInfo* i) { i->sigma.is_foveon = 1; }},
                              {"FujiSecondaryNotScaled", 4095, 256, 4095, 4095, 256, 4095,
-                              [](_QVImageInfo* i) { i->has_fuji_secondary = 1; }},
+                              [](_QVImageInfo* i) { i->fuji.has_fuji_secondary = 1; }},
                          }),
                          [](const auto& param_info) { return param_info.param.name; });
 
@@ -167,11 +168,11 @@ TEST_P(LoadRawImageFujiBlacks, MoveEachPositionOntoTheCommonBlack) {
   const FujiBlackCase& c = GetParam();
   TempFile file(cfa_tiff(c.samples, 2, 2, ByteOrder::little), ".tif");
   Record info = identified_record(2, 2, ByteOrder::little);
-  info->maximum = 16383;
-  info->black = c.black;
+  info->levels.maximum = 16383;
+  info->levels.black = c.black;
   info->filters = c.filters;
-  info->fuji_needs_black_fix = true;
-  std::copy(c.blacks, c.blacks + 4, info->fuji_blacks);
+  info->fuji.fuji_needs_black_fix = true;
+  std::copy(c.blacks, c.blacks + 4, info->fuji.fuji_blacks);
   attach_buffers(info.get());
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), 0);
   EXPECT_EQ(image_samples(info.get()), c.expected);
@@ -232,9 +233,9 @@ TEST(LoadRawImage, RepairsHotCornersOfDarkXTransCells) {
     const std::vector<uint16_t> cell = {3000, 100, 100, 100, centre, 100, 100, 100, 100};
     TempFile file(cfa_tiff(cell, 3, 3, ByteOrder::little), ".tif");
     Record info = identified_record(3, 3, ByteOrder::little);
-    info->maximum = 4800;  // threshold 4800 / 12 + 0 = 400; shift 1 afterwards
+    info->levels.maximum = 4800;  // threshold 4800 / 12 + 0 = 400; shift 1 afterwards
     info->filters = kFiltersXTrans;
-    info->is_fuji_xtrans = true;
+    info->fuji.is_fuji_xtrans = true;
     info->xtrans[0][0] = 1;  // green: the cells start on row 0
     info->xtrans[1][0] = 0;
     attach_buffers(info.get());
@@ -254,10 +255,10 @@ TEST(LoadRawImage, RepairsXTransCellsAtTheImagesRowLength) {
   const std::vector<uint16_t> stored = {100, 1000, 100, 9, 100, 100, 1000, 9, 100, 100, 3000, 9};
   TempFile file(cfa_tiff(stored, 4, 3, ByteOrder::little), ".tif");
   Record info = identified_record(4, 3, ByteOrder::little);
-  info->width = 3;
-  info->maximum = 4800;
+  info->geometry.width = 3;
+  info->levels.maximum = 4800;
   info->filters = kFiltersXTrans;
-  info->is_fuji_xtrans = true;
+  info->fuji.is_fuji_xtrans = true;
   info->xtrans[0][0] = 1;
   info->xtrans[1][0] = 0;
   attach_buffers(info.get());
@@ -284,7 +285,7 @@ void probing_loader(_QVImageInfo* info) {
   probe.path = info->file_path_weak_ptr;
   probe.error_code = info->error_code;
   probe.cancelled = loading_cancelled(info);
-  const uint64_t count = uint64_t(info->width) * info->height;
+  const uint64_t count = uint64_t(info->geometry.width) * info->geometry.height;
   std::fill(info->cfa_pix, info->cfa_pix + count, probe.write);
   if (info->cfa_pix_canon_dual_pixel) {
     std::fill(info->cfa_pix_canon_dual_pixel, info->cfa_pix_canon_dual_pixel + count, probe.write);
@@ -298,8 +299,8 @@ class LoadRawImageEntry : public testing::Test {
     probe = Probe{};
     info_ = identified_record(2, 2, ByteOrder::little);
     info_->load_raw = probing_loader;
-    info_->maximum = 4095;
-    info_->black = 256;
+    info_->levels.maximum = 4095;
+    info_->levels.black = 256;
   }
   Record info_;
   TempFile file_{cfa_tiff({1, 2, 3, 4}, 2, 2, ByteOrder::little), ".tif"};
@@ -328,13 +329,13 @@ TEST_F(LoadRawImageEntry, ACancelledLoadIsNotReportedAsSuccess) {
   probe.write = 1000;
   probe.cancel_while_loading = true;
   EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), kLoaderCancelled);
-  EXPECT_EQ(info_->final_maximum, 4095);
-  EXPECT_EQ(info_->final_black, 256);
+  EXPECT_EQ(info_->levels.final_maximum, 4095);
+  EXPECT_EQ(info_->levels.final_black, 256);
   EXPECT_EQ(image_samples(info_.get()), std::vector<uint16_t>(4, 1000));
 }
 
 TEST_F(LoadRawImageEntry, ShiftsTheDualPixelFrameToo) {
-  info_->data_length_canon_dual_pixel = 1;
+  info_->canon.data_length_canon_dual_pixel = 1;
   attach_buffers(info_.get());
   probe.write = 100;
   EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), 0);
@@ -370,7 +371,7 @@ TEST_F(LoadRawImageEntry, DataBeyondTheFileEndFailsTheSeekWithoutCallingTheLoade
 
 TEST_F(LoadRawImageEntry, ALoaderFailureIsTheResult) {
   info_->load_raw = load_unpacked_16bit_raw;
-  info_->raw_height = info_->height = 3;  // the strip holds two rows
+  info_->geometry.raw_height = info_->geometry.height = 3;  // the strip holds two rows
   attach_buffers(info_.get());
   EXPECT_EQ(load_raw_image(file_.path().c_str(), info_.get()), kLoaderDataError);
 }
@@ -385,16 +386,16 @@ TEST(LoadRawImage, ReadsAnEipMemberThroughItsWindow) {
   TempFile file(package, ".eip");
 
   Record info = identified_record(2, 2, ByteOrder::big);
-  info->maximum = 65535;
-  info->phase_one_eip_offset = 300;
-  info->phase_one_eip_subfile_length = uint32_t(member.size());
+  info->levels.maximum = 65535;
+  info->phase_one.phase_one_eip_offset = 300;
+  info->phase_one.phase_one_eip_subfile_length = uint32_t(member.size());
   attach_buffers(info.get());
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), 0);
   EXPECT_EQ(image_samples(info.get()), (std::vector<uint16_t>{11, 12, 13, 14}));
 
-  info->phase_one_eip_subfile_length = uint32_t(kStripOffset + 6);  // one sample short
+  info->phase_one.phase_one_eip_subfile_length = uint32_t(kStripOffset + 6);  // one sample short
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kLoaderDataError);
-  info->phase_one_eip_subfile_length = uint32_t(kStripOffset - 1);
+  info->phase_one.phase_one_eip_subfile_length = uint32_t(kStripOffset - 1);
   EXPECT_EQ(load_raw_image(file.path().c_str(), info.get()), kStatusSeekFailed);
 }
 
@@ -408,7 +409,8 @@ void shortening_loader(_QVImageInfo* info) {
   view_sum = 0;
   const std::optional<std::span<const uint8_t>> bytes = file_bytes_from(info, 0);
   for (uint8_t b : bytes.value()) view_sum += b;
-  std::fill(info->cfa_pix, info->cfa_pix + uint64_t(info->width) * info->height, 1);
+  std::fill(info->cfa_pix, info->cfa_pix + uint64_t(info->geometry.width) * info->geometry.height,
+            1);
 }
 
 TEST_F(LoadRawImageEntry, AFileShortenedDuringTheLoadKeepsTheBytesReadAtTheStart) {

@@ -60,7 +60,7 @@ TEST_F(OpenRawImage, MissingFileOrFolderCannotBeOpened) {
     EXPECT_EQ(open_raw_image(path.c_str(), &info_, 0, false, 0, 0, 0, 0), kStatusCannotOpenFile);
     EXPECT_EQ(info_.error_code, kStatusCannotOpenFile);
     EXPECT_EQ(info_.file_bytes, nullptr);
-    EXPECT_EQ(info_.orientation, kExifShortAbsent) << "the defaults were written";
+    EXPECT_EQ(info_.metadata.orientation, kExifShortAbsent) << "the defaults were written";
   }
 }
 
@@ -72,58 +72,58 @@ TEST_P(PlainTiffRaw, IsDescribedButNotIdentified) {
   const std::vector<uint8_t> bytes = plain_tiff_raw(GetParam());
   EXPECT_EQ(open_bytes(bytes), kStatusNotIdentified);
   EXPECT_EQ(info_.load_raw, nullptr);
-  EXPECT_STREQ(info_.make, "Acme Imaging");
-  EXPECT_STREQ(info_.model, "R1_X");
-  EXPECT_STREQ(info_.full_make, "Acme Imaging");
-  EXPECT_STREQ(info_.full_model, "Acme Imaging R1:X");
-  EXPECT_EQ(info_.raw_width, 64);
-  EXPECT_EQ(info_.raw_height, 48);
-  EXPECT_EQ(info_.width, 64);
-  EXPECT_EQ(info_.height, 48);
+  EXPECT_STREQ(info_.metadata.make, "Acme Imaging");
+  EXPECT_STREQ(info_.metadata.model, "R1_X");
+  EXPECT_STREQ(info_.metadata.full_make, "Acme Imaging");
+  EXPECT_STREQ(info_.metadata.full_model, "Acme Imaging R1:X");
+  EXPECT_EQ(info_.geometry.raw_width, 64);
+  EXPECT_EQ(info_.geometry.raw_height, 48);
+  EXPECT_EQ(info_.geometry.width, 64);
+  EXPECT_EQ(info_.geometry.height, 48);
   EXPECT_EQ(info_.data_length, 64u * 48 * 2);
   ASSERT_GT(info_.data_offset, 7);
   EXPECT_EQ(bytes.at(info_.data_offset), 0x42);
-  EXPECT_EQ(info_.maximum, 4095);
-  EXPECT_EQ(info_.black, 0);
+  EXPECT_EQ(info_.levels.maximum, 4095);
+  EXPECT_EQ(info_.levels.black, 0);
   EXPECT_EQ(info_.filters, 0x94949494u);
   EXPECT_EQ(info_.colors, 3);
-  EXPECT_EQ(info_.orientation, 6);
-  EXPECT_EQ(bytes.at(info_.thumb_offset), 0x7F);
-  EXPECT_EQ(info_.thumb_length, 16u * 8 * 3);
-  EXPECT_EQ(info_.thumb_width, 16);
-  EXPECT_EQ(info_.thumb_height, 8);
-  EXPECT_EQ(info_.thumb_row_bytes, 48);
-  EXPECT_EQ(info_.thumb_spp, 3);
-  EXPECT_EQ(info_.kodak_thumb_type, 0);
-  EXPECT_EQ(info_.thumb_data, nullptr) << "only an identified file takes its thumbnail";
-  EXPECT_EQ(info_.exposure_time[0], 1u);
-  EXPECT_EQ(info_.exposure_time[1], 250u);
-  EXPECT_EQ(info_.f_number[0], 28u);
-  EXPECT_EQ(info_.iso_speed[0], 400u);
-  EXPECT_STREQ(info_.date_time, "2021:03:04 10:11:12");
-  EXPECT_EQ(info_.gps_latitude_ref, 'N');
-  EXPECT_EQ(info_.gps_latitude[0], 48u);
-  EXPECT_EQ(info_.gps_latitude[4], 30u);
-  EXPECT_NE(info_.gps_metadata_dict, nullptr);
+  EXPECT_EQ(info_.metadata.orientation, 6);
+  EXPECT_EQ(bytes.at(info_.thumbnail.thumb_offset), 0x7F);
+  EXPECT_EQ(info_.thumbnail.thumb_length, 16u * 8 * 3);
+  EXPECT_EQ(info_.thumbnail.thumb_width, 16);
+  EXPECT_EQ(info_.thumbnail.thumb_height, 8);
+  EXPECT_EQ(info_.thumbnail.thumb_row_bytes, 48);
+  EXPECT_EQ(info_.thumbnail.thumb_spp, 3);
+  EXPECT_EQ(info_.kodak.kodak_thumb_type, 0);
+  EXPECT_EQ(info_.thumbnail.thumb_data, nullptr) << "only an identified file takes its thumbnail";
+  EXPECT_EQ(info_.metadata.exposure_time[0], 1u);
+  EXPECT_EQ(info_.metadata.exposure_time[1], 250u);
+  EXPECT_EQ(info_.metadata.f_number[0], 28u);
+  EXPECT_EQ(info_.metadata.iso_speed[0], 400u);
+  EXPECT_STREQ(info_.metadata.date_time, "2021:03:04 10:11:12");
+  EXPECT_EQ(info_.metadata.gps_latitude_ref, 'N');
+  EXPECT_EQ(info_.metadata.gps_latitude[0], 48u);
+  EXPECT_EQ(info_.metadata.gps_latitude[4], 30u);
+  EXPECT_NE(info_.metadata.gps_metadata_dict, nullptr);
   EXPECT_EQ(info_.ifd_count, 0);
   // Trims keep their floor of 2 and the final size follows them.
-  EXPECT_EQ(info_.left_trim, 2);
-  EXPECT_EQ(info_.bottom_trim, 2);
-  EXPECT_EQ(info_.final_image_width, 60);
-  EXPECT_EQ(info_.final_image_height, 44);
+  EXPECT_EQ(info_.geometry.left_trim, 2);
+  EXPECT_EQ(info_.geometry.bottom_trim, 2);
+  EXPECT_EQ(info_.geometry.final_image_width, 60);
+  EXPECT_EQ(info_.geometry.final_image_height, 44);
   EXPECT_EQ(info_.use_bag_interpolation, 1);
   // The packet is kept for the rules that read it.
-  ASSERT_EQ(info_.xmp_data_length, kPlainTiffXmp.size());
+  ASSERT_EQ(info_.metadata.xmp_data_length, kPlainTiffXmp.size());
   read_xmp_packet(&info_);
-  EXPECT_STREQ(info_.full_make, "Xmp Maker");
+  EXPECT_STREQ(info_.metadata.full_make, "Xmp Maker");
 }
 
 TEST_P(PlainTiffRaw, UserTrimsOfZeroAreFlooredForCfaData) {
   TempFile file(plain_tiff_raw(GetParam()), ".raw");
   EXPECT_EQ(open_raw_image(file.path().c_str(), &info_, 1, false, 0, 0, 0, 100),
             kStatusNotIdentified);
-  EXPECT_EQ(info_.left_trim, 2);
-  EXPECT_EQ(info_.bottom_trim, 2) << "capped at 48 / 2 - 64, then floored";
+  EXPECT_EQ(info_.geometry.left_trim, 2);
+  EXPECT_EQ(info_.geometry.bottom_trim, 2) << "capped at 48 / 2 - 64, then floored";
 }
 
 TEST_P(PlainTiffRaw, InsideAnExifJpeg) {
@@ -131,9 +131,10 @@ TEST_P(PlainTiffRaw, InsideAnExifJpeg) {
   std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0, 0};
   bytes.insert(bytes.end(), tiff.begin(), tiff.end());
   EXPECT_EQ(open_bytes(bytes), kStatusNotIdentified);
-  EXPECT_STREQ(info_.make, "Acme Imaging");
-  EXPECT_EQ(info_.raw_width, 64);
-  EXPECT_EQ(bytes.at(info_.thumb_offset + 12), 0x7F) << "offsets stay relative to the TIFF";
+  EXPECT_STREQ(info_.metadata.make, "Acme Imaging");
+  EXPECT_EQ(info_.geometry.raw_width, 64);
+  EXPECT_EQ(bytes.at(info_.thumbnail.thumb_offset + 12), 0x7F)
+      << "offsets stay relative to the TIFF";
 }
 
 // A Nikon TIFF goes to the Nikon rules, which settle a CFA layout: it keeps its names and
@@ -147,9 +148,9 @@ TEST_P(PlainTiffRaw, NikonTiffTakesTheNikonRules) {
   ifd.set(TiffTag::kImageLength, TiffType::u32, {48});
   ifd.set_strips({std::vector<uint8_t>(64, 1)});
   EXPECT_EQ(open_bytes(nikon.bytes()), kStatusSuccess);
-  EXPECT_STREQ(info_.make, "NIKON");
+  EXPECT_STREQ(info_.metadata.make, "NIKON");
   EXPECT_EQ(info_.filters, 0x16161616u);
-  EXPECT_EQ(info_.left_trim, 6);
+  EXPECT_EQ(info_.geometry.left_trim, 6);
 }
 
 TEST_P(PlainTiffRaw, RawDataInsideTheHeaderLosesTheNames) {
@@ -160,7 +161,7 @@ TEST_P(PlainTiffRaw, RawDataInsideTheHeaderLosesTheNames) {
   ifd.set(TiffTag::kImageLength, TiffType::u32, {48});
   ifd.set(TiffTag::kStripOffsets, TiffType::u32, {4});
   EXPECT_EQ(open_bytes(builder.bytes()), kStatusNotIdentified);
-  EXPECT_STREQ(info_.make, "");
+  EXPECT_STREQ(info_.metadata.make, "");
 }
 
 TEST_P(PlainTiffRaw, HostileStructuresEndNotIdentified) {
@@ -189,11 +190,13 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, PlainTiffRaw,
 
 // What an open found, as text, for comparing records whose heap blocks differ.
 std::string describe(const _QVImageInfo& info) {
-  std::string text = std::string(info.make) + "|" + info.model + "|" + info.full_model;
+  std::string text =
+      std::string(info.metadata.make) + "|" + info.metadata.model + "|" + info.metadata.full_model;
   for (int64_t value :
-       {int64_t{info.raw_width}, int64_t{info.raw_height}, info.data_offset, int64_t{info.filters},
-        info.thumb_offset, int64_t{info.thumb_length}, int64_t{info.final_image_width},
-        int64_t{info.gps_latitude[0]}, int64_t{info.iso_speed[0]}, int64_t{info.xmp_data_length}}) {
+       {int64_t{info.geometry.raw_width}, int64_t{info.geometry.raw_height}, info.data_offset,
+        int64_t{info.filters}, info.thumbnail.thumb_offset, int64_t{info.thumbnail.thumb_length},
+        int64_t{info.geometry.final_image_width}, int64_t{info.metadata.gps_latitude[0]},
+        int64_t{info.metadata.iso_speed[0]}, int64_t{info.metadata.xmp_data_length}}) {
     text += "|" + std::to_string(value);
   }
   return text;

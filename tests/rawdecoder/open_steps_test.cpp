@@ -13,21 +13,21 @@ namespace {
 class OpenSteps : public ::testing::Test {
  protected:
   void SetUp() override {
-    info_.raw_width = info_.width = 6000;
-    info_.raw_height = info_.height = 4000;
+    info_.geometry.raw_width = info_.geometry.width = 6000;
+    info_.geometry.raw_height = info_.geometry.height = 4000;
     info_.filters = kFiltersDefaultBayer;
   }
   void set_trims(int left, int right, int top, int bottom) {
-    info_.left_trim = left;
-    info_.right_trim = right;
-    info_.top_trim = top;
-    info_.bottom_trim = bottom;
+    info_.geometry.left_trim = left;
+    info_.geometry.right_trim = right;
+    info_.geometry.top_trim = top;
+    info_.geometry.bottom_trim = bottom;
   }
   void expect_trims(int left, int right, int top, int bottom) {
-    EXPECT_EQ(info_.left_trim, left);
-    EXPECT_EQ(info_.right_trim, right);
-    EXPECT_EQ(info_.top_trim, top);
-    EXPECT_EQ(info_.bottom_trim, bottom);
+    EXPECT_EQ(info_.geometry.left_trim, left);
+    EXPECT_EQ(info_.geometry.right_trim, right);
+    EXPECT_EQ(info_.geometry.top_trim, top);
+    EXPECT_EQ(info_.geometry.bottom_trim, bottom);
   }
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
@@ -41,7 +41,7 @@ TEST_F(OpenSteps, UserTrimsAreCappedAndFloored) {
 }
 
 TEST_F(OpenSteps, FullImageDataKeepsZeroTrims) {
-  info_.is_dng_full_image = 1;
+  info_.dng.is_dng_full_image = 1;
   apply_raw_crop(&info_, {1, false, 0, -3, 0, 0}, OpenedFile::kPlain);
   floor_trims(&info_);
   expect_trims(0, 0, 0, 0);
@@ -57,7 +57,7 @@ TEST_F(OpenSteps, DngBayerMosaicsKeepTheirCrop) {
   };
   for (const Case& c : {Case{true, kFiltersDefaultBayer, 0}, Case{true, kFiltersXTrans, 2},
                         Case{false, kFiltersDefaultBayer, 2}}) {
-    info_.is_dng = c.dng;
+    info_.dng.is_dng = c.dng;
     info_.filters = c.filters;
     set_trims(0, 1, 0, 3);
     floor_trims(&info_);
@@ -66,25 +66,25 @@ TEST_F(OpenSteps, DngBayerMosaicsKeepTheirCrop) {
 }
 
 TEST_F(OpenSteps, CameraCropTakesTheLargerTrim) {
-  info_.camera_crop_left_trim = 10;
-  info_.camera_crop_bottom_trim = 1;
+  info_.geometry.camera_crop_left_trim = 10;
+  info_.geometry.camera_crop_bottom_trim = 1;
   apply_raw_crop(&info_, {}, OpenedFile::kPlain);
   expect_trims(10, 2, 2, 2);
 }
 
 TEST_F(OpenSteps, NxOneMovesTheNearTrimToTwo) {
-  copy_text(info_.model, "nx1");
+  copy_text(info_.metadata.model, "nx1");
   set_trims(0, 6, 1, 3);
   apply_raw_crop(&info_, {}, OpenedFile::kPlain);
   expect_trims(2, 4, 2, 2);
-  copy_text(info_.model, "NX10");
+  copy_text(info_.metadata.model, "NX10");
   set_trims(0, 6, 0, 0);
   apply_raw_crop(&info_, {}, OpenedFile::kPlain);
   expect_trims(0, 6, 0, 0);
   floor_trims(&info_);
   expect_trims(2, 6, 2, 2);
   // A package member takes only the larger of the trims.
-  copy_text(info_.model, "NX1");
+  copy_text(info_.metadata.model, "NX1");
   set_trims(0, 6, 1, 3);
   apply_raw_crop(&info_, {}, OpenedFile::kPackageMember);
   expect_trims(0, 6, 1, 3);
@@ -94,8 +94,8 @@ TEST_F(OpenSteps, AspectCropsGrowTheLongerSides) {
   set_trims(0, 0, 0, 0);
   apply_raw_crop(&info_, {105}, OpenedFile::kPlain);  // 6000 x 4000 to 4:3: 5333.3 -> 5332 wide
   expect_trims(334, 334, 0, 0);
-  info_.raw_width = 4000;
-  info_.raw_height = 6000;
+  info_.geometry.raw_width = 4000;
+  info_.geometry.raw_height = 6000;
   set_trims(0, 0, 0, 0);
   apply_raw_crop(&info_, {107}, OpenedFile::kPlain);  // portrait to square
   expect_trims(0, 0, 1000, 1000);
@@ -105,35 +105,35 @@ TEST_F(OpenSteps, AspectCropsGrowTheLongerSides) {
 }
 
 TEST_F(OpenSteps, AspectCropOfAnEmptyAreaChangesNothing) {
-  info_.raw_height = 0;
+  info_.geometry.raw_height = 0;
   apply_raw_crop(&info_, {104}, OpenedFile::kPlain);
   expect_trims(2, 2, 2, 2);
 }
 
 TEST_F(OpenSteps, TeleconverterCropWinsWhenItFits) {
-  copy_text(info_.make, "FUJIFILM");
-  info_.fuji_digi_tc_active = true;
-  info_.fuji_digi_tc_crop_left = 1000;
-  info_.fuji_digi_tc_crop_top = 800;
-  info_.fuji_digi_tc_crop_width = 4000;
-  info_.fuji_digi_tc_crop_height = 2400;
-  info_.camera_crop_left_trim = 4;
+  copy_text(info_.metadata.make, "FUJIFILM");
+  info_.fuji.fuji_digi_tc_active = true;
+  info_.fuji.fuji_digi_tc_crop_left = 1000;
+  info_.fuji.fuji_digi_tc_crop_top = 800;
+  info_.fuji.fuji_digi_tc_crop_width = 4000;
+  info_.fuji.fuji_digi_tc_crop_height = 2400;
+  info_.geometry.camera_crop_left_trim = 4;
   apply_raw_crop(&info_, {1, true, 9, 9, 9, 9}, OpenedFile::kPlain);
   expect_trims(1004, 996, 800, 800);
-  info_.fuji_digi_tc_crop_width = 5500;  // does not fit: the crop mode decides
+  info_.fuji.fuji_digi_tc_crop_width = 5500;  // does not fit: the crop mode decides
   apply_raw_crop(&info_, {1, true, 9, 9, 9, 9}, OpenedFile::kPlain);
   expect_trims(9, 9, 9, 9);
 }
 
 TEST_F(OpenSteps, FinalSizeFromTrimsAndMagnification) {
   set_trims(10, 20, 30, 40);
-  info_.xmag = 2.0;
+  info_.geometry.xmag = 2.0;
   EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPlain));
-  EXPECT_EQ(info_.final_image_width, 11940);
-  EXPECT_EQ(info_.final_image_height, 3930);
+  EXPECT_EQ(info_.geometry.final_image_width, 11940);
+  EXPECT_EQ(info_.geometry.final_image_height, 3930);
   set_trims(4000, 4000, 2, 2);
   EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPlain));
-  EXPECT_EQ(info_.final_image_width, 0) << "trims beyond the area give an empty size";
+  EXPECT_EQ(info_.geometry.final_image_width, 0) << "trims beyond the area give an empty size";
 }
 
 struct FujiModelCase {
@@ -145,11 +145,11 @@ class FujiFinalSizeModels : public OpenSteps,
                             public ::testing::WithParamInterface<FujiModelCase> {};
 
 TEST_P(FujiFinalSizeModels, OnlyTheNamedModelsTakeTheFujiSize) {
-  copy_text(info_.model, GetParam().model);
-  info_.fuji_final_img_width = 7000;
-  info_.fuji_final_img_height = 5000;
+  copy_text(info_.metadata.model, GetParam().model);
+  info_.fuji.fuji_final_img_width = 7000;
+  info_.fuji.fuji_final_img_height = 5000;
   compute_final_size(&info_, OpenedFile::kPlain);
-  EXPECT_EQ(info_.final_image_width == 7000, GetParam().takes_fuji_size);
+  EXPECT_EQ(info_.geometry.final_image_width == 7000, GetParam().takes_fuji_size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FujiFinalSizeModels,
@@ -159,93 +159,93 @@ INSTANTIATE_TEST_SUITE_P(Models, FujiFinalSizeModels,
                                            FujiModelCase{"XF10", true}));
 
 TEST_F(OpenSteps, RotatedFujiLayoutsHaveFixedSizes) {
-  info_.fuji_width = 1;
-  info_.width = 3232;
+  info_.fuji.fuji_width = 1;
+  info_.geometry.width = 3232;
   EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPlain));
-  EXPECT_EQ(info_.final_image_width, 2592);
-  EXPECT_EQ(info_.final_image_height, 1944);
-  info_.width = 3000;
+  EXPECT_EQ(info_.geometry.final_image_width, 2592);
+  EXPECT_EQ(info_.geometry.final_image_height, 1944);
+  info_.geometry.width = 3000;
   EXPECT_FALSE(compute_final_size(&info_, OpenedFile::kPlain));
-  EXPECT_EQ(info_.final_image_width, 0);
-  EXPECT_EQ(info_.final_image_height, 0);
+  EXPECT_EQ(info_.geometry.final_image_width, 0);
+  EXPECT_EQ(info_.geometry.final_image_height, 0);
 }
 
 TEST_F(OpenSteps, ExrModelsHaveFixedSizes) {
-  info_.fuji_exr_mode = 1;
-  copy_text(info_.model, "FinePix HS20EXR");
+  info_.fuji.fuji_exr_mode = 1;
+  copy_text(info_.metadata.model, "FinePix HS20EXR");
   compute_final_size(&info_, OpenedFile::kPlain);
-  EXPECT_EQ(info_.final_image_width, 4608);
-  EXPECT_EQ(info_.final_image_height, 3456);
+  EXPECT_EQ(info_.geometry.final_image_width, 4608);
+  EXPECT_EQ(info_.geometry.final_image_height, 3456);
 }
 
 // A package member's final size is the trimmed size alone, whatever its Fuji model.
 TEST_F(OpenSteps, PackageMemberTakesNoFixedFujiSize) {
   set_trims(0, 0, 0, 0);
-  copy_text(info_.model, "X10");
-  info_.fuji_final_img_width = 70000;
-  info_.fuji_final_img_height = 50000;
+  copy_text(info_.metadata.model, "X10");
+  info_.fuji.fuji_final_img_width = 70000;
+  info_.fuji.fuji_final_img_height = 50000;
   EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPackageMember));
-  EXPECT_EQ(info_.final_image_width, info_.width);
-  info_.fuji_exr_mode = 1;
-  copy_text(info_.model, "FinePix HS20EXR");
+  EXPECT_EQ(info_.geometry.final_image_width, info_.geometry.width);
+  info_.fuji.fuji_exr_mode = 1;
+  copy_text(info_.metadata.model, "FinePix HS20EXR");
   EXPECT_TRUE(compute_final_size(&info_, OpenedFile::kPackageMember));
-  EXPECT_EQ(info_.final_image_width, info_.width);
+  EXPECT_EQ(info_.geometry.final_image_width, info_.geometry.width);
 }
 
 TEST_F(OpenSteps, CropFactorFromFocalPlaneResolution) {
   // 36 x 24 mm over 6000 x 4000 pixels: a full-frame sensor.
   set_trims(0, 0, 0, 0);
-  info_.focal_plane_x_resolution[0] = 6000;
-  info_.focal_plane_x_resolution[1] = 36;
-  info_.focal_plane_y_resolution[0] = 4000;
-  info_.focal_plane_y_resolution[1] = 24;
-  info_.focal_plane_units = 4;
-  info_.focal_length[0] = 50;
-  info_.focal_length[1] = 1;
+  info_.metadata.focal_plane_x_resolution[0] = 6000;
+  info_.metadata.focal_plane_x_resolution[1] = 36;
+  info_.metadata.focal_plane_y_resolution[0] = 4000;
+  info_.metadata.focal_plane_y_resolution[1] = 24;
+  info_.metadata.focal_plane_units = 4;
+  info_.metadata.focal_length[0] = 50;
+  info_.metadata.focal_length[1] = 1;
   complete_exposure_metadata(&info_);
-  EXPECT_NEAR(info_.sensorFormatFactor, 1.0f, 1e-6);
-  EXPECT_EQ(info_.focal_length35mm, 50);
+  EXPECT_NEAR(info_.metadata.sensorFormatFactor, 1.0f, 1e-6);
+  EXPECT_EQ(info_.metadata.focal_length35mm, 50);
 }
 
 TEST_F(OpenSteps, CropFactorFallbacksNeverDivideByZero) {
-  info_.focal_length[1] = 1;  // focal length 0/1
-  info_.focal_length35mm = 50;
+  info_.metadata.focal_length[1] = 1;  // focal length 0/1
+  info_.metadata.focal_length35mm = 50;
   complete_exposure_metadata(&info_);
-  EXPECT_EQ(info_.sensorFormatFactor, 1.0f);
-  info_.sensorFormatFactor = 1.6f;  // a parser's value stays
+  EXPECT_EQ(info_.metadata.sensorFormatFactor, 1.0f);
+  info_.metadata.sensorFormatFactor = 1.6f;  // a parser's value stays
   complete_exposure_metadata(&info_);
-  EXPECT_EQ(info_.sensorFormatFactor, 1.6f);
+  EXPECT_EQ(info_.metadata.sensorFormatFactor, 1.6f);
 }
 
 TEST_F(OpenSteps, ExposurePairsCompleteEachOther) {
-  info_.shutter_speed[0] = 7;  // Tv 7: 1/128 s
-  info_.shutter_speed[1] = 1;
-  info_.f_number[0] = 28;  // f/2.8
-  info_.f_number[1] = 10;
+  info_.metadata.shutter_speed[0] = 7;  // Tv 7: 1/128 s
+  info_.metadata.shutter_speed[1] = 1;
+  info_.metadata.f_number[0] = 28;  // f/2.8
+  info_.metadata.f_number[1] = 10;
   complete_exposure_metadata(&info_);
-  EXPECT_EQ(info_.exposure_time[0], 8u);
-  EXPECT_EQ(info_.exposure_time[1], 1000u);
-  EXPECT_EQ(info_.aperture[0], 2970u);
-  EXPECT_EQ(info_.aperture[1], 1000u);
+  EXPECT_EQ(info_.metadata.exposure_time[0], 8u);
+  EXPECT_EQ(info_.metadata.exposure_time[1], 1000u);
+  EXPECT_EQ(info_.metadata.aperture[0], 2970u);
+  EXPECT_EQ(info_.metadata.aperture[1], 1000u);
 
-  info_.shutter_speed[1] = 0;
-  info_.exposure_time[0] = 1;
-  info_.exposure_time[1] = 250;
-  info_.f_number[1] = 0;
-  info_.aperture[0] = 5;
-  info_.aperture[1] = 1;
+  info_.metadata.shutter_speed[1] = 0;
+  info_.metadata.exposure_time[0] = 1;
+  info_.metadata.exposure_time[1] = 250;
+  info_.metadata.f_number[1] = 0;
+  info_.metadata.aperture[0] = 5;
+  info_.metadata.aperture[1] = 1;
   complete_exposure_metadata(&info_);
-  EXPECT_EQ(info_.shutter_speed[0], 7965784);
-  EXPECT_EQ(info_.shutter_speed[1], 1000000);
-  EXPECT_EQ(info_.f_number[0], 5657u);
+  EXPECT_EQ(info_.metadata.shutter_speed[0], 7965784);
+  EXPECT_EQ(info_.metadata.shutter_speed[1], 1000000);
+  EXPECT_EQ(info_.metadata.f_number[0], 5657u);
 }
 
 TEST_F(OpenSteps, ZeroExposureValuesStayUnset) {
-  info_.exposure_time[1] = 100;  // 0 seconds
-  info_.f_number[1] = 10;        // f/0
+  info_.metadata.exposure_time[1] = 100;  // 0 seconds
+  info_.metadata.f_number[1] = 10;        // f/0
   complete_exposure_metadata(&info_);
-  EXPECT_EQ(info_.shutter_speed[1], 0);
-  EXPECT_EQ(info_.aperture[1], 0u);
+  EXPECT_EQ(info_.metadata.shutter_speed[1], 0);
+  EXPECT_EQ(info_.metadata.aperture[1], 0u);
 }
 
 TEST_F(OpenSteps, InterpolationFlagFollowsTheLayout) {
@@ -258,7 +258,7 @@ TEST_F(OpenSteps, InterpolationFlagFollowsTheLayout) {
   set_interpolation_flag(&info_);
   EXPECT_EQ(info_.use_bag_interpolation, 0);
   info_.filters = kFiltersDefaultBayer;
-  info_.is_dng_full_image = 1;
+  info_.dng.is_dng_full_image = 1;
   set_interpolation_flag(&info_);
   EXPECT_EQ(info_.use_bag_interpolation, 0);
 }
@@ -278,14 +278,14 @@ class ExposureCorrections : public OpenSteps, public ::testing::WithParamInterfa
 
 TEST_P(ExposureCorrections, FollowMakeModelAndIso) {
   const ExposureCase& c = GetParam();
-  copy_text(info_.make, c.make);
-  copy_text(info_.model, c.model);
-  info_.is_dng = c.is_dng;
-  info_.iso_speed[0] = c.iso;
-  info_.camera_iso_exp = c.iso_exp_before;
+  copy_text(info_.metadata.make, c.make);
+  copy_text(info_.metadata.model, c.model);
+  info_.dng.is_dng = c.is_dng;
+  info_.metadata.iso_speed[0] = c.iso;
+  info_.levels.camera_iso_exp = c.iso_exp_before;
   apply_exposure_corrections(&info_, c.opened);
-  EXPECT_FLOAT_EQ(info_.camera_iso_exp, c.iso_exp);
-  EXPECT_FLOAT_EQ(info_.camera_base_exp, c.base_exp);
+  EXPECT_FLOAT_EQ(info_.levels.camera_iso_exp, c.iso_exp);
+  EXPECT_FLOAT_EQ(info_.levels.camera_base_exp, c.base_exp);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,14 +313,14 @@ INSTANTIATE_TEST_SUITE_P(
         ExposureCase{"NIKON", "D3000", 1, 100, -0.75f, 1.0f, OpenedFile::kPackageMember}));
 
 TEST_F(OpenSteps, CanonHighlightPriorityIsAnExposureOffset) {
-  copy_text(info_.make, "Canon");
-  copy_text(info_.model, "EOS R");
-  info_.canon_highlight_priority_mode = 1;
-  info_.is_dng = 1;
-  info_.camera_base_exp = 0.5f;
+  copy_text(info_.metadata.make, "Canon");
+  copy_text(info_.metadata.model, "EOS R");
+  info_.canon.canon_highlight_priority_mode = 1;
+  info_.dng.is_dng = 1;
+  info_.levels.camera_base_exp = 0.5f;
   apply_exposure_corrections(&info_, OpenedFile::kPlain);
-  EXPECT_EQ(info_.camera_edr_exp, 1.0f);
-  EXPECT_FLOAT_EQ(info_.camera_base_exp, -0.5f);
+  EXPECT_EQ(info_.levels.camera_edr_exp, 1.0f);
+  EXPECT_FLOAT_EQ(info_.levels.camera_base_exp, -0.5f);
 }
 
 // The name is looked for next to the raw file only: a name that could lead out of its folder,

@@ -24,12 +24,12 @@ struct DemosaicRecord {
     const int64_t pixels = std::max<int64_t>(int64_t{width - trims[0] - trims[1]}, 0) *
                            std::max<int64_t>(int64_t{height - trims[2] - trims[3]}, 0);
     out.assign(size_t(pixels * 3), kUnwrittenSample);
-    info.width = width;
-    info.height = height;
-    info.left_trim = trims[0];
-    info.right_trim = trims[1];
-    info.top_trim = trims[2];
-    info.bottom_trim = trims[3];
+    info.geometry.width = width;
+    info.geometry.height = height;
+    info.geometry.left_trim = trims[0];
+    info.geometry.right_trim = trims[1];
+    info.geometry.top_trim = trims[2];
+    info.geometry.bottom_trim = trims[3];
     info.colors = 3;
     info.use_bag_interpolation = 1;
     attach();

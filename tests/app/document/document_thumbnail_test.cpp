@@ -15,14 +15,14 @@ using namespace document_thumbnail;
 struct ThumbRecord {
   ThumbRecord(int32_t width, int32_t height, uint32_t bytes) {
     clear_image_info(&record);
-    record.thumb_width = width;
-    record.thumb_height = height;
-    record.thumb_spp = 3;
-    record.thumb_bps = 8;
+    record.thumbnail.thumb_width = width;
+    record.thumbnail.thumb_height = height;
+    record.thumbnail.thumb_spp = 3;
+    record.thumbnail.thumb_bps = 8;
     HeapArray<uint8_t> data = heap_array_zeroed<uint8_t>(bytes);
     std::memset(data.get(), 0x80, bytes);
-    replace_block(record.thumb_data, std::move(data));
-    record.thumb_length = bytes;
+    replace_block(record.thumbnail.thumb_data, std::move(data));
+    record.thumbnail.thumb_length = bytes;
   }
   ~ThumbRecord() { release_image_info(&record); }
   _QVImageInfo record;
@@ -30,8 +30,8 @@ struct ThumbRecord {
 
 TEST(DocumentThumbnailTest, TheLayoutIsCompletedFromTheRecord) {
   ThumbRecord thumb(160, 120, 160 * 120 * 3);
-  thumb.record.thumb_bps = 0;
-  thumb.record.thumb_spp = 0;
+  thumb.record.thumbnail.thumb_bps = 0;
+  thumb.record.thumbnail.thumb_spp = 0;
   const auto layout = uncompressedLayout(thumb.record);
   ASSERT_TRUE(layout);
   EXPECT_EQ(layout->bitsPerSample, 8);
@@ -54,11 +54,11 @@ TEST(DocumentThumbnailTest, AThumbnailLongerThanItsStoredBytesIsRefused) {
   };
   for (const auto& c : cases) {
     ThumbRecord thumb(c.width, c.height, c.bytes);
-    thumb.record.thumb_row_bytes = c.rowBytes;
+    thumb.record.thumbnail.thumb_row_bytes = c.rowBytes;
     EXPECT_EQ(uncompressedLayout(thumb.record).has_value(), c.usable)
         << c.bytes << " " << c.rowBytes;
     EXPECT_EQ(loadTimeThumbnail(thumb.record) != nullptr, c.usable);
-    EXPECT_EQ(thumb.record.thumb_data, nullptr);  // released either way
+    EXPECT_EQ(thumb.record.thumbnail.thumb_data, nullptr);  // released either way
   }
 }
 

@@ -97,26 +97,30 @@ TEST_F(DocumentDngColorTest, DngWithoutMakerPresetsTakesThemFromItsSpecification
   auto document = open_kit_dng(file);
   ASSERT_TRUE(document);
   const _QVImageInfo& info = *document->info();
-  EXPECT_EQ(info.daylight_temperature, 5500.0f);
-  EXPECT_EQ(info.tungsten_temperature, 2850.0f);
+  EXPECT_EQ(info.colour.daylight_temperature, 5500.0f);
+  EXPECT_EQ(info.colour.tungsten_temperature, 2850.0f);
 
   // Tungsten against illuminant A, seen through the kit's matrix.
   const std::array<double, 3> camera = kit_camera_white(kTungstenX, kTungstenY);
-  EXPECT_NEAR(info.tungsten_red / info.tungsten_green, camera[1] / camera[0],
+  EXPECT_NEAR(info.colour.tungsten_red / info.colour.tungsten_green, camera[1] / camera[0],
               0.015 * camera[1] / camera[0]);
-  EXPECT_NEAR(info.tungsten_blue / info.tungsten_green, camera[1] / camera[2],
+  EXPECT_NEAR(info.colour.tungsten_blue / info.colour.tungsten_green, camera[1] / camera[2],
               0.015 * camera[1] / camera[2]);
 
   // Every preset is set; warmer light needs less red gain, and daylight's green tint less
   // green gain than flash at the same temperature.
-  for (float value : {info.daylight_red, info.cloudy_red, info.shade_red, info.tungsten_red,
-                      info.flourescent_red, info.flash_red, info.daylight_blue, info.shade_blue})
+  for (float value : {info.colour.daylight_red, info.colour.cloudy_red, info.colour.shade_red,
+                      info.colour.tungsten_red, info.colour.flourescent_red, info.colour.flash_red,
+                      info.colour.daylight_blue, info.colour.shade_blue})
     EXPECT_TRUE(std::isfinite(value) && value > 0) << value;
-  EXPECT_LT(info.tungsten_red / info.tungsten_green, info.daylight_red / info.daylight_green);
-  EXPECT_LT(info.daylight_red / info.daylight_green, info.shade_red / info.shade_green);
-  EXPECT_LT(info.daylight_green / info.daylight_red, info.flash_green / info.flash_red);
+  EXPECT_LT(info.colour.tungsten_red / info.colour.tungsten_green,
+            info.colour.daylight_red / info.colour.daylight_green);
+  EXPECT_LT(info.colour.daylight_red / info.colour.daylight_green,
+            info.colour.shade_red / info.colour.shade_green);
+  EXPECT_LT(info.colour.daylight_green / info.colour.daylight_red,
+            info.colour.flash_green / info.colour.flash_red);
   // The file's as-shot neutral stays the camera white balance.
-  EXPECT_NEAR(info.camera_red / info.camera_green, 2.0, 1e-3);
+  EXPECT_NEAR(info.colour.camera_red / info.colour.camera_green, 2.0, 1e-3);
 }
 
 TEST_F(DocumentDngColorTest, AsShotWhiteXYGivesTheCameraWhiteBalance) {
@@ -129,18 +133,18 @@ TEST_F(DocumentDngColorTest, AsShotWhiteXYGivesTheCameraWhiteBalance) {
   ASSERT_TRUE(spec->getWhiteRGBFor_x(static_cast<float>(kTungstenX), static_cast<float>(kTungstenY),
                                      &r, &g, &b));
   const _QVImageInfo& info = *document->info();
-  EXPECT_FLOAT_EQ(info.camera_red, static_cast<float>(1 / r));
-  EXPECT_FLOAT_EQ(info.camera_green, static_cast<float>(1 / g));
-  EXPECT_FLOAT_EQ(info.camera_blue, static_cast<float>(1 / b));
+  EXPECT_FLOAT_EQ(info.colour.camera_red, static_cast<float>(1 / r));
+  EXPECT_FLOAT_EQ(info.colour.camera_green, static_cast<float>(1 / g));
+  EXPECT_FLOAT_EQ(info.colour.camera_blue, static_cast<float>(1 / b));
   // The same white worked out from the kit camera's matrix.
   const std::array<double, 3> camera = kit_camera_white(kTungstenX, kTungstenY);
-  EXPECT_NEAR(info.camera_red / info.camera_green, camera[1] / camera[0],
+  EXPECT_NEAR(info.colour.camera_red / info.colour.camera_green, camera[1] / camera[0],
               0.01 * camera[1] / camera[0]);
-  EXPECT_NEAR(info.camera_blue / info.camera_green, camera[1] / camera[2],
+  EXPECT_NEAR(info.colour.camera_blue / info.colour.camera_green, camera[1] / camera[2],
               0.01 * camera[1] / camera[2]);
   // The presets still come from the camera colour description.
-  EXPECT_EQ(info.daylight_temperature, 5500.0f);
-  EXPECT_GT(info.daylight_red, 0.0f);
+  EXPECT_EQ(info.colour.daylight_temperature, 5500.0f);
+  EXPECT_GT(info.colour.daylight_red, 0.0f);
 }
 
 // The kit's ProfileGainTableMap: one point whose gain rises from 1 to 3 with the green of a
@@ -236,13 +240,13 @@ TEST_F(DocumentDngColorTest, PhoneDngsGainTableMapReachesTheRecordWhole) {
   const auto document = QVImageDocument::initWithContentsOfURL(path, {});
   ASSERT_TRUE(document);
   const _QVImageInfo& info = *document->info();
-  ASSERT_EQ(info.dng_profile_gain_table_map_length, tag.size());
-  EXPECT_TRUE(std::equal(tag.begin(), tag.end(), info.dng_profile_gain_table_map));
+  ASSERT_EQ(info.dng.dng_profile_gain_table_map_length, tag.size());
+  EXPECT_TRUE(std::equal(tag.begin(), tag.end(), info.dng.dng_profile_gain_table_map));
   const auto profile = document->dngCameraProfile();
   ASSERT_TRUE(profile);
   EXPECT_TRUE(profile->hasGainTableMap());
-  ASSERT_TRUE(info.dng_img_data);
-  const auto& baseline = info.dng_img_data->baseline_exposure;
+  ASSERT_TRUE(info.dng.dng_img_data);
+  const auto& baseline = info.dng.dng_img_data->baseline_exposure;
   ASSERT_NE(baseline.denominator, 0);
   EXPECT_DOUBLE_EQ(profile->gainTableMapBaselineExposure(),
                    static_cast<double>(baseline.numerator) / baseline.denominator);

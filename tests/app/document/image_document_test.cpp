@@ -210,10 +210,11 @@ TEST_F(ImageDocumentTest, RawSizePreferencesAndPixelShiftReachTheRecord) {
         QVImageDocument::initWithContentsOfURL(file.path(), imageReadOptionsFromDefaults(defaults));
     ASSERT_TRUE(doc) << c.option;
     const _QVImageInfo& info = *doc->info();
-    EXPECT_EQ((std::array{info.left_trim, info.right_trim, info.top_trim, info.bottom_trim}),
+    EXPECT_EQ((std::array{info.geometry.left_trim, info.geometry.right_trim, info.geometry.top_trim,
+                          info.geometry.bottom_trim}),
               c.trims)
         << c.option;
-    EXPECT_EQ(info.final_image_width, 200 - c.trims[0] - c.trims[1]) << c.option;
+    EXPECT_EQ(info.geometry.final_image_width, 200 - c.trims[0] - c.trims[1]) << c.option;
     EXPECT_EQ(info.do_combine_pixel_shift, c.option == 20) << c.option;
   }
 }
@@ -227,11 +228,11 @@ TEST_F(ImageDocumentTest, AFinishedLoadsLevelsReplaceTheDocumentsKeepingItsCance
   auto doc = QVImageDocument::initWithContentsOfURL(file.path(), {});
   ASSERT_TRUE(doc);
   _QVImageInfo loaded = *doc->info();
-  loaded.final_black = doc->info()->final_black + 17;
+  loaded.levels.final_black = doc->info()->levels.final_black + 17;
   clear_cancel_loading(&loaded);
   doc->cancelLoading();
   doc->setInfo(loaded);
-  EXPECT_EQ(doc->info()->final_black, loaded.final_black);
+  EXPECT_EQ(doc->info()->levels.final_black, loaded.levels.final_black);
   EXPECT_TRUE(loading_cancelled(const_cast<_QVImageInfo*>(doc->info())));
   doc->clearCancelLoading();
   request_cancel_loading(&loaded);

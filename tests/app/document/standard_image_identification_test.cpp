@@ -83,23 +83,23 @@ TEST_F(StandardImageIdentification, EachFormatGetsItsCodeAndSettingsModel) {
     EXPECT_TRUE(info.is_standard_image);
     EXPECT_FALSE(info.is_apple_cg_raw);
     EXPECT_EQ(info.standard_image_type, c.type);
-    EXPECT_STREQ(info.model_for_settings, c.model.c_str());
+    EXPECT_STREQ(info.metadata.model_for_settings, c.model.c_str());
     EXPECT_EQ(info.standard_image_bps, c.bps);
-    EXPECT_EQ(info.width, 24);
-    EXPECT_EQ(info.raw_width, 24);
-    EXPECT_EQ(info.final_image_width, 24);
-    EXPECT_EQ(info.height, 10);
-    EXPECT_EQ(info.raw_height, 10);
-    EXPECT_EQ(info.final_image_height, 10);
+    EXPECT_EQ(info.geometry.width, 24);
+    EXPECT_EQ(info.geometry.raw_width, 24);
+    EXPECT_EQ(info.geometry.final_image_width, 24);
+    EXPECT_EQ(info.geometry.height, 10);
+    EXPECT_EQ(info.geometry.raw_height, 10);
+    EXPECT_EQ(info.geometry.final_image_height, 10);
     EXPECT_EQ(info.bits_per_sample, 16);
     EXPECT_EQ(info.samples_per_pixel, 3);
-    EXPECT_EQ(info.maximum, 65535);
-    EXPECT_EQ(info.final_maximum, 65535);
+    EXPECT_EQ(info.levels.maximum, 65535);
+    EXPECT_EQ(info.levels.final_maximum, 65535);
     EXPECT_EQ(info.no_cfa_used, 1);
-    EXPECT_EQ(info.xmag, 1.0);
-    EXPECT_EQ(info.camera_green, 1.0f);
+    EXPECT_EQ(info.geometry.xmag, 1.0);
+    EXPECT_EQ(info.colour.camera_green, 1.0f);
     EXPECT_EQ(info.standard_image_tiff_compression, c.type == kStandardImageTIFF ? 1u : 0u);
-    EXPECT_NE(info.embedded_icc_profile1, nullptr);
+    EXPECT_NE(info.colour.embedded_icc_profile1, nullptr);
   }
 }
 
@@ -144,10 +144,10 @@ TEST_F(StandardImageIdentification, ModelLosesTheMake) {
   test_support::write_tiff(path, grey_ramp(3), options);
   Record record;
   ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
-  EXPECT_STREQ(record.info.make, "Canon");
-  EXPECT_STREQ(record.info.full_make, "Canon");
-  EXPECT_STREQ(record.info.model, "EOS R5");
-  EXPECT_STREQ(record.info.full_model, "EOS R5");
+  EXPECT_STREQ(record.info.metadata.make, "Canon");
+  EXPECT_STREQ(record.info.metadata.full_make, "Canon");
+  EXPECT_STREQ(record.info.metadata.model, "EOS R5");
+  EXPECT_STREQ(record.info.metadata.full_model, "EOS R5");
 }
 
 TEST_F(StandardImageIdentification, TextsAreCutBetweenCharacters) {
@@ -195,9 +195,10 @@ TEST_F(StandardImageIdentification, OpenExrGetsItsPrimariesAndCaptureFields) {
   Record record;
   ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
   EXPECT_EQ(record.profile_name(), "OpenEXR Primaries");
-  EXPECT_EQ(record.info.exposure_time[0], 5000u);
-  EXPECT_EQ(record.info.shutter_speed[0], 100);
-  EXPECT_EQ(icc_profile_header(record.info.embedded_icc_profile1).color_space, cmsSigRgbData);
+  EXPECT_EQ(record.info.metadata.exposure_time[0], 5000u);
+  EXPECT_EQ(record.info.metadata.shutter_speed[0], 100);
+  EXPECT_EQ(icc_profile_header(record.info.colour.embedded_icc_profile1).color_space,
+            cmsSigRgbData);
 }
 
 // A Radiance picture's input profile has the colorants of its header's primaries.

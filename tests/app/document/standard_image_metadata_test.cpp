@@ -84,16 +84,17 @@ TEST_F(StandardImageMetadataTest, TheRecordHoldsTheDictionariesAndTheShotDate) {
     auto document = QVImageDocument::initWithContentsOfURL(path, {});
     ASSERT_TRUE(document);
     const _QVImageInfo& info = *document->info();
-    EXPECT_STREQ(info.date_time_org, "2024:05:17 14:03:21");
-    EXPECT_STREQ(info.date_time, "2024:05:17 14:03:22");
-    EXPECT_EQ(info.exposure_time[0], 400u);  // 1/250 at the scale 100000
-    EXPECT_EQ(info.exposure_time[1], 100000u);
-    EXPECT_EQ(info.exposure_bias[0], -699);  // -0.7 x 1000 + 0.5, truncated toward zero
-    EXPECT_EQ(info.iso_speed[0], 400u);
-    EXPECT_EQ(item_text(info.gps_metadata_dict, "LatitudeRef"), "N");
-    EXPECT_EQ(item_text(info.exif_aux_metadata_dict, "LensModel"), "EF24-70mm f/2.8L II USM");
-    EXPECT_EQ(item_text(info.iptc_metadata_dict, "City"), "Paris");
-    plist_t keywords = plist_dict_get_item(info.iptc_metadata_dict, "Keywords");
+    EXPECT_STREQ(info.metadata.date_time_org, "2024:05:17 14:03:21");
+    EXPECT_STREQ(info.metadata.date_time, "2024:05:17 14:03:22");
+    EXPECT_EQ(info.metadata.exposure_time[0], 400u);  // 1/250 at the scale 100000
+    EXPECT_EQ(info.metadata.exposure_time[1], 100000u);
+    EXPECT_EQ(info.metadata.exposure_bias[0], -699);  // -0.7 x 1000 + 0.5, truncated toward zero
+    EXPECT_EQ(info.metadata.iso_speed[0], 400u);
+    EXPECT_EQ(item_text(info.metadata.gps_metadata_dict, "LatitudeRef"), "N");
+    EXPECT_EQ(item_text(info.metadata.exif_aux_metadata_dict, "LensModel"),
+              "EF24-70mm f/2.8L II USM");
+    EXPECT_EQ(item_text(info.metadata.iptc_metadata_dict, "City"), "Paris");
+    plist_t keywords = plist_dict_get_item(info.metadata.iptc_metadata_dict, "Keywords");
     ASSERT_NE(keywords, nullptr);
     EXPECT_EQ(plist_array_get_size(keywords), 2u);
 
@@ -129,10 +130,10 @@ TEST(StandardImageMetadata, UnreadableBytesGiveNothing) {
     ImageSourceProperties properties;
     store_standard_image_metadata(*metadata, properties, &info);
     EXPECT_FALSE(properties.has_tiff_dictionary);
-    EXPECT_EQ(info.exposure_time[1], 0u);
-    EXPECT_EQ(info.gps_metadata_dict, nullptr);
-    EXPECT_EQ(info.iptc_metadata_dict, nullptr);
-    EXPECT_EQ(info.exif_aux_metadata_dict, nullptr);
+    EXPECT_EQ(info.metadata.exposure_time[1], 0u);
+    EXPECT_EQ(info.metadata.gps_metadata_dict, nullptr);
+    EXPECT_EQ(info.metadata.iptc_metadata_dict, nullptr);
+    EXPECT_EQ(info.metadata.exif_aux_metadata_dict, nullptr);
   }
 }
 

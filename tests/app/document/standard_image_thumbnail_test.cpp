@@ -57,13 +57,13 @@ TEST(StandardImageThumbnail, EachLayoutShowsAs8BitRgb) {
   for (const Case& c : cases) {
     Record record;
     store_standard_image_thumbnail(c.image, &record.info);
-    ASSERT_NE(record.info.thumb_data, nullptr) << c.name;
-    EXPECT_EQ(record.info.thumb_width, 5) << c.name;
-    EXPECT_EQ(record.info.thumb_height, 3) << c.name;
-    EXPECT_EQ(record.info.thumb_row_bytes, 15) << c.name;
-    EXPECT_EQ(record.info.thumb_length, 45u) << c.name;
-    EXPECT_EQ(record.info.thumb_bps, 8) << c.name;
-    EXPECT_EQ(record.info.thumb_spp, 3) << c.name;
+    ASSERT_NE(record.info.thumbnail.thumb_data, nullptr) << c.name;
+    EXPECT_EQ(record.info.thumbnail.thumb_width, 5) << c.name;
+    EXPECT_EQ(record.info.thumbnail.thumb_height, 3) << c.name;
+    EXPECT_EQ(record.info.thumbnail.thumb_row_bytes, 15) << c.name;
+    EXPECT_EQ(record.info.thumbnail.thumb_length, 45u) << c.name;
+    EXPECT_EQ(record.info.thumbnail.thumb_bps, 8) << c.name;
+    EXPECT_EQ(record.info.thumbnail.thumb_spp, 3) << c.name;
     EXPECT_EQ(record.thumbnail_pixel(4, 2), c.rgb) << c.name;
   }
   // Layouts the engine leaves unconverted show nothing.
@@ -73,8 +73,8 @@ TEST(StandardImageThumbnail, EachLayoutShowsAs8BitRgb) {
   for (const DecodedImage& image : unshown) {
     Record none;
     store_standard_image_thumbnail(image, &none.info);
-    EXPECT_EQ(none.info.thumb_data, nullptr);
-    EXPECT_EQ(none.info.thumb_width, 0);
+    EXPECT_EQ(none.info.thumbnail.thumb_data, nullptr);
+    EXPECT_EQ(none.info.thumbnail.thumb_width, 0);
   }
 }
 
@@ -98,8 +98,8 @@ TEST(StandardImageThumbnail, IdentificationReducesToTheLimit) {
     test_support::write_png(path, image(c.width, c.height));
     Record record;
     ASSERT_EQ(identify_standard_image(path.c_str(), &record.info, true, false), 0);
-    EXPECT_EQ(record.info.thumb_width, c.thumb_width) << c.width;
-    EXPECT_EQ(record.info.thumb_height, c.thumb_height) << c.width;
+    EXPECT_EQ(record.info.thumbnail.thumb_width, c.thumb_width) << c.width;
+    EXPECT_EQ(record.info.thumbnail.thumb_height, c.thumb_height) << c.width;
     EXPECT_EQ(record.thumbnail_pixel(0, 0), (std::array<uint8_t, 3>{10, 10, 10}));
     EXPECT_EQ(record.thumbnail_pixel(c.thumb_width - 1, 0), (std::array<uint8_t, 3>{100, 101, 102}));
   }

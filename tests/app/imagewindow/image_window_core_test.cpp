@@ -74,7 +74,7 @@ TEST_F(ImageWindowCoreTest, TheEmbeddedPreviewShowsUntilTheFirstRender) {
   const std::shared_ptr<const DisplayImage> preview = document->thumbImage();
   ASSERT_TRUE(preview);
   EXPECT_LE(std::max(preview->width, preview->height), 448u);
-  EXPECT_EQ(document->info()->thumb_data, nullptr);  // the embedded bytes are released
+  EXPECT_EQ(document->info()->thumbnail.thumb_data, nullptr);  // the embedded bytes are released
 
   core_->addImageDocument(document);
   core_->selectImageDocument(document);

@@ -109,11 +109,12 @@ std::vector<Rgb> camera_greys(const fs::path& raw) {
         for (int64_t x = grey.column - kChartGreyRadius; x < grey.column + kChartGreyRadius; ++x) {
           const int code = filter_colour(info.filters, y, x);
           const int colour = code == 3 ? 1 : code;  // both greens
-          const int64_t at = (y + info.top_trim) * int64_t{info.width} + x + info.left_trim;
+          const int64_t at = (y + info.geometry.top_trim) * int64_t{info.geometry.width} + x +
+                             info.geometry.left_trim;
           sum[colour] += info.cfa_pix[at];
           ++count[colour];
         }
-      for (int c = 0; c < 3; ++c) sum[c] = sum[c] / double(count[c]) - info.final_black;
+      for (int c = 0; c < 3; ++c) sum[c] = sum[c] / double(count[c]) - info.levels.final_black;
       greys.push_back(sum);
     }
   }

@@ -32,15 +32,15 @@ TEST(DocumentMetadata, StandardExposureTimes) {
       {1.0 / 3, "0.3"},   {47, "47.0"},           {1.0 / 2950, "1/3000"}, {1.0 / 2900, "1/2900"}};
   for (const auto& [t, text] : cases) {
     ClearedRecord r;
-    r.info->exposure_time[0] = 1000000;
-    r.info->exposure_time[1] = static_cast<uint32_t>(std::lround(1000000 / t));
+    r.info->metadata.exposure_time[0] = 1000000;
+    r.info->metadata.exposure_time[1] = static_cast<uint32_t>(std::lround(1000000 / t));
     EXPECT_EQ(shutterSpeed(*r.info), text) << t;
   }
   EXPECT_EQ(standardExposureTime(0), 0);
   EXPECT_NEAR(standardExposureTime(1.0 / 137), 1.0 / 140, 1e-12);  // rounded to a multiple of 10
   ClearedRecord apex;
-  apex.info->shutter_speed[0] = 6;  // 2^-6 = 1/64
-  apex.info->shutter_speed[1] = 1;
+  apex.info->metadata.shutter_speed[0] = 6;  // 2^-6 = 1/64
+  apex.info->metadata.shutter_speed[1] = 1;
   EXPECT_EQ(shutterSpeed(*apex.info), "1/60");
   ClearedRecord none;
   EXPECT_FALSE(shutterSpeed(*none.info));
@@ -49,29 +49,29 @@ TEST(DocumentMetadata, StandardExposureTimes) {
 TEST(DocumentMetadata, TextsAndCodeNames) {
   ClearedRecord r;
   _QVImageInfo& i = *r.info;
-  i.iso_speed[0] = 65535;
-  i.iso_speed_v23 = 0;
-  i.recommended_exposure_index = 400;
+  i.metadata.iso_speed[0] = 65535;
+  i.metadata.iso_speed_v23 = 0;
+  i.metadata.recommended_exposure_index = 400;
   EXPECT_EQ(isoSpeedText(i), "400");
-  i.subj_distance[0] = 4294967295u, i.subj_distance[1] = 1;
+  i.metadata.subj_distance[0] = 4294967295u, i.metadata.subj_distance[1] = 1;
   EXPECT_EQ(distance(i), "Infinity");
-  i.subj_distance[0] = 0;
+  i.metadata.subj_distance[0] = 0;
   EXPECT_EQ(distance(i), "Unknown");
-  i.subj_distance[0] = 2500, i.subj_distance[1] = 1000;
+  i.metadata.subj_distance[0] = 2500, i.metadata.subj_distance[1] = 1000;
   EXPECT_EQ(distance(i), "2.50m");
-  i.f_number[0] = 28, i.f_number[1] = 10;
+  i.metadata.f_number[0] = 28, i.metadata.f_number[1] = 10;
   EXPECT_EQ(aperture(i), "f/2.8");
-  i.exposure_bias[0] = -2, i.exposure_bias[1] = 3;
+  i.metadata.exposure_bias[0] = -2, i.metadata.exposure_bias[1] = 3;
   EXPECT_EQ(exposureBias(i), "-0.7 EV");
-  i.flash = 79;
+  i.metadata.flash = 79;
   EXPECT_EQ(flash(i), "On (auto, red-eye)");
-  i.flash = 2;
+  i.metadata.flash = 2;
   EXPECT_FALSE(flash(i));
-  i.light_source = 12;
+  i.metadata.light_source = 12;
   EXPECT_EQ(lightSource(i), "Daylight Flourescent (D 5700-7100K)");
-  i.metering_mode = 255;
+  i.metadata.metering_mode = 255;
   EXPECT_EQ(meteringMode(i), "Other");
-  i.exposure_program = 3;
+  i.metadata.exposure_program = 3;
   EXPECT_EQ(exposureProgram(i), "Aperture Priority");
 }
 
@@ -96,10 +96,10 @@ TEST(DocumentMetadata, UniqueCameraModelByMaker) {
   };
   for (const Case& c : cases) {
     ClearedRecord r;
-    std::strncpy(r.info->make, c.make, sizeof r.info->make - 1);
-    std::strncpy(r.info->model, c.model, sizeof r.info->model - 1);
-    std::strncpy(r.info->full_model, c.full_model, sizeof r.info->full_model - 1);
-    r.info->canon_model_id = c.canon_id;
+    std::strncpy(r.info->metadata.make, c.make, sizeof r.info->metadata.make - 1);
+    std::strncpy(r.info->metadata.model, c.model, sizeof r.info->metadata.model - 1);
+    std::strncpy(r.info->metadata.full_model, c.full_model, sizeof r.info->metadata.full_model - 1);
+    r.info->canon.canon_model_id = c.canon_id;
     EXPECT_EQ(dngUniqueCameraModel(*r.info), c.expected) << c.model;
   }
 }
@@ -109,21 +109,21 @@ TEST(DocumentMetadata, DngMeansTheRecordHoldsDngTagValues) {
   const std::pair<bool, int32_t> cases[] = {{true, 0}, {true, 1}, {false, 1}, {false, 0}};
   for (const auto& [tags, mark] : cases) {
     ClearedRecord r;
-    if (tags) r.info->dng_img_data = create_dng_image_data().release();
-    r.info->is_dng = mark;
+    if (tags) r.info->dng.dng_img_data = create_dng_image_data().release();
+    r.info->dng.is_dng = mark;
     EXPECT_EQ(isDNG(*r.info), tags) << tags << " " << mark;
   }
 }
 
 TEST(DocumentMetadata, PresetsBalanceAndRotation) {
   ClearedRecord r;
-  r.info->shade_red = 2, r.info->shade_green = 1, r.info->shade_blue = 1.5f;
+  r.info->colour.shade_red = 2, r.info->colour.shade_green = 1, r.info->colour.shade_blue = 1.5f;
   EXPECT_EQ(getWBPreset(*r.info, 12), (Multipliers{2, 1, 1.5f}));
   EXPECT_FALSE(getWBPreset(*r.info, 5));
   EXPECT_FALSE(getWBPreset(*r.info, 3));
-  r.info->camera_analog_balance_red = 0.9f;
+  r.info->colour.camera_analog_balance_red = 0.9f;
   EXPECT_EQ(getAnalogBalance(*r.info), (Multipliers{1, 1, 1}));
-  r.info->daylight_temperature = 5500.7f;
+  r.info->colour.daylight_temperature = 5500.7f;
   EXPECT_EQ(getWBPresetTemperature(*r.info, 5), 5500);
   EXPECT_EQ(getWBPresetTemperature(*r.info, 6), 0);
 
@@ -157,9 +157,9 @@ TEST(DocumentMetadata, CaptureDatesFromTheTextElseARealCaptureTime) {
   };
   for (const Case& c : cases) {
     ClearedRecord r;
-    std::strcpy(r.info->date_time_org, c.original);
-    std::strcpy(r.info->date_time, c.digitized);
-    r.info->timestamp = c.timestamp;
+    std::strcpy(r.info->metadata.date_time_org, c.original);
+    std::strcpy(r.info->metadata.date_time, c.digitized);
+    r.info->metadata.timestamp = c.timestamp;
     EXPECT_EQ(originalDate(*r.info), c.originalText) << c.original;
     EXPECT_EQ(digitizedDate(*r.info), c.digitizedText) << c.digitized;
   }
@@ -196,15 +196,15 @@ TEST(DocumentMetadata, LensFromItsTextElseFocalLengthsAndApertures) {
     ClearedRecord r;
     _QVImageInfo& i = *r.info;
     std::string model = c.model;
-    i.lens_model = model.empty() ? nullptr : model.data();
-    std::strcpy(i.lens_name_str, c.name.c_str());
-    std::memcpy(i.min_focal_length, c.minF, sizeof c.minF);
-    std::memcpy(i.max_focal_length, c.maxF, sizeof c.maxF);
-    std::memcpy(i.min_focal_length_aperture, c.minA, sizeof c.minA);
-    std::memcpy(i.max_focal_length_aperture, c.maxA, sizeof c.maxA);
-    std::memcpy(i.max_aperture, c.apex, sizeof c.apex);
+    i.metadata.lens_model = model.empty() ? nullptr : model.data();
+    std::strcpy(i.metadata.lens_name_str, c.name.c_str());
+    std::memcpy(i.metadata.min_focal_length, c.minF, sizeof c.minF);
+    std::memcpy(i.metadata.max_focal_length, c.maxF, sizeof c.maxF);
+    std::memcpy(i.metadata.min_focal_length_aperture, c.minA, sizeof c.minA);
+    std::memcpy(i.metadata.max_focal_length_aperture, c.maxA, sizeof c.maxA);
+    std::memcpy(i.metadata.max_aperture, c.apex, sizeof c.apex);
     EXPECT_EQ(lens(i), c.lens) << c.model << c.name;
-    i.lens_model = nullptr;  // not the record's to free
+    i.metadata.lens_model = nullptr;  // not the record's to free
   }
 }
 
@@ -243,16 +243,16 @@ TEST(DocumentMetadata, LensFromTheMakersTables) {
   for (const Case& c : cases) {
     ClearedRecord r;
     _QVImageInfo& i = *r.info;
-    std::strcpy(i.make, c.make);
-    std::copy(c.id.begin(), c.id.end(), i.lensID);
-    i.min_focal_length[0] = c.minF;
-    i.max_focal_length[0] = c.maxF;
-    i.min_focal_length[1] = i.max_focal_length[1] = 1;
-    i.min_focal_length_aperture[0] = i.max_focal_length_aperture[0] = c.minA10;
-    i.min_focal_length_aperture[1] = i.max_focal_length_aperture[1] = 10;
+    std::strcpy(i.metadata.make, c.make);
+    std::copy(c.id.begin(), c.id.end(), i.metadata.lensID);
+    i.metadata.min_focal_length[0] = c.minF;
+    i.metadata.max_focal_length[0] = c.maxF;
+    i.metadata.min_focal_length[1] = i.metadata.max_focal_length[1] = 1;
+    i.metadata.min_focal_length_aperture[0] = i.metadata.max_focal_length_aperture[0] = c.minA10;
+    i.metadata.min_focal_length_aperture[1] = i.metadata.max_focal_length_aperture[1] = 10;
     EXPECT_EQ(lens(i), c.lens) << c.make << " " << int(c.id[1]);
     // The file's own lens text wins over every table.
-    std::strcpy(i.lens_name_str, "Own text");
+    std::strcpy(i.metadata.lens_name_str, "Own text");
     EXPECT_EQ(lens(i), "Own text");
   }
 }
@@ -267,19 +267,19 @@ TEST(DocumentMetadata, CameraLensCorrectionsAndTexts) {
   EXPECT_EQ(focusMode(i), std::nullopt);
   auto warp = heap_object_zeroed<_DNG_WarpData>();
   warp->plane_count = 1;
-  replace_block(i.dng_warp_data, std::move(warp));
+  replace_block(i.dng.dng_warp_data, std::move(warp));
   EXPECT_TRUE(hasLensDistortionMetadata(i));
   EXPECT_FALSE(hasLensTCAMetadata(i));  // one set for every colour
-  i.dng_warp_data->plane_count = 3;
+  i.dng.dng_warp_data->plane_count = 3;
   EXPECT_TRUE(hasLensTCAMetadata(i));
-  replace_block(i.dng_vignette_data, heap_object_zeroed<_DNG_VignetteData>());
+  replace_block(i.dng.dng_vignette_data, heap_object_zeroed<_DNG_VignetteData>());
   EXPECT_TRUE(hasLensVignettingMetadata(i));
-  std::strcpy(i.full_model, "Canon EOS D30");
+  std::strcpy(i.metadata.full_model, "Canon EOS D30");
   EXPECT_EQ(fullModel(i), "Canon EOS D30");
   std::string mode = "AF-S";
-  i.focus_mode = mode.data();
+  i.metadata.focus_mode = mode.data();
   EXPECT_EQ(focusMode(i), "AF-S");
-  i.focus_mode = nullptr;  // not the record's to free
+  i.metadata.focus_mode = nullptr;  // not the record's to free
 }
 
 }  // namespace

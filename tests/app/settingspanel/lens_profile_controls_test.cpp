@@ -245,8 +245,8 @@ TEST(EmbeddedLensData, KindsFollowTheCameraCorrections) {
   auto info = std::make_unique<_QVImageInfo>();
   clear_image_info(info.get());
   for (const Case& c : cases) {
-    info->dng_warp_data = c.warp;
-    info->dng_vignette_data = c.vignette;
+    info->dng.dng_warp_data = c.warp;
+    info->dng.dng_vignette_data = c.vignette;
     const EmbeddedLensData data = embeddedLensData(info.get());
     EXPECT_EQ(data.tca, c.tca);
     EXPECT_EQ(data.distortion, c.distortion);
@@ -254,8 +254,8 @@ TEST(EmbeddedLensData, KindsFollowTheCameraCorrections) {
     EXPECT_EQ(data.any(), c.tca || c.distortion || c.vignetting);
   }
   // The record does not own the test's blocks.
-  info->dng_warp_data = nullptr;
-  info->dng_vignette_data = nullptr;
+  info->dng.dng_warp_data = nullptr;
+  info->dng.dng_vignette_data = nullptr;
   EXPECT_FALSE(embeddedLensData(nullptr).any());
 }
 

@@ -184,7 +184,7 @@ TEST(DemosaicMethodItems, EachSensorHasItsMethods) {
   const Case cases[] = {
       {"standard", [](_QVImageInfo& i) { i.is_standard_image = true; }, 1, "None (standard image)",
        0},
-      {"foveon", [](_QVImageInfo& i) { i.is_foveon = 1; }, 5, "Foveon Standard", 200},
+      {"foveon", [](_QVImageInfo& i) { i.sigma.is_foveon = 1; }, 5, "Foveon Standard", 200},
       {"x-trans", [](_QVImageInfo& i) { i.filters = kFiltersXTrans; }, 10, "v3 Detail+ X-Trans",
        300},
       {"no cfa", [](_QVImageInfo&) {}, 1, "None (non-CFA RAW)", 0},
@@ -192,7 +192,7 @@ TEST(DemosaicMethodItems, EachSensorHasItsMethods) {
       {"dual pixel",
        [](_QVImageInfo& i) {
          i.filters = 0x94949494;
-         i.data_offset_canon_dual_pixel = 4096;
+         i.canon.data_offset_canon_dual_pixel = 4096;
        },
        36, "HiFi 26.5", 2500},
   };

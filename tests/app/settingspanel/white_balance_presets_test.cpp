@@ -15,13 +15,13 @@ class WhiteBalancePresetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_image_info(&info_);
-    info_.daylight_red = 2.0f;
-    info_.daylight_green = 1.0f;
-    info_.daylight_blue = 1.25f;
-    info_.tungsten_red = 1.0f;
-    info_.tungsten_green = 1.0f;
-    info_.tungsten_blue = 2.5f;
-    info_.tungsten_temperature = 3200.0f;
+    info_.colour.daylight_red = 2.0f;
+    info_.colour.daylight_green = 1.0f;
+    info_.colour.daylight_blue = 1.25f;
+    info_.colour.tungsten_red = 1.0f;
+    info_.colour.tungsten_green = 1.0f;
+    info_.colour.tungsten_blue = 2.5f;
+    info_.colour.tungsten_temperature = 3200.0f;
   }
   void TearDown() override { release_image_info(&info_); }
 
@@ -33,8 +33,8 @@ class WhiteBalancePresetsTest : public ::testing::Test {
 TEST_F(WhiteBalancePresetsTest, TheFileGivesPresetsWhoseValuesAreAllSet) {
   EXPECT_EQ(fileWBPreset(info_, kWhiteBalanceDaylight), (WBTriple{2.0, 1.0, 1.25}));
   EXPECT_FALSE(fileWBPreset(info_, kWhiteBalanceShade));
-  info_.cloudy_red = 1.5f;
-  info_.cloudy_green = 1.0f;
+  info_.colour.cloudy_red = 1.5f;
+  info_.colour.cloudy_green = 1.0f;
   EXPECT_FALSE(fileWBPreset(info_, kWhiteBalanceCloudy));
   EXPECT_FALSE(fileWBPreset(info_, kWhiteBalanceCustom));
   EXPECT_EQ(fileWBPresetTemperature(info_, kWhiteBalanceTungsten), 3200);
@@ -59,10 +59,10 @@ TEST_F(WhiteBalancePresetsTest, TheUsersCataloguePresetWinsOverTheFiles) {
 
 TEST_F(WhiteBalancePresetsTest, AnalogBalanceNeedsAllThreeValues) {
   EXPECT_EQ(fileAnalogBalance(info_), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
-  info_.camera_analog_balance_red = 1.1f;
-  info_.camera_analog_balance_green = 1.0f;
+  info_.colour.camera_analog_balance_red = 1.1f;
+  info_.colour.camera_analog_balance_green = 1.0f;
   EXPECT_EQ(fileAnalogBalance(info_), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
-  info_.camera_analog_balance_blue = 0.9f;
+  info_.colour.camera_analog_balance_blue = 0.9f;
   EXPECT_EQ(fileAnalogBalance(info_), (std::array<float, 3>{1.1f, 1.0f, 0.9f}));
 }
 

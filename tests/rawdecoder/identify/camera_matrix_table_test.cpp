@@ -44,10 +44,10 @@ const CameraMatrixRow& row_named(const std::string& name) {
 class CameraMatrixTable : public ::testing::Test {
  protected:
   void identify_as(const char* make, const char* model, int colors) {
-    copy_text(info_.make, make);
-    copy_text(info_.model, model);
+    copy_text(info_.metadata.make, make);
+    copy_text(info_.metadata.model, model);
     info_.colors = colors;
-    info_.black = 7;
+    info_.levels.black = 7;
     apply_camera_matrix_table(&info_);
   }
 
@@ -56,24 +56,24 @@ class CameraMatrixTable : public ::testing::Test {
   void expect_took(const std::string& name) {
     SCOPED_TRACE(name);
     const CameraFromRgb m = camera_from_rgb(row_named(name), info_.colors);
-    EXPECT_EQ(info_.raw_color, 0);
-    for (int c = 0; c < info_.colors; ++c) EXPECT_FLOAT_EQ(info_.pre_mul[c], 1 / m.sums[c]);
+    EXPECT_EQ(info_.colour.raw_color, 0);
+    for (int c = 0; c < info_.colors; ++c) EXPECT_FLOAT_EQ(info_.colour.pre_mul[c], 1 / m.sums[c]);
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) {
         double product = 0;
-        for (int k = 0; k < info_.colors; ++k) product += info_.rgb_cam[i][k] * m.rows[k][j];
+        for (int k = 0; k < info_.colors; ++k) product += info_.colour.rgb_cam[i][k] * m.rows[k][j];
         EXPECT_NEAR(product, i == j ? 1.0 : 0.0, 1e-5) << i << " " << j;
       }
     }
   }
 
   void expect_untouched() {
-    EXPECT_EQ(info_.raw_color, 1);
-    EXPECT_EQ(info_.black, 7);
+    EXPECT_EQ(info_.colour.raw_color, 1);
+    EXPECT_EQ(info_.levels.black, 7);
     const float pre_mul[4] = {1, 1, 1, 0};
-    EXPECT_EQ(std::memcmp(info_.pre_mul, pre_mul, sizeof pre_mul), 0);
+    EXPECT_EQ(std::memcmp(info_.colour.pre_mul, pre_mul, sizeof pre_mul), 0);
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 4; ++j) EXPECT_EQ(info_.rgb_cam[i][j], i == j ? 1.0f : 0.0f);
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(info_.colour.rgb_cam[i][j], i == j ? 1.0f : 0.0f);
   }
 
   DefaultedRecord record_;
@@ -110,17 +110,17 @@ TEST_F(CameraMatrixTable, FourColourCameraTakesItsRowByWholeNamePrefix) {
     set_identification_defaults(&info_);
     identify_as(c.make, c.model, 4);
     expect_took(c.row);
-    EXPECT_EQ(info_.black, 7);
+    EXPECT_EQ(info_.levels.black, 7);
   }
 }
 
 TEST_F(CameraMatrixTable, RowBlackLevelReplacesTheRecords) {
   identify_as("SONY", "DSC-F828", 4);
   expect_took("SONY DSC-F828");
-  EXPECT_EQ(info_.black, 491);
+  EXPECT_EQ(info_.levels.black, 491);
   set_identification_defaults(&info_);
   identify_as("Canon", "PowerShot Pro70", 4);
-  EXPECT_EQ(info_.black, 34);
+  EXPECT_EQ(info_.levels.black, 34);
 }
 
 TEST_F(CameraMatrixTable, RecordIsLeftAloneWhenNoRowCanServeIt) {
@@ -144,10 +144,10 @@ TEST_F(CameraMatrixTable, RecordIsLeftAloneWhenNoRowCanServeIt) {
 }
 
 TEST_F(CameraMatrixTable, RawColourOffSkipsTheTable) {
-  info_.raw_color = 0;
+  info_.colour.raw_color = 0;
   identify_as("SONY", "DSC-F828", 4);
-  EXPECT_EQ(info_.black, 7);
-  EXPECT_EQ(info_.pre_mul[0], 1.0f);
+  EXPECT_EQ(info_.levels.black, 7);
+  EXPECT_EQ(info_.colour.pre_mul[0], 1.0f);
 }
 
 }  // namespace

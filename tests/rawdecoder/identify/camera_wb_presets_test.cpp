@@ -16,32 +16,32 @@ using Presets = std::array<float, 20>;
 constexpr float U = -7.0f;  // what every field holds before the call: "not written"
 
 std::array<float*, 20> preset_fields(_QVImageInfo& info) {
-  return {&info.tungsten_temperature,
-          &info.tungsten_red,
-          &info.tungsten_green,
-          &info.tungsten_blue,
-          &info.daylight_temperature,
-          &info.daylight_red,
-          &info.daylight_green,
-          &info.daylight_blue,
-          &info.cloudy_red,
-          &info.cloudy_green,
-          &info.cloudy_blue,
-          &info.flourescent_red,
-          &info.flourescent_green,
-          &info.flourescent_blue,
-          &info.flash_red,
-          &info.flash_green,
-          &info.flash_blue,
-          &info.shade_red,
-          &info.shade_green,
-          &info.shade_blue};
+  return {&info.colour.tungsten_temperature,
+          &info.colour.tungsten_red,
+          &info.colour.tungsten_green,
+          &info.colour.tungsten_blue,
+          &info.colour.daylight_temperature,
+          &info.colour.daylight_red,
+          &info.colour.daylight_green,
+          &info.colour.daylight_blue,
+          &info.colour.cloudy_red,
+          &info.colour.cloudy_green,
+          &info.colour.cloudy_blue,
+          &info.colour.flourescent_red,
+          &info.colour.flourescent_green,
+          &info.colour.flourescent_blue,
+          &info.colour.flash_red,
+          &info.colour.flash_green,
+          &info.colour.flash_blue,
+          &info.colour.shade_red,
+          &info.colour.shade_green,
+          &info.colour.shade_blue};
 }
 
 std::unique_ptr<_QVImageInfo> record(const std::string& make, const std::string& model) {
   auto info = std::make_unique<_QVImageInfo>();
-  std::strncpy(info->make, make.c_str(), sizeof(info->make) - 1);
-  std::strncpy(info->model, model.c_str(), sizeof(info->model) - 1);
+  std::strncpy(info->metadata.make, make.c_str(), sizeof(info->metadata.make) - 1);
+  std::strncpy(info->metadata.model, model.c_str(), sizeof(info->metadata.model) - 1);
   for (float* field : preset_fields(*info)) *field = U;
   return info;
 }
@@ -191,12 +191,12 @@ TEST(CameraWbPresetsNikon, NinetyAndFiveThousandDifferOnlyInFluorescentRed) {
 
 TEST(CameraWbPresetsNikon, UnnamedModelKeepsItsMultipliers) {
   auto info = record("NIKON CORPORATION", "E990");
-  info->daylight_red = 2.5f;
+  info->colour.daylight_red = 2.5f;
   set_camera_wb_presets(info.get());
-  EXPECT_EQ(info->tungsten_temperature, 3000);
-  EXPECT_EQ(info->daylight_temperature, 5200);
-  EXPECT_EQ(info->daylight_red, 2.5f);
-  EXPECT_EQ(info->shade_red, U);
+  EXPECT_EQ(info->colour.tungsten_temperature, 3000);
+  EXPECT_EQ(info->colour.daylight_temperature, 5200);
+  EXPECT_EQ(info->colour.daylight_red, 2.5f);
+  EXPECT_EQ(info->colour.shade_red, U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,8 +257,8 @@ TEST(CameraWbPresetsRecord, FailedDngWithClearedNamesGetsNothing) {
        {std::pair{"NIKON CORPORATION", "NIKON D90"}, std::pair{"Leica", "M8"},
         std::pair{"Mamiya", "MAMIYA ZD"}, std::pair{"PENTAX", "PENTAX K10D"}}) {
     auto info = record(make, model);
-    info->make[0] = 0;
-    info->model[0] = 0;
+    info->metadata.make[0] = 0;
+    info->metadata.model[0] = 0;
     set_camera_wb_presets(info.get());
     EXPECT_EQ(presets_of(*info), kUntouched) << make << " / " << model;
   }
@@ -275,8 +275,8 @@ TEST(CameraWbPresetsRecord, CallingTwiceLeavesTheSameValues) {
 
 TEST(CameraWbPresetsRecord, TouchesNothingButThePresets) {
   auto info = record("NIKON CORPORATION", "NIKON D7500");
-  info->camera_red = 1.5f;
-  info->auto_red = 2.5f;
+  info->colour.camera_red = 1.5f;
+  info->colour.auto_red = 2.5f;
   auto before = std::make_unique<_QVImageInfo>();
   std::memcpy(before.get(), info.get(), sizeof(_QVImageInfo));
   set_camera_wb_presets(info.get());
@@ -287,9 +287,9 @@ TEST(CameraWbPresetsRecord, TouchesNothingButThePresets) {
 
 TEST(CameraWbPresetsRecord, UnterminatedNamesAreComparedWithinTheirBuffers) {
   auto info = record("", "");
-  std::memset(info->make, 'X', sizeof(info->make));
-  std::memcpy(info->make, "OLYMPUS", 7);
-  std::memset(info->model, 'C', sizeof(info->model));
+  std::memset(info->metadata.make, 'X', sizeof(info->metadata.make));
+  std::memcpy(info->metadata.make, "OLYMPUS", 7);
+  std::memset(info->metadata.model, 'C', sizeof(info->metadata.model));
   set_camera_wb_presets(info.get());
   EXPECT_EQ(presets_of(*info), kOlympusCompact);
   set_camera_wb_presets(nullptr);

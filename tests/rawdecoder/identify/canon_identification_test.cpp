@@ -29,11 +29,11 @@ class CanonRulesRecord {
     for (int n = 1; n <= ifds; ++n) add_ifd({1000 * n}, {uint32_t(100 * n)});
     info.tiff_img_data[1]->jpeg_offset = 5000;
     info.tiff_img_data[1]->jpeg_length = 77;
-    info.raw_width = info.width = 6000;
-    info.raw_height = info.height = 4000;
-    info.iso_speed[0] = 100;
-    info.maximum = 15000;
-    info.has_canon_color_data_white = true;
+    info.geometry.raw_width = info.geometry.width = 6000;
+    info.geometry.raw_height = info.geometry.height = 4000;
+    info.metadata.iso_speed[0] = 100;
+    info.levels.maximum = 15000;
+    info.canon.has_canon_color_data_white = true;
   }
 
   void add_ifd(const std::vector<int64_t>& offsets, const std::vector<uint32_t>& lengths) {
@@ -52,7 +52,7 @@ class CanonRulesRecord {
 };
 
 std::string settings_name(const _QVImageInfo& info) {
-  return info.model_for_settings ? info.model_for_settings : "";
+  return info.metadata.model_for_settings ? info.metadata.model_for_settings : "";
 }
 
 struct RuleCase {
@@ -69,132 +69,139 @@ std::vector<RuleCase> rule_cases() {
       {"Sraw169WithoutSrawIsCr2", 0x80000169, no_preparation,
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.filters, kF94);
-         EXPECT_EQ(i.maximum, 15280);
-         EXPECT_FLOAT_EQ(i.sensorFormatFactor, 1.263f);
+         EXPECT_EQ(i.levels.maximum, 15280);
+         EXPECT_FLOAT_EQ(i.metadata.sensorFormatFactor, 1.263f);
          EXPECT_EQ(i.load_raw, load_canon_cr2_raw);
        }},
-      {"Sraw169WithSraw", 0x80000169, [](CanonRulesRecord& r) { r.info.canon_sraw_type = 1; },
+      {"Sraw169WithSraw", 0x80000169, [](CanonRulesRecord& r) { r.info.canon.canon_sraw_type = 1; },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.filters, 0u);
          EXPECT_EQ(i.load_raw, load_canon_sraw_raw);
        }},
-      {"Iso50WhiteOf174", 0x80000174, [](CanonRulesRecord& r) { r.info.iso_speed[0] = 50; },
+      {"Iso50WhiteOf174", 0x80000174,
+       [](CanonRulesRecord& r) { r.info.metadata.iso_speed[0] = 50; },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.maximum, 3199);
-         EXPECT_FLOAT_EQ(i.sensorFormatFactor, 1.26f);
+         EXPECT_EQ(i.levels.maximum, 3199);
+         EXPECT_FLOAT_EQ(i.metadata.sensorFormatFactor, 1.26f);
        }},
       {"Iso100WhiteOf232", 0x80000232, no_preparation,
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.maximum, 3712); }},
-      {"Iso3200WhiteOf213", 0x80000213, [](CanonRulesRecord& r) { r.info.iso_speed[0] = 3200; },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.maximum, 3919); }},
-      {"Iso400WhiteOf213", 0x80000213, [](CanonRulesRecord& r) { r.info.iso_speed[0] = 400; },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.maximum, 3692); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.levels.maximum, 3712); }},
+      {"Iso3200WhiteOf213", 0x80000213,
+       [](CanonRulesRecord& r) { r.info.metadata.iso_speed[0] = 3200; },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.levels.maximum, 3919); }},
+      {"Iso400WhiteOf213", 0x80000213,
+       [](CanonRulesRecord& r) { r.info.metadata.iso_speed[0] = 400; },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.levels.maximum, 3692); }},
       {"IsoExposureFromWhite", 0x80000218, no_preparation,
        [](const _QVImageInfo& i) {
-         EXPECT_NEAR(i.camera_iso_exp, -0.127, 0.001);
+         EXPECT_NEAR(i.levels.camera_iso_exp, -0.127, 0.001);
          EXPECT_EQ(i.filters, kF49);
        }},
       {"IsoExposureAtFullWhiteIsZero", 0x80000252,
-       [](CanonRulesRecord& r) { r.info.maximum = 16383; },
+       [](CanonRulesRecord& r) { r.info.levels.maximum = 16383; },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.camera_iso_exp, 0.0f);
+         EXPECT_EQ(i.levels.camera_iso_exp, 0.0f);
          EXPECT_EQ(settings_name(i), "EOS 500D");
        }},
-      {"ZeroWhiteGivesNoIsoExposure", 0x80000252, [](CanonRulesRecord& r) { r.info.maximum = 0; },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.camera_iso_exp, 0.0f); }},
+      {"ZeroWhiteGivesNoIsoExposure", 0x80000252,
+       [](CanonRulesRecord& r) { r.info.levels.maximum = 0; },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.levels.camera_iso_exp, 0.0f); }},
       {"QuarterLevelsTruncate", 0x80000254,
        [](CanonRulesRecord& r) {
-         r.info.black = -3;
-         r.info.has_canon_color_data_black = true;
+         r.info.levels.black = -3;
+         r.info.canon.has_canon_color_data_black = true;
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.black, 0);
-         EXPECT_EQ(i.maximum, 3750);
+         EXPECT_EQ(i.levels.black, 0);
+         EXPECT_EQ(i.levels.maximum, 3750);
          EXPECT_EQ(settings_name(i), "EOS 1000D");
        }},
-      {"SmallRawHasNoLoader", 0x80000269, [](CanonRulesRecord& r) { r.info.raw_width = 4999; },
+      {"SmallRawHasNoLoader", 0x80000269,
+       [](CanonRulesRecord& r) { r.info.geometry.raw_width = 4999; },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.load_raw, nullptr); }},
-      {"LargerRawKeepsLoader", 0x80000324, [](CanonRulesRecord& r) { r.info.raw_width = 5000; },
+      {"LargerRawKeepsLoader", 0x80000324,
+       [](CanonRulesRecord& r) { r.info.geometry.raw_width = 5000; },
        [](const _QVImageInfo& i) { EXPECT_EQ(i.load_raw, load_canon_cr2_raw); }},
       {"TwelveBitWhiteSkipsIsoExposure", 0x80000347,
-       [](CanonRulesRecord& r) { r.info.maximum = 4095; },
+       [](CanonRulesRecord& r) { r.info.levels.maximum = 4095; },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.camera_iso_exp, 0.0f);
+         EXPECT_EQ(i.levels.camera_iso_exp, 0.0f);
          EXPECT_EQ(settings_name(i), "EOS 760D");
        }},
       {"FourteenBitWhiteHasIsoExposure", 0x80000422,
-       [](CanonRulesRecord& r) { r.info.maximum = 4096; },
+       [](CanonRulesRecord& r) { r.info.levels.maximum = 4096; },
        [](const _QVImageInfo& i) {
-         EXPECT_NEAR(i.camera_iso_exp, std::log2(4096.0 / 16383.0), 1e-6);
+         EXPECT_NEAR(i.levels.camera_iso_exp, std::log2(4096.0 / 16383.0), 1e-6);
          EXPECT_EQ(settings_name(i), "EOS 4000D");
        }},
       {"DualPixelFromFifthRecord", 0x80000349,
        [](CanonRulesRecord& r) { r.add_ifd({9000}, {900}); },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.data_offset_canon_dual_pixel, 9000);
-         EXPECT_EQ(i.data_length_canon_dual_pixel, 900u);
+         EXPECT_EQ(i.canon.data_offset_canon_dual_pixel, 9000);
+         EXPECT_EQ(i.canon.data_length_canon_dual_pixel, 900u);
          EXPECT_EQ(i.load_raw, load_canon_cr2_raw);
-         EXPECT_NEAR(i.camera_iso_exp, std::log2(15000.0 / 11892.0), 1e-6);
+         EXPECT_NEAR(i.levels.camera_iso_exp, std::log2(15000.0 / 11892.0), 1e-6);
        }},
       {"DualPixelModelWithFourRecordsTakesSraw", 0x80000406,
-       [](CanonRulesRecord& r) { r.info.canon_sraw_type = 2; },
+       [](CanonRulesRecord& r) { r.info.canon.canon_sraw_type = 2; },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.data_length_canon_dual_pixel, 0u);
+         EXPECT_EQ(i.canon.data_length_canon_dual_pixel, 0u);
          EXPECT_EQ(i.load_raw, load_canon_sraw_raw);
        }},
       {"BaseExposureAndWhite", 0x80000408, no_preparation,
        [](const _QVImageInfo& i) {
-         EXPECT_FLOAT_EQ(i.camera_base_exp, 0.25f);
-         EXPECT_EQ(i.maximum, 16000);
+         EXPECT_FLOAT_EQ(i.levels.camera_base_exp, 0.25f);
+         EXPECT_EQ(i.levels.maximum, 16000);
          EXPECT_EQ(settings_name(i), "EOS 77D");
        }},
       {"IsoExposureOneAt12800", 0x03360000,
-       [](CanonRulesRecord& r) { r.info.iso_speed[0] = 12800; },
+       [](CanonRulesRecord& r) { r.info.metadata.iso_speed[0] = 12800; },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.camera_iso_exp, 1.0f);
+         EXPECT_EQ(i.levels.camera_iso_exp, 1.0f);
          EXPECT_EQ(i.filters, kF49);
        }},
       {"IsoExposureOnlyAt12800", 0x03540000,
-       [](CanonRulesRecord& r) { r.info.iso_speed[0] = 6400; },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.camera_iso_exp, 0.0f); }},
+       [](CanonRulesRecord& r) { r.info.metadata.iso_speed[0] = 6400; },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.levels.camera_iso_exp, 0.0f); }},
       {"MirrorlessBaseExposure", 0x04100000, no_preparation,
        [](const _QVImageInfo& i) {
-         EXPECT_FLOAT_EQ(i.camera_base_exp, 0.3f);
-         EXPECT_EQ(i.maximum, 16000);
+         EXPECT_FLOAT_EQ(i.levels.camera_base_exp, 0.3f);
+         EXPECT_EQ(i.levels.maximum, 16000);
          EXPECT_EQ(i.filters, kF94);
        }},
       {"WhiteWithoutColourData", 0x80000215,
-       [](CanonRulesRecord& r) { r.info.has_canon_color_data_white = false; },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.maximum, 4095); }},
+       [](CanonRulesRecord& r) { r.info.canon.has_canon_color_data_white = false; },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.levels.maximum, 4095); }},
       {"FixedFrame", 0x80000001, no_preparation,
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.raw_width, 2496);
-         EXPECT_EQ(i.raw_height, 1662);
-         EXPECT_EQ(i.width, 2496);
+         EXPECT_EQ(i.geometry.raw_width, 2496);
+         EXPECT_EQ(i.geometry.raw_height, 1662);
+         EXPECT_EQ(i.geometry.width, 2496);
          EXPECT_EQ(i.data_offset, 288912);
-         EXPECT_EQ(i.maximum, 3616);
+         EXPECT_EQ(i.levels.maximum, 3616);
          EXPECT_EQ(i.filters, kF61);
-         EXPECT_EQ(i.left_trim, 16);
-         EXPECT_EQ(i.bottom_trim, 7);
-         EXPECT_EQ(i.thumb_offset, 1000);  // the stored preview of the first record
-         EXPECT_EQ(i.thumb_width, 320);
-         EXPECT_EQ(i.thumb_row_bytes, 0);  // 100 bytes over 200 rows
+         EXPECT_EQ(i.geometry.left_trim, 16);
+         EXPECT_EQ(i.geometry.bottom_trim, 7);
+         EXPECT_EQ(i.thumbnail.thumb_offset, 1000);  // the stored preview of the first record
+         EXPECT_EQ(i.thumbnail.thumb_width, 320);
+         EXPECT_EQ(i.thumbnail.thumb_row_bytes, 0);  // 100 bytes over 200 rows
        }},
       {"TwentyDByName", 0x80000402,
-       [](CanonRulesRecord& r) { copy_text(r.info.model, "Canon EOS 20D"); },
+       [](CanonRulesRecord& r) { copy_text(r.info.metadata.model, "Canon EOS 20D"); },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.filters, kF94);
          EXPECT_EQ(i.data_offset, 4000);
          EXPECT_EQ(i.identification_complete, 1);
        }},
-      {"D2000ByName", 0, [](CanonRulesRecord& r) { copy_text(r.info.model, "EOS D2000C"); },
+      {"D2000ByName", 0,
+       [](CanonRulesRecord& r) { copy_text(r.info.metadata.model, "EOS D2000C"); },
        [](const _QVImageInfo& i) {
          EXPECT_EQ(i.data_offset, 3000);
          EXPECT_EQ(i.data_length, 300u);
-         EXPECT_EQ(i.raw_width, 320);
-         EXPECT_EQ(i.height, 200);
+         EXPECT_EQ(i.geometry.raw_width, 320);
+         EXPECT_EQ(i.geometry.height, 200);
          EXPECT_EQ(i.filters, kF61);
-         EXPECT_EQ(i.top_trim, 4);
+         EXPECT_EQ(i.geometry.top_trim, 4);
          EXPECT_EQ(i.identification_complete, 1);
        }},
       {"UnknownIdentifierLeavesTheGeneralRules", 0x80000402, no_preparation,
@@ -206,7 +213,7 @@ TEST(CanonRules, ModelTableRows) {
   for (const RuleCase& c : rule_cases()) {
     SCOPED_TRACE(c.name);
     CanonRulesRecord r;
-    r.info.canon_model_id = c.id;
+    r.info.canon.canon_model_id = c.id;
     c.prepare(r);
     apply_canon_rules(&r.info);
     c.check(r.info);
@@ -215,13 +222,13 @@ TEST(CanonRules, ModelTableRows) {
 
 TEST(CanonRules, Cr2LayoutTakesThumbnailAndRawStrip) {
   CanonRulesRecord r;
-  r.info.canon_model_id = 0x80000270;
+  r.info.canon.canon_model_id = 0x80000270;
   apply_canon_rules(&r.info);
-  EXPECT_EQ(r.info.thumb_offset, 5000);
-  EXPECT_EQ(r.info.thumb_length, 77u);
+  EXPECT_EQ(r.info.thumbnail.thumb_offset, 5000);
+  EXPECT_EQ(r.info.thumbnail.thumb_length, 77u);
   EXPECT_EQ(r.info.data_offset, 4000);
   EXPECT_EQ(r.info.data_length, 400u);
-  EXPECT_EQ(r.info.width, 6000);
+  EXPECT_EQ(r.info.geometry.width, 6000);
   EXPECT_EQ(r.info.colors, 3);
   EXPECT_EQ(r.info.identification_complete, 1);
 }
@@ -230,65 +237,65 @@ TEST(CanonRules, RawRecordWithTwoStripsLeavesTheDataOffset) {
   CanonRulesRecord r(3);
   r.add_ifd({7000, 8000}, {10, 20});
   r.info.data_offset = 123;
-  r.info.canon_model_id = 0x80000270;
+  r.info.canon.canon_model_id = 0x80000270;
   apply_canon_rules(&r.info);
   EXPECT_EQ(r.info.data_offset, 123);
 }
 
 TEST(CanonRules, LevelsFromColourDataStayOtherwiseDefault) {
   CanonRulesRecord with;
-  with.info.black = 1024;
-  with.info.has_canon_color_data_black = true;
-  with.info.canon_model_id = 0x80000270;
+  with.info.levels.black = 1024;
+  with.info.canon.has_canon_color_data_black = true;
+  with.info.canon.canon_model_id = 0x80000270;
   apply_canon_rules(&with.info);
-  EXPECT_EQ(with.info.black, 1024);
-  EXPECT_EQ(with.info.maximum, 15000);
+  EXPECT_EQ(with.info.levels.black, 1024);
+  EXPECT_EQ(with.info.levels.maximum, 15000);
 
   CanonRulesRecord without;
-  without.info.black = 1024;
-  without.info.has_canon_color_data_white = false;
-  without.info.canon_model_id = 0x80000270;
+  without.info.levels.black = 1024;
+  without.info.canon.has_canon_color_data_white = false;
+  without.info.canon.canon_model_id = 0x80000270;
   apply_canon_rules(&without.info);
-  EXPECT_EQ(without.info.black, 0);
-  EXPECT_EQ(without.info.maximum, 4095);
+  EXPECT_EQ(without.info.levels.black, 0);
+  EXPECT_EQ(without.info.levels.maximum, 4095);
 }
 
 TEST(CanonRules, MultipleExposureMovesTheAsShotBalance) {
   CanonRulesRecord r;
-  r.info.canon_model_id = 0x80000270;
-  r.info.canon_multiple_exposure_enabled = true;
-  r.info.camera_red = 2.0f;
-  r.info.camera_green = 1.0f;
-  r.info.camera_blue = 1.6f;
-  r.info.daylight_red = 3.0f;
-  r.info.daylight_green = 1.0f;
-  r.info.daylight_blue = 0.8f;
+  r.info.canon.canon_model_id = 0x80000270;
+  r.info.canon.canon_multiple_exposure_enabled = true;
+  r.info.colour.camera_red = 2.0f;
+  r.info.colour.camera_green = 1.0f;
+  r.info.colour.camera_blue = 1.6f;
+  r.info.colour.daylight_red = 3.0f;
+  r.info.colour.daylight_green = 1.0f;
+  r.info.colour.daylight_blue = 0.8f;
   apply_canon_rules(&r.info);
-  EXPECT_FLOAT_EQ(r.info.camera_analog_balance_red, 2.0f);
-  EXPECT_FLOAT_EQ(r.info.camera_analog_balance_blue, 1.6f);
-  EXPECT_FLOAT_EQ(r.info.daylight_red, 1.5f);
-  EXPECT_FLOAT_EQ(r.info.daylight_blue, 0.5f);
-  EXPECT_EQ(r.info.camera_red, 1.0f);
-  EXPECT_EQ(r.info.camera_blue, 1.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_analog_balance_red, 2.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_analog_balance_blue, 1.6f);
+  EXPECT_FLOAT_EQ(r.info.colour.daylight_red, 1.5f);
+  EXPECT_FLOAT_EQ(r.info.colour.daylight_blue, 0.5f);
+  EXPECT_EQ(r.info.colour.camera_red, 1.0f);
+  EXPECT_EQ(r.info.colour.camera_blue, 1.0f);
 }
 
 // A multiple exposure without an as-shot balance has nothing to move; dividing the presets by
 // its zero would leave them infinite.
 TEST(CanonRules, MultipleExposureWithoutAsShotBalanceKeepsPresets) {
   CanonRulesRecord r;
-  r.info.canon_model_id = 0x80000270;
-  r.info.canon_multiple_exposure_enabled = true;
-  r.info.camera_red = 0.0f;
-  r.info.daylight_red = 3.0f;
+  r.info.canon.canon_model_id = 0x80000270;
+  r.info.canon.canon_multiple_exposure_enabled = true;
+  r.info.colour.camera_red = 0.0f;
+  r.info.colour.daylight_red = 3.0f;
   apply_canon_rules(&r.info);
-  EXPECT_FLOAT_EQ(r.info.daylight_red, 3.0f);
-  EXPECT_FLOAT_EQ(r.info.camera_analog_balance_red, 1.0f);  // the default stays
+  EXPECT_FLOAT_EQ(r.info.colour.daylight_red, 3.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_analog_balance_red, 1.0f);  // the default stays
 }
 
 TEST(CanonRules, SettingsNameReplacesAnEarlierOne) {
   CanonRulesRecord r;
-  replace_text(r.info.model_for_settings, "earlier");
-  r.info.canon_model_id = 0x80000270;
+  replace_text(r.info.metadata.model_for_settings, "earlier");
+  r.info.canon.canon_model_id = 0x80000270;
   apply_canon_rules(&r.info);
   EXPECT_EQ(settings_name(r.info), "EOS 550D");
 }
@@ -319,32 +326,32 @@ TEST_P(KitCr2Identification, IdentifiesNamesExposureBalanceAndLayout) {
   spec.black = 2048;
   spec.white = 15000;
   ASSERT_EQ(identify(spec), kStatusSuccess);
-  EXPECT_STREQ(info_.make, "Canon");
-  EXPECT_STREQ(info_.model, "EOS 550D");
+  EXPECT_STREQ(info_.metadata.make, "Canon");
+  EXPECT_STREQ(info_.metadata.model, "EOS 550D");
   EXPECT_EQ(settings_name(info_), "EOS 550D");
-  EXPECT_EQ(info_.iso_speed[0], 200u);
-  EXPECT_EQ(info_.exposure_time[0], 1u);
-  EXPECT_EQ(info_.exposure_time[1], 125u);
-  EXPECT_EQ(info_.f_number[0], 56u);
-  EXPECT_EQ(info_.f_number[1], 10u);
-  EXPECT_EQ(info_.focal_length[0], 50u);
-  EXPECT_FLOAT_EQ(info_.camera_red, 2.1f);
-  EXPECT_FLOAT_EQ(info_.camera_blue, 1.5f);
-  EXPECT_EQ(info_.canon_model_id, 0x80000270u);
-  EXPECT_EQ(info_.raw_width, 24);
-  EXPECT_EQ(info_.raw_height, 6);
-  EXPECT_EQ(info_.width, 24);
-  EXPECT_EQ(info_.black, 2048);
-  EXPECT_EQ(info_.maximum, 15000);
-  EXPECT_NEAR(info_.camera_iso_exp, std::log2(15000.0 / 16383.0), 1e-6);
+  EXPECT_EQ(info_.metadata.iso_speed[0], 200u);
+  EXPECT_EQ(info_.metadata.exposure_time[0], 1u);
+  EXPECT_EQ(info_.metadata.exposure_time[1], 125u);
+  EXPECT_EQ(info_.metadata.f_number[0], 56u);
+  EXPECT_EQ(info_.metadata.f_number[1], 10u);
+  EXPECT_EQ(info_.metadata.focal_length[0], 50u);
+  EXPECT_FLOAT_EQ(info_.colour.camera_red, 2.1f);
+  EXPECT_FLOAT_EQ(info_.colour.camera_blue, 1.5f);
+  EXPECT_EQ(info_.canon.canon_model_id, 0x80000270u);
+  EXPECT_EQ(info_.geometry.raw_width, 24);
+  EXPECT_EQ(info_.geometry.raw_height, 6);
+  EXPECT_EQ(info_.geometry.width, 24);
+  EXPECT_EQ(info_.levels.black, 2048);
+  EXPECT_EQ(info_.levels.maximum, 15000);
+  EXPECT_NEAR(info_.levels.camera_iso_exp, std::log2(15000.0 / 16383.0), 1e-6);
   EXPECT_EQ(info_.filters, kF49);
   EXPECT_EQ(info_.load_raw, load_canon_cr2_raw);
-  EXPECT_EQ(info_.cr2_slice[0], 1);
-  EXPECT_EQ(info_.cr2_slice[1], 12);
-  EXPECT_EQ(info_.cr2_slice[2], 12);
+  EXPECT_EQ(info_.canon.cr2_slice[0], 1);
+  EXPECT_EQ(info_.canon.cr2_slice[1], 12);
+  EXPECT_EQ(info_.canon.cr2_slice[2], 12);
   EXPECT_TRUE(bytes_at(info_.data_offset, {0xFF, 0xD8}));
-  EXPECT_TRUE(bytes_at(info_.thumb_offset, canon_fixtures::kThumbnailJpeg));
-  EXPECT_EQ(info_.thumb_length, canon_fixtures::kThumbnailJpeg.size());
+  EXPECT_TRUE(bytes_at(info_.thumbnail.thumb_offset, canon_fixtures::kThumbnailJpeg));
+  EXPECT_EQ(info_.thumbnail.thumb_length, canon_fixtures::kThumbnailJpeg.size());
   EXPECT_EQ(info_.identification_complete, 1);
   EXPECT_EQ(info_.ifd_count, 0);
 }
@@ -356,9 +363,9 @@ TEST_P(KitCr2Identification, DualPixelFileNamesItsSecondFrame) {
   spec.model_id = 0x80000349;
   spec.dual_pixel = true;
   ASSERT_EQ(identify(spec), kStatusSuccess);
-  EXPECT_TRUE(bytes_at(info_.data_offset_canon_dual_pixel, {0xFF, 0xD8}));
-  EXPECT_NE(info_.data_offset_canon_dual_pixel, info_.data_offset);
-  EXPECT_GT(info_.data_length_canon_dual_pixel, 0u);
+  EXPECT_TRUE(bytes_at(info_.canon.data_offset_canon_dual_pixel, {0xFF, 0xD8}));
+  EXPECT_NE(info_.canon.data_offset_canon_dual_pixel, info_.data_offset);
+  EXPECT_GT(info_.canon.data_length_canon_dual_pixel, 0u);
   EXPECT_EQ(info_.filters, kF94);
 }
 

@@ -43,25 +43,25 @@ TEST(CiffHeap, NamesSensorAndShotInNestedHeaps) {
                {0x1835, {7, 0, 0, 0}, 0},
                {0x1810, block(16, {{12, 90}}), 0},
                {0x580B, {}, 0x01230456}})});
-  EXPECT_STREQ(info->make, "Canon");
-  EXPECT_STREQ(info->model, "Canon PowerShot G2");
-  EXPECT_EQ(info->raw_width, 2376);
-  EXPECT_EQ(info->raw_height, 1728);
-  EXPECT_EQ(info->left_margin, 40);
-  EXPECT_EQ(info->left_trim, 20);
-  EXPECT_EQ(info->width, 2376 - 40);
-  EXPECT_EQ(info->top_margin, 6);
-  EXPECT_EQ(info->height, 1728 - 6);
-  EXPECT_EQ(info->iso_speed[0], 100u);  // 2^(160/32) x 100 / 32
-  EXPECT_EQ(info->f_number[0], 4000u);  // aperture value 128/32 = 4 stops
-  EXPECT_EQ(info->exposure_time[0], 8u);  // 2^-7 s
-  EXPECT_EQ(info->exposure_bias[0], 333);
-  EXPECT_EQ(info->canon_wb_index, 3);
-  EXPECT_EQ(info->light_source, 3);
-  EXPECT_EQ(info->canon_crw_table, 2);  // values above 2 name the last set
-  EXPECT_EQ(info->orientation, 6);
-  ASSERT_NE(info->serial_number, nullptr);
-  EXPECT_STREQ(info->serial_number, "012301110");
+  EXPECT_STREQ(info->metadata.make, "Canon");
+  EXPECT_STREQ(info->metadata.model, "Canon PowerShot G2");
+  EXPECT_EQ(info->geometry.raw_width, 2376);
+  EXPECT_EQ(info->geometry.raw_height, 1728);
+  EXPECT_EQ(info->geometry.left_margin, 40);
+  EXPECT_EQ(info->geometry.left_trim, 20);
+  EXPECT_EQ(info->geometry.width, 2376 - 40);
+  EXPECT_EQ(info->geometry.top_margin, 6);
+  EXPECT_EQ(info->geometry.height, 1728 - 6);
+  EXPECT_EQ(info->metadata.iso_speed[0], 100u);    // 2^(160/32) x 100 / 32
+  EXPECT_EQ(info->metadata.f_number[0], 4000u);    // aperture value 128/32 = 4 stops
+  EXPECT_EQ(info->metadata.exposure_time[0], 8u);  // 2^-7 s
+  EXPECT_EQ(info->metadata.exposure_bias[0], 333);
+  EXPECT_EQ(info->canon.canon_wb_index, 3);
+  EXPECT_EQ(info->metadata.light_source, 3);
+  EXPECT_EQ(info->canon.canon_crw_table, 2);  // values above 2 name the last set
+  EXPECT_EQ(info->metadata.orientation, 6);
+  ASSERT_NE(info->metadata.serial_number, nullptr);
+  EXPECT_STREQ(info->metadata.serial_number, "012301110");
 }
 
 struct TrimCase {
@@ -73,9 +73,9 @@ TEST(CiffHeap, WiderBorderIsCutToTheNarrower) {
   for (const TrimCase& c : {TrimCase{20, 91, 12, 8}, TrimCase{15, 79, 12, 3},
                             TrimCase{9, 87, 0, 9}}) {
     ReadHeap info({ciff_fixtures::sensor(100, 40, c.left, 0, c.right, 39)});
-    EXPECT_EQ(info->left_margin, c.left_margin) << c.left;
-    EXPECT_EQ(info->left_trim, c.left_trim) << c.left;
-    EXPECT_EQ(info->width, 100 - c.left_margin) << c.left;
+    EXPECT_EQ(info->geometry.left_margin, c.left_margin) << c.left;
+    EXPECT_EQ(info->geometry.left_trim, c.left_trim) << c.left;
+    EXPECT_EQ(info->geometry.width, 100 - c.left_margin) << c.left;
   }
 }
 
@@ -83,8 +83,8 @@ TEST(CiffHeap, ThirdStopsAndUnknownRotation) {
   for (const auto& [bias, thousandths] :
        std::vector<std::pair<int16_t, int32_t>>{{12, 333}, {-20, -666}, {16, 500}, {-12, -333}}) {
     ReadHeap info({shot_info(bias, 0), {0x1810, block(16, {{12, 45}}), 0}});
-    EXPECT_EQ(info->exposure_bias[0], thousandths) << bias;
-    EXPECT_EQ(info->orientation, 0) << bias;
+    EXPECT_EQ(info->metadata.exposure_bias[0], thousandths) << bias;
+    EXPECT_EQ(info->metadata.orientation, 0) << bias;
   }
 }
 
@@ -101,7 +101,7 @@ TEST(CiffHeap, SelfNestedHeapEnds) {
   file.insert(file.end(), heap.begin(), heap.end());
   LoaderRecord record(file);
   read_ciff_heap(record.get(), kHeaderLength, int64_t(heap.size()));
-  EXPECT_EQ(record->raw_width, 0);
+  EXPECT_EQ(record->geometry.raw_width, 0);
 }
 
 // Presets of the G2 generation: groups (a, b, c, d) give red b / a and blue c / d.
@@ -118,12 +118,12 @@ TEST(CiffHeap, ShotBalanceBeforePresetsIsKept) {
   ReadHeap info({ciff_fixtures::names("Canon", "Canon PowerShot G2"), shot_info(0, 3),
                  {0x102C, block(108, {{100, 1000}, {102, 2000}, {104, 1200}, {106, 1000}}), 0},
                  {0x0032, g2_presets(), 0}});
-  EXPECT_FLOAT_EQ(info->camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info->camera_blue, 1.2f);
-  EXPECT_FLOAT_EQ(info->daylight_red, 1.2f);
-  EXPECT_FLOAT_EQ(info->tungsten_red, 1.5f);
-  EXPECT_FLOAT_EQ(info->custom_red, 1.9f);
-  EXPECT_FLOAT_EQ(info->custom_blue, 1.5f);
+  EXPECT_FLOAT_EQ(info->colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info->colour.camera_blue, 1.2f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_red, 1.2f);
+  EXPECT_FLOAT_EQ(info->colour.tungsten_red, 1.5f);
+  EXPECT_FLOAT_EQ(info->colour.custom_red, 1.9f);
+  EXPECT_FLOAT_EQ(info->colour.custom_blue, 1.5f);
 }
 
 struct AsShotCase {
@@ -144,8 +144,8 @@ TEST(CiffHeap, AsShotBalanceFollowsTheHeapIndex) {
     const bool g2 = std::string(c.model) == "Canon PowerShot G2";
     ReadHeap info({ciff_fixtures::names("Canon", c.model), shot_info(0, c.wb_index),
                    {0x0032, g2 ? g2_presets() : presets, 0}});
-    EXPECT_FLOAT_EQ(info->camera_red, c.red) << c.model << " " << c.wb_index;
-    EXPECT_EQ(info->canon_wb_index, c.wb_index);
+    EXPECT_FLOAT_EQ(info->colour.camera_red, c.red) << c.model << " " << c.wb_index;
+    EXPECT_EQ(info->canon.canon_wb_index, c.wb_index);
   }
 }
 
@@ -153,9 +153,9 @@ TEST(CiffHeap, D30WithoutShotInformationHasNoAsShotBalance) {
   ReadHeap info({ciff_fixtures::names("Canon", "Canon EOS D30"),
                  {0x0032, block(80, {{4, 1000}, {6, 2000}, {8, 1000}, {10, 1000}}), 0},
                  {0x102C, {}, 0}});
-  EXPECT_FLOAT_EQ(info->daylight_red, 2.0f);
-  EXPECT_FLOAT_EQ(info->camera_red, 0.0f);
-  EXPECT_FLOAT_EQ(info->sensorFormatFactor, 1.6f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(info->colour.camera_red, 0.0f);
+  EXPECT_FLOAT_EQ(info->metadata.sensorFormatFactor, 1.6f);
 }
 
 TEST(CiffHeap, BalanceTableFillsSlotsAndDerivesShade) {
@@ -167,21 +167,21 @@ TEST(CiffHeap, BalanceTableFillsSlotsAndDerivesShade) {
   }
   ReadHeap info({ciff_fixtures::names("Canon", "Canon EOS 10D"), shot_info(0, 5),
                  {0x10A9, table, 0}});
-  EXPECT_FLOAT_EQ(info->daylight_red, 1.1f);
-  EXPECT_FLOAT_EQ(info->shade_red, 1.2f);   // record 2 is shade for these bodies
-  EXPECT_FLOAT_EQ(info->cloudy_red, 1.3f);
-  EXPECT_FLOAT_EQ(info->flash_red, 1.6f);
-  EXPECT_FLOAT_EQ(info->camera_red, 1.6f);  // index 5: flash
-  EXPECT_FLOAT_EQ(info->camera_blue, 1.3f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_red, 1.1f);
+  EXPECT_FLOAT_EQ(info->colour.shade_red, 1.2f);  // record 2 is shade for these bodies
+  EXPECT_FLOAT_EQ(info->colour.cloudy_red, 1.3f);
+  EXPECT_FLOAT_EQ(info->colour.flash_red, 1.6f);
+  EXPECT_FLOAT_EQ(info->colour.camera_red, 1.6f);  // index 5: flash
+  EXPECT_FLOAT_EQ(info->colour.camera_blue, 1.3f);
 
   ReadHeap no_shade({ciff_fixtures::names("Canon", "Canon EOS D60"), {0x10A9,
                      std::vector<uint8_t>(ciff_fixtures::words({48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000,
                                                                 2000, 1000, 1000})),
                      0}});
-  EXPECT_FLOAT_EQ(no_shade->flash_red, 0.5f);
-  EXPECT_FLOAT_EQ(no_shade->shade_red, 0.55f);
-  EXPECT_FLOAT_EQ(no_shade->shade_blue, 0.92f);
+  EXPECT_FLOAT_EQ(no_shade->colour.flash_red, 0.5f);
+  EXPECT_FLOAT_EQ(no_shade->colour.shade_red, 0.55f);
+  EXPECT_FLOAT_EQ(no_shade->colour.shade_blue, 0.92f);
 }
 
 TEST(CiffHeap, WhitePatchOfTenBitSamples) {
@@ -199,9 +199,9 @@ TEST(CiffHeap, WhitePatchOfTenBitSamples) {
     }
   }
   ReadHeap info({shot_info(0, 6), {0x1030, patch, 0}});
-  ASSERT_EQ(info->has_white_patch, 1);
-  EXPECT_EQ(info->white[0][0], 0x201 * 16);
-  EXPECT_EQ(info->white[7][7], 0x201 * 16);
+  ASSERT_EQ(info->colour.has_white_patch, 1);
+  EXPECT_EQ(info->colour.white[0][0], 0x201 * 16);
+  EXPECT_EQ(info->colour.white[7][7], 0x201 * 16);
 }
 
 }  // namespace

@@ -50,26 +50,27 @@ TEST_F(Cr3Identification, ReadsEveryStructureOfTheBoxes) {
     DefaultedRecord fresh;
     info_ = fresh.info;
     ASSERT_EQ(identify(cr3.bytes), kStatusSuccess);
-    EXPECT_STREQ(info_.make, "Canon");
-    EXPECT_STREQ(info_.model, "EOS R5");
-    EXPECT_STREQ(info_.date_time, "2021:05:12 12:21:21");
-    EXPECT_EQ(info_.iso_speed[0], 800u);
-    EXPECT_EQ(info_.exposure_time[1], 200u);
-    EXPECT_EQ(info_.f_number[0], 40u);
-    EXPECT_EQ(info_.focal_length[0], 85u);
-    EXPECT_EQ(info_.canon_model_id, 0x80000453u);
-    EXPECT_EQ(info_.raw_width, 8352);
-    EXPECT_EQ(info_.raw_height, 5586);
-    EXPECT_EQ(info_.left_trim, 156);
+    EXPECT_STREQ(info_.metadata.make, "Canon");
+    EXPECT_STREQ(info_.metadata.model, "EOS R5");
+    EXPECT_STREQ(info_.metadata.date_time, "2021:05:12 12:21:21");
+    EXPECT_EQ(info_.metadata.iso_speed[0], 800u);
+    EXPECT_EQ(info_.metadata.exposure_time[1], 200u);
+    EXPECT_EQ(info_.metadata.f_number[0], 40u);
+    EXPECT_EQ(info_.metadata.focal_length[0], 85u);
+    EXPECT_EQ(info_.canon.canon_model_id, 0x80000453u);
+    EXPECT_EQ(info_.geometry.raw_width, 8352);
+    EXPECT_EQ(info_.geometry.raw_height, 5586);
+    EXPECT_EQ(info_.geometry.left_trim, 156);
     EXPECT_EQ(info_.data_offset, int64_t(cr3.raw_offset));
     EXPECT_EQ(info_.load_raw, load_canon_cr3_libraw_raw);
-    EXPECT_TRUE(bytes_at(info_.thumb_offset, kCr3PreviewJpeg));
-    EXPECT_EQ(info_.thumb_length, kCr3PreviewJpeg.size());
-    ASSERT_NE(info_.gps_metadata_dict, nullptr);
-    EXPECT_NE(plist_dict_get_item(info_.gps_metadata_dict, kCGImagePropertyGPSLatitude), nullptr);
-    EXPECT_FLOAT_EQ(info_.camera_base_exp, 0.19f);  // ISO 800 of model 0x80000453
+    EXPECT_TRUE(bytes_at(info_.thumbnail.thumb_offset, kCr3PreviewJpeg));
+    EXPECT_EQ(info_.thumbnail.thumb_length, kCr3PreviewJpeg.size());
+    ASSERT_NE(info_.metadata.gps_metadata_dict, nullptr);
+    EXPECT_NE(plist_dict_get_item(info_.metadata.gps_metadata_dict, kCGImagePropertyGPSLatitude),
+              nullptr);
+    EXPECT_FLOAT_EQ(info_.levels.camera_base_exp, 0.19f);  // ISO 800 of model 0x80000453
     EXPECT_EQ(info_.identification_complete, 1);
-    EXPECT_EQ(info_.cr2_slice[0], 0);
+    EXPECT_EQ(info_.canon.cr2_slice[0], 0);
     EXPECT_EQ(info_.ifd_count, 0);
     release_image_info(&info_);
   }
@@ -81,7 +82,8 @@ TEST_F(Cr3Identification, LargeAndToTheEndBoxSizes) {
   const Cr3File cr3 = write_cr3(spec);
   ASSERT_EQ(identify(cr3.bytes), kStatusSuccess);
   EXPECT_EQ(info_.data_offset, int64_t(cr3.raw_offset));
-  EXPECT_TRUE(bytes_at(info_.thumb_offset, kCr3PreviewJpeg)) << "the last box runs to the end";
+  EXPECT_TRUE(bytes_at(info_.thumbnail.thumb_offset, kCr3PreviewJpeg))
+      << "the last box runs to the end";
 }
 
 // Track 4's timed metadata: a record of another type is passed over, types 8 and 9 carry maker
@@ -93,8 +95,8 @@ TEST_F(Cr3Identification, TimedMetadataMakerNotes) {
       ctmd_record(7, {{0x927C, ctmd_maker_note(0x80000424)}}),
       ctmd_record(9, {{0x0001, Bytes(6, 0)}, {0x927C, ctmd_maker_note(0x80000421)}})};
   ASSERT_EQ(identify(write_cr3(spec).bytes), kStatusSuccess);
-  EXPECT_EQ(info_.canon_model_id, 0x80000421u);
-  EXPECT_FLOAT_EQ(info_.camera_base_exp, -0.06f);  // ISO 800 of model 0x80000421
+  EXPECT_EQ(info_.canon.canon_model_id, 0x80000421u);
+  EXPECT_FLOAT_EQ(info_.levels.camera_base_exp, -0.06f);  // ISO 800 of model 0x80000421
 }
 
 TEST_F(Cr3Identification, BaselineExposureByModelAndIso) {
@@ -118,8 +120,8 @@ TEST_F(Cr3Identification, BaselineExposureByModelAndIso) {
     spec.model_id = c.id;
     spec.iso = c.iso;
     ASSERT_EQ(identify(write_cr3(spec).bytes), kStatusSuccess);
-    EXPECT_FLOAT_EQ(info_.camera_base_exp, c.exposure);
-    EXPECT_STREQ(info_.model_for_settings, c.settings_name);
+    EXPECT_FLOAT_EQ(info_.levels.camera_base_exp, c.exposure);
+    EXPECT_STREQ(info_.metadata.model_for_settings, c.settings_name);
     release_image_info(&info_);
   }
 }
@@ -128,26 +130,26 @@ TEST_F(Cr3Identification, UnknownModelIsNotSupported) {
   Cr3Spec spec;
   spec.model_id = 0x80000999;
   ASSERT_EQ(identify(write_cr3(spec).bytes), kStatusNotIdentified);
-  EXPECT_STREQ(info_.make, "Canon") << "the metadata was read";
+  EXPECT_STREQ(info_.metadata.make, "Canon") << "the metadata was read";
   EXPECT_EQ(info_.load_raw, nullptr);
-  EXPECT_EQ(info_.raw_width, 0);
-  EXPECT_EQ(info_.raw_height, 0);
+  EXPECT_EQ(info_.geometry.raw_width, 0);
+  EXPECT_EQ(info_.geometry.raw_height, 0);
 }
 
 // The EIP opener hands over a package member's window before identification; the load reopens
 // the member through it.
 TEST_F(Cr3Identification, PackageMemberKeepsItsWindow) {
-  info_.phase_one_eip_offset = 4096;
+  info_.phase_one.phase_one_eip_offset = 4096;
   ASSERT_EQ(identify(write_cr3(Cr3Spec{}).bytes), kStatusSuccess);
-  EXPECT_EQ(info_.phase_one_eip_offset, 4096);
+  EXPECT_EQ(info_.phase_one.phase_one_eip_offset, 4096);
 }
 
 TEST_F(Cr3Identification, FileTypeWithoutBothBrandsIsNotRead) {
   Cr3Spec spec;
   spec.brands = {"crx ", "mp41"};
   ASSERT_EQ(identify(write_cr3(spec).bytes), kStatusNotIdentified);
-  EXPECT_STREQ(info_.make, "");
-  EXPECT_EQ(info_.raw_width, 0);
+  EXPECT_STREQ(info_.metadata.make, "");
+  EXPECT_EQ(info_.geometry.raw_width, 0);
 }
 
 // Hostile box structures end the walk: boxes shorter than their header, a 64-bit size that
@@ -180,27 +182,27 @@ TEST(Cr3RealFile, PrunedR6IdentifiesFromItsMetadataAndFailsToLoad) {
   _QVImageInfo& info = record.info;
   ASSERT_EQ(open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0), kStatusSuccess);
   // The values exiftool reports for the file.
-  EXPECT_STREQ(info.make, "Canon");
-  EXPECT_STREQ(info.model, "EOS R6");
-  EXPECT_EQ(info.canon_model_id, 0x80000453u);
-  EXPECT_EQ(info.iso_speed[0], 100u);
-  EXPECT_EQ(info.exposure_time[0], 1u);
-  EXPECT_EQ(info.exposure_time[1], 4u);
-  EXPECT_EQ(info.f_number[0], 25u);
-  EXPECT_EQ(info.f_number[1], 1u);
-  EXPECT_EQ(info.focal_length[0], 200u);
-  EXPECT_EQ(info.focal_length[1], 1u);
-  EXPECT_STREQ(info.lens_name_str, "RF70-200mm F2.8 L IS USM");
+  EXPECT_STREQ(info.metadata.make, "Canon");
+  EXPECT_STREQ(info.metadata.model, "EOS R6");
+  EXPECT_EQ(info.canon.canon_model_id, 0x80000453u);
+  EXPECT_EQ(info.metadata.iso_speed[0], 100u);
+  EXPECT_EQ(info.metadata.exposure_time[0], 1u);
+  EXPECT_EQ(info.metadata.exposure_time[1], 4u);
+  EXPECT_EQ(info.metadata.f_number[0], 25u);
+  EXPECT_EQ(info.metadata.f_number[1], 1u);
+  EXPECT_EQ(info.metadata.focal_length[0], 200u);
+  EXPECT_EQ(info.metadata.focal_length[1], 1u);
+  EXPECT_STREQ(info.metadata.lens_name_str, "RF70-200mm F2.8 L IS USM");
   // The file's white-balance data lived in the timed metadata that was cut away.
-  EXPECT_EQ(info.camera_red, 0.0f);
-  EXPECT_EQ(info.raw_width, 3584);
-  EXPECT_EQ(info.raw_height, 2386);
-  EXPECT_FLOAT_EQ(info.camera_base_exp, 0.37f);
+  EXPECT_EQ(info.colour.camera_red, 0.0f);
+  EXPECT_EQ(info.geometry.raw_width, 3584);
+  EXPECT_EQ(info.geometry.raw_height, 2386);
+  EXPECT_FLOAT_EQ(info.levels.camera_base_exp, 0.37f);
   EXPECT_EQ(info.load_raw, load_canon_cr3_libraw_raw);
-  EXPECT_EQ(info.thumb_length, 389450u);
-  ASSERT_NE(info.thumb_data, nullptr);
-  EXPECT_EQ(info.thumb_data[0], 0xFF);
-  EXPECT_EQ(info.thumb_data[1], 0xD8);
+  EXPECT_EQ(info.thumbnail.thumb_length, 389450u);
+  ASSERT_NE(info.thumbnail.thumb_data, nullptr);
+  EXPECT_EQ(info.thumbnail.thumb_data[0], 0xFF);
+  EXPECT_EQ(info.thumbnail.thumb_data[1], 0xD8);
 
   ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess);
   EXPECT_EQ(load_raw_image(path.c_str(), &info), kStatusSeekFailed)

@@ -129,8 +129,8 @@ class DngRecord {
     return apply_dng_rules(record);
   }
   const _DNG_ImageData& dng() {
-    EXPECT_NE(info().dng_img_data, nullptr);
-    return *info().dng_img_data;
+    EXPECT_NE(info().dng.dng_img_data, nullptr);
+    return *info().dng.dng_img_data;
   }
 
  private:
@@ -139,17 +139,17 @@ class DngRecord {
 };
 
 void expect_trims(const _QVImageInfo& info, int left, int right, int top, int bottom) {
-  EXPECT_EQ(info.left_trim, left);
-  EXPECT_EQ(info.right_trim, right);
-  EXPECT_EQ(info.top_trim, top);
-  EXPECT_EQ(info.bottom_trim, bottom);
+  EXPECT_EQ(info.geometry.left_trim, left);
+  EXPECT_EQ(info.geometry.right_trim, right);
+  EXPECT_EQ(info.geometry.top_trim, top);
+  EXPECT_EQ(info.geometry.bottom_trim, bottom);
 }
 
 void expect_camera_crop(const _QVImageInfo& info, int left, int right, int top, int bottom) {
-  EXPECT_EQ(info.camera_crop_left_trim, left);
-  EXPECT_EQ(info.camera_crop_right_trim, right);
-  EXPECT_EQ(info.camera_crop_top_trim, top);
-  EXPECT_EQ(info.camera_crop_bottom_trim, bottom);
+  EXPECT_EQ(info.geometry.camera_crop_left_trim, left);
+  EXPECT_EQ(info.geometry.camera_crop_right_trim, right);
+  EXPECT_EQ(info.geometry.camera_crop_top_trim, top);
+  EXPECT_EQ(info.geometry.camera_crop_bottom_trim, bottom);
 }
 
 class KitDngs : public ::testing::TestWithParam<ByteOrder> {
@@ -166,40 +166,40 @@ TEST_P(KitDngs, StrippedCfaImage) {
   EXPECT_EQ(record.identify(), DngLoader::kCfa);
   const _QVImageInfo& info = record.info();
   EXPECT_EQ(info.load_raw, &load_dng_cfa_raw);
-  EXPECT_EQ(info.raw_width, 64);
-  EXPECT_EQ(info.width, 64);
-  EXPECT_EQ(info.raw_height, 48);
-  EXPECT_EQ(info.height, 48);
+  EXPECT_EQ(info.geometry.raw_width, 64);
+  EXPECT_EQ(info.geometry.width, 64);
+  EXPECT_EQ(info.geometry.raw_height, 48);
+  EXPECT_EQ(info.geometry.height, 48);
   expect_trims(info, 0, 0, 0, 0);
   expect_camera_crop(info, 0, 0, 0, 0);
   EXPECT_EQ(info.filters, 0x94949494u);
-  EXPECT_EQ(info.black, 64);
-  EXPECT_EQ(info.maximum, 4095);
+  EXPECT_EQ(info.levels.black, 64);
+  EXPECT_EQ(info.levels.maximum, 4095);
   EXPECT_EQ(info.bits_per_sample, 16);
   EXPECT_EQ(info.samples_per_pixel, 1);
   EXPECT_EQ(info.tiff_data_compression, 1);
-  EXPECT_EQ(info.is_dng, 1);
-  EXPECT_EQ(info.is_dng_full_image, 0);
-  EXPECT_FLOAT_EQ(info.camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info.camera_green, 1.0f);
-  EXPECT_FLOAT_EQ(info.camera_blue, 1.25f);
-  EXPECT_FLOAT_EQ(info.camera_base_exp, -0.25f);
-  EXPECT_EQ(info.xmag, 1.0);
+  EXPECT_EQ(info.dng.is_dng, 1);
+  EXPECT_EQ(info.dng.is_dng_full_image, 0);
+  EXPECT_FLOAT_EQ(info.colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info.colour.camera_green, 1.0f);
+  EXPECT_FLOAT_EQ(info.colour.camera_blue, 1.25f);
+  EXPECT_FLOAT_EQ(info.levels.camera_base_exp, -0.25f);
+  EXPECT_EQ(info.geometry.xmag, 1.0);
   EXPECT_EQ(info.strip_count, 1);
   ASSERT_NE(info.strip_byte_counts, nullptr);
   EXPECT_EQ(info.strip_byte_counts[0], 64u * 48 * 2);
   EXPECT_EQ(info.tile_count, 0);
-  EXPECT_EQ(info.orientation, 6) << "the raw IFD has none; IFD0's stays";
-  EXPECT_EQ(info.thumb_width, 16);
-  EXPECT_EQ(info.thumb_height, 8);
-  EXPECT_EQ(info.thumb_length, 16u * 8 * 3);
-  EXPECT_EQ(info.thumb_spp, 3);
-  EXPECT_EQ(info.thumb_orientation, 6);
+  EXPECT_EQ(info.metadata.orientation, 6) << "the raw IFD has none; IFD0's stays";
+  EXPECT_EQ(info.thumbnail.thumb_width, 16);
+  EXPECT_EQ(info.thumbnail.thumb_height, 8);
+  EXPECT_EQ(info.thumbnail.thumb_length, 16u * 8 * 3);
+  EXPECT_EQ(info.thumbnail.thumb_spp, 3);
+  EXPECT_EQ(info.thumbnail.thumb_orientation, 6);
   EXPECT_EQ(record.dng().calibration_illuminant1, 17);
   EXPECT_EQ(record.dng().calibration_illuminant2, 21);
   EXPECT_EQ(record.dng().color_matrix1[0].numerator, 2);
   EXPECT_EQ(record.dng().color_matrix2[0].numerator, 1);
-  EXPECT_STREQ(info.make, "Ostravel");
+  EXPECT_STREQ(info.metadata.make, "Ostravel");
   EXPECT_EQ(info.identification_complete, 1);
   EXPECT_EQ(info.error_code, 0);
 }
@@ -225,7 +225,7 @@ TEST_P(KitDngs, LosslessJpegTilesGoToTheToolkitReader) {
   EXPECT_EQ(record.info().load_raw, &load_dng_sdk_cfa_raw);
   EXPECT_EQ(record.info().tile_count, 1);
   EXPECT_EQ(record.info().tiff_data_compression, 7);
-  EXPECT_EQ(record.info().is_dng_full_image, 0);
+  EXPECT_EQ(record.info().dng.is_dng_full_image, 0);
 }
 
 TEST_P(KitDngs, LinearRawImageIsFullColour) {
@@ -235,7 +235,7 @@ TEST_P(KitDngs, LinearRawImageIsFullColour) {
   DngRecord record(dng.bytes());
   EXPECT_EQ(record.identify(), DngLoader::kRgb);
   EXPECT_EQ(record.info().load_raw, &load_dng_rgb_raw);
-  EXPECT_EQ(record.info().is_dng_full_image, 1);
+  EXPECT_EQ(record.info().dng.is_dng_full_image, 1);
   EXPECT_EQ(record.info().samples_per_pixel, 3);
   EXPECT_EQ(record.info().filters, kFiltersNone) << "no mosaic";
 }
@@ -278,9 +278,9 @@ TEST_P(KitDngs, AsShotWhiteXYSeenThroughColorMatrix2) {
   };
   DngRecord record(dng.bytes());
   record.identify();
-  EXPECT_FLOAT_EQ(record.info().camera_red, 4.0f);
-  EXPECT_FLOAT_EQ(record.info().camera_green, 2.0f);
-  EXPECT_FLOAT_EQ(record.info().camera_blue, 1.0f);
+  EXPECT_FLOAT_EQ(record.info().colour.camera_red, 4.0f);
+  EXPECT_FLOAT_EQ(record.info().colour.camera_green, 2.0f);
+  EXPECT_FLOAT_EQ(record.info().colour.camera_blue, 1.0f);
 }
 
 TEST_P(KitDngs, ScalesMultiply) {
@@ -291,8 +291,8 @@ TEST_P(KitDngs, ScalesMultiply) {
   };
   DngRecord record(dng.bytes());
   record.identify();
-  EXPECT_EQ(record.info().xmag, 3.0);
-  EXPECT_EQ(record.info().ymag, 2.0);
+  EXPECT_EQ(record.info().geometry.xmag, 3.0);
+  EXPECT_EQ(record.info().geometry.ymag, 2.0);
 }
 
 TEST_P(KitDngs, BlackLevelDeltasMoveTheBlack) {
@@ -302,7 +302,7 @@ TEST_P(KitDngs, BlackLevelDeltasMoveTheBlack) {
   };
   DngRecord record(dng.bytes());
   record.identify();
-  EXPECT_EQ(record.info().black, 64 + 9);
+  EXPECT_EQ(record.info().levels.black, 64 + 9);
 }
 
 TEST_P(KitDngs, WarpRectilinearOfOpcodeList3) {
@@ -321,11 +321,11 @@ TEST_P(KitDngs, WarpRectilinearOfOpcodeList3) {
   };
   DngRecord record(dng.bytes());
   record.identify();
-  ASSERT_EQ(record.info().dng_opcode_list3_length, list.size());
-  ASSERT_NE(record.info().dng_warp_data, nullptr);
-  EXPECT_EQ(record.info().dng_warp_data->plane_count, 1);
-  EXPECT_EQ(record.info().dng_warp_data->radial_coefficients[0][1], -0.01);
-  EXPECT_EQ(record.info().dng_warp_data->tangential_coefficients[0][1], -0.0005);
+  ASSERT_EQ(record.info().dng.dng_opcode_list3_length, list.size());
+  ASSERT_NE(record.info().dng.dng_warp_data, nullptr);
+  EXPECT_EQ(record.info().dng.dng_warp_data->plane_count, 1);
+  EXPECT_EQ(record.info().dng.dng_warp_data->radial_coefficients[0][1], -0.01);
+  EXPECT_EQ(record.info().dng.dng_warp_data->tangential_coefficients[0][1], -0.0005);
 }
 
 TEST_P(KitDngs, TwoMainImagesOfOneSizeTakeTheFirstAndALargerOneReplacesIt) {
@@ -351,7 +351,7 @@ TEST_P(KitDngs, TwoMainImagesOfOneSizeTakeTheFirstAndALargerOneReplacesIt) {
   EXPECT_EQ(same_size.info().bits_per_sample, 16);
   DngRecord larger(with_main_images({64, 80}));
   EXPECT_EQ(larger.identify(), DngLoader::kCfa8);
-  EXPECT_EQ(larger.info().raw_width, 80);
+  EXPECT_EQ(larger.info().geometry.raw_width, 80);
   EXPECT_EQ(larger.info().bits_per_sample, 8);
   EXPECT_EQ(larger.info().strip_byte_counts[0], 80u * 48);
 }
@@ -381,12 +381,12 @@ TEST_P(KitDngs, AsShotProfileEndsInTheFirstSlot) {
   DefaultedRecord record;
   lend_file_bytes(&record.info, file);
   identify_tiff_raw(0, &record.info);
-  EXPECT_NE(record.info.embedded_icc_profile1, nullptr);
-  EXPECT_NE(record.info.embedded_icc_profile_data1, nullptr);
-  EXPECT_EQ(record.info.embedded_icc_profile2, nullptr);
-  EXPECT_EQ(record.info.embedded_icc_profile_data2, nullptr);
+  EXPECT_NE(record.info.colour.embedded_icc_profile1, nullptr);
+  EXPECT_NE(record.info.colour.embedded_icc_profile_data1, nullptr);
+  EXPECT_EQ(record.info.colour.embedded_icc_profile2, nullptr);
+  EXPECT_EQ(record.info.colour.embedded_icc_profile_data2, nullptr);
   EXPECT_EQ(record.info.identification_complete, 1) << "the DNG rules ran";
-  EXPECT_EQ(record.info.is_dng, 1);
+  EXPECT_EQ(record.info.dng.is_dng, 1);
   EXPECT_EQ(record.info.ifd_count, 0);
 }
 
@@ -422,8 +422,8 @@ TEST_P(KitDngs, UnloadableLayoutsFailWithTheirCode) {
     EXPECT_EQ(record.identify(), DngLoader::kNone);
     EXPECT_EQ(record.info().error_code, c.error);
     EXPECT_EQ(record.info().load_raw, nullptr);
-    EXPECT_STREQ(record.info().make, "");
-    EXPECT_STREQ(record.info().model, "");
+    EXPECT_STREQ(record.info().metadata.make, "");
+    EXPECT_STREQ(record.info().metadata.model, "");
   }
 }
 
@@ -503,24 +503,24 @@ TEST(RealDngs, IdentifyWithTheValuesTheFilesHold) {
     DngRecord record(file_bytes(path));
     EXPECT_EQ(record.identify(), expected.loader);
     const _QVImageInfo& info = record.info();
-    EXPECT_STREQ(info.make, expected.make);
-    EXPECT_STREQ(info.model, expected.model);
-    EXPECT_EQ(info.raw_width, expected.raw_width);
-    EXPECT_EQ(info.raw_height, expected.raw_height);
-    EXPECT_EQ(info.camera_crop_left_trim, expected.camera_crop[0]);
-    EXPECT_EQ(info.camera_crop_right_trim, expected.camera_crop[1]);
-    EXPECT_EQ(info.camera_crop_top_trim, expected.camera_crop[2]);
-    EXPECT_EQ(info.camera_crop_bottom_trim, expected.camera_crop[3]);
+    EXPECT_STREQ(info.metadata.make, expected.make);
+    EXPECT_STREQ(info.metadata.model, expected.model);
+    EXPECT_EQ(info.geometry.raw_width, expected.raw_width);
+    EXPECT_EQ(info.geometry.raw_height, expected.raw_height);
+    EXPECT_EQ(info.geometry.camera_crop_left_trim, expected.camera_crop[0]);
+    EXPECT_EQ(info.geometry.camera_crop_right_trim, expected.camera_crop[1]);
+    EXPECT_EQ(info.geometry.camera_crop_top_trim, expected.camera_crop[2]);
+    EXPECT_EQ(info.geometry.camera_crop_bottom_trim, expected.camera_crop[3]);
     EXPECT_EQ(info.filters, expected.filters);
-    EXPECT_EQ(info.black, expected.black);
-    EXPECT_EQ(info.maximum, expected.maximum);
+    EXPECT_EQ(info.levels.black, expected.black);
+    EXPECT_EQ(info.levels.maximum, expected.maximum);
     EXPECT_EQ(info.bits_per_sample, expected.bits);
     EXPECT_EQ(info.samples_per_pixel, expected.samples);
     EXPECT_EQ(info.tiff_data_compression, expected.compression);
-    EXPECT_EQ(info.is_dng_full_image, expected.full_image);
-    EXPECT_NEAR(info.camera_red, expected.camera[0], 1e-5);
-    EXPECT_NEAR(info.camera_green, expected.camera[1], 1e-5);
-    EXPECT_NEAR(info.camera_blue, expected.camera[2], 1e-5);
+    EXPECT_EQ(info.dng.is_dng_full_image, expected.full_image);
+    EXPECT_NEAR(info.colour.camera_red, expected.camera[0], 1e-5);
+    EXPECT_NEAR(info.colour.camera_green, expected.camera[1], 1e-5);
+    EXPECT_NEAR(info.colour.camera_blue, expected.camera[2], 1e-5);
     EXPECT_EQ(record.dng().calibration_illuminant1, expected.illuminant1);
     EXPECT_EQ(record.dng().calibration_illuminant2, expected.illuminant2);
     ASSERT_NE(record.dng().color_matrix1, nullptr);
@@ -539,14 +539,14 @@ TEST(RealDngs, ThePhoneDngTakesItsMainImageNotTheMaskAndKeepsItsPreviewAndGainMa
   const _QVImageInfo& info = record.info();
   EXPECT_EQ(info.tile_width, 504);
   EXPECT_EQ(info.tile_height, 378);
-  EXPECT_EQ(info.orientation, 6);
-  EXPECT_EQ(info.thumb_offset, 64104);
-  EXPECT_EQ(info.thumb_length, 5364435u);
-  EXPECT_EQ(info.thumb_width, 0) << "a JPEG preview";
-  EXPECT_EQ(info.thumb_orientation, 6);
-  EXPECT_EQ(info.dng_profile_gain_table_map_length, 49408u);
+  EXPECT_EQ(info.metadata.orientation, 6);
+  EXPECT_EQ(info.thumbnail.thumb_offset, 64104);
+  EXPECT_EQ(info.thumbnail.thumb_length, 5364435u);
+  EXPECT_EQ(info.thumbnail.thumb_width, 0) << "a JPEG preview";
+  EXPECT_EQ(info.thumbnail.thumb_orientation, 6);
+  EXPECT_EQ(info.dng.dng_profile_gain_table_map_length, 49408u);
   EXPECT_EQ(record.dng().linearization_table[1], 40);
-  EXPECT_NEAR(info.camera_base_exp, -0.3022168f, 1e-6);
+  EXPECT_NEAR(info.levels.camera_base_exp, -0.3022168f, 1e-6);
 }
 
 TEST(RealDngs, OpcodeListsOfTheRealFiles) {
@@ -562,9 +562,9 @@ TEST(RealDngs, OpcodeListsOfTheRealFiles) {
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample file not available: " << path;
     DngRecord record(file_bytes(path));
     record.identify();
-    EXPECT_EQ(record.info().dng_opcode_list1_length, expected.list1);
-    EXPECT_EQ(record.info().dng_opcode_list2_length, expected.list2);
-    EXPECT_EQ(record.info().dng_opcode_list3_length, expected.list3);
+    EXPECT_EQ(record.info().dng.dng_opcode_list1_length, expected.list1);
+    EXPECT_EQ(record.info().dng.dng_opcode_list2_length, expected.list2);
+    EXPECT_EQ(record.info().dng.dng_opcode_list3_length, expected.list3);
   }
 }
 
@@ -575,9 +575,9 @@ TEST(RealDngs, GoProFusionWarpsEachPlane) {
   const _QVImageInfo& info = record.info();
   EXPECT_EQ(info.data_offset, 6940);
   EXPECT_EQ(info.data_length, 3049444u);
-  EXPECT_EQ(info.orientation, 2);
-  ASSERT_NE(info.dng_warp_data, nullptr);
-  const _DNG_WarpData& warp = *info.dng_warp_data;
+  EXPECT_EQ(info.metadata.orientation, 2);
+  ASSERT_NE(info.dng.dng_warp_data, nullptr);
+  const _DNG_WarpData& warp = *info.dng.dng_warp_data;
   EXPECT_EQ(warp.warp_model, kWarpModelRectilinear);
   EXPECT_EQ(warp.plane_count, 3);
   EXPECT_NEAR(warp.radial_coefficients[0][0], 1.000374, 1e-6);
@@ -610,10 +610,10 @@ TEST(RealDngs, TheOpenEntryIdentifiesEachAsItsCamera) {
     _QVImageInfo info;
     clear_image_info(&info);
     EXPECT_EQ(open_raw_image(path.c_str(), &info, 0, false, 0, 0, 0, 0), kStatusSuccess);
-    EXPECT_STREQ(info.make, expected.make);
-    EXPECT_STREQ(info.model, expected.model);
+    EXPECT_STREQ(info.metadata.make, expected.make);
+    EXPECT_STREQ(info.metadata.model, expected.model);
     EXPECT_EQ(info.load_raw, expected.loader);
-    EXPECT_EQ(info.is_dng, 1);
+    EXPECT_EQ(info.dng.is_dng, 1);
     release_image_info(&info);
   }
 }

@@ -57,8 +57,8 @@ TEST(DngLoaderChoice, ByCompressionSamplesBitsAndLayout) {
     SCOPED_TRACE(c.name);
     DefaultedRecord record;
     _QVImageInfo& info = record.info;
-    info.is_dng_full_image = c.photometric == kLinearRaw;
-    info.thumb_offset = 100;
+    info.dng.is_dng_full_image = c.photometric == kLinearRaw;
+    info.thumbnail.thumb_offset = 100;
     _TIFF_ImageData ifd{};
     ifd.compression = c.compression;
     ifd.samples_per_pixel = c.samples;
@@ -67,37 +67,38 @@ TEST(DngLoaderChoice, ByCompressionSamplesBitsAndLayout) {
     ifd.cfa_repeat_rows = c.stripes ? 1 : 2;
     ifd.cfa_repeat_cols = c.stripes ? 3 : 2;
     EXPECT_EQ(choose_dng_loader(&info, ifd), c.loader);
-    EXPECT_EQ(info.is_dng_full_image, c.full_image);
+    EXPECT_EQ(info.dng.is_dng_full_image, c.full_image);
     EXPECT_EQ(info.error_code, c.error);
-    EXPECT_EQ(info.tungsten_temperature == 5500, c.neutral_presets);
-    EXPECT_EQ(info.thumb_offset == 0, c.stripes) << "striped files drop their preview";
+    EXPECT_EQ(info.colour.tungsten_temperature == 5500, c.neutral_presets);
+    EXPECT_EQ(info.thumbnail.thumb_offset == 0, c.stripes) << "striped files drop their preview";
   }
 }
 
 TEST(DngLoaderChoice, NeutralPresetsOfMonochromeImages) {
   DefaultedRecord record;
   _QVImageInfo& info = record.info;
-  info.is_dng_full_image = 1;
+  info.dng.is_dng_full_image = 1;
   _TIFF_ImageData ifd{};
   ifd.compression = 1;
   ifd.samples_per_pixel = 1;
   ifd.bits_per_sample = 12;
   ASSERT_EQ(choose_dng_loader(&info, ifd), DngLoader::kMono);
-  for (float value : {info.camera_red, info.camera_green, info.camera_blue, info.tungsten_red,
-                      info.tungsten_green, info.tungsten_blue, info.daylight_red,
-                      info.daylight_green, info.daylight_blue}) {
+  for (float value :
+       {info.colour.camera_red, info.colour.camera_green, info.colour.camera_blue,
+        info.colour.tungsten_red, info.colour.tungsten_green, info.colour.tungsten_blue,
+        info.colour.daylight_red, info.colour.daylight_green, info.colour.daylight_blue}) {
     EXPECT_EQ(value, 1.0f);
   }
-  EXPECT_EQ(info.tungsten_temperature, 5500.0f);
-  EXPECT_EQ(info.daylight_temperature, 5500.0f);
+  EXPECT_EQ(info.colour.tungsten_temperature, 5500.0f);
+  EXPECT_EQ(info.colour.daylight_temperature, 5500.0f);
 }
 
 TEST(DngLoaderChoice, StripesStartTwoRowsAboveTheActiveArea) {
   for (auto [top, trim] : {std::pair{6u, 4}, std::pair{1u, 0}}) {
     DefaultedRecord record;
     _QVImageInfo& info = record.info;
-    info.dng_img_data = create_dng_image_data().release();
-    info.dng_img_data->active_area_top = top;
+    info.dng.dng_img_data = create_dng_image_data().release();
+    info.dng.dng_img_data->active_area_top = top;
     _TIFF_ImageData ifd{};
     ifd.compression = 1;
     ifd.samples_per_pixel = 1;
@@ -105,7 +106,7 @@ TEST(DngLoaderChoice, StripesStartTwoRowsAboveTheActiveArea) {
     ifd.cfa_repeat_rows = 1;
     ifd.cfa_repeat_cols = 3;
     EXPECT_EQ(choose_dng_loader(&info, ifd), DngLoader::kStripe);
-    EXPECT_EQ(info.top_trim, trim);
+    EXPECT_EQ(info.geometry.top_trim, trim);
   }
 }
 

@@ -28,7 +28,7 @@ class FormatIdentification : public ::testing::Test {
     set_identification_defaults(&info_);
     info_.tiff_software_not_raw = false;
     info_.load_raw = stand_in_loader;
-    info_.width = info_.height = 8;
+    info_.geometry.width = info_.geometry.height = 8;
     info_.filters = kFiltersDefaultBayer;
   }
 
@@ -53,12 +53,12 @@ void put_u32_be(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 TEST_F(FormatIdentification, UnrecognisedFileKeepsIdentificationDefaults) {
   EXPECT_EQ(identify(std::vector<uint8_t>(100, 0x5A)), kStatusNotIdentified);
   EXPECT_EQ(info_.filters, kFiltersUndecided);
-  EXPECT_EQ(info_.maximum, 4095);
+  EXPECT_EQ(info_.levels.maximum, 4095);
   EXPECT_EQ(info_.colors, 3);
-  EXPECT_EQ(info_.left_trim, 2);
-  EXPECT_EQ(info_.xmag, 1.0);
+  EXPECT_EQ(info_.geometry.left_trim, 2);
+  EXPECT_EQ(info_.geometry.xmag, 1.0);
   EXPECT_EQ(info_.load_raw, nullptr);
-  EXPECT_STREQ(info_.make, "");
+  EXPECT_STREQ(info_.metadata.make, "");
 }
 
 TEST_F(FormatIdentification, TinyAndEmptyFilesAreNotIdentified) {
@@ -87,15 +87,15 @@ TEST_F(FormatIdentification, ContaxHeaderGivesNamesDateAndBalance) {
   put_u32_be(bytes, 68, 50);
   put_u32_be(bytes, 72, 150);
   EXPECT_EQ(identify(bytes), kStatusSuccess);
-  EXPECT_STREQ(info_.make, "Contax");
-  EXPECT_STREQ(info_.full_make, "Contax");
-  EXPECT_STREQ(info_.model, "N Digital");
-  EXPECT_EQ(info_.timestamp, 1118131750);
-  EXPECT_FLOAT_EQ(info_.camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info_.camera_blue, 3.0f);
+  EXPECT_STREQ(info_.metadata.make, "Contax");
+  EXPECT_STREQ(info_.metadata.full_make, "Contax");
+  EXPECT_STREQ(info_.metadata.model, "N Digital");
+  EXPECT_EQ(info_.metadata.timestamp, 1118131750);
+  EXPECT_FLOAT_EQ(info_.colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info_.colour.camera_blue, 3.0f);
   // The N Digital's camera rule.
-  EXPECT_EQ(info_.height, 2047);
-  EXPECT_EQ(info_.width, 3072);
+  EXPECT_EQ(info_.geometry.height, 2047);
+  EXPECT_EQ(info_.geometry.width, 3072);
   EXPECT_EQ(info_.data_offset, 6656);
 }
 
@@ -103,9 +103,9 @@ TEST_F(FormatIdentification, ContaxBalanceWithZeroDivisorsStaysUnknown) {
   std::vector<uint8_t> bytes(128);
   put(bytes, 25, "ARECOYK");
   identify(bytes);
-  EXPECT_EQ(info_.camera_red, 0.0f);
-  EXPECT_EQ(info_.camera_blue, 0.0f);
-  EXPECT_EQ(info_.timestamp, 0);
+  EXPECT_EQ(info_.colour.camera_red, 0.0f);
+  EXPECT_EQ(info_.colour.camera_blue, 0.0f);
+  EXPECT_EQ(info_.metadata.timestamp, 0);
 }
 
 TEST_F(FormatIdentification, NucoreHeaderGivesRawSize) {
@@ -115,11 +115,11 @@ TEST_F(FormatIdentification, NucoreHeaderGivesRawSize) {
   put_u32_le(bytes, 18, 640);
   put_u32_le(bytes, 22, 480);
   identify(bytes);
-  EXPECT_STREQ(info_.make, "Nucore");
-  EXPECT_STREQ(info_.model, "RAW");
+  EXPECT_STREQ(info_.metadata.make, "Nucore");
+  EXPECT_STREQ(info_.metadata.model, "RAW");
   EXPECT_EQ(info_.data_offset, 512);
-  EXPECT_EQ(info_.raw_width, 640);
-  EXPECT_EQ(info_.height, 480);
+  EXPECT_EQ(info_.geometry.raw_width, 640);
+  EXPECT_EQ(info_.geometry.height, 480);
   EXPECT_EQ(info_.order, kByteOrderIntel);
 }
 
@@ -136,23 +136,23 @@ TEST_F(FormatIdentification, BmqHeaderNeedsItsSignature) {
   put_u32_le(bytes, 18, 2597);
   put_u32_le(bytes, 22, 1950);
   identify(bytes);
-  EXPECT_STREQ(info_.model, "BMQ");
+  EXPECT_STREQ(info_.metadata.model, "BMQ");
   // The header's orientation 3 gives way to the Nucore rule for frames 2598 wide.
-  EXPECT_EQ(info_.orientation, 2);
-  EXPECT_EQ(info_.raw_width, 2598);
+  EXPECT_EQ(info_.metadata.orientation, 2);
+  EXPECT_EQ(info_.geometry.raw_width, 2598);
   EXPECT_EQ(info_.data_offset, 100);
   put_u32_le(bytes, 50, 4095);
   identify(bytes);
-  EXPECT_STREQ(info_.make, "");
-  EXPECT_STREQ(info_.model, "");
+  EXPECT_STREQ(info_.metadata.make, "");
+  EXPECT_STREQ(info_.metadata.model, "");
 }
 
 TEST_F(FormatIdentification, LogitechHeadNamesTheCamera) {
   std::vector<uint8_t> bytes(64);
   put(bytes, 0, std::string("PXN\0", 4));
   identify(bytes);
-  EXPECT_STREQ(info_.make, "Logitech");
-  EXPECT_STREQ(info_.model, "Fotoman Pixtura");
+  EXPECT_STREQ(info_.metadata.make, "Logitech");
+  EXPECT_STREQ(info_.metadata.model, "Fotoman Pixtura");
 }
 
 TEST_F(FormatIdentification, FinalChecksNeedLoaderSizeAndLayout) {
@@ -162,7 +162,7 @@ TEST_F(FormatIdentification, FinalChecksNeedLoaderSizeAndLayout) {
   info_.load_raw = nullptr;
   EXPECT_EQ(finish_identification(&info_), kStatusNotIdentified);
   prepare_identified();
-  info_.height = 0;
+  info_.geometry.height = 0;
   EXPECT_EQ(finish_identification(&info_), kStatusNotIdentified);
   prepare_identified();
   info_.tiff_software_not_raw = true;
@@ -178,43 +178,43 @@ TEST_F(FormatIdentification, FinalChecksNeedLoaderSizeAndLayout) {
   EXPECT_EQ(info_.load_raw, nullptr);
   prepare_identified();
   info_.filters = kFiltersNone;
-  info_.is_dng_full_image = 1;
+  info_.dng.is_dng_full_image = 1;
   EXPECT_EQ(finish_identification(&info_), kStatusSuccess);
-  EXPECT_EQ(info_.raw_width, 8) << "an unset raw size takes the image size";
+  EXPECT_EQ(info_.geometry.raw_width, 8) << "an unset raw size takes the image size";
 }
 
 TEST_F(FormatIdentification, AsShotBalanceFromTheWhitePatch) {
   prepare_identified();
   info_.filters = 0xE1E1E1E1;  // colours 1 0 / 2 3
-  info_.has_white_patch = 1;
-  info_.black = 10;
+  info_.colour.has_white_patch = 1;
+  info_.levels.black = 10;
   const uint16_t level[4] = {110, 210, 410, 210};
   for (int row = 0; row < 8; ++row) {
     for (int col = 0; col < 8; ++col) {
-      info_.white[row][col] = level[(info_.filters >> (4 * row + 2 * (col & 1))) & 3];
+      info_.colour.white[row][col] = level[(info_.filters >> (4 * row + 2 * (col & 1))) & 3];
     }
   }
   ASSERT_EQ(finish_identification(&info_), kStatusSuccess);
-  EXPECT_FLOAT_EQ(info_.camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info_.camera_blue, 0.5f);
+  EXPECT_FLOAT_EQ(info_.colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info_.colour.camera_blue, 0.5f);
 }
 
 TEST_F(FormatIdentification, AsShotBalanceFromCameraMultipliers) {
   prepare_identified();
   const float cam_mul[4] = {2.0f, 1.0f, 1.5f, 0.0f};
-  std::memcpy(info_.cam_mul, cam_mul, sizeof cam_mul);
+  std::memcpy(info_.colour.cam_mul, cam_mul, sizeof cam_mul);
   ASSERT_EQ(finish_identification(&info_), kStatusSuccess);
-  EXPECT_FLOAT_EQ(info_.camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info_.camera_blue, 1.5f);
-  EXPECT_EQ(info_.pre_mul[3], 1.0f);
+  EXPECT_FLOAT_EQ(info_.colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info_.colour.camera_blue, 1.5f);
+  EXPECT_EQ(info_.colour.pre_mul[3], 1.0f);
 
   prepare_identified();
-  info_.camera_red = 0.7f;  // one known multiplier still asks for both
-  info_.camera_blue = 0.0f;
+  info_.colour.camera_red = 0.7f;  // one known multiplier still asks for both
+  info_.colour.camera_blue = 0.0f;
   const float extreme[4] = {FLT_MAX, FLT_MIN, 1.0f, 0.0f};
-  std::memcpy(info_.cam_mul, extreme, sizeof extreme);
+  std::memcpy(info_.colour.cam_mul, extreme, sizeof extreme);
   ASSERT_EQ(finish_identification(&info_), kStatusSuccess);
-  EXPECT_EQ(info_.camera_red, 0.7f) << "an infinite ratio is not stored";
+  EXPECT_EQ(info_.colour.camera_red, 0.7f) << "an infinite ratio is not stored";
 }
 
 }  // namespace

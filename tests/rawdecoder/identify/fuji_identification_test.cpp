@@ -18,12 +18,12 @@ namespace {
 // A record with a 6000 x 4000 stored frame, its data a whole 16-bit frame.
 struct FujiRecord : DefaultedRecord {
   explicit FujiRecord(const std::string& model) {
-    copy_text(info.model, model);
-    info.raw_width = info.width = 6000;
-    info.raw_height = info.height = 4000;
+    copy_text(info.metadata.model, model);
+    info.geometry.raw_width = info.geometry.width = 6000;
+    info.geometry.raw_height = info.geometry.height = 4000;
     info.data_length = 6000u * 4000u * 2u;
-    info.fuji_bits_per_sample = 14;
-    info.fuji_exr_base_exp = -9999;
+    info.fuji.fuji_bits_per_sample = 14;
+    info.fuji.fuji_exr_base_exp = -9999;
   }
 };
 
@@ -41,16 +41,16 @@ class FujiModelRows : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(FujiModelRows, SetLoaderLevelsLayoutAndExposure) {
   const ModelCase& c = GetParam();
   FujiRecord r(c.model);
-  r.info.width = 5000;  // every row takes the full frame
+  r.info.geometry.width = 5000;  // every row takes the full frame
   apply_fuji_rules(&r.info);
   EXPECT_EQ(r.info.identification_complete, 1);
   EXPECT_EQ(r.info.load_raw, c.loader);
   EXPECT_EQ(r.info.filters, c.filters);
-  EXPECT_EQ(r.info.is_fuji_xtrans, c.filters == kFiltersXTrans);
-  EXPECT_EQ(r.info.maximum, c.maximum);
-  EXPECT_FLOAT_EQ(r.info.camera_edr_exp, c.edr);
-  EXPECT_FLOAT_EQ(r.info.sensorFormatFactor, c.format_factor);
-  EXPECT_EQ(r.info.width, 6000);
+  EXPECT_EQ(r.info.fuji.is_fuji_xtrans, c.filters == kFiltersXTrans);
+  EXPECT_EQ(r.info.levels.maximum, c.maximum);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_edr_exp, c.edr);
+  EXPECT_FLOAT_EQ(r.info.metadata.sensorFormatFactor, c.format_factor);
+  EXPECT_EQ(r.info.geometry.width, 6000);
 }
 
 constexpr uint32_t kXT = kFiltersXTrans;
@@ -87,7 +87,7 @@ TEST(FujiIdentification, CompressedChoiceByCodeAndDataLength) {
                         {0, 6000u * 4000u * 2u - 1, load_hasselblad_libraw_raw}};
   for (const Case& c : cases) {
     FujiRecord r("GFX 100 II");
-    r.info.fuji_raw_compression = c.compression;
+    r.info.fuji.fuji_raw_compression = c.compression;
     r.info.data_length = c.data_length;
     apply_fuji_rules(&r.info);
     EXPECT_EQ(r.info.load_raw, c.loader) << c.compression << " " << c.data_length;
@@ -96,67 +96,67 @@ TEST(FujiIdentification, CompressedChoiceByCodeAndDataLength) {
 
 TEST(FujiIdentification, GfxLevelsAndExposureByBitsAndIso) {
   FujiRecord r("GFX100");
-  r.info.fuji_bits_per_sample = 16;
-  r.info.iso_speed[0] = 51201;
+  r.info.fuji.fuji_bits_per_sample = 16;
+  r.info.metadata.iso_speed[0] = 51201;
   apply_fuji_rules(&r.info);
-  EXPECT_EQ(r.info.maximum, 0xFFFF);
-  EXPECT_FLOAT_EQ(r.info.camera_edr_exp, -0.26f);
+  EXPECT_EQ(r.info.levels.maximum, 0xFFFF);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_edr_exp, -0.26f);
   FujiRecord low("GFX 50S");
-  low.info.iso_speed[0] = 25601;
+  low.info.metadata.iso_speed[0] = 25601;
   apply_fuji_rules(&low.info);
-  EXPECT_FLOAT_EQ(low.info.camera_edr_exp, -1.15f);
+  EXPECT_FLOAT_EQ(low.info.levels.camera_edr_exp, -1.15f);
 }
 
 TEST(FujiIdentification, X10WithSecondFrameChoosesTheHalvesLoader) {
   FujiRecord r("X10");
-  r.info.has_fuji_secondary = 1;
-  r.info.fuji_development_dr = 400;
-  r.info.fuji_final_img_width = 3001;
+  r.info.fuji.has_fuji_secondary = 1;
+  r.info.fuji.fuji_development_dr = 400;
+  r.info.fuji.fuji_final_img_width = 3001;
   apply_fuji_rules(&r.info);
-  EXPECT_EQ(r.info.fuji_exr_mode, 1);
+  EXPECT_EQ(r.info.fuji.fuji_exr_mode, 1);
   EXPECT_EQ(r.info.load_raw, load_fuji_exr_halves_raw);
-  EXPECT_EQ(r.info.raw_height, 8000);
-  EXPECT_EQ(r.info.height, 8000);
-  EXPECT_FLOAT_EQ(r.info.camera_edr_exp, 2.0f);
-  EXPECT_EQ(r.info.has_fuji_secondary, 0);
+  EXPECT_EQ(r.info.geometry.raw_height, 8000);
+  EXPECT_EQ(r.info.geometry.height, 8000);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_edr_exp, 2.0f);
+  EXPECT_EQ(r.info.fuji.has_fuji_secondary, 0);
   EXPECT_EQ(r.info.filters, 0x16161616u);
-  EXPECT_FLOAT_EQ(r.info.daylight_red, 1.818452f);
+  EXPECT_FLOAT_EQ(r.info.colour.daylight_red, 1.818452f);
 }
 
 TEST(FujiIdentification, FinePixX100TrimsByWidthExcess) {
   for (int32_t dw : {7, 8}) {
     FujiRecord r("FinePix X100");
-    r.info.width = 6000 - dw;
+    r.info.geometry.width = 6000 - dw;
     apply_fuji_rules(&r.info);
     EXPECT_EQ(r.info.load_raw, load_packed_12bit_24le_swapped_raw);
-    EXPECT_EQ(r.info.right_trim - r.info.left_trim, dw >= 8 ? 4 : 0) << dw;
-    EXPECT_FLOAT_EQ(r.info.camera_edr_exp, -0.05f);
-    EXPECT_FLOAT_EQ(r.info.shade_blue, 1.117857f);
+    EXPECT_EQ(r.info.geometry.right_trim - r.info.geometry.left_trim, dw >= 8 ? 4 : 0) << dw;
+    EXPECT_FLOAT_EQ(r.info.levels.camera_edr_exp, -0.05f);
+    EXPECT_FLOAT_EQ(r.info.colour.shade_blue, 1.117857f);
   }
 }
 
 TEST(FujiIdentification, GenericSuperCcdMovesTheDataOffset) {
   FujiRecord r("FinePix S5600");
-  r.info.height = 3990;  // dh 10
-  r.info.width = 5996;   // dw 4
+  r.info.geometry.height = 3990;  // dh 10
+  r.info.geometry.width = 5996;   // dw 4
   r.info.data_offset = 1000000;
   apply_fuji_rules(&r.info);
   EXPECT_EQ(r.info.filters, 0x61616161u);
-  EXPECT_EQ(r.info.maximum, 0x3E00);
+  EXPECT_EQ(r.info.levels.maximum, 0x3E00);
   EXPECT_EQ(r.info.data_offset, 1000000 - 2 * 10 * 6000 + 4);
 }
 
 TEST(FujiIdentification, RotatedLoaderSetsThePlaneSize) {
   FujiRecord r("FinePix E900");
   r.info.load_raw = load_fuji_rotated_raw;
-  r.info.height = 1000;
-  r.info.width = 2000;
-  r.info.raw_height = 1000;
-  r.info.raw_width = 2000;
+  r.info.geometry.height = 1000;
+  r.info.geometry.width = 2000;
+  r.info.geometry.raw_height = 1000;
+  r.info.geometry.raw_width = 2000;
   apply_fuji_rules(&r.info);
-  EXPECT_EQ(r.info.fuji_width, 1000);
-  EXPECT_EQ(r.info.width, 2000);
-  EXPECT_EQ(r.info.height, 1999);
+  EXPECT_EQ(r.info.fuji.fuji_width, 1000);
+  EXPECT_EQ(r.info.geometry.width, 2000);
+  EXPECT_EQ(r.info.geometry.height, 1999);
   EXPECT_EQ(r.info.filters, 0x49494949u);
 }
 
@@ -173,31 +173,31 @@ TEST(FujiIdentification, S200ExrSecondFrameRules) {
                         {2, 100, load_fuji_exr_dr_merge_raw, 0x7FFE, 1022, 9999}};
   for (const Case& c : cases) {
     FujiRecord r("FinePix S200EXR");
-    r.info.has_fuji_secondary = 1;
-    r.info.fuji_exr_mode = c.mode;
-    r.info.fuji_development_dr = c.range;
+    r.info.fuji.has_fuji_secondary = 1;
+    r.info.fuji.fuji_exr_mode = c.mode;
+    r.info.fuji.fuji_development_dr = c.range;
     apply_fuji_rules(&r.info);
     EXPECT_EQ(r.info.load_raw, c.loader) << c.mode << " " << c.range;
-    EXPECT_EQ(r.info.maximum, c.maximum) << c.mode << " " << c.range;
-    EXPECT_EQ(r.info.black, c.black);
-    EXPECT_EQ(r.info.fuji_development_dr, c.final_range);
-    EXPECT_EQ(r.info.has_fuji_secondary, 1);
+    EXPECT_EQ(r.info.levels.maximum, c.maximum) << c.mode << " " << c.range;
+    EXPECT_EQ(r.info.levels.black, c.black);
+    EXPECT_EQ(r.info.fuji.fuji_development_dr, c.final_range);
+    EXPECT_EQ(r.info.fuji.has_fuji_secondary, 1);
   }
 }
 
 TEST(FujiIdentification, NamedExceptionsAndUnknownModels) {
   FujiRecord s2("FinePixS2Pro");
   apply_fuji_rules(&s2.info);
-  EXPECT_STREQ(s2.info.model, "FinePix S2Pro");
-  EXPECT_STREQ(s2.info.full_model, "FinePixS2Pro");
+  EXPECT_STREQ(s2.info.metadata.model, "FinePix S2Pro");
+  EXPECT_STREQ(s2.info.metadata.full_model, "FinePixS2Pro");
   EXPECT_EQ(s2.info.load_raw, load_fuji_s2_raw);
-  EXPECT_EQ(s2.info.black, 128);
+  EXPECT_EQ(s2.info.levels.black, 128);
 
   FujiRecord dbp("DBP for GX680");
   dbp.info.load_raw = load_unpacked_16bit_raw;
   apply_fuji_rules(&dbp.info);
   EXPECT_EQ(dbp.info.load_raw, nullptr);
-  EXPECT_EQ(dbp.info.raw_width, 0);
+  EXPECT_EQ(dbp.info.geometry.raw_width, 0);
 
   FujiRecord unknown("Quicksnap");
   apply_fuji_rules(&unknown.info);

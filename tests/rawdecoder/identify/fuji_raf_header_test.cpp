@@ -61,17 +61,17 @@ TEST(RafHeader, ReadsSizesLayoutAndPattern) {
                      .entry(0x121, {2848, 4284})
                      .bytes(0x130, {0x00, 0x08})
                      .bytes(0x131, pattern));
-  EXPECT_EQ(h.info.raw_height, 4000);
-  EXPECT_EQ(h.info.raw_width, 6032);
-  EXPECT_EQ(h.info.height, 2848);
-  EXPECT_EQ(h.info.width, 4287);
-  EXPECT_EQ(h.info.fuji_layout, 0);
+  EXPECT_EQ(h.info.geometry.raw_height, 4000);
+  EXPECT_EQ(h.info.geometry.raw_width, 6032);
+  EXPECT_EQ(h.info.geometry.height, 2848);
+  EXPECT_EQ(h.info.geometry.width, 4287);
+  EXPECT_EQ(h.info.fuji.fuji_layout, 0);
   EXPECT_EQ(h.info.load_raw, load_unpacked_16bit_raw);
   EXPECT_EQ(h.info.filters, kFiltersXTrans);
   EXPECT_EQ(h.info.xtrans[5][5], 0);  // the first byte is the last cell
   EXPECT_EQ(h.info.xtrans[5][4], 1);
   EXPECT_EQ(h.info.xtrans[0][0], 35 % 3);
-  EXPECT_EQ(h.info.fuji_exr_base_exp, -9999);
+  EXPECT_EQ(h.info.fuji.fuji_exr_base_exp, -9999);
 }
 
 TEST(RafHeader, HalfRowLayoutDoublesHeightInsteadOfTrimming) {
@@ -81,11 +81,11 @@ TEST(RafHeader, HalfRowLayoutDoublesHeightInsteadOfTrimming) {
                      .entry(0x110, {10, 20})
                      .entry(0x111, {900, 1800})
                      .bytes(0x130, {0x80, 0x00}));
-  EXPECT_EQ(h.info.fuji_layout, 1);
+  EXPECT_EQ(h.info.fuji.fuji_layout, 1);
   EXPECT_EQ(h.info.load_raw, load_fuji_rotated_raw);
-  EXPECT_EQ(h.info.height, 2000);
-  EXPECT_EQ(h.info.width, 1000);
-  EXPECT_EQ(h.info.camera_crop_top_trim, 0);
+  EXPECT_EQ(h.info.geometry.height, 2000);
+  EXPECT_EQ(h.info.geometry.width, 1000);
+  EXPECT_EQ(h.info.geometry.camera_crop_top_trim, 0);
 }
 
 TEST(RafHeader, PresetsFromFourWords) {
@@ -93,14 +93,14 @@ TEST(RafHeader, PresetsFromFourWords) {
                      .entry(0x2200, {300, 600, 300, 450, 0, 0, 0, 0})
                      .entry(0x2000, {200, 500, 0, 300, 0, 0, 0, 0})  // zero divisor: left unset
                      .entry(0x2400, {100, 100, 100, 100}));          // wrong length: passed over
-  EXPECT_FLOAT_EQ(h.info.cloudy_red, 2.0f);
-  EXPECT_FLOAT_EQ(h.info.cloudy_blue, 1.5f);
-  EXPECT_FLOAT_EQ(h.info.flash_red, 2.0f);
-  EXPECT_FLOAT_EQ(h.info.flash_blue, 1.5f);
-  EXPECT_EQ(h.info.auto_red, 0.0f);
-  EXPECT_EQ(h.info.tungsten_red, 0.0f);
-  EXPECT_EQ(h.info.tungsten_temperature, 3200.0f);
-  EXPECT_EQ(h.info.daylight_temperature, 5200.0f);
+  EXPECT_FLOAT_EQ(h.info.colour.cloudy_red, 2.0f);
+  EXPECT_FLOAT_EQ(h.info.colour.cloudy_blue, 1.5f);
+  EXPECT_FLOAT_EQ(h.info.colour.flash_red, 2.0f);
+  EXPECT_FLOAT_EQ(h.info.colour.flash_blue, 1.5f);
+  EXPECT_EQ(h.info.colour.auto_red, 0.0f);
+  EXPECT_EQ(h.info.colour.tungsten_red, 0.0f);
+  EXPECT_EQ(h.info.colour.tungsten_temperature, 3200.0f);
+  EXPECT_EQ(h.info.colour.daylight_temperature, 5200.0f);
 }
 
 // Cropped 4000 x 6000 in a 4100 x 6200 frame, crop origin (40, 100).
@@ -118,24 +118,24 @@ TEST(RafHeader, CropTrimsFollowTheAspectRatio) {
                        .entry(0x110, {40, 100})
                        .entry(0x111, {4000, 6000})
                        .entry(0x115, {c.aspect_first, c.aspect_second}));
-    EXPECT_EQ(h.info.camera_crop_left_trim, 100);
-    EXPECT_EQ(h.info.camera_crop_right_trim, 100);
-    EXPECT_EQ(h.info.camera_crop_top_trim, 40);
-    EXPECT_EQ(h.info.camera_crop_bottom_trim, 60);
-    EXPECT_EQ(h.info.left_trim, c.left) << c.aspect_second << ":" << c.aspect_first;
-    EXPECT_EQ(h.info.right_trim, c.right);
-    EXPECT_EQ(h.info.top_trim, c.top);
-    EXPECT_EQ(h.info.bottom_trim, c.bottom);
-    EXPECT_EQ(h.info.fuji_full_width, 6000u);
+    EXPECT_EQ(h.info.geometry.camera_crop_left_trim, 100);
+    EXPECT_EQ(h.info.geometry.camera_crop_right_trim, 100);
+    EXPECT_EQ(h.info.geometry.camera_crop_top_trim, 40);
+    EXPECT_EQ(h.info.geometry.camera_crop_bottom_trim, 60);
+    EXPECT_EQ(h.info.geometry.left_trim, c.left) << c.aspect_second << ":" << c.aspect_first;
+    EXPECT_EQ(h.info.geometry.right_trim, c.right);
+    EXPECT_EQ(h.info.geometry.top_trim, c.top);
+    EXPECT_EQ(h.info.geometry.bottom_trim, c.bottom);
+    EXPECT_EQ(h.info.fuji.fuji_full_width, 6000u);
   }
 }
 
 TEST(RafHeader, ExrExposure) {
   HeaderRecord h(Directory().entry(0x9650, {uint16_t(-200), 100}));
-  EXPECT_EQ(h.info.fuji_exr_base_exp, -200);
-  EXPECT_FLOAT_EQ(h.info.camera_edr_exp, 1.43f);  // -0.57 - (-2)
+  EXPECT_EQ(h.info.fuji.fuji_exr_base_exp, -200);
+  EXPECT_FLOAT_EQ(h.info.levels.camera_edr_exp, 1.43f);  // -0.57 - (-2)
   HeaderRecord unset(Directory().entry(0x9650, {uint16_t(-200), 0}));
-  EXPECT_EQ(unset.info.camera_edr_exp, 0.0f);
+  EXPECT_EQ(unset.info.levels.camera_edr_exp, 0.0f);
 }
 
 // The maker's raw-data block: output size, full size, aspect ratio and presets at the offsets
@@ -176,17 +176,17 @@ TEST(RafHeader, RawDataBlockSizesAspectAndPresets) {
                        .entry(0x100, {5400, 7900})
                        .entry(0x111, {c.full_height, c.full_width})
                        .bytes(0xC000, block));
-    EXPECT_EQ(h.info.width, 7800) << c.full_width;
-    EXPECT_EQ(h.info.height, 5200);
-    EXPECT_EQ(h.info.fuji_full_width, c.final_full_width);
-    EXPECT_EQ(h.info.fuji_aspect_ratio, 15);
-    EXPECT_FLOAT_EQ(h.info.daylight_red, 2.0f);
-    EXPECT_FLOAT_EQ(h.info.daylight_blue, 1.5f);
-    EXPECT_FLOAT_EQ(h.info.cloudy_red, 2.5f);
-    EXPECT_FLOAT_EQ(h.info.flourescent_red, 1.5f);
-    EXPECT_FLOAT_EQ(h.info.flourescent_blue, 2.5f);
-    EXPECT_EQ(h.info.daylight_temperature, 5500.0f);
-    EXPECT_EQ(h.info.tungsten_temperature, 2800.0f);
+    EXPECT_EQ(h.info.geometry.width, 7800) << c.full_width;
+    EXPECT_EQ(h.info.geometry.height, 5200);
+    EXPECT_EQ(h.info.fuji.fuji_full_width, c.final_full_width);
+    EXPECT_EQ(h.info.fuji.fuji_aspect_ratio, 15);
+    EXPECT_FLOAT_EQ(h.info.colour.daylight_red, 2.0f);
+    EXPECT_FLOAT_EQ(h.info.colour.daylight_blue, 1.5f);
+    EXPECT_FLOAT_EQ(h.info.colour.cloudy_red, 2.5f);
+    EXPECT_FLOAT_EQ(h.info.colour.flourescent_red, 1.5f);
+    EXPECT_FLOAT_EQ(h.info.colour.flourescent_blue, 2.5f);
+    EXPECT_EQ(h.info.colour.daylight_temperature, 5500.0f);
+    EXPECT_EQ(h.info.colour.tungsten_temperature, 2800.0f);
   }
 }
 
@@ -194,8 +194,8 @@ TEST(RafHeader, MoreThan255EntriesAreNotRead) {
   Directory d;
   for (int i = 0; i < 256; ++i) d.entry(0x121, {100, 200});
   HeaderRecord h(d);
-  EXPECT_EQ(h.info.width, 0);
-  EXPECT_EQ(h.info.fuji_exr_base_exp, -9999);
+  EXPECT_EQ(h.info.geometry.width, 0);
+  EXPECT_EQ(h.info.fuji.fuji_exr_base_exp, -9999);
 }
 
 }  // namespace

@@ -127,17 +127,17 @@ TEST(HasselbladImaconFff, IsoExposureByBandAndLoaderByDataLength) {
     for (const bool whole : {true, false}) {
       ClearedRecord r;
       r.info.is_hasselblad_imacon_fff = 1;
-      r.info.width = 6000;
-      r.info.height = c.height;
-      r.info.iso_speed[0] = c.iso;
-      r.info.camera_iso_exp = 0.5f;
+      r.info.geometry.width = 6000;
+      r.info.geometry.height = c.height;
+      r.info.metadata.iso_speed[0] = c.iso;
+      r.info.levels.camera_iso_exp = 0.5f;
       r.info.data_length = uint32_t(6000) * uint32_t(c.height) * 2 - (whole ? 0 : 1);
       apply_hasselblad_rules(&r.info);
-      EXPECT_FLOAT_EQ(r.info.camera_iso_exp, c.iso_exposure) << c.height << " " << c.iso;
-      EXPECT_STREQ(r.info.model, c.model);
-      EXPECT_STREQ(r.info.full_model, c.model);
+      EXPECT_FLOAT_EQ(r.info.levels.camera_iso_exp, c.iso_exposure) << c.height << " " << c.iso;
+      EXPECT_STREQ(r.info.metadata.model, c.model);
+      EXPECT_STREQ(r.info.metadata.full_model, c.model);
       EXPECT_EQ(r.info.filters, kFiltersDefaultBayer);
-      EXPECT_EQ(r.info.maximum, 65535);
+      EXPECT_EQ(r.info.levels.maximum, 65535);
       EXPECT_EQ(r.info.load_raw, whole ? load_unpacked_16bit_full_raw : nullptr);
       EXPECT_EQ(r.info.identification_complete, 1);
     }
@@ -147,60 +147,60 @@ TEST(HasselbladImaconFff, IsoExposureByBandAndLoaderByDataLength) {
 TEST(HasselbladImaconFff, FlextightScanIsRgbWithoutMosaic) {
   ClearedRecord r;
   r.info.is_hasselblad_imacon_fff = 1;
-  r.info.width = r.info.raw_width = 300;
-  r.info.height = r.info.raw_height = 200;
+  r.info.geometry.width = r.info.geometry.raw_width = 300;
+  r.info.geometry.height = r.info.geometry.raw_height = 200;
   r.info.data_length = 300 * 200 * 6;
   apply_hasselblad_rules(&r.info);
-  EXPECT_STREQ(r.info.model, "Hasselblad Flextight Scanner");
+  EXPECT_STREQ(r.info.metadata.model, "Hasselblad Flextight Scanner");
   EXPECT_EQ(r.info.filters, kFiltersNone);
-  EXPECT_EQ(r.info.is_dng_full_image, 1);
+  EXPECT_EQ(r.info.dng.is_dng_full_image, 1);
   EXPECT_EQ(r.info.load_raw, load_rgb16_raw);
-  EXPECT_FLOAT_EQ(r.info.camera_base_exp, 0.33f);
-  EXPECT_EQ(r.info.camera_red, 1.0f);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_base_exp, 0.33f);
+  EXPECT_EQ(r.info.colour.camera_red, 1.0f);
 }
 
 TEST(HasselbladDngRules, MoveTheLoneMatrixNameTheBackAndBuildBothProfiles) {
   ClearedRecord r;
-  r.info.dng_img_data = create_dng_image_data().release();
-  _DNG_ImageData& data = *r.info.dng_img_data;
+  r.info.dng.dng_img_data = create_dng_image_data().release();
+  _DNG_ImageData& data = *r.info.dng.dng_img_data;
   store_dng_matrix(data.color_matrix2, kMatrix);
   data.calibration_illuminant2 = 21;
   replace_text(data.unique_camera_model, "Hasselblad H4D-31");
-  r.info.width = 6000;
-  r.info.height = 5500;
-  r.info.maximum = 16383;
-  r.info.camera_base_exp = 0.25f;
+  r.info.geometry.width = 6000;
+  r.info.geometry.height = 5500;
+  r.info.levels.maximum = 16383;
+  r.info.levels.camera_base_exp = 0.25f;
   apply_hasselblad_dng_rules(&r.info);
   EXPECT_EQ(data.color_matrix2, nullptr);
   ASSERT_NE(data.color_matrix1, nullptr);
   EXPECT_EQ(data.calibration_illuminant1, 21);
-  EXPECT_STREQ(r.info.full_model, "Hasselblad H4D-31");
-  EXPECT_STREQ(r.info.model, "31MP");
+  EXPECT_STREQ(r.info.metadata.full_model, "Hasselblad H4D-31");
+  EXPECT_STREQ(r.info.metadata.model, "31MP");
   EXPECT_STREQ(data.unique_camera_model, "Hasselblad 31MP");
   const float spread = float(std::log2(65535.0 / 16383.0));
-  EXPECT_FLOAT_EQ(r.info.camera_iso_exp, spread - 1.0f);
-  EXPECT_FLOAT_EQ(r.info.camera_base_exp, 0.25f + spread);
-  EXPECT_EQ(r.info.maximum, 65535);
-  EXPECT_NE(r.info.embedded_icc_profile1, nullptr);
-  EXPECT_NE(r.info.embedded_icc_profile2, nullptr);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_iso_exp, spread - 1.0f);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_base_exp, 0.25f + spread);
+  EXPECT_EQ(r.info.levels.maximum, 65535);
+  EXPECT_NE(r.info.colour.embedded_icc_profile1, nullptr);
+  EXPECT_NE(r.info.colour.embedded_icc_profile2, nullptr);
 }
 
 TEST(HasselbladDngRules, L2d20KeepsItsNameAndBothIlluminantsDefaultToTungsten) {
   ClearedRecord r;
-  r.info.dng_img_data = create_dng_image_data().release();
-  _DNG_ImageData& data = *r.info.dng_img_data;
+  r.info.dng.dng_img_data = create_dng_image_data().release();
+  _DNG_ImageData& data = *r.info.dng.dng_img_data;
   store_dng_matrix(data.color_matrix1, kMatrix);
   store_dng_matrix(data.color_matrix2, kMatrix);
   replace_text(data.unique_camera_model, "Hasselblad L2D-20c");
-  r.info.maximum = 65535;
+  r.info.levels.maximum = 65535;
   apply_hasselblad_dng_rules(&r.info);
-  EXPECT_STREQ(r.info.model, "L2D-20c");
+  EXPECT_STREQ(r.info.metadata.model, "L2D-20c");
   EXPECT_STREQ(data.unique_camera_model, "Hasselblad L2D-20c");
   EXPECT_EQ(data.calibration_illuminant1, 3);
   EXPECT_EQ(data.calibration_illuminant2, 3);
-  EXPECT_EQ(r.info.camera_iso_exp, 0.0f);
-  EXPECT_EQ(r.info.embedded_icc_profile1, nullptr);  // two matrices: no matrix profile
-  EXPECT_NE(r.info.embedded_icc_profile2, nullptr);
+  EXPECT_EQ(r.info.levels.camera_iso_exp, 0.0f);
+  EXPECT_EQ(r.info.colour.embedded_icc_profile1, nullptr);  // two matrices: no matrix profile
+  EXPECT_NE(r.info.colour.embedded_icc_profile2, nullptr);
 }
 
 TEST(Hasselblad3frFiles, OpenWithTheirBackAndCropAndLoadTheirSamples) {
@@ -211,25 +211,25 @@ TEST(Hasselblad3frFiles, OpenWithTheirBackAndCropAndLoadTheirSamples) {
     const test_support::TempFile file(hasselblad_fixtures::write_3fr(spec, samples), ".3FR");
     loader_tests::IdentifiedDng fff(file.path());
     ASSERT_TRUE(fff.opened());
-    EXPECT_STREQ(fff->make, "Hasselblad");
-    EXPECT_STREQ(fff->model, "16MP");
-    EXPECT_STREQ(fff->full_model, "Hasselblad H3D");
-    EXPECT_EQ(fff->raw_width, 64);
-    EXPECT_EQ(fff->raw_height, 48);
-    EXPECT_EQ(fff->left_trim, 2);
-    EXPECT_EQ(fff->right_trim, 4);
-    EXPECT_EQ(fff->top_trim, 2);
-    EXPECT_EQ(fff->bottom_trim, 4);
+    EXPECT_STREQ(fff->metadata.make, "Hasselblad");
+    EXPECT_STREQ(fff->metadata.model, "16MP");
+    EXPECT_STREQ(fff->metadata.full_model, "Hasselblad H3D");
+    EXPECT_EQ(fff->geometry.raw_width, 64);
+    EXPECT_EQ(fff->geometry.raw_height, 48);
+    EXPECT_EQ(fff->geometry.left_trim, 2);
+    EXPECT_EQ(fff->geometry.right_trim, 4);
+    EXPECT_EQ(fff->geometry.top_trim, 2);
+    EXPECT_EQ(fff->geometry.bottom_trim, 4);
     EXPECT_EQ(fff->filters, 0x94949494u);
-    EXPECT_EQ(fff->maximum, 65535);
-    EXPECT_FLOAT_EQ(fff->camera_iso_exp, float(std::log2(65535.0 / 16383.0)));
-    EXPECT_FLOAT_EQ(fff->camera_red, 2.0f);
-    EXPECT_FLOAT_EQ(fff->camera_blue, 1.25f);
-    EXPECT_FLOAT_EQ(fff->daylight_red, 2.203421f);
-    EXPECT_FLOAT_EQ(fff->shade_green, 1.021764f);
-    EXPECT_EQ(fff->dng_img_data, nullptr);
-    EXPECT_NE(fff->embedded_icc_profile1, nullptr);
-    EXPECT_NE(fff->embedded_icc_profile2, nullptr);
+    EXPECT_EQ(fff->levels.maximum, 65535);
+    EXPECT_FLOAT_EQ(fff->levels.camera_iso_exp, float(std::log2(65535.0 / 16383.0)));
+    EXPECT_FLOAT_EQ(fff->colour.camera_red, 2.0f);
+    EXPECT_FLOAT_EQ(fff->colour.camera_blue, 1.25f);
+    EXPECT_FLOAT_EQ(fff->colour.daylight_red, 2.203421f);
+    EXPECT_FLOAT_EQ(fff->colour.shade_green, 1.021764f);
+    EXPECT_EQ(fff->dng.dng_img_data, nullptr);
+    EXPECT_NE(fff->colour.embedded_icc_profile1, nullptr);
+    EXPECT_NE(fff->colour.embedded_icc_profile2, nullptr);
     EXPECT_EQ(fff->load_raw, load_unpacked_16bit_raw);
     ASSERT_TRUE(fff.load(fff->load_raw));
     ASSERT_EQ(fff->error_code, 0);
@@ -245,9 +245,9 @@ TEST(Hasselblad3frFiles, CropOutsideTheImageLeavesNoTrims) {
       hasselblad_fixtures::write_3fr(spec, hasselblad_fixtures::fff_samples(spec)), ".3FR");
   loader_tests::IdentifiedDng fff(file.path());
   ASSERT_TRUE(fff.opened());
-  EXPECT_EQ(fff->left_trim, 2);
-  EXPECT_EQ(fff->right_trim, 2);
-  EXPECT_EQ(fff->top_trim, 2);
+  EXPECT_EQ(fff->geometry.left_trim, 2);
+  EXPECT_EQ(fff->geometry.right_trim, 2);
+  EXPECT_EQ(fff->geometry.top_trim, 2);
 }
 
 TEST(Hasselblad3frFiles, CutInsideTheirStripFailToLoad) {

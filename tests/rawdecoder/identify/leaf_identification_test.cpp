@@ -29,20 +29,20 @@ TEST(LeafMosFiles, OpenWithTheirMetadataAndLoadTheirSamples) {
     const test_support::TempFile file(leaf_fixtures::write_mos(spec, samples), ".MOS");
     loader_tests::IdentifiedDng mos(file.path());
     ASSERT_TRUE(mos.opened());
-    EXPECT_STREQ(mos->make, "Leaf");
-    EXPECT_STREQ(mos->model, "Aptus 75");
+    EXPECT_STREQ(mos->metadata.make, "Leaf");
+    EXPECT_STREQ(mos->metadata.model, "Aptus 75");
     EXPECT_EQ(mos->load_raw, load_unpacked_16bit_raw);
-    EXPECT_EQ(mos->maximum, 16383);
+    EXPECT_EQ(mos->levels.maximum, 16383);
     EXPECT_EQ(mos->filters, 0x94949494u);
-    EXPECT_FLOAT_EQ(mos->camera_red, 2.0f);
-    EXPECT_FLOAT_EQ(mos->camera_blue, 1.25f);
-    EXPECT_FLOAT_EQ(mos->daylight_red, 1.284082f);
-    EXPECT_EQ(mos->leaf_img_angle, 90);
-    EXPECT_EQ(mos->left_trim, 6);
-    EXPECT_EQ(mos->top_trim, 5);
-    EXPECT_EQ(mos->leaf_tone_curve_npts, 3);
-    ASSERT_NE(mos->leaf_tone_curve_out_pts, nullptr);
-    EXPECT_EQ(mos->leaf_tone_curve_out_pts[1], 3000);
+    EXPECT_FLOAT_EQ(mos->colour.camera_red, 2.0f);
+    EXPECT_FLOAT_EQ(mos->colour.camera_blue, 1.25f);
+    EXPECT_FLOAT_EQ(mos->colour.daylight_red, 1.284082f);
+    EXPECT_EQ(mos->leaf.leaf_img_angle, 90);
+    EXPECT_EQ(mos->geometry.left_trim, 6);
+    EXPECT_EQ(mos->geometry.top_trim, 5);
+    EXPECT_EQ(mos->leaf.leaf_tone_curve_npts, 3);
+    ASSERT_NE(mos->leaf.leaf_tone_curve_out_pts, nullptr);
+    EXPECT_EQ(mos->leaf.leaf_tone_curve_out_pts[1], 3000);
     ASSERT_TRUE(mos.load(mos->load_raw));
     ASSERT_EQ(mos->error_code, 0);
     EXPECT_EQ(mos.cfa(), samples);
@@ -62,8 +62,8 @@ TEST(LeafMosFiles, TakeTheirXmpPacketAndPassOverOneThatDoesNotParse) {
         leaf_fixtures::write_mos(spec, leaf_fixtures::mos_samples(spec)), ".MOS");
     loader_tests::IdentifiedDng mos(file.path());
     ASSERT_TRUE(mos.opened());
-    EXPECT_STREQ(mos->model, "Aptus 75");
-    EXPECT_EQ(mos->iso_speed[0], broken ? 0u : 400u);
+    EXPECT_STREQ(mos->metadata.model, "Aptus 75");
+    EXPECT_EQ(mos->metadata.iso_speed[0], broken ? 0u : 400u);
   }
 }
 
@@ -77,15 +77,15 @@ TEST(LeafMosFiles, CutInsideTheirTileFailToLoad) {
 TEST(LeafRules, AnRgbBackLoadsItsBands) {
   _QVImageInfo info;
   clear_image_info(&info);
-  copy_text(info.make, "Leaf");
-  copy_text(info.model, "Valeo 22");
+  copy_text(info.metadata.make, "Leaf");
+  copy_text(info.metadata.model, "Valeo 22");
   info.filters = kFiltersNone;
   apply_leaf_rules(&info);
   EXPECT_EQ(info.load_raw, load_banded_rgb_16bit_raw);
-  EXPECT_EQ(info.maximum, 65535);
+  EXPECT_EQ(info.levels.maximum, 65535);
   EXPECT_EQ(info.no_cfa_used, 1);
-  EXPECT_STREQ(info.model, "Volare");
-  EXPECT_STREQ(info.full_model, "Volare");
+  EXPECT_STREQ(info.metadata.model, "Volare");
+  EXPECT_STREQ(info.metadata.full_model, "Volare");
   EXPECT_EQ(info.identification_complete, 1);
   release_image_info(&info);
 }

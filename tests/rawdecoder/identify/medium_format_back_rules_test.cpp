@@ -48,21 +48,21 @@ TEST(MamiyaZdRules, CfaImagePreviewLevelsAndProfile) {
     preview.set_ascii(TiffTag::kModel, "MAMIYA ZD");
     add_image(builder, 0, 64, 48, 32803);
     Identified zd(builder);
-    EXPECT_EQ(zd->raw_width, 64);
-    EXPECT_EQ(zd->raw_height, 48);
+    EXPECT_EQ(zd->geometry.raw_width, 64);
+    EXPECT_EQ(zd->geometry.raw_height, 48);
     EXPECT_GT(zd->data_offset, 0);
     EXPECT_EQ(zd->data_length, 64u);
     EXPECT_EQ(zd->load_raw, load_packed_12bit_rows_raw);
-    EXPECT_EQ(zd->left_trim, 8);
-    EXPECT_EQ(zd->bottom_trim, 8);
-    EXPECT_EQ(zd->thumb_width, 240);
-    EXPECT_EQ(zd->thumb_height, 160);
-    EXPECT_EQ(zd->maximum, 4000);
-    EXPECT_EQ(zd->black, 4);
-    ASSERT_NE(zd->embedded_pre_profile_matrix1, nullptr);
-    EXPECT_EQ(zd->embedded_pre_profile_matrix1[0], 1.069f);
-    EXPECT_EQ(zd->embedded_pre_profile_matrix1[8], 1.5165f);
-    EXPECT_NE(zd->embedded_icc_profile1, nullptr);
+    EXPECT_EQ(zd->geometry.left_trim, 8);
+    EXPECT_EQ(zd->geometry.bottom_trim, 8);
+    EXPECT_EQ(zd->thumbnail.thumb_width, 240);
+    EXPECT_EQ(zd->thumbnail.thumb_height, 160);
+    EXPECT_EQ(zd->levels.maximum, 4000);
+    EXPECT_EQ(zd->levels.black, 4);
+    ASSERT_NE(zd->colour.embedded_pre_profile_matrix1, nullptr);
+    EXPECT_EQ(zd->colour.embedded_pre_profile_matrix1[0], 1.069f);
+    EXPECT_EQ(zd->colour.embedded_pre_profile_matrix1[8], 1.5165f);
+    EXPECT_NE(zd->colour.embedded_icc_profile1, nullptr);
     EXPECT_EQ(zd->identification_complete, 0);
   }
 }
@@ -87,12 +87,12 @@ TEST(SinarRules, BackByWidthWithItsIsoExposure) {
     image.set_ascii(TiffTag::kMake, "SINAR AG");
     image.exif_ifd().set(TiffTag::kPhotographicSensitivity, TiffType::u16, {c.iso});
     Identified back(builder);
-    EXPECT_STREQ(back->model, c.model) << c.width;
-    EXPECT_EQ(back->raw_width, c.width);
+    EXPECT_STREQ(back->metadata.model, c.model) << c.width;
+    EXPECT_EQ(back->geometry.raw_width, c.width);
     EXPECT_EQ(back->load_raw, load_unpacked_16bit_raw);
-    EXPECT_EQ(back->maximum, 16383);
-    EXPECT_EQ(back->black, 32);
-    EXPECT_EQ(back->top_trim, 20);
+    EXPECT_EQ(back->levels.maximum, 16383);
+    EXPECT_EQ(back->levels.black, 32);
+    EXPECT_EQ(back->geometry.top_trim, 20);
     EXPECT_EQ(back->identification_complete, 0);
   }
 }
@@ -104,9 +104,9 @@ TEST(SinarRules, OrientationFromThePreviewShape) {
     preview.set_ascii(TiffTag::kMake, "Sinar");
     add_image(builder, 0, 4080, 4).set(TiffTag::kOrientation, TiffType::u16, {6});
     Identified back(builder);
-    EXPECT_EQ(back->thumb_width, portrait ? 100 : 150);
-    EXPECT_EQ(back->thumb_orientation, 6);
-    EXPECT_EQ(back->orientation, portrait ? 0 : 8);
+    EXPECT_EQ(back->thumbnail.thumb_width, portrait ? 100 : 150);
+    EXPECT_EQ(back->thumbnail.thumb_orientation, 6);
+    EXPECT_EQ(back->metadata.orientation, portrait ? 0 : 8);
   }
 }
 

@@ -213,27 +213,28 @@ TEST_P(NikonRules, ChooseLoaderTrimsAndLevels) {
   const std::vector<uint8_t> file(512, 0);
   info->file_bytes = file.data();
   info->file_bytes_size = file.size();
-  std::snprintf(info->make, sizeof info->make, "NIKON CORPORATION");
-  std::snprintf(info->model, sizeof info->model, "%s", c.model);
-  info->nikon_compression_type = c.compression_kind;
+  std::snprintf(info->metadata.make, sizeof info->metadata.make, "NIKON CORPORATION");
+  std::snprintf(info->metadata.model, sizeof info->metadata.model, "%s", c.model);
+  info->nikon.nikon_compression_type = c.compression_kind;
   info->bits_per_sample = c.bits;
-  info->raw_width = c.raw_width;
-  info->raw_height = c.raw_height;
+  info->geometry.raw_width = c.raw_width;
+  info->geometry.raw_height = c.raw_height;
   info->data_length =
       static_cast<uint32_t>(double(c.raw_width) * c.raw_height * c.bits_per_stored_sample / 8);
   info->samples_per_pixel = c.samples_per_pixel;
   info->tiff_data_compression = 34713;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = 0;
   apply_nikon_rules(info);
   info->file_bytes = nullptr;
   EXPECT_EQ(info->load_raw, c.loader);
-  EXPECT_EQ((std::array<int32_t, 4>{info->left_trim, info->right_trim, info->top_trim,
-                                    info->bottom_trim}),
+  EXPECT_EQ((std::array<int32_t, 4>{info->geometry.left_trim, info->geometry.right_trim,
+                                    info->geometry.top_trim, info->geometry.bottom_trim}),
             c.trims);
   EXPECT_EQ(info->filters, c.filters);
-  EXPECT_FLOAT_EQ(info->camera_base_exp, c.base_exposure);
+  EXPECT_FLOAT_EQ(info->levels.camera_base_exp, c.base_exposure);
   EXPECT_EQ(info->identification_complete != 0, c.complete);
-  EXPECT_EQ(info->maximum, c.samples_per_pixel == 3 ? 65535 : c.bits == 12 ? 4095 : 16383);
+  EXPECT_EQ(info->levels.maximum, c.samples_per_pixel == 3 ? 65535 : c.bits == 12 ? 4095 : 16383);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NikonRules, ::testing::ValuesIn(kNikonCases),
@@ -254,10 +255,11 @@ TEST(NikonRules, FilmScannerSamplesBySize) {
         Case{kPixels * 6, 1, load_interleaved_rgb_raw, 16}, Case{kPixels * 6 + 2, 1, nullptr, 12},
         Case{kPixels * 3, 34713, nullptr, 12}}) {
     DefaultedRecord r;
-    std::snprintf(r.info.make, sizeof r.info.make, "Nikon");
-    std::snprintf(r.info.model, sizeof r.info.model, "Nikon SUPER COOLSCAN 5000 ED");
-    r.info.raw_width = 60;
-    r.info.raw_height = 40;
+    std::snprintf(r.info.metadata.make, sizeof r.info.metadata.make, "Nikon");
+    std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model,
+                  "Nikon SUPER COOLSCAN 5000 ED");
+    r.info.geometry.raw_width = 60;
+    r.info.geometry.raw_height = 40;
     r.info.bits_per_sample = 12;
     r.info.samples_per_pixel = 3;
     r.info.data_length = c.data_length;
@@ -265,10 +267,10 @@ TEST(NikonRules, FilmScannerSamplesBySize) {
     apply_nikon_rules(&r.info);
     EXPECT_EQ(r.info.load_raw, c.loader) << c.data_length;
     EXPECT_EQ(r.info.bits_per_sample, c.bits) << c.data_length;
-    EXPECT_EQ(r.info.is_dng_full_image, c.loader ? 1 : 0) << c.data_length;
-    ASSERT_NE(r.info.model_for_settings, nullptr);
-    EXPECT_STREQ(r.info.model_for_settings, "Nikon Coolscan");
-    EXPECT_EQ(r.info.maximum, 65535);
+    EXPECT_EQ(r.info.dng.is_dng_full_image, c.loader ? 1 : 0) << c.data_length;
+    ASSERT_NE(r.info.metadata.model_for_settings, nullptr);
+    EXPECT_STREQ(r.info.metadata.model_for_settings, "Nikon Coolscan");
+    EXPECT_EQ(r.info.levels.maximum, 65535);
   }
 }
 
@@ -277,21 +279,21 @@ TEST(NikonRules, D100WidthGrowsForPackedRows) {
   const std::vector<uint8_t> file(512, 0);
   r.info.file_bytes = file.data();
   r.info.file_bytes_size = file.size();
-  std::snprintf(r.info.model, sizeof r.info.model, "NIKON D100");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "NIKON D100");
   r.info.bits_per_sample = 12;
-  r.info.raw_width = 3034;
-  r.info.raw_height = 2024;
+  r.info.geometry.raw_width = 3034;
+  r.info.geometry.raw_height = 2024;
   r.info.tiff_data_compression = 34713;
   apply_nikon_rules(&r.info);
   r.info.file_bytes = nullptr;
-  EXPECT_EQ(r.info.raw_width, 3040);
-  EXPECT_EQ(r.info.width, 3037);
+  EXPECT_EQ(r.info.geometry.raw_width, 3040);
+  EXPECT_EQ(r.info.geometry.width, 3037);
 }
 
 TEST(NikonRules, CompressionProbeReadsTheD100Data) {
   std::vector<uint8_t> bytes(512, 0);
   DefaultedRecord r;
-  std::snprintf(r.info.model, sizeof r.info.model, "NIKON D100");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "NIKON D100");
   r.info.tiff_data_compression = 34713;
   r.info.data_offset = 128;
   r.info.file_bytes = bytes.data();

@@ -23,9 +23,9 @@ struct ChainRun {
     lend_file_bytes(&info, file);
   }
   void run(const char* make, const char* model, int64_t timestamp = 0) {
-    copy_text(info.make, make);
-    copy_text(info.model, model);
-    info.timestamp = timestamp;
+    copy_text(info.metadata.make, make);
+    copy_text(info.metadata.model, model);
+    info.metadata.timestamp = timestamp;
     uint8_t head[kHeadSize] = {};
     std::memcpy(head, file.data(), std::min<size_t>(kHeadSize, file.size()));
     apply_older_camera_rules(&info, head);
@@ -41,19 +41,19 @@ constexpr float kMatrixAFirstRow[4] = {-1.93628f, 1.800443f, -1.448486f, 2.58432
 TEST(OlderCameraRules, E990SizedFilesKeepTheBuiltInMatrixUnlessTheirTailIsE995Fill) {
   ChainRun dated(std::vector<uint8_t>(4771840, 0));
   dated.run("NIKON", "E990", 1234);
-  EXPECT_STREQ(dated.info.model, "E990");
-  EXPECT_EQ(dated.info.raw_color, 0);
+  EXPECT_STREQ(dated.info.metadata.model, "E990");
+  EXPECT_EQ(dated.info.colour.raw_color, 0);
   EXPECT_EQ(dated.info.filters, 0xB4B4B4B4u);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(dated.info.rgb_cam[0][c], kMatrixAFirstRow[c]);
-  EXPECT_FLOAT_EQ(dated.info.pre_mul[0], 1.196f);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(dated.info.colour.rgb_cam[0][c], kMatrixAFirstRow[c]);
+  EXPECT_FLOAT_EQ(dated.info.colour.pre_mul[0], 1.196f);
 
   std::vector<uint8_t> file(4771840, 0);
   static constexpr uint8_t kFill[4] = {0x00, 0x55, 0xAA, 0xFF};
   for (size_t i = file.size() - 2000; i < file.size(); ++i) file[i] = kFill[i % 4];
   ChainRun e995(file);
   e995.run("NIKON", "E990");
-  EXPECT_STREQ(e995.info.model, "E995");
-  EXPECT_EQ(e995.info.raw_color, 1);
+  EXPECT_STREQ(e995.info.metadata.model, "E995");
+  EXPECT_EQ(e995.info.colour.raw_color, 1);
   EXPECT_EQ(e995.info.filters, 0xE1E1E1E1u);
   EXPECT_EQ(e995.info.load_raw, load_packed_12bit_raw);
 }
@@ -64,14 +64,14 @@ TEST(OlderCameraRules, E2100DataKeepTheirModelAndDatedFilesAreNotProbed) {
     // All-ones groups pass the E2100 test; dated files are never tested.
     ChainRun e2100(std::vector<uint8_t>(2940928, timestamp == 0 ? 0xFF : 0x00));
     e2100.run("NIKON", "E2100", timestamp);
-    EXPECT_STREQ(e2100.info.model, "E2100");
-    EXPECT_EQ(e2100.info.height, 1206);
+    EXPECT_STREQ(e2100.info.metadata.model, "E2100");
+    EXPECT_EQ(e2100.info.geometry.height, 1206);
     EXPECT_EQ(e2100.info.load_raw, load_nikon_e2100_raw);
   }
   ChainRun e2500(std::vector<uint8_t>(2940928, 0));
   e2500.run("NIKON", "E2100");
-  EXPECT_STREQ(e2500.info.model, "E2500");
-  EXPECT_EQ(e2500.info.height, 1204);
+  EXPECT_STREQ(e2500.info.metadata.model, "E2500");
+  EXPECT_EQ(e2500.info.geometry.height, 1204);
 }
 
 TEST(OlderCameraRules, E3700SizedFilesAreNamedByTheirDataCode) {
@@ -95,8 +95,8 @@ TEST(OlderCameraRules, E3700SizedFilesAreNamedByTheirDataCode) {
     file[3072 + 20] = c.byte20;
     ChainRun r(file);
     r.run("NIKON", "E3700");
-    EXPECT_STREQ(r.info.make, c.make);
-    EXPECT_STREQ(r.info.model, c.model);
+    EXPECT_STREQ(r.info.metadata.make, c.make);
+    EXPECT_STREQ(r.info.metadata.model, c.model);
     EXPECT_EQ(r.info.filters, c.filters);
     EXPECT_EQ(r.info.load_raw, load_nikon_e2100_raw);
   }
@@ -107,16 +107,16 @@ TEST(OlderCameraRules, ProbesRenameSharedSizes) {
   e4300.back() = 1;
   ChainRun z2(e4300);
   z2.run("NIKON", "E4300");
-  EXPECT_STREQ(z2.info.make, "MINOLTA");
-  EXPECT_STREQ(z2.info.model, "DiMAGE Z2");
+  EXPECT_STREQ(z2.info.metadata.make, "MINOLTA");
+  EXPECT_STREQ(z2.info.metadata.model, "DiMAGE Z2");
   EXPECT_EQ(z2.info.load_raw, load_nikon_e2100_raw);
 
   std::vector<uint8_t> a610(6573120, 0);
   a610[3284 + 3340 * 99] = 16;
   ChainRun s2(a610);
   s2.run("Canon", "PowerShot A610");
-  EXPECT_STREQ(s2.info.model, "PowerShot S2 IS");
-  EXPECT_EQ(s2.info.width, 2616);
+  EXPECT_STREQ(s2.info.metadata.model, "PowerShot S2 IS");
+  EXPECT_EQ(s2.info.geometry.width, 2616);
   EXPECT_EQ(s2.info.load_raw, load_canon_10bit_raw);
 }
 
@@ -140,14 +140,14 @@ TEST(OlderCameraRules, MinoltaModelsAreRenamedAndSized) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     ChainRun r(std::vector<uint8_t>(64, 0));
-    r.info.height = 10;
-    r.info.width = 20;
+    r.info.geometry.height = 10;
+    r.info.geometry.width = 20;
     r.info.data_offset = 100;
     r.run("Minolta", c.model);
-    EXPECT_STREQ(r.info.model, c.renamed);
-    EXPECT_EQ(r.info.height, c.height);
-    EXPECT_EQ(r.info.width, c.width);
-    EXPECT_EQ(r.info.raw_width, c.raw_width);
+    EXPECT_STREQ(r.info.metadata.model, c.renamed);
+    EXPECT_EQ(r.info.geometry.height, c.height);
+    EXPECT_EQ(r.info.geometry.width, c.width);
+    EXPECT_EQ(r.info.geometry.raw_width, c.raw_width);
     EXPECT_EQ(r.info.load_raw, c.loader);
     EXPECT_EQ(r.info.data_offset, c.data_offset);
   }
@@ -157,8 +157,8 @@ TEST(OlderCameraRules, LeafFilesWithoutCfaAreVolareBands) {
   ChainRun r(std::vector<uint8_t>(64, 0));
   r.info.filters = kFiltersNone;
   r.run("Leaf", "Valeo 6");
-  EXPECT_STREQ(r.info.model, "Volare");
-  EXPECT_STREQ(r.info.full_model, "Volare");
+  EXPECT_STREQ(r.info.metadata.model, "Volare");
+  EXPECT_STREQ(r.info.metadata.full_model, "Volare");
   EXPECT_EQ(r.info.no_cfa_used, 1);
   EXPECT_EQ(r.info.load_raw, load_banded_rgb_16bit_raw);
 }
@@ -172,16 +172,16 @@ TEST(OlderCameraRules, RoverShotDataSmootherBigEndianAreIsgFiles) {
   }
   ChainRun isg(file);
   isg.run("RoverShot", "3320AF");
-  EXPECT_STREQ(isg.info.make, "ISG");
-  EXPECT_STREQ(isg.info.model, "2020x1520");
+  EXPECT_STREQ(isg.info.metadata.make, "ISG");
+  EXPECT_STREQ(isg.info.metadata.model, "2020x1520");
   EXPECT_EQ(isg.info.order, kByteOrderMotorola);
   EXPECT_EQ(isg.info.data_offset, 65592);
-  EXPECT_EQ(isg.info.maximum, 62912);
+  EXPECT_EQ(isg.info.levels.maximum, 62912);
 
   ChainRun rovershot(std::vector<uint8_t>(6291456, 0));
   rovershot.run("RoverShot", "3320AF");
-  EXPECT_STREQ(rovershot.info.model, "3320AF");
-  EXPECT_EQ(rovershot.info.width, 2048);
+  EXPECT_STREQ(rovershot.info.metadata.model, "3320AF");
+  EXPECT_EQ(rovershot.info.geometry.width, 2048);
 }
 
 TEST(OlderCameraRules, SinarPhotoshopFilesTakeTheirSizeFromTheHeader) {
@@ -192,27 +192,27 @@ TEST(OlderCameraRules, SinarPhotoshopFilesTakeTheirSizeFromTheHeader) {
   ChainRun r(file);
   r.info.order = kByteOrderMotorola;
   r.run("Sinar", "");
-  EXPECT_STREQ(r.info.model, "Sinar");
-  EXPECT_EQ(r.info.height, 1280);
-  EXPECT_EQ(r.info.width, 1792);
+  EXPECT_STREQ(r.info.metadata.model, "Sinar");
+  EXPECT_EQ(r.info.geometry.height, 1280);
+  EXPECT_EQ(r.info.geometry.width, 1792);
   EXPECT_EQ(r.info.data_offset, 68);
-  EXPECT_EQ(r.info.black, 50);
+  EXPECT_EQ(r.info.levels.black, 50);
 }
 
 TEST(OlderCameraRules, NucoreFilesOfWidth2598HoldInterleavedHalves) {
   ChainRun r(std::vector<uint8_t>(64, 0));
-  r.info.width = 2598;
+  r.info.geometry.width = 2598;
   r.run("Nucore", "RAW");
   EXPECT_EQ(r.info.filters, 0x16161616u);
   EXPECT_EQ(r.info.load_raw, load_half_interleaved_16bit_raw);
-  EXPECT_EQ(r.info.orientation, 2);
+  EXPECT_EQ(r.info.metadata.orientation, 2);
 }
 
 TEST(OlderCameraRules, CanonFilesEndTheChainEvenWithoutARule) {
   ChainRun r(std::vector<uint8_t>(64, 0));
-  r.info.width = 100;
+  r.info.geometry.width = 100;
   r.run("Canon", "E4500");
-  EXPECT_EQ(r.info.width, 100);  // the Nikon rule of that name never runs
+  EXPECT_EQ(r.info.geometry.width, 100);  // the Nikon rule of that name never runs
   EXPECT_EQ(r.info.filters, 0x61616161u);
 }
 

@@ -22,8 +22,8 @@ struct OrfRecord : DefaultedRecord {
   OrfRecord(const char* make, const char* model, int32_t width, int32_t height,
             uint64_t file_size = 4096)
       : file(file_size, 0) {
-    std::snprintf(info.make, sizeof info.make, "%s", make);
-    std::snprintf(info.model, sizeof info.model, "%s", model);
+    std::snprintf(info.metadata.make, sizeof info.metadata.make, "%s", make);
+    std::snprintf(info.metadata.model, sizeof info.metadata.model, "%s", model);
     TiffImageDataPtr ifd = create_tiff_image_data();
     ifd->width = width;
     ifd->height = height;
@@ -36,8 +36,8 @@ struct OrfRecord : DefaultedRecord {
     info.tiff_img_data[0] = ifd.release();
     info.ifd_count = 1;
     info.exif_cfa = 0x94949494;
-    info.black = 4096;
-    info.iso_speed[0] = 200;
+    info.levels.black = 4096;
+    info.metadata.iso_speed[0] = 200;
     lend_file_bytes(&info, file);
   }
   ~OrfRecord() { info.file_bytes = nullptr; }
@@ -100,21 +100,21 @@ class OlympusRules : public ::testing::TestWithParam<OlympusCase> {};
 TEST_P(OlympusRules, ChooseLoaderLevelsTrimsAndExposure) {
   const OlympusCase& c = GetParam();
   OrfRecord r(c.make, c.model, 200, c.height, c.file_size);
-  r.info.iso_speed[0] = c.iso;
+  r.info.metadata.iso_speed[0] = c.iso;
   apply_olympus_rules(&r.info);
   EXPECT_EQ(r.info.load_raw, c.loader);
   if (c.maximum != 0) {
-    EXPECT_EQ(r.info.maximum, c.maximum);
+    EXPECT_EQ(r.info.levels.maximum, c.maximum);
   }
-  EXPECT_EQ(r.info.black, c.black);
-  EXPECT_EQ((std::array<int32_t, 4>{r.info.left_trim, r.info.right_trim, r.info.top_trim,
-                                    r.info.bottom_trim}),
+  EXPECT_EQ(r.info.levels.black, c.black);
+  EXPECT_EQ((std::array<int32_t, 4>{r.info.geometry.left_trim, r.info.geometry.right_trim,
+                                    r.info.geometry.top_trim, r.info.geometry.bottom_trim}),
             c.trims);
-  EXPECT_FLOAT_EQ(r.info.camera_iso_exp, c.iso_exp);
-  EXPECT_FLOAT_EQ(r.info.camera_base_exp, c.base_exp);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_iso_exp, c.iso_exp);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_base_exp, c.base_exp);
   EXPECT_EQ(r.info.identification_complete != 0, c.complete);
   EXPECT_EQ(r.info.filters, 0x94949494u);
-  EXPECT_EQ(r.info.raw_height, c.height + (c.height & 1));
+  EXPECT_EQ(r.info.geometry.raw_height, c.height + (c.height & 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OlympusRules, ::testing::ValuesIn(kOlympusCases),
@@ -123,37 +123,37 @@ INSTANTIATE_TEST_SUITE_P(Models, OlympusRules, ::testing::ValuesIn(kOlympusCases
 TEST(OlympusRules, SensorMidDecidesOm1Exposure) {
   for (const auto& [mid, exposure] : {std::pair{699, -0.79f}, std::pair{700, 0.37f}}) {
     OrfRecord r("OM Digital Solutions", "OM-1", 200, 100);
-    r.info.olympus_sensor_mid = int16_t(mid);
+    r.info.olympus.olympus_sensor_mid = int16_t(mid);
     apply_olympus_rules(&r.info);
-    EXPECT_FLOAT_EQ(r.info.camera_base_exp, exposure) << mid;
+    EXPECT_FLOAT_EQ(r.info.levels.camera_base_exp, exposure) << mid;
   }
 }
 
 // Deep data of the newest bodies go to LibRaw; a 14-bit depth scales black by 4.
 TEST(OlympusRules, DeepOm3DataGoToLibRaw) {
   OrfRecord r("OM Digital Solutions", "OM-3", 200, 100);
-  r.info.olympus_bit_depth = 14;
+  r.info.olympus.olympus_bit_depth = 14;
   apply_olympus_rules(&r.info);
   EXPECT_EQ(r.info.load_raw, load_olympus_libraw_raw);
   EXPECT_EQ(r.info.bits_per_sample, 14);
-  EXPECT_EQ(r.info.maximum, 0x3FFF);
-  EXPECT_EQ(r.info.black, 1024);
+  EXPECT_EQ(r.info.levels.maximum, 0x3FFF);
+  EXPECT_EQ(r.info.levels.black, 1024);
 }
 
 // A crop frame reaching the last column but one is moved in to keep a right trim of 2; the
 // optical centre follows the left trim.
 TEST(OlympusRules, CropFrameKeepsTwoPixelsAndCentreFollowsTrims) {
   OrfRecord r("OLYMPUS CORPORATION", "E-M5", 200, 100);
-  r.info.olympus_crop_frame_left = 10;
-  r.info.olympus_crop_frame_top = 10;
-  r.info.olympus_crop_frame_right = 198;
-  r.info.olympus_crop_frame_bottom = 90;
-  replace_block(r.info.dng_warp_data, heap_object_zeroed<_DNG_WarpData>());
+  r.info.olympus.olympus_crop_frame_left = 10;
+  r.info.olympus.olympus_crop_frame_top = 10;
+  r.info.olympus.olympus_crop_frame_right = 198;
+  r.info.olympus.olympus_crop_frame_bottom = 90;
+  replace_block(r.info.dng.dng_warp_data, heap_object_zeroed<_DNG_WarpData>());
   apply_olympus_rules(&r.info);
-  EXPECT_EQ(r.info.camera_crop_right_trim, 2);
-  EXPECT_EQ(r.info.camera_crop_left_trim, 9);
-  EXPECT_EQ(r.info.camera_crop_bottom_trim, 9);
-  EXPECT_DOUBLE_EQ(r.info.dng_warp_data->optical_center[0], (100.0 + 8) / 200);
+  EXPECT_EQ(r.info.geometry.camera_crop_right_trim, 2);
+  EXPECT_EQ(r.info.geometry.camera_crop_left_trim, 9);
+  EXPECT_EQ(r.info.geometry.camera_crop_bottom_trim, 9);
+  EXPECT_DOUBLE_EQ(r.info.dng.dng_warp_data->optical_center[0], (100.0 + 8) / 200);
 }
 
 // A frame narrower than the E-300's cut has no image left: no loader.
@@ -169,10 +169,10 @@ TEST(EpsonRules, Rd1GetsItsPresetsOthersStayOpen) {
     OrfRecord r("SEIKO EPSON CORP.", model, 3000, 2000);
     r.info.tiff_img_data[0]->subfile_type = 0;
     apply_epson_rules(&r.info);
-    EXPECT_EQ(r.info.raw_width, 3000);
+    EXPECT_EQ(r.info.geometry.raw_width, 3000);
     EXPECT_EQ(r.info.identification_complete != 0, complete) << model;
     if (complete) {
-      EXPECT_FLOAT_EQ(r.info.flash_red, 2.24779f);
+      EXPECT_FLOAT_EQ(r.info.colour.flash_red, 2.24779f);
     }
   }
 }

@@ -63,25 +63,26 @@ TEST_P(PanasonicRules, ChooseLoaderLevelsAndLayout) {
   const PanasonicCase& c = GetParam();
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
-  std::snprintf(info->make, sizeof info->make, "%s", c.make);
-  std::snprintf(info->model, sizeof info->model, "%s", c.model);
-  info->raw_width = c.raw_width;
-  info->raw_height = 3000;
-  info->width = info->height = info->left_margin = info->top_margin = 0;
-  info->pana_raw_type = c.raw_type;
+  std::snprintf(info->metadata.make, sizeof info->metadata.make, "%s", c.make);
+  std::snprintf(info->metadata.model, sizeof info->metadata.model, "%s", c.model);
+  info->geometry.raw_width = c.raw_width;
+  info->geometry.raw_height = 3000;
+  info->geometry.width = info->geometry.height = info->geometry.left_margin =
+      info->geometry.top_margin = 0;
+  info->panasonic.pana_raw_type = c.raw_type;
   info->bits_per_sample = c.bits;
-  info->black = c.black;
-  info->maximum = c.maximum;
+  info->levels.black = c.black;
+  info->levels.maximum = c.maximum;
   info->filters = 0;
   apply_panasonic_rules(info);
   EXPECT_EQ(info->load_raw, c.loader);
-  EXPECT_EQ(info->black, c.expected_black);
-  EXPECT_EQ(info->maximum, c.expected_maximum);
-  EXPECT_EQ(info->pana_shift, c.shift);
+  EXPECT_EQ(info->levels.black, c.expected_black);
+  EXPECT_EQ(info->levels.maximum, c.expected_maximum);
+  EXPECT_EQ(info->panasonic.pana_shift, c.shift);
   EXPECT_EQ(info->filters, c.filters);
   EXPECT_EQ(info->identification_complete, 1);
-  EXPECT_EQ((std::array<int32_t, 4>{info->left_trim, info->right_trim, info->top_trim,
-                                    info->bottom_trim}),
+  EXPECT_EQ((std::array<int32_t, 4>{info->geometry.left_trim, info->geometry.right_trim,
+                                    info->geometry.top_trim, info->geometry.bottom_trim}),
             (std::array<int32_t, 4>{2, 2, 2, 2}));
 }
 
@@ -90,33 +91,35 @@ INSTANTIATE_TEST_SUITE_P(Models, PanasonicRules, ::testing::ValuesIn(kPanasonicC
 
 TEST(PanasonicRules, LeicaNamesAndExposureSteps) {
   DefaultedRecord r;
-  std::snprintf(r.info.make, sizeof r.info.make, "LEICA CAMERA AG");
-  std::snprintf(r.info.model, sizeof r.info.model, "D-LUX 7");
-  r.info.raw_width = 100;
-  r.info.raw_height = 80;
-  r.info.camera_base_exp = 0.5f;
+  std::snprintf(r.info.metadata.make, sizeof r.info.metadata.make, "LEICA CAMERA AG");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "D-LUX 7");
+  r.info.geometry.raw_width = 100;
+  r.info.geometry.raw_height = 80;
+  r.info.levels.camera_base_exp = 0.5f;
   apply_panasonic_rules(&r.info);
-  EXPECT_STREQ(r.info.full_model, "Leica D-LUX 7");
-  EXPECT_FLOAT_EQ(r.info.camera_base_exp, 0.75f);
+  EXPECT_STREQ(r.info.metadata.full_model, "Leica D-LUX 7");
+  EXPECT_FLOAT_EQ(r.info.levels.camera_base_exp, 0.75f);
 }
 
 // The DMC-L10 (raw width 3710) gets its built profile, which Little CMS opens as an input
 // profile whose red primary is the first column of the camera matrix taken to XYZ.
 TEST(PanasonicRules, DmcL10ProfileLoadsInLittleCms) {
   DefaultedRecord r;
-  std::snprintf(r.info.make, sizeof r.info.make, "Panasonic");
-  std::snprintf(r.info.model, sizeof r.info.model, "DMC-L10");
-  r.info.raw_width = 3710;
-  r.info.raw_height = 2800;
+  std::snprintf(r.info.metadata.make, sizeof r.info.metadata.make, "Panasonic");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "DMC-L10");
+  r.info.geometry.raw_width = 3710;
+  r.info.geometry.raw_height = 2800;
   apply_panasonic_rules(&r.info);
   EXPECT_EQ(r.info.load_raw, load_panasonic_raw);
   EXPECT_EQ(r.info.filters, kF49);
-  ASSERT_NE(r.info.embedded_icc_profile1, nullptr);
-  EXPECT_EQ(icc_profile_description(r.info.embedded_icc_profile1),
+  ASSERT_NE(r.info.colour.embedded_icc_profile1, nullptr);
+  EXPECT_EQ(icc_profile_description(r.info.colour.embedded_icc_profile1),
             std::optional<std::string>("Panasonic DMC-L10 RAW Profile"));
-  EXPECT_EQ(icc_profile_header(r.info.embedded_icc_profile1).device_class, uint32_t(cmsSigInputClass));
+  EXPECT_EQ(icc_profile_header(r.info.colour.embedded_icc_profile1).device_class,
+            uint32_t(cmsSigInputClass));
   const LcmsContextHandle context(cmsCreateContext(nullptr, nullptr));
-  const LcmsProfileHandle lcms(icc_profile_open(r.info.embedded_icc_profile1, context.get()));
+  const LcmsProfileHandle lcms(
+      icc_profile_open(r.info.colour.embedded_icc_profile1, context.get()));
   ASSERT_NE(lcms, nullptr);
   // Camera red through the profile lands on the first column of the sRGB matrix times the
   // camera matrix, taken from the D65 white to the D50 connection space.

@@ -81,8 +81,8 @@ TEST_P(PentaxRules, ChooseLoaderTrimsAndLevels) {
   const PentaxRuleCase& c = GetParam();
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
-  std::snprintf(info->make, sizeof info->make, "PENTAX");
-  std::snprintf(info->model, sizeof info->model, "%s", c.model);
+  std::snprintf(info->metadata.make, sizeof info->metadata.make, "PENTAX");
+  std::snprintf(info->metadata.model, sizeof info->metadata.model, "%s", c.model);
   TiffImageDataPtr ifd = create_tiff_image_data();
   ifd->width = 600;
   ifd->height = 400;
@@ -94,27 +94,29 @@ TEST_P(PentaxRules, ChooseLoaderTrimsAndLevels) {
   set_tiff_strip_byte_counts(ifd.get(), counts);
   info->tiff_img_data[0] = ifd.release();
   info->ifd_count = 1;
-  info->iso_speed[0] = c.iso;
-  info->pentax_raw_type = c.raw_type;
+  info->metadata.iso_speed[0] = c.iso;
+  info->pentax.pentax_raw_type = c.raw_type;
   info->do_combine_pixel_shift = c.combine;
-  for (int i = 0; i < c.frames; ++i) info->pentax_multi_shot_data_offsets[i] = 4096 + i * 1000;
+  for (int i = 0; i < c.frames; ++i)
+    info->pentax.pentax_multi_shot_data_offsets[i] = 4096 + i * 1000;
   // The maker note's sensor size (NX3000: 10 columns and 4 rows fewer than stored).
   info->samsung_raw_w = 590;
   info->samsung_raw_h = 396;
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = 0;
   info->filters = kF94;
-  info->camera_base_exp = 0.25f;
+  info->levels.camera_base_exp = 0.25f;
   apply_pentax_samsung_rules(info);
   EXPECT_EQ(info->data_offset, 4096);
   EXPECT_EQ(info->load_raw, c.loader);
-  EXPECT_EQ((std::array<int32_t, 4>{info->left_trim, info->right_trim, info->top_trim,
-                                    info->bottom_trim}),
+  EXPECT_EQ((std::array<int32_t, 4>{info->geometry.left_trim, info->geometry.right_trim,
+                                    info->geometry.top_trim, info->geometry.bottom_trim}),
             c.trims);
   EXPECT_EQ(info->filters, c.filters);
-  EXPECT_FLOAT_EQ(info->camera_base_exp, c.base_exposure);
+  EXPECT_FLOAT_EQ(info->levels.camera_base_exp, c.base_exposure);
   EXPECT_EQ(info->identification_complete != 0, c.complete);
-  EXPECT_EQ(info->iso_speed[0], c.iso_after ? c.iso_after : c.iso);
-  EXPECT_EQ(info->maximum, 4095);
+  EXPECT_EQ(info->metadata.iso_speed[0], c.iso_after ? c.iso_after : c.iso);
+  EXPECT_EQ(info->levels.maximum, 4095);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PentaxRules, ::testing::ValuesIn(kPentaxCases),
@@ -125,7 +127,7 @@ TEST(PentaxRules, Nx1000SplitsTheExtraWidth) {
   for (const auto& [extra, left, right] :
        {std::array<int32_t, 3>{30, 2, 28}, std::array<int32_t, 3>{25, 12, 12}}) {
     DefaultedRecord r;
-    std::snprintf(r.info.model, sizeof r.info.model, "NX1000");
+    std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "NX1000");
     TiffImageDataPtr ifd = create_tiff_image_data();
     ifd->width = 600;
     ifd->height = 400;
@@ -135,10 +137,10 @@ TEST(PentaxRules, Nx1000SplitsTheExtraWidth) {
     r.info.ifd_count = 1;
     r.info.samsung_raw_w = 600 - extra;
     r.info.samsung_raw_h = 400;
-    r.info.left_trim = r.info.right_trim = 0;
+    r.info.geometry.left_trim = r.info.geometry.right_trim = 0;
     apply_pentax_samsung_rules(&r.info);
-    EXPECT_EQ(r.info.left_trim, left) << extra;
-    EXPECT_EQ(r.info.right_trim, right) << extra;
+    EXPECT_EQ(r.info.geometry.left_trim, left) << extra;
+    EXPECT_EQ(r.info.geometry.right_trim, right) << extra;
     EXPECT_EQ(r.info.load_raw, load_unpacked_16bit_raw);
   }
 }
@@ -154,14 +156,14 @@ TEST(PentaxRules, NoSingleSampleIfdNoLoader) {
   for (const Case& c :
        {Case{"PENTAX K-5", true}, Case{"PENTAX *ist D", true}, Case{"PENTAX Optio 33WR", false}}) {
     DefaultedRecord r;
-    std::snprintf(r.info.model, sizeof r.info.model, "%s", c.model);
+    std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "%s", c.model);
     TiffImageDataPtr ifd = create_tiff_image_data();
     ifd->samples_per_pixel = 3;
     r.info.tiff_img_data[0] = ifd.release();
     r.info.ifd_count = 1;
     apply_pentax_samsung_rules(&r.info);
     EXPECT_EQ(r.info.load_raw, nullptr) << c.model;
-    EXPECT_EQ(r.info.raw_height, 0) << c.model;
+    EXPECT_EQ(r.info.geometry.raw_height, 0) << c.model;
     EXPECT_EQ(r.info.identification_complete != 0, c.complete) << c.model;
   }
 }
@@ -173,7 +175,7 @@ namespace {
 // Sizes and trims from a hostile file are summed without overflow and kept in range.
 TEST(PentaxRules, HostileSizesStayInRange) {
   DefaultedRecord r;
-  std::snprintf(r.info.model, sizeof r.info.model, "NX3000");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "NX3000");
   TiffImageDataPtr ifd = create_tiff_image_data();
   ifd->width = INT32_MAX - 16;
   ifd->height = 400;
@@ -183,9 +185,9 @@ TEST(PentaxRules, HostileSizesStayInRange) {
   r.info.ifd_count = 1;
   r.info.samsung_raw_w = -2000000000;
   r.info.samsung_raw_h = 400;
-  r.info.right_trim = 1000;
+  r.info.geometry.right_trim = 1000;
   apply_pentax_samsung_rules(&r.info);
-  EXPECT_EQ(r.info.right_trim, INT32_MAX);
+  EXPECT_EQ(r.info.geometry.right_trim, INT32_MAX);
   EXPECT_EQ(r.info.load_raw, load_samsung_v2_raw);
 }
 

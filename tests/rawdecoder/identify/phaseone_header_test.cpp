@@ -46,36 +46,36 @@ TEST(PhaseOneHeader, FillsTheRecordInEitherByteOrder) {
     const _QVImageInfo& info = iiq.info;
     ASSERT_EQ(iiq.status, kStatusSuccess);
     EXPECT_EQ(info.order, order == ByteOrder::little ? kByteOrderIntel : kByteOrderMotorola);
-    EXPECT_STREQ(info.make, "Phase One");
-    EXPECT_STREQ(info.model, "P45+");
-    EXPECT_EQ(info.raw_width, 84);
-    EXPECT_EQ(info.raw_height, 54);
-    EXPECT_EQ(info.left_margin, 6);
-    EXPECT_EQ(info.top_margin, 3);
-    EXPECT_EQ(info.width, 72);
-    EXPECT_EQ(info.height, 48);
-    EXPECT_EQ(info.ph1_format, 7);
-    EXPECT_EQ(info.ph1_black, 64);
-    EXPECT_EQ(info.black, 64);
-    EXPECT_EQ(info.maximum, 0xFFFF);
-    EXPECT_EQ(info.ph1_split_col, 34);
-    EXPECT_EQ(info.ph1_split_row, 17);
-    EXPECT_EQ(info.ph1_tag_21a, 77);
-    EXPECT_EQ(info.iso_speed[0], 400u);
-    EXPECT_FLOAT_EQ(info.camera_red, 2.0f);
-    EXPECT_FLOAT_EQ(info.camera_blue, 1.5f);
+    EXPECT_STREQ(info.metadata.make, "Phase One");
+    EXPECT_STREQ(info.metadata.model, "P45+");
+    EXPECT_EQ(info.geometry.raw_width, 84);
+    EXPECT_EQ(info.geometry.raw_height, 54);
+    EXPECT_EQ(info.geometry.left_margin, 6);
+    EXPECT_EQ(info.geometry.top_margin, 3);
+    EXPECT_EQ(info.geometry.width, 72);
+    EXPECT_EQ(info.geometry.height, 48);
+    EXPECT_EQ(info.phase_one.ph1_format, 7);
+    EXPECT_EQ(info.phase_one.ph1_black, 64);
+    EXPECT_EQ(info.levels.black, 64);
+    EXPECT_EQ(info.levels.maximum, 0xFFFF);
+    EXPECT_EQ(info.phase_one.ph1_split_col, 34);
+    EXPECT_EQ(info.phase_one.ph1_split_row, 17);
+    EXPECT_EQ(info.phase_one.ph1_tag_21a, 77);
+    EXPECT_EQ(info.metadata.iso_speed[0], 400u);
+    EXPECT_FLOAT_EQ(info.colour.camera_red, 2.0f);
+    EXPECT_FLOAT_EQ(info.colour.camera_blue, 1.5f);
     EXPECT_EQ(info.load_raw, load_phase_one_compressed2_raw);
     EXPECT_GT(info.data_offset, 8);
     EXPECT_GT(info.data_length, 0u);
-    EXPECT_NE(info.phase_one_strip_offset, 0);
+    EXPECT_NE(info.phase_one.phase_one_strip_offset, 0);
     // Set H and the P45's trims.
-    EXPECT_FLOAT_EQ(info.daylight_red, 2.15f);
-    EXPECT_FLOAT_EQ(info.tungsten_temperature, 3000.0f);
-    EXPECT_EQ(info.left_trim, 15);
-    EXPECT_EQ(info.bottom_trim, 16);
+    EXPECT_FLOAT_EQ(info.colour.daylight_red, 2.15f);
+    EXPECT_FLOAT_EQ(info.colour.tungsten_temperature, 3000.0f);
+    EXPECT_EQ(info.geometry.left_trim, 15);
+    EXPECT_EQ(info.geometry.bottom_trim, 16);
     // The TIFF part's reduced-resolution preview.
-    EXPECT_EQ(info.thumb_length, 12u);
-    EXPECT_EQ(info.thumb_width, 2);
+    EXPECT_EQ(info.thumbnail.thumb_length, 12u);
+    EXPECT_EQ(info.thumbnail.thumb_width, 2);
   }
 }
 
@@ -103,16 +103,16 @@ TEST_P(PhaseOneBacks, AreNamedWithTheirPresetsAndTrims) {
   const OpenedIiq iiq(iiq_file(spec));
   const _QVImageInfo& info = iiq.info;
   ASSERT_EQ(iiq.status, kStatusSuccess);
-  EXPECT_STREQ(info.make, c.make.c_str());
-  EXPECT_STREQ(info.model, c.named.c_str());
-  EXPECT_FLOAT_EQ(info.daylight_red, c.daylight_red);
-  EXPECT_EQ(info.left_trim, c.left_trim);
-  EXPECT_EQ(info.top_trim, c.top_trim);
-  EXPECT_EQ(info.left_margin, c.left_margin);
-  EXPECT_EQ(info.top_margin, c.top_margin);
-  EXPECT_EQ(info.width, c.width);
-  EXPECT_FLOAT_EQ(info.camera_base_exp, c.base_exp);
-  EXPECT_EQ(info.is_phase_one_achro, c.achromatic);
+  EXPECT_STREQ(info.metadata.make, c.make.c_str());
+  EXPECT_STREQ(info.metadata.model, c.named.c_str());
+  EXPECT_FLOAT_EQ(info.colour.daylight_red, c.daylight_red);
+  EXPECT_EQ(info.geometry.left_trim, c.left_trim);
+  EXPECT_EQ(info.geometry.top_trim, c.top_trim);
+  EXPECT_EQ(info.geometry.left_margin, c.left_margin);
+  EXPECT_EQ(info.geometry.top_margin, c.top_margin);
+  EXPECT_EQ(info.geometry.width, c.width);
+  EXPECT_FLOAT_EQ(info.levels.camera_base_exp, c.base_exp);
+  EXPECT_EQ(info.phase_one.is_phase_one_achro, c.achromatic);
 }
 
 const BackCase kBacks[] = {

@@ -136,16 +136,16 @@ TEST(RawFileSizeTable, EachSizeIdentifiesWithItsCamerasGeometryAndLoader) {
     DefaultedRecord record;
     lend_file_bytes(&record.info, file);
     const int status = identify_raw_format(&record.info);
-    EXPECT_EQ(record.info.make, c.make);
-    EXPECT_EQ(record.info.model, c.model);
+    EXPECT_EQ(record.info.metadata.make, c.make);
+    EXPECT_EQ(record.info.metadata.model, c.model);
     if (c.height == kKodakRules) continue;
     if (c.height == 0) {
       EXPECT_EQ(status, kStatusNotIdentified);
       continue;
     }
     ASSERT_EQ(status, kStatusSuccess);
-    EXPECT_EQ(record.info.height, c.height);
-    EXPECT_EQ(record.info.width, c.width);
+    EXPECT_EQ(record.info.geometry.height, c.height);
+    EXPECT_EQ(record.info.geometry.width, c.width);
     EXPECT_EQ(record.info.load_raw, c.loader);
   }
 }
@@ -156,7 +156,7 @@ TEST(RawFileSizeTable, SizeOneByteOffIsNotNamed) {
     DefaultedRecord record;
     lend_file_bytes(&record.info, file);
     EXPECT_EQ(identify_raw_format(&record.info), kStatusNotIdentified);
-    EXPECT_STREQ(record.info.make, "");
+    EXPECT_STREQ(record.info.metadata.make, "");
   }
 }
 

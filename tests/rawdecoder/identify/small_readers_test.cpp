@@ -32,11 +32,11 @@ std::vector<uint8_t> le_words(size_t lead, const std::vector<uint16_t>& words) {
 TEST_F(SmallReaders, CurveWithoutStoredCurveIsIdentity) {
   const std::vector<uint8_t> file = {1, 2, 3};
   lend_file_bytes(&info_, file);
-  info_.maximum = 77;
+  info_.levels.maximum = 77;
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, &info_);
   for (int i = 0; i < kCurveTableSize; ++i) ASSERT_EQ(curve[i], i);
-  EXPECT_EQ(info_.maximum, 4095);
+  EXPECT_EQ(info_.levels.maximum, 4095);
 }
 
 // A stored curve shorter than the table repeats its last value, which becomes the maximum; a
@@ -68,7 +68,7 @@ TEST_F(SmallReaders, ShortCurveRepeatsItsLastValueAsMaximum) {
     uint16_t curve[kCurveTableSize];
     read_curve_table(curve, &info_);
     for (const auto& [index, value] : c.expected) EXPECT_EQ(curve[index], value) << index;
-    EXPECT_EQ(info_.maximum, c.maximum);
+    EXPECT_EQ(info_.levels.maximum, c.maximum);
   }
 }
 
@@ -82,12 +82,12 @@ TEST_F(SmallReaders, FullCurveKeepsMaximumAndHonoursByteOrder) {
   info_.order = kByteOrderMotorola;
   info_.curve_offset = 2;
   info_.curve_length = 5000;
-  info_.maximum = 1234;
+  info_.levels.maximum = 1234;
   uint16_t curve[kCurveTableSize];
   read_curve_table(curve, &info_);
   EXPECT_EQ(curve[0], 1);
   EXPECT_EQ(curve[4095], 4096);
-  EXPECT_EQ(info_.maximum, 1234);
+  EXPECT_EQ(info_.levels.maximum, 1234);
 }
 
 struct DifferenceCase {

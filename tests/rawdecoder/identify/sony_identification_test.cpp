@@ -138,31 +138,34 @@ TEST_P(SonyRules, ChooseLoaderTrimsLevelsAndIsoCorrection) {
   const SonyRuleCase& c = GetParam();
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
-  std::snprintf(info->make, sizeof info->make, "SONY");
-  std::snprintf(info->model, sizeof info->model, "%s", c.model);
-  info->raw_width = info->width = 9600;
-  info->raw_height = info->height = 6376;
+  std::snprintf(info->metadata.make, sizeof info->metadata.make, "SONY");
+  std::snprintf(info->metadata.model, sizeof info->metadata.model, "%s", c.model);
+  info->geometry.raw_width = info->geometry.width = 9600;
+  info->geometry.raw_height = info->geometry.height = 6376;
   info->tiff_data_compression = c.compression;
-  info->iso_speed[0] = c.iso;
+  info->metadata.iso_speed[0] = c.iso;
   info->bits_per_sample = c.bits;
   info->samples_per_pixel = c.samples_per_pixel;
   info->data_length = uint32_t(9600ull * 6376 * c.bytes_per_pixel % (1ull << 32));
-  info->left_trim = info->right_trim = info->top_trim = info->bottom_trim = 0;
-  info->camera_crop_left_trim = c.crop[0];
-  info->camera_crop_right_trim = c.crop[1];
-  info->camera_crop_top_trim = c.crop[2];
-  info->camera_crop_bottom_trim = c.crop[3];
+  info->geometry.left_trim = info->geometry.right_trim = info->geometry.top_trim =
+      info->geometry.bottom_trim = 0;
+  info->geometry.camera_crop_left_trim = c.crop[0];
+  info->geometry.camera_crop_right_trim = c.crop[1];
+  info->geometry.camera_crop_top_trim = c.crop[2];
+  info->geometry.camera_crop_bottom_trim = c.crop[3];
   apply_sony_rules(info);
   EXPECT_EQ(info->load_raw, c.loader);
   // A four-shot composite loads as full pixels.
   EXPECT_EQ(info->is_pixel_shift_merge, c.loader == load_sony_arq_raw);
-  EXPECT_EQ(info->is_dng_full_image != 0, c.loader == load_sony_arq_raw);
+  EXPECT_EQ(info->dng.is_dng_full_image != 0, c.loader == load_sony_arq_raw);
   EXPECT_EQ(info->identification_complete != 0, c.complete);
   if (!c.complete) return;
-  EXPECT_EQ((Trims{info->left_trim, info->right_trim, info->top_trim, info->bottom_trim}), c.trims);
-  EXPECT_FLOAT_EQ(info->camera_iso_exp, c.iso_exp);
-  EXPECT_EQ(info->black, c.black);
-  EXPECT_EQ(info->maximum, c.maximum);
+  EXPECT_EQ((Trims{info->geometry.left_trim, info->geometry.right_trim, info->geometry.top_trim,
+                   info->geometry.bottom_trim}),
+            c.trims);
+  EXPECT_FLOAT_EQ(info->levels.camera_iso_exp, c.iso_exp);
+  EXPECT_EQ(info->levels.black, c.black);
+  EXPECT_EQ(info->levels.maximum, c.maximum);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SonyRules, ::testing::ValuesIn(kSonyCases),
@@ -171,31 +174,31 @@ INSTANTIATE_TEST_SUITE_P(Models, SonyRules, ::testing::ValuesIn(kSonyCases),
 TEST(SonyRules, CameraCropBecomesMarginsAndValidSizeTheTrims) {
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
-  std::snprintf(info->make, sizeof info->make, "SONY");
-  std::snprintf(info->model, sizeof info->model, "ILCE-7RM4");
-  info->raw_width = 9600;
-  info->raw_height = 6376;
-  info->camera_crop_left_trim = 16;
-  info->camera_crop_right_trim = 9504;
-  info->camera_crop_top_trim = 8;
-  info->camera_crop_bottom_trim = 6336;
-  info->sony_raw_valid_width = 9550;
-  info->sony_raw_valid_height = 6374;  // leaves a margin of 0: the trim stays 2
+  std::snprintf(info->metadata.make, sizeof info->metadata.make, "SONY");
+  std::snprintf(info->metadata.model, sizeof info->metadata.model, "ILCE-7RM4");
+  info->geometry.raw_width = 9600;
+  info->geometry.raw_height = 6376;
+  info->geometry.camera_crop_left_trim = 16;
+  info->geometry.camera_crop_right_trim = 9504;
+  info->geometry.camera_crop_top_trim = 8;
+  info->geometry.camera_crop_bottom_trim = 6336;
+  info->sony.sony_raw_valid_width = 9550;
+  info->sony.sony_raw_valid_height = 6374;  // leaves a margin of 0: the trim stays 2
   apply_sony_rules(info);
-  EXPECT_EQ(info->camera_crop_right_trim, 80);
-  EXPECT_EQ(info->camera_crop_bottom_trim, 32);
-  EXPECT_EQ(info->right_trim, 48);
-  EXPECT_EQ(info->bottom_trim, 2);
+  EXPECT_EQ(info->geometry.camera_crop_right_trim, 80);
+  EXPECT_EQ(info->geometry.camera_crop_bottom_trim, 32);
+  EXPECT_EQ(info->geometry.right_trim, 48);
+  EXPECT_EQ(info->geometry.bottom_trim, 2);
 }
 
 TEST(SonyRules, PlaceholderModelTakesTheNameOfItsIdentifier) {
   DefaultedRecord r;
-  std::snprintf(r.info.make, sizeof r.info.make, "SONY");
-  std::snprintf(r.info.model, sizeof r.info.model, "MODEL-NAME");
-  r.info.sony_model_id = 0x19B;
+  std::snprintf(r.info.metadata.make, sizeof r.info.metadata.make, "SONY");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "MODEL-NAME");
+  r.info.sony.sony_model_id = 0x19B;
   apply_sony_rules(&r.info);
-  EXPECT_STREQ(r.info.model, "DSC-RX10M5");
-  EXPECT_STREQ(r.info.full_model, "DSC-RX10M5");
+  EXPECT_STREQ(r.info.metadata.model, "DSC-RX10M5");
+  EXPECT_STREQ(r.info.metadata.full_model, "DSC-RX10M5");
   EXPECT_EQ(sony_model_name(0x170), nullptr);
 }
 
@@ -203,27 +206,27 @@ TEST(SonyRules, PlaceholderModelTakesTheNameOfItsIdentifier) {
 TEST(SonyRules, SmallRawBalanceMovesToTheAnalogBalance) {
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
-  std::snprintf(info->make, sizeof info->make, "SONY");
-  std::snprintf(info->model, sizeof info->model, "ILCE-7RM5");
+  std::snprintf(info->metadata.make, sizeof info->metadata.make, "SONY");
+  std::snprintf(info->metadata.model, sizeof info->metadata.model, "ILCE-7RM5");
   info->samples_per_pixel = 3;
   info->tiff_data_compression = 7;
-  info->camera_red = 2.0f;
-  info->camera_green = 1.0f;
-  info->camera_blue = 1.5f;
-  info->daylight_red = 1.6f;
-  info->shade_red = 0.0f;
-  info->sony_sraw_mul[0] = 2.0f;
-  info->sony_sraw_mul[1] = 0.0f;  // not above 0: 1
-  info->sony_sraw_mul[2] = 1.5f;
+  info->colour.camera_red = 2.0f;
+  info->colour.camera_green = 1.0f;
+  info->colour.camera_blue = 1.5f;
+  info->colour.daylight_red = 1.6f;
+  info->colour.shade_red = 0.0f;
+  info->sony.sony_sraw_mul[0] = 2.0f;
+  info->sony.sony_sraw_mul[1] = 0.0f;  // not above 0: 1
+  info->sony.sony_sraw_mul[2] = 1.5f;
   apply_sony_rules(info);
   EXPECT_EQ(info->load_raw, load_sony_ycbcr_ljpeg_raw);
   EXPECT_EQ(info->filters, 0u);
-  EXPECT_FLOAT_EQ(info->camera_analog_balance_red, 1.0f);
-  EXPECT_FLOAT_EQ(info->camera_analog_balance_blue, 1.0f);
-  EXPECT_FLOAT_EQ(info->camera_red, 0.5f);
-  EXPECT_FLOAT_EQ(info->camera_green, 1.0f);
-  EXPECT_FLOAT_EQ(info->daylight_red, 1.0f / 1.6f);
-  EXPECT_EQ(info->shade_red, 0.0f);  // absent stays absent
+  EXPECT_FLOAT_EQ(info->colour.camera_analog_balance_red, 1.0f);
+  EXPECT_FLOAT_EQ(info->colour.camera_analog_balance_blue, 1.0f);
+  EXPECT_FLOAT_EQ(info->colour.camera_red, 0.5f);
+  EXPECT_FLOAT_EQ(info->colour.camera_green, 1.0f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_red, 1.0f / 1.6f);
+  EXPECT_EQ(info->colour.shade_red, 0.0f);  // absent stays absent
 }
 
 // A private block that does not lie wholly inside the file is not read: no allocation of the
@@ -247,14 +250,14 @@ TEST(SonyRules, PrivateBlockOutsideTheFileIsNotRead) {
     DefaultedRecord r;
     _QVImageInfo* info = &r.info;
     lend_file_bytes(info, file);
-    std::snprintf(info->make, sizeof info->make, "SONY");
-    std::snprintf(info->model, sizeof info->model, "ILCE-7M3");
-    info->sony_offset = c.offset;
-    info->sony_length = c.length;
-    info->sony_key = spec.key;
+    std::snprintf(info->metadata.make, sizeof info->metadata.make, "SONY");
+    std::snprintf(info->metadata.model, sizeof info->metadata.model, "ILCE-7M3");
+    info->sony.sony_offset = c.offset;
+    info->sony.sony_length = c.length;
+    info->sony.sony_key = spec.key;
     apply_sony_rules(info);
     info->file_bytes = nullptr;
-    EXPECT_EQ(info->black, c.black) << c.offset << " " << c.length;
+    EXPECT_EQ(info->levels.black, c.black) << c.offset << " " << c.length;
   }
 }
 

@@ -53,14 +53,14 @@ TEST_P(TiffIdentification, DefaultMakePreviewFirstAndLastFullImageAsRaw) {
   describe_image(builder.add_ifd(), 0, 40, 30, 1200);
   identify(builder);
   EXPECT_EQ(info_.order, GetParam() == ByteOrder::little ? kByteOrderIntel : kByteOrderMotorola);
-  EXPECT_EQ(info_.thumb_width, 8);
-  EXPECT_EQ(info_.thumb_height, 4);
-  EXPECT_EQ(info_.thumb_length, 32u);
-  EXPECT_EQ(info_.thumb_row_bytes, 8);
-  EXPECT_EQ(info_.thumb_bps, 8);
-  EXPECT_EQ(info_.thumb_spp, 1);
-  EXPECT_EQ(info_.raw_width, 40);
-  EXPECT_EQ(info_.height, 30);
+  EXPECT_EQ(info_.thumbnail.thumb_width, 8);
+  EXPECT_EQ(info_.thumbnail.thumb_height, 4);
+  EXPECT_EQ(info_.thumbnail.thumb_length, 32u);
+  EXPECT_EQ(info_.thumbnail.thumb_row_bytes, 8);
+  EXPECT_EQ(info_.thumbnail.thumb_bps, 8);
+  EXPECT_EQ(info_.thumbnail.thumb_spp, 1);
+  EXPECT_EQ(info_.geometry.raw_width, 40);
+  EXPECT_EQ(info_.geometry.height, 30);
   EXPECT_EQ(info_.data_length, 1200u);
   ASSERT_GT(info_.data_offset, 0);
   EXPECT_EQ(file_.at(info_.data_offset), 0x11);
@@ -75,7 +75,7 @@ TEST_P(TiffIdentification, MakesWithoutRulesOfTheirOwnChooseNothing) {
   ifd.set_ascii(TiffTag::kMake, "Minolta");
   describe_image(ifd, 0, 40, 30, 1200);
   identify(builder);
-  EXPECT_EQ(info_.raw_width, 0);
+  EXPECT_EQ(info_.geometry.raw_width, 0);
   EXPECT_EQ(info_.data_offset, 0);
   EXPECT_EQ(info_.load_raw, nullptr);
   expect_list_released();
@@ -85,8 +85,8 @@ TEST_P(TiffIdentification, NoIfdLeavesEverythingUnset) {
   TiffBuilder builder(GetParam());
   builder.claim_first_ifd_offset(0);
   identify(builder);
-  EXPECT_EQ(info_.raw_width, 0);
-  EXPECT_EQ(info_.thumb_offset, 0);
+  EXPECT_EQ(info_.geometry.raw_width, 0);
+  EXPECT_EQ(info_.thumbnail.thumb_offset, 0);
   expect_list_released();
 }
 
@@ -98,7 +98,7 @@ TEST_P(TiffIdentification, LoopingChainIsReadOnce) {
   describe_image(second, 0, 50, 30, 1500);
   second.link_next(first);
   identify(builder);
-  EXPECT_EQ(info_.raw_width, 50) << "the chain ends where it comes back";
+  EXPECT_EQ(info_.geometry.raw_width, 50) << "the chain ends where it comes back";
   expect_list_released();
 }
 
@@ -110,10 +110,10 @@ TEST_P(TiffIdentification, PentaxMultiShotKeepsFirstFourFrames) {
     describe_image(*ifd, 0, 4, 4, 16, static_cast<uint8_t>(0x20 + frame));
     if (frame < 4) ifd = &ifd->add_next();
   }
-  info_.pentax_raw_type = 7;
+  info_.pentax.pentax_raw_type = 7;
   identify(builder);
   for (int frame = 0; frame < 4; ++frame) {
-    const int64_t offset = info_.pentax_multi_shot_data_offsets[frame];
+    const int64_t offset = info_.pentax.pentax_multi_shot_data_offsets[frame];
     ASSERT_GT(offset, 0);
     EXPECT_EQ(file_.at(offset), 0x20 + frame) << "frames in IFD order";
   }
@@ -131,9 +131,9 @@ TEST_P(TiffIdentification, PentaxFrameWithoutStoredOffsetsRepeatsThePreviousOne)
   }
   ifd->set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   ifd->add_raw(TiffTag::kStripOffsets, 4, 2, 0x7FFFFFF0);
-  info_.pentax_raw_type = 7;
+  info_.pentax.pentax_raw_type = 7;
   identify(builder);
-  const int64_t* offsets = info_.pentax_multi_shot_data_offsets;
+  const int64_t* offsets = info_.pentax.pentax_multi_shot_data_offsets;
   ASSERT_GT(offsets[2], 0);
   EXPECT_EQ(file_.at(offsets[2]), 0x22);
   EXPECT_EQ(offsets[3], offsets[2]);
@@ -145,15 +145,15 @@ TEST_P(TiffIdentification, LoneSecondProfileMovesToTheFirstSlot) {
   describe_image(builder.add_ifd(), 0, 4, 4, 16);
   HeapArray<uint8_t> bytes = heap_array_zeroed<uint8_t>(4);
   uint8_t* bytes_address = bytes.get();
-  replace_block(info_.embedded_icc_profile_data2, std::move(bytes));
-  replace_block(info_.embedded_pre_profile_matrix2, heap_array_zeroed<float>(9));
-  replace_block(info_.embedded_pre_profile_matrix1, heap_array_zeroed<float>(9));
+  replace_block(info_.colour.embedded_icc_profile_data2, std::move(bytes));
+  replace_block(info_.colour.embedded_pre_profile_matrix2, heap_array_zeroed<float>(9));
+  replace_block(info_.colour.embedded_pre_profile_matrix1, heap_array_zeroed<float>(9));
   identify(builder);
-  EXPECT_EQ(info_.embedded_icc_profile_data1, bytes_address);
-  EXPECT_NE(info_.embedded_pre_profile_matrix1, nullptr);
-  EXPECT_EQ(info_.embedded_icc_profile_data2, nullptr);
-  EXPECT_EQ(info_.embedded_pre_profile_matrix2, nullptr);
-  EXPECT_EQ(info_.embedded_icc_profile2, nullptr);
+  EXPECT_EQ(info_.colour.embedded_icc_profile_data1, bytes_address);
+  EXPECT_NE(info_.colour.embedded_pre_profile_matrix1, nullptr);
+  EXPECT_EQ(info_.colour.embedded_icc_profile_data2, nullptr);
+  EXPECT_EQ(info_.colour.embedded_pre_profile_matrix2, nullptr);
+  EXPECT_EQ(info_.colour.embedded_icc_profile2, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TiffIdentification,

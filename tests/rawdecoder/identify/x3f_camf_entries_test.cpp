@@ -42,10 +42,10 @@ class X3fGridChoice : public ::testing::TestWithParam<Lens> {};
 TEST_P(X3fGridChoice, ReadsTheChosenGridsAndBlendsThem) {
   const Lens& l = GetParam();
   DefaultedRecord r;
-  r.info.f_number[0] = uint32_t(l.f_number * 1000 + 0.5);
-  r.info.f_number[1] = 1000;
-  r.info.max_focal_length[0] = l.focal_mm * 1000;
-  r.info.max_focal_length[1] = 1000;
+  r.info.metadata.f_number[0] = uint32_t(l.f_number * 1000 + 0.5);
+  r.info.metadata.f_number[1] = 1000;
+  r.info.metadata.max_focal_length[0] = l.focal_mm * 1000;
+  r.info.metadata.max_focal_length[1] = 1000;
   std::vector<Bytes> entries;
   for (const std::string& ending : {l.primary, l.secondary}) {
     if (ending.empty()) continue;
@@ -56,11 +56,11 @@ TEST_P(X3fGridChoice, ReadsTheChosenGridsAndBlendsThem) {
   }
   entries.push_back(byte_grid("SpatialGainR_9.9_50", 20, 30, 200));  // never chosen
   read_camf_entries(block_of(entries), &r.info);
-  ASSERT_NE(r.info.foveon_spatial_gainsR, nullptr);
-  EXPECT_EQ(r.info.foveon_spatial_gains_rowsR, 15u);
-  EXPECT_EQ(r.info.foveon_spatial_gains_colsR, 21u);
-  EXPECT_NEAR(r.info.foveon_spatial_gainsR[0], l.expected, 1e-5);
-  EXPECT_NEAR(r.info.foveon_spatial_gainsR[15 * 21 - 1], l.expected, 1e-5);
+  ASSERT_NE(r.info.sigma.foveon_spatial_gainsR, nullptr);
+  EXPECT_EQ(r.info.sigma.foveon_spatial_gains_rowsR, 15u);
+  EXPECT_EQ(r.info.sigma.foveon_spatial_gains_colsR, 21u);
+  EXPECT_NEAR(r.info.sigma.foveon_spatial_gainsR[0], l.expected, 1e-5);
+  EXPECT_NEAR(r.info.sigma.foveon_spatial_gainsR[15 * 21 - 1], l.expected, 1e-5);
 }
 
 // 0.88 x 1 + 1 = 1.88 for the 10s, 0.88 x 4 + 1 = 4.52 for the 40s.
@@ -73,16 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(X3fCamfEntries, GridsTooSmallForTheirBorderAreIgnored) {
   DefaultedRecord r;
-  r.info.f_number[0] = 8;
-  r.info.f_number[1] = 1;
-  r.info.max_focal_length[0] = 24;
-  r.info.max_focal_length[1] = 1;
+  r.info.metadata.f_number[0] = 8;
+  r.info.metadata.f_number[1] = 1;
+  r.info.metadata.max_focal_length[0] = 24;
+  r.info.metadata.max_focal_length[1] = 1;
   read_camf_entries(block_of({byte_grid("SpatialGainR_8.0_30", 5, 9, 10),
                               byte_grid("SpatialGainG_8.0_30", 1, 30, 10)}),
                     &r.info);
-  EXPECT_EQ(r.info.foveon_spatial_gains_rowsR, 0u);
-  EXPECT_EQ(r.info.foveon_spatial_gains_colsR, 0u);
-  EXPECT_EQ(r.info.foveon_spatial_gainsG, nullptr);
+  EXPECT_EQ(r.info.sigma.foveon_spatial_gains_rowsR, 0u);
+  EXPECT_EQ(r.info.sigma.foveon_spatial_gains_colsR, 0u);
+  EXPECT_EQ(r.info.sigma.foveon_spatial_gainsG, nullptr);
 }
 
 TEST(X3fCamfEntries, PresetsFollowEntryOrderAndRefuseZeroGains) {
@@ -96,18 +96,18 @@ TEST(X3fCamfEntries, PresetsFollowEntryOrderAndRefuseZeroGains) {
                 camf_matrix("FlashWBGain", {3}, floats({1, 0, 1})),
                 camf_matrix("AutoRGBNeutral", {3}, floats({0.5f, 1, 0.25f}))}),
       &r.info);
-  EXPECT_FLOAT_EQ(r.info.daylight_red, 2.0f);  // the matrix after the gains keeps them
-  EXPECT_FLOAT_EQ(r.info.daylight_blue, 1.5f);
-  EXPECT_FLOAT_EQ(r.info.shade_red, 1.5f);  // the gains after the matrix replace it
-  EXPECT_FLOAT_EQ(r.info.shade_blue, 0.5f);
-  EXPECT_FLOAT_EQ(r.info.cloudy_red, 0.5f);  // row sums 1, 2, 4
-  EXPECT_FLOAT_EQ(r.info.cloudy_blue, 2.0f);
-  EXPECT_EQ(r.info.flash_red, 0.0f);  // a zero green is refused, not infinity
-  EXPECT_FLOAT_EQ(r.info.auto_red, 2.0f);
-  EXPECT_FLOAT_EQ(r.info.auto_green, 1.0f);
-  EXPECT_FLOAT_EQ(r.info.auto_blue, 4.0f);
-  ASSERT_NE(r.info.foveon_wb_matrix_shade, nullptr);
-  EXPECT_FLOAT_EQ(r.info.foveon_wb_matrix_shade[8], 4.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.daylight_red, 2.0f);  // the matrix after the gains keeps them
+  EXPECT_FLOAT_EQ(r.info.colour.daylight_blue, 1.5f);
+  EXPECT_FLOAT_EQ(r.info.colour.shade_red, 1.5f);  // the gains after the matrix replace it
+  EXPECT_FLOAT_EQ(r.info.colour.shade_blue, 0.5f);
+  EXPECT_FLOAT_EQ(r.info.colour.cloudy_red, 0.5f);  // row sums 1, 2, 4
+  EXPECT_FLOAT_EQ(r.info.colour.cloudy_blue, 2.0f);
+  EXPECT_EQ(r.info.colour.flash_red, 0.0f);  // a zero green is refused, not infinity
+  EXPECT_FLOAT_EQ(r.info.colour.auto_red, 2.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.auto_green, 1.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.auto_blue, 4.0f);
+  ASSERT_NE(r.info.sigma.foveon_wb_matrix_shade, nullptr);
+  EXPECT_FLOAT_EQ(r.info.sigma.foveon_wb_matrix_shade[8], 4.0f);
 }
 
 TEST(X3fCamfEntries, BadPixelsFromWordsRecordsAndClusters) {
@@ -120,15 +120,15 @@ TEST(X3fCamfEntries, BadPixelsFromWordsRecordsAndClusters) {
                               camf_matrix("BadPixelsF20", {0}, records),
                               camf_matrix("BadClustersF20", {0}, cluster)}),
                     &r.info);
-  ASSERT_EQ(r.info.foveon_bad_pixels_count, 1u + 2u + 9u);
-  EXPECT_EQ(r.info.foveon_bad_pixels[0][0], 291);
-  EXPECT_EQ(r.info.foveon_bad_pixels[0][1], 1110);
-  EXPECT_EQ(r.info.foveon_bad_pixels[2][0], 9);
-  EXPECT_EQ(r.info.foveon_bad_pixels[2][1], 10);
-  EXPECT_EQ(r.info.foveon_bad_pixels[3][0], 10);  // the cluster's square, rows 10 to 12
-  EXPECT_EQ(r.info.foveon_bad_pixels[3][1], 20);
-  EXPECT_EQ(r.info.foveon_bad_pixels[11][0], 12);
-  EXPECT_EQ(r.info.foveon_bad_pixels[11][1], 22);
+  ASSERT_EQ(r.info.sigma.foveon_bad_pixels_count, 1u + 2u + 9u);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[0][0], 291);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[0][1], 1110);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[2][0], 9);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[2][1], 10);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[3][0], 10);  // the cluster's square, rows 10 to 12
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[3][1], 20);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[11][0], 12);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[11][1], 22);
 }
 
 // A cluster is known by its row and column: (2, 3) and (3, 2) are two clusters, and only the
@@ -141,13 +141,13 @@ TEST(X3fCamfEntries, ClustersAreKnownByTheirPosition) {
     for (uint8_t b : {1, 0, 0xAA, 0xAA}) clusters.push_back(b);  // size 1, one unused value
   }
   read_camf_entries(block_of({camf_matrix("BadClustersF20", {0}, clusters)}), &r.info);
-  ASSERT_EQ(r.info.foveon_bad_pixels_count, 18u);
-  EXPECT_EQ(r.info.foveon_bad_pixels[0][0], 2);
-  EXPECT_EQ(r.info.foveon_bad_pixels[0][1], 3);
-  EXPECT_EQ(r.info.foveon_bad_pixels[9][0], 3);
-  EXPECT_EQ(r.info.foveon_bad_pixels[9][1], 2);
-  EXPECT_EQ(r.info.foveon_bad_pixels[17][0], 5);
-  EXPECT_EQ(r.info.foveon_bad_pixels[17][1], 4);
+  ASSERT_EQ(r.info.sigma.foveon_bad_pixels_count, 18u);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[0][0], 2);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[0][1], 3);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[9][0], 3);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[9][1], 2);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[17][0], 5);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels[17][1], 4);
 }
 
 // Data that would lie past the entry, and an entry that runs past the block, are not read.
@@ -161,9 +161,9 @@ TEST(X3fCamfEntries, DataOutsideTheEntryIsSkipped) {
   x3f_fixtures::set_u32(matrix, 8, uint32_t(matrix.size() + 64));  // longer than the block
   matrix.resize(matrix.size() - 8);
   read_camf_entries(block_of({words_entry, levels, matrix}), &r.info);
-  EXPECT_EQ(r.info.foveon_bad_pixels_count, 0u);
-  EXPECT_EQ(r.info.foveon_black[0], 0);
-  EXPECT_EQ(r.info.foveon_cam_to_XYZ, nullptr);
+  EXPECT_EQ(r.info.sigma.foveon_bad_pixels_count, 0u);
+  EXPECT_EQ(r.info.sigma.foveon_black[0], 0);
+  EXPECT_EQ(r.info.sigma.foveon_cam_to_XYZ, nullptr);
 }
 
 TEST(X3fCamfEntries, AreasBecomeTrimsAndDarkRectangles) {
@@ -173,14 +173,14 @@ TEST(X3fCamfEntries, AreasBecomeTrimsAndDarkRectangles) {
                               camf_matrix("DarkShieldTop", {4}, words({2, 0, 620, 6})),
                               camf_matrix("DarkShieldBottom", {4}, words({10, 401, 609, 403}))}),
                     &r.info);
-  EXPECT_EQ(r.info.left_trim, 6);
-  EXPECT_EQ(r.info.right_trim, 9);
-  EXPECT_EQ(r.info.top_trim, 4);
-  EXPECT_EQ(r.info.bottom_trim, 4);
+  EXPECT_EQ(r.info.geometry.left_trim, 6);
+  EXPECT_EQ(r.info.geometry.right_trim, 9);
+  EXPECT_EQ(r.info.geometry.top_trim, 4);
+  EXPECT_EQ(r.info.geometry.bottom_trim, 4);
   const int32_t top[4] = {0, 0, 610, 2}, bottom[4] = {0, 397, 599, 399};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(r.info.foveon_dark_top[i], top[i]);
-    EXPECT_EQ(r.info.foveon_dark_bottom[i], bottom[i]);
+    EXPECT_EQ(r.info.sigma.foveon_dark_top[i], top[i]);
+    EXPECT_EQ(r.info.sigma.foveon_dark_bottom[i], bottom[i]);
   }
 }
 

@@ -25,22 +25,22 @@ class X3fModelRules : public ::testing::TestWithParam<SigmaModelCase> {};
 TEST_P(X3fModelRules, SetGainsLevelsAndTrims) {
   const SigmaModelCase& c = GetParam();
   DefaultedRecord r;
-  copy_text(r.info.model, c.model);
-  r.info.iso_speed[0] = c.iso;
-  r.info.left_trim = 10;
-  for (uint16_t& v : r.info.foveon_max_out) v = c.max_out;
-  for (uint16_t& v : r.info.foveon_black) v = 100;
+  copy_text(r.info.metadata.model, c.model);
+  r.info.metadata.iso_speed[0] = c.iso;
+  r.info.geometry.left_trim = 10;
+  for (uint16_t& v : r.info.sigma.foveon_max_out) v = c.max_out;
+  for (uint16_t& v : r.info.sigma.foveon_black) v = 100;
   X3fGainFactors factors;
   factors.temperature[0] = 1.25f;
   ASSERT_TRUE(x3f_colour_setup(&r.info, factors, false, ""));
-  EXPECT_FLOAT_EQ(r.info.camera_base_exp, c.base_exposure);
-  EXPECT_FLOAT_EQ(r.info.camera_iso_exp, c.iso_exposure);
-  EXPECT_FLOAT_EQ(r.info.sigma_dp_base_gain, c.dp_gain);
-  EXPECT_FLOAT_EQ(r.info.sigma_base_gainR, c.red_gain);
-  EXPECT_EQ(r.info.foveon_full_sat[1], c.full_sat);
-  EXPECT_EQ(r.info.maximum, c.maximum);
-  EXPECT_EQ(r.info.left_trim, c.left_trim);
-  EXPECT_EQ(r.info.is_foveon, 1);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_base_exp, c.base_exposure);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_iso_exp, c.iso_exposure);
+  EXPECT_FLOAT_EQ(r.info.sigma.sigma_dp_base_gain, c.dp_gain);
+  EXPECT_FLOAT_EQ(r.info.sigma.sigma_base_gainR, c.red_gain);
+  EXPECT_EQ(r.info.sigma.foveon_full_sat[1], c.full_sat);
+  EXPECT_EQ(r.info.levels.maximum, c.maximum);
+  EXPECT_EQ(r.info.geometry.left_trim, c.left_trim);
+  EXPECT_EQ(r.info.sigma.is_foveon, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,15 +72,15 @@ TEST(X3fColourSetup, LabelChoosesPresetAndLightSource) {
                         Case{"Custom", 0, 1, 3.0f}, Case{"Auto", 0, 0, 4.0f},
                         Case{"Odd", 0, 1, 9.0f}}) {
     DefaultedRecord r;
-    r.info.daylight_red = 2.0f;
-    r.info.tungsten_red = 0.5f;
-    r.info.custom_red = 3.0f;
-    r.info.auto_red = 4.0f;
-    r.info.camera_red = 9.0f;
+    r.info.colour.daylight_red = 2.0f;
+    r.info.colour.tungsten_red = 0.5f;
+    r.info.colour.custom_red = 3.0f;
+    r.info.colour.auto_red = 4.0f;
+    r.info.colour.camera_red = 9.0f;
     ASSERT_TRUE(x3f_colour_setup(&r.info, X3fGainFactors{}, false, c.label));
-    EXPECT_EQ(r.info.light_source, c.light) << c.label;
-    EXPECT_EQ(r.info.white_balance, c.balance) << c.label;
-    EXPECT_FLOAT_EQ(r.info.camera_red, c.red) << c.label;
+    EXPECT_EQ(r.info.metadata.light_source, c.light) << c.label;
+    EXPECT_EQ(r.info.metadata.white_balance, c.balance) << c.label;
+    EXPECT_FLOAT_EQ(r.info.colour.camera_red, c.red) << c.label;
   }
 }
 
@@ -88,17 +88,18 @@ TEST(X3fColourSetup, LabelChoosesPresetAndLightSource) {
 TEST(X3fColourSetup, SunlightMatrixMakesTheCameraMatrix) {
   DefaultedRecord r;
   const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  ASSERT_TRUE(replace_padded_copy(r.info.foveon_matrix_sunlight, std::span<const float>(identity)));
-  r.info.daylight_red = 2.0f;
-  r.info.daylight_green = 1.0f;
-  r.info.daylight_blue = 0.5f;
+  ASSERT_TRUE(
+      replace_padded_copy(r.info.sigma.foveon_matrix_sunlight, std::span<const float>(identity)));
+  r.info.colour.daylight_red = 2.0f;
+  r.info.colour.daylight_green = 1.0f;
+  r.info.colour.daylight_blue = 0.5f;
   ASSERT_TRUE(x3f_colour_setup(&r.info, X3fGainFactors{}, false, ""));
-  ASSERT_NE(r.info.foveon_cam_to_XYZ, nullptr);
-  EXPECT_FLOAT_EQ(r.info.foveon_cam_to_XYZ[0], 0.4384730f * 2);
-  EXPECT_FLOAT_EQ(r.info.foveon_cam_to_XYZ[4], 0.7086806f);
-  EXPECT_FLOAT_EQ(r.info.foveon_cam_to_XYZ[8], 0.8722331f * 0.5f);
-  ASSERT_NE(r.info.foveon_cam_to_XYZ_master, nullptr);
-  EXPECT_FLOAT_EQ(r.info.foveon_cam_to_XYZ_master[4], 1.0f);
+  ASSERT_NE(r.info.sigma.foveon_cam_to_XYZ, nullptr);
+  EXPECT_FLOAT_EQ(r.info.sigma.foveon_cam_to_XYZ[0], 0.4384730f * 2);
+  EXPECT_FLOAT_EQ(r.info.sigma.foveon_cam_to_XYZ[4], 0.7086806f);
+  EXPECT_FLOAT_EQ(r.info.sigma.foveon_cam_to_XYZ[8], 0.8722331f * 0.5f);
+  ASSERT_NE(r.info.sigma.foveon_cam_to_XYZ_master, nullptr);
+  EXPECT_FLOAT_EQ(r.info.sigma.foveon_cam_to_XYZ_master[4], 1.0f);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST(X3fContainer, RotationGivesOrientationAndUnknownAnglesKeepIt) {
     X3fSpec spec;
     spec.rotation = c.rotation;
     Parsed x3f(x3f_fixtures::write_x3f(spec));
-    EXPECT_EQ(x3f->flip, c.rotation);
-    EXPECT_EQ(x3f->orientation, c.orientation) << c.rotation;
+    EXPECT_EQ(x3f->geometry.flip, c.rotation);
+    EXPECT_EQ(x3f->metadata.orientation, c.orientation) << c.rotation;
   }
 }
 
@@ -47,49 +47,49 @@ TEST(X3fContainer, TrueEngineFileGivesGeometryLoaderPreviewAndShootingData) {
   X3fSpec spec;
   Parsed x3f(x3f_fixtures::write_x3f(spec));
   EXPECT_EQ(x3f->load_raw, load_foveon_true_raw);
-  EXPECT_EQ(x3f->raw_width, spec.width);
-  EXPECT_EQ(x3f->raw_height, spec.height);
+  EXPECT_EQ(x3f->geometry.raw_width, spec.width);
+  EXPECT_EQ(x3f->geometry.raw_height, spec.height);
   EXPECT_NE(x3f->data_offset, 0);
-  EXPECT_EQ(x3f->is_foveon, 1);
+  EXPECT_EQ(x3f->sigma.is_foveon, 1);
   EXPECT_EQ(x3f->filters, kFiltersNone);
-  EXPECT_EQ(x3f->thumb_width, 16);
-  EXPECT_EQ(x3f->thumb_height, 8);
-  EXPECT_EQ(x3f->thumb_length, 16u * 8 * 3);
-  EXPECT_STREQ(x3f->make, "SIGMA");
-  EXPECT_STREQ(x3f->model, "SIGMA dp2 Quattro");
-  ASSERT_NE(x3f->serial_number, nullptr);
-  EXPECT_STREQ(x3f->serial_number, "93312345");
-  EXPECT_EQ(x3f->iso_speed[0], 100u);
-  EXPECT_EQ(x3f->f_number[0], 5600u);
-  EXPECT_EQ(x3f->aperture[0], 4970u);  // 2 log2(5.6) = 4.97
-  EXPECT_EQ(x3f->exposure_time[0], 50000u);
-  EXPECT_EQ(x3f->shutter_speed[0], 1000000);
-  EXPECT_EQ(x3f->exposure_time[1], 100000u);
-  EXPECT_EQ(x3f->min_focal_length[0], 30000u);
-  EXPECT_EQ(x3f->max_focal_length[0], 30000u);
+  EXPECT_EQ(x3f->thumbnail.thumb_width, 16);
+  EXPECT_EQ(x3f->thumbnail.thumb_height, 8);
+  EXPECT_EQ(x3f->thumbnail.thumb_length, 16u * 8 * 3);
+  EXPECT_STREQ(x3f->metadata.make, "SIGMA");
+  EXPECT_STREQ(x3f->metadata.model, "SIGMA dp2 Quattro");
+  ASSERT_NE(x3f->metadata.serial_number, nullptr);
+  EXPECT_STREQ(x3f->metadata.serial_number, "93312345");
+  EXPECT_EQ(x3f->metadata.iso_speed[0], 100u);
+  EXPECT_EQ(x3f->metadata.f_number[0], 5600u);
+  EXPECT_EQ(x3f->metadata.aperture[0], 4970u);  // 2 log2(5.6) = 4.97
+  EXPECT_EQ(x3f->metadata.exposure_time[0], 50000u);
+  EXPECT_EQ(x3f->metadata.shutter_speed[0], 1000000);
+  EXPECT_EQ(x3f->metadata.exposure_time[1], 100000u);
+  EXPECT_EQ(x3f->metadata.min_focal_length[0], 30000u);
+  EXPECT_EQ(x3f->metadata.max_focal_length[0], 30000u);
   // Keep 0..25 x 0..17, active 6..23 x 2..15; this model's trims move 4 to the right.
-  EXPECT_EQ(x3f->left_trim, 2);
-  EXPECT_EQ(x3f->right_trim, 6);
-  EXPECT_EQ(x3f->top_trim, 2);
-  EXPECT_EQ(x3f->bottom_trim, 2);
-  EXPECT_EQ(x3f->light_source, 1);
-  EXPECT_FLOAT_EQ(x3f->camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(x3f->camera_blue, 1.5f);
+  EXPECT_EQ(x3f->geometry.left_trim, 2);
+  EXPECT_EQ(x3f->geometry.right_trim, 6);
+  EXPECT_EQ(x3f->geometry.top_trim, 2);
+  EXPECT_EQ(x3f->geometry.bottom_trim, 2);
+  EXPECT_EQ(x3f->metadata.light_source, 1);
+  EXPECT_FLOAT_EQ(x3f->colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(x3f->colour.camera_blue, 1.5f);
 }
 
 TEST(X3fContainer, BothMetadataCodingsGiveTheSameRecord) {
   X3fSpec scrambled, predicted;
   predicted.camf_coding = 4;
   Parsed a(x3f_fixtures::write_x3f(scrambled)), b(x3f_fixtures::write_x3f(predicted));
-  ASSERT_NE(a->foveon_cam_to_XYZ_master, nullptr);
-  ASSERT_NE(b->foveon_cam_to_XYZ_master, nullptr);
+  ASSERT_NE(a->sigma.foveon_cam_to_XYZ_master, nullptr);
+  ASSERT_NE(b->sigma.foveon_cam_to_XYZ_master, nullptr);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(a->foveon_cam_to_XYZ_master[i], b->foveon_cam_to_XYZ_master[i]);
+    EXPECT_EQ(a->sigma.foveon_cam_to_XYZ_master[i], b->sigma.foveon_cam_to_XYZ_master[i]);
   }
-  EXPECT_FLOAT_EQ(b->foveon_cam_to_XYZ_master[0], 0.6f);
-  EXPECT_EQ(b->foveon_full_sat[1], 60000);
-  EXPECT_EQ(a->left_trim, b->left_trim);
-  EXPECT_EQ(b->foveon_dark_top[3], 1);
+  EXPECT_FLOAT_EQ(b->sigma.foveon_cam_to_XYZ_master[0], 0.6f);
+  EXPECT_EQ(b->sigma.foveon_full_sat[1], 60000);
+  EXPECT_EQ(a->geometry.left_trim, b->geometry.left_trim);
+  EXPECT_EQ(b->sigma.foveon_dark_top[3], 1);
 }
 
 // The metadata block brings the two input profiles offered for Foveon images; without it there
@@ -97,14 +97,14 @@ TEST(X3fContainer, BothMetadataCodingsGiveTheSameRecord) {
 TEST(X3fContainer, MetadataBlockBringsTheEmbeddedProfiles) {
   X3fSpec spec;
   Parsed with(x3f_fixtures::write_x3f(spec));
-  EXPECT_NE(with->embedded_icc_profile1, nullptr);
-  EXPECT_NE(with->embedded_icc_profile2, nullptr);
-  ASSERT_NE(with->embedded_pre_profile_matrix2, nullptr);
-  EXPECT_EQ(with->embedded_pre_profile_matrix2[4], 1.0f);
+  EXPECT_NE(with->colour.embedded_icc_profile1, nullptr);
+  EXPECT_NE(with->colour.embedded_icc_profile2, nullptr);
+  ASSERT_NE(with->colour.embedded_pre_profile_matrix2, nullptr);
+  EXPECT_EQ(with->colour.embedded_pre_profile_matrix2[4], 1.0f);
   spec.camf_coding = 0;
   Parsed without(x3f_fixtures::write_x3f(spec));
-  EXPECT_EQ(without->embedded_icc_profile1, nullptr);
-  EXPECT_EQ(without->embedded_icc_profile2, nullptr);
+  EXPECT_EQ(without->colour.embedded_icc_profile1, nullptr);
+  EXPECT_EQ(without->colour.embedded_icc_profile2, nullptr);
 }
 
 TEST(X3fContainer, SmallerRawSectionIsReadAtMediumResolution) {
@@ -112,13 +112,15 @@ TEST(X3fContainer, SmallerRawSectionIsReadAtMediumResolution) {
   spec.coding = X3fCoding::kQuattro;
   Parsed x3f(x3f_fixtures::write_x3f(spec));
   EXPECT_EQ(x3f->load_raw, load_foveon_quattro_raw);
-  EXPECT_EQ(x3f->foveon_medium_resolution[0], spec.width);
-  EXPECT_EQ(x3f->foveon_medium_resolution[1], spec.height);
-  EXPECT_EQ(x3f->width, 2 * spec.width);
-  EXPECT_EQ(x3f->raw_height, 2 * spec.height);
+  EXPECT_EQ(x3f->sigma.foveon_medium_resolution[0], spec.width);
+  EXPECT_EQ(x3f->sigma.foveon_medium_resolution[1], spec.height);
+  EXPECT_EQ(x3f->geometry.width, 2 * spec.width);
+  EXPECT_EQ(x3f->geometry.raw_height, 2 * spec.height);
   const int32_t trims[4] = {2, 2, 6, 2};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(x3f->foveon_medium_resolution_trim[i], trims[i]);
-  EXPECT_EQ(x3f->left_trim + x3f->right_trim + x3f->top_trim + x3f->bottom_trim, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(x3f->sigma.foveon_medium_resolution_trim[i], trims[i]);
+  EXPECT_EQ(x3f->geometry.left_trim + x3f->geometry.right_trim + x3f->geometry.top_trim +
+                x3f->geometry.bottom_trim,
+            0);
 }
 
 TEST(X3fContainer, OlderCodingGetsItsLoaderByModel) {
@@ -149,14 +151,14 @@ TEST(X3fContainer, PropertiesFollowTheirOrderRules) {
   DefaultedRecord r;
   X3fShotLabels labels;
   ASSERT_TRUE(read_x3f_properties(props, &r.info, &labels));
-  EXPECT_EQ(r.info.f_number[0], 2800u);  // APERTURE after AP_DESC changes nothing
-  EXPECT_EQ(r.info.min_focal_length_aperture[0], 2800u);
-  EXPECT_EQ(r.info.max_focal_length_aperture[0], 5600u);
-  EXPECT_EQ(r.info.min_focal_length[0], 50000u);
-  EXPECT_EQ(r.info.max_focal_length[0], 50000u);
-  EXPECT_EQ(r.info.metering_mode, 1);
-  EXPECT_EQ(r.info.exposure_program, 4);
-  EXPECT_EQ(r.info.flash, 65);
+  EXPECT_EQ(r.info.metadata.f_number[0], 2800u);  // APERTURE after AP_DESC changes nothing
+  EXPECT_EQ(r.info.metadata.min_focal_length_aperture[0], 2800u);
+  EXPECT_EQ(r.info.metadata.max_focal_length_aperture[0], 5600u);
+  EXPECT_EQ(r.info.metadata.min_focal_length[0], 50000u);
+  EXPECT_EQ(r.info.metadata.max_focal_length[0], 50000u);
+  EXPECT_EQ(r.info.metadata.metering_mode, 1);
+  EXPECT_EQ(r.info.metadata.exposure_program, 4);
+  EXPECT_EQ(r.info.metadata.flash, 65);
 }
 
 // An f-number below 1 has a negative APEX value, which the unsigned field cannot hold.
@@ -165,8 +167,8 @@ TEST(X3fContainer, ApertureWiderThanOneGivesZeroApex) {
   DefaultedRecord r;
   X3fShotLabels labels;
   ASSERT_TRUE(read_x3f_properties(props, &r.info, &labels));
-  EXPECT_EQ(r.info.f_number[0], 500u);
-  EXPECT_EQ(r.info.aperture[0], 0u);
+  EXPECT_EQ(r.info.metadata.f_number[0], 500u);
+  EXPECT_EQ(r.info.metadata.aperture[0], 0u);
 }
 
 // Sizes the file cannot hold: the parse leaves no raw data, and identification none.

@@ -26,8 +26,8 @@ class XmpPacket : public ::testing::Test {
   void set_packet(const std::string& packet) {
     HeapArray<uint8_t> bytes = heap_array_zeroed<uint8_t>(packet.size());
     std::memcpy(bytes.get(), packet.data(), packet.size());
-    replace_block(info_.xmp_data, std::move(bytes));
-    info_.xmp_data_length = static_cast<uint32_t>(packet.size());
+    replace_block(info_.metadata.xmp_data, std::move(bytes));
+    info_.metadata.xmp_data_length = static_cast<uint32_t>(packet.size());
   }
   DefaultedRecord record_;
   _QVImageInfo& info_ = record_.info;
@@ -45,65 +45,67 @@ TEST_F(XmpPacket, TakesTiffAndExifProperties) {
       "<exif:ShutterSpeedValue>8/1</exif:ShutterSpeedValue>\n"
       "<exif:ExposureMode>1</exif:ExposureMode>\n"
       "<exif:DateTimeOriginal>2019-06-01T08:30:15.35</exif:DateTimeOriginal>");
-  EXPECT_STREQ(info_.full_make, "Canon");
-  EXPECT_STREQ(info_.full_model, "EOS5DMarkIV");
-  EXPECT_EQ(info_.iso_speed[0], 400u);
-  EXPECT_EQ(info_.focal_length[0], 28u);
-  EXPECT_EQ(info_.focal_length[1], 10u);
-  EXPECT_EQ(info_.exposure_bias[0], -1);
-  EXPECT_EQ(info_.exposure_bias[1], 3);
-  EXPECT_EQ(info_.aperture[0], 4970854u);
-  EXPECT_EQ(info_.shutter_speed[0], 8);
-  EXPECT_EQ(info_.exposure_mode, 1);
-  EXPECT_STREQ(info_.date_time_org, "2019:06:01 08:30:15");
+  EXPECT_STREQ(info_.metadata.full_make, "Canon");
+  EXPECT_STREQ(info_.metadata.full_model, "EOS5DMarkIV");
+  EXPECT_EQ(info_.metadata.iso_speed[0], 400u);
+  EXPECT_EQ(info_.metadata.focal_length[0], 28u);
+  EXPECT_EQ(info_.metadata.focal_length[1], 10u);
+  EXPECT_EQ(info_.metadata.exposure_bias[0], -1);
+  EXPECT_EQ(info_.metadata.exposure_bias[1], 3);
+  EXPECT_EQ(info_.metadata.aperture[0], 4970854u);
+  EXPECT_EQ(info_.metadata.shutter_speed[0], 8);
+  EXPECT_EQ(info_.metadata.exposure_mode, 1);
+  EXPECT_STREQ(info_.metadata.date_time_org, "2019:06:01 08:30:15");
 }
 
 TEST_F(XmpPacket, RationalsWithoutDenominatorAndZeroIntegersAreNotStored) {
-  info_.focal_length[0] = 5;
-  info_.focal_length[1] = 1;
-  info_.iso_speed[0] = 200;
+  info_.metadata.focal_length[0] = 5;
+  info_.metadata.focal_length[1] = 1;
+  info_.metadata.iso_speed[0] = 200;
   read(
       "<exif:FocalLength>28</exif:FocalLength><exif:ExposureBiasValue>28/</exif:ExposureBiasValue>"
       "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>0</rdf:li></rdf:Seq></exif:ISOSpeedRatings>"
       "<exif:ExposureMode>0</exif:ExposureMode>"
       "<exif:DateTimeOriginal>2019-06-01</exif:DateTimeOriginal>");
-  EXPECT_EQ(info_.focal_length[0], 5u);
-  EXPECT_EQ(info_.exposure_bias[1], 0);
-  EXPECT_EQ(info_.iso_speed[0], 200u);
-  EXPECT_EQ(info_.exposure_mode, kExifShortAbsent);
-  EXPECT_STREQ(info_.date_time_org, "") << "a short date leaves the field";
+  EXPECT_EQ(info_.metadata.focal_length[0], 5u);
+  EXPECT_EQ(info_.metadata.exposure_bias[1], 0);
+  EXPECT_EQ(info_.metadata.iso_speed[0], 200u);
+  EXPECT_EQ(info_.metadata.exposure_mode, kExifShortAbsent);
+  EXPECT_STREQ(info_.metadata.date_time_org, "") << "a short date leaves the field";
 }
 
 TEST_F(XmpPacket, AttributesAndOtherPrefixesAreNotSeen) {
   read("<xmpTIFF:Make xmlns:xmpTIFF=\"http://ns.adobe.com/tiff/1.0/\">Other</xmpTIFF:Make>",
        "tiff:Model=\"Attr\"");
-  EXPECT_STREQ(info_.full_make, "");
-  EXPECT_STREQ(info_.full_model, "");
+  EXPECT_STREQ(info_.metadata.full_make, "");
+  EXPECT_STREQ(info_.metadata.full_model, "");
 }
 
 TEST_F(XmpPacket, DeepElementsAreFoundAndTheLastWins) {
   read(
       "<rdf:Bag><rdf:li><tiff:Make>First</tiff:Make></rdf:li></rdf:Bag>"
       "<tiff:Make>Second</tiff:Make>");
-  EXPECT_STREQ(info_.full_make, "Second");
+  EXPECT_STREQ(info_.metadata.full_make, "Second");
 }
 
 TEST_F(XmpPacket, NamesAreStoredInMacRomanWhenTheyFit) {
   read("<tiff:Make>M\xC3\xBCller</tiff:Make>");
-  EXPECT_STREQ(info_.full_make, "M\x9Fller");
+  EXPECT_STREQ(info_.metadata.full_make, "M\x9Fller");
   read("<tiff:Make>\xE6\x97\xA5\xE6\x9C\xAC</tiff:Make>");
-  EXPECT_STREQ(info_.full_make, "M\x9Fller") << "a name Mac OS Roman cannot write is not taken";
+  EXPECT_STREQ(info_.metadata.full_make, "M\x9Fller")
+      << "a name Mac OS Roman cannot write is not taken";
   read("<tiff:Make>" + std::string(64, 'x') + "</tiff:Make>");
-  EXPECT_STREQ(info_.full_make, "M\x9Fller") << "a name longer than the field is not taken";
+  EXPECT_STREQ(info_.metadata.full_make, "M\x9Fller")
+      << "a name longer than the field is not taken";
 }
 
 TEST_F(XmpPacket, MalformedPacketChangesNothing) {
   set_packet("<x:xmpmeta><tiff:Make>Canon</tiff:Make>");
   read_xmp_packet(&info_);
-  EXPECT_STREQ(info_.full_make, "");
+  EXPECT_STREQ(info_.metadata.full_make, "");
   set_packet(std::string(300, '<'));
   read_xmp_packet(&info_);
-  EXPECT_STREQ(info_.full_make, "");
+  EXPECT_STREQ(info_.metadata.full_make, "");
 }
 
 }  // namespace

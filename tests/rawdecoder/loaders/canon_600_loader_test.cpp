@@ -46,7 +46,7 @@ std::vector<std::vector<uint16_t>> stored_rows() {
 
 void set_600_frame(LoaderRecord& record, int32_t raw_width = k600RawWidth) {
   record.set_frame(k600Width, k600Height);
-  record->raw_width = raw_width;
+  record->geometry.raw_width = raw_width;
   record->colors = 4;
   record->filters = 0xE1E4E1E4;
 }
@@ -63,9 +63,9 @@ TEST(Canon600Loader, FieldsBlackAndGains) {
     static constexpr int32_t kEvenColumnGain[4] = {1141, 1128, 1178, 1128};
     EXPECT_EQ(cfa[size_t(row) * k600Width], (row * kEvenColumnGain[row & 3]) >> 9) << row;
   }
-  EXPECT_EQ(record->black, 0);
-  EXPECT_EQ(record->maximum, ((1023 - 100) * 1109) >> 9);
-  EXPECT_EQ(record->raw_color, 0);
+  EXPECT_EQ(record->levels.black, 0);
+  EXPECT_EQ(record->levels.maximum, ((1023 - 100) * 1109) >> 9);
+  EXPECT_EQ(record->colour.raw_color, 0);
 }
 
 // Without a grey patch the default balance selects matrix 1, or matrix 5 with the flash.
@@ -73,11 +73,11 @@ TEST(Canon600Loader, DefaultBalanceChoosesTheMatrix) {
   for (const auto& [flash, first] : {std::pair{0.0f, -1203.0f}, std::pair{1.0f, -807.0f}}) {
     LoaderRecord record(pack(stored_rows()));
   set_600_frame(record);
-    record->flash_used = flash;
-    load_canon_600_raw(record.get());
-    ASSERT_EQ(record->error_code, 0);
-    EXPECT_FLOAT_EQ(record->pre_mul[1], 0.00246965862f);
-    EXPECT_FLOAT_EQ(record->rgb_cam[0][0], first / 1024);
+  record->metadata.flash_used = flash;
+  load_canon_600_raw(record.get());
+  ASSERT_EQ(record->error_code, 0);
+  EXPECT_FLOAT_EQ(record->colour.pre_mul[1], 0.00246965862f);
+  EXPECT_FLOAT_EQ(record->colour.rgb_cam[0][0], first / 1024);
   }
 }
 

@@ -33,16 +33,16 @@ TEST_P(KitCr2Files, DecodeToTheirPictureAndToLibRawsSamples) {
   IdentifiedDng cr2(file.path());
   ASSERT_TRUE(cr2.opened());
   ASSERT_EQ(cr2->load_raw, load_canon_cr2_raw);
-  ASSERT_EQ(cr2->canon_black_margin, 8);
+  ASSERT_EQ(cr2->canon.canon_black_margin, 8);
   ASSERT_TRUE(cr2.load(cr2->load_raw));
   ASSERT_EQ(cr2->error_code, 0);
   EXPECT_EQ(cr2.cfa(), picture);
   // Columns 4 to 7 of the rows between the trims.
   uint64_t sum = 0, count = 0;
-  for (int row = cr2->top_trim; row < spec.raw_height - cr2->bottom_trim; ++row) {
+  for (int row = cr2->geometry.top_trim; row < spec.raw_height - cr2->geometry.bottom_trim; ++row) {
     for (int col = 4; col < 8; ++col, ++count) sum += picture[row * spec.raw_width + col];
   }
-  EXPECT_EQ(cr2->black, int32_t(sum / count));
+  EXPECT_EQ(cr2->levels.black, int32_t(sum / count));
 
   const LibRawFrame expected = unpack_with_libraw(file.path());
   ASSERT_TRUE(expected.unpacked);
@@ -61,7 +61,7 @@ TEST_P(KitCr2Files, DualPixelFileLoadsBothFrames) {
   const test_support::TempFile file(canon_fixtures::write_canon_cr2(spec, picture), ".CR2");
   IdentifiedDng cr2(file.path());
   ASSERT_TRUE(cr2.opened());
-  ASSERT_NE(cr2->data_length_canon_dual_pixel, 0u);
+  ASSERT_NE(cr2->canon.data_length_canon_dual_pixel, 0u);
   ASSERT_TRUE(cr2.load(cr2->load_raw));
   ASSERT_EQ(cr2->error_code, 0);
   EXPECT_EQ(cr2.cfa(), picture);

@@ -39,7 +39,7 @@ class CrwRealFiles : public ::testing::TestWithParam<CrwCase> {
   void identify(LoaderRecord& record) {
     ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
     ASSERT_EQ(record->load_raw, load_canon_crw_raw);
-    cfa_.assign(uint64_t(record->width) * uint64_t(record->height), 0xBEEF);
+    cfa_.assign(uint64_t(record->geometry.width) * uint64_t(record->geometry.height), 0xBEEF);
     record->cfa_pix = cfa_.data();
     record->cfa_pix_size = cfa_.size() * sizeof(uint16_t);
   }
@@ -52,23 +52,23 @@ TEST_P(CrwRealFiles, ImageMatchesLibRaw) {
   ASSERT_TRUE(expected.unpacked);
   LoaderRecord record(read_bytes(path));
   identify(record);
-  EXPECT_STREQ(record->make, "Canon");
-  EXPECT_STREQ(record->model, GetParam().model);
-  ASSERT_EQ(record->raw_width, expected.width);
-  ASSERT_EQ(record->raw_height, expected.height);
+  EXPECT_STREQ(record->metadata.make, "Canon");
+  EXPECT_STREQ(record->metadata.model, GetParam().model);
+  ASSERT_EQ(record->geometry.raw_width, expected.width);
+  ASSERT_EQ(record->geometry.raw_height, expected.height);
   load_canon_crw_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
   uint64_t differing = 0;
-  for (int32_t y = 0; y < record->height; ++y) {
-    for (int32_t x = 0; x < record->width; ++x) {
-      const uint64_t stored = uint64_t(y + record->top_margin) * uint64_t(expected.width) +
-                              uint64_t(x + record->left_margin);
-      differing += cfa_[uint64_t(y) * uint64_t(record->width) + uint64_t(x)] !=
+  for (int32_t y = 0; y < record->geometry.height; ++y) {
+    for (int32_t x = 0; x < record->geometry.width; ++x) {
+      const uint64_t stored = uint64_t(y + record->geometry.top_margin) * uint64_t(expected.width) +
+                              uint64_t(x + record->geometry.left_margin);
+      differing += cfa_[uint64_t(y) * uint64_t(record->geometry.width) + uint64_t(x)] !=
                    expected.samples[stored];
     }
   }
   EXPECT_EQ(differing, 0u);
-  EXPECT_GT(record->black, 0);
+  EXPECT_GT(record->levels.black, 0);
 }
 
 // The camera's own balance as LibRaw reads it, as multipliers over green; none when LibRaw
@@ -94,12 +94,12 @@ TEST_P(CrwRealFiles, AsShotBalanceIsTheCamerasAsLibRawReadsIt) {
   identify(record);
   // The D30's file carries no balance of its own.
   if ((*expected)[0] <= 0.0) {
-    EXPECT_EQ(record->camera_red, 0.0f);
+    EXPECT_EQ(record->colour.camera_red, 0.0f);
     return;
   }
-  EXPECT_EQ(record->camera_green, 1.0f);
-  EXPECT_NEAR(record->camera_red, (*expected)[0], 1e-5);
-  EXPECT_NEAR(record->camera_blue, (*expected)[1], 1e-5);
+  EXPECT_EQ(record->colour.camera_green, 1.0f);
+  EXPECT_NEAR(record->colour.camera_red, (*expected)[0], 1e-5);
+  EXPECT_NEAR(record->colour.camera_blue, (*expected)[1], 1e-5);
 }
 
 TEST_P(CrwRealFiles, TruncatedDataAreAnError) {

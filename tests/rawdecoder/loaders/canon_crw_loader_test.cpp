@@ -46,11 +46,11 @@ TEST(CanonCrwLoader, LowBitTestAndRefusals) {
        }) {
     LoaderRecord record(c.bytes);
     record.set_frame(c.raw_width, 8);
-    record->canon_crw_table = c.table;
-    record->maximum = 4095;
+    record->canon.canon_crw_table = c.table;
+    record->levels.maximum = 4095;
     load_canon_crw_raw(record.get());
     EXPECT_EQ(record->error_code, c.error_code) << c.name;
-    EXPECT_EQ(record->maximum, c.maximum) << c.name;
+    EXPECT_EQ(record->levels.maximum, c.maximum) << c.name;
   }
 }
 
@@ -77,14 +77,14 @@ TEST(CanonCrwLoader, BlackIsTheMaskedMeanRounded) {
 
   LoaderRecord record(bytes);
   record.set_frame(kFrameWidth - kMaskedColumns, kFrameHeight);
-  record->raw_width = kFrameWidth;
-  record->left_margin = kMaskedColumns;
-  record->canon_crw_table = 0;
-  record->maximum = 4095;
+  record->geometry.raw_width = kFrameWidth;
+  record->geometry.left_margin = kMaskedColumns;
+  record->canon.canon_crw_table = 0;
+  record->levels.maximum = 4095;
   load_canon_crw_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
   EXPECT_EQ(record.cfa()[0], 2048);
-  EXPECT_EQ(record->black, 2049);
+  EXPECT_EQ(record->levels.black, 2049);
 }
 
 }  // namespace

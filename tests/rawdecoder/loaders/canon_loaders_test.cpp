@@ -28,9 +28,9 @@ Cr2Spec frame(int width, int height, CanonSlices slices, int components = 2) {
 }
 
 void set_slices(LoaderRecord& r, const CanonSlices& slices) {
-  r->cr2_slice[0] = static_cast<uint16_t>(slices.count);
-  r->cr2_slice[1] = static_cast<uint16_t>(slices.width);
-  r->cr2_slice[2] = static_cast<uint16_t>(slices.last_width);
+  r->canon.cr2_slice[0] = static_cast<uint16_t>(slices.count);
+  r->canon.cr2_slice[1] = static_cast<uint16_t>(slices.width);
+  r->canon.cr2_slice[2] = static_cast<uint16_t>(slices.last_width);
 }
 
 // A record reading `bytes` with the frame and slices of `spec` and a CFA buffer of `capacity`
@@ -83,13 +83,13 @@ TEST(CanonCr2Loader, MeasuresBlackInTheMaskedColumns) {
   }
   LoaderRecord r(canon_fixtures::cr2_stream(spec, picture));
   prepare(r, spec);
-  r->canon_black_margin = 4;
-  r->top_trim = 1;
-  r->bottom_trim = 2;
+  r->canon.canon_black_margin = 4;
+  r->geometry.top_trim = 1;
+  r->geometry.bottom_trim = 2;
   load_canon_cr2_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   // Rows 1 to 3: (101 + 102 + 103 + 201 + 202 + 203) / 6.
-  EXPECT_EQ(r->black, 152);
+  EXPECT_EQ(r->levels.black, 152);
 }
 
 // A margin whose rows all lie in the trims has no sample to measure.
@@ -97,13 +97,13 @@ TEST(CanonCr2Loader, MarginWithoutRowsKeepsTheBlackLevel) {
   const Cr2Spec spec = frame(24, 6, {0, 0, 0});
   LoaderRecord r(canon_fixtures::cr2_stream(spec, canon_fixtures::cr2_picture(spec)));
   prepare(r, spec);
-  r->black = 77;
-  r->canon_black_margin = 4;
-  r->top_trim = 3;
-  r->bottom_trim = 3;
+  r->levels.black = 77;
+  r->canon.canon_black_margin = 4;
+  r->geometry.top_trim = 3;
+  r->geometry.bottom_trim = 3;
   load_canon_cr2_raw(r.get());
   EXPECT_EQ(r->error_code, 0);
-  EXPECT_EQ(r->black, 77);
+  EXPECT_EQ(r->levels.black, 77);
 }
 
 std::vector<uint8_t> curve_bytes(uint32_t entries) {
@@ -132,8 +132,8 @@ TEST(CanonCr2Loader, AppliesTheToneCurve) {
     const uint32_t v = std::min<uint32_t>(picture[i], 4095);
     ASSERT_EQ(r.cfa()[i], 3 * v + 1) << i;
   }
-  EXPECT_EQ(r->black, 3 * 200 + 1);
-  EXPECT_EQ(r->maximum, 3 * 4095 + 1);
+  EXPECT_EQ(r->levels.black, 3 * 200 + 1);
+  EXPECT_EQ(r->levels.maximum, 3 * 4095 + 1);
 }
 
 // A buffer too small for the frame is left alone; the curve and the second frame still follow.
@@ -148,15 +148,15 @@ TEST(CanonCr2Loader, FrameLargerThanTheBufferStillLoadsTheSecondFrame) {
   prepare(r, spec, capacity);
   std::vector<uint16_t> second(capacity, kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
-  r->data_offset_canon_dual_pixel = static_cast<int64_t>(main_stream.size());
-  r->data_length_canon_dual_pixel = static_cast<uint32_t>(dual_stream.size());
+  r->canon.data_offset_canon_dual_pixel = static_cast<int64_t>(main_stream.size());
+  r->canon.data_length_canon_dual_pixel = static_cast<uint32_t>(dual_stream.size());
   r->curve_offset = static_cast<int64_t>(main_stream.size() + dual_stream.size());
   r->curve_length = 16;
   load_canon_cr2_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderOutputTooSmall);
   // The untouched samples lie beyond the curve's 16 entries: they take its last entry.
   EXPECT_TRUE(std::all_of(r.cfa().begin(), r.cfa().end(), [](uint16_t v) { return v == 46; }));
-  EXPECT_EQ(r->maximum, 46);
+  EXPECT_EQ(r->levels.maximum, 46);
   EXPECT_TRUE(std::equal(dual.begin(), dual.end(), second.begin()));
   EXPECT_EQ(second.back(), kUntouchedSample);
 }
@@ -171,8 +171,8 @@ TEST(CanonCr2Loader, LoadsTheDualPixelFrame) {
   prepare(r, spec);
   std::vector<uint16_t> second(picture.size(), kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
-  r->data_offset_canon_dual_pixel = static_cast<int64_t>(main_stream.size());
-  r->data_length_canon_dual_pixel = static_cast<uint32_t>(dual_stream.size());
+  r->canon.data_offset_canon_dual_pixel = static_cast<int64_t>(main_stream.size());
+  r->canon.data_length_canon_dual_pixel = static_cast<uint32_t>(dual_stream.size());
   load_canon_cr2_raw(r.get());
   EXPECT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), picture);
@@ -214,10 +214,11 @@ TEST(CanonCr2Loader, FailuresLeaveTheBufferAndStopTheLoad) {
       {"NoTables", [](const Cr2Spec& s, const auto& p) { return stream_without(s, p, 0xC4); },
        [](LoaderRecord&) {}, kCanonDecoderSetup},
       // Slices that do not make up the stored width would scramble the frame.
-      {"SlicesWiderThanTheFrame", whole, [](LoaderRecord& r) { r->cr2_slice[2] = 14; },
+      {"SlicesWiderThanTheFrame", whole, [](LoaderRecord& r) { r->canon.cr2_slice[2] = 14; },
        kLoaderDataError},
-      {"SlicesOfNoWidth", whole, [](LoaderRecord& r) { r->cr2_slice[1] = 0; }, kLoaderDataError},
-      {"MoreRowsThanTheStream", whole, [](LoaderRecord& r) { r->raw_height = 6; },
+      {"SlicesOfNoWidth", whole, [](LoaderRecord& r) { r->canon.cr2_slice[1] = 0; },
+       kLoaderDataError},
+      {"MoreRowsThanTheStream", whole, [](LoaderRecord& r) { r->geometry.raw_height = 6; },
        kLoaderDataError},
   };
   for (const FailureCase& c : cases) {
@@ -264,7 +265,7 @@ TEST(CanonDualPixelLoader, UnslicedFrameGoesStraightIntoItsBuffer) {
   prepare(r, spec);
   std::vector<uint16_t> second(dual.size(), kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
-  r->data_offset_canon_dual_pixel = 40;
+  r->canon.data_offset_canon_dual_pixel = 40;
   load_canon_dual_pixel_raw(r.get());
   EXPECT_EQ(r->error_code, 0);
   EXPECT_EQ(second, dual);
@@ -277,12 +278,12 @@ TEST(CanonDualPixelLoader, UnreachableOrUnbufferedFrameFails) {
   prepare(r, spec);
   std::vector<uint16_t> second(24 * 5, kUntouchedSample);
   r->cfa_pix_canon_dual_pixel = second.data();
-  r->data_offset_canon_dual_pixel = 1 << 20;
+  r->canon.data_offset_canon_dual_pixel = 1 << 20;
   load_canon_dual_pixel_raw(r.get());
   EXPECT_EQ(r->error_code, kCanonDualPixelSeek);
 
   r->error_code = 0;
-  r->data_offset_canon_dual_pixel = 0;
+  r->canon.data_offset_canon_dual_pixel = 0;
   r->cfa_pix_canon_dual_pixel = nullptr;
   load_canon_dual_pixel_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderOutputTooSmall);

@@ -74,16 +74,16 @@ class SrawRecord {
   SrawRecord(const SrawFrame& f, const Conversion& k, std::vector<uint8_t> stream = {})
       : record_(stream.empty() ? sraw_stream(f) : std::move(stream)),
         pixels_(uint64_t(f.width) * f.height * 4, kUntouchedSample) {
-    record_->width = f.width;
-    record_->height = f.height;
+    record_->geometry.width = f.width;
+    record_->geometry.height = f.height;
     record_->img_pix = pixels_.data();
     record_->img_pix_size = pixels_.size() * sizeof(uint16_t);
-    record_->cr2_slice[0] = static_cast<uint16_t>(f.slices.count);
-    record_->cr2_slice[1] = static_cast<uint16_t>(f.slices.width);
-    record_->cr2_slice[2] = static_cast<uint16_t>(f.slices.last_width);
-    record_->canon_model_id = k.model_id;
-    record_->firmware = k.firmware ? strdup(k.firmware) : nullptr;
-    std::copy_n(k.mul, 3, record_->sraw_mul);
+    record_->canon.cr2_slice[0] = static_cast<uint16_t>(f.slices.count);
+    record_->canon.cr2_slice[1] = static_cast<uint16_t>(f.slices.width);
+    record_->canon.cr2_slice[2] = static_cast<uint16_t>(f.slices.last_width);
+    record_->canon.canon_model_id = k.model_id;
+    record_->metadata.firmware = k.firmware ? strdup(k.firmware) : nullptr;
+    std::copy_n(k.mul, 3, record_->canon.sraw_mul);
   }
 
   _QVImageInfo* get() { return record_.get(); }
@@ -127,8 +127,8 @@ TEST(CanonSrawLoader, DecodesPlacesInterpolatesAndConverts) {
     load_canon_sraw_raw(r.get());
     EXPECT_EQ(r->error_code, 0);
     EXPECT_EQ(r.rgb(c.frame), expected_image(c.frame, c.conversion));
-    EXPECT_EQ(r->black, 0);
-    EXPECT_EQ(r->maximum, 16383);
+    EXPECT_EQ(r->levels.black, 0);
+    EXPECT_EQ(r->levels.maximum, 16383);
   }
 }
 
@@ -193,8 +193,8 @@ TEST(CanonSrawLoader, RefusedStreamsLeaveTheBufferAndFail) {
     SCOPED_TRACE(c.name);
     LoaderRecord r(c.stream);
     std::vector<uint16_t> pixels(uint64_t(c.buffer_samples), kUntouchedSample);
-    r->width = f.width;
-    r->height = f.height;
+    r->geometry.width = f.width;
+    r->geometry.height = f.height;
     r->img_pix = pixels.data();
     r->img_pix_size = pixels.size() * sizeof(uint16_t);
     load_canon_sraw_raw(r.get());

@@ -144,8 +144,10 @@ TEST_P(DngKitFiles, IdentifiedAndLoadedBitExactly) {
   // CFA samples of less than 15 bits leave the load entry shifted toward the top of the range;
   // the shift shows in the levels.
   int shift = 0;
-  while (info.maximum > 0 && (info.maximum << (shift + 1)) <= info.final_maximum) ++shift;
-  ASSERT_EQ(info.final_maximum, info.maximum << shift);
+  while (info.levels.maximum > 0 &&
+         (info.levels.maximum << (shift + 1)) <= info.levels.final_maximum)
+    ++shift;
+  ASSERT_EQ(info.levels.final_maximum, info.levels.maximum << shift);
   std::vector<uint16_t> expected;
   for (uint16_t v : image) {
     expected.insert(expected.end(), c.samples_per_pixel == per_pixel ? 1 : 3, uint16_t(v << shift));

@@ -65,18 +65,18 @@ std::vector<uint8_t> map_table_list(const std::vector<uint16_t>& table) {
 TEST(DngLevelSequence, ListTwoRescalesFromTheIdentifiedLevelsOnEveryLoad) {
   LevelRecord lr({1024, 8704, 16383, 20000, 0, 1000}, 3, 2);
   DngRecord& r = lr.record;
-  r->black = 1024;
-  r->maximum = 16383;
+  r->levels.black = 1024;
+  r->levels.maximum = 16383;
   r.set_opcode_list(2, kEmptyOpcodeList);
   const std::vector<uint16_t> expected{0, 32770, 65535, 65535, 0, 0};
   for (int load = 0; load < 2; ++load) {
     load_dng_cfa_raw(r.get());
     ASSERT_EQ(r->error_code, 0);
     EXPECT_EQ(r.cfa(), expected) << "load " << load;
-    EXPECT_EQ(r->black, 0);
-    EXPECT_EQ(r->maximum, 65535);
-    EXPECT_EQ(r->original_black, 1024);
-    EXPECT_EQ(r->original_maximum, 16383);
+    EXPECT_EQ(r->levels.black, 0);
+    EXPECT_EQ(r->levels.maximum, 65535);
+    EXPECT_EQ(r->levels.original_black, 1024);
+    EXPECT_EQ(r->levels.original_maximum, 16383);
   }
 }
 
@@ -88,26 +88,26 @@ TEST(DngLevelSequence, ListThreeNormalisesOnlyWhenTheLevelsAreNotFullRange) {
   };
   for (const Levels& l : {Levels{0, 65535, samples}, Levels{1024, 16383, {0, 32770, 65535, 0}}}) {
     LevelRecord lr(samples, 2, 2);
-    lr.record->black = l.black;
-    lr.record->maximum = l.maximum;
+    lr.record->levels.black = l.black;
+    lr.record->levels.maximum = l.maximum;
     lr.record.set_opcode_list(3, kEmptyOpcodeList);
     load_dng_cfa_raw(lr.record.get());
     EXPECT_EQ(lr.record.cfa(), l.expected) << l.black;
-    EXPECT_EQ(lr.record->black, 0);
-    EXPECT_EQ(lr.record->maximum, 65535);
+    EXPECT_EQ(lr.record->levels.black, 0);
+    EXPECT_EQ(lr.record->levels.maximum, 65535);
   }
 }
 
 // Without opcode lists the levels describe the samples as read.
 TEST(DngLevelSequence, ListOneNeverRescales) {
   LevelRecord lr({1024, 8704, 16383, 500}, 2, 2);
-  lr.record->black = 1024;
-  lr.record->maximum = 16383;
+  lr.record->levels.black = 1024;
+  lr.record->levels.maximum = 16383;
   lr.record.set_opcode_list(1, kEmptyOpcodeList);
   load_dng_cfa_raw(lr.record.get());
   EXPECT_EQ(lr.record.cfa(), (std::vector<uint16_t>{1024, 8704, 16383, 500}));
-  EXPECT_EQ(lr.record->black, 1024);
-  EXPECT_EQ(lr.record->maximum, 16383);
+  EXPECT_EQ(lr.record->levels.black, 1024);
+  EXPECT_EQ(lr.record->levels.maximum, 16383);
 }
 
 TEST(DngLevelSequence, LinearisationTableWithLastEntryBeyondIt) {
@@ -128,21 +128,21 @@ TEST(DngLevelSequence, WhiteLevelEqualisation) {
   {
     LevelRecord lr(samples, 3, 1, 3);
     DngRecord& r = lr.record;
-    r->black = 100;
-    r->maximum = 4100;
+    r->levels.black = 100;
+    r->levels.maximum = 4100;
     r.dng()->white_level_count = 3;
     for (int c = 0; c < 3; ++c) r.dng()->white_level[c] = 4100;
     load_dng_rgb_raw(r.get());
     EXPECT_EQ(r.rgb(), samples);
-    EXPECT_EQ(r->black, 100);
+    EXPECT_EQ(r->levels.black, 100);
   }
   {
     // Spans 1000, 2000 and 4000 above black 100: scales 4, 2 and 1, clipped to 4000. The first
     // pixel sits at half of each channel's white level.
     LevelRecord lr(samples, 3, 1, 3);
     DngRecord& r = lr.record;
-    r->black = 100;
-    r->maximum = 4100;
+    r->levels.black = 100;
+    r->levels.maximum = 4100;
     r.dng()->white_level_count = 3;
     r.dng()->white_level[0] = 1100;
     r.dng()->white_level[1] = 2100;
@@ -150,16 +150,16 @@ TEST(DngLevelSequence, WhiteLevelEqualisation) {
     load_dng_rgb_raw(r.get());
     ASSERT_EQ(r->error_code, 0);
     EXPECT_EQ(r.rgb(), (std::vector<uint16_t>{2000, 2000, 2000, 0, 0, 0, 4000, 4000, 4000}));
-    EXPECT_EQ(r->black, 0);
-    EXPECT_EQ(r->maximum, 4100);
+    EXPECT_EQ(r->levels.black, 0);
+    EXPECT_EQ(r->levels.maximum, 4100);
   }
 }
 
 // Levels that cannot be stretched to the full range fail the load instead of dividing by zero.
 TEST(DngLevelSequence, WhiteNotAboveBlackFailsARescale) {
   LevelRecord lr({5, 6, 7, 8}, 2, 2);
-  lr.record->black = 4000;
-  lr.record->maximum = 4000;
+  lr.record->levels.black = 4000;
+  lr.record->levels.maximum = 4000;
   lr.record.set_opcode_list(2, kEmptyOpcodeList);
   load_dng_cfa_raw(lr.record.get());
   EXPECT_EQ(lr.record->error_code, kLoaderDataError);
@@ -172,8 +172,8 @@ TEST(DngLevelSequence, OpcodesActOnTheActiveArea) {
   for (int i = 0; i < 16; ++i) samples[i] = uint16_t(i % 4);
   LevelRecord lr(samples, 4, 4);
   DngRecord& r = lr.record;
-  r->black = 0;
-  r->maximum = 65535;
+  r->levels.black = 0;
+  r->levels.maximum = 65535;
   r.dng()->active_area_top = 1;
   r.dng()->active_area_left = 1;
   r.dng()->active_area_bottom = 3;

@@ -21,13 +21,13 @@ TEST(DngRealFiles, UncompressedCfaMatchesLibRaw) {
   IdentifiedDng dng(path);
   ASSERT_TRUE(dng.opened());
   ASSERT_EQ(dng->load_raw, load_dng_cfa_raw);
-  ASSERT_EQ(dng->raw_width, expected.width);
-  ASSERT_EQ(dng->raw_height, expected.height);
+  ASSERT_EQ(dng->geometry.raw_width, expected.width);
+  ASSERT_EQ(dng->geometry.raw_height, expected.height);
   ASSERT_TRUE(dng.load(dng->load_raw));
   ASSERT_EQ(dng->error_code, 0);
   // No opcode list asks for a rescale: the levels and the samples are as stored.
-  EXPECT_EQ(dng->black, int32_t(expected.black));
-  EXPECT_EQ(dng->maximum, int32_t(expected.maximum));
+  EXPECT_EQ(dng->levels.black, int32_t(expected.black));
+  EXPECT_EQ(dng->levels.maximum, int32_t(expected.maximum));
   EXPECT_TRUE(dng.cfa() == expected.samples);
 }
 
@@ -40,17 +40,18 @@ TEST(DngRealFiles, LosslessJpegTilesMatchLibRaw) {
   ASSERT_TRUE(expected.unpacked);
   IdentifiedDng dng(path);
   ASSERT_EQ(dng->samples_per_pixel, 3);
-  ASSERT_EQ(dng->raw_width, expected.width);
-  ASSERT_EQ(dng->raw_height, expected.height);
-  dng->is_dng_full_image = 0;  // a plane of three samples a pixel, without the four-sample image
+  ASSERT_EQ(dng->geometry.raw_width, expected.width);
+  ASSERT_EQ(dng->geometry.raw_height, expected.height);
+  dng->dng.is_dng_full_image =
+      0;  // a plane of three samples a pixel, without the four-sample image
   dng->use_bag_interpolation = 1;
-  dng->raw_width *= 3;
-  dng->width = dng->raw_width;
+  dng->geometry.raw_width *= 3;
+  dng->geometry.width = dng->geometry.raw_width;
   dng->tile_width *= 3;
   dng->samples_per_pixel = 1;
   ASSERT_TRUE(dng.load(load_lossless_jpeg_tiled_raw));
   ASSERT_EQ(dng->error_code, 0);
-  EXPECT_EQ(dng->black, int32_t(expected.black));
+  EXPECT_EQ(dng->levels.black, int32_t(expected.black));
   EXPECT_TRUE(dng.cfa() == expected.samples);
 }
 
@@ -62,7 +63,7 @@ TEST(DngRealFiles, DctCodedTilesAreRefused) {
   ASSERT_GT(dng->tile_count, 1);
   ASSERT_TRUE(dng.load(load_lossless_jpeg_tiled_raw));
   EXPECT_EQ(dng->error_code, kTileFrameHeader);
-  EXPECT_FALSE(dng->dng_range_mapped);
+  EXPECT_FALSE(dng->levels.dng_range_mapped);
 }
 
 }  // namespace

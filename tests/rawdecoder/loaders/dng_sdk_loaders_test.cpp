@@ -61,37 +61,37 @@ TEST(DngSdkLoaders, CfaSamplesLevelsAndReload) {
   const Image image = dng_test::pattern_image(4, 6, 1, 12, 2);
   SdkFile file(image, 12);
   file.record.use_cfa();
-  file.record->black = 64;
+  file.record->levels.black = 64;
   load_dng_sdk_cfa_raw(file.record.get());
   ASSERT_EQ(file.record->error_code, 0);
   EXPECT_EQ(file.record.cfa(), narrow(image.samples));
-  EXPECT_EQ(file.record->maximum, 4095);  // the DNG default white level of 12-bit data
-  EXPECT_EQ(file.record->black, 64);
-  EXPECT_TRUE(file.record->dng_range_mapped);
-  EXPECT_EQ(file.record->original_maximum, 4095);
-  EXPECT_EQ(file.record->original_black, 64);
+  EXPECT_EQ(file.record->levels.maximum, 4095);  // the DNG default white level of 12-bit data
+  EXPECT_EQ(file.record->levels.black, 64);
+  EXPECT_TRUE(file.record->levels.dng_range_mapped);
+  EXPECT_EQ(file.record->levels.original_maximum, 4095);
+  EXPECT_EQ(file.record->levels.original_black, 64);
   // A reload starts again from the saved levels, whatever the previous load left.
-  file.record->black = 0;
-  file.record->maximum = 65535;
+  file.record->levels.black = 0;
+  file.record->levels.maximum = 65535;
   load_dng_sdk_cfa_raw(file.record.get());
   EXPECT_EQ(file.record.cfa(), narrow(image.samples));
-  EXPECT_EQ(file.record->black, 64);
-  EXPECT_EQ(file.record->maximum, 4095);
+  EXPECT_EQ(file.record->levels.black, 64);
+  EXPECT_EQ(file.record->levels.maximum, 4095);
 }
 
 TEST(DngSdkLoaders, OpcodeListTwoBringsTheBufferToFullRange) {
   Image image{1, 2, 1, {1024, 16383}};
   SdkFile file(image, 16, {16383});
   file.record.use_cfa();
-  file.record->black = 1024;
+  file.record->levels.black = 1024;
   dng_test::OpcodeListWriter list;  // a no-op that still makes the list present
   list.begin(dngOpcode_MapPolynomial).put_area(0, 0, 1, 2).put_u32(1).put_f64(0.0).put_f64(1.0);
   file.record.set_opcode_list(2, list.bytes());
   load_dng_sdk_cfa_raw(file.record.get());
   ASSERT_EQ(file.record->error_code, 0);
   EXPECT_EQ(file.record.cfa(), (std::vector<uint16_t>{0, 65535}));
-  EXPECT_EQ(file.record->black, 0);
-  EXPECT_EQ(file.record->maximum, 65535);
+  EXPECT_EQ(file.record->levels.black, 0);
+  EXPECT_EQ(file.record->levels.maximum, 65535);
 }
 
 TEST(DngSdkLoaders, RgbFromOnePlaneAndWhiteLevelEqualisation) {
@@ -107,7 +107,7 @@ TEST(DngSdkLoaders, RgbFromOnePlaneAndWhiteLevelEqualisation) {
   Image rgb{1, 1, 3, {1000, 1000, 1000}};
   SdkFile equalised(rgb, 16, {4000, 2000, 4000});
   equalised.record.use_rgb();
-  equalised.record->black = 0;
+  equalised.record->levels.black = 0;
   equalised.record.dng()->white_level_count = 3;
   const uint32_t whites[3] = {4000, 2000, 4000};
   std::copy(whites, whites + 3, equalised.record.dng()->white_level);
@@ -125,22 +125,22 @@ TEST(DngSdkLoaders, FloatDataIsScaledWithItsBlackLevel) {
   record.set_frame(2, 1, 1, 32);
   record->strip_count = 1;
   record.use_cfa();
-  record->black = 0;
+  record->levels.black = 0;
   load_dng_sdk_cfa_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
   EXPECT_EQ(record.cfa(), (std::vector<uint16_t>{16383, 65535}));
-  EXPECT_EQ(record->maximum, 65535);  // white 1.0 sits at 65535 in the buffer
+  EXPECT_EQ(record->levels.maximum, 65535);  // white 1.0 sits at 65535 in the buffer
 }
 
 TEST(DngSdkLoaders, ToolkitFailureKeepsItsWhiteLevel) {
   const Image image = dng_test::pattern_image(4, 6, 1, 16, 4);
   SdkFile file(image);
   file.record.use_cfa();
-  file.record->raw_width = 5;  // identification disagrees with the raw image's size
+  file.record->geometry.raw_width = 5;  // identification disagrees with the raw image's size
   load_dng_sdk_cfa_raw(file.record.get());
   EXPECT_EQ(file.record->error_code, kDngMissingInput);
-  EXPECT_EQ(file.record->maximum, 65535);
-  EXPECT_FALSE(file.record->dng_range_mapped);
+  EXPECT_EQ(file.record->levels.maximum, 65535);
+  EXPECT_FALSE(file.record->levels.dng_range_mapped);
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST(DngSdkRealFiles, UncompressedColourChartMatchesLibRaw) {
   const LibRawFrame expected = unpack_with_libraw(path);
   IdentifiedDng file(path);
   ASSERT_TRUE(file.opened());
-  ASSERT_EQ(file->raw_width, expected.width);
-  ASSERT_EQ(file->raw_height, expected.height);
-  EXPECT_EQ(file->black, static_cast<int32_t>(expected.black));
+  ASSERT_EQ(file->geometry.raw_width, expected.width);
+  ASSERT_EQ(file->geometry.raw_height, expected.height);
+  EXPECT_EQ(file->levels.black, static_cast<int32_t>(expected.black));
   file.load(load_dng_sdk_cfa_raw);
   ASSERT_EQ(file->error_code, 0);
   EXPECT_TRUE(file.cfa() == expected.samples);
@@ -84,7 +84,7 @@ TEST(DngSdkRealFiles, LinearRawLosslessJpegTilesMatchLibRaw) {
   IdentifiedDng file(path);
   ASSERT_TRUE(file.opened());
   ASSERT_EQ(file->load_raw, load_dng_sdk_rgb_raw);
-  ASSERT_EQ(file->raw_width, expected.width);
+  ASSERT_EQ(file->geometry.raw_width, expected.width);
   EXPECT_EQ(file->filters, kFiltersNone);
   EXPECT_EQ(file->use_bag_interpolation, 0);
   file.load(file->load_raw);
@@ -104,7 +104,8 @@ TEST(DngSdkRealFiles, LossyJpegTilesMapToTheNearestLevelOfThePolynomial) {
   ASSERT_TRUE(file.opened());
   ASSERT_EQ(file->load_raw, load_dng_sdk_rgb_raw);
   EXPECT_EQ(file->filters, kFiltersNone);  // every pixel holds all three colours
-  const auto polynomials = map_polynomials(file->dng_opcode_list2, file->dng_opcode_list2_length);
+  const auto polynomials =
+      map_polynomials(file->dng.dng_opcode_list2, file->dng.dng_opcode_list2_length);
   ASSERT_EQ(polynomials.size(), 3u);
   file.load(file->load_raw);
   ASSERT_EQ(file->error_code, 0);
@@ -139,12 +140,12 @@ TEST(DngSdkRealFiles, DctCodedTilesMatchLibRawToTheInverseTransformsRounding) {
   IdentifiedDng file(path);
   ASSERT_TRUE(file.opened());
   ASSERT_EQ(file->load_raw, load_dng_sdk_cfa_raw);
-  ASSERT_EQ(file->raw_width, expected.width);
-  ASSERT_EQ(file->raw_height, expected.height);
-  EXPECT_EQ(file->black, static_cast<int32_t>(expected.black));
-  ASSERT_NE(file->dng_img_data, nullptr);
-  const uint16_t* table = file->dng_img_data->linearization_table;
-  const uint32_t entries = file->dng_img_data->linearization_table_count;
+  ASSERT_EQ(file->geometry.raw_width, expected.width);
+  ASSERT_EQ(file->geometry.raw_height, expected.height);
+  EXPECT_EQ(file->levels.black, static_cast<int32_t>(expected.black));
+  ASSERT_NE(file->dng.dng_img_data, nullptr);
+  const uint16_t* table = file->dng.dng_img_data->linearization_table;
+  const uint32_t entries = file->dng.dng_img_data->linearization_table_count;
   ASSERT_GT(entries, 1u);
   ASSERT_TRUE(std::is_sorted(table, table + entries));
   file.load(file->load_raw);

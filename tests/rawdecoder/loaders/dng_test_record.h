@@ -70,8 +70,8 @@ class DngRecord {
 
   void set_frame(int32_t raw_width, int32_t raw_height, uint16_t samples_per_pixel, uint16_t bits) {
     _QVImageInfo* info = get();
-    info->raw_width = info->width = raw_width;
-    info->raw_height = info->height = raw_height;
+    info->geometry.raw_width = info->geometry.width = raw_width;
+    info->geometry.raw_height = info->geometry.height = raw_height;
     info->samples_per_pixel = samples_per_pixel;
     info->bits_per_sample = bits;
   }
@@ -104,13 +104,13 @@ class DngRecord {
   void set_opcode_list(int number, const std::vector<uint8_t>& bytes) {
     const auto length = static_cast<uint32_t>(bytes.size());
     _QVImageInfo* info = get();
-    replace_block(number == 1   ? info->dng_opcode_list1
-                  : number == 2 ? info->dng_opcode_list2
-                                : info->dng_opcode_list3,
+    replace_block(number == 1   ? info->dng.dng_opcode_list1
+                  : number == 2 ? info->dng.dng_opcode_list2
+                                : info->dng.dng_opcode_list3,
                   copy_block(bytes));
-    (number == 1   ? info->dng_opcode_list1_length
-     : number == 2 ? info->dng_opcode_list2_length
-                   : info->dng_opcode_list3_length) = length;
+    (number == 1   ? info->dng.dng_opcode_list1_length
+     : number == 2 ? info->dng.dng_opcode_list2_length
+                   : info->dng.dng_opcode_list3_length) = length;
   }
 
   const std::vector<uint16_t>& cfa() const { return cfa_; }
@@ -126,7 +126,8 @@ class DngRecord {
 
   std::vector<uint16_t>& attach(std::vector<uint16_t>& buffer, uint16_t*& slot, uint64_t& size,
                                 int64_t samples, uint64_t per_pixel) {
-    const uint64_t frame = uint64_t(get()->raw_width) * uint64_t(get()->raw_height) * per_pixel;
+    const uint64_t frame =
+        uint64_t(get()->geometry.raw_width) * uint64_t(get()->geometry.raw_height) * per_pixel;
     buffer.assign(samples >= 0 ? uint64_t(samples) : frame, kUntouchedSample);
     slot = buffer.data();
     size = buffer.size() * sizeof(uint16_t);

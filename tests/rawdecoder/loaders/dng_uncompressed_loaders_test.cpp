@@ -98,8 +98,8 @@ TEST_P(DngUncompressedLayouts, DecodeEverySampleInPlace) {
   } else {
     record.set_strips(file.offsets, c.block_height);
   }
-  record->black = 3;
-  record->maximum = 4000;
+  record->levels.black = 3;
+  record->levels.maximum = 4000;
   const std::vector<uint16_t>& out = c.kind == Kind::kCfa ? record.use_cfa() : record.use_rgb();
   c.loader(record.get());
 
@@ -112,11 +112,11 @@ TEST_P(DngUncompressedLayouts, DecodeEverySampleInPlace) {
     EXPECT_EQ(out, image);
   }
   // Without opcode lists the identified levels stand, and are kept for the next load.
-  EXPECT_EQ(record->black, 3);
-  EXPECT_EQ(record->maximum, 4000);
-  EXPECT_TRUE(record->dng_range_mapped);
-  EXPECT_EQ(record->original_black, 3);
-  EXPECT_EQ(record->original_maximum, 4000);
+  EXPECT_EQ(record->levels.black, 3);
+  EXPECT_EQ(record->levels.maximum, 4000);
+  EXPECT_TRUE(record->levels.dng_range_mapped);
+  EXPECT_EQ(record->levels.original_black, 3);
+  EXPECT_EQ(record->levels.original_maximum, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                          r->strip_count = 3;
                        },
                        kDngUnusableBlocks},
-        DngFailureCase{"zero_width", [](DngRecord& r) { r->raw_width = 0; }, kDngUnusableBlocks},
+        DngFailureCase{"zero_width", [](DngRecord& r) { r->geometry.raw_width = 0; },
+                       kDngUnusableBlocks},
         // Two samples a pixel cannot be stored in a CFA plane.
         DngFailureCase{"two_samples_a_pixel", [](DngRecord& r) { r->samples_per_pixel = 2; },
                        kDngUnusableBlocks},
@@ -268,14 +269,14 @@ TEST(DngUncompressedLoaders, WideSamplesSaturate) {
 TEST(DngUncompressedLoaders, CancelStopsBeforeTheNextBandAndStillMapsTheLevels) {
   SmallCfa small;
   DngRecord& r = small.record;
-  r->black = 10;
-  r->maximum = 900;
+  r->levels.black = 10;
+  r->levels.maximum = 900;
   request_cancel_loading(r.get());
   load_dng_cfa_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
   for (uint16_t v : r.cfa()) EXPECT_EQ(v, kUntouchedSample);
-  EXPECT_TRUE(r->dng_range_mapped);
-  EXPECT_EQ(r->original_maximum, 900);
+  EXPECT_TRUE(r->levels.dng_range_mapped);
+  EXPECT_EQ(r->levels.original_maximum, 900);
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ using x3f_fixtures::X3fSpec;
 
 // The three planes a load left in cfa_pix at the trimmed size.
 std::vector<uint16_t> loaded_planes(IdentifiedDng& x3f) {
-  const uint64_t w = uint64_t(x3f->width - x3f->left_trim - x3f->right_trim);
-  const uint64_t h = uint64_t(x3f->height - x3f->top_trim - x3f->bottom_trim);
+  const uint64_t w =
+      uint64_t(x3f->geometry.width - x3f->geometry.left_trim - x3f->geometry.right_trim);
+  const uint64_t h =
+      uint64_t(x3f->geometry.height - x3f->geometry.top_trim - x3f->geometry.bottom_trim);
   return {x3f->cfa_pix, x3f->cfa_pix + 3 * w * h};
 }
 
@@ -43,7 +45,7 @@ Loaded load_kit_file(const X3fSpec& spec, LoadRawFn expected_loader) {
   if (!x3f.opened() || !x3f.load(x3f->load_raw)) return {-12345, {}, {}};
   return {x3f->error_code,
           x3f->error_code == 0 ? loaded_planes(x3f) : std::vector<uint16_t>{},
-          {x3f->sigma_base_gainR, x3f->sigma_base_gainG, x3f->sigma_base_gainB}};
+          {x3f->sigma.sigma_base_gainR, x3f->sigma.sigma_base_gainG, x3f->sigma.sigma_base_gainB}};
 }
 
 // The older cameras' kit data needs no stage to change it: the SD9 gives its planes back
@@ -78,9 +80,9 @@ TEST(KitX3fFiles, Sd9BlackComesFromTheDarkShield) {
     for (size_t i = 0; i < 2 * size_t(spec.width); ++i) sum[k] += all[size_t(k) * n + i];
   }
   const double count = 2.0 * spec.width;
-  EXPECT_EQ(x3f->foveon_black[0], uint16_t(std::floor(sum[0] / count + 0.5)));
-  EXPECT_EQ(x3f->foveon_black[2], uint16_t(std::floor(sum[1] / count + 0.5)));
-  EXPECT_EQ(x3f->maximum, 32760);
+  EXPECT_EQ(x3f->sigma.foveon_black[0], uint16_t(std::floor(sum[0] / count + 0.5)));
+  EXPECT_EQ(x3f->sigma.foveon_black[2], uint16_t(std::floor(sum[1] / count + 0.5)));
+  EXPECT_EQ(x3f->levels.maximum, 32760);
 }
 
 // The later loaders run the noise reduction on what they decoded (the TRUE engine's at the
@@ -99,9 +101,9 @@ void apply_base_gains(std::vector<uint16_t>& planes, uint64_t w, uint64_t h,
                       const float (&gain)[3]) {
   _QVImageInfo gains;
   clear_image_info(&gains);
-  gains.sigma_base_gainR = gain[0];
-  gains.sigma_base_gainG = gain[1];
-  gains.sigma_base_gainB = gain[2];
+  gains.sigma.sigma_base_gainR = gain[0];
+  gains.sigma.sigma_base_gainG = gain[1];
+  gains.sigma.sigma_base_gainB = gain[2];
   const uint16_t no_black[3] = {};
   foveon_apply_spatial_gains(&gains, {planes.data(), w, h}, no_black);
 }
@@ -148,9 +150,10 @@ TEST_P(KitX3fCodings, DecodeToTheirPlanesThroughTheStages) {
   if (c.coding == X3fCoding::kQuattro) {
     _QVImageInfo target;
     clear_image_info(&target);
-    target.width = 2 * spec.width;
-    target.height = 2 * spec.height;
-    std::vector<uint16_t> scaled(3 * size_t(target.width) * size_t(target.height));
+    target.geometry.width = 2 * spec.width;
+    target.geometry.height = 2 * spec.height;
+    std::vector<uint16_t> scaled(3 * size_t(target.geometry.width) *
+                                 size_t(target.geometry.height));
     target.cfa_pix = scaled.data();
     target.cfa_pix_size = scaled.size() * 2;
     ASSERT_TRUE(foveon_scale_up(&target, {expected.data(), w, h}));
@@ -221,7 +224,7 @@ TEST(KitX3fFiles, MediumSizeBeyondTheSectionFailsBeforeAllocating) {
     const test_support::TempFile file(x3f_fixtures::write_x3f(spec), ".X3F");
     IdentifiedDng x3f(file.path());
     ASSERT_TRUE(x3f.opened());
-    x3f->foveon_medium_resolution[0] = x3f->foveon_medium_resolution[1] = 1 << 20;
+    x3f->sigma.foveon_medium_resolution[0] = x3f->sigma.foveon_medium_resolution[1] = 1 << 20;
     ASSERT_TRUE(x3f.load(x3f->load_raw));
     EXPECT_EQ(x3f->error_code, kLoaderDataError);
   }

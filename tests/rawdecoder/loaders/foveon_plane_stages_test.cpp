@@ -64,10 +64,12 @@ class FoveonSpatialGains : public ::testing::TestWithParam<GainCase> {};
 TEST_P(FoveonSpatialGains, ScaleSamples) {
   const GainCase& c = GetParam();
   DefaultedRecord r;
-  r.info.sigma_base_gainR = r.info.sigma_base_gainG = r.info.sigma_base_gainB = c.base_gain;
+  r.info.sigma.sigma_base_gainR = r.info.sigma.sigma_base_gainG = r.info.sigma.sigma_base_gainB =
+      c.base_gain;
   if (!c.grid.empty()) {
-    ASSERT_TRUE(replace_padded_copy(r.info.foveon_spatial_gainsR, std::span<const float>(c.grid)));
-    r.info.foveon_spatial_gains_rowsR = r.info.foveon_spatial_gains_colsR = 2;
+    ASSERT_TRUE(
+        replace_padded_copy(r.info.sigma.foveon_spatial_gainsR, std::span<const float>(c.grid)));
+    r.info.sigma.foveon_spatial_gains_rowsR = r.info.sigma.foveon_spatial_gains_colsR = 2;
   }
   std::vector<uint16_t> planes = flat_planes(c.sample);
   const uint16_t black[3] = {c.black, c.black, c.black};
@@ -100,14 +102,16 @@ struct HighlightRun {
 HighlightRun highlights(std::vector<uint16_t> planes, float red, float green, float blue) {
   DefaultedRecord r;
   const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  EXPECT_TRUE(replace_padded_copy(r.info.foveon_matrix_sunlight, std::span<const float>(identity)));
-  r.info.daylight_red = red;
-  r.info.daylight_green = green;
-  r.info.daylight_blue = blue;
-  for (uint16_t& s : r.info.foveon_full_sat) s = 4000;
-  r.info.width = int32_t(planes.size() / 3);
-  r.info.height = 1;
-  r.info.left_trim = r.info.right_trim = r.info.top_trim = r.info.bottom_trim = 0;
+  EXPECT_TRUE(
+      replace_padded_copy(r.info.sigma.foveon_matrix_sunlight, std::span<const float>(identity)));
+  r.info.colour.daylight_red = red;
+  r.info.colour.daylight_green = green;
+  r.info.colour.daylight_blue = blue;
+  for (uint16_t& s : r.info.sigma.foveon_full_sat) s = 4000;
+  r.info.geometry.width = int32_t(planes.size() / 3);
+  r.info.geometry.height = 1;
+  r.info.geometry.left_trim = r.info.geometry.right_trim = r.info.geometry.top_trim =
+      r.info.geometry.bottom_trim = 0;
   r.info.cfa_pix = planes.data();
   r.info.cfa_pix_size = planes.size() * 2;
   foveon_highlight_correction(&r.info);
@@ -138,8 +142,8 @@ struct Listed {
       list[i][0] = pixels[i][0];
       list[i][1] = pixels[i][1];
     }
-    replace_block(info->foveon_bad_pixels, std::move(list));
-    info->foveon_bad_pixels_count = uint32_t(pixels.size());
+    replace_block(info->sigma.foveon_bad_pixels, std::move(list));
+    info->sigma.foveon_bad_pixels_count = uint32_t(pixels.size());
   }
 };
 

@@ -52,10 +52,10 @@ TEST_P(RotatedRows, LandOnTheirDiagonals) {
   const int32_t s = c.raw_height >> c.fuji_layout;
   const int32_t width = c.fuji_width + s;
   rec.set_frame(width, width - 1);
-  rec->raw_width = c.raw_width;
-  rec->raw_height = c.raw_height;
-  rec->fuji_width = c.fuji_width;
-  rec->fuji_layout = c.fuji_layout;
+  rec->geometry.raw_width = c.raw_width;
+  rec->geometry.raw_height = c.raw_height;
+  rec->fuji.fuji_width = c.fuji_width;
+  rec->fuji.fuji_layout = c.fuji_layout;
   load_fuji_rotated_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
   for (const Placement& p : c.placements) {
@@ -86,13 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RotatedRows, ::testing::ValuesIn(kRotatedCases
 uint16_t merged_secondary(uint16_t primary, uint16_t secondary) {
   LoaderRecord rec(words_le({primary, 0, secondary, 0}));
   rec.set_frame(2, 1);
-  rec->raw_width = 2;
-  rec->raw_height = 1;
-  rec->fuji_width = 1;
-  rec->fuji_layout = 1;
+  rec->geometry.raw_width = 2;
+  rec->geometry.raw_height = 1;
+  rec->fuji.fuji_width = 1;
+  rec->fuji.fuji_layout = 1;
   load_fuji_rotated_secondary_raw(rec.get());
   EXPECT_EQ(rec->error_code, 0);
-  EXPECT_EQ(rec->maximum, 0xFFFF);
+  EXPECT_EQ(rec->levels.maximum, 0xFFFF);
   return rec.cfa()[0];
 }
 
@@ -113,13 +113,13 @@ TEST(FujiClipMerge, WeighsBothHalvesAndClips) {
     row[1488] = c.secondary;
     LoaderRecord rec(words_le(row));
     rec.set_frame(1, 1);
-    rec->raw_width = 2944;
-    rec->raw_height = 1;
-    rec->fuji_width = 0;
+    rec->geometry.raw_width = 2944;
+    rec->geometry.raw_height = 1;
+    rec->fuji.fuji_width = 0;
     load_fuji_rotated_clip_raw(rec.get());
     ASSERT_EQ(rec->error_code, 0);
     EXPECT_EQ(rec.cfa()[0], c.stored) << c.primary << "," << c.secondary;
-    EXPECT_EQ(rec->maximum, 0x6000);
+    EXPECT_EQ(rec->levels.maximum, 0x6000);
   }
 }
 
@@ -170,7 +170,7 @@ TEST(FujiExrRange, ExpandsHighlightsFromTheSecondFrame) {
   const std::vector<uint16_t> second = {900, 300, 300, 0, 900, 200};
   LoaderRecord rec(exr_12bit_file(groups(first), groups(second), 1, 6));
   rec.set_frame(6, 1);
-  rec->fuji_development_dr = 400;
+  rec->fuji.fuji_development_dr = 400;
   load_fuji_exr_dr_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
   // Dark first value; blend; past the span; dark second value; below the threshold; blend.
@@ -179,23 +179,23 @@ TEST(FujiExrRange, ExpandsHighlightsFromTheSecondFrame) {
   EXPECT_EQ(rec.cfa()[2], 1200);
   EXPECT_EQ(rec.cfa()[3], 1000);
   EXPECT_EQ(rec.cfa()[4], 40);
-  EXPECT_EQ(rec->maximum, 4095 * 4);
-  EXPECT_EQ(rec->black, 0);
-  EXPECT_EQ(rec->camera_edr_exp, 2.0f);
+  EXPECT_EQ(rec->levels.maximum, 4095 * 4);
+  EXPECT_EQ(rec->levels.black, 0);
+  EXPECT_EQ(rec->levels.camera_edr_exp, 2.0f);
 }
 
 TEST(FujiExrRange, AtOneHundredPercentKeepsTheFirstFrameLessBlack) {
   // A second frame at black leaves the first frame's value less black.
   LoaderRecord rec(exr_12bit_file(groups({300, 4095}), groups({0, 0}), 1, 2));
   rec.set_frame(2, 1);
-  rec->fuji_development_dr = 100;
-  rec->black = 64;
-  rec->camera_edr_exp = 0.5f;
+  rec->fuji.fuji_development_dr = 100;
+  rec->levels.black = 64;
+  rec->levels.camera_edr_exp = 0.5f;
   load_fuji_exr_dr_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
   EXPECT_EQ(rec.cfa()[0], 300 - 64);
-  EXPECT_EQ(rec->maximum, 4095 - 64);
-  EXPECT_EQ(rec->camera_edr_exp, 0.5f);
+  EXPECT_EQ(rec->levels.maximum, 4095 - 64);
+  EXPECT_EQ(rec->levels.camera_edr_exp, 0.5f);
 }
 
 TEST(FujiExrMerge, MergesTwoSixteenBitFramesByRange) {
@@ -210,7 +210,7 @@ TEST(FujiExrMerge, MergesTwoSixteenBitFramesByRange) {
   for (const Case& c : cases) {
     LoaderRecord rec(words_le({c.stored, c.fresh}));
     rec.set_frame(1, 1);
-    rec->fuji_development_dr = c.range;
+    rec->fuji.fuji_development_dr = c.range;
     load_fuji_exr_dr_merge_raw(rec.get());
     ASSERT_EQ(rec->error_code, 0);
     EXPECT_EQ(rec.cfa()[0], c.merged) << c.range << ": " << c.stored << " + " << c.fresh;
@@ -244,8 +244,8 @@ TEST(FujiLoaders, RefuseShortDataWithoutWriting) {
   for (const Case& c : cases) {
     LoaderRecord rec(std::vector<uint8_t>(12, 0x11));
     rec.set_frame(c.width, c.height);
-    rec->fuji_width = 2;
-    rec->fuji_layout = 1;
+    rec->fuji.fuji_width = 2;
+    rec->fuji.fuji_layout = 1;
     c.loader(rec.get());
     EXPECT_EQ(rec->error_code, kLoaderDataError) << c.name;
     EXPECT_TRUE(std::all_of(rec.cfa().begin(), rec.cfa().end(), [](uint16_t v) {

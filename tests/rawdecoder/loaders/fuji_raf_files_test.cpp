@@ -56,8 +56,8 @@ TEST_P(KitRafFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   IdentifiedDng raf(file.path());
   ASSERT_TRUE(raf.opened());
   ASSERT_EQ(raf->load_raw, c.loader);
-  ASSERT_EQ(raf->raw_width, c.width);
-  ASSERT_EQ(raf->raw_height, c.height);
+  ASSERT_EQ(raf->geometry.raw_width, c.width);
+  ASSERT_EQ(raf->geometry.raw_height, c.height);
   ASSERT_TRUE(raf.load(raf->load_raw));
   ASSERT_EQ(raf->error_code, 0);
   const std::vector<uint16_t> expected = fuji_fixtures::raf_values(spec);
@@ -114,22 +114,22 @@ TEST(KitRafFile, DeliversAnXTransRecord) {
   const test_support::TempFile file(fuji_fixtures::write_raf(spec), ".RAF");
   IdentifiedDng raf(file.path());
   ASSERT_TRUE(raf.opened());
-  EXPECT_STREQ(raf->make, "FUJIFILM");
-  EXPECT_STREQ(raf->model, "X-T1");
+  EXPECT_STREQ(raf->metadata.make, "FUJIFILM");
+  EXPECT_STREQ(raf->metadata.model, "X-T1");
   EXPECT_EQ(raf->filters, kFiltersXTrans);
-  EXPECT_TRUE(raf->is_fuji_xtrans);
+  EXPECT_TRUE(raf->fuji.is_fuji_xtrans);
   EXPECT_EQ(raf->colors, 3);
   for (int r = 0; r < 6; ++r) {
     for (int c = 0; c < 6; ++c) EXPECT_EQ(raf->xtrans[r][c], fuji_fixtures::kXTrans[r][c]);
   }
-  EXPECT_EQ(raf->maximum, 0x3FFF);
-  EXPECT_EQ(raf->black, 1025);
-  EXPECT_TRUE(raf->fuji_needs_black_fix);
-  EXPECT_FLOAT_EQ(raf->camera_red, 575.0f / 302.0f);
-  EXPECT_FLOAT_EQ(raf->camera_blue, 431.0f / 302.0f);
-  EXPECT_EQ(raf->light_source, 15);
-  EXPECT_STREQ(raf->focus_mode, "Manual");
-  EXPECT_FLOAT_EQ(raf->sensorFormatFactor, 1.5f);
+  EXPECT_EQ(raf->levels.maximum, 0x3FFF);
+  EXPECT_EQ(raf->levels.black, 1025);
+  EXPECT_TRUE(raf->fuji.fuji_needs_black_fix);
+  EXPECT_FLOAT_EQ(raf->colour.camera_red, 575.0f / 302.0f);
+  EXPECT_FLOAT_EQ(raf->colour.camera_blue, 431.0f / 302.0f);
+  EXPECT_EQ(raf->metadata.light_source, 15);
+  EXPECT_STREQ(raf->metadata.focus_mode, "Manual");
+  EXPECT_FLOAT_EQ(raf->metadata.sensorFormatFactor, 1.5f);
 }
 
 // Compressed data go to LibRaw. The kit's stand-in bytes are no Fuji coding, so the hand-off
@@ -169,16 +169,17 @@ TEST(KitRafFile, SuperCcdRowsFillTheRotatedPlane) {
     IdentifiedDng raf(file.path());
     ASSERT_TRUE(raf.opened());
     ASSERT_EQ(raf->load_raw, load_fuji_rotated_raw);
-    EXPECT_EQ(raf->fuji_width, c.fuji_width);
-    EXPECT_EQ(raf->width, 2500);
-    EXPECT_EQ(raf->height, 2499);
+    EXPECT_EQ(raf->fuji.fuji_width, c.fuji_width);
+    EXPECT_EQ(raf->geometry.width, 2500);
+    EXPECT_EQ(raf->geometry.height, 2499);
     EXPECT_EQ(raf->filters, 0x49494949u);
-    EXPECT_EQ(raf->maximum, 0x3E00);
+    EXPECT_EQ(raf->levels.maximum, 0x3E00);
     ASSERT_TRUE(raf.load(raf->load_raw));
     ASSERT_EQ(raf->error_code, 0);
     std::vector<int> seen(65536, 0);
     const uint16_t* plane = raf->cfa_pix;
-    for (size_t i = 0; i < size_t(raf->width) * size_t(raf->height); ++i) ++seen[plane[i]];
+    for (size_t i = 0; i < size_t(raf->geometry.width) * size_t(raf->geometry.height); ++i)
+      ++seen[plane[i]];
     const std::vector<uint16_t> values = fuji_fixtures::raf_values(spec);
     for (uint16_t v : values) ASSERT_EQ(seen[v], 1) << v;
     EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), long(values.size()));
@@ -200,9 +201,9 @@ TEST(KitRafFile, ExrFramesFillBothHalves) {
   IdentifiedDng raf(file.path());
   ASSERT_TRUE(raf.opened());
   ASSERT_EQ(raf->load_raw, load_fuji_exr_halves_raw);
-  EXPECT_EQ(raf->fuji_exr_mode, 1);
-  EXPECT_EQ(raf->raw_height, 10);
-  EXPECT_EQ(raf->height, 10);
+  EXPECT_EQ(raf->fuji.fuji_exr_mode, 1);
+  EXPECT_EQ(raf->geometry.raw_height, 10);
+  EXPECT_EQ(raf->geometry.height, 10);
   EXPECT_EQ(raf->filters, 0x94949494u);
   ASSERT_TRUE(raf.load(raf->load_raw));
   ASSERT_EQ(raf->error_code, 0);

@@ -40,7 +40,7 @@ class KodakDcFiles : public ::testing::TestWithParam<DcCase> {
   void identify(LoaderRecord& record) {
     ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
     ASSERT_EQ(record->load_raw, GetParam().loader);
-    record.set_frame(record->width, record->height);
+    record.set_frame(record->geometry.width, record->geometry.height);
   }
 };
 
@@ -50,15 +50,15 @@ TEST_P(KodakDcFiles, ImageMatchesLibRaw) {
   ASSERT_TRUE(expected.unpacked);
   LoaderRecord record(test_support::read_file_bytes(path));
   identify(record);
-  EXPECT_STREQ(record->make, "Kodak");
-  EXPECT_STREQ(record->model, GetParam().model);
-  ASSERT_EQ(record->width, GetParam().width);
-  ASSERT_EQ(record->height, GetParam().height);
-  ASSERT_EQ(record->width, expected.width);
-  ASSERT_EQ(record->height, expected.height);
+  EXPECT_STREQ(record->metadata.make, "Kodak");
+  EXPECT_STREQ(record->metadata.model, GetParam().model);
+  ASSERT_EQ(record->geometry.width, GetParam().width);
+  ASSERT_EQ(record->geometry.height, GetParam().height);
+  ASSERT_EQ(record->geometry.width, expected.width);
+  ASSERT_EQ(record->geometry.height, expected.height);
   GetParam().loader(record.get());
   ASSERT_EQ(record->error_code, 0);
-  EXPECT_EQ(record->maximum, GetParam().maximum);
+  EXPECT_EQ(record->levels.maximum, GetParam().maximum);
   EXPECT_EQ(samples_differing(record.cfa(), expected.samples), 0u);
 }
 

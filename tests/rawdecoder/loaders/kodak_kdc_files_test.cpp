@@ -37,14 +37,15 @@ class IdentifiedKdc {
     status_ = identify_raw_format(record_.get());
     if (status_ != kStatusSuccess) return;
     if (record_->no_cfa_used) {
-      pixels_.assign(uint64_t(record_->width) * uint64_t(record_->height), {});
+      pixels_.assign(uint64_t(record_->geometry.width) * uint64_t(record_->geometry.height), {});
       record_->image = reinterpret_cast<uint16_t(*)[4]>(pixels_.data());
     } else {
       // A buffer for the image; the stored frame stays as identified.
-      const int32_t raw_width = record_->raw_width, raw_height = record_->raw_height;
-      record_.set_frame(record_->width, record_->height);
-      record_->raw_width = raw_width;
-      record_->raw_height = raw_height;
+      const int32_t raw_width = record_->geometry.raw_width,
+                    raw_height = record_->geometry.raw_height;
+      record_.set_frame(record_->geometry.width, record_->geometry.height);
+      record_->geometry.raw_width = raw_width;
+      record_->geometry.raw_height = raw_height;
     }
   }
   ~IdentifiedKdc() { record_->image = nullptr; }
@@ -73,18 +74,18 @@ TEST_P(KodakKitFiles, RoundTrip) {
   IdentifiedKdc kdc(file.bytes);
   ASSERT_EQ(kdc.status(), kStatusSuccess);
   LoaderRecord& record = kdc.record();
-  EXPECT_STREQ(record->make, "Kodak");
+  EXPECT_STREQ(record->metadata.make, "Kodak");
   ASSERT_EQ(record->load_raw, c.loader);
-  ASSERT_EQ(record->left_margin, c.left_margin);
+  ASSERT_EQ(record->geometry.left_margin, c.left_margin);
   const int32_t width = c.spec.width - 2 * c.left_margin;
-  ASSERT_EQ(record->width, width);
+  ASSERT_EQ(record->geometry.width, width);
   c.loader(record.get());
   ASSERT_EQ(record->error_code, 0);
   const uint64_t per_pixel = record->no_cfa_used ? 3 : 1;
   const std::vector<uint16_t> decoded = kdc.samples();
   std::vector<uint16_t> expected;
   uint64_t masked_sum = 0;
-  for (uint64_t r = 0; r < uint64_t(record->height); ++r) {
+  for (uint64_t r = 0; r < uint64_t(record->geometry.height); ++r) {
     for (uint64_t x = 0; x < uint64_t(c.spec.width) * per_pixel; ++x) {
       const uint16_t sample = file.samples[r * uint64_t(c.spec.width) * per_pixel + x];
       const uint64_t column = x / per_pixel;
@@ -102,8 +103,8 @@ TEST_P(KodakKitFiles, RoundTrip) {
   for (size_t i = 0; i < expected.size(); ++i) differing += decoded[i] != expected[i];
   EXPECT_EQ(differing, 0u);
   if (c.left_margin > 0) {
-    EXPECT_EQ(uint64_t(record->black),
-              masked_sum / (uint64_t(record->height) * uint64_t(2 * c.left_margin)));
+    EXPECT_EQ(uint64_t(record->levels.black),
+              masked_sum / (uint64_t(record->geometry.height) * uint64_t(2 * c.left_margin)));
   }
 }
 
@@ -154,15 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KodakEightBitLoader, Dc2xKeepsBlackAtZero) {
   for (const char* model : {"DC25", "DCS420"}) {
     LoaderRecord record(std::vector<uint8_t>{9, 10, 11, 40, 9, 12, 13, 40});
-    std::snprintf(record->model, sizeof record->model, "%s", model);
+    std::snprintf(record->metadata.model, sizeof record->metadata.model, "%s", model);
     record.set_frame(2, 2);
-    record->raw_width = 4;
-    record->left_margin = 1;
+    record->geometry.raw_width = 4;
+    record->geometry.left_margin = 1;
     load_eight_bit_curve_raw(record.get());
     ASSERT_EQ(record->error_code, 0) << model;
     EXPECT_EQ(record.cfa(), (std::vector<uint16_t>{10, 11, 12, 13})) << model;
-    EXPECT_EQ(record->black, std::string(model) == "DC25" ? 0 : (9 + 40 + 9 + 40) / 4) << model;
-    EXPECT_EQ(record->maximum, 255) << model;
+    EXPECT_EQ(record->levels.black, std::string(model) == "DC25" ? 0 : (9 + 40 + 9 + 40) / 4)
+        << model;
+    EXPECT_EQ(record->levels.maximum, 255) << model;
   }
 }
 
@@ -170,8 +172,8 @@ TEST(KodakEightBitLoader, Dc2xKeepsBlackAtZero) {
 // row's luma goes negative, and every colour is clamped to the curve before it is looked up.
 TEST(KodakYCbCrLoader, HandWorkedSquare) {
   LoaderRecord record(kodak_fixtures::encode_difference_block({100, 10, -20, 5, 40, 12}));
-  record->width = record->raw_width = 2;
-  record->height = record->raw_height = 2;
+  record->geometry.width = record->geometry.raw_width = 2;
+  record->geometry.height = record->geometry.raw_height = 2;
   std::array<std::array<uint16_t, 4>, 4> pixels{};
   record->image = reinterpret_cast<uint16_t(*)[4]>(pixels.data());
   load_kodak_ycbcr_raw(record.get());

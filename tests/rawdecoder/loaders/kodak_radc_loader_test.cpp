@@ -54,7 +54,7 @@ TEST(KodakRadcLoader, SamplesComeOutThroughTheCameraCurve) {
   record.set_frame(kRadcWidth, kRadcHeight);
   load_kodak_radc_raw(record.get());
   ASSERT_EQ(record->error_code, 0);
-  EXPECT_EQ(record->maximum, 16383);
+  EXPECT_EQ(record->levels.maximum, 16383);
   const auto at = [&](int row, int column) {
     return record.cfa()[size_t(row * kRadcWidth + column)];
   };

@@ -56,9 +56,9 @@ class HandOffRecord {
       : path_(path),
         cfa_(capacity >= 0 ? uint64_t(capacity) : kit_file().picture.size(), kUntouchedSample) {
     clear_image_info(&info_);
-    info_.phase_one_eip_offset = kNotEipMember;
-    info_.raw_width = libraw_spec().raw_width;
-    info_.raw_height = libraw_spec().raw_height;
+    info_.phase_one.phase_one_eip_offset = kNotEipMember;
+    info_.geometry.raw_width = libraw_spec().raw_width;
+    info_.geometry.raw_height = libraw_spec().raw_height;
     info_.cfa_pix = cfa_.data();
     info_.cfa_pix_size = cfa_.size() * sizeof(uint16_t);
     info_.file_path_weak_ptr = path_.c_str();
@@ -111,7 +111,7 @@ TEST(LibRawHandOff, SizeMismatchCopiesNothing) {
     for (int side = 0; side < 2; ++side) {
       SCOPED_TRACE(std::string(loader.name) + (side == 0 ? " width" : " height"));
       HandOffRecord r(kit_file().file.path().string(), 60 * 30);
-      (side == 0 ? r->raw_width : r->raw_height) -= 2;
+      (side == 0 ? r->geometry.raw_width : r->geometry.raw_height) -= 2;
       loader.load(r.get());
       EXPECT_EQ(r->error_code, loader.size_code);
       EXPECT_TRUE(r.untouched());
@@ -171,8 +171,8 @@ TEST(LibRawHandOff, PackageMemberIsHandedOverAsBytes) {
   package.resize(package.size() + 200, 0x51);
   const TempFile file(package, ".eip");
   HandOffRecord r(file.path().string());
-  r->phase_one_eip_offset = 300;
-  r->phase_one_eip_subfile_length = static_cast<uint32_t>(member.size());
+  r->phase_one.phase_one_eip_offset = 300;
+  r->phase_one.phase_one_eip_subfile_length = static_cast<uint32_t>(member.size());
   r->file_bytes = package.data() + 300;
   r->file_bytes_size = member.size();
   load_canon_cr3_libraw_raw(r.get());

@@ -113,8 +113,9 @@ class IdentifiedDng {
 
  private:
   std::vector<uint16_t> frame(const uint16_t* samples, uint64_t size, uint64_t per_pixel) const {
-    if (!samples || info_.raw_width <= 0 || info_.raw_height <= 0) return {};
-    const uint64_t count = uint64_t(info_.raw_width) * uint64_t(info_.raw_height) * per_pixel;
+    if (!samples || info_.geometry.raw_width <= 0 || info_.geometry.raw_height <= 0) return {};
+    const uint64_t count =
+        uint64_t(info_.geometry.raw_width) * uint64_t(info_.geometry.raw_height) * per_pixel;
     return {samples, samples + std::min<uint64_t>(count, size / sizeof(uint16_t))};
   }
 

@@ -31,8 +31,8 @@ class LoaderRecord {
   // exactly the image) filled with `fill`.
   void set_frame(int32_t width, int32_t height, int64_t capacity = -1,
                  uint16_t fill = kUntouchedSample) {
-    info_.raw_width = info_.width = width;
-    info_.raw_height = info_.height = height;
+    info_.geometry.raw_width = info_.geometry.width = width;
+    info_.geometry.raw_height = info_.geometry.height = height;
     cfa_.assign(capacity >= 0 ? uint64_t(capacity) : uint64_t(width) * uint64_t(height), fill);
     info_.cfa_pix = cfa_.data();
     info_.cfa_pix_size = cfa_.size() * sizeof(uint16_t);

@@ -70,10 +70,10 @@ TEST(LosslessJpegLoader, WritesOnlyTheVisibleWindow) {
   const auto image = picture(raw_width, raw_height, 14);
   LoaderRecord r(tree_stream(tree_options(raw_width, raw_height, 14), image));
   r.set_frame(raw_width, raw_height);
-  r->top_margin = 2;
-  r->left_margin = 3;
-  r->width = 6;
-  r->height = 4;
+  r->geometry.top_margin = 2;
+  r->geometry.left_margin = 3;
+  r->geometry.width = 6;
+  r->geometry.height = 4;
   load_lossless_jpeg_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   for (int row = 0; row < 4; ++row) {
@@ -98,11 +98,11 @@ TEST(LosslessJpegLoader, MapsSamplesThroughTheFilesCurve) {
   r.set_frame(width, height);
   r->curve_offset = curve_at;
   r->curve_length = 4096;
-  r->maximum = 1234;
+  r->levels.maximum = 1234;
   load_lossless_jpeg_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   for (size_t i = 0; i < image.size(); ++i) ASSERT_EQ(r.cfa()[i], 4095 - image[i]);
-  EXPECT_EQ(r->maximum, 1234);  // a full curve leaves the white level alone
+  EXPECT_EQ(r->levels.maximum, 1234);  // a full curve leaves the white level alone
 }
 
 // A sample beyond the stream's precision fails the load but is still written, through the
@@ -157,16 +157,16 @@ std::vector<LjpegFailureCase> failure_cases() {
       {"five_components", as_is, nullptr, kLoaderDataError, five},
       {"slices_wider_than_the_frame", as_is,
        [](LoaderRecord& r) {
-         r->cr2_slice[0] = 1;
-         r->cr2_slice[1] = 4;
-         r->cr2_slice[2] = 5;
+         r->canon.cr2_slice[0] = 1;
+         r->canon.cr2_slice[1] = 4;
+         r->canon.cr2_slice[2] = 5;
        },
        kLoaderDataError},
       {"slice_of_no_width", as_is,
        [](LoaderRecord& r) {
-         r->cr2_slice[0] = 2;
-         r->cr2_slice[1] = 0;
-         r->cr2_slice[2] = 8;
+         r->canon.cr2_slice[0] = 2;
+         r->canon.cr2_slice[1] = 0;
+         r->canon.cr2_slice[2] = 8;
        },
        kLoaderDataError},
       {"no_output_buffer", as_is, [](LoaderRecord& r) { r->cfa_pix = nullptr; },

@@ -145,10 +145,10 @@ TEST_P(LosslessJpegRoundTrip, DecodesWhatTheEncoderWrote) {
     loader_tests::LoaderRecord r(
         test_support::encode_lossless_jpeg(camera_options, stream_order).bytes());
     r.set_frame(width, height);
-    r->dng_version = c.extra_bits ? 0x01000000 : 0;
-    r->cr2_slice[0] = static_cast<uint16_t>(c.slices.count);
-    r->cr2_slice[1] = static_cast<uint16_t>(c.slices.width);
-    r->cr2_slice[2] = static_cast<uint16_t>(c.slices.last_width);
+    r->dng.dng_version = c.extra_bits ? 0x01000000 : 0;
+    r->canon.cr2_slice[0] = static_cast<uint16_t>(c.slices.count);
+    r->canon.cr2_slice[1] = static_cast<uint16_t>(c.slices.width);
+    r->canon.cr2_slice[2] = static_cast<uint16_t>(c.slices.last_width);
     load_lossless_jpeg_raw(r.get());
     EXPECT_EQ(r->error_code, 0);
     EXPECT_EQ(r.cfa(), image);

@@ -104,15 +104,15 @@ TEST_P(LosslessJpegTiledLayouts, DecodeEverySampleInPlace) {
   DngRecord r(t.file.bytes);
   describe(r, c, t.file.offsets);
   r.use_cfa(int64_t(t.image.size()));
-  r->black = 7;
-  r->maximum = 4095;
+  r->levels.black = 7;
+  r->levels.maximum = 4095;
   load_lossless_jpeg_tiled_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), t.image);
   EXPECT_EQ(r->dcPtr, nullptr);
-  EXPECT_TRUE(r->dng_range_mapped);
-  EXPECT_EQ(r->black, 7);
-  EXPECT_EQ(r->maximum, 4095);
+  EXPECT_TRUE(r->levels.dng_range_mapped);
+  EXPECT_EQ(r->levels.black, 7);
+  EXPECT_EQ(r->levels.maximum, 4095);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +144,7 @@ TEST(LosslessJpegTileLoaders, AlternateRowOrder) {
   r.set_frame(width, height, 1, 12);
   r.set_strips(file.offsets, 0);
   r.use_cfa();
-  r->leaf_alt_row_layout = 1;
+  r->leaf.leaf_alt_row_layout = 1;
   load_lossless_jpeg_tiled_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), image);
@@ -159,7 +159,7 @@ TEST(LosslessJpegTileLoaders, OldDngDifferences) {
     r.set_frame(4, 2, 1, 16);
     r.set_strips(file.offsets, 2);
     r.use_cfa();
-    r->dng_version = version;
+    r->dng.dng_version = version;
     load_lossless_jpeg_tiled_raw(r.get());
     if (version != 0) {
       EXPECT_EQ(r->error_code, 0);
@@ -202,7 +202,7 @@ TEST_P(LosslessJpegTileFailures, StopWithTheStepsCode) {
   load_lossless_jpeg_tiled_raw(r.get());
   EXPECT_EQ(r->error_code, c.code);
   EXPECT_EQ(r->dcPtr, nullptr);
-  EXPECT_FALSE(r->dng_range_mapped);
+  EXPECT_FALSE(r->levels.dng_range_mapped);
   if (c.several_blocks) {
     // The first strip was decoded before the second failed, and stays.
     EXPECT_TRUE(std::equal(image.begin(), image.begin() + 2 * width, r.cfa().begin()));
@@ -303,11 +303,11 @@ TEST(LosslessJpegTileLoaders, CancelStillFinishesTheLevels) {
   DngRecord r(t.file.bytes);
   describe(r, {"strips", 13, 7, 1, false, 0, 3}, t.file.offsets);
   r.use_cfa();
-  r->maximum = 4095;
+  r->levels.maximum = 4095;
   request_cancel_loading(r.get());
   load_lossless_jpeg_tiled_raw(r.get());
   EXPECT_EQ(r->error_code, kLoaderCancelled);
-  EXPECT_TRUE(r->dng_range_mapped);
+  EXPECT_TRUE(r->levels.dng_range_mapped);
   EXPECT_EQ(r->dcPtr, nullptr);
 }
 
@@ -355,7 +355,7 @@ TEST(LosslessJpegTileGrid, QuadsLandInTheirBlocks) {
   load_lossless_jpeg_tile_grid_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), g.image);
-  EXPECT_TRUE(r->dng_range_mapped);
+  EXPECT_TRUE(r->levels.dng_range_mapped);
   EXPECT_EQ(r->dcPtr, nullptr);
 }
 
@@ -378,7 +378,7 @@ TEST(LosslessJpegTileGrid, ShapesThatAreNoGrid) {
     r.use_cfa();
     load_lossless_jpeg_tile_grid_raw(r.get());
     EXPECT_EQ(r->error_code, kTileSingleFrameOrGrid) << s.name;
-    EXPECT_FALSE(r->dng_range_mapped) << s.name;
+    EXPECT_FALSE(r->levels.dng_range_mapped) << s.name;
   }
 }
 
@@ -421,10 +421,10 @@ TEST(SonyYcbcrTiles, BlocksLandInTheirPlaces) {
   r.set_frame(width, height, 3, 14);
   r.set_tiles(file.offsets, tile_width, lines);
   r.use_rgb();
-  std::copy(mul, mul + 3, r->sony_sraw_mul);
+  std::copy(mul, mul + 3, r->sony.sony_sraw_mul);
   load_sony_ycbcr_ljpeg_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
-  EXPECT_FALSE(r->dng_range_mapped);  // no DNG levels here
+  EXPECT_FALSE(r->levels.dng_range_mapped);  // no DNG levels here
   for (int k = 0; k < across * down; ++k) {
     const std::vector<uint16_t> block = decoded_rgb(frames[k], mul);
     const int block_samples = tile_width * 3;

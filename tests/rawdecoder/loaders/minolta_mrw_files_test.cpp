@@ -49,22 +49,22 @@ TEST_P(MinoltaMrwFiles, HeaderRulesAndSamples) {
   const std::vector<uint16_t> samples = minolta_fixtures::mrw_samples(c.spec);
   LoaderRecord record(minolta_fixtures::write_mrw(c.spec, samples));
   ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
-  EXPECT_STREQ(record->make, "MINOLTA");
-  EXPECT_STREQ(record->model, c.model);
+  EXPECT_STREQ(record->metadata.make, "MINOLTA");
+  EXPECT_STREQ(record->metadata.model, c.model);
   ASSERT_EQ(record->load_raw, c.loader);
-  EXPECT_EQ(record->maximum, c.maximum);
-  EXPECT_STREQ(record->firmware, "21810002");
+  EXPECT_EQ(record->levels.maximum, c.maximum);
+  EXPECT_STREQ(record->metadata.firmware, "21810002");
   EXPECT_EQ(record->order, kByteOrderMotorola);
-  EXPECT_EQ(record->left_trim, 2);
-  EXPECT_EQ(record->top_trim, 2);
-  EXPECT_FLOAT_EQ(record->camera_red, c.camera_red);
-  EXPECT_FLOAT_EQ(record->camera_blue, c.camera_blue);
-  EXPECT_FLOAT_EQ(record->tungsten_red, 300.0f / 256);
-  EXPECT_FLOAT_EQ(record->daylight_blue, 400.0f / 256);
-  EXPECT_FLOAT_EQ(record->shade_red, 600.0f / 256);
-  ASSERT_EQ(record->raw_width, c.spec.raw_width);
-  ASSERT_EQ(record->width, c.spec.raw_width);
-  record.set_frame(record->width, record->height);
+  EXPECT_EQ(record->geometry.left_trim, 2);
+  EXPECT_EQ(record->geometry.top_trim, 2);
+  EXPECT_FLOAT_EQ(record->colour.camera_red, c.camera_red);
+  EXPECT_FLOAT_EQ(record->colour.camera_blue, c.camera_blue);
+  EXPECT_FLOAT_EQ(record->colour.tungsten_red, 300.0f / 256);
+  EXPECT_FLOAT_EQ(record->colour.daylight_blue, 400.0f / 256);
+  EXPECT_FLOAT_EQ(record->colour.shade_red, 600.0f / 256);
+  ASSERT_EQ(record->geometry.raw_width, c.spec.raw_width);
+  ASSERT_EQ(record->geometry.width, c.spec.raw_width);
+  record.set_frame(record->geometry.width, record->geometry.height);
   c.loader(record.get());
   ASSERT_EQ(record->error_code, 0);
   EXPECT_EQ(record.cfa(), samples);
@@ -74,7 +74,7 @@ TEST_P(MinoltaMrwFiles, CutDataAreAnError) {
   const MrwCase& c = GetParam();
   LoaderRecord record(minolta_fixtures::write_mrw(c.spec, minolta_fixtures::mrw_samples(c.spec)));
   ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
-  record.set_frame(record->width, record->height);
+  record.set_frame(record->geometry.width, record->geometry.height);
   record->file_bytes_size -= (record->file_bytes_size - uint64_t(record->data_offset)) / 2;
   c.loader(record.get());
   EXPECT_EQ(record->error_code, kLoaderDataError);
@@ -106,16 +106,16 @@ TEST(MinoltaMrwInTiff, ReadsLikeAnMrwFile) {
     const std::vector<uint8_t> bytes = minolta_fixtures::write_mrw_in_tiff(s, samples, order);
     LoaderRecord record(bytes);
     ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
-    EXPECT_STREQ(record->make, "MINOLTA");
-    EXPECT_STREQ(record->model, "DiMAGE A1");
+    EXPECT_STREQ(record->metadata.make, "MINOLTA");
+    EXPECT_STREQ(record->metadata.model, "DiMAGE A1");
     ASSERT_EQ(record->load_raw, load_packed_12bit_rows_raw);
-    EXPECT_EQ(record->raw_width, s.raw_width);
-    EXPECT_EQ(record->raw_height, s.raw_height);
-    EXPECT_EQ(record->left_trim, 2);
-    EXPECT_FLOAT_EQ(record->camera_blue, 0.75f);
-    EXPECT_FLOAT_EQ(record->tungsten_red, 300.0f / 256);
+    EXPECT_EQ(record->geometry.raw_width, s.raw_width);
+    EXPECT_EQ(record->geometry.raw_height, s.raw_height);
+    EXPECT_EQ(record->geometry.left_trim, 2);
+    EXPECT_FLOAT_EQ(record->colour.camera_blue, 0.75f);
+    EXPECT_FLOAT_EQ(record->colour.tungsten_red, 300.0f / 256);
     EXPECT_EQ(record->order, order == ByteOrder::little ? kByteOrderIntel : kByteOrderMotorola);
-    record.set_frame(record->width, record->height);
+    record.set_frame(record->geometry.width, record->geometry.height);
     load_packed_12bit_rows_raw(record.get());
     ASSERT_EQ(record->error_code, 0);
     EXPECT_EQ(record.cfa(), samples);
@@ -128,8 +128,8 @@ TEST(MinoltaMrwHeader, ShadeBelowCloudyFollowsCloudy) {
   s.presets[5] = {500, 350};
   LoaderRecord record(minolta_fixtures::write_mrw(s, minolta_fixtures::mrw_samples(s)));
   ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
-  EXPECT_FLOAT_EQ(record->shade_red, 550.0f / 256 * 1.1f);
-  EXPECT_FLOAT_EQ(record->shade_blue, 380.0f / 256 * 0.92f);
+  EXPECT_FLOAT_EQ(record->colour.shade_red, 550.0f / 256 * 1.1f);
+  EXPECT_FLOAT_EQ(record->colour.shade_blue, 380.0f / 256 * 0.92f);
 }
 
 TEST(MinoltaMrwHeader, ZeroGainsLeaveTheBalanceUnknown) {
@@ -137,7 +137,7 @@ TEST(MinoltaMrwHeader, ZeroGainsLeaveTheBalanceUnknown) {
   s.gains = {512, 0, 0, 384};
   LoaderRecord record(minolta_fixtures::write_mrw(s, minolta_fixtures::mrw_samples(s)));
   ASSERT_EQ(identify_raw_format(record.get()), kStatusSuccess);
-  EXPECT_EQ(record->cam_mul[0], 0.0f);
+  EXPECT_EQ(record->colour.cam_mul[0], 0.0f);
 }
 
 // A block whose size runs far past the file ends the walk; nothing after it is read.

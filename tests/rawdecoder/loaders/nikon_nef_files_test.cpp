@@ -124,15 +124,15 @@ TEST(KitNefMakerNote, UnscramblesBalanceAndLensName) {
     const test_support::TempFile file(nikon_fixtures::write_nef(spec), ".NEF");
     IdentifiedDng nef(file.path());
     ASSERT_TRUE(nef.opened());
-    EXPECT_FLOAT_EQ(nef->camera_red, 520.0f / 256.0f);
-    EXPECT_FLOAT_EQ(nef->camera_green, 1.0f);
-    EXPECT_FLOAT_EQ(nef->camera_blue, 380.0f / 256.0f);
-    EXPECT_STREQ(nef->lens_name_str, spec.lens_name.c_str());
-    ASSERT_NE(nef->serial_number, nullptr);
-    EXPECT_STREQ(nef->serial_number, "3004521");
-    EXPECT_EQ(nef->nikon_compression_type, 4);
-    ASSERT_NE(nef->dng_warp_data, nullptr);
-    EXPECT_NEAR(nef->dng_warp_data->radial_coefficients[0][1], -100.0 * 256 / 11000000, 1e-9);
+    EXPECT_FLOAT_EQ(nef->colour.camera_red, 520.0f / 256.0f);
+    EXPECT_FLOAT_EQ(nef->colour.camera_green, 1.0f);
+    EXPECT_FLOAT_EQ(nef->colour.camera_blue, 380.0f / 256.0f);
+    EXPECT_STREQ(nef->metadata.lens_name_str, spec.lens_name.c_str());
+    ASSERT_NE(nef->metadata.serial_number, nullptr);
+    EXPECT_STREQ(nef->metadata.serial_number, "3004521");
+    EXPECT_EQ(nef->nikon.nikon_compression_type, 4);
+    ASSERT_NE(nef->dng.dng_warp_data, nullptr);
+    EXPECT_NEAR(nef->dng.dng_warp_data->radial_coefficients[0][1], -100.0 * 256 / 11000000, 1e-9);
   }
 }
 
@@ -150,8 +150,8 @@ TEST(KitNefSmallRaw, ConvertsLumaThroughTheLinearCurve) {
   EXPECT_EQ(nef->filters, 0u);
   ASSERT_TRUE(nef.load(nef->load_raw));
   ASSERT_EQ(nef->error_code, 0);
-  EXPECT_EQ(nef->black, 192);
-  EXPECT_EQ(nef->maximum, 3999);
+  EXPECT_EQ(nef->levels.black, 192);
+  EXPECT_EQ(nef->levels.maximum, 3999);
   const std::vector<uint16_t> rgb = nef.rgb();
   ASSERT_EQ(rgb.size(), size_t(24 * 23 * 3));
   // Row 0, pixels 0 to 3: lumas 300, 377, 318, 395.
@@ -213,8 +213,8 @@ TEST(KitCoolscanFiles, LoadAsFinishedPixels) {
       IdentifiedDng scan(file.path());
       ASSERT_TRUE(scan.opened()) << bits;
       ASSERT_EQ(scan->load_raw, load_interleaved_rgb_raw);
-      EXPECT_TRUE(scan->is_dng_full_image);
-      EXPECT_STREQ(scan->model_for_settings, "Nikon Coolscan");
+      EXPECT_TRUE(scan->dng.is_dng_full_image);
+      EXPECT_STREQ(scan->metadata.model_for_settings, "Nikon Coolscan");
       ASSERT_TRUE(scan.load(scan->load_raw));
       ASSERT_EQ(scan->error_code, 0);
       std::vector<uint16_t> expected = nikon_fixtures::scan_samples(spec);

@@ -38,21 +38,21 @@ TEST(RolleiFiles, HeaderGivesNamesLevelsCropAndCaptureData) {
       older_fixtures::write_rollei(spec, kit_samples(64 * 48, 10, 12)), ".rdc");
   loader_tests::IdentifiedDng raw(file.path());
   ASSERT_TRUE(raw.opened());
-  EXPECT_STREQ(raw->make, "Rollei");
-  EXPECT_STREQ(raw->model, "d530 flex");
-  EXPECT_STREQ(raw->full_model, "Rollei d530 flex");
+  EXPECT_STREQ(raw->metadata.make, "Rollei");
+  EXPECT_STREQ(raw->metadata.model, "d530 flex");
+  EXPECT_STREQ(raw->metadata.full_model, "Rollei d530 flex");
   EXPECT_EQ(raw->data_offset, int64_t(older_fixtures::kRolleiHeaderBytes) + 8 * 6 * 2);
   EXPECT_EQ(raw->filters, 0x61616161u);
-  EXPECT_EQ(raw->timestamp, 1072273507);
-  EXPECT_EQ(raw->black, 12);
-  EXPECT_EQ(raw->f_number[0], 5500u);
-  EXPECT_EQ(raw->exposure_time[0], 5000u);
-  EXPECT_EQ(raw->exposure_time[1], 10000u);
-  EXPECT_EQ(raw->focal_length[0], 36500u);
-  EXPECT_EQ(raw->orientation, 8);
-  EXPECT_FLOAT_EQ(raw->camera_red, 1.5f);
-  EXPECT_FLOAT_EQ(raw->camera_blue, 2.5f);
-  EXPECT_EQ(raw->thumb_length, 8u * 6 * 3);
+  EXPECT_EQ(raw->metadata.timestamp, 1072273507);
+  EXPECT_EQ(raw->levels.black, 12);
+  EXPECT_EQ(raw->metadata.f_number[0], 5500u);
+  EXPECT_EQ(raw->metadata.exposure_time[0], 5000u);
+  EXPECT_EQ(raw->metadata.exposure_time[1], 10000u);
+  EXPECT_EQ(raw->metadata.focal_length[0], 36500u);
+  EXPECT_EQ(raw->metadata.orientation, 8);
+  EXPECT_FLOAT_EQ(raw->colour.camera_red, 1.5f);
+  EXPECT_FLOAT_EQ(raw->colour.camera_blue, 2.5f);
+  EXPECT_EQ(raw->thumbnail.thumb_length, 8u * 6 * 3);
 }
 
 TEST(RolleiFiles, CropOutsideTheFrameIsIgnored) {
@@ -62,7 +62,7 @@ TEST(RolleiFiles, CropOutsideTheFrameIsIgnored) {
       older_fixtures::write_rollei(spec, kit_samples(64 * 48, 10, 13)), ".rdc");
   loader_tests::IdentifiedDng raw(file.path());
   ASSERT_TRUE(raw.opened());
-  EXPECT_EQ(raw->left_trim, kDefaultTrim);
+  EXPECT_EQ(raw->geometry.left_trim, kDefaultTrim);
 }
 
 std::vector<uint8_t> sinar_data(const std::vector<uint16_t>& samples, int bytes_per_sample) {
@@ -114,11 +114,11 @@ TEST(SinarIaFiles, HeaderNamesTheBackAndItsBlackReference) {
         older_fixtures::write_sinar_ia(spec, std::vector<uint8_t>(size_t(c.width) * 4, 1)), ".ia");
     loader_tests::IdentifiedDng raw(file.path());
     ASSERT_TRUE(raw.opened());
-    EXPECT_STREQ(raw->make, "Sinar");
-    EXPECT_STREQ(raw->model, c.model);
+    EXPECT_STREQ(raw->metadata.make, "Sinar");
+    EXPECT_STREQ(raw->metadata.model, c.model);
     EXPECT_EQ(raw->load_raw, load_sinar_ia_16bit_raw);
     EXPECT_EQ(raw->is_sinar_ia, 1);
-    EXPECT_FLOAT_EQ(raw->camera_iso_exp, 0.68f);
+    EXPECT_FLOAT_EQ(raw->levels.camera_iso_exp, 0.68f);
     if (c.reference == nullptr) {
       EXPECT_EQ(raw->sinar_br_file_name, nullptr);
     } else {
@@ -158,7 +158,7 @@ TEST(HeaderlessFiles, E950DecodesBitExactly) {
   const test_support::TempFile kit(file, ".raw");
   loader_tests::IdentifiedDng raw(kit.path());
   ASSERT_TRUE(raw.opened());
-  EXPECT_STREQ(raw->model, "E950");
+  EXPECT_STREQ(raw->metadata.model, "E950");
   ASSERT_EQ(raw->load_raw, load_packed_10bit_interlaced_raw);
   ASSERT_TRUE(raw.load(raw->load_raw));
   ASSERT_EQ(raw->error_code, 0);

@@ -66,7 +66,7 @@ TEST(CasioQv5700Loader, KeepsTheFirstWidthSamplesOfEachRow) {
       for (int c = 0; c < width; ++c)
         ASSERT_EQ(r.cfa()[size_t(row * width + c)], samples[size_t(row) * 2576 + c]);
     }
-    EXPECT_EQ(r->maximum, 1020);
+    EXPECT_EQ(r->levels.maximum, 1020);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(RolleiLoader, SpreadsDirectAndDerivedSamplesOverTheFrame) {
   load_rollei_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), values);
-  EXPECT_EQ(r->maximum, 1023);
+  EXPECT_EQ(r->levels.maximum, 1023);
 }
 
 // 10-bit rows of 4 samples raw_width (8) bytes apart; the odd rows from byte 4096.
@@ -104,7 +104,7 @@ TEST(PackedTenBitInterlacedLoader, ReadsTheEvenFieldThenTheOddOne) {
   }
   LoaderRecord r(file);
   r.set_frame(4, 5);
-  r->raw_width = 8;
+  r->geometry.raw_width = 8;
   r->data_offset = 1000;  // not used: rows are addressed from the file's start
   load_packed_10bit_interlaced_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
@@ -175,7 +175,7 @@ TEST(BandedRgbLoader, ReadsEveryWholeBandIntoItsColour) {
   for (uint16_t w : stored) put_le16(data, w);
   LoaderRecord r(with_prefix(data));
   r.set_frame(kWidth, kHeight);
-  r->raw_width = kRawWidth;
+  r->geometry.raw_width = kRawWidth;
   r->data_offset = kDataOffset;
   std::vector<uint16_t> image(size_t(kWidth) * kHeight * 4, 0);
   r->image = reinterpret_cast<uint16_t(*)[4]>(image.data());
@@ -271,16 +271,16 @@ TEST(Canon10BitLoader, CropsTheImageAndAveragesTheMaskedBorder) {
   }
   LoaderRecord r(with_prefix(canon_10bit_words(stored)));
   r.set_frame(kWidth, kHeight);
-  r->raw_width = kRawWidth;
-  r->raw_height = kRawHeight;
-  r->top_margin = kTop;
-  r->left_margin = kLeft;
+  r->geometry.raw_width = kRawWidth;
+  r->geometry.raw_height = kRawHeight;
+  r->geometry.top_margin = kTop;
+  r->geometry.left_margin = kLeft;
   r->data_offset = kDataOffset;
   load_canon_10bit_raw(r.get());
   ASSERT_EQ(r->error_code, 0);
   EXPECT_EQ(r.cfa(), image);
-  EXPECT_EQ(r->black, 100);
-  EXPECT_EQ(r->maximum, 1023);
+  EXPECT_EQ(r->levels.black, 100);
+  EXPECT_EQ(r->levels.maximum, 1023);
 }
 
 TEST(MinoltaRd175Loader, PlacesTheStoredRowsOfEachSensor) {
@@ -302,7 +302,7 @@ TEST(MinoltaRd175Loader, PlacesTheStoredRowsOfEachSensor) {
   EXPECT_EQ(at(13, 4), row83[2] * 2);
   EXPECT_EQ(at(12, 5), row83[1] + row83[3]);
   EXPECT_EQ(at(12, 1533), row83[765] * 2);
-  EXPECT_EQ(r->maximum, 510);
+  EXPECT_EQ(r->levels.maximum, 510);
 }
 
 // A black-reference file whose directory lists one other block, then BLACK0.
@@ -333,8 +333,8 @@ TEST(SinarIaLoaders, ScaleBytesAndSubtractTheDarkFrame) {
     r->data_offset = kDataOffset;
     load_sinar_ia_8bit_raw(r.get());
     EXPECT_EQ(r.cfa(), (std::vector<uint16_t>{16320, 640, 192, 2560, 0, 448}));
-    EXPECT_EQ(r->black, 2048);
-    EXPECT_EQ(r->maximum, 16320);
+    EXPECT_EQ(r->levels.black, 2048);
+    EXPECT_EQ(r->levels.maximum, 16320);
   }
   const std::string reference = dir / "Black0001";
   write_reference(reference, dark);
@@ -345,7 +345,7 @@ TEST(SinarIaLoaders, ScaleBytesAndSubtractTheDarkFrame) {
   load_sinar_ia_8bit_raw(r.get());
   // Bytes that do not exceed the dark frame become 0.
   EXPECT_EQ(r.cfa(), (std::vector<uint16_t>{250 * 64, 0, 0, 39 * 64, 0, 5 * 64}));
-  EXPECT_EQ(r->black, 0);
+  EXPECT_EQ(r->levels.black, 0);
 }
 
 TEST(SinarIaLoaders, SubtractTheDarkFrameFromWords) {
@@ -365,7 +365,7 @@ TEST(SinarIaLoaders, SubtractTheDarkFrameFromWords) {
     const std::vector<uint16_t> want = with_reference ? std::vector<uint16_t>{900, 0, 0, 4}
                                                       : std::vector<uint16_t>{1000, 20, 300, 5};
     EXPECT_EQ(r.cfa(), want);
-    EXPECT_EQ(r->black, with_reference ? 0 : 64);
+    EXPECT_EQ(r->levels.black, with_reference ? 0 : 64);
   }
 }
 
@@ -400,7 +400,7 @@ TEST(OlderCameraLoaders, RefuseShortFilesAndUnsplittableHeights) {
     SCOPED_TRACE(c.name);
     LoaderRecord r(with_prefix(std::vector<uint8_t>(c.bytes, 0x42)));
     r.set_frame(c.width, c.height, -1, 0xBEEF);
-    r->raw_width = c.raw_width;
+    r->geometry.raw_width = c.raw_width;
     r->data_offset = kDataOffset;
     c.loader(r.get());
     EXPECT_EQ(r->error_code, kLoaderDataError);

@@ -123,19 +123,19 @@ TEST(KitOrfMakerNote, GivesBalanceLevelsSerialAndLens) {
     const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
     IdentifiedDng orf(file.path());
     ASSERT_TRUE(orf.opened());
-    EXPECT_FLOAT_EQ(orf->camera_red, 2.0f);
-    EXPECT_FLOAT_EQ(orf->camera_green, 1.0f);
-    EXPECT_FLOAT_EQ(orf->camera_blue, 1.5f);
-    EXPECT_EQ(orf->black, 256);  // 4 x 1024 from the note, scaled to 12 bits
-    EXPECT_EQ(orf->maximum, 0xFFF);
-    EXPECT_FALSE(orf->needs_per_channel_black);
-    ASSERT_NE(orf->serial_number, nullptr);
-    EXPECT_STREQ(orf->serial_number, "BHP512345");
-    EXPECT_EQ(orf->lensID[3], 0x10);
-    EXPECT_EQ(orf->min_focal_length[0], 12u);
-    EXPECT_EQ(orf->max_focal_length[0], 50u);
+    EXPECT_FLOAT_EQ(orf->colour.camera_red, 2.0f);
+    EXPECT_FLOAT_EQ(orf->colour.camera_green, 1.0f);
+    EXPECT_FLOAT_EQ(orf->colour.camera_blue, 1.5f);
+    EXPECT_EQ(orf->levels.black, 256);  // 4 x 1024 from the note, scaled to 12 bits
+    EXPECT_EQ(orf->levels.maximum, 0xFFF);
+    EXPECT_FALSE(orf->levels.needs_per_channel_black);
+    ASSERT_NE(orf->metadata.serial_number, nullptr);
+    EXPECT_STREQ(orf->metadata.serial_number, "BHP512345");
+    EXPECT_EQ(orf->metadata.lensID[3], 0x10);
+    EXPECT_EQ(orf->metadata.min_focal_length[0], 12u);
+    EXPECT_EQ(orf->metadata.max_focal_length[0], 50u);
     EXPECT_EQ(orf->filters, 0x94949494u);
-    EXPECT_EQ(orf->olympus_bit_depth, 12);
+    EXPECT_EQ(orf->olympus.olympus_bit_depth, 12);
   }
 }
 
@@ -147,10 +147,10 @@ TEST(KitOrfMakerNote, PerChannelBlackLevelsAreEqualised) {
   const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
   IdentifiedDng orf(file.path());
   ASSERT_TRUE(orf.opened());
-  ASSERT_TRUE(orf->needs_per_channel_black);
-  EXPECT_EQ(orf->black_levels[0], 256);
-  EXPECT_EQ(orf->black_levels[2], 260);
-  EXPECT_EQ(orf->black, 16 * 260 >> 4);
+  ASSERT_TRUE(orf->levels.needs_per_channel_black);
+  EXPECT_EQ(orf->levels.black_levels[0], 256);
+  EXPECT_EQ(orf->levels.black_levels[2], 260);
+  EXPECT_EQ(orf->levels.black, 16 * 260 >> 4);
   ASSERT_TRUE(orf.load(orf->load_raw));
   ASSERT_EQ(orf->error_code, 0);
   const std::vector<uint16_t> plain = olympus_fixtures::orf_samples(spec);
@@ -175,17 +175,17 @@ TEST(KitOrfMakerNote, SensorFrameSetsTrimsWhenItFits) {
     const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
     IdentifiedDng orf(file.path());
     ASSERT_TRUE(orf.opened());
-    EXPECT_EQ(orf->left_trim, 4);
-    EXPECT_EQ(orf->right_trim, 40 - 33 - 1);
-    EXPECT_EQ(orf->top_trim, 2);
-    EXPECT_EQ(orf->bottom_trim, 20 - 17 - 1);
+    EXPECT_EQ(orf->geometry.left_trim, 4);
+    EXPECT_EQ(orf->geometry.right_trim, 40 - 33 - 1);
+    EXPECT_EQ(orf->geometry.top_trim, 2);
+    EXPECT_EQ(orf->geometry.bottom_trim, 20 - 17 - 1);
   }
   spec.frame = {4, 2, 60, 16};
   const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
   IdentifiedDng orf(file.path());
   ASSERT_TRUE(orf.opened());
-  EXPECT_EQ(orf->left_trim, 8);  // the E-M5's own trims
-  EXPECT_EQ(orf->right_trim, 24);
+  EXPECT_EQ(orf->geometry.left_trim, 8);  // the E-M5's own trims
+  EXPECT_EQ(orf->geometry.right_trim, 24);
 }
 
 // The falloff 1 - s0 / s(r) of a shading table is fitted by even powers r^2 to r^10. A table
@@ -206,9 +206,9 @@ TEST(KitOrfMakerNote, ShadingTableGivesTheVignettingFit) {
     const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
     IdentifiedDng orf(file.path());
     ASSERT_TRUE(orf.opened());
-    EXPECT_EQ(orf->olympus_shading_table, nullptr);
-    ASSERT_NE(orf->dng_vignette_data, nullptr);
-    const double* k = orf->dng_vignette_data->vignette_coefficients;
+    EXPECT_EQ(orf->olympus.olympus_shading_table, nullptr);
+    ASSERT_NE(orf->dng.dng_vignette_data, nullptr);
+    const double* k = orf->dng.dng_vignette_data->vignette_coefficients;
     for (double r = 0; r <= 1.0; r += 1.0 / 64) {
       const double r2 = r * r;
       const double fitted = r2 * (k[0] + r2 * (k[1] + r2 * (k[2] + r2 * (k[3] + r2 * k[4]))));
@@ -222,14 +222,14 @@ TEST(KitOrfMakerNote, ShadingTableGivesTheVignettingFit) {
     const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
     IdentifiedDng orf(file.path());
     ASSERT_TRUE(orf.opened());
-    EXPECT_EQ(orf->dng_vignette_data, nullptr) << table.size();
+    EXPECT_EQ(orf->dng.dng_vignette_data, nullptr) << table.size();
   }
   spec.shading.assign(6, 2000);
   const test_support::TempFile file(olympus_fixtures::write_orf(spec), ".ORF");
   IdentifiedDng orf(file.path());
   ASSERT_TRUE(orf.opened());
-  ASSERT_NE(orf->dng_vignette_data, nullptr);
-  for (double k : orf->dng_vignette_data->vignette_coefficients) EXPECT_DOUBLE_EQ(k, 0.0);
+  ASSERT_NE(orf->dng.dng_vignette_data, nullptr);
+  for (double k : orf->dng.dng_vignette_data->vignette_coefficients) EXPECT_DOUBLE_EQ(k, 0.0);
 }
 
 // The kit's compressed encoder against bits worked out by hand, so that a fault mirrored in the

@@ -351,16 +351,16 @@ struct CaseRecord {
     const int64_t room = int64_t(std::max(g.width, g.raw_width)) * std::max(g.height, g.raw_height);
     record.set_frame(g.width, g.height, capacity >= 0 ? capacity : room, kUntouchedSample);
     _QVImageInfo* info = record.get();
-    info->raw_width = g.raw_width;
-    info->raw_height = g.raw_height;
-    info->top_margin = g.top_margin;
-    info->left_margin = g.left_margin;
+    info->geometry.raw_width = g.raw_width;
+    info->geometry.raw_height = g.raw_height;
+    info->geometry.top_margin = g.top_margin;
+    info->geometry.left_margin = g.left_margin;
     info->order = c.order;
     info->data_offset = kPackedDataOffset;
     info->data_length = c.data_length;
     info->bits_per_sample = c.bits_per_sample;
-    info->black = kKeepLevel;
-    info->maximum = kKeepLevel;
+    info->levels.black = kKeepLevel;
+    info->levels.maximum = kKeepLevel;
   }
   bool untouched() const {
     return std::all_of(record.cfa().begin(), record.cfa().end(),
@@ -379,8 +379,8 @@ TEST_P(PackedLoader, DecodesTheFrame) {
   const std::vector<uint16_t>& cfa = r.record.cfa();
   ASSERT_GE(cfa.size(), c.expected.size());
   EXPECT_EQ(std::vector<uint16_t>(cfa.begin(), cfa.begin() + c.expected.size()), c.expected);
-  EXPECT_EQ(r.record->black, c.black);
-  EXPECT_EQ(r.record->maximum, c.maximum);
+  EXPECT_EQ(r.record->levels.black, c.black);
+  EXPECT_EQ(r.record->levels.maximum, c.maximum);
 }
 
 TEST_P(PackedLoader, RefusesAFileThatEndsBeforeItsData) {
@@ -389,8 +389,8 @@ TEST_P(PackedLoader, RefusesAFileThatEndsBeforeItsData) {
   c.loader(r.record.get());
   EXPECT_EQ(r.record->error_code, kLoaderDataError);
   EXPECT_TRUE(r.untouched());
-  EXPECT_EQ(r.record->black, kKeepLevel);
-  EXPECT_EQ(r.record->maximum, kKeepLevel);
+  EXPECT_EQ(r.record->levels.black, kKeepLevel);
+  EXPECT_EQ(r.record->levels.maximum, kKeepLevel);
 }
 
 TEST_P(PackedLoader, RefusesAnOutputBufferTooSmall) {

@@ -18,9 +18,9 @@ std::vector<uint16_t> decode_row(LoadRawFn loader, const std::vector<uint8_t>& d
                                  int32_t width, int32_t* error) {
   DefaultedRecord r;
   _QVImageInfo* info = &r.info;
-  info->raw_width = info->width = width;
-  info->raw_height = info->height = 1;
-  info->top_margin = info->left_margin = 0;
+  info->geometry.raw_width = info->geometry.width = width;
+  info->geometry.raw_height = info->geometry.height = 1;
+  info->geometry.top_margin = info->geometry.left_margin = 0;
   std::vector<uint16_t> out(size_t(width), 0xEEEE);
   info->cfa_pix = out.data();
   info->cfa_pix_size = out.size() * sizeof(uint16_t);

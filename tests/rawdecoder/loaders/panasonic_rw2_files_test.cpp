@@ -91,13 +91,13 @@ TEST(KitRw2Tags, LevelsAndBalance) {
     const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
     IdentifiedDng rw2(file.path());
     ASSERT_TRUE(rw2.opened());
-    EXPECT_EQ(rw2->black, 143);
+    EXPECT_EQ(rw2->levels.black, 143);
     EXPECT_EQ(rw2->bits_per_sample, 12);
-    EXPECT_FLOAT_EQ(rw2->camera_red, 500.0f / 256.0f);
-    EXPECT_FLOAT_EQ(rw2->camera_green, 1.0f);
-    EXPECT_FLOAT_EQ(rw2->camera_blue, 400.0f / 256.0f);
+    EXPECT_FLOAT_EQ(rw2->colour.camera_red, 500.0f / 256.0f);
+    EXPECT_FLOAT_EQ(rw2->colour.camera_green, 1.0f);
+    EXPECT_FLOAT_EQ(rw2->colour.camera_blue, 400.0f / 256.0f);
     EXPECT_EQ(rw2->filters, 0x49494949u);
-    EXPECT_TRUE(rw2->is_panasonic_raw);
+    EXPECT_TRUE(rw2->panasonic.is_panasonic_raw);
   }
   spec.model = "DC-S1R";
   spec.coding = Rw2Coding::kPacked12;
@@ -106,8 +106,8 @@ TEST(KitRw2Tags, LevelsAndBalance) {
   IdentifiedDng rw2(file.path());
   ASSERT_TRUE(rw2.opened());
   EXPECT_EQ(rw2->load_raw, load_panasonic_packed12_raw);
-  EXPECT_EQ(rw2->black, 143 * 13 / 14);
-  EXPECT_EQ(rw2->maximum, 0xFFF);
+  EXPECT_EQ(rw2->levels.black, 143 * 13 / 14);
+  EXPECT_EQ(rw2->levels.maximum, 0xFFF);
 }
 
 // The embedded JPEG is the thumbnail, and its EXIF block (with the Panasonic maker note)
@@ -120,11 +120,11 @@ TEST(KitRw2Tags, EmbeddedJpegGivesThumbnailExifAndLens) {
     const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
     IdentifiedDng rw2(file.path());
     ASSERT_TRUE(rw2.opened());
-    EXPECT_EQ(rw2->thumb_length, panasonic_fixtures::embedded_jpeg(spec).size());
-    ASSERT_NE(rw2->lens_model, nullptr);
-    EXPECT_STREQ(rw2->lens_model, "LUMIX G VARIO 12-32/F3.5-5.6");
-    EXPECT_EQ(rw2->exposure_time[0], 1u);
-    EXPECT_EQ(rw2->exposure_time[1], 125u);
+    EXPECT_EQ(rw2->thumbnail.thumb_length, panasonic_fixtures::embedded_jpeg(spec).size());
+    ASSERT_NE(rw2->metadata.lens_model, nullptr);
+    EXPECT_STREQ(rw2->metadata.lens_model, "LUMIX G VARIO 12-32/F3.5-5.6");
+    EXPECT_EQ(rw2->metadata.exposure_time[0], 1u);
+    EXPECT_EQ(rw2->metadata.exposure_time[1], 125u);
   }
 }
 
@@ -140,7 +140,7 @@ TEST(KitRw2Tags, EmbeddedJpegEntriesStayInsideTheJpeg) {
   {
     IdentifiedDng rw2(whole.path());
     ASSERT_TRUE(rw2.opened());
-    jpeg = rw2->thumb_offset;
+    jpeg = rw2->thumbnail.thumb_offset;
   }
   bool patched = false;
   for (size_t at = 10; at + 12 <= size_t(jpeg) && !patched; at += 2) {
@@ -153,9 +153,9 @@ TEST(KitRw2Tags, EmbeddedJpegEntriesStayInsideTheJpeg) {
   const test_support::TempFile file(bytes, ".RW2");
   IdentifiedDng rw2(file.path());
   ASSERT_TRUE(rw2.opened());
-  EXPECT_EQ(rw2->thumb_length, 30u);
-  EXPECT_EQ(rw2->exposure_time[0], 0u);
-  EXPECT_EQ(rw2->lens_model, nullptr);
+  EXPECT_EQ(rw2->thumbnail.thumb_length, 30u);
+  EXPECT_EQ(rw2->metadata.exposure_time[0], 0u);
+  EXPECT_EQ(rw2->metadata.lens_model, nullptr);
 }
 
 // Sensor borders give the trims (at least 2); borders past the stored frame are not a frame.
@@ -168,11 +168,11 @@ TEST(KitRw2Tags, BordersBecomeTrims) {
     const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");
     IdentifiedDng rw2(file.path());
     ASSERT_TRUE(rw2.opened());
-    EXPECT_EQ(rw2->left_trim, 6);
-    EXPECT_EQ(rw2->right_trim, 6);
-    EXPECT_EQ(rw2->top_trim, 2);  // 1 becomes the minimum
-    EXPECT_EQ(rw2->bottom_trim, 2);
-    EXPECT_EQ(rw2->width, 56);
+    EXPECT_EQ(rw2->geometry.left_trim, 6);
+    EXPECT_EQ(rw2->geometry.right_trim, 6);
+    EXPECT_EQ(rw2->geometry.top_trim, 2);  // 1 becomes the minimum
+    EXPECT_EQ(rw2->geometry.bottom_trim, 2);
+    EXPECT_EQ(rw2->geometry.width, 56);
   }
   spec.borders = {1, 6, 18, 90};  // right edge beyond the frame
   const test_support::TempFile file(panasonic_fixtures::write_rw2(spec), ".RW2");

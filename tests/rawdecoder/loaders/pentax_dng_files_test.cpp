@@ -47,8 +47,8 @@ std::vector<uint16_t> merged_pef(const PefSpec& spec, int32_t* black, int32_t* m
   const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
   IdentifiedDng pef(file.path());
   EXPECT_TRUE(pef.opened());
-  *black = pef->black;
-  *maximum = pef->maximum;
+  *black = pef->levels.black;
+  *maximum = pef->levels.maximum;
   EXPECT_TRUE(pef.load(pef->load_raw));
   EXPECT_EQ(pef->error_code, 0);
   return pef.cfa();
@@ -65,15 +65,15 @@ TEST(KitPentaxDngHdr, MergesLikeThePefSet) {
     const test_support::TempFile file(pentax_fixtures::write_pentax_dng(spec, levels), ".DNG");
     IdentifiedDng dng(file.path());
     ASSERT_TRUE(dng.opened());
-    ASSERT_EQ(dng->pentax_raw_type, 6);
+    ASSERT_EQ(dng->pentax.pentax_raw_type, 6);
     ASSERT_EQ(dng->load_raw, load_pentax_hdr_ljpeg_raw);
-    EXPECT_EQ(dng->black, black);
-    EXPECT_EQ(dng->maximum, maximum);
+    EXPECT_EQ(dng->levels.black, black);
+    EXPECT_EQ(dng->levels.maximum, maximum);
     ASSERT_TRUE(dng.load(dng->load_raw));
     ASSERT_EQ(dng->error_code, 0);
-    EXPECT_EQ(dng->maximum, 4 * maximum);
-    EXPECT_EQ(dng->black, 4 * black);
-    EXPECT_FLOAT_EQ(dng->camera_edr_exp, 2.0f);
+    EXPECT_EQ(dng->levels.maximum, 4 * maximum);
+    EXPECT_EQ(dng->levels.black, 4 * black);
+    EXPECT_FLOAT_EQ(dng->levels.camera_edr_exp, 2.0f);
     EXPECT_EQ(dng.cfa(), expected);
     expect_libraw_reads_the_first_frame(file.path(), spec);
   }
@@ -105,13 +105,13 @@ TEST(KitPentaxHdr, CancelledMergeStillRescalesTheLevels) {
         dng_file ? ".DNG" : ".PEF");
     IdentifiedDng raw(file.path());
     ASSERT_TRUE(raw.opened());
-    const int32_t maximum = raw->maximum, black = raw->black;
+    const int32_t maximum = raw->levels.maximum, black = raw->levels.black;
     raw->cancel_loading = 1;
     ASSERT_TRUE(raw.load(raw->load_raw));
     EXPECT_EQ(raw->error_code, kLoaderCancelled) << dng_file;
-    EXPECT_EQ(raw->maximum, 4 * maximum) << dng_file;
-    EXPECT_EQ(raw->black, 4 * black) << dng_file;
-    EXPECT_FLOAT_EQ(raw->camera_edr_exp, 2.0f) << dng_file;
+    EXPECT_EQ(raw->levels.maximum, 4 * maximum) << dng_file;
+    EXPECT_EQ(raw->levels.black, 4 * black) << dng_file;
+    EXPECT_FLOAT_EQ(raw->levels.camera_edr_exp, 2.0f) << dng_file;
   }
 }
 
@@ -123,9 +123,9 @@ TEST(KitPentaxDngPixelShift, FourFramesGiveFullColour) {
     const test_support::TempFile file(pentax_fixtures::write_pentax_dng(spec), ".DNG");
     IdentifiedDng dng(file.path());
     ASSERT_TRUE(dng.opened());
-    ASSERT_EQ(dng->pentax_raw_type, 7);
+    ASSERT_EQ(dng->pentax.pentax_raw_type, 7);
     ASSERT_EQ(dng->load_raw, load_pentax_pixel_shift_ljpeg_raw);
-    EXPECT_TRUE(dng->is_dng_full_image);
+    EXPECT_TRUE(dng->dng.is_dng_full_image);
     EXPECT_TRUE(dng->is_pixel_shift_merge);
     ASSERT_TRUE(dng.load(dng->load_raw));
     ASSERT_EQ(dng->error_code, 0);
@@ -168,7 +168,7 @@ TEST(KitPentaxDngSets, CutAtHalfItsDataFailsToLoad) {
       const test_support::TempFile whole(bytes, ".DNG");
       IdentifiedDng dng(whole.path());
       ASSERT_TRUE(dng.opened());
-      const int64_t first = dng->pentax_multi_shot_data_offsets[0];
+      const int64_t first = dng->pentax.pentax_multi_shot_data_offsets[0];
       cut = first + (int64_t(bytes.size()) - first) / 2;
     }
     bytes.resize(size_t(cut));

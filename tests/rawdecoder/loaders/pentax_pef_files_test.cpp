@@ -86,14 +86,14 @@ TEST(KitPefMakerNote, GivesLevelsBalanceAndIso) {
     const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
     IdentifiedDng pef(file.path());
     ASSERT_TRUE(pef.opened());
-    EXPECT_FLOAT_EQ(pef->camera_red, 9000.0f / 4096.0f);
-    EXPECT_FLOAT_EQ(pef->camera_blue, 6000.0f / 4096.0f);
-    EXPECT_FLOAT_EQ(pef->daylight_red, 1.0f);
-    EXPECT_FLOAT_EQ(pef->daylight_temperature, 5000.0f);
-    EXPECT_EQ(pef->maximum, 15000);
-    EXPECT_EQ(pef->iso_speed[0], 3200u);
-    EXPECT_EQ(pef->lensID[0], 3);
-    EXPECT_EQ(pef->lensID[1], 0xFF);
+    EXPECT_FLOAT_EQ(pef->colour.camera_red, 9000.0f / 4096.0f);
+    EXPECT_FLOAT_EQ(pef->colour.camera_blue, 6000.0f / 4096.0f);
+    EXPECT_FLOAT_EQ(pef->colour.daylight_red, 1.0f);
+    EXPECT_FLOAT_EQ(pef->colour.daylight_temperature, 5000.0f);
+    EXPECT_EQ(pef->levels.maximum, 15000);
+    EXPECT_EQ(pef->metadata.iso_speed[0], 3200u);
+    EXPECT_EQ(pef->metadata.lensID[0], 3);
+    EXPECT_EQ(pef->metadata.lensID[1], 0xFF);
     EXPECT_EQ(pef->filters, 0x16161616u);
   }
 }
@@ -110,9 +110,9 @@ TEST(KitPefPixelShift, FourFramesGiveFullColour) {
   const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
   IdentifiedDng pef(file.path(), true);
   ASSERT_TRUE(pef.opened());
-  ASSERT_EQ(pef->pentax_raw_type, 7);
+  ASSERT_EQ(pef->pentax.pentax_raw_type, 7);
   ASSERT_EQ(pef->load_raw, load_pentax_pixel_shift_raw);
-  EXPECT_TRUE(pef->is_dng_full_image);
+  EXPECT_TRUE(pef->dng.is_dng_full_image);
   EXPECT_TRUE(pef->is_pixel_shift_merge);
   ASSERT_TRUE(pef.load(pef->load_raw));
   ASSERT_EQ(pef->error_code, 0);
@@ -149,13 +149,13 @@ TEST(KitPefHdr, MergesIntoTheMiddleFramesScale) {
   const test_support::TempFile file(pentax_fixtures::write_pef(spec), ".PEF");
   IdentifiedDng pef(file.path());
   ASSERT_TRUE(pef.opened());
-  ASSERT_EQ(pef->pentax_raw_type, 6);
+  ASSERT_EQ(pef->pentax.pentax_raw_type, 6);
   ASSERT_EQ(pef->load_raw, load_pentax_hdr_raw);
   ASSERT_TRUE(pef.load(pef->load_raw));
   ASSERT_EQ(pef->error_code, 0);
-  EXPECT_EQ(pef->maximum, 4 * 15000);
-  EXPECT_EQ(pef->black, 4 * 64);
-  EXPECT_FLOAT_EQ(pef->camera_edr_exp, 2.0f);
+  EXPECT_EQ(pef->levels.maximum, 4 * 15000);
+  EXPECT_EQ(pef->levels.black, 4 * 64);
+  EXPECT_FLOAT_EQ(pef->levels.camera_edr_exp, 2.0f);
   // Frame 1 (time 1000) is the middle exposure.
   const std::vector<uint16_t> middle = pentax_fixtures::pef_values(spec, 1);
   const std::vector<uint16_t> merged = pef.cfa();
@@ -188,7 +188,7 @@ TEST(KitPefHdr, ZeroExposureTimeIsADataError) {
   ASSERT_EQ(pef->load_raw, load_pentax_hdr_raw);
   ASSERT_TRUE(pef.load(pef->load_raw));
   EXPECT_EQ(pef->error_code, kLoaderDataError);
-  EXPECT_EQ(pef->maximum, 15000);
+  EXPECT_EQ(pef->levels.maximum, 15000);
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ constexpr ByteOrder kII = ByteOrder::little;
 struct Plane {
   Plane(int32_t width, int32_t height, uint16_t fill) : pix(size_t(width) * size_t(height), fill) {
     clear_image_info(&info);
-    info.width = width;
-    info.height = height;
-    info.raw_width = width;
-    info.raw_height = height;
+    info.geometry.width = width;
+    info.geometry.height = height;
+    info.geometry.raw_width = width;
+    info.geometry.raw_height = height;
     info.filters = 0x94949494;
   }
-  uint16_t& at(int r, int c) { return pix[size_t(r) * size_t(info.width) + size_t(c)]; }
+  uint16_t& at(int r, int c) { return pix[size_t(r) * size_t(info.geometry.width) + size_t(c)]; }
   void calibrate(const std::vector<uint8_t>& block_bytes) {
     block = block_bytes;
     info.meta_offset = 0;
@@ -77,8 +77,8 @@ TEST(PhaseOneDefects, RepairPixelsAndColumnsFromTheirNeighbours) {
 
 TEST(PhaseOneDefects, PositionsCountFromTheMarginsAndShortRecordsAreNotRead) {
   Plane p(12, 10, 500);
-  p.info.left_margin = 4;
-  p.info.top_margin = 2;
+  p.info.geometry.left_margin = 4;
+  p.info.geometry.top_margin = 2;
   p.at(4, 4) = 0;  // red, raw-frame (8, 6)
   p.at(4, 6) = 0;
   std::vector<uint8_t> block = calibration_block(
@@ -152,9 +152,9 @@ class PhaseOneCurves : public ::testing::TestWithParam<CurveCase> {};
 TEST_P(PhaseOneCurves, MapTheirRegions) {
   const CurveCase& c = GetParam();
   Plane p(8, 8, 1000);
-  p.info.ph1_split_col = c.split_col;
-  p.info.ph1_split_row = c.split_row;
-  p.info.ph1_tag_210 = 0.5f;
+  p.info.phase_one.ph1_split_col = c.split_col;
+  p.info.phase_one.ph1_split_row = c.split_row;
+  p.info.phase_one.ph1_tag_210 = 0.5f;
   p.calibrate(c.entries);
   EXPECT_EQ(p.at(0, 0), c.tl);
   EXPECT_EQ(p.at(0, 7), c.tr);
@@ -244,8 +244,8 @@ TEST(PhaseOneCurves, GainSplinesLiftOnlyTheirQuadrant) {
   words.push_back(0);
   Plane once(8, 8, 1000), twice(8, 8, 1000);
   for (Plane* p : {&once, &twice}) {
-    p->info.ph1_split_col = 4;
-    p->info.ph1_split_row = 4;
+    p->info.phase_one.ph1_split_col = 4;
+    p->info.phase_one.ph1_split_row = 4;
   }
   once.calibrate({words_entry(kII, 0x431, words)});
   twice.calibrate({words_entry(kII, 0x431, words), words_entry(kII, 0x431, words)});
@@ -257,15 +257,15 @@ TEST(PhaseOneCurves, GainSplinesLiftOnlyTheirQuadrant) {
 
 TEST(PhaseOneOffsetTable, AddsASlopeTimesTheRawRow) {
   Plane p(4, 2, 4000);
-  p.info.top_margin = 500;
-  p.info.raw_height = 502;
+  p.info.geometry.top_margin = 500;
+  p.info.geometry.raw_height = 502;
   const OffsetTableSpec t{
       2, 1, 1, 2, 7, {0.001f, 0.003f, 0.001f, 0.003f}, {1000, 3000, 1000, 3000}};
   // A farther key is passed over for the nearer one; the walk takes the nearest to tag 0x21A.
   OffsetTableSpec far = t;
   far.key = 90;
   far.slopes = {0.5f, 0.5f, 0.5f, 0.5f};
-  p.info.ph1_tag_21a = 10;
+  p.info.phase_one.ph1_tag_21a = 10;
   p.calibrate({offset_table_entry(kII, far), offset_table_entry(kII, t)});
   EXPECT_EQ(p.at(0, 0), 4002);
   EXPECT_EQ(p.at(1, 0), 4002);  // (0.002 x 501 + 2000) x 2 truncates to 4002
@@ -276,7 +276,7 @@ TEST(PhaseOneOffsetTable, AddsASlopeTimesTheRawRow) {
 TEST(PhaseOneCalibrationWalk, RunsTheCorrectionsInTheirOrder) {
   Plane p(12, 12, 1000);
   p.at(2, 3) = 100, p.at(2, 5) = 300, p.at(4, 3) = 100, p.at(4, 5) = 300;  // green (3, 4)
-  p.info.ph1_split_col = 6;
+  p.info.phase_one.ph1_split_col = 6;
   // Slope 5 below half-level 500, none from 1000 on.
   const OffsetTableSpec lift{2, 1, 1, 2, 0, {5, 0, 5, 0}, {500, 1000, 500, 1000}};
   p.calibrate({offset_table_entry(kII, lift), floats_entry(kII, 0x41A, {900, 0, 0, 0}),
@@ -296,8 +296,8 @@ TEST(PhaseOneCalibrationWalk, SeamsBlendOnlyInsideThePlane) {
       for (int c = 0; c < 12; ++c) p.at(r, c) = uint16_t(10 * c * c);
       p.at(r, 0) = uint16_t(10 * r * r);
     }
-    p.info.ph1_split_col = split;
-    p.info.ph1_split_row = split;
+    p.info.phase_one.ph1_split_col = split;
+    p.info.phase_one.ph1_split_row = split;
     p.calibrate(std::vector<CalibrationEntry>{});
     const bool blended = split >= 3 && split < 10;
     EXPECT_EQ(p.at(1, split), blended ? 10 * split * split + 26 : 10 * split * split) << split;
@@ -364,9 +364,9 @@ TEST(PhaseOneCalibratedIiq, LoadsWithItsDefectRepairedAndItsFallOffFlattened) {
   ASSERT_EQ(open_raw_image(file.path().c_str(), &info, 0, false, 0, 0, 0, 0), kStatusSuccess);
   ASSERT_EQ(prepare_load_buffers(&info), kStatusSuccess);
   ASSERT_EQ(load_raw_image(file.path().c_str(), &info), 0);
-  for (int r = 0; r < info.height; ++r) {
-    for (int c = 0; c < info.width; ++c) {
-      EXPECT_NEAR(info.cfa_pix[r * info.width + c], 6000, 60) << r << ", " << c;
+  for (int r = 0; r < info.geometry.height; ++r) {
+    for (int c = 0; c < info.geometry.width; ++c) {
+      EXPECT_NEAR(info.cfa_pix[r * info.geometry.width + c], 6000, 60) << r << ", " << c;
     }
   }
   release_load_buffers(&info);

@@ -22,7 +22,7 @@ using phaseone_fixtures::IiqSpec;
 
 // The visible area the loader stored, height rows of width samples.
 std::vector<uint16_t> visible(IdentifiedDng& raw) {
-  const auto count = size_t(raw->width) * size_t(raw->height);
+  const auto count = size_t(raw->geometry.width) * size_t(raw->geometry.height);
   return {raw->cfa_pix, raw->cfa_pix + count};
 }
 
@@ -81,8 +81,8 @@ TEST_P(KitIiqFiles, DecodeToTheirSamples) {
   ASSERT_EQ(iiq->error_code, 0);
   EXPECT_EQ(visible(iiq), phaseone_fixtures::expected_visible(spec, raw));
   if (c.coding != IiqCoding::kRaw) {
-    EXPECT_EQ(iiq->maximum, 0xFFFC - c.black);
-    EXPECT_EQ(iiq->black, 0);
+    EXPECT_EQ(iiq->levels.maximum, 0xFFFC - c.black);
+    EXPECT_EQ(iiq->levels.black, 0);
   }
 }
 
@@ -185,7 +185,7 @@ TEST(PhaseOneCompressedLoader, AchromaticBacksKeepTheirBlack) {
   IdentifiedDng iiq(file.path());
   ASSERT_TRUE(iiq.opened());
   ASSERT_TRUE(iiq.load(iiq->load_raw));
-  EXPECT_EQ(iiq->black, 255);
+  EXPECT_EQ(iiq->levels.black, 255);
 }
 
 // Strip tables forged after writing, with bytes of another kind after the raw data: each case
@@ -219,7 +219,7 @@ TEST_P(ForgedStrips, FailTheLoad) {
     const test_support::TempFile whole(bytes, ".IIQ");
     IdentifiedDng iiq(whole.path());
     ASSERT_TRUE(iiq.opened());
-    table = iiq->phase_one_strip_offset;
+    table = iiq->phase_one.phase_one_strip_offset;
     data_length = iiq->data_length;
   }
   const auto at = [&](uint64_t row) { return bytes.begin() + table + int64_t(4 * row); };

@@ -87,13 +87,13 @@ TEST(KitSrwMakerNote, UnmasksLevelsAndReadsAreas) {
     const test_support::TempFile file(samsung_fixtures::write_srw(spec), ".SRW");
     IdentifiedDng srw(file.path());
     ASSERT_TRUE(srw.opened());
-    EXPECT_EQ(srw->black, 128);
-    EXPECT_FLOAT_EQ(srw->camera_red, float(2100 - 128) / float(1024 - 128));
-    EXPECT_FLOAT_EQ(srw->camera_blue, float(1600 - 126) / float(1024 - 130));
-    EXPECT_STREQ(srw->lens_name_str, "20mm F2.8");
+    EXPECT_EQ(srw->levels.black, 128);
+    EXPECT_FLOAT_EQ(srw->colour.camera_red, float(2100 - 128) / float(1024 - 128));
+    EXPECT_FLOAT_EQ(srw->colour.camera_blue, float(1600 - 126) / float(1024 - 130));
+    EXPECT_STREQ(srw->metadata.lens_name_str, "20mm F2.8");
     EXPECT_EQ(srw->samsung_raw_w, spec.width);
-    EXPECT_EQ(srw->left_trim, 4);
-    EXPECT_EQ(srw->bottom_trim, 4);
+    EXPECT_EQ(srw->geometry.left_trim, 4);
+    EXPECT_EQ(srw->geometry.bottom_trim, 4);
     EXPECT_EQ(srw->filters, 0x61616161u);
   }
 }

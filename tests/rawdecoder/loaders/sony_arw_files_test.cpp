@@ -123,18 +123,18 @@ TEST(KitArwPrivateBlock, GivesLevelsBalancesAndLensFits) {
   const test_support::TempFile file(sony_fixtures::write_arw(spec), ".ARW");
   IdentifiedDng arw(file.path());
   ASSERT_TRUE(arw.opened());
-  EXPECT_STREQ(arw->model, "ILCE-7RM3");
-  EXPECT_EQ(arw->black, 512);
-  EXPECT_EQ(arw->maximum, 16300);
-  EXPECT_FLOAT_EQ(arw->camera_red, 2100.0f / 1024.0f);
-  EXPECT_FLOAT_EQ(arw->camera_blue, 1600.0f / 1024.0f);
-  EXPECT_FLOAT_EQ(arw->daylight_red, 2.0f);
-  EXPECT_FLOAT_EQ(arw->daylight_blue, 1.5f);
-  EXPECT_STREQ(arw->lens_name_str, spec.lens_name.c_str());
-  ASSERT_NE(arw->dng_vignette_data, nullptr);
-  ASSERT_NE(arw->dng_warp_data, nullptr);
-  EXPECT_EQ(arw->dng_warp_data->plane_count, 3);  // the aberration fitted red and blue
-  EXPECT_LT(arw->dng_vignette_data->vignette_coefficients[0], 0.0);
+  EXPECT_STREQ(arw->metadata.model, "ILCE-7RM3");
+  EXPECT_EQ(arw->levels.black, 512);
+  EXPECT_EQ(arw->levels.maximum, 16300);
+  EXPECT_FLOAT_EQ(arw->colour.camera_red, 2100.0f / 1024.0f);
+  EXPECT_FLOAT_EQ(arw->colour.camera_blue, 1600.0f / 1024.0f);
+  EXPECT_FLOAT_EQ(arw->colour.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(arw->colour.daylight_blue, 1.5f);
+  EXPECT_STREQ(arw->metadata.lens_name_str, spec.lens_name.c_str());
+  ASSERT_NE(arw->dng.dng_vignette_data, nullptr);
+  ASSERT_NE(arw->dng.dng_warp_data, nullptr);
+  EXPECT_EQ(arw->dng.dng_warp_data->plane_count, 3);  // the aberration fitted red and blue
+  EXPECT_LT(arw->dng.dng_vignette_data->vignette_coefficients[0], 0.0);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ TEST(KitSr2Files, KeepTheImageColumnsAndAverageTheMaskedOnes) {
   IdentifiedDng sr2(file.path());
   ASSERT_TRUE(sr2.opened());
   ASSERT_EQ(sr2->load_raw, load_unpacked_16bit_mask_black_raw);
-  EXPECT_EQ(sr2->width, 100);
+  EXPECT_EQ(sr2->geometry.width, 100);
   ASSERT_TRUE(sr2.load(sr2->load_raw));
   ASSERT_EQ(sr2->error_code, 0);
   const std::vector<uint16_t> written = sony_fixtures::arw_samples(spec);
@@ -168,7 +168,7 @@ TEST(KitSr2Files, KeepTheImageColumnsAndAverageTheMaskedOnes) {
   const std::vector<uint16_t> cfa = sr2.cfa();  // the whole raw frame's room
   ASSERT_GE(cfa.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), cfa.begin()));
-  EXPECT_EQ(sr2->black, int32_t(masked / (22 * 56)));
+  EXPECT_EQ(sr2->levels.black, int32_t(masked / (22 * 56)));
 }
 
 }  // namespace
@@ -219,18 +219,18 @@ TEST(KitA100Files, BlockHeaderGivesTheFrameAndTheDataDecode) {
     const test_support::TempFile file(bytes, ".ARW");
     IdentifiedDng arw(file.path());
     ASSERT_TRUE(arw.opened());
-    EXPECT_STREQ(arw->model, "DSLR-A100");
+    EXPECT_STREQ(arw->metadata.model, "DSLR-A100");
     ASSERT_EQ(arw->load_raw, load_sony_arw1_raw);
     const int32_t coded_rows = spec.height + sony_fixtures::kArw1ExtraRows;
-    EXPECT_EQ(arw->raw_width, spec.width);
-    EXPECT_EQ(arw->raw_height, coded_rows);
-    EXPECT_EQ(arw->width, spec.width);
-    EXPECT_EQ(arw->height, coded_rows);
-    EXPECT_EQ(arw->left_trim, 2);
-    EXPECT_EQ(arw->top_trim, 2);
-    EXPECT_FLOAT_EQ(arw->camera_red, 1.0f);  // the header's gains: (512 / 256) / 2
-    EXPECT_FLOAT_EQ(arw->camera_blue, 0.75f);
-    EXPECT_FLOAT_EQ(arw->daylight_red, 500.0f / 256);
+    EXPECT_EQ(arw->geometry.raw_width, spec.width);
+    EXPECT_EQ(arw->geometry.raw_height, coded_rows);
+    EXPECT_EQ(arw->geometry.width, spec.width);
+    EXPECT_EQ(arw->geometry.height, coded_rows);
+    EXPECT_EQ(arw->geometry.left_trim, 2);
+    EXPECT_EQ(arw->geometry.top_trim, 2);
+    EXPECT_FLOAT_EQ(arw->colour.camera_red, 1.0f);  // the header's gains: (512 / 256) / 2
+    EXPECT_FLOAT_EQ(arw->colour.camera_blue, 0.75f);
+    EXPECT_FLOAT_EQ(arw->colour.daylight_red, 500.0f / 256);
     ASSERT_TRUE(arw.load(arw->load_raw));
     ASSERT_EQ(arw->error_code, 0);
     const std::vector<uint16_t> expected = sony_fixtures::arw1_samples(spec);

@@ -91,7 +91,7 @@ TEST(SonyArw2Loader, DecodesOneBlockPairThroughTheCurve) {
   LoaderRecord rec(row);
   rec.set_frame(32, 1);
   const uint16_t linear[6] = {0, 4095, 4095, 4095, 4095, 4095};
-  std::copy(std::begin(linear), std::end(linear), rec->sony_curve);
+  std::copy(std::begin(linear), std::end(linear), rec->sony.sony_curve);
   load_sony_arw2_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
   const std::vector<uint16_t>& s = rec.cfa();
@@ -194,10 +194,10 @@ TEST(SonySrfLoader, UnscramblesRowsAndAveragesTheMaskedColumns) {
   const SrfFile f = srf_file(raw_width, height, 210000);
   LoaderRecord rec(f.bytes);
   rec.set_frame(width, height);
-  rec->raw_width = raw_width;
-  rec->left_margin = left;
+  rec->geometry.raw_width = raw_width;
+  rec->geometry.left_margin = left;
   rec->data_offset = 210000;
-  rec->black = 100;
+  rec->levels.black = 100;
   load_sony_srf_raw(rec.get());
   ASSERT_EQ(rec->error_code, 0);
   int64_t sum = 100;
@@ -207,8 +207,8 @@ TEST(SonySrfLoader, UnscramblesRowsAndAveragesTheMaskedColumns) {
     }
     for (int c = 9; c < left; ++c) sum += f.rows[size_t(r)][size_t(c)];
   }
-  EXPECT_EQ(rec->black, int32_t(sum / ((left - 9) * height)));
-  EXPECT_EQ(rec->maximum, 16368);
+  EXPECT_EQ(rec->levels.black, int32_t(sum / ((left - 9) * height)));
+  EXPECT_EQ(rec->levels.maximum, 16368);
   EXPECT_EQ(rec->order, kByteOrderMotorola);
 }
 
@@ -218,15 +218,15 @@ TEST(SonySrfLoader, RefusesShortFilesAndMarginsPastTheRow) {
     std::vector<uint8_t> cut(f.bytes.begin(), f.bytes.end() - 5);
     LoaderRecord rec(cut);
     rec.set_frame(8, 3);
-    rec->raw_width = 21;
+    rec->geometry.raw_width = 21;
     rec->data_offset = 210000;
     load_sony_srf_raw(rec.get());
     EXPECT_EQ(rec->error_code, kLoaderDataError);
   }
   LoaderRecord rec(f.bytes);
   rec.set_frame(8, 3);
-  rec->raw_width = 21;
-  rec->left_margin = 14;
+  rec->geometry.raw_width = 21;
+  rec->geometry.left_margin = 14;
   rec->data_offset = 210000;
   load_sony_srf_raw(rec.get());
   EXPECT_EQ(rec->error_code, kLoaderDataError);

@@ -59,7 +59,7 @@ TEST_P(GprFiles, DecodeToAPhotographOnAnyProcessorCount) {
     ASSERT_EQ(gpr->error_code, 0);
     mosaics[run] = gpr.cfa();
     if (run == 1) continue;
-    const int width = gpr->raw_width, height = gpr->raw_height;
+    const int width = gpr->geometry.raw_width, height = gpr->geometry.raw_height;
     // The mosaic's 2 x 2 cell: colour codes 0 red, 1 and 3 green, 2 blue.
     double means[4] = {};
     for (int cell = 0; cell < 4; ++cell) {
@@ -67,10 +67,10 @@ TEST_P(GprFiles, DecodeToAPhotographOnAnyProcessorCount) {
       const ColourStats s = colour_stats(mosaics[run], width, height, r, c);
       const uint32_t colour = (gpr->filters >> (((r << 1) | c) << 1)) & 3;
       means[colour] += s.mean / (colour == 1 || colour == 3 ? 2 : 1);
-      EXPECT_GT(s.deviation, 0.02 * gpr->maximum) << "flat plane " << cell;
+      EXPECT_GT(s.deviation, 0.02 * gpr->levels.maximum) << "flat plane " << cell;
       EXPECT_LT(s.step, 0.5 * s.deviation) << "noise plane " << cell;
-      EXPECT_GT(s.mean, gpr->black) << cell;
-      EXPECT_LT(s.mean, 0.9 * gpr->maximum) << cell;
+      EXPECT_GT(s.mean, gpr->levels.black) << cell;
+      EXPECT_LT(s.mean, 0.9 * gpr->levels.maximum) << cell;
     }
     const double green = means[1] + means[3];
     EXPECT_GT(green / means[0], 1.0);

@@ -200,21 +200,21 @@ TEST_P(CanonColorDataLayout, ReadsEveryPresetAndLevelFromItsPlace) {
       {WbPreset::kColourTemperature, row.colour_temperature},
   };
   for (const ExpectedPreset& p : presets) expect_preset(i, values, p, row.name);
-  expect_temperature(i.daylight_temperature, values, row.daylight_temperature);
-  expect_temperature(i.tungsten_temperature, values, row.tungsten_temperature);
+  expect_temperature(i.colour.daylight_temperature, values, row.daylight_temperature);
+  expect_temperature(i.colour.tungsten_temperature, values, row.tungsten_temperature);
 
-  EXPECT_EQ(i.has_canon_color_data_black, row.black != kNo);
+  EXPECT_EQ(i.canon.has_canon_color_data_black, row.black != kNo);
   if (row.black != kNo) {
     const size_t b = static_cast<size_t>(row.black);
-    EXPECT_EQ(i.black, (values[b] + values[b + 1] + values[b + 2] + values[b + 3] + 2) >> 2);
+    EXPECT_EQ(i.levels.black, (values[b] + values[b + 1] + values[b + 2] + values[b + 3] + 2) >> 2);
   }
-  EXPECT_EQ(i.has_canon_color_data_white, !row.white.empty());
+  EXPECT_EQ(i.canon.has_canon_color_data_white, !row.white.empty());
   if (!row.white.empty()) {
     int64_t white = 0;
     for (int index : row.white) white = std::max(white, values[static_cast<size_t>(index)]);
-    EXPECT_EQ(i.maximum, white);
+    EXPECT_EQ(i.levels.maximum, white);
   } else {
-    EXPECT_EQ(i.maximum, 4095);  // the identification default
+    EXPECT_EQ(i.levels.maximum, 4095);  // the identification default
   }
 }
 
@@ -226,7 +226,7 @@ float as_shot_red(uint32_t count, uint16_t version = 1, uint32_t model_id = 0) {
   CanonNoteFile file;
   file.note().set(0x0010, TiffType::u32, {model_id});
   file.note().set(0x4001, TiffType::u16, indexed_values(count, {{0, version}}));
-  return file.read()->info()->camera_red;
+  return file.read()->info()->colour.camera_red;
 }
 
 float red_at(int index) {
@@ -268,8 +268,8 @@ TEST(CanonColorData, Layout5120SpacingFollowsTheAsShotTemperature) {
     CanonNoteFile file;
     file.note().set(0x4001, TiffType::u16, values);
     auto record = file.read();
-    EXPECT_EQ(record->info()->auto_red, red_at(c.auto_index)) << c.temperature;
-    EXPECT_EQ(record->info()->daylight_temperature, 5200.0f);
+    EXPECT_EQ(record->info()->colour.auto_red, red_at(c.auto_index)) << c.temperature;
+    EXPECT_EQ(record->info()->colour.daylight_temperature, 5200.0f);
   }
 }
 
@@ -288,9 +288,9 @@ TEST(CanonColorData, Layout5120BlackLevels) {
     CanonNoteFile file;
     file.note().set(0x4001, TiffType::u16, indexed_values(5120, c.put));
     auto record = file.read();
-    EXPECT_TRUE(record->info()->has_canon_color_data_black);
-    EXPECT_EQ(record->info()->black, c.black);
-    EXPECT_FALSE(record->info()->has_canon_color_data_white);
+    EXPECT_TRUE(record->info()->canon.has_canon_color_data_black);
+    EXPECT_EQ(record->info()->levels.black, c.black);
+    EXPECT_FALSE(record->info()->canon.has_canon_color_data_white);
   }
 }
 
@@ -298,7 +298,7 @@ TEST(CanonColorData, BlackIsTheRoundedMeanOfTheFourLevels) {
   CanonNoteFile file;
   file.note().set(0x4001, TiffType::u16,
                   indexed_values(796, {{196, 511}, {197, 512}, {198, 512}, {199, 512}}));
-  EXPECT_EQ(file.read()->info()->black, 512);
+  EXPECT_EQ(file.read()->info()->levels.black, 512);
 }
 
 TEST(CanonColorData, ShortBlocksAreReadPastTheirCount) {
@@ -307,26 +307,26 @@ TEST(CanonColorData, ShortBlocksAreReadPastTheirCount) {
   const std::vector<int64_t> values = indexed_values(730, {{0, 9}});
   file.note().set(0x4001, TiffType::u16, values).claim_count(674);
   auto record = file.read();
-  EXPECT_EQ(record->info()->black,
+  EXPECT_EQ(record->info()->levels.black,
             (values[719] + values[720] + values[721] + values[722] + 2) >> 2);
-  EXPECT_EQ(record->info()->maximum, values[724]);
+  EXPECT_EQ(record->info()->levels.maximum, values[724]);
 }
 
 TEST(CanonColorData, ZeroGreenLevelsLeaveThePresetAsItWas) {
   CanonNoteFile file;
   file.note().set(0x4001, TiffType::u16, indexed_values(796, {{64, 0}, {85, 0}, {89, 0}, {90, 0}}));
   auto record = file.read("Canon EOS 5D", [](_QVImageInfo* info) {
-    info->camera_red = 2.5f;
-    info->camera_green = 1.0f;
-    info->camera_blue = 1.5f;
+    info->colour.camera_red = 2.5f;
+    info->colour.camera_green = 1.0f;
+    info->colour.camera_blue = 1.5f;
   });
   const _QVImageInfo& i = *record->info();
-  EXPECT_EQ(i.camera_red, 2.5f);  // G1 of the as-shot entry is 0
-  EXPECT_EQ(i.camera_blue, 1.5f);
-  EXPECT_EQ(i.shade_red, 0.0f);   // G2 is 0
-  EXPECT_EQ(i.cloudy_red, 0.0f);  // both are 0
-  EXPECT_TRUE(std::isfinite(i.auto_red));
-  EXPECT_EQ(i.auto_red, red_at(68));
+  EXPECT_EQ(i.colour.camera_red, 2.5f);  // G1 of the as-shot entry is 0
+  EXPECT_EQ(i.colour.camera_blue, 1.5f);
+  EXPECT_EQ(i.colour.shade_red, 0.0f);   // G2 is 0
+  EXPECT_EQ(i.colour.cloudy_red, 0.0f);  // both are 0
+  EXPECT_TRUE(std::isfinite(i.colour.auto_red));
+  EXPECT_EQ(i.colour.auto_red, red_at(68));
 }
 
 // The sRAW search ------------------------------------------------------------------------------
@@ -337,7 +337,7 @@ std::vector<uint16_t> sraw_of(const std::vector<int64_t>& values, uint32_t count
   TiffEntry& entry = file.note().set(0x4001, TiffType::u16, values);
   if (count != 0) entry.claim_count(count);
   auto record = file.read("Canon EOS 5D", prepare);
-  const uint16_t* m = record->info()->sraw_mul;
+  const uint16_t* m = record->info()->canon.sraw_mul;
   return {m[0], m[1], m[2], m[3]};
 }
 
@@ -375,7 +375,7 @@ TEST(CanonColorData, The674FamilyTakesItsSrawGroupAndSkipsTheSearchOnTheMarker) 
 TEST(CanonColorData, AKnownSrawMultiplierSkipsTheSearch) {
   auto prepare = [](_QVImageInfo* info) {
     const uint16_t known[4] = {7, 1170, 8, 9};
-    std::copy(known, known + 4, info->sraw_mul);
+    std::copy(known, known + 4, info->canon.sraw_mul);
   };
   EXPECT_EQ(sraw_of(indexed_values(1000), 0, prepare), (std::vector<uint16_t>{7, 1170, 8, 9}));
 }
@@ -384,9 +384,9 @@ TEST(CanonColorData, SmallCountsWriteNothing) {
   CanonNoteFile file;
   file.note().set(0x4001, TiffType::u16, indexed_values(400));
   auto record = file.read();
-  EXPECT_EQ(record->info()->sraw_mul[1], 0);
-  EXPECT_EQ(record->info()->camera_red, 0.0f);
-  EXPECT_FALSE(record->info()->has_canon_color_data_black);
+  EXPECT_EQ(record->info()->canon.sraw_mul[1], 0);
+  EXPECT_EQ(record->info()->colour.camera_red, 0.0f);
+  EXPECT_FALSE(record->info()->canon.has_canon_color_data_black);
 }
 
 TEST(CanonColorData, AHugeCountEndsTheSearchAtTheEndOfTheFile) {

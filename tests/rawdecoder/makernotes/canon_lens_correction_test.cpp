@@ -23,10 +23,10 @@ using namespace canon_lens_fixtures;
 constexpr int32_t kRawWidth = 6080, kRawHeight = 4056, kLeftTrim = 40, kTopTrim = 28;
 
 void frame(_QVImageInfo* info) {
-  info->raw_width = kRawWidth;
-  info->raw_height = kRawHeight;
-  info->left_trim = kLeftTrim;
-  info->top_trim = kTopTrim;
+  info->geometry.raw_width = kRawWidth;
+  info->geometry.raw_height = kRawHeight;
+  info->geometry.left_trim = kLeftTrim;
+  info->geometry.top_trim = kTopTrim;
 }
 
 // A Canon note of the model, holding the block as tag 0x4015, read into a record that `prepare`
@@ -256,11 +256,11 @@ TEST_P(CanonLensLayouts, FitTheCurvesTheirTablesSample) {
   auto record = read_block(c.block(order).bytes(), c.model, order);
   const _QVImageInfo& info = *record->info();
 
-  ASSERT_NE(info.dng_warp_data, nullptr);
-  const _DNG_WarpData& warp = *info.dng_warp_data;
+  ASSERT_NE(info.dng.dng_warp_data, nullptr);
+  const _DNG_WarpData& warp = *info.dng.dng_warp_data;
   EXPECT_EQ(warp.plane_count, c.plane_count);
   EXPECT_EQ(warp.warp_model, kWarpModelRectilinear);
-  EXPECT_TRUE(info.dng_warp_data_post_trim);
+  EXPECT_TRUE(info.dng.dng_warp_data_post_trim);
   EXPECT_EQ(warp.optical_center[0], 0.5);
   EXPECT_EQ(warp.optical_center[1], 0.5);
 
@@ -302,10 +302,10 @@ TEST_P(CanonLensLayouts, FitTheCurvesTheirTablesSample) {
   }
 
   if (c.vignette_amount == 0.0) {
-    EXPECT_EQ(info.dng_vignette_data, nullptr);
+    EXPECT_EQ(info.dng.dng_vignette_data, nullptr);
   } else {
-    ASSERT_NE(info.dng_vignette_data, nullptr);
-    const _DNG_VignetteData& v = *info.dng_vignette_data;
+    ASSERT_NE(info.dng.dng_vignette_data, nullptr);
+    const _DNG_VignetteData& v = *info.dng.dng_vignette_data;
     for (double t : c.vignette.t())
       EXPECT_NEAR(even_curve(v.vignette_coefficients, t), c.vignette_amount * kVignetteFall * t * t,
                   2e-4)
@@ -386,14 +386,14 @@ TEST(CanonLensFits, FullScaleRadiusAndVignetteCentre) {
 
   _QVImageInfo info;
   clear_image_info(&info);
-  info.raw_width = 6000;
-  info.raw_height = 4000;
-  info.left_trim = 100;
-  info.top_trim = 50;
+  info.geometry.raw_width = 6000;
+  info.geometry.raw_height = 4000;
+  info.geometry.left_trim = 100;
+  info.geometry.top_trim = 50;
   const std::array<double, 2> centre = canon_vignette_centre(&info, 6000, 4000);
   EXPECT_DOUBLE_EQ(centre[0], 3100.0 / 6000);
   EXPECT_DOUBLE_EQ(centre[1], 2050.0 / 4000);
-  info.top_trim = 0;
+  info.geometry.top_trim = 0;
   EXPECT_EQ(canon_vignette_centre(&info, 6000, 4000), (std::array<double, 2>{0.5, 0.5}));
 }
 
@@ -402,8 +402,8 @@ TEST(CanonLensBlock, Size66FitsItsSevenSamples) {
       distortion_only_block(ByteOrder::little, 1000, {1000, 1001, 1003, 1006, 1010, 1015, 1021})
           .bytes(),
       0x80000001, ByteOrder::little);
-  ASSERT_NE(record->info()->dng_warp_data, nullptr);
-  const double* x = record->info()->dng_warp_data->radial_coefficients[0];
+  ASSERT_NE(record->info()->dng.dng_warp_data, nullptr);
+  const double* x = record->info()->dng.dng_warp_data->radial_coefficients[0];
   EXPECT_NEAR(x[0], 1.00046, 5e-6);
   EXPECT_NEAR(x[1], 0.02306, 5e-6);
   EXPECT_NEAR(x[2], -0.00433, 5e-6);
@@ -422,14 +422,14 @@ void frame_with_earlier_records(_QVImageInfo* info) {
 }
 
 bool earlier_warp(const _QVImageInfo& info) {
-  return info.dng_warp_data != nullptr && info.dng_warp_data->plane_count == 1 &&
-         info.dng_warp_data->radial_coefficients[0][0] == kEarlierTerm &&
-         !info.dng_warp_data_post_trim;
+  return info.dng.dng_warp_data != nullptr && info.dng.dng_warp_data->plane_count == 1 &&
+         info.dng.dng_warp_data->radial_coefficients[0][0] == kEarlierTerm &&
+         !info.dng.dng_warp_data_post_trim;
 }
 
 bool earlier_vignette(const _QVImageInfo& info) {
-  return info.dng_vignette_data != nullptr &&
-         info.dng_vignette_data->vignette_coefficients[0] == kEarlierTerm;
+  return info.dng.dng_vignette_data != nullptr &&
+         info.dng.dng_vignette_data->vignette_coefficients[0] == kEarlierTerm;
 }
 
 bool identity_plane(const _DNG_WarpData& warp, int p) {
@@ -478,10 +478,10 @@ LensBlockWriter set_a_compact() {
 }
 
 void identity_in_plane_1(const _QVImageInfo& i) {
-  ASSERT_NE(i.dng_warp_data, nullptr);
-  EXPECT_EQ(i.dng_warp_data->plane_count, 3);
-  EXPECT_TRUE(identity_plane(*i.dng_warp_data, 1));
-  EXPECT_FALSE(identity_plane(*i.dng_warp_data, 0));
+  ASSERT_NE(i.dng.dng_warp_data, nullptr);
+  EXPECT_EQ(i.dng.dng_warp_data->plane_count, 3);
+  EXPECT_TRUE(identity_plane(*i.dng.dng_warp_data, 1));
+  EXPECT_FALSE(identity_plane(*i.dng.dng_warp_data, 0));
 }
 
 const UnusableCase kUnusableCases[] = {
@@ -502,7 +502,7 @@ const UnusableCase kUnusableCases[] = {
      false,
      false,
      [](const _QVImageInfo& i) {
-       for (int p = 0; p < 3; ++p) EXPECT_TRUE(identity_plane(*i.dng_warp_data, p)) << p;
+       for (int p = 0; p < 3; ++p) EXPECT_TRUE(identity_plane(*i.dng.dng_warp_data, p)) << p;
      }},
     {"Size472VignettingCount14", 0x80000001, interleaved, {{200, 14}}, false, true},
     {"Size1012CountsBeyondTheirRoom",
@@ -520,10 +520,10 @@ const UnusableCase kUnusableCases[] = {
      false,
      false,
      [](const _QVImageInfo& i) {
-       ASSERT_NE(i.dng_warp_data, nullptr);
-       EXPECT_EQ(i.dng_warp_data->plane_count, 1);
-       EXPECT_EQ(plane(*i.dng_warp_data, 0), plane(*i.dng_warp_data, 1));
-       EXPECT_EQ(plane(*i.dng_warp_data, 2), plane(*i.dng_warp_data, 1));
+       ASSERT_NE(i.dng.dng_warp_data, nullptr);
+       EXPECT_EQ(i.dng.dng_warp_data->plane_count, 1);
+       EXPECT_EQ(plane(*i.dng.dng_warp_data, 0), plane(*i.dng.dng_warp_data, 1));
+       EXPECT_EQ(plane(*i.dng.dng_warp_data, 2), plane(*i.dng.dng_warp_data, 1));
      }},
     {"Size1334OfModel805AberrationWithoutWarp",
      0x805,
@@ -531,7 +531,7 @@ const UnusableCase kUnusableCases[] = {
      {{724, 0}},
      false,
      false,
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.dng_warp_data, nullptr); },
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.dng.dng_warp_data, nullptr); },
      false},
     {"Size1334SixSamplesOnlyAberrationGivesTheIdentity",
      0x80000300,
@@ -548,8 +548,8 @@ const UnusableCase kUnusableCases[] = {
      false,
      false,
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.dng_warp_data, nullptr);
-       EXPECT_NE(i.dng_vignette_data, nullptr);
+       EXPECT_EQ(i.dng.dng_warp_data, nullptr);
+       EXPECT_NE(i.dng.dng_vignette_data, nullptr);
      },
      false},
     {"Size1100SetAVignettingCountBeyondItsRoom", 0x80000421, set_a, {{120, 116}}, false, true},
@@ -601,7 +601,7 @@ TEST(CanonLensBlock, ValueOneRepeatsTheVignettingValueBefore) {
         counted_block(1334, ByteOrder::little, 0, 0, compact, compact ? kSixSamples : kSetA);
     b.u16_run(compact ? 30 : 126, values);
     auto record = read_block(b.bytes(), model, ByteOrder::little);
-    const double* k = record->info()->dng_vignette_data->vignette_coefficients;
+    const double* k = record->info()->dng.dng_vignette_data->vignette_coefficients;
     return std::vector<double>(k, k + 5);
   };
   EXPECT_EQ(vignette_with(0x80000421, {500, 1, 1, 480}, false),
@@ -637,7 +637,7 @@ TEST(CanonLensBlock, ABlockTheFileHoldsOnlyInPartIsRefused) {
   frame_with_earlier_records(info);
   info->cameraLensCorrectionTCAEnabled = true;
   read_canon_maker_note(0, record.u32_at(4), kByteOrderIntel, info);
-  EXPECT_EQ(info->canon_model_id, 0x80000421u);
+  EXPECT_EQ(info->canon.canon_model_id, 0x80000421u);
   EXPECT_TRUE(earlier_warp(*info));
   EXPECT_TRUE(earlier_vignette(*info));
   EXPECT_TRUE(info->cameraLensCorrectionTCAEnabled);
@@ -658,11 +658,11 @@ TEST(CanonLensBlock, ShortColumnsKeepTheCropFactorACropFactor) {
   for (const Case& c : {Case{1.6f, 6080, 4056, grown}, Case{0.0f, 6080, 4056, 0.0f},
                         Case{1.6f, 6000, 4000, 1.6f}, Case{1.6f, 0, 0, 1.6f}}) {
     auto record = read_block(block, 0x80000401, ByteOrder::little, [&](_QVImageInfo* i) {
-      i->sensorFormatFactor = c.before;
-      i->raw_width = c.raw_width;
-      i->raw_height = c.raw_height;
+      i->metadata.sensorFormatFactor = c.before;
+      i->geometry.raw_width = c.raw_width;
+      i->geometry.raw_height = c.raw_height;
     });
-    EXPECT_FLOAT_EQ(record->info()->sensorFormatFactor, c.after) << c.raw_width;
+    EXPECT_FLOAT_EQ(record->info()->metadata.sensorFormatFactor, c.after) << c.raw_width;
   }
   EXPECT_NEAR(grown / 1.6f, 1.0 / 0.98664, 1e-5);
 }
@@ -681,8 +681,8 @@ TEST(CanonLensBlock, NoteWritersOfTheCropFactorAgree) {
   auto record = file.read();
   const double w = 878 / 1000.0 * 25.4, h = 587 / 1000.0 * 25.4;
   const double sensor = 43.26661530556787 / std::sqrt(w * w + h * h);
-  EXPECT_NEAR(record->info()->sensorFormatFactor, sensor / 0.98664, 1e-4);
-  EXPECT_GT(record->info()->sensorFormatFactor, 1.6f);
+  EXPECT_NEAR(record->info()->metadata.sensorFormatFactor, sensor / 0.98664, 1e-4);
+  EXPECT_GT(record->info()->metadata.sensorFormatFactor, 1.6f);
 }
 
 }  // namespace

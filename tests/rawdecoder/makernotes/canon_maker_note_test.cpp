@@ -34,102 +34,105 @@ const SettingsCase kSettingsCases[] = {
     {"FlashMode16IsExifFlash32",
      47,
      {{4, 16}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.flash, 32); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.flash, 32); }},
     {"FlashMode7LeavesFlash",
      47,
      {{4, 7}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.flash, kExifShortAbsent); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.flash, kExifShortAbsent); }},
     {"FlashMode1WithoutActivityIsAutoNotFired",
      47,
      {{4, 1}, {28, 0}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.flash, 24); }},
-    {"FlashMode6", 47, {{4, 6}, {28, 1}}, [](const _QVImageInfo& i) { EXPECT_EQ(i.flash, 65); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.flash, 24); }},
+    {"FlashMode6",
+     47,
+     {{4, 6}, {28, 1}},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.flash, 65); }},
     {"FlashMode0StaysOffWithoutActivity",
      47,
      {{4, 0}, {28, 0}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.flash, 0); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.flash, 0); }},
     {"FocusModes",
      47,
      {{7, 1}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_STREQ(i.focus_mode, "AI Servo AF"); }},
+     [](const _QVImageInfo& i) { EXPECT_STREQ(i.metadata.focus_mode, "AI Servo AF"); }},
     {"UnknownFocusModeIsManual",
      47,
      {{7, 9}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_STREQ(i.focus_mode, "Manual"); }},
+     [](const _QVImageInfo& i) { EXPECT_STREQ(i.metadata.focus_mode, "Manual"); }},
     {"EasyModeGivesTheProgram",
      47,
      {{11, 2}, {20, 6}, {28, 1}},
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.exposure_program, 8);
-       EXPECT_EQ(i.exposure_mode, kExifShortAbsent);
+       EXPECT_EQ(i.metadata.exposure_program, 8);
+       EXPECT_EQ(i.metadata.exposure_mode, kExifShortAbsent);
      }},
     {"ExposureModeOverridesTheEasyModeProgram",
      47,
      {{11, 2}, {20, 4}, {28, 1}},
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.exposure_program, 1);
-       EXPECT_EQ(i.exposure_mode, 1);
+       EXPECT_EQ(i.metadata.exposure_program, 1);
+       EXPECT_EQ(i.metadata.exposure_mode, 1);
      }},
     {"ExposureMode0SetsOnlyTheMode",
      47,
      {{11, 5}, {20, 0}, {28, 1}},
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.exposure_program, kExifShortAbsent);
-       EXPECT_EQ(i.exposure_mode, 0);
+       EXPECT_EQ(i.metadata.exposure_program, kExifShortAbsent);
+       EXPECT_EQ(i.metadata.exposure_mode, 0);
      }},
     {"Metering",
      47,
      {{17, 4}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.metering_mode, 6); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.metering_mode, 6); }},
     {"UnknownMeteringLeavesTheMode",
      47,
      {{17, 2}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.metering_mode, kExifShortAbsent); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.metering_mode, kExifShortAbsent); }},
     {"LensTypeBytes",
      47,
      {{22, 0x0123}, {28, 1}},
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.lensID[0], 0x01);
-       EXPECT_EQ(i.lensID[1], 0x23);
+       EXPECT_EQ(i.metadata.lensID[0], 0x01);
+       EXPECT_EQ(i.metadata.lensID[1], 0x23);
      }},
     {"NegativeLensTypeLeavesTheLensId",
      47,
      {{22, 0x8001}, {28, 1}},
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.lensID[0], 0);
-       EXPECT_EQ(i.lensID[1], 0);
+       EXPECT_EQ(i.metadata.lensID[0], 0);
+       EXPECT_EQ(i.metadata.lensID[1], 0);
      }},
     {"FocalRangeAndMaximumAperture",
      47,
      {{23, 105}, {24, 24}, {25, 1}, {26, 128}, {28, 1}},
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.min_focal_length[0], 24u);
-       EXPECT_EQ(i.min_focal_length[1], 1u);
-       EXPECT_EQ(i.max_focal_length[0], 105u);
-       EXPECT_EQ(i.max_focal_length[1], 1u);
-       EXPECT_EQ(i.max_aperture[0], 128u);
-       EXPECT_EQ(i.max_aperture[1], 32u);
+       EXPECT_EQ(i.metadata.min_focal_length[0], 24u);
+       EXPECT_EQ(i.metadata.min_focal_length[1], 1u);
+       EXPECT_EQ(i.metadata.max_focal_length[0], 105u);
+       EXPECT_EQ(i.metadata.max_focal_length[1], 1u);
+       EXPECT_EQ(i.metadata.max_aperture[0], 128u);
+       EXPECT_EQ(i.metadata.max_aperture[1], 32u);
      }},
     {"NegativeFocalUnitsAreSignExtended",
      47,
      {{24, 10}, {25, 0xFFFF}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.min_focal_length[1], 0xFFFFFFFFu); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.min_focal_length[1], 0xFFFFFFFFu); }},
     {"MaximumAperture0xFFFFIsNone",
      47,
      {{26, 0xFFFF}, {28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.max_aperture[1], 0u); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.max_aperture[1], 0u); }},
     {"SrawType",
      47,
      {{28, 1}, {46, 2}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.canon_sraw_type, 2); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.canon.canon_sraw_type, 2); }},
     {"SrawTypeOutOfRangeIsZero",
      47,
      {{28, 1}, {46, 4}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.canon_sraw_type, 0); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.canon.canon_sraw_type, 0); }},
     {"SrawTypeNeedsCount47",
      46,
      {{28, 1}},
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.canon_sraw_type, 0); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.canon.canon_sraw_type, 0); }},
 };
 
 class CanonCameraSettings : public ::testing::TestWithParam<std::tuple<SettingsCase, ByteOrder>> {};
@@ -142,7 +145,8 @@ TEST_P(CanonCameraSettings, FillTheExposureAndLensFields) {
   const std::vector<uint8_t> sraw_type_2 =
       order == ByteOrder::little ? std::vector<uint8_t>{2, 0} : std::vector<uint8_t>{0, 2};
   file.note().add_payload(sraw_type_2);
-  auto record = file.read("Canon EOS 5D", [](_QVImageInfo* info) { info->canon_sraw_type = 9; });
+  auto record =
+      file.read("Canon EOS 5D", [](_QVImageInfo* info) { info->canon.canon_sraw_type = 9; });
   c.check(*record->info());
 }
 
@@ -162,22 +166,22 @@ TEST(CanonMakerNote, SensorSizeGivesTheCropFactorAndOddEntriesArePassedOver) {
   auto record = file.read();
   const double w = 878 / 1000.0 * 25.4;
   const double h = 587 / 1000.0 * 25.4;
-  EXPECT_FLOAT_EQ(record->info()->sensorFormatFactor,
+  EXPECT_FLOAT_EQ(record->info()->metadata.sensorFormatFactor,
                   static_cast<float>(43.26661530556787 / std::sqrt(w * w + h * h)));
-  EXPECT_NEAR(record->info()->sensorFormatFactor, 1.61, 0.01);
+  EXPECT_NEAR(record->info()->metadata.sensorFormatFactor, 1.61, 0.01);
 
   CanonNoteFile five_values;
   five_values.note().set(0x0002, TiffType::u16, {1, 1, 878, 587, 0});
   five_values.note().set(0x0010, TiffType::u32, {0x80000285});
   auto skipped = five_values.read();
-  EXPECT_EQ(skipped->info()->sensorFormatFactor, 0.0f);
-  EXPECT_EQ(skipped->info()->canon_model_id, 0x80000285u);
+  EXPECT_EQ(skipped->info()->metadata.sensorFormatFactor, 0.0f);
+  EXPECT_EQ(skipped->info()->canon.canon_model_id, 0x80000285u);
 
   for (const std::vector<int64_t>& values :
        {std::vector<int64_t>{0, 1, 878, 587}, {1, 1, 39, 587}, {1, 1, 878, 39}}) {
     CanonNoteFile unusable;
     unusable.note().set(0x0002, TiffType::u16, values);
-    EXPECT_EQ(unusable.read()->info()->sensorFormatFactor, 0.0f) << values[0] << values[2];
+    EXPECT_EQ(unusable.read()->info()->metadata.sensorFormatFactor, 0.0f) << values[0] << values[2];
   }
 }
 
@@ -192,9 +196,9 @@ TEST(CanonMakerNote, ShotInfoGivesTheWhiteBalanceIndexAndItsExifCodes) {
     CanonNoteFile file;
     file.note().set(0x0004, TiffType::u16, table(8, {{7, c.index}}));
     auto record = file.read();
-    EXPECT_EQ(record->info()->canon_wb_index, c.index);
-    EXPECT_EQ(record->info()->white_balance, c.white_balance) << c.index;
-    EXPECT_EQ(record->info()->light_source, c.light_source) << c.index;
+    EXPECT_EQ(record->info()->canon.canon_wb_index, c.index);
+    EXPECT_EQ(record->info()->metadata.white_balance, c.white_balance) << c.index;
+    EXPECT_EQ(record->info()->metadata.light_source, c.light_source) << c.index;
   }
 }
 
@@ -203,11 +207,12 @@ TEST(CanonMakerNote, StringsInPlaceAndAtTheirOffset) {
   file.note().set_ascii(0x0007, "1.0");  // count 4: in the value field
   file.note().set_ascii(0x0009, "Jane Doe");
   file.note().set_ascii(0x0095, "EF50mm f/1.8 II");
-  auto record = file.read("Canon EOS 5D",
-                          [](_QVImageInfo* info) { replace_text(info->artist, "earlier owner"); });
-  EXPECT_STREQ(record->info()->firmware, "1.0");
-  EXPECT_STREQ(record->info()->artist, "Jane Doe");
-  EXPECT_STREQ(record->info()->lens_name_str, "EF50mm f/1.8 II");
+  auto record = file.read("Canon EOS 5D", [](_QVImageInfo* info) {
+    replace_text(info->metadata.artist, "earlier owner");
+  });
+  EXPECT_STREQ(record->info()->metadata.firmware, "1.0");
+  EXPECT_STREQ(record->info()->metadata.artist, "Jane Doe");
+  EXPECT_STREQ(record->info()->metadata.lens_name_str, "EF50mm f/1.8 II");
 }
 
 TEST(CanonMakerNote, StringsStopAtANewlineAndLensNamesAtSixtyThreeCharacters) {
@@ -215,8 +220,8 @@ TEST(CanonMakerNote, StringsStopAtANewlineAndLensNamesAtSixtyThreeCharacters) {
   file.note().set_ascii(0x0007, "Firmware 1.1.1\nrest");
   file.note().set_ascii(0x0095, std::string(80, 'L'));
   auto record = file.read();
-  EXPECT_STREQ(record->info()->firmware, "Firmware 1.1.1\n");
-  EXPECT_EQ(std::string(record->info()->lens_name_str), std::string(63, 'L'));
+  EXPECT_STREQ(record->info()->metadata.firmware, "Firmware 1.1.1\n");
+  EXPECT_EQ(std::string(record->info()->metadata.lens_name_str), std::string(63, 'L'));
 }
 
 TEST(CanonMakerNote, StringsOfCountZeroHoldNothing) {
@@ -225,19 +230,19 @@ TEST(CanonMakerNote, StringsOfCountZeroHoldNothing) {
   file.note().add_raw(0x0009, 2, 0, 0x31313131);
   file.note().add_raw(0x0095, 2, 0, 0);
   auto record = file.read("Canon EOS 5D", [](_QVImageInfo* info) {
-    replace_text(info->artist, "kept");
-    copy_text(info->lens_name_str, "kept lens");
+    replace_text(info->metadata.artist, "kept");
+    copy_text(info->metadata.lens_name_str, "kept lens");
   });
-  EXPECT_EQ(record->info()->firmware, nullptr);
-  EXPECT_STREQ(record->info()->artist, "kept");
-  EXPECT_STREQ(record->info()->lens_name_str, "kept lens");
+  EXPECT_EQ(record->info()->metadata.firmware, nullptr);
+  EXPECT_STREQ(record->info()->metadata.artist, "kept");
+  EXPECT_STREQ(record->info()->metadata.lens_name_str, "kept lens");
 }
 
 TEST(CanonMakerNote, LensNamesOfOtherTypesAreIgnored) {
   CanonNoteFile file;
   file.note().set_bytes(0x0095, TiffType::undefined,
                         std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 0});
-  EXPECT_STREQ(file.read()->info()->lens_name_str, "");
+  EXPECT_STREQ(file.read()->info()->metadata.lens_name_str, "");
 }
 
 // Reads a note of ten entries, a firmware text and nine others, the last of them the model
@@ -248,7 +253,7 @@ uint32_t model_id_after_firmware(const std::string& firmware, const std::string&
     file.note().set(tag, TiffType::u16, {1});
   file.note().set_ascii(0x0007, firmware);
   file.note().set(0x0010, TiffType::u32, {0x80000190});
-  return file.read(model)->info()->canon_model_id;
+  return file.read(model)->info()->canon.canon_model_id;
 }
 
 TEST(CanonMakerNote, Eos40dFirmwareEndingIn104DropsTheLastEntry) {
@@ -266,7 +271,7 @@ TEST(CanonMakerNote, SerialNumbersByModel) {
         {"Canon EOS 5D", "0305441741"}}) {
     CanonNoteFile file;
     file.note().set(0x000C, TiffType::u32, {serial});
-    EXPECT_STREQ(file.read(model)->info()->serial_number, expected) << model;
+    EXPECT_STREQ(file.read(model)->info()->metadata.serial_number, expected) << model;
   }
 }
 
@@ -279,7 +284,7 @@ TEST(CanonMakerNote, CustomFunctionsGiveTheHighlightPriority) {
   };
   CanonNoteFile file;
   file.note().set(0x0099, TiffType::u32, functions);
-  EXPECT_EQ(file.read()->info()->canon_highlight_priority_mode, 1);
+  EXPECT_EQ(file.read()->info()->canon.canon_highlight_priority_mode, 1);
 
   // The block as bytes ends before the second group.
   std::vector<uint8_t> bytes(functions.size() * 4);
@@ -290,7 +295,7 @@ TEST(CanonMakerNote, CustomFunctionsGiveTheHighlightPriority) {
   short_block.note().set_bytes(0x0099, TiffType::undefined,
                                std::span<const uint8_t>(bytes).first(12 * 4));
   short_block.note().add_payload(std::vector<uint8_t>(bytes.begin() + 48, bytes.end()));
-  EXPECT_EQ(short_block.read()->info()->canon_highlight_priority_mode, 0);
+  EXPECT_EQ(short_block.read()->info()->canon.canon_highlight_priority_mode, 0);
 }
 
 TEST(CanonMakerNote, SensorInfoGivesSizesTrimsAndTheBlackMargin) {
@@ -304,19 +309,19 @@ TEST(CanonMakerNote, SensorInfoGivesSizesTrimsAndTheBlackMargin) {
                     {0, 5568, 3708, 0, 0, c.left_column, 50, 5568 - 101, 3708 - 11, 1, 2, 3, 4});
     auto record = file.read();
     const _QVImageInfo& i = *record->info();
-    EXPECT_EQ(i.raw_width, 5568);
-    EXPECT_EQ(i.width, 5568);
-    EXPECT_EQ(i.raw_height, 3708);
-    EXPECT_EQ(i.height, 3708);
-    EXPECT_EQ(i.left_trim, c.left_column);
-    EXPECT_EQ(i.top_trim, 50);
-    EXPECT_EQ(i.right_trim, 100);
-    EXPECT_EQ(i.bottom_trim, 10);
-    EXPECT_EQ(i.canon_black_margin, c.margin) << c.left_column;
-    EXPECT_EQ(i.canon_black_mask_left, 1);
-    EXPECT_EQ(i.canon_black_mask_top, 2);
-    EXPECT_EQ(i.canon_black_mask_right, 3);
-    EXPECT_EQ(i.canon_black_mask_bottom, 4);
+    EXPECT_EQ(i.geometry.raw_width, 5568);
+    EXPECT_EQ(i.geometry.width, 5568);
+    EXPECT_EQ(i.geometry.raw_height, 3708);
+    EXPECT_EQ(i.geometry.height, 3708);
+    EXPECT_EQ(i.geometry.left_trim, c.left_column);
+    EXPECT_EQ(i.geometry.top_trim, 50);
+    EXPECT_EQ(i.geometry.right_trim, 100);
+    EXPECT_EQ(i.geometry.bottom_trim, 10);
+    EXPECT_EQ(i.canon.canon_black_margin, c.margin) << c.left_column;
+    EXPECT_EQ(i.canon.canon_black_mask_left, 1);
+    EXPECT_EQ(i.canon.canon_black_mask_top, 2);
+    EXPECT_EQ(i.canon.canon_black_mask_right, 3);
+    EXPECT_EQ(i.canon.canon_black_mask_bottom, 4);
   }
 }
 
@@ -325,9 +330,9 @@ TEST(CanonMakerNote, SensorInfoOfADngChangesNothing) {
   file.note().set(0x00E0, TiffType::u16, {0, 5568, 3708, 0, 0, 300, 50, 5467, 3697, 1, 2, 3, 4});
   auto record =
       file.read("Canon EOS 5D", [](_QVImageInfo* info) { dng_image_data_for_writing(info); });
-  EXPECT_EQ(record->info()->raw_width, 0);
-  EXPECT_EQ(record->info()->left_trim, kDefaultTrim);
-  EXPECT_EQ(record->info()->canon_black_margin, 0);
+  EXPECT_EQ(record->info()->geometry.raw_width, 0);
+  EXPECT_EQ(record->info()->geometry.left_trim, kDefaultTrim);
+  EXPECT_EQ(record->info()->canon.canon_black_margin, 0);
 }
 
 TEST(CanonMakerNote, ColourDataBlackReplacesTheMarginEstimate) {
@@ -335,20 +340,20 @@ TEST(CanonMakerNote, ColourDataBlackReplacesTheMarginEstimate) {
   file.note().set(0x00E0, TiffType::u16, {0, 5568, 3708, 0, 0, 300, 50, 5467, 3697});
   file.note().set(0x4001, TiffType::u16, indexed_values(796));  // black levels at 196
   auto record = file.read();
-  EXPECT_TRUE(record->info()->has_canon_color_data_black);
-  EXPECT_EQ(record->info()->canon_black_margin, 0);
+  EXPECT_TRUE(record->info()->canon.has_canon_color_data_black);
+  EXPECT_EQ(record->info()->canon.canon_black_margin, 0);
 }
 
 TEST(CanonMakerNote, AnEmptyDirectoryOnlyClearsTheMarginAfterColourDataBlack) {
   CanonNoteFile file;
   auto record = file.read("Canon EOS 5D", [](_QVImageInfo* info) {
-    info->canon_black_margin = 50;
-    info->has_canon_color_data_black = true;
+    info->canon.canon_black_margin = 50;
+    info->canon.has_canon_color_data_black = true;
   });
-  EXPECT_EQ(record->info()->canon_black_margin, 0);
+  EXPECT_EQ(record->info()->canon.canon_black_margin, 0);
   auto untouched =
-      file.read("Canon EOS 5D", [](_QVImageInfo* info) { info->canon_black_margin = 50; });
-  EXPECT_EQ(untouched->info()->canon_black_margin, 50);
+      file.read("Canon EOS 5D", [](_QVImageInfo* info) { info->canon.canon_black_margin = 50; });
+  EXPECT_EQ(untouched->info()->canon.canon_black_margin, 50);
 }
 
 TEST(CanonMakerNote, LensCorrectionSwitches) {
@@ -379,24 +384,25 @@ TEST(CanonMakerNote, LensCorrectionSwitches) {
 TEST(CanonMakerNote, HighlightPriorityRecord) {
   CanonNoteFile file;
   file.note().set(0x4018, TiffType::u32, {28, 0, 0, 1});
-  EXPECT_EQ(file.read()->info()->canon_highlight_priority_mode, 1);
+  EXPECT_EQ(file.read()->info()->canon.canon_highlight_priority_mode, 1);
   CanonNoteFile other;
   other.note().set(0x4018, TiffType::u32, {24, 0, 0, 1});
-  EXPECT_EQ(other.read()->info()->canon_highlight_priority_mode, 0);
+  EXPECT_EQ(other.read()->info()->canon.canon_highlight_priority_mode, 0);
 }
 
 TEST(CanonMakerNote, MultipleExposureIsReadInTheNotesOrder) {
   for (ByteOrder record_order : {ByteOrder::little, ByteOrder::big}) {
     CanonNoteFile big_endian(ByteOrder::big);
     big_endian.note().set(0x4021, TiffType::u32, {16, 1, 0, 0});
-    EXPECT_TRUE(
-        big_endian.read("Canon EOS 5D", {}, record_order)->info()->canon_multiple_exposure_enabled);
+    EXPECT_TRUE(big_endian.read("Canon EOS 5D", {}, record_order)
+                    ->info()
+                    ->canon.canon_multiple_exposure_enabled);
   }
   for (const std::vector<int64_t>& values :
        {std::vector<int64_t>{16, 0, 0, 0}, std::vector<int64_t>{12, 1, 0, 0}}) {
     CanonNoteFile file;
     file.note().set(0x4021, TiffType::u32, values);
-    EXPECT_FALSE(file.read()->info()->canon_multiple_exposure_enabled);
+    EXPECT_FALSE(file.read()->info()->canon.canon_multiple_exposure_enabled);
   }
 }
 
@@ -411,8 +417,8 @@ TEST(CanonMakerNote, NoteOffsetsCountFromTheCallersBase) {
   moved.insert(moved.end(), bytes.begin(), bytes.end());
   RecordOnBytes record(moved, ByteOrder::little);
   read_canon_maker_note(100, note_offset, kByteOrderMotorola, record.info());
-  EXPECT_STREQ(record.info()->artist, "Jane Doe");
-  EXPECT_EQ(record.info()->canon_model_id, 0x80000406u);
+  EXPECT_STREQ(record.info()->metadata.artist, "Jane Doe");
+  EXPECT_EQ(record.info()->canon.canon_model_id, 0x80000406u);
   EXPECT_EQ(record.info()->order, kByteOrderIntel);
 }
 

@@ -60,8 +60,8 @@ std::unique_ptr<RecordOnBytes> read_wb_table(std::optional<int> shot_index) {
 TEST(CanonWhiteBalanceTable, ReadsEveryPresetAndTheTemperatures) {
   auto record = read_wb_table(std::nullopt);
   for (int k = 0; k < 10; ++k) EXPECT_EQ(ratios(*record->info(), kByIndex[k]), table_entry(k)) << k;
-  EXPECT_EQ(record->info()->tungsten_temperature, 3200.0f);
-  EXPECT_EQ(record->info()->daylight_temperature, 5200.0f);
+  EXPECT_EQ(record->info()->colour.tungsten_temperature, 3200.0f);
+  EXPECT_EQ(record->info()->colour.daylight_temperature, 5200.0f);
 }
 
 TEST(CanonWhiteBalanceTable, TheShotsIndexChoosesTheAsShotPreset) {
@@ -82,9 +82,9 @@ TEST(CanonWhiteBalanceTable, AZeroGreenLeavesThePresetAndCopiesWhatTheRecordHold
   file.note().set(0x0004, TiffType::u16, {0, 0, 0, 0, 0, 0, 0, 3});
   file.note().set(0x00A4, TiffType::u16, table);
   auto record = file.read("Canon EOS 5D", [](_QVImageInfo* info) {
-    info->tungsten_red = 0.5f;
-    info->tungsten_green = 1.0f;
-    info->tungsten_blue = 2.0f;
+    info->colour.tungsten_red = 0.5f;
+    info->colour.tungsten_green = 1.0f;
+    info->colour.tungsten_blue = 2.0f;
   });
   EXPECT_EQ(ratios(*record->info(), WbPreset::kTungsten), (Ratios{0.5f, 1.0f, 2.0f}));
   EXPECT_EQ(ratios(*record->info(), WbPreset::kAsShot), (Ratios{0.5f, 1.0f, 2.0f}));
@@ -129,8 +129,8 @@ TEST(CanonG9WhiteBalance, ReadsThePresetsAndCopiesTheShotsOne) {
     const _QVImageInfo& i = *record->info();
     for (int p = 0; p < 7; ++p) EXPECT_EQ(ratios(i, kByIndex[p]), g9_entry(kPresetIndex[p]));
     EXPECT_EQ(ratios(i, WbPreset::kAsShot), g9_entry(kPresetIndex[wb_index])) << wb_index;
-    EXPECT_EQ(i.tungsten_temperature, 3200.0f);
-    EXPECT_EQ(i.daylight_temperature, 5500.0f);
+    EXPECT_EQ(i.colour.tungsten_temperature, 3200.0f);
+    EXPECT_EQ(i.colour.daylight_temperature, 5500.0f);
   }
 }
 
@@ -144,9 +144,9 @@ TEST(CanonG9WhiteBalance, Indexes14And17TakeTheirOwnEntries) {
 TEST(CanonG9WhiteBalance, ADngTakesFixedPresets) {
   auto dng = [](_QVImageInfo* info) {
     dng_image_data_for_writing(info);
-    info->custom_red = 1.25f;
-    info->custom_green = 1.0f;
-    info->custom_blue = 0.75f;
+    info->colour.custom_red = 1.25f;
+    info->colour.custom_green = 1.0f;
+    info->colour.custom_blue = 0.75f;
   };
   auto record = read_g9(3, dng);
   const _QVImageInfo& i = *record->info();

@@ -48,13 +48,13 @@ class FujiNoteRanges : public ::testing::TestWithParam<NoteCase> {};
 TEST_P(FujiNoteRanges, HoldBackTheirExposure) {
   const NoteCase& c = GetParam();
   DefaultedRecord r;
-  copy_text(r.info.model, c.model);
-  r.info.fuji_exr_base_exp = c.exr_base;
-  r.info.has_fuji_secondary = c.secondary;
-  r.info.camera_edr_exp = c.edr_before;
+  copy_text(r.info.metadata.model, c.model);
+  r.info.fuji.fuji_exr_base_exp = c.exr_base;
+  r.info.fuji.has_fuji_secondary = c.secondary;
+  r.info.levels.camera_edr_exp = c.edr_before;
   read_fuji_maker_note(note_directory(c.entries), 0, &r.info);
-  EXPECT_FLOAT_EQ(r.info.camera_edr_exp, c.edr);
-  EXPECT_EQ(r.info.fuji_development_dr, c.development_dr);
+  EXPECT_FLOAT_EQ(r.info.levels.camera_edr_exp, c.edr);
+  EXPECT_EQ(r.info.fuji.fuji_development_dr, c.development_dr);
 }
 
 const NoteCase kRangeCases[] = {
@@ -101,12 +101,12 @@ TEST(FujiNote, LightSourceFocusExrAndShutter) {
                                          {0x1050, kShort, 1, 1},
                                          {0x140B, kShort, 1, 200}}),
                          0, &r.info);
-    EXPECT_EQ(r.info.light_source, c.light_source) << c.balance;
-    EXPECT_EQ(r.info.white_balance, c.white_balance) << c.balance;
-    EXPECT_STREQ(r.info.focus_mode, "Manual");
-    EXPECT_EQ(r.info.fuji_exr_mode, 3);
-    EXPECT_TRUE(r.info.fuji_electronic_shutter_used);
-    EXPECT_EQ(r.info.fuji_auto_dr, 200);
+    EXPECT_EQ(r.info.metadata.light_source, c.light_source) << c.balance;
+    EXPECT_EQ(r.info.metadata.white_balance, c.white_balance) << c.balance;
+    EXPECT_STREQ(r.info.metadata.focus_mode, "Manual");
+    EXPECT_EQ(r.info.fuji.fuji_exr_mode, 3);
+    EXPECT_TRUE(r.info.fuji.fuji_electronic_shutter_used);
+    EXPECT_EQ(r.info.fuji.fuji_auto_dr, 200);
   }
 }
 
@@ -117,10 +117,10 @@ TEST(FujiNote, ShortDirectoriesStopAtTheirEnd) {
   note[0] = 0xFF;
   DefaultedRecord r;
   read_fuji_maker_note(note, 0, &r.info);
-  EXPECT_STREQ(r.info.focus_mode, "Auto");
+  EXPECT_STREQ(r.info.metadata.focus_mode, "Auto");
   read_fuji_maker_note(note, 5000, &r.info);
   read_fuji_maker_note(note, -1, &r.info);
-  EXPECT_STREQ(r.info.focus_mode, "Auto");
+  EXPECT_STREQ(r.info.metadata.focus_mode, "Auto");
 }
 
 }  // namespace

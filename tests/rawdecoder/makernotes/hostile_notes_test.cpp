@@ -23,9 +23,9 @@ TEST(HostileCanonNote, CountsOfZeroReadNoText) {
   CanonNoteFile file;
   for (uint16_t tag : kCanonTags) file.note().add_raw(tag, 2, 0, 0x20202020);
   auto record = file.read("Canon PowerShot G9");
-  EXPECT_EQ(record->info()->firmware, nullptr);
-  EXPECT_EQ(record->info()->artist, nullptr);
-  EXPECT_STREQ(record->info()->lens_name_str, "");
+  EXPECT_EQ(record->info()->metadata.firmware, nullptr);
+  EXPECT_EQ(record->info()->metadata.artist, nullptr);
+  EXPECT_STREQ(record->info()->metadata.lens_name_str, "");
 }
 
 TEST(HostileCanonNote, OffsetsPastTheFileReadZeroes) {
@@ -33,11 +33,12 @@ TEST(HostileCanonNote, OffsetsPastTheFileReadZeroes) {
   for (uint16_t tag : kCanonTags) file.note().add_raw(tag, 4, 0xFFFFFFFF, 0xFFFFFF00);
   auto record = file.read("Canon PowerShot G9");
   const _QVImageInfo& i = *record->info();
-  EXPECT_EQ(i.raw_width, 0);
-  EXPECT_STREQ(i.firmware, "");
-  EXPECT_EQ(i.sraw_mul[1], 0);
+  EXPECT_EQ(i.geometry.raw_width, 0);
+  EXPECT_STREQ(i.metadata.firmware, "");
+  EXPECT_EQ(i.canon.sraw_mul[1], 0);
   // Zero levels make no multipliers: every preset stays absent, never infinite.
-  for (float value : {i.camera_red, i.camera_blue, i.auto_red, i.daylight_red, i.custom_blue}) {
+  for (float value : {i.colour.camera_red, i.colour.camera_blue, i.colour.auto_red,
+                      i.colour.daylight_red, i.colour.custom_blue}) {
     EXPECT_EQ(value, 0.0f);
   }
 }
@@ -46,29 +47,29 @@ TEST(HostileCanonNote, ADirectoryClaimingMoreEntriesThanTheFileHolds) {
   CanonNoteFile file;
   file.note().set(0x0010, TiffType::u32, {0x80000406});
   file.note().claim_entry_count(0xFFFF);
-  EXPECT_EQ(file.read()->info()->canon_model_id, 0x80000406u);
+  EXPECT_EQ(file.read()->info()->canon.canon_model_id, 0x80000406u);
 }
 
 TEST(HostileCanonNote, CustomFunctionGroupsEndWithTheirBlock) {
   // Four thousand million groups of no functions, and functions claiming huge value counts.
   CanonNoteFile groups;
   groups.note().set(0x0099, TiffType::u32, {0, 0xFFFFFFFF, 1, 0, 0, 2, 0, 0});
-  EXPECT_EQ(groups.read()->info()->canon_highlight_priority_mode, 0);
+  EXPECT_EQ(groups.read()->info()->canon.canon_highlight_priority_mode, 0);
   CanonNoteFile functions;
   functions.note().set(0x0099, TiffType::u32, {0, 1, 1, 0, 0xFFFFFFFF, 1, 0xFFFFFFFF, 0x0203});
-  EXPECT_EQ(functions.read()->info()->canon_highlight_priority_mode, 0);
+  EXPECT_EQ(functions.read()->info()->canon.canon_highlight_priority_mode, 0);
   CanonNoteFile huge_count;
   huge_count.note()
       .set(0x0099, TiffType::u32, {0, 0xFFFFFFFF, 1, 0, 0xFFFFFFFF})
       .claim_count(0xFFFFFFFF);
-  EXPECT_EQ(huge_count.read()->info()->canon_highlight_priority_mode, 0);
+  EXPECT_EQ(huge_count.read()->info()->canon.canon_highlight_priority_mode, 0);
 }
 
 TEST(HostileCanonNote, MultipleExposureSizeTestDoesNotWrap) {
   // Four times 0x40000000 entries is 2^32, which a 32-bit product would take for 0.
   CanonNoteFile file;
   file.note().set(0x4021, TiffType::u32, {0, 1}).claim_count(0x40000000);
-  EXPECT_FALSE(file.read()->info()->canon_multiple_exposure_enabled);
+  EXPECT_FALSE(file.read()->info()->canon.canon_multiple_exposure_enabled);
 }
 
 TEST(HostileCanonNote, NegativeBasesReadZeroes) {
@@ -77,8 +78,8 @@ TEST(HostileCanonNote, NegativeBasesReadZeroes) {
   file.note().set_ascii(0x0009, "Jane Doe");
   RecordOnBytes record(file.bytes(), ByteOrder::little);
   read_canon_maker_note(-100, 108, kByteOrderIntel, record.info());
-  EXPECT_EQ(record.info()->canon_model_id, 0x80000406u);
-  EXPECT_STREQ(record.info()->artist, "");  // its text would lie before the file
+  EXPECT_EQ(record.info()->canon.canon_model_id, 0x80000406u);
+  EXPECT_STREQ(record.info()->metadata.artist, "");  // its text would lie before the file
   read_canon_maker_note(-1000, 8, kByteOrderIntel, record.info());
 }
 
@@ -97,12 +98,12 @@ TEST(HostileExifIfd, CountsAndOffsetsThatLie) {
   exif.claim_entry_count(0xFFFF);
   auto record = read_first_ifd_as_exif(tiff);
   const _QVImageInfo& i = *record->info();
-  EXPECT_STREQ(i.camera_owner_name, "Owner");  // the text the file holds
-  EXPECT_EQ(i.lens_model, nullptr);            // an empty text is no lens model
-  EXPECT_STREQ(i.date_time_org, "");
-  EXPECT_EQ(i.timestamp, 0);
-  EXPECT_STREQ(i.user_comment, "Hello");
-  EXPECT_EQ(i.aperture[1], 0u);  // no aperture from a zero denominator
+  EXPECT_STREQ(i.metadata.camera_owner_name, "Owner");  // the text the file holds
+  EXPECT_EQ(i.metadata.lens_model, nullptr);            // an empty text is no lens model
+  EXPECT_STREQ(i.metadata.date_time_org, "");
+  EXPECT_EQ(i.metadata.timestamp, 0);
+  EXPECT_STREQ(i.metadata.user_comment, "Hello");
+  EXPECT_EQ(i.metadata.aperture[1], 0u);  // no aperture from a zero denominator
 }
 
 TEST(HostileExifIfd, AnIfdPastTheFileReadsNothing) {
@@ -134,11 +135,11 @@ TEST(HostileSamples, ReadAsExifIfdsAndCanonNotes) {
     const uint32_t first = load_u32(bytes.data() + 4, tiff_test::record_order(order));
     for (uint32_t offset : {first, 0u, 8u, static_cast<uint32_t>(bytes.size() / 2)}) {
       RecordOnBytes exif(bytes, order);
-      copy_text(exif.info()->make, "Canon");
+      copy_text(exif.info()->metadata.make, "Canon");
       read_exif_ifd(0, offset, exif.info());
       for (int16_t note_order : {kByteOrderIntel, kByteOrderMotorola}) {
         RecordOnBytes note(bytes, order);
-        copy_text(note.info()->make, "Canon");
+        copy_text(note.info()->metadata.make, "Canon");
         read_canon_maker_note(0, offset, note_order, note.info());
       }
     }

@@ -35,15 +35,15 @@ TEST_P(KodakNote, GivesBalanceSizePatternAndTrims) {
   _QVImageInfo* info = record.info();
   read_kodak_maker_note(NoteBytes{record.bytes(), 0}, 0, uint32_t(record.first_ifd_offset()),
                         info);
-  EXPECT_FLOAT_EQ(info->camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info->camera_blue, 1.5f);
-  EXPECT_EQ(info->raw_width, 3000);
-  EXPECT_EQ(info->raw_height, 2000);
+  EXPECT_FLOAT_EQ(info->colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info->colour.camera_blue, 1.5f);
+  EXPECT_EQ(info->geometry.raw_width, 3000);
+  EXPECT_EQ(info->geometry.raw_height, 2000);
   EXPECT_EQ(info->filters, 0x94949494u);
-  EXPECT_EQ(info->left_trim, 49);
-  EXPECT_EQ(info->right_trim, 50);
-  EXPECT_EQ(info->top_trim, 0);
-  EXPECT_EQ(info->bottom_trim, 1);
+  EXPECT_EQ(info->geometry.left_trim, 49);
+  EXPECT_EQ(info->geometry.right_trim, 50);
+  EXPECT_EQ(info->geometry.top_trim, 0);
+  EXPECT_EQ(info->geometry.bottom_trim, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, KodakNote, ::testing::Values(ByteOrder::little, ByteOrder::big));
@@ -61,10 +61,10 @@ TEST(KodakNote, CropTrimsDefaultAndRefuseOversizedCrops) {
       sub.set(0xF908, TiffType::u16, {1000});
     }
     RecordOnBytes record(tiff);
-    record.info()->left_trim = 77;
+    record.info()->geometry.left_trim = 77;
     read_kodak_maker_note(NoteBytes{record.bytes(), 0}, 0, uint32_t(record.first_ifd_offset()),
                           record.info());
-    EXPECT_EQ(record.info()->left_trim, left) << crop;
+    EXPECT_EQ(record.info()->geometry.left_trim, left) << crop;
   }
 }
 
@@ -75,10 +75,10 @@ TEST(MamiyaNote, SelectorPicksThePresetOrNone) {
     bytes[100 + 81137] = uint8_t(selector);
     RecordOnBytes record(bytes, ByteOrder::little);
     read_mamiya_maker_note(NoteBytes{record.bytes(), 0}, 40, 60, record.info());
-    EXPECT_FLOAT_EQ(record.info()->camera_red, red) << selector;
-    EXPECT_FLOAT_EQ(record.info()->daylight_blue, 1.32986f);
-    EXPECT_FLOAT_EQ(record.info()->shade_red, 1.4076f);
-    EXPECT_EQ(record.info()->tungsten_temperature, 3200.0f);
+    EXPECT_FLOAT_EQ(record.info()->colour.camera_red, red) << selector;
+    EXPECT_FLOAT_EQ(record.info()->colour.daylight_blue, 1.32986f);
+    EXPECT_FLOAT_EQ(record.info()->colour.shade_red, 1.4076f);
+    EXPECT_EQ(record.info()->colour.tungsten_temperature, 3200.0f);
   }
 }
 
@@ -98,10 +98,10 @@ TEST(PanasonicNote, LensNameWithoutTrailingBlanks) {
                               uint32_t(record.first_ifd_offset()), record.info()->order,
                               record.info());
     if (c.expected == nullptr) {
-      EXPECT_EQ(record.info()->lens_model, nullptr);
+      EXPECT_EQ(record.info()->metadata.lens_model, nullptr);
     } else {
-      ASSERT_NE(record.info()->lens_model, nullptr);
-      EXPECT_STREQ(record.info()->lens_model, c.expected);
+      ASSERT_NE(record.info()->metadata.lens_model, nullptr);
+      EXPECT_STREQ(record.info()->metadata.lens_model, c.expected);
     }
   }
 }

@@ -58,18 +58,18 @@ const RouteCase kRoutes[] = {
 TEST(MakerNoteDispatch, TheMakePrefixChoosesTheReader) {
   for (const RouteCase& c : kRoutes) {
     DefaultedRecord record;
-    copy_text(record.info.make, c.make);
-    copy_text(record.info.model, c.model);
+    copy_text(record.info.metadata.make, c.make);
+    copy_text(record.info.metadata.model, c.model);
     EXPECT_EQ(maker_note_reader(&record.info), c.reader) << c.make << " / " << c.model;
   }
 }
 
 TEST(MakerNoteDispatch, APanasonicRawOfAnyMakeGoesToThePanasonicReader) {
   DefaultedRecord record;
-  copy_text(record.info.make, "LEICA");
-  record.info.is_panasonic_raw = true;
+  copy_text(record.info.metadata.make, "LEICA");
+  record.info.panasonic.is_panasonic_raw = true;
   EXPECT_EQ(maker_note_reader(&record.info), MakerNoteReader::kNone);  // Leica comes first
-  copy_text(record.info.make, "Other");
+  copy_text(record.info.metadata.make, "Other");
   EXPECT_EQ(maker_note_reader(&record.info), MakerNoteReader::kPanasonic);
 }
 
@@ -78,8 +78,8 @@ class RecordAt {
  public:
   RecordAt(const char* make, const char* model)
       : record_(std::vector<uint8_t>(64, 0), ByteOrder::little) {
-    copy_text(record_.info()->make, make);
-    copy_text(record_.info()->model, model);
+    copy_text(record_.info()->metadata.make, make);
+    copy_text(record_.info()->metadata.model, model);
   }
   _QVImageInfo* info() { return record_.info(); }
 
@@ -116,8 +116,8 @@ TEST(MakerNoteDispatch, NotesOfMakersWithoutAReaderChangeNothing) {
 TEST(MakerNoteDispatch, NikonNotesGoToTheNikonReader) {
   RecordAt record("NIKON CORPORATION", "NIKON D1");
   read_maker_note(0, 8, 40, record.info());
-  EXPECT_EQ(record.info()->nikon_compression_type, 2);
-  EXPECT_EQ(record.info()->daylight_temperature, 5200.0f);
+  EXPECT_EQ(record.info()->nikon.nikon_compression_type, 2);
+  EXPECT_EQ(record.info()->colour.daylight_temperature, 5200.0f);
 }
 
 class MinoltaNote : public ::testing::TestWithParam<ByteOrder> {};
@@ -129,21 +129,21 @@ TEST_P(MinoltaNote, GivesTheThumbnailAndTheLens) {
   note.set(0x0089, TiffType::u32, {1234});
   note.set(0x010C, TiffType::u32, {0x01020304});
   RecordOnBytes record(tiff);
-  copy_text(record.info()->make, "Minolta");
+  copy_text(record.info()->metadata.make, "Minolta");
   // Offsets in the note count from the caller's base.
   read_maker_note(4, static_cast<uint32_t>(record.first_ifd_offset()) - 4, 0, record.info());
   const _QVImageInfo& i = *record.info();
-  EXPECT_EQ(i.thumb_offset, 504);
-  EXPECT_EQ(i.thumb_length, 1234u);
-  EXPECT_EQ(std::vector<uint8_t>(i.lensID, i.lensID + 8),
+  EXPECT_EQ(i.thumbnail.thumb_offset, 504);
+  EXPECT_EQ(i.thumbnail.thumb_length, 1234u);
+  EXPECT_EQ(std::vector<uint8_t>(i.metadata.lensID, i.metadata.lensID + 8),
             (std::vector<uint8_t>{4, 3, 2, 1, 1, 1, 0, 0}));
 
   TiffBuilder offset_only(GetParam());
   offset_only.add_ifd().set(0x0088, TiffType::u32, {700});
   RecordOnBytes second(offset_only);
-  copy_text(second.info()->make, "KONICA MINOLTA");
+  copy_text(second.info()->metadata.make, "KONICA MINOLTA");
   read_maker_note(0, static_cast<uint32_t>(second.first_ifd_offset()), 0, second.info());
-  EXPECT_EQ(second.info()->thumb_offset, 700);
+  EXPECT_EQ(second.info()->thumbnail.thumb_offset, 700);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, MinoltaNote,

@@ -51,8 +51,8 @@ class CanonNoteFile {
                                       std::optional<ByteOrder> record = std::nullopt) const {
     auto result = std::make_unique<RecordOnBytes>(tiff_.bytes(), record.value_or(tiff_.order()));
     _QVImageInfo* info = result->info();
-    copy_text(info->make, "Canon");
-    copy_text(info->model, model);
+    copy_text(info->metadata.make, "Canon");
+    copy_text(info->metadata.model, model);
     if (prepare) prepare(info);
     const uint32_t offset = load_u32(result->bytes().data() + 4, record_order(tiff_.order()));
     read_canon_maker_note(0, offset, record_order(tiff_.order()), info);

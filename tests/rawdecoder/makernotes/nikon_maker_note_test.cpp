@@ -73,32 +73,32 @@ const NikonNoteCase kCases[] = {
        n.set_bytes(0x0025, TiffType::undefined, Bytes{64, 0, 0, 0, 1, 3, 0, 0});
      },
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.iso_speed[0], 100u);
-       EXPECT_EQ(i.nikon_iso_tag, 64);
-       EXPECT_FLOAT_EQ(i.nikon_iso_exp, 2.0f / 3);
+       EXPECT_EQ(i.metadata.iso_speed[0], 100u);
+       EXPECT_EQ(i.nikon.nikon_iso_tag, 64);
+       EXPECT_FLOAT_EQ(i.nikon.nikon_iso_exp, 2.0f / 3);
      }},
     {"IsoCode84Is400", "NIKON D850",
      [](TiffIfd& n) {
        n.set_bytes(0x0025, TiffType::undefined, Bytes{84, 0, 0, 0, 2, 2, 0, 0});
      },
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.iso_speed[0], 400u);
-       EXPECT_FLOAT_EQ(i.camera_iso_exp, -0.5f);
+       EXPECT_EQ(i.metadata.iso_speed[0], 400u);
+       EXPECT_FLOAT_EQ(i.levels.camera_iso_exp, -0.5f);
      }},
     {"SerialCharactersCountModuloTen", "NIKON D850",
      [](TiffIfd& n) { n.set_ascii(0x001D, "12A4"); },
      [](const _QVImageInfo& i) {
-       ASSERT_NE(i.serial_number, nullptr);
-       EXPECT_STREQ(i.serial_number, "1254");
+       ASSERT_NE(i.metadata.serial_number, nullptr);
+       EXPECT_STREQ(i.metadata.serial_number, "1254");
      }},
     {"CaptureRotationKeepsFormerOrientation", "NIKON D850",
      [](TiffIfd& n) {
        n.set_bytes(0x0E01, TiffType::undefined, capture_block({{0x76A43207, {90, 0}}}));
      },
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.flip, 90);
-       EXPECT_EQ(i.orientation, 6);
-       EXPECT_EQ(i.thumb_orientation, 3);
+       EXPECT_EQ(i.geometry.flip, 90);
+       EXPECT_EQ(i.metadata.orientation, 6);
+       EXPECT_EQ(i.thumbnail.thumb_orientation, 3);
      }},
     {"CaptureBalanceReplacesAsShot", "NIKON D850",
      [](TiffIfd& n) {
@@ -106,8 +106,8 @@ const NikonNoteCase kCases[] = {
                    capture_block({{0x76A43204, {1}}, {0xBF3C6C20, doubles_le(2.0, 1.5)}}));
      },
      [](const _QVImageInfo& i) {
-       EXPECT_FLOAT_EQ(i.camera_red, 2.0f);
-       EXPECT_FLOAT_EQ(i.camera_blue, 1.5f);
+       EXPECT_FLOAT_EQ(i.colour.camera_red, 2.0f);
+       EXPECT_FLOAT_EQ(i.colour.camera_blue, 1.5f);
      }},
     {"CaptureBalanceOfTheD1IsScaled", "NIKON D1",
      [](TiffIfd& n) {
@@ -115,15 +115,15 @@ const NikonNoteCase kCases[] = {
                    capture_block({{0x76A43204, {1}}, {0xBF3C6C20, doubles_le(2.0, 1.5)}}));
      },
      [](const _QVImageInfo& i) {
-       EXPECT_FLOAT_EQ(i.camera_red, float(2.0 * 256 / 527));
-       EXPECT_FLOAT_EQ(i.camera_blue, float(1.5 * 256 / 317));
+       EXPECT_FLOAT_EQ(i.colour.camera_red, float(2.0 * 256 / 527));
+       EXPECT_FLOAT_EQ(i.colour.camera_blue, float(1.5 * 256 / 317));
      }},
     {"CaptureBalanceOfOnesIsIgnored", "NIKON D850",
      [](TiffIfd& n) {
        n.set_bytes(0x0E01, TiffType::undefined,
                    capture_block({{0x76A43204, {1}}, {0xBF3C6C20, doubles_le(1.0, 1.0)}}));
      },
-     [](const _QVImageInfo& i) { EXPECT_EQ(i.camera_red, 0.0f); }},
+     [](const _QVImageInfo& i) { EXPECT_EQ(i.colour.camera_red, 0.0f); }},
     {"LevelsBecomeAnalogBalanceBesideCamMul", "NIKON D850",
      [](TiffIfd& n) {
        n.set_rationals(0x000C, {{3, 1}, {3, 2}, {1, 1}, {1, 1}});
@@ -133,10 +133,10 @@ const NikonNoteCase kCases[] = {
                  0,   0,   0,   0,   0, 2, 2, 1, 1, 3, 3, 2, 2});  // the same in both byte orders
      },
      [](const _QVImageInfo& i) {
-       EXPECT_FLOAT_EQ(i.camera_red, 2.0f);
-       EXPECT_FLOAT_EQ(i.camera_blue, 1.5f);
-       EXPECT_FLOAT_EQ(i.camera_analog_balance_red, 1.5f);
-       EXPECT_FLOAT_EQ(i.camera_analog_balance_blue, 1.0f);
+       EXPECT_FLOAT_EQ(i.colour.camera_red, 2.0f);
+       EXPECT_FLOAT_EQ(i.colour.camera_blue, 1.5f);
+       EXPECT_FLOAT_EQ(i.colour.camera_analog_balance_red, 1.5f);
+       EXPECT_FLOAT_EQ(i.colour.camera_analog_balance_blue, 1.0f);
      }},
     {"EmptySerialTextAndShortLensDataReadNothing", "NIKON D850",
      [](TiffIfd& n) {
@@ -144,8 +144,8 @@ const NikonNoteCase kCases[] = {
        n.add_raw(0x0098, 7, 2, 0);
      },
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.serial_number, nullptr);
-       EXPECT_EQ(i.lens_name_str[0], '\0');
+       EXPECT_EQ(i.metadata.serial_number, nullptr);
+       EXPECT_EQ(i.metadata.lens_name_str[0], '\0');
      }},
     {"CompressionKindAndCurvePosition", "NIKON D850",
      [](TiffIfd& n) {
@@ -153,7 +153,7 @@ const NikonNoteCase kCases[] = {
        n.set_bytes(0x0096, TiffType::undefined, std::vector<uint8_t>(16, 0x46));
      },
      [](const _QVImageInfo& i) {
-       EXPECT_EQ(i.nikon_compression_type, 4);
+       EXPECT_EQ(i.nikon.nikon_compression_type, 4);
        EXPECT_GT(i.curve_offset, 10);
      }},
 };
@@ -164,14 +164,14 @@ TEST_P(NikonMakerNote, ReadsItsTags) {
   const NikonNoteCase& c = GetParam();
   for (ByteOrder order : {ByteOrder::little, ByteOrder::big}) {
     DefaultedRecord r;
-    std::snprintf(r.info.model, sizeof r.info.model, "%s", c.model);
-    r.info.orientation = 3;
+    std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "%s", c.model);
+    r.info.metadata.orientation = 3;
     r.info.order = 0x4D4D;
     const std::vector<uint8_t> bytes = newer_note(order, c.write);
     read_nikon_maker_note(NoteBytes{bytes, 0}, 0, 0, 0x4D4D, &r.info);
     EXPECT_EQ(r.info.order, 0x4D4D);
-    EXPECT_EQ(r.info.tungsten_temperature, 3000.0f);
-    EXPECT_EQ(r.info.daylight_temperature, 5200.0f);
+    EXPECT_EQ(r.info.colour.tungsten_temperature, 3000.0f);
+    EXPECT_EQ(r.info.colour.daylight_temperature, 5200.0f);
     c.check(r.info);
   }
 }
@@ -186,12 +186,12 @@ TEST(NikonMakerNote, OlderLayoutReadsLevelsAsBalance) {
   tiff.add_ifd().set_rationals(0x000C, {{5, 2}, {3, 2}, {1, 1}, {1, 1}});
   const std::vector<uint8_t> bytes = tiff.bytes();
   DefaultedRecord r;
-  std::snprintf(r.info.model, sizeof r.info.model, "E5400");
+  std::snprintf(r.info.metadata.model, sizeof r.info.metadata.model, "E5400");
   read_nikon_maker_note(NoteBytes{bytes, 0}, 0, 8, 0x4D4D, &r.info);
-  EXPECT_FLOAT_EQ(r.info.camera_red, 2.5f);
-  EXPECT_FLOAT_EQ(r.info.camera_green, 1.0f);
-  EXPECT_FLOAT_EQ(r.info.camera_blue, 1.5f);
-  EXPECT_EQ(r.info.nikon_compression_type, 2);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_red, 2.5f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_green, 1.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_blue, 1.5f);
+  EXPECT_EQ(r.info.nikon.nikon_compression_type, 2);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ TiffIfd& olympus_note(TiffBuilder& tiff) {
 
 std::unique_ptr<RecordOnBytes> read_as_olympus(const TiffBuilder& tiff) {
   return read_first_ifd_as_exif(tiff, [](_QVImageInfo* info) {
-    copy_text(info->make, "OLYMPUS CORPORATION");
-    copy_text(info->model, "E-M1");
+    copy_text(info->metadata.make, "OLYMPUS CORPORATION");
+    copy_text(info->metadata.model, "E-M1");
   });
 }
 
@@ -47,20 +47,20 @@ TEST_P(OlympusNote, ImageProcessingLensDataAndLevels) {
   processing.set(0x0613, TiffType::u16, {4, 0});
   const auto record = read_as_olympus(tiff);
   const _QVImageInfo& i = *record->info();
-  ASSERT_NE(i.dng_warp_data, nullptr);
-  const _DNG_WarpData& w = *i.dng_warp_data;
+  ASSERT_NE(i.dng.dng_warp_data, nullptr);
+  const _DNG_WarpData& w = *i.dng.dng_warp_data;
   EXPECT_EQ(w.plane_count, 3);
   EXPECT_DOUBLE_EQ(w.radial_coefficients[1][0], 1.0);
   EXPECT_DOUBLE_EQ(w.radial_coefficients[1][1], double(0.01f));
   EXPECT_DOUBLE_EQ(w.radial_coefficients[0][1], double(0.01f) + double(0.001f));
   EXPECT_DOUBLE_EQ(w.radial_coefficients[2][1], double(0.01f) - double(0.001f));
-  EXPECT_EQ(i.black, 4100);
-  EXPECT_FALSE(i.needs_per_channel_black);
-  EXPECT_FLOAT_EQ(i.camera_iso_exp, 1.0f);
-  EXPECT_EQ(i.olympus_crop_frame_left, 18);
-  EXPECT_EQ(i.olympus_crop_frame_top, 24);
-  EXPECT_EQ(i.olympus_crop_frame_right, 4017);
-  EXPECT_EQ(i.olympus_crop_frame_bottom, 3023);
+  EXPECT_EQ(i.levels.black, 4100);
+  EXPECT_FALSE(i.levels.needs_per_channel_black);
+  EXPECT_FLOAT_EQ(i.levels.camera_iso_exp, 1.0f);
+  EXPECT_EQ(i.olympus.olympus_crop_frame_left, 18);
+  EXPECT_EQ(i.olympus.olympus_crop_frame_top, 24);
+  EXPECT_EQ(i.olympus.olympus_crop_frame_right, 4017);
+  EXPECT_EQ(i.olympus.olympus_crop_frame_bottom, 3023);
 }
 
 // Colour matrices (nine values over 256) are kept for the profiles built after opening: the
@@ -95,7 +95,7 @@ TEST_P(OlympusNote, ColourMatricesAreKeptForTheirProfiles) {
     processing.set(0x020E, TiffType::s16, c.unadapted);
     note.add_child(0x3000, TiffType::ifd).set(0x0240, TiffType::s16, c.raw_info);
     const auto record = read_as_olympus(tiff);
-    const MakerColourMatrix* kept = record->info()->maker_colour_matrices;
+    const MakerColourMatrix* kept = record->info()->colour.maker_colour_matrices;
     const auto& main = kept[size_t(MakerMatrixProfile::kOlympusRaw)];
     const auto& raw_info = kept[size_t(MakerMatrixProfile::kOlympusRawInfo)];
     const auto& adapted = kept[size_t(MakerMatrixProfile::kOlympusAdapted)];
@@ -126,9 +126,9 @@ TEST_P(OlympusNote, ImplausibleRawInfoPresetsAreDropped) {
     raw_info.set(0x0120, TiffType::u16, {700, 300});
     const auto record = read_as_olympus(tiff);
     const _QVImageInfo& i = *record->info();
-    EXPECT_FLOAT_EQ(i.camera_red, 600.0f / 256);
-    EXPECT_EQ(i.daylight_red > 0, kept) << daylight << " " << tungsten;
-    EXPECT_EQ(i.shade_red > 0, kept);
+    EXPECT_FLOAT_EQ(i.colour.camera_red, 600.0f / 256);
+    EXPECT_EQ(i.colour.daylight_red > 0, kept) << daylight << " " << tungsten;
+    EXPECT_EQ(i.colour.shade_red > 0, kept);
   }
 }
 
@@ -143,12 +143,12 @@ TEST_P(OlympusNote, CameraSettingsColourSpaceAndShadingSwitch) {
   settings.set(0x0507, TiffType::u16, {1});
   settings.set(0x050C, TiffType::u16, {0});
   const auto record = read_first_ifd_as_exif(tiff, [](_QVImageInfo* info) {
-    copy_text(info->make, "OLYMPUS CORPORATION");
+    copy_text(info->metadata.make, "OLYMPUS CORPORATION");
     info->cameraLensCorrectionVignettingEnabled = true;
   });
   const _QVImageInfo& i = *record->info();
-  EXPECT_EQ(i.thumb_length, 16u);
-  EXPECT_EQ(i.olympusColorSpace, 2);
+  EXPECT_EQ(i.thumbnail.thumb_length, 16u);
+  EXPECT_EQ(i.olympus.olympusColorSpace, 2);
   EXPECT_FALSE(i.cameraLensCorrectionVignettingEnabled);
 }
 
@@ -162,12 +162,12 @@ TEST_P(OlympusNote, ZeroLevelsLeavePresetsAbsent) {
   processing.set(0x010A, TiffType::u16, {512, 384});
   const auto record = read_as_olympus(tiff);
   const _QVImageInfo& i = *record->info();
-  EXPECT_EQ(i.camera_red, 0.0f);
-  EXPECT_EQ(i.camera_blue, 0.0f);
-  EXPECT_EQ(i.tungsten_red, 0.0f);
-  EXPECT_EQ(i.tungsten_blue, 0.0f);
-  EXPECT_FLOAT_EQ(i.daylight_red, 2.0f);
-  EXPECT_FLOAT_EQ(i.daylight_blue, 1.5f);
+  EXPECT_EQ(i.colour.camera_red, 0.0f);
+  EXPECT_EQ(i.colour.camera_blue, 0.0f);
+  EXPECT_EQ(i.colour.tungsten_red, 0.0f);
+  EXPECT_EQ(i.colour.tungsten_blue, 0.0f);
+  EXPECT_FLOAT_EQ(i.colour.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(i.colour.daylight_blue, 1.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OlympusNote, ::testing::Values(ByteOrder::little, ByteOrder::big));
@@ -185,9 +185,9 @@ TEST(OlympusNoteHeaders, EpsonIsReadBareAndUnknownHeadersAreIgnored) {
     note.set(0x1017, TiffType::u16, {512});
     note.set(0x1018, TiffType::u16, {384});
     const auto record = read_first_ifd_as_exif(
-        tiff, [](_QVImageInfo* info) { copy_text(info->make, "SEIKO EPSON CORP."); });
-    EXPECT_FLOAT_EQ(record->info()->camera_red, known ? 2.0f : 0.0f);
-    EXPECT_FLOAT_EQ(record->info()->camera_blue, known ? 1.5f : 0.0f);
+        tiff, [](_QVImageInfo* info) { copy_text(info->metadata.make, "SEIKO EPSON CORP."); });
+    EXPECT_FLOAT_EQ(record->info()->colour.camera_red, known ? 2.0f : 0.0f);
+    EXPECT_FLOAT_EQ(record->info()->colour.camera_blue, known ? 1.5f : 0.0f);
   }
 }
 

@@ -47,8 +47,8 @@ std::unique_ptr<RecordOnBytes> read_note(const NoteFile& f, const FillNote& fill
   for (uint16_t tag = 0x0100; tag < 0x010D; ++tag) note.set(tag, TiffType::u16, {0});
   fill(note);
   return read_first_ifd_as_exif(tiff, [&](_QVImageInfo* info) {
-    copy_text(info->make, f.make);
-    copy_text(info->model, f.model);
+    copy_text(info->metadata.make, f.make);
+    copy_text(info->metadata.model, f.model);
     if (prepare) prepare(info);
   });
 }
@@ -79,7 +79,7 @@ TEST(PentaxNoteHeader, IsFoundBehindEachHeader) {
     f.note_order = c.note;
     f.prefix = c.prefix;
     const auto record = read_note(f, kWhiteLevel);
-    EXPECT_EQ(record->info()->maximum, 12345) << c.name;
+    EXPECT_EQ(record->info()->levels.maximum, 12345) << c.name;
     EXPECT_EQ(record->info()->samsung_raw_w, 65535) << c.name;
   }
 }
@@ -89,7 +89,7 @@ TEST(PentaxNoteHeader, NoCountInFortyWordsChangesNothing) {
   tiff.add_ifd().set_bytes(TiffTag::kMakerNote, TiffType::undefined,
                            std::vector<uint8_t>(120, 0x41));
   const auto record = read_first_ifd_as_exif(tiff, [](_QVImageInfo* info) {
-    copy_text(info->make, "PENTAX");
+    copy_text(info->metadata.make, "PENTAX");
     info->samsung_raw_w = 7;
   });
   EXPECT_EQ(record->info()->samsung_raw_w, 7);
@@ -106,8 +106,8 @@ TEST(PentaxNote, IsoCodes) {
   for (const Case& c : cases) {
     const auto record = read_note(
         {}, [&](TiffIfd& note) { note.set(0x0014, TiffType::u16, {c.code}); },
-        [](_QVImageInfo* info) { info->iso_speed[0] = 99; });
-    EXPECT_EQ(record->info()->iso_speed[0], c.iso) << c.code;
+        [](_QVImageInfo* info) { info->metadata.iso_speed[0] = 99; });
+    EXPECT_EQ(record->info()->metadata.iso_speed[0], c.iso) << c.code;
   }
 }
 
@@ -116,7 +116,7 @@ TEST(PentaxNote, HdrExposureTimes) {
   const auto record = read_note({}, [](TiffIfd& note) {
     for (uint32_t time : {250u, 1000u, 4000u, 8000u}) note.add_raw(0x0012, 4, 1, time);
   });
-  const uint32_t* times = record->info()->pentax_hdr_exp_times;
+  const uint32_t* times = record->info()->pentax.pentax_hdr_exp_times;
   EXPECT_EQ(times[0], 250u);
   EXPECT_EQ(times[1], 1000u);
   EXPECT_EQ(times[2], 8000u);
@@ -137,8 +137,9 @@ TEST(PentaxNote, MultiShotType) {
           note.set(0x0005, TiffType::u32, {c.model_number});
           note.set(0x0008, TiffType::u16, {c.image_type});
         },
-        [&](_QVImageInfo* info) { info->pentax_raw_type = c.before; });
-    EXPECT_EQ(record->info()->pentax_raw_type, c.after) << c.model_number << " " << c.image_type;
+        [&](_QVImageInfo* info) { info->pentax.pentax_raw_type = c.before; });
+    EXPECT_EQ(record->info()->pentax.pentax_raw_type, c.after)
+        << c.model_number << " " << c.image_type;
   }
 }
 
@@ -155,18 +156,18 @@ TEST(PentaxNote, DngKeepsItsOwnValues) {
         note.set_bytes(0x0220, TiffType::undefined, std::vector<uint8_t>(59, 0));
       },
       [](_QVImageInfo* info) {
-        info->dng_img_data = create_dng_image_data().release();
-        info->iso_speed[0] = 400;
+        info->dng.dng_img_data = create_dng_image_data().release();
+        info->metadata.iso_speed[0] = 400;
       });
   const _QVImageInfo* info = record->info();
-  EXPECT_EQ(info->left_trim, kDefaultTrim);
-  EXPECT_EQ(info->width, 0);
-  EXPECT_NE(info->maximum, 12345);
-  EXPECT_NE(info->black, 100);
-  EXPECT_EQ(info->first_decode, nullptr);
+  EXPECT_EQ(info->geometry.left_trim, kDefaultTrim);
+  EXPECT_EQ(info->geometry.width, 0);
+  EXPECT_NE(info->levels.maximum, 12345);
+  EXPECT_NE(info->levels.black, 100);
+  EXPECT_EQ(info->pentax.first_decode, nullptr);
   EXPECT_NE(info->meta_offset, 0);
-  EXPECT_FLOAT_EQ(info->camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(info->camera_iso_exp, 0.5f);  // the raw width of 3008 still counts
+  EXPECT_FLOAT_EQ(info->colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(info->levels.camera_iso_exp, 0.5f);  // the raw width of 3008 still counts
 }
 
 // Levels with a zero green would give an infinite multiplier: the preset stays absent.
@@ -175,10 +176,10 @@ TEST(PentaxNote, ZeroGreenLeavesPresetAbsent) {
     note.set(0x0201, TiffType::u16, {8000, 0, 4000, 6000});
     note.set(0x0210, TiffType::u16, {8000, 4000, 0, 6000});
   });
-  EXPECT_EQ(record->info()->camera_red, 0.0f);
-  EXPECT_EQ(record->info()->camera_blue, 0.0f);
-  EXPECT_EQ(record->info()->tungsten_red, 0.0f);
-  EXPECT_FLOAT_EQ(record->info()->tungsten_temperature, 2800.0f);
+  EXPECT_EQ(record->info()->colour.camera_red, 0.0f);
+  EXPECT_EQ(record->info()->colour.camera_blue, 0.0f);
+  EXPECT_EQ(record->info()->colour.tungsten_red, 0.0f);
+  EXPECT_FLOAT_EQ(record->info()->colour.tungsten_temperature, 2800.0f);
 }
 
 // Tag 0x0220: 14 bytes, N codes left-aligned in 12 bits, N lengths.
@@ -204,7 +205,7 @@ TEST(PentaxNoteHuffman, BuildsTheLookupOfThirteenCodes) {
   const auto record = read_note({}, [&](TiffIfd& note) {
     note.set_bytes(0x0220, TiffType::undefined, huffman_block(codes, lengths, true));
   });
-  const uint16_t* lookup = record->info()->first_decode;
+  const uint16_t* lookup = record->info()->pentax.first_decode;
   ASSERT_NE(lookup, nullptr);
   EXPECT_EQ(lookup[0x000], (2 << 8) | 0);
   EXPECT_EQ(lookup[0x3FF], (2 << 8) | 0);
@@ -226,7 +227,7 @@ TEST(PentaxNoteHuffman, RefusesLongOrOverlappingCodes) {
     const auto record = read_note({}, [&](TiffIfd& note) {
       note.set_bytes(0x0220, TiffType::undefined, huffman_block(codes, all, true));
     });
-    EXPECT_EQ(record->info()->first_decode, nullptr) << int(lengths[0]);
+    EXPECT_EQ(record->info()->pentax.first_decode, nullptr) << int(lengths[0]);
   }
 }
 
@@ -253,13 +254,13 @@ TEST(PentaxNote, LevelBlockPresetsAndCloudyShadeOrder) {
     note.set_bytes(0x022D, TiffType::undefined, block).claim_count(count);
   });
   const _QVImageInfo* info = record->info();
-  EXPECT_FLOAT_EQ(info->daylight_red, 2.0f);
-  EXPECT_FLOAT_EQ(info->daylight_blue, 1.5f);
-  EXPECT_FLOAT_EQ(info->cloudy_red, 1.0f);
-  EXPECT_FLOAT_EQ(info->cloudy_blue, 2.0f);
-  EXPECT_FLOAT_EQ(info->shade_red, 3.0f);
-  EXPECT_FLOAT_EQ(info->shade_blue, 1.0f);
-  EXPECT_EQ(info->flourescent_red, 0.0f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_blue, 1.5f);
+  EXPECT_FLOAT_EQ(info->colour.cloudy_red, 1.0f);
+  EXPECT_FLOAT_EQ(info->colour.cloudy_blue, 2.0f);
+  EXPECT_FLOAT_EQ(info->colour.shade_red, 3.0f);
+  EXPECT_FLOAT_EQ(info->colour.shade_blue, 1.0f);
+  EXPECT_EQ(info->colour.flourescent_red, 0.0f);
 }
 
 // --- Samsung ---
@@ -285,11 +286,11 @@ TEST(SamsungNote, LevelPresetsNeedGreensBelowRedAndBlue) {
     note.set(0xA024, TiffType::u32, {2000 + 1, 1000 + 4, 1000 + 1, 1500 + 5});
   });
   const _QVImageInfo* info = record->info();
-  EXPECT_EQ(info->tungsten_red, 0.0f);
-  EXPECT_EQ(info->tungsten_temperature, 0.0f);
-  EXPECT_FLOAT_EQ(info->daylight_red, 2.0f);
-  EXPECT_FLOAT_EQ(info->daylight_blue, 1.5f);
-  EXPECT_FLOAT_EQ(info->daylight_temperature, 5500.0f);
+  EXPECT_EQ(info->colour.tungsten_red, 0.0f);
+  EXPECT_EQ(info->colour.tungsten_temperature, 0.0f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_blue, 1.5f);
+  EXPECT_FLOAT_EQ(info->colour.daylight_temperature, 5500.0f);
 }
 
 // Colour matrices are stored less their masking entries (from m0); unmasked and over 256 they
@@ -307,36 +308,37 @@ TEST(SamsungNote, ColourMatricesAreKeptUnmasked) {
   const auto record = read_note(samsung(), fill);
   for (MakerMatrixProfile kind :
        {MakerMatrixProfile::kSamsungColour, MakerMatrixProfile::kSamsungWideGamut}) {
-    const MakerColourMatrix& kept = record->info()->maker_colour_matrices[size_t(kind)];
+    const MakerColourMatrix& kept = record->info()->colour.maker_colour_matrices[size_t(kind)];
     ASSERT_TRUE(kept.present);
     EXPECT_EQ(kept.adobe_rgb, kind == MakerMatrixProfile::kSamsungWideGamut);
     for (size_t j = 0; j < matrix.size(); ++j) EXPECT_FLOAT_EQ(kept.m[j], matrix[j] / 256.0f);
   }
 
   const auto dng = read_note(samsung(), fill, [](_QVImageInfo* info) {
-    info->dng_img_data = create_dng_image_data().release();
+    info->dng.dng_img_data = create_dng_image_data().release();
   });
   const auto mistyped = read_note(samsung(), [&](TiffIfd& note) {
     note.set(0xA030, TiffType::s16, masked);
     note.set(0xA032, TiffType::s32, std::vector<int64_t>(masked.begin(), masked.end() - 1));
   });
   for (const auto* info : {dng->info(), mistyped->info()}) {
-    for (const MakerColourMatrix& kept : info->maker_colour_matrices) EXPECT_FALSE(kept.present);
+    for (const MakerColourMatrix& kept : info->colour.maker_colour_matrices)
+      EXPECT_FALSE(kept.present);
   }
 }
 
 TEST(SamsungNote, EarlyBodiesGetFixedPresetsUnlessTheNoteHasSome) {
   const auto fixed =
       read_note(samsung("nx100"), [](TiffIfd& note) { note.set(0xA003, TiffType::u16, {9}); });
-  EXPECT_FLOAT_EQ(fixed->info()->shade_blue, 0.952271f);
-  EXPECT_FLOAT_EQ(fixed->info()->tungsten_red, 1.07251f);
-  EXPECT_STREQ(fixed->info()->lens_name_str, "");
+  EXPECT_FLOAT_EQ(fixed->info()->colour.shade_blue, 0.952271f);
+  EXPECT_FLOAT_EQ(fixed->info()->colour.tungsten_red, 1.07251f);
+  EXPECT_STREQ(fixed->info()->metadata.lens_name_str, "");
 
   const auto own = read_note(samsung("NX100"), [](TiffIfd& note) {
     note.set(0xA024, TiffType::u32, {2000, 1000, 1000, 1500});
   });
-  EXPECT_FLOAT_EQ(own->info()->daylight_red, 2.0f);
-  EXPECT_EQ(own->info()->shade_red, 0.0f);
+  EXPECT_FLOAT_EQ(own->info()->colour.daylight_red, 2.0f);
+  EXPECT_EQ(own->info()->colour.shade_red, 0.0f);
 }
 
 // The lens data: distortion (values at exponents -11 and -19 per radius) and lateral colour
@@ -391,15 +393,15 @@ TEST(SamsungNote, LensDataToWarp) {
     });
     const _QVImageInfo* info = record->info();
     if (c.planes < 0) {
-      EXPECT_EQ(info->dng_warp_data, nullptr) << c.name;
+      EXPECT_EQ(info->dng.dng_warp_data, nullptr) << c.name;
       continue;
     }
-    ASSERT_NE(info->dng_warp_data, nullptr) << c.name;
-    EXPECT_TRUE(info->dng_warp_data_post_trim);
-    EXPECT_EQ(info->dng_warp_data->plane_count, c.planes) << c.name;
-    EXPECT_NEAR(info->dng_warp_data->radial_coefficients[0][1], c.k1, 1e-9) << c.name;
-    EXPECT_NEAR(info->dng_warp_data->radial_coefficients[0][2], c.k2, 1e-9) << c.name;
-    EXPECT_NEAR(info->dng_warp_data->radial_coefficients[0][0], c.red, 1e-9) << c.name;
+    ASSERT_NE(info->dng.dng_warp_data, nullptr) << c.name;
+    EXPECT_TRUE(info->dng.dng_warp_data_post_trim);
+    EXPECT_EQ(info->dng.dng_warp_data->plane_count, c.planes) << c.name;
+    EXPECT_NEAR(info->dng.dng_warp_data->radial_coefficients[0][1], c.k1, 1e-9) << c.name;
+    EXPECT_NEAR(info->dng.dng_warp_data->radial_coefficients[0][2], c.k2, 1e-9) << c.name;
+    EXPECT_NEAR(info->dng.dng_warp_data->radial_coefficients[0][0], c.red, 1e-9) << c.name;
   }
 }
 
@@ -409,8 +411,8 @@ TEST(SamsungNote, AsShotLevelsFarFromTheirBlacks) {
     note.set(0xA021, TiffType::u32, {0x80000000u, 1000, 1000, 3000});
     note.set(0xA028, TiffType::s32, {1000000000, 0, 0, 1000});
   });
-  EXPECT_FLOAT_EQ(record->info()->camera_red, -3147483648.0f / 1000.0f);
-  EXPECT_FLOAT_EQ(record->info()->camera_blue, 2.0f);
+  EXPECT_FLOAT_EQ(record->info()->colour.camera_red, -3147483648.0f / 1000.0f);
+  EXPECT_FLOAT_EQ(record->info()->colour.camera_blue, 2.0f);
 }
 
 // A full area without width would give a size of 0 and an infinite centre: it is refused.
@@ -419,7 +421,7 @@ TEST(SamsungNote, SensorAreaWithoutWidthIsRefused) {
     note.set(0xA010, TiffType::u32, {100, 0, 100, 4000, 4, 4, 0, 3996});
   });
   EXPECT_EQ(record->info()->samsung_raw_w, 65535);
-  EXPECT_EQ(record->info()->left_trim, kDefaultTrim);
+  EXPECT_EQ(record->info()->geometry.left_trim, kDefaultTrim);
 }
 
 }  // namespace

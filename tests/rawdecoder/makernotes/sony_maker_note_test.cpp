@@ -45,8 +45,8 @@ TEST(SonyMakerNote, ReadsModelIdLensTypeAndSwitches) {
     file.note.set(0x2013, TiffType::u16, {0});  // not a LONG: passed over
     const auto record = file.read();
     const _QVImageInfo* info = record->info();
-    EXPECT_EQ(info->sony_model_id, 0x16A);
-    EXPECT_EQ(std::vector<uint8_t>(info->lensID, info->lensID + 6),
+    EXPECT_EQ(info->sony.sony_model_id, 0x16A);
+    EXPECT_EQ(std::vector<uint8_t>(info->metadata.lensID, info->metadata.lensID + 6),
               (std::vector<uint8_t>{0x00, 0x00, 0x27, 0x11, 1, 1}));  // 10001
     EXPECT_FALSE(info->cameraLensCorrectionVignettingEnabled);
     EXPECT_TRUE(info->cameraLensCorrectionTCAEnabled);
@@ -58,8 +58,8 @@ TEST(SonyMakerNote, LensTypesBelow1000StayAsTheyAre) {
   SonyNote file;
   file.note.set(0xB027, TiffType::u32, {999});
   const auto record = file.read();
-  EXPECT_EQ(record->info()->lensID[2], 0x03);
-  EXPECT_EQ(record->info()->lensID[3], 0xE7);
+  EXPECT_EQ(record->info()->metadata.lensID[2], 0x03);
+  EXPECT_EQ(record->info()->metadata.lensID[3], 0xE7);
 }
 
 TEST(SonyMakerNote, ReadsTheEncipheredMultiShotBlock) {
@@ -83,9 +83,9 @@ TEST(SonyMakerNote, ReadsTheEncipheredMultiShotBlock) {
     file.note.set_bytes(0x9400, TiffType::undefined, c.block);
     const auto record = file.read();
     const _QVImageInfo* info = record->info();
-    EXPECT_EQ(info->sony_is_multi_shot, c.multi_shot);
-    EXPECT_EQ(info->sony_multi_shot_image_num, c.multi_shot ? 0x01020306u : 0u);
-    EXPECT_EQ(info->sony_multi_shot_image_count, c.multi_shot ? 4u : 0u);
+    EXPECT_EQ(info->sony.sony_is_multi_shot, c.multi_shot);
+    EXPECT_EQ(info->sony.sony_multi_shot_image_num, c.multi_shot ? 0x01020306u : 0u);
+    EXPECT_EQ(info->sony.sony_multi_shot_image_count, c.multi_shot ? 4u : 0u);
   }
 }
 
@@ -102,8 +102,8 @@ TEST(SonyMakerNote, ThumbnailComesFromTheMinoltaSubIfd) {
   minolta.set(0x0088, TiffType::u32, {5000});
   minolta.set(0x0089, TiffType::u32, {1234});
   const auto record = file.read();
-  EXPECT_EQ(record->info()->thumb_offset, 5000);
-  EXPECT_EQ(record->info()->thumb_length, 1234u);
+  EXPECT_EQ(record->info()->thumbnail.thumb_offset, 5000);
+  EXPECT_EQ(record->info()->thumbnail.thumb_length, 1234u);
 }
 
 }  // namespace

@@ -39,29 +39,29 @@ INSTANTIATE_TEST_SUITE_P(
                       MakeCase{"SONY", "SONY"}));
 
 TEST_F(CameraNames, NamesOfAFileWithoutMakeAreNotIdentified) {
-  copy_text(info_.model, "X");
+  copy_text(info_.metadata.model, "X");
   EXPECT_FALSE(settle_camera_names(&info_));
 }
 
 TEST_F(CameraNames, DngWithoutNamesBecomesUnknownCamera) {
-  info_.is_dng = 1;
+  info_.dng.is_dng = 1;
   ASSERT_TRUE(settle_camera_names(&info_));
-  EXPECT_STREQ(info_.make, "Unknown");
-  EXPECT_STREQ(info_.model, "Camera");
-  ASSERT_NE(info_.model_for_settings, nullptr);
-  EXPECT_STREQ(info_.model_for_settings, "DNG Unknown Camera");
+  EXPECT_STREQ(info_.metadata.make, "Unknown");
+  EXPECT_STREQ(info_.metadata.model, "Camera");
+  ASSERT_NE(info_.metadata.model_for_settings, nullptr);
+  EXPECT_STREQ(info_.metadata.model_for_settings, "DNG Unknown Camera");
 }
 
 TEST_F(CameraNames, OutputReferredDngNamesItsSettings) {
-  copy_text(info_.make, "Maker");
-  copy_text(info_.model, "M1");
-  copy_text(info_.full_model, "Maker M1 Full");
-  info_.is_dng_output_referred = 1;
-  replace_text(info_.model_for_settings, "earlier");
+  copy_text(info_.metadata.make, "Maker");
+  copy_text(info_.metadata.model, "M1");
+  copy_text(info_.metadata.full_model, "Maker M1 Full");
+  info_.dng.is_dng_output_referred = 1;
+  replace_text(info_.metadata.model_for_settings, "earlier");
   ASSERT_TRUE(settle_camera_names(&info_));
-  EXPECT_STREQ(info_.model_for_settings, "DNG Output Referred");
-  EXPECT_STREQ(info_.full_make, "Maker");
-  EXPECT_STREQ(info_.full_model, "Maker M1 Full") << "a fuller model name stays";
+  EXPECT_STREQ(info_.metadata.model_for_settings, "DNG Output Referred");
+  EXPECT_STREQ(info_.metadata.full_make, "Maker");
+  EXPECT_STREQ(info_.metadata.full_model, "Maker M1 Full") << "a fuller model name stays";
 }
 
 struct CleanUpCase {
@@ -74,11 +74,11 @@ struct CleanUpCase {
 class NameCleanUp : public CameraNames, public ::testing::WithParamInterface<CleanUpCase> {};
 
 TEST_P(NameCleanUp, CleansMakeAndModel) {
-  copy_text(info_.make, GetParam().make);
-  copy_text(info_.model, GetParam().model);
+  copy_text(info_.metadata.make, GetParam().make);
+  copy_text(info_.metadata.model, GetParam().model);
   clean_up_camera_names(&info_);
-  EXPECT_STREQ(info_.make, GetParam().clean_make);
-  EXPECT_STREQ(info_.model, GetParam().clean_model);
+  EXPECT_STREQ(info_.metadata.make, GetParam().clean_make);
+  EXPECT_STREQ(info_.metadata.model, GetParam().clean_model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameCleanUp,
@@ -90,17 +90,17 @@ INSTANTIATE_TEST_SUITE_P(Names, NameCleanUp,
                                            CleanUpCase{"", "", "", ""}));
 
 TEST_F(CameraNames, CleanUpSettlesSizesCfaAndDngModel) {
-  copy_text(info_.make, "Maker");
-  copy_text(info_.model, "M");
-  info_.raw_width = 4000;
-  info_.raw_height = 3000;
-  info_.width = 3990;
+  copy_text(info_.metadata.make, "Maker");
+  copy_text(info_.metadata.model, "M");
+  info_.geometry.raw_width = 4000;
+  info_.geometry.raw_height = 3000;
+  info_.geometry.width = 3990;
   _DNG_ImageData* dng = dng_image_data_for_writing(&info_);
   ASSERT_NE(dng, nullptr);
   replace_text(dng->unique_camera_model, "Maker M/1:2");
   clean_up_camera_names(&info_);
-  EXPECT_EQ(info_.width, 3990);
-  EXPECT_EQ(info_.height, 3000);
+  EXPECT_EQ(info_.geometry.width, 3990);
+  EXPECT_EQ(info_.geometry.height, 3000);
   EXPECT_EQ(info_.filters, kFiltersDefaultBayer);
   EXPECT_STREQ(dng->unique_camera_model, "Maker M_1_2");
 }

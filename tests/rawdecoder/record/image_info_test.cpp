@@ -34,7 +34,7 @@ plist_t gps_dictionary() {
 
 // Gives every member that the record owns a heap block, the way an opening might leave it.
 void fill_every_heap_member(_QVImageInfo& info) {
-  info.thumb_data = zeroed_block<uint8_t>(64);
+  info.thumbnail.thumb_data = zeroed_block<uint8_t>(64);
   info.strip_count = 2;
   info.strip_offsets = zeroed_block<int64_t>(2);
   info.strip_byte_counts = zeroed_block<uint32_t>(2);
@@ -42,53 +42,56 @@ void fill_every_heap_member(_QVImageInfo& info) {
   info.tile_offsets = zeroed_block<int64_t>(4);
   info.tile_byte_counts = zeroed_block<uint32_t>(4);
   for (char** text :
-       {&info.model_for_settings, &info.focus_mode, &info.copyright, &info.artist, &info.firmware,
-        &info.serial_number, &info.document_name, &info.image_description, &info.camera_owner_name,
-        &info.body_serial_number, &info.lens_make, &info.lens_model, &info.lens_serial_number,
-        &info.sinar_br_file_name, &info.user_comment}) {
+       {&info.metadata.model_for_settings, &info.metadata.focus_mode, &info.metadata.copyright,
+        &info.metadata.artist, &info.metadata.firmware, &info.metadata.serial_number,
+        &info.metadata.document_name, &info.metadata.image_description,
+        &info.metadata.camera_owner_name, &info.metadata.body_serial_number,
+        &info.metadata.lens_make, &info.metadata.lens_model, &info.metadata.lens_serial_number,
+        &info.sinar_br_file_name, &info.metadata.user_comment}) {
     *text = text_block("text");
   }
   for (uint8_t** block :
-       {&info.iptc_data, &info.xmp_data, &info.dng_opcode_list1, &info.dng_opcode_list2,
-        &info.dng_opcode_list3, &info.dng_profile_gain_table_map, &info.embedded_icc_profile_data1,
-        &info.embedded_icc_profile_data2}) {
+       {&info.metadata.iptc_data, &info.metadata.xmp_data, &info.dng.dng_opcode_list1,
+        &info.dng.dng_opcode_list2, &info.dng.dng_opcode_list3,
+        &info.dng.dng_profile_gain_table_map, &info.colour.embedded_icc_profile_data1,
+        &info.colour.embedded_icc_profile_data2}) {
     *block = zeroed_block<uint8_t>(32);
   }
-  info.embedded_pre_profile_matrix1 = zeroed_block<float>(9);
-  info.embedded_pre_profile_matrix2 = zeroed_block<float>(9);
-  info.leaf_tone_curve_npts = 3;
-  info.leaf_tone_curve_in_pts = zeroed_block<uint16_t>(3);
-  info.leaf_tone_curve_out_pts = zeroed_block<uint16_t>(3);
-  info.foveon_bad_pixels_count = 2;
-  info.foveon_bad_pixels = heap_array_zeroed<uint16_t[2]>(2).release();
-  info.first_decode = heap_array_zeroed<uint16_t>(kPentaxCodeLookupSize).release();
-  for (float** table : {&info.foveon_spatial_gainsR,
-                        &info.foveon_spatial_gainsG,
-                        &info.foveon_spatial_gainsB,
-                        &info.foveon_spatial_gainsR_MOD,
-                        &info.foveon_spatial_gainsG_MOD,
-                        &info.foveon_spatial_gainsB_MOD,
-                        &info.foveon_cam_to_XYZ,
-                        &info.foveon_cam_to_XYZ_master,
-                        &info.foveon_matrix_sunlight,
-                        &info.foveon_matrix_shade,
-                        &info.foveon_matrix_overcast,
-                        &info.foveon_matrix_incandescent,
-                        &info.foveon_matrix_fluorescent,
-                        &info.foveon_matrix_flash,
-                        &info.foveon_matrix_auto,
-                        &info.foveon_matrix_custom,
-                        &info.foveon_wb_matrix_sunlight,
-                        &info.foveon_wb_matrix_shade,
-                        &info.foveon_wb_matrix_overcast,
-                        &info.foveon_wb_matrix_incandescent,
-                        &info.foveon_wb_matrix_fluorescent,
-                        &info.foveon_wb_matrix_flash,
-                        &info.foveon_wb_matrix_identity}) {
+  info.colour.embedded_pre_profile_matrix1 = zeroed_block<float>(9);
+  info.colour.embedded_pre_profile_matrix2 = zeroed_block<float>(9);
+  info.leaf.leaf_tone_curve_npts = 3;
+  info.leaf.leaf_tone_curve_in_pts = zeroed_block<uint16_t>(3);
+  info.leaf.leaf_tone_curve_out_pts = zeroed_block<uint16_t>(3);
+  info.sigma.foveon_bad_pixels_count = 2;
+  info.sigma.foveon_bad_pixels = heap_array_zeroed<uint16_t[2]>(2).release();
+  info.pentax.first_decode = heap_array_zeroed<uint16_t>(kPentaxCodeLookupSize).release();
+  for (float** table : {&info.sigma.foveon_spatial_gainsR,
+                        &info.sigma.foveon_spatial_gainsG,
+                        &info.sigma.foveon_spatial_gainsB,
+                        &info.sigma.foveon_spatial_gainsR_MOD,
+                        &info.sigma.foveon_spatial_gainsG_MOD,
+                        &info.sigma.foveon_spatial_gainsB_MOD,
+                        &info.sigma.foveon_cam_to_XYZ,
+                        &info.sigma.foveon_cam_to_XYZ_master,
+                        &info.sigma.foveon_matrix_sunlight,
+                        &info.sigma.foveon_matrix_shade,
+                        &info.sigma.foveon_matrix_overcast,
+                        &info.sigma.foveon_matrix_incandescent,
+                        &info.sigma.foveon_matrix_fluorescent,
+                        &info.sigma.foveon_matrix_flash,
+                        &info.sigma.foveon_matrix_auto,
+                        &info.sigma.foveon_matrix_custom,
+                        &info.sigma.foveon_wb_matrix_sunlight,
+                        &info.sigma.foveon_wb_matrix_shade,
+                        &info.sigma.foveon_wb_matrix_overcast,
+                        &info.sigma.foveon_wb_matrix_incandescent,
+                        &info.sigma.foveon_wb_matrix_fluorescent,
+                        &info.sigma.foveon_wb_matrix_flash,
+                        &info.sigma.foveon_wb_matrix_identity}) {
     *table = zeroed_block<float>(9);
   }
-  info.dng_warp_data = heap_object_zeroed<_DNG_WarpData>().release();
-  info.dng_vignette_data = heap_object_zeroed<_DNG_VignetteData>().release();
+  info.dng.dng_warp_data = heap_object_zeroed<_DNG_WarpData>().release();
+  info.dng.dng_vignette_data = heap_object_zeroed<_DNG_VignetteData>().release();
 
   _DNG_ImageData* dng = dng_image_data_for_writing(&info);
   ASSERT_NE(dng, nullptr);
@@ -106,66 +109,66 @@ void fill_every_heap_member(_QVImageInfo& info) {
   }
   info.tiff_img_data[1]->cfa_pattern = zeroed_block<uint8_t>(4);
 
-  info.gps_metadata_dict = gps_dictionary();
-  info.iptc_metadata_dict = plist_new_dict();
-  info.exif_aux_metadata_dict = plist_new_dict();
+  info.metadata.gps_metadata_dict = gps_dictionary();
+  info.metadata.iptc_metadata_dict = plist_new_dict();
+  info.metadata.exif_aux_metadata_dict = plist_new_dict();
   replace_profile(info.standard_image_icc_profile, srgb_profile());
-  replace_profile(info.embedded_icc_profile1, srgb_profile());
-  replace_profile(info.embedded_icc_profile2, srgb_profile());
-  ASSERT_NE(info.embedded_icc_profile2, nullptr);
+  replace_profile(info.colour.embedded_icc_profile1, srgb_profile());
+  replace_profile(info.colour.embedded_icc_profile2, srgb_profile());
+  ASSERT_NE(info.colour.embedded_icc_profile2, nullptr);
 }
 
 void expect_no_heap_member(const _QVImageInfo& info) {
   const void* const owned[] = {
-      info.thumb_data,
-      info.first_decode,
+      info.thumbnail.thumb_data,
+      info.pentax.first_decode,
       info.strip_offsets,
       info.strip_byte_counts,
       info.tile_offsets,
       info.tile_byte_counts,
-      info.model_for_settings,
-      info.focus_mode,
-      info.copyright,
-      info.artist,
-      info.firmware,
-      info.serial_number,
-      info.document_name,
-      info.image_description,
-      info.camera_owner_name,
-      info.body_serial_number,
-      info.lens_make,
-      info.lens_model,
-      info.lens_serial_number,
+      info.metadata.model_for_settings,
+      info.metadata.focus_mode,
+      info.metadata.copyright,
+      info.metadata.artist,
+      info.metadata.firmware,
+      info.metadata.serial_number,
+      info.metadata.document_name,
+      info.metadata.image_description,
+      info.metadata.camera_owner_name,
+      info.metadata.body_serial_number,
+      info.metadata.lens_make,
+      info.metadata.lens_model,
+      info.metadata.lens_serial_number,
       info.sinar_br_file_name,
-      info.user_comment,
-      info.iptc_data,
-      info.xmp_data,
-      info.dng_opcode_list1,
-      info.dng_opcode_list2,
-      info.dng_opcode_list3,
-      info.dng_profile_gain_table_map,
-      info.embedded_icc_profile_data1,
-      info.embedded_icc_profile_data2,
-      info.embedded_pre_profile_matrix1,
-      info.embedded_pre_profile_matrix2,
-      info.leaf_tone_curve_in_pts,
-      info.leaf_tone_curve_out_pts,
-      info.foveon_bad_pixels,
-      info.foveon_spatial_gainsR,
-      info.foveon_cam_to_XYZ,
-      info.foveon_matrix_custom,
-      info.foveon_wb_matrix_identity,
-      info.dng_warp_data,
-      info.dng_vignette_data,
-      info.dng_img_data,
+      info.metadata.user_comment,
+      info.metadata.iptc_data,
+      info.metadata.xmp_data,
+      info.dng.dng_opcode_list1,
+      info.dng.dng_opcode_list2,
+      info.dng.dng_opcode_list3,
+      info.dng.dng_profile_gain_table_map,
+      info.colour.embedded_icc_profile_data1,
+      info.colour.embedded_icc_profile_data2,
+      info.colour.embedded_pre_profile_matrix1,
+      info.colour.embedded_pre_profile_matrix2,
+      info.leaf.leaf_tone_curve_in_pts,
+      info.leaf.leaf_tone_curve_out_pts,
+      info.sigma.foveon_bad_pixels,
+      info.sigma.foveon_spatial_gainsR,
+      info.sigma.foveon_cam_to_XYZ,
+      info.sigma.foveon_matrix_custom,
+      info.sigma.foveon_wb_matrix_identity,
+      info.dng.dng_warp_data,
+      info.dng.dng_vignette_data,
+      info.dng.dng_img_data,
       info.tiff_img_data[0],
       info.tiff_img_data[1],
-      info.gps_metadata_dict,
-      info.iptc_metadata_dict,
-      info.exif_aux_metadata_dict,
+      info.metadata.gps_metadata_dict,
+      info.metadata.iptc_metadata_dict,
+      info.metadata.exif_aux_metadata_dict,
       info.standard_image_icc_profile,
-      info.embedded_icc_profile1,
-      info.embedded_icc_profile2,
+      info.colour.embedded_icc_profile1,
+      info.colour.embedded_icc_profile2,
   };
   for (size_t i = 0; i < std::size(owned); ++i) EXPECT_EQ(owned[i], nullptr) << "member " << i;
   EXPECT_EQ(info.ifd_count, 0);
@@ -175,31 +178,33 @@ TEST(ImageInfo, OpeningDefaults) {
   _QVImageInfo info{};
   set_opening_defaults(&info);
   EXPECT_EQ(info.demosaicType, -1);
-  EXPECT_EQ(info.phase_one_eip_offset, kNotEipMember);
+  EXPECT_EQ(info.phase_one.phase_one_eip_offset, kNotEipMember);
   EXPECT_TRUE(info.cameraLensCorrectionDistortionEnabled);
   EXPECT_TRUE(info.cameraLensCorrectionVignettingEnabled);
   EXPECT_TRUE(info.cameraLensCorrectionTCAEnabled);
   for (uint16_t value :
-       {info.flash, info.exposure_mode, info.exposure_program, info.metering_mode,
-        info.light_source, info.white_balance, info.orientation, info.focal_plane_units,
-        info.subj_distance_range, info.scene_capture_type, info.sensing_method}) {
+       {info.metadata.flash, info.metadata.exposure_mode, info.metadata.exposure_program,
+        info.metadata.metering_mode, info.metadata.light_source, info.metadata.white_balance,
+        info.metadata.orientation, info.metadata.focal_plane_units,
+        info.metadata.subj_distance_range, info.metadata.scene_capture_type,
+        info.metadata.sensing_method}) {
     EXPECT_EQ(value, 0xFFFF);
   }
-  EXPECT_EQ(info.camera_analog_balance_red, 1.0f);
-  EXPECT_EQ(info.camera_analog_balance_green, 1.0f);
-  EXPECT_EQ(info.camera_analog_balance_blue, 1.0f);
-  for (float mul : info.sony_sraw_mul) EXPECT_EQ(mul, 1.0f);
-  EXPECT_EQ(info.iso_speed[0], 0u);
+  EXPECT_EQ(info.colour.camera_analog_balance_red, 1.0f);
+  EXPECT_EQ(info.colour.camera_analog_balance_green, 1.0f);
+  EXPECT_EQ(info.colour.camera_analog_balance_blue, 1.0f);
+  for (float mul : info.sony.sony_sraw_mul) EXPECT_EQ(mul, 1.0f);
+  EXPECT_EQ(info.metadata.iso_speed[0], 0u);
   EXPECT_EQ(info.error_code, kStatusSuccess);
-  EXPECT_STREQ(info.date_time_org, "");
+  EXPECT_STREQ(info.metadata.date_time_org, "");
 }
 
 TEST(ImageInfo, OpeningDefaultsResetStaleStateWithoutLeaking) {
   _QVImageInfo info{};
   info.error_code = kStatusOutOfMemory;
   info.cancel_loading = 1;
-  copy_text(info.date_time, "2020:01:01 00:00:00");
-  info.gps_latitude[0] = 51;
+  copy_text(info.metadata.date_time, "2020:01:01 00:00:00");
+  info.metadata.gps_latitude[0] = 51;
   replace_profile(info.standard_image_icc_profile, srgb_profile());
   std::vector<uint16_t> processor_frame(8);
   info.cfa_pix_canon_dual_pixel = processor_frame.data();
@@ -208,8 +213,8 @@ TEST(ImageInfo, OpeningDefaultsResetStaleStateWithoutLeaking) {
 
   EXPECT_EQ(info.error_code, 0);
   EXPECT_FALSE(loading_cancelled(&info));
-  EXPECT_STREQ(info.date_time, "");
-  EXPECT_EQ(info.gps_latitude[0], 0u);
+  EXPECT_STREQ(info.metadata.date_time, "");
+  EXPECT_EQ(info.metadata.gps_latitude[0], 0u);
   // Owned members are released (LeakSanitizer checks), the processor's frame only dropped.
   EXPECT_EQ(info.standard_image_icc_profile, nullptr);
   EXPECT_EQ(info.cfa_pix_canon_dual_pixel, nullptr);
@@ -217,42 +222,43 @@ TEST(ImageInfo, OpeningDefaultsResetStaleStateWithoutLeaking) {
 
 TEST(ImageInfo, IdentificationDefaults) {
   _QVImageInfo info{};
-  copy_text(info.make, "Stale");
-  info.foveon_matrix_auto = zeroed_block<float>(9);
+  copy_text(info.metadata.make, "Stale");
+  info.sigma.foveon_matrix_auto = zeroed_block<float>(9);
   set_identification_defaults(&info);
 
   EXPECT_EQ(info.filters, kFiltersUndecided);
-  EXPECT_EQ(info.maximum, 4095);
+  EXPECT_EQ(info.levels.maximum, 4095);
   EXPECT_EQ(info.colors, 3);
-  EXPECT_EQ(info.black, 0);
-  EXPECT_EQ(info.canon_wb_index, -1);
-  for (int32_t trim : {info.left_trim, info.right_trim, info.top_trim, info.bottom_trim}) {
+  EXPECT_EQ(info.levels.black, 0);
+  EXPECT_EQ(info.canon.canon_wb_index, -1);
+  for (int32_t trim : {info.geometry.left_trim, info.geometry.right_trim, info.geometry.top_trim,
+                       info.geometry.bottom_trim}) {
     EXPECT_EQ(trim, 2);
   }
-  EXPECT_EQ(info.raw_color, 1);
-  EXPECT_EQ(info.xmag, 1.0);
-  EXPECT_EQ(info.ymag, 1.0);
+  EXPECT_EQ(info.colour.raw_color, 1);
+  EXPECT_EQ(info.geometry.xmag, 1.0);
+  EXPECT_EQ(info.geometry.ymag, 1.0);
   const float cam_mul[4] = {0, 1, 0, 0};
   const float pre_mul[4] = {1, 1, 1, 0};
-  EXPECT_EQ(std::memcmp(info.cam_mul, cam_mul, sizeof(cam_mul)), 0);
-  EXPECT_EQ(std::memcmp(info.pre_mul, pre_mul, sizeof(pre_mul)), 0);
+  EXPECT_EQ(std::memcmp(info.colour.cam_mul, cam_mul, sizeof(cam_mul)), 0);
+  EXPECT_EQ(std::memcmp(info.colour.pre_mul, pre_mul, sizeof(pre_mul)), 0);
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 4; ++col) {
-      EXPECT_EQ(info.rgb_cam[row][col], row == col ? 1.0f : 0.0f) << row << "," << col;
+      EXPECT_EQ(info.colour.rgb_cam[row][col], row == col ? 1.0f : 0.0f) << row << "," << col;
     }
   }
-  EXPECT_EQ(info.camera_red, 0.0f);
-  EXPECT_EQ(info.camera_green, 1.0f);
-  EXPECT_EQ(info.camera_blue, 0.0f);
+  EXPECT_EQ(info.colour.camera_red, 0.0f);
+  EXPECT_EQ(info.colour.camera_green, 1.0f);
+  EXPECT_EQ(info.colour.camera_blue, 0.0f);
   const uint16_t sony_curve[6] = {0, 0, 0, 0, 0, 4095};
-  EXPECT_EQ(std::memcmp(info.sony_curve, sony_curve, sizeof(sony_curve)), 0);
-  for (float mul : info.sony_sraw_mul) EXPECT_EQ(mul, 1.0f);
+  EXPECT_EQ(std::memcmp(info.sony.sony_curve, sony_curve, sizeof(sony_curve)), 0);
+  for (float mul : info.sony.sony_sraw_mul) EXPECT_EQ(mul, 1.0f);
   EXPECT_EQ(info.load_raw, nullptr);
-  for (const auto& row : info.white) {
+  for (const auto& row : info.colour.white) {
     for (uint16_t sample : row) EXPECT_EQ(sample, 0);
   }
-  EXPECT_STREQ(info.make, "");
-  EXPECT_EQ(info.foveon_matrix_auto, nullptr);  // released, not dropped
+  EXPECT_STREQ(info.metadata.make, "");
+  EXPECT_EQ(info.sigma.foveon_matrix_auto, nullptr);  // released, not dropped
 }
 
 TEST(ImageInfo, ReleaseFreesEveryHeapMemberOnceAndIsIdempotent) {
@@ -269,8 +275,8 @@ TEST(ImageInfo, ReleaseFreesEveryHeapMemberOnceAndIsIdempotent) {
 
 TEST(ImageInfo, ReleaseOfAHalfFilledRecordSkipsNullMembers) {
   _QVImageInfo info{};
-  info.xmp_data = zeroed_block<uint8_t>(10);
-  info.dng_img_data = create_dng_image_data().release();
+  info.metadata.xmp_data = zeroed_block<uint8_t>(10);
+  info.dng.dng_img_data = create_dng_image_data().release();
   release_image_info(&info);
   expect_no_heap_member(info);
 }
@@ -278,7 +284,7 @@ TEST(ImageInfo, ReleaseOfAHalfFilledRecordSkipsNullMembers) {
 TEST(ImageInfo, ProcessorCopySharesHeapMembersAndKeepsItsOwnPixelBuffers) {
   _QVImageInfo document{};
   fill_every_heap_member(document);
-  copy_text(document.make, "Maker");
+  copy_text(document.metadata.make, "Maker");
 
   _QVImageInfo processor;
   std::memcpy(&processor, &document, sizeof(processor));
@@ -293,10 +299,10 @@ TEST(ImageInfo, ProcessorCopySharesHeapMembersAndKeepsItsOwnPixelBuffers) {
 
   EXPECT_EQ(document.cfa_pix, nullptr);
   EXPECT_EQ(document.img_pix, nullptr);
-  EXPECT_EQ(processor.xmp_data, document.xmp_data);
-  EXPECT_EQ(processor.dng_img_data, document.dng_img_data);
-  EXPECT_STREQ(processor.dng_img_data->unique_camera_model, "Camera");
-  EXPECT_STREQ(processor.make, "Maker");
+  EXPECT_EQ(processor.metadata.xmp_data, document.metadata.xmp_data);
+  EXPECT_EQ(processor.dng.dng_img_data, document.dng.dng_img_data);
+  EXPECT_STREQ(processor.dng.dng_img_data->unique_camera_model, "Camera");
+  EXPECT_STREQ(processor.metadata.make, "Maker");
 
   // Interactive mode copies the loaded record back; the document then frees once and leaves
   // the processor's buffers alone (AddressSanitizer reports a free of vector storage).
@@ -310,7 +316,7 @@ TEST(ImageInfo, ProcessorCopySharesHeapMembersAndKeepsItsOwnPixelBuffers) {
 TEST(ImageInfo, ResetReleasesThenClears) {
   _QVImageInfo info{};
   fill_every_heap_member(info);
-  info.maximum = 4095;
+  info.levels.maximum = 4095;
   reset_image_info(&info);
   const _QVImageInfo zero{};
   EXPECT_EQ(std::memcmp(&info, &zero, sizeof(info)), 0);
@@ -322,7 +328,7 @@ TEST(ImageInfo, DngRecordIsCreatedOnceForWriting) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->black_level_count, 0u);
   EXPECT_EQ(dng_image_data_for_writing(&info), first);
-  EXPECT_EQ(info.dng_img_data, first);
+  EXPECT_EQ(info.dng.dng_img_data, first);
   release_image_info(&info);
 }
 
@@ -401,12 +407,12 @@ TEST(ImageInfo, CancelRequestFromAnotherThreadIsSeenByThePollingLoader) {
 TEST(ImageInfo, ReplacingAProfileOrDictionaryReleasesTheEarlierOne) {
   // LeakSanitizer reports the first profile or dictionary if replacing drops it.
   _QVImageInfo info{};
-  replace_profile(info.embedded_icc_profile1, srgb_profile());
-  replace_profile(info.embedded_icc_profile1, srgb_profile());
-  EXPECT_NE(info.embedded_icc_profile1, nullptr);
-  replace_dictionary(info.gps_metadata_dict, gps_dictionary());
-  replace_dictionary(info.gps_metadata_dict, gps_dictionary());
-  EXPECT_EQ(plist_dict_get_size(info.gps_metadata_dict), 1u);
+  replace_profile(info.colour.embedded_icc_profile1, srgb_profile());
+  replace_profile(info.colour.embedded_icc_profile1, srgb_profile());
+  EXPECT_NE(info.colour.embedded_icc_profile1, nullptr);
+  replace_dictionary(info.metadata.gps_metadata_dict, gps_dictionary());
+  replace_dictionary(info.metadata.gps_metadata_dict, gps_dictionary());
+  EXPECT_EQ(plist_dict_get_size(info.metadata.gps_metadata_dict), 1u);
   release_image_info(&info);
 }
 

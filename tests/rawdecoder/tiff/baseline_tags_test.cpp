@@ -74,7 +74,7 @@ std::vector<TagCase> image_structure_cases() {
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kOrientation, TiffType::u16, {6}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(ifd0(r).orientation, 6);
-         EXPECT_EQ(r.info()->orientation, 6);
+         EXPECT_EQ(r.info()->metadata.orientation, 6);
        }},
       {"RowsPerStrip and tile sizes as SHORT or LONG",
        [](TiffIfd& ifd, ByteOrder) {
@@ -179,60 +179,64 @@ std::vector<TagCase> string_cases() {
   return {
       {"Make of 100 characters keeps 63",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kMake, std::string(100, 'M')); },
-       [](RecordOnBytes& r) { EXPECT_EQ(std::string(r.info()->make), std::string(63, 'M')); }},
+       [](RecordOnBytes& r) {
+         EXPECT_EQ(std::string(r.info()->metadata.make), std::string(63, 'M'));
+       }},
       {"Short model in place and a second model",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kModel, "D5");
          ifd.set_ascii(TiffTag::kModel2, "Second Model");
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->model, "D5");
-         EXPECT_STREQ(r.info()->model2, "Second Model");
+         EXPECT_STREQ(r.info()->metadata.model, "D5");
+         EXPECT_STREQ(r.info()->metadata.model2, "Second Model");
        }},
       {"A name ends after its first line feed",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kMake, "Canon\nSecond line"); },
-       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Canon\n"); }},
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->metadata.make, "Canon\n"); }},
       {"Document name and description",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kDocumentName, "Doc");
          ifd.set_ascii(TiffTag::kImageDescription, "A long image description");
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->document_name, "Doc");
-         EXPECT_STREQ(r.info()->image_description, "A long image description");
+         EXPECT_STREQ(r.info()->metadata.document_name, "Doc");
+         EXPECT_STREQ(r.info()->metadata.image_description, "A long image description");
        }},
       {"A description that is not ASCII is ignored",
        [](TiffIfd& ifd, ByteOrder) {
          const uint8_t text[] = {'a', 'b', 'c', 0};
          ifd.set_bytes(TiffTag::kImageDescription, TiffType::u8, text);
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->image_description, nullptr); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.image_description, nullptr); }},
       {"DateTime of count 20",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTime, "2023:04:05 06:07:08"); },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->date_time, "2023:04:05 06:07:08");
-         EXPECT_EQ(r.info()->timestamp, 1);
+         EXPECT_STREQ(r.info()->metadata.date_time, "2023:04:05 06:07:08");
+         EXPECT_EQ(r.info()->metadata.timestamp, 1);
        }},
       {"DateTime longer than 20 is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTime, "2023:04:05 06:07:08.123"); },
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(TiffTag::kDateTime, "2023:04:05 06:07:08.123");
+       },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->date_time, "");
-         EXPECT_EQ(r.info()->timestamp, 0);
+         EXPECT_STREQ(r.info()->metadata.date_time, "");
+         EXPECT_EQ(r.info()->metadata.timestamp, 0);
        }},
       {"DateTime of count 0 reads nothing",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTime, "").claim_count(0); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->timestamp, 0); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.timestamp, 0); }},
       {"Artist", [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kArtist, "Me"); },
-       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->artist, "Me"); }},
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->metadata.artist, "Me"); }},
       {"Artist of count 1 is empty, of count 0 absent",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kArtist, "").claim_count(1);
          ifd.set_ascii(TiffTag::kDocumentName, "X").claim_count(0);  // a document name needs a count of 2
        },
        [](RecordOnBytes& r) {
-         ASSERT_NE(r.info()->artist, nullptr);
-         EXPECT_STREQ(r.info()->artist, "");
-         EXPECT_EQ(r.info()->document_name, nullptr);
+         ASSERT_NE(r.info()->metadata.artist, nullptr);
+         EXPECT_STREQ(r.info()->metadata.artist, "");
+         EXPECT_EQ(r.info()->metadata.document_name, nullptr);
        }},
       {"Copyright keeps both of its parts",
        [](TiffIfd& ifd, ByteOrder) {
@@ -240,28 +244,28 @@ std::vector<TagCase> string_cases() {
          ifd.set_bytes(TiffTag::kCopyright, TiffType::ascii, text);
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->copyright, "Photo");
-         EXPECT_STREQ(r.info()->copyright + 6, "Ed");
+         EXPECT_STREQ(r.info()->metadata.copyright, "Photo");
+         EXPECT_STREQ(r.info()->metadata.copyright + 6, "Ed");
        }},
       {"A Nikon keeps its first Software text (19 characters at most) as firmware",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kProcessingSoftware, "Ver.1.10 with a long tail");
          ifd.set_ascii(TiffTag::kSoftware, "Ver.2.00");
        },
-       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->firmware, "Ver.1.10 with a lon"); },
-       [](_QVImageInfo* info) { copy_text(info->make, "NIKON"); }},
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->metadata.firmware, "Ver.1.10 with a lon"); },
+       [](_QVImageInfo* info) { copy_text(info->metadata.make, "NIKON"); }},
       {"A Make read before the Software tag counts",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kMake, "NIKON CORPORATION");
          ifd.set_ascii(TiffTag::kSoftware, "Ver.2.00");
        },
-       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->firmware, "Ver.2.00"); }},
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->metadata.firmware, "Ver.2.00"); }},
       {"Other makes keep no firmware",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kMake, "Nikon");
          ifd.set_ascii(TiffTag::kSoftware, "Ver.2.00");
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->firmware, nullptr); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.firmware, nullptr); }},
   };
 }
 
@@ -273,80 +277,82 @@ std::vector<TagCase> block_cases() {
          ifd.set_bytes(TiffTag::kXmpPacket, TiffType::undefined, std::vector<uint8_t>(xmp.begin(), xmp.end()));
        },
        [](RecordOnBytes& r) {
-         ASSERT_EQ(r.info()->xmp_data_length, 12u);
-         EXPECT_EQ(std::memcmp(r.info()->xmp_data, "<x:xmpmeta/>", 12), 0);
-         EXPECT_EQ(std::memcmp(r.bytes().data() + r.info()->xmp_data_offset, "<x:", 3), 0);
+         ASSERT_EQ(r.info()->metadata.xmp_data_length, 12u);
+         EXPECT_EQ(std::memcmp(r.info()->metadata.xmp_data, "<x:xmpmeta/>", 12), 0);
+         EXPECT_EQ(std::memcmp(r.bytes().data() + r.info()->metadata.xmp_data_offset, "<x:", 3), 0);
        }},
       {"XMP packet of type ASCII is ignored",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kXmpPacket, "<x:xmpmeta/>"); },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->xmp_data, nullptr);
-         EXPECT_EQ(r.info()->xmp_data_length, 0u);
+         EXPECT_EQ(r.info()->metadata.xmp_data, nullptr);
+         EXPECT_EQ(r.info()->metadata.xmp_data_length, 0u);
        }},
       {"XMP claimed longer than the file keeps the bytes the file holds",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_bytes(TiffTag::kXmpPacket, TiffType::u8, std::vector<uint8_t>(16, 'x')).claim_count(1u << 31);
        },
        [](RecordOnBytes& r) {
-         ASSERT_NE(r.info()->xmp_data, nullptr);
-         EXPECT_EQ(r.info()->xmp_data_length,
-                   r.bytes().size() - static_cast<uint64_t>(r.info()->xmp_data_offset));
+         ASSERT_NE(r.info()->metadata.xmp_data, nullptr);
+         EXPECT_EQ(r.info()->metadata.xmp_data_length,
+                   r.bytes().size() - static_cast<uint64_t>(r.info()->metadata.xmp_data_offset));
        }},
       {"IPTC of type LONG and count 10 copies 40 bytes",
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kIptcNaa, TiffType::u32, ramp(10, 1)); },
        [](RecordOnBytes& r) {
-         ASSERT_EQ(r.info()->iptc_data_length, 40u);
-         EXPECT_EQ(r.u32_at(r.info()->iptc_data_offset + 36), 10u);
-         EXPECT_EQ(
-             std::memcmp(r.info()->iptc_data, r.bytes().data() + r.info()->iptc_data_offset, 40),
-             0);
+         ASSERT_EQ(r.info()->metadata.iptc_data_length, 40u);
+         EXPECT_EQ(r.u32_at(r.info()->metadata.iptc_data_offset + 36), 10u);
+         EXPECT_EQ(std::memcmp(r.info()->metadata.iptc_data,
+                               r.bytes().data() + r.info()->metadata.iptc_data_offset, 40),
+                   0);
        }},
       {"An ICC profile that verifies is kept",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, srgb_profile_bytes());
        },
        [](RecordOnBytes& r) {
-         ASSERT_NE(r.info()->embedded_icc_profile1, nullptr);
-         ASSERT_NE(r.info()->embedded_icc_profile_data1, nullptr);
+         ASSERT_NE(r.info()->colour.embedded_icc_profile1, nullptr);
+         ASSERT_NE(r.info()->colour.embedded_icc_profile_data1, nullptr);
          const std::vector<uint8_t> expected = srgb_profile_bytes();
-         EXPECT_EQ(icc_profile_bytes(r.info()->embedded_icc_profile1).size(), expected.size());
-         EXPECT_EQ(
-             std::memcmp(r.info()->embedded_icc_profile_data1, expected.data(), expected.size()),
-             0);
+         EXPECT_EQ(icc_profile_bytes(r.info()->colour.embedded_icc_profile1).size(),
+                   expected.size());
+         EXPECT_EQ(std::memcmp(r.info()->colour.embedded_icc_profile_data1, expected.data(),
+                               expected.size()),
+                   0);
        }},
       {"A profile that fails verification leaves both slots empty",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, std::vector<uint8_t>(200, 0x5A));
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr);
-         EXPECT_EQ(r.info()->embedded_icc_profile_data1, nullptr);
+         EXPECT_EQ(r.info()->colour.embedded_icc_profile1, nullptr);
+         EXPECT_EQ(r.info()->colour.embedded_icc_profile_data1, nullptr);
        }},
       {"Sinar files ignore the profile tag",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kMake, "Sinar AG");
          ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, srgb_profile_bytes());
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->colour.embedded_icc_profile1, nullptr); }},
       {"The EXIF pointer is passed and the entries after it are read",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.exif_ifd().set_rationals(0x829A, {{1, 250}});
          ifd.set(TiffTag::kExposureProgram, TiffType::u16, {3});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->exposure_program, 3); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.exposure_program, 3); }},
       {"The GPS pointer stores the dictionary",
        [](TiffIfd& ifd, ByteOrder) { ifd.gps_ifd().set_ascii(1, "S"); },
        [](RecordOnBytes& r) {
-         ASSERT_NE(r.info()->gps_metadata_dict, nullptr);
-         EXPECT_EQ(r.info()->gps_latitude_ref, 'S');
-         EXPECT_NE(plist_dict_get_item(r.info()->gps_metadata_dict, kCGImagePropertyGPSLatitudeRef),
+         ASSERT_NE(r.info()->metadata.gps_metadata_dict, nullptr);
+         EXPECT_EQ(r.info()->metadata.gps_latitude_ref, 'S');
+         EXPECT_NE(plist_dict_get_item(r.info()->metadata.gps_metadata_dict,
+                                       kCGImagePropertyGPSLatitudeRef),
                    nullptr);
        }},
       {"A GPS pointer past the end stores an empty dictionary",
        [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kGpsIfd, 4, 1, 0x7FFFFFF0); },
        [](RecordOnBytes& r) {
-         ASSERT_NE(r.info()->gps_metadata_dict, nullptr);
-         EXPECT_EQ(plist_dict_get_size(r.info()->gps_metadata_dict), 0u);
+         ASSERT_NE(r.info()->metadata.gps_metadata_dict, nullptr);
+         EXPECT_EQ(plist_dict_get_size(r.info()->metadata.gps_metadata_dict), 0u);
        }},
       {"A Sony DSLR-A100 SubIFDs entry is the raw data offset",
        [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kSubIfds, 4, 1, 123456); },
@@ -355,8 +361,8 @@ std::vector<TagCase> block_cases() {
          EXPECT_EQ(r.info()->ifd_count, 1);
        },
        [](_QVImageInfo* info) {
-         copy_text(info->make, "SONY");
-         copy_text(info->model, "DSLR-A100");
+         copy_text(info->metadata.make, "SONY");
+         copy_text(info->metadata.model, "DSLR-A100");
        }},
       {"SubIFDs with a zero among three offsets reads the other two",
        [](TiffIfd& ifd, ByteOrder) {
@@ -383,59 +389,65 @@ std::vector<TagCase> exif_value_cases() {
          ifd.set_rationals(TiffTag::kFNumber, {{28, 10}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->exposure_time[0], 1u);
-         EXPECT_EQ(r.info()->exposure_time[1], 250u);
-         EXPECT_EQ(r.info()->f_number[0], 28u);
-         EXPECT_EQ(r.info()->f_number[1], 10u);
+         EXPECT_EQ(r.info()->metadata.exposure_time[0], 1u);
+         EXPECT_EQ(r.info()->metadata.exposure_time[1], 250u);
+         EXPECT_EQ(r.info()->metadata.f_number[0], 28u);
+         EXPECT_EQ(r.info()->metadata.f_number[1], 10u);
        }},
       {"ExposureProgram after the EXIF IFD's value is ignored",
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->exposure_program, 2); },
-       [](_QVImageInfo* info) { info->exposure_program = 2; }},
-      {"ISO as one SHORT", [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400}); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[0], 400u); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.exposure_program, 2); },
+       [](_QVImageInfo* info) { info->metadata.exposure_program = 2; }},
+      {"ISO as one SHORT",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400});
+       },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.iso_speed[0], 400u); }},
       {"ISO as two SHORTs in place",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {100, 200});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->iso_speed[0], 100u);
-         EXPECT_EQ(r.info()->iso_speed[1], 200u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[0], 100u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[1], 200u);
        }},
       {"ISO as three SHORTs at the offset",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {100, 200, 300});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[2], 300u); }},
-      {"ISO as one LONG", [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {102400}); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[0], 102400u); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.iso_speed[2], 300u); }},
+      {"ISO as one LONG",
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {102400});
+       },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.iso_speed[0], 102400u); }},
       {"ISO as two LONGs leaves the third",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {6400, 12800});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->iso_speed[1], 12800u);
-         EXPECT_EQ(r.info()->iso_speed[2], 7u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[1], 12800u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[2], 7u);
        },
-       [](_QVImageInfo* info) { info->iso_speed[2] = 7; }},
+       [](_QVImageInfo* info) { info->metadata.iso_speed[2] = 7; }},
       {"ISO as three LONGs",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {1, 2, 3});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->iso_speed[2], 3u); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.iso_speed[2], 3u); }},
       {"Time zone offsets are signed",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set(TiffTag::kTimeZoneOffset, TiffType::s16, {-5, 2});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->time_zone_offset[0], -5);
-         EXPECT_EQ(r.info()->time_zone_offset[1], 2);
+         EXPECT_EQ(r.info()->metadata.time_zone_offset[0], -5);
+         EXPECT_EQ(r.info()->metadata.time_zone_offset[1], 2);
        }},
       {"One time zone offset leaves the second",
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kTimeZoneOffset, TiffType::s16, {-8}); },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->time_zone_offset[0], -8);
-         EXPECT_EQ(r.info()->time_zone_offset[1], 0);
+         EXPECT_EQ(r.info()->metadata.time_zone_offset[0], -8);
+         EXPECT_EQ(r.info()->metadata.time_zone_offset[1], 0);
        }},
       {"Sensitivity values",
        [](TiffIfd& ifd, ByteOrder) {
@@ -448,13 +460,13 @@ std::vector<TagCase> exif_value_cases() {
          ifd.set(TiffTag::kIsoSpeedLatitudeZzz, TiffType::u32, {500});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->self_timer_mode, 2);
-         EXPECT_EQ(r.info()->sensitivity_type, 3);
-         EXPECT_EQ(r.info()->standard_output_sensitivity, 100u);
-         EXPECT_EQ(r.info()->recommended_exposure_index, 200u);
-         EXPECT_EQ(r.info()->iso_speed_v23, 300u);
-         EXPECT_EQ(r.info()->iso_speed_latitude_yyy, 400u);
-         EXPECT_EQ(r.info()->iso_speed_latitude_zzz, 500u);
+         EXPECT_EQ(r.info()->metadata.self_timer_mode, 2);
+         EXPECT_EQ(r.info()->metadata.sensitivity_type, 3);
+         EXPECT_EQ(r.info()->metadata.standard_output_sensitivity, 100u);
+         EXPECT_EQ(r.info()->metadata.recommended_exposure_index, 200u);
+         EXPECT_EQ(r.info()->metadata.iso_speed_v23, 300u);
+         EXPECT_EQ(r.info()->metadata.iso_speed_latitude_yyy, 400u);
+         EXPECT_EQ(r.info()->metadata.iso_speed_latitude_zzz, 500u);
        }},
   };
 }
@@ -474,8 +486,8 @@ TEST_P(BaselineTags, ARepeatedProfileReplacesTheEarlierOne) {
   first.add_next().set_bytes(0x8773, TiffType::undefined, std::vector<uint8_t>(64, 1));
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
-  EXPECT_EQ(record.info()->embedded_icc_profile1, nullptr);
-  EXPECT_EQ(record.info()->embedded_icc_profile_data1, nullptr);
+  EXPECT_EQ(record.info()->colour.embedded_icc_profile1, nullptr);
+  EXPECT_EQ(record.info()->colour.embedded_icc_profile_data1, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, BaselineTags,

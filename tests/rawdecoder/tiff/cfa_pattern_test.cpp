@@ -58,7 +58,7 @@ TEST_P(CfaPattern, SixBySixPatternIsXTrans) {
   record.read_first_ifd();
   EXPECT_EQ(record.info()->filters, kFiltersXTrans);
   EXPECT_EQ(record.info()->colors, 3);
-  EXPECT_TRUE(record.info()->is_fuji_xtrans);
+  EXPECT_TRUE(record.info()->fuji.is_fuji_xtrans);
   EXPECT_EQ(std::memcmp(record.info()->xtrans, layout.data(), layout.size()), 0);
   EXPECT_EQ(record.info()->xtrans[1][0], (6 * 7) % 3);
 }

@@ -96,10 +96,10 @@ TEST_P(DngOpcodeTags, ListThreeGivesTheWarpAndVignetteRecordsBigEndianInEitherOr
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
-  ASSERT_EQ(info->dng_opcode_list3_length, list.size());
-  EXPECT_EQ(std::memcmp(info->dng_opcode_list3, list.data(), list.size()), 0);
-  ASSERT_NE(info->dng_warp_data, nullptr);
-  const _DNG_WarpData& warp = *info->dng_warp_data;
+  ASSERT_EQ(info->dng.dng_opcode_list3_length, list.size());
+  EXPECT_EQ(std::memcmp(info->dng.dng_opcode_list3, list.data(), list.size()), 0);
+  ASSERT_NE(info->dng.dng_warp_data, nullptr);
+  const _DNG_WarpData& warp = *info->dng.dng_warp_data;
   EXPECT_EQ(warp.warp_model, kWarpModelRectilinear);
   EXPECT_EQ(warp.plane_count, 3);
   for (int p = 0; p < 3; ++p) {
@@ -110,10 +110,10 @@ TEST_P(DngOpcodeTags, ListThreeGivesTheWarpAndVignetteRecordsBigEndianInEitherOr
   }
   EXPECT_EQ(warp.optical_center[0], 0.25);
   EXPECT_EQ(warp.optical_center[1], 0.75);
-  ASSERT_NE(info->dng_vignette_data, nullptr);
+  ASSERT_NE(info->dng.dng_vignette_data, nullptr);
   for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(info->dng_vignette_data->vignette_coefficients[k], kVignette[k]);
-  EXPECT_EQ(info->dng_vignette_data->optical_center[1], 0.5);
+    EXPECT_EQ(info->dng.dng_vignette_data->vignette_coefficients[k], kVignette[k]);
+  EXPECT_EQ(info->dng.dng_vignette_data->optical_center[1], 0.5);
 }
 
 TEST_P(DngOpcodeTags, OnlyMainImagesOfDngsGiveLists) {
@@ -132,14 +132,14 @@ TEST_P(DngOpcodeTags, OnlyMainImagesOfDngsGiveLists) {
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
   const _QVImageInfo* info = record.info();
-  EXPECT_EQ(info->dng_opcode_list3, nullptr) << "the preview's list";
-  EXPECT_EQ(info->dng_vignette_data, nullptr);
-  ASSERT_EQ(info->dng_opcode_list2_length, list.size());
-  ASSERT_NE(info->dng_warp_data, nullptr);
-  EXPECT_EQ(info->dng_warp_data->warp_model, kWarpModelFisheye);
-  EXPECT_EQ(info->dng_warp_data->plane_count, 1);
-  EXPECT_EQ(info->dng_warp_data->radial_coefficients[0][3], 0.125);
-  EXPECT_EQ(info->dng_warp_data->optical_center[0], 0.5);
+  EXPECT_EQ(info->dng.dng_opcode_list3, nullptr) << "the preview's list";
+  EXPECT_EQ(info->dng.dng_vignette_data, nullptr);
+  ASSERT_EQ(info->dng.dng_opcode_list2_length, list.size());
+  ASSERT_NE(info->dng.dng_warp_data, nullptr);
+  EXPECT_EQ(info->dng.dng_warp_data->warp_model, kWarpModelFisheye);
+  EXPECT_EQ(info->dng.dng_warp_data->plane_count, 1);
+  EXPECT_EQ(info->dng.dng_warp_data->radial_coefficients[0][3], 0.125);
+  EXPECT_EQ(info->dng.dng_warp_data->optical_center[0], 0.5);
 }
 
 TEST_P(DngOpcodeTags, ListsAndMapsBelowTheirSizeOrOfOtherTypesAreIgnored) {
@@ -154,11 +154,11 @@ TEST_P(DngOpcodeTags, ListsAndMapsBelowTheirSizeOrOfOtherTypesAreIgnored) {
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
-  EXPECT_EQ(info->dng_opcode_list1_length, list1.size());
-  EXPECT_EQ(info->dng_vignette_data, nullptr) << "list 1 is not walked";
-  EXPECT_EQ(info->dng_opcode_list2, nullptr);
-  EXPECT_EQ(info->dng_opcode_list3, nullptr);
-  EXPECT_EQ(info->dng_profile_gain_table_map, nullptr);
+  EXPECT_EQ(info->dng.dng_opcode_list1_length, list1.size());
+  EXPECT_EQ(info->dng.dng_vignette_data, nullptr) << "list 1 is not walked";
+  EXPECT_EQ(info->dng.dng_opcode_list2, nullptr);
+  EXPECT_EQ(info->dng.dng_opcode_list3, nullptr);
+  EXPECT_EQ(info->dng.dng_profile_gain_table_map, nullptr);
 }
 
 TEST_P(DngOpcodeTags, GainTableMapOfFiveBytesIsKept) {
@@ -168,8 +168,8 @@ TEST_P(DngOpcodeTags, GainTableMapOfFiveBytesIsKept) {
   ifd.set_bytes(TiffTag::kProfileGainTableMap, TiffType::undefined, std::vector<uint8_t>{1, 2, 3, 4, 5});
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  ASSERT_EQ(record.info()->dng_profile_gain_table_map_length, 5u);
-  EXPECT_EQ(record.info()->dng_profile_gain_table_map[4], 5);
+  ASSERT_EQ(record.info()->dng.dng_profile_gain_table_map_length, 5u);
+  EXPECT_EQ(record.info()->dng.dng_profile_gain_table_map[4], 5);
 }
 
 TEST_P(DngOpcodeTags, WithoutDngTagsNoListIsKept) {
@@ -179,8 +179,8 @@ TEST_P(DngOpcodeTags, WithoutDngTagsNoListIsKept) {
   ifd.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, OpcodeList().add(3, kVignette).bytes());
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  EXPECT_EQ(record.info()->dng_opcode_list3, nullptr);
-  EXPECT_EQ(record.info()->dng_vignette_data, nullptr);
+  EXPECT_EQ(record.info()->dng.dng_opcode_list3, nullptr);
+  EXPECT_EQ(record.info()->dng.dng_vignette_data, nullptr);
 }
 
 TEST_P(DngOpcodeTags, AListCutByTheFileKeepsTheBytesThere) {
@@ -191,9 +191,9 @@ TEST_P(DngOpcodeTags, AListCutByTheFileKeepsTheBytesThere) {
   ifd.set_bytes(TiffTag::kOpcodeList3, TiffType::undefined, list).claim_count(1u << 30);
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  EXPECT_GE(record.info()->dng_opcode_list3_length, list.size());
-  EXPECT_LT(record.info()->dng_opcode_list3_length, record.bytes().size());
-  EXPECT_NE(record.info()->dng_vignette_data, nullptr);
+  EXPECT_GE(record.info()->dng.dng_opcode_list3_length, list.size());
+  EXPECT_LT(record.info()->dng.dng_opcode_list3_length, record.bytes().size());
+  EXPECT_NE(record.info()->dng.dng_vignette_data, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, DngOpcodeTags,
@@ -207,20 +207,21 @@ class LensOpcodeWalk : public ::testing::Test {
     HeapObject<_DNG_WarpData> warp = heap_object_zeroed<_DNG_WarpData>();
     warp->warp_model = kWarpModelFisheye;
     warp->optical_center[0] = 0.125;
-    replace_block(info_.dng_warp_data, std::move(warp));
+    replace_block(info_.dng.dng_warp_data, std::move(warp));
     HeapObject<_DNG_VignetteData> vignette = heap_object_zeroed<_DNG_VignetteData>();
     vignette->vignette_coefficients[0] = 7;
-    replace_block(info_.dng_vignette_data, std::move(vignette));
+    replace_block(info_.dng.dng_vignette_data, std::move(vignette));
   }
   void walk(const std::vector<uint8_t>& list, bool limited = false) {
     read_lens_opcodes(list, limited, &info_);
   }
   bool earlier_warp_kept() const {
-    return info_.dng_warp_data != nullptr && info_.dng_warp_data->optical_center[0] == 0.125;
+    return info_.dng.dng_warp_data != nullptr &&
+           info_.dng.dng_warp_data->optical_center[0] == 0.125;
   }
   bool earlier_vignette_kept() const {
-    return info_.dng_vignette_data != nullptr &&
-           info_.dng_vignette_data->vignette_coefficients[0] == 7;
+    return info_.dng.dng_vignette_data != nullptr &&
+           info_.dng.dng_vignette_data->vignette_coefficients[0] == 7;
   }
 
   DefaultedRecord record_;
@@ -231,7 +232,7 @@ TEST_F(LensOpcodeWalk, AWarpRightAfterOpcode14BelongsToIt) {
   walk(OpcodeList().add(14, {1, 2}).add(1, rectilinear_params(1), 1).bytes());
   EXPECT_TRUE(earlier_warp_kept());
   walk(OpcodeList().add(14, {1, 2}).add(8, {}).add(1, rectilinear_params(1), 1).bytes());
-  EXPECT_EQ(info_.dng_warp_data->warp_model, kWarpModelRectilinear) << "one opcode between";
+  EXPECT_EQ(info_.dng.dng_warp_data->warp_model, kWarpModelRectilinear) << "one opcode between";
 }
 
 TEST_F(LensOpcodeWalk, UnusableWarpsAndVignettesKeepTheEarlierRecords) {
@@ -260,7 +261,7 @@ TEST_F(LensOpcodeWalk, TheWalkEndsWhereTheListEnds) {
   EXPECT_TRUE(earlier_vignette_kept());
   // A count far above the opcodes present reads the ones there.
   walk(OpcodeList().add(3, kVignette).claim_count(0xFFFFFFFF).bytes(), true);
-  EXPECT_EQ(info_.dng_vignette_data->vignette_coefficients[0], kVignette[0]);
+  EXPECT_EQ(info_.dng.dng_vignette_data->vignette_coefficients[0], kVignette[0]);
   walk({}, true);
   walk({0, 0, 0}, false);
 }
@@ -272,7 +273,7 @@ TEST_F(LensOpcodeWalk, TheCountFieldLimitsTheOpcodesRead) {
   EXPECT_TRUE(earlier_vignette_kept());
   walk(OpcodeList().add(3, kVignette).add(1, rectilinear_params(3), 3).bytes());
   EXPECT_FALSE(earlier_vignette_kept());
-  EXPECT_EQ(info_.dng_warp_data->plane_count, 3);
+  EXPECT_EQ(info_.dng.dng_warp_data->plane_count, 3);
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ TEST_P(DngProfileTags, AsShotProfileGoesToTheSecondSlot) {
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
-  EXPECT_EQ(info->embedded_icc_profile1, nullptr);
-  ASSERT_NE(info->embedded_icc_profile2, nullptr);
-  EXPECT_EQ(std::memcmp(info->embedded_icc_profile_data2, expected.data(), expected.size()), 0);
+  EXPECT_EQ(info->colour.embedded_icc_profile1, nullptr);
+  ASSERT_NE(info->colour.embedded_icc_profile2, nullptr);
+  EXPECT_EQ(std::memcmp(info->colour.embedded_icc_profile_data2, expected.data(), expected.size()),
+            0);
 }
 
 TEST_P(DngProfileTags, SinarFilesKeepOnlyTheAsShotProfile) {
@@ -52,8 +53,8 @@ TEST_P(DngProfileTags, SinarFilesKeepOnlyTheAsShotProfile) {
   ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, srgb_profile_bytes());
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  EXPECT_EQ(record.info()->embedded_icc_profile1, nullptr);
-  EXPECT_NE(record.info()->embedded_icc_profile2, nullptr);
+  EXPECT_EQ(record.info()->colour.embedded_icc_profile1, nullptr);
+  EXPECT_NE(record.info()->colour.embedded_icc_profile2, nullptr);
 }
 
 TEST_P(DngProfileTags, AnUnverifiedAsShotProfileLeavesTheSlotEmpty) {
@@ -64,8 +65,8 @@ TEST_P(DngProfileTags, AnUnverifiedAsShotProfileLeavesTheSlotEmpty) {
   ifd.set_bytes(TiffTag::kAsShotIccProfile, TiffType::undefined, broken);
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  EXPECT_EQ(record.info()->embedded_icc_profile2, nullptr);
-  EXPECT_EQ(record.info()->embedded_icc_profile_data2, nullptr);
+  EXPECT_EQ(record.info()->colour.embedded_icc_profile2, nullptr);
+  EXPECT_EQ(record.info()->colour.embedded_icc_profile_data2, nullptr);
 }
 
 TEST_P(DngProfileTags, PreProfileMatricesOfNineSignedRationals) {
@@ -75,8 +76,8 @@ TEST_P(DngProfileTags, PreProfileMatricesOfNineSignedRationals) {
   ifd.set_srationals(TiffTag::kCurrentPreProfileMatrix, matrix_values(9, 2));
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  const float* as_shot = record.info()->embedded_pre_profile_matrix2;
-  const float* current = record.info()->embedded_pre_profile_matrix1;
+  const float* as_shot = record.info()->colour.embedded_pre_profile_matrix2;
+  const float* current = record.info()->colour.embedded_pre_profile_matrix1;
   ASSERT_NE(as_shot, nullptr);
   ASSERT_NE(current, nullptr);
   for (int i = 0; i < 9; ++i) {
@@ -100,7 +101,7 @@ TEST_P(DngProfileTags, OtherPreProfileMatricesAreIgnored) {
     }
     RecordOnBytes record(tiff);
     record.read_first_ifd();
-    EXPECT_EQ(record.info()->embedded_pre_profile_matrix2, nullptr);
+    EXPECT_EQ(record.info()->colour.embedded_pre_profile_matrix2, nullptr);
   }
 }
 
@@ -144,7 +145,7 @@ TEST_P(DngProfileTags, CanonMakerNoteOfTheSourceFileIsReadWithItsOwnOffsets) {
     ifd.set_bytes(TiffTag::kDngPrivateData, type, canon_private_data(70000, 0x80000270));
     RecordOnBytes record(tiff);
     record.read_first_ifd();
-    EXPECT_EQ(record.info()->canon_model_id, model_id);
+    EXPECT_EQ(record.info()->canon.canon_model_id, model_id);
   }
 }
 
@@ -159,7 +160,7 @@ TEST_P(DngProfileTags, SonyPrivateDataIsAnIfd) {
   record.read_first_ifd();
   ASSERT_EQ(record.info()->ifd_count, 2);
   EXPECT_EQ(record.ifd(1).width, 6048);
-  EXPECT_EQ(record.info()->dng_img_data, nullptr);
+  EXPECT_EQ(record.info()->dng.dng_img_data, nullptr);
 }
 
 // The block header is read where the entry points: the frame and the balance it gives reach
@@ -179,11 +180,11 @@ TEST_P(DngProfileTags, TheDslrA100PointsAtItsBlockHeaderInstead) {
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   EXPECT_EQ(record.info()->ifd_count, 1);
-  EXPECT_EQ(record.info()->raw_width, 3880);
-  EXPECT_EQ(record.info()->raw_height, 2600);
-  EXPECT_EQ(record.info()->left_trim, 4);
-  EXPECT_EQ(record.info()->top_trim, 4);
-  EXPECT_FLOAT_EQ(record.info()->camera_blue, 0.75f);
+  EXPECT_EQ(record.info()->geometry.raw_width, 3880);
+  EXPECT_EQ(record.info()->geometry.raw_height, 2600);
+  EXPECT_EQ(record.info()->geometry.left_trim, 4);
+  EXPECT_EQ(record.info()->geometry.top_trim, 4);
+  EXPECT_FLOAT_EQ(record.info()->colour.camera_blue, 0.75f);
   EXPECT_EQ(record.info()->order, tiff_test::record_order(GetParam()));
 }
 

@@ -26,8 +26,8 @@ constexpr uint16_t kLocalizedCameraModel = 0xC615;
 // The DNG tag record, which the case expects to exist.
 const _DNG_ImageData& dng(RecordOnBytes& r) {
   static const _DNG_ImageData kNone{};
-  EXPECT_NE(r.info()->dng_img_data, nullptr);
-  return r.info()->dng_img_data ? *r.info()->dng_img_data : kNone;
+  EXPECT_NE(r.info()->dng.dng_img_data, nullptr);
+  return r.info()->dng.dng_img_data ? *r.info()->dng.dng_img_data : kNone;
 }
 
 template <class Rational>
@@ -60,7 +60,7 @@ std::vector<TagCase> identity_cases() {
       {"DNGVersion forms the version, first byte highest, and makes the record",
        [](TiffIfd& ifd, ByteOrder) { mark_dng(ifd); },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->dng_version, 0x01040000);
+         EXPECT_EQ(r.info()->dng.dng_version, 0x01040000);
          dng(r);
        }},
       {"UniqueCameraModel loses the blanks at its end",
@@ -77,7 +77,7 @@ std::vector<TagCase> identity_cases() {
        [](RecordOnBytes& r) { EXPECT_STREQ(dng(r).unique_camera_model, "X1"); }},
       {"Without DNGVersion a UniqueCameraModel makes no record",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kUniqueCameraModel, "Ostravel One"); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->dng_img_data, nullptr); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->dng.dng_img_data, nullptr); }},
       {"Tags without a handler are passed over",
        [](TiffIfd& ifd, ByteOrder) {
          mark_dng(ifd);
@@ -89,14 +89,14 @@ std::vector<TagCase> identity_cases() {
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kCfaLayout, TiffType::u16, {1}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).cfa_layout, 1);
-         EXPECT_EQ(r.info()->fuji_width, 0);
+         EXPECT_EQ(r.info()->fuji.fuji_width, 0);
          EXPECT_EQ(r.info()->filters, kFiltersUndecided);
        }},
       {"CFALayout 2 is a staggered layout",
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kCfaLayout, TiffType::u16, {2}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).cfa_layout, 2);
-         EXPECT_EQ(r.info()->fuji_width, 1);
+         EXPECT_EQ(r.info()->fuji.fuji_width, 1);
          EXPECT_EQ(r.info()->filters, 0x49494949u);
        }},
       {"CFAPlaneColor renames the planes of the CFA pattern",
@@ -109,7 +109,7 @@ std::vector<TagCase> identity_cases() {
          // Codes 0 1 1 2 are planes 1 0 0 2 now.
          EXPECT_EQ(r.info()->filters, 0x81818181u);
          EXPECT_EQ(r.info()->colors, 3);
-         EXPECT_EQ(r.info()->dng_img_data, nullptr);
+         EXPECT_EQ(r.info()->dng.dng_img_data, nullptr);
        }},
   };
 }
@@ -423,7 +423,7 @@ std::vector<TagCase> colour_cases() {
        [](TiffIfd& ifd, ByteOrder) { ifd.set(TiffTag::kColorimetricReference, TiffType::u16, {1}); },
        [](RecordOnBytes& r) {
          EXPECT_EQ(dng(r).colorimetric_reference, 1);
-         EXPECT_EQ(r.info()->is_dng_output_referred, 1);
+         EXPECT_EQ(r.info()->dng.is_dng_output_referred, 1);
        }},
   };
 }
@@ -437,14 +437,14 @@ std::vector<TagCase> record_field_cases() {
          ifd.set(TiffTag::kRawImageSegmentation, TiffType::u16, {2, 1728, 1904});
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->serial_number, "033024001432");
-         EXPECT_EQ(r.info()->min_focal_length[0], 24u);
-         EXPECT_EQ(r.info()->max_focal_length[0], 105u);
-         EXPECT_EQ(r.info()->max_focal_length_aperture[0], 40u);
-         EXPECT_EQ(r.info()->max_focal_length_aperture[1], 10u);
-         EXPECT_EQ(r.info()->cr2_slice[0], 2);
-         EXPECT_EQ(r.info()->cr2_slice[2], 1904);
-         EXPECT_EQ(r.info()->dng_img_data, nullptr);
+         EXPECT_STREQ(r.info()->metadata.serial_number, "033024001432");
+         EXPECT_EQ(r.info()->metadata.min_focal_length[0], 24u);
+         EXPECT_EQ(r.info()->metadata.max_focal_length[0], 105u);
+         EXPECT_EQ(r.info()->metadata.max_focal_length_aperture[0], 40u);
+         EXPECT_EQ(r.info()->metadata.max_focal_length_aperture[1], 10u);
+         EXPECT_EQ(r.info()->canon.cr2_slice[0], 2);
+         EXPECT_EQ(r.info()->canon.cr2_slice[2], 1904);
+         EXPECT_EQ(r.info()->dng.dng_img_data, nullptr);
        }},
       {"The first serial number and focal range of the file stay",
        [](TiffIfd& ifd, ByteOrder) {
@@ -452,17 +452,17 @@ std::vector<TagCase> record_field_cases() {
          ifd.set_rationals(TiffTag::kLensInfo, {{24, 1}, {105, 1}, {4, 1}, {4, 1}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->serial_number, "first");
-         EXPECT_EQ(r.info()->min_focal_length[0], 50u);
+         EXPECT_STREQ(r.info()->metadata.serial_number, "first");
+         EXPECT_EQ(r.info()->metadata.min_focal_length[0], 50u);
        },
        [](_QVImageInfo* info) {
-         replace_text(info->serial_number, "first");
-         info->min_focal_length[0] = 50;
-         info->min_focal_length[1] = 1;
+         replace_text(info->metadata.serial_number, "first");
+         info->metadata.min_focal_length[0] = 50;
+         info->metadata.min_focal_length[1] = 1;
        }},
       {"A serial number of count 0 is an empty text",
        [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kCameraSerialNumber, 2, 0, 0x41424344); },
-       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->serial_number, ""); }},
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->metadata.serial_number, ""); }},
   };
 }
 
@@ -529,12 +529,12 @@ TEST_P(DngTags, SonyValuesBehindThe7000Mark) {
   IfdPass pass(record.info(), 0, ifd_record.get());
   pass.sony_7000_mark = true;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(handle_dng_tag(pass, entry_of_first_ifd(record, i)));
-  EXPECT_EQ(record.info()->camera_crop_left_trim, 12);
-  EXPECT_EQ(record.info()->camera_crop_top_trim, 10);
-  EXPECT_EQ(record.info()->camera_crop_right_trim, 6048);
-  EXPECT_EQ(record.info()->camera_crop_bottom_trim, 4024) << "kept to its low 16 bits";
-  EXPECT_EQ(record.info()->sony_white, 16383);
-  EXPECT_EQ(record.info()->dng_img_data, nullptr);
+  EXPECT_EQ(record.info()->geometry.camera_crop_left_trim, 12);
+  EXPECT_EQ(record.info()->geometry.camera_crop_top_trim, 10);
+  EXPECT_EQ(record.info()->geometry.camera_crop_right_trim, 6048);
+  EXPECT_EQ(record.info()->geometry.camera_crop_bottom_trim, 4024) << "kept to its low 16 bits";
+  EXPECT_EQ(record.info()->sony.sony_white, 16383);
+  EXPECT_EQ(record.info()->dng.dng_img_data, nullptr);
 }
 
 TEST(DngTagRange, TagsOutsideTheRangeAreLeftToOthers) {

@@ -25,7 +25,7 @@ struct ExifTagCase {
 };
 
 Prepare make(const char* name) {
-  return [name](_QVImageInfo* info) { copy_text(info->make, name); };
+  return [name](_QVImageInfo* info) { copy_text(info->metadata.make, name); };
 }
 
 std::vector<uint8_t> comment(std::string code_and_text) {
@@ -36,16 +36,16 @@ std::vector<uint8_t> comment(std::string code_and_text) {
 std::vector<ExifTagCase> tag_cases() {
   return {
       {"Orientation", [](TiffIfd& e) { e.set(TiffTag::kOrientation, TiffType::u16, {6}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.orientation, 6); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.orientation, 6); }},
       {"ExposureTimeGivesTheShutterSpeed",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kExposureTime, {{1, 250}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.exposure_time[0], 1u);
-         EXPECT_EQ(i.exposure_time[1], 250u);
-         EXPECT_EQ(i.shutter_speed[0], 796);  // -log2(1/250) = 7.966
-         EXPECT_EQ(i.shutter_speed[1], 100);
+         EXPECT_EQ(i.metadata.exposure_time[0], 1u);
+         EXPECT_EQ(i.metadata.exposure_time[1], 250u);
+         EXPECT_EQ(i.metadata.shutter_speed[0], 796);  // -log2(1/250) = 7.966
+         EXPECT_EQ(i.metadata.shutter_speed[1], 100);
        }},
       {"ShutterSpeedValueReplacesTheDerivedOne",
        [](TiffIfd& e) {
@@ -53,16 +53,16 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_srationals(TiffTag::kShutterSpeedValue, {{-3, 1}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.shutter_speed[0], -3);
-         EXPECT_EQ(i.shutter_speed[1], 1);
+         EXPECT_EQ(i.metadata.shutter_speed[0], -3);
+         EXPECT_EQ(i.metadata.shutter_speed[1], 1);
        }},
       {"ExposureTimeOfZeroDerivesNothing",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kExposureTime, {{0, 1}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.exposure_time[1], 1u);
-         EXPECT_EQ(i.shutter_speed[1], 0);
+         EXPECT_EQ(i.metadata.exposure_time[1], 1u);
+         EXPECT_EQ(i.metadata.shutter_speed[1], 0);
        }},
       {"PentaxMultiShotKeepsItsExposure",
        [](TiffIfd& e) {
@@ -70,70 +70,70 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_srationals(TiffTag::kShutterSpeedValue, {{-3, 1}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.exposure_time[1], 0u);
-         EXPECT_EQ(i.shutter_speed[0], 5);
+         EXPECT_EQ(i.metadata.exposure_time[1], 0u);
+         EXPECT_EQ(i.metadata.shutter_speed[0], 5);
        },
        [](_QVImageInfo* info) {
-         info->pentax_raw_type = 6;
-         info->shutter_speed[0] = 5;
-         info->shutter_speed[1] = 1;
+         info->pentax.pentax_raw_type = 6;
+         info->metadata.shutter_speed[0] = 5;
+         info->metadata.shutter_speed[1] = 1;
        }},
       {"FNumberGivesTheAperture",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kFNumber, {{56, 10}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.f_number[0], 56u);
-         EXPECT_EQ(i.aperture[0], 4970u);  // 2 log2(5.6) = 4.9709
-         EXPECT_EQ(i.aperture[1], 1000u);
+         EXPECT_EQ(i.metadata.f_number[0], 56u);
+         EXPECT_EQ(i.metadata.aperture[0], 4970u);  // 2 log2(5.6) = 4.9709
+         EXPECT_EQ(i.metadata.aperture[1], 1000u);
        }},
       {"FNumberBelowOneLeavesTheApertureUnset",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kFNumber, {{5, 10}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.f_number[0], 5u);
-         EXPECT_EQ(i.aperture[1], 0u);
+         EXPECT_EQ(i.metadata.f_number[0], 5u);
+         EXPECT_EQ(i.metadata.aperture[1], 0u);
        }},
       {"FNumberKeepsAGivenAperture",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kFNumber, {{56, 10}});
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.aperture[0], 3u); },
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.aperture[0], 3u); },
        [](_QVImageInfo* info) {
-         info->aperture[0] = 3;
-         info->aperture[1] = 1;
+         info->metadata.aperture[0] = 3;
+         info->metadata.aperture[1] = 1;
        }},
       {"ExposureProgramWhenUnset",
        [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 3); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.exposure_program, 3); }},
       {"ExposureProgramKeepsAnEarlierValue",
        [](TiffIfd& e) { e.set(TiffTag::kExposureProgram, TiffType::u16, {3}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.exposure_program, 1); },
-       [](_QVImageInfo* info) { info->exposure_program = 1; }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.exposure_program, 1); },
+       [](_QVImageInfo* info) { info->metadata.exposure_program = 1; }},
       {"IsoAsOneShort",
        [](TiffIfd& e) { e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[0], 400u); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.iso_speed[0], 400u); }},
       {"IsoAsTwoShorts",
        [](TiffIfd& e) {
          e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {400, 800});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.iso_speed[0], 400u);
-         EXPECT_EQ(i.iso_speed[1], 800u);
+         EXPECT_EQ(i.metadata.iso_speed[0], 400u);
+         EXPECT_EQ(i.metadata.iso_speed[1], 800u);
        }},
       {"IsoAsThreeShorts",
        [](TiffIfd& e) {
          e.set(TiffTag::kPhotographicSensitivity, TiffType::u16, {1, 2, 3});
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.iso_speed[2], 3u); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.iso_speed[2], 3u); }},
       {"IsoAsLongs",
        [](TiffIfd& e) {
          e.set(TiffTag::kPhotographicSensitivity, TiffType::u32, {102400, 5, 6});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.iso_speed[0], 102400u);
-         EXPECT_EQ(i.iso_speed[2], 6u);
+         EXPECT_EQ(i.metadata.iso_speed[0], 102400u);
+         EXPECT_EQ(i.metadata.iso_speed[2], 6u);
        }},
       {"SensitivityValues",
        [](TiffIfd& e) {
@@ -146,13 +146,13 @@ std::vector<ExifTagCase> tag_cases() {
          e.set(TiffTag::kIsoSpeedLatitudeZzz, TiffType::u32, {500});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.self_timer_mode, 2);
-         EXPECT_EQ(i.sensitivity_type, 3);
-         EXPECT_EQ(i.standard_output_sensitivity, 100u);
-         EXPECT_EQ(i.recommended_exposure_index, 200u);
-         EXPECT_EQ(i.iso_speed_v23, 300u);
-         EXPECT_EQ(i.iso_speed_latitude_yyy, 400u);
-         EXPECT_EQ(i.iso_speed_latitude_zzz, 500u);
+         EXPECT_EQ(i.metadata.self_timer_mode, 2);
+         EXPECT_EQ(i.metadata.sensitivity_type, 3);
+         EXPECT_EQ(i.metadata.standard_output_sensitivity, 100u);
+         EXPECT_EQ(i.metadata.recommended_exposure_index, 200u);
+         EXPECT_EQ(i.metadata.iso_speed_v23, 300u);
+         EXPECT_EQ(i.metadata.iso_speed_latitude_yyy, 400u);
+         EXPECT_EQ(i.metadata.iso_speed_latitude_zzz, 500u);
        }},
       {"Dates",
        [](TiffIfd& e) {
@@ -160,9 +160,9 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_ascii(TiffTag::kDateTimeDigitized, "2019:06:06 07:29:52");
        },
        [](const _QVImageInfo& i) {
-         EXPECT_STREQ(i.date_time_org, "2019:06:06 07:29:51");
-         EXPECT_STREQ(i.date_time, "2019:06:06 07:29:52");
-         EXPECT_EQ(i.timestamp, 1);
+         EXPECT_STREQ(i.metadata.date_time_org, "2019:06:06 07:29:51");
+         EXPECT_STREQ(i.metadata.date_time, "2019:06:06 07:29:52");
+         EXPECT_EQ(i.metadata.timestamp, 1);
        }},
       {"ADateOfCount24IsSkippedAndTheNextEntryRead",
        [](TiffIfd& e) {
@@ -170,8 +170,8 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_ascii(TiffTag::kDateTimeDigitized, "2019:06:06 07:29:52");
        },
        [](const _QVImageInfo& i) {
-         EXPECT_STREQ(i.date_time_org, "");
-         EXPECT_STREQ(i.date_time, "2019:06:06 07:29:52");
+         EXPECT_STREQ(i.metadata.date_time_org, "");
+         EXPECT_STREQ(i.metadata.date_time, "2019:06:06 07:29:52");
        }},
       {"Rationals",
        [](TiffIfd& e) {
@@ -185,16 +185,16 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_rationals(TiffTag::kDigitalZoomRatio, {{3, 2}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.aperture[0], 40u);
-         EXPECT_EQ(i.exposure_bias[0], -1);
-         EXPECT_EQ(i.exposure_bias[1], 3);
-         EXPECT_EQ(i.max_aperture[0], 30u);
-         EXPECT_EQ(i.subj_distance[1], 2u);
-         EXPECT_EQ(i.focal_length[0], 650u);
-         EXPECT_EQ(i.flash_energy[0], 7u);
-         EXPECT_EQ(i.exposure_index[0], 200u);
-         EXPECT_EQ(i.digital_zoom[0], 3u);
-         EXPECT_EQ(i.digital_zoom[1], 2u);
+         EXPECT_EQ(i.metadata.aperture[0], 40u);
+         EXPECT_EQ(i.metadata.exposure_bias[0], -1);
+         EXPECT_EQ(i.metadata.exposure_bias[1], 3);
+         EXPECT_EQ(i.metadata.max_aperture[0], 30u);
+         EXPECT_EQ(i.metadata.subj_distance[1], 2u);
+         EXPECT_EQ(i.metadata.focal_length[0], 650u);
+         EXPECT_EQ(i.metadata.flash_energy[0], 7u);
+         EXPECT_EQ(i.metadata.exposure_index[0], 200u);
+         EXPECT_EQ(i.metadata.digital_zoom[0], 3u);
+         EXPECT_EQ(i.metadata.digital_zoom[1], 2u);
        }},
       {"Shorts",
        [](TiffIfd& e) {
@@ -207,33 +207,33 @@ std::vector<ExifTagCase> tag_cases() {
          e.set(TiffTag::kSensingMethod, TiffType::u16, {2});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.light_source, 21);
-         EXPECT_EQ(i.flash, 16);
-         EXPECT_EQ(i.white_balance, 1);
-         EXPECT_EQ(i.focal_length35mm, 28);
-         EXPECT_EQ(i.scene_capture_type, 2);
-         EXPECT_EQ(i.subj_distance_range, 3);
-         EXPECT_EQ(i.sensing_method, 2);
+         EXPECT_EQ(i.metadata.light_source, 21);
+         EXPECT_EQ(i.metadata.flash, 16);
+         EXPECT_EQ(i.metadata.white_balance, 1);
+         EXPECT_EQ(i.metadata.focal_length35mm, 28);
+         EXPECT_EQ(i.metadata.scene_capture_type, 2);
+         EXPECT_EQ(i.metadata.subj_distance_range, 3);
+         EXPECT_EQ(i.metadata.sensing_method, 2);
        }},
       {"SensingMethodOfTiffEp",
        [](TiffIfd& e) { e.set(TiffTag::kTiffEpSensingMethod, TiffType::u16, {7}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.sensing_method, 7); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.sensing_method, 7); }},
       {"WhiteBalanceReplacesAnEarlierValue",
        [](TiffIfd& e) { e.set(TiffTag::kWhiteBalance, TiffType::u16, {0}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.white_balance, 0); },
-       [](_QVImageInfo* info) { info->white_balance = 1; }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.white_balance, 0); },
+       [](_QVImageInfo* info) { info->metadata.white_balance = 1; }},
       {"MeteringAndExposureModesKeepEarlierValues",
        [](TiffIfd& e) {
          e.set(TiffTag::kMeteringMode, TiffType::u16, {5});
          e.set(TiffTag::kExposureMode, TiffType::u16, {1});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.metering_mode, 2);
-         EXPECT_EQ(i.exposure_mode, 0);
+         EXPECT_EQ(i.metadata.metering_mode, 2);
+         EXPECT_EQ(i.metadata.exposure_mode, 0);
        },
        [](_QVImageInfo* info) {
-         info->metering_mode = 2;
-         info->exposure_mode = 0;
+         info->metadata.metering_mode = 2;
+         info->metadata.exposure_mode = 0;
        }},
       {"MeteringAndExposureModesWhenUnset",
        [](TiffIfd& e) {
@@ -241,8 +241,8 @@ std::vector<ExifTagCase> tag_cases() {
          e.set(TiffTag::kExposureMode, TiffType::u16, {1});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.metering_mode, 5);
-         EXPECT_EQ(i.exposure_mode, 1);
+         EXPECT_EQ(i.metadata.metering_mode, 5);
+         EXPECT_EQ(i.metadata.exposure_mode, 1);
        }},
       {"SubSecondsInPlaceAndAtTheirOffset",
        [](TiffIfd& e) {
@@ -250,8 +250,8 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_ascii(TiffTag::kSubSecTimeDigitized, "45678");
        },
        [](const _QVImageInfo& i) {
-         EXPECT_STREQ(i.date_time_org_subsecs, "123");
-         EXPECT_STREQ(i.date_time_subsecs, "45678");
+         EXPECT_STREQ(i.metadata.date_time_org_subsecs, "123");
+         EXPECT_STREQ(i.metadata.date_time_subsecs, "45678");
        }},
       {"SubSecondsOfCount24AreSkipped",
        [](TiffIfd& e) {
@@ -259,8 +259,8 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_ascii(TiffTag::kSubSecTimeDigitized, "45");
        },
        [](const _QVImageInfo& i) {
-         EXPECT_STREQ(i.date_time_org_subsecs, "");
-         EXPECT_STREQ(i.date_time_subsecs, "45");
+         EXPECT_STREQ(i.metadata.date_time_org_subsecs, "");
+         EXPECT_STREQ(i.metadata.date_time_subsecs, "45");
        }},
       {"FocalPlaneResolutionSetsInchesWhenNoUnitCameFirst",
        [](TiffIfd& e) {
@@ -268,25 +268,25 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_rationals(TiffTag::kFocalPlaneYResolution, {{3000, 1}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.focal_plane_x_resolution[0], 4000u);
-         EXPECT_EQ(i.focal_plane_y_resolution[0], 3000u);
-         EXPECT_EQ(i.focal_plane_units, 2);
+         EXPECT_EQ(i.metadata.focal_plane_x_resolution[0], 4000u);
+         EXPECT_EQ(i.metadata.focal_plane_y_resolution[0], 3000u);
+         EXPECT_EQ(i.metadata.focal_plane_units, 2);
        }},
       {"FocalPlaneResolutionUnitAlwaysWins",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kFocalPlaneXResolution, {{4000, 1}});
          e.set(TiffTag::kFocalPlaneResolutionUnit, TiffType::u16, {3});
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.focal_plane_units, 3); },
-       [](_QVImageInfo* info) { info->focal_plane_units = 4; }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.focal_plane_units, 3); },
+       [](_QVImageInfo* info) { info->metadata.focal_plane_units = 4; }},
       {"FileSourceAndSceneType",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kFileSource, TiffType::undefined, std::vector<uint8_t>{3});
          e.set_bytes(TiffTag::kSceneType, TiffType::undefined, std::vector<uint8_t>{1});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.file_source, 3);
-         EXPECT_EQ(i.scene_type, 1);
+         EXPECT_EQ(i.metadata.file_source, 3);
+         EXPECT_EQ(i.metadata.scene_type, 1);
        }},
       {"PixelDimensionsOfKodakFiles",
        [](TiffIfd& e) {
@@ -294,13 +294,13 @@ std::vector<ExifTagCase> tag_cases() {
          e.set(TiffTag::kPixelYDimension, TiffType::u32, {70000});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.width, 3000);
-         EXPECT_EQ(i.height, 70000);
+         EXPECT_EQ(i.geometry.width, 3000);
+         EXPECT_EQ(i.geometry.height, 70000);
        },
        make("EASTMAN KODAK COMPANY")},
       {"PixelDimensionsOfOtherFilesAreIgnored",
        [](TiffIfd& e) { e.set(TiffTag::kPixelXDimension, TiffType::u16, {3000}); },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.width, 0); }, make("Canon")},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.geometry.width, 0); }, make("Canon")},
       {"Strings",
        [](TiffIfd& e) {
          e.set_ascii(TiffTag::kCameraOwnerName, "Jane Doe");
@@ -309,65 +309,65 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_ascii(TiffTag::kLensSerialNumber, "00001066ba");
        },
        [](const _QVImageInfo& i) {
-         EXPECT_STREQ(i.camera_owner_name, "Jane Doe");
-         EXPECT_STREQ(i.body_serial_number, "033024001432");
-         EXPECT_STREQ(i.lens_make, "Can");
-         EXPECT_STREQ(i.lens_serial_number, "00001066ba");
+         EXPECT_STREQ(i.metadata.camera_owner_name, "Jane Doe");
+         EXPECT_STREQ(i.metadata.body_serial_number, "033024001432");
+         EXPECT_STREQ(i.metadata.lens_make, "Can");
+         EXPECT_STREQ(i.metadata.lens_serial_number, "00001066ba");
        }},
       {"StringsKeepEveryByteOfTheirCount",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kBodySerialNumber, TiffType::ascii,
                      std::vector<uint8_t>{'1', '2', '3', '4', '5'});
        },
-       [](const _QVImageInfo& i) { EXPECT_STREQ(i.body_serial_number, "12345"); }},
+       [](const _QVImageInfo& i) { EXPECT_STREQ(i.metadata.body_serial_number, "12345"); }},
       {"StringsBelowCountTwoAreIgnored",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kLensMake, TiffType::ascii, std::vector<uint8_t>{'X'});
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.lens_make, nullptr); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.lens_make, nullptr); }},
       {"LensModel", [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "EF24-105mm f/4L IS USM"); },
        [](const _QVImageInfo& i) {
-         EXPECT_STREQ(i.lens_model, "EF24-105mm f/4L IS USM");
-         EXPECT_STREQ(i.lens_name_str, "EF24-105mm f/4L IS USM");
+         EXPECT_STREQ(i.metadata.lens_model, "EF24-105mm f/4L IS USM");
+         EXPECT_STREQ(i.metadata.lens_name_str, "EF24-105mm f/4L IS USM");
        }},
       {"LensModelOfOneCharacterIsDropped",
        [](TiffIfd& e) { e.set_ascii(TiffTag::kLensModel, "-"); },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.lens_model, nullptr);
-         EXPECT_STREQ(i.lens_name_str, "kept");
+         EXPECT_EQ(i.metadata.lens_model, nullptr);
+         EXPECT_STREQ(i.metadata.lens_name_str, "kept");
        },
-       [](_QVImageInfo* info) { copy_text(info->lens_name_str, "kept"); }},
+       [](_QVImageInfo* info) { copy_text(info->metadata.lens_name_str, "kept"); }},
       {"LensSpecification",
        [](TiffIfd& e) {
          e.set_rationals(TiffTag::kLensSpecification, {{24, 1}, {105, 1}, {0, 0}, {8, 2}});
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.lens_specification[0], 24.0f);
-         EXPECT_EQ(i.lens_specification[1], 105.0f);
-         EXPECT_EQ(i.lens_specification[2], 9.0f);  // a zero denominator keeps the value
-         EXPECT_EQ(i.lens_specification[3], 4.0f);
+         EXPECT_EQ(i.metadata.lens_specification[0], 24.0f);
+         EXPECT_EQ(i.metadata.lens_specification[1], 105.0f);
+         EXPECT_EQ(i.metadata.lens_specification[2], 9.0f);  // a zero denominator keeps the value
+         EXPECT_EQ(i.metadata.lens_specification[3], 4.0f);
        },
-       [](_QVImageInfo* info) { info->lens_specification[2] = 9.0f; }},
+       [](_QVImageInfo* info) { info->metadata.lens_specification[2] = 9.0f; }},
       {"UserComment",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kUserComment, TiffType::undefined,
                      comment(std::string("ASCII\0\0\0Hello", 13)));
        },
-       [](const _QVImageInfo& i) { EXPECT_STREQ(i.user_comment, "Hello"); }},
+       [](const _QVImageInfo& i) { EXPECT_STREQ(i.metadata.user_comment, "Hello"); }},
       {"UserCommentOfAnotherTypeIsIgnored",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kUserComment, TiffType::ascii,
                      comment(std::string("ASCII\0\0\0Hello", 13)));
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.user_comment, nullptr); }},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.user_comment, nullptr); }},
       {"SinarProfile",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined,
                      tiff_test::srgb_profile_bytes());
        },
        [](const _QVImageInfo& i) {
-         EXPECT_NE(i.embedded_icc_profile1, nullptr);
-         EXPECT_NE(i.embedded_icc_profile_data1, nullptr);
+         EXPECT_NE(i.colour.embedded_icc_profile1, nullptr);
+         EXPECT_NE(i.colour.embedded_icc_profile_data1, nullptr);
        },
        make("Sinar AG")},
       {"SinarProfileThatIsNoProfile",
@@ -375,8 +375,8 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined, std::vector<uint8_t>(200, 7));
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.embedded_icc_profile1, nullptr);
-         EXPECT_EQ(i.embedded_icc_profile_data1, nullptr);
+         EXPECT_EQ(i.colour.embedded_icc_profile1, nullptr);
+         EXPECT_EQ(i.colour.embedded_icc_profile_data1, nullptr);
        },
        make("Sinar AG")},
       {"ProfileTagOfOtherMakers",
@@ -384,12 +384,13 @@ std::vector<ExifTagCase> tag_cases() {
          e.set_bytes(TiffTag::kSinarIccProfile, TiffType::undefined,
                      tiff_test::srgb_profile_bytes());
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.embedded_icc_profile1, nullptr); }, make("Canon")},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.colour.embedded_icc_profile1, nullptr); },
+       make("Canon")},
       {"MakerNoteIsMarked",
        [](TiffIfd& e) {
          e.set_bytes(TiffTag::kMakerNote, TiffType::undefined, std::vector<uint8_t>(16, 0));
        },
-       [](const _QVImageInfo& i) { EXPECT_EQ(i.has_exif_makernote, 1); }, make("Unknown")},
+       [](const _QVImageInfo& i) { EXPECT_EQ(i.metadata.has_exif_makernote, 1); }, make("Unknown")},
       {"TagsOutsideTheTableAreSkipped",
        [](TiffIfd& e) {
          e.set(TiffTag::kCompressedBitsPerPixel, TiffType::u32, {5});  // CompressedBitsPerPixel
@@ -400,9 +401,9 @@ std::vector<ExifTagCase> tag_cases() {
                {8});  // an interoperability pointer of the wrong type
        },
        [](const _QVImageInfo& i) {
-         EXPECT_EQ(i.kodak_cbpp, 0u);
-         EXPECT_EQ(i.time_zone_offset[0], 0);
-         EXPECT_EQ(i.width, 0);
+         EXPECT_EQ(i.kodak.kodak_cbpp, 0u);
+         EXPECT_EQ(i.metadata.time_zone_offset[0], 0);
+         EXPECT_EQ(i.geometry.width, 0);
        }},
   };
 }
@@ -445,7 +446,7 @@ TEST_P(ExifIfd, InteroperabilityIndexR03MeansAdobeRgbUnlessTheColourSpaceIsSrgb)
     TiffIfd& exif = tiff.add_ifd();
     if (c.color_space) exif.set(TiffTag::kColorSpace, TiffType::u16, {*c.color_space});
     add_interoperability(exif, c.index);
-    EXPECT_EQ(read_first_ifd_as_exif(tiff)->info()->colorspaceIsAdobeRGB, c.adobe_rgb)
+    EXPECT_EQ(read_first_ifd_as_exif(tiff)->info()->colour.colorspaceIsAdobeRGB, c.adobe_rgb)
         << c.index << " " << c.color_space.value_or(-1);
   }
 }
@@ -496,13 +497,13 @@ TEST_P(ExifIfd, ACanonMakerNoteIsReadThroughTheTiffReader) {
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   const _QVImageInfo& i = *record.info();
-  EXPECT_EQ(i.has_exif_makernote, 1);
-  EXPECT_EQ(i.canon_model_id, 0x80000349u);
-  EXPECT_STREQ(i.artist, "Jane Doe");
-  EXPECT_EQ(i.canon_wb_index, 1);
-  EXPECT_EQ(i.light_source, 1);
-  EXPECT_EQ(i.white_balance, 0);  // the EXIF entry behind the note
-  EXPECT_EQ(i.exposure_time[1], 125u);
+  EXPECT_EQ(i.metadata.has_exif_makernote, 1);
+  EXPECT_EQ(i.canon.canon_model_id, 0x80000349u);
+  EXPECT_STREQ(i.metadata.artist, "Jane Doe");
+  EXPECT_EQ(i.canon.canon_wb_index, 1);
+  EXPECT_EQ(i.metadata.light_source, 1);
+  EXPECT_EQ(i.metadata.white_balance, 0);  // the EXIF entry behind the note
+  EXPECT_EQ(i.metadata.exposure_time[1], 125u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ExifIfd, ::testing::Values(ByteOrder::little, ByteOrder::big),
@@ -521,32 +522,32 @@ TEST(ExifIfdSample, CanonDngExposureAndLens) {
   info.file_bytes_size = file.size();
   info.order = kByteOrderIntel;
   read_exif_ifd(0, 135380, &info);  // the EXIF IFD pointer's value in IFD0
-  EXPECT_EQ(info.exposure_time[0], 1u);
-  EXPECT_EQ(info.exposure_time[1], 60u);
-  EXPECT_EQ(info.shutter_speed[0], 5906891);
-  EXPECT_EQ(info.shutter_speed[1], 1000000);
-  EXPECT_EQ(info.f_number[0], 56u);
-  EXPECT_EQ(info.aperture[0], 4970854u);
-  EXPECT_EQ(info.exposure_program, 3);
-  EXPECT_EQ(info.iso_speed[0], 1000u);
-  EXPECT_EQ(info.sensitivity_type, 2);
-  EXPECT_EQ(info.recommended_exposure_index, 1000u);
-  EXPECT_STREQ(info.date_time_org, "2019:06:06 07:29:51");
-  EXPECT_EQ(info.max_aperture[0], 4u);
-  EXPECT_EQ(info.metering_mode, 5);
-  EXPECT_EQ(info.flash, 16);
-  EXPECT_EQ(info.focal_length[0], 65u);
-  EXPECT_STREQ(info.date_time_subsecs, "00");
-  EXPECT_FALSE(info.colorspaceIsAdobeRGB);
-  EXPECT_EQ(info.focal_plane_x_resolution[0], 24903680u);
-  EXPECT_EQ(info.focal_plane_units, 3);
-  EXPECT_EQ(info.exposure_mode, 0);
-  EXPECT_STREQ(info.body_serial_number, "033024001432");
-  EXPECT_EQ(info.lens_specification[0], 24.0f);
-  EXPECT_EQ(info.lens_specification[1], 105.0f);
-  EXPECT_STREQ(info.lens_model, "EF24-105mm f/4L IS USM");
-  EXPECT_STREQ(info.lens_name_str, "EF24-105mm f/4L IS USM");
-  EXPECT_STREQ(info.lens_serial_number, "00001066ba");
+  EXPECT_EQ(info.metadata.exposure_time[0], 1u);
+  EXPECT_EQ(info.metadata.exposure_time[1], 60u);
+  EXPECT_EQ(info.metadata.shutter_speed[0], 5906891);
+  EXPECT_EQ(info.metadata.shutter_speed[1], 1000000);
+  EXPECT_EQ(info.metadata.f_number[0], 56u);
+  EXPECT_EQ(info.metadata.aperture[0], 4970854u);
+  EXPECT_EQ(info.metadata.exposure_program, 3);
+  EXPECT_EQ(info.metadata.iso_speed[0], 1000u);
+  EXPECT_EQ(info.metadata.sensitivity_type, 2);
+  EXPECT_EQ(info.metadata.recommended_exposure_index, 1000u);
+  EXPECT_STREQ(info.metadata.date_time_org, "2019:06:06 07:29:51");
+  EXPECT_EQ(info.metadata.max_aperture[0], 4u);
+  EXPECT_EQ(info.metadata.metering_mode, 5);
+  EXPECT_EQ(info.metadata.flash, 16);
+  EXPECT_EQ(info.metadata.focal_length[0], 65u);
+  EXPECT_STREQ(info.metadata.date_time_subsecs, "00");
+  EXPECT_FALSE(info.colour.colorspaceIsAdobeRGB);
+  EXPECT_EQ(info.metadata.focal_plane_x_resolution[0], 24903680u);
+  EXPECT_EQ(info.metadata.focal_plane_units, 3);
+  EXPECT_EQ(info.metadata.exposure_mode, 0);
+  EXPECT_STREQ(info.metadata.body_serial_number, "033024001432");
+  EXPECT_EQ(info.metadata.lens_specification[0], 24.0f);
+  EXPECT_EQ(info.metadata.lens_specification[1], 105.0f);
+  EXPECT_STREQ(info.metadata.lens_model, "EF24-105mm f/4L IS USM");
+  EXPECT_STREQ(info.metadata.lens_name_str, "EF24-105mm f/4L IS USM");
+  EXPECT_STREQ(info.metadata.lens_serial_number, "00001066ba");
   release_image_info(&info);
 }
 

@@ -60,15 +60,17 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_ascii(TiffTag::kDateTimeDigitized, "2020:01:02 03:04:06");
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->date_time_org, "2020:01:02 03:04:05");
-         EXPECT_STREQ(r.info()->date_time, "2020:01:02 03:04:06");
-         EXPECT_EQ(r.info()->timestamp, 1);
+         EXPECT_STREQ(r.info()->metadata.date_time_org, "2020:01:02 03:04:05");
+         EXPECT_STREQ(r.info()->metadata.date_time, "2020:01:02 03:04:06");
+         EXPECT_EQ(r.info()->metadata.timestamp, 1);
        }},
       {"A capture date of count 24 is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kDateTimeOriginal, "2020:01:02 03:04:05 UTC"); },
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_ascii(TiffTag::kDateTimeOriginal, "2020:01:02 03:04:05 UTC");
+       },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->date_time_org, "");
-         EXPECT_EQ(r.info()->timestamp, 0);
+         EXPECT_STREQ(r.info()->metadata.date_time_org, "");
+         EXPECT_EQ(r.info()->metadata.timestamp, 0);
        }},
       {"Rationals",
        [](TiffIfd& ifd, ByteOrder) {
@@ -81,25 +83,25 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_rationals(TiffTag::kFlashEnergy, {{7, 1}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->shutter_speed[0], -8);
-         EXPECT_EQ(r.info()->shutter_speed[1], 1);
-         EXPECT_EQ(r.info()->aperture[0], 40u);
-         EXPECT_EQ(r.info()->exposure_bias[0], -1);
-         EXPECT_EQ(r.info()->exposure_bias[1], 3);
-         EXPECT_EQ(r.info()->max_aperture[1], 10u);
-         EXPECT_EQ(r.info()->subj_distance[0], 5u);
-         EXPECT_EQ(r.info()->focal_length[0], 500u);
-         EXPECT_EQ(r.info()->flash_energy[0], 7u);
+         EXPECT_EQ(r.info()->metadata.shutter_speed[0], -8);
+         EXPECT_EQ(r.info()->metadata.shutter_speed[1], 1);
+         EXPECT_EQ(r.info()->metadata.aperture[0], 40u);
+         EXPECT_EQ(r.info()->metadata.exposure_bias[0], -1);
+         EXPECT_EQ(r.info()->metadata.exposure_bias[1], 3);
+         EXPECT_EQ(r.info()->metadata.max_aperture[1], 10u);
+         EXPECT_EQ(r.info()->metadata.subj_distance[0], 5u);
+         EXPECT_EQ(r.info()->metadata.focal_length[0], 500u);
+         EXPECT_EQ(r.info()->metadata.flash_energy[0], 7u);
        }},
       {"A Pentax multi-shot file keeps its first shutter speed",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_srationals(TiffTag::kShutterSpeedValue, {{-8, 1}});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->shutter_speed[0], 5); },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.shutter_speed[0], 5); },
        [](_QVImageInfo* info) {
-         info->pentax_raw_type = 7;
-         info->shutter_speed[0] = 5;
-         info->shutter_speed[1] = 1;
+         info->pentax.pentax_raw_type = 7;
+         info->metadata.shutter_speed[0] = 5;
+         info->metadata.shutter_speed[1] = 1;
        }},
       {"Shorts and longs",
        [](TiffIfd& ifd, ByteOrder) {
@@ -115,24 +117,24 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set(TiffTag::kSceneCaptureType, TiffType::u16, {1});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->kodak_cbpp, 12u);
-         EXPECT_EQ(r.info()->metering_mode, 5);
-         EXPECT_EQ(r.info()->light_source, 21);
-         EXPECT_EQ(r.info()->flash, 16);
-         EXPECT_EQ(r.info()->image_number, 1234567u);
-         EXPECT_EQ(r.info()->sensing_method, 2);
-         EXPECT_EQ(r.info()->file_source, 3);
-         EXPECT_EQ(r.info()->scene_type, 1);
-         EXPECT_EQ(r.info()->focal_length35mm, 75);
-         EXPECT_EQ(r.info()->scene_capture_type, 1);
+         EXPECT_EQ(r.info()->kodak.kodak_cbpp, 12u);
+         EXPECT_EQ(r.info()->metadata.metering_mode, 5);
+         EXPECT_EQ(r.info()->metadata.light_source, 21);
+         EXPECT_EQ(r.info()->metadata.flash, 16);
+         EXPECT_EQ(r.info()->metadata.image_number, 1234567u);
+         EXPECT_EQ(r.info()->metadata.sensing_method, 2);
+         EXPECT_EQ(r.info()->metadata.file_source, 3);
+         EXPECT_EQ(r.info()->metadata.scene_type, 1);
+         EXPECT_EQ(r.info()->metadata.focal_length35mm, 75);
+         EXPECT_EQ(r.info()->metadata.scene_capture_type, 1);
        }},
       {"Focal-plane resolution without a unit means inches",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_rationals(TiffTag::kTiffEpFocalPlaneXResolution, {{3000, 1}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->focal_plane_x_resolution[0], 3000u);
-         EXPECT_EQ(r.info()->focal_plane_units, 2);
+         EXPECT_EQ(r.info()->metadata.focal_plane_x_resolution[0], 3000u);
+         EXPECT_EQ(r.info()->metadata.focal_plane_units, 2);
        }},
       {"An explicit unit stays",
        [](TiffIfd& ifd, ByteOrder) {
@@ -140,8 +142,8 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set(TiffTag::kTiffEpFocalPlaneResolutionUnit, TiffType::u16, {3});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->focal_plane_y_resolution[0], 3000u);
-         EXPECT_EQ(r.info()->focal_plane_units, 3);
+         EXPECT_EQ(r.info()->metadata.focal_plane_y_resolution[0], 3000u);
+         EXPECT_EQ(r.info()->metadata.focal_plane_units, 3);
        }},
       {"Kodak's exposure index of 100 is its ISO",
        [](TiffIfd& ifd, ByteOrder) {
@@ -149,9 +151,9 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_rationals(TiffTag::kTiffEpExposureIndex, {{100, 1}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->iso_speed[0], 100u);
-         EXPECT_EQ(r.info()->exposure_index[0], 0u);
-         EXPECT_EQ(r.info()->exposure_index[1], 0u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[0], 100u);
+         EXPECT_EQ(r.info()->metadata.exposure_index[0], 0u);
+         EXPECT_EQ(r.info()->metadata.exposure_index[1], 0u);
        }},
       {"Kodak's exposure index below 50 stays an exposure index",
        [](TiffIfd& ifd, ByteOrder) {
@@ -159,8 +161,8 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_rationals(TiffTag::kTiffEpExposureIndex, {{25, 1}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->iso_speed[0], 0u);
-         EXPECT_EQ(r.info()->exposure_index[0], 25u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[0], 0u);
+         EXPECT_EQ(r.info()->metadata.exposure_index[0], 25u);
        }},
       {"A zero denominator is never divided by",
        [](TiffIfd& ifd, ByteOrder) {
@@ -168,8 +170,8 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_rationals(TiffTag::kTiffEpExposureIndex, {{100, 0}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->iso_speed[0], 0u);
-         EXPECT_EQ(r.info()->exposure_index[0], 100u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[0], 0u);
+         EXPECT_EQ(r.info()->metadata.exposure_index[0], 100u);
        }},
       {"Sub-second digits in place and at the offset",
        [](TiffIfd& ifd, ByteOrder) {
@@ -177,8 +179,8 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_ascii(TiffTag::kSubSecTimeDigitized, "123456");
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->date_time_org_subsecs, "12");
-         EXPECT_STREQ(r.info()->date_time_subsecs, "123456");
+         EXPECT_STREQ(r.info()->metadata.date_time_org_subsecs, "12");
+         EXPECT_STREQ(r.info()->metadata.date_time_subsecs, "123456");
        }},
       {"Sub-seconds of count 30 store nothing and the next entry is read",
        [](TiffIfd& ifd, ByteOrder) {
@@ -187,9 +189,9 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set(TiffTag::kFocalLengthIn35mmFilm, TiffType::u16, {50});
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->date_time_org_subsecs, "");
-         EXPECT_STREQ(r.info()->date_time_subsecs, "");
-         EXPECT_EQ(r.info()->focal_length35mm, 50);
+         EXPECT_STREQ(r.info()->metadata.date_time_org_subsecs, "");
+         EXPECT_STREQ(r.info()->metadata.date_time_subsecs, "");
+         EXPECT_EQ(r.info()->metadata.focal_length35mm, 50);
        }},
       {"Owner, serial and lens texts",
        [](TiffIfd& ifd, ByteOrder) {
@@ -200,36 +202,36 @@ std::vector<TagCase> exif_range_value_cases() {
          ifd.set_ascii(TiffTag::kLensSerialNumber, "0042");
        },
        [](RecordOnBytes& r) {
-         EXPECT_STREQ(r.info()->camera_owner_name, "Owner Name");
-         EXPECT_STREQ(r.info()->body_serial_number, "SN1");
-         EXPECT_STREQ(r.info()->lens_make, "Lens Maker");
-         EXPECT_EQ(std::string(r.info()->lens_model), std::string(70, 'L'));
-         EXPECT_EQ(std::string(r.info()->lens_name_str), std::string(63, 'L'));
-         EXPECT_STREQ(r.info()->lens_serial_number, "0042");
+         EXPECT_STREQ(r.info()->metadata.camera_owner_name, "Owner Name");
+         EXPECT_STREQ(r.info()->metadata.body_serial_number, "SN1");
+         EXPECT_STREQ(r.info()->metadata.lens_make, "Lens Maker");
+         EXPECT_EQ(std::string(r.info()->metadata.lens_model), std::string(70, 'L'));
+         EXPECT_EQ(std::string(r.info()->metadata.lens_name_str), std::string(63, 'L'));
+         EXPECT_STREQ(r.info()->metadata.lens_serial_number, "0042");
        }},
       {"LensModel of count 1 stores nothing",
        [](TiffIfd& ifd, ByteOrder) { ifd.set_ascii(TiffTag::kLensModel, ""); },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->lens_model, nullptr);
-         EXPECT_STREQ(r.info()->lens_name_str, "");
+         EXPECT_EQ(r.info()->metadata.lens_model, nullptr);
+         EXPECT_STREQ(r.info()->metadata.lens_name_str, "");
        }},
       {"Lens specification skips values with a zero denominator",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_rationals(TiffTag::kLensSpecification, {{24, 1}, {70, 1}, {28, 10}, {0, 0}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_FLOAT_EQ(r.info()->lens_specification[0], 24);
-         EXPECT_FLOAT_EQ(r.info()->lens_specification[1], 70);
-         EXPECT_FLOAT_EQ(r.info()->lens_specification[2], 2.8f);
-         EXPECT_FLOAT_EQ(r.info()->lens_specification[3], 9);
+         EXPECT_FLOAT_EQ(r.info()->metadata.lens_specification[0], 24);
+         EXPECT_FLOAT_EQ(r.info()->metadata.lens_specification[1], 70);
+         EXPECT_FLOAT_EQ(r.info()->metadata.lens_specification[2], 2.8f);
+         EXPECT_FLOAT_EQ(r.info()->metadata.lens_specification[3], 9);
        },
-       [](_QVImageInfo* info) { info->lens_specification[3] = 9; }},
+       [](_QVImageInfo* info) { info->metadata.lens_specification[3] = 9; }},
       {"The maker-note tag is left to the EXIF reader",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_bytes(TiffTag::kMakerNote, TiffType::undefined, std::vector<uint8_t>(40, 7));
          ifd.set(TiffTag::kFocalLengthIn35mmFilm, TiffType::u16, {35});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->focal_length35mm, 35); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->metadata.focal_length35mm, 35); }},
   };
 }
 
@@ -241,7 +243,7 @@ std::vector<TagCase> maker_cases() {
          EXPECT_EQ(r.info()->is_hasselblad_imacon_fff, 1);
          EXPECT_EQ(r.info()->data_length, 30000u);
          EXPECT_EQ(r.info()->data_offset, 4096);
-         EXPECT_STREQ(r.info()->make, "Hasselblad");
+         EXPECT_STREQ(r.info()->metadata.make, "Hasselblad");
        }},
       {"Imacon image information of a rotated CFA image",
        [](TiffIfd& ifd, ByteOrder order) {
@@ -250,17 +252,17 @@ std::vector<TagCase> maker_cases() {
        },
        [](RecordOnBytes& r) {
          const _QVImageInfo* info = r.info();
-         EXPECT_EQ(info->iso_speed[0], 100u);
-         EXPECT_EQ(info->raw_width, 100);
-         EXPECT_EQ(info->raw_height, 50);
-         EXPECT_EQ(info->width, 100);
-         EXPECT_EQ(info->height, 50);
-         EXPECT_EQ(info->left_trim, 1);
-         EXPECT_EQ(info->bottom_trim, 4);
-         EXPECT_FLOAT_EQ(info->camera_red, 2.0f);
-         EXPECT_FLOAT_EQ(info->camera_blue, 1.5f);
-         EXPECT_EQ(info->orientation, 6);
-         EXPECT_EQ(info->thumb_orientation, 1);
+         EXPECT_EQ(info->metadata.iso_speed[0], 100u);
+         EXPECT_EQ(info->geometry.raw_width, 100);
+         EXPECT_EQ(info->geometry.raw_height, 50);
+         EXPECT_EQ(info->geometry.width, 100);
+         EXPECT_EQ(info->geometry.height, 50);
+         EXPECT_EQ(info->geometry.left_trim, 1);
+         EXPECT_EQ(info->geometry.bottom_trim, 4);
+         EXPECT_FLOAT_EQ(info->colour.camera_red, 2.0f);
+         EXPECT_FLOAT_EQ(info->colour.camera_blue, 1.5f);
+         EXPECT_EQ(info->metadata.orientation, 6);
+         EXPECT_EQ(info->thumbnail.thumb_orientation, 1);
          EXPECT_EQ(info->filters, kFiltersUndecided);
        }},
       {"Imacon full RGB data is stored upright",
@@ -269,33 +271,34 @@ std::vector<TagCase> maker_cases() {
          ifd.set_offsets(TiffTag::kImaconImageInformation, TiffType::u32, {ifd.add_payload(imacon_block(order))});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->width, 50);
-         EXPECT_EQ(r.info()->height, 100);
+         EXPECT_EQ(r.info()->geometry.width, 50);
+         EXPECT_EQ(r.info()->geometry.height, 100);
          EXPECT_EQ(r.info()->filters, kFiltersNone);
-         EXPECT_EQ(r.info()->orientation, 1);
+         EXPECT_EQ(r.info()->metadata.orientation, 1);
        }},
       {"Imacon image information without Imacon data is ignored",
        [](TiffIfd& ifd, ByteOrder order) {
          ifd.set_offsets(TiffTag::kImaconImageInformation, TiffType::u32, {ifd.add_payload(imacon_block(order))});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->raw_width, 0); }},
-      {"Preview pointer", [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kPreviewPointer, 7, 5000, 1234); },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->geometry.raw_width, 0); }},
+      {"Preview pointer",
+       [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kPreviewPointer, 7, 5000, 1234); },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->thumb_offset, 1234);
-         EXPECT_EQ(r.info()->thumb_length, 5000u);
+         EXPECT_EQ(r.info()->thumbnail.thumb_offset, 1234);
+         EXPECT_EQ(r.info()->thumbnail.thumb_length, 5000u);
        }},
       {"A preview already found stays",
        [](TiffIfd& ifd, ByteOrder) { ifd.add_raw(TiffTag::kPreviewPointer, 7, 5000, 1234); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->thumb_offset, 99); },
-       [](_QVImageInfo* info) { info->thumb_offset = 99; }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->thumbnail.thumb_offset, 99); },
+       [](_QVImageInfo* info) { info->thumbnail.thumb_offset = 99; }},
       {"Sinar text gives the neutral balance",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kSinarText, "Camera Sinar\nNeutral 1.5 1 +2.25\nOther 3");
        },
        [](RecordOnBytes& r) {
-         EXPECT_FLOAT_EQ(r.info()->camera_red, 1.5f);
-         EXPECT_FLOAT_EQ(r.info()->camera_green, 1.0f);
-         EXPECT_FLOAT_EQ(r.info()->camera_blue, 2.25f);
+         EXPECT_FLOAT_EQ(r.info()->colour.camera_red, 1.5f);
+         EXPECT_FLOAT_EQ(r.info()->colour.camera_green, 1.0f);
+         EXPECT_FLOAT_EQ(r.info()->colour.camera_blue, 2.25f);
        }},
       {"Sinar text that is not ASCII, or without a neutral line, changes nothing",
        [](TiffIfd& ifd, ByteOrder) {
@@ -303,13 +306,13 @@ std::vector<TagCase> maker_cases() {
          ifd.set_bytes(TiffTag::kSinarText, TiffType::u8, std::vector<uint8_t>(text.begin(), text.end()));
          ifd.set_ascii(TiffTag::kSinarText2, "Neutral 4 4 4");
        },
-       [](RecordOnBytes& r) { EXPECT_FLOAT_EQ(r.info()->camera_red, 0.0f); }},
+       [](RecordOnBytes& r) { EXPECT_FLOAT_EQ(r.info()->colour.camera_red, 0.0f); }},
       {"Hasselblad mark names an unnamed make only",
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_ascii(TiffTag::kMake, "Imacon");
          ifd.set(TiffTag::kHasselbladMark, TiffType::u32, {1});
        },
-       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->make, "Imacon"); }},
+       [](RecordOnBytes& r) { EXPECT_STREQ(r.info()->metadata.make, "Imacon"); }},
       {"Kodak P-series data position and the tag that names its loader",
        [](TiffIfd& ifd, ByteOrder order) {
          BlockWriter block(64, order);
@@ -343,12 +346,14 @@ std::vector<TagCase> maker_cases() {
          ifd.set_bytes(TiffTag::kSinarIccProfile, TiffType::u8, srgb_profile_bytes());
        },
        [](RecordOnBytes& r) {
-         EXPECT_NE(r.info()->embedded_icc_profile1, nullptr);
-         EXPECT_NE(r.info()->embedded_icc_profile_data1, nullptr);
+         EXPECT_NE(r.info()->colour.embedded_icc_profile1, nullptr);
+         EXPECT_NE(r.info()->colour.embedded_icc_profile_data1, nullptr);
        }},
       {"The Sinar profile tag of another make is ignored",
-       [](TiffIfd& ifd, ByteOrder) { ifd.set_bytes(TiffTag::kSinarIccProfile, TiffType::u8, srgb_profile_bytes()); },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->embedded_icc_profile1, nullptr); }},
+       [](TiffIfd& ifd, ByteOrder) {
+         ifd.set_bytes(TiffTag::kSinarIccProfile, TiffType::u8, srgb_profile_bytes());
+       },
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->colour.embedded_icc_profile1, nullptr); }},
   };
 }
 
@@ -364,7 +369,7 @@ TEST_P(ExifRangeTags, TheFirstMeteringModeOfTheFileStays) {
   first.add_next().set(0x9207, TiffType::u16, {5});
   RecordOnBytes record(tiff);
   read_tiff_ifd_chain(0, record.first_ifd_offset(), record.info());
-  EXPECT_EQ(record.info()->metering_mode, 2);
+  EXPECT_EQ(record.info()->metadata.metering_mode, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothOrders, ExifRangeTags,

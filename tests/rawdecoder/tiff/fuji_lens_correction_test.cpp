@@ -45,8 +45,8 @@ std::pair<int32_t, int32_t> fixed(double v) {
 // the radii themselves.
 struct LensRecord : DefaultedRecord {
   LensRecord() {
-    info.fuji_final_img_width = 6000;
-    info.fuji_final_img_height = 4000;
+    info.fuji.fuji_final_img_width = 6000;
+    info.fuji.fuji_final_img_height = 4000;
   }
 };
 
@@ -72,10 +72,10 @@ TEST(FujiLensFits, DistortionComesBackAndFillsTheFrame) {
   const Values v(distortion_table(-0.04, 0.01));
   fits.distortion(v.reader(), kTiffSignedRational, 19);
   fits.finish();
-  const _DNG_WarpData* warp = rec.info.dng_warp_data;
+  const _DNG_WarpData* warp = rec.info.dng.dng_warp_data;
   ASSERT_NE(warp, nullptr);
   EXPECT_EQ(warp->plane_count, 1);
-  EXPECT_TRUE(rec.info.dng_warp_data_post_trim);
+  EXPECT_TRUE(rec.info.dng.dng_warp_data_post_trim);
   const double* k = warp->radial_coefficients[0];
   EXPECT_NEAR(k[1], -0.04, 1e-5);
   EXPECT_NEAR(k[2], 0.01, 1e-5);
@@ -110,7 +110,7 @@ TEST(FujiLensFits, DistortionEntriesThatDoNotFitStoreNothing) {
     const Values v(c.values);
     fits.distortion(v.reader(), c.type, c.count);
     fits.finish();
-    EXPECT_EQ(rec.info.dng_warp_data, nullptr) << c.name;
+    EXPECT_EQ(rec.info.dng.dng_warp_data, nullptr) << c.name;
   }
 }
 
@@ -126,7 +126,7 @@ TEST(FujiLensFits, VignettingComesBack) {
   FujiLensFits fits(&rec.info);
   const Values v(r);
   fits.vignette(v.reader(), kTiffSignedRational, 19);
-  const _DNG_VignetteData* vignette = rec.info.dng_vignette_data;
+  const _DNG_VignetteData* vignette = rec.info.dng.dng_vignette_data;
   ASSERT_NE(vignette, nullptr);
   EXPECT_NEAR(vignette->vignette_coefficients[0], 0.3, 1e-4);
   EXPECT_NEAR(vignette->vignette_coefficients[1], 0.1, 1e-3);
@@ -138,7 +138,7 @@ TEST(FujiLensFits, VignettingComesBack) {
   FujiLensFits flat_fits(&flat.info);
   const Values f(r);
   flat_fits.vignette(f.reader(), kTiffSignedRational, 19);
-  EXPECT_EQ(flat.info.dng_vignette_data, nullptr);
+  EXPECT_EQ(flat.info.dng.dng_vignette_data, nullptr);
 }
 
 // Red and blue lists of constant shifts scale their planes against green by the mean and the
@@ -155,9 +155,9 @@ TEST(FujiLensFits, AberrationPlanesKeepTheirRatioToGreen) {
   lists.push_back({0, 0});
   const Values aberration(lists);
   fits.aberration_lists(aberration.reader(), kTiffSignedRational, 29);
-  const double green_term = rec.info.dng_warp_data->radial_coefficients[0][0];
+  const double green_term = rec.info.dng.dng_warp_data->radial_coefficients[0][0];
   fits.finish();
-  const _DNG_WarpData* warp = rec.info.dng_warp_data;
+  const _DNG_WarpData* warp = rec.info.dng.dng_warp_data;
   ASSERT_NE(warp, nullptr);
   ASSERT_EQ(warp->plane_count, 3);
   EXPECT_DOUBLE_EQ(warp->radial_coefficients[1][0], green_term);
@@ -180,7 +180,7 @@ TEST(FujiLensFits, AberrationNeedsAsManyPointsAsTheDistortion) {
   const Values aberration(lists);
   fits.aberration_lists(aberration.reader(), kTiffSignedRational, 31);  // 11 points
   fits.finish();
-  EXPECT_EQ(rec.info.dng_warp_data->plane_count, 1);
+  EXPECT_EQ(rec.info.dng.dng_warp_data->plane_count, 1);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ struct RawIfdRecord : DefaultedRecord {
     lend_file_bytes(&info, bytes);
     info.order = kByteOrderIntel;
     info.data_offset = data_offset;
-    info.RAF_raw_ifd_size = section_size;
+    info.fuji.RAF_raw_ifd_size = section_size;
     read_raf_raw_ifd(0, 0, &info);
   }
   std::vector<uint8_t> bytes;
@@ -78,14 +78,14 @@ TEST(RafRawIfd, SizeBitsAndWhereTheSamplesAre) {
                      .value(0xF003, kTiffLong, 1, 16)
                      .value(0xF007, kTiffLong, 1, 2048)
                      .value(0xF008, kTiffLong, 1, 1234));
-  EXPECT_EQ(r.info.raw_width, 6160);
-  EXPECT_EQ(r.info.raw_height, 4032);
-  EXPECT_EQ(r.info.fuji_bits_per_sample, 16u);
+  EXPECT_EQ(r.info.geometry.raw_width, 6160);
+  EXPECT_EQ(r.info.geometry.raw_height, 4032);
+  EXPECT_EQ(r.info.fuji.fuji_bits_per_sample, 16u);
   EXPECT_EQ(r.info.data_offset, 100000 + 2048);
   EXPECT_EQ(r.info.data_length, 1000000u - 2048u);  // the section's end, not the entry's value
   RawIfdRecord without_offset(RawIfd().value(0xF008, kTiffLong, 1, 1234).value(0xF003, 3, 1, 16));
   EXPECT_EQ(without_offset.info.data_length, 1234u);
-  EXPECT_EQ(without_offset.info.fuji_bits_per_sample, 14u);  // not a LONG: the default
+  EXPECT_EQ(without_offset.info.fuji.fuji_bits_per_sample, 14u);  // not a LONG: the default
 }
 
 TEST(RafRawIfd, BlackLevels) {
@@ -108,11 +108,11 @@ TEST(RafRawIfd, BlackLevels) {
   };
   for (const Case& c : cases) {
     RawIfdRecord r(RawIfd().values(0xF00A, c.type, c.levels));
-    EXPECT_EQ(r.info.black, c.black) << c.name;
-    EXPECT_EQ(r.info.fuji_dr_black, uint16_t(c.black)) << c.name;
-    EXPECT_EQ(r.info.fuji_needs_black_fix, c.fix) << c.name;
+    EXPECT_EQ(r.info.levels.black, c.black) << c.name;
+    EXPECT_EQ(r.info.fuji.fuji_dr_black, uint16_t(c.black)) << c.name;
+    EXPECT_EQ(r.info.fuji.fuji_needs_black_fix, c.fix) << c.name;
     if (c.fix) {
-      for (size_t k = 0; k < 4; ++k) EXPECT_EQ(r.info.fuji_blacks[k], c.levels[k]);
+      for (size_t k = 0; k < 4; ++k) EXPECT_EQ(r.info.fuji.fuji_blacks[k], c.levels[k]);
     }
   }
 }
@@ -120,17 +120,17 @@ TEST(RafRawIfd, BlackLevels) {
 TEST(RafRawIfd, StandardWhiteBalance) {
   // Standard light A, then D65: tungsten, cloudy, the D65 whites and daylight (27 % / 73 %).
   RawIfdRecord both(RawIfd().values(0xF00C, kTiffLong, {300, 450, 900, 17, 300, 600, 600, 21}));
-  EXPECT_EQ(both.info.tungsten_temperature, 2800.0f);
-  EXPECT_FLOAT_EQ(both.info.tungsten_red, 1.5f);
-  EXPECT_FLOAT_EQ(both.info.tungsten_blue, 3.0f);
-  EXPECT_FLOAT_EQ(both.info.cloudy_red, 2.0f);
-  EXPECT_FLOAT_EQ(both.info.cloudy_blue, 2.0f);
-  EXPECT_EQ(both.info.fuji_D65_whites[0], 600);
-  EXPECT_EQ(both.info.fuji_D65_whites[1], 300);
-  EXPECT_EQ(both.info.daylight_temperature, 5500.0f);
+  EXPECT_EQ(both.info.colour.tungsten_temperature, 2800.0f);
+  EXPECT_FLOAT_EQ(both.info.colour.tungsten_red, 1.5f);
+  EXPECT_FLOAT_EQ(both.info.colour.tungsten_blue, 3.0f);
+  EXPECT_FLOAT_EQ(both.info.colour.cloudy_red, 2.0f);
+  EXPECT_FLOAT_EQ(both.info.colour.cloudy_blue, 2.0f);
+  EXPECT_EQ(both.info.fuji.fuji_D65_whites[0], 600);
+  EXPECT_EQ(both.info.fuji.fuji_D65_whites[1], 300);
+  EXPECT_EQ(both.info.colour.daylight_temperature, 5500.0f);
   // R = 0.27 x 450 + 0.73 x 600 = 559, G = 300, B = (0.27 x 900 + 0.73 x 600) x 0.8555 = 582
-  EXPECT_FLOAT_EQ(both.info.daylight_red, 559.0f / 300.0f);
-  EXPECT_FLOAT_EQ(both.info.daylight_blue, 582.0f / 300.0f);
+  EXPECT_FLOAT_EQ(both.info.colour.daylight_red, 559.0f / 300.0f);
+  EXPECT_FLOAT_EQ(both.info.colour.daylight_blue, 582.0f / 300.0f);
 
   // A tungsten preset an earlier source filled stays as it was.
   const std::vector<uint8_t> bytes =
@@ -138,24 +138,24 @@ TEST(RafRawIfd, StandardWhiteBalance) {
   DefaultedRecord earlier;
   lend_file_bytes(&earlier.info, bytes);
   earlier.info.order = kByteOrderIntel;
-  earlier.info.tungsten_red = 0.9f;
-  earlier.info.tungsten_green = 1.0f;
+  earlier.info.colour.tungsten_red = 0.9f;
+  earlier.info.colour.tungsten_green = 1.0f;
   read_raf_raw_ifd(0, 0, &earlier.info);
-  EXPECT_EQ(earlier.info.tungsten_red, 0.9f);
-  EXPECT_EQ(earlier.info.tungsten_temperature, 2800.0f);
+  EXPECT_EQ(earlier.info.colour.tungsten_red, 0.9f);
+  EXPECT_EQ(earlier.info.colour.tungsten_temperature, 2800.0f);
 
   // A zero green leaves its preset unset rather than infinite.
   RawIfdRecord zero_green(RawIfd().values(0xF00C, kTiffLong, {0, 450, 900, 17, 0, 600, 600, 21}));
-  EXPECT_EQ(zero_green.info.tungsten_temperature, 2800.0f);
-  EXPECT_EQ(zero_green.info.tungsten_red, 0.0f);
-  EXPECT_EQ(zero_green.info.cloudy_red, 0.0f);
-  EXPECT_EQ(zero_green.info.daylight_red, 0.0f);
+  EXPECT_EQ(zero_green.info.colour.tungsten_temperature, 2800.0f);
+  EXPECT_EQ(zero_green.info.colour.tungsten_red, 0.0f);
+  EXPECT_EQ(zero_green.info.colour.cloudy_red, 0.0f);
+  EXPECT_EQ(zero_green.info.colour.daylight_red, 0.0f);
 
   // Only the second group at D65: cloudy and the D65 whites.
   RawIfdRecord d65(RawIfd().values(0xF00C, kTiffLong, {300, 450, 900, 0, 300, 600, 600, 21}));
-  EXPECT_EQ(d65.info.tungsten_red, 0.0f);
-  EXPECT_FLOAT_EQ(d65.info.cloudy_red, 2.0f);
-  EXPECT_EQ(d65.info.daylight_red, 0.0f);
+  EXPECT_EQ(d65.info.colour.tungsten_red, 0.0f);
+  EXPECT_FLOAT_EQ(d65.info.colour.cloudy_red, 2.0f);
+  EXPECT_EQ(d65.info.colour.daylight_red, 0.0f);
 }
 
 TEST(RafRawIfd, GainsAndCounts) {
@@ -163,10 +163,10 @@ TEST(RafRawIfd, GainsAndCounts) {
                      .values(0xF00E, kTiffSignedLong, {302, 604, 453})
                      .values(0xF00D, kTiffSignedLong, {0, 604, 453})    // zero green: left unset
                      .values(0xF00C, kTiffLong, {300, 450, 900, 17}));  // wrong count: passed over
-  EXPECT_FLOAT_EQ(r.info.camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(r.info.camera_blue, 1.5f);
-  EXPECT_EQ(r.info.auto_red, 0.0f);
-  EXPECT_EQ(r.info.tungsten_red, 0.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(r.info.colour.camera_blue, 1.5f);
+  EXPECT_EQ(r.info.colour.auto_red, 0.0f);
+  EXPECT_EQ(r.info.colour.tungsten_red, 0.0f);
 }
 
 // The lens tables reach the fits: a vignetting table of 8 knots gives a record.
@@ -175,20 +175,20 @@ TEST(RafRawIfd, LensTablesAreFitted) {
   for (uint32_t i = 1; i <= 8; ++i) table.insert(table.end(), {i, 8});
   for (uint32_t i = 1; i <= 8; ++i) table.insert(table.end(), {100 - i * i, 1});
   RawIfdRecord r(RawIfd().rationals(0xF010, table));
-  ASSERT_NE(r.info.dng_vignette_data, nullptr);
-  EXPECT_GT(r.info.dng_vignette_data->vignette_coefficients[0], 0.0);
+  ASSERT_NE(r.info.dng.dng_vignette_data, nullptr);
+  EXPECT_GT(r.info.dng.dng_vignette_data->vignette_coefficients[0], 0.0);
 }
 
 TEST(RafRawIfd, EmptyOrHugeDirectoriesAreNotRead) {
   RawIfdRecord empty{RawIfd()};
-  EXPECT_EQ(empty.info.fuji_bits_per_sample, 14u);
+  EXPECT_EQ(empty.info.fuji.fuji_bits_per_sample, 14u);
   EXPECT_EQ(empty.info.data_offset, 100000);
   std::vector<uint8_t> huge = {0x01, 0x02};  // 513 entries
   DefaultedRecord r;
   lend_file_bytes(&r.info, huge);
-  r.info.raw_width = 7;
+  r.info.geometry.raw_width = 7;
   read_raf_raw_ifd(0, 0, &r.info);
-  EXPECT_EQ(r.info.raw_width, 7);
+  EXPECT_EQ(r.info.geometry.raw_width, 7);
 }
 
 }  // namespace

@@ -93,11 +93,11 @@ TEST_P(GpsIfd, PositionIsKeptInTheDictionaryAndTheRecord) {
   const uint32_t latitude[6] = {48, 1, 51, 1, 3000, 100};
   const uint32_t longitude[6] = {2, 1, 17, 0, 4000, 100};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(read.info()->gps_latitude[i], latitude[i]);
-    EXPECT_EQ(read.info()->gps_longitude[i], longitude[i]);
+    EXPECT_EQ(read.info()->metadata.gps_latitude[i], latitude[i]);
+    EXPECT_EQ(read.info()->metadata.gps_longitude[i], longitude[i]);
   }
-  EXPECT_EQ(read.info()->gps_latitude_ref, 'N');
-  EXPECT_EQ(read.info()->gps_longitude_ref, 'E');
+  EXPECT_EQ(read.info()->metadata.gps_latitude_ref, 'N');
+  EXPECT_EQ(read.info()->metadata.gps_longitude_ref, 'E');
 }
 
 TEST_P(GpsIfd, EveryFieldHasItsKey) {
@@ -196,7 +196,7 @@ TEST_P(GpsIfd, EveryFieldHasItsKey) {
        },
        [](const GpsRead& r) {
          EXPECT_EQ(r.size(), 0u);
-         EXPECT_EQ(r.info()->gps_latitude_ref, 0);
+         EXPECT_EQ(r.info()->metadata.gps_latitude_ref, 0);
        }},
       // Text that is not valid UTF-8 is left out.
       {[](TiffIfd& g) {
@@ -236,7 +236,7 @@ TEST_P(GpsIfd, ANullDictionaryOrAnEmptyIfdReadsNothing) {
   RecordOnBytes record(tiff);
   _QVImageInfo* info = record.info();
   EXPECT_EQ(read_gps_ifd(info, record.first_ifd_offset(), info->order, 0, nullptr), 0);
-  EXPECT_EQ(info->gps_latitude_ref, 0);
+  EXPECT_EQ(info->metadata.gps_latitude_ref, 0);
 
   TiffBuilder empty(GetParam());
   empty.add_ifd().claim_next_offset(0x40);

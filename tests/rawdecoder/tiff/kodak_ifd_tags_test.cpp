@@ -40,9 +40,9 @@ void as_shot_levels(TiffIfd& kodak, ByteOrder order) {
 }
 
 void expect_camera(RecordOnBytes& r, float red, float green, float blue) {
-  EXPECT_FLOAT_EQ(r.info()->camera_red, red);
-  EXPECT_FLOAT_EQ(r.info()->camera_green, green);
-  EXPECT_FLOAT_EQ(r.info()->camera_blue, blue);
+  EXPECT_FLOAT_EQ(r.info()->colour.camera_red, red);
+  EXPECT_FLOAT_EQ(r.info()->colour.camera_green, green);
+  EXPECT_FLOAT_EQ(r.info()->colour.camera_blue, blue);
 }
 
 std::vector<TagCase> kodak_cases() {
@@ -55,12 +55,12 @@ std::vector<TagCase> kodak_cases() {
          kodak.set(kIso, TiffType::u16, {400});
        },
        [](RecordOnBytes& r) {
-         EXPECT_FLOAT_EQ(r.info()->tungsten_red, 2.0f);
-         EXPECT_FLOAT_EQ(r.info()->tungsten_green, 4.0f);
-         EXPECT_FLOAT_EQ(r.info()->tungsten_blue, 1.0f);
-         EXPECT_FLOAT_EQ(r.info()->tungsten_temperature, 3200.0f);
+         EXPECT_FLOAT_EQ(r.info()->colour.tungsten_red, 2.0f);
+         EXPECT_FLOAT_EQ(r.info()->colour.tungsten_green, 4.0f);
+         EXPECT_FLOAT_EQ(r.info()->colour.tungsten_blue, 1.0f);
+         EXPECT_FLOAT_EQ(r.info()->colour.tungsten_temperature, 3200.0f);
          expect_camera(r, 2.0f, 4.0f, 1.0f);
-         EXPECT_EQ(r.info()->iso_speed[0], 400u);
+         EXPECT_EQ(r.info()->metadata.iso_speed[0], 400u);
        }},
       {"As-shot levels after the index keep their own balance",
        [](TiffIfd& ifd, ByteOrder order) {
@@ -77,8 +77,8 @@ std::vector<TagCase> kodak_cases() {
          tungsten_preset(kodak, 0);
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->tungsten_red, 0.0f);
-         EXPECT_EQ(r.info()->camera_red, 0.0f);
+         EXPECT_EQ(r.info()->colour.tungsten_red, 0.0f);
+         EXPECT_EQ(r.info()->colour.camera_red, 0.0f);
        }},
       {"The private curve is capped at the table",
        [](TiffIfd& ifd, ByteOrder) {
@@ -99,7 +99,7 @@ std::vector<TagCase> kodak_cases() {
        [](TiffIfd& ifd, ByteOrder) {
          ifd.set_rationals(TiffTag::kCompressedBitsPerPixel, {{243, 100}});
        },
-       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->kodak_cbpp, 243u); }},
+       [](RecordOnBytes& r) { EXPECT_EQ(r.info()->kodak.kodak_cbpp, 243u); }},
       {"A private IFD of 2000 entries is passed over",
        [](TiffIfd& ifd, ByteOrder) {
          TiffIfd& kodak = ifd.add_child(kKodakIfdTag);
@@ -109,9 +109,9 @@ std::vector<TagCase> kodak_cases() {
          ifd.set_rationals(TiffTag::kExposureTime, {{1, 125}});
        },
        [](RecordOnBytes& r) {
-         EXPECT_EQ(r.info()->tungsten_red, 0.0f);
-         EXPECT_EQ(r.info()->camera_red, 0.0f);
-         EXPECT_EQ(r.info()->exposure_time[1], 125u);
+         EXPECT_EQ(r.info()->colour.tungsten_red, 0.0f);
+         EXPECT_EQ(r.info()->colour.camera_red, 0.0f);
+         EXPECT_EQ(r.info()->metadata.exposure_time[1], 125u);
        }},
   };
 }

@@ -38,10 +38,10 @@ TEST(LeafMosMetadata, NamesTheBackAndSetsItsPresets) {
         Case{33, "Leaf", "Aptus-II 10R", 1.301569f}, Case{23, "Leaf", "Leaf Unknown", 0},
         Case{0, "Leaf", "Leaf Unknown", 0}, Case{39, "Leaf", "Leaf Unknown", 0}}) {
     const ReadList list({{"ShootObj_back_type", text(std::to_string(c.number))}});
-    EXPECT_STREQ(list.info.make, c.make) << c.number;
-    EXPECT_STREQ(list.info.model, c.model) << c.number;
-    EXPECT_STREQ(list.info.full_model, c.model) << c.number;
-    EXPECT_FLOAT_EQ(list.info.daylight_red, c.daylight_red) << c.number;
+    EXPECT_STREQ(list.info.metadata.make, c.make) << c.number;
+    EXPECT_STREQ(list.info.metadata.model, c.model) << c.number;
+    EXPECT_STREQ(list.info.metadata.full_model, c.model) << c.number;
+    EXPECT_FLOAT_EQ(list.info.colour.daylight_red, c.daylight_red) << c.number;
   }
 }
 
@@ -65,28 +65,28 @@ TEST(LeafMosMetadata, MosaicFollowsTheRawRotation) {
 TEST(LeafMosMetadata, RotationsGiveTheOrientation) {
   const ReadList turned(
       {{"CaptProf_raw_data_rotation", text("90")}, {"ImgProf_rotation_angle", text("0")}});
-  EXPECT_EQ(turned.info.orientation, 8);
-  EXPECT_EQ(turned.info.thumb_orientation, 1);
+  EXPECT_EQ(turned.info.metadata.orientation, 8);
+  EXPECT_EQ(turned.info.thumbnail.thumb_orientation, 1);
 }
 
 TEST(LeafMosMetadata, FirstNeutralsWinAndZeroNeutralsStayUnknown) {
   const ReadList list({{"NeutObj_neutrals", text("1000\n500\n1000\n800\n")},
                        {"NeutObj_neutrals", text("1\n1\n1\n1\n")}});
-  EXPECT_FLOAT_EQ(list.info.camera_red, 2.0f);
-  EXPECT_FLOAT_EQ(list.info.camera_blue, 1.25f);
+  EXPECT_FLOAT_EQ(list.info.colour.camera_red, 2.0f);
+  EXPECT_FLOAT_EQ(list.info.colour.camera_blue, 1.25f);
   const ReadList zero({{"NeutObj_neutrals", text("1000\n0\n1000\n800\n")}});
-  EXPECT_FLOAT_EQ(zero.info.camera_red, 0.0f);
-  EXPECT_FLOAT_EQ(zero.info.camera_green, 1.0f);
-  EXPECT_FLOAT_EQ(zero.info.camera_blue, 1.25f);
+  EXPECT_FLOAT_EQ(zero.info.colour.camera_red, 0.0f);
+  EXPECT_FLOAT_EQ(zero.info.colour.camera_green, 1.0f);
+  EXPECT_FLOAT_EQ(zero.info.colour.camera_blue, 1.25f);
 }
 
 TEST(LeafMosMetadata, ToneCurvesAreBoundedByTheirEntry) {
   const ReadList list({{"ToneObj_npts", text("2")}, {"ToneObj_tones", text("0 70000\n100 200\n")}});
-  ASSERT_NE(list.info.leaf_tone_curve_in_pts, nullptr);
-  EXPECT_EQ(list.info.leaf_tone_curve_out_pts[0], uint16_t(70000));
-  EXPECT_EQ(list.info.leaf_tone_curve_in_pts[1], 100);
+  ASSERT_NE(list.info.leaf.leaf_tone_curve_in_pts, nullptr);
+  EXPECT_EQ(list.info.leaf.leaf_tone_curve_out_pts[0], uint16_t(70000));
+  EXPECT_EQ(list.info.leaf.leaf_tone_curve_in_pts[1], 100);
   const ReadList huge({{"ToneObj_npts", text("1000000")}, {"ToneObj_tones", text("0 0 1 1")}});
-  EXPECT_EQ(huge.info.leaf_tone_curve_in_pts, nullptr);
+  EXPECT_EQ(huge.info.leaf.leaf_tone_curve_in_pts, nullptr);
 }
 
 // A list nested in itself over and over, and entries claiming more bytes than the file holds,
@@ -98,13 +98,13 @@ TEST(LeafMosMetadata, HostileListsEndTheWalk) {
     inner = leaf_fixtures::mos_list(ByteOrder::big, {{"Deep_setup", inner}});
   }
   const ReadList deep({{"Outer_profile", inner}});
-  EXPECT_EQ(deep.info.leaf_img_angle, 0) << "nesting stops before the innermost list";
+  EXPECT_EQ(deep.info.leaf.leaf_img_angle, 0) << "nesting stops before the innermost list";
   std::vector<MosEntry> entries = {{"ShootObj_back_type", text("13")}};
   ReadList cut(entries);
   cut.bytes[51] = 0x7F;  // the size now runs far past the file
-  cut.info.model[0] = '\0';
+  cut.info.metadata.model[0] = '\0';
   read_leaf_mos_metadata(0, 0, &cut.info);
-  EXPECT_STREQ(cut.info.model, "");
+  EXPECT_STREQ(cut.info.metadata.model, "");
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ TEST_P(MrwBlockTag, WalksTheTiffBlockAndPlacesTheData) {
   record.read_first_ifd();
   const _QVImageInfo* info = record.info();
   ASSERT_EQ(info->ifd_count, 2);
-  EXPECT_STREQ(info->model, spec.model.c_str());
-  EXPECT_EQ(info->raw_width, spec.raw_width);
+  EXPECT_STREQ(info->metadata.model, spec.model.c_str());
+  EXPECT_EQ(info->geometry.raw_width, spec.raw_width);
   EXPECT_EQ(info->order, tiff_test::record_order(GetParam()));
-  EXPECT_EQ(info->orientation, 6);
+  EXPECT_EQ(info->metadata.orientation, 6);
   const std::vector<uint8_t>& file = record.bytes();
   const auto at = std::search(file.begin(), file.end(), header.begin(), header.end());
   ASSERT_NE(at, file.end());
@@ -60,7 +60,7 @@ TEST_P(MrwBlockTag, AnIfdReadsOneHeader) {
   ifd.keep_entry_order();
   RecordOnBytes record(tiff);
   record.read_first_ifd();
-  EXPECT_STREQ(record.info()->model, "DiMAGE A1");
+  EXPECT_STREQ(record.info()->metadata.model, "DiMAGE A1");
   EXPECT_EQ(record.info()->ifd_count, 2);
 }
 

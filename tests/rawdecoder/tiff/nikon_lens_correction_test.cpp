@@ -73,8 +73,8 @@ class NikonLensBlock : public ::testing::TestWithParam<ByteOrder> {};
 TEST_P(NikonLensBlock, SampledDistortionFitsItsOddPolynomial) {
   Record r;
   fit_nikon_lens_block(sampled_764(GetParam()).bytes(), &r.info);
-  ASSERT_NE(r.info.dng_warp_data, nullptr);
-  const _DNG_WarpData& w = *r.info.dng_warp_data;
+  ASSERT_NE(r.info.dng.dng_warp_data, nullptr);
+  const _DNG_WarpData& w = *r.info.dng.dng_warp_data;
   EXPECT_EQ(w.warp_model, kWarpModelRectilinear);
   EXPECT_EQ(w.plane_count, 1);
   EXPECT_NEAR(w.radial_coefficients[0][1], -100.0 * 256 / 11000000, 1e-9);
@@ -85,40 +85,40 @@ TEST_P(NikonLensBlock, SampledDistortionFitsItsOddPolynomial) {
   EXPECT_LE(w.radial_coefficients[0][0], 1.0);
   EXPECT_EQ(w.optical_center[0], 0.5);
   EXPECT_EQ(w.optical_center[1], 0.5);
-  EXPECT_FALSE(r.info.dng_warp_data_post_trim);
-  EXPECT_EQ(r.info.dng_vignette_data, nullptr);
+  EXPECT_FALSE(r.info.dng.dng_warp_data_post_trim);
+  EXPECT_EQ(r.info.dng.dng_vignette_data, nullptr);
 }
 
 TEST_P(NikonLensBlock, AberrationGivesThreePlanesOnlyWithItsDenominators) {
   Record with, without;
   fit_nikon_lens_block(sampled_764(GetParam(), 17, 100).bytes(), &with.info);
   fit_nikon_lens_block(sampled_764(GetParam(), 17, 10).bytes(), &without.info);
-  ASSERT_NE(with.info.dng_warp_data, nullptr);
-  ASSERT_NE(without.info.dng_warp_data, nullptr);
-  EXPECT_EQ(with.info.dng_warp_data->plane_count, 3);
-  EXPECT_EQ(without.info.dng_warp_data->plane_count, 1);
+  ASSERT_NE(with.info.dng.dng_warp_data, nullptr);
+  ASSERT_NE(without.info.dng.dng_warp_data, nullptr);
+  EXPECT_EQ(with.info.dng.dng_warp_data->plane_count, 3);
+  EXPECT_EQ(without.info.dng.dng_warp_data->plane_count, 1);
   // The green plane is the plain distortion fit; red and blue are shifted from it.
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(with.info.dng_warp_data->radial_coefficients[1][k],
-              without.info.dng_warp_data->radial_coefficients[0][k]);
+    EXPECT_EQ(with.info.dng.dng_warp_data->radial_coefficients[1][k],
+              without.info.dng.dng_warp_data->radial_coefficients[0][k]);
   }
-  EXPECT_NE(with.info.dng_warp_data->radial_coefficients[0][1],
-            with.info.dng_warp_data->radial_coefficients[1][1]);
+  EXPECT_NE(with.info.dng.dng_warp_data->radial_coefficients[0][1],
+            with.info.dng.dng_warp_data->radial_coefficients[1][1]);
 }
 
 TEST_P(NikonLensBlock, BlocksThatFailTheirTestsLeaveTheRecords) {
   Record few, text;
   fit_nikon_lens_block(sampled_764(GetParam(), 6).bytes(), &few.info);
-  EXPECT_EQ(few.info.dng_warp_data, nullptr);
+  EXPECT_EQ(few.info.dng.dng_warp_data, nullptr);
   LensBlock wrong_text(764, GetParam(), "nikoX");
   fit_nikon_lens_block(wrong_text.bytes(), &text.info);
-  EXPECT_EQ(text.info.dng_warp_data, nullptr);
+  EXPECT_EQ(text.info.dng.dng_warp_data, nullptr);
   Record upper;
   LensBlock capitals = sampled_764(GetParam());
   std::vector<uint8_t> bytes = capitals.bytes();
   std::memcpy(bytes.data(), "NIKON", 5);
   fit_nikon_lens_block(bytes, &upper.info);
-  EXPECT_NE(upper.info.dng_warp_data, nullptr);
+  EXPECT_NE(upper.info.dng.dng_warp_data, nullptr);
 }
 
 TEST_P(NikonLensBlock, VignettingNeedsNineSamples) {
@@ -127,7 +127,7 @@ TEST_P(NikonLensBlock, VignettingNeedsNineSamples) {
     LensBlock block = sampled_764(GetParam());
     for (int j = 0; j < samples; ++j) block.pair(536 + 8 * size_t(j), 9000 - 300 * j, 1000);
     fit_nikon_lens_block(block.bytes(), &r.info);
-    EXPECT_EQ(r.info.dng_vignette_data != nullptr, samples == 9) << samples;
+    EXPECT_EQ(r.info.dng.dng_vignette_data != nullptr, samples == 9) << samples;
   }
 }
 
@@ -151,17 +151,17 @@ TEST_P(NikonLensBlock, MarkerLayoutConvertsItsCoefficients) {
   block.put32(330 + 92, -141406);
   Record r;
   fit_nikon_lens_block(block.bytes(), &r.info);
-  ASSERT_NE(r.info.dng_warp_data, nullptr);
-  const _DNG_WarpData& w = *r.info.dng_warp_data;
+  ASSERT_NE(r.info.dng.dng_warp_data, nullptr);
+  const _DNG_WarpData& w = *r.info.dng.dng_warp_data;
   EXPECT_EQ(w.plane_count, 1);
   EXPECT_DOUBLE_EQ(w.radial_coefficients[0][0], 0.5);
   EXPECT_DOUBLE_EQ(w.radial_coefficients[0][1], 0.0);
   EXPECT_DOUBLE_EQ(w.optical_center[0], 212237 / 2122370.0 + 0.5);
   EXPECT_DOUBLE_EQ(w.optical_center[1], -141406 / 1414062.0 + 0.5);
-  EXPECT_TRUE(r.info.dng_warp_data_post_trim);
-  ASSERT_NE(r.info.dng_vignette_data, nullptr);
-  EXPECT_DOUBLE_EQ(r.info.dng_vignette_data->vignette_coefficients[3], 0.5);
-  EXPECT_DOUBLE_EQ(r.info.dng_vignette_data->vignette_coefficients[0], 0.0);
+  EXPECT_TRUE(r.info.dng.dng_warp_data_post_trim);
+  ASSERT_NE(r.info.dng.dng_vignette_data, nullptr);
+  EXPECT_DOUBLE_EQ(r.info.dng.dng_vignette_data->vignette_coefficients[3], 0.5);
+  EXPECT_DOUBLE_EQ(r.info.dng.dng_vignette_data->vignette_coefficients[0], 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothByteOrders, NikonLensBlock,
@@ -183,7 +183,7 @@ TEST(NikonLensBlockEntry, TypeAndCountDecide) {
     tiff.add_ifd().set_bytes(0xC7D5, c.type, bytes);
     tiff_test::RecordOnBytes record(tiff);
     record.read_first_ifd();
-    EXPECT_EQ(record.info()->dng_warp_data != nullptr, c.read) << c.size;
+    EXPECT_EQ(record.info()->dng.dng_warp_data != nullptr, c.read) << c.size;
   }
 }
 

@@ -24,8 +24,8 @@ using tiff_test::RecordOnBytes;
 std::unique_ptr<RecordOnBytes> read_rw2(const TiffBuilder& tiff, const char* make = "Panasonic",
                                         const char* model = "DMC-GX8") {
   auto record = std::make_unique<RecordOnBytes>(tiff);
-  copy_text(record->info()->make, make);
-  copy_text(record->info()->model, model);
+  copy_text(record->info()->metadata.make, make);
+  copy_text(record->info()->metadata.model, model);
   read_tiff_ifd_chain(0, record->first_ifd_offset(), record->info());
   return record;
 }
@@ -49,15 +49,15 @@ TEST_P(Rw2Tags, LevelsExposureAndRawFormat) {
     ifd.set(0x002D, TiffType::u16, {6});
     const auto record = read_rw2(tiff);
     const _QVImageInfo& i = *record->info();
-    EXPECT_EQ(i.maximum, maximum);
-    EXPECT_EQ(i.black, 158);
-    EXPECT_FLOAT_EQ(i.camera_iso_exp, 1.0f);
-    EXPECT_TRUE(i.is_panasonic_raw);
-    EXPECT_EQ(i.pana_raw_type, 6);
+    EXPECT_EQ(i.levels.maximum, maximum);
+    EXPECT_EQ(i.levels.black, 158);
+    EXPECT_FLOAT_EQ(i.levels.camera_iso_exp, 1.0f);
+    EXPECT_TRUE(i.panasonic.is_panasonic_raw);
+    EXPECT_EQ(i.panasonic.pana_raw_type, 6);
   }
   TiffBuilder tiff(GetParam());
   tiff.add_ifd().set(0x002D, TiffType::u16, {6});
-  EXPECT_FALSE(read_rw2(tiff)->info()->is_panasonic_raw);
+  EXPECT_FALSE(read_rw2(tiff)->info()->panasonic.is_panasonic_raw);
 }
 
 // Block 2 sets five presets from red, green and blue levels; the as-shot balance takes
@@ -75,11 +75,11 @@ TEST_P(Rw2Tags, WhiteBalanceBlockTwo) {
   tiff.add_ifd().set_bytes(0x0027, TiffType::undefined, block);
   const auto record = read_rw2(tiff, "Other");
   const _QVImageInfo& i = *record->info();
-  EXPECT_FLOAT_EQ(i.daylight_red, 2.0f);
-  EXPECT_FLOAT_EQ(i.daylight_blue, 1.5f);
-  EXPECT_FLOAT_EQ(i.cloudy_red, 600.0f / 256);
-  EXPECT_FLOAT_EQ(i.cam_mul[0], 2.0f);
-  EXPECT_FLOAT_EQ(i.cam_mul[2], 1.5f);
+  EXPECT_FLOAT_EQ(i.colour.daylight_red, 2.0f);
+  EXPECT_FLOAT_EQ(i.colour.daylight_blue, 1.5f);
+  EXPECT_FLOAT_EQ(i.colour.cloudy_red, 600.0f / 256);
+  EXPECT_FLOAT_EQ(i.colour.cam_mul[0], 2.0f);
+  EXPECT_FLOAT_EQ(i.colour.cam_mul[2], 1.5f);
 }
 
 // The distortion table: identity when its in-use byte is not 1; otherwise the scale and the
@@ -100,8 +100,8 @@ TEST_P(Rw2Tags, DistortionTable) {
     table[14] = in_use ? 1 : 0;  // first byte of word 7 in file order
     tiff.add_ifd().set_bytes(0x0119, TiffType::undefined, table);
     const auto record = read_rw2(tiff, "Panasonic", "DMC-LX100");
-    ASSERT_NE(record->info()->dng_warp_data, nullptr);
-    const double* kr = record->info()->dng_warp_data->radial_coefficients[0];
+    ASSERT_NE(record->info()->dng.dng_warp_data, nullptr);
+    const double* kr = record->info()->dng.dng_warp_data->radial_coefficients[0];
     if (!in_use) {
       EXPECT_EQ((std::vector<double>(kr, kr + 4)), (std::vector<double>{1, 0, 0, 0}));
       continue;
@@ -130,12 +130,12 @@ TEST(Rw2TagsFinish, BalanceForEveryMakeBordersForPanasonicOnly) {
     ifd.set(0x0007, TiffType::u16, {4016});
     const auto record = read_rw2(tiff, make);
     const _QVImageInfo& i = *record->info();
-    EXPECT_NEAR(i.camera_red, 1.953, 0.001);
-    EXPECT_FLOAT_EQ(i.camera_blue, 1.5625f);
+    EXPECT_NEAR(i.colour.camera_red, 1.953, 0.001);
+    EXPECT_FLOAT_EQ(i.colour.camera_blue, 1.5625f);
     const bool panasonic = make[0] == 'P';
-    EXPECT_EQ(i.left_margin, panasonic ? 16 : 0) << make;
-    EXPECT_EQ(i.width, panasonic ? 4000 : 0) << make;
-    EXPECT_EQ(i.height, panasonic ? 2992 : 0) << make;
+    EXPECT_EQ(i.geometry.left_margin, panasonic ? 16 : 0) << make;
+    EXPECT_EQ(i.geometry.width, panasonic ? 4000 : 0) << make;
+    EXPECT_EQ(i.geometry.height, panasonic ? 2992 : 0) << make;
   }
 }
 

@@ -65,7 +65,7 @@ TEST(SampleFiles, EveryFileIsWalkedCleanly) {
 TEST(SampleFiles, ACameraDngListsItsRawImage) {
   OR_REQUIRE_SAMPLE(path, "colorchart.dng");
   WalkedFile file(path);
-  EXPECT_STREQ(file.info().make, "Canon");
+  EXPECT_STREQ(file.info().metadata.make, "Canon");
   EXPECT_TRUE(file.has_ifd(1888, 1182));
   EXPECT_NE(file.info().filters, kFiltersUndecided);
 }

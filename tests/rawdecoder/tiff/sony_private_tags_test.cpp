@@ -54,15 +54,15 @@ TEST(SonyPrivateBlock, ReadsLevelsAndBalancesInEitherOrder) {
                         {0x7890, TiffType::u16, {16000}},
                         {0x7890, TiffType::u16, {15000}}},
                        order);
-    EXPECT_EQ(block->sony_black, 512);
-    EXPECT_EQ(block->sony_white, 16000);
-    EXPECT_FLOAT_EQ(block->camera_red, 2.0f);
-    EXPECT_FLOAT_EQ(block->camera_blue, 3.0f);
-    EXPECT_FLOAT_EQ(block->auto_red, 1.5f);
-    EXPECT_FLOAT_EQ(block->auto_blue, 0.8f);
-    EXPECT_FLOAT_EQ(block->tungsten_red, 1.2f);
-    EXPECT_FLOAT_EQ(block->tungsten_green, 1.0f);
-    EXPECT_FLOAT_EQ(block->tungsten_blue, 2.5f);
+    EXPECT_EQ(block->sony.sony_black, 512);
+    EXPECT_EQ(block->sony.sony_white, 16000);
+    EXPECT_FLOAT_EQ(block->colour.camera_red, 2.0f);
+    EXPECT_FLOAT_EQ(block->colour.camera_blue, 3.0f);
+    EXPECT_FLOAT_EQ(block->colour.auto_red, 1.5f);
+    EXPECT_FLOAT_EQ(block->colour.auto_blue, 0.8f);
+    EXPECT_FLOAT_EQ(block->colour.tungsten_red, 1.2f);
+    EXPECT_FLOAT_EQ(block->colour.tungsten_green, 1.0f);
+    EXPECT_FLOAT_EQ(block->colour.tungsten_blue, 2.5f);
   }
 }
 
@@ -75,22 +75,22 @@ TEST(SonyPrivateBlock, PassesOverWhatItMustNotTake) {
   const std::vector<Case> cases = {
       {"BlackAsSignedShorts",
        {{0x7310, TiffType::s16, {512, 512, 512, 512}}},
-       [](const _QVImageInfo* i) { EXPECT_EQ(i->sony_black, 0); }},
+       [](const _QVImageInfo* i) { EXPECT_EQ(i->sony.sony_black, 0); }},
       {"BlackOfThreeLevels",
        {{0x7310, TiffType::u16, {512, 512, 512}}},
-       [](const _QVImageInfo* i) { EXPECT_EQ(i->sony_black, 0); }},
+       [](const _QVImageInfo* i) { EXPECT_EQ(i->sony.sony_black, 0); }},
       {"ZeroGreenLeavesThePresetAbsent",
        {{0x7821, TiffType::s16, {1200, 0, 900}}},
-       [](const _QVImageInfo* i) { EXPECT_EQ(i->cloudy_red, 0.0f); }},
+       [](const _QVImageInfo* i) { EXPECT_EQ(i->colour.cloudy_red, 0.0f); }},
       {"ZeroDivisorOfTheAsShotBalance",
        {{0x7313, TiffType::s16, {2048, 0, 1024, 1024}}},
-       [](const _QVImageInfo* i) { EXPECT_TRUE(std::isfinite(i->camera_red)); }},
+       [](const _QVImageInfo* i) { EXPECT_TRUE(std::isfinite(i->colour.camera_red)); }},
       {"LevelsAreSigned",
        {{0x7820, TiffType::s16, {40000 - 65536, 1000, 1000}}},
-       [](const _QVImageInfo* i) { EXPECT_FLOAT_EQ(i->daylight_red, -25.536f); }},
+       [](const _QVImageInfo* i) { EXPECT_FLOAT_EQ(i->colour.daylight_red, -25.536f); }},
       {"FirstFlashTagWins",
        {{0x7823, TiffType::s16, {1500, 1000, 1100}}, {0x7828, TiffType::s16, {900, 1000, 700}}},
-       [](const _QVImageInfo* i) { EXPECT_FLOAT_EQ(i->flash_red, 1.5f); }},
+       [](const _QVImageInfo* i) { EXPECT_FLOAT_EQ(i->colour.flash_red, 1.5f); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST(SonyPrivateBlock, ReadsNothingOutsideTheBlock) {
   std::vector<uint8_t> cut_directory = {5, 0, 0x13, 0x73, 8, 0};
   for (const std::vector<uint8_t>& block : {values_outside, zero, too_many, cut_directory}) {
     PrivateBlock read(block, ByteOrder::little);
-    EXPECT_EQ(read->camera_red, 0.0f);
+    EXPECT_EQ(read->colour.camera_red, 0.0f);
   }
 }
 
@@ -132,24 +132,24 @@ TEST(SonyIfdTags, ReadCurveAutoBalanceAndCropMargins) {
   ifd.set(TiffTag::kDefaultCropOrigin, TiffType::u32, {12, 10});
   ifd.set(TiffTag::kDefaultCropSize, TiffType::u32, {6036, 4010});
   RecordOnBytes record(tiff);
-  record.info()->raw_width = 6048;
-  record.info()->raw_height = 4024;
+  record.info()->geometry.raw_width = 6048;
+  record.info()->geometry.raw_height = 4024;
   record.read_first_ifd();
   const _QVImageInfo* i = record.info();
-  EXPECT_EQ(std::vector<uint16_t>(i->sony_curve, i->sony_curve + 6),
+  EXPECT_EQ(std::vector<uint16_t>(i->sony.sony_curve, i->sony.sony_curve + 6),
             (std::vector<uint16_t>{0, 2000, 2500, 3000, 3500, 4095}));
-  EXPECT_FLOAT_EQ(i->auto_red, 2.0f);
-  EXPECT_FLOAT_EQ(i->auto_green, 1.0f);
-  EXPECT_FLOAT_EQ(i->auto_blue, 3.0f);
-  EXPECT_EQ(i->sony_black, 0);  // signed shorts are passed over
-  EXPECT_FLOAT_EQ(i->sony_sraw_mul[0], 1.5f);
-  EXPECT_FLOAT_EQ(i->sony_sraw_mul[1], 1.0f);  // an undefined multiplier stays as it was
-  EXPECT_FLOAT_EQ(i->sony_sraw_mul[2], 1.25f);
-  EXPECT_EQ(i->sony_offset, 123456);
-  EXPECT_EQ(i->sony_length, 7000u);
-  EXPECT_EQ(i->sony_key, 0xDEADBEEFu);
-  EXPECT_EQ(i->camera_crop_right_trim, 0);
-  EXPECT_EQ(i->camera_crop_bottom_trim, 4);
+  EXPECT_FLOAT_EQ(i->colour.auto_red, 2.0f);
+  EXPECT_FLOAT_EQ(i->colour.auto_green, 1.0f);
+  EXPECT_FLOAT_EQ(i->colour.auto_blue, 3.0f);
+  EXPECT_EQ(i->sony.sony_black, 0);  // signed shorts are passed over
+  EXPECT_FLOAT_EQ(i->sony.sony_sraw_mul[0], 1.5f);
+  EXPECT_FLOAT_EQ(i->sony.sony_sraw_mul[1], 1.0f);  // an undefined multiplier stays as it was
+  EXPECT_FLOAT_EQ(i->sony.sony_sraw_mul[2], 1.25f);
+  EXPECT_EQ(i->sony.sony_offset, 123456);
+  EXPECT_EQ(i->sony.sony_length, 7000u);
+  EXPECT_EQ(i->sony.sony_key, 0xDEADBEEFu);
+  EXPECT_EQ(i->geometry.camera_crop_right_trim, 0);
+  EXPECT_EQ(i->geometry.camera_crop_bottom_trim, 4);
 }
 
 // In a file's IFD the automatic balance is four signed shorts or nothing; the private block's
@@ -162,7 +162,7 @@ TEST(SonyIfdTags, AutoBalanceOfAnotherTypeOrCountIsPassedOver) {
     ifd.set(0x7312, type, std::vector<int64_t>(size_t(count), 2048));
     RecordOnBytes record(tiff);
     record.read_first_ifd();
-    EXPECT_EQ(record.info()->auto_red, 0.0f) << count;
+    EXPECT_EQ(record.info()->colour.auto_red, 0.0f) << count;
   }
 }
 
@@ -172,11 +172,11 @@ TEST(SonyIfdTags, SmallCropSizesAreNotConverted) {
   ifd.set(0x7000, TiffType::u16, {1});
   ifd.set(TiffTag::kDefaultCropSize, TiffType::u32, {512, 4010});
   RecordOnBytes record(tiff);
-  record.info()->raw_width = 6048;
-  record.info()->raw_height = 4024;
+  record.info()->geometry.raw_width = 6048;
+  record.info()->geometry.raw_height = 4024;
   record.read_first_ifd();
-  EXPECT_EQ(record.info()->camera_crop_right_trim, 512);
-  EXPECT_EQ(record.info()->camera_crop_bottom_trim, 4010);
+  EXPECT_EQ(record.info()->geometry.camera_crop_right_trim, 512);
+  EXPECT_EQ(record.info()->geometry.camera_crop_bottom_trim, 4010);
 }
 
 // Lens tables -------------------------------------------------------------------------------
@@ -202,13 +202,13 @@ TEST(SonyLensFits, DistortionScaleFollowsTheModel) {
     PrivateBlock block(
         memory_ifd({{0x7982, TiffType::s16, samples}}, PrivateBlock::kAt, ByteOrder::little),
         ByteOrder::little, [&](_QVImageInfo* info) {
-          std::snprintf(info->model, sizeof info->model, "%s", c.model);
-          info->width = 6000;
-          info->height = 4000;
+          std::snprintf(info->metadata.model, sizeof info->metadata.model, "%s", c.model);
+          info->geometry.width = 6000;
+          info->geometry.height = 4000;
         });
-    ASSERT_NE(block->dng_warp_data, nullptr);
-    EXPECT_NEAR(block->dng_warp_data->radial_coefficients[1][1], 900.0 / c.scale, 1e-9);
-    EXPECT_EQ(block->dng_warp_data->plane_count, 1);
+    ASSERT_NE(block->dng.dng_warp_data, nullptr);
+    EXPECT_NEAR(block->dng.dng_warp_data->radial_coefficients[1][1], 900.0 / c.scale, 1e-9);
+    EXPECT_EQ(block->dng.dng_warp_data->plane_count, 1);
   }
 }
 
@@ -219,16 +219,16 @@ TEST(SonyLensFits, FrameFillingKeepsTheCornerInside) {
   PrivateBlock block(
       memory_ifd({{0x7982, TiffType::s16, samples}}, PrivateBlock::kAt, ByteOrder::little),
       ByteOrder::little, [](_QVImageInfo* info) {
-        std::snprintf(info->model, sizeof info->model, "ILCE-7M3");
-        info->width = 6000;
-        info->height = 4000;
+        std::snprintf(info->metadata.model, sizeof info->metadata.model, "ILCE-7M3");
+        info->geometry.width = 6000;
+        info->geometry.height = 4000;
       });
-  ASSERT_NE(block->dng_warp_data, nullptr);
-  const double* c = block->dng_warp_data->radial_coefficients[0];
+  ASSERT_NE(block->dng.dng_warp_data, nullptr);
+  const double* c = block->dng.dng_warp_data->radial_coefficients[0];
   const double corner = c[0] + c[1] + c[2] + c[3];
   EXPECT_NEAR(c[1], 450.0 / 15360, 1e-9);
   EXPECT_NEAR(corner, 1.0, 1.0 / 16000);
-  EXPECT_EQ(block->dng_warp_data->optical_center[0], 0.5);
+  EXPECT_EQ(block->dng.dng_warp_data->optical_center[0], 0.5);
 }
 
 TEST(SonyLensFits, CentreFollowsTheCameraCrop) {
@@ -236,16 +236,16 @@ TEST(SonyLensFits, CentreFollowsTheCameraCrop) {
   PrivateBlock block(
       memory_ifd({{0x7982, TiffType::s16, samples}}, PrivateBlock::kAt, ByteOrder::little),
       ByteOrder::little, [](_QVImageInfo* info) {
-        info->raw_width = info->width = 6048;
-        info->raw_height = info->height = 4024;
-        info->camera_crop_left_trim = 12;
-        info->camera_crop_right_trim = 6012;
-        info->camera_crop_top_trim = 8;
-        info->camera_crop_bottom_trim = 4008;
+        info->geometry.raw_width = info->geometry.width = 6048;
+        info->geometry.raw_height = info->geometry.height = 4024;
+        info->geometry.camera_crop_left_trim = 12;
+        info->geometry.camera_crop_right_trim = 6012;
+        info->geometry.camera_crop_top_trim = 8;
+        info->geometry.camera_crop_bottom_trim = 4008;
       });
-  ASSERT_NE(block->dng_warp_data, nullptr);
-  EXPECT_DOUBLE_EQ(block->dng_warp_data->optical_center[0], 3012.0 / 6048.0);
-  EXPECT_DOUBLE_EQ(block->dng_warp_data->optical_center[1], 2008.0 / 4024.0);
+  ASSERT_NE(block->dng.dng_warp_data, nullptr);
+  EXPECT_DOUBLE_EQ(block->dng.dng_warp_data->optical_center[0], 3012.0 / 6048.0);
+  EXPECT_DOUBLE_EQ(block->dng.dng_warp_data->optical_center[1], 2008.0 / 4024.0);
 }
 
 // The aberration fit needs a distortion fit of as many knots in the same block.
@@ -254,8 +254,8 @@ TEST(SonyLensFits, AberrationFitsRedAndBlueOnlyWithMatchingKnots) {
   for (int64_t knots : {16, 15}) {
     const auto distortion = table(17, knots, [](int i) { return int64_t(-i * i * 20); });
     PrivateBlock block({{0x7980, TiffType::s16, aberration}, {0x7982, TiffType::s16, distortion}});
-    ASSERT_NE(block->dng_warp_data, nullptr);
-    const _DNG_WarpData& warp = *block->dng_warp_data;
+    ASSERT_NE(block->dng.dng_warp_data, nullptr);
+    const _DNG_WarpData& warp = *block->dng.dng_warp_data;
     EXPECT_EQ(warp.plane_count, knots == 16 ? 3 : 1);
     for (int plane : {0, 2}) {
       EXPECT_EQ(warp.radial_coefficients[plane][0] != warp.radial_coefficients[1][0], knots == 16);
@@ -278,16 +278,16 @@ TEST(SonyLensFits, RefusedTablesLeaveEarlierCorrections) {
     PrivateBlock block(memory_ifd({{0x797D, TiffType::s16, t}, {0x7982, TiffType::s16, t}},
                                   PrivateBlock::kAt, ByteOrder::little),
                        ByteOrder::little, [](_QVImageInfo* info) {
-                         info->dng_warp_data = heap_object_zeroed<_DNG_WarpData>().release();
-                         info->dng_warp_data->plane_count = 7;
-                         info->dng_vignette_data =
+                         info->dng.dng_warp_data = heap_object_zeroed<_DNG_WarpData>().release();
+                         info->dng.dng_warp_data->plane_count = 7;
+                         info->dng.dng_vignette_data =
                              heap_object_zeroed<_DNG_VignetteData>().release();
-                         info->dng_vignette_data->optical_center[0] = 0.25;
+                         info->dng.dng_vignette_data->optical_center[0] = 0.25;
                        });
-    ASSERT_NE(block->dng_warp_data, nullptr);
-    EXPECT_EQ(block->dng_warp_data->plane_count, 7);
-    ASSERT_NE(block->dng_vignette_data, nullptr);
-    EXPECT_EQ(block->dng_vignette_data->optical_center[0], 0.25);
+    ASSERT_NE(block->dng.dng_warp_data, nullptr);
+    EXPECT_EQ(block->dng.dng_warp_data->plane_count, 7);
+    ASSERT_NE(block->dng.dng_vignette_data, nullptr);
+    EXPECT_EQ(block->dng.dng_vignette_data->optical_center[0], 0.25);
   }
 }
 
@@ -296,9 +296,9 @@ TEST(SonyLensFits, VignettingFitsTheGainCurve) {
   const auto samples =
       table(17, 16, [](int i) { return int64_t(std::lround(i * i * 16384.0 / 225 / 0.7)); });
   PrivateBlock block({{0x797D, TiffType::s16, samples}});
-  ASSERT_NE(block->dng_vignette_data, nullptr);
-  EXPECT_NEAR(block->dng_vignette_data->vignette_coefficients[0], 1.0, 1e-3);
-  EXPECT_NEAR(block->dng_vignette_data->vignette_coefficients[1], 0.0, 1e-2);
+  ASSERT_NE(block->dng.dng_vignette_data, nullptr);
+  EXPECT_NEAR(block->dng.dng_vignette_data->vignette_coefficients[0], 1.0, 1e-3);
+  EXPECT_NEAR(block->dng.dng_vignette_data->vignette_coefficients[1], 0.0, 1e-2);
 }
 
 }  // namespace

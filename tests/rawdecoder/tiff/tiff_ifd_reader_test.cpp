@@ -66,10 +66,10 @@ TEST_P(TiffIfdReader, TheTwelfthIfdIsNotReadButStillClearsThePanasonicMark) {
   RecordOnBytes record(tiff);
   for (int i = 0; i < kMaxTiffIfdRecords; ++i) record.read_first_ifd();
   EXPECT_EQ(record.info()->ifd_count, kMaxTiffIfdRecords);
-  record.info()->is_panasonic_raw = true;
+  record.info()->panasonic.is_panasonic_raw = true;
   EXPECT_EQ(record.read_first_ifd(), 0);
   EXPECT_EQ(record.info()->ifd_count, kMaxTiffIfdRecords);
-  EXPECT_FALSE(record.info()->is_panasonic_raw);
+  EXPECT_FALSE(record.info()->panasonic.is_panasonic_raw);
 }
 
 TEST_P(TiffIfdReader, APositionBeforeTheFileReadsTheIfdAtPositionZero) {
@@ -162,7 +162,7 @@ TEST_P(TiffIfdReader, TruncatedIfdKeepsWhatItHolds) {
   EXPECT_EQ(record.read_first_ifd(), 0);
   EXPECT_EQ(record.ifd(0).width, 640);
   EXPECT_EQ(record.ifd(0).height, 0);
-  EXPECT_STREQ(record.info()->make, "");
+  EXPECT_STREQ(record.info()->metadata.make, "");
 }
 
 TEST_P(TiffIfdReader, EntriesNamingOneBlockOverAndOverStopBeingCopied) {
@@ -177,9 +177,9 @@ TEST_P(TiffIfdReader, EntriesNamingOneBlockOverAndOverStopBeingCopied) {
   RecordOnBytes record(tiff);
   record.read_first_ifd();
   // After about twice the file's size no block is copied; small values are still read.
-  EXPECT_EQ(record.info()->iptc_data_length, kBlockSize);
-  EXPECT_EQ(record.info()->xmp_data, nullptr);
-  EXPECT_EQ(record.info()->xmp_data_length, 0u);
+  EXPECT_EQ(record.info()->metadata.iptc_data_length, kBlockSize);
+  EXPECT_EQ(record.info()->metadata.xmp_data, nullptr);
+  EXPECT_EQ(record.info()->metadata.xmp_data_length, 0u);
   EXPECT_EQ(record.ifd(0).width, 777);
 }
 
@@ -226,7 +226,7 @@ TEST_P(TiffIfdReader, ConvertedFileMarkIsSettledAtTheEndOfEachIfd) {
     ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {c.photometric});
     ifd.set(TiffTag::kCompression, TiffType::u16, {c.compression});
     RecordOnBytes record(tiff);
-    record.info()->is_dng = c.dng;
+    record.info()->dng.is_dng = c.dng;
     record.info()->filters = c.filters;
     record.read_first_ifd();
     EXPECT_EQ(record.info()->tiff_software_not_raw, c.expected)
