@@ -52,7 +52,7 @@ float fast_power(float x, float exponent) {
   const bool normal = x >= kSmallestNormal;  // not zero, negative, NaN or subnormal
   const float y = exponent * fast_log2(std::max(kSmallestNormal, x));  // NaN too gives a normal
   const float power = fast_exp2(std::min(std::max(y, -126.0f), 127.0f));
-  return normal & (y >= -126.0f) ? power : 0.0f;
+  return (normal & (y >= -126.0f)) ? power : 0.0f;
 }
 
 }  // namespace

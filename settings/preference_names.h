@@ -52,6 +52,8 @@ inline constexpr std::string_view kSaturationWarningLevelKey = "SaturationWarnin
 inline constexpr std::string_view kShadowWarningColorKey = "ShadowWarningColor";
 inline constexpr std::string_view kHighlightWarningColorKey = "HighlightWarningColor";
 inline constexpr std::string_view kSaturationWarningColorKey = "SaturationWarningColor";
+// The white-balance dropper's square, in pixels.
+inline constexpr std::string_view kWBDropperSizeKey = "WBDropperSize";
 
 // Colour management: the engine and intent, the working profile, the histogram's profile.
 inline constexpr std::string_view kCMSystemKey = "KWv3_GlobalCMSystem";

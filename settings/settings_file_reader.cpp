@@ -5,13 +5,13 @@
 #include <variant>
 
 #include "platform/foundation/property_list.h"
+#include "settings/black_and_white_types.h"
 #include "settings/legacy_white_balance.h"
 #include "settings/profile_kinds.h"
-#include "settings/white_balance_modes.h"
-#include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_file_keys.h"
 #include "settings/settings_values.h"
+#include "settings/white_balance_modes.h"
 
 using foundation::PlistData;
 using foundation::PlistDictionary;
@@ -20,8 +20,8 @@ using foundation::PlistValue;
 namespace {
 
 // Demosaic methods a file without one gets.
-constexpr int32_t kDemosaicDefault = 300;
-constexpr int32_t kDemosaicSoftLook = 320;
+constexpr int32_t kFallbackDemosaic = 300;
+constexpr int32_t kFallbackSoftLookDemosaic = 320;
 
 // A number read for a field of type T; nullopt when the value is of another kind or cannot be
 // held by T.
@@ -203,6 +203,6 @@ void QVSettings::settleDerivedValues() {
   }
   if (fields_.demosaicType == 0) {
     fields_.demosaicType =
-        fields_.noiseReductionSoftLookEnabled ? kDemosaicSoftLook : kDemosaicDefault;
+        fields_.noiseReductionSoftLookEnabled ? kFallbackSoftLookDemosaic : kFallbackDemosaic;
   }
 }

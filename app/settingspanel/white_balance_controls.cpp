@@ -21,6 +21,7 @@
 #include "app/settingspanel/white_balance_values.h"
 #include "color/dng_camera_color.h"
 #include "platform/foundation/user_defaults.h"
+#include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_codes.h"
 #include "settings/white_balance_presets_catalog.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr const char* kUndoName = "White Balance";
-constexpr const char* kDropperSizeKey = "WBDropperSize";
 constexpr double kNeutralKelvin = 5500.0;
 constexpr double kColorTempMin = 2500.0, kColorTempMax = 12000.0;
 constexpr double kDngTempMin = 2000.0, kDngTempMax = 50000.0;
@@ -453,7 +453,7 @@ void WhiteBalanceControls::doWhiteBalanceUserPreset(int which) {
 
 void WhiteBalanceControls::doWhiteBalanceDropperSizeChange(int32_t size) {
   if (size < kWBDropperMinSize || size > kWBDropperMaxSize) return;
-  controller_.userDefaults().set(kDropperSizeKey, size);
+  controller_.userDefaults().set(kWBDropperSizeKey, size);
 }
 
 bool WhiteBalanceControls::userPresetStored(int which) const {
@@ -597,8 +597,8 @@ void WhiteBalanceControls::updateWBInterface() {
   showTemperaturePage(hasPresets ? std::optional<TemperaturePresets>(presets) : std::nullopt,
                       triple);
   showDngPage(spec, triple);
-  showPage(chooseWBPage(hasPresets, spec != nullptr, newImage ? WBPage::DngTemperature : page(),
-                        mode));
+  showPage(
+      chooseWBPage(hasPresets, spec != nullptr, newImage ? WBPage::DngTemperature : page(), mode));
 }
 
 void WhiteBalanceControls::showAvailability() {

@@ -34,7 +34,7 @@ std::string xmp_date_text(const XmpDateParts& date) {
     }
     if (date.has_time_zone) {
       if (v.tzSign == 0) {
-        append("Z");
+        append("%c", 'Z');
       } else {
         append("%c%.2d:%.2d", v.tzSign < 0 ? '-' : '+', clamped(v.tzHour, 0, 23),
                clamped(v.tzMinute, 0, 59));

@@ -114,7 +114,8 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   viewLinks.actualSize = [this] { core_->actualSize(); };
   viewLinks.scaleTo = [this](float scale) { core_->scaleImageTo(scale); };
   viewLinks.scrollBy = [this](int dx, int dy) {
-    previewArea_->horizontalScrollBar()->setValue(previewArea_->horizontalScrollBar()->value() + dx);
+    previewArea_->horizontalScrollBar()->setValue(previewArea_->horizontalScrollBar()->value() +
+                                                  dx);
     previewArea_->verticalScrollBar()->setValue(previewArea_->verticalScrollBar()->value() + dy);
   };
   viewLinks.centreOn = [this](double fx, double fy) { centreOn(fx, fy); };
@@ -133,7 +134,9 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
         field->setText(QString::fromStdString(*texts[i]));
   };
   viewLinks.readoutItems = [this] { return toolbar_->readouts(); };
-  viewLinks.dropperSampleSize = [this] { return setup_.defaults->integer_for_key("WBDropperSize"); };
+  viewLinks.dropperSampleSize = [this] {
+    return setup_.defaults->integer_for_key(kWBDropperSizeKey);
+  };
   viewLinks.use16bitLabels = [this] {
     return setup_.defaults->bool_for_key(kUse16bitPixelLabelsKey);
   };
@@ -250,7 +253,8 @@ void QVImageWindowController::readOverlayOptions() {
 }
 
 void QVImageWindowController::exportAlert(const std::string& message) {
-  setup_.prompt->ask({PromptAlert::Style::Critical, export_panel::kExportErrorTitle, message, {"OK"}});
+  setup_.prompt->ask(
+      {PromptAlert::Style::Critical, export_panel::kExportErrorTitle, message, {"OK"}});
 }
 
 std::shared_ptr<QVSettings> QVImageWindowController::editedSettingsCopy(
@@ -283,9 +287,9 @@ void QVImageWindowController::doExport() {
       QString::fromStdString(file.stem().string() + "." + exportModel_->extension()));
   auto items = setup_.exportProfileItems ? setup_.exportProfileItems()
                                          : histogram_panel::colorSpaceItems({}, {}, {});
-  exportPanel_ = new QVExportPanel(*exportModel_, std::move(items),
-                                   QSize(int(source.width), int(source.height)),
-                                   std::move(places), this);
+  exportPanel_ =
+      new QVExportPanel(*exportModel_, std::move(items),
+                        QSize(int(source.width), int(source.height)), std::move(places), this);
   exportPanel_->setAttribute(Qt::WA_DeleteOnClose);
   connect(exportPanel_, &QDialog::finished, this, [this, document, settings, source](int result) {
     exportPanelDidEnd(result == QDialog::Accepted, document, settings, source);
@@ -322,7 +326,6 @@ void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::
   if (setup_.queueJob) setup_.queueJob(job);
 }
 
-
 bool QVImageWindowController::closeDocumentAt(const std::filesystem::path& path) {
   std::error_code ec;
   ImageWindowCore::Document open;
@@ -349,8 +352,10 @@ void QVImageWindowController::openRawSource() {
       },
       [this, &standardImage](const std::filesystem::path& raw) {
         if (setup_.openRaw(raw, standardImage)) return;
-        setup_.prompt->ask({PromptAlert::Style::Warning, "File Open Error",
-                            unableToOpenFilesText({raw.filename().string()}), {"OK"}});
+        setup_.prompt->ask({PromptAlert::Style::Warning,
+                            "File Open Error",
+                            unableToOpenFilesText({raw.filename().string()}),
+                            {"OK"}});
       });
 }
 
@@ -444,9 +449,8 @@ void QVImageWindowController::setupNewImage(QVSize) {
                         document->flipHorizontal(), document->flipVertical()});
 }
 
-void QVImageWindowController::setupImageOrientation(float rotationDegrees,
-                                                    float adjustmentDegrees, bool flipHorizontal,
-                                                    bool flipVertical) {
+void QVImageWindowController::setupImageOrientation(float rotationDegrees, float adjustmentDegrees,
+                                                    bool flipHorizontal, bool flipVertical) {
   if (view_->setupImageOrientation(
           {image_view_geometry::finalRotation(rotationDegrees, adjustmentDegrees), flipHorizontal,
            flipVertical}))
