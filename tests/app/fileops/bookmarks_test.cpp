@@ -9,6 +9,7 @@ namespace {
 
 using foundation::PlistArray;
 using foundation::PlistDictionary;
+using foundation::PlistValue;
 
 QVBookmarkTreeNode group(std::string name, std::vector<QVBookmarkTreeNode> children = {}) {
   return {{std::move(name), std::nullopt, false}, std::move(children)};
@@ -23,12 +24,14 @@ class BookmarksTest : public ::testing::Test {
   foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
 };
 
-// A bookmark inside a group and an empty group, stored and as a tree.
+// A bookmark inside a group and an empty group, stored and as a tree. The bookmark's pair is
+// wrapped as a value: a list holding only another list may be read as a copy of it.
 const PlistDictionary kTravelStored{
     {"Group", "BM_ROOT"},
     {"Entries",
-     PlistArray{PlistDictionary{{"Group", "Travel"},
-                                {"Entries", PlistArray{PlistArray{"Shoots", "/Volumes/Photos"}}}},
+     PlistArray{PlistDictionary{
+                    {"Group", "Travel"},
+                    {"Entries", PlistArray{PlistValue{PlistArray{"Shoots", "/Volumes/Photos"}}}}},
                 PlistArray{"Later"}}}};
 const QVBookmarkTreeNode kTravelTree =
     group("BM_ROOT", {group("Travel", {bookmark("Shoots", "/Volumes/Photos")}), group("Later")});

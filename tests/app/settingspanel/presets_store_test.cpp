@@ -69,8 +69,8 @@ TEST_F(PresetsStoreTest, BothDomainsMergeIntoOneOrder) {
   touch(localProduct() / "Presets" / "Studio" / "lights.kwsf");
   touch(userPresets() / "Studio" / "mine.kwsf");
   // The computer-wide folder has fewer path components here, so its entries lead each depth.
-  ASSERT_LT(std::distance(localProduct().begin(), localProduct().end()),
-            std::distance(userProduct().begin(), userProduct().end()));
+  const fs::path local = localProduct(), user = userProduct();
+  ASSERT_LT(std::distance(local.begin(), local.end()), std::distance(user.begin(), user.end()));
   EXPECT_EQ(menu(true),
             (std::vector<std::string>{"shared", "user 9", "user 10", "-", "[Studio Folder]", "-",
                                       "lights", "-", "[Studio Folder]", "-", "mine"}));
