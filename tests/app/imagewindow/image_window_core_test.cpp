@@ -11,6 +11,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/quiet_window_surface.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
 
@@ -140,6 +141,21 @@ TEST_F(ImageWindowCoreTest, AFolderImageWithoutAPreviewGetsADevelopedThumbnail) 
   EXPECT_GT((*lightest >> 8 & 0xFF) - (*darkest >> 8 & 0xFF), 64u);  // a picture, not a flat grey
   // It is drawn turned as the raw is, like a render's.
   EXPECT_EQ(raw->thumbImageOrientation(), raw->thumbImageOrientationLive());
+}
+
+// An OpenEXR image has no thumbnail of its own either: its cell fills the same way.
+TEST_F(ImageWindowCoreTest, AnOpenExrImageGetsADevelopedThumbnail) {
+  const fs::path folder = scratch_ / "folder";
+  fs::create_directories(folder);
+  test_support::write_exr(folder / "scene.exr", 48, 20,
+                          [](int x, int, int) { return static_cast<float>(x) / 47.0f; });
+  const auto documents = openFolder(folder);
+  ASSERT_EQ(documents.size(), 1u);
+  const ImageWindowCore::Document& scene = documents[0];
+  ASSERT_FALSE(scene->thumbImage());
+  core_->addImageDocument(scene);
+  ASSERT_TRUE(pumpUntil([&] { return scene->thumbImage() != nullptr; }));
+  EXPECT_EQ(scene->thumbImage()->width, 48u);  // a small image is not enlarged
 }
 
 // Closing images drops their developments, whether under way or still waiting: none of them
