@@ -120,11 +120,11 @@ double psnr(const std::vector<uint16_t>& truth, const std::vector<uint16_t>& tes
 
 ProcessingParameters params_for(const Setting& setting) {
   ProcessingParameters params;
-  params.nrVersion = 30;
-  params.nrARadius = static_cast<float>(setting.chrominance) * 0.1f;
-  params.nrBRadius = static_cast<float>(setting.luminance) * 0.1f;
-  params.nrChromalogic = setting.chromalogic;
-  params.nrEarlyStage = static_cast<float>(setting.early);
+  params.noiseReduction.nrVersion = 30;
+  params.noiseReduction.nrARadius = static_cast<float>(setting.chrominance) * 0.1f;
+  params.noiseReduction.nrBRadius = static_cast<float>(setting.luminance) * 0.1f;
+  params.noiseReduction.nrChromalogic = setting.chromalogic;
+  params.noiseReduction.nrEarlyStage = static_cast<float>(setting.early);
   return params;
 }
 

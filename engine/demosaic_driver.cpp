@@ -35,8 +35,9 @@ int apply_demosaiced_image_opcodes(const _QVImageInfo& info, uint16_t* pixels, u
 
 int32_t QVImageProcessor::demosaicCode() const {
   const _QVImageInfo& info = imageDocumentInfo_;
-  if (info.filters == kFiltersXTrans && params_.nrSoftLookEnabled) return kDemosaicSoftLook;
-  return params_.demosaicType;
+  if (info.filters == kFiltersXTrans && params_.noiseReduction.nrSoftLookEnabled)
+    return kDemosaicSoftLook;
+  return params_.demosaic.demosaicType;
 }
 
 int32_t QVImageProcessor::interpolateDCRawImage() {

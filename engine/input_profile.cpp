@@ -40,7 +40,7 @@ IccProfileHandle linear_rimm_profile() {
 
 void QVImageProcessor::applyFoveonRule() {
   if (!imageDocument_ || !imageDocumentInfo_.sigma.is_foveon) return;
-  const int32_t code = params_.demosaicType;
+  const int32_t code = params_.demosaic.demosaicType;
   if (params_.usingSigmaMonochrome && !demosaic_sigma_monochrome(code)) {
     params_.usingSigmaMonochrome = false;
   }

@@ -2,10 +2,10 @@
 // distortion. Every pass starts again from the demosaiced image, which is kept beside the
 // corrected one, so a change of the lens settings never demosaics again.
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/lens_warp_record.h"
 #include "engine/processing_codes.h"
@@ -50,6 +50,7 @@ uint16_t level16(float level) { return static_cast<uint16_t>(std::clamp(level, 0
 
 int32_t QVImageProcessor::prepLensCorrections() {
   ProcessingParameters& p = params_;
+  const LensCorrectionStage& lens = p.lensCorrection;
   p.blackSubtractedForVignette = false;
   const std::optional<ImageBuffer> source = sourceImage();
   if (!imageDocument_ || !source) {
@@ -135,9 +136,9 @@ int32_t QVImageProcessor::prepLensCorrections() {
   constexpr std::string_view kProfileFailure = "Lens profile correction failed";
   constexpr std::string_view kDistortionFailure = "Lens distortion correction failed";
 
-  const bool profile = p.lensProfileEnabled;
-  const bool fromFile = p.lensProfileType == kLensProfileFromFile;
-  if (profile && p.lensProfileApplyVignetting &&
+  const bool profile = lens.lensProfileEnabled;
+  const bool fromFile = lens.lensProfileType == kLensProfileFromFile;
+  if (profile && lens.lensProfileApplyVignetting &&
       ((fromFile && lensProfileVignette_) || info.dng.dng_vignette_data)) {
     _LCP_VignetteParams vignette = fromFile && lensProfileVignette_
                                        ? *lensProfileVignette_
@@ -152,11 +153,12 @@ int32_t QVImageProcessor::prepLensCorrections() {
     }
     if (r == kLensCorrected) p.blackSubtractedForVignette = true;
   }
-  if (p.vignettingEnabled && p.vignettingAmount != 0) {
-    const _LCP_VignetteParams manual{{double(p.vignettingAmount), double(p.vignettingMidpoint),
-                                      double(p.vignettingRadius), kManualVignetteThird, 0.0},
-                                     {p.vignettingXOffset / kVignetteOffsetRange + 0.5,
-                                      p.vignettingYOffset / kVignetteOffsetRange + 0.5}};
+  if (lens.vignettingEnabled && lens.vignettingAmount != 0) {
+    const _LCP_VignetteParams manual{
+        {double(lens.vignettingAmount), double(lens.vignettingMidpoint),
+         double(lens.vignettingRadius), kManualVignetteThird, 0.0},
+        {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
+         lens.vignettingYOffset / kVignetteOffsetRange + 0.5}};
     const uint16_t manualBlack = p.blackSubtractedForVignette ? uint16_t{0} : black;
     const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_manual_vignette(s, d, &manual, manualBlack, cancel);
@@ -173,15 +175,15 @@ int32_t QVImageProcessor::prepLensCorrections() {
   const bool monochrome = info.samples_per_pixel == 1 &&
                           (info.dng.is_dng_full_image || info.phase_one.is_phase_one_achro);
   TcaScales scales;
-  if (!monochrome && p.tcaEnabled && !demosaic_makes_monochrome(p.demosaicType)) {
+  if (!monochrome && lens.tcaEnabled && !demosaic_makes_monochrome(p.demosaic.demosaicType)) {
     AutoTcaScales measured;
-    if (p.tcaAutoEnabled) {
-      measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaicType),
-                  imageDocument_->autoTCABlueForDemosaicType(p.demosaicType)};
+    if (lens.tcaAutoEnabled) {
+      measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaic.demosaicType),
+                  imageDocument_->autoTCABlueForDemosaicType(p.demosaic.demosaicType)};
       if (!(measured.red > 0.0 && measured.blue > 0.0)) {
         measured = analyze_auto_tca(plainImage, level16(p.black), level16(p.src_max), cancel);
         if (measured.red > 0.0 && measured.blue > 0.0)
-          imageDocument_->setAutoTCA(measured.red, measured.blue, p.demosaicType);
+          imageDocument_->setAutoTCA(measured.red, measured.blue, p.demosaic.demosaicType);
         else
           measured = {};
       }
@@ -190,15 +192,15 @@ int32_t QVImageProcessor::prepLensCorrections() {
         return kProcessingCancelled;
       }
     }
-    scales = {measured.red * (1.0 - p.tcaRed * kTcaSettingStep),
-              measured.blue * (1.0 + p.tcaBlue * kTcaSettingStep)};
+    scales = {measured.red * (1.0 - lens.tcaRed * kTcaSettingStep),
+              measured.blue * (1.0 + lens.tcaBlue * kTcaSettingStep)};
   }
 
   const _LCP_DistortParams* profileData = nullptr;
   const _DNG_WarpData* cameraData = nullptr;
-  if (profile && (p.lensProfileApplyTCA || p.lensProfileApplyDistortion)) {
+  if (profile && (lens.lensProfileApplyTCA || lens.lensProfileApplyDistortion)) {
     if (fromFile && lensProfileWarp_) profileData = &*lensProfileWarp_;
-    if (p.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_)
+    if (lens.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_)
       cameraData = &*imageWarpMetadata_;
   }
   if (!profileData && !cameraData && scales.active()) {
@@ -215,8 +217,8 @@ int32_t QVImageProcessor::prepLensCorrections() {
                                     static_cast<uint64_t>(current.width),
                                     static_cast<uint64_t>(current.height),
                                     monochrome,
-                                    p.lensProfileApplyTCA,
-                                    p.lensProfileApplyDistortion,
+                                    lens.lensProfileApplyTCA,
+                                    lens.lensProfileApplyDistortion,
                                     scales};
     _LCP_DistortParams record = profileData ? profile_warp_record(*profileData, context)
                                             : camera_warp_record(*cameraData, context);
@@ -226,7 +228,7 @@ int32_t QVImageProcessor::prepLensCorrections() {
       record.radial[0][0] *= scales.red;
       record.radial[2][0] *= scales.blue;
     }
-    if (p.lensProfileApplyTCA && !p.lensProfileApplyDistortion)
+    if (lens.lensProfileApplyTCA && !lens.lensProfileApplyDistortion)
       (void)refit_tca_without_distortion(record);
     const LensWarpMode mode =
         profileData ? LensWarpMode::LensProfile : LensWarpMode::CameraWarpData;
@@ -238,8 +240,8 @@ int32_t QVImageProcessor::prepLensCorrections() {
       return r;
     }
   }
-  if (p.distortionEnabled && p.distortionAmount != 0) {
-    const double amount = p.distortionAmount * kManualDistortionScale;
+  if (lens.distortionEnabled && lens.distortionAmount != 0) {
+    const double amount = lens.distortionAmount * kManualDistortionScale;
     const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
       return apply_manual_distortion_warp(s, d, cancel, amount);
     });

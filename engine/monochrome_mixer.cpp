@@ -160,7 +160,8 @@ int64_t bw_linear_mixer(const ImageBuffer& image, const MonochromeMix& mix) {
 
 int64_t run_monochrome_mixer(const ImageBuffer& image, int32_t type, const ProcessingParameters& p,
                              float detail_scale, bool monochrome_order) {
-  const MonochromeMix settings{p.bwRed, p.bwGreen, p.bwBlue, p.bwConstant};
+  const MonochromeMix settings{p.blackAndWhite.bwRed, p.blackAndWhite.bwGreen,
+                               p.blackAndWhite.bwBlue, p.blackAndWhite.bwConstant};
   switch (type) {
     case kBwLightnessMixer:
       return bw_lightness_mixer(image, {0.299f, 0.587f, 0.114f, 0.0f},

@@ -45,7 +45,7 @@ const IsoStep& iso_step(const _QVImageInfo& info) {
 // Settings of version 20 scale their older stages by ISO, except for standard images and
 // images whose decoder already reduced noise.
 bool scales_by_iso(const ProcessingParameters& params, const _QVImageInfo& info) {
-  return params.nrVersion == kNoiseReductionIsoScaled && !info.is_standard_image &&
+  return params.noiseReduction.nrVersion == kNoiseReductionIsoScaled && !info.is_standard_image &&
          !info.using_apple_cg_raw_autoNoiseReduction;
 }
 
@@ -61,10 +61,11 @@ float noise_iso_divisor(const _QVImageInfo& info) { return iso_step(info).diviso
 OlderEarlyNoiseReduction older_early_noise_reduction(const ProcessingParameters& params,
                                                      const _QVImageInfo& info, double detail_scale,
                                                      bool foveon) {
+  const NoiseReductionStage& nr = params.noiseReduction;
   OlderEarlyNoiseReduction call;
-  const float e = params.nrEarlyStage;
-  if (params.nrVersion < 1 || params.nrVersion >= kNoiseReductionOpponent ||
-      !(detail_scale >= 0.5) || !(e > 0) || foveon)
+  const float e = nr.nrEarlyStage;
+  if (nr.nrVersion < 1 || nr.nrVersion >= kNoiseReductionOpponent || !(detail_scale >= 0.5) ||
+      !(e > 0) || foveon)
     return call;
   float restoration = 0.25f * e / 255.0f;
   float wavelet = (50.0f * e + 100.0f) / 65535.0f / 3.0f;
@@ -81,18 +82,19 @@ OlderEarlyNoiseReduction older_early_noise_reduction(const ProcessingParameters&
 
 OlderLabNoiseReduction older_lab_noise_reduction(const ProcessingParameters& params,
                                                  const _QVImageInfo& info, double detail_scale) {
+  const NoiseReductionStage& nr = params.noiseReduction;
   OlderLabNoiseReduction call;
-  const float a = params.nrARadius;
-  if (!(detail_scale >= 0.5) || params.nrVersion >= kNoiseReductionOpponent ||
-      !((params.nrVersion > 0 && params.nrChromalogic > 0) || a > 0))
+  const float a = nr.nrARadius;
+  if (!(detail_scale >= 0.5) || nr.nrVersion >= kNoiseReductionOpponent ||
+      !((nr.nrVersion > 0 && nr.nrChromalogic > 0) || a > 0))
     return call;
   call.chroma = true;
   call.lambda = a == 0 ? 0.0f : 30.0f - 8.0f * a;
   if (scales_by_iso(params, info)) call.lambda /= noise_iso_divisor(info);
-  call.level = params.nrChromalogic;
+  call.level = nr.nrChromalogic;
   if (info.sigma.is_foveon) {
     const float k = noise_iso_factor(info);
-    if (params.nrVersion == kNoiseReductionIsoScaled)
+    if (nr.nrVersion == kNoiseReductionIsoScaled)
       call.level = static_cast<int32_t>(call.level * static_cast<double>(k + 1.0f) / 2.0 + 0.5);
     call.level = std::max(call.level, static_cast<int32_t>(k + 0.5f));
   }
@@ -108,10 +110,11 @@ double noise_view_factor(bool window, double detail_scale, double backing_scale)
 OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& params,
                                                 const _QVImageInfo& info, double detail_scale,
                                                 double view_factor, int32_t bw_type) {
+  const NoiseReductionStage& nr = params.noiseReduction;
   OpponentNoiseReduction call;
-  if (params.nrVersion < kNoiseReductionOpponent || !(detail_scale > 0)) return call;
-  float early = params.nrEarlyStage, a = params.nrARadius, b = params.nrBRadius;
-  int32_t level = params.nrChromalogic;
+  if (nr.nrVersion < kNoiseReductionOpponent || !(detail_scale > 0)) return call;
+  float early = nr.nrEarlyStage, a = nr.nrARadius, b = nr.nrBRadius;
+  int32_t level = nr.nrChromalogic;
   // Reduced renders scale the strengths by the area.
   const auto s = static_cast<float>(detail_scale * view_factor);
   if (s < 1.0f) {
@@ -135,12 +138,13 @@ OpponentNoiseReduction opponent_noise_reduction(const ProcessingParameters& para
 LightnessNoiseReduction lightness_noise_reduction(const ProcessingParameters& params,
                                                   const _QVImageInfo& info, double detail_scale,
                                                   double view_factor, int32_t bw_type) {
+  const NoiseReductionStage& nr = params.noiseReduction;
   LightnessNoiseReduction call;
-  if (params.nrVersion < kNoiseReductionOpponent || !(detail_scale > 0)) return call;
-  float early = params.nrEarlyStage, b = params.nrBRadius;
-  int32_t chroma = params.nrChromalogic;
-  if (params.nrARadius > 0) {
-    chroma = std::max(chroma + 1, static_cast<int32_t>(params.nrARadius));
+  if (nr.nrVersion < kNoiseReductionOpponent || !(detail_scale > 0)) return call;
+  float early = nr.nrEarlyStage, b = nr.nrBRadius;
+  int32_t chroma = nr.nrChromalogic;
+  if (nr.nrARadius > 0) {
+    chroma = std::max(chroma + 1, static_cast<int32_t>(nr.nrARadius));
     if (chroma < 2) chroma = 1;
   }
   int32_t level = bw_type == 0 ? chroma : 0;

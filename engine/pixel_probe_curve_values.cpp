@@ -55,7 +55,9 @@ int32_t QVImageProcessor::getSourcePixelCurveValuesAtX(double x, double y, uint1
     };
     if (world.bwType != kBwColour) {
       if (!apply(ColorTransformKind::InputToInternal)) return;
-      pixel = probe_monochrome(pixel, world.bwType, {p.bwRed, p.bwGreen, p.bwBlue, p.bwConstant});
+      pixel = probe_monochrome(pixel, world.bwType,
+                               {p.blackAndWhite.bwRed, p.blackAndWhite.bwGreen,
+                                p.blackAndWhite.bwBlue, p.blackAndWhite.bwConstant});
       if (!apply(ColorTransformKind::InternalToWorking)) return;
     } else if (!apply(ColorTransformKind::InputToWorking)) {
       return;

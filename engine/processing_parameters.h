@@ -3,7 +3,12 @@
 #include <array>
 #include <cstdint>
 
+#include "develop/black_and_white.h"
+#include "develop/color_matrix.h"
+#include "develop/demosaic_choice.h"
 #include "develop/exposure.h"
+#include "develop/lens_correction.h"
+#include "develop/noise_reduction.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
 #include "develop/white_balance_choice.h"
@@ -14,9 +19,6 @@
 // of the develop/ stages, each made by its stage from the settings. Profiles and the
 // colour-engine options live in the processor's ColorWorld, curve tables and lens blocks
 // beside it. The values at creation are those of a new processor.
-
-// 3 x 3 floats, row-major; the processor's matrices act on a pixel as a row vector.
-using Matrix3 = std::array<float, 9>;
 
 // clang-format off
 #define QV_PROCESSING_PARAMETERS(X) \
@@ -29,35 +31,14 @@ using Matrix3 = std::array<float, 9>;
   X(bool,    demosaicTypeSelected,     false) \
   /* mode and demosaic */ \
   X(bool,    processingDisabled,       false) \
-  X(int32_t, demosaicType,             0) \
+  X(DemosaicStage, demosaic,           {}) \
   X(bool,    usingSigmaMonochrome,     false) \
-  X(float,   fillLightBoost,           0.0f) \
-  /* lens corrections */ \
-  X(bool,    lensProfileEnabled,         false) \
-  X(int32_t, lensProfileType,            0) \
-  X(bool,    lensProfileApplyTCA,        false) \
-  X(bool,    lensProfileApplyDistortion, false) \
-  X(bool,    lensProfileApplyVignetting, false) \
-  X(bool,    tcaEnabled,                 false) \
-  X(bool,    tcaAutoEnabled,             false) \
-  X(int32_t, tcaRed,                     0) \
-  X(int32_t, tcaBlue,                    0) \
-  X(bool,    distortionEnabled,          false) \
-  X(int32_t, distortionAmount,           0) \
-  X(bool,    vignettingEnabled,          false) \
-  X(int32_t, vignettingAmount,           0) \
-  X(int32_t, vignettingMidpoint,         0) \
-  X(int32_t, vignettingRadius,           0) \
-  X(int32_t, vignettingXOffset,          0) \
-  X(int32_t, vignettingYOffset,          0) \
+  X(LensCorrectionStage, lensCorrection, {}) \
   /* levels and exposure */ \
-  X(float,   customFlarePercent,                0.0f) \
-  X(float,   customBlackLevel,                  -1.0f) \
-  X(float,   customWhiteLevel,                  -1.0f) \
+  X(ColorMatrixStage, colorMatrix,              {}) \
   X(float,   src_max,                           0.0f) \
   X(float,   black,                             0.0f) \
   X(bool,    blackSubtractedForVignette,        false) \
-  X(float,   override_camera_baseline_exp_comp, 0.0f) \
   X(ExposureStage, exposureControls,            {}) \
   X(float,   exposure,                          0.0f) \
   X(float,   camera_baseline_exp_comp,          0.0f) \
@@ -65,7 +46,6 @@ using Matrix3 = std::array<float, 9>;
   X(float,   camera_edr_exp_comp,               0.0f) \
   X(bool,    useLuminanceForExposure,           false) \
   /* camera colour */ \
-  X(Matrix3, colorMatrix,          Matrix3{}) \
   X(bool,    usingEmbeddedProfile, false) \
   X(Matrix3, embeddedColorMatrix,  Matrix3{}) \
   /* white balance: the settings' choice, the measurement caches (-99 = not measured), results */ \
@@ -80,26 +60,9 @@ using Matrix3 = std::array<float, 9>;
   X(float,   redMultiplier,        0.0f) \
   X(float,   greenMultiplier,      0.0f) \
   X(float,   blueMultiplier,       0.0f) \
-  /* black and white (the type is the colour world's bwType) */ \
-  X(int32_t, bwHue,      0) \
-  X(int32_t, bwChroma,   0) \
-  X(float,   bwRed,      0.0f) \
-  X(float,   bwGreen,    0.0f) \
-  X(float,   bwBlue,     0.0f) \
-  X(float,   bwConstant, 0.0f) \
+  X(BlackAndWhiteStage, blackAndWhite, {}) \
   X(SharpeningStage, sharpening, {}) \
-  /* noise reduction and the CFA filters */ \
-  X(int32_t, nrType,                 0) \
-  X(int32_t, nrVersion,              0) \
-  X(float,   nrARadius,              0.0f) \
-  X(float,   nrBRadius,              0.0f) \
-  X(bool,    nrHotDeadFilterEnabled, false) \
-  X(int32_t, nrHotThreshold,         6) \
-  X(int32_t, nrDeadThreshold,        6) \
-  X(bool,    nrPatternFilterEnabled, false) \
-  X(bool,    nrSoftLookEnabled,      false) \
-  X(int32_t, nrChromalogic,          0) \
-  X(float,   nrEarlyStage,           0.0f) \
+  X(NoiseReductionStage, noiseReduction, {}) \
   /* tone curve and adjustments */ \
   X(bool,    cameraCurveRGBOnly,           false) \
   X(bool,    useDNGCameraProfileToneCurve, false) \

@@ -68,6 +68,7 @@ int32_t QVImageProcessor::prepLoad() {
 int32_t QVImageProcessor::prepDemosaic(bool flag) {
   updateStatus("Interpolating image...", -1.0);
   ProcessingParameters& p = params_;
+  const NoiseReductionStage& nr = p.noiseReduction;
   if (!imageDocument_) {
     p.imageInterpolationNeeded = false;
     return 0;
@@ -76,7 +77,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
   uint16_t* const kept = info.cfa_pix;
   std::shared_ptr<PixelBlock> filtered;
   if (info.use_bag_interpolation && info.filters != kFiltersXTrans && kept != nullptr &&
-      (p.nrHotDeadFilterEnabled || p.nrPatternFilterEnabled || p.nrSoftLookEnabled)) {
+      (nr.nrHotDeadFilterEnabled || nr.nrPatternFilterEnabled || nr.nrSoftLookEnabled)) {
     // The filters work on a copy, so new filter settings start again from the loaded plane.
     filtered = PixelBlock::allocate(info.cfa_pix_size);
     if (!filtered) {
@@ -85,11 +86,12 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
     }
     std::memcpy(filtered->data(), kept, info.cfa_pix_size);
     info.filtered_cfa_pix = static_cast<uint16_t*>(filtered->data());
-    if (p.nrHotDeadFilterEnabled) cfa_hot_dead_filter(&info, p.nrHotThreshold, p.nrDeadThreshold);
+    if (nr.nrHotDeadFilterEnabled)
+      cfa_hot_dead_filter(&info, nr.nrHotThreshold, nr.nrDeadThreshold);
     info.cfa_pix = info.filtered_cfa_pix;
-    if (flag && p.nrPatternFilterEnabled)
+    if (flag && nr.nrPatternFilterEnabled)
       cfa_pattern_filter(&info, static_cast<uint16_t>(static_cast<int64_t>(p.src_max)));
-    if (flag && p.nrSoftLookEnabled) cfa_soft_look_filter(&info);
+    if (flag && nr.nrSoftLookEnabled) cfa_soft_look_filter(&info);
   }
   p.lensCorrectionChanged = true;
   srcBufferUncorrected_.reset();
@@ -107,6 +109,7 @@ int32_t QVImageProcessor::prepDemosaic(bool flag) {
 
 void QVImageProcessor::prepColorTransforms(bool flag) {
   ProcessingParameters& p = params_;
+  const NoiseReductionStage& nr = p.noiseReduction;
   p.toneCurvesChanged = false;
   if (p.colorMatchingChanged) {
     inColorTransform_.reset();
@@ -126,12 +129,12 @@ void QVImageProcessor::prepColorTransforms(bool flag) {
   const bool developStages = develop_stages_run(p);
   const bool luminanceExposure = p.useLuminanceForExposure && p.exposure != 1.0f;
   const bool earlyNoiseReduction =
-      p.nrVersion >= kNoiseReductionOpponent &&
-      (p.nrEarlyStage > 0 || p.nrChromalogic >= 1 || p.nrARadius > 0 || p.nrBRadius > 0);
+      nr.nrVersion >= kNoiseReductionOpponent &&
+      (nr.nrEarlyStage > 0 || nr.nrChromalogic >= 1 || nr.nrARadius > 0 || nr.nrBRadius > 0);
   const bool detail =
       flag && (is_set(p.sharpening.clarityAmount) || p.sharpening.sharpenType != kSharpenNone ||
-               earlyNoiseReduction || (p.nrVersion >= 1 && p.nrChromalogic >= 1) ||
-               p.nrARadius > 0 || p.nrBRadius > 0);
+               earlyNoiseReduction || (nr.nrVersion >= 1 && nr.nrChromalogic >= 1) ||
+               nr.nrARadius > 0 || nr.nrBRadius > 0);
   const ColorEngine engine =
       world.engine.useLittleCMS ? ColorEngine::LittleCMS : ColorEngine::ColorSync;
   auto build = [&](ColorTransformKind kind, ColorTransformHandle* out,

@@ -177,10 +177,10 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
 
   // Stages between core processing and colour matching.
   if (detailScale >= 0.5 && (info.use_bag_interpolation == 0 || info.filters == kFiltersXTrans) &&
-      !info.sigma.is_foveon && p.nrHotDeadFilterEnabled &&
-      (p.nrHotThreshold < 7 || p.nrDeadThreshold < 7))
-    steps.emplace_back().wholeImage = [&destination, hot = p.nrHotThreshold,
-                                       dead = p.nrDeadThreshold] {
+      !info.sigma.is_foveon && p.noiseReduction.nrHotDeadFilterEnabled &&
+      (p.noiseReduction.nrHotThreshold < 7 || p.noiseReduction.nrDeadThreshold < 7))
+    steps.emplace_back().wholeImage = [&destination, hot = p.noiseReduction.nrHotThreshold,
+                                       dead = p.noiseReduction.nrDeadThreshold] {
       auto* samples = static_cast<uint16_t*>(destination.data);
       rgb_hot_dead_filter(static_cast<int32_t>(destination.width),
                           static_cast<int32_t>(destination.height), samples, samples, hot, dead);
@@ -202,14 +202,17 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
       return kProcessingOK;
     };
   };
-  if (detailScale >= 0.5 && p.nrVersion == kNoiseReductionOriginal && p.nrChromalogic > 0)
-    noise([modes = chroma_pass_modes(p.nrChromalogic)](const ImageBuffer& image,
-                                                       const NoisePlanes& planes) {
+  if (detailScale >= 0.5 && p.noiseReduction.nrVersion == kNoiseReductionOriginal &&
+      p.noiseReduction.nrChromalogic > 0)
+    noise([modes = chroma_pass_modes(p.noiseReduction.nrChromalogic)](const ImageBuffer& image,
+                                                                      const NoisePlanes& planes) {
       for (const int32_t mode : modes)
         chroma_difference_smoothing(image, planes.first_a(), planes.first_b(), mode);
     });
-  if (detailScale >= 0.5 && p.nrVersion == kNoiseReductionOriginal && p.nrEarlyStage > 0 && !foveon)
-    noise([s = p.nrEarlyStage / 50.0f](const ImageBuffer& image, const NoisePlanes& planes) {
+  if (detailScale >= 0.5 && p.noiseReduction.nrVersion == kNoiseReductionOriginal &&
+      p.noiseReduction.nrEarlyStage > 0 && !foveon)
+    noise([s = p.noiseReduction.nrEarlyStage / 50.0f](const ImageBuffer& image,
+                                                      const NoisePlanes& planes) {
       const float t = std::min(8.0f * s, 0.8f);
       dispatch::parallel_bands(3, [&](int64_t channel) {
         median_blend_channel(image, static_cast<int32_t>(channel), t);
@@ -255,19 +258,21 @@ std::vector<QVImageProcessor::RenderStep> QVImageProcessor::renderSteps(const Re
     if (const OlderLabNoiseReduction nr = older_lab_noise_reduction(p, info, detailScale);
         nr.chroma) {
       status("Noise reduction...", 56);
-      if (p.nrVersion <= kNoiseReductionOriginal)
-        noise([a = p.nrARadius](const ImageBuffer& image, const NoisePlanes& planes) {
-          gaussian_blur_channel(image, 1, planes.plane_a(), planes.plane_b(), 2.0f * a);
-          gaussian_blur_channel(image, 2, planes.plane_a(), planes.plane_b(), 2.2f * a);
-        });
+      if (p.noiseReduction.nrVersion <= kNoiseReductionOriginal)
+        noise(
+            [a = p.noiseReduction.nrARadius](const ImageBuffer& image, const NoisePlanes& planes) {
+              gaussian_blur_channel(image, 1, planes.plane_a(), planes.plane_b(), 2.0f * a);
+              gaussian_blur_channel(image, 2, planes.plane_a(), planes.plane_b(), 2.2f * a);
+            });
       else
         noise([nr](const ImageBuffer& image, const NoisePlanes& planes) {
           tv_denoise_chroma_rgb16(image, TV_NOISE_L2, nr.level, planes.a, planes.b, nr.lambda);
         });
     }
-    if (detailScale >= 0.5 && p.nrVersion < kNoiseReductionOpponent && p.nrBRadius > 0) {
+    if (detailScale >= 0.5 && p.noiseReduction.nrVersion < kNoiseReductionOpponent &&
+        p.noiseReduction.nrBRadius > 0) {
       status("Noise reduction...", 64);
-      noise([b = p.nrBRadius](const ImageBuffer& image, const NoisePlanes& planes) {
+      noise([b = p.noiseReduction.nrBRadius](const ImageBuffer& image, const NoisePlanes& planes) {
         median_blend_luminance(image, std::min(b, 0.8f));
         if (b / 5.0f > 0.1f)
           gaussian_blur_channel(image, 0, planes.plane_a(), planes.plane_b(), b / 5.0f);

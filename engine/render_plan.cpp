@@ -13,8 +13,8 @@ CoreCurve curve_of(const std::vector<float>& table) {
 
 float camera_compensation(const ProcessingParameters& p) {
   // An override below -1 stop means none.
-  const float baseline = p.override_camera_baseline_exp_comp >= -1.0f
-                             ? p.override_camera_baseline_exp_comp
+  const float baseline = p.colorMatrix.override_camera_baseline_exp_comp >= -1.0f
+                             ? p.colorMatrix.override_camera_baseline_exp_comp
                              : p.camera_baseline_exp_comp;
   return baseline + p.camera_iso_exp_comp + p.camera_edr_exp_comp;
 }
@@ -33,7 +33,7 @@ core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
   job.multipliers[0] = p.redMultiplier;
   job.multipliers[1] = p.greenMultiplier;
   job.multipliers[2] = p.blueMultiplier;
-  job.matrix = p.usingEmbeddedProfile ? p.embeddedColorMatrix : p.colorMatrix;
+  job.matrix = p.usingEmbeddedProfile ? p.embeddedColorMatrix : p.colorMatrix.matrix;
   job.cameraCompensation = camera_compensation(p);
   job.userCompensation = p.exposureControls.set_exp_comp;
   job.highlightRecovery = p.exposureControls.highlightRecovery;
@@ -50,6 +50,6 @@ core_strip_job core_settings_from_parameters(const ProcessingParameters& p,
   }
   job.contrastType = p.tone.contrastType;
   if (tone_by_kernel(p.tone.contrastType)) job.contrast = p.tone.contrast;
-  job.fillLight = p.tone.fillLight + p.fillLightBoost;
+  job.fillLight = p.tone.fillLight + p.demosaic.fillLightBoost;
   return job;
 }

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/imaging/matrix3.h"
 #include "color/stage_profiles.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/imaging/matrix3.h"
 #include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
@@ -62,15 +62,6 @@ Quality quality_from_preference(int64_t preference) {
       return {2, kLcmsNoOptimize | kLcmsHighResPrecalc};
     default:
       return {-1, kLcmsHighResPrecalc};
-  }
-}
-
-// Stores `value` and raises `flag` when the field held something else.
-template <typename T, typename U>
-void store_raising(T& field, U value, bool& flag) {
-  if (field != static_cast<T>(value)) {
-    field = static_cast<T>(value);
-    flag = true;
   }
 }
 
@@ -145,15 +136,15 @@ void QVImageProcessor::setSettings(const QVSettings* settings) {
 }
 
 void QVImageProcessor::setDemosaicType(const QVSettings& s) {
-  const int32_t code = s.demosaicType();
-  if (code == params_.demosaicType) return;
-  params_.demosaicType = code;
-  params_.nrSoftLookEnabled = code == kDemosaicSoftLook;
-  params_.usingSigmaMonochrome =
-      demosaic_sigma_monochrome(code) || s.srcProfileType() == kInputSecondEmbedded;
-  params_.fillLightBoost = demosaic_boosts_fill_light(code) ? 50.0f : 0.0f;
-  params_.imageInterpolationNeeded = true;
-  params_.whiteBalanceUpdateNeeded = true;
+  ProcessingParameters& p = params_;
+  const DemosaicStage row = DemosaicStage::from_settings(s);
+  if (row == p.demosaic) return;
+  p.demosaic = row;
+  p.noiseReduction.nrSoftLookEnabled = row.demosaicType == kDemosaicSoftLook;
+  p.usingSigmaMonochrome =
+      demosaic_sigma_monochrome(row.demosaicType) || s.srcProfileType() == kInputSecondEmbedded;
+  p.imageInterpolationNeeded = true;
+  p.whiteBalanceUpdateNeeded = true;
 }
 
 void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
@@ -203,59 +194,27 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
 
 void QVImageProcessor::setLensCorrection(const QVSettings& s) {
   ProcessingParameters& p = params_;
+  const _QVImageInfo& info = imageDocumentInfo_;
+  const CameraLensSwitches camera{info.cameraLensCorrectionTCAEnabled,
+                                  info.cameraLensCorrectionDistortionEnabled,
+                                  info.cameraLensCorrectionVignettingEnabled};
+  const LensCorrectionStage row =
+      LensCorrectionStage::from_settings(s, imageDocument_ ? &camera : nullptr);
   bool& changed = p.lensCorrectionChanged;
-  store_raising(p.lensProfileEnabled, s.lensProfileEnabled(), changed);
-  if (p.lensProfileEnabled) {
-    store_raising(p.lensProfileType, s.lensProfileType(), changed);
-    if (p.lensProfileType == kLensProfileFromFile) {
-      storeLensBlocks(s);
-    } else if (p.lensProfileType == kLensProfileFromCamera) {
-      const _DNG_WarpData* warp = imageDocument_ ? imageDocumentInfo_.dng.dng_warp_data : nullptr;
-      if (warp || imageWarpMetadata_) {
-        imageWarpMetadata_ = warp ? std::optional(*warp) : std::nullopt;
-        changed = true;
-      }
-    } else {
-      p.lensProfileEnabled = false;
+  // A profile of a type we do not know is turned off anew on every call.
+  if (!(row == p.lensCorrection) || (s.lensProfileEnabled() && !row.lensProfileEnabled)) {
+    changed = true;
+  }
+  p.lensCorrection = row;
+  if (!row.lensProfileEnabled) return;
+  if (row.lensProfileType == kLensProfileFromFile) {
+    storeLensBlocks(s);
+  } else {
+    const _DNG_WarpData* warp = imageDocument_ ? info.dng.dng_warp_data : nullptr;
+    if (warp || imageWarpMetadata_) {
+      imageWarpMetadata_ = warp ? std::optional(*warp) : std::nullopt;
       changed = true;
     }
-    const bool fromCamera = s.lensProfileUseCameraSettings() && imageDocument_;
-    const _QVImageInfo& info = imageDocumentInfo_;
-    store_raising(p.lensProfileApplyTCA,
-                  fromCamera ? info.cameraLensCorrectionTCAEnabled : s.lensProfileApplyTCA(),
-                  changed);
-    store_raising(
-        p.lensProfileApplyDistortion,
-        fromCamera ? info.cameraLensCorrectionDistortionEnabled : s.lensProfileApplyDistortion(),
-        changed);
-    store_raising(
-        p.lensProfileApplyVignetting,
-        fromCamera ? info.cameraLensCorrectionVignettingEnabled : s.lensProfileApplyVignetting(),
-        changed);
-  }
-
-  // Each manual correction: a switched group takes all its values, an enabled one each
-  // value that moved.
-  const bool tcaSwitched = s.tcaEnabled() != p.tcaEnabled;
-  if (tcaSwitched || p.tcaEnabled) {
-    store_raising(p.tcaEnabled, s.tcaEnabled(), changed);
-    store_raising(p.tcaAutoEnabled, s.tcaAutoEnabled(), changed);
-    store_raising(p.tcaRed, s.tcaRed(), changed);
-    store_raising(p.tcaBlue, s.tcaBlue(), changed);
-  }
-  const bool distortionSwitched = s.distortionEnabled() != p.distortionEnabled;
-  if (distortionSwitched || p.distortionEnabled) {
-    store_raising(p.distortionEnabled, s.distortionEnabled(), changed);
-    store_raising(p.distortionAmount, s.distortionAmount(), changed);
-  }
-  const bool vignettingSwitched = s.vignettingEnabled() != p.vignettingEnabled;
-  if (vignettingSwitched || p.vignettingEnabled) {
-    store_raising(p.vignettingEnabled, s.vignettingEnabled(), changed);
-    store_raising(p.vignettingAmount, s.vignettingAmount(), changed);
-    store_raising(p.vignettingMidpoint, s.vignettingMidpoint(), changed);
-    store_raising(p.vignettingRadius, s.vignettingRadius(), changed);
-    store_raising(p.vignettingXOffset, s.vignettingXOffset(), changed);
-    store_raising(p.vignettingYOffset, s.vignettingYOffset(), changed);
   }
 }
 
@@ -265,49 +224,34 @@ void QVImageProcessor::resolveLevels() {
   const float classMax = white_level_class_maximum(info.levels.final_maximum);
   p.src_max = static_cast<float>(info.levels.final_maximum);
   float candidate = static_cast<float>(info.levels.final_black);
-  if (p.customBlackLevel >= 0.0f) {
-    candidate = p.customBlackLevel * classMax;
-  } else if (p.customFlarePercent >= 0.0f) {
-    candidate = p.customFlarePercent * static_cast<float>(info.levels.final_maximum);
+  const ColorMatrixStage& levels = p.colorMatrix;
+  if (levels.customBlackLevel >= 0.0f) {
+    candidate = levels.customBlackLevel * classMax;
+  } else if (levels.customFlarePercent >= 0.0f) {
+    candidate = levels.customFlarePercent * static_cast<float>(info.levels.final_maximum);
   }
   if (candidate != p.black) {
     p.black = candidate;
     // The vignetting correction works on black-subtracted samples.
-    if (p.lensProfileEnabled && p.lensProfileApplyVignetting && info.dng.dng_vignette_data) {
+    if (p.lensCorrection.lensProfileEnabled && p.lensCorrection.lensProfileApplyVignetting &&
+        info.dng.dng_vignette_data) {
       p.lensCorrectionChanged = true;
     }
   }
-  if (p.customWhiteLevel >= 0.0f) p.src_max = p.customWhiteLevel * classMax;
+  if (levels.customWhiteLevel >= 0.0f) p.src_max = levels.customWhiteLevel * classMax;
 }
 
 void QVImageProcessor::setColorMatrix(const QVSettings& s) {
   ProcessingParameters& p = params_;
-  const int32_t saturation = s.colorMatrixSaturation();
-  const int32_t hue = s.colorMatrixHue();
-  p.customFlarePercent =
-      s.colorMatrixFlare() < 0 ? -1.0f : static_cast<float>(s.colorMatrixFlare()) * 0.001f;
-  p.customBlackLevel =
-      s.colorMatrixBlackLevel() < 0.0f ? -1.0f : s.colorMatrixBlackLevel() / 100.0f;
-  if (p.customBlackLevel >= 0.0f) p.customFlarePercent = -1.0f;
-  p.customWhiteLevel =
-      s.colorMatrixWhiteLevel() < 0.0f ? -1.0f : s.colorMatrixWhiteLevel() / 100.0f;
+  const bool foveon = imageDocument_ && imageDocumentInfo_.sigma.is_foveon;
+  const ColorMatrixStage row = ColorMatrixStage::from_settings(s, foveon);
+  // A new image resolves its levels and measures its white anew in its preparation.
+  if (row == p.colorMatrix) return;
+  p.colorMatrix = row;
   if (imageDocument_) resolveLevels();
-  p.override_camera_baseline_exp_comp = s.colorMatrixBaselineExposure();
-
   p.grayWorldRed = p.grayWorldBlue = -99.0f;
   p.whitePatchRed = p.whitePatchBlue = -99.0f;
   p.whiteBalanceUpdateNeeded = true;
-
-  Matrix3 m = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  if (!(imageDocument_ && imageDocumentInfo_.sigma.is_foveon)) {
-    float settingsMatrix[3][3];
-    s.getColorMatrix(settingsMatrix, nullptr);
-    for (int i = 0; i < 9; ++i) m[static_cast<size_t>(i)] = settingsMatrix[i / 3][i % 3];
-  }
-  const float factor = 1.0f + 0.05f * static_cast<float>(saturation);
-  if (factor != 1.0f) mat3_apply_saturation(m.data(), factor, 0.2126f, 0.7152f, 0.0722f);
-  if (hue != 0) mat3_apply_hue_rotation(m.data(), static_cast<float>(hue));
-  p.colorMatrix = m;
 }
 
 void QVImageProcessor::setExposure(const QVSettings& s) {
@@ -383,38 +327,29 @@ void QVImageProcessor::overrideOutputProfileToSRGBForJPEG2000() {
 
 void QVImageProcessor::setBW(const QVSettings& s) {
   ProcessingParameters& p = params_;
-  const int32_t type = s.bwType();
-  colorWorld_.bwType = type;
+  const BlackAndWhiteStage row = BlackAndWhiteStage::from_settings(s);
+  if (row == p.blackAndWhite) return;
+  p.blackAndWhite = row;
+  // The transform builders read the type from the colour world.
+  colorWorld_.bwType = row.bwType;
   colorWorld_.bwProfile.reset();
-  if (bw_takes_mixer_weights(type)) {
-    p.bwRed = static_cast<float>(s.bwRed()) * 0.01f;
-    p.bwGreen = static_cast<float>(s.bwGreen()) * 0.01f;
-    p.bwBlue = static_cast<float>(s.bwBlue()) * 0.01f;
-    p.bwConstant = static_cast<float>(s.bwConstant()) * 0.01f;
-    if (s.bwPreserveLuminosity()) {
-      // Weights and constant then add up to 1.
-      const double excess =
-          (static_cast<double>(p.bwRed) + p.bwGreen + p.bwBlue + p.bwConstant - 1.0) / 3.0;
-      p.bwRed = static_cast<float>(p.bwRed - excess);
-      p.bwGreen = static_cast<float>(p.bwGreen - excess);
-      p.bwBlue = static_cast<float>(p.bwBlue - excess);
-    }
-    if (type != kBwChannelMixer) p.whiteBalanceUpdateNeeded = true;
-  } else if (type == kBwGreyProfile) {
+  if (bw_takes_mixer_weights(row.bwType)) {
+    if (row.bwType != kBwChannelMixer) p.whiteBalanceUpdateNeeded = true;
+  } else if (row.bwType == kBwGreyProfile) {
     create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, 0.0f, 0.0f);
-  } else if (type == kBwTonedGreyProfile) {
-    p.bwHue = s.bwHue();
-    p.bwChroma = s.bwChroma();
-    create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, static_cast<float>(p.bwHue),
-                                          static_cast<float>(p.bwChroma));
+  } else if (row.bwType == kBwTonedGreyProfile) {
+    create_lab_grayscale_abstract_profile(&colorWorld_.bwProfile, static_cast<float>(row.bwHue),
+                                          static_cast<float>(row.bwChroma));
   }
   p.colorMatchingChanged = true;
 }
 
 void QVImageProcessor::setSharpenNoiseReduction(const QVSettings& s) {
   ProcessingParameters& p = params_;
-  p.nrVersion = s.noiseReductionVersion();
   p.sharpening = SharpeningStage::from_settings(s, p.sharpening);
+  const NoiseReductionStage row = NoiseReductionStage::from_settings(s);
+  const NoiseReductionStage::FilterChanges changes = row.filter_changes_from(p.noiseReduction);
+  p.noiseReduction = row;
 
   // The CFA filters run before demosaicing, so changing one asks for a new demosaic of
   // images that are interpolated here (rule A) or whose filters apply (rule B).
@@ -424,58 +359,9 @@ void QVImageProcessor::setSharpenNoiseReduction(const QVSettings& s) {
   const bool ruleA = document && (info.use_bag_interpolation || info.sigma.is_foveon);
   const bool ruleB = document && ((info.use_bag_interpolation && info.filters != kFiltersXTrans) ||
                                   info.sigma.is_foveon);
-  const auto redemosaic_if = [&](bool rule) {
-    if (rule) p.imageInterpolationNeeded = true;
-  };
-
-  p.nrType = s.noiseReductionType();
-  if (p.nrType != 0) {
-    p.nrARadius = static_cast<float>(s.noiseReductionChrominance()) * 0.1f;
-    p.nrBRadius = static_cast<float>(s.noiseReductionLuminance()) * 0.1f;
-    const int32_t hot = s.noiseReductionHotThreshold();
-    const int32_t dead = s.noiseReductionDeadThreshold();
-    const bool enabled = hot < 7 || dead < 7;
-    if (hot != p.nrHotThreshold || dead != p.nrDeadThreshold ||
-        enabled != p.nrHotDeadFilterEnabled) {
-      p.nrHotThreshold = hot;
-      p.nrDeadThreshold = dead;
-      p.nrHotDeadFilterEnabled = enabled;
-      redemosaic_if(ruleB);
-    }
-    if (s.noiseReductionPatternFilterEnabled() != p.nrPatternFilterEnabled) {
-      p.nrPatternFilterEnabled = s.noiseReductionPatternFilterEnabled();
-      redemosaic_if(ruleB);
-    }
-    if (s.noiseReductionSoftLookEnabled() != p.nrSoftLookEnabled) {
-      p.nrSoftLookEnabled = s.noiseReductionSoftLookEnabled();
-      redemosaic_if(ruleA);
-    }
-    p.nrChromalogic = s.noiseReductionChromalogic();
-    const auto early = static_cast<float>(s.noiseReductionEarlyStage());
-    if (early != p.nrEarlyStage) {
-      p.nrEarlyStage = early;
-      redemosaic_if(foveon);
-    }
-  } else {
-    p.nrARadius = p.nrBRadius = 0.0f;
-    if (p.nrHotDeadFilterEnabled) {
-      p.nrHotDeadFilterEnabled = false;
-      p.nrHotThreshold = p.nrDeadThreshold = 7;
-      redemosaic_if(ruleA);
-    }
-    if (p.nrPatternFilterEnabled) {
-      p.nrPatternFilterEnabled = false;
-      redemosaic_if(ruleA);
-    }
-    if (p.nrSoftLookEnabled) {
-      p.nrSoftLookEnabled = false;
-      redemosaic_if(ruleA);
-    }
-    p.nrChromalogic = 0;
-    if (p.nrEarlyStage != 0.0f) {
-      p.nrEarlyStage = 0.0f;
-      redemosaic_if(foveon);
-    }
+  if ((changes.mosaicFilter && ruleB) || (changes.anyFilter && ruleA) ||
+      (changes.earlyStage && foveon)) {
+    p.imageInterpolationNeeded = true;
   }
   p.colorMatchingChanged = true;
 }

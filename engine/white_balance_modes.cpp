@@ -173,7 +173,7 @@ void QVImageProcessor::updateWhiteBalanceValues() {
   p.redMultiplier = r;
   p.greenMultiplier = g;
   p.blueMultiplier = b;
-  if (p.demosaicType >= 400 && p.demosaicType <= 999) {
+  if (p.demosaic.demosaicType >= 400 && p.demosaic.demosaicType <= 999) {
     p.redMultiplier = p.greenMultiplier = p.blueMultiplier = 1.0f;
   }
   p.exposure = std::exp2(info.levels.camera_base_exp + p.exposureControls.set_exp_comp);

@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "develop/black_and_white.h"
+#include "develop/color_matrix.h"
 #include "develop/curve_stages.h"
+#include "develop/demosaic_choice.h"
 #include "develop/exposure.h"
+#include "develop/lens_correction.h"
+#include "develop/noise_reduction.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
 #include "develop/vibrance.h"
 #include "develop/white_balance_choice.h"
+#include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_codes.h"
 
@@ -28,13 +34,27 @@ struct StageRows {
   RGBCurvesStage rgbCurves;
   LabCurvesStage labCurves;
   ChromaCurveStage chromaCurve;
+  NoiseReductionStage noiseReduction;
+  LensCorrectionStage lensCorrection;
+  BlackAndWhiteStage blackAndWhite;
+  DemosaicStage demosaic;
+  ColorMatrixStage colorMatrix;
 };
 
 StageRows rows_of(const QVSettings& settings) {
-  return {ExposureStage::from_settings(settings),       WhiteBalanceStage::from_settings(settings),
-          ToneStage::from_settings(settings),           VibranceStage::from_settings(settings),
-          SharpeningStage::from_settings(settings, {}), RGBCurvesStage::from_settings(settings),
-          LabCurvesStage::from_settings(settings),      ChromaCurveStage::from_settings(settings)};
+  return {ExposureStage::from_settings(settings),
+          WhiteBalanceStage::from_settings(settings),
+          ToneStage::from_settings(settings),
+          VibranceStage::from_settings(settings),
+          SharpeningStage::from_settings(settings, {}),
+          RGBCurvesStage::from_settings(settings),
+          LabCurvesStage::from_settings(settings),
+          ChromaCurveStage::from_settings(settings),
+          NoiseReductionStage::from_settings(settings),
+          LensCorrectionStage::from_settings(settings, nullptr),
+          BlackAndWhiteStage::from_settings(settings),
+          DemosaicStage::from_settings(settings),
+          ColorMatrixStage::from_settings(settings, false)};
 }
 
 std::set<std::string> touched(const StageRows& a, const StageRows& b) {
@@ -47,6 +67,11 @@ std::set<std::string> touched(const StageRows& a, const StageRows& b) {
   if (!(a.rgbCurves == b.rgbCurves)) names.insert("rgbCurves");
   if (!(a.labCurves == b.labCurves)) names.insert("labCurves");
   if (!(a.chromaCurve == b.chromaCurve)) names.insert("chromaCurve");
+  if (!(a.noiseReduction == b.noiseReduction)) names.insert("noiseReduction");
+  if (!(a.lensCorrection == b.lensCorrection)) names.insert("lensCorrection");
+  if (!(a.blackAndWhite == b.blackAndWhite)) names.insert("blackAndWhite");
+  if (!(a.demosaic == b.demosaic)) names.insert("demosaic");
+  if (!(a.colorMatrix == b.colorMatrix)) names.insert("colorMatrix");
   return names;
 }
 
@@ -126,6 +151,110 @@ TEST(StageRows, ASettingTouchesOnlyItsStage) {
        [](const StageRows& r) { return r.chromaCurve.applies; }},
       {"clarity", [](SettingsScalars& f) { f.clarityAmount = 30.0f; }, "sharpening",
        [](const StageRows& r) { return near(r.sharpening.clarityAmount, 0.3f); }},
+      {"noiseReduction",
+       [](SettingsScalars& f) {
+         f.noiseReductionType = 30;
+         f.noiseReductionLuminance = 25;
+       },
+       "noiseReduction",
+       [](const StageRows& r) {
+         return r.noiseReduction.nrType == 30 && near(r.noiseReduction.nrBRadius, 2.5f) &&
+                !r.noiseReduction.nrHotDeadFilterEnabled;
+       }},
+      {"hotPixels",
+       [](SettingsScalars& f) {
+         f.noiseReductionType = 1;
+         f.noiseReductionHotThreshold = 4;
+       },
+       "noiseReduction",
+       [](const StageRows& r) {
+         return r.noiseReduction.nrHotDeadFilterEnabled && r.noiseReduction.nrHotThreshold == 4 &&
+                r.noiseReduction.nrDeadThreshold == 7;
+       }},
+      {"filtersWhileOff",
+       [](SettingsScalars& f) {
+         f.noiseReductionSoftLookEnabled = true;
+         f.noiseReductionChrominance = 40;
+       },
+       "", [](const StageRows& r) { return !r.noiseReduction.nrSoftLookEnabled; }},
+      {"lensProfile",
+       [](SettingsScalars& f) {
+         f.lensProfileEnabled = true;
+         f.lensProfileType = kLensProfileFromFile;
+         f.lensProfileApplyDistortion = true;
+       },
+       "lensCorrection",
+       [](const StageRows& r) {
+         return r.lensCorrection.lensProfileEnabled &&
+                r.lensCorrection.lensProfileType == kLensProfileFromFile &&
+                r.lensCorrection.lensProfileApplyDistortion;
+       }},
+      {"unknownLensProfile",
+       [](SettingsScalars& f) {
+         f.lensProfileEnabled = true;
+         f.lensProfileType = 4;
+         f.lensProfileApplyTCA = true;
+       },
+       "", [](const StageRows& r) { return !r.lensCorrection.lensProfileEnabled; }},
+      {"vignetting",
+       [](SettingsScalars& f) {
+         f.vignettingEnabled = true;
+         f.vignettingAmount = -30;
+       },
+       "lensCorrection",
+       [](const StageRows& r) {
+         return r.lensCorrection.vignettingAmount == -30 &&
+                r.lensCorrection.vignettingRadius == 100;
+       }},
+      {"distortionWhileOff", [](SettingsScalars& f) { f.distortionAmount = 20; }, "",
+       [](const StageRows& r) { return r.lensCorrection.distortionAmount == 0; }},
+      {"tca",
+       [](SettingsScalars& f) {
+         f.tcaEnabled = true;
+         f.tcaBlue = -12;
+       },
+       "lensCorrection", [](const StageRows& r) { return r.lensCorrection.tcaBlue == -12; }},
+      {"bwMixer",
+       [](SettingsScalars& f) {
+         f.bwType = kBwChannelMixer;
+         f.bwPreserveLuminosity = false;
+       },
+       "blackAndWhite",
+       [](const StageRows& r) {
+         return r.blackAndWhite.bwType == kBwChannelMixer && near(r.blackAndWhite.bwRed, 0.4f) &&
+                r.blackAndWhite.bwHue == 0;
+       }},
+      {"bwToned", [](SettingsScalars& f) { f.bwType = kBwTonedGreyProfile; }, "blackAndWhite",
+       [](const StageRows& r) {
+         return r.blackAndWhite.bwHue == 90 && r.blackAndWhite.bwChroma == 10 &&
+                r.blackAndWhite.bwRed == 0.0f;
+       }},
+      {"bwWeightsInColour", [](SettingsScalars& f) { f.bwRed = 80; }, "",
+       [](const StageRows& r) { return r.blackAndWhite.bwRed == 0.0f; }},
+      {"demosaicBoost", [](SettingsScalars& f) { f.demosaicType = 352; }, "demosaic",
+       [](const StageRows& r) {
+         return r.demosaic.demosaicType == 352 && r.demosaic.fillLightBoost == 50.0f;
+       }},
+      {"demosaicPlain", [](SettingsScalars& f) { f.demosaicType = 350; }, "demosaic",
+       [](const StageRows& r) { return r.demosaic.fillLightBoost == 0.0f; }},
+      {"blackLevelOverFlare",
+       [](SettingsScalars& f) {
+         f.colorMatrixFlare = 20;
+         f.colorMatrixBlackLevel = 2.0f;
+       },
+       "colorMatrix",
+       [](const StageRows& r) {
+         return r.colorMatrix.customFlarePercent == -1.0f &&
+                near(r.colorMatrix.customBlackLevel, 0.02f);
+       }},
+      {"flare", [](SettingsScalars& f) { f.colorMatrixFlare = 20; }, "colorMatrix",
+       [](const StageRows& r) { return near(r.colorMatrix.customFlarePercent, 0.02f); }},
+      {"whiteLevel", [](SettingsScalars& f) { f.colorMatrixWhiteLevel = 90.0f; }, "colorMatrix",
+       [](const StageRows& r) { return near(r.colorMatrix.customWhiteLevel, 0.9f); }},
+      {"matrixSaturation", [](SettingsScalars& f) { f.colorMatrixSaturation = -20; }, "colorMatrix",
+       [](const StageRows& r) { return near(r.colorMatrix.matrix[3], 0.7152f); }},
+      {"nrVersion", [](SettingsScalars& f) { f.noiseReductionVersion = 20; }, "noiseReduction",
+       [](const StageRows& r) { return r.noiseReduction.nrVersion == 20; }},
   };
   const QVSettings base;
   const StageRows before = rows_of(base);
@@ -147,9 +276,8 @@ TEST(StageRows, OtherSettingsTouchNoStage) {
   SettingsScalars& f = changed.scalars();
   f.hue = 10;
   f.saturation = 20;
-  f.noiseReductionType = 1;
-  f.demosaicType = 352;
-  f.bwType = 6;
+  f.applyCrop = true;
+  f.rotationDegrees = 90.0f;
   EXPECT_TRUE(touched(rows_of(base), rows_of(changed)).empty());
 }
 

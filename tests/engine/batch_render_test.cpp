@@ -546,7 +546,7 @@ TEST_F(BatchRenderTest, HotDeadFilterCleansTheSensorPlaneBeforeDemosaicing) {
     }
     auto p = batch(document, settings);
     ASSERT_EQ(p->processImagePrep(true), 0);
-    EXPECT_EQ(p->parameters().nrHotDeadFilterEnabled, filtered == 1);
+    EXPECT_EQ(p->parameters().noiseReduction.nrHotDeadFilterEnabled, filtered == 1);
     const QVBitmap source = p->sourceBitmap();
     const _QVImageInfo& info = p->imageDocumentInfo();
     const auto x = static_cast<uint64_t>(12 - info.geometry.left_trim);

@@ -160,7 +160,7 @@ TEST_F(InputProfile, FoveonMonochromeFollowsTheDemosaicCode) {
   for (const auto& [code, keeps] : {std::pair{410, false}, std::pair{400, true}}) {
     auto p = processor();
     Peer::params(*p).usingSigmaMonochrome = true;
-    Peer::params(*p).demosaicType = code;
+    Peer::params(*p).demosaic.demosaicType = code;
     settings_.scalars().srcProfileType = 15;
     p->setInputProfile(settings_);
     EXPECT_EQ(p->parameters().usingSigmaMonochrome, keeps) << code;

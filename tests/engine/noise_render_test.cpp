@@ -73,8 +73,8 @@ TEST(NoiseViewFactor, ReducedViewsScaleTheStrengthsByTheViewFactor) {
   EXPECT_DOUBLE_EQ(noise_view_factor(true, 1.0, 2.0), 1.0);
   EXPECT_DOUBLE_EQ(noise_view_factor(true, 0.5, 2.0), 0.75);
   ProcessingParameters params;
-  params.nrVersion = 30;
-  params.nrBRadius = 20;
+  params.noiseReduction.nrVersion = 30;
+  params.noiseReduction.nrBRadius = 20;
   _QVImageInfo info{};
   const OpponentNoiseReduction full = opponent_noise_reduction(params, info, 1.0, 1.5, 0);
   const LightnessNoiseReduction fullLate = lightness_noise_reduction(params, info, 1.0, 1.5, 0);

@@ -104,10 +104,10 @@ TEST(PixelProbe, ToneCurveValuesApplyBalanceExposureAndMatrix) {
 TEST(PixelProbe, MonochromeGreyFollowsTheType) {
   const std::array<uint16_t, 3> pixel{30000, 20000, 10000};
   const MonochromeMix mix{0.5f, 0.25f, 0.25f, 0.0f};
-  const float encodedRatio = (0.5f * monochrome_srgb_encode(30000) +
-                              0.25f * monochrome_srgb_encode(20000) +
-                              0.25f * monochrome_srgb_encode(10000)) /
-                             monochrome_srgb_encode(20000);
+  const float encodedRatio =
+      (0.5f * monochrome_srgb_encode(30000) + 0.25f * monochrome_srgb_encode(20000) +
+       0.25f * monochrome_srgb_encode(10000)) /
+      monochrome_srgb_encode(20000);
   struct Case {
     int32_t type;
     uint16_t grey;
@@ -162,11 +162,12 @@ TEST_F(ProcessorTest, ProbesReadThePreviewSourceTheRenderUses) {
   params.src_max = 65535;
   params.exposure = 1;
   params.redMultiplier = params.greenMultiplier = params.blueMultiplier = 1;
-  params.colorMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  params.colorMatrix.matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double x = 1001, y = 707;
   const auto column = static_cast<uint64_t>(x * preview.width / kWidth + 0.5);
   const auto row = static_cast<uint64_t>(y * preview.height / kHeight + 0.5);
-  const uint16_t* pixel = static_cast<const uint16_t*>(preview.data) + 3 * (row * preview.width + column);
+  const uint16_t* pixel =
+      static_cast<const uint16_t*>(preview.data) + 3 * (row * preview.width + column);
   ASSERT_NE(pixel[0], samples[3 * (707 * kWidth + 1001)]);
 
   p->getSourcePixelWBValuesAtX(x, y, 1, &red, &green, &blue, 1.0);

@@ -47,8 +47,8 @@ TEST_F(ProcessorObject, BothModesAreCreatedWithTheFixedProfilesAndTornDown) {
     const ProcessingParameters& p = processor->parameters();
     EXPECT_EQ(p.grayWorldRed, -99.0f);
     EXPECT_EQ(p.whitePatchBlue, -99.0f);
-    EXPECT_EQ(p.customBlackLevel, -1.0f);
-    EXPECT_EQ(p.nrHotThreshold, 6);
+    EXPECT_EQ(p.colorMatrix.customBlackLevel, -1.0f);
+    EXPECT_EQ(p.noiseReduction.nrHotThreshold, 6);
     EXPECT_EQ(Peer::processingImages(*processor), mode == ProcessorMode::Interactive);
     EXPECT_FALSE(processor->processingCancelled());
   }

@@ -24,7 +24,7 @@ TEST(RenderPlan, CameraCompensationTakesTheBaselineOverrideFromMinusOneStop) {
        {Case{-2.0f, 0.5f, 0.5f + 0.25f + 0.125f}, Case{-1.0f, 0.5f, -1.0f + 0.25f + 0.125f},
         Case{0.0f, 0.5f, 0.25f + 0.125f}}) {
     ProcessingParameters p;
-    p.override_camera_baseline_exp_comp = c.override;
+    p.colorMatrix.override_camera_baseline_exp_comp = c.override;
     p.camera_baseline_exp_comp = c.baseline;
     p.camera_iso_exp_comp = 0.25f;
     p.camera_edr_exp_comp = 0.125f;
@@ -67,7 +67,7 @@ TEST(RenderPlan, TheKernelTakesOnlyTheToneItDoes) {
     p.tone.contrastType = c.contrastType;
     p.tone.contrast = 20;
     p.tone.fillLight = 10;
-    p.fillLightBoost = 2.5f;
+    p.demosaic.fillLightBoost = 2.5f;
     const core_strip_job job = core_settings_from_parameters(p, {});
     EXPECT_EQ(job.brightnessShadows, c.brightness ? 5 : 0);
     EXPECT_EQ(job.brightnessMidtones, c.brightness ? 6 : 0);
@@ -80,11 +80,11 @@ TEST(RenderPlan, TheKernelTakesOnlyTheToneItDoes) {
 
 TEST(RenderPlan, MatrixExposureHighlightsAndCurvesComeFromTheParameters) {
   ProcessingParameters p = levels(0, 65535);
-  p.colorMatrix = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  p.colorMatrix.matrix = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   p.embeddedColorMatrix = {9, 8, 7, 6, 5, 4, 3, 2, 1};
   p.exposureControls.set_exp_comp = 0.5f;
   p.camera_baseline_exp_comp = 0.25f;
-  p.override_camera_baseline_exp_comp = -2.0f;
+  p.colorMatrix.override_camera_baseline_exp_comp = -2.0f;
   p.exposureControls.highlightRecovery = 40;
   p.exposureControls.highlightCorrection = 50;
   p.exposureControls.shadowFineTune = -3;
@@ -92,7 +92,7 @@ TEST(RenderPlan, MatrixExposureHighlightsAndCurvesComeFromTheParameters) {
   ToneCurveTables tables;
   tables.green = {0.0f, 0.5f, 1.0f, 1.0f};
   core_strip_job job = core_settings_from_parameters(p, tables);
-  EXPECT_EQ(job.matrix, p.colorMatrix);
+  EXPECT_EQ(job.matrix, p.colorMatrix.matrix);
   EXPECT_EQ(job.userCompensation, 0.5f);
   EXPECT_EQ(job.cameraCompensation, 0.25f);
   EXPECT_EQ(job.highlightRecovery, 40);

@@ -58,6 +58,23 @@ const std::vector<EntryCase>& entry_cases() {
          s.scalars().sharpenUSMAmount = 150.0f;
        }},
       {"blackAndWhite", [](QVSettings& s) { s.scalars().bwType = kBwChannelMixer; }},
+      {"demosaic", [](QVSettings& s) { s.scalars().demosaicType = 352; }},
+      {"lensCorrection",
+       [](QVSettings& s) {
+         s.scalars().distortionEnabled = true;
+         s.scalars().distortionAmount = 40;
+       }},
+      {"colorMatrix",
+       [](QVSettings& s) {
+         s.scalars().colorMatrixSaturation = 4;
+         s.scalars().colorMatrixFlare = 30;
+       }},
+      {"noiseReduction",
+       [](QVSettings& s) {
+         s.scalars().noiseReductionType = 30;
+         s.scalars().noiseReductionLuminance = 30;
+         s.scalars().noiseReductionHotThreshold = 3;
+       }},
       {"rgbCurve", [](QVSettings& s) { s.rgbCurve() = {0, 0, 128, 150, 255, 255}; }},
       {"everything", change_everything},
   };
@@ -119,11 +136,13 @@ TEST_F(SettingsEntry, AChangeDevelopsLikeAFreshProcessor) {
   }
 }
 
-// Handing the white balance and the RGB curves the settings they have recomputes neither; a
-// change of another stage's setting neither, and a change of theirs does.
+// Handing the white balance, the RGB curves and black and white the settings they have
+// recomputes none of them; a change of another stage's setting neither, and a change of theirs
+// does.
 TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   QVSettings settings;
   settings.rgbCurve() = {0, 0, 128, 150, 255, 255};
+  settings.scalars().bwType = kBwTonedGreyProfile;
   auto p = batch(settings);
   develop(*p);
   ProcessingParameters& params = Peer::params(*p);
@@ -131,13 +150,18 @@ TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   const IccProfileHandle held = icc_profile_retain(p->colorWorld().rgbCurvesProfile.get());
   const IccProfile* curves = held.get();
   ASSERT_TRUE(curves);
+  const IccProfileHandle heldGrey = icc_profile_retain(p->colorWorld().bwProfile.get());
+  const IccProfile* grey = heldGrey.get();
+  ASSERT_TRUE(grey);
   ASSERT_FALSE(params.whiteBalanceUpdateNeeded);
   p->whiteBalanceChanged(&settings);
   p->rgbCurvesChanged(&settings);
+  p->bwChanged(&settings);
   settings.scalars().contrast = 25;
   p->adjustmentsChanged(&settings);
   EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
   EXPECT_EQ(p->colorWorld().rgbCurvesProfile.get(), curves);
+  EXPECT_EQ(p->colorWorld().bwProfile.get(), grey);
 
   settings.scalars().dngTint = 3.0f;
   p->whiteBalanceChanged(&settings);
@@ -145,6 +169,9 @@ TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   settings.rgbCurve() = {0, 0, 128, 160, 255, 255};
   p->rgbCurvesChanged(&settings);
   EXPECT_NE(p->colorWorld().rgbCurvesProfile.get(), curves);
+  settings.scalars().bwHue = 200;
+  p->bwChanged(&settings);
+  EXPECT_NE(p->colorWorld().bwProfile.get(), grey);
 }
 
 }  // namespace

@@ -232,33 +232,10 @@ struct ChangeCase {
   Names expected;
 };
 
-const Names kDemosaic = {"demosaicType", "usingSigmaMonochrome", "fillLightBoost",
-                         "imageInterpolationNeeded", "whiteBalanceUpdateNeeded"};
-const Names kLens = {"lensProfileEnabled",
-                     "lensProfileApplyTCA",
-                     "lensProfileApplyDistortion",
-                     "lensProfileApplyVignetting",
-                     "tcaEnabled",
-                     "tcaAutoEnabled",
-                     "tcaRed",
-                     "tcaBlue",
-                     "distortionEnabled",
-                     "distortionAmount",
-                     "vignettingEnabled",
-                     "vignettingAmount",
-                     "vignettingMidpoint",
-                     "vignettingRadius",
-                     "vignettingXOffset",
-                     "vignettingYOffset",
-                     "lensCorrectionChanged",
-                     "lensBlocks"};
-const Names kColorMatrix = {"customFlarePercent",
-                            "customWhiteLevel",
-                            "src_max",
-                            "black",
-                            "override_camera_baseline_exp_comp",
-                            "whiteBalanceUpdateNeeded",
-                            "colorMatrix"};
+const Names kDemosaic = {"demosaic", "usingSigmaMonochrome", "imageInterpolationNeeded",
+                         "whiteBalanceUpdateNeeded"};
+const Names kLens = {"lensCorrection", "lensCorrectionChanged", "lensBlocks"};
+const Names kColorMatrix = {"colorMatrix", "src_max", "black", "whiteBalanceUpdateNeeded"};
 const Names kExposure = {"exposureControls", "useLuminanceForExposure", "colorMatchingChanged",
                          "exposure"};
 const Names kDisabled = {"processingDisabled", "colorMatchingChanged"};
@@ -272,24 +249,12 @@ const Names kInput = {"usingEmbeddedProfile", "embeddedColorMatrix", "srcProfile
                       "colorMatchingChanged"};
 const Names kWorking = {"workingProfile", "colorMatchingChanged"};
 const Names kWhiteBalance = {"whiteBalance", "whiteBalanceUpdateNeeded"};
-const Names kBW = {"bwType", "bwRed", "bwGreen", "bwBlue", "bwConstant", "colorMatchingChanged"};
+const Names kBW = {"bwType", "blackAndWhite", "colorMatchingChanged"};
 const Names kRGBCurves = {"rgbCurvesProfile", "colorMatchingChanged"};
 const Names kLabCurves = {"labCurvesProfile", "colorMatchingChanged"};
 const Names kChromaCurve = {"chromaCurveProfile", "colorMatchingChanged"};
 const Names kAdjustments = {"vibrance", "tone", "fxProfile", "colorMatchingChanged"};
-const Names kDetail = {"nrVersion",
-                       "sharpening",
-                       "nrType",
-                       "nrARadius",
-                       "nrBRadius",
-                       "nrHotThreshold",
-                       "nrDeadThreshold",
-                       "nrHotDeadFilterEnabled",
-                       "nrPatternFilterEnabled",
-                       "nrSoftLookEnabled",
-                       "imageInterpolationNeeded",
-                       "nrChromalogic",
-                       "nrEarlyStage",
+const Names kDetail = {"sharpening", "noiseReduction", "imageInterpolationNeeded",
                        "colorMatchingChanged"};
 
 Names join(std::initializer_list<Names> parts) {
@@ -368,7 +333,7 @@ TEST_F(SettingsParameters, DemosaicCodes) {
   QVSettings s;
   s.scalars().demosaicType = 352;
   p->setDemosaicType(s);
-  EXPECT_EQ(p->parameters().fillLightBoost, 50.0f);
+  EXPECT_EQ(p->parameters().demosaic.fillLightBoost, 50.0f);
   ProcessingParameters& params = Peer::params(*p);
   params.imageInterpolationNeeded = params.whiteBalanceUpdateNeeded = false;
   params.usingSigmaMonochrome = true;
@@ -376,18 +341,18 @@ TEST_F(SettingsParameters, DemosaicCodes) {
   EXPECT_FALSE(params.imageInterpolationNeeded);
   EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
   EXPECT_TRUE(params.usingSigmaMonochrome);
-  EXPECT_EQ(params.fillLightBoost, 50.0f);
+  EXPECT_EQ(params.demosaic.fillLightBoost, 50.0f);
 
   s.scalars().demosaicType = 350;
   p->setDemosaicType(s);
-  EXPECT_EQ(params.fillLightBoost, 0.0f);
+  EXPECT_EQ(params.demosaic.fillLightBoost, 0.0f);
   EXPECT_FALSE(params.usingSigmaMonochrome);
   s.scalars().demosaicType = 210;
   p->setDemosaicType(s);
-  EXPECT_TRUE(params.nrSoftLookEnabled);
+  EXPECT_TRUE(params.noiseReduction.nrSoftLookEnabled);
   s.scalars().demosaicType = 420;
   p->setDemosaicType(s);
-  EXPECT_FALSE(params.nrSoftLookEnabled);
+  EXPECT_FALSE(params.noiseReduction.nrSoftLookEnabled);
   EXPECT_TRUE(params.usingSigmaMonochrome);
 }
 
@@ -422,7 +387,7 @@ TEST_F(SettingsParameters, ALensProfileIsAskedAgainOnEveryCall) {
   // Unknown kinds switch the lens profile off.
   s.scalars().lensProfileType = 4;
   p->setLensCorrection(s);
-  EXPECT_FALSE(p->parameters().lensProfileEnabled);
+  EXPECT_FALSE(p->parameters().lensCorrection.lensProfileEnabled);
 }
 
 TEST_F(SettingsParameters, CameraLensSwitchesComeFromTheRecordWhenAsked) {
@@ -433,8 +398,8 @@ TEST_F(SettingsParameters, CameraLensSwitchesComeFromTheRecordWhenAsked) {
   s.scalars().lensProfileUseCameraSettings = true;
   s.scalars().lensProfileApplyDistortion = true;
   p->setLensCorrection(s);
-  EXPECT_TRUE(p->parameters().lensProfileApplyTCA);
-  EXPECT_FALSE(p->parameters().lensProfileApplyDistortion);
+  EXPECT_TRUE(p->parameters().lensCorrection.lensProfileApplyTCA);
+  EXPECT_FALSE(p->parameters().lensCorrection.lensProfileApplyDistortion);
   ASSERT_TRUE(p->imageWarpMetadata());
   EXPECT_EQ(p->imageWarpMetadata()->plane_count, 1);
 }
@@ -446,7 +411,7 @@ TEST_F(SettingsParameters, BlackAndWhiteLevels) {
   s.scalars().colorMatrixFlare = 20;
   p->setColorMatrix(s);
   EXPECT_EQ(p->parameters().black, 0.0f);
-  EXPECT_EQ(p->parameters().customFlarePercent, -1.0f);
+  EXPECT_EQ(p->parameters().colorMatrix.customFlarePercent, -1.0f);
 
   s.scalars().colorMatrixBlackLevel = -1.0f;
   p->setColorMatrix(s);
@@ -472,12 +437,12 @@ TEST_F(SettingsParameters, SaturationHueAndTheFoveonIdentity) {
   const float m[3][3] = {{2, 0, 0}, {0, 3, 0}, {0, 0, 4}};
   s.setColorMatrix(m);
   p->setColorMatrix(s);
-  EXPECT_EQ(p->parameters().colorMatrix, (Matrix3{2, 0, 0, 0, 3, 0, 0, 0, 4}));
+  EXPECT_EQ(p->parameters().colorMatrix.matrix, (Matrix3{2, 0, 0, 0, 3, 0, 0, 0, 4}));
 
   s.setColorMatrix({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   s.scalars().colorMatrixSaturation = -20;  // every output becomes the luminance
   p->setColorMatrix(s);
-  const Matrix3& grey = p->parameters().colorMatrix;
+  const Matrix3& grey = p->parameters().colorMatrix.matrix;
   const float w[3] = {0.2126f, 0.7152f, 0.0722f};
   for (size_t k = 0; k < 3; ++k) {
     for (size_t j = 0; j < 3; ++j) EXPECT_NEAR(grey[3 * k + j], w[k], 1e-6) << k << j;
@@ -486,7 +451,7 @@ TEST_F(SettingsParameters, SaturationHueAndTheFoveonIdentity) {
   s.scalars().colorMatrixSaturation = 0;
   s.scalars().colorMatrixHue = 30;
   p->setColorMatrix(s);
-  const Matrix3& turned = p->parameters().colorMatrix;
+  const Matrix3& turned = p->parameters().colorMatrix.matrix;
   for (size_t j = 0; j < 3; ++j) {  // the hue turn keeps the luminance of grey
     EXPECT_NEAR(turned[j] + turned[3 + j] + turned[6 + j], 1.0f, 1e-5);
   }
@@ -497,7 +462,7 @@ TEST_F(SettingsParameters, SaturationHueAndTheFoveonIdentity) {
   s.setColorMatrix(m);
   s.scalars().colorMatrixHue = 0;
   p->setColorMatrix(s);
-  EXPECT_EQ(p->parameters().colorMatrix, (Matrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(p->parameters().colorMatrix.matrix, (Matrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 TEST_F(SettingsParameters, ExposureTypes) {
@@ -582,10 +547,10 @@ TEST_F(SettingsParameters, BlackAndWhiteTypes) {
   f.bwPreserveLuminosity = true;
   p->setBW(s);
   const double r = 0.2 / 3.0;
-  EXPECT_NEAR(p->parameters().bwRed, 0.5 - r, 1e-6);
-  EXPECT_NEAR(p->parameters().bwGreen, 0.4 - r, 1e-6);
-  EXPECT_NEAR(p->parameters().bwBlue, 0.3 - r, 1e-6);
-  EXPECT_EQ(p->parameters().bwConstant, 0.0f);
+  EXPECT_NEAR(p->parameters().blackAndWhite.bwRed, 0.5 - r, 1e-6);
+  EXPECT_NEAR(p->parameters().blackAndWhite.bwGreen, 0.4 - r, 1e-6);
+  EXPECT_NEAR(p->parameters().blackAndWhite.bwBlue, 0.3 - r, 1e-6);
+  EXPECT_EQ(p->parameters().blackAndWhite.bwConstant, 0.0f);
   EXPECT_FALSE(p->parameters().whiteBalanceUpdateNeeded);
 
   f.bwType = 9;
@@ -598,7 +563,7 @@ TEST_F(SettingsParameters, BlackAndWhiteTypes) {
   f.bwChroma = 12;
   p->setBW(s);
   EXPECT_TRUE(p->colorWorld().bwProfile);
-  EXPECT_EQ(p->parameters().bwHue, 45);
+  EXPECT_EQ(p->parameters().blackAndWhite.bwHue, 45);
   f.bwType = 1;
   p->setBW(s);
   EXPECT_TRUE(p->colorWorld().bwProfile);
@@ -616,12 +581,12 @@ TEST_F(SettingsParameters, HotAndDeadThresholdsAndTheRedemosaicRules) {
   f.noiseReductionType = 1;
   f.noiseReductionHotThreshold = f.noiseReductionDeadThreshold = 7;
   p->setSharpenNoiseReduction(s);
-  EXPECT_FALSE(params.nrHotDeadFilterEnabled);
+  EXPECT_FALSE(params.noiseReduction.nrHotDeadFilterEnabled);
   EXPECT_TRUE(params.imageInterpolationNeeded);  // thresholds moved from 6 on a Bayer image
 
   f.noiseReductionDeadThreshold = 6;
   p->setSharpenNoiseReduction(s);
-  EXPECT_TRUE(params.nrHotDeadFilterEnabled);
+  EXPECT_TRUE(params.noiseReduction.nrHotDeadFilterEnabled);
 
   // X-Trans: the hot and dead filter does not ask for a new demosaic (rule B).
   document_->record.filters = kFiltersXTrans;
@@ -634,11 +599,11 @@ TEST_F(SettingsParameters, HotAndDeadThresholdsAndTheRedemosaicRules) {
   // Switching noise reduction off clears the filter and sets both thresholds to 7 (rule A).
   f.noiseReductionType = 0;
   p->setSharpenNoiseReduction(s);
-  EXPECT_FALSE(params.nrHotDeadFilterEnabled);
-  EXPECT_EQ(params.nrHotThreshold, 7);
-  EXPECT_EQ(params.nrDeadThreshold, 7);
+  EXPECT_FALSE(params.noiseReduction.nrHotDeadFilterEnabled);
+  EXPECT_EQ(params.noiseReduction.nrHotThreshold, 7);
+  EXPECT_EQ(params.noiseReduction.nrDeadThreshold, 7);
   EXPECT_TRUE(params.imageInterpolationNeeded);
-  EXPECT_EQ(params.nrARadius, 0.0f);
+  EXPECT_EQ(params.noiseReduction.nrARadius, 0.0f);
 }
 
 TEST_F(SettingsParameters, SharpeningFieldsOfOtherTypesAreKept) {

@@ -167,7 +167,7 @@ TEST_F(WhiteBalanceModes, FoveonTriplesAreRelativeToDaylight) {
 
 TEST_F(WhiteBalanceModes, MonochromeDemosaicForcesNeutralMultipliers) {
   auto p = processor();
-  Peer::params(*p).demosaicType = 410;
+  Peer::params(*p).demosaic.demosaicType = 410;
   expect(run(*p, 13, 1.2f, 1.0f, 1.8f), 1.0f, 1.0f, 1.0f);
 }
 

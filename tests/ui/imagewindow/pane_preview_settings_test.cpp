@@ -58,8 +58,8 @@ TEST_F(PanePreviewSettingsTest, NoiseReductionReachesThePreview) {
   click(*pane, kNREnabledBox);
   typeInto(*pane, "nrRedGreenText", "12");
   const ProcessingParameters parameters = rendered();
-  EXPECT_EQ(parameters.nrType, 1);
-  EXPECT_FLOAT_EQ(parameters.nrARadius, 1.2f);
+  EXPECT_EQ(parameters.noiseReduction.nrType, 1);
+  EXPECT_FLOAT_EQ(parameters.noiseReduction.nrARadius, 1.2f);
 }
 
 TEST_F(PanePreviewSettingsTest, VignettingReachesThePreview) {
@@ -67,8 +67,8 @@ TEST_F(PanePreviewSettingsTest, VignettingReachesThePreview) {
   click(*pane, kVignettingEnabledBox);
   typeInto(*pane, "vignettingAmountText", "-30");
   const ProcessingParameters parameters = rendered();
-  EXPECT_TRUE(parameters.vignettingEnabled);
-  EXPECT_EQ(parameters.vignettingAmount, -30);
+  EXPECT_TRUE(parameters.lensCorrection.vignettingEnabled);
+  EXPECT_EQ(parameters.lensCorrection.vignettingAmount, -30);
 }
 
 TEST_F(PanePreviewSettingsTest, TheMonochromeHueReachesThePreview) {
@@ -76,7 +76,7 @@ TEST_F(PanePreviewSettingsTest, TheMonochromeHueReachesThePreview) {
   controller_->sendAction(kDoBWTypeChange, ControlSender::value(kBwTonedGreyProfile));
   click(*pane, kBWEnabledBox);
   typeInto(*pane, "bwHueText", "120");
-  EXPECT_EQ(rendered().bwHue, 120);
+  EXPECT_EQ(rendered().blackAndWhite.bwHue, 120);
   EXPECT_EQ(settings().bwType(), kBwTonedGreyProfile);
 }
 

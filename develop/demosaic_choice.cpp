@@ -1,0 +1,9 @@
+#include "develop/demosaic_choice.h"
+
+#include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
+
+DemosaicStage DemosaicStage::from_settings(const QVSettings& s) {
+  const int32_t code = s.demosaicType();
+  return {code, demosaic_boosts_fill_light(code) ? 50.0f : 0.0f};
+}
