@@ -170,68 +170,54 @@ void QVImageProcessor::setToneCurves(const QVSettings& s) {
 
 void QVImageProcessor::setAdjustments(const QVSettings& s) {
   ProcessingParameters& p = params_;
-  const int32_t hue = s.hue();
-  const int32_t saturationType = s.saturationType();
-  const int32_t saturation = s.saturation();
   set_develop_stages(p, s);
-  p.tone = ToneStage::from_settings(s);
-  const ToneStage& tone = p.tone;
+  const ToneStage tone = ToneStage::from_settings(s);
+  const HueSaturationToningStage row = HueSaturationToningStage::from_settings(s);
+  // Whether the develop stages run decides the colour chain, so the transforms are always
+  // rebuilt; the adjustment profile only when its rows changed.
+  if (tone == p.tone && row == p.hueSaturationToning) {
+    p.colorMatchingChanged = true;
+    return;
+  }
+  p.tone = tone;
+  p.hueSaturationToning = row;
 
   LabClutParameters clut;
-  clut.tintShadows = static_cast<float>(s.tintShadows()) * 0.25f;
-  clut.tintMidtones = static_cast<float>(s.tintMidtones()) * 0.25f;
-  clut.tintHighlights = static_cast<float>(s.tintHighlights()) * 0.25f;
-  clut.toningType = s.toningType();
-  bool toning = false;
-  switch (clut.toningType) {
-    case kToningWarmCool:
-      clut.tintShadows =
-          (static_cast<float>(s.warmCoolToneShadows()) * 0.5f + clut.tintShadows) * 0.5f;
-      clut.tintMidtones =
-          (static_cast<float>(s.warmCoolToneMidtones()) * 0.5f + clut.tintMidtones) * 0.5f;
-      clut.tintHighlights =
-          (static_cast<float>(s.warmCoolToneHighlights()) * 0.5f + clut.tintHighlights) * 0.5f;
-      break;
-    case kToningSplitTone:
-      clut.toningHue1 = lab_hue_angle(s.splitToneHue1());
-      clut.toningHue2 = lab_hue_angle(s.splitToneHue2());
-      clut.toningSaturation1 = static_cast<float>(s.splitToneSaturation1()) / 100.0f;
-      clut.toningSaturation2 = static_cast<float>(s.splitToneSaturation2()) / 100.0f;
-      clut.splitBalance1 = static_cast<float>(s.splitToneBalance1());
-      clut.splitBalance2 = static_cast<float>(s.splitToneBalance2());
-      clut.splitBalanceFactor = static_cast<float>(s.splitToneBalance() + 100) / 100.0f;
-      toning = clut.toningSaturation1 != 0.0f || clut.toningSaturation2 != 0.0f;
-      break;
-    case kToningMonotone:
-      clut.toningHue1 = lab_hue_angle(s.monotoneHue());
-      clut.toningSaturation1 = static_cast<float>(s.monotoneSaturation()) / 100.0f;
-      toning = clut.toningSaturation1 != 0.0f;
-      break;
-    default:
-      break;
+  clut.tintShadows = row.tintShadows;
+  clut.tintMidtones = row.tintMidtones;
+  clut.tintHighlights = row.tintHighlights;
+  clut.toningType = row.toningType;
+  if (row.toningType == kToningSplitTone || row.toningType == kToningMonotone) {
+    clut.toningHue1 = lab_hue_angle(row.toningHue1);
+    clut.toningSaturation1 = row.toningSaturation1;
+  }
+  if (row.toningType == kToningSplitTone) {
+    clut.toningHue2 = lab_hue_angle(row.toningHue2);
+    clut.toningSaturation2 = row.toningSaturation2;
+    clut.splitBalance1 = row.splitBalance1;
+    clut.splitBalance2 = row.splitBalance2;
+    clut.splitBalanceFactor = row.splitBalanceFactor;
   }
 
   const bool brightness = tone_by_lab_profile(tone.brightnessType) &&
                           (tone.brightnessShadows != 0.0f || tone.brightnessMidtones != 0.0f ||
                            tone.brightnessHighlights != 0.0f);
   const bool contrast = tone_by_lab_profile(tone.contrastType) && tone.contrast != 0.0f;
-  const bool tints =
-      clut.tintShadows != 0.0f || clut.tintMidtones != 0.0f || clut.tintHighlights != 0.0f;
   clut.contrastType = tone.contrastType;
-  clut.saturationType = saturationType;
+  clut.saturationType = row.saturationType;
   clut.gridPoints =
-      clut.toningType == kToningNone && tone.contrastType == 2 && saturationType == 2 ? 49 : 65;
+      clut.toningType == kToningNone && tone.contrastType == 2 && row.saturationType == 2 ? 49 : 65;
   if (tone_by_lab_profile(tone.brightnessType)) {
     clut.brightnessShadows = tone.brightnessShadows;
     clut.brightnessMidtones = tone.brightnessMidtones;
     clut.brightnessHighlights = tone.brightnessHighlights;
   }
   clut.contrast = tone_by_lab_profile(tone.contrastType) ? tone.contrast : 0.0f;
-  clut.hue = static_cast<float>(hue);
-  clut.saturation = static_cast<float>(saturation);
-  rebuildStageProfile(colorWorld_.fxProfile,
-                      toning || brightness || contrast || hue != 0 || saturation != 0 || tints,
-                      "Abstract profile creation failed", [&](IccProfileHandle* out) {
-                        return create_lab_clut_abstract_profile(out, clut);
-                      });
+  clut.hue = static_cast<float>(row.hue);
+  clut.saturation = static_cast<float>(row.saturation);
+  rebuildStageProfile(
+      colorWorld_.fxProfile,
+      row.tones() || brightness || contrast || row.hue != 0 || row.saturation != 0 || row.tints(),
+      "Abstract profile creation failed",
+      [&](IccProfileHandle* out) { return create_lab_clut_abstract_profile(out, clut); });
 }

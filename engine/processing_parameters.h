@@ -7,6 +7,7 @@
 #include "develop/color_matrix.h"
 #include "develop/demosaic_choice.h"
 #include "develop/exposure.h"
+#include "develop/hue_saturation_toning.h"
 #include "develop/lens_correction.h"
 #include "develop/noise_reduction.h"
 #include "develop/sharpening.h"
@@ -67,7 +68,8 @@
   X(bool,    cameraCurveRGBOnly,           false) \
   X(bool,    useDNGCameraProfileToneCurve, false) \
   QV_DEVELOP_STAGES(X) \
-  X(ToneStage, tone, {})
+  X(ToneStage, tone, {}) \
+  X(HueSaturationToningStage, hueSaturationToning, {})
 // clang-format on
 
 struct ProcessingParameters {

@@ -11,6 +11,7 @@
 #include "develop/curve_stages.h"
 #include "develop/demosaic_choice.h"
 #include "develop/exposure.h"
+#include "develop/hue_saturation_toning.h"
 #include "develop/lens_correction.h"
 #include "develop/noise_reduction.h"
 #include "develop/sharpening.h"
@@ -39,6 +40,7 @@ struct StageRows {
   BlackAndWhiteStage blackAndWhite;
   DemosaicStage demosaic;
   ColorMatrixStage colorMatrix;
+  HueSaturationToningStage hueSaturationToning;
 };
 
 StageRows rows_of(const QVSettings& settings) {
@@ -54,7 +56,8 @@ StageRows rows_of(const QVSettings& settings) {
           LensCorrectionStage::from_settings(settings, nullptr),
           BlackAndWhiteStage::from_settings(settings),
           DemosaicStage::from_settings(settings),
-          ColorMatrixStage::from_settings(settings, false)};
+          ColorMatrixStage::from_settings(settings, false),
+          HueSaturationToningStage::from_settings(settings)};
 }
 
 std::set<std::string> touched(const StageRows& a, const StageRows& b) {
@@ -72,6 +75,7 @@ std::set<std::string> touched(const StageRows& a, const StageRows& b) {
   if (!(a.blackAndWhite == b.blackAndWhite)) names.insert("blackAndWhite");
   if (!(a.demosaic == b.demosaic)) names.insert("demosaic");
   if (!(a.colorMatrix == b.colorMatrix)) names.insert("colorMatrix");
+  if (!(a.hueSaturationToning == b.hueSaturationToning)) names.insert("hueSaturationToning");
   return names;
 }
 
@@ -253,6 +257,35 @@ TEST(StageRows, ASettingTouchesOnlyItsStage) {
        [](const StageRows& r) { return near(r.colorMatrix.customWhiteLevel, 0.9f); }},
       {"matrixSaturation", [](SettingsScalars& f) { f.colorMatrixSaturation = -20; }, "colorMatrix",
        [](const StageRows& r) { return near(r.colorMatrix.matrix[3], 0.7152f); }},
+      {"hue", [](SettingsScalars& f) { f.hue = 10; }, "hueSaturationToning",
+       [](const StageRows& r) { return r.hueSaturationToning.hue == 10; }},
+      {"saturation", [](SettingsScalars& f) { f.saturation = -20; }, "hueSaturationToning",
+       [](const StageRows& r) { return r.hueSaturationToning.saturation == -20; }},
+      {"tint", [](SettingsScalars& f) { f.tintMidtones = 8; }, "hueSaturationToning",
+       [](const StageRows& r) { return r.hueSaturationToning.tintMidtones == 2.0f; }},
+      {"warmCool",
+       [](SettingsScalars& f) {
+         f.toningType = kToningWarmCool;
+         f.tintShadows = 8;
+         f.warmCoolToneShadows = 12;
+       },
+       "hueSaturationToning",
+       [](const StageRows& r) {
+         return r.hueSaturationToning.tintShadows == 4.0f && !r.hueSaturationToning.tones();
+       }},
+      {"monotone",
+       [](SettingsScalars& f) {
+         f.toningType = kToningMonotone;
+         f.monotoneSaturation = 30;
+         f.splitToneSaturation2 = 40;
+       },
+       "hueSaturationToning",
+       [](const StageRows& r) {
+         return near(r.hueSaturationToning.toningSaturation1, 0.3f) &&
+                r.hueSaturationToning.toningSaturation2 == 0.0f;
+       }},
+      {"splitToneWhileNone", [](SettingsScalars& f) { f.splitToneHue1 = 120; }, "",
+       [](const StageRows& r) { return r.hueSaturationToning.toningHue1 == 0; }},
       {"nrVersion", [](SettingsScalars& f) { f.noiseReductionVersion = 20; }, "noiseReduction",
        [](const StageRows& r) { return r.noiseReduction.nrVersion == 20; }},
   };
@@ -274,8 +307,6 @@ TEST(StageRows, OtherSettingsTouchNoStage) {
   const QVSettings base;
   QVSettings changed;
   SettingsScalars& f = changed.scalars();
-  f.hue = 10;
-  f.saturation = 20;
   f.applyCrop = true;
   f.rotationDegrees = 90.0f;
   EXPECT_TRUE(touched(rows_of(base), rows_of(changed)).empty());

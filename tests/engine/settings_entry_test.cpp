@@ -69,6 +69,19 @@ const std::vector<EntryCase>& entry_cases() {
          s.scalars().colorMatrixSaturation = 4;
          s.scalars().colorMatrixFlare = 30;
        }},
+      {"hueSaturation",
+       [](QVSettings& s) {
+         s.scalars().hue = 12;
+         s.scalars().saturation = 25;
+       }},
+      {"splitTone",
+       [](QVSettings& s) {
+         s.scalars().toningType = kToningSplitTone;
+         s.scalars().splitToneHue1 = 40;
+         s.scalars().splitToneSaturation1 = 30;
+         s.scalars().splitToneHue2 = 220;
+         s.scalars().splitToneSaturation2 = 20;
+       }},
       {"noiseReduction",
        [](QVSettings& s) {
          s.scalars().noiseReductionType = 30;
@@ -136,42 +149,51 @@ TEST_F(SettingsEntry, AChangeDevelopsLikeAFreshProcessor) {
   }
 }
 
-// Handing the white balance, the RGB curves and black and white the settings they have
-// recomputes none of them; a change of another stage's setting neither, and a change of theirs
-// does.
+// Handing the white balance, the RGB curves, black and white and the adjustments the settings
+// they have recomputes none of them; a change of another stage's setting neither, and a change
+// of theirs does.
 TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   QVSettings settings;
   settings.rgbCurve() = {0, 0, 128, 150, 255, 255};
   settings.scalars().bwType = kBwTonedGreyProfile;
+  settings.scalars().saturation = 20;
   auto p = batch(settings);
   develop(*p);
   ProcessingParameters& params = Peer::params(*p);
   // Held, so that a rebuilt profile cannot take its place in memory.
-  const IccProfileHandle held = icc_profile_retain(p->colorWorld().rgbCurvesProfile.get());
-  const IccProfile* curves = held.get();
-  ASSERT_TRUE(curves);
-  const IccProfileHandle heldGrey = icc_profile_retain(p->colorWorld().bwProfile.get());
-  const IccProfile* grey = heldGrey.get();
-  ASSERT_TRUE(grey);
+  const ColorWorld& world = p->colorWorld();
+  const IccProfileHandle held[] = {icc_profile_retain(world.rgbCurvesProfile.get()),
+                                   icc_profile_retain(world.bwProfile.get()),
+                                   icc_profile_retain(world.fxProfile.get())};
+  const IccProfile* curves = held[0].get();
+  const IccProfile* grey = held[1].get();
+  const IccProfile* adjustments = held[2].get();
+  ASSERT_TRUE(curves && grey && adjustments);
   ASSERT_FALSE(params.whiteBalanceUpdateNeeded);
   p->whiteBalanceChanged(&settings);
   p->rgbCurvesChanged(&settings);
   p->bwChanged(&settings);
-  settings.scalars().contrast = 25;
+  p->adjustmentsChanged(&settings);
+  EXPECT_EQ(world.fxProfile.get(), adjustments);
+  settings.scalars().vibrance = 25;
   p->adjustmentsChanged(&settings);
   EXPECT_FALSE(params.whiteBalanceUpdateNeeded);
-  EXPECT_EQ(p->colorWorld().rgbCurvesProfile.get(), curves);
-  EXPECT_EQ(p->colorWorld().bwProfile.get(), grey);
+  EXPECT_EQ(world.rgbCurvesProfile.get(), curves);
+  EXPECT_EQ(world.bwProfile.get(), grey);
+  EXPECT_EQ(world.fxProfile.get(), adjustments);
 
   settings.scalars().dngTint = 3.0f;
   p->whiteBalanceChanged(&settings);
   EXPECT_TRUE(params.whiteBalanceUpdateNeeded);
   settings.rgbCurve() = {0, 0, 128, 160, 255, 255};
   p->rgbCurvesChanged(&settings);
-  EXPECT_NE(p->colorWorld().rgbCurvesProfile.get(), curves);
+  EXPECT_NE(world.rgbCurvesProfile.get(), curves);
   settings.scalars().bwHue = 200;
   p->bwChanged(&settings);
-  EXPECT_NE(p->colorWorld().bwProfile.get(), grey);
+  EXPECT_NE(world.bwProfile.get(), grey);
+  settings.scalars().saturation = 30;
+  p->adjustmentsChanged(&settings);
+  EXPECT_NE(world.fxProfile.get(), adjustments);
 }
 
 }  // namespace

@@ -253,7 +253,8 @@ const Names kBW = {"bwType", "blackAndWhite", "colorMatchingChanged"};
 const Names kRGBCurves = {"rgbCurvesProfile", "colorMatchingChanged"};
 const Names kLabCurves = {"labCurvesProfile", "colorMatchingChanged"};
 const Names kChromaCurve = {"chromaCurveProfile", "colorMatchingChanged"};
-const Names kAdjustments = {"vibrance", "tone", "fxProfile", "colorMatchingChanged"};
+const Names kAdjustments = {"vibrance", "tone", "hueSaturationToning", "fxProfile",
+                             "colorMatchingChanged"};
 const Names kDetail = {"sharpening", "noiseReduction", "imageInterpolationNeeded",
                        "colorMatchingChanged"};
 
