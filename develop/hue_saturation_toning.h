@@ -14,9 +14,9 @@ struct HueSaturationToningStage {
   float tintShadows = 0.0f;  // the settings' tints / 4
   float tintMidtones = 0.0f;
   float tintHighlights = 0.0f;
-  int32_t toningType = 0;  // a ToningType code
-  int32_t toningHue1 = 0;  // degrees; monotone and split toning
-  int32_t toningHue2 = 0;  // split toning
+  int32_t toningType = 0;          // a ToningType code
+  int32_t toningHue1 = 0;          // degrees; monotone and split toning
+  int32_t toningHue2 = 0;          // split toning
   float toningSaturation1 = 0.0f;  // 0 to 1
   float toningSaturation2 = 0.0f;
   float splitBalance1 = 0.0f;

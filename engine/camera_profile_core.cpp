@@ -83,7 +83,8 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
   }
   if (cancelled()) return kProcessingCancelled;
 
-  const bool profileTone = p.useDNGCameraProfileToneCurve || dngCameraProfile_->hasLookTable() ||
+  const bool profileTone = p.toneCurves.useDNGCameraProfileToneCurve() ||
+                           dngCameraProfile_->hasLookTable() ||
                            dngCameraProfile_->hasGainTableMap();
   const float cameraCompensation = job.cameraCompensation;
   const int32_t shadowFineTune = job.shadowFineTune;
@@ -104,7 +105,7 @@ int32_t QVImageProcessor::cameraProfileCore(const QVBitmap& source, const QVBitm
     inputs.shadows = kProfileShadows - s / kShadowFineTuneStep;
     inputs.baselineExposure = cameraCompensation;
     dngCameraProfile_->colorTransformImageBuffer(work.data(), out, width, height, inputs,
-                                                 p.useDNGCameraProfileToneCurve,
+                                                 p.toneCurves.useDNGCameraProfileToneCurve(),
                                                  &cancelProcessing_);
   } else {
     dngCameraProfile_->colorTransformPreExposureImageBuffer(work.data(), out, width, height, inputs,

@@ -120,22 +120,22 @@ bool QVImageProcessor::buildCameraToneCurve() {
   return true;
 }
 
-void QVImageProcessor::buildSettingsToneCurves(const QVSettings& s) {
-  if (!s.hasToneCurves()) return;
+void QVImageProcessor::buildSettingsToneCurves(const ToneCurvesStage& row) {
+  if (!row.hasToneCurves) return;
   // The raw-channel mixers see linear channels; a gamma there would bend the mix.
-  const bool linear = bw_mixes_raw_channels(colorWorld_.bwType);
-  const auto master =
-      record_of(s.toneCurveRGBCurve(), linear ? 1.0f : s.toneCurveRGBCurveGamma(), true);
+  const auto record = [&](const StageCurve& curve) {
+    return record_of(curve.knots, row.linear ? 1.0f : curve.gamma, true);
+  };
+  const auto master = record(row.master);
   if (!master) return;
   bool rgbOnly = true;
-  const auto channel = [&](const SettingsCurve& knots, float gamma) {
-    const float used = linear ? 1.0f : gamma;
-    if (used != 1.0f || !is_flat_curve(knots)) rgbOnly = false;
-    return record_of(knots, used, true);
+  const auto channel = [&](const StageCurve& curve) {
+    if ((!row.linear && curve.gamma != 1.0f) || !is_flat_curve(curve.knots)) rgbOnly = false;
+    return record(curve);
   };
-  const auto red = channel(s.toneCurveRedCurve(), s.toneCurveRedCurveGamma());
-  const auto green = channel(s.toneCurveGreenCurve(), s.toneCurveGreenCurveGamma());
-  const auto blue = channel(s.toneCurveBlueCurve(), s.toneCurveBlueCurveGamma());
+  const auto red = channel(row.red);
+  const auto green = channel(row.green);
+  const auto blue = channel(row.blue);
   if (!red || !green || !blue) return;
   params_.cameraCurveRGBOnly = rgbOnly;
   if (rgbOnly) {
@@ -149,20 +149,17 @@ void QVImageProcessor::buildSettingsToneCurves(const QVSettings& s) {
 
 void QVImageProcessor::setToneCurves(const QVSettings& s) {
   ProcessingParameters& p = params_;
+  const ToneCurvesStage row = ToneCurvesStage::from_settings(s);
+  p.toneCurves = row;
+  // The tables are made again on every call: the camera's curve comes with the image.
   toneTables_ = ToneCurveTables{};
   p.cameraCurveRGBOnly = true;
-  p.useDNGCameraProfileToneCurve = false;
-  const int32_t kind = s.srcProfileType();
-  if (input_is_camera_profile(kind)) {
-    if (s.useEmbeddedToneCurve()) {
-      p.useDNGCameraProfileToneCurve = true;
-    } else {
-      buildSettingsToneCurves(s);
-    }
-  } else if (s.useEmbeddedToneCurve() && imageDocument_) {
-    if (!buildCameraToneCurve()) buildSettingsToneCurves(s);
+  if (row.fromCameraProfile) {
+    if (!row.useEmbeddedToneCurve) buildSettingsToneCurves(row);
+  } else if (row.useEmbeddedToneCurve && imageDocument_) {
+    if (!buildCameraToneCurve()) buildSettingsToneCurves(row);
   } else {
-    buildSettingsToneCurves(s);
+    buildSettingsToneCurves(row);
   }
   p.toneCurvesChanged = true;
   p.colorMatchingChanged = true;

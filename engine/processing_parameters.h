@@ -12,6 +12,7 @@
 #include "develop/noise_reduction.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
+#include "develop/tone_curves.h"
 #include "develop/white_balance_choice.h"
 #include "engine/develop_stages.h"
 
@@ -66,7 +67,7 @@
   X(NoiseReductionStage, noiseReduction, {}) \
   /* tone curve and adjustments */ \
   X(bool,    cameraCurveRGBOnly,           false) \
-  X(bool,    useDNGCameraProfileToneCurve, false) \
+  X(ToneCurvesStage, toneCurves,           {}) \
   QV_DEVELOP_STAGES(X) \
   X(ToneStage, tone, {}) \
   X(HueSaturationToningStage, hueSaturationToning, {})

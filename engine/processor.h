@@ -332,7 +332,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void rebuildStageProfile(IccProfileHandle& slot, bool wanted, std::string_view failure,
                            Build&& build);
   bool buildCameraToneCurve();
-  void buildSettingsToneCurves(const QVSettings& settings);
+  void buildSettingsToneCurves(const ToneCurvesStage& row);
 
   const bool interactive_;
   const std::shared_ptr<ProcessorServices> services_;

@@ -16,6 +16,7 @@
 #include "develop/noise_reduction.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
+#include "develop/tone_curves.h"
 #include "develop/vibrance.h"
 #include "develop/white_balance_choice.h"
 #include "settings/black_and_white_types.h"
@@ -41,6 +42,7 @@ struct StageRows {
   DemosaicStage demosaic;
   ColorMatrixStage colorMatrix;
   HueSaturationToningStage hueSaturationToning;
+  ToneCurvesStage toneCurves;
 };
 
 StageRows rows_of(const QVSettings& settings) {
@@ -57,7 +59,8 @@ StageRows rows_of(const QVSettings& settings) {
           BlackAndWhiteStage::from_settings(settings),
           DemosaicStage::from_settings(settings),
           ColorMatrixStage::from_settings(settings, false),
-          HueSaturationToningStage::from_settings(settings)};
+          HueSaturationToningStage::from_settings(settings),
+          ToneCurvesStage::from_settings(settings)};
 }
 
 std::set<std::string> touched(const StageRows& a, const StageRows& b) {
@@ -76,6 +79,7 @@ std::set<std::string> touched(const StageRows& a, const StageRows& b) {
   if (!(a.demosaic == b.demosaic)) names.insert("demosaic");
   if (!(a.colorMatrix == b.colorMatrix)) names.insert("colorMatrix");
   if (!(a.hueSaturationToning == b.hueSaturationToning)) names.insert("hueSaturationToning");
+  if (!(a.toneCurves == b.toneCurves)) names.insert("toneCurves");
   return names;
 }
 
@@ -286,6 +290,16 @@ TEST(StageRows, ASettingTouchesOnlyItsStage) {
        }},
       {"splitToneWhileNone", [](SettingsScalars& f) { f.splitToneHue1 = 120; }, "",
        [](const StageRows& r) { return r.hueSaturationToning.toningHue1 == 0; }},
+      {"toneCurveGamma", [](SettingsScalars& f) { f.toneCurveRedCurveGamma = 1.4f; }, "toneCurves",
+       [](const StageRows& r) {
+         return r.toneCurves.hasToneCurves && r.toneCurves.red.gamma == 1.4f;
+       }},
+      {"cameraProfileCurve", [](SettingsScalars& f) { f.srcProfileType = 19; }, "toneCurves",
+       [](const StageRows& r) { return r.toneCurves.useDNGCameraProfileToneCurve(); }},
+      {"ownToneCurve", [](SettingsScalars& f) { f.useEmbeddedToneCurve = false; }, "toneCurves",
+       [](const StageRows& r) {
+         return !r.toneCurves.useEmbeddedToneCurve && !r.toneCurves.hasToneCurves;
+       }},
       {"nrVersion", [](SettingsScalars& f) { f.noiseReductionVersion = 20; }, "noiseReduction",
        [](const StageRows& r) { return r.noiseReduction.nrVersion == 20; }},
   };

@@ -91,11 +91,11 @@ TEST_F(ProcessorCurves, ToneCurveSources) {
 
   s.scalars().srcProfileType = 19;  // a DNG camera profile brings its own curve
   p->setToneCurves(s);
-  EXPECT_TRUE(p->parameters().useDNGCameraProfileToneCurve);
+  EXPECT_TRUE(p->parameters().toneCurves.useDNGCameraProfileToneCurve());
   EXPECT_TRUE(p->toneCurveTables().red.empty());
   s.scalars().useEmbeddedToneCurve = false;
   p->setToneCurves(s);
-  EXPECT_FALSE(p->parameters().useDNGCameraProfileToneCurve);
+  EXPECT_FALSE(p->parameters().toneCurves.useDNGCameraProfileToneCurve());
   EXPECT_EQ(p->toneCurveTables().red, table_of(kBent, true));
 }
 

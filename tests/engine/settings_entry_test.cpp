@@ -88,6 +88,11 @@ const std::vector<EntryCase>& entry_cases() {
          s.scalars().noiseReductionLuminance = 30;
          s.scalars().noiseReductionHotThreshold = 3;
        }},
+      {"toneCurve",
+       [](QVSettings& s) {
+         s.scalars().useEmbeddedToneCurve = false;
+         s.toneCurveRGBCurve() = {0, 0, 100, 140, 255, 255};
+       }},
       {"rgbCurve", [](QVSettings& s) { s.rgbCurve() = {0, 0, 128, 150, 255, 255}; }},
       {"everything", change_everything},
   };

@@ -243,8 +243,8 @@ const Names kGlobal = {
     "engine.useLittleCMS",     "engine.colorMatchRenderingIntent", "engine.colorMatchQuality",
     "engine.lcmsQualityFlags", "engine.useBlackPointCompensation", "destProfile",
     "colorMatchingChanged"};
-const Names kToneCurves = {"toneCurvesChanged", "colorMatchingChanged", "cameraCurveRGBOnly",
-                           "toneTables.red"};
+const Names kToneCurves = {"toneCurves", "toneCurvesChanged", "colorMatchingChanged",
+                           "cameraCurveRGBOnly", "toneTables.red"};
 const Names kInput = {"usingEmbeddedProfile", "embeddedColorMatrix", "srcProfile",
                       "colorMatchingChanged"};
 const Names kWorking = {"workingProfile", "colorMatchingChanged"};
@@ -254,7 +254,7 @@ const Names kRGBCurves = {"rgbCurvesProfile", "colorMatchingChanged"};
 const Names kLabCurves = {"labCurvesProfile", "colorMatchingChanged"};
 const Names kChromaCurve = {"chromaCurveProfile", "colorMatchingChanged"};
 const Names kAdjustments = {"vibrance", "tone", "hueSaturationToning", "fxProfile",
-                             "colorMatchingChanged"};
+                            "colorMatchingChanged"};
 const Names kDetail = {"sharpening", "noiseReduction", "imageInterpolationNeeded",
                        "colorMatchingChanged"};
 

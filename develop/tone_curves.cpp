@@ -1,0 +1,16 @@
+#include "develop/tone_curves.h"
+
+#include "settings/black_and_white_types.h"
+#include "settings/qv_settings.h"
+#include "settings/settings_codes.h"
+
+ToneCurvesStage ToneCurvesStage::from_settings(const QVSettings& s) {
+  return {input_is_camera_profile(s.srcProfileType()),
+          s.useEmbeddedToneCurve(),
+          s.hasToneCurves(),
+          bw_mixes_raw_channels(s.bwType()),
+          {s.toneCurveRGBCurve(), s.toneCurveRGBCurveGamma()},
+          {s.toneCurveRedCurve(), s.toneCurveRedCurveGamma()},
+          {s.toneCurveGreenCurve(), s.toneCurveGreenCurveGamma()},
+          {s.toneCurveBlueCurve(), s.toneCurveBlueCurveGamma()}};
+}
