@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 // The parts of the processor's parameters that the develop settings feed, in the order a
-// settings change brings them up to date: later ones read what earlier ones set (the tone
-// curves read the black-and-white type and the input profile).
+// settings change brings them up to date: later ones read what earlier ones set (the input
+// profile reads the demosaic choice's monochrome flag and method).
 enum class SettingsStage : uint8_t {
   ProcessingDisabled,
   Demosaic,
