@@ -9,7 +9,6 @@
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/imaging/matrix3.h"
 #include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
@@ -244,11 +243,10 @@ void QVImageProcessor::resolveLevels() {
 void QVImageProcessor::setColorMatrix(const QVSettings& s) {
   ProcessingParameters& p = params_;
   const bool foveon = imageDocument_ && imageDocumentInfo_.sigma.is_foveon;
-  const ColorMatrixStage row = ColorMatrixStage::from_settings(s, foveon);
-  // A new image resolves its levels and measures its white anew in its preparation.
-  if (row == p.colorMatrix) return;
-  p.colorMatrix = row;
+  p.colorMatrix = ColorMatrixStage::from_settings(s, foveon);
   if (imageDocument_) resolveLevels();
+  // The white measurements read the demosaiced image as well as the levels, so any call, not
+  // only a changed row, has them measured again.
   p.grayWorldRed = p.grayWorldBlue = -99.0f;
   p.whitePatchRed = p.whitePatchBlue = -99.0f;
   p.whiteBalanceUpdateNeeded = true;
