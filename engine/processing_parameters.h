@@ -35,8 +35,9 @@
   X(bool,    processingDisabled,       false) \
   X(DemosaicStage, demosaic,           {}) \
   X(bool,    usingSigmaMonochrome,     false) \
+  /* lens corrections */ \
   X(LensCorrectionStage, lensCorrection, {}) \
-  /* levels and exposure */ \
+  /* the colour matrix with the settings' levels, the levels resolved, exposure */ \
   X(ColorMatrixStage, colorMatrix,              {}) \
   X(float,   src_max,                           0.0f) \
   X(float,   black,                             0.0f) \
@@ -62,10 +63,11 @@
   X(float,   redMultiplier,        0.0f) \
   X(float,   greenMultiplier,      0.0f) \
   X(float,   blueMultiplier,       0.0f) \
+  /* black and white, detail */ \
   X(BlackAndWhiteStage, blackAndWhite, {}) \
   X(SharpeningStage, sharpening, {}) \
   X(NoiseReductionStage, noiseReduction, {}) \
-  /* tone curve and adjustments */ \
+  /* tone curves and adjustments */ \
   X(bool,    cameraCurveRGBOnly,           false) \
   X(ToneCurvesStage, toneCurves,           {}) \
   QV_DEVELOP_STAGES(X) \
