@@ -102,7 +102,11 @@ WindowApplication::WindowApplication(Setup setup)
       processorServices_(std::make_shared<QVAppProcessorServices>(setup_.services->profiles())),
       settingsPanel_(
           *setup_.defaults, *setup_.prompt, *processorServices_,
-          std::make_shared<AppPanelProfiles>(*setup_.profilesList, setup_.services->profiles())),
+          std::make_shared<AppPanelProfiles>(*setup_.profilesList, setup_.services->profiles()),
+          {[this](const auto& docs) {
+             if (batchWindow_) batchWindow_->createJobsForImageDocs(docs);
+           },
+           [this] { return documents_->documents(); }}),
       histogramPanel_(*setup_.defaults, *setup_.services->profiles()),
       window_(makeWindow()),
       infoPanel_(
@@ -111,6 +115,7 @@ WindowApplication::WindowApplication(Setup setup)
                               [this](bool visible) { infoPanel_.setVisible(visible); })),
       jobQueueItem_(*new QAction(window_.get())),
       jobQueueWindow_(makeJobQueueWindow()),
+      exportServices_(makeExportServices()),
       recent_(std::make_shared<RecentDocuments>(*setup_.defaults)),
       documentWindow_(std::make_shared<QtDocumentWindow>(
           window_.get(), [this] { return documents_->hasEditedDocuments(); })),
@@ -131,6 +136,8 @@ WindowApplication::WindowApplication(Setup setup)
             window_->raise();
             window_->activateWindow();
           })) {
+  // The jobs made from here on report to these windows.
+  ExportServices::install(exportServices_);
   buildWindowMenu();
   addEditMenu(*window_, settingsPanel_.controller().shared_from_this());
   buildFileMenu();
@@ -148,6 +155,7 @@ WindowApplication::~WindowApplication() {
   requests_.clear();
   window_.reset();
   quit_.applicationWillTerminate();
+  ExportServices::install(setup_.services);
 }
 
 std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
@@ -201,17 +209,6 @@ std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
   auto window = std::make_unique<QVImageWindowController>(std::move(setup));
   if (const auto crop = OrientationCropControls::of(settingsPanel_.controller()))
     crop->setWindow(window->core().weak_from_this());
-  setup_.services->setFileOpener([](const fs::path& file, const std::string& program) {
-    if (!openFileWithProgram(file, program))
-      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
-  });
-  // The worker asks on its thread; the window and its processor are reached on the main thread.
-  setup_.services->setPreviewCacheDumper([alive = QPointer<QVImageWindowController>(window.get())] {
-    dispatch::MainQueue::shared().async([alive] {
-      if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
-        processor->dumpImagePreviewCache();
-    });
-  });
   return window;
 }
 
@@ -230,12 +227,27 @@ QVJobQueueWindowController& WindowApplication::makeJobQueueWindow() {
       {[&queue] { queue.pause(); }, [&queue] { queue.resume(); },
        [&queue](const std::shared_ptr<QVJobQueueItem>& job) { queue.cancelJob(job); },
        [&queue] { queue.cancelAllJobs(); }},
+      {&jobQueueItem_, [this](const std::string& text) { window_->setJobsText(text); }},
       window_.get());
   (new FrameAutosave(*setup_.defaults, *jobs, "JobQueue"))->restore();
-  jobs->setSummaryView([this](const std::string& text) { window_->setJobsText(text); });
-  jobs->setMenuItem(&jobQueueItem_);
-  setup_.services->setJobRemover(jobs->remover());
   return *jobs;
+}
+
+std::shared_ptr<QVAppExportServices> WindowApplication::makeExportServices() {
+  QVAppExportServices::WindowHooks hooks;
+  hooks.removeJob = jobQueueWindow_.remover();
+  hooks.openFile = [](const fs::path& file, const std::string& program) {
+    if (!openFileWithProgram(file, program))
+      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
+  };
+  // The worker asks on its thread; the window and its processor are reached on the main thread.
+  hooks.dumpImagePreviewCache = [alive = QPointer<QVImageWindowController>(window_.get())] {
+    dispatch::MainQueue::shared().async([alive] {
+      if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
+        processor->dumpImagePreviewCache();
+    });
+  };
+  return setup_.services->withWindowHooks(std::move(hooks));
 }
 
 QVFileOpener::Hooks WindowApplication::openerHooks() {
@@ -330,11 +342,6 @@ void WindowApplication::buildWindowMenu() {
   windowMenu->addAction(&jobQueueItem_);
   QObject::connect(&jobQueueItem_, &QAction::triggered, [this] { jobQueueWindow_.toggleWindow(); });
   if (batchItem_) addPanelItem(*batchItem_);
-  settingsPanel_.controller().setBatchHandOver([this](const auto& docs) {
-    if (batchWindow_) batchWindow_->createJobsForImageDocs(docs);
-  });
-  settingsPanel_.window()->presetsPane().cameraDefaults().setOpenDocuments(
-      [this] { return documents_->documents(); });
 }
 
 QVBatchWindowController* WindowApplication::makeBatchWindow() {

@@ -45,6 +45,8 @@ class WindowApplication {
   struct Setup {
     foundation::UserDefaults* defaults = nullptr;
     PromptPort* prompt = nullptr;
+    // The program's export services; the application's own, which report to its windows,
+    // stand in for them while it lives.
     std::shared_ptr<QVAppExportServices> services;
     QVProfilesList* profilesList = nullptr;
     QVJobQueue* jobQueue = nullptr;
@@ -83,6 +85,7 @@ class WindowApplication {
   };
   std::unique_ptr<QVImageWindowController> makeWindow();
   QVJobQueueWindowController& makeJobQueueWindow();
+  std::shared_ptr<QVAppExportServices> makeExportServices();
   QVFileOpener::Hooks openerHooks();
   QVBatchWindowController* makeBatchWindow();
   std::optional<PanelItem> makeBatchItem();
@@ -98,6 +101,8 @@ class WindowApplication {
   Setup setup_;
   WindowLife life_;
   std::shared_ptr<QVAppProcessorServices> processorServices_;
+  // Hands images to the batch window and asks the documents for the open ones: both are made
+  // after it, and reached through `this` only once the application is made.
   SettingsPanelLink settingsPanel_;
   HistogramPanelLink histogramPanel_;
   // The parent of every window below, so made first; its hooks reach the members made after
@@ -109,6 +114,8 @@ class WindowApplication {
   // The job queue window's Window-menu item, made before the window that titles it.
   QAction& jobQueueItem_;
   QVJobQueueWindowController& jobQueueWindow_;  // owned by the image window
+  // What the job worker reaches of the windows above.
+  const std::shared_ptr<QVAppExportServices> exportServices_;
   std::shared_ptr<RecentDocuments> recent_;
   // The documents join the window, and the window asks them whether any is edited: it does so
   // through a callback.

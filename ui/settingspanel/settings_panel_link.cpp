@@ -35,8 +35,10 @@ class LinkedSettingsWindow : public QVSettingsWindow {
 
 SettingsPanelLink::SettingsPanelLink(foundation::UserDefaults& defaults, PromptPort& prompt,
                                      QVAppProcessorServices& services,
-                                     std::shared_ptr<PanelProfiles> profiles)
-    : services_(services), controller_(QVSettingsController::create(defaults, prompt)) {
+                                     std::shared_ptr<PanelProfiles> profiles,
+                                     QVSettingsController::HandOvers handOvers)
+    : services_(services),
+      controller_(QVSettingsController::create(defaults, prompt, std::move(handOvers))) {
   addPanelPanes(*controller_, std::move(profiles));
   controller_->setCursorTools(&cursorTools_);
   services_.setSettingsController(controller_.get());

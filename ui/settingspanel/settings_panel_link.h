@@ -4,6 +4,7 @@
 
 #include "app/imagewindow/cursor_tools.h"
 #include "app/imagewindow/image_window_core.h"
+#include "app/settingspanel/settings_controller.h"
 #include "ui/settingspanel/image_window_cursor_tools.h"
 
 class PanelProfiles;
@@ -11,7 +12,6 @@ class QAction;
 class QMenu;
 class QWidget;
 class QVAppProcessorServices;
-class QVSettingsController;
 class QVSettingsWindow;
 
 // The application's settings panel: the controller, which every interactive processor finds
@@ -20,7 +20,8 @@ class QVSettingsWindow;
 class SettingsPanelLink {
  public:
   SettingsPanelLink(foundation::UserDefaults& defaults, PromptPort& prompt,
-                    QVAppProcessorServices& services, std::shared_ptr<PanelProfiles> profiles);
+                    QVAppProcessorServices& services, std::shared_ptr<PanelProfiles> profiles,
+                    QVSettingsController::HandOvers handOvers);
   ~SettingsPanelLink();
   SettingsPanelLink(const SettingsPanelLink&) = delete;
   SettingsPanelLink& operator=(const SettingsPanelLink&) = delete;

@@ -11,11 +11,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The commands as the presets pane makes them: the open images come from the panel's hand-over.
 class CameraDefaultsCommandsTest : public settingspanel_test::PanelPaneTest {
  protected:
+  void SetUp() override {
+    PanelPaneTest::SetUp();
+    controller_ =
+        QVSettingsController::create(defaults_, prompt_, {nullptr, [this] { return open_; }});
+  }
   std::vector<std::shared_ptr<QVImageDocument>> open_;
   CameraDefaultsCommands commands() {
-    return CameraDefaultsCommands(*controller_, [this] { return open_; });
+    return CameraDefaultsCommands(*controller_, controller_->handOvers().openDocuments);
   }
 };
 

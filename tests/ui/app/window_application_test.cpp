@@ -85,8 +85,7 @@ class WindowApplicationTest : public ::testing::Test {
     ExportServices::install(program_.exportServices);
     SettingsServices::install(
         std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
-    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor(),
-                                          program_.exportServices);
+    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor());
   }
   void TearDown() override {
     app_.reset();
