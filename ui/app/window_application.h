@@ -15,11 +15,13 @@
 #include "ui/app/panel_placement.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/settingspanel/settings_panel_link.h"
+#include "ui/settingspanel/settings_window_link.h"
 
 class DisplayTransform;
 class InstanceServer;
 class PromptPort;
 class QAction;
+class QMenu;
 class QVAppExportServices;
 class QVAppProcessorServices;
 class QVBatchWindowController;
@@ -29,6 +31,7 @@ class QVInfoPanelController;
 class QVJobQueue;
 class QVJobQueueWindowController;
 class QVProfilesList;
+class QVSettingsWindow;
 class QuitRequest;
 class RecentDocuments;
 namespace foundation {
@@ -71,6 +74,7 @@ class WindowApplication {
   QVImageWindowController& window() { return *window_; }
   QVJobQueueWindowController& jobQueueWindow() { return jobQueueWindow_; }
   SettingsPanelLink& settingsPanel() { return settingsPanel_; }
+  QVSettingsWindow& settingsWindow() { return settingsWindow_.window(); }
   HistogramPanelLink& histogramPanel() { return histogramPanel_; }
   QVDocumentController& documents() { return *documents_; }
   // The hand-over server while the application takes later launches, else null.
@@ -84,6 +88,7 @@ class WindowApplication {
     PanelMenuItem item;
   };
   std::unique_ptr<QVImageWindowController> makeWindow();
+  QMenu& makeWindowMenu();
   QVJobQueueWindowController& makeJobQueueWindow();
   std::shared_ptr<QVAppExportServices> makeExportServices();
   QVFileOpener::Hooks openerHooks();
@@ -91,7 +96,7 @@ class WindowApplication {
   std::optional<PanelItem> makeBatchItem();
   PanelItem makePanelItem(PanelMenuItem::Names names, std::function<void(bool)> setVisible);
   QuitController::Hooks quitHooks();
-  void buildWindowMenu();
+  void linkWindowMenu();
   void buildFileMenu();
   void openRequest(const std::vector<std::string>& paths, bool fromOutside, bool atLaunch);
   void launchEnded(const QVFileOpener::Outcome& outcome);
@@ -104,13 +109,16 @@ class WindowApplication {
   // Hands images to the batch window and asks the documents for the open ones: both are made
   // after it, and reached through `this` only once the application is made.
   SettingsPanelLink settingsPanel_;
-  HistogramPanelLink histogramPanel_;
   // The parent of every window below, so made first; its hooks reach the members made after
   // it through `this`, and run only once the application is made.
   std::unique_ptr<QVImageWindowController> window_;
+  // The panels' items in the order they are made: info, settings, histogram, job queue, batch.
+  QMenu& windowMenu_;  // owned by the image window's menu bar
   // The panel and its item call each other: the panel reports its close through a callback.
   QVInfoPanelController& infoPanel_;  // owned by the image window
   PanelItem infoItem_;
+  SettingsWindowLink settingsWindow_;
+  HistogramPanelLink histogramPanel_;
   // The job queue window's Window-menu item, made before the window that titles it.
   QAction& jobQueueItem_;
   QVJobQueueWindowController& jobQueueWindow_;  // owned by the image window
