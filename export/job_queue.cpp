@@ -6,6 +6,7 @@
 #include "export/export_services.h"
 #include "export/job_image_processor.h"
 #include "export/job_processing.h"
+#include "export/job_queue_item.h"
 #include "export/power_assertion.h"
 
 namespace {
