@@ -37,9 +37,9 @@ HistogramPanelLink::HistogramPanelLink(foundation::UserDefaults& defaults,
     : colorSpaces_(defaults, profiles, foundation::NotificationCenter::default_center()),
       item_(*windowMenu->addAction(QString())),
       // A tool window of the image window floats above it.
-      panel_(*new QVHistogramController({&defaults, &colorSpaces_, profileItems()(),
-                                         [this] { menuItem_.panelClosed(); }},
-                                        window)),
+      panel_(*new QVHistogramController(
+          {&defaults, &colorSpaces_, profileItems()(), [this] { menuItem_.panelClosed(); }},
+          window)),
       menuItem_(defaults,
                 PanelMenuItem::Names{histogram_panel::kIsOpen, "Show Histogram", "Hide Histogram"},
                 PanelMenuItem::Links{[this](bool visible) {

@@ -28,7 +28,7 @@ class QVImageView : public QWidget {
   // The window's commands the tools use.
   struct WindowLinks {
     std::function<void()> zoomIn, zoomOut, actualSize;
-    std::function<void(int dx, int dy)> scrollBy;       // scroll bars, by pixels
+    std::function<void(int dx, int dy)> scrollBy;        // scroll bars, by pixels
     std::function<void(double fx, double fy)> centreOn;  // fractions of the view, y downward
     std::function<QPoint()> scrollPosition;
     std::function<void(QPoint)> scrollTo;
