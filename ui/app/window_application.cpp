@@ -364,6 +364,7 @@ QVBatchWindowController* WindowApplication::makeBatchWindow() {
   batchHooks.outputProfile = [this](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
   };
+  batchHooks.services = exportServices_;
   auto batchCore = BatchWindowCore::make(std::move(batchHooks));
   if (!batchCore) return nullptr;
   QVBatchWindowController::Setup batchSetup;

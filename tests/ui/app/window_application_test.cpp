@@ -389,6 +389,27 @@ TEST_F(WindowApplicationTest, TheJobQueueWindowShowsARunningExportAndStopsIt) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// A job the batch window makes from the selected image is listed in the job queue window, and
+// its row goes once the worker has written it.
+TEST_F(WindowApplicationTest, ABatchJobsRowGoesOnceItIsWritten) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1; }));
+  ASSERT_TRUE(shows(cells()[0]));
+  QVJobQueueWindowController& jobs = app_->jobQueueWindow();
+  jobs.pauseResumeButton()->click();  // the job waits until it has been seen
+  QAction* batchSelected = nullptr;
+  for (QAction* item : window().findChild<QMenu*>("imagesMenu")->actions())
+    if (item->text() == "Batch Process Selected Images") batchSelected = item;
+  ASSERT_TRUE(batchSelected);
+  batchSelected->trigger();
+  ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == 1; }));
+  jobs.pauseResumeButton()->click();
+  ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
+  ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == 0; }))
+      << jobs.core().rows().front().job->statusRow().statusText;
+}
+
 // The Window menu lists the panels in their order, each item titled for what it does next:
 // the settings panel opened with the first image, and the histogram shows from its item.
 TEST_F(WindowApplicationTest, TheWindowMenuShowsAndHidesEachPanel) {
