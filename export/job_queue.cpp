@@ -6,6 +6,7 @@
 #include "export/export_services.h"
 #include "export/job_image_processor.h"
 #include "export/job_processing.h"
+#include "export/job_queue_item.h"
 #include "export/power_assertion.h"
 
 namespace {
@@ -24,15 +25,14 @@ QVJobQueue& QVJobQueue::sharedJobQueue() {
       std::exit(1);
     }
     // Lives until the process ends; its destructor lets the running job finish.
-    static QVJobQueue instance(std::move(processor), std::move(services));
+    static QVJobQueue instance(std::move(processor));
     return instance;
   }();
   return queue;
 }
 
-QVJobQueue::QVJobQueue(std::shared_ptr<JobImageProcessor> processor,
-                       std::shared_ptr<ExportServices> services)
-    : imageProcessor_(std::move(processor)), services_(std::move(services)) {
+QVJobQueue::QVJobQueue(std::shared_ptr<JobImageProcessor> processor)
+    : imageProcessor_(std::move(processor)) {
   worker_ = std::thread([this] { handleQueue(); });
 }
 
@@ -124,7 +124,7 @@ void QVJobQueue::handleQueue() {
     const std::optional<PowerAssertionId> assertion =
         create_no_idle_sleep_assertion(kAssertionName);
     const bool written = processJob(*imageProcessor_, job);
-    if (written) services_->removeJob(job);
+    if (written) job->services()->removeJob(job);
     {
       std::lock_guard lock(processingMutex_);
       currentJob_.reset();

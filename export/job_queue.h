@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-class ExportServices;
 class JobImageProcessor;
 class QVJobQueueItem;
 
@@ -21,10 +20,9 @@ class QVJobQueue {
   // When no processor can be had, a critical alert says so and the process ends with status 1.
   static QVJobQueue& sharedJobQueue();
 
-  // A queue with its worker running on `processor`; successful jobs are reported to
-  // `services` (removeJob).
-  QVJobQueue(std::shared_ptr<JobImageProcessor> processor,
-             std::shared_ptr<ExportServices> services);
+  // A queue with its worker running on `processor`; each successful job is reported to the
+  // services it was made with (removeJob).
+  explicit QVJobQueue(std::shared_ptr<JobImageProcessor> processor);
   ~QVJobQueue();
   QVJobQueue(const QVJobQueue&) = delete;
   QVJobQueue& operator=(const QVJobQueue&) = delete;
@@ -48,7 +46,6 @@ class QVJobQueue {
   void handleQueue();
 
   const std::shared_ptr<JobImageProcessor> imageProcessor_;
-  const std::shared_ptr<ExportServices> services_;
   // processingMutex_ guards queue_, isPaused_, stopping_ and currentJob_.
   std::mutex processingMutex_;
   std::condition_variable processingCondition_;

@@ -6,8 +6,8 @@
 #include "settings/white_balance_presets_catalog.h"
 
 QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles,
-                                         ImageReadOptions options)
-    : profiles_(std::move(profiles)), options_(options) {}
+                                         ImageReadOptions options, WindowHooks hooks)
+    : profiles_(std::move(profiles)), options_(options), hooks_(std::move(hooks)) {}
 
 std::shared_ptr<JobImageDocument> QVAppExportServices::openImageDocument(
     const std::filesystem::path& path) {

@@ -17,7 +17,22 @@
 // engine's batch-mode one and the writers' metadata steps are the XMP ones.
 class QVAppExportServices : public ExportServices {
  public:
-  QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles, ImageReadOptions options);
+  // What the worker reaches of a window program's windows; a headless run has none.
+  struct WindowHooks {
+    // Removes a finished job's row from the job queue window.
+    std::function<void(const std::shared_ptr<QVJobQueueItem>&)> removeJob;
+    // Hands a finished export to another application.
+    std::function<void(const std::filesystem::path&, const std::string&)> openFile;
+    // Empties the image window's preview cache when memory runs short.
+    std::function<void()> dumpImagePreviewCache;
+  };
+
+  QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profiles, ImageReadOptions options,
+                      WindowHooks hooks = {});
+  // The same profiles and read options, reporting to the windows through `hooks`.
+  std::shared_ptr<QVAppExportServices> withWindowHooks(WindowHooks hooks) const {
+    return std::make_shared<QVAppExportServices>(profiles_, options_, std::move(hooks));
+  }
 
   std::shared_ptr<JobImageDocument> openImageDocument(const std::filesystem::path& path) override;
   const IccProfile* displayP3_Profile() override { return profiles_->displayP3_Profile(); }
@@ -25,26 +40,14 @@ class QVAppExportServices : public ExportServices {
   const IccProfile* sRGB_Profile() override { return profiles_->sRGB_Profile(); }
   ExportMetadata* exportMetadata() override { return &metadata_; }
   std::shared_ptr<JobImageProcessor> makeBatchProcessor() override;
-  // The job queue window's removal, set before the first job is posted: the worker calls it.
-  void setJobRemover(std::function<void(const std::shared_ptr<QVJobQueueItem>&)> remover) {
-    jobRemover_ = std::move(remover);
-  }
   void removeJob(const std::shared_ptr<QVJobQueueItem>& job) override {
-    if (jobRemover_) jobRemover_(job);
-  }
-  // How a finished export is handed to another application, set before the first job is
-  // posted: the worker calls it.
-  void setFileOpener(std::function<void(const std::filesystem::path&, const std::string&)> opener) {
-    fileOpener_ = std::move(opener);
+    if (hooks_.removeJob) hooks_.removeJob(job);
   }
   void openFile(const std::filesystem::path& file, const std::string& appPath) override {
-    if (fileOpener_) fileOpener_(file, appPath);
+    if (hooks_.openFile) hooks_.openFile(file, appPath);
   }
-  // Empties the image window's preview cache, set before the first job is posted: the worker
-  // calls it when memory runs short.
-  void setPreviewCacheDumper(std::function<void()> dumper) { previewCacheDumper_ = std::move(dumper); }
   void dumpImagePreviewCache() override {
-    if (previewCacheDumper_) previewCacheDumper_();
+    if (hooks_.dumpImagePreviewCache) hooks_.dumpImagePreviewCache();
   }
   const std::shared_ptr<QVGlobalProfiles>& profiles() const { return profiles_; }
 
@@ -52,9 +55,7 @@ class QVAppExportServices : public ExportServices {
   std::shared_ptr<QVGlobalProfiles> profiles_;
   ImageReadOptions options_;
   XmpExportMetadata metadata_;
-  std::function<void(const std::shared_ptr<QVJobQueueItem>&)> jobRemover_;
-  std::function<void(const std::filesystem::path&, const std::string&)> fileOpener_;
-  std::function<void()> previewCacheDumper_;
+  const WindowHooks hooks_;
 };
 
 // The engine's view of the application's profiles.

@@ -271,7 +271,7 @@ class BatchRun {
       });
     };
     {
-      QVJobQueue queue(std::make_shared<WatchedProcessor>(inner, services, finished), services);
+      QVJobQueue queue(std::make_shared<WatchedProcessor>(inner, services, finished));
       queue.postJobsToQueue(jobs);
       while (ended < jobs.size()) main.pump_for(std::chrono::milliseconds(100));
     }

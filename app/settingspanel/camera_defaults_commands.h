@@ -20,8 +20,6 @@ class CameraDefaultsCommands {
   CameraDefaultsCommands(QVSettingsController& controller, OpenDocuments openDocuments)
       : controller_(controller), openDocuments_(std::move(openDocuments)) {}
 
-  void setOpenDocuments(OpenDocuments openDocuments) { openDocuments_ = std::move(openDocuments); }
-
   // The current image's ISO bucket, which the dialog preselects; none without an image or ISO.
   std::optional<int32_t> currentIsoBucket() const;
   // The dialog confirmed: saves for the chosen speeds (the whole model when none is), unless
@@ -35,5 +33,5 @@ class CameraDefaultsCommands {
   void tellOtherDocuments();
 
   QVSettingsController& controller_;
-  OpenDocuments openDocuments_;
+  const OpenDocuments openDocuments_;
 };

@@ -19,8 +19,9 @@ bool is_partial(const QVSettings& settings) {
 }  // namespace
 
 std::shared_ptr<QVSettingsController> QVSettingsController::create(
-    foundation::UserDefaults& defaults, PromptPort& prompt) {
-  std::shared_ptr<QVSettingsController> controller(new QVSettingsController(defaults, prompt));
+    foundation::UserDefaults& defaults, PromptPort& prompt, HandOvers handOvers) {
+  std::shared_ptr<QVSettingsController> controller(
+      new QVSettingsController(defaults, prompt, std::move(handOvers)));
   controller->observeNotifications();
   controller->showAdvancedOptions();
   controller->updateSettingsList();
@@ -79,8 +80,9 @@ void QVSettingsController::colorManagementOptionsChanged() {
   if (processor_) processor_->colorManagementGlobalOptionsChanged();
 }
 
-QVSettingsController::QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt)
-    : defaults_(defaults), prompt_(prompt) {
+QVSettingsController::QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt,
+                                           HandOvers handOvers)
+    : defaults_(defaults), prompt_(prompt), handOvers_(std::move(handOvers)) {
   ownUndoManager_.setLevelsOfUndo(defaults_.integer_for_key(kSavedUndoLevelsKey));
 }
 
@@ -238,7 +240,7 @@ void QVSettingsController::paneSelected(std::string_view identifier) {
 }
 
 void QVSettingsController::sendCurrentImageToBatch() {
-  if (document_ && batchHandOver_) batchHandOver_({document_});
+  if (document_ && handOvers_.toBatch) handOvers_.toBatch({document_});
 }
 
 void QVSettingsController::setSharpeningMonoPreview(bool on) {

@@ -67,8 +67,18 @@ class QVSettingsController : public ProcessorSettingsPanel,
                              public DocumentSettingsObserver,
                              public std::enable_shared_from_this<QVSettingsController> {
  public:
+  using BatchHandOver =
+      std::function<void(const std::vector<std::shared_ptr<BatchImageDocument>>& documents)>;
+  // What the panel hands to the rest of the application; either may be left empty.
+  struct HandOvers {
+    // Takes the current image as a batch job.
+    BatchHandOver toBatch;
+    // The open images, which a new camera default reaches too.
+    std::function<std::vector<std::shared_ptr<QVImageDocument>>()> openDocuments;
+  };
+
   static std::shared_ptr<QVSettingsController> create(foundation::UserDefaults& defaults,
-                                                      PromptPort& prompt);
+                                                      PromptPort& prompt, HandOvers handOvers = {});
   ~QVSettingsController() override;
   QVSettingsController(const QVSettingsController&) = delete;
   QVSettingsController& operator=(const QVSettingsController&) = delete;
@@ -164,9 +174,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
   void clearLastSettingsUpdated() { lastSettingsUpdated_.reset(); }
 
   // ----- handing the current image to the batch window
-  using BatchHandOver =
-      std::function<void(const std::vector<std::shared_ptr<BatchImageDocument>>& documents)>;
-  void setBatchHandOver(BatchHandOver handOver) { batchHandOver_ = std::move(handOver); }
+  const HandOvers& handOvers() const { return handOvers_; }
   // The current image, when there is one, becomes a batch job.
   void sendCurrentImageToBatch();
 
@@ -214,7 +222,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
   static constexpr const char* kSettingsListModified = "SettingsListModified";
 
  private:
-  QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt);
+  QVSettingsController(foundation::UserDefaults& defaults, PromptPort& prompt, HandOvers handOvers);
   void selectSettingsPopupByKind(QVSettingsType type);
   std::string cameraDefaultTitle() const;
   void sendCameraDefaultsToParkedProcessor();
@@ -237,7 +245,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
   std::shared_ptr<PreviewProcessor> savedProcessor_;
   bool previewEnabled_ = true;
   WhiteBalanceSetter wbSetter_;
-  BatchHandOver batchHandOver_;
+  const HandOvers handOvers_;
 
   std::shared_ptr<QVSettings> ownSettings_;
   std::shared_ptr<QVSettings> ownCustomSettings_;

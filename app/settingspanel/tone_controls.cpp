@@ -24,29 +24,36 @@ void set(QVSettings& settings, int32_t value) {
   (settings.*Set)(value);
 }
 
+// A pair whose undo step takes its label from the panel's table.
+IntegerPairSetting titled_pair(PanelControlId control, int32_t (*get)(const QVSettings&),
+                               void (*set)(QVSettings&, int32_t), SettingsGroup group) {
+  return {control, panelControl(control).title, get, set, group};
+}
+
 std::vector<IntegerPairSetting> pair_settings() {
   using S = QVSettings;
   using Id = PanelControlId;
   constexpr auto kExposure = SettingsGroup::Exposure;
   constexpr auto kAdjust = SettingsGroup::Adjustments;
   return {
-      {Id::HighlightRecoveryText, "Highlight Recovery", get<&S::highlightRecovery>,
-       set<&S::setHighlightRecovery>, kExposure},
-      {Id::ShadowFineTuneText, "Shadow Fine Tune", get<&S::shadowFineTune>,
-       set<&S::setShadowFineTune>, kExposure},
+      titled_pair(Id::HighlightRecoveryText, get<&S::highlightRecovery>,
+                  set<&S::setHighlightRecovery>, kExposure),
+      titled_pair(Id::ShadowFineTuneText, get<&S::shadowFineTune>, set<&S::setShadowFineTune>,
+                  kExposure),
+      // The labels abbreviate "Brightness"; the undo steps spell it out.
       {Id::BrightnessHighlightsText, "Brightness Highlights", get<&S::brightnessHighlights>,
        set<&S::setBrightnessHighlights>, kAdjust},
       {Id::BrightnessMidtonesText, "Brightness Midtones", get<&S::brightnessMidtones>,
        set<&S::setBrightnessMidtones>, kAdjust},
       {Id::BrightnessShadowsText, "Brightness Shadows", get<&S::brightnessShadows>,
        set<&S::setBrightnessShadows>, kAdjust},
-      {Id::ShadowsText, "Shadows", get<&S::shadows>, set<&S::setShadows>, kAdjust},
-      {Id::HighlightsText, "Highlights", get<&S::highlights>, set<&S::setHighlights>, kAdjust},
-      {Id::ContrastText, "Contrast", get<&S::contrast>, set<&S::setContrast>, kAdjust},
-      {Id::FillLightText, "Fill Light", get<&S::fillLight>, set<&S::setFillLight>, kAdjust},
-      {Id::HueText, "Hue", get<&S::hue>, set<&S::setHue>, kAdjust},
-      {Id::SaturationText, "Saturation", get<&S::saturation>, set<&S::setSaturation>, kAdjust},
-      {Id::VibranceText, "Vibrance", get<&S::vibrance>, set<&S::setVibrance>, kAdjust},
+      titled_pair(Id::ShadowsText, get<&S::shadows>, set<&S::setShadows>, kAdjust),
+      titled_pair(Id::HighlightsText, get<&S::highlights>, set<&S::setHighlights>, kAdjust),
+      titled_pair(Id::ContrastText, get<&S::contrast>, set<&S::setContrast>, kAdjust),
+      titled_pair(Id::FillLightText, get<&S::fillLight>, set<&S::setFillLight>, kAdjust),
+      titled_pair(Id::HueText, get<&S::hue>, set<&S::setHue>, kAdjust),
+      titled_pair(Id::SaturationText, get<&S::saturation>, set<&S::setSaturation>, kAdjust),
+      titled_pair(Id::VibranceText, get<&S::vibrance>, set<&S::setVibrance>, kAdjust),
   };
 }
 

@@ -31,7 +31,7 @@ class JobQueue : public ::testing::Test {
   std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
   std::shared_ptr<FakeProcessor> processor = std::make_shared<FakeProcessor>();
   test_support::ScratchDir folder;
-  std::unique_ptr<QVJobQueue> queue = std::make_unique<QVJobQueue>(processor, services);
+  std::unique_ptr<QVJobQueue> queue = std::make_unique<QVJobQueue>(processor);
 };
 
 TEST_F(JobQueue, JobsRunInTheOrderTheyWerePosted) {

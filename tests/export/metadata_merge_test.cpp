@@ -407,8 +407,7 @@ TEST(MetadataThroughTheQueue, EveryFormatCarriesItsProfileAndMetadata) {
   auto services = std::make_shared<export_test::RecordingServices>();
   XmpExportMetadata steps;
   services->metadata = &steps;
-  auto queue =
-      std::make_unique<QVJobQueue>(std::make_shared<export_test::FakeProcessor>(), services);
+  auto queue = std::make_unique<QVJobQueue>(std::make_shared<export_test::FakeProcessor>());
   static const std::string packet =
       export_test::xmp_packet("xmp:Rating=\"3\"", export_test::keywords_element({"Source"}));
   const std::pair<QVExportFileType, const char*> formats[] = {

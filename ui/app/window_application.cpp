@@ -102,15 +102,22 @@ WindowApplication::WindowApplication(Setup setup)
       processorServices_(std::make_shared<QVAppProcessorServices>(setup_.services->profiles())),
       settingsPanel_(
           *setup_.defaults, *setup_.prompt, *processorServices_,
-          std::make_shared<AppPanelProfiles>(*setup_.profilesList, setup_.services->profiles())),
-      histogramPanel_(*setup_.defaults, *setup_.services->profiles()),
+          std::make_shared<AppPanelProfiles>(*setup_.profilesList, setup_.services->profiles()),
+          {[this](const auto& docs) {
+             if (batchWindow_) batchWindow_->createJobsForImageDocs(docs);
+           },
+           [this] { return documents_->documents(); }}),
       window_(makeWindow()),
+      windowMenu_(makeWindowMenu()),
       infoPanel_(
           *new QVInfoPanelController(window_.get(), [this] { infoItem_.item.panelClosed(); })),
       infoItem_(makePanelItem({"infoPanelIsOpen", "Show Info", "Hide Info"},
                               [this](bool visible) { infoPanel_.setVisible(visible); })),
-      jobQueueItem_(*new QAction(window_.get())),
+      settingsWindow_(settingsPanel_.controller().shared_from_this(), window_.get(), &windowMenu_),
+      histogramPanel_(*setup_.defaults, *setup_.services->profiles(), window_.get(), &windowMenu_),
+      jobQueueItem_(*windowMenu_.addAction(QString())),
       jobQueueWindow_(makeJobQueueWindow()),
+      exportServices_(makeExportServices()),
       recent_(std::make_shared<RecentDocuments>(*setup_.defaults)),
       documentWindow_(std::make_shared<QtDocumentWindow>(
           window_.get(), [this] { return documents_->hasEditedDocuments(); })),
@@ -131,14 +138,16 @@ WindowApplication::WindowApplication(Setup setup)
             window_->raise();
             window_->activateWindow();
           })) {
-  buildWindowMenu();
+  // The jobs made from here on report to these windows.
+  ExportServices::install(exportServices_);
+  linkWindowMenu();
   addEditMenu(*window_, settingsPanel_.controller().shared_from_this());
   buildFileMenu();
   // An application that is ending takes no later launch: that launch starts on its own.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
                    [this] { stopTakingLaunches(); });
-  addPanelSettingsCommands(*window_, settingsPanel_.window()->presetsPane());
-  addHelpMenu(*window_, {settingsPanel_.window(), setup_.prompt,
+  addPanelSettingsCommands(*window_, settingsWindow_.window().presetsPane());
+  addHelpMenu(*window_, {&settingsWindow_.window(), setup_.prompt,
                          [](const QUrl& page) { QDesktopServices::openUrl(page); }});
 }
 
@@ -148,6 +157,7 @@ WindowApplication::~WindowApplication() {
   requests_.clear();
   window_.reset();
   quit_.applicationWillTerminate();
+  ExportServices::install(setup_.services);
 }
 
 std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
@@ -155,10 +165,16 @@ std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
   setup.defaults = setup_.defaults;
   setup.prompt = setup_.prompt;
   setup.services = processorServices_;
-  setup.imageLoaded = settingsPanel_.imageLoadedHook();
+  setup.imageLoaded = [this](const ImageWindowCore::Document& document) {
+    settingsPanel_.controller().imageLoaded(document);
+    settingsWindow_.imageLoaded(document);
+  };
   setup.toolLinks.settingsPanelTools = settingsPanel_.toolButtonsHook();
   linkPreviewToolsToCropControls(settingsPanel_.controller(), setup.toolLinks);
-  setup.previewFinished = histogramPanel_.previewHook();
+  setup.previewFinished = [this](std::shared_ptr<const PreviewImage> buffer,
+                                 const IccProfile* profile) {
+    histogramPanel_.panel().updateHistogram(std::move(buffer), profile);
+  };
   setup.imageFailed = [this](const ImageWindowCore::Document&, const std::string& message) {
     life_.imageFailed(message, window_->core().strip().cells().size() == 1);
   };
@@ -173,10 +189,10 @@ std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
   setup.exportProfile = [this](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
   };
-  setup.exportProfileItems = histogramPanel_.profileItems();
+  setup.exportProfileItems = HistogramPanelLink::profileItems();
   setup.openFiles = [this](const std::vector<std::string>& paths) { open(paths); };
   setup.panelKey = [this](const QKeyEvent& key) {
-    return settingsPanel_.window() && settingsPanel_.window()->takeImageWindowKey(key);
+    return settingsWindow_.window().takeImageWindowKey(key);
   };
   setup.openRaw = [this](const fs::path& raw, const StandardImageSource& image) {
     return openRawAtPath(*documents_, raw, image, imageReadOptionsFromDefaults(*setup_.defaults));
@@ -201,23 +217,12 @@ std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
   auto window = std::make_unique<QVImageWindowController>(std::move(setup));
   if (const auto crop = OrientationCropControls::of(settingsPanel_.controller()))
     crop->setWindow(window->core().weak_from_this());
-  setup_.services->setFileOpener([](const fs::path& file, const std::string& program) {
-    if (!openFileWithProgram(file, program))
-      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
-  });
-  // The worker asks on its thread; the window and its processor are reached on the main thread.
-  setup_.services->setPreviewCacheDumper([alive = QPointer<QVImageWindowController>(window.get())] {
-    dispatch::MainQueue::shared().async([alive] {
-      if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
-        processor->dumpImagePreviewCache();
-    });
-  });
   return window;
 }
 
 WindowApplication::PanelItem WindowApplication::makePanelItem(
     PanelMenuItem::Names names, std::function<void(bool)> setVisible) {
-  QAction& action = *new QAction(window_.get());
+  QAction& action = *windowMenu_.addAction(QString());
   return {action, PanelMenuItem(*setup_.defaults, std::move(names),
                                 {std::move(setVisible), [&action](const std::string& title) {
                                    action.setText(QString::fromStdString(title));
@@ -230,12 +235,27 @@ QVJobQueueWindowController& WindowApplication::makeJobQueueWindow() {
       {[&queue] { queue.pause(); }, [&queue] { queue.resume(); },
        [&queue](const std::shared_ptr<QVJobQueueItem>& job) { queue.cancelJob(job); },
        [&queue] { queue.cancelAllJobs(); }},
+      {&jobQueueItem_, [this](const std::string& text) { window_->setJobsText(text); }},
       window_.get());
   (new FrameAutosave(*setup_.defaults, *jobs, "JobQueue"))->restore();
-  jobs->setSummaryView([this](const std::string& text) { window_->setJobsText(text); });
-  jobs->setMenuItem(&jobQueueItem_);
-  setup_.services->setJobRemover(jobs->remover());
   return *jobs;
+}
+
+std::shared_ptr<QVAppExportServices> WindowApplication::makeExportServices() {
+  QVAppExportServices::WindowHooks hooks;
+  hooks.removeJob = jobQueueWindow_.remover();
+  hooks.openFile = [](const fs::path& file, const std::string& program) {
+    if (!openFileWithProgram(file, program))
+      std::fprintf(stderr, "quillmark: could not open %s with %s\n", file.c_str(), program.c_str());
+  };
+  // The worker asks on its thread; the window and its processor are reached on the main thread.
+  hooks.dumpImagePreviewCache = [alive = QPointer<QVImageWindowController>(window_.get())] {
+    dispatch::MainQueue::shared().async([alive] {
+      if (const auto processor = alive ? alive->core().imageProcessor() : nullptr)
+        processor->dumpImagePreviewCache();
+    });
+  };
+  return setup_.services->withWindowHooks(std::move(hooks));
 }
 
 QVFileOpener::Hooks WindowApplication::openerHooks() {
@@ -313,28 +333,22 @@ void WindowApplication::launchEnded(const QVFileOpener::Outcome& outcome) {
 
 void WindowApplication::stopTakingLaunches() { instanceServer_.reset(); }
 
-void WindowApplication::buildWindowMenu() {
+QMenu& WindowApplication::makeWindowMenu() {
   // The Bookmarks menu comes before the Window menu.
   addBookmarkCommands(*window_, *setup_.defaults,
                       [this](const std::string& path) { open({path}); });
-  QMenu* windowMenu = window_->menuBar()->addMenu("Window");
-  const auto addPanelItem = [windowMenu](PanelItem& panel) {
-    windowMenu->addAction(&panel.action);
+  return *window_->menuBar()->addMenu("Window");
+}
+
+void WindowApplication::linkWindowMenu() {
+  const auto linkPanelItem = [](PanelItem& panel) {
     QObject::connect(&panel.action, &QAction::triggered, [&panel] { panel.item.toggle(); });
     if (panel.item.openAtLastQuit()) panel.item.show();
   };
-  addPanelItem(infoItem_);
-  settingsPanel_.attach(window_.get(), windowMenu);
-  histogramPanel_.attach(window_.get(), windowMenu);
-  placement_.placePanels(settingsPanel_.window(), histogramPanel_.panel());
-  windowMenu->addAction(&jobQueueItem_);
+  linkPanelItem(infoItem_);
+  placement_.placePanels(&settingsWindow_.window(), &histogramPanel_.panel());
   QObject::connect(&jobQueueItem_, &QAction::triggered, [this] { jobQueueWindow_.toggleWindow(); });
-  if (batchItem_) addPanelItem(*batchItem_);
-  settingsPanel_.controller().setBatchHandOver([this](const auto& docs) {
-    if (batchWindow_) batchWindow_->createJobsForImageDocs(docs);
-  });
-  settingsPanel_.window()->presetsPane().cameraDefaults().setOpenDocuments(
-      [this] { return documents_->documents(); });
+  if (batchItem_) linkPanelItem(*batchItem_);
 }
 
 QVBatchWindowController* WindowApplication::makeBatchWindow() {
@@ -350,11 +364,12 @@ QVBatchWindowController* WindowApplication::makeBatchWindow() {
   batchHooks.outputProfile = [this](int32_t tag, const std::string& name) {
     return export_panel::outputProfile(*setup_.services->profiles(), tag, name);
   };
+  batchHooks.services = exportServices_;
   auto batchCore = BatchWindowCore::make(std::move(batchHooks));
   if (!batchCore) return nullptr;
   QVBatchWindowController::Setup batchSetup;
   batchSetup.defaults = &defaults;
-  batchSetup.profileItems = histogramPanel_.profileItems();
+  batchSetup.profileItems = HistogramPanelLink::profileItems();
   batchSetup.savedSettings = [] {
     std::vector<std::pair<std::string, fs::path>> saved;
     for (const PresetMenuItem& item : savedPresetsMenu(presetProductFolders(), false))
@@ -429,7 +444,7 @@ QuitController::Hooks WindowApplication::quitHooks() {
           [this] { return settingsPanel_.controller().hasUnsavedChanges(); },
           [this] {
             QTimer::singleShot(0, window_.get(), [this] {
-              PresetsPane& pane = settingsPanel_.window()->presetsPane();
+              PresetsPane& pane = settingsWindow_.window().presetsPane();
               const bool saved = pane.runSaveSheet();
               quit_.savePresetSheetEnded(!saved ? QuitController::SheetEnd::Cancelled
                                          : pane.lastSaveOutcome() ==

@@ -15,11 +15,13 @@
 #include "ui/app/panel_placement.h"
 #include "ui/histogram/histogram_panel_link.h"
 #include "ui/settingspanel/settings_panel_link.h"
+#include "ui/settingspanel/settings_window_link.h"
 
 class DisplayTransform;
 class InstanceServer;
 class PromptPort;
 class QAction;
+class QMenu;
 class QVAppExportServices;
 class QVAppProcessorServices;
 class QVBatchWindowController;
@@ -29,6 +31,7 @@ class QVInfoPanelController;
 class QVJobQueue;
 class QVJobQueueWindowController;
 class QVProfilesList;
+class QVSettingsWindow;
 class QuitRequest;
 class RecentDocuments;
 namespace foundation {
@@ -45,6 +48,8 @@ class WindowApplication {
   struct Setup {
     foundation::UserDefaults* defaults = nullptr;
     PromptPort* prompt = nullptr;
+    // The program's export services; the application's own, which report to its windows,
+    // stand in for them while it lives.
     std::shared_ptr<QVAppExportServices> services;
     QVProfilesList* profilesList = nullptr;
     QVJobQueue* jobQueue = nullptr;
@@ -69,6 +74,7 @@ class WindowApplication {
   QVImageWindowController& window() { return *window_; }
   QVJobQueueWindowController& jobQueueWindow() { return jobQueueWindow_; }
   SettingsPanelLink& settingsPanel() { return settingsPanel_; }
+  QVSettingsWindow& settingsWindow() { return settingsWindow_.window(); }
   HistogramPanelLink& histogramPanel() { return histogramPanel_; }
   QVDocumentController& documents() { return *documents_; }
   // The hand-over server while the application takes later launches, else null.
@@ -82,13 +88,15 @@ class WindowApplication {
     PanelMenuItem item;
   };
   std::unique_ptr<QVImageWindowController> makeWindow();
+  QMenu& makeWindowMenu();
   QVJobQueueWindowController& makeJobQueueWindow();
+  std::shared_ptr<QVAppExportServices> makeExportServices();
   QVFileOpener::Hooks openerHooks();
   QVBatchWindowController* makeBatchWindow();
   std::optional<PanelItem> makeBatchItem();
   PanelItem makePanelItem(PanelMenuItem::Names names, std::function<void(bool)> setVisible);
   QuitController::Hooks quitHooks();
-  void buildWindowMenu();
+  void linkWindowMenu();
   void buildFileMenu();
   void openRequest(const std::vector<std::string>& paths, bool fromOutside, bool atLaunch);
   void launchEnded(const QVFileOpener::Outcome& outcome);
@@ -98,17 +106,24 @@ class WindowApplication {
   Setup setup_;
   WindowLife life_;
   std::shared_ptr<QVAppProcessorServices> processorServices_;
+  // Hands images to the batch window and asks the documents for the open ones: both are made
+  // after it, and reached through `this` only once the application is made.
   SettingsPanelLink settingsPanel_;
-  HistogramPanelLink histogramPanel_;
   // The parent of every window below, so made first; its hooks reach the members made after
   // it through `this`, and run only once the application is made.
   std::unique_ptr<QVImageWindowController> window_;
+  // The panels' items in the order they are made: info, settings, histogram, job queue, batch.
+  QMenu& windowMenu_;  // owned by the image window's menu bar
   // The panel and its item call each other: the panel reports its close through a callback.
   QVInfoPanelController& infoPanel_;  // owned by the image window
   PanelItem infoItem_;
+  SettingsWindowLink settingsWindow_;
+  HistogramPanelLink histogramPanel_;
   // The job queue window's Window-menu item, made before the window that titles it.
   QAction& jobQueueItem_;
   QVJobQueueWindowController& jobQueueWindow_;  // owned by the image window
+  // What the job worker reaches of the windows above.
+  const std::shared_ptr<QVAppExportServices> exportServices_;
   std::shared_ptr<RecentDocuments> recent_;
   // The documents join the window, and the window asks them whether any is edited: it does so
   // through a callback.

@@ -32,58 +32,35 @@ class ReopenOnFirstShow : public QObject {
 }  // namespace
 
 HistogramPanelLink::HistogramPanelLink(foundation::UserDefaults& defaults,
-                                       QVGlobalProfiles& profiles)
-    : colorSpaces_(defaults, profiles, foundation::NotificationCenter::default_center()) {
-  QVHistogramController::Setup setup;
-  setup.defaults = &defaults;
-  setup.colorSpaces = &colorSpaces_;
-  setup.colorSpaceItems = profileItems()();
-  setup.closed = [this] {
-    if (menuItem_) menuItem_->panelClosed();
-  };
-  panel_ = new QVHistogramController(std::move(setup), nullptr);
+                                       QVGlobalProfiles& profiles, QWidget* window,
+                                       QMenu* windowMenu)
+    : colorSpaces_(defaults, profiles, foundation::NotificationCenter::default_center()),
+      item_(*windowMenu->addAction(QString())),
+      // A tool window of the image window floats above it.
+      panel_(*new QVHistogramController(
+          {&defaults, &colorSpaces_, profileItems()(), [this] { menuItem_.panelClosed(); }},
+          window)),
+      menuItem_(defaults,
+                PanelMenuItem::Names{histogram_panel::kIsOpen, "Show Histogram", "Hide Histogram"},
+                PanelMenuItem::Links{[this](bool visible) {
+                                       if (visible)
+                                         panel_.showPanel();
+                                       else
+                                         panel_.close();
+                                     },
+                                     [this](const std::string& title) {
+                                       item_.setText(QString::fromStdString(title));
+                                     }}) {
+  QObject::connect(&item_, &QAction::triggered, [this] { menuItem_.toggle(); });
+  if (menuItem_.openAtLastQuit())
+    window->installEventFilter(new ReopenOnFirstShow([this] { menuItem_.show(); }, window));
 }
 
-std::function<std::vector<histogram_panel::ColorSpaceItem>()> HistogramPanelLink::profileItems()
-    const {
+std::function<std::vector<histogram_panel::ColorSpaceItem>()> HistogramPanelLink::profileItems() {
   return [] {
     const QVProfilesList& lists = QVProfilesList::sharedProfilesList();
     return histogram_panel::colorSpaceItems(lists.defaultOutputProfilesNameList(),
                                             lists.displayProfilesNameList(),
                                             lists.outputProfilesNameList());
   };
-}
-
-HistogramPanelLink::~HistogramPanelLink() {
-  if (!attached_) delete panel_;
-}
-
-std::function<void(std::shared_ptr<const PreviewImage>, const IccProfile*)>
-HistogramPanelLink::previewHook() {
-  QVHistogramController* panel = panel_;
-  return [panel](std::shared_ptr<const PreviewImage> buffer, const IccProfile* profile) {
-    panel->updateHistogram(std::move(buffer), profile);
-  };
-}
-
-void HistogramPanelLink::attach(QWidget* window, QMenu* windowMenu) {
-  // A tool window of the image window floats above it; the window owns it from here on.
-  panel_->setParent(window, panel_->windowFlags());
-  attached_ = true;
-  QAction* item = windowMenu->addAction(QString());
-  menuItem_ = std::make_unique<PanelMenuItem>(
-      panel_->defaults(),
-      PanelMenuItem::Names{histogram_panel::kIsOpen, "Show Histogram", "Hide Histogram"},
-      PanelMenuItem::Links{[this](bool visible) {
-                             if (visible)
-                               panel_->showPanel();
-                             else
-                               panel_->close();
-                           },
-                           [item](const std::string& title) {
-                             item->setText(QString::fromStdString(title));
-                           }});
-  QObject::connect(item, &QAction::triggered, [this] { menuItem_->toggle(); });
-  if (!menuItem_->openAtLastQuit()) return;
-  window->installEventFilter(new ReopenOnFirstShow([this] { menuItem_->show(); }, window));
 }

@@ -39,10 +39,13 @@ QImage colouredMask(const std::vector<uint8_t>& mask, uint64_t width, uint64_t h
 
 }  // namespace
 
-QVImageView::QVImageView(FrameStore& frames, QColor background, QWidget* parent)
+QVImageView::QVImageView(FrameStore& frames, QColor background, WindowLinks window,
+                         PreviewToolLinks tools, QWidget* parent)
     : QWidget(parent),
       frames_(frames),
       background_(background),
+      window_(std::move(window)),
+      toolLinks_(std::move(tools)),
       tools_({[this](int segment) {
                 if (toolLinks_.selectSegment) toolLinks_.selectSegment(segment);
               },
@@ -79,11 +82,6 @@ void QVImageView::setBackground(const QColor& background) {
   if (background == background_) return;
   background_ = background;
   update();
-}
-
-void QVImageView::setLinks(WindowLinks window, PreviewToolLinks tools) {
-  window_ = std::move(window);
-  toolLinks_ = std::move(tools);
 }
 
 void QVImageView::updateCropGeometry() {

@@ -25,8 +25,25 @@ class QTouchEvent;
 
 class QVImageView : public QWidget {
  public:
-  // `background` shows where no frame is drawn.
-  QVImageView(FrameStore& frames, QColor background, QWidget* parent);
+  // The window's commands the tools use.
+  struct WindowLinks {
+    std::function<void()> zoomIn, zoomOut, actualSize;
+    std::function<void(int dx, int dy)> scrollBy;        // scroll bars, by pixels
+    std::function<void(double fx, double fy)> centreOn;  // fractions of the view, y downward
+    std::function<QPoint()> scrollPosition;
+    std::function<void(QPoint)> scrollTo;
+    std::function<void(float)> scaleTo;
+    // The pointer's position and colour for the readout fields (all empty when it leaves),
+    // and which colour readouts the toolbar carries.
+    std::function<void(const ReadoutTexts&)> readout;
+    std::function<ReadoutItems()> readoutItems;
+    std::function<int64_t()> dropperSampleSize;
+    std::function<bool()> use16bitLabels;
+  };
+  // `background` shows where no frame is drawn; the tools reach the window and the settings
+  // panel through the links.
+  QVImageView(FrameStore& frames, QColor background, WindowLinks window, PreviewToolLinks tools,
+              QWidget* parent);
   // The preferences' grey changed.
   void setBackground(const QColor& background);
 
@@ -44,22 +61,6 @@ class QVImageView : public QWidget {
   // The visible part of the view, y upward from its bottom as the processor measures.
   ViewRect visibleRect() const;
 
-  // The window's commands the tools use.
-  struct WindowLinks {
-    std::function<void()> zoomIn, zoomOut, actualSize;
-    std::function<void(int dx, int dy)> scrollBy;       // scroll bars, by pixels
-    std::function<void(double fx, double fy)> centreOn;  // fractions of the view, y downward
-    std::function<QPoint()> scrollPosition;
-    std::function<void(QPoint)> scrollTo;
-    std::function<void(float)> scaleTo;
-    // The pointer's position and colour for the readout fields (all empty when it leaves),
-    // and which colour readouts the toolbar carries.
-    std::function<void(const ReadoutTexts&)> readout;
-    std::function<ReadoutItems()> readoutItems;
-    std::function<int64_t()> dropperSampleSize;
-    std::function<bool()> use16bitLabels;
-  };
-  void setLinks(WindowLinks window, PreviewToolLinks tools);
   CursorToolStack& tools() { return tools_; }
   CropBoxEditor& cropEditor() { return crop_; }
   // The straighten line being drawn, in widget coordinates; empty when none.

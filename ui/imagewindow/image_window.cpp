@@ -106,8 +106,6 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   previewArea_->setHorizontalScrollBar(new QVCustomScroller(
       Qt::Horizontal, QVCustomScroller::Kind::Preview, previewBrightness, nullptr));
   setAreaBackground(previewArea_, chrome.background);
-  view_ = new QVImageView(core_->frames(), chrome.background, previewArea_);
-  previewArea_->setWidget(view_);
   QVImageView::WindowLinks viewLinks;
   viewLinks.zoomIn = [this] { core_->zoomIn(); };
   viewLinks.zoomOut = [this] { core_->zoomOut(); };
@@ -145,7 +143,9 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
     if (segment >= 0 && size_t(segment) < toolSegments_.size())
       toolSegments_[size_t(segment)]->setChecked(true);
   };
-  view_->setLinks(std::move(viewLinks), std::move(toolLinks));
+  view_ = new QVImageView(core_->frames(), chrome.background, std::move(viewLinks),
+                          std::move(toolLinks), previewArea_);
+  previewArea_->setWidget(view_);
 
   thumbnailsView_ = new QVPreviewThumbnailsBackgroundView(split_);
   stripArea_ = new QScrollArea(thumbnailsView_);

@@ -34,9 +34,10 @@ void QVListView::resizeEvent(QResizeEvent*) {
 }
 
 QVJobQueueWindowController::QVJobQueueWindowController(JobQueueWindowCore::QueueControls controls,
-                                                       QWidget* parent)
+                                                       Outlets outlets, QWidget* parent)
     : QWidget(parent, Qt::Window),
       core_(std::move(controls)),
+      outlets_(std::move(outlets)),
       alive_(std::make_shared<QVJobQueueWindowController*>(this)) {
   setWindowTitle("Job Queue");
   resize(kWindowWidth, kWindowHeight);
@@ -110,7 +111,7 @@ void QVJobQueueWindowController::doAddJobs(const std::vector<std::shared_ptr<QVJ
     last = new QVJobRowView(
         job, [this, job] { doStop(job); },
         [this] {
-          if (showSummary_) showSummary_(core_.summaryText());
+          if (outlets_.showSummary) outlets_.showSummary(core_.summaryText());
         },
         listView_);
     rowViews_[job.get()] = last;
@@ -163,24 +164,14 @@ void QVJobQueueWindowController::showCore() {
   totalJobsText_->setText(QString::fromStdString(core_.totalText()));
   cancelButton_->setEnabled(core_.cancelEnabled());
   pauseResumeButton_->setText(QString::fromStdString(core_.pauseTitle()));
-  if (menuItem_) menuItem_->setText(QString::fromStdString(core_.menuTitle()));
-  if (showSummary_) showSummary_(core_.summaryText());
+  if (outlets_.menuItem) outlets_.menuItem->setText(QString::fromStdString(core_.menuTitle()));
+  if (outlets_.showSummary) outlets_.showSummary(core_.summaryText());
 }
 
 QVJobRowView* QVJobQueueWindowController::rowView(
     const std::shared_ptr<QVJobQueueItem>& job) const {
   const auto found = rowViews_.find(job.get());
   return found == rowViews_.end() ? nullptr : found->second;
-}
-
-void QVJobQueueWindowController::setMenuItem(QAction* item) {
-  menuItem_ = item;
-  showCore();
-}
-
-void QVJobQueueWindowController::setSummaryView(std::function<void(const std::string&)> show) {
-  showSummary_ = std::move(show);
-  showCore();
 }
 
 void QVJobQueueWindowController::showWindow() {

@@ -30,7 +30,16 @@ class QVListView : public QWidget {
 // Cancel All. The rows and texts follow the window core.
 class QVJobQueueWindowController : public QWidget {
  public:
-  QVJobQueueWindowController(JobQueueWindowCore::QueueControls controls, QWidget* parent);
+  // Where the window shows itself beyond its own rows; either may be left empty.
+  struct Outlets {
+    // The Window-menu item that shows and hides this window; it takes the core's title.
+    QAction* menuItem = nullptr;
+    // Where the line about the listed jobs goes (the image window's status bar), each time it
+    // changes.
+    std::function<void(const std::string&)> showSummary;
+  };
+  QVJobQueueWindowController(JobQueueWindowCore::QueueControls controls, Outlets outlets,
+                             QWidget* parent);
   ~QVJobQueueWindowController() override;
 
   // Any thread: the work moves to the main queue.
@@ -44,11 +53,6 @@ class QVJobQueueWindowController : public QWidget {
 
   size_t jobCount() const { return core_.jobCount(); }
   const JobQueueWindowCore& core() const { return core_; }
-  // The Window-menu item that shows and hides this window; it takes the core's title.
-  void setMenuItem(QAction* item);
-  // Where the line about the listed jobs goes (the image window's status bar), each time it
-  // changes.
-  void setSummaryView(std::function<void(const std::string&)> show);
   void showWindow();
   void toggleWindow();
   QVJobRowView* rowView(const std::shared_ptr<QVJobQueueItem>& job) const;
@@ -74,10 +78,9 @@ class QVJobQueueWindowController : public QWidget {
   static void onMain(std::weak_ptr<QVJobQueueWindowController*> alive, Work work);
 
   JobQueueWindowCore core_;
+  const Outlets outlets_;
   std::shared_ptr<QVJobQueueWindowController*> alive_;
   std::map<const QVJobQueueItem*, QVJobRowView*> rowViews_;
-  QAction* menuItem_ = nullptr;
-  std::function<void(const std::string&)> showSummary_;
   QScrollArea* scrollView_ = nullptr;
   QVListView* listView_ = nullptr;
   QLabel* totalJobsText_ = nullptr;

@@ -31,7 +31,7 @@ PresetsPane::PresetsPane(QVSettingsController& controller, QWidget* parent)
     : QWidget(parent),
       controller_(controller),
       presets_(controller),
-      cameraDefaults_(controller, nullptr) {
+      cameraDefaults_(controller, controller.handOvers().openDocuments) {
   auto* layout = new QVBoxLayout(this);
   const auto button = [&](const char* title, const char* name, auto action) {
     auto* push = new QPushButton(title, this);

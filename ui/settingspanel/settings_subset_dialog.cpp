@@ -13,40 +13,6 @@ namespace {
 constexpr const char* kPaneTitles[kSubsetPaneCount] = {
     "Exposure", "Color", "Black & White", "Curves", "Detail", "Lens", "Output"};
 
-// The item boxes' titles, in the order of settingsSubsetItems().
-constexpr const char* kItemTitles[] = {"Camera Advanced",
-                                       "Tone Curve",
-                                       "Exposure",
-                                       "Fill Light",
-                                       "Contrast",
-                                       "Black Fine Tune",
-                                       "Shadows",
-                                       "Brightness",
-                                       "Highlights",
-                                       "Highlight Recovery",
-                                       "Input Profile",
-                                       "Color Style",
-                                       "White Balance",
-                                       "White Balance Fine Tune",
-                                       "Saturation",
-                                       "Vibrance",
-                                       "Hue",
-                                       "Monochrome Method",
-                                       "Toning",
-                                       "RGB Curves",
-                                       "Lab Curves",
-                                       "Raw Processing",
-                                       "Clarity",
-                                       "Sharpening",
-                                       "Noise Reduction",
-                                       "Lens Profile",
-                                       "Chromatic Aberration",
-                                       "Distortion",
-                                       "Vignetting",
-                                       "Orientation",
-                                       "Cropping"};
-static_assert(std::size(kItemTitles) == 31);
-
 Qt::CheckState checkState(BoxState state) {
   switch (state) {
     case BoxState::On:
@@ -60,9 +26,11 @@ Qt::CheckState checkState(BoxState state) {
 }
 
 // A box named after its outlet at the end of the column.
-QCheckBox* addBox(QVBoxLayout* column, const char* title, std::string_view outlet) {
+QCheckBox* addBox(QVBoxLayout* column, std::string_view title, std::string_view outlet) {
   // A lone "&" would make the next letter a mnemonic and hide the ampersand.
-  auto* box = new QCheckBox(QString(title).replace('&', "&&"), column->parentWidget());
+  auto* box = new QCheckBox(
+      QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())).replace('&', "&&"),
+      column->parentWidget());
   box->setObjectName(QString::fromUtf8(outlet.data(), static_cast<qsizetype>(outlet.size())));
   column->addWidget(box);
   return box;
@@ -99,7 +67,7 @@ SettingsSubsetBoxesWidget::SettingsSubsetBoxesWidget(SettingsSubsetBoxes& boxes,
     });
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i].pane != pane) continue;
-      auto* itemBox = addBox(column, kItemTitles[i], items[i].outlet);
+      auto* itemBox = addBox(column, items[i].title, items[i].outlet);
       items_[i] = itemBox;
       connect(itemBox, &QCheckBox::clicked, this, [this, i](bool on) {
         boxes_.itemClicked(i, on);

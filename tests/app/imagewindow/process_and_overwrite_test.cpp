@@ -263,7 +263,7 @@ class OverwriteJobRun : public ProcessAndOverwriteTest {
   }
   fs::path settingsFolder() const { return root_ / kSettingsSubfolderName; }
   void runJobs() {
-    QVJobQueue queue(program_.exportServices->makeBatchProcessor(), program_.exportServices);
+    QVJobQueue queue(program_.exportServices->makeBatchProcessor());
     for (const auto& job : jobs_) queue.postJobToQueue(job);
     queue.waitForRunningJob();
     dispatch::MainQueue::shared().pump();

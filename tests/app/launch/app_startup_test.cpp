@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "settings/preference_names.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,6 +50,50 @@ TEST_F(AppStartupTest, DefaultsAreFallbacksAndNeverStored) {
   auto colour = foundation::parse_property_list(*defaults.data_for_key("SaturationWarningColor"));
   ASSERT_TRUE(colour);
   EXPECT_EQ(*colour, foundation::PlistValue(foundation::PlistArray{1.0, 0.5, 0.0, 1.0}));
+}
+
+// The readers look the preferences up by their named keys; each finds the value the start
+// registers under it.
+TEST_F(AppStartupTest, NamedKeysFindTheRegisteredDefaults) {
+  foundation::UserDefaults defaults(root_ / "prefs.plist");
+  defaults.register_defaults(registeredPreferenceDefaults());
+  struct Case {
+    std::string_view key;
+    float value;
+  };
+  const Case cases[] = {
+      {kGridTypeKey, 1},
+      {kGridLineSpacingKey, 256},
+      {kGridSubdivisionsKey, 1},
+      {kGridHorizontalLinesKey, 3},
+      {kGridVerticalLinesKey, 5},
+      {kShadowWarningLevelKey, 0.2f},
+      {kHighlightWarningLevelKey, 99.8f},
+      {kSaturationWarningLevelKey, 100},
+      {kWorkingProfileTypeKey, 100},
+      {kHistogramProfileTypeKey, 100},
+      {kCMSystemKey, 0},
+      {kCMQualityKey, 99},
+      {kCMIntentKey, 1},
+      {kCMBlackPointCompKey, 1},
+      {kPreviewCacheSizeKey, 999},
+      {kWBDropperSizeKey, 3},
+      {kPreviewBackgroundGrayKey, 0.88f},
+      {kNearestNeighbourScalingKey, 0},
+      {kLoadRawImagesOnlyKey, 0},
+      {kTeleconverterKey, 1},
+      {kCombinePixelShiftKey, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(defaults.object(c.key));
+    EXPECT_FLOAT_EQ(defaults.float_for_key(c.key), c.value);
+  }
+  for (const std::string_view key : {kGridColorKey, kShadowWarningColorKey,
+                                     kHighlightWarningColorKey, kSaturationWarningColorKey})
+    EXPECT_TRUE(defaults.data_for_key(key)) << key;
+  for (const std::string_view key : {kWorkingProfileNameKey, kHistogramProfileNameKey})
+    EXPECT_EQ(defaults.string_for_key(key), "Ostravel Internal RGB (ACES with sRGB TRC)") << key;
 }
 
 TEST_F(AppStartupTest, SettingsLocationConversion) {

@@ -11,11 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The commands as the presets pane makes them: the open images come from the panel's hand-over.
 class CameraDefaultsCommandsTest : public settingspanel_test::PanelPaneTest {
  protected:
-  std::vector<std::shared_ptr<QVImageDocument>> open_;
   CameraDefaultsCommands commands() {
-    return CameraDefaultsCommands(*controller_, [this] { return open_; });
+    return CameraDefaultsCommands(*controller_, controller_->handOvers().openDocuments);
   }
 };
 
@@ -23,7 +23,7 @@ TEST_F(CameraDefaultsCommandsTest, SavedDefaultsReachImagesOfTheCameraOnly) {
   const auto current = openImage("Body A");
   const auto sameCamera = openImage("Body A");
   const auto otherCamera = openImage("Body B");
-  open_ = {current, sameCamera, otherCamera};
+  openDocuments_ = {current, sameCamera, otherCamera};
   const float shipped = sameCamera->currentSettings()->exposureCompensation();
   controller_->imageLoaded(current);
   EXPECT_EQ(commands().currentIsoBucket(), std::nullopt);  // kit DNGs carry no ISO

@@ -49,7 +49,9 @@ class PanelTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     dispatch::MainQueue::shared().become_main_thread();
-    controller_ = QVSettingsController::create(foundation::UserDefaults::standard(), prompt_);
+    controller_ = QVSettingsController::create(
+        foundation::UserDefaults::standard(), prompt_,
+        {[this](const auto& documents) { handedToBatch_.push_back(documents); }, nullptr});
     addPanelPanes(*controller_, std::make_shared<NoPanelProfiles>());
   }
 
@@ -85,6 +87,8 @@ class PanelTest : public ::testing::Test {
   }
 
   app_test::ScriptedPrompt prompt_;
+  // What the panel has handed to the batch, a send at a time.
+  std::vector<std::vector<std::shared_ptr<BatchImageDocument>>> handedToBatch_;
   std::shared_ptr<QVSettingsController> controller_;
 };
 

@@ -21,7 +21,8 @@ class PanelPaneTest : public SupportFoldersTest {
  protected:
   void SetUp() override {
     dispatch::MainQueue::shared().become_main_thread();
-    controller_ = QVSettingsController::create(defaults_, prompt_);
+    controller_ = QVSettingsController::create(defaults_, prompt_,
+                                               {nullptr, [this] { return openDocuments_; }});
   }
 
   PanelControls& controls() { return controller_->controls(); }
@@ -43,6 +44,8 @@ class PanelPaneTest : public SupportFoldersTest {
 
   foundation::UserDefaults defaults_{root() / "defaults.plist"};
   app_test::ScriptedPrompt prompt_;
+  // The open images the panel's hand-over names.
+  std::vector<std::shared_ptr<QVImageDocument>> openDocuments_;
   std::shared_ptr<QVSettingsController> controller_;
 };
 

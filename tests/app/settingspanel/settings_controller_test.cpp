@@ -200,11 +200,7 @@ TEST_F(SettingsControllerTest, ImageSettingsEntriesNeedSettingsTheImageHas) {
 }
 
 TEST_F(SettingsControllerTest, TheCurrentImageAloneGoesToTheBatch) {
-  std::vector<std::vector<std::shared_ptr<BatchImageDocument>>> handed;
-  controller_->setBatchHandOver(
-      [&handed](const std::vector<std::shared_ptr<BatchImageDocument>>& documents) {
-        handed.push_back(documents);
-      });
+  const auto& handed = handedToBatch_;
   controller_->sendCurrentImageToBatch();
   EXPECT_TRUE(handed.empty());
   const auto first = std::make_shared<QVImageDocument>();

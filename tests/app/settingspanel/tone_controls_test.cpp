@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "tests/app/settingspanel/panel_fixture.h"
 
 namespace {
@@ -39,6 +40,39 @@ TEST_F(ToneControlsTest, ExposureIsClampedAndWrittenWithTwoDecimals) {
   EXPECT_EQ(controls().pair("exposureText").text, "0.00");
   ASSERT_TRUE(controller_->undoManager().undo());
   EXPECT_EQ(controls().pair("exposureText").text, "+0.25");
+}
+
+// Each tone pair names its undo step, by its label or, for the abbreviated brightness labels,
+// in full; the step puts the old value back.
+TEST_F(ToneControlsTest, EachPairNamesItsUndoStep) {
+  struct Case {
+    PanelControlId pair;
+    const char* undoName;
+  };
+  const Case cases[] = {{PanelControlId::HighlightRecoveryText, "Highlight Recovery"},
+                        {PanelControlId::ShadowFineTuneText, "Shadow Fine Tune"},
+                        {PanelControlId::BrightnessHighlightsText, "Brightness Highlights"},
+                        {PanelControlId::BrightnessMidtonesText, "Brightness Midtones"},
+                        {PanelControlId::BrightnessShadowsText, "Brightness Shadows"},
+                        {PanelControlId::ShadowsText, "Shadows"},
+                        {PanelControlId::HighlightsText, "Highlights"},
+                        {PanelControlId::ContrastText, "Contrast"},
+                        {PanelControlId::FillLightText, "Fill Light"},
+                        {PanelControlId::HueText, "Hue"},
+                        {PanelControlId::SaturationText, "Saturation"},
+                        {PanelControlId::VibranceText, "Vibrance"}};
+  controller_->switchToCustom();
+  UndoManager& undo = controller_->undoManager();
+  for (const Case& c : cases) {
+    const PanelControl& row = panelControl(c.pair);
+    SCOPED_TRACE(row.name);
+    const std::string before = controls().pair(row.name).text;
+    moveSlider(row.name, row.action, 40);
+    EXPECT_EQ(controls().pair(row.name).text, "40");
+    EXPECT_EQ(undo.undoActionName(), c.undoName);
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(controls().pair(row.name).text, before);
+  }
 }
 
 TEST_F(ToneControlsTest, InvertingNegativesLeavesNoStepOfItsOwn) {

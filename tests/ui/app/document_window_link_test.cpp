@@ -182,7 +182,7 @@ TEST_F(DocumentWindowLinkTest, ARawOpenedForItsPrintIsDevelopedOverIt) {
   app_test::ProgramServices program;
   ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program), "");
   {
-    QVJobQueue queue(program.exportServices->makeBatchProcessor(), program.exportServices);
+    QVJobQueue queue(program.exportServices->makeBatchProcessor());
     queue.postJobToQueue(jobs_[0]);
     queue.waitForRunningJob();
   }

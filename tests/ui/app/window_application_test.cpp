@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,6 +46,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
 #include "ui/app/instance_server.h"
+#include "ui/histogram/histogram_panel_window.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
 #include "ui/imagewindow/image_window.h"
@@ -85,8 +87,7 @@ class WindowApplicationTest : public ::testing::Test {
     ExportServices::install(program_.exportServices);
     SettingsServices::install(
         std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
-    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor(),
-                                          program_.exportServices);
+    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor());
   }
   void TearDown() override {
     app_.reset();
@@ -152,7 +153,7 @@ class WindowApplicationTest : public ::testing::Test {
     return messages;
   }
   QSlider* panelSlider(const char* name) {
-    return app_->settingsPanel().window()->findChild<QSlider*>(name);
+    return app_->settingsWindow().findChild<QSlider*>(name);
   }
 
   test_support::ScratchDir scratch_;
@@ -208,7 +209,7 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   QTest::keyClick(exposure, Qt::Key_Up);
   const float edited = first->currentSettings()->exposureCompensation();
   EXPECT_GT(edited, 0.0f);
-  auto* contrast = app_->settingsPanel().window()->findChild<QLineEdit*>("contrastText");
+  auto* contrast = app_->settingsWindow().findChild<QLineEdit*>("contrastText");
   ASSERT_TRUE(contrast);
   contrast->setFocus();
   contrast->selectAll();
@@ -388,12 +389,62 @@ TEST_F(WindowApplicationTest, TheJobQueueWindowShowsARunningExportAndStopsIt) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// A job the batch window makes from the selected image is listed in the job queue window, and
+// its row goes once the worker has written it.
+TEST_F(WindowApplicationTest, ABatchJobsRowGoesOnceItIsWritten) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1; }));
+  ASSERT_TRUE(shows(cells()[0]));
+  QVJobQueueWindowController& jobs = app_->jobQueueWindow();
+  jobs.pauseResumeButton()->click();  // the job waits until it has been seen
+  QAction* batchSelected = nullptr;
+  for (QAction* item : window().findChild<QMenu*>("imagesMenu")->actions())
+    if (item->text() == "Batch Process Selected Images") batchSelected = item;
+  ASSERT_TRUE(batchSelected);
+  batchSelected->trigger();
+  ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == 1; }));
+  jobs.pauseResumeButton()->click();
+  ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
+  ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == 0; }))
+      << jobs.core().rows().front().job->statusRow().statusText;
+}
+
+// The Window menu lists the panels in their order, each item titled for what it does next:
+// the settings panel opened with the first image, and the histogram shows from its item.
+TEST_F(WindowApplicationTest, TheWindowMenuShowsAndHidesEachPanel) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  ASSERT_TRUE(runUntil([&] { return app_->settingsWindow().isVisible(); }));
+  QMenu* windowMenu = nullptr;
+  for (QAction* menu : window().menuBar()->actions())
+    if (menu->text() == "Window") windowMenu = menu->menu();
+  ASSERT_TRUE(windowMenu);
+  const QList<QAction*> items = windowMenu->actions();
+  const char* const panels[] = {"Info", "Settings", "Histogram", "Job Queue", "Batch Window"};
+  ASSERT_EQ(items.size(), qsizetype(std::size(panels)));
+  for (qsizetype i = 0; i < items.size(); ++i)
+    EXPECT_TRUE(items[i]->text().endsWith(panels[i])) << items[i]->text().toStdString();
+  EXPECT_EQ(items[1]->text(), "Hide Settings");
+
+  items[1]->trigger();
+  EXPECT_FALSE(app_->settingsWindow().isVisible());
+  EXPECT_EQ(items[1]->text(), "Show Settings");
+  QWidget& histogram = app_->histogramPanel().panel();
+  const bool histogramShown = histogram.isVisible();
+  items[2]->trigger();
+  settle();
+  EXPECT_NE(histogram.isVisible(), histogramShown);
+  EXPECT_EQ(items[2]->text(), histogramShown ? "Show Histogram" : "Hide Histogram");
+}
+
 // The image window, its panels and the job queue window come back where the user left them.
 TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
   const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
   launch({raws[0].string()});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
-  QWidget* settings = app_->settingsPanel().window();
+  QWidget* settings = &app_->settingsWindow();
   ASSERT_TRUE(runUntil([&] { return settings->isVisible(); }));
   QWidget& jobs = app_->jobQueueWindow();
   jobs.show();
@@ -413,8 +464,8 @@ TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
   settle();
   EXPECT_EQ(window().geometry(), windowFrame);
   // The panel takes its own height again when it lays out its panes.
-  EXPECT_EQ(app_->settingsPanel().window()->geometry().x(), settingsFrame.x());
-  EXPECT_NEAR(app_->settingsPanel().window()->geometry().y(), settingsFrame.y(), 4);
+  EXPECT_EQ(app_->settingsWindow().geometry().x(), settingsFrame.x());
+  EXPECT_NEAR(app_->settingsWindow().geometry().y(), settingsFrame.y(), 4);
   EXPECT_EQ(app_->jobQueueWindow().geometry(), jobsFrame);
 }
 
@@ -482,7 +533,7 @@ TEST_F(WindowSoakTest, ThirtyFilesOneAfterAnotherWithEditsAndExports) {
   launch({anchor[0].string()});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 1; }));
   std::vector<QSlider*> sliders;
-  for (QSlider* slider : app_->settingsPanel().window()->findChildren<QSlider*>())
+  for (QSlider* slider : app_->settingsWindow().findChildren<QSlider*>())
     if (slider->isEnabled()) sliders.push_back(slider);
   ASSERT_FALSE(sliders.empty());
 

@@ -569,7 +569,7 @@ TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
 
   {
     // The queue finishes its running job before it goes.
-    QVJobQueue queue(program.exportServices->makeBatchProcessor(), program.exportServices);
+    QVJobQueue queue(program.exportServices->makeBatchProcessor());
     queue.postJobToQueue(jobs_[0]);
     ASSERT_TRUE(runUntil([&] { return fs::exists(output); }));
   }

@@ -36,15 +36,11 @@ class JobQueueWindowTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
     ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program_), "");
-    program_.exportServices->setJobRemover(window_.remover());
-    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor(),
-                                          program_.exportServices);
+    services_ = program_.exportServices->withWindowHooks({window_.remover(), {}, {}});
+    queue_ = std::make_unique<QVJobQueue>(services_->makeBatchProcessor());
     window_.pauseResumeButton()->click();  // the jobs wait until the test resumes the queue
   }
-  void TearDown() override {
-    queue_.reset();
-    program_.exportServices->setJobRemover(nullptr);
-  }
+  void TearDown() override { queue_.reset(); }
 
   // One job per kit-made raw, made by a recipe writing TIFFs into "out".
   Jobs makeJobs(const std::vector<std::string>& names) {
@@ -56,7 +52,7 @@ class JobQueueWindowTest : public ::testing::Test {
     Jobs made;
     QVBatchJobCreator::Hooks hooks;
     hooks.postJobs = [&made](const Jobs& jobs) { made = jobs; };
-    QVBatchJobCreator({recipe}, hooks, program_.exportServices)
+    QVBatchJobCreator({recipe}, hooks, services_)
         .createJobsForFiles({raws.begin(), raws.end()}, false);
     return made;
   }
@@ -79,10 +75,15 @@ class JobQueueWindowTest : public ::testing::Test {
 
   test_support::ScratchDir scratch_;
   app_test::ProgramServices program_;
-  QVJobQueueWindowController window_{{[this] { queue_->pause(); }, [this] { queue_->resume(); },
-                                      [this](const auto& job) { queue_->cancelJob(job); },
-                                      [this] { queue_->cancelAllJobs(); }},
-                                     nullptr};
+  QAction menuItem_{nullptr};
+  std::vector<std::string> summaries_;
+  QVJobQueueWindowController window_{
+      {[this] { queue_->pause(); }, [this] { queue_->resume(); },
+       [this](const auto& job) { queue_->cancelJob(job); }, [this] { queue_->cancelAllJobs(); }},
+      {&menuItem_, [this](const std::string& line) { summaries_.push_back(line); }},
+      nullptr};
+  // The jobs' services: the worker removes each written job's row through them.
+  std::shared_ptr<QVAppExportServices> services_;
   std::unique_ptr<QVJobQueue> queue_;
 };
 
@@ -93,6 +94,8 @@ TEST_F(JobQueueWindowTest, ShowsPausesAndStopsJobsOfARealQueue) {
   post(jobs);
   EXPECT_TRUE(window_.isVisible());
   EXPECT_EQ(total(), "Total jobs: 3");
+  ASSERT_FALSE(summaries_.empty());
+  EXPECT_NE(summaries_.back().find("(Total jobs: 3)"), std::string::npos) << summaries_.back();
   EXPECT_TRUE(window_.cancelButton()->isEnabled());
   for (size_t i = 0; i < jobs.size(); ++i) {
     ASSERT_TRUE(window_.rowView(jobs[i]));
@@ -113,6 +116,7 @@ TEST_F(JobQueueWindowTest, ShowsPausesAndStopsJobsOfARealQueue) {
   EXPECT_EQ(window_.pauseResumeButton()->text(), "Pause Queue");
   ASSERT_TRUE(runUntil([this] { return window_.jobCount() == 0; })) << statuses();
   EXPECT_EQ(total(), "Total jobs: 0");
+  EXPECT_EQ(summaries_.back(), "");
   EXPECT_FALSE(window_.cancelButton()->isEnabled());
   EXPECT_TRUE(fs::exists(output(jobs[0])));
   EXPECT_TRUE(fs::exists(output(jobs[2])));
@@ -142,8 +146,7 @@ TEST_F(JobQueueWindowTest, CancelAllEmptiesTheWindowAndTheQueue) {
 }
 
 TEST_F(JobQueueWindowTest, MenuItemFollowsTheWindow) {
-  QAction item(nullptr);
-  window_.setMenuItem(&item);
+  const QAction& item = menuItem_;
   EXPECT_EQ(item.text(), "Show Job Queue");
   window_.toggleWindow();
   EXPECT_TRUE(window_.isVisible());
@@ -155,7 +158,6 @@ TEST_F(JobQueueWindowTest, MenuItemFollowsTheWindow) {
   post(makeJobs({"d.dng"}));
   EXPECT_TRUE(window_.isVisible());
   EXPECT_EQ(item.text(), "Show Job Queue");
-  window_.setMenuItem(nullptr);
 }
 
 }  // namespace

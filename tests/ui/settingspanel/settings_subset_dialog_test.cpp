@@ -52,4 +52,48 @@ TEST(SettingsSubsetDialog, BoxesFollowClicksAndTheModelFollowsTheBoxes) {
   EXPECT_TRUE(widget->itemBox(30)->isChecked());
 }
 
+// Each item box shows its group's title, those of a one-control group from the panel's table.
+TEST(SettingsSubsetDialog, ItemBoxesShowTheirGroupsTitles) {
+  constexpr const char* kTitles[] = {"Camera Advanced",
+                                     "Tone Curve",
+                                     "Exposure",
+                                     "Fill Light",
+                                     "Contrast",
+                                     "Black Fine Tune",
+                                     "Shadows",
+                                     "Brightness",
+                                     "Highlights",
+                                     "Highlight Recovery",
+                                     "Input Profile",
+                                     "Color Style",
+                                     "White Balance",
+                                     "White Balance Fine Tune",
+                                     "Saturation",
+                                     "Vibrance",
+                                     "Hue",
+                                     "Monochrome Method",
+                                     "Toning",
+                                     "RGB Curves",
+                                     "Lab Curves",
+                                     "Raw Processing",
+                                     "Clarity",
+                                     "Sharpening",
+                                     "Noise Reduction",
+                                     "Lens Profile",
+                                     "Chromatic Aberration",
+                                     "Distortion",
+                                     "Vignetting",
+                                     "Orientation",
+                                     "Cropping"};
+  SettingsSubsetBoxes boxes;
+  SettingsSubsetDialog dialog(boxes);
+  ASSERT_EQ(settingsSubsetItems().size(), std::size(kTitles));
+  for (size_t i = 0; i < std::size(kTitles); ++i) {
+    const QCheckBox* box = dialog.boxesWidget()->itemBox(i);
+    EXPECT_EQ(box->text(), kTitles[i]) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(dialog.findChild<QCheckBox*>("vibranceCheckbox")->text(),
+            panelControl(PanelControlId::VibranceText).title);
+}
+
 }  // namespace

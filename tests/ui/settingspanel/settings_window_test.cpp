@@ -502,17 +502,14 @@ TEST_F(SettingsWindowTest, KeysTheImageWindowLeavesReachThePanel) {
 }
 
 TEST_F(SettingsWindowTest, SendToBatchHandsOverTheCurrentImage) {
-  size_t handed = 0;
-  controller_->setBatchHandOver(
-      [&handed](const std::vector<std::shared_ptr<BatchImageDocument>>& documents) {
-        handed += documents.size();
-      });
   auto* button = find<QPushButton>("sendToBatchButton");
   button->click();
-  EXPECT_EQ(handed, 0u);
-  controller_->imageLoaded(std::make_shared<QVImageDocument>());
+  EXPECT_TRUE(handedToBatch_.empty());
+  const auto image = std::make_shared<QVImageDocument>();
+  controller_->imageLoaded(image);
   button->click();
-  EXPECT_EQ(handed, 1u);
+  ASSERT_EQ(handedToBatch_.size(), 1u);
+  EXPECT_EQ(handedToBatch_[0], (std::vector<std::shared_ptr<BatchImageDocument>>{image}));
 }
 
 TEST_F(SettingsWindowTest, AWindowHoldingTheLastReferenceToItsControllerClosesCleanly) {
