@@ -25,7 +25,10 @@ int runProgram(int argc, char** argv, const WindowStart& startWindow) {
     default:
       break;
   }
-  auto services = startHeadlessApplication();
+  // A batch always writes metadata; the information of most raw files needs no XMP.
+  auto services = startHeadlessApplication(cl.action == CommandLine::Action::Batch
+                                               ? XmpToolkitStart::WithApplication
+                                               : XmpToolkitStart::OnFirstUse);
   if (!services) return 1;
   int status = 0;
   if (cl.action == CommandLine::Action::Batch) {
