@@ -34,9 +34,9 @@ int runProgram(int argc, char** argv, const WindowStart& startWindow) {
   if (cl.action == CommandLine::Action::Batch) {
     status = runBatchCommand(cl, services, stdout, stderr);
   } else {
-    status =
-        runInfoCommand(cl.files, imageReadOptionsFromDefaults(foundation::UserDefaults::standard()),
-                       stdout, stderr);
+    ImageReadOptions options = imageReadOptionsFromDefaults(foundation::UserDefaults::standard());
+    options.loadTimeThumbnail = false;  // the fields come from the file's tags
+    status = runInfoCommand(cl.files, options, stdout, stderr);
   }
   stopHeadlessApplication();
   return status;
