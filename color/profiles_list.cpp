@@ -122,30 +122,41 @@ QVProfilesList& QVProfilesList::sharedProfilesList() {
 
 QVProfilesList::QVProfilesList(Locations locations)
     : resources_(std::move(locations.resources)),
+      latency_(locations.latency),
+      deliver_(locations.deliver ? std::move(locations.deliver)
+                                 : [](std::function<void()> task) { task(); }),
       scanner_(std::move(locations.installed)),
       life_(std::make_shared<Life>()) {
   life_->list = this;
-  findDefaultProfiles();
-  findProfiles();
-
-  auto deliver =
-      locations.deliver ? std::move(locations.deliver) : [](std::function<void()> task) { task(); };
-  std::weak_ptr<Life> life = life_;
-  watcher_ =
-      std::make_unique<FolderWatcher>(scanner_.folders(), locations.latency, [life, deliver] {
-        deliver([life] {
-          if (auto alive = life.lock()) {
-            std::lock_guard guard(alive->mutex);
-            if (alive->list != nullptr) alive->list->findProfiles();
-          }
-        });
-      });
 }
 
 QVProfilesList::~QVProfilesList() {
   watcher_.reset();
   std::lock_guard guard(life_->mutex);
   life_->list = nullptr;
+}
+
+void QVProfilesList::readResourceProfiles() {
+  std::call_once(resourcesRead_, [this] { findDefaultProfiles(); });
+}
+
+// The first reading announces nothing: nobody can have seen the part before it. Installed
+// names are made unique against the resources', so those come first.
+void QVProfilesList::readAllProfiles() {
+  readResourceProfiles();
+  std::call_once(installedRead_, [this] {
+    rescanInstalled();
+    std::weak_ptr<Life> life = life_;
+    watcher_ = std::make_unique<FolderWatcher>(
+        scanner_.folders(), latency_, [life, deliver = deliver_] {
+          deliver([life] {
+            if (auto alive = life.lock()) {
+              std::lock_guard guard(alive->mutex);
+              if (alive->list != nullptr) alive->list->findProfiles();
+            }
+          });
+        });
+  });
 }
 
 std::string QVProfilesList::getProfileDescription(const IccProfile* profile) {
@@ -170,21 +181,22 @@ void QVProfilesList::findDefaultProfiles() {
 }
 
 void QVProfilesList::findProfiles() {
-  bool changed = false;
-  {
-    std::lock_guard lock(profilesLock_);
-    freshIterate_ = true;
-    std::vector<InstalledProfile> installed;
-    const uint32_t seed = scanner_.scan(installed);
-    changed = seed != cmIterateSeed_;
-    if (changed) {
-      cmIterateSeed_ = seed;
-      for (const InstalledProfile& profile : installed) installed_profile_callback(profile);
-      // A set that became empty reports no profile, yet the old entries must go.
-      prepForIterate();
-    }
-  }
-  if (changed) foundation::NotificationCenter::default_center().post(kProfilesListModified, this);
+  readAllProfiles();
+  if (rescanInstalled())
+    foundation::NotificationCenter::default_center().post(kProfilesListModified, this);
+}
+
+bool QVProfilesList::rescanInstalled() {
+  std::lock_guard lock(profilesLock_);
+  freshIterate_ = true;
+  std::vector<InstalledProfile> installed;
+  const uint32_t seed = scanner_.scan(installed);
+  if (seed == cmIterateSeed_) return false;
+  cmIterateSeed_ = seed;
+  for (const InstalledProfile& profile : installed) installed_profile_callback(profile);
+  // A set that became empty reports no profile, yet the old entries must go.
+  prepForIterate();
+  return true;
 }
 
 void QVProfilesList::prepForIterate() {
@@ -234,37 +246,59 @@ std::vector<std::string> QVProfilesList::names(const ProfileMap& map) const {
   return list;
 }
 
-QVProfilesList::ProfileMap QVProfilesList::defaultInputProfiles() const {
+QVProfilesList::ProfileMap QVProfilesList::defaultInputProfiles() {
+  readResourceProfiles();
   return copy(defaultInputProfiles_);
 }
-QVProfilesList::ProfileMap QVProfilesList::inputProfiles() const { return copy(inputProfiles_); }
-QVProfilesList::ProfileMap QVProfilesList::defaultOutputProfiles() const {
+QVProfilesList::ProfileMap QVProfilesList::inputProfiles() {
+  readAllProfiles();
+  return copy(inputProfiles_);
+}
+QVProfilesList::ProfileMap QVProfilesList::defaultOutputProfiles() {
+  readResourceProfiles();
   return copy(defaultOutputProfiles_);
 }
-QVProfilesList::ProfileMap QVProfilesList::displayProfiles() const {
+QVProfilesList::ProfileMap QVProfilesList::displayProfiles() {
+  readAllProfiles();
   return copy(displayProfiles_);
 }
-QVProfilesList::ProfileMap QVProfilesList::outputProfiles() const { return copy(outputProfiles_); }
+QVProfilesList::ProfileMap QVProfilesList::outputProfiles() {
+  readAllProfiles();
+  return copy(outputProfiles_);
+}
 
-std::vector<std::string> QVProfilesList::defaultInputProfilesNameList() const {
+std::vector<std::string> QVProfilesList::defaultInputProfilesNameList() {
+  readResourceProfiles();
   return names(defaultInputProfiles_);
 }
-std::vector<std::string> QVProfilesList::inputProfilesNameList() const {
+std::vector<std::string> QVProfilesList::inputProfilesNameList() {
+  readAllProfiles();
   return names(inputProfiles_);
 }
-std::vector<std::string> QVProfilesList::defaultOutputProfilesNameList() const {
+std::vector<std::string> QVProfilesList::defaultOutputProfilesNameList() {
+  readResourceProfiles();
   return names(defaultOutputProfiles_);
 }
-std::vector<std::string> QVProfilesList::displayProfilesNameList() const {
+std::vector<std::string> QVProfilesList::displayProfilesNameList() {
+  readAllProfiles();
   return names(displayProfiles_);
 }
-std::vector<std::string> QVProfilesList::outputProfilesNameList() const {
+std::vector<std::string> QVProfilesList::outputProfilesNameList() {
+  readAllProfiles();
   return names(outputProfiles_);
+}
+
+bool QVProfilesList::inResources(const Cache& cache, const std::string& name,
+                                 const std::vector<const ProfileMap*>& exact) const {
+  std::lock_guard lock(profilesLock_);
+  return (cache.profile && cache.name == name) || exact.front()->count(name) != 0;
 }
 
 IccProfileHandle QVProfilesList::load(Cache& cache, const std::string& name,
                                       const std::vector<const ProfileMap*>& exact,
                                       const std::vector<const ProfileMap*>& trimmed) {
+  readResourceProfiles();
+  if (!inResources(cache, name, exact)) readAllProfiles();
   std::lock_guard lock(profilesLock_);
   if (cache.profile && cache.name == name) return icc_profile_retain(cache.profile.get());
   cache = Cache{};

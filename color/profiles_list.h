@@ -15,9 +15,11 @@
 
 // The catalogue of profiles a user picks by name: the application's own (resource folders
 // "InputProfiles", "OutputProfiles", "ObsoleteProfiles") and the RGB profiles installed on
-// the system. A name is a profile's description. The installed part is refilled when the
-// profile folders change, and each change of the installed set is announced once with
-// "ProfilesListModified" (object: the catalogue) on the default notification centre.
+// the system. A name is a profile's description. Each part is read when first needed: a name
+// that the resources answer reads no installed profile. From its first reading on, the
+// installed part is refilled when the profile folders change, and each change of the
+// installed set is announced once with "ProfilesListModified" (object: the catalogue) on the
+// default notification centre.
 class QVProfilesList {
  public:
   static constexpr const char* kProfilesListModified = "ProfilesListModified";
@@ -47,18 +49,18 @@ class QVProfilesList {
   static std::string getProfileDescription(const IccProfile* profile);
 
   using ProfileMap = std::map<std::string, std::filesystem::path>;
-  ProfileMap defaultInputProfiles() const;
-  ProfileMap inputProfiles() const;  // installed input profiles and device links
-  ProfileMap defaultOutputProfiles() const;
-  ProfileMap displayProfiles() const;  // installed display and colour-space profiles
-  ProfileMap outputProfiles() const;   // installed printer profiles
+  ProfileMap defaultInputProfiles();
+  ProfileMap inputProfiles();  // installed input profiles and device links
+  ProfileMap defaultOutputProfiles();
+  ProfileMap displayProfiles();  // installed display and colour-space profiles
+  ProfileMap outputProfiles();   // installed printer profiles
 
   // The names of each map, sorted without regard to case.
-  std::vector<std::string> defaultInputProfilesNameList() const;
-  std::vector<std::string> inputProfilesNameList() const;
-  std::vector<std::string> defaultOutputProfilesNameList() const;
-  std::vector<std::string> displayProfilesNameList() const;
-  std::vector<std::string> outputProfilesNameList() const;
+  std::vector<std::string> defaultInputProfilesNameList();
+  std::vector<std::string> inputProfilesNameList();
+  std::vector<std::string> defaultOutputProfilesNameList();
+  std::vector<std::string> displayProfilesNameList();
+  std::vector<std::string> outputProfilesNameList();
 
   // Opens a profile by name (the caller owns the result), or null. The last profile of each
   // kind is kept: asking again for the same name gives the same profile without reading
@@ -68,8 +70,9 @@ class QVProfilesList {
   IccProfileHandle loadWorkingProfile(const std::string& name);
   IccProfileHandle loadOutputProfile(const std::string& name);
 
-  void findDefaultProfiles();  // reads the resource folders
-  void findProfiles();         // reads the installed profiles; announces a change
+  // Reads both parts now (and starts watching) instead of at their first use.
+  void readAllProfiles();
+  void findProfiles();  // reads the installed profiles again; announces a change
 
  private:
   struct Cache {
@@ -78,6 +81,9 @@ class QVProfilesList {
   };
   struct Life;
 
+  void readResourceProfiles();
+  void findDefaultProfiles();
+  bool rescanInstalled();  // whether the installed set changed
   void prepForIterate();
   void installed_profile_callback(const InstalledProfile& profile);
   IccProfileHandle load(Cache& cache, const std::string& name,
@@ -85,6 +91,9 @@ class QVProfilesList {
                         const std::vector<const ProfileMap*>& trimmed);
   ProfileMap copy(const ProfileMap& map) const;
   std::vector<std::string> names(const ProfileMap& map) const;
+  // The first of `exact` is a resource map; a name it holds needs no installed profile.
+  bool inResources(const Cache& cache, const std::string& name,
+                   const std::vector<const ProfileMap*>& exact) const;
 
   mutable std::mutex profilesLock_;
   ProfileMap defaultInputProfiles_, inputProfiles_, defaultOutputProfiles_, displayProfiles_,
@@ -94,6 +103,9 @@ class QVProfilesList {
   Cache lastLoadedInputProfile_, lastLoadedWorkingProfile_, lastLoadedOutputProfile_;
 
   std::filesystem::path resources_;
+  std::chrono::milliseconds latency_;
+  std::function<void(std::function<void()>)> deliver_;
+  std::once_flag resourcesRead_, installedRead_;
   InstalledProfileScanner scanner_;
   std::shared_ptr<Life> life_;  // lets a delivered re-read outlive the catalogue safely
   std::unique_ptr<FolderWatcher> watcher_;

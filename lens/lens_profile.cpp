@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/xmp/xmp_toolkit.h"
-
 namespace {
 
 constexpr char kStCamera[] = "http://ns.adobe.com/photoshop/1.0/camera-profile";
@@ -23,11 +21,6 @@ constexpr ModelName kModels[] = {{"PerspectiveModel", 1}, {"FisheyeModel", 2}, {
 constexpr uint8_t kPerspective = 1;
 constexpr uint8_t kFisheye = 2;
 constexpr uint8_t kPTLens = 100;
-
-bool toolkit_started() {
-  static const bool started = !start_xmp_toolkit().has_value();
-  return started;
-}
 
 // The two-pass bracket both lookups share: entries around the focal length first, then
 // within each focal-length group around the second quantity (aperture or focus distance).
@@ -102,7 +95,7 @@ std::optional<Record> bracket(int32_t count, double focal, double second, const 
 }  // namespace
 
 std::shared_ptr<QVLensProfile> QVLensProfile::initWithData(std::span<const uint8_t> data) {
-  if (data.empty() || !toolkit_started()) return nullptr;
+  if (data.empty()) return nullptr;
   XmpMeta meta = XmpMeta::parse(data);
   if (!meta) return nullptr;
   const std::optional<int64_t> count = meta.count_array_items(xmp_ns::kPhotoshop, kProfilesArray);

@@ -214,9 +214,13 @@ std::shared_ptr<const DisplayImage> loadTimeThumbnail(_QVImageInfo& record) {
   } catch (const std::bad_alloc&) {
     image = nullptr;
   }
+  releaseEmbeddedThumbnail(record);
+  return image;
+}
+
+void releaseEmbeddedThumbnail(_QVImageInfo& record) {
   release_block(record.thumbnail.thumb_data);
   record.thumbnail.thumb_length = 0;
-  return image;
 }
 
 uint16_t orientationCode(float rotationDegrees, bool flipHorizontal, bool flipVertical) {

@@ -37,6 +37,8 @@ QVSize fitUncompressed(QVSize size);
 // The load-time thumbnail, or null when the record holds none that can be used. The record's
 // embedded data is released afterwards either way.
 std::shared_ptr<const DisplayImage> loadTimeThumbnail(_QVImageInfo& record);
+// Releases the record's embedded thumbnail data without making one.
+void releaseEmbeddedThumbnail(_QVImageInfo& record);
 
 // The EXIF code that draws an image turned by `rotationDegrees` and flipped as given; 0 for
 // turns that are not quarter turns.

@@ -203,7 +203,11 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   rotationDegrees_ = orientation.rotationDegrees;
   flipHorizontal_ = orientation.flipHorizontal;
   flipVertical_ = orientation.flipVertical;
-  std::shared_ptr<const DisplayImage> thumbnail = document_thumbnail::loadTimeThumbnail(*info_);
+  std::shared_ptr<const DisplayImage> thumbnail;
+  if (options.loadTimeThumbnail)
+    thumbnail = document_thumbnail::loadTimeThumbnail(*info_);
+  else
+    document_thumbnail::releaseEmbeddedThumbnail(*info_);
   thumbImageSerialQ_.sync([&] { thumbImage_ = std::move(thumbnail); });
   return true;
 }

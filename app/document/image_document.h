@@ -41,6 +41,9 @@ struct ImageReadOptions {
   bool teleconverterCrop = false;
   int64_t rawImageSizeOption = 0;
   int left = 0, right = 0, top = 0, bottom = 0;  // trims for size option 20
+  // False for a document nobody looks at: no load-time thumbnail is made (the file's embedded
+  // one is released all the same).
+  bool loadTimeThumbnail = true;
 };
 
 // The read options as the preferences hold them now.

@@ -11,7 +11,10 @@ QVAppExportServices::QVAppExportServices(std::shared_ptr<QVGlobalProfiles> profi
 
 std::shared_ptr<JobImageDocument> QVAppExportServices::openImageDocument(
     const std::filesystem::path& path) {
-  return QVImageDocument::initWithContentsOfURL(path, options_);
+  // An export's document is developed, never shown.
+  ImageReadOptions options = options_;
+  options.loadTimeThumbnail = false;
+  return QVImageDocument::initWithContentsOfURL(path, options);
 }
 
 std::shared_ptr<JobImageProcessor> QVAppExportServices::makeBatchProcessor() {

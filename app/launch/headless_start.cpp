@@ -43,18 +43,23 @@ std::shared_ptr<QVGlobalProfiles> loadGlobalProfiles(foundation::UserDefaults& d
   return profiles;
 }
 
-}  // namespace
-
-std::shared_ptr<QVAppExportServices> startHeadlessApplication() {
-  foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
-  runApplicationStartup(defaults, foundation::user_data_folder());
+bool startXmpToolkit() {
   for (auto start : {&QVXMPExporter::initializeXMP_SDK, &QVXMPExporter::initializeXMP_Files}) {
     if (const auto error = start()) {
       std::fprintf(stderr, "quillmark: the XMP toolkit does not start (%d): %s\n",
                    static_cast<int>(error->code), error->message.c_str());
-      return nullptr;
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<QVAppExportServices> startHeadlessApplication(XmpToolkitStart xmp) {
+  foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
+  runApplicationStartup(defaults, foundation::user_data_folder());
+  if (xmp == XmpToolkitStart::WithApplication && !startXmpToolkit()) return nullptr;
   auto profiles = loadGlobalProfiles(defaults);
   // New settings take their input profile ("Generic RAW") from the profile list.
   SettingsServices::install(

@@ -25,15 +25,18 @@ int runProgram(int argc, char** argv, const WindowStart& startWindow) {
     default:
       break;
   }
-  auto services = startHeadlessApplication();
+  // A batch always writes metadata; the information of most raw files needs no XMP.
+  auto services = startHeadlessApplication(cl.action == CommandLine::Action::Batch
+                                               ? XmpToolkitStart::WithApplication
+                                               : XmpToolkitStart::OnFirstUse);
   if (!services) return 1;
   int status = 0;
   if (cl.action == CommandLine::Action::Batch) {
     status = runBatchCommand(cl, services, stdout, stderr);
   } else {
-    status =
-        runInfoCommand(cl.files, imageReadOptionsFromDefaults(foundation::UserDefaults::standard()),
-                       stdout, stderr);
+    ImageReadOptions options = imageReadOptionsFromDefaults(foundation::UserDefaults::standard());
+    options.loadTimeThumbnail = false;  // the fields come from the file's tags
+    status = runInfoCommand(cl.files, options, stdout, stderr);
   }
   stopHeadlessApplication();
   return status;

@@ -1,6 +1,7 @@
 #include "platform/imaging/resampling_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -88,6 +89,36 @@ uint8_t store(double value, uint8_t*) {
   return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
 }
 
+// Rows [y, y + kRows) resampled along their length. Each output sample is its taps' weighted
+// sum in tap order, whether its row goes alone or with others: rows taken together only
+// interleave their independent sums, which keeps the adder busy.
+template <class Sample, size_t kRows>
+void resample_row_group(const ImageBuffer& source, const ImageBuffer& destination,
+                        const Taps& taps, int64_t channels, int64_t y) {
+  std::array<const Sample*, kRows> in{};
+  std::array<Sample*, kRows> out{};
+  for (size_t j = 0; j < kRows; ++j) {
+    in[j] = image_row<Sample>(source, y + static_cast<int64_t>(j));
+    out[j] = image_row<Sample>(destination, y + static_cast<int64_t>(j));
+  }
+  for (int64_t o = 0; o < destination.width; ++o) {
+    const float* w = taps.weights.data() + o * taps.stride;
+    const int64_t first = taps.first[static_cast<size_t>(o)] * channels;
+    const int64_t count = taps.count[static_cast<size_t>(o)];
+    for (int64_t c = 0; c < channels; ++c) {
+      std::array<double, kRows> sums{};
+      for (int64_t k = 0; k < count; ++k) {
+        const auto weight = static_cast<double>(w[k]);
+        const int64_t at = first + k * channels + c;
+        for (size_t j = 0; j < kRows; ++j) sums[j] += weight * static_cast<double>(in[j][at]);
+      }
+      for (size_t j = 0; j < kRows; ++j) out[j][o * channels + c] = store(sums[j], out[j]);
+    }
+  }
+}
+
+constexpr size_t kRowGroup = 4;
+
 // One pass along rows (each output row from its own source row) or along columns (each output
 // row from a run of source rows); `channels` samples a pixel.
 template <class Sample>
@@ -106,32 +137,25 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
     if (status != 0) return status;
     const int64_t samples = destination.width * channels;
     for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
-      std::vector<double> sums(along_rows ? 0 : static_cast<size_t>(samples));
+      if (along_rows) {
+        constexpr auto group = static_cast<int64_t>(kRowGroup);
+        int64_t y = begin;
+        for (; y + group <= end; y += group)
+          resample_row_group<Sample, kRowGroup>(source, destination, taps, channels, y);
+        for (; y < end; ++y) resample_row_group<Sample, 1>(source, destination, taps, channels, y);
+        return;
+      }
+      std::vector<double> sums(static_cast<size_t>(samples));
       for (int64_t y = begin; y < end; ++y) {
         Sample* out = image_row<Sample>(destination, y);
-        if (along_rows) {
-          const Sample* in = image_row<Sample>(source, y);
-          for (int64_t o = 0; o < destination.width; ++o) {
-            const float* w = taps.weights.data() + o * taps.stride;
-            const Sample* run = in + taps.first[static_cast<size_t>(o)] * channels;
-            for (int64_t c = 0; c < channels; ++c) {
-              double sum = 0;
-              for (int64_t k = 0; k < taps.count[static_cast<size_t>(o)]; ++k) {
-                sum += static_cast<double>(w[k]) * static_cast<double>(run[k * channels + c]);
-              }
-              out[o * channels + c] = store(sum, out);
-            }
-          }
-        } else {
-          std::fill(sums.begin(), sums.end(), 0.0);
-          const float* w = taps.weights.data() + y * taps.stride;
-          for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
-            const Sample* in = image_row<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
-            const double weight = w[k];
-            for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
-          }
-          for (int64_t i = 0; i < samples; ++i) out[i] = store(sums[i], out);
+        std::fill(sums.begin(), sums.end(), 0.0);
+        const float* w = taps.weights.data() + y * taps.stride;
+        for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
+          const Sample* in = image_row<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
+          const double weight = w[k];
+          for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
         }
+        for (int64_t i = 0; i < samples; ++i) out[i] = store(sums[i], out);
       }
     });
   } catch (const std::bad_alloc&) {

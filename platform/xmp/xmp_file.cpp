@@ -1,8 +1,10 @@
 #include "platform/xmp/xmp_file.h"
 
+#include "platform/xmp/xmp_toolkit.h"
+
 std::unique_ptr<XmpFile> XmpFile::open(const std::filesystem::path& path, XmpFileType format,
                                        uint32_t options) {
-  if (exempi_library() == nullptr) return nullptr;
+  if (!xmp_toolkit_running()) return nullptr;
   XmpFileHandle handle(exempi().files_new());
   if (!handle ||
       !exempi().files_open(handle.get(), path.c_str(), static_cast<XmpOpenFileOptions>(options))) {

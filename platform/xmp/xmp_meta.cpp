@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/xmp/xmp_handles.h"
+#include "platform/xmp/xmp_toolkit.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ bool walk_nodes(XmpPtr object, const char* ns, const char* path, uint32_t option
 }  // namespace
 
 XmpMeta XmpMeta::make_empty() {
-  if (exempi_library() == nullptr) return XmpMeta();
+  if (!xmp_toolkit_running()) return XmpMeta();
   return XmpMeta(share_xmp_object(exempi().new_empty()));
 }
 
 XmpMeta XmpMeta::parse(std::span<const uint8_t> packet) {
-  if (exempi_library() == nullptr) return XmpMeta();
+  if (!xmp_toolkit_running()) return XmpMeta();
   XmpPtr object = exempi().parse(reinterpret_cast<const char*>(packet.data()), packet.size());
   if (object == nullptr) return XmpMeta();
   return XmpMeta(share_xmp_object(object));

@@ -1,11 +1,15 @@
 #include "platform/xmp/xmp_toolkit.h"
 
+#include <atomic>
+
 #include "platform/xmp/xmp_handles.h"
 #include "platform/xmp/xmp_meta.h"
 
 namespace {
 
 constexpr int32_t kUnknownExceptionCode = 14;
+
+std::atomic<int> starts_in_force{0};
 
 struct Namespace {
   const char* uri;
@@ -44,9 +48,18 @@ std::optional<XmpError> start_xmp_toolkit() {
       return error;
     }
   }
+  ++starts_in_force;
   return std::nullopt;
 }
 
 void stop_xmp_toolkit() {
-  if (exempi_library() != nullptr) exempi().terminate();
+  if (exempi_library() == nullptr) return;
+  exempi().terminate();
+  if (starts_in_force > 0) --starts_in_force;
+}
+
+bool xmp_toolkit_running() {
+  if (starts_in_force > 0) return true;
+  static const bool started_for_good = !start_xmp_toolkit().has_value();
+  return started_for_good;
 }

@@ -20,3 +20,8 @@ XmpError last_xmp_error(const char* what);
 // paired with one stop_xmp_toolkit(). Returns the failure, or nothing on success.
 std::optional<XmpError> start_xmp_toolkit();
 void stop_xmp_toolkit();
+
+// Whether the toolkit runs, for making a toolkit object: with no start in force it is started
+// here, once, for the rest of the process; so a run that never reads nor writes XMP never
+// loads exempi. False when it does not start.
+bool xmp_toolkit_running();

@@ -135,6 +135,27 @@ TEST_F(ProfilesList, LoadsByNameWithTrimmedRetryAndOneCachedProfilePerKind) {
   EXPECT_EQ(list.loadInputProfile("Old"), nullptr);
 }
 
+TEST_F(ProfilesList, NamesTheResourcesHoldReadNoInstalledProfile) {
+  QVProfilesList list(locations());
+  ASSERT_NE(list.loadInputProfile("Res In"), nullptr);
+  ASSERT_NE(list.loadOutputProfile("Res Out"), nullptr);
+  ASSERT_NE(list.loadWorkingProfile("Res Out"), nullptr);
+  EXPECT_EQ(keys(list.defaultInputProfiles()), (std::vector<std::string>{"Res In"}));
+
+  // Installed after those: the first listing reads it, with no change to be noticed.
+  write_rgb(dir_ / "system/late.icc", cmsSigDisplayClass, "Late display");
+  EXPECT_EQ(list.displayProfilesNameList(), (std::vector<std::string>{"Late display"}));
+}
+
+TEST_F(ProfilesList, ANameTheResourcesLackReadsTheInstalledProfiles) {
+  QVProfilesList list(locations());
+  ASSERT_NE(list.loadOutputProfile("Res Out"), nullptr);
+  write_rgb(dir_ / "user/late.icc", cmsSigInputClass, "Late input");
+  IccProfileHandle late = list.loadInputProfile("Late input");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(icc_profile_description(late.get()), "Late input");
+}
+
 // Pumps the main queue until `done` or the time is up.
 template <typename Done>
 bool pump_until(Done done, std::chrono::milliseconds limit) {
@@ -148,6 +169,8 @@ bool pump_until(Done done, std::chrono::milliseconds limit) {
 TEST_F(ProfilesList, OneNotificationPerChangeOfTheInstalledSet) {
   fs::create_directories(dir_ / "user");
   QVProfilesList list(locations(std::chrono::milliseconds(150)));
+  // The installed part is watched from its first reading on.
+  EXPECT_TRUE(list.displayProfilesNameList().empty());
   std::atomic<int> posted{0};
   const auto observer = foundation::NotificationCenter::default_center().add_observer(
       QVProfilesList::kProfilesListModified, &list,

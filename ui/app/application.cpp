@@ -60,7 +60,7 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
   }
   // Made at launch, so that the first export and the first profile menu find them ready.
   ExporterArray::sharedExporterArray();
-  QVProfilesList::sharedProfilesList();
+  QVProfilesList::sharedProfilesList().readAllProfiles();
   connectMainQueue();
   foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
 

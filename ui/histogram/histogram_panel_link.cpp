@@ -58,7 +58,7 @@ HistogramPanelLink::HistogramPanelLink(foundation::UserDefaults& defaults,
 
 std::function<std::vector<histogram_panel::ColorSpaceItem>()> HistogramPanelLink::profileItems() {
   return [] {
-    const QVProfilesList& lists = QVProfilesList::sharedProfilesList();
+    QVProfilesList& lists = QVProfilesList::sharedProfilesList();
     return histogram_panel::colorSpaceItems(lists.defaultOutputProfilesNameList(),
                                             lists.displayProfilesNameList(),
                                             lists.outputProfilesNameList());

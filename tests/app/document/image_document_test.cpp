@@ -109,6 +109,20 @@ TEST(ImageDocumentOrientation, ExifCodes) {
     EXPECT_EQ(QVImageDocument::orientationForCode(code), expected) << code;
 }
 
+// A document nobody looks at makes no load-time thumbnail; the embedded preview's bytes are
+// released either way.
+TEST_F(ImageDocumentTest, TheLoadTimeThumbnailIsMadeOnlyWhenAsked) {
+  OR_REQUIRE_SAMPLE(path, "camera/canon_eos6d_lossy_linear.dng");
+  for (const bool asked : {true, false}) {
+    ImageReadOptions options;
+    options.loadTimeThumbnail = asked;
+    const auto document = QVImageDocument::initWithContentsOfURL(path, options);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->thumbImage() != nullptr, asked);
+    EXPECT_EQ(document->info()->thumbnail.thumb_data, nullptr) << asked;
+  }
+}
+
 TEST_F(ImageDocumentTest, UnreadableAndStandardFilesDoNotOpen) {
   std::ofstream(root_ / "photo.jpg") << "\xFF\xD8\xFF\xE0 not much of a JPEG";
   std::ofstream(root_ / "empty.cr2");

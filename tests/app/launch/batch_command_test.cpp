@@ -168,6 +168,37 @@ TEST_F(BatchCommandTest, CaptureDateAndLensOfAKitMadeFile) {
   EXPECT_EQ(written.find("1970-01-01"), std::string::npos);
 }
 
+// --info loads the XMP toolkit's library only for a file with XMP to read, here a sidecar's.
+TEST_F(BatchCommandTest, InfoLoadsTheXmpToolkitOnlyForAFileWithXmp) {
+  const fs::path raw = root_ / "chart.dng";
+  app_test::writeKitDng(raw);
+  // The dynamic loader's record of every process of a run, one file each.
+  const auto runRecordingLoads = [&](const std::string& name) {
+    const fs::path folder = root_ / name;
+    fs::create_directories(folder);
+    ::setenv("LD_DEBUG", "files", 1);
+    ::setenv("LD_DEBUG_OUTPUT", (folder / "loads").c_str(), 1);
+    const RunResult result = run({"--info", raw.string()});
+    ::unsetenv("LD_DEBUG");
+    ::unsetenv("LD_DEBUG_OUTPUT");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("File Name: chart.dng"), std::string::npos) << result.out;
+    std::string loads;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder))
+      loads += readAll(file.path());
+    return loads;
+  };
+  const std::string plain = runRecordingLoads("plain");
+  EXPECT_NE(plain.find("quillmark"), std::string::npos);
+  EXPECT_EQ(plain.find("libexempi"), std::string::npos);
+  std::ofstream(root_ / "chart.xmp")
+      << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+         "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/>"
+         "</rdf:RDF></x:xmpmeta>";
+  EXPECT_NE(runRecordingLoads("sidecar").find("libexempi"), std::string::npos);
+}
+
 // Opening files starts the window; --batch and --info never need a display.
 TEST_F(BatchCommandTest, WithoutADisplayOnlyTheWindowIsRefused) {
   const RunResult window = runAsUser({"some.dng"});

@@ -81,6 +81,21 @@ TEST_F(OpcodeTest, MapTableOnPitchedRowsColumnsAndOnePlane) {
   EXPECT_EQ(at(0, 1, 1), 2);  // above the area
 }
 
+TEST_F(OpcodeTest, MapTableOnTwoOfThreePlanesEveryOtherColumn) {
+  make_image(2, 5, 3, 0);
+  OpcodeListWriter w;
+  w.begin(dngOpcode_MapTable).put_area(0, 1, 2, 5, 1, 2, 1, 2).put_u32(1).put_u16(7);
+  apply(w);
+  for (int32_t r = 0; r < 2; ++r) {
+    for (int32_t c = 0; c < 5; ++c) {
+      const uint16_t mapped = c % 2 == 1 ? 7 : 0;
+      EXPECT_EQ(at(r, c, 0), 0) << r << "," << c;
+      EXPECT_EQ(at(r, c, 1), mapped) << r << "," << c;
+      EXPECT_EQ(at(r, c, 2), mapped) << r << "," << c;
+    }
+  }
+}
+
 TEST_F(OpcodeTest, MapPolynomialClipsToTheRange) {
   make_image(1, 3, 1, 0);
   at(0, 0) = 0;

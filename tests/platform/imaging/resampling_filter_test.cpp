@@ -1,0 +1,73 @@
+#include "platform/imaging/resampling_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/imaging/resampling_kernels.h"
+
+namespace {
+
+// Rows of `Sample`, `channels` a pixel, filled with a fixed pseudo-random pattern.
+template <class Sample>
+struct Rows {
+  Rows(int64_t width, int64_t height, int64_t channels)
+      : samples(static_cast<size_t>(width * height * channels)),
+        image{samples.data(), height, width, width * channels * static_cast<int64_t>(sizeof(Sample))} {}
+  void fill(uint32_t seed) {
+    for (Sample& s : samples) {
+      seed = seed * 1664525u + 1013904223u;
+      s = static_cast<Sample>(seed >> 24);
+    }
+  }
+  std::vector<Sample> samples;
+  ImageBuffer image;
+};
+
+struct RowCase {
+  int64_t in_width;
+  int64_t out_width;
+  int64_t height;
+};
+
+// Rows are resampled several at a time; every output row must be the one its source row gives
+// when resampled alone, to the bit.
+template <class Sample>
+void expectRowsResampleAsAlone(int64_t channels,
+                               int (*pass)(const ImageBuffer&, const ImageBuffer&,
+                                           const ResamplingFilter&)) {
+  const RowCase cases[] = {{40, 61, 9}, {61, 40, 4}, {33, 33, 7}, {25, 70, 1}, {70, 25, 5}};
+  for (const RowCase& c : cases) {
+    const ResamplingFilter filter{lanczos_kernel, 5.0,
+                                  static_cast<float>(c.out_width) / static_cast<float>(c.in_width)};
+    Rows<Sample> source(c.in_width, c.height, channels);
+    source.fill(static_cast<uint32_t>(c.in_width * 131 + c.height));
+    Rows<Sample> together(c.out_width, c.height, channels);
+    ASSERT_EQ(pass(source.image, together.image, filter), 0);
+    const auto row_samples = static_cast<size_t>(c.out_width * channels);
+    for (int64_t y = 0; y < c.height; ++y) {
+      Rows<Sample> one(c.in_width, 1, channels);
+      std::memcpy(one.samples.data(), source.samples.data() + y * c.in_width * channels,
+                  one.samples.size() * sizeof(Sample));
+      Rows<Sample> alone(c.out_width, 1, channels);
+      ASSERT_EQ(pass(one.image, alone.image, filter), 0);
+      EXPECT_EQ(std::memcmp(alone.samples.data(),
+                            together.samples.data() + static_cast<size_t>(y) * row_samples,
+                            row_samples * sizeof(Sample)),
+                0)
+          << c.in_width << " -> " << c.out_width << ", row " << y << " of " << c.height;
+    }
+  }
+}
+
+TEST(ResamplingFilter, PlanarRowsResampleAsEachWouldAlone) {
+  expectRowsResampleAsAlone<float>(1, resample_rows_planarf);
+}
+
+TEST(ResamplingFilter, ArgbRowsResampleAsEachWouldAlone) {
+  expectRowsResampleAsAlone<uint8_t>(4, resample_rows_argb8888);
+}
+
+}  // namespace
