@@ -82,8 +82,10 @@ bool dng_opcode_MapPolynomial::IsNOP() const {
 
 void dng_opcode_MapPolynomial::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                                            const dng_rect&) {
+  // The table holds every 16-bit value.
+  const uint16_t* table = fTable.data();
   ForEachSelectedSample(fAreaSpec, buffer, area,
-                        [&](uint16_t& v, int32_t, int32_t, uint32_t) { v = fTable[v]; });
+                        [table](uint16_t& v, int32_t, int32_t, uint32_t) { v = table[v]; });
 }
 
 dng_opcode_PerLine::dng_opcode_PerLine(uint32_t opcodeID, uint32_t minVersion, uint32_t flags,

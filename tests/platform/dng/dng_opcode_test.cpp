@@ -81,6 +81,30 @@ TEST_F(OpcodeTest, MapTableOnPitchedRowsColumnsAndOnePlane) {
   EXPECT_EQ(at(0, 1, 1), 2);  // above the area
 }
 
+// Two of three planes, every other column of every other row: each selected sample is mapped
+// once (a second pass would add 2), nothing else moves.
+TEST_F(OpcodeTest, MapTableTouchesEachSelectedSampleOfSeveralPlanesOnce) {
+  make_image(5, 7, 3, 0);
+  for (int32_t r = 0; r < 5; ++r) {
+    for (int32_t c = 0; c < 7; ++c) {
+      for (uint32_t p = 0; p < 3; ++p) at(r, c, p) = static_cast<uint16_t>(100 * r + 10 * c + p);
+    }
+  }
+  OpcodeListWriter w;
+  w.begin(dngOpcode_MapTable).put_area(1, 2, 5, 7, 1, 2, 2, 2).put_u32(1000);
+  for (uint32_t v = 0; v < 1000; ++v) w.put_u16(static_cast<uint16_t>(v + 1));
+  apply(w);
+  for (int32_t r = 0; r < 5; ++r) {
+    for (int32_t c = 0; c < 7; ++c) {
+      for (uint32_t p = 0; p < 3; ++p) {
+        const bool selected = r >= 1 && (r - 1) % 2 == 0 && c >= 2 && (c - 2) % 2 == 0 && p >= 1;
+        const int expected = 100 * r + 10 * c + static_cast<int>(p) + (selected ? 1 : 0);
+        EXPECT_EQ(at(r, c, p), expected) << r << " " << c << " " << p;
+      }
+    }
+  }
+}
+
 TEST_F(OpcodeTest, MapPolynomialClipsToTheRange) {
   make_image(1, 3, 1, 0);
   at(0, 0) = 0;
