@@ -12,8 +12,10 @@
 #include "color/application_profiles.h"
 #include "color/icc_builders.h"
 #include "color/lab_shaper_transform.h"
+#include "color/matrix_shaper_parts.h"
 #include "color/stage_profiles.h"
 #include "color/transform_plan.h"
+#include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
 #include "tests/support/scratch_dir.h"
 
@@ -314,6 +316,33 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
         }
         EXPECT_LE(worst, 2.0);
       }
+    }
+  }
+}
+
+// The input tables are filled on as many processors as there are: each entry must be Little
+// CMS's own value of its code, on one processor and on eight.
+TEST_F(MatrixShaperTransformTest, InputTablesHoldLittleCmsValuesOnOneAndEightProcessors) {
+  const IccProfileHandle lifted = lifted_parametric_profile();
+  const IccProfileHandle tabulated = tabulated_profile(0.02);
+  for (const IccProfile* profile : {lifted.get(), tabulated.get()}) {
+    const LcmsProfileHandle open = icc_profile_open(profile, context_.get());
+    ASSERT_NE(open, nullptr);
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(open.get(), cmsSigRedTRCTag));
+    ASSERT_NE(curve, nullptr);
+    for (int64_t processors : {1, 8}) {
+      dispatch::ScopedCpuCount cpus(processors);
+      std::array<shaper::InputTable, 3> tables;
+      std::array<float, 3> low{}, high{};
+      ASSERT_TRUE(shaper::input_tables(open.get(), &tables, &low, &high));
+      const std::vector<float>& red = *tables[0];
+      ASSERT_EQ(red.size(), size_t{65536});
+      for (uint32_t code = 0; code < 65536; ++code) {
+        ASSERT_EQ(red[code], cmsEvalToneCurveFloat(curve, static_cast<float>(code) / 65535.0f))
+            << code << " on " << processors;
+      }
+      EXPECT_EQ(low[0], *std::min_element(red.begin(), red.end()));
+      EXPECT_EQ(high[0], *std::max_element(red.begin(), red.end()));
     }
   }
 }

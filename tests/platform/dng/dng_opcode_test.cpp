@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_host.h"
 #include "platform/dng/dng_image.h"
@@ -116,6 +118,27 @@ TEST_F(OpcodeTest, MapPolynomialClipsToTheRange) {
   EXPECT_EQ(at(0, 0), 16384);  // 0.25 x 65535 = 16383.75
   EXPECT_EQ(at(0, 1), 61384);  // (0.25 + 1.5 x 30000 / 65535) x 65535 = 61383.75
   EXPECT_EQ(at(0, 2), 65535);
+}
+
+// The table behind the polynomial is built on as many processors as there are; every 16-bit
+// value must come out the same on one and on eight, and a rising polynomial must give a table
+// that never falls (an entry left out would read 0).
+TEST_F(OpcodeTest, MapPolynomialTableIsTheSameOnOneAndEightProcessors) {
+  OpcodeListWriter w;  // y = 0.1 + 0.5 x + 0.4 x^2
+  w.begin(dngOpcode_MapPolynomial).put_area(0, 0, 256, 256).put_u32(2);
+  w.put_f64(0.1).put_f64(0.5).put_f64(0.4);
+  std::vector<uint16_t> mapped[2];
+  for (int run = 0; run < 2; ++run) {
+    dispatch::ScopedCpuCount cpus(run == 0 ? 1 : 8);
+    make_image(256, 256, 1, 0);
+    for (int32_t v = 0; v < 65536; ++v) at(v / 256, v % 256) = static_cast<uint16_t>(v);
+    apply(w);
+    for (int32_t v = 0; v < 65536; ++v) mapped[run].push_back(at(v / 256, v % 256));
+  }
+  EXPECT_EQ(mapped[0], mapped[1]);
+  EXPECT_EQ(mapped[1].front(), 6554);  // 0.1 x 65535 = 6553.5
+  EXPECT_EQ(mapped[1].back(), 65535);
+  EXPECT_TRUE(std::is_sorted(mapped[1].begin(), mapped[1].end()));
 }
 
 TEST_F(OpcodeTest, IdentityPolynomialIsANoOp) {
