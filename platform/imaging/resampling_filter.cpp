@@ -88,6 +88,47 @@ uint8_t store(double value, uint8_t*) {
   return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
 }
 
+// Output samples o .. o + kGroup - 1 of one row, from taps of one count. Each sum adds its taps
+// in order from 0, as for a lone sample; side by side, the sums do not wait on one another.
+template <int64_t kGroup, class Sample>
+void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o,
+                      int64_t channels) {
+  const int64_t count = taps.count[static_cast<size_t>(o)];
+  const float* w[kGroup];
+  const Sample* run[kGroup];
+  for (int64_t j = 0; j < kGroup; ++j) {
+    w[j] = taps.weights.data() + (o + j) * taps.stride;
+    run[j] = in + taps.first[static_cast<size_t>(o + j)] * channels;
+  }
+  for (int64_t c = 0; c < channels; ++c) {
+    double sum[kGroup] = {};
+    for (int64_t k = 0; k < count; ++k) {
+      for (int64_t j = 0; j < kGroup; ++j) {
+        sum[j] += static_cast<double>(w[j][k]) * static_cast<double>(run[j][k * channels + c]);
+      }
+    }
+    for (int64_t j = 0; j < kGroup; ++j) out[(o + j) * channels + c] = store(sum[j], out);
+  }
+}
+
+// One row of a pass along rows: outputs four at a time where their tap counts agree (all but
+// a few at the edges), one at a time elsewhere.
+template <class Sample>
+void resample_row(const Taps& taps, const Sample* in, Sample* out, int64_t width,
+                  int64_t channels) {
+  constexpr int64_t kGroup = 4;
+  int64_t o = 0;
+  for (; o + kGroup <= width; o += kGroup) {
+    const auto* count = taps.count.data() + o;
+    if (count[1] == count[0] && count[2] == count[0] && count[3] == count[0]) {
+      resample_outputs<kGroup>(taps, in, out, o, channels);
+    } else {
+      for (int64_t j = 0; j < kGroup; ++j) resample_outputs<1>(taps, in, out, o + j, channels);
+    }
+  }
+  for (; o < width; ++o) resample_outputs<1>(taps, in, out, o, channels);
+}
+
 // One pass along rows (each output row from its own source row) or along columns (each output
 // row from a run of source rows); `channels` samples a pixel.
 template <class Sample>
@@ -110,18 +151,7 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
       for (int64_t y = begin; y < end; ++y) {
         Sample* out = image_row<Sample>(destination, y);
         if (along_rows) {
-          const Sample* in = image_row<Sample>(source, y);
-          for (int64_t o = 0; o < destination.width; ++o) {
-            const float* w = taps.weights.data() + o * taps.stride;
-            const Sample* run = in + taps.first[static_cast<size_t>(o)] * channels;
-            for (int64_t c = 0; c < channels; ++c) {
-              double sum = 0;
-              for (int64_t k = 0; k < taps.count[static_cast<size_t>(o)]; ++k) {
-                sum += static_cast<double>(w[k]) * static_cast<double>(run[k * channels + c]);
-              }
-              out[o * channels + c] = store(sum, out);
-            }
-          }
+          resample_row(taps, image_row<Sample>(source, y), out, destination.width, channels);
         } else {
           std::fill(sums.begin(), sums.end(), 0.0);
           const float* w = taps.weights.data() + y * taps.stride;
