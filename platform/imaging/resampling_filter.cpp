@@ -90,53 +90,51 @@ uint8_t store(double value, uint8_t*) {
 
 // Output samples o .. o + kGroup - 1 of one row, from taps of one count. Each sum adds its taps
 // in order from 0, as for a lone sample; side by side, the sums do not wait on one another.
-template <int64_t kGroup, class Sample>
-void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o,
-                      int64_t channels) {
+template <int64_t kGroup, int64_t kChannels, class Sample>
+void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o) {
   const int64_t count = taps.count[static_cast<size_t>(o)];
   const float* w[kGroup];
   const Sample* run[kGroup];
   for (int64_t j = 0; j < kGroup; ++j) {
     w[j] = taps.weights.data() + (o + j) * taps.stride;
-    run[j] = in + taps.first[static_cast<size_t>(o + j)] * channels;
+    run[j] = in + taps.first[static_cast<size_t>(o + j)] * kChannels;
   }
-  for (int64_t c = 0; c < channels; ++c) {
+  for (int64_t c = 0; c < kChannels; ++c) {
     double sum[kGroup] = {};
     for (int64_t k = 0; k < count; ++k) {
       for (int64_t j = 0; j < kGroup; ++j) {
-        sum[j] += static_cast<double>(w[j][k]) * static_cast<double>(run[j][k * channels + c]);
+        sum[j] += static_cast<double>(w[j][k]) * static_cast<double>(run[j][k * kChannels + c]);
       }
     }
-    for (int64_t j = 0; j < kGroup; ++j) out[(o + j) * channels + c] = store(sum[j], out);
+    for (int64_t j = 0; j < kGroup; ++j) out[(o + j) * kChannels + c] = store(sum[j], out);
   }
 }
 
 // One row of a pass along rows: outputs four at a time where their tap counts agree (all but
 // a few at the edges), one at a time elsewhere.
-template <class Sample>
-void resample_row(const Taps& taps, const Sample* in, Sample* out, int64_t width,
-                  int64_t channels) {
+template <int64_t kChannels, class Sample>
+void resample_row(const Taps& taps, const Sample* in, Sample* out, int64_t width) {
   constexpr int64_t kGroup = 4;
   int64_t o = 0;
   for (; o + kGroup <= width; o += kGroup) {
     const auto* count = taps.count.data() + o;
     if (count[1] == count[0] && count[2] == count[0] && count[3] == count[0]) {
-      resample_outputs<kGroup>(taps, in, out, o, channels);
+      resample_outputs<kGroup, kChannels>(taps, in, out, o);
     } else {
-      for (int64_t j = 0; j < kGroup; ++j) resample_outputs<1>(taps, in, out, o + j, channels);
+      for (int64_t j = 0; j < kGroup; ++j) resample_outputs<1, kChannels>(taps, in, out, o + j);
     }
   }
-  for (; o < width; ++o) resample_outputs<1>(taps, in, out, o, channels);
+  for (; o < width; ++o) resample_outputs<1, kChannels>(taps, in, out, o);
 }
 
 // One pass along rows (each output row from its own source row) or along columns (each output
-// row from a run of source rows); `channels` samples a pixel.
-template <class Sample>
+// row from a run of source rows); `kChannels` samples a pixel.
+template <class Sample, int64_t kChannels>
 int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
-                  const ResamplingFilter& filter, int64_t channels, bool along_rows) {
+                  const ResamplingFilter& filter, bool along_rows) {
   const auto sample_bytes = static_cast<int64_t>(sizeof(Sample));
   if (int status =
-          check_pass(source, destination, channels * sample_bytes, sample_bytes, along_rows);
+          check_pass(source, destination, kChannels * sample_bytes, sample_bytes, along_rows);
       status != 0) {
     return status;
   }
@@ -145,13 +143,13 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
     const int status = along_rows ? build_taps(filter, source.width, destination.width, &taps)
                                   : build_taps(filter, source.height, destination.height, &taps);
     if (status != 0) return status;
-    const int64_t samples = destination.width * channels;
+    const int64_t samples = destination.width * kChannels;
     for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
       std::vector<double> sums(along_rows ? 0 : static_cast<size_t>(samples));
       for (int64_t y = begin; y < end; ++y) {
         Sample* out = image_row<Sample>(destination, y);
         if (along_rows) {
-          resample_row(taps, image_row<Sample>(source, y), out, destination.width, channels);
+          resample_row<kChannels>(taps, image_row<Sample>(source, y), out, destination.width);
         } else {
           std::fill(sums.begin(), sums.end(), 0.0);
           const float* w = taps.weights.data() + y * taps.stride;
@@ -174,20 +172,20 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
 
 int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,
                           const ResamplingFilter& filter) {
-  return resample_pass<float>(source, destination, filter, 1, true);
+  return resample_pass<float, 1>(source, destination, filter, true);
 }
 
 int resample_columns_planarf(const ImageBuffer& source, const ImageBuffer& destination,
                              const ResamplingFilter& filter) {
-  return resample_pass<float>(source, destination, filter, 1, false);
+  return resample_pass<float, 1>(source, destination, filter, false);
 }
 
 int resample_rows_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                            const ResamplingFilter& filter) {
-  return resample_pass<uint8_t>(source, destination, filter, 4, true);
+  return resample_pass<uint8_t, 4>(source, destination, filter, true);
 }
 
 int resample_columns_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                               const ResamplingFilter& filter) {
-  return resample_pass<uint8_t>(source, destination, filter, 4, false);
+  return resample_pass<uint8_t, 4>(source, destination, filter, false);
 }
