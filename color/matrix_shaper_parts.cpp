@@ -229,12 +229,29 @@ bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
   return true;
 }
 
-bool output_curve(cmsHPROFILE profile, int channel, double low, double high,
-                  std::vector<float>* table) {
-  const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[channel]));
-  if (curve == nullptr || !std::isfinite(low) || !std::isfinite(high)) return false;
-  LcmsToneCurveHandle inverse(cmsReverseToneCurve(curve));
-  return inverse != nullptr && inverse_table(inverse.get(), low, high, table);
+bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
+                   const std::array<double, 3>& high, std::array<std::vector<float>, 3>* tables) {
+  const cmsToneCurve* curves[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    curves[c] = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[c]));
+    if (curves[c] == nullptr || !std::isfinite(low[c]) || !std::isfinite(high[c])) return false;
+  }
+  // Reversing a curve samples it thousands of times; a curve shared by channels is reversed once.
+  LcmsToneCurveHandle inverses[3];
+  for (int c = 0; c < 3; ++c) {
+    const cmsToneCurve* inverse = nullptr;
+    for (int earlier = 0; earlier < c && inverse == nullptr; ++earlier) {
+      if (same_curve(curves[earlier], curves[c])) inverse = inverses[earlier].get();
+    }
+    if (inverse == nullptr) {
+      inverses[c].reset(cmsReverseToneCurve(curves[c]));
+      inverse = inverses[c].get();
+    }
+    if (inverse == nullptr || !inverse_table(inverse, low[c], high[c], &(*tables)[c])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,

@@ -1,6 +1,7 @@
 #include "color/matrix_shaper_transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -219,6 +220,31 @@ TEST_F(MatrixShaperTransformTest, AgreesWithLittleCmsOnLiftedBlacksAndTabulatedI
             << compensate;
       }
     }
+  }
+}
+
+// Channels of an output profile with curves of their own each get their own inverse; channels
+// sharing a curve share one.
+TEST_F(MatrixShaperTransformTest, OutputChannelsWithCurvesOfTheirOwnKeepThem) {
+  const std::vector<uint16_t> pixels = test_pixels(5000);
+  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  IccProfileHandle wide;
+  create_prophoto_gamma_profile(&wide, 1, 1.0f);
+  // Steeper than 2.2, an inverse near black is left to Little CMS.
+  const std::array<double, 3> gamma_sets[] = {{1.8, 2.2, 1.0}, {2.2, 1.0, 2.2}, {2.0, 2.0, 2.0}};
+  for (const std::array<double, 3>& gammas : gamma_sets) {
+    LcmsToneCurveHandle curves[3];
+    for (int c = 0; c < 3; ++c) curves[c].reset(cmsBuildGamma(context_.get(), gammas[c]));
+    cmsToneCurve* trc[3] = {curves[0].get(), curves[1].get(), curves[2].get()};
+    LcmsProfileHandle built(cmsCreateRGBProfileTHR(context_.get(), &white, &primaries, trc));
+    ASSERT_NE(built, nullptr);
+    const IccProfileHandle output = icc_profile_create_from_lcms(built.get());
+    ASSERT_NE(output, nullptr);
+    EXPECT_LE(worst_difference(wide.get(), output.get(), INTENT_RELATIVE_COLORIMETRIC, false,
+                               pixels),
+              2)
+        << gammas[0] << " " << gammas[1] << " " << gammas[2];
   }
 }
 
