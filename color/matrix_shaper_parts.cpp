@@ -1,11 +1,14 @@
 #include "color/matrix_shaper_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
 #include <lcms2_plugin.h>
 
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
 #include "platform/icc/lcms_handles.h"
 
 namespace {
@@ -30,16 +33,31 @@ constexpr cmsTagSignature kTableTags[] = {
     cmsSigBToA2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag, cmsSigDToB3Tag,
     cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag, cmsSigBToD3Tag};
 
+// More blocks than this would cost more in hand-overs than they save.
+constexpr int64_t kMaxInputBlocks = 8;
+
 constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
 
-// Linear values of every 16-bit code, as Little CMS reads them into its float pipeline.
+// Linear values of every 16-bit code, as Little CMS reads them into its float pipeline. A
+// power for each code makes this the slowest step of building a transform, so the codes are
+// shared out among the processors; evaluating a curve only reads it.
 bool input_table(const cmsToneCurve* curve, std::vector<float>* table, float* low, float* high) {
   table->resize(kCodes);
-  for (uint32_t code = 0; code < kCodes; ++code) {
-    const float v = cmsEvalToneCurveFloat(curve, static_cast<float>(code) / kMaxCode);
-    if (!std::isfinite(v)) return false;
-    (*table)[code] = v;
-  }
+  const int64_t blocks = std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxInputBlocks);
+  std::atomic<bool> finite{true};
+  dispatch::parallel_bands(blocks, [&](int64_t block) {
+    const auto first = static_cast<uint32_t>(kCodes * block / blocks);
+    const auto end = static_cast<uint32_t>(kCodes * (block + 1) / blocks);
+    for (uint32_t code = first; code < end; ++code) {
+      const float v = cmsEvalToneCurveFloat(curve, static_cast<float>(code) / kMaxCode);
+      if (!std::isfinite(v)) {
+        finite = false;
+        return;
+      }
+      (*table)[code] = v;
+    }
+  });
+  if (!finite) return false;
   const auto [lo, hi] = std::minmax_element(table->begin(), table->end());
   *low = *lo;
   *high = *hi;
@@ -211,12 +229,29 @@ bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
   return true;
 }
 
-bool output_curve(cmsHPROFILE profile, int channel, double low, double high,
-                  std::vector<float>* table) {
-  const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[channel]));
-  if (curve == nullptr || !std::isfinite(low) || !std::isfinite(high)) return false;
-  LcmsToneCurveHandle inverse(cmsReverseToneCurve(curve));
-  return inverse != nullptr && inverse_table(inverse.get(), low, high, table);
+bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
+                   const std::array<double, 3>& high, std::array<std::vector<float>, 3>* tables) {
+  const cmsToneCurve* curves[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    curves[c] = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[c]));
+    if (curves[c] == nullptr || !std::isfinite(low[c]) || !std::isfinite(high[c])) return false;
+  }
+  // Reversing a curve samples it thousands of times; a curve shared by channels is reversed once.
+  LcmsToneCurveHandle inverses[3];
+  for (int c = 0; c < 3; ++c) {
+    const cmsToneCurve* inverse = nullptr;
+    for (int earlier = 0; earlier < c && inverse == nullptr; ++earlier) {
+      if (same_curve(curves[earlier], curves[c])) inverse = inverses[earlier].get();
+    }
+    if (inverse == nullptr) {
+      inverses[c].reset(cmsReverseToneCurve(curves[c]));
+      inverse = inverses[c].get();
+    }
+    if (inverse == nullptr || !inverse_table(inverse, low[c], high[c], &(*tables)[c])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,

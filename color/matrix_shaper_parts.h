@@ -44,10 +44,10 @@ void connection(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number intent, bool c
 bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
                   std::array<float, 3>* low, std::array<float, 3>* high);
 
-// Output codes of channel `channel`'s inverse curve of `profile` for linear values in
-// [low, high] on the logarithmic grid; false when the curve cannot be held so.
-bool output_curve(cmsHPROFILE profile, int channel, double low, double high,
-                  std::vector<float>* table);
+// Output codes of each channel's inverse curve of `profile` for linear values in
+// [low, high] of that channel on the logarithmic grid; false when a curve cannot be held so.
+bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
+                   const std::array<double, 3>& high, std::array<std::vector<float>, 3>* tables);
 
 // Codes of `n` linear values through an output table, every third sample of `out`.
 void encode(const std::vector<float>& table, const float* linear, uint32_t n, uint16_t* out);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_image.h"
 #include "platform/dng/dng_opcode_samples.h"
@@ -11,6 +13,9 @@
 namespace {
 
 constexpr uint32_t kMaxMapTableSize = 65536;
+constexpr uint32_t kMapPolynomialEntries = 65536;  // one for every 16-bit sample
+// More blocks than this would cost more in hand-overs than they save.
+constexpr int64_t kMaxTableBlocks = 8;
 
 int32_t trim_coordinate(dng_stream& stream) {
   const uint32_t v = stream.Get_uint32();
@@ -62,15 +67,22 @@ dng_opcode_MapPolynomial::dng_opcode_MapPolynomial(uint32_t minVersion, uint32_t
   if (degree > kMaxDegree) ThrowBadFormat("MapPolynomial degree");
   fCoefficients.resize(degree + 1);
   for (double& c : fCoefficients) c = stream.Get_real64();
-  fTable.resize(65536);
-  for (uint32_t v = 0; v < fTable.size(); ++v) {
-    const double x = v / 65535.0;
-    double y = 0.0;
-    for (auto c = fCoefficients.rbegin(); c != fCoefficients.rend(); ++c) y = y * x + *c;
-    // NaN (from infinite coefficients) maps to 0 like any value below the range.
-    const double clipped = y >= 0.0 ? std::min(y, 1.0) : 0.0;
-    fTable[v] = static_cast<uint16_t>(clipped * 65535.0 + 0.5);
-  }
+  // Evaluated in blocks on several processors: each of the 65536 entries costs a division and a
+  // polynomial, which a small image's samples do not repay on one.
+  fTable.resize(kMapPolynomialEntries);
+  const int64_t blocks = std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxTableBlocks);
+  dispatch::parallel_bands(blocks, [&](int64_t block) {
+    const auto first = static_cast<uint32_t>(kMapPolynomialEntries * block / blocks);
+    const auto end = static_cast<uint32_t>(kMapPolynomialEntries * (block + 1) / blocks);
+    for (uint32_t v = first; v < end; ++v) {
+      const double x = v / 65535.0;
+      double y = 0.0;
+      for (auto c = fCoefficients.rbegin(); c != fCoefficients.rend(); ++c) y = y * x + *c;
+      // NaN (from infinite coefficients) maps to 0 like any value below the range.
+      const double clipped = y >= 0.0 ? std::min(y, 1.0) : 0.0;
+      fTable[v] = static_cast<uint16_t>(clipped * 65535.0 + 0.5);
+    }
+  });
 }
 
 bool dng_opcode_MapPolynomial::IsNOP() const {
@@ -82,8 +94,10 @@ bool dng_opcode_MapPolynomial::IsNOP() const {
 
 void dng_opcode_MapPolynomial::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                                            const dng_rect&) {
+  // The table holds every 16-bit value.
+  const uint16_t* table = fTable.data();
   ForEachSelectedSample(fAreaSpec, buffer, area,
-                        [&](uint16_t& v, int32_t, int32_t, uint32_t) { v = fTable[v]; });
+                        [table](uint16_t& v, int32_t, int32_t, uint32_t) { v = table[v]; });
 }
 
 dng_opcode_PerLine::dng_opcode_PerLine(uint32_t opcodeID, uint32_t minVersion, uint32_t flags,

@@ -1,8 +1,8 @@
 #include "platform/imaging/planar_scale.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -20,13 +20,15 @@ int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& des
           kMaxTemporaryFloats / static_cast<uint64_t>(source.height)) {
     return kResampleTemporaryFailed;
   }
-  std::vector<float> storage;
+  // Left unset: the rows pass writes every sample before the columns pass reads it.
+  std::unique_ptr<float[]> storage;
   try {
-    storage.resize(static_cast<uint64_t>(destination.width) * static_cast<uint64_t>(source.height));
+    storage = std::make_unique_for_overwrite<float[]>(static_cast<uint64_t>(destination.width) *
+                                                      static_cast<uint64_t>(source.height));
   } catch (const std::bad_alloc&) {
     return kResampleTemporaryFailed;
   }
-  const ImageBuffer temporary{storage.data(), source.height, destination.width,
+  const ImageBuffer temporary{storage.get(), source.height, destination.width,
                               destination.width * static_cast<int64_t>(sizeof(float))};
   const int status = resample_rows_planarf(source, temporary, rows);
   if (status != 0) return status;

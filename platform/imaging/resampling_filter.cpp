@@ -1,7 +1,6 @@
 #include "platform/imaging/resampling_filter.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -89,44 +88,53 @@ uint8_t store(double value, uint8_t*) {
   return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
 }
 
-// Rows [y, y + kRows) resampled along their length. Each output sample is its taps' weighted
-// sum in tap order, whether its row goes alone or with others: rows taken together only
-// interleave their independent sums, which keeps the adder busy.
-template <class Sample, size_t kRows>
-void resample_row_group(const ImageBuffer& source, const ImageBuffer& destination,
-                        const Taps& taps, int64_t channels, int64_t y) {
-  std::array<const Sample*, kRows> in{};
-  std::array<Sample*, kRows> out{};
-  for (size_t j = 0; j < kRows; ++j) {
-    in[j] = image_row<Sample>(source, y + static_cast<int64_t>(j));
-    out[j] = image_row<Sample>(destination, y + static_cast<int64_t>(j));
+// Output samples o .. o + kGroup - 1 of one row, from taps of one count. Each sum adds its taps
+// in order from 0, as for a lone sample; side by side, the sums do not wait on one another.
+template <int64_t kGroup, int64_t kChannels, class Sample>
+void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o) {
+  const int64_t count = taps.count[static_cast<size_t>(o)];
+  const float* w[kGroup];
+  const Sample* run[kGroup];
+  for (int64_t j = 0; j < kGroup; ++j) {
+    w[j] = taps.weights.data() + (o + j) * taps.stride;
+    run[j] = in + taps.first[static_cast<size_t>(o + j)] * kChannels;
   }
-  for (int64_t o = 0; o < destination.width; ++o) {
-    const float* w = taps.weights.data() + o * taps.stride;
-    const int64_t first = taps.first[static_cast<size_t>(o)] * channels;
-    const int64_t count = taps.count[static_cast<size_t>(o)];
-    for (int64_t c = 0; c < channels; ++c) {
-      std::array<double, kRows> sums{};
-      for (int64_t k = 0; k < count; ++k) {
-        const auto weight = static_cast<double>(w[k]);
-        const int64_t at = first + k * channels + c;
-        for (size_t j = 0; j < kRows; ++j) sums[j] += weight * static_cast<double>(in[j][at]);
+  for (int64_t c = 0; c < kChannels; ++c) {
+    double sum[kGroup] = {};
+    for (int64_t k = 0; k < count; ++k) {
+      for (int64_t j = 0; j < kGroup; ++j) {
+        sum[j] += static_cast<double>(w[j][k]) * static_cast<double>(run[j][k * kChannels + c]);
       }
-      for (size_t j = 0; j < kRows; ++j) out[j][o * channels + c] = store(sums[j], out[j]);
     }
+    for (int64_t j = 0; j < kGroup; ++j) out[(o + j) * kChannels + c] = store(sum[j], out);
   }
 }
 
-constexpr size_t kRowGroup = 4;
+// One row of a pass along rows: outputs four at a time where their tap counts agree (all but
+// a few at the edges), one at a time elsewhere.
+template <int64_t kChannels, class Sample>
+void resample_row(const Taps& taps, const Sample* in, Sample* out, int64_t width) {
+  constexpr int64_t kGroup = 4;
+  int64_t o = 0;
+  for (; o + kGroup <= width; o += kGroup) {
+    const auto* count = taps.count.data() + o;
+    if (count[1] == count[0] && count[2] == count[0] && count[3] == count[0]) {
+      resample_outputs<kGroup, kChannels>(taps, in, out, o);
+    } else {
+      for (int64_t j = 0; j < kGroup; ++j) resample_outputs<1, kChannels>(taps, in, out, o + j);
+    }
+  }
+  for (; o < width; ++o) resample_outputs<1, kChannels>(taps, in, out, o);
+}
 
 // One pass along rows (each output row from its own source row) or along columns (each output
-// row from a run of source rows); `channels` samples a pixel.
-template <class Sample>
+// row from a run of source rows); `kChannels` samples a pixel.
+template <class Sample, int64_t kChannels>
 int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
-                  const ResamplingFilter& filter, int64_t channels, bool along_rows) {
+                  const ResamplingFilter& filter, bool along_rows) {
   const auto sample_bytes = static_cast<int64_t>(sizeof(Sample));
   if (int status =
-          check_pass(source, destination, channels * sample_bytes, sample_bytes, along_rows);
+          check_pass(source, destination, kChannels * sample_bytes, sample_bytes, along_rows);
       status != 0) {
     return status;
   }
@@ -135,27 +143,23 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
     const int status = along_rows ? build_taps(filter, source.width, destination.width, &taps)
                                   : build_taps(filter, source.height, destination.height, &taps);
     if (status != 0) return status;
-    const int64_t samples = destination.width * channels;
+    const int64_t samples = destination.width * kChannels;
     for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
-      if (along_rows) {
-        constexpr auto group = static_cast<int64_t>(kRowGroup);
-        int64_t y = begin;
-        for (; y + group <= end; y += group)
-          resample_row_group<Sample, kRowGroup>(source, destination, taps, channels, y);
-        for (; y < end; ++y) resample_row_group<Sample, 1>(source, destination, taps, channels, y);
-        return;
-      }
-      std::vector<double> sums(static_cast<size_t>(samples));
+      std::vector<double> sums(along_rows ? 0 : static_cast<size_t>(samples));
       for (int64_t y = begin; y < end; ++y) {
         Sample* out = image_row<Sample>(destination, y);
-        std::fill(sums.begin(), sums.end(), 0.0);
-        const float* w = taps.weights.data() + y * taps.stride;
-        for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
-          const Sample* in = image_row<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
-          const double weight = w[k];
-          for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
+        if (along_rows) {
+          resample_row<kChannels>(taps, image_row<Sample>(source, y), out, destination.width);
+        } else {
+          std::fill(sums.begin(), sums.end(), 0.0);
+          const float* w = taps.weights.data() + y * taps.stride;
+          for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
+            const Sample* in = image_row<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
+            const double weight = w[k];
+            for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
+          }
+          for (int64_t i = 0; i < samples; ++i) out[i] = store(sums[i], out);
         }
-        for (int64_t i = 0; i < samples; ++i) out[i] = store(sums[i], out);
       }
     });
   } catch (const std::bad_alloc&) {
@@ -168,20 +172,20 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
 
 int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,
                           const ResamplingFilter& filter) {
-  return resample_pass<float>(source, destination, filter, 1, true);
+  return resample_pass<float, 1>(source, destination, filter, true);
 }
 
 int resample_columns_planarf(const ImageBuffer& source, const ImageBuffer& destination,
                              const ResamplingFilter& filter) {
-  return resample_pass<float>(source, destination, filter, 1, false);
+  return resample_pass<float, 1>(source, destination, filter, false);
 }
 
 int resample_rows_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                            const ResamplingFilter& filter) {
-  return resample_pass<uint8_t>(source, destination, filter, 4, true);
+  return resample_pass<uint8_t, 4>(source, destination, filter, true);
 }
 
 int resample_columns_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                               const ResamplingFilter& filter) {
-  return resample_pass<uint8_t>(source, destination, filter, 4, false);
+  return resample_pass<uint8_t, 4>(source, destination, filter, false);
 }

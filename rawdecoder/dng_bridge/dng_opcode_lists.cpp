@@ -5,6 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "platform/dispatch/band_plan.h"
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_negative.h"
 #include "platform/dng/dng_opcode_list.h"
@@ -24,21 +27,26 @@ int rescale(const ImageBuffer& buffer, uint32_t samples_per_pixel, uint16_t blac
   if (white <= black || !buffer.data || buffer.width <= 0 || buffer.height <= 0) return 0;
   const float scale = 65535.0f / static_cast<float>(white - black);
   const float offset = -static_cast<float>(black) * scale;
-  const uint64_t row_samples = static_cast<uint64_t>(buffer.width) * samples_per_pixel;
-  std::vector<float> row;
+  // A table of every input costs less than the arithmetic on the samples of any real image.
+  std::vector<uint16_t> table;
   try {
-    row.resize(row_samples);
+    table.resize(size_t{65536});
   } catch (const std::bad_alloc&) {
     return kDngOpcodeScratchFailure;
   }
-  auto* samples = static_cast<uint16_t*>(buffer.data);
-  for (int64_t y = 0; y < buffer.height; ++y) {
-    uint16_t* line = samples + static_cast<uint64_t>(y) * row_samples;
-    for (uint64_t i = 0; i < row_samples; ++i) row[i] = static_cast<float>(line[i]);
-    for (float& v : row) v = v * scale + offset;
-    for (float& v : row) v = std::clamp(v, 0.0f, 65535.0f);
-    for (uint64_t i = 0; i < row_samples; ++i) line[i] = static_cast<uint16_t>(row[i] + 0.5f);
+  for (uint32_t v = 0; v < table.size(); ++v) {
+    const float x = std::clamp(static_cast<float>(v) * scale + offset, 0.0f, 65535.0f);
+    table[v] = static_cast<uint16_t>(x + 0.5f);
   }
+  const uint64_t row_samples = static_cast<uint64_t>(buffer.width) * samples_per_pixel;
+  auto* samples = static_cast<uint16_t*>(buffer.data);
+  const auto bands = dispatch::plan_bands(0, buffer.height, dispatch::active_cpu_count(),
+                                          dispatch::strip_band_rule());
+  dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t band) {
+    uint16_t* begin = samples + static_cast<uint64_t>(bands[band].begin) * row_samples;
+    uint16_t* end = samples + static_cast<uint64_t>(bands[band].end) * row_samples;
+    for (uint16_t* v = begin; v != end; ++v) *v = table[*v];
+  });
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "color/matrix_shaper_transform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -12,8 +13,10 @@
 #include "color/application_profiles.h"
 #include "color/icc_builders.h"
 #include "color/lab_shaper_transform.h"
+#include "color/matrix_shaper_parts.h"
 #include "color/stage_profiles.h"
 #include "color/transform_plan.h"
+#include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
 #include "tests/support/scratch_dir.h"
 
@@ -220,6 +223,31 @@ TEST_F(MatrixShaperTransformTest, AgreesWithLittleCmsOnLiftedBlacksAndTabulatedI
   }
 }
 
+// Channels of an output profile with curves of their own each get their own inverse; channels
+// sharing a curve share one.
+TEST_F(MatrixShaperTransformTest, OutputChannelsWithCurvesOfTheirOwnKeepThem) {
+  const std::vector<uint16_t> pixels = test_pixels(5000);
+  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  IccProfileHandle wide;
+  create_prophoto_gamma_profile(&wide, 1, 1.0f);
+  // Steeper than 2.2, an inverse near black is left to Little CMS.
+  const std::array<double, 3> gamma_sets[] = {{1.8, 2.2, 1.0}, {2.2, 1.0, 2.2}, {2.0, 2.0, 2.0}};
+  for (const std::array<double, 3>& gammas : gamma_sets) {
+    LcmsToneCurveHandle curves[3];
+    for (int c = 0; c < 3; ++c) curves[c].reset(cmsBuildGamma(context_.get(), gammas[c]));
+    cmsToneCurve* trc[3] = {curves[0].get(), curves[1].get(), curves[2].get()};
+    LcmsProfileHandle built(cmsCreateRGBProfileTHR(context_.get(), &white, &primaries, trc));
+    ASSERT_NE(built, nullptr);
+    const IccProfileHandle output = icc_profile_create_from_lcms(built.get());
+    ASSERT_NE(output, nullptr);
+    EXPECT_LE(worst_difference(wide.get(), output.get(), INTENT_RELATIVE_COLORIMETRIC, false,
+                               pixels),
+              2)
+        << gammas[0] << " " << gammas[1] << " " << gammas[2];
+  }
+}
+
 TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
   const IccProfileHandle srgb = icc_profile_create_srgb();
   IccProfileHandle lab;
@@ -314,6 +342,33 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
         }
         EXPECT_LE(worst, 2.0);
       }
+    }
+  }
+}
+
+// The input tables are filled on as many processors as there are: each entry must be Little
+// CMS's own value of its code, on one processor and on eight.
+TEST_F(MatrixShaperTransformTest, InputTablesHoldLittleCmsValuesOnOneAndEightProcessors) {
+  const IccProfileHandle lifted = lifted_parametric_profile();
+  const IccProfileHandle tabulated = tabulated_profile(0.02);
+  for (const IccProfile* profile : {lifted.get(), tabulated.get()}) {
+    const LcmsProfileHandle open = icc_profile_open(profile, context_.get());
+    ASSERT_NE(open, nullptr);
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(open.get(), cmsSigRedTRCTag));
+    ASSERT_NE(curve, nullptr);
+    for (int64_t processors : {1, 8}) {
+      dispatch::ScopedCpuCount cpus(processors);
+      std::array<shaper::InputTable, 3> tables;
+      std::array<float, 3> low{}, high{};
+      ASSERT_TRUE(shaper::input_tables(open.get(), &tables, &low, &high));
+      const std::vector<float>& red = *tables[0];
+      ASSERT_EQ(red.size(), size_t{65536});
+      for (uint32_t code = 0; code < 65536; ++code) {
+        ASSERT_EQ(red[code], cmsEvalToneCurveFloat(curve, static_cast<float>(code) / 65535.0f))
+            << code << " on " << processors;
+      }
+      EXPECT_EQ(low[0], *std::min_element(red.begin(), red.end()));
+      EXPECT_EQ(high[0], *std::max_element(red.begin(), red.end()));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/dispatch/cpu_count.h"
 #include "tests/engine/processor_fixture.h"
 
 namespace {
@@ -66,6 +67,26 @@ TEST(WhiteBalanceMeasurements, GrayWorldOfANeutralImageIsOne) {
   expect_scales(gray_world_scales(buffer_of(neutral, 8), 0, 2000, 60000), 1.0f, 1.0f);
   auto cast = image_of(64, 0, {}, {2100, 1100, 600});
   expect_scales(gray_world_scales(buffer_of(cast, 8), 100, 150, 60000), 0.5f, 2.0f);
+}
+
+TEST(WhiteBalanceMeasurements, GrayWorldIsTheSameOnOneAndEightProcessors) {
+  std::vector<uint16_t> samples(size_t{301} * 97 * 3);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<uint16_t>((i * 7919 + i / 3 * 104729) % 65536);
+  }
+  WhiteBalanceScales scales[2];
+  for (int run = 0; run < 2; ++run) {
+    dispatch::ScopedCpuCount cpus(run == 0 ? 1 : 8);
+    scales[run] = gray_world_scales(buffer_of(samples, 301), 37, 500, 60000);
+  }
+  EXPECT_EQ(scales[0].red, scales[1].red);
+  EXPECT_EQ(scales[0].blue, scales[1].blue);
+  // Every band counts: red is 1000 in the upper half and 3000 in the lower, so only both halves
+  // together give red the mean of green.
+  std::vector<uint16_t> halves =
+      image_of(64 * 64, 64 * 32, {1000, 2000, 4000}, {3000, 2000, 4000});
+  dispatch::ScopedCpuCount cpus(8);
+  expect_scales(gray_world_scales(buffer_of(halves, 64), 0, 10, 60000), 1.0f, 0.5f);
 }
 
 TEST(WhiteBalanceMeasurements, WhitePatchAveragesTheBrightestOnePointFivePercent) {

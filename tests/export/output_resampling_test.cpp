@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -278,6 +279,58 @@ TEST(OutputResampling, ResultsDoNotDependOnTheThreadCount) {
       }
       EXPECT_EQ(planes[0], planes[1]);
       EXPECT_EQ(pixels[0], pixels[1]);
+    }
+  }
+}
+
+// A pass along rows adds each output's taps in the same order as a pass along columns does, so
+// resampling the rows equals resampling the columns of the transposed image, bit for bit: at
+// the edges (taps folded, fewer of them), inside, enlarging and shrinking, for both formats.
+TEST(OutputResampling, RowsGiveTheBitsOfTheTransposedColumns) {
+  struct Case {
+    int64_t in_length, out_length;
+    double width;
+  };
+  const Case cases[] = {{23, 61, 5.0}, {61, 23, 3.0}, {37, 37, 5.0}, {9, 6, 2.0}};
+  const int64_t lines = 5;
+  for (const Case& k : cases) {
+    const ResamplingFilter filter{lanczos_kernel, k.width,
+                                  static_cast<float>(k.out_length) / static_cast<float>(k.in_length)};
+    Plane rows_in(k.in_length, lines), columns_in(lines, k.in_length);
+    for (int64_t y = 0; y < lines; ++y) {
+      for (int64_t x = 0; x < k.in_length; ++x) {
+        const auto v = static_cast<float>((x * 7919 + y * 104729) % 65536) / 7.0f;
+        rows_in.at(x, y) = v;
+        columns_in.at(y, x) = v;
+      }
+    }
+    Plane rows_out(k.out_length, lines), columns_out(lines, k.out_length);
+    ASSERT_EQ(resample_rows_planarf(rows_in.image, rows_out.image, filter), 0);
+    ASSERT_EQ(resample_columns_planarf(columns_in.image, columns_out.image, filter), 0);
+    ArgbImage argb_rows_in(k.in_length, lines), argb_columns_in(lines, k.in_length);
+    for (int64_t y = 0; y < lines; ++y) {
+      for (int64_t x = 0; x < k.in_length; ++x) {
+        for (int64_t c = 0; c < 4; ++c) {
+          const auto v = static_cast<uint8_t>((x * 37 + y * 11 + c * 5) * 29);
+          argb_rows_in.bytes[static_cast<size_t>((y * k.in_length + x) * 4 + c)] = v;
+          argb_columns_in.bytes[static_cast<size_t>((x * lines + y) * 4 + c)] = v;
+        }
+      }
+    }
+    ArgbImage argb_rows_out(k.out_length, lines), argb_columns_out(lines, k.out_length);
+    ASSERT_EQ(resample_rows_argb8888(argb_rows_in.image, argb_rows_out.image, filter), 0);
+    ASSERT_EQ(resample_columns_argb8888(argb_columns_in.image, argb_columns_out.image, filter), 0);
+    for (int64_t y = 0; y < lines; ++y) {
+      for (int64_t x = 0; x < k.out_length; ++x) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(rows_out.at(x, y)),
+                  std::bit_cast<uint32_t>(columns_out.at(y, x)))
+            << k.in_length << " to " << k.out_length << " at " << x << ", " << y;
+        for (int64_t c = 0; c < 4; ++c) {
+          EXPECT_EQ(argb_rows_out.bytes[static_cast<size_t>((y * k.out_length + x) * 4 + c)],
+                    argb_columns_out.bytes[static_cast<size_t>((x * lines + y) * 4 + c)])
+              << k.in_length << " to " << k.out_length << " at " << x << ", " << y << ", " << c;
+        }
+      }
     }
   }
 }

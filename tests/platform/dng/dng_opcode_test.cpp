@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/cpu_count.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_host.h"
 #include "platform/dng/dng_image.h"
@@ -81,17 +83,26 @@ TEST_F(OpcodeTest, MapTableOnPitchedRowsColumnsAndOnePlane) {
   EXPECT_EQ(at(0, 1, 1), 2);  // above the area
 }
 
-TEST_F(OpcodeTest, MapTableOnTwoOfThreePlanesEveryOtherColumn) {
-  make_image(2, 5, 3, 0);
+// Two of three planes, every other column of every other row: each selected sample is mapped
+// once (a second pass would add 2), nothing else moves.
+TEST_F(OpcodeTest, MapTableTouchesEachSelectedSampleOfSeveralPlanesOnce) {
+  make_image(5, 7, 3, 0);
+  for (int32_t r = 0; r < 5; ++r) {
+    for (int32_t c = 0; c < 7; ++c) {
+      for (uint32_t p = 0; p < 3; ++p) at(r, c, p) = static_cast<uint16_t>(100 * r + 10 * c + p);
+    }
+  }
   OpcodeListWriter w;
-  w.begin(dngOpcode_MapTable).put_area(0, 1, 2, 5, 1, 2, 1, 2).put_u32(1).put_u16(7);
+  w.begin(dngOpcode_MapTable).put_area(1, 2, 5, 7, 1, 2, 2, 2).put_u32(1000);
+  for (uint32_t v = 0; v < 1000; ++v) w.put_u16(static_cast<uint16_t>(v + 1));
   apply(w);
-  for (int32_t r = 0; r < 2; ++r) {
-    for (int32_t c = 0; c < 5; ++c) {
-      const uint16_t mapped = c % 2 == 1 ? 7 : 0;
-      EXPECT_EQ(at(r, c, 0), 0) << r << "," << c;
-      EXPECT_EQ(at(r, c, 1), mapped) << r << "," << c;
-      EXPECT_EQ(at(r, c, 2), mapped) << r << "," << c;
+  for (int32_t r = 0; r < 5; ++r) {
+    for (int32_t c = 0; c < 7; ++c) {
+      for (uint32_t p = 0; p < 3; ++p) {
+        const bool selected = r >= 1 && (r - 1) % 2 == 0 && c >= 2 && (c - 2) % 2 == 0 && p >= 1;
+        const int expected = 100 * r + 10 * c + static_cast<int>(p) + (selected ? 1 : 0);
+        EXPECT_EQ(at(r, c, p), expected) << r << " " << c << " " << p;
+      }
     }
   }
 }
@@ -107,6 +118,27 @@ TEST_F(OpcodeTest, MapPolynomialClipsToTheRange) {
   EXPECT_EQ(at(0, 0), 16384);  // 0.25 x 65535 = 16383.75
   EXPECT_EQ(at(0, 1), 61384);  // (0.25 + 1.5 x 30000 / 65535) x 65535 = 61383.75
   EXPECT_EQ(at(0, 2), 65535);
+}
+
+// The table behind the polynomial is built on as many processors as there are; every 16-bit
+// value must come out the same on one and on eight, and a rising polynomial must give a table
+// that never falls (an entry left out would read 0).
+TEST_F(OpcodeTest, MapPolynomialTableIsTheSameOnOneAndEightProcessors) {
+  OpcodeListWriter w;  // y = 0.1 + 0.5 x + 0.4 x^2
+  w.begin(dngOpcode_MapPolynomial).put_area(0, 0, 256, 256).put_u32(2);
+  w.put_f64(0.1).put_f64(0.5).put_f64(0.4);
+  std::vector<uint16_t> mapped[2];
+  for (int run = 0; run < 2; ++run) {
+    dispatch::ScopedCpuCount cpus(run == 0 ? 1 : 8);
+    make_image(256, 256, 1, 0);
+    for (int32_t v = 0; v < 65536; ++v) at(v / 256, v % 256) = static_cast<uint16_t>(v);
+    apply(w);
+    for (int32_t v = 0; v < 65536; ++v) mapped[run].push_back(at(v / 256, v % 256));
+  }
+  EXPECT_EQ(mapped[0], mapped[1]);
+  EXPECT_EQ(mapped[1].front(), 6554);  // 0.1 x 65535 = 6553.5
+  EXPECT_EQ(mapped[1].back(), 65535);
+  EXPECT_TRUE(std::is_sorted(mapped[1].begin(), mapped[1].end()));
 }
 
 TEST_F(OpcodeTest, IdentityPolynomialIsANoOp) {

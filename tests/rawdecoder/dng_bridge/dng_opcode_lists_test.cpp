@@ -76,6 +76,30 @@ TEST(Normalize, MapsBlackToZeroAndWhiteToFullRange) {
   EXPECT_EQ(untouched.samples[0], 8704);
 }
 
+TEST(Normalize, OneAndEightThreadsAgree) {
+  Buffer one(300, 200, 3, 0), eight(300, 200, 3, 0);
+  for (size_t i = 0; i < one.samples.size(); ++i) {
+    one.samples[i] = eight.samples[i] = static_cast<uint16_t>(i * 7);
+  }
+  const std::vector<uint16_t> before = one.samples;
+  {
+    dispatch::ScopedCpuCount cpus(1);
+    EXPECT_EQ(dng_normalize_rgb(one.image, 0, 0, 300, 200, 1024, 16383), 0);
+  }
+  {
+    dispatch::ScopedCpuCount cpus(8);
+    EXPECT_EQ(dng_normalize_rgb(eight.image, 0, 0, 300, 200, 1024, 16383), 0);
+  }
+  EXPECT_EQ(one.samples, eight.samples);
+  // Every sample rescaled once, as a lone sample of its value would be.
+  Buffer every_value(1, 65536, 1, 0);
+  for (uint32_t v = 0; v < 65536; ++v) every_value.samples[v] = static_cast<uint16_t>(v);
+  EXPECT_EQ(dng_normalize_cfa(every_value.image, 0, 0, 1, 65536, 1024, 16383), 0);
+  for (size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(one.samples[i], every_value.samples[before[i]]) << i;
+  }
+}
+
 TEST(OpcodeLists, WarpAndVignetteOpcodesAreLeftToTheLensCorrections) {
   OpcodeListWriter w;
   w.begin(dngOpcode_FixVignetteRadial);
