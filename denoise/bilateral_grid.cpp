@@ -94,12 +94,38 @@ void axis_cells(int64_t pixels, float sigma_s, int64_t size, std::vector<AxisCel
   }
 }
 
-// A worker's memory for its tiles: the padded input, guide and output tiles and the grids.
+// A worker's memory for its tiles: the padded input and guide tiles and the grids.
 struct TileScratch {
-  std::vector<float> in, guide, out, grid_a, grid_b;
+  std::vector<float> in, guide, grid_a, grid_b;
   std::vector<float> positions;  // a row's value positions
   std::vector<AxisCell> columns, rows;
 };
+
+// The least and greatest guide values of a tile, NaN left out (0 and 0 when all are NaN). A
+// comparison with NaN is false, so the selects skip it; the extremes of a set do not depend on
+// the order they are taken in, so the lanes may take them apart.
+std::pair<float, float> value_range(const float* e, int64_t pw, int64_t ph) {
+  constexpr int64_t kLanes = 8;
+  float lo[kLanes], hi[kLanes];
+  std::fill_n(lo, kLanes, INFINITY);
+  std::fill_n(hi, kLanes, -INFINITY);
+  for (int64_t y = 0; y < ph; ++y) {
+    const float* row = e + y * pw;
+    int64_t x = 0;
+    for (; x + kLanes <= pw; x += kLanes)
+      for (int64_t k = 0; k < kLanes; ++k) {
+        lo[k] = row[x + k] < lo[k] ? row[x + k] : lo[k];
+        hi[k] = row[x + k] > hi[k] ? row[x + k] : hi[k];
+      }
+    for (; x < pw; ++x) {
+      lo[0] = row[x] < lo[0] ? row[x] : lo[0];
+      hi[0] = row[x] > hi[0] ? row[x] : hi[0];
+    }
+  }
+  const float least = *std::min_element(lo, lo + kLanes);
+  const float most = *std::max_element(hi, hi + kLanes);
+  return least <= most ? std::pair{least, most} : std::pair{0.0f, 0.0f};
+}
 
 // Zeroes the cells on the outside of a grid: the blur passes write only the inner cells and
 // read the outer ones as 0.
@@ -120,18 +146,12 @@ void clear_outer_layer(float* grid, int64_t nx, int64_t ny, int64_t nz) {
 }
 
 // The grid core over one padded tile of pw x ph values `v` with guide values `e`; the result
-// for the tile's own area (`margin` in from every side) goes to the same places of `result`.
-// False when the grids cannot be had.
-bool filter_padded_tile(const float* v, const float* e, float* result, int64_t pw, int64_t ph,
-                        int64_t margin, float sigma_s, float sigma_r, TileScratch& scratch) {
-  const int64_t pixels = pw * ph;
-  float lo = INFINITY, hi = -INFINITY;
-  for (int64_t i = 0; i < pixels; ++i) {
-    if (std::isnan(e[i])) continue;
-    lo = std::min(lo, e[i]);
-    hi = std::max(hi, e[i]);
-  }
-  if (!(lo <= hi)) lo = hi = 0.0f;
+// for the tile's own area (`margin` in from every side) goes to `result`, whose first row and
+// column are the own area's first. False when the grids cannot be had.
+bool filter_padded_tile(const float* v, const float* e, const FloatPlaneView& result, int64_t pw,
+                        int64_t ph, int64_t margin, float sigma_s, float sigma_r,
+                        TileScratch& scratch) {
+  auto [lo, hi] = value_range(e, pw, ph);
   const int64_t nx = static_cast<int64_t>(static_cast<float>(pw - 1) / sigma_s) + kExtraCells;
   const int64_t ny = static_cast<int64_t>(static_cast<float>(ph - 1) / sigma_s) + kExtraCells;
   const float range_cells = (hi - lo) / sigma_r;
@@ -183,6 +203,8 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
   for (int64_t y = margin; y < ph - margin; ++y) {
     const AxisCell& cy = scratch.rows[static_cast<size_t>(y)];
     value_positions(e + y * pw, pw, lo, sigma_r, nz, positions);
+    const float* values = v + y * pw;
+    float* own = result.row(y - margin) - margin;
     const Lanes fy = lanes(cy.frac);
     const float* row_low = source + cy.low * y_stride;
     const float* row_high = source + cy.high * y_stride;
@@ -207,7 +229,7 @@ bool filter_padded_tile(const float* v, const float* e, float* result, int64_t p
                           __builtin_shufflevector(ab, cd, 2, 3, 6, 7) * fy;
       const Lanes sums =
           sides * (1.0f - fx) + __builtin_shufflevector(sides, sides, 2, 3, 0, 1) * fx;
-      result[y * pw + x] = sums[1] > 0.0f ? sums[0] / sums[1] : v[y * pw + x];
+      own[x] = sums[1] > 0.0f ? sums[0] / sums[1] : values[x];
     }
   }
   return true;
@@ -222,13 +244,11 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
   thread_local TileScratch scratch;
   try {
     scratch.in.resize(floats);
-    scratch.out.resize(floats);
     if (joint) scratch.guide.resize(floats);
   } catch (const std::bad_alloc&) {
     return 0;
   }
   float* const in = scratch.in.data();
-  float* const out = scratch.out.data();
   float* const guide = scratch.guide.data();
   int64_t failed = 0;
   const auto count = static_cast<int64_t>(job.tiles->size());
@@ -239,14 +259,12 @@ int64_t run_worker(const Job& job, std::atomic<int64_t>& next_tile) {
     const int64_t th = static_cast<int64_t>(tile.height) + 2 * m;
     copy_padded(job.input, tile, in, tw, th);
     if (joint) copy_padded(job.guide, tile, guide, tw, th);
-    if (!filter_padded_tile(in, joint ? guide : in, out, tw, th, m, job.sigma_s, job.sigma_r,
-                            scratch)) {
+    const FloatPlaneView own{job.output.row(static_cast<int64_t>(tile.y)) + tile.x,
+                             static_cast<int64_t>(tile.width), static_cast<int64_t>(tile.height),
+                             job.output.stride};
+    if (!filter_padded_tile(in, joint ? guide : in, own, tw, th, m, job.sigma_s, job.sigma_r,
+                            scratch))
       ++failed;
-      continue;
-    }
-    for (int64_t j = 0; j < static_cast<int64_t>(tile.height); ++j)
-      std::memcpy(job.output.row(static_cast<int64_t>(tile.y) + j) + tile.x, out + (j + m) * tw + m,
-                  tile.width * sizeof(float));
   }
   return failed;
 }

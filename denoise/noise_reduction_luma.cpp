@@ -54,15 +54,21 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
                                 0.002f + 0.0095f * guide_strength);
     std::swap(current, spare);
   }
-  planar_f_to_rgb16_channel(current, image, 0, true, false);
-  // The colour planes are smoothed last, into planes 1 and 2 of b, which the lightness steps
-  // used as scratch: filtering in place would cost the filter a plane-sized copy.
-  if (level > 0) {
-    const float sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
-    const float sigma_r = 0.003625f + 0.003625f * static_cast<float>(level - 1);
-    bilateral_grid_filter(a.buffer(1), b.buffer(1), sigma_s, sigma_r);
-    bilateral_grid_filter(a.buffer(2), b.buffer(2), sigma_s, sigma_r * 1.15f);
-    for (int k = 1; k < 3; ++k) planar_f_to_rgb16_channel(b.buffer(k), image, k, true, false);
+  if (level < 1) {
+    planar_f_to_rgb16_channel(current, image, 0, true, false);
+    return result;
   }
+  // The colour planes are smoothed last, into planes 1 and 2 of b, which the lightness steps
+  // used as scratch: filtering in place would cost the filter a plane-sized copy. The three
+  // planes then go back in one pass over the image.
+  const float sigma_s = 11.0f + 4.0f * static_cast<float>(level - 1);
+  const float sigma_r = 0.003625f + 0.003625f * static_cast<float>(level - 1);
+  bilateral_grid_filter(a.buffer(1), b.buffer(1), sigma_s, sigma_r);
+  bilateral_grid_filter(a.buffer(2), b.buffer(2), sigma_s, sigma_r * 1.15f);
+  const auto plane_bytes = static_cast<uint64_t>(w) * sizeof(float);
+  planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h), plane_bytes,
+                            static_cast<uint64_t>(image.row_bytes),
+                            static_cast<const float*>(current.data), b.data(1), b.data(2),
+                            static_cast<uint16_t*>(image.data), kSampleScale);
   return result;
 }

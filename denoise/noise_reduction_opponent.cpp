@@ -26,9 +26,13 @@ struct ChannelRows {
   int64_t width;
 };
 
-// Encodes R, G, B (planes 0, 1, 2 of `a`) and turns them into G' (plane 0) and colour planes
-// holding half the difference of two encoded channels around 0.5.
-void to_opponent(const PlaneSet& a, int64_t width, int64_t height) {
+// Encodes R, G, B (planes 0, 1, 2 of `rgb`, first smoothed by smooth_3x3_robust of
+// `smoothing` when that is above 0) and turns them into G' (plane 0 of `a`) and colour planes
+// holding half the difference of two encoded channels around 0.5. The sets may be one when
+// nothing is smoothed (each row is read before it is written); the smoothing reads
+// neighbouring rows, so then they must differ.
+void to_opponent(const PlaneSet& rgb, float smoothing, const PlaneSet& a, int64_t width,
+                 int64_t height) {
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
     ChannelRows encoded(width);
     float* const r = encoded.row(0);
@@ -36,8 +40,14 @@ void to_opponent(const PlaneSet& a, int64_t width, int64_t height) {
     float* const blue = encoded.row(2);
     for (int64_t y = begin; y < end; ++y) {
       const int64_t first = y * width;
-      for (int k = 0; k < 3; ++k)
-        apply_gamma_row(a.data(k) + first, encoded.row(k), width, kEncodeGamma);
+      for (int k = 0; k < 3; ++k) {
+        if (smoothing > 0) {
+          smooth_3x3_robust_row(rgb.plane(k), y, smoothing, encoded.row(k));
+          apply_gamma_row(encoded.row(k), encoded.row(k), width, kEncodeGamma);
+        } else {
+          apply_gamma_row(rgb.data(k) + first, encoded.row(k), width, kEncodeGamma);
+        }
+      }
       // Within the scratch rows, which the compiler sees apart, the loop vectorises.
       for (int64_t x = 0; x < width; ++x) {
         r[x] = (r[x] - g[x]) * 0.5f + 0.5f;
@@ -50,10 +60,10 @@ void to_opponent(const PlaneSet& a, int64_t width, int64_t height) {
   });
 }
 
-// Back to R, G, B (planes 0, 1, 2 of `a`) from the lightness and colour planes, which may be
-// planes of `a` themselves (each row is read before it is written).
-void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSet& a, int64_t width,
-                   int64_t height) {
+// Back to R, G, B from the lightness and colour planes, into the interleaved 16-bit `image`
+// row by row.
+void from_opponent(const float* lightness, const PlaneSet& colour, const ImageBuffer& image,
+                   int64_t width, int64_t height) {
   for_each_row_band(height, [&](int64_t begin, int64_t end) {
     ChannelRows encoded(width);
     float* const r = encoded.row(0);
@@ -69,7 +79,9 @@ void from_opponent(const float* lightness, const PlaneSet& colour, const PlaneSe
         blue[x] = g[x] + (2.0f * blue[x] - 1.0f);
       }
       for (int k = 0; k < 3; ++k)
-        apply_gamma_row(encoded.row(k), a.data(k) + first, width, kDecodeGamma);
+        apply_gamma_row(encoded.row(k), encoded.row(k), width, kDecodeGamma);
+      planar_f3_row_to_rgb16(r, g, blue, width, kSampleScale,
+                             static_cast<uint16_t*>(image.data) + y * (image.row_bytes / 2));
     }
   });
 }
@@ -92,16 +104,12 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
   if (!a.make(planes_a, w, h) || !b.make(planes_b, w, h)) return kNoiseReductionFailed;
   const float m = std::max(luma, early);
   const float h_strength = 0.15f + 0.4f * m / 2.75f;
-  if (h_strength > 0) {
-    if (rgb16_to_planar_f3_scaled(image, b.buffer(0), b.buffer(1), b.buffer(2), kSampleScale) !=
-        kImagingNoError)
-      return kNoiseReductionFailed;
-    for (int k = 0; k < 3; ++k) smooth_3x3_robust(b.buffer(k), a.buffer(k), h_strength);
-  } else if (rgb16_to_planar_f3_scaled(image, a.buffer(0), a.buffer(1), a.buffer(2),
-                                       kSampleScale) != kImagingNoError) {
+  // The robust pre-smoothing reads the split planes from `b` as it encodes into `a`.
+  const PlaneSet& rgb = h_strength > 0 ? b : a;
+  if (rgb16_to_planar_f3_scaled(image, rgb.buffer(0), rgb.buffer(1), rgb.buffer(2), kSampleScale) !=
+      kImagingNoError)
     return kNoiseReductionFailed;
-  }
-  to_opponent(a, w, h);
+  to_opponent(rgb, h_strength, a, w, h);
   // The lightness plane and the set holding the colour planes move to `b` as filters run.
   const float* lightness = a.data(0);
   const PlaneSet* colour = &a;
@@ -135,10 +143,6 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
     bilateral_colour(a, b, mono_sigma_s, mono_sigma_r);
     colour = &b;
   }
-  from_opponent(lightness, *colour, a, w, h);
-  planar_f3_to_rgb16_scaled(static_cast<uint64_t>(w), static_cast<uint64_t>(h),
-                            static_cast<uint64_t>(w) * sizeof(float),
-                            static_cast<uint64_t>(image.row_bytes), a.data(0), a.data(1), a.data(2),
-                            static_cast<uint16_t*>(image.data), kSampleScale);
+  from_opponent(lightness, *colour, image, w, h);
   return result;
 }

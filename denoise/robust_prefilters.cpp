@@ -26,8 +26,9 @@ float direction_weight(float mean, float centre) {
 
 // The robust, edge-weighted average of a neighbourhood (rows up, mid, down; columns l, x, r).
 // Always inlined: only inside the filter's loop does it vectorise.
-[[gnu::always_inline]] inline float robust_average(const float* up, const float* mid, const float* down, int64_t l, int64_t x,
-                     int64_t r) {
+[[gnu::always_inline]] inline float robust_average(const float* up, const float* mid,
+                                                   const float* down, int64_t l, int64_t x,
+                                                   int64_t r) {
   const float c = mid[x];
   const float n = up[x], s = down[x], w = mid[l], e = mid[r];
   const float nw = up[l], ne = up[r], sw = down[l], se = down[r];
@@ -43,8 +44,21 @@ float direction_weight(float mean, float centre) {
   return sum / (wc + ((w0 + w1) + (w2 + w3)));
 }
 
-// Every output pixel is blend(centre, robust average); the inner columns run without edge
-// tests so the loop vectorises.
+// Row y of the filtered plane into `target`: every pixel is blend(centre, robust average); the
+// inner columns run without edge tests so the loop vectorises.
+template <typename Blend>
+void filter_row(const FloatPlaneView& in, int64_t y, float* target, Blend blend) {
+  const int64_t w = in.width, h = in.height;
+  const float* up = in.row(std::max<int64_t>(y - 1, 0));
+  const float* mid = in.row(y);
+  const float* down = in.row(std::min(y + 1, h - 1));
+  for (int64_t x = 1; x < w - 1; ++x)
+    target[x] = blend(mid[x], robust_average(up, mid, down, x - 1, x, x + 1));
+  for (const int64_t x : {int64_t{0}, w - 1})
+    target[x] = blend(mid[x], robust_average(up, mid, down, std::max<int64_t>(x - 1, 0), x,
+                                             std::min(x + 1, w - 1)));
+}
+
 template <typename Blend>
 int filter_3x3(const ImageBuffer& input, const ImageBuffer& output, Blend blend) {
   const std::optional<FloatPlaneView> in = float_plane(input);
@@ -53,30 +67,27 @@ int filter_3x3(const ImageBuffer& input, const ImageBuffer& output, Blend blend)
   if (!in || !out || in->width != out->width || in->height != out->height ||
       input.data == output.data)
     return kImagingSizeMismatch;
-  const int64_t w = in->width, h = in->height;
-  if (w == 0) return kImagingNoError;
-  for_each_row_band(h, [&](int64_t begin, int64_t end) {
-    for (int64_t y = begin; y < end; ++y) {
-      const float* up = in->row(std::max<int64_t>(y - 1, 0));
-      const float* mid = in->row(y);
-      const float* down = in->row(std::min(y + 1, h - 1));
-      float* target = out->row(y);
-      for (int64_t x = 1; x < w - 1; ++x)
-        target[x] = blend(mid[x], robust_average(up, mid, down, x - 1, x, x + 1));
-      for (const int64_t x : {int64_t{0}, w - 1})
-        target[x] = blend(mid[x], robust_average(up, mid, down, std::max<int64_t>(x - 1, 0), x,
-                                                 std::min(x + 1, w - 1)));
-    }
+  if (in->width == 0) return kImagingNoError;
+  for_each_row_band(in->height, [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) filter_row(*in, y, out->row(y), blend);
   });
   return kImagingNoError;
 }
 
+// The blend of smooth_3x3_robust.
+struct SmoothBlend {
+  float k;
+  float operator()(float c, float average) const { return c * (1.0f - k) + average * k; }
+};
+
 }  // namespace
 
 int smooth_3x3_robust(const ImageBuffer& input, const ImageBuffer& output, float strength) {
-  const float k = std::min(strength, 1.0f);
-  return filter_3x3(input, output,
-                    [k](float c, float average) { return c * (1.0f - k) + average * k; });
+  return filter_3x3(input, output, SmoothBlend{std::min(strength, 1.0f)});
+}
+
+void smooth_3x3_robust_row(const FloatPlaneView& input, int64_t y, float strength, float* row) {
+  if (input.width > 0) filter_row(input, y, row, SmoothBlend{std::min(strength, 1.0f)});
 }
 
 int suppress_impulses_3x3(const ImageBuffer& input, const ImageBuffer& output, float strength) {

@@ -108,20 +108,22 @@ int from_planes(uint64_t width, uint64_t height, uint64_t plane_row_bytes, uint6
   const float s = usable_scale(scale);
   return run_strip_bands(out.height, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
-      const float* pr = image_row<const float>(r, y);
-      const float* pg = image_row<const float>(g, y);
-      const float* pb = image_row<const float>(b, y);
-      uint16_t* o = image_row<uint16_t>(out, y);
-      for (int64_t x = 0; x < w; ++x) {
-        o[3 * x] = saturate_round(pr[x] * s);
-        o[3 * x + 1] = saturate_round(pg[x] * s);
-        o[3 * x + 2] = saturate_round(pb[x] * s);
-      }
+      planar_f3_row_to_rgb16(image_row<const float>(r, y), image_row<const float>(g, y),
+                             image_row<const float>(b, y), w, s, image_row<uint16_t>(out, y));
     }
   });
 }
 
 }  // namespace
+
+void planar_f3_row_to_rgb16(const float* red, const float* green, const float* blue, int64_t width,
+                            float scale, uint16_t* row) {
+  for (int64_t x = 0; x < width; ++x) {
+    row[3 * x] = saturate_round(red[x] * scale);
+    row[3 * x + 1] = saturate_round(green[x] * scale);
+    row[3 * x + 2] = saturate_round(blue[x] * scale);
+  }
+}
 
 int rgb16_channel_to_planar_f(const ImageBuffer& image, const ImageBuffer& plane, int channel,
                               bool scaled) {

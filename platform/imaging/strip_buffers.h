@@ -42,6 +42,11 @@ int planar_f3_to_rgb16_scaled(uint64_t width, uint64_t height, uint64_t plane_ro
                               uint64_t rgb_row_bytes, const float* red, const float* green,
                               const float* blue, uint16_t* image, float scale);
 
+// One row of that: `width` pixels from three float rows, times `scale` as given, into
+// interleaved samples; on the calling thread, for callers that make the rows themselves.
+void planar_f3_row_to_rgb16(const float* red, const float* green, const float* blue, int64_t width,
+                            float scale, uint16_t* row);
+
 // Interleaves three planes of 16-bit samples (sizes from the red plane); in row bands only
 // when `parallel` is set.
 int planar16_3_to_rgb16(const ImageBuffer& red, const ImageBuffer& green, const ImageBuffer& blue,

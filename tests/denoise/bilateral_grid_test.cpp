@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -68,6 +69,38 @@ TEST(BilateralGrid, SmoothsKeepsEdgesInPlaceAndOnAnyProcessorCount) {
   std::vector<float> in_place = noisy;
   ASSERT_EQ(bilateral_grid_filter(packed(in_place, w, h), packed(in_place, w, h), 4, 0.1f), 0);
   EXPECT_EQ(in_place, one);
+}
+
+// Planes with padded rows (each of its own length) give the packed planes' result: tiles inside
+// the plane are read where they lie and written straight into the output's rows.
+TEST(BilateralGrid, PaddedRowsGiveThePackedResult) {
+  const int64_t w = 300, h = 200;
+  std::vector<float> plane = noisy_plane(w, h, 0.03f, 5), guide = noisy_plane(w, h, 0.01f, 6);
+  auto padded = [&](const std::vector<float>& packed_plane, int64_t stride) {
+    std::vector<float> rows(static_cast<size_t>(stride * h), -7.0f);
+    for (int64_t y = 0; y < h; ++y)
+      std::copy_n(packed_plane.begin() + y * w, w, rows.begin() + y * stride);
+    return rows;
+  };
+  const int64_t plane_stride = w + 5, guide_stride = w + 12, out_stride = w + 3;
+  std::vector<float> plane_rows = padded(plane, plane_stride);
+  std::vector<float> guide_rows = padded(guide, guide_stride);
+  const ImageBuffer plane_buffer{plane_rows.data(), h, w, plane_stride * 4};
+  const ImageBuffer guide_buffer{guide_rows.data(), h, w, guide_stride * 4};
+  for (const bool joint : {false, true}) {
+    std::vector<float> expected(plane.size()), out_rows(static_cast<size_t>(out_stride * h), -7.0f);
+    const ImageBuffer out_buffer{out_rows.data(), h, w, out_stride * 4};
+    if (joint) {
+      ASSERT_EQ(bilateral_grid_filter_joint(packed(plane, w, h), packed(guide, w, h),
+                                            packed(expected, w, h), 4, 0.05f),
+                0);
+      ASSERT_EQ(bilateral_grid_filter_joint(plane_buffer, guide_buffer, out_buffer, 4, 0.05f), 0);
+    } else {
+      ASSERT_EQ(bilateral_grid_filter(packed(plane, w, h), packed(expected, w, h), 4, 0.05f), 0);
+      ASSERT_EQ(bilateral_grid_filter(plane_buffer, out_buffer, 4, 0.05f), 0);
+    }
+    EXPECT_EQ(padded(expected, out_stride), out_rows) << (joint ? "joint" : "own guide");
+  }
 }
 
 // Guide values that are NaN or enormous neither crash nor ask for an unbounded grid; finite

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/denoise/noise_fixture.h"
@@ -68,6 +69,24 @@ TEST(RobustPrefilters, PaddedRowsAndProcessorCounts) {
   for (int64_t y = 0; y < h; ++y) {
     EXPECT_TRUE(std::equal(&one[y * w], &one[y * w + w], &padded_out[y * stride]));
     EXPECT_EQ(padded_out[y * stride + w], -2.0f);
+  }
+}
+
+// The row form gives the plane filter's rows, the first and last (whose neighbours repeat the
+// edge) included, from a padded plane; it writes the width and no further.
+TEST(RobustPrefilters, RowFormGivesThePlaneFiltersRows) {
+  const int64_t w = 23, h = 9, stride = 26;
+  std::vector<float> packed = noisy_plane(w, h, 0.3f, 11), padded(stride * h, 0.0f);
+  for (int64_t y = 0; y < h; ++y) std::copy_n(&packed[y * w], w, &padded[y * stride]);
+  std::vector<float> whole(packed.size());
+  ASSERT_EQ(smooth_3x3_robust(buffer(packed, w, h, w), buffer(whole, w, h, w), 0.6f),
+            kImagingNoError);
+  const FloatPlaneView view{padded.data(), w, h, stride};
+  for (int64_t y = 0; y < h; ++y) {
+    std::vector<float> row(w + 1, -3.0f);
+    smooth_3x3_robust_row(view, y, 0.6f, row.data());
+    EXPECT_TRUE(std::equal(&whole[y * w], &whole[y * w + w], row.begin())) << y;
+    EXPECT_EQ(row[w], -3.0f);
   }
 }
 
