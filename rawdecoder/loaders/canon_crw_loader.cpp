@@ -80,8 +80,13 @@ class BlockDecoder {
     }
     dc_ += coefficient[0];
     coefficient[0] = dc_;
+    // The block's samples where a stored row starts, found without a division per sample.
+    uint64_t row_start = (raw_width_ - kBlockSamples * block_ % raw_width_) % raw_width_;
     for (uint64_t j = 0; j < kBlockSamples; ++j) {
-      if ((kBlockSamples * block_ + j) % raw_width_ == 0) base_[0] = base_[1] = kRowStartLevel;
+      if (j == row_start) {
+        base_[0] = base_[1] = kRowStartLevel;
+        row_start += raw_width_;
+      }
       base_[j & 1] += coefficient[j];
       out[j] = static_cast<uint16_t>(base_[j & 1]);
     }
