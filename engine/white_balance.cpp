@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
+
+#include "platform/imaging/row_bands.h"
 
 namespace {
 
@@ -29,16 +32,25 @@ WhiteBalanceScales gray_world_scales(const ImageBuffer& image, int64_t black, ui
   std::array<int64_t, 3> sums{};
   int64_t count = 0;
   if (usable(image)) {
-    for (int64_t y = 0; y < image.height; ++y) {
-      const uint16_t* p = image_row<const uint16_t>(image, y);
-      for (int64_t x = 0; x < image.width; ++x, p += 3) {
-        if (p[0] > lower && p[1] > lower && p[2] > lower && p[0] < upper && p[1] < upper &&
-            p[2] < upper) {
-          for (size_t c = 0; c < 3; ++c) sums[c] += p[c] - black;
-          ++count;
+    // Bands of rows sum side by side; whole-number sums add up alike in any order.
+    std::mutex totals;
+    for_each_row_band(image.height, [&](int64_t begin, int64_t end) {
+      std::array<int64_t, 3> band_sums{};
+      int64_t band_count = 0;
+      for (int64_t y = begin; y < end; ++y) {
+        const uint16_t* p = image_row<const uint16_t>(image, y);
+        for (int64_t x = 0; x < image.width; ++x, p += 3) {
+          if (p[0] > lower && p[1] > lower && p[2] > lower && p[0] < upper && p[1] < upper &&
+              p[2] < upper) {
+            for (size_t c = 0; c < 3; ++c) band_sums[c] += p[c] - black;
+            ++band_count;
+          }
         }
       }
-    }
+      const std::lock_guard lock(totals);
+      for (size_t c = 0; c < 3; ++c) sums[c] += band_sums[c];
+      count += band_count;
+    });
   }
   std::array<double, 3> means{};
   for (size_t c = 0; c < 3; ++c) {
