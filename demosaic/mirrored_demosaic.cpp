@@ -171,8 +171,7 @@ int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint
   if (out_pixels < grown_pixels) return kStatusUnusableInput;
   try {
     const Area image = image_area(*info);
-    const SamplePlane plane =
-        mirrored_plane(info->cfa_pix, info->geometry.width, image, wanted);
+    const SamplePlane plane = mirrored_plane(info->cfa_pix, info->geometry.width, image, wanted);
     // The dual-pixel frame is allocated with the main plane's geometry.
     SamplePlane dual_pixel;
     if (info->cfa_pix_canon_dual_pixel != nullptr)

@@ -209,21 +209,22 @@ bool read_dng_uncompressed(_QVImageInfo* info, Output output, Target target, uin
   dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t band) {
     const dispatch::RowBand& range = bands[static_cast<size_t>(band)];
     BlockRowReader reader(format, layout.block_samples);
-    for_each_dng_block_in_bands(layout, static_cast<uint64_t>(range.begin),
-                                static_cast<uint64_t>(range.end), [&](const DngBlock& block) {
-      if (block.left == 0 && loading_cancelled(info)) return false;
-      // blocks_in_file has found every block inside the view.
-      reader.start_block(*file_bytes_from(info, layout.offsets[block.index]));
-      const PlaneView area = plane->columns(block.left * fan, block.samples * fan);
-      for (uint64_t r = block.top; r < block.top + block.rows; ++r) {
-        if (fan == 1) {
-          reader.read(area.row(r));
-        } else {
-          reader.read_grey(area.row(r));
-        }
-      }
-      return true;
-    });
+    for_each_dng_block_in_bands(
+        layout, static_cast<uint64_t>(range.begin), static_cast<uint64_t>(range.end),
+        [&](const DngBlock& block) {
+          if (block.left == 0 && loading_cancelled(info)) return false;
+          // blocks_in_file has found every block inside the view.
+          reader.start_block(*file_bytes_from(info, layout.offsets[block.index]));
+          const PlaneView area = plane->columns(block.left * fan, block.samples * fan);
+          for (uint64_t r = block.top; r < block.top + block.rows; ++r) {
+            if (fan == 1) {
+              reader.read(area.row(r));
+            } else {
+              reader.read_grey(area.row(r));
+            }
+          }
+          return true;
+        });
   });
   // A cancelled load still maps the levels of the bands it read.
   loader_cancelled(info);

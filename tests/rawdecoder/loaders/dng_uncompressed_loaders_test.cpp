@@ -139,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                    8, 8},
         LayoutCase{"cfa14_packed_strip", load_dng_cfa_raw, Kind::kCfa, 14, false, 13, 7, false, 0,
                    0},
-        LayoutCase{"cfa14_packed_strips", load_dng_cfa_raw, Kind::kCfa, 14, false, 13, 7, false,
-                   0, 2},
+        LayoutCase{"cfa14_packed_strips", load_dng_cfa_raw, Kind::kCfa, 14, false, 13, 7, false, 0,
+                   2},
         LayoutCase{"cfa12_packed_be_strip", load_dng_cfa_raw, Kind::kCfa, 12, true, 10, 5, false, 0,
                    0},
         // Several bit-packed blocks: each block is a bit stream of its own.

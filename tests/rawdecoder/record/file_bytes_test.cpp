@@ -48,8 +48,8 @@ TEST(FileBytes, ALargeFileReadsAlikeOnOneAndEightProcessors) {
     const dispatch::ScopedCpuCount processors(cpus);
     const FileBytes bytes(fd.get());
     EXPECT_EQ(bytes.status(), FileBytes::Status::kRead) << cpus;
-    EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes.bytes().begin(),
-                           bytes.bytes().end()))
+    EXPECT_TRUE(
+        std::equal(content.begin(), content.end(), bytes.bytes().begin(), bytes.bytes().end()))
         << cpus;
   }
 }
