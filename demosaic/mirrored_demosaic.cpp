@@ -9,6 +9,9 @@
 
 #include "demosaic/demosaic_dispatch.h"
 #include "demosaic/exr_interleave.h"
+#include "platform/dispatch/band_plan.h"
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
 #include "platform/imaging/row_bands.h"
 #include "rawdecoder/record/bayer_layouts.h"
 #include "rawdecoder/record/dng_image_data.h"
@@ -129,14 +132,45 @@ Area wanted_area(const _QVImageInfo& info) {
           {crop.columns.begin - kReach, crop.columns.end + kReach}};
 }
 
-// Moves the crop of an output of the grown crop to the output's start, row by row upwards.
+// Moves the crop of an output of the grown crop to the output's start, each row upwards onto
+// rows that are already moved. Bands of rows move side by side: a row's destination reaches
+// only the sources of rows a little above it, so each band first copies aside its last rows
+// whose sources the next band's destinations reach, and takes those rows from the copies.
 void keep_crop(uint16_t* out, Span rows, Span columns) {
   const int64_t grown_width = columns.size() + 2 * kMirroredMargin;
-  for (int64_t r = 0; r < rows.size(); ++r) {
-    std::memmove(out + r * columns.size() * 3,
-                 out + ((r + kMirroredMargin) * grown_width + kMirroredMargin) * 3,
-                 static_cast<size_t>(columns.size()) * 3 * sizeof(uint16_t));
-  }
+  const int64_t row_samples = columns.size() * 3;
+  const auto source = [&](int64_t r) {
+    return ((r + kMirroredMargin) * grown_width + kMirroredMargin) * 3;
+  };
+  const auto destination = [&](int64_t r) { return r * row_samples; };
+  const std::vector<dispatch::RowBand> bands = dispatch::plan_bands(
+      0, rows.size(), dispatch::active_cpu_count(), dispatch::strip_band_rule());
+  std::vector<int64_t> first_kept(bands.size());
+  std::vector<std::vector<uint16_t>> kept(bands.size());
+  dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t b) {
+    const dispatch::RowBand& band = bands[static_cast<size_t>(b)];
+    int64_t first = band.end;
+    if (band.end < rows.size()) {
+      while (first > band.begin && source(first - 1) + row_samples > destination(band.end)) --first;
+    }
+    std::vector<uint16_t>& copy = kept[static_cast<size_t>(b)];
+    copy.resize(static_cast<size_t>((band.end - first) * row_samples));
+    for (int64_t r = first; r < band.end; ++r) {
+      std::memcpy(copy.data() + (r - first) * row_samples, out + source(r),
+                  static_cast<size_t>(row_samples) * sizeof(uint16_t));
+    }
+    first_kept[static_cast<size_t>(b)] = first;
+  });
+  dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t b) {
+    const dispatch::RowBand& band = bands[static_cast<size_t>(b)];
+    const int64_t first = first_kept[static_cast<size_t>(b)];
+    for (int64_t r = band.begin; r < band.end; ++r) {
+      const uint16_t* from = r < first
+                                 ? out + source(r)
+                                 : kept[static_cast<size_t>(b)].data() + (r - first) * row_samples;
+      std::memmove(out + destination(r), from, static_cast<size_t>(row_samples) * sizeof(uint16_t));
+    }
+  });
 }
 
 }  // namespace
