@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "demosaic/demosaic_dispatch.h"
 #include "demosaic/exr_interleave.h"
+#include "platform/dispatch/band_plan.h"
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
+#include "platform/imaging/row_bands.h"
 #include "rawdecoder/record/bayer_layouts.h"
 #include "rawdecoder/record/dng_image_data.h"
 
@@ -70,12 +75,20 @@ int64_t mirrored(int64_t u, Span span) {
   return span.begin + t;
 }
 
+// A plane of samples; they are left unset until filled.
+struct SamplePlane {
+  std::unique_ptr<uint16_t[]> samples;
+  uint64_t size = 0;
+};
+
 // The plane `wanted` of a plane `plane_width` samples wide (it may reach beyond that plane),
-// every sample taken from the image area, mirrored where `wanted` leaves it.
-std::vector<uint16_t> mirrored_plane(const uint16_t* plane, int64_t plane_width, Area image,
-                                     Area wanted) {
+// every sample taken from the image area, mirrored where `wanted` leaves it. Rows are filled
+// in bands side by side, each from the source alone.
+SamplePlane mirrored_plane(const uint16_t* plane, int64_t plane_width, Area image, Area wanted) {
   const int64_t width = wanted.columns.size();
-  std::vector<uint16_t> out(static_cast<size_t>(width * wanted.rows.size()));
+  SamplePlane out;
+  out.size = static_cast<uint64_t>(width * wanted.rows.size());
+  out.samples = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(out.size));
   std::vector<int64_t> column(static_cast<size_t>(width));
   for (int64_t x = 0; x < width; ++x)
     column[size_t(x)] = mirrored(wanted.columns.begin + x, image.columns);
@@ -84,14 +97,16 @@ std::vector<uint16_t> mirrored_plane(const uint16_t* plane, int64_t plane_width,
       std::clamp<int64_t>(image.columns.begin - wanted.columns.begin, 0, width);
   const int64_t run_end =
       std::clamp<int64_t>(image.columns.end - wanted.columns.begin, run_begin, width);
-  for (int64_t y = 0; y < wanted.rows.size(); ++y) {
-    const uint16_t* source = plane + mirrored(wanted.rows.begin + y, image.rows) * plane_width;
-    uint16_t* row = out.data() + y * width;
-    for (int64_t x = 0; x < run_begin; ++x) row[x] = source[column[size_t(x)]];
-    std::memcpy(row + run_begin, source + wanted.columns.begin + run_begin,
-                static_cast<size_t>(run_end - run_begin) * sizeof(uint16_t));
-    for (int64_t x = run_end; x < width; ++x) row[x] = source[column[size_t(x)]];
-  }
+  for_each_row_band(wanted.rows.size(), [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) {
+      const uint16_t* source = plane + mirrored(wanted.rows.begin + y, image.rows) * plane_width;
+      uint16_t* row = out.samples.get() + y * width;
+      for (int64_t x = 0; x < run_begin; ++x) row[x] = source[column[size_t(x)]];
+      std::memcpy(row + run_begin, source + wanted.columns.begin + run_begin,
+                  static_cast<size_t>(run_end - run_begin) * sizeof(uint16_t));
+      for (int64_t x = run_end; x < width; ++x) row[x] = source[column[size_t(x)]];
+    }
+  });
   return out;
 }
 
@@ -117,14 +132,45 @@ Area wanted_area(const _QVImageInfo& info) {
           {crop.columns.begin - kReach, crop.columns.end + kReach}};
 }
 
-// Moves the crop of an output of the grown crop to the output's start, row by row upwards.
+// Moves the crop of an output of the grown crop to the output's start, each row upwards onto
+// rows that are already moved. Bands of rows move side by side: a row's destination reaches
+// only the sources of rows a little above it, so each band first copies aside its last rows
+// whose sources the next band's destinations reach, and takes those rows from the copies.
 void keep_crop(uint16_t* out, Span rows, Span columns) {
   const int64_t grown_width = columns.size() + 2 * kMirroredMargin;
-  for (int64_t r = 0; r < rows.size(); ++r) {
-    std::memmove(out + r * columns.size() * 3,
-                 out + ((r + kMirroredMargin) * grown_width + kMirroredMargin) * 3,
-                 static_cast<size_t>(columns.size()) * 3 * sizeof(uint16_t));
-  }
+  const int64_t row_samples = columns.size() * 3;
+  const auto source = [&](int64_t r) {
+    return ((r + kMirroredMargin) * grown_width + kMirroredMargin) * 3;
+  };
+  const auto destination = [&](int64_t r) { return r * row_samples; };
+  const std::vector<dispatch::RowBand> bands = dispatch::plan_bands(
+      0, rows.size(), dispatch::active_cpu_count(), dispatch::strip_band_rule());
+  std::vector<int64_t> first_kept(bands.size());
+  std::vector<std::vector<uint16_t>> kept(bands.size());
+  dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t b) {
+    const dispatch::RowBand& band = bands[static_cast<size_t>(b)];
+    int64_t first = band.end;
+    if (band.end < rows.size()) {
+      while (first > band.begin && source(first - 1) + row_samples > destination(band.end)) --first;
+    }
+    std::vector<uint16_t>& copy = kept[static_cast<size_t>(b)];
+    copy.resize(static_cast<size_t>((band.end - first) * row_samples));
+    for (int64_t r = first; r < band.end; ++r) {
+      std::memcpy(copy.data() + (r - first) * row_samples, out + source(r),
+                  static_cast<size_t>(row_samples) * sizeof(uint16_t));
+    }
+    first_kept[static_cast<size_t>(b)] = first;
+  });
+  dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t b) {
+    const dispatch::RowBand& band = bands[static_cast<size_t>(b)];
+    const int64_t first = first_kept[static_cast<size_t>(b)];
+    for (int64_t r = band.begin; r < band.end; ++r) {
+      const uint16_t* from = r < first
+                                 ? out + source(r)
+                                 : kept[static_cast<size_t>(b)].data() + (r - first) * row_samples;
+      std::memmove(out + destination(r), from, static_cast<size_t>(row_samples) * sizeof(uint16_t));
+    }
+  });
 }
 
 }  // namespace
@@ -159,17 +205,16 @@ int demosaic_dispatch_mirrored(_QVImageInfo* info, int code, uint16_t* out, uint
   if (out_pixels < grown_pixels) return kStatusUnusableInput;
   try {
     const Area image = image_area(*info);
-    std::vector<uint16_t> plane =
-        mirrored_plane(info->cfa_pix, info->geometry.width, image, wanted);
+    const SamplePlane plane = mirrored_plane(info->cfa_pix, info->geometry.width, image, wanted);
     // The dual-pixel frame is allocated with the main plane's geometry.
-    std::vector<uint16_t> dual_pixel;
+    SamplePlane dual_pixel;
     if (info->cfa_pix_canon_dual_pixel != nullptr)
       dual_pixel =
           mirrored_plane(info->cfa_pix_canon_dual_pixel, info->geometry.width, image, wanted);
     _QVImageInfo view = *info;  // borrows the record's buffers; never released
-    view.cfa_pix = plane.data();
-    view.cfa_pix_size = plane.size() * sizeof(uint16_t);
-    if (!dual_pixel.empty()) view.cfa_pix_canon_dual_pixel = dual_pixel.data();
+    view.cfa_pix = plane.samples.get();
+    view.cfa_pix_size = plane.size * sizeof(uint16_t);
+    if (dual_pixel.samples) view.cfa_pix_canon_dual_pixel = dual_pixel.samples.get();
     view.geometry.width = static_cast<int32_t>(wanted.columns.size());
     view.geometry.height = static_cast<int32_t>(wanted.rows.size());
     view.geometry.left_trim = view.geometry.right_trim = view.geometry.top_trim =

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/imaging/row_bands.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/file_bytes.h"
@@ -149,12 +150,16 @@ int level_shift(int32_t maximum) {
   return 0;
 }
 
-// Shifts samples left, saturating, so values above the white level cannot wrap to dark ones.
-void shift_samples(uint16_t* samples, uint64_t count, int shift) {
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint32_t shifted = uint32_t{samples[i]} << shift;
-    samples[i] = static_cast<uint16_t>(std::min<uint32_t>(shifted, 0xFFFF));
-  }
+// Shifts the samples of `rows` rows of `columns` left, saturating, so values above the white
+// level cannot wrap to dark ones.
+void shift_samples(uint16_t* samples, int64_t rows, int64_t columns, int shift) {
+  for_each_row_band(rows, [&](int64_t begin, int64_t end) {
+    uint16_t* const last = samples + end * columns;
+    for (uint16_t* sample = samples + begin * columns; sample < last; ++sample) {
+      const uint32_t shifted = uint32_t{*sample} << shift;
+      *sample = static_cast<uint16_t>(std::min<uint32_t>(shifted, 0xFFFF));
+    }
+  });
 }
 
 void normalise_levels(_QVImageInfo* info) {
@@ -170,9 +175,10 @@ void normalise_levels(_QVImageInfo* info) {
   const int shift = level_shift(info->levels.maximum);
   info->levels.final_maximum = saturate_i32(int64_t{info->levels.maximum} << shift);
   info->levels.final_black = saturate_i32(int64_t{info->levels.black} << shift);
-  shift_samples(info->cfa_pix, *count, shift);
+  const int64_t rows = info->geometry.height, columns = info->geometry.width;
+  shift_samples(info->cfa_pix, rows, columns, shift);
   if (info->canon.data_length_canon_dual_pixel != 0 && info->cfa_pix_canon_dual_pixel) {
-    shift_samples(info->cfa_pix_canon_dual_pixel, *count, shift);
+    shift_samples(info->cfa_pix_canon_dual_pixel, rows, columns, shift);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/codec/jpeg_bit_reader.h"
 #include "rawdecoder/loaders/canon_crw_decode_tables.h"
 #include "rawdecoder/loaders/canon_crw_loaders.h"
+#include "rawdecoder/loaders/flat_huffman_table.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/loaders/row_loader_checks.h"
 
@@ -42,10 +43,15 @@ bool has_low_bits(std::span<const uint8_t> file) {
   return low_bits;
 }
 
+// Each code set as trees and as flat tables of the same canonical codes: a symbol is one
+// look-up in the table, and only a bit pattern that no code of the table starts (the table's
+// entry is empty) walks the tree, which then reads as it always has.
 struct CodeTrees {
   DecodeTreePool pool;
   DecodeTreePool::Root first = DecodeTreePool::kFirstNode;
   DecodeTreePool::Root other = DecodeTreePool::kFirstNode;
+  HeapArray<uint16_t> first_flat;
+  HeapArray<uint16_t> other_flat;
 };
 
 class BlockDecoder {
@@ -57,9 +63,11 @@ class BlockDecoder {
   void decode(std::span<uint16_t> out) {
     std::array<int32_t, kBlockSamples> coefficient{};
     DecodeTreePool::Root tree = trees_.first;
+    const uint16_t* flat = trees_.first_flat.get();
     for (uint64_t i = 0; i < kBlockSamples; ++i) {
-      const int32_t symbol = trees_.pool.walk(tree, bits_);
+      const int32_t symbol = next_symbol(tree, flat);
       tree = trees_.other;
+      flat = trees_.other_flat.get();
       if (symbol == 0 && i > 0) break;
       if (symbol == kFillerSymbol) continue;
       i += uint32_t(symbol) >> 4;
@@ -72,8 +80,13 @@ class BlockDecoder {
     }
     dc_ += coefficient[0];
     coefficient[0] = dc_;
+    // The block's samples where a stored row starts, found without a division per sample.
+    uint64_t row_start = (raw_width_ - kBlockSamples * block_ % raw_width_) % raw_width_;
     for (uint64_t j = 0; j < kBlockSamples; ++j) {
-      if ((kBlockSamples * block_ + j) % raw_width_ == 0) base_[0] = base_[1] = kRowStartLevel;
+      if (j == row_start) {
+        base_[0] = base_[1] = kRowStartLevel;
+        row_start += raw_width_;
+      }
       base_[j & 1] += coefficient[j];
       out[j] = static_cast<uint16_t>(base_[j & 1]);
     }
@@ -83,6 +96,16 @@ class BlockDecoder {
   bool past_end() const { return bits_.past_end(); }
 
  private:
+  // The flat table's entry 0 is its longest code length; each entry after it holds the length
+  // and symbol of the code that starts that many bits, or 0 when none does.
+  int32_t next_symbol(DecodeTreePool::Root tree, const uint16_t* flat) {
+    const uint16_t entry = flat[1 + bits_.peek(flat[0])];
+    const int length = entry >> 8;
+    if (length == 0) return trees_.pool.walk(tree, bits_);
+    bits_.read(length);
+    return entry & 0xFF;
+  }
+
   const CodeTrees& trees_;
   JpegBitReader bits_;
   uint64_t raw_width_;
@@ -95,6 +118,12 @@ bool build_trees(int32_t set, CodeTrees* trees) {
   if (set < 0 || set >= kCrwDecodeTableSets) return false;
   return trees->pool.build(crw_first_symbol_table(set), &trees->first) >= 0 &&
          trees->pool.build(crw_other_symbol_table(set), &trees->other) >= 0;
+}
+
+bool build_flat_tables(int32_t set, CodeTrees* trees) {
+  trees->first_flat = make_huffman_table(crw_first_symbol_table(set));
+  trees->other_flat = make_huffman_table(crw_other_symbol_table(set));
+  return trees->first_flat && trees->other_flat;
 }
 
 void add_low_bits(std::span<uint16_t> band, std::span<const uint8_t> low, uint64_t raw_width) {
@@ -129,6 +158,10 @@ void load_canon_crw_raw(_QVImageInfo* info) {
   CodeTrees trees;
   if (!build_trees(info->canon.canon_crw_table, &trees)) {
     info->error_code = kLoaderDataError;
+    return;
+  }
+  if (!build_flat_tables(info->canon.canon_crw_table, &trees)) {
+    info->error_code = kStatusOutOfMemory;
     return;
   }
   const std::optional<PlaneView> plane = cfa_plane(info, frame.height, frame.width, frame.width);

@@ -45,17 +45,28 @@ inline uint64_t raw_samples_per_pixel(const _QVImageInfo* info) {
   return std::max<uint64_t>(info->samples_per_pixel, 1);
 }
 
-// Calls visit(block) for every block that covers the image, band by band, until visit returns
-// false; returns whether every visit went on.
+// Calls visit(block) for every block of the bands [first_band, end_band) that covers the image,
+// band by band, until visit returns false; returns whether every visit went on. Bands hold
+// independent blocks, so separate band ranges may be visited on separate threads.
 template <class Visit>
-bool for_each_dng_block(const DngBlockLayout& layout, Visit&& visit) {
-  uint64_t index = 0;
-  for (uint64_t top = 0; top < layout.image_rows; top += layout.block_rows) {
+bool for_each_dng_block_in_bands(const DngBlockLayout& layout, uint64_t first_band,
+                                 uint64_t end_band, Visit&& visit) {
+  for (uint64_t band = first_band; band < end_band; ++band) {
+    const uint64_t top = band * layout.block_rows;
+    if (top >= layout.image_rows) break;
     const uint64_t rows = std::min(layout.block_rows, layout.image_rows - top);
+    uint64_t index = band * layout.blocks_across;
     for (uint64_t left = 0; left < layout.row_samples; left += layout.block_samples, ++index) {
       const uint64_t samples = std::min(layout.block_samples, layout.row_samples - left);
       if (!visit(DngBlock{index, top, left, rows, samples})) return false;
     }
   }
   return true;
+}
+
+// Calls visit(block) for every block that covers the image, band by band, until visit returns
+// false; returns whether every visit went on.
+template <class Visit>
+bool for_each_dng_block(const DngBlockLayout& layout, Visit&& visit) {
+  return for_each_dng_block_in_bands(layout, 0, layout.bands, visit);
 }

@@ -2,12 +2,16 @@
 #include <cmath>
 
 #include "platform/imaging/image_buffer.h"
+#include "platform/imaging/row_bands.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "rawdecoder/record/record_heap.h"
 
 namespace {
+
+// Samples a linearisation run holds.
+constexpr uint64_t kLinearisationRun = 16384;
 
 struct LevelBuffer {
   uint16_t* samples;
@@ -169,5 +173,15 @@ void linearise_dng_samples(std::span<uint16_t> samples, const _DNG_ImageData* dn
   if (dng == nullptr || dng->linearization_table_count == 0 || !dng->linearization_table) return;
   const uint16_t* table = dng->linearization_table;
   const uint64_t count = dng->linearization_table_count;
-  for (uint16_t& sample : samples) sample = table[std::min<uint64_t>(sample, count - 1)];
+  // Runs of samples are mapped side by side, each sample on its own.
+  const auto runs =
+      static_cast<int64_t>((samples.size() + kLinearisationRun - 1) / kLinearisationRun);
+  for_each_row_band(runs, [&](int64_t begin, int64_t end) {
+    const uint64_t first = static_cast<uint64_t>(begin) * kLinearisationRun;
+    const uint64_t last =
+        std::min<uint64_t>(samples.size(), static_cast<uint64_t>(end) * kLinearisationRun);
+    for (uint16_t& sample : samples.subspan(first, last - first)) {
+      sample = table[std::min<uint64_t>(sample, count - 1)];
+    }
+  });
 }

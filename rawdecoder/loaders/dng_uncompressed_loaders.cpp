@@ -3,9 +3,13 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/codec/bit_reader.h"
 #include "platform/codec/byte_order.h"
+#include "platform/dispatch/band_plan.h"
+#include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/parallel_bands.h"
 #include "rawdecoder/loaders/dng_block_layout.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
@@ -59,6 +63,9 @@ bool blocks_in_file(_QVImageInfo* info, const DngBlockLayout& layout, const Samp
   if (!inside) info->error_code = kDngUnusableBlocks;
   return inside;
 }
+
+// Bands of whole rows of blocks, one or more rows each.
+constexpr dispatch::BandRule kBlockBandRule{.min_divisor = 1, .multiple = 1, .min_rows = 1};
 
 uint16_t saturate(uint32_t value) {
   return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
@@ -195,23 +202,32 @@ bool read_dng_uncompressed(_QVImageInfo* info, Output output, Target target, uin
   }
   const SampleFormat format = sample_format(info, bits);
   if (!blocks_in_file(info, layout, format)) return false;
-  BlockRowReader reader(format, layout.block_samples);
   const uint64_t fan = output == Output::kMonoToRgb ? 3 : 1;
-  // A cancelled load still maps the levels of the bands it read.
-  for_each_dng_block(layout, [&](const DngBlock& block) {
-    if (block.left == 0 && loader_cancelled(info)) return false;
-    // blocks_in_file has found every block inside the view.
-    reader.start_block(*file_bytes_from(info, layout.offsets[block.index]));
-    const PlaneView area = plane->columns(block.left * fan, block.samples * fan);
-    for (uint64_t r = block.top; r < block.top + block.rows; ++r) {
-      if (fan == 1) {
-        reader.read(area.row(r));
-      } else {
-        reader.read_grey(area.row(r));
-      }
-    }
-    return true;
+  // Every block writes its own samples only, so the bands of blocks decode side by side.
+  const std::vector<dispatch::RowBand> bands = dispatch::plan_bands(
+      0, static_cast<int64_t>(layout.bands), dispatch::active_cpu_count(), kBlockBandRule);
+  dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t band) {
+    const dispatch::RowBand& range = bands[static_cast<size_t>(band)];
+    BlockRowReader reader(format, layout.block_samples);
+    for_each_dng_block_in_bands(
+        layout, static_cast<uint64_t>(range.begin), static_cast<uint64_t>(range.end),
+        [&](const DngBlock& block) {
+          if (block.left == 0 && loading_cancelled(info)) return false;
+          // blocks_in_file has found every block inside the view.
+          reader.start_block(*file_bytes_from(info, layout.offsets[block.index]));
+          const PlaneView area = plane->columns(block.left * fan, block.samples * fan);
+          for (uint64_t r = block.top; r < block.top + block.rows; ++r) {
+            if (fan == 1) {
+              reader.read(area.row(r));
+            } else {
+              reader.read_grey(area.row(r));
+            }
+          }
+          return true;
+        });
   });
+  // A cancelled load still maps the levels of the bands it read.
+  loader_cancelled(info);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codec/byte_order.h"
+#include "platform/dispatch/cpu_count.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/loaders/canon_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
@@ -150,6 +151,25 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadRawImageLevels,
                               [](_QVImageInfo* i) { i->fuji.has_fuji_secondary = 1; }},
                          }),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// The shift runs in bands of rows: on one processor and on eight every sample is shifted once.
+TEST(LoadRawImage, ShiftsEverySampleOnOneAndEightProcessors) {
+  constexpr int kWidth = 6, kHeight = 40;
+  std::vector<uint16_t> stored(kWidth * kHeight), expected;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    stored[i] = uint16_t(i * 37 % 4096);
+    expected.push_back(uint16_t(stored[i] << 3));
+  }
+  const TempFile file(cfa_tiff(stored, kWidth, kHeight, ByteOrder::little), ".tif");
+  for (const int64_t cpus : {1, 8}) {
+    const dispatch::ScopedCpuCount processors(cpus);
+    Record info = identified_record(kWidth, kHeight, ByteOrder::little);
+    info->levels.maximum = 4095;
+    attach_buffers(info.get());
+    ASSERT_EQ(load_raw_image(file.path().c_str(), info.get()), 0) << cpus;
+    EXPECT_EQ(image_samples(info.get()), expected) << cpus;
+  }
+}
 
 struct FujiBlackCase {
   std::string name;

@@ -87,4 +87,32 @@ TEST(CanonCrwLoader, BlackIsTheMaskedMeanRounded) {
   EXPECT_EQ(record->levels.black, 2049);
 }
 
+// Table set 0's other-tree codes leave the patterns from 1111111111111011 up unused. A block
+// that meets one ends after the fourteen bits the tree reads before its branch runs out, and
+// the next block decodes from the bit after them: here a DC of +10 (first-tree code 00 for a
+// four-bit value, then 1010) closed by the end-of-block code. A frame of 16 x 8 samples: two
+// blocks, each row starting again from level 512.
+TEST(CanonCrwLoader, AnUnusedCodeEndsTheBlockAfterTheBitsTheTreeReads) {
+  test_support::BitWriter bits(test_support::BitOrder::msb_first, true);
+  bits.put(0b11110, 5);            // first block: zero DC
+  bits.put(0b11111111111111, 14);  // no other-tree code starts so
+  bits.put(0b00, 2);               // second block: a DC of four bits
+  bits.put(0b1010, 4);
+  bits.put(0b111111011, 9);  // end of block
+  std::vector<uint8_t> bytes(kCodedDataStart, 0x11);
+  const std::vector<uint8_t> coded = bits.take();
+  bytes.insert(bytes.end(), coded.begin(), coded.end());
+  bytes.resize(bytes.size() + 16, 0);  // the bit reader looks ahead
+
+  LoaderRecord record(bytes);
+  record.set_frame(16, 8);
+  record->canon.canon_crw_table = 0;
+  record->levels.maximum = 4095;
+  load_canon_crw_raw(record.get());
+  ASSERT_EQ(record->error_code, 0);
+  std::vector<uint16_t> expected(128, 512);
+  for (int x = 0; x < 16; x += 2) expected[64 + x] = 522;  // the first row of the second block
+  EXPECT_EQ(record.cfa(), expected);
+}
+
 }  // namespace

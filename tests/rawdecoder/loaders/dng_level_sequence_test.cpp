@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/cpu_count.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
@@ -121,6 +123,25 @@ TEST(DngLevelSequence, LinearisationTableWithLastEntryBeyondIt) {
   rgb16.record.set_linearization({7, 6, 5, 4});
   load_dng_rgb_raw(rgb16.record.get());
   EXPECT_EQ(rgb16.record.rgb(), (std::vector<uint16_t>{7, 6, 5, 4, 4, 4}));
+}
+
+// A large buffer is linearised in runs side by side: every sample is mapped once, alike on one
+// processor and on eight.
+TEST(DngLevelSequence, LinearisationIsTheSameOnOneAndEightProcessors) {
+  std::vector<uint16_t> samples(300007);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint16_t(i * 7 % 1100);
+  std::vector<uint16_t> table(1000);
+  for (size_t v = 0; v < table.size(); ++v) table[v] = uint16_t(3 * v + 1);
+  std::vector<uint16_t> expected;
+  for (uint16_t s : samples) expected.push_back(table[std::min<size_t>(s, table.size() - 1)]);
+  DngRecord record(strip_file({}));
+  record.set_linearization(table);
+  for (const int64_t cpus : {1, 8}) {
+    const dispatch::ScopedCpuCount processors(cpus);
+    std::vector<uint16_t> mapped = samples;
+    linearise_dng_samples(mapped, record.dng());
+    EXPECT_EQ(mapped, expected) << cpus;
+  }
 }
 
 TEST(DngLevelSequence, WhiteLevelEqualisation) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codec/byte_order.h"
+#include "platform/dispatch/cpu_count.h"
 #include "rawdecoder/loaders/dng_loaders.h"
 #include "rawdecoder/loaders/loader_frame.h"
 #include "tests/rawdecoder/loaders/dng_test_record.h"
@@ -90,33 +91,38 @@ TEST_P(DngUncompressedLayouts, DecodeEverySampleInPlace) {
   }
   const loader_tests::BlockFile file = loader_tests::place_blocks(blocks);
 
-  DngRecord record(file.bytes);
-  record->order = c.big_endian ? kByteOrderMotorola : kByteOrderIntel;
-  record.set_frame(c.width, c.height, uint16_t(spp), uint16_t(c.bits));
-  if (c.tiles) {
-    record.set_tiles(file.offsets, c.block_width, c.block_height);
-  } else {
-    record.set_strips(file.offsets, c.block_height);
-  }
-  record->levels.black = 3;
-  record->levels.maximum = 4000;
-  const std::vector<uint16_t>& out = c.kind == Kind::kCfa ? record.use_cfa() : record.use_rgb();
-  c.loader(record.get());
+  // Bands of blocks decode side by side: one processor and eight give the same samples.
+  for (const int64_t cpus : {1, 8}) {
+    SCOPED_TRACE(cpus);
+    const dispatch::ScopedCpuCount processors(cpus);
+    DngRecord record(file.bytes);
+    record->order = c.big_endian ? kByteOrderMotorola : kByteOrderIntel;
+    record.set_frame(c.width, c.height, uint16_t(spp), uint16_t(c.bits));
+    if (c.tiles) {
+      record.set_tiles(file.offsets, c.block_width, c.block_height);
+    } else {
+      record.set_strips(file.offsets, c.block_height);
+    }
+    record->levels.black = 3;
+    record->levels.maximum = 4000;
+    const std::vector<uint16_t>& out = c.kind == Kind::kCfa ? record.use_cfa() : record.use_rgb();
+    c.loader(record.get());
 
-  ASSERT_EQ(record->error_code, 0);
-  if (c.kind == Kind::kMono) {
-    std::vector<uint16_t> expected;
-    for (uint16_t v : image) expected.insert(expected.end(), {v, v, v});
-    EXPECT_EQ(out, expected);
-  } else {
-    EXPECT_EQ(out, image);
+    ASSERT_EQ(record->error_code, 0);
+    if (c.kind == Kind::kMono) {
+      std::vector<uint16_t> expected;
+      for (uint16_t v : image) expected.insert(expected.end(), {v, v, v});
+      EXPECT_EQ(out, expected);
+    } else {
+      EXPECT_EQ(out, image);
+    }
+    // Without opcode lists the identified levels stand, and are kept for the next load.
+    EXPECT_EQ(record->levels.black, 3);
+    EXPECT_EQ(record->levels.maximum, 4000);
+    EXPECT_TRUE(record->levels.dng_range_mapped);
+    EXPECT_EQ(record->levels.original_black, 3);
+    EXPECT_EQ(record->levels.original_maximum, 4000);
   }
-  // Without opcode lists the identified levels stand, and are kept for the next load.
-  EXPECT_EQ(record->levels.black, 3);
-  EXPECT_EQ(record->levels.maximum, 4000);
-  EXPECT_TRUE(record->levels.dng_range_mapped);
-  EXPECT_EQ(record->levels.original_black, 3);
-  EXPECT_EQ(record->levels.original_maximum, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                    8, 8},
         LayoutCase{"cfa14_packed_strip", load_dng_cfa_raw, Kind::kCfa, 14, false, 13, 7, false, 0,
                    0},
+        LayoutCase{"cfa14_packed_strips", load_dng_cfa_raw, Kind::kCfa, 14, false, 13, 7, false, 0,
+                   2},
         LayoutCase{"cfa12_packed_be_strip", load_dng_cfa_raw, Kind::kCfa, 12, true, 10, 5, false, 0,
                    0},
         // Several bit-packed blocks: each block is a bit stream of its own.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/cpu_count.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -33,6 +35,23 @@ TEST(FileBytes, ReadsTheWholeFileAndLeavesTheOffsetAlone) {
   EXPECT_EQ(bytes.status(), FileBytes::Status::kRead);
   EXPECT_EQ(std::vector<uint8_t>(bytes.bytes().begin(), bytes.bytes().end()), content);
   EXPECT_EQ(lseek(fd.get(), 0, SEEK_CUR), 0);
+}
+
+// A file of several megabytes is read in bands side by side; every byte lands in its place on
+// one processor and on eight.
+TEST(FileBytes, ALargeFileReadsAlikeOnOneAndEightProcessors) {
+  std::vector<uint8_t> content(size_t{5} << 20 | 12345);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = uint8_t((i * 2654435761u) >> 13);
+  const test_support::TempFile file(content, ".bin");
+  const Descriptor fd(file.path().c_str());
+  for (const int64_t cpus : {1, 8}) {
+    const dispatch::ScopedCpuCount processors(cpus);
+    const FileBytes bytes(fd.get());
+    EXPECT_EQ(bytes.status(), FileBytes::Status::kRead) << cpus;
+    EXPECT_TRUE(
+        std::equal(content.begin(), content.end(), bytes.bytes().begin(), bytes.bytes().end()))
+        << cpus;
+  }
 }
 
 TEST(FileBytes, NoFileOrNotARegularOneGivesAnEmptyView) {
