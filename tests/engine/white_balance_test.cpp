@@ -60,26 +60,6 @@ TEST(WhiteBalanceMeasurements, RecordWhitePatchMeansPerMosaicColour) {
   EXPECT_FALSE(record_white_patch_scales(info));
 }
 
-// The means are summed in bands of rows: one processor and eight give the same scales, and
-// pixels outside the bounds in any band stay out.
-TEST(WhiteBalanceMeasurements, GrayWorldIsTheSameOnOneAndEightProcessors) {
-  std::vector<uint16_t> samples;
-  for (uint32_t i = 0; i < 12 * 40; ++i) {
-    samples.insert(samples.end(), {uint16_t(500 + i * 37 % 3000), uint16_t(900 + i * 11 % 2000),
-                                   uint16_t(i % 7 == 0 ? 65000 : 300 + i * 53 % 4000)});
-  }
-  const WhiteBalanceScales one = [&] {
-    const dispatch::ScopedCpuCount processors(1);
-    return gray_world_scales(buffer_of(samples, 12), 100, 200, 60000);
-  }();
-  const dispatch::ScopedCpuCount processors(8);
-  const WhiteBalanceScales eight = gray_world_scales(buffer_of(samples, 12), 100, 200, 60000);
-  EXPECT_EQ(one.red, eight.red);
-  EXPECT_EQ(one.green, eight.green);
-  EXPECT_EQ(one.blue, eight.blue);
-  EXPECT_NE(one.red, 1.0f);
-}
-
 TEST(WhiteBalanceMeasurements, GrayWorldOfANeutralImageIsOne) {
   auto neutral = image_of(64, 0, {}, {1000, 1000, 1000});
   expect_scales(gray_world_scales(buffer_of(neutral, 8), 0, 10, 60000), 1.0f, 1.0f);
@@ -89,6 +69,7 @@ TEST(WhiteBalanceMeasurements, GrayWorldOfANeutralImageIsOne) {
   expect_scales(gray_world_scales(buffer_of(cast, 8), 100, 150, 60000), 0.5f, 2.0f);
 }
 
+// The means are summed in bands of rows: one processor and eight give the same scales.
 TEST(WhiteBalanceMeasurements, GrayWorldIsTheSameOnOneAndEightProcessors) {
   std::vector<uint16_t> samples(size_t{301} * 97 * 3);
   for (size_t i = 0; i < samples.size(); ++i) {
