@@ -95,11 +95,6 @@ const std::vector<EntryCase>& entry_cases() {
        }},
       {"rgbCurve", [](QVSettings& s) { s.rgbCurve() = {0, 0, 128, 150, 255, 255}; }},
       {"customPrimaries", [](QVSettings& s) { s.scalars().srcProfileRed_x = 0.68f; }},
-      {"workingProfile",
-       [](QVSettings& s) {
-         s.rgbCurve() = {0, 0, 128, 150, 255, 255};
-         s.setWorkingProfile(engine_test::make_test_profile(1.8f).get());
-       }},
       {"chromaVariant",
        [](QVSettings& s) {
          s.setChromaVariantProfile(engine_test::make_test_profile(1.0f).get(),
@@ -218,10 +213,11 @@ TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
 TEST_F(SettingsEntry, ProfilesFollowTheirRowsAndTheDocument) {
   QVSettings settings;
   settings.scalars().srcProfileType = kInputDocumentColorSpec;
+  settings.rgbCurve() = {0, 0, 128, 150, 255, 255};  // a curve, so that the working space shows
   const IccProfileHandle working = engine_test::make_test_profile(1.8f);
   settings.setWorkingProfile(working.get());
   auto p = batch(settings);
-  develop(*p);
+  const std::vector<uint16_t> first = develop(*p);
   const ColorWorld& world = p->colorWorld();
   // Held, so that a rebuilt profile cannot take its place in memory.
   const IccProfileHandle source = icc_profile_retain(world.srcProfile.get());
@@ -234,9 +230,12 @@ TEST_F(SettingsEntry, ProfilesFollowTheirRowsAndTheDocument) {
   EXPECT_EQ(world.srcProfile.get(), source.get());
   EXPECT_EQ(world.workingProfile.get(), space.get());
 
-  settings.setWorkingProfile(engine_test::make_test_profile(2.0f).get());
+  settings.setWorkingProfile(engine_test::make_test_profile(1.0f).get());
   p->workingProfileChanged(&settings);
   EXPECT_NE(world.workingProfile.get(), space.get());
+  const std::vector<uint16_t> second = develop(*p);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second, develop(*batch(settings)));
 
   p->setImageDocument(std::make_shared<FileDocument>(file_->path()));
   p->settingsChanged(&settings);
