@@ -38,13 +38,21 @@ IccProfileHandle linear_rimm_profile() {
 
 }  // namespace
 
-void QVImageProcessor::applyFoveonRule() {
+void QVImageProcessor::applyFoveonRule(int32_t kind) {
   if (!imageDocument_ || !imageDocumentInfo_.sigma.is_foveon) return;
-  const int32_t code = params_.demosaic.demosaicType;
-  if (params_.usingSigmaMonochrome && !demosaic_sigma_monochrome(code)) {
-    params_.usingSigmaMonochrome = false;
+  ProcessingParameters& p = params_;
+  if (kind == kInputSecondEmbedded && imageDocumentInfo_.colour.embedded_icc_profile2) {
+    // The second embedded profile describes the monochrome development.
+    if (!p.usingSigmaMonochrome) {
+      p.usingSigmaMonochrome = true;
+      p.imageInterpolationNeeded = true;
+    }
+    return;
   }
-  params_.imageInterpolationNeeded = true;
+  if (p.usingSigmaMonochrome && !demosaic_sigma_monochrome(p.demosaic.demosaicType)) {
+    p.usingSigmaMonochrome = false;
+  }
+  p.imageInterpolationNeeded = true;
 }
 
 void QVImageProcessor::takeEmbeddedMatrix(const float* matrix) {
@@ -63,32 +71,40 @@ void QVImageProcessor::storeSourceProfile(const IccProfile* profile) {
   if (profile != colorWorld_.srcProfile.get()) colorWorld_.srcProfile = icc_profile_retain(profile);
 }
 
-void QVImageProcessor::useCustomProfile(const QVSettings& s) {
-  std::array<float, 9> v{};
-  s.getCustomSrcProfileValues(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
+void QVImageProcessor::useCustomProfile(const std::array<float, 9>& v) {
   IccProfileHandle profile;
   create_custom_input_profile(&profile, "Quillmark Custom Profile", nullptr, v[0], v[1], v[2], v[3],
                               v[4], v[5], v[6], v[7], v[8]);
   colorWorld_.srcProfile = std::move(profile);
 }
 
-void QVImageProcessor::useFallbackProfile(const QVSettings& s) {
+void QVImageProcessor::useFallbackProfile(const QVSettings& s, const InputProfileStage& row) {
   if (const IccProfile* chosen = s.srcProfile()) {
     storeSourceProfile(chosen);
   } else {
-    useCustomProfile(s);
+    useCustomProfile(row.customPrimaries);
   }
 }
 
 void QVImageProcessor::setInputProfile(const QVSettings& s) {
+  InputProfileStage row = InputProfileStage::from_settings(s);
+  // On every call, not only for a changed row: the Foveon develop reads the demosaic choice,
+  // the white balance and the noise reduction, so the image is developed again.
+  applyFoveonRule(row.kind);
+  if (params_.inputProfileChoice == row) return;
+  resolveInputProfile(s, row);
+  params_.inputProfileChoice = std::move(row);
+}
+
+void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfileStage& row) {
   ProcessingParameters& p = params_;
-  const int32_t kind = s.srcProfileType();
+  const int32_t kind = row.kind;
   p.usingEmbeddedProfile = false;
   dngColorSpec_.reset();
   dngCameraProfile_.reset();
   p.colorMatchingChanged = true;
   if (!imageDocument_) {
-    useFallbackProfile(s);
+    useFallbackProfile(s, row);
     return;
   }
   const _QVImageInfo& info = imageDocumentInfo_;
@@ -100,31 +116,23 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
 
   switch (kind) {
     case kInputFirstEmbedded:
-      applyFoveonRule();
       if (info.colour.embedded_icc_profile1) {
         take_embedded(info.colour.embedded_icc_profile1, info.colour.embedded_pre_profile_matrix1);
       } else {
-        useFallbackProfile(s);
+        useFallbackProfile(s, row);
       }
       return;
     case kInputSecondEmbedded:
       if (info.colour.embedded_icc_profile2) {
-        if (info.sigma.is_foveon && !p.usingSigmaMonochrome) {
-          p.usingSigmaMonochrome = true;
-          p.imageInterpolationNeeded = true;
-        }
         take_embedded(info.colour.embedded_icc_profile2, info.colour.embedded_pre_profile_matrix2);
       } else if (info.colour.embedded_icc_profile1) {
-        applyFoveonRule();
         take_embedded(info.colour.embedded_icc_profile1, info.colour.embedded_pre_profile_matrix1);
       } else {
-        applyFoveonRule();
-        useFallbackProfile(s);
+        useFallbackProfile(s, row);
       }
       return;
     case kInputDocumentColorSpec:
     case kInputCameraColorSpec: {
-      applyFoveonRule();
       if (kind == kInputDocumentColorSpec && imageDocument_->isDNG()) {
         dngColorSpec_ = imageDocument_->dngColorSpec();
       }
@@ -133,41 +141,39 @@ void QVImageProcessor::setInputProfile(const QVSettings& s) {
             services_->defaultDNGColorSpecForCamera(imageDocument_->dngUniqueCameraModel());
       }
       if (!dngColorSpec_) {
-        useFallbackProfile(s);
+        useFallbackProfile(s, row);
         return;
       }
       IccProfileHandle built = rimm_profile(prophoto_gamma_for_make(imageDocument_->fullMake()));
       if (built) {
         colorWorld_.srcProfile = std::move(built);
       } else {
-        useCustomProfile(s);
+        useCustomProfile(row.customPrimaries);
       }
       return;
     }
     case kInputDocumentCameraProfile:
     case kInputNamedCameraProfile:
     case kInputSettingsCameraProfile: {
-      applyFoveonRule();
-      if (kind == kInputSettingsCameraProfile && s.hasDNGCameraProfile()) {
-        dngCameraProfile_ = s.dngCameraProfile();
+      if (kind == kInputSettingsCameraProfile && row.dngCameraProfile) {
+        dngCameraProfile_ = row.dngCameraProfile;
       } else if (kind == kInputDocumentCameraProfile && imageDocument_->isDNG()) {
         dngCameraProfile_ = imageDocument_->dngCameraProfile();
       }
       if (!dngCameraProfile_) {
-        useFallbackProfile(s);
+        useFallbackProfile(s, row);
         return;
       }
       IccProfileHandle built = linear_rimm_profile();
       if (built) {
         colorWorld_.srcProfile = std::move(built);
       } else {
-        useCustomProfile(s);
+        useCustomProfile(row.customPrimaries);
       }
       return;
     }
     default:
-      applyFoveonRule();
-      useFallbackProfile(s);
+      useFallbackProfile(s, row);
       return;
   }
 }

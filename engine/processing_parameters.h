@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "develop/black_and_white.h"
 #include "develop/color_matrix.h"
@@ -10,6 +11,7 @@
 #include "develop/hue_saturation_toning.h"
 #include "develop/lens_correction.h"
 #include "develop/noise_reduction.h"
+#include "develop/profiles.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
 #include "develop/tone_curves.h"
@@ -48,7 +50,10 @@
   X(float,   camera_iso_exp_comp,               0.0f) \
   X(float,   camera_edr_exp_comp,               0.0f) \
   X(bool,    useLuminanceForExposure,           false) \
-  /* camera colour */ \
+  /* camera colour: the profile rows (the input one unset until resolved for the document) */ \
+  X(std::optional<InputProfileStage>, inputProfileChoice, std::nullopt) \
+  X(ChromaVariantStage, chromaVariantChoice, {}) \
+  X(WorkingProfileStage, workingProfileChoice, {}) \
   X(bool,    usingEmbeddedProfile, false) \
   X(Matrix3, embeddedColorMatrix,  Matrix3{}) \
   /* white balance: the settings' choice, the measurement caches (-99 = not measured), results */ \

@@ -235,6 +235,11 @@ void QVImageProcessor::freeTempProcessingBuffers() {
 void QVImageProcessor::setImageDocument(std::shared_ptr<ProcessorDocument> document) {
   if (document == imageDocument_) return;
   cacheOutgoingDocument();
+  {
+    std::lock_guard lock(colorWorldMutex_);
+    // The input profile was resolved against the document that goes.
+    params_.inputProfileChoice.reset();
+  }
   imageDocument_.reset();
   if (!document) return;
   imageDocument_ = std::move(document);

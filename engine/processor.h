@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -269,11 +270,14 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void storeLensBlocks(const QVSettings& settings);
 
   // Input profile selection steps.
-  void applyFoveonRule();
+  // A Foveon image's monochrome flag for the input kind; asks for the image to be developed again.
+  void applyFoveonRule(int32_t kind);
+  // The source profile and the camera colour model for the row and the document.
+  void resolveInputProfile(const QVSettings& settings, const InputProfileStage& row);
   void takeEmbeddedMatrix(const float* matrix);
   void storeSourceProfile(const IccProfile* profile);
-  void useFallbackProfile(const QVSettings& settings);
-  void useCustomProfile(const QVSettings& settings);
+  void useFallbackProfile(const QVSettings& settings, const InputProfileStage& row);
+  void useCustomProfile(const std::array<float, 9>& primaries);
 
   // Source loading and the demosaic driver.
   int32_t loadDCRawImage(const std::string& path);

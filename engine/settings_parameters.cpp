@@ -301,20 +301,22 @@ void QVImageProcessor::setColorManagementGlobalOptions() {
 }
 
 void QVImageProcessor::setWorkingProfile(const QVSettings& s) {
+  WorkingProfileStage row = WorkingProfileStage::from_settings(s);
+  if (row == params_.workingProfileChoice) return;
+  params_.workingProfileChoice = std::move(row);
   colorWorld_.workingProfile = icc_profile_retain(s.workingProfile());
   params_.colorMatchingChanged = true;
 }
 
 void QVImageProcessor::setChromaVariantProfile(const QVSettings& s) {
-  const IccProfile* variant = s.chromaVariantProfile();
-  const IccProfile* master = s.chromaVariantMasterProfile();
-  if (variant != colorWorld_.chromaVariantProfile.get() ||
-      master != colorWorld_.chromaVariantMasterProfile.get()) {
-    // The variant only ever comes with its master.
-    const bool both = variant != nullptr && master != nullptr;
-    colorWorld_.chromaVariantProfile = both ? icc_profile_retain(variant) : nullptr;
-    colorWorld_.chromaVariantMasterProfile = both ? icc_profile_retain(master) : nullptr;
-  }
+  ChromaVariantStage row = ChromaVariantStage::from_settings(s);
+  if (row == params_.chromaVariantChoice) return;
+  params_.chromaVariantChoice = std::move(row);
+  // The variant only ever comes with its master.
+  const bool both = !params_.chromaVariantChoice.variant.empty();
+  colorWorld_.chromaVariantProfile = both ? icc_profile_retain(s.chromaVariantProfile()) : nullptr;
+  colorWorld_.chromaVariantMasterProfile =
+      both ? icc_profile_retain(s.chromaVariantMasterProfile()) : nullptr;
   params_.colorMatchingChanged = true;
 }
 

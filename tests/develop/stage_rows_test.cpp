@@ -14,11 +14,14 @@
 #include "develop/hue_saturation_toning.h"
 #include "develop/lens_correction.h"
 #include "develop/noise_reduction.h"
+#include "develop/profiles.h"
 #include "develop/sharpening.h"
 #include "develop/tone.h"
 #include "develop/tone_curves.h"
 #include "develop/vibrance.h"
 #include "develop/white_balance_choice.h"
+#include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
 #include "settings/black_and_white_types.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_codes.h"
@@ -43,6 +46,9 @@ struct StageRows {
   ColorMatrixStage colorMatrix;
   HueSaturationToningStage hueSaturationToning;
   ToneCurvesStage toneCurves;
+  InputProfileStage inputProfile;
+  ChromaVariantStage chromaVariant;
+  WorkingProfileStage workingProfile;
 };
 
 StageRows rows_of(const QVSettings& settings) {
@@ -60,7 +66,10 @@ StageRows rows_of(const QVSettings& settings) {
           DemosaicStage::from_settings(settings),
           ColorMatrixStage::from_settings(settings, false),
           HueSaturationToningStage::from_settings(settings),
-          ToneCurvesStage::from_settings(settings)};
+          ToneCurvesStage::from_settings(settings),
+          InputProfileStage::from_settings(settings),
+          ChromaVariantStage::from_settings(settings),
+          WorkingProfileStage::from_settings(settings)};
 }
 
 std::set<std::string> touched(const StageRows& a, const StageRows& b) {
@@ -80,6 +89,9 @@ std::set<std::string> touched(const StageRows& a, const StageRows& b) {
   if (!(a.colorMatrix == b.colorMatrix)) names.insert("colorMatrix");
   if (!(a.hueSaturationToning == b.hueSaturationToning)) names.insert("hueSaturationToning");
   if (!(a.toneCurves == b.toneCurves)) names.insert("toneCurves");
+  if (!(a.inputProfile == b.inputProfile)) names.insert("inputProfile");
+  if (!(a.chromaVariant == b.chromaVariant)) names.insert("chromaVariant");
+  if (!(a.workingProfile == b.workingProfile)) names.insert("workingProfile");
   return names;
 }
 
@@ -88,6 +100,7 @@ struct RowCase {
   std::function<void(SettingsScalars&)> change;
   std::string stage;                             // the one stage the change touches
   std::function<bool(const StageRows&)> mapped;  // the stage's parameters after it
+  std::string alsoStage = "";                    // a second stage reading the same setting
 };
 
 // A change of one setting touches its stage only, and the stage maps the setting to its
@@ -295,7 +308,21 @@ TEST(StageRows, ASettingTouchesOnlyItsStage) {
          return r.toneCurves.hasToneCurves && r.toneCurves.red.gamma == 1.4f;
        }},
       {"cameraProfileCurve", [](SettingsScalars& f) { f.srcProfileType = 19; }, "toneCurves",
-       [](const StageRows& r) { return r.toneCurves.useDNGCameraProfileToneCurve(); }},
+       [](const StageRows& r) { return r.toneCurves.useDNGCameraProfileToneCurve(); },
+       "inputProfile"},
+      {"inputKind", [](SettingsScalars& f) { f.srcProfileType = kInputSecondEmbedded; },
+       "inputProfile",
+       [](const StageRows& r) { return r.inputProfile.kind == kInputSecondEmbedded; }},
+      {"customPrimaries",
+       [](SettingsScalars& f) {
+         f.srcProfileRed_x = 0.7f;
+         f.srcProfileGamma = 1.8f;
+       },
+       "inputProfile",
+       [](const StageRows& r) {
+         return r.inputProfile.customPrimaries[0] == 0.7f &&
+                r.inputProfile.customPrimaries[8] == 1.8f;
+       }},
       {"ownToneCurve", [](SettingsScalars& f) { f.useEmbeddedToneCurve = false; }, "toneCurves",
        [](const StageRows& r) {
          return !r.toneCurves.useEmbeddedToneCurve && !r.toneCurves.hasToneCurves;
@@ -309,11 +336,66 @@ TEST(StageRows, ASettingTouchesOnlyItsStage) {
     QVSettings changed;
     c.change(changed.scalars());
     const StageRows after = rows_of(changed);
-    const std::set<std::string> expected =
-        c.stage.empty() ? std::set<std::string>{} : std::set<std::string>{c.stage};
+    std::set<std::string> expected;
+    for (const std::string& stage : {c.stage, c.alsoStage}) {
+      if (!stage.empty()) expected.insert(stage);
+    }
     EXPECT_EQ(touched(before, after), expected) << c.name;
     EXPECT_TRUE(c.mapped(after)) << c.name;
   }
+}
+
+IccProfileHandle rgb_profile(double gamma) {
+  const LcmsToneCurveHandle curve(cmsBuildGamma(nullptr, gamma));
+  cmsToneCurve* curves[3] = {curve.get(), curve.get(), curve.get()};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  const LcmsProfileHandle profile(cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
+  return icc_profile_create_from_lcms(profile.get());
+}
+
+struct ProfileCase {
+  std::string name;
+  std::function<void(QVSettings&)> change;
+  std::string stage;  // the one row the choice touches, none when empty
+};
+
+// A profile chosen in the settings touches its own row only; rows hold the profile's bytes, so
+// the same profile chosen again, even as another object, touches none.
+TEST(StageRows, AProfileChoiceTouchesOnlyItsRow) {
+  const IccProfileHandle one = rgb_profile(1.0);
+  const IccProfileHandle other = rgb_profile(1.8);
+  ASSERT_TRUE(one && other);
+  const std::vector<ProfileCase> cases = {
+      {"working", [&](QVSettings& s) { s.setWorkingProfile(other.get()); }, "workingProfile"},
+      {"workingAgain", [&](QVSettings& s) { s.setWorkingProfile(one.get()); }, ""},
+      {"variant", [&](QVSettings& s) { s.setChromaVariantProfile(other.get(), one.get()); },
+       "chromaVariant"},
+      {"variantAgain", [&](QVSettings& s) { s.setChromaVariantProfile(one.get(), one.get()); }, ""},
+      {"variantWithoutMaster",
+       [&](QVSettings& s) { s.setChromaVariantProfile(other.get(), nullptr); }, "chromaVariant"},
+      {"input", [&](QVSettings& s) { s.setSrcProfile(other.get()); }, "inputProfile"},
+      {"inputAgain", [&](QVSettings& s) { s.setSrcProfile(one.get()); }, ""},
+  };
+  QVSettings base;
+  base.setSrcProfile(one.get());
+  base.setWorkingProfile(one.get());
+  base.setChromaVariantProfile(one.get(), one.get());
+  const StageRows before = rows_of(base);
+  EXPECT_EQ(before.workingProfile.profile.size(), icc_profile_bytes(one.get()).size());
+  EXPECT_FALSE(before.chromaVariant.master.empty());
+  for (const ProfileCase& c : cases) {
+    QVSettings changed;
+    changed.setSrcProfile(one.get());
+    changed.setWorkingProfile(one.get());
+    changed.setChromaVariantProfile(one.get(), one.get());
+    c.change(changed);
+    const std::set<std::string> expected =
+        c.stage.empty() ? std::set<std::string>{} : std::set<std::string>{c.stage};
+    EXPECT_EQ(touched(before, rows_of(changed)), expected) << c.name;
+  }
+  QVSettings lone;
+  lone.setChromaVariantProfile(other.get(), nullptr);
+  EXPECT_EQ(rows_of(lone).chromaVariant, ChromaVariantStage{});
 }
 
 // Settings the stages do not read touch none of them.

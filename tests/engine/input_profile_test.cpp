@@ -174,4 +174,20 @@ TEST_F(InputProfile, FoveonMonochromeFollowsTheDemosaicCode) {
   EXPECT_EQ(src(*p), second_.get());
 }
 
+// With the row unchanged a Foveon image is still developed again, as its develop reads the
+// white balance and the noise reduction, and its monochrome flag still follows the demosaic code.
+TEST_F(InputProfile, AFoveonImageIsDevelopedAgainWithAnUnchangedRow) {
+  document_->record.sigma.is_foveon = 1;
+  embed(true, false);
+  auto p = select(kInputFirstEmbedded);
+  ProcessingParameters& params = Peer::params(*p);
+  params.imageInterpolationNeeded = false;
+  params.usingSigmaMonochrome = true;
+  params.demosaic.demosaicType = 410;
+  p->setInputProfile(settings_);
+  EXPECT_TRUE(params.imageInterpolationNeeded);
+  EXPECT_FALSE(params.usingSigmaMonochrome);
+  EXPECT_EQ(src(*p), first_.get());
+}
+
 }  // namespace

@@ -94,6 +94,12 @@ const std::vector<EntryCase>& entry_cases() {
          s.toneCurveRGBCurve() = {0, 0, 100, 140, 255, 255};
        }},
       {"rgbCurve", [](QVSettings& s) { s.rgbCurve() = {0, 0, 128, 150, 255, 255}; }},
+      {"customPrimaries", [](QVSettings& s) { s.scalars().srcProfileRed_x = 0.68f; }},
+      {"chromaVariant",
+       [](QVSettings& s) {
+         s.setChromaVariantProfile(engine_test::make_test_profile(1.0f).get(),
+                                   engine_test::make_test_profile(2.2f).get());
+       }},
       {"everything", change_everything},
   };
   return cases;
@@ -199,6 +205,42 @@ TEST_F(SettingsEntry, UnchangedRowsAreNotRecomputed) {
   settings.scalars().saturation = 30;
   p->adjustmentsChanged(&settings);
   EXPECT_NE(world.fxProfile.get(), adjustments);
+}
+
+// The profiles the settings chose are resolved again only when their rows or the document
+// change: the same choices keep them in place, even as new objects of the settings, while
+// another document has the input profile resolved for it.
+TEST_F(SettingsEntry, ProfilesFollowTheirRowsAndTheDocument) {
+  QVSettings settings;
+  settings.scalars().srcProfileType = kInputDocumentColorSpec;
+  settings.rgbCurve() = {0, 0, 128, 150, 255, 255};  // a curve, so that the working space shows
+  const IccProfileHandle working = engine_test::make_test_profile(1.8f);
+  settings.setWorkingProfile(working.get());
+  auto p = batch(settings);
+  const std::vector<uint16_t> first = develop(*p);
+  const ColorWorld& world = p->colorWorld();
+  // Held, so that a rebuilt profile cannot take its place in memory.
+  const IccProfileHandle source = icc_profile_retain(world.srcProfile.get());
+  const IccProfileHandle space = icc_profile_retain(world.workingProfile.get());
+  ASSERT_TRUE(source && space);
+  p->settingsChanged(&settings);
+  settings.setWorkingProfile(working.get());
+  p->workingProfileChanged(&settings);
+  p->inputProfileChanged(&settings);
+  EXPECT_EQ(world.srcProfile.get(), source.get());
+  EXPECT_EQ(world.workingProfile.get(), space.get());
+
+  settings.setWorkingProfile(engine_test::make_test_profile(1.0f).get());
+  p->workingProfileChanged(&settings);
+  EXPECT_NE(world.workingProfile.get(), space.get());
+  const std::vector<uint16_t> second = develop(*p);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second, develop(*batch(settings)));
+
+  p->setImageDocument(std::make_shared<FileDocument>(file_->path()));
+  p->settingsChanged(&settings);
+  EXPECT_NE(world.srcProfile.get(), source.get());
+  EXPECT_EQ(develop(*p), develop(*batch(settings)));
 }
 
 }  // namespace

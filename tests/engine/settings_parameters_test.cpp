@@ -245,9 +245,9 @@ const Names kGlobal = {
     "colorMatchingChanged"};
 const Names kToneCurves = {"toneCurves", "toneCurvesChanged", "colorMatchingChanged",
                            "cameraCurveRGBOnly", "toneTables.red"};
-const Names kInput = {"usingEmbeddedProfile", "embeddedColorMatrix", "srcProfile",
-                      "colorMatchingChanged"};
-const Names kWorking = {"workingProfile", "colorMatchingChanged"};
+const Names kInput = {"inputProfileChoice", "usingEmbeddedProfile", "embeddedColorMatrix",
+                      "srcProfile", "colorMatchingChanged"};
+const Names kWorking = {"workingProfileChoice", "workingProfile", "colorMatchingChanged"};
 const Names kWhiteBalance = {"whiteBalance", "whiteBalanceUpdateNeeded"};
 const Names kBW = {"bwType", "blackAndWhite", "colorMatchingChanged"};
 const Names kRGBCurves = {"rgbCurvesProfile", "colorMatchingChanged"};
@@ -308,7 +308,7 @@ TEST_F(SettingsParameters, EveryChangeMethodSetsExactlyItsGroup) {
              kChromaCurve,
              kAdjustments,
              kDetail,
-             {"chromaVariantProfile", "chromaVariantMasterProfile"}})},
+             {"chromaVariantChoice", "chromaVariantProfile", "chromaVariantMasterProfile"}})},
   };
   const auto settings = rich_settings();
   for (const ChangeCase& c : cases) {
