@@ -266,11 +266,14 @@ inline constexpr auto kRows = std::to_array<PanelControl>({
         .edits(&S::vibrance, kAdjustments)
         .copiedBy("vibranceCheckbox", Pane::Color, {SG::Vibrance}, "saturationheckbox"),
     pair(Id::TintShadowsText, "tintShadowsText", "doTintShadowsChange", "Tint Shadows", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune")
+        .edits(&S::tintShadows, kAdjustments, "White Balance Shadows"),
     pair(Id::TintMidtonesText, "tintMidtonesText", "doTintMidtonesChange", "Tint Midtones",
-         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune"),
+         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune")
+        .edits(&S::tintMidtones, kAdjustments, "White Balance Midtones"),
     pair(Id::TintHighlightsText, "tintHighlightsText", "doTintHighlightsChange", "Tint Highlights",
-         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune"),
+         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune")
+        .edits(&S::tintHighlights, kAdjustments, "White Balance Highlights"),
     pair(Id::ToneCurveGammaText, "toneCurveGammaText", "doToneCurveGammaChange", "Gamma",
          kHundredthsOfAUnit, decimal(), float_steps(0.01, 0.1), nullptr),
     pair(Id::CurveGammaText, "curveGammaText", "doCurveGammaChange", "Gamma", kHundredthsOfAUnit,

@@ -78,7 +78,7 @@ TEST(PanelControlTable, BoundPairsEditARecordFieldTheirBoxCopies) {
     EXPECT_EQ(field->copy.mask1 & ~box.mask1, 0u) << field->name;
     EXPECT_EQ(field->copy.mask2 & ~box.mask2, 0u) << field->name;
   }
-  EXPECT_EQ(bound, 12u);
+  EXPECT_EQ(bound, 15u);
 }
 
 }  // namespace
