@@ -17,41 +17,17 @@ constexpr CurveField kCurveFields[] = {QV_CURVE_FIELDS(QV_CURVE_ROW)};
 #undef QV_CURVE_ROW
 static_assert(std::size(kCurveFields) == kCurveCount);
 
-constexpr SubsetGroup kSubsetGroups[] = {
-    SG::ColorMatrix,
-    SG::CameraToneCurve,
-    SG::Exposure,
-    SG::WhiteBalance,
-    SG::Monochrome,
-    SG::CurveGammas,
-    SG::Sharpening,
-    SG::NoiseReduction,
-    SG::Orientation,
-    SG::Crop,
-    SG::InputProfile,
-    SG::WorkingProfile,
-    SG::OutputProfile,
-    SG::FillLight,
-    SG::Contrast,
-    SG::BlackFineTune,
-    SG::Shadows,
-    SG::Brightness,
-    SG::Highlights,
-    SG::HighlightRecovery,
-    SG::WhiteBalanceFineTune,
-    SG::Saturation,
-    SG::Vibrance,
-    SG::Hue,
-    SG::Toning,
-    SG::RGBCurves,
-    SG::LabCurves,
-    SG::RawProcessing,
-    SG::Clarity,
-    SG::LensProfile,
-    SG::ChromaticAberration,
-    SG::Distortion,
-    SG::Vignetting,
-};
+constexpr size_t kFieldGroupCount = static_cast<size_t>(
+    std::count_if(std::begin(kSubsetGroupRows), std::end(kSubsetGroupRows),
+                  [](const SubsetGroupRow& row) { return row.fields == GroupFields::HoldsFields; }));
+
+constexpr std::array<SubsetGroup, kFieldGroupCount> kSubsetGroups = [] {
+  std::array<SubsetGroup, kFieldGroupCount> groups{};
+  size_t count = 0;
+  for (const SubsetGroupRow& row : kSubsetGroupRows)
+    if (row.fields == GroupFields::HoldsFields) groups[count++] = row.group;
+  return groups;
+}();
 
 }  // namespace
 

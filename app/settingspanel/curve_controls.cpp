@@ -68,21 +68,6 @@ std::map<const QVSettingsController*, std::weak_ptr<CurveControls>>& controls_by
   return registry;
 }
 
-std::vector<IntegerPairSetting> tint_pairs() {
-  constexpr auto kAdjust = SettingsGroup::Adjustments;
-  return {
-      {PanelControlId::TintHighlightsText, "White Balance Highlights",
-       [](const QVSettings& s) { return s.tintHighlights(); },
-       [](QVSettings& s, int32_t v) { s.setTintHighlights(v); }, kAdjust},
-      {PanelControlId::TintMidtonesText, "White Balance Midtones",
-       [](const QVSettings& s) { return s.tintMidtones(); },
-       [](QVSettings& s, int32_t v) { s.setTintMidtones(v); }, kAdjust},
-      {PanelControlId::TintShadowsText, "White Balance Shadows",
-       [](const QVSettings& s) { return s.tintShadows(); },
-       [](QVSettings& s, int32_t v) { s.setTintShadows(v); }, kAdjust},
-  };
-}
-
 }  // namespace
 
 const char* curve_dropper_button(CurveDropper dropper) { return row_of(dropper).button; }
@@ -148,11 +133,6 @@ void CurveControls::defineControls() {
     controls.setBoxState(box, true);
   }
   for (const DropperRow& row : kDroppers) controls.defineBox(row.button);
-  for (IntegerPairSetting& tint : tint_pairs()) {
-    const TypedRule& range = panelControl(tint.control).typed;
-    controls.definePair(tint.field(), range.minimum, range.maximum);
-    addIntegerPairAction(controller_, std::move(tint));
-  }
 }
 
 void CurveControls::registerActions() {
@@ -209,9 +189,6 @@ void CurveControls::refresh(const QVSettings& settings) {
     showGamma(tone, channel_gamma(settings, gamma_channel(tone, shown)));
   }
   controls.setBoxState(kUseEmbeddedToneCurveBox, settings.useEmbeddedToneCurve());
-  for (const IntegerPairSetting& tint : tint_pairs()) {
-    showInteger(controls, tint.field(), tint.get(settings));
-  }
   curveView_.setNeedsDisplay();
   toneCurveView_.setNeedsDisplay();
 }
@@ -283,7 +260,8 @@ void CurveControls::doCurveGammaChange(bool tone, const ControlSender& sender) {
   if (sender.kind == ControlSender::Kind::Control) value = std::pow(10.0, value);
   if (value > kMaxGamma) {
     value = kMaxGamma;
-    if (sender.kind == ControlSender::Kind::Field) controls.setText(field, formatTwoDecimals(value));
+    if (sender.kind == ControlSender::Kind::Field)
+      controls.setText(field, formatTwoDecimals(value));
   } else if (value < kMinGamma) {
     value = kMinGamma;
   }

@@ -53,8 +53,8 @@ const char* curve_dropper_action(CurveDropper dropper);
 void addCurveControls(QVSettingsController& controller);
 
 // The curve panes of the settings panel: the two curve editors and their channel popups and
-// gamma pairs, the draw-all and use-embedded boxes, the dropper buttons, the resets, the tint
-// pairs, and the undo of knot lists. Made by addCurveControls; the controller's actions keep it
+// gamma pairs, the draw-all and use-embedded boxes, the dropper buttons, the resets and the
+// undo of knot lists. Made by addCurveControls; the controller's actions keep it
 // alive.
 class CurveControls : public CurveEditorHost, public std::enable_shared_from_this<CurveControls> {
  public:

@@ -6,6 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "app/settingspanel/preview_processor.h"
+#include "app/settingspanel/subset_box.h"
+#include "settings/settings_fields.h"
+
 // The panel's controls that its core and its widgets both name: the slider and field pairs
 // (by their field, whose slider takes the same name with Slider for Text) and the popups and
 // boxes beside them. One row per control, in the order of the ids.
@@ -133,6 +137,14 @@ inline constexpr int kWholeSteps = 1;
 inline constexpr int kHundredthsOfAUnit = 100;
 inline constexpr int kThousandthsOfAUnit = 1000;
 
+// The whole-number setting a pair edits on its own: the record's field, the group the
+// processor is told changed, and its undo step's name when that is not the pair's label.
+struct PairBinding {
+  int32_t SettingsScalars::*field = nullptr;
+  SettingsGroup group = SettingsGroup::All;
+  const char* undoName = nullptr;
+};
+
 struct PanelControl {
   PanelControlId id;
   PanelControlKind kind;
@@ -143,11 +155,32 @@ struct PanelControl {
   TypedRule typed;         // of the field of a pair
   ArrowStep arrow;         // of the field of a pair
   const char* helpAnchor;  // none when the pane's page serves it
+  PairBinding binding;     // none (no field) when the pane's own code edits the setting
+  SubsetBox subsetBox;     // the copy-subset dialog's box titled like the control, if any
+
+  // The row with its setting bound, for the shared pair action and refresh.
+  constexpr PanelControl edits(int32_t SettingsScalars::*field, SettingsGroup group,
+                               const char* undoName = nullptr) const {
+    PanelControl row = *this;
+    row.binding = {field, group, undoName};
+    return row;
+  }
+  // The row with its box in the copy-subset dialog.
+  constexpr PanelControl copiedBy(std::string_view outlet, SubsetPane pane, SubsetBits groups,
+                                  std::string_view follows) const {
+    PanelControl row = *this;
+    row.subsetBox = {outlet, pane, groups, follows};
+    return row;
+  }
 };
 
 namespace panel_control_rows {
 
 using Id = PanelControlId;
+using S = SettingsScalars;
+using Pane = SubsetPane;
+constexpr auto kExposureGroup = SettingsGroup::Exposure;
+constexpr auto kAdjustments = SettingsGroup::Adjustments;
 
 constexpr TypedRule decimal() { return {TypedRule::Decimal, 0, 0}; }
 constexpr TypedRule clamped(int32_t minimum, int32_t maximum) {
@@ -167,53 +200,80 @@ constexpr PanelControl pair(Id id, const char* name, const char* action, const c
                             int ticksPerUnit, TypedRule typed, ArrowStep arrow,
                             const char* helpAnchor) {
   const PanelControlKind kind = PanelControlKind::SliderField;
-  return {id, kind, name, action, title, ticksPerUnit, typed, arrow, helpAnchor};
+  return {id, kind, name, action, title, ticksPerUnit, typed, arrow, helpAnchor, {}, {}};
 }
 // Popups and boxes take no typed text and no arrow keys.
 constexpr PanelControl popup(Id id, const char* name, const char* action, const char* title) {
-  return {id, PanelControlKind::Popup, name, action, title, kWholeSteps, {}, {}, nullptr};
+  return {id, PanelControlKind::Popup, name, action, title, kWholeSteps, {}, {}, nullptr, {}, {}};
 }
 constexpr PanelControl box(Id id, const char* name, const char* action, const char* title) {
-  return {id, PanelControlKind::CheckBox, name, action, title, kWholeSteps, {}, {}, nullptr};
+  return {id, PanelControlKind::CheckBox, name, action, title, kWholeSteps, {}, {}, nullptr, {},
+          {}};
 }
 
 inline constexpr auto kRows = std::to_array<PanelControl>({
     pair(Id::ExposureText, "exposureText", "doExposureChange", "Exposure", kHundredthsOfAUnit,
-         decimal(), float_steps(0.1, 0.01), "helpAnchor_exposure"),
+         decimal(), float_steps(0.1, 0.01), "helpAnchor_exposure")
+        .copiedBy("exposureCheckbox", Pane::Exp, {SG::Exposure}, "cameraCurveCheckbox"),
     pair(Id::HighlightRecoveryText, "highlightRecoveryText", "doHighlightRecoveryChange",
          "Highlight Recovery", kWholeSteps, clamped(0, 100), float_steps(1, 5),
-         "helpAnchor_highlightRecovery"),
+         "helpAnchor_highlightRecovery")
+        .edits(&S::highlightRecovery, kExposureGroup)
+        .copiedBy("highlightRecoveryCheckbox", Pane::Exp, {SG::HighlightRecovery},
+                  "highlightsCheckbox"),
     pair(Id::ShadowFineTuneText, "shadowFineTuneText", "doShadowFineTuneChange", "Shadow Fine Tune",
-         kWholeSteps, clamped(-100, 100), float_steps(1, 5), "helpAnchor_shadowFineTune"),
+         kWholeSteps, clamped(-100, 100), float_steps(1, 5), "helpAnchor_shadowFineTune")
+        .edits(&S::shadowFineTune, kExposureGroup),
     pair(Id::BrightnessShadowsText, "brightnessShadowsText", "doBrightnessShadowsChange",
          "Bright. Shadows", kWholeSteps, clamped(-100, 100), whole_steps(1, 5),
-         "helpAnchor_brightness"),
+         "helpAnchor_brightness")
+        .edits(&S::brightnessShadows, kAdjustments, "Brightness Shadows"),
     pair(Id::BrightnessMidtonesText, "brightnessMidtonesText", "doBrightnessMidtonesChange",
          "Bright. Midtones", kWholeSteps, clamped(-100, 100), whole_steps(1, 5),
-         "helpAnchor_brightness"),
+         "helpAnchor_brightness")
+        .edits(&S::brightnessMidtones, kAdjustments, "Brightness Midtones"),
     pair(Id::BrightnessHighlightsText, "brightnessHighlightsText", "doBrightnessHighlightsChange",
          "Bright. Highlights", kWholeSteps, clamped(-100, 100), whole_steps(1, 5),
-         "helpAnchor_brightness"),
+         "helpAnchor_brightness")
+        .edits(&S::brightnessHighlights, kAdjustments, "Brightness Highlights"),
     pair(Id::ContrastText, "contrastText", "doContrastChange", "Contrast", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_contrast"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_contrast")
+        .edits(&S::contrast, kAdjustments)
+        .copiedBy("contrastCheckbox", Pane::Exp, {SG::Contrast}, "fillLightCheckbox"),
     pair(Id::FillLightText, "fillLightText", "doFillLightChange", "Fill Light", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_fillLight"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_fillLight")
+        .edits(&S::fillLight, kAdjustments)
+        .copiedBy("fillLightCheckbox", Pane::Exp, {SG::FillLight}, "exposureCheckbox"),
     pair(Id::ShadowsText, "shadowsText", "doShadowsChange", "Shadows", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_shadows"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_shadows")
+        .edits(&S::shadows, kAdjustments)
+        .copiedBy("shadowsCheckbox", Pane::Exp, {SG::Shadows}, "blackFineTuneCheckbox"),
     pair(Id::HighlightsText, "highlightsText", "doHighlightsChange", "Highlights", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_highlights"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_highlights")
+        .edits(&S::highlights, kAdjustments)
+        .copiedBy("highlightsCheckbox", Pane::Exp, {SG::Highlights}, "brightnessCheckbox"),
     pair(Id::HueText, "hueText", "doHueChange", "Hue", kWholeSteps, clamped(-180, 180),
-         whole_steps(1, 5), "helpAnchor_hue"),
+         whole_steps(1, 5), "helpAnchor_hue")
+        .edits(&S::hue, kAdjustments)
+        .copiedBy("hueCheckbox", Pane::Color, {SG::Hue}, "vibranceCheckbox"),
     pair(Id::SaturationText, "saturationText", "doSaturationChange", "Saturation", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_saturation"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_saturation")
+        .edits(&S::saturation, kAdjustments)
+        .copiedBy("saturationheckbox", Pane::Color, {SG::Saturation},
+                  "whiteBalanceFineTuneCheckbox"),
     pair(Id::VibranceText, "vibranceText", "doVibranceChange", "Vibrance", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_vibrance"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_vibrance")
+        .edits(&S::vibrance, kAdjustments)
+        .copiedBy("vibranceCheckbox", Pane::Color, {SG::Vibrance}, "saturationheckbox"),
     pair(Id::TintShadowsText, "tintShadowsText", "doTintShadowsChange", "Tint Shadows", kWholeSteps,
-         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune"),
+         clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune")
+        .edits(&S::tintShadows, kAdjustments, "White Balance Shadows"),
     pair(Id::TintMidtonesText, "tintMidtonesText", "doTintMidtonesChange", "Tint Midtones",
-         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune"),
+         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune")
+        .edits(&S::tintMidtones, kAdjustments, "White Balance Midtones"),
     pair(Id::TintHighlightsText, "tintHighlightsText", "doTintHighlightsChange", "Tint Highlights",
-         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune"),
+         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_whiteBalanceFineTune")
+        .edits(&S::tintHighlights, kAdjustments, "White Balance Highlights"),
     pair(Id::ToneCurveGammaText, "toneCurveGammaText", "doToneCurveGammaChange", "Gamma",
          kHundredthsOfAUnit, decimal(), float_steps(0.01, 0.1), nullptr),
     pair(Id::CurveGammaText, "curveGammaText", "doCurveGammaChange", "Gamma", kHundredthsOfAUnit,
@@ -292,7 +352,8 @@ inline constexpr auto kRows = std::to_array<PanelControl>({
          "doSharpenRevealMicroDetailChange", "Micro Detail", kWholeSteps, clamped(0, 25),
          whole_steps(1, 5), "helpAnchor_revealSharpen"),
     pair(Id::ClarityAmountText, "clarityAmountText", "doClarityAmountChange", "Clarity",
-         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_clarity"),
+         kWholeSteps, clamped(-100, 100), whole_steps(1, 5), "helpAnchor_clarity")
+        .copiedBy("clarityCheckbox", Pane::Detail, {SG::Clarity}, "rawProcessingCheckbox"),
     pair(Id::EdgeMaskAmountText, "edgeMaskAmountText", "doEdgeMaskAmountChange", "Edge Mask Amount",
          kWholeSteps, clamped(0, 100), whole_steps(1, 5), "helpAnchor_edgeMasking"),
     pair(Id::NrRedGreenText, "nrRedGreenText", "doNRRedGreenChange", "Amount", kWholeSteps,

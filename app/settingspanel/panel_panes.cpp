@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/settingspanel/black_and_white_controls.h"
+#include "app/settingspanel/bound_pairs.h"
 #include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/lens_correction_controls.h"
 #include "app/settingspanel/lens_profile_controls.h"
@@ -21,6 +22,7 @@
 void addPanelPanes(QVSettingsController& controller, std::shared_ptr<PanelProfiles> profiles) {
   controller.setPanelProfiles(std::move(profiles));
   addExposureAndToneControls(controller);
+  addBoundPairs(controller);
   addCurveControls(controller);
   addWhiteBalanceControls(controller);
   addColorMatrixControls(controller);

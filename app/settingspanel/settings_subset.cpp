@@ -1,71 +1,107 @@
 #include "app/settingspanel/settings_subset.h"
 
 #include <algorithm>
+#include <array>
 
+#include "app/settingspanel/panel_control_table.h"
 #include "settings/qv_settings.h"
 
 namespace {
 
-// A box shows its panel control's title where the group has one control; the others name
-// their group here.
-constexpr SubsetItem kItems[] = {
-    {"Camera Advanced", "cameraAdvancedCheckbox", SubsetPane::Exp, {SubsetGroup::ColorMatrix}},
-    {"Tone Curve", "cameraCurveCheckbox", SubsetPane::Exp, {SubsetGroup::CameraToneCurve}},
-    {PanelControlId::ExposureText, "exposureCheckbox", SubsetPane::Exp, {SubsetGroup::Exposure}},
-    {PanelControlId::FillLightText, "fillLightCheckbox", SubsetPane::Exp, {SubsetGroup::FillLight}},
-    {PanelControlId::ContrastText, "contrastCheckbox", SubsetPane::Exp, {SubsetGroup::Contrast}},
-    {"Black Fine Tune", "blackFineTuneCheckbox", SubsetPane::Exp, {SubsetGroup::BlackFineTune}},
-    {PanelControlId::ShadowsText, "shadowsCheckbox", SubsetPane::Exp, {SubsetGroup::Shadows}},
-    {"Brightness", "brightnessCheckbox", SubsetPane::Exp, {SubsetGroup::Brightness}},
-    {PanelControlId::HighlightsText,
-     "highlightsCheckbox",
-     SubsetPane::Exp,
-     {SubsetGroup::Highlights}},
-    {PanelControlId::HighlightRecoveryText,
-     "highlightRecoveryCheckbox",
-     SubsetPane::Exp,
-     {SubsetGroup::HighlightRecovery}},
-    {"Input Profile", "inputProfileCheckbox", SubsetPane::Color, {SubsetGroup::InputProfile}},
-    {"Color Style", "colorStyleCheckbox", SubsetPane::Color, {SubsetGroup::ColorStyle}},
-    {"White Balance", "whiteBalanceCheckbox", SubsetPane::Color, {SubsetGroup::WhiteBalance}},
-    {"White Balance Fine Tune",
-     "whiteBalanceFineTuneCheckbox",
-     SubsetPane::Color,
-     {SubsetGroup::WhiteBalanceFineTune}},
-    {PanelControlId::SaturationText,
-     "saturationheckbox",
-     SubsetPane::Color,
-     {SubsetGroup::Saturation}},
-    {PanelControlId::VibranceText, "vibranceCheckbox", SubsetPane::Color, {SubsetGroup::Vibrance}},
-    {PanelControlId::HueText, "hueCheckbox", SubsetPane::Color, {SubsetGroup::Hue}},
-    {"Monochrome Method", "monochromeMethodCheckbox", SubsetPane::Mono, {SubsetGroup::Monochrome}},
-    {"Toning", "toningCheckbox", SubsetPane::Mono, {SubsetGroup::Toning}},
-    {"RGB Curves",
-     "rgbCurvesCheckbox",
-     SubsetPane::Curves,
-     {SubsetGroup::WorkingProfile, SubsetGroup::RGBCurves}},
-    {"Lab Curves", "labCurvesCheckbox", SubsetPane::Curves, {SubsetGroup::LabCurves}},
-    {"Raw Processing", "rawProcessingCheckbox", SubsetPane::Detail, {SubsetGroup::RawProcessing}},
-    {PanelControlId::ClarityAmountText,
-     "clarityCheckbox",
-     SubsetPane::Detail,
-     {SubsetGroup::Clarity}},
-    {"Sharpening", "sharpeningCheckbox", SubsetPane::Detail, {SubsetGroup::Sharpening}},
-    {"Noise Reduction",
-     "noiseReductionCheckbox",
-     SubsetPane::Detail,
-     {SubsetGroup::NoiseReduction}},
-    {"Lens Profile", "lensProfileCheckbox", SubsetPane::Lens, {SubsetGroup::LensProfile}},
-    {"Chromatic Aberration",
-     "chromaticAberrationCheckbox",
-     SubsetPane::Lens,
-     {SubsetGroup::ChromaticAberration}},
-    {"Distortion", "distortionCheckbox", SubsetPane::Lens, {SubsetGroup::Distortion}},
-    {"Vignetting", "vignettingCheckbox", SubsetPane::Lens, {SubsetGroup::Vignetting}},
-    {"Orientation", "orientationCheckbox", SubsetPane::Out, {SubsetGroup::Orientation}},
-    {"Cropping", "croppingCheckbox", SubsetPane::Out, {SubsetGroup::Crop}},
+struct TitledBox {
+  std::string_view title;
+  SubsetBox box;
 };
-static_assert(std::size(kItems) == 31);
+
+// The boxes no one control stands for; a control's own box is in the panel's table.
+constexpr TitledBox kOwnBoxes[] = {
+    {"Camera Advanced", {"cameraAdvancedCheckbox", SubsetPane::Exp, {SG::ColorMatrix}, {}}},
+    {"Tone Curve",
+     {"cameraCurveCheckbox", SubsetPane::Exp, {SG::CameraToneCurve}, "cameraAdvancedCheckbox"}},
+    {"Black Fine Tune",
+     {"blackFineTuneCheckbox", SubsetPane::Exp, {SG::BlackFineTune}, "contrastCheckbox"}},
+    {"Brightness", {"brightnessCheckbox", SubsetPane::Exp, {SG::Brightness}, "shadowsCheckbox"}},
+    {"Input Profile", {"inputProfileCheckbox", SubsetPane::Color, {SG::InputProfile}, {}}},
+    {"Color Style",
+     {"colorStyleCheckbox", SubsetPane::Color, {SG::ColorStyle}, "inputProfileCheckbox"}},
+    {"White Balance",
+     {"whiteBalanceCheckbox", SubsetPane::Color, {SG::WhiteBalance}, "colorStyleCheckbox"}},
+    {"White Balance Fine Tune",
+     {"whiteBalanceFineTuneCheckbox",
+      SubsetPane::Color,
+      {SG::WhiteBalanceFineTune},
+      "whiteBalanceCheckbox"}},
+    {"Monochrome Method", {"monochromeMethodCheckbox", SubsetPane::Mono, {SG::Monochrome}, {}}},
+    {"Toning", {"toningCheckbox", SubsetPane::Mono, {SG::Toning}, "monochromeMethodCheckbox"}},
+    {"RGB Curves",
+     {"rgbCurvesCheckbox", SubsetPane::Curves, {SG::WorkingProfile, SG::RGBCurves}, {}}},
+    {"Lab Curves", {"labCurvesCheckbox", SubsetPane::Curves, {SG::LabCurves}, "rgbCurvesCheckbox"}},
+    {"Raw Processing", {"rawProcessingCheckbox", SubsetPane::Detail, {SG::RawProcessing}, {}}},
+    {"Sharpening", {"sharpeningCheckbox", SubsetPane::Detail, {SG::Sharpening}, "clarityCheckbox"}},
+    {"Noise Reduction",
+     {"noiseReductionCheckbox", SubsetPane::Detail, {SG::NoiseReduction}, "sharpeningCheckbox"}},
+    {"Lens Profile", {"lensProfileCheckbox", SubsetPane::Lens, {SG::LensProfile}, {}}},
+    {"Chromatic Aberration",
+     {"chromaticAberrationCheckbox",
+      SubsetPane::Lens,
+      {SG::ChromaticAberration},
+      "lensProfileCheckbox"}},
+    {"Distortion",
+     {"distortionCheckbox", SubsetPane::Lens, {SG::Distortion}, "chromaticAberrationCheckbox"}},
+    {"Vignetting",
+     {"vignettingCheckbox", SubsetPane::Lens, {SG::Vignetting}, "distortionCheckbox"}},
+    {"Orientation", {"orientationCheckbox", SubsetPane::Out, {SG::Orientation}, {}}},
+    {"Cropping", {"croppingCheckbox", SubsetPane::Out, {SG::Crop}, "orientationCheckbox"}},
+};
+
+constexpr bool has_box(const PanelControl& row) { return !row.subsetBox.outlet.empty(); }
+
+constexpr size_t kItemCount =
+    std::size(kOwnBoxes) +
+    static_cast<size_t>(std::count_if(kPanelControls.begin(), kPanelControls.end(), has_box));
+
+// Every box, own ones first, then the table's in the order of its rows.
+constexpr std::array<TitledBox, kItemCount> all_boxes() {
+  std::array<TitledBox, kItemCount> boxes{};
+  size_t count = 0;
+  for (const TitledBox& own : kOwnBoxes) boxes[count++] = own;
+  for (const PanelControl& row : kPanelControls)
+    if (has_box(row)) boxes[count++] = {row.title, row.subsetBox};
+  return boxes;
+}
+
+struct OrderedItems {
+  std::array<SubsetItem, kItemCount> items{};
+  size_t placed = 0;
+};
+
+// Pane by pane, each pane's first box and then the box that follows the last one placed. A
+// box that names no placed box stays out, and `placed` falls short.
+constexpr OrderedItems ordered_items() {
+  const std::array<TitledBox, kItemCount> boxes = all_boxes();
+  OrderedItems ordered;
+  for (size_t pane = 0; pane < kSubsetPaneCount; ++pane) {
+    std::string_view previous;
+    for (bool found = true; found && ordered.placed < kItemCount;) {
+      found = false;
+      for (const TitledBox& candidate : boxes) {
+        const SubsetBox& box = candidate.box;
+        if (static_cast<size_t>(box.pane) != pane || box.follows != previous) continue;
+        ordered.items[ordered.placed++] = {candidate.title, box.outlet, box.pane, box.groups.mask1,
+                                           box.groups.mask2};
+        previous = box.outlet;
+        found = true;
+        break;
+      }
+    }
+  }
+  return ordered;
+}
+
+constexpr OrderedItems kOrdered = ordered_items();
+static_assert(kOrdered.placed == kItemCount, "every box follows another box of its pane");
+constexpr std::array<SubsetItem, kItemCount> kItems = kOrdered.items;
+static_assert(kItems.size() == 31);
 
 constexpr std::string_view kPaneOutlets[kSubsetPaneCount] = {
     "expPaneCheckbox",    "colorPaneCheckbox", "monoPaneCheckbox", "curvesPaneCheckbox",

@@ -6,8 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/settingspanel/panel_control_table.h"
-#include "settings/subset_groups.h"
+#include "app/settingspanel/subset_box.h"
 
 class QVSettings;
 
@@ -23,29 +22,14 @@ struct SubsetMasks {
   bool operator==(const SubsetMasks&) const = default;
 };
 
-enum class SubsetPane : uint8_t { Exp, Color, Mono, Curves, Detail, Lens, Out };
-inline constexpr size_t kSubsetPaneCount = 7;
-
 // One item box: its title, its outlet name (without the sheet's "SP" suffix), pane and the mask
 // bits of its groups.
 struct SubsetItem {
-  constexpr SubsetItem(std::string_view boxTitle, std::string_view outletName, SubsetPane itemPane,
-                       SubsetBits groups)
-      : title(boxTitle),
-        outlet(outletName),
-        pane(itemPane),
-        bits1(groups.mask1),
-        bits2(groups.mask2) {}
-  // A group the panel edits with one control: the box takes that control's title.
-  constexpr SubsetItem(PanelControlId control, std::string_view outletName, SubsetPane itemPane,
-                       SubsetBits groups)
-      : SubsetItem(panelControl(control).title, outletName, itemPane, groups) {}
-
   std::string_view title;
   std::string_view outlet;
-  SubsetPane pane;
-  uint32_t bits1;  // of subsetType
-  uint32_t bits2;  // of subsetType2
+  SubsetPane pane = SubsetPane::Exp;
+  uint32_t bits1 = 0;  // of subsetType
+  uint32_t bits2 = 0;  // of subsetType2
 };
 
 std::span<const SubsetItem> settingsSubsetItems();

@@ -24,39 +24,6 @@ void set(QVSettings& settings, int32_t value) {
   (settings.*Set)(value);
 }
 
-// A pair whose undo step takes its label from the panel's table.
-IntegerPairSetting titled_pair(PanelControlId control, int32_t (*get)(const QVSettings&),
-                               void (*set)(QVSettings&, int32_t), SettingsGroup group) {
-  return {control, panelControl(control).title, get, set, group};
-}
-
-std::vector<IntegerPairSetting> pair_settings() {
-  using S = QVSettings;
-  using Id = PanelControlId;
-  constexpr auto kExposure = SettingsGroup::Exposure;
-  constexpr auto kAdjust = SettingsGroup::Adjustments;
-  return {
-      titled_pair(Id::HighlightRecoveryText, get<&S::highlightRecovery>,
-                  set<&S::setHighlightRecovery>, kExposure),
-      titled_pair(Id::ShadowFineTuneText, get<&S::shadowFineTune>, set<&S::setShadowFineTune>,
-                  kExposure),
-      // The labels abbreviate "Brightness"; the undo steps spell it out.
-      {Id::BrightnessHighlightsText, "Brightness Highlights", get<&S::brightnessHighlights>,
-       set<&S::setBrightnessHighlights>, kAdjust},
-      {Id::BrightnessMidtonesText, "Brightness Midtones", get<&S::brightnessMidtones>,
-       set<&S::setBrightnessMidtones>, kAdjust},
-      {Id::BrightnessShadowsText, "Brightness Shadows", get<&S::brightnessShadows>,
-       set<&S::setBrightnessShadows>, kAdjust},
-      titled_pair(Id::ShadowsText, get<&S::shadows>, set<&S::setShadows>, kAdjust),
-      titled_pair(Id::HighlightsText, get<&S::highlights>, set<&S::setHighlights>, kAdjust),
-      titled_pair(Id::ContrastText, get<&S::contrast>, set<&S::setContrast>, kAdjust),
-      titled_pair(Id::FillLightText, get<&S::fillLight>, set<&S::setFillLight>, kAdjust),
-      titled_pair(Id::HueText, get<&S::hue>, set<&S::setHue>, kAdjust),
-      titled_pair(Id::SaturationText, get<&S::saturation>, set<&S::setSaturation>, kAdjust),
-      titled_pair(Id::VibranceText, get<&S::vibrance>, set<&S::setVibrance>, kAdjust),
-  };
-}
-
 struct PopupRow {
   PopupSetting setting;
   std::vector<PopupItem> items;
@@ -149,26 +116,18 @@ void addExposureAndToneControls(QVSettingsController& controller) {
   controller.setControlAction(
       panelControl(PanelControlId::InvertNegativeCheckbox).action,
       [&controller](const ControlSender&) { invert_negative_action(controller); });
-  std::vector<IntegerPairSetting> pairs = pair_settings();
   std::vector<PopupRow> popups = popup_rows();
-  for (const IntegerPairSetting& pair : pairs) {
-    const TypedRule& range = panelControl(pair.control).typed;
-    controls.definePair(pair.field(), range.minimum, range.maximum);
-    addIntegerPairAction(controller, pair);
-  }
   for (PopupRow& row : popups) {
     controls.definePopup(row.setting.popup, std::move(row.items));
     addPopupAction(controller, row.setting);
   }
-  controller.addSettingsRefresh([&controls, pairs = std::move(pairs),
-                                 popups = std::move(popups)](const QVSettings& settings) {
-    controls.setBoxState(kInvertNegativeBox, settings.invertNegative());
-    const float exposure = settings.exposureCompensation();
-    controls.setText(kExposureField, formatSignedTwoDecimals(exposure, true));
-    controls.setSlider(kExposureField, exposure);
-    for (const PopupRow& row : popups)
-      controls.selectPopupTag(row.setting.popup, row.setting.get(settings));
-    for (const IntegerPairSetting& pair : pairs)
-      showInteger(controls, pair.field(), pair.get(settings));
-  });
+  controller.addSettingsRefresh(
+      [&controls, popups = std::move(popups)](const QVSettings& settings) {
+        controls.setBoxState(kInvertNegativeBox, settings.invertNegative());
+        const float exposure = settings.exposureCompensation();
+        controls.setText(kExposureField, formatSignedTwoDecimals(exposure, true));
+        controls.setSlider(kExposureField, exposure);
+        for (const PopupRow& row : popups)
+          controls.selectPopupTag(row.setting.popup, row.setting.get(settings));
+      });
 }

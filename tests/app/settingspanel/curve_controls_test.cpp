@@ -187,4 +187,35 @@ TEST_F(CurveControlsTest, RefreshShowsTheShownChannelsGammaAndTheEmbeddedBox) {
   EXPECT_EQ(undo().undoActionName(), "Settings Change");  // no action ran
 }
 
+// The tint pairs name their undo steps after the white balance they fine-tune, tell the
+// processor the adjustments changed, and their undo puts the old value back.
+TEST_F(CurveControlsTest, TintPairsNameTheirUndoStepsAfterTheWhiteBalance) {
+  struct Case {
+    const char* field;
+    const char* action;
+    int32_t (QVSettings::*get)() const;
+    const char* undoName;
+  };
+  const Case cases[] = {
+      {"tintShadowsText", "doTintShadowsChange", &QVSettings::tintShadows, "White Balance Shadows"},
+      {"tintMidtonesText", "doTintMidtonesChange", &QVSettings::tintMidtones,
+       "White Balance Midtones"},
+      {"tintHighlightsText", "doTintHighlightsChange", &QVSettings::tintHighlights,
+       "White Balance Highlights"},
+  };
+  controller->switchToCustom();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    controls().setSlider(c.field, 30);
+    send(c.action);
+    EXPECT_EQ((settings().*c.get)(), 30);
+    EXPECT_EQ(controls().pair(c.field).text, "30");
+    EXPECT_EQ(undo().undoActionName(), c.undoName);
+    ASSERT_FALSE(processor->groups.empty());
+    EXPECT_EQ(processor->groups.back(), SettingsGroup::Adjustments);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ((settings().*c.get)(), 0);
+  }
+}
+
 }  // namespace

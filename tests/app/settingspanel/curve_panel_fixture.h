@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/base/prompt_port.h"
+#include "app/settingspanel/bound_pairs.h"
 #include "app/settingspanel/curve_controls.h"
 #include "app/settingspanel/preview_processor.h"
 #include "platform/foundation/user_defaults.h"
@@ -37,7 +38,7 @@ class RecordingProcessor : public PreviewProcessor {
   std::vector<SettingsGroup> groups;
 };
 
-// The panel's controller with the curve panes, no image open, and a processor that records
+// The panel's controller with the curve panes and the table's bound pairs, no image open, and a processor that records
 // what it is told.
 class CurvePanelTest : public ::testing::Test {
  protected:
@@ -45,6 +46,7 @@ class CurvePanelTest : public ::testing::Test {
     defaults.register_defaults({{"lastCurveChannel", 0}, {"lastToneCurveChannel", 7}});
     controller = QVSettingsController::create(defaults, prompt);
     addCurveControls(*controller);
+    addBoundPairs(*controller);
     curves = CurveControls::of(*controller);
     ASSERT_TRUE(curves);
     controller->setCursorTools(&tools);

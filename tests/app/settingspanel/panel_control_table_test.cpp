@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/settingspanel/help_book.h"
 
@@ -52,6 +54,31 @@ TEST(PanelControlTable, EveryRowIsNamedOnceAndHoldsRulesThatFitItsKind) {
   EXPECT_EQ(anchored, 52u);
   EXPECT_EQ(findPanelControl("ccm00Text"), nullptr);
   EXPECT_EQ(findPanelControl(""), nullptr);
+}
+
+// A bound pair edits a whole-number field of the record, and the copy-subset box titled like the
+// pair copies the groups that field is copied with.
+TEST(PanelControlTable, BoundPairsEditARecordFieldTheirBoxCopies) {
+  size_t bound = 0;
+  for (const PanelControl& row : kPanelControls) {
+    if (!row.binding.field) continue;
+    SCOPED_TRACE(row.name);
+    ++bound;
+    EXPECT_EQ(row.kind, PanelControlKind::SliderField);
+    const auto& fields = settings_scalar_fields();
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const ScalarField& f) {
+      const auto* member = std::get_if<int32_t SettingsScalars::*>(&f.member);
+      return member && *member == row.binding.field;
+    });
+    ASSERT_NE(field, fields.end());
+    EXPECT_EQ(field->copy.kind, CopyKind::Plain) << field->name;
+    EXPECT_TRUE(field->copy.mask1 || field->copy.mask2) << field->name;
+    if (row.subsetBox.outlet.empty()) continue;
+    const SubsetBits box = row.subsetBox.groups;
+    EXPECT_EQ(field->copy.mask1 & ~box.mask1, 0u) << field->name;
+    EXPECT_EQ(field->copy.mask2 & ~box.mask2, 0u) << field->name;
+  }
+  EXPECT_EQ(bound, 15u);
 }
 
 }  // namespace

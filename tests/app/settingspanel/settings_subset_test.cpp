@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "settings/qv_settings.h"
@@ -78,6 +80,22 @@ TEST(SettingsSubsetBoxes, MasksComeFromPanesAndItems) {
   boxes.setAll(false);
   boxes.itemClicked(11, true);
   EXPECT_EQ(boxes.masks(), (SubsetMasks{0, 0x80}));
+}
+
+// Boxes come from the panel's table and the dialog's own list: each outlet once, each group in
+// one box only.
+TEST(SettingsSubsetBoxes, EachBoxAndEachGroupAppearsOnce) {
+  std::set<std::string_view> outlets;
+  uint32_t seen1 = 0, seen2 = 0;
+  for (const SubsetItem& item : settingsSubsetItems()) {
+    SCOPED_TRACE(item.outlet);
+    EXPECT_TRUE(outlets.insert(item.outlet).second);
+    EXPECT_TRUE(item.bits1 || item.bits2);
+    EXPECT_EQ(seen1 & item.bits1, 0u);
+    EXPECT_EQ(seen2 & item.bits2, 0u);
+    seen1 |= item.bits1;
+    seen2 |= item.bits2;
+  }
 }
 
 TEST(SettingsSubset, EachItemPastesExactlyItsGroups) {

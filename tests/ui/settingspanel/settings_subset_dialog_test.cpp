@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "app/settingspanel/panel_control_table.h"
+
 namespace {
 
 TEST(SettingsSubsetDialog, BoxesFollowClicksAndTheModelFollowsTheBoxes) {
