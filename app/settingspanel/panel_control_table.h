@@ -469,3 +469,27 @@ constexpr const PanelControl& panelControl(PanelControlId id) {
 
 // The row of the control named `name`; null when the table has none.
 const PanelControl* findPanelControl(std::string_view name);
+
+// The exposure and tone pane's controls, top to bottom.
+inline constexpr PanelControlId kTonePaneRows[] = {
+    PanelControlId::ExposureTypePopup,
+    PanelControlId::ExposureText,
+    PanelControlId::InvertNegativeCheckbox,
+    PanelControlId::HighlightRecoveryText,
+    PanelControlId::HighlightCorrectionPopup,
+    PanelControlId::ShadowFineTuneText,
+    PanelControlId::ShadowCorrectionPopup,
+    PanelControlId::BrightnessTypePopup,
+    PanelControlId::BrightnessHighlightsText,
+    PanelControlId::BrightnessMidtonesText,
+    PanelControlId::BrightnessShadowsText,
+    PanelControlId::ShadowsText,
+    PanelControlId::HighlightsText,
+    PanelControlId::ContrastTypePopup,
+    PanelControlId::ContrastText,
+    PanelControlId::FillLightText,
+    PanelControlId::HueText,
+    PanelControlId::SaturationTypePopup,
+    PanelControlId::SaturationText,
+    PanelControlId::VibranceText,
+};

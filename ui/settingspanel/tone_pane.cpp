@@ -8,35 +8,23 @@
 #include "ui/settingspanel/slider_field_row.h"
 
 TonePane::TonePane(QVSettingsController& controller, QWidget* parent) : QWidget(parent) {
-  using Id = PanelControlId;
   auto* layout = new QVBoxLayout(this);
-  const auto row = [&](Id field) {
-    layout->addWidget(new SliderFieldRow(controller, field, this));
-  };
-  const auto popup = [&](Id popupId) {
-    auto* form = new QFormLayout;
-    form->addRow(panelControl(popupId).title, new ControlPopup(controller, popupId, this));
-    layout->addLayout(form);
-  };
-  popup(Id::ExposureTypePopup);
-  row(Id::ExposureText);
-  layout->addWidget(new ControlCheckBox(controller, Id::InvertNegativeCheckbox, this));
-  row(Id::HighlightRecoveryText);
-  popup(Id::HighlightCorrectionPopup);
-  row(Id::ShadowFineTuneText);
-  popup(Id::ShadowCorrectionPopup);
-  popup(Id::BrightnessTypePopup);
-  row(Id::BrightnessHighlightsText);
-  row(Id::BrightnessMidtonesText);
-  row(Id::BrightnessShadowsText);
-  row(Id::ShadowsText);
-  row(Id::HighlightsText);
-  popup(Id::ContrastTypePopup);
-  row(Id::ContrastText);
-  row(Id::FillLightText);
-  row(Id::HueText);
-  popup(Id::SaturationTypePopup);
-  row(Id::SaturationText);
-  row(Id::VibranceText);
+  // The rows come from the table, so a new tone control is added there alone.
+  for (PanelControlId id : kTonePaneRows) {
+    switch (panelControl(id).kind) {
+      case PanelControlKind::SliderField:
+        layout->addWidget(new SliderFieldRow(controller, id, this));
+        break;
+      case PanelControlKind::Popup: {
+        auto* form = new QFormLayout;
+        form->addRow(panelControl(id).title, new ControlPopup(controller, id, this));
+        layout->addLayout(form);
+        break;
+      }
+      case PanelControlKind::CheckBox:
+        layout->addWidget(new ControlCheckBox(controller, id, this));
+        break;
+    }
+  }
   layout->addStretch(1);
 }

@@ -38,6 +38,7 @@
 #include "ui/settingspanel/control_popup.h"
 #include "ui/settingspanel/help_viewer.h"
 #include "ui/settingspanel/slider_field_row.h"
+#include "ui/settingspanel/tone_pane.h"
 
 namespace {
 
@@ -98,6 +99,35 @@ TEST_F(SettingsWindowTest, EveryRowOfTheControlTableHasOneWidgetWithItsTitle) {
         EXPECT_EQ(window_->findChild<QCheckBox*>(name)->text(), QString::fromUtf8(row.title));
         break;
     }
+  }
+}
+
+TEST_F(SettingsWindowTest, TheTonePaneLaysItsRowsOutInTheTablesOrder) {
+  TonePane pane(*controller_, nullptr);
+  pane.resize(400, 900);
+  pane.show();
+  QApplication::processEvents();
+  int previous = -1;
+  for (PanelControlId id : kTonePaneRows) {
+    const PanelControl& row = panelControl(id);
+    SCOPED_TRACE(row.name);
+    const QString name = QString::fromUtf8(row.name);
+    QWidget* widget = nullptr;
+    switch (row.kind) {
+      case PanelControlKind::SliderField:
+        widget = pane.findChild<QLineEdit*>(name);
+        break;
+      case PanelControlKind::Popup:
+        widget = pane.findChild<QComboBox*>(name);
+        break;
+      case PanelControlKind::CheckBox:
+        widget = pane.findChild<QCheckBox*>(name);
+        break;
+    }
+    ASSERT_NE(widget, nullptr);
+    const int top = widget->mapTo(&pane, QPoint(0, 0)).y();
+    EXPECT_GT(top, previous);
+    previous = top;
   }
 }
 
@@ -171,15 +201,10 @@ TEST_F(SettingsWindowTest, ControlsRefreshFromALoadedSettingsFileWithoutFiringAc
   for (const PanelControl& f : typedFields()) {
     controller_->setControlAction(f.action, [&fired](const ControlSender&) { ++fired; });
   }
-  std::vector<std::string> actions = {"doExposureTypeChange",
-                                      "doHighlightCorrectionChange",
-                                      "doInvertNegativeChange",
-                                      "doContrastTypeChange",
-                                      kInputProfileAction,
-                                      kWorkingProfileAction,
-                                      kCustomProfileAction,
-                                      "doLensProfileEnabledChange",
-                                      kLensProfileTypeAction};
+  std::vector<std::string> actions = {
+      "doExposureTypeChange", "doHighlightCorrectionChange", "doInvertNegativeChange",
+      "doContrastTypeChange", kInputProfileAction,           kWorkingProfileAction,
+      kCustomProfileAction,   "doLensProfileEnabledChange",  kLensProfileTypeAction};
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 3; ++column) actions.push_back(matrixAction(row, column));
   for (const std::string& action : actions) {
