@@ -12,16 +12,34 @@ namespace {
 
 constexpr float kAtanhLimit = 0.999999999999999f;
 
-// Linear interpolation in `table` (count + 1 entries) over min..max, the input clamped.
-float lookup(const float* table, uint64_t count, float value, float min, float max) {
-  if (count == 0) return value;
-  float x = std::clamp(value, min, max);
+// Linear interpolation in `table` over min..max, the input clamped. The table holds count + 2
+// entries, the last a copy of the one before, so that the top end needs no branch; count > 0.
+inline float lookup(const float* table, int32_t count, float value, float min, float max) {
+  const float x = std::clamp(value, min, max);
   float position = (x - min) / (max - min) * static_cast<float>(count);
-  if (!(position > 0.0f)) return table[0];
-  auto index = static_cast<uint64_t>(position);
-  if (index >= count) return table[count];
-  float fraction = position - static_cast<float>(index);
+  position = position > 0.0f ? position : 0.0f;
+  const auto index = static_cast<int32_t>(position);
+  const float fraction = position - static_cast<float>(index);
   return table[index] + fraction * (table[index + 1] - table[index]);
+}
+
+// Entries a curve may have: its index must fit the 32 bits the lookups vectorise with.
+constexpr uint64_t kMaxCurveEntries = (uint64_t{1} << 31) - 2;
+
+// A copy of the table's last entry at its end, for lookup(); empty when there is no room.
+std::vector<float> padded(std::vector<float> table) {
+  if (table.empty()) return table;
+  try {
+    table.push_back(table.back());
+  } catch (const std::bad_alloc&) {
+    table.clear();
+  }
+  return table;
+}
+
+// The count lookup() takes for a table that padded() extended.
+int32_t padded_count(const std::vector<float>& table) {
+  return static_cast<int32_t>(table.size() - 2);
 }
 
 // Tables end with a copy of the entry before their last used one.
@@ -283,11 +301,15 @@ struct CoreKernelPlan::Tables {
 
 namespace {
 
-// Copies the curve into `store` and points it there.
-void keep_curve(CoreCurve& curve, std::vector<float>& store) {
-  if (curve.table == nullptr) return;
+// Copies the curve, padded for lookup(), into `store` and points it there; false when the
+// curve is too long to look up.
+bool keep_curve(CoreCurve& curve, std::vector<float>& store) {
+  if (curve.table == nullptr) return true;
+  if (curve.count > kMaxCurveEntries) return false;
   store.assign(curve.table, curve.table + curve.count + 1);
+  store.push_back(store.back());
   curve.table = store.data();
+  return true;
 }
 
 }  // namespace
@@ -299,9 +321,9 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   Tables& t = *tables;
   core_strip_job& job = settings_;
   try {
-    keep_curve(job.red, t.red);
-    keep_curve(job.green, t.green);
-    keep_curve(job.blue, t.blue);
+    if (!keep_curve(job.red, t.red) || !keep_curve(job.green, t.green) ||
+        !keep_curve(job.blue, t.blue))
+      return;
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -332,25 +354,26 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   t.hardClip = hc == 1 && !t.foveon;
 
   if (d.recoveryStops > 0 || job.shadowFineTune != 0 || d.highlightFactor != 1) {
-    t.recovery = recovery_table(job, d);
+    t.recovery = padded(recovery_table(job, d));
     complete = complete && !t.recovery.empty();
   }
 
   if (d.brightness || (job.contrast != 0 && job.contrastType == kToneByKernel) ||
       job.fillLight != 0) {
-    t.toneR = tone_table(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d);
+    t.toneR =
+        padded(tone_table(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d));
     complete = complete && !t.toneR.empty();
     if (job.green.table != nullptr && !d.inverted) {
-      t.toneG = tone_table(&job.green, job, d);
+      t.toneG = padded(tone_table(&job.green, job, d));
       complete = complete && !t.toneG.empty();
     }
     if (job.blue.table != nullptr && !d.inverted) {
-      t.toneB = tone_table(&job.blue, job, d);
+      t.toneB = padded(tone_table(&job.blue, job, d));
       complete = complete && !t.toneB.empty();
     }
   }
   if (job.contrastType == kContrastOnLuminance && job.contrast != 0) {
-    t.lumContrast = luminance_contrast_table(job.contrast);
+    t.lumContrast = padded(luminance_contrast_table(job.contrast));
     complete = complete && !t.lumContrast.empty();
   }
   if (!complete) return;
@@ -395,10 +418,12 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   } else {
     for (int c = 0; c < 3; ++c) {
       const CoreCurve* curve = t.onlyRedCurve ? &job->red : curves[c];
+      const bool mapped = curve->table != nullptr && curve->count > 0;
+      const auto count = static_cast<int32_t>(curve->count);
       for (uint32_t i = 0; i < n; ++i) {
         float x = (in[c][i] - job->black) / d.white * job->multipliers[c] /
                   (t.maxMultiplier * d.et);
-        if (curve->table != nullptr) x = lookup(curve->table, curve->count, x, 0.0f, 1.0f);
+        if (mapped) x = lookup(curve->table, count, x, 0.0f, 1.0f);
         x = std::pow(x, 0.45454544f);
         v[c][i] = std::pow(1 - x, 2.2f);
       }
@@ -438,9 +463,11 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     }
     return m;
   };
-  // Runs `step` on each pixel's samples and inputs, gathered from and scattered to the planes.
-  auto perPixel = [&](auto step) {
+  // Runs `step` on each pixel's samples and inputs, gathered from and scattered to the planes;
+  // only on the pixels `busy` marks, when it is given.
+  auto perPixel = [&](auto step, const bool* busy) {
     for (uint32_t i = 0; i < n; ++i) {
+      if (busy != nullptr && !busy[i]) continue;
       float p[3] = {v[0][i], v[1][i], v[2][i]};
       const uint16_t raw[3] = {in[0][i], in[1][i], in[2][i]};
       step(p, raw);
@@ -449,6 +476,17 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   };
 
   if (pixelPass && !foveon) {
+    // Most pixels lie above the shadow threshold and below the highlight ramp, where both steps
+    // leave them as they are; a first loop, which vectorises, finds the others.
+    alignas(64) bool busy[kChunkPixels];
+    const bool lifts = !t.shadow.empty();
+    for (uint32_t i = 0; i < n; ++i) {
+      const float avg = (v[0][i] + v[1][i] + v[2][i]) * 0.33333334f;
+      const bool dark = lifts && t.shadowT > avg;
+      const bool bright = t.perPixel && (std::max({in[0][i], in[1][i], in[2][i]}) > t.low16 ||
+                                         v[1][i] > t.desatThreshold);
+      busy[i] = dark || bright;
+    }
     perPixel([&](float* p, const uint16_t* raw) {
       shadowLift(p);
       if (!t.perPixel) return;
@@ -461,7 +499,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
           for (int c = 0; c < 3; ++c) p[c] = d.rmax;
         }
       }
-    });
+    }, busy);
   }
   if (!d.identity) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -476,11 +514,11 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
       if (t.perPixel) reconstruct(p, raw);
       if (t.whitePixelRule && std::min({p[0], p[1], p[2]}) >= t.clipTop)
         for (int c = 0; c < 3; ++c) p[c] = t.clipTop;
-    });
+    }, nullptr);
   }
   // A gain from a table over the pixel's luminance, on every sample.
   auto luminanceGain = [&](const std::vector<float>& table, float max) {
-    const uint64_t count = table.size() - 1;
+    const int32_t count = padded_count(table);
     for (uint32_t i = 0; i < n; ++i) {
       float gain = lookup(table.data(), count, 0.2126f * v[0][i] + 0.7152f * v[1][i] +
                                                    0.0722f * v[2][i], 0.0f, max);
@@ -488,9 +526,11 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     }
   };
   if (!t.recovery.empty()) luminanceGain(t.recovery, d.rmax);
-  // A curve (count + 1 entries) over one plane.
+  // A curve over one plane; one of no entries leaves it as it is.
   auto curve = [&](int c, const float* table, uint64_t count) {
-    for (uint32_t i = 0; i < n; ++i) v[c][i] = lookup(table, count, v[c][i], 0.0f, 1.0f);
+    if (count == 0) return;
+    const auto entries = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < n; ++i) v[c][i] = lookup(table, entries, v[c][i], 0.0f, 1.0f);
   };
   if (t.anyTable) {
     const bool redForAll = !t.toneR.empty() && t.toneG.empty() && t.toneB.empty();
@@ -498,7 +538,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     for (int c = 0; c < 3; ++c) {
       const std::vector<float>& tone = redForAll ? t.toneR : *tables[c];
       if (!tone.empty())
-        curve(c, tone.data(), tone.size() - 1);
+        curve(c, tone.data(), static_cast<uint64_t>(padded_count(tone)));
       else if (curves[c]->table != nullptr && !d.inverted)
         curve(c, curves[c]->table, curves[c]->count);
     }
