@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -268,9 +269,10 @@ std::vector<float> luminance_contrast_table(float contrast) {
 
 uint16_t to16(float value, float scale) {
   const float v = value / scale;
-  // Branch-free so that whole rows vectorise: no number and negatives give 0, the top clamps,
-  // and the rest rounds half away from zero as lround (v - whole is exact below 2^23).
-  const float held = v > 0.0f ? std::min(v, 65535.0f) : 0.0f;
+  // Branch-free so that whole rows vectorise: no number and negatives give 0 (max puts 0
+  // first), the top clamps, and the rest rounds half away from zero as lround (v - whole is
+  // exact below 2^23).
+  const float held = std::min(std::max(0.0f, v), 65535.0f);
   const int32_t whole = static_cast<int32_t>(held);
   return static_cast<uint16_t>(whole + (held - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
@@ -479,13 +481,14 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     // Most pixels lie above the shadow threshold and below the highlight ramp, where both steps
     // leave them as they are; a first loop, which vectorises, finds the others.
     alignas(64) bool busy[kChunkPixels];
-    const bool lifts = !t.shadow.empty();
+    // Thresholds that no pixel passes stand for the steps that are off.
+    const float shadowT = t.shadow.empty() ? -std::numeric_limits<float>::infinity() : t.shadowT;
+    const int32_t low16 = t.perPixel ? t.low16 : 65535;
+    const float desatThreshold = t.perPixel ? t.desatThreshold : std::numeric_limits<float>::infinity();
     for (uint32_t i = 0; i < n; ++i) {
       const float avg = (v[0][i] + v[1][i] + v[2][i]) * 0.33333334f;
-      const bool dark = lifts && t.shadowT > avg;
-      const bool bright = t.perPixel && (std::max({in[0][i], in[1][i], in[2][i]}) > t.low16 ||
-                                         v[1][i] > t.desatThreshold);
-      busy[i] = dark || bright;
+      const int32_t top = std::max({int32_t{in[0][i]}, int32_t{in[1][i]}, int32_t{in[2][i]}});
+      busy[i] = (shadowT > avg) | (top > low16) | (v[1][i] > desatThreshold);
     }
     perPixel([&](float* p, const uint16_t* raw) {
       shadowLift(p);
