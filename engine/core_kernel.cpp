@@ -13,15 +13,44 @@ namespace {
 
 constexpr float kAtanhLimit = 0.999999999999999f;
 
-// Linear interpolation in `table` over min..max, the input clamped. The table holds count + 2
-// entries, the last a copy of the one before, so that the top end needs no branch; count > 0.
-inline float lookup(const float* table, int32_t count, float value, float min, float max) {
+// Where a value falls in a table of `count` intervals over min..max, the input clamped: the
+// interval's first entry and the fraction of the way to the next.
+struct TablePlace {
+  int32_t index;
+  float fraction;
+};
+
+inline TablePlace place_in_table(int32_t count, float value, float min, float max) {
   const float x = std::clamp(value, min, max);
   float position = (x - min) / (max - min) * static_cast<float>(count);
   position = position > 0.0f ? position : 0.0f;
   const auto index = static_cast<int32_t>(position);
-  const float fraction = position - static_cast<float>(index);
-  return table[index] + fraction * (table[index + 1] - table[index]);
+  return {index, position - static_cast<float>(index)};
+}
+
+// Linear interpolation in `table` over min..max, the input clamped. The table holds count + 2
+// entries, the last a copy of the one before, so that the top end needs no branch; count > 0.
+inline float lookup(const float* table, int32_t count, float value, float min, float max) {
+  const TablePlace at = place_in_table(count, value, min, max);
+  return table[at.index] + at.fraction * (table[at.index + 1] - table[at.index]);
+}
+
+// lookup() of `n` values into `out` (which may be `values`), in two loops: the places, which
+// vectorise, then the reads and interpolations.
+template <uint64_t kMaxValues>
+void lookup_all(const float* table, int32_t count, const float* values, float* out, uint32_t n,
+                float min, float max) {
+  alignas(64) int32_t index[kMaxValues];
+  alignas(64) float fraction[kMaxValues];
+  for (uint32_t i = 0; i < n; ++i) {
+    const TablePlace at = place_in_table(count, values[i], min, max);
+    index[i] = at.index;
+    fraction[i] = at.fraction;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const float low = table[index[i]];
+    out[i] = low + fraction[i] * (table[index[i] + 1] - low);
+  }
 }
 
 // Entries a curve may have: its index must fit the 32 bits the lookups vectorise with.
@@ -521,19 +550,18 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   }
   // A gain from a table over the pixel's luminance, on every sample.
   auto luminanceGain = [&](const std::vector<float>& table, float max) {
-    const int32_t count = padded_count(table);
-    for (uint32_t i = 0; i < n; ++i) {
-      float gain = lookup(table.data(), count, 0.2126f * v[0][i] + 0.7152f * v[1][i] +
-                                                   0.0722f * v[2][i], 0.0f, max);
-      for (int c = 0; c < 3; ++c) v[c][i] *= gain;
-    }
+    alignas(64) float gain[kChunkPixels];
+    for (uint32_t i = 0; i < n; ++i)
+      gain[i] = 0.2126f * v[0][i] + 0.7152f * v[1][i] + 0.0722f * v[2][i];
+    lookup_all<kChunkPixels>(table.data(), padded_count(table), gain, gain, n, 0.0f, max);
+    for (int c = 0; c < 3; ++c)
+      for (uint32_t i = 0; i < n; ++i) v[c][i] *= gain[i];
   };
   if (!t.recovery.empty()) luminanceGain(t.recovery, d.rmax);
   // A curve over one plane; one of no entries leaves it as it is.
   auto curve = [&](int c, const float* table, uint64_t count) {
     if (count == 0) return;
-    const auto entries = static_cast<int32_t>(count);
-    for (uint32_t i = 0; i < n; ++i) v[c][i] = lookup(table, entries, v[c][i], 0.0f, 1.0f);
+    lookup_all<kChunkPixels>(table, static_cast<int32_t>(count), v[c], v[c], n, 0.0f, 1.0f);
   };
   if (t.anyTable) {
     const bool redForAll = !t.toneR.empty() && t.toneG.empty() && t.toneB.empty();
