@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dispatch/cpu_count.h"
 #include "platform/imaging/resampling_kernels.h"
 
 namespace {
@@ -68,6 +69,64 @@ TEST(ResamplingFilter, PlanarRowsResampleAsEachWouldAlone) {
 
 TEST(ResamplingFilter, ArgbRowsResampleAsEachWouldAlone) {
   expectRowsResampleAsAlone<uint8_t>(4, resample_rows_argb8888);
+}
+
+// Columns are summed several side by side; every output column must be the one its source
+// column gives when resampled alone, to the bit, whatever the width's remainder.
+template <class Sample>
+void expectColumnsResampleAsAlone(int64_t channels,
+                                  int (*pass)(const ImageBuffer&, const ImageBuffer&,
+                                              const ResamplingFilter&)) {
+  const RowCase cases[] = {{13, 29, 17}, {3, 9, 20}, {16, 16, 16}, {21, 40, 7}};
+  for (const RowCase& c : cases) {
+    // in_width is the image's width; the pass takes `height` rows to `out_width` rows.
+    const ResamplingFilter filter{lanczos_kernel, 3.0,
+                                  static_cast<float>(c.out_width) / static_cast<float>(c.height)};
+    Rows<Sample> source(c.in_width, c.height, channels);
+    source.fill(static_cast<uint32_t>(c.in_width * 17 + c.height));
+    Rows<Sample> together(c.in_width, c.out_width, channels);
+    ASSERT_EQ(pass(source.image, together.image, filter), 0);
+    for (int64_t x = 0; x < c.in_width; ++x) {
+      Rows<Sample> one(1, c.height, channels);
+      for (int64_t y = 0; y < c.height; ++y)
+        for (int64_t k = 0; k < channels; ++k)
+          one.samples[static_cast<size_t>(y * channels + k)] =
+              source.samples[static_cast<size_t>((y * c.in_width + x) * channels + k)];
+      Rows<Sample> alone(1, c.out_width, channels);
+      ASSERT_EQ(pass(one.image, alone.image, filter), 0);
+      for (int64_t y = 0; y < c.out_width; ++y)
+        for (int64_t k = 0; k < channels; ++k)
+          ASSERT_EQ(alone.samples[static_cast<size_t>(y * channels + k)],
+                    together.samples[static_cast<size_t>((y * c.in_width + x) * channels + k)])
+              << c.in_width << " wide, column " << x << ", row " << y;
+    }
+  }
+}
+
+TEST(ResamplingFilter, PlanarColumnsResampleAsEachWouldAlone) {
+  expectColumnsResampleAsAlone<float>(1, resample_columns_planarf);
+}
+
+TEST(ResamplingFilter, ArgbColumnsResampleAsEachWouldAlone) {
+  expectColumnsResampleAsAlone<uint8_t>(4, resample_columns_argb8888);
+}
+
+TEST(ResamplingFilter, PassesGiveTheSameImageOnOneAndEightThreads) {
+  Rows<float> source(150, 203, 1);
+  source.fill(7);
+  const ResamplingFilter wider{lanczos_kernel, 5.0, 1.5f};
+  const ResamplingFilter taller{lanczos_kernel, 5.0, 1.25f};
+  std::vector<float> results[2][2];
+  for (int run = 0; run < 2; ++run) {
+    const dispatch::ScopedCpuCount cpus(run == 0 ? 1 : 8);
+    Rows<float> rows(225, 203, 1), columns(150, 253, 1);
+    ASSERT_EQ(resample_rows_planarf(source.image, rows.image, wider), 0);
+    ASSERT_EQ(resample_columns_planarf(source.image, columns.image, taller), 0);
+    results[run][0] = rows.samples;
+    results[run][1] = columns.samples;
+  }
+  EXPECT_EQ(results[0][0], results[1][0]);
+  EXPECT_EQ(results[0][1], results[1][1]);
 }
 
 }  // namespace
