@@ -25,6 +25,16 @@ struct Strip {
   void run() { core_processing_kernel(&job); }
 };
 
+// Settings of a 12-bit camera with red and blue multipliers, above `black`.
+core_strip_job twelve_bit_settings(float black) {
+  core_strip_job settings;
+  settings.black = black;
+  settings.signedWhite = 4095;
+  settings.multipliers[0] = 1.9f;
+  settings.multipliers[2] = 1.3f;
+  return settings;
+}
+
 uint16_t expected16(double value) {
   return static_cast<uint16_t>(std::lround(std::clamp(value * 65535.0, 0.0, 65535.0)));
 }
@@ -215,11 +225,7 @@ TEST(CoreKernelPlan, PixelsRenderAloneAsAmongOthersOnEveryRoute) {
     source[i] = static_cast<uint16_t>((i * 2654435761u) % 4600);
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
-    core_strip_job settings;
-    settings.black = 100;
-    settings.signedWhite = 4095;
-    settings.multipliers[0] = 1.9f;
-    settings.multipliers[2] = 1.3f;
+    core_strip_job settings = twelve_bit_settings(100);
     route.set(settings, curve.data());
     const CoreKernelPlan plan(settings);
     ASSERT_TRUE(plan.ready());
@@ -258,11 +264,7 @@ TEST(CoreKernelPlan, EachPerPixelStepReachesAPixelOnlyItChanges) {
   const uint16_t plain[3] = {900, 1000, 800};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    core_strip_job settings;
-    settings.black = 0;
-    settings.signedWhite = 4095;
-    settings.multipliers[0] = 1.9f;
-    settings.multipliers[2] = 1.3f;
+    core_strip_job settings = twelve_bit_settings(0);
     c.set(settings);
     core_strip_job without = settings;
     c.off(without);
