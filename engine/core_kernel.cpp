@@ -296,14 +296,14 @@ std::vector<float> luminance_contrast_table(float contrast) {
   return table;
 }
 
-uint16_t to16(float value, float scale) {
+int32_t to16(float value, float scale) {
   const float v = value / scale;
   // Branch-free so that whole rows vectorise: no number and negatives give 0 (max puts 0
   // first), the top clamps, and the rest rounds half away from zero as lround (v - whole is
   // exact below 2^23).
   const float held = std::min(std::max(0.0f, v), 65535.0f);
   const int32_t whole = static_cast<int32_t>(held);
-  return static_cast<uint16_t>(whole + (held - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+  return whole + (held - static_cast<float>(whole) >= 0.5f ? 1 : 0);
 }
 
 // Pixels a kernel pass holds as planes at once: their samples stay in the first-level cache.
@@ -581,11 +581,12 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   }
   if (!t.lumContrast.empty()) luminanceGain(t.lumContrast, 1.0f);
 
-  alignas(64) uint16_t out[3][kChunkPixels];
+  // Held as 32 bits until the stores: narrowing in vectors costs more than it saves.
+  alignas(64) int32_t out[3][kChunkPixels];
   for (int c = 0; c < 3; ++c)
     for (uint32_t i = 0; i < n; ++i) out[c][i] = to16(v[c][i], t.outScale[c]);
   for (uint32_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) destination[3 * i + c] = out[c][i];
+    for (int c = 0; c < 3; ++c) destination[3 * i + c] = static_cast<uint16_t>(out[c][i]);
 }
 
 void core_processing_kernel(core_strip_job* job) {
