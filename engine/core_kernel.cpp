@@ -496,7 +496,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   };
   // Runs `step` on each pixel's samples and inputs, gathered from and scattered to the planes;
   // only on the pixels `busy` marks, when it is given.
-  auto perPixel = [&](auto step, const bool* busy) {
+  auto perPixel = [&](const bool* busy, auto step) {
     for (uint32_t i = 0; i < n; ++i) {
       if (busy != nullptr && !busy[i]) continue;
       float p[3] = {v[0][i], v[1][i], v[2][i]};
@@ -513,13 +513,14 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     // Thresholds that no pixel passes stand for the steps that are off.
     const float shadowT = t.shadow.empty() ? -std::numeric_limits<float>::infinity() : t.shadowT;
     const int32_t low16 = t.perPixel ? t.low16 : 65535;
-    const float desatThreshold = t.perPixel ? t.desatThreshold : std::numeric_limits<float>::infinity();
+    const float desatThreshold =
+        t.perPixel ? t.desatThreshold : std::numeric_limits<float>::infinity();
     for (uint32_t i = 0; i < n; ++i) {
       const float avg = (v[0][i] + v[1][i] + v[2][i]) * 0.33333334f;
       const int32_t top = std::max({int32_t{in[0][i]}, int32_t{in[1][i]}, int32_t{in[2][i]}});
       busy[i] = (shadowT > avg) | (top > low16) | (v[1][i] > desatThreshold);
     }
-    perPixel([&](float* p, const uint16_t* raw) {
+    perPixel(busy, [&](float* p, const uint16_t* raw) {
       shadowLift(p);
       if (!t.perPixel) return;
       float m = reconstruct(p, raw);
@@ -531,7 +532,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
           for (int c = 0; c < 3; ++c) p[c] = d.rmax;
         }
       }
-    }, busy);
+    });
   }
   if (!d.identity) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -541,12 +542,12 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     }
   }
   if (pixelPass && foveon) {
-    perPixel([&](float* p, const uint16_t* raw) {
+    perPixel(nullptr, [&](float* p, const uint16_t* raw) {
       shadowLift(p);
       if (t.perPixel) reconstruct(p, raw);
       if (t.whitePixelRule && std::min({p[0], p[1], p[2]}) >= t.clipTop)
         for (int c = 0; c < 3; ++c) p[c] = t.clipTop;
-    }, nullptr);
+    });
   }
   // A gain from a table over the pixel's luminance, on every sample.
   auto luminanceGain = [&](const std::vector<float>& table, float max) {

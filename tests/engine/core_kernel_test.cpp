@@ -249,17 +249,22 @@ TEST(CoreKernelPlan, EachPerPixelStepReachesAPixelOnlyItChanges) {
     uint16_t pixel[3];
   };
   const Case cases[] = {
-      {"shadow lift", [](core_strip_job& s) { s.shadowCorrection = 25; },
-       [](core_strip_job& s) { s.shadowCorrection = 0; }, {3, 2, 4}},
-      {"highlight ramp on blue", [](core_strip_job& s) { s.highlightCorrection = 50; },
-       [](core_strip_job& s) { s.highlightCorrection = 0; }, {1800, 1000, 2000}},
+      {"shadow lift",
+       [](core_strip_job& s) { s.shadowCorrection = 25; },
+       [](core_strip_job& s) { s.shadowCorrection = 0; },
+       {3, 2, 4}},
+      {"highlight ramp on blue",
+       [](core_strip_job& s) { s.highlightCorrection = 50; },
+       [](core_strip_job& s) { s.highlightCorrection = 0; },
+       {1800, 1000, 2000}},
       {"desaturation above white",
        [](core_strip_job& s) {
          s.highlightCorrection = 50;
          s.highlightRecovery = 100;
          s.userCompensation = 1.5f;
        },
-       [](core_strip_job& s) { s.highlightCorrection = 0; }, {1000, 1500, 1200}},
+       [](core_strip_job& s) { s.highlightCorrection = 0; },
+       {1000, 1500, 1200}},
   };
   const uint16_t plain[3] = {900, 1000, 800};
   for (const Case& c : cases) {
