@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -12,16 +13,63 @@ namespace {
 
 constexpr float kAtanhLimit = 0.999999999999999f;
 
-// Linear interpolation in `table` (count + 1 entries) over min..max, the input clamped.
-float lookup(const float* table, uint64_t count, float value, float min, float max) {
-  if (count == 0) return value;
-  float x = std::clamp(value, min, max);
+// Where a value falls in a table of `count` intervals over min..max, the input clamped: the
+// interval's first entry and the fraction of the way to the next.
+struct TablePlace {
+  int32_t index;
+  float fraction;
+};
+
+inline TablePlace place_in_table(int32_t count, float value, float min, float max) {
+  const float x = std::clamp(value, min, max);
   float position = (x - min) / (max - min) * static_cast<float>(count);
-  if (!(position > 0.0f)) return table[0];
-  auto index = static_cast<uint64_t>(position);
-  if (index >= count) return table[count];
-  float fraction = position - static_cast<float>(index);
-  return table[index] + fraction * (table[index + 1] - table[index]);
+  position = position > 0.0f ? position : 0.0f;
+  const auto index = static_cast<int32_t>(position);
+  return {index, position - static_cast<float>(index)};
+}
+
+// Linear interpolation in `table` over min..max, the input clamped. The table holds count + 2
+// entries, the last a copy of the one before, so that the top end needs no branch; count > 0.
+inline float lookup(const float* table, int32_t count, float value, float min, float max) {
+  const TablePlace at = place_in_table(count, value, min, max);
+  return table[at.index] + at.fraction * (table[at.index + 1] - table[at.index]);
+}
+
+// lookup() of `n` values into `out` (which may be `values`), in two loops: the places, which
+// vectorise, then the reads and interpolations.
+template <uint64_t kMaxValues>
+void lookup_all(const float* table, int32_t count, const float* values, float* out, uint32_t n,
+                float min, float max) {
+  alignas(64) int32_t index[kMaxValues];
+  alignas(64) float fraction[kMaxValues];
+  for (uint32_t i = 0; i < n; ++i) {
+    const TablePlace at = place_in_table(count, values[i], min, max);
+    index[i] = at.index;
+    fraction[i] = at.fraction;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const float low = table[index[i]];
+    out[i] = low + fraction[i] * (table[index[i] + 1] - low);
+  }
+}
+
+// Entries a curve may have: its index must fit the 32 bits the lookups vectorise with.
+constexpr uint64_t kMaxCurveEntries = (uint64_t{1} << 31) - 2;
+
+// A copy of the table's last entry at its end, for lookup(); empty when there is no room.
+std::vector<float> padded(std::vector<float> table) {
+  if (table.empty()) return table;
+  try {
+    table.push_back(table.back());
+  } catch (const std::bad_alloc&) {
+    table.clear();
+  }
+  return table;
+}
+
+// The count lookup() takes for a table that padded() extended.
+int32_t padded_count(const std::vector<float>& table) {
+  return static_cast<int32_t>(table.size() - 2);
 }
 
 // Tables end with a copy of the entry before their last used one.
@@ -248,13 +296,14 @@ std::vector<float> luminance_contrast_table(float contrast) {
   return table;
 }
 
-uint16_t to16(float value, float scale) {
+int32_t to16(float value, float scale) {
   const float v = value / scale;
-  // Branch-free so that whole rows vectorise: no number and negatives give 0, the top clamps,
-  // and the rest rounds half away from zero as lround (v - whole is exact below 2^23).
-  const float held = v > 0.0f ? std::min(v, 65535.0f) : 0.0f;
+  // Branch-free so that whole rows vectorise: no number and negatives give 0 (max puts 0
+  // first), the top clamps, and the rest rounds half away from zero as lround (v - whole is
+  // exact below 2^23).
+  const float held = std::min(std::max(0.0f, v), 65535.0f);
   const int32_t whole = static_cast<int32_t>(held);
-  return static_cast<uint16_t>(whole + (held - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+  return whole + (held - static_cast<float>(whole) >= 0.5f ? 1 : 0);
 }
 
 // Pixels a kernel pass holds as planes at once: their samples stay in the first-level cache.
@@ -283,11 +332,15 @@ struct CoreKernelPlan::Tables {
 
 namespace {
 
-// Copies the curve into `store` and points it there.
-void keep_curve(CoreCurve& curve, std::vector<float>& store) {
-  if (curve.table == nullptr) return;
+// Copies the curve, padded for lookup(), into `store` and points it there; false when the
+// curve is too long to look up.
+bool keep_curve(CoreCurve& curve, std::vector<float>& store) {
+  if (curve.table == nullptr) return true;
+  if (curve.count > kMaxCurveEntries) return false;
   store.assign(curve.table, curve.table + curve.count + 1);
+  store.push_back(store.back());
   curve.table = store.data();
+  return true;
 }
 
 }  // namespace
@@ -299,9 +352,9 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   Tables& t = *tables;
   core_strip_job& job = settings_;
   try {
-    keep_curve(job.red, t.red);
-    keep_curve(job.green, t.green);
-    keep_curve(job.blue, t.blue);
+    if (!keep_curve(job.red, t.red) || !keep_curve(job.green, t.green) ||
+        !keep_curve(job.blue, t.blue))
+      return;
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -332,25 +385,26 @@ CoreKernelPlan::CoreKernelPlan(const core_strip_job& settings) : settings_(setti
   t.hardClip = hc == 1 && !t.foveon;
 
   if (d.recoveryStops > 0 || job.shadowFineTune != 0 || d.highlightFactor != 1) {
-    t.recovery = recovery_table(job, d);
+    t.recovery = padded(recovery_table(job, d));
     complete = complete && !t.recovery.empty();
   }
 
   if (d.brightness || (job.contrast != 0 && job.contrastType == kToneByKernel) ||
       job.fillLight != 0) {
-    t.toneR = tone_table(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d);
+    t.toneR =
+        padded(tone_table(job.red.table != nullptr && !d.inverted ? &job.red : nullptr, job, d));
     complete = complete && !t.toneR.empty();
     if (job.green.table != nullptr && !d.inverted) {
-      t.toneG = tone_table(&job.green, job, d);
+      t.toneG = padded(tone_table(&job.green, job, d));
       complete = complete && !t.toneG.empty();
     }
     if (job.blue.table != nullptr && !d.inverted) {
-      t.toneB = tone_table(&job.blue, job, d);
+      t.toneB = padded(tone_table(&job.blue, job, d));
       complete = complete && !t.toneB.empty();
     }
   }
   if (job.contrastType == kContrastOnLuminance && job.contrast != 0) {
-    t.lumContrast = luminance_contrast_table(job.contrast);
+    t.lumContrast = padded(luminance_contrast_table(job.contrast));
     complete = complete && !t.lumContrast.empty();
   }
   if (!complete) return;
@@ -395,10 +449,12 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   } else {
     for (int c = 0; c < 3; ++c) {
       const CoreCurve* curve = t.onlyRedCurve ? &job->red : curves[c];
+      const bool mapped = curve->table != nullptr && curve->count > 0;
+      const auto count = static_cast<int32_t>(curve->count);
       for (uint32_t i = 0; i < n; ++i) {
         float x = (in[c][i] - job->black) / d.white * job->multipliers[c] /
                   (t.maxMultiplier * d.et);
-        if (curve->table != nullptr) x = lookup(curve->table, curve->count, x, 0.0f, 1.0f);
+        if (mapped) x = lookup(curve->table, count, x, 0.0f, 1.0f);
         x = std::pow(x, 0.45454544f);
         v[c][i] = std::pow(1 - x, 2.2f);
       }
@@ -438,9 +494,11 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     }
     return m;
   };
-  // Runs `step` on each pixel's samples and inputs, gathered from and scattered to the planes.
-  auto perPixel = [&](auto step) {
+  // Runs `step` on each pixel's samples and inputs, gathered from and scattered to the planes;
+  // only on the pixels `busy` marks, when it is given.
+  auto perPixel = [&](const bool* busy, auto step) {
     for (uint32_t i = 0; i < n; ++i) {
+      if (busy != nullptr && !busy[i]) continue;
       float p[3] = {v[0][i], v[1][i], v[2][i]};
       const uint16_t raw[3] = {in[0][i], in[1][i], in[2][i]};
       step(p, raw);
@@ -449,7 +507,20 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   };
 
   if (pixelPass && !foveon) {
-    perPixel([&](float* p, const uint16_t* raw) {
+    // Most pixels lie above the shadow threshold and below the highlight ramp, where both steps
+    // leave them as they are; a first loop, which vectorises, finds the others.
+    alignas(64) bool busy[kChunkPixels];
+    // Thresholds that no pixel passes stand for the steps that are off.
+    const float shadowT = t.shadow.empty() ? -std::numeric_limits<float>::infinity() : t.shadowT;
+    const int32_t low16 = t.perPixel ? t.low16 : 65535;
+    const float desatThreshold =
+        t.perPixel ? t.desatThreshold : std::numeric_limits<float>::infinity();
+    for (uint32_t i = 0; i < n; ++i) {
+      const float avg = (v[0][i] + v[1][i] + v[2][i]) * 0.33333334f;
+      const int32_t top = std::max({int32_t{in[0][i]}, int32_t{in[1][i]}, int32_t{in[2][i]}});
+      busy[i] = (shadowT > avg) | (top > low16) | (v[1][i] > desatThreshold);
+    }
+    perPixel(busy, [&](float* p, const uint16_t* raw) {
       shadowLift(p);
       if (!t.perPixel) return;
       float m = reconstruct(p, raw);
@@ -471,7 +542,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     }
   }
   if (pixelPass && foveon) {
-    perPixel([&](float* p, const uint16_t* raw) {
+    perPixel(nullptr, [&](float* p, const uint16_t* raw) {
       shadowLift(p);
       if (t.perPixel) reconstruct(p, raw);
       if (t.whitePixelRule && std::min({p[0], p[1], p[2]}) >= t.clipTop)
@@ -480,17 +551,18 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   }
   // A gain from a table over the pixel's luminance, on every sample.
   auto luminanceGain = [&](const std::vector<float>& table, float max) {
-    const uint64_t count = table.size() - 1;
-    for (uint32_t i = 0; i < n; ++i) {
-      float gain = lookup(table.data(), count, 0.2126f * v[0][i] + 0.7152f * v[1][i] +
-                                                   0.0722f * v[2][i], 0.0f, max);
-      for (int c = 0; c < 3; ++c) v[c][i] *= gain;
-    }
+    alignas(64) float gain[kChunkPixels];
+    for (uint32_t i = 0; i < n; ++i)
+      gain[i] = 0.2126f * v[0][i] + 0.7152f * v[1][i] + 0.0722f * v[2][i];
+    lookup_all<kChunkPixels>(table.data(), padded_count(table), gain, gain, n, 0.0f, max);
+    for (int c = 0; c < 3; ++c)
+      for (uint32_t i = 0; i < n; ++i) v[c][i] *= gain[i];
   };
   if (!t.recovery.empty()) luminanceGain(t.recovery, d.rmax);
-  // A curve (count + 1 entries) over one plane.
+  // A curve over one plane; one of no entries leaves it as it is.
   auto curve = [&](int c, const float* table, uint64_t count) {
-    for (uint32_t i = 0; i < n; ++i) v[c][i] = lookup(table, count, v[c][i], 0.0f, 1.0f);
+    if (count == 0) return;
+    lookup_all<kChunkPixels>(table, static_cast<int32_t>(count), v[c], v[c], n, 0.0f, 1.0f);
   };
   if (t.anyTable) {
     const bool redForAll = !t.toneR.empty() && t.toneG.empty() && t.toneB.empty();
@@ -498,7 +570,7 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
     for (int c = 0; c < 3; ++c) {
       const std::vector<float>& tone = redForAll ? t.toneR : *tables[c];
       if (!tone.empty())
-        curve(c, tone.data(), tone.size() - 1);
+        curve(c, tone.data(), static_cast<uint64_t>(padded_count(tone)));
       else if (curves[c]->table != nullptr && !d.inverted)
         curve(c, curves[c]->table, curves[c]->count);
     }
@@ -510,11 +582,12 @@ void CoreKernelPlan::runChunk(const uint16_t* source, uint16_t* destination, uin
   }
   if (!t.lumContrast.empty()) luminanceGain(t.lumContrast, 1.0f);
 
-  alignas(64) uint16_t out[3][kChunkPixels];
+  // Held as 32 bits until the stores: narrowing in vectors costs more than it saves.
+  alignas(64) int32_t out[3][kChunkPixels];
   for (int c = 0; c < 3; ++c)
     for (uint32_t i = 0; i < n; ++i) out[c][i] = to16(v[c][i], t.outScale[c]);
   for (uint32_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) destination[3 * i + c] = out[c][i];
+    for (int c = 0; c < 3; ++c) destination[3 * i + c] = static_cast<uint16_t>(out[c][i]);
 }
 
 void core_processing_kernel(core_strip_job* job) {

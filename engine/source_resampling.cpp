@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <vector>
 
@@ -7,6 +6,7 @@
 #include "engine/source_size.h"
 #include "platform/imaging/planar_scale.h"
 #include "platform/imaging/row_bands.h"
+#include "platform/imaging/sample_rounding.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
           row = smoothed.data();
         }
         for (uint64_t x = 0; x < target.width; ++x) {
-          line[x * kSourceChannels + c] =
-              static_cast<uint16_t>(std::nearbyint(std::clamp(row[x], 0.0f, kSampleCeiling)));
+          line[x * kSourceChannels + c] = rounded_sample(row[x], kSampleCeiling);
         }
       }
     });

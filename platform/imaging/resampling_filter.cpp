@@ -19,7 +19,7 @@ struct Taps {
   int64_t stride = 0;
   std::vector<int64_t> first;
   std::vector<int64_t> count;
-  std::vector<float> weights;  // stride per output sample
+  std::vector<double> weights;  // stride per output sample; float values, widened once
 };
 
 int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_length, Taps* taps) {
@@ -37,7 +37,7 @@ int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_le
   taps->stride = stride;
   taps->first.assign(static_cast<size_t>(out_length), 0);
   taps->count.assign(static_cast<size_t>(out_length), 0);
-  taps->weights.assign(static_cast<size_t>(out_length * stride), 0.0f);
+  std::vector<float> folded(static_cast<size_t>(out_length * stride), 0.0f);
   std::vector<float> positions(static_cast<size_t>(stride));
   std::vector<float> weights(static_cast<size_t>(stride));
   for (int64_t o = 0; o < out_length; ++o) {
@@ -54,7 +54,7 @@ int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_le
                   std::span<float>(weights).first(static_cast<size_t>(n)));
     const int64_t first = std::clamp<int64_t>(low, 0, in_length - 1);
     const int64_t last = std::clamp<int64_t>(low + n - 1, 0, in_length - 1);
-    float* out = taps->weights.data() + o * stride;
+    float* out = folded.data() + o * stride;
     for (int64_t k = 0; k < n; ++k) {
       out[std::clamp<int64_t>(low + k, 0, in_length - 1) - first] +=
           weights[static_cast<size_t>(k)];
@@ -62,6 +62,7 @@ int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_le
     taps->first[static_cast<size_t>(o)] = first;
     taps->count[static_cast<size_t>(o)] = last - first + 1;
   }
+  taps->weights.assign(folded.begin(), folded.end());
   return 0;
 }
 
@@ -88,13 +89,14 @@ uint8_t store(double value, uint8_t*) {
   return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
 }
 
-// Output samples o .. o + kGroup - 1 of one row, from taps of one count. Each sum adds its taps
-// in order from 0, as for a lone sample; side by side, the sums do not wait on one another.
+// Output samples o .. o + kGroup - 1 of one row, from taps of one count over the source row
+// widened to doubles. Each sum adds its taps in order from 0, as for a lone sample; side by
+// side, the sums do not wait on one another.
 template <int64_t kGroup, int64_t kChannels, class Sample>
-void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o) {
+void resample_outputs(const Taps& taps, const double* in, Sample* out, int64_t o) {
   const int64_t count = taps.count[static_cast<size_t>(o)];
-  const float* w[kGroup];
-  const Sample* run[kGroup];
+  const double* w[kGroup];
+  const double* run[kGroup];
   for (int64_t j = 0; j < kGroup; ++j) {
     w[j] = taps.weights.data() + (o + j) * taps.stride;
     run[j] = in + taps.first[static_cast<size_t>(o + j)] * kChannels;
@@ -103,7 +105,7 @@ void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o
     double sum[kGroup] = {};
     for (int64_t k = 0; k < count; ++k) {
       for (int64_t j = 0; j < kGroup; ++j) {
-        sum[j] += static_cast<double>(w[j][k]) * static_cast<double>(run[j][k * kChannels + c]);
+        sum[j] += w[j][k] * run[j][k * kChannels + c];
       }
     }
     for (int64_t j = 0; j < kGroup; ++j) out[(o + j) * kChannels + c] = store(sum[j], out);
@@ -113,7 +115,7 @@ void resample_outputs(const Taps& taps, const Sample* in, Sample* out, int64_t o
 // One row of a pass along rows: outputs four at a time where their tap counts agree (all but
 // a few at the edges), one at a time elsewhere.
 template <int64_t kChannels, class Sample>
-void resample_row(const Taps& taps, const Sample* in, Sample* out, int64_t width) {
+void resample_row(const Taps& taps, const double* in, Sample* out, int64_t width) {
   constexpr int64_t kGroup = 4;
   int64_t o = 0;
   for (; o + kGroup <= width; o += kGroup) {
@@ -125,6 +127,32 @@ void resample_row(const Taps& taps, const Sample* in, Sample* out, int64_t width
     }
   }
   for (; o < width; ++o) resample_outputs<1, kChannels>(taps, in, out, o);
+}
+
+// Samples i .. i + kBlock - 1 of output row y of a pass along columns, their sums held in
+// registers while each adds its taps in order from 0.
+template <int64_t kBlock, class Sample>
+void resample_column_block(const Taps& taps, const ImageBuffer& source, int64_t y, int64_t i,
+                           Sample* out) {
+  const int64_t count = taps.count[static_cast<size_t>(y)];
+  const int64_t first = taps.first[static_cast<size_t>(y)];
+  const double* w = taps.weights.data() + y * taps.stride;
+  double sum[kBlock] = {};
+  for (int64_t k = 0; k < count; ++k) {
+    const Sample* in = image_row<Sample>(source, first + k) + i;
+    for (int64_t j = 0; j < kBlock; ++j) sum[j] += w[k] * static_cast<double>(in[j]);
+  }
+  for (int64_t j = 0; j < kBlock; ++j) out[i + j] = store(sum[j], out);
+}
+
+// Output row y of a pass along columns, `samples` samples long.
+template <class Sample>
+void resample_across_rows(const Taps& taps, const ImageBuffer& source, int64_t y, Sample* out,
+                          int64_t samples) {
+  constexpr int64_t kBlock = 8;
+  int64_t i = 0;
+  for (; i + kBlock <= samples; i += kBlock) resample_column_block<kBlock>(taps, source, y, i, out);
+  for (; i < samples; ++i) resample_column_block<1>(taps, source, y, i, out);
 }
 
 // One pass along rows (each output row from its own source row) or along columns (each output
@@ -145,21 +173,17 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
     if (status != 0) return status;
     const int64_t samples = destination.width * kChannels;
     for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
-      std::vector<double> sums(along_rows ? 0 : static_cast<size_t>(samples));
+      if (!along_rows) {
+        for (int64_t y = begin; y < end; ++y)
+          resample_across_rows(taps, source, y, image_row<Sample>(destination, y), samples);
+        return;
+      }
+      std::vector<double> line(static_cast<size_t>(source.width * kChannels));
       for (int64_t y = begin; y < end; ++y) {
-        Sample* out = image_row<Sample>(destination, y);
-        if (along_rows) {
-          resample_row<kChannels>(taps, image_row<Sample>(source, y), out, destination.width);
-        } else {
-          std::fill(sums.begin(), sums.end(), 0.0);
-          const float* w = taps.weights.data() + y * taps.stride;
-          for (int64_t k = 0; k < taps.count[static_cast<size_t>(y)]; ++k) {
-            const Sample* in = image_row<Sample>(source, taps.first[static_cast<size_t>(y)] + k);
-            const double weight = w[k];
-            for (int64_t i = 0; i < samples; ++i) sums[i] += weight * static_cast<double>(in[i]);
-          }
-          for (int64_t i = 0; i < samples; ++i) out[i] = store(sums[i], out);
-        }
+        const Sample* in = image_row<Sample>(source, y);
+        for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<double>(in[i]);
+        resample_row<kChannels>(taps, line.data(), image_row<Sample>(destination, y),
+                                destination.width);
       }
     });
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,6 +24,16 @@ struct Strip {
   }
   void run() { core_processing_kernel(&job); }
 };
+
+// Settings of a 12-bit camera with red and blue multipliers, above `black`.
+core_strip_job twelve_bit_settings(float black) {
+  core_strip_job settings;
+  settings.black = black;
+  settings.signedWhite = 4095;
+  settings.multipliers[0] = 1.9f;
+  settings.multipliers[2] = 1.3f;
+  return settings;
+}
 
 uint16_t expected16(double value) {
   return static_cast<uint16_t>(std::lround(std::clamp(value * 65535.0, 0.0, 65535.0)));
@@ -214,11 +225,7 @@ TEST(CoreKernelPlan, PixelsRenderAloneAsAmongOthersOnEveryRoute) {
     source[i] = static_cast<uint16_t>((i * 2654435761u) % 4600);
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
-    core_strip_job settings;
-    settings.black = 100;
-    settings.signedWhite = 4095;
-    settings.multipliers[0] = 1.9f;
-    settings.multipliers[2] = 1.3f;
+    core_strip_job settings = twelve_bit_settings(100);
     route.set(settings, curve.data());
     const CoreKernelPlan plan(settings);
     ASSERT_TRUE(plan.ready());
@@ -229,6 +236,56 @@ TEST(CoreKernelPlan, PixelsRenderAloneAsAmongOthersOnEveryRoute) {
     std::vector<uint16_t> inPlace = source;
     plan.run(inPlace.data(), inPlace.data(), pixels);
     EXPECT_EQ(inPlace, together);
+  }
+}
+
+// The shadow lift, the highlight ramp and the desaturation above white each reach a pixel that
+// only that step changes, among pixels that no step changes.
+TEST(CoreKernelPlan, EachPerPixelStepReachesAPixelOnlyItChanges) {
+  struct Case {
+    const char* name;
+    void (*set)(core_strip_job&);
+    void (*off)(core_strip_job&);
+    uint16_t pixel[3];
+  };
+  const Case cases[] = {
+      {"shadow lift",
+       [](core_strip_job& s) { s.shadowCorrection = 25; },
+       [](core_strip_job& s) { s.shadowCorrection = 0; },
+       {3, 2, 4}},
+      {"highlight ramp on blue",
+       [](core_strip_job& s) { s.highlightCorrection = 50; },
+       [](core_strip_job& s) { s.highlightCorrection = 0; },
+       {1800, 1000, 2000}},
+      {"desaturation above white",
+       [](core_strip_job& s) {
+         s.highlightCorrection = 50;
+         s.highlightRecovery = 100;
+         s.userCompensation = 1.5f;
+       },
+       [](core_strip_job& s) { s.highlightCorrection = 0; },
+       {1000, 1500, 1200}},
+  };
+  const uint16_t plain[3] = {900, 1000, 800};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core_strip_job settings = twelve_bit_settings(0);
+    c.set(settings);
+    core_strip_job without = settings;
+    c.off(without);
+    // The pixel among 300 plain ones, so that it shares a chunk with pixels left alone.
+    std::vector<uint16_t> source;
+    for (int i = 0; i < 300; ++i) source.insert(source.end(), plain, plain + 3);
+    std::copy(c.pixel, c.pixel + 3, source.begin() + 3 * 150);
+    std::vector<uint16_t> on(source.size()), off(source.size());
+    const CoreKernelPlan withStep(settings), withoutStep(without);
+    ASSERT_TRUE(withStep.ready() && withoutStep.ready());
+    withStep.run(source.data(), on.data(), 300);
+    withoutStep.run(source.data(), off.data(), 300);
+    const std::vector<uint16_t> stepped(on.begin() + 3 * 150, on.begin() + 3 * 151);
+    const std::vector<uint16_t> unstepped(off.begin() + 3 * 150, off.begin() + 3 * 151);
+    EXPECT_NE(stepped, unstepped);
+    EXPECT_TRUE(std::equal(on.begin(), on.begin() + 3, off.begin()));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dispatch/cpu_count.h"
 #include "platform/imaging/resampling_kernels.h"
 
 namespace {
@@ -26,6 +27,8 @@ struct Rows {
   ImageBuffer image;
 };
 
+using Pass = int (*)(const ImageBuffer&, const ImageBuffer&, const ResamplingFilter&);
+
 struct RowCase {
   int64_t in_width;
   int64_t out_width;
@@ -35,9 +38,7 @@ struct RowCase {
 // Rows are resampled several at a time; every output row must be the one its source row gives
 // when resampled alone, to the bit.
 template <class Sample>
-void expectRowsResampleAsAlone(int64_t channels,
-                               int (*pass)(const ImageBuffer&, const ImageBuffer&,
-                                           const ResamplingFilter&)) {
+void expectRowsResampleAsAlone(int64_t channels, Pass pass) {
   const RowCase cases[] = {{40, 61, 9}, {61, 40, 4}, {33, 33, 7}, {25, 70, 1}, {70, 25, 5}};
   for (const RowCase& c : cases) {
     const ResamplingFilter filter{lanczos_kernel, 5.0,
@@ -68,6 +69,65 @@ TEST(ResamplingFilter, PlanarRowsResampleAsEachWouldAlone) {
 
 TEST(ResamplingFilter, ArgbRowsResampleAsEachWouldAlone) {
   expectRowsResampleAsAlone<uint8_t>(4, resample_rows_argb8888);
+}
+
+// Columns are summed several side by side; every output column must be the one its source
+// column gives when resampled alone, to the bit, whatever the width's remainder.
+template <class Sample>
+void expectColumnsResampleAsAlone(int64_t channels, Pass pass) {
+  struct ColumnCase {
+    int64_t width, in_height, out_height;
+  };
+  const ColumnCase cases[] = {{13, 17, 29}, {3, 20, 9}, {16, 16, 16}, {21, 7, 40}};
+  for (const ColumnCase& c : cases) {
+    const float scale = static_cast<float>(c.out_height) / static_cast<float>(c.in_height);
+    Rows<Sample> source(c.width, c.in_height, channels);
+    source.fill(static_cast<uint32_t>(c.width * 17 + c.in_height));
+    Rows<Sample> together(c.width, c.out_height, channels);
+    ASSERT_EQ(pass(source.image, together.image, {lanczos_kernel, 3.0, scale}), 0);
+    // Sample k of pixel (x, y) of an image `width` pixels wide.
+    auto at = [channels](int64_t width, int64_t x, int64_t y, int64_t k) {
+      return static_cast<size_t>((y * width + x) * channels + k);
+    };
+    for (int64_t x = 0; x < c.width; ++x) {
+      Rows<Sample> one(1, c.in_height, channels);
+      for (int64_t y = 0; y < c.in_height; ++y)
+        for (int64_t k = 0; k < channels; ++k)
+          one.samples[at(1, 0, y, k)] = source.samples[at(c.width, x, y, k)];
+      Rows<Sample> alone(1, c.out_height, channels);
+      ASSERT_EQ(pass(one.image, alone.image, {lanczos_kernel, 3.0, scale}), 0);
+      for (int64_t y = 0; y < c.out_height; ++y)
+        for (int64_t k = 0; k < channels; ++k)
+          ASSERT_EQ(alone.samples[at(1, 0, y, k)], together.samples[at(c.width, x, y, k)])
+              << c.width << " wide, column " << x << ", row " << y;
+    }
+  }
+}
+
+TEST(ResamplingFilter, PlanarColumnsResampleAsEachWouldAlone) {
+  expectColumnsResampleAsAlone<float>(1, resample_columns_planarf);
+}
+
+TEST(ResamplingFilter, ArgbColumnsResampleAsEachWouldAlone) {
+  expectColumnsResampleAsAlone<uint8_t>(4, resample_columns_argb8888);
+}
+
+TEST(ResamplingFilter, PassesGiveTheSameImageOnOneAndEightThreads) {
+  Rows<float> source(150, 203, 1);
+  source.fill(7);
+  const ResamplingFilter wider{lanczos_kernel, 5.0, 1.5f};
+  const ResamplingFilter taller{lanczos_kernel, 5.0, 1.25f};
+  std::vector<float> results[2][2];
+  for (int run = 0; run < 2; ++run) {
+    const dispatch::ScopedCpuCount cpus(run == 0 ? 1 : 8);
+    Rows<float> rows(225, 203, 1), columns(150, 253, 1);
+    ASSERT_EQ(resample_rows_planarf(source.image, rows.image, wider), 0);
+    ASSERT_EQ(resample_columns_planarf(source.image, columns.image, taller), 0);
+    results[run][0] = rows.samples;
+    results[run][1] = columns.samples;
+  }
+  EXPECT_EQ(results[0][0], results[1][0]);
+  EXPECT_EQ(results[0][1], results[1][1]);
 }
 
 }  // namespace
