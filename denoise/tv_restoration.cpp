@@ -12,6 +12,7 @@
 
 #include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/dispatch/vector_isa.h"
 
 // One iteration is a single pass over the rows, a few at a time: the rows get their shrinkage
 // (d-step), then their Gauss-Seidel update (u-step), then their z-step, so an iteration reads
@@ -99,8 +100,9 @@ struct Rows {
 // The d-step of one row: from the row's u, the next row's u (no data in the last row) and the
 // row's Bregman variables, the row's dtilde (into `dtx`, `dty`, a row of every channel) and,
 // when `bx_out` is given, its new Bregman variables (planes a channel apart).
-void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx_out, float* by_out,
-                float* dtx, float* dty, RowScratch& s) {
+[[gnu::always_inline]] inline void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by,
+                                              float* bx_out, float* by_out, float* dtx, float* dty,
+                                              RowScratch& s) {
   const int64_t w = p.w;
   const float threshold = 1.0f / p.gamma1;
   float* m2 = s.shrink.data();
@@ -148,8 +150,9 @@ void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx
 // sum. The term from the row above's dtilde counts only in rows with both vertical neighbours.
 // `old` is the row as the previous iteration left it.
 template <bool kAboveTerm>
-void known_terms(const Problem& p, const float* wc, const float* dx, const float* dy,
-                 const float* dy_above, const float* old, float* terms) {
+[[gnu::always_inline]] inline void known_terms(const Problem& p, const float* wc, const float* dx,
+                                               const float* dy, const float* dy_above,
+                                               const float* old, float* terms) {
   const int64_t w = p.w;
   auto at = [&](int64_t x, bool left, bool right) {
     float v = p.alpha * wc[x] - dx[x] - dy[x];
@@ -165,7 +168,8 @@ void known_terms(const Problem& p, const float* wc, const float* dx, const float
 
 // Sum of squared changes of row y of every channel against `old`, in four running sums so the
 // additions need not wait on one another.
-double row_change(const Problem& p, int64_t y, const float* old_rows) {
+[[gnu::always_inline]] inline double row_change(const Problem& p, int64_t y,
+                                                const float* old_rows) {
   const int64_t w = p.w;
   double change[4] = {0, 0, 0, 0};
   for (int64_t c = 0; c < p.channels; ++c) {
@@ -254,8 +258,8 @@ constexpr auto kChainRunners =
 // left neighbour. The rows go column by column together, top row first in each column, as a
 // row needs only the new value just above it. Returns the sum of squared changes, added row
 // by row.
-double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows below,
-                   RowScratch& s) {
+[[gnu::always_inline]] inline double update_rows(const Problem& p, int64_t y0, int64_t count,
+                                                 Rows above, Rows below, RowScratch& s) {
   const int64_t w = p.w, channels = p.channels;
   const float* fidelity = p.use_z ? p.ztilde : p.f;
   Chain chains[kRowsSideBySide * kMaxChannelsSideBySide];
@@ -285,7 +289,11 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
         const float* down = j + 1 < count ? s.old_row(j + 1) + c * w
                             : bottom      ? below.channel(c)
                                           : nullptr;
-        chains[n++] = {row, terms, up, down, 1.0f / (p.alpha + 2.0f + vertical),
+        chains[n++] = {row,
+                       terms,
+                       up,
+                       down,
+                       1.0f / (p.alpha + 2.0f + vertical),
                        1.0f / (p.alpha + 1.0f + vertical)};
       }
     }
@@ -296,7 +304,7 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
   return change;
 }
 
-void z_row(const Problem& p, int64_t y) {
+[[gnu::always_inline]] inline void z_row(const Problem& p, int64_t y) {
   for (int64_t ch = 0; ch < p.channels; ++ch) {
     const int64_t first = ch * p.plane() + y * p.w;
     const float* u = p.u + first;
@@ -343,10 +351,9 @@ void save_edges(const Problem& p, int64_t set, int64_t band, int64_t begin, int6
 // `read` (the previous iteration's), the band's own go to the other set. Returns the sum of
 // squared changes. The Bregman planes are read only from the second iteration on (they start
 // at 0), so they need no clearing.
-double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read,
-                  bool first) {
-  thread_local RowScratch s;
-  s.size(p.w, p.channels);
+[[gnu::always_inline]] inline double sweep_band_rows(const Problem& p, int64_t band, int64_t begin,
+                                                     int64_t end, int64_t read, bool first,
+                                                     RowScratch& s) {
   const Rows none;
   const Rows above = begin > 0 ? Rows{p.edge(read, band - 1, kLastU), p.w} : none;
   const Rows below = end < p.h ? Rows{p.edge(read, band + 1, kFirstU), p.w} : none;
@@ -367,8 +374,8 @@ double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, in
       const Rows down = y + 1 < end ? Rows{own.data + p.w, p.plane()} : below;
       const Rows bx = first ? Rows{s.zeros.data(), p.w} : Rows{p.bx + y * p.w, p.plane()};
       const Rows by = first ? Rows{s.zeros.data(), p.w} : Rows{p.by + y * p.w, p.plane()};
-      shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s.dtx_row(j),
-                 s.dty_row(j), s);
+      shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s.dtx_row(j), s.dty_row(j),
+                 s);
     }
     const Rows up = y0 > begin ? Rows{p.u + (y0 - 1) * p.w, p.plane()} : above;
     const Rows down = y0 + count < end ? Rows{p.u + (y0 + count) * p.w, p.plane()} : below;
@@ -378,6 +385,17 @@ double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, in
     std::copy_n(s.dty_row(count - 1), s.row, s.dty_row(-1));
   }
   save_edges(p, 1 - read, band, begin, end, false);
+  return change;
+}
+
+double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read,
+                  bool first) {
+  thread_local RowScratch s;
+  s.size(p.w, p.channels);
+  double change = 0;
+  dispatch::run_widest([&]() __attribute__((always_inline)) {
+    change = sweep_band_rows(p, band, begin, end, read, first, s);
+  });
   return change;
 }
 

@@ -65,7 +65,8 @@ TEST(TvRestoration, NoiseModelNames) {
 }
 
 // Every model brings a noisy two-channel image closer to the clean one, with the same bytes on
-// one and eight processors (the image is many bands tall, with a partial last band), and with
+// one and eight processors (the image is many bands tall, with a partial last band), with the
+// baseline vector loops, and with
 // Bregman planes in the caller's room, which holds leftovers (not-a-number) when it is given.
 TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
   const int32_t w = 90, h = 141;
@@ -86,6 +87,8 @@ TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
     };
     auto [one, eight] = on_one_and_eight<std::vector<float>>([&] { return restored(options); });
     EXPECT_EQ(one, eight) << model;
+    EXPECT_EQ(with_baseline_vectors<std::vector<float>>([&] { return restored(options); }), one)
+        << model;
     EXPECT_LT(rms_error(one, clean), 0.7 * rms_error(f, clean)) << model;
     std::vector<float> room(2 * f.size(), std::nanf(""));
     tv_options in_room = options;
