@@ -66,8 +66,8 @@ TEST(TvRestoration, NoiseModelNames) {
 
 // Every model brings a noisy two-channel image closer to the clean one, with the same bytes on
 // one and eight processors (the image is many bands tall, with a partial last band), with the
-// baseline vector loops, and with
-// Bregman planes in the caller's room, which holds leftovers (not-a-number) when it is given.
+// baseline vector loops, when started from f whatever u holds (not-a-number), and with Bregman
+// planes in the caller's room, which holds leftovers (not-a-number) when it is given.
 TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
   const int32_t w = 90, h = 141;
   std::vector<float> clean = noisy_plane(w, h, 0.0f, 1), f = noisy_plane(w, h, 0.05f, 7);
@@ -81,7 +81,7 @@ TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
     options.lambda = model == TV_NOISE_POISSON ? 8.0f : model == TV_NOISE_L1 ? 1.5f : 20.0f;
     options.max_iterations = 40;
     auto restored = [&](const tv_options& run_options) {
-      std::vector<float> u = f;
+      std::vector<float> u = run_options.start_from_f ? std::vector<float>(f.size(), NAN) : f;
       EXPECT_NE(tv_restore(u.data(), f.data(), w, h, 2, &run_options), kTvFailed);
       return u;
     };
@@ -94,6 +94,9 @@ TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
     tv_options in_room = options;
     in_room.bregman = room.data();
     EXPECT_EQ(restored(in_room), one) << model;
+    tv_options from_f = options;
+    from_f.start_from_f = true;
+    EXPECT_EQ(restored(from_f), one) << model;
   }
 }
 
