@@ -9,6 +9,7 @@
 #include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/dispatch/vector_isa.h"
 
 namespace {
 
@@ -50,15 +51,15 @@ void copy_padded(const FloatPlaneView& plane, const FilterTile& tile, float* buf
 }
 
 // Where a guide value falls on the value axis: NaN and values beyond the grid go to its ends.
-float value_position(float e, float lo, float sigma_r, int64_t nz) {
+[[gnu::always_inline]] inline float value_position(float e, float lo, float sigma_r, int64_t nz) {
   const float position = (e - lo) / sigma_r;
   if (!(position > 0.0f)) return 0.0f;
   return std::min(position, static_cast<float>(nz - kExtraCells + 1));
 }
 
 // A row's value positions, in a loop the compiler can vectorise.
-void value_positions(const float* e, int64_t count, float lo, float sigma_r, int64_t nz,
-                     float* positions) {
+[[gnu::always_inline]] inline void value_positions(const float* e, int64_t count, float lo,
+                                                   float sigma_r, int64_t nz, float* positions) {
   for (int64_t x = 0; x < count; ++x) positions[x] = value_position(e[x], lo, sigma_r, nz);
 }
 
@@ -82,7 +83,8 @@ struct AxisCell {
   float frac;
 };
 
-void axis_cells(int64_t pixels, float sigma_s, int64_t size, std::vector<AxisCell>& cells) {
+[[gnu::always_inline]] inline void axis_cells(int64_t pixels, float sigma_s, int64_t size,
+                                              std::vector<AxisCell>& cells) {
   cells.resize(static_cast<size_t>(pixels));
   for (int64_t i = 0; i < pixels; ++i) {
     const float position = static_cast<float>(i) / sigma_s + kGridBorder;
@@ -104,7 +106,8 @@ struct TileScratch {
 // The least and greatest guide values of a tile, NaN left out (0 and 0 when all are NaN). A
 // comparison with NaN is false, so the selects skip it; the extremes of a set do not depend on
 // the order they are taken in, so the lanes may take them apart.
-std::pair<float, float> value_range(const float* e, int64_t pw, int64_t ph) {
+[[gnu::always_inline]] inline std::pair<float, float> value_range(const float* e, int64_t pw,
+                                                                  int64_t ph) {
   constexpr int64_t kLanes = 8;
   float lo[kLanes], hi[kLanes];
   std::fill_n(lo, kLanes, INFINITY);
@@ -129,7 +132,8 @@ std::pair<float, float> value_range(const float* e, int64_t pw, int64_t ph) {
 
 // Zeroes the cells on the outside of a grid: the blur passes write only the inner cells and
 // read the outer ones as 0.
-void clear_outer_layer(float* grid, int64_t nx, int64_t ny, int64_t nz) {
+[[gnu::always_inline]] inline void clear_outer_layer(float* grid, int64_t nx, int64_t ny,
+                                                     int64_t nz) {
   const int64_t line = nz * 2, slab = ny * line;
   std::fill_n(grid, slab, 0.0f);
   std::fill_n(grid + (nx - 1) * slab, slab, 0.0f);
@@ -148,9 +152,10 @@ void clear_outer_layer(float* grid, int64_t nx, int64_t ny, int64_t nz) {
 // The grid core over one padded tile of pw x ph values `v` with guide values `e`; the result
 // for the tile's own area (`margin` in from every side) goes to `result`, whose first row and
 // column are the own area's first. False when the grids cannot be had.
-bool filter_padded_tile(const float* v, const float* e, const FloatPlaneView& result, int64_t pw,
-                        int64_t ph, int64_t margin, float sigma_s, float sigma_r,
-                        TileScratch& scratch) {
+[[gnu::always_inline]] inline bool filter_tile_cells(const float* v, const float* e,
+                                                     const FloatPlaneView& result, int64_t pw,
+                                                     int64_t ph, int64_t margin, float sigma_s,
+                                                     float sigma_r, TileScratch& scratch) {
   auto [lo, hi] = value_range(e, pw, ph);
   const int64_t nx = static_cast<int64_t>(static_cast<float>(pw - 1) / sigma_s) + kExtraCells;
   const int64_t ny = static_cast<int64_t>(static_cast<float>(ph - 1) / sigma_s) + kExtraCells;
@@ -233,6 +238,16 @@ bool filter_padded_tile(const float* v, const float* e, const FloatPlaneView& re
     }
   }
   return true;
+}
+
+bool filter_padded_tile(const float* v, const float* e, const FloatPlaneView& result, int64_t pw,
+                        int64_t ph, int64_t margin, float sigma_s, float sigma_r,
+                        TileScratch& scratch) {
+  bool filtered = false;
+  dispatch::run_widest([&]() __attribute__((always_inline)) {
+    filtered = filter_tile_cells(v, e, result, pw, ph, margin, sigma_s, sigma_r, scratch);
+  });
+  return filtered;
 }
 
 // One worker: buffers first, then tiles from the shared counter until none is left. Returns

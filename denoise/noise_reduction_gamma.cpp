@@ -7,6 +7,7 @@
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/dispatch/vector_isa.h"
 
 namespace {
 
@@ -63,7 +64,11 @@ void apply_gamma_row(const float* source, float* destination, int64_t count,
     for (int64_t i = 0; i < count; ++i)
       destination[i] = source[i] > 0.0f ? std::pow(source[i], gamma.exponent) : 0.0f;
   } else {
-    for (int64_t i = 0; i < count; ++i) destination[i] = fast_power(source[i], gamma.exponent);
+    dispatch::run_widest(
+        [](const float* in, float* out, int64_t n, float exponent) __attribute__((always_inline)) {
+          for (int64_t i = 0; i < n; ++i) out[i] = fast_power(in[i], exponent);
+        },
+        source, destination, count, gamma.exponent);
   }
 }
 

@@ -43,7 +43,7 @@ int tv_denoise_luma_rgb16(const ImageBuffer& image, int32_t noise_model, int32_t
     options.bregman = b.data(1);
     auto* l = static_cast<float*>(current.data);
     auto* p = static_cast<float*>(spare.data);
-    copy_rows(l, w, h, p);
+    options.start_from_f = true;
     result = tv_restore(p, l, static_cast<int32_t>(w), static_cast<int32_t>(h), 1, &options);
     std::swap(current, spare);
   }

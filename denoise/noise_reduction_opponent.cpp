@@ -132,7 +132,7 @@ int denoise_opponent_rgb16(const ImageBuffer& image, int32_t level, const ImageB
     options.tolerance = 0.00125f;
     options.max_iterations = 50;
     options.bregman = packed_planes(bregman, w, h, kOpponentBregmanPlanes);
-    copy_rows(b.data(1), w, 2 * h, a.data(1));
+    options.start_from_f = true;
     result = tv_restore(a.data(1), b.data(1), static_cast<int32_t>(w), static_cast<int32_t>(h), 2,
                         &options);
     if (mono && level >= 1) {

@@ -16,12 +16,6 @@ std::optional<FloatPlaneView> float_plane(const ImageBuffer& buffer) {
                         buffer.row_bytes / kFloatBytes};
 }
 
-void copy_rows(const float* from, int64_t width, int64_t rows, float* to) {
-  for_each_row_band(rows, [&](int64_t begin, int64_t end) {
-    std::copy_n(from + begin * width, (end - begin) * width, to + begin * width);
-  });
-}
-
 FloatPlaneView packed_plane(float* data, int64_t width, int64_t height) {
   return FloatPlaneView{data, width, height, width};
 }

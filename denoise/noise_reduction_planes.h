@@ -37,10 +37,6 @@ float* packed_planes(const ImageBuffer& given, int64_t width, int64_t height, in
 // `count` uninitialised floats, or null when memory runs out (no exception).
 std::unique_ptr<float[]> try_allocate_floats(uint64_t count);
 
-// Copies `rows` packed rows of `width` floats to `to` (not overlapping) in bands on the shared
-// pool: a plane-sized copy on one thread would hold the others up.
-void copy_rows(const float* from, int64_t width, int64_t rows, float* to);
-
 // Smooths `in` into `out` (a different plane of the same size) with the normalised 3 x 3
 // Gaussian of `sigma`, edges extended. Independent rows, so any banding gives the same bytes.
 void gaussian_3x3(const FloatPlaneView& in, const FloatPlaneView& out, float sigma);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "denoise/noise_reduction_planes.h"
+#include "platform/dispatch/vector_isa.h"
 #include "platform/imaging/row_bands.h"
 
 namespace {
@@ -52,8 +53,13 @@ void filter_row(const FloatPlaneView& in, int64_t y, float* target, Blend blend)
   const float* up = in.row(std::max<int64_t>(y - 1, 0));
   const float* mid = in.row(y);
   const float* down = in.row(std::min(y + 1, h - 1));
-  for (int64_t x = 1; x < w - 1; ++x)
-    target[x] = blend(mid[x], robust_average(up, mid, down, x - 1, x, x + 1));
+  dispatch::run_widest(
+      [](const float* u, const float* m, const float* d, float* t, int64_t width, Blend b)
+          __attribute__((always_inline)) {
+            for (int64_t x = 1; x < width - 1; ++x)
+              t[x] = b(m[x], robust_average(u, m, d, x - 1, x, x + 1));
+          },
+      up, mid, down, target, w, blend);
   for (const int64_t x : {int64_t{0}, w - 1})
     target[x] = blend(mid[x], robust_average(up, mid, down, std::max<int64_t>(x - 1, 0), x,
                                              std::min(x + 1, w - 1)));

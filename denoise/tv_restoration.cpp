@@ -12,6 +12,7 @@
 
 #include "denoise/noise_reduction_planes.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/dispatch/vector_isa.h"
 
 // One iteration is a single pass over the rows, a few at a time: the rows get their shrinkage
 // (d-step), then their Gauss-Seidel update (u-step), then their z-step, so an iteration reads
@@ -36,6 +37,7 @@ constexpr int64_t kMaxChannelsSideBySide = 4;
 struct Problem {
   float* u;
   const float* f;
+  const float* start;  // u as the first iteration finds it: u itself, or f
   int64_t w, h, channels;
   float alpha, gamma1, c;
   int32_t model;
@@ -99,8 +101,9 @@ struct Rows {
 // The d-step of one row: from the row's u, the next row's u (no data in the last row) and the
 // row's Bregman variables, the row's dtilde (into `dtx`, `dty`, a row of every channel) and,
 // when `bx_out` is given, its new Bregman variables (planes a channel apart).
-void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx_out, float* by_out,
-                float* dtx, float* dty, RowScratch& s) {
+[[gnu::always_inline]] inline void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by,
+                                              float* bx_out, float* by_out, float* dtx, float* dty,
+                                              RowScratch& s) {
   const int64_t w = p.w;
   const float threshold = 1.0f / p.gamma1;
   float* m2 = s.shrink.data();
@@ -148,8 +151,9 @@ void shrink_row(const Problem& p, Rows u, Rows down, Rows bx, Rows by, float* bx
 // sum. The term from the row above's dtilde counts only in rows with both vertical neighbours.
 // `old` is the row as the previous iteration left it.
 template <bool kAboveTerm>
-void known_terms(const Problem& p, const float* wc, const float* dx, const float* dy,
-                 const float* dy_above, const float* old, float* terms) {
+[[gnu::always_inline]] inline void known_terms(const Problem& p, const float* wc, const float* dx,
+                                               const float* dy, const float* dy_above,
+                                               const float* old, float* terms) {
   const int64_t w = p.w;
   auto at = [&](int64_t x, bool left, bool right) {
     float v = p.alpha * wc[x] - dx[x] - dy[x];
@@ -165,7 +169,8 @@ void known_terms(const Problem& p, const float* wc, const float* dx, const float
 
 // Sum of squared changes of row y of every channel against `old`, in four running sums so the
 // additions need not wait on one another.
-double row_change(const Problem& p, int64_t y, const float* old_rows) {
+[[gnu::always_inline]] inline double row_change(const Problem& p, int64_t y,
+                                                const float* old_rows) {
   const int64_t w = p.w;
   double change[4] = {0, 0, 0, 0};
   for (int64_t c = 0; c < p.channels; ++c) {
@@ -247,15 +252,17 @@ constexpr std::array<ChainRunner, sizeof...(kShapes)> chain_runners(
 constexpr auto kChainRunners =
     chain_runners(std::make_index_sequence<kRowsSideBySide * kMaxChannelsSideBySide>());
 
-// The u-step of rows [y0, y0 + count) of every channel, whose dtilde is in the scratch rows:
+// The u-step of rows [y0, y0 + count) of every channel, whose dtilde is in the scratch rows,
+// from `previous`, the planes as the previous iteration left them (which u is overwriting):
 // `above` is the row above the first as this sweep left it (no data in the first row),
 // `below` the row below the last as the previous iteration left it (none in the last). Each
 // row's sum is ((known terms + up) + down) x scale, and the row's recurrence adds scale x its
 // left neighbour. The rows go column by column together, top row first in each column, as a
 // row needs only the new value just above it. Returns the sum of squared changes, added row
 // by row.
-double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows below,
-                   RowScratch& s) {
+[[gnu::always_inline]] inline double update_rows(const Problem& p, const float* previous,
+                                                 int64_t y0, int64_t count, Rows above, Rows below,
+                                                 RowScratch& s) {
   const int64_t w = p.w, channels = p.channels;
   const float* fidelity = p.use_z ? p.ztilde : p.f;
   Chain chains[kRowsSideBySide * kMaxChannelsSideBySide];
@@ -270,7 +277,7 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
         float* row = p.u + c * p.plane() + y * w;
         float* old = s.old_row(j) + c * w;
         float* terms = s.terms_row(j) + c * w;
-        std::copy_n(row, w, old);
+        std::copy_n(previous + c * p.plane() + y * w, w, old);
         const float* wc = fidelity + c * p.plane() + y * w;
         const float* dx = s.dtx_row(j) + c * w;
         const float* dy = s.dty_row(j) + c * w;
@@ -285,7 +292,11 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
         const float* down = j + 1 < count ? s.old_row(j + 1) + c * w
                             : bottom      ? below.channel(c)
                                           : nullptr;
-        chains[n++] = {row, terms, up, down, 1.0f / (p.alpha + 2.0f + vertical),
+        chains[n++] = {row,
+                       terms,
+                       up,
+                       down,
+                       1.0f / (p.alpha + 2.0f + vertical),
                        1.0f / (p.alpha + 1.0f + vertical)};
       }
     }
@@ -296,7 +307,7 @@ double update_rows(const Problem& p, int64_t y0, int64_t count, Rows above, Rows
   return change;
 }
 
-void z_row(const Problem& p, int64_t y) {
+[[gnu::always_inline]] inline void z_row(const Problem& p, int64_t y) {
   for (int64_t ch = 0; ch < p.channels; ++ch) {
     const int64_t first = ch * p.plane() + y * p.w;
     const float* u = p.u + first;
@@ -325,11 +336,12 @@ void save_row(const Problem& p, const float* planes, int64_t y, float* target) {
 }
 
 // Saves the band's edge rows for its neighbours' next sweep, into edge set `set`; before the
-// first iteration the Bregman rows are 0.
+// first iteration u is the start and the Bregman rows are 0.
 void save_edges(const Problem& p, int64_t set, int64_t band, int64_t begin, int64_t end,
                 bool before_first) {
-  save_row(p, p.u, begin, p.edge(set, band, kFirstU));
-  save_row(p, p.u, end - 1, p.edge(set, band, kLastU));
+  const float* u = before_first ? p.start : p.u;
+  save_row(p, u, begin, p.edge(set, band, kFirstU));
+  save_row(p, u, end - 1, p.edge(set, band, kLastU));
   for (const EdgeRow row : {kLastBx, kLastBy}) {
     float* target = p.edge(set, band, row);
     if (before_first)
@@ -343,16 +355,16 @@ void save_edges(const Problem& p, int64_t set, int64_t band, int64_t begin, int6
 // `read` (the previous iteration's), the band's own go to the other set. Returns the sum of
 // squared changes. The Bregman planes are read only from the second iteration on (they start
 // at 0), so they need no clearing.
-double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read,
-                  bool first) {
-  thread_local RowScratch s;
-  s.size(p.w, p.channels);
+[[gnu::always_inline]] inline double sweep_band_rows(const Problem& p, int64_t band, int64_t begin,
+                                                     int64_t end, int64_t read, bool first,
+                                                     RowScratch& s) {
+  const float* previous = first ? p.start : p.u;  // rows the sweep has not reached yet
   const Rows none;
   const Rows above = begin > 0 ? Rows{p.edge(read, band - 1, kLastU), p.w} : none;
   const Rows below = end < p.h ? Rows{p.edge(read, band + 1, kFirstU), p.w} : none;
   if (above.data != nullptr) {
     // dtilde of the row above, from that row as the previous iteration left it.
-    shrink_row(p, above, Rows{p.u + begin * p.w, p.plane()},
+    shrink_row(p, above, Rows{previous + begin * p.w, p.plane()},
                Rows{p.edge(read, band - 1, kLastBx), p.w},
                Rows{p.edge(read, band - 1, kLastBy), p.w}, nullptr, nullptr, s.dtx_row(0),
                s.dty_row(-1), s);
@@ -363,21 +375,32 @@ double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, in
     // The d-steps read only rows the group's u-steps have not changed yet.
     for (int64_t j = 0; j < count; ++j) {
       const int64_t y = y0 + j;
-      const Rows own{p.u + y * p.w, p.plane()};
+      const Rows own{previous + y * p.w, p.plane()};
       const Rows down = y + 1 < end ? Rows{own.data + p.w, p.plane()} : below;
       const Rows bx = first ? Rows{s.zeros.data(), p.w} : Rows{p.bx + y * p.w, p.plane()};
       const Rows by = first ? Rows{s.zeros.data(), p.w} : Rows{p.by + y * p.w, p.plane()};
-      shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s.dtx_row(j),
-                 s.dty_row(j), s);
+      shrink_row(p, own, down, bx, by, p.bx + y * p.w, p.by + y * p.w, s.dtx_row(j), s.dty_row(j),
+                 s);
     }
     const Rows up = y0 > begin ? Rows{p.u + (y0 - 1) * p.w, p.plane()} : above;
-    const Rows down = y0 + count < end ? Rows{p.u + (y0 + count) * p.w, p.plane()} : below;
-    change += update_rows(p, y0, count, up, down, s);
+    const Rows down = y0 + count < end ? Rows{previous + (y0 + count) * p.w, p.plane()} : below;
+    change += update_rows(p, previous, y0, count, up, down, s);
     if (p.use_z)
       for (int64_t y = y0; y < y0 + count; ++y) z_row(p, y);
     std::copy_n(s.dty_row(count - 1), s.row, s.dty_row(-1));
   }
   save_edges(p, 1 - read, band, begin, end, false);
+  return change;
+}
+
+double sweep_band(const Problem& p, int64_t band, int64_t begin, int64_t end, int64_t read,
+                  bool first) {
+  thread_local RowScratch s;
+  s.size(p.w, p.channels);
+  double change = 0;
+  dispatch::run_widest([&]() __attribute__((always_inline)) {
+    change = sweep_band_rows(p, band, begin, end, read, first, s);
+  });
   return change;
 }
 
@@ -404,12 +427,14 @@ int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t 
       try_allocate_floats(kEdgeSets * static_cast<uint64_t>(bands) * kEdgeRows *
                           static_cast<uint64_t>(width) * static_cast<uint64_t>(channels));
   if (bx == nullptr || !edges || (use_z && (!z || !ztilde))) return kTvFailed;
+  const float* start = o.start_from_f ? f : u;
   if (use_z) {
-    std::copy_n(u, samples, z.get());
-    std::copy_n(u, samples, ztilde.get());
+    std::copy_n(start, samples, z.get());
+    std::copy_n(start, samples, ztilde.get());
   }
   const Problem p{u,
                   f,
+                  start,
                   width,
                   height,
                   channels,

@@ -23,6 +23,8 @@ struct tv_options {
   // read before they are written), or null for planes of the call's own: fresh planes cost
   // page faults on every call.
   float* bregman = nullptr;
+  // Start from f itself, whatever u holds: the caller need not copy f into u.
+  bool start_from_f = false;
 };
 
 inline constexpr tv_options tv_default_options{};
@@ -34,9 +36,9 @@ inline constexpr int kTvFailed = 0;
 inline constexpr int kTvConverged = 1;
 inline constexpr int kTvIterationLimit = 2;  // the result in u is valid
 
-// Restores `f` into `u` (which holds the starting guess). Returns kTvFailed (bad arguments or
-// memory; u unusable), kTvConverged or kTvIterationLimit. Rows are cut into bands of a fixed
-// height, so the result is the same on any number of processors.
+// Restores `f` into `u` (which holds the starting guess, unless the options start from f). Returns
+// kTvFailed (bad arguments or memory; u unusable), kTvConverged or kTvIterationLimit. Rows are cut
+// into bands of a fixed height, so the result is the same on any number of processors.
 int tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
                const tv_options* options);
 

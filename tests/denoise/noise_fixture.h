@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
+#include "platform/dispatch/vector_isa.h"
 #include "platform/imaging/image_buffer.h"
 
 // A smooth ramp with a vertical edge in the middle, plus Gaussian noise of `sigma`: enough
@@ -64,4 +65,12 @@ std::pair<Result, Result> on_one_and_eight(const std::function<Result()>& run) {
     eight = run();
   }
   return {one, eight};
+}
+
+// What `run` makes with the baseline vector loops, to compare with the widest the processor
+// has (AVX2 where it has them), which every other run uses.
+template <typename Result>
+Result with_baseline_vectors(const std::function<Result()>& run) {
+  const dispatch::ScopedVectorIsa narrow(dispatch::VectorIsa::kBaseline);
+  return run();
 }

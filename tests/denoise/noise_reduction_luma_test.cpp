@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "tests/denoise/noise_fixture.h"
@@ -44,16 +45,19 @@ TEST(DenoiseLightness, NothingToDoLeavesTheImage) {
 }
 
 // Restoration and guided smoothing clean channel 0; without a chroma level channels 1 and 2
-// stay as they were, with one they are smoothed; the same bytes on one and eight processors.
+// stay as they were, with one they are smoothed; the same bytes on one and eight processors
+// and with the baseline vector loops.
 TEST(DenoiseLightness, CleansLightnessAndTouchesColourOnlyWithALevel) {
   const std::vector<uint16_t> clean = lab_image(0.0f), noisy = lab_image(0.03f);
   for (int32_t level : {0, 2}) {
-    auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] {
+    const std::function<std::vector<uint16_t>()> run = [&] {
       std::vector<uint16_t> image = noisy;
       EXPECT_GT(tv_denoise_luma_rgb16(luma_buffer(image), 0, level, {}, {}, 2.0f, 2.0f), 0);
       return image;
-    });
+    };
+    auto [one, eight] = on_one_and_eight(run);
     EXPECT_EQ(one, eight);
+    EXPECT_EQ(with_baseline_vectors(run), one);
     EXPECT_LT(lightness_rms(one, clean), 0.6 * lightness_rms(noisy, clean));
     bool colour_kept = true;
     for (size_t i = 0; i < one.size(); i += 3)

@@ -93,6 +93,8 @@ TEST(DenoiseOpponent, RemovesNoiseTheSameWayOnAnyProcessorCount) {
     };
     auto [one, eight] = on_one_and_eight<std::vector<uint16_t>>([&] { return run(false); });
     EXPECT_EQ(one, eight) << c.level;
+    EXPECT_EQ(with_baseline_vectors<std::vector<uint16_t>>([&] { return run(false); }), one)
+        << c.level;
     EXPECT_EQ(run(true), one) << c.level;
     EXPECT_LT(flat_rms_error(one, clean), c.error_ratio * flat_rms_error(rgb_image(1500, 3), clean))
         << c.level;

@@ -65,8 +65,9 @@ TEST(TvRestoration, NoiseModelNames) {
 }
 
 // Every model brings a noisy two-channel image closer to the clean one, with the same bytes on
-// one and eight processors (the image is many bands tall, with a partial last band), and with
-// Bregman planes in the caller's room, which holds leftovers (not-a-number) when it is given.
+// one and eight processors (the image is many bands tall, with a partial last band), with the
+// baseline vector loops, when started from f whatever u holds (not-a-number), and with Bregman
+// planes in the caller's room, which holds leftovers (not-a-number) when it is given.
 TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
   const int32_t w = 90, h = 141;
   std::vector<float> clean = noisy_plane(w, h, 0.0f, 1), f = noisy_plane(w, h, 0.05f, 7);
@@ -80,17 +81,22 @@ TEST(TvRestoration, RestoresTowardsTheCleanImageOnAnyProcessorCount) {
     options.lambda = model == TV_NOISE_POISSON ? 8.0f : model == TV_NOISE_L1 ? 1.5f : 20.0f;
     options.max_iterations = 40;
     auto restored = [&](const tv_options& run_options) {
-      std::vector<float> u = f;
+      std::vector<float> u = run_options.start_from_f ? std::vector<float>(f.size(), NAN) : f;
       EXPECT_NE(tv_restore(u.data(), f.data(), w, h, 2, &run_options), kTvFailed);
       return u;
     };
     auto [one, eight] = on_one_and_eight<std::vector<float>>([&] { return restored(options); });
     EXPECT_EQ(one, eight) << model;
+    EXPECT_EQ(with_baseline_vectors<std::vector<float>>([&] { return restored(options); }), one)
+        << model;
     EXPECT_LT(rms_error(one, clean), 0.7 * rms_error(f, clean)) << model;
     std::vector<float> room(2 * f.size(), std::nanf(""));
     tv_options in_room = options;
     in_room.bregman = room.data();
     EXPECT_EQ(restored(in_room), one) << model;
+    tv_options from_f = options;
+    from_f.start_from_f = true;
+    EXPECT_EQ(restored(from_f), one) << model;
   }
 }
 
