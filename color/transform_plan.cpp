@@ -48,6 +48,30 @@ std::string color_matching_failed_message(int status) {
   return text;
 }
 
+namespace {
+
+LcmsTransformHandle create_transform(const LcmsChain& chain, uint32_t input_format,
+                                     uint32_t output_format) {
+  std::vector<cmsHPROFILE> profiles;
+  for (const LcmsProfileHandle& profile : chain.profiles) profiles.push_back(profile.get());
+  std::vector<cmsBool> compensation = chain.compensation;
+  std::vector<cmsUInt32Number> intents = chain.intents;
+  std::vector<cmsFloat64Number> adaptation = chain.adaptation;
+  return LcmsTransformHandle(cmsCreateExtendedTransform(
+      chain.context, static_cast<cmsUInt32Number>(profiles.size()), profiles.data(),
+      compensation.data(), intents.data(), adaptation.data(), nullptr, 0, input_format,
+      output_format, chain.flags));
+}
+
+}  // namespace
+
+cmsHTRANSFORM ColorTransform::handle() const {
+  std::call_once(deferred_built_, [this] {
+    if (chain_) transform_ = create_transform(*chain_, input_format_, output_format_);
+  });
+  return transform_.get();
+}
+
 void ColorTransform::convert(const void* source, size_t source_row_bytes, void* target,
                              size_t target_row_bytes, uint32_t width, uint32_t height) const {
   if (fast_) {
@@ -72,42 +96,46 @@ int realise(const TransformPlan& plan, cmsContext context, ColorTransformHandle*
   const size_t count = plan.steps.size();
   if (count == 0 || count > 255) return kColorTransformNotBuilt;
 
-  std::vector<LcmsProfileHandle> opened;
+  LcmsChain chain;
+  chain.context = context;
   std::vector<cmsHPROFILE> profiles;
-  std::vector<cmsBool> compensation;
-  std::vector<cmsUInt32Number> intents;
   const cmsFloat64Number adaptation_state = cmsSetAdaptationState(-1);  // a query
-  std::vector<cmsFloat64Number> adaptation(count, adaptation_state);
+  chain.adaptation.assign(count, adaptation_state);
   for (const TransformStep& step : plan.steps) {
-    opened.push_back(icc_profile_open(step.profile.get(), context));
-    if (opened.back() == nullptr) return kColorTransformProfileMissing;
-    profiles.push_back(opened.back().get());
-    compensation.push_back(step.blackPointCompensation ? TRUE : FALSE);
-    intents.push_back(step.intent == kIntentFromProfileHeader
-                          ? cmsGetHeaderRenderingIntent(opened.back().get())
-                          : step.intent);
+    chain.profiles.push_back(icc_profile_open(step.profile.get(), context));
+    if (chain.profiles.back() == nullptr) return kColorTransformProfileMissing;
+    profiles.push_back(chain.profiles.back().get());
+    chain.compensation.push_back(step.blackPointCompensation ? TRUE : FALSE);
+    chain.intents.push_back(step.intent == kIntentFromProfileHeader
+                                ? cmsGetHeaderRenderingIntent(chain.profiles.back().get())
+                                : step.intent);
   }
 
   cmsUInt32Number flags = plan.flags | cmsFLAGS_NOCACHE;
   if (plan.engine == ColorEngine::ColorSync) {
-    if (!directions_match(plan, opened)) return kColorTransformPlanUnsupported;
+    if (!directions_match(plan, chain.profiles)) return kColorTransformPlanUnsupported;
     if (plan.bestQuality) flags |= cmsFLAGS_HIGHRESPRECALC;
   }
   // A table sampled over Lab or XYZ has most of its nodes outside the output gamut; they are
   // clipped, and interpolating between them moves saturated colours by hundreds of codes.
   // Such inputs are evaluated pixel by pixel instead.
   if (pcs_input(plan.inputFormat)) flags |= cmsFLAGS_NOOPTIMIZE;
-  LcmsTransformHandle transform(cmsCreateExtendedTransform(
-      context, static_cast<cmsUInt32Number>(count), profiles.data(), compensation.data(),
-      intents.data(), adaptation.data(), nullptr, 0, plan.inputFormat, plan.outputFormat, flags));
+  chain.flags = flags;
+  std::unique_ptr<const MatrixShaperTransform> fast = MatrixShaperTransform::build(
+      profiles, chain.intents, chain.compensation, plan.inputFormat, plan.outputFormat, flags);
+  if (fast) {
+    *out = std::make_unique<ColorTransform>(std::move(chain), plan.inputFormat, plan.outputFormat,
+                                            std::move(fast));
+    return kColorTransformOK;
+  }
+  LcmsTransformHandle transform = create_transform(chain, plan.inputFormat, plan.outputFormat);
   if (transform == nullptr) return kColorTransformNotBuilt;
   LabShaperTransform::attach(transform.get(),
-                             LabShaperTransform::build(context, profiles, intents, compensation,
-                                                       plan.inputFormat, plan.outputFormat, flags));
-  *out = std::make_unique<ColorTransform>(
-      std::move(transform), plan.inputFormat, plan.outputFormat,
-      MatrixShaperTransform::build(profiles, intents, compensation, plan.inputFormat,
-                                   plan.outputFormat, flags));
+                             LabShaperTransform::build(context, profiles, chain.intents,
+                                                       chain.compensation, plan.inputFormat,
+                                                       plan.outputFormat, flags));
+  *out = std::make_unique<ColorTransform>(std::move(transform), plan.inputFormat,
+                                          plan.outputFormat);
   return kColorTransformOK;
 }
 

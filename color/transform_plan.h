@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "color/color_transform_handle.h"
 #include "color/matrix_shaper_transform.h"
 #include "platform/icc/icc_profile.h"
+#include "platform/icc/lcms_handles.h"
 
 // Results of building a colour transform.
 inline constexpr int kColorTransformOK = 0;
@@ -46,10 +49,22 @@ struct TransformPlan {
   bool bestQuality = false;  // ColorSync-style
 };
 
+// A chain as Little CMS is given it: its profiles open in `context`, with a compensation flag,
+// an intent and an adaptation state each.
+struct LcmsChain {
+  cmsContext context = nullptr;
+  std::vector<LcmsProfileHandle> profiles;
+  std::vector<cmsBool> compensation;
+  std::vector<cmsUInt32Number> intents;
+  std::vector<cmsFloat64Number> adaptation;
+  uint32_t flags = 0;
+};
+
 // A built transform. Built without Little CMS's one-pixel cache, so that strip workers on
 // several threads may run one transform at once. A chain of two matrix/TRC profiles converts
-// through its own evaluator (`fast`); the Little CMS transform is still there for its handle.
-// Must be freed before the Little CMS context it was built in.
+// through its own evaluator (`fast`), and its Little CMS transform, which then only gives the
+// handle, is built when the handle is first asked for (building it costs more than a small
+// image's conversion). Must be freed before the Little CMS context it was built in.
 class ColorTransform {
  public:
   ColorTransform(LcmsTransformHandle transform, uint32_t input_format, uint32_t output_format,
@@ -58,8 +73,16 @@ class ColorTransform {
         fast_(std::move(fast)),
         input_format_(input_format),
         output_format_(output_format) {}
+  // The Little CMS transform of `chain` left to be built on demand.
+  ColorTransform(LcmsChain chain, uint32_t input_format, uint32_t output_format,
+                 std::unique_ptr<const MatrixShaperTransform> fast)
+      : chain_(std::move(chain)),
+        fast_(std::move(fast)),
+        input_format_(input_format),
+        output_format_(output_format) {}
 
-  cmsHTRANSFORM handle() const { return transform_.get(); }
+  // Null when Little CMS refuses the chain the transform deferred.
+  cmsHTRANSFORM handle() const;
   uint32_t inputFormat() const { return input_format_; }
   uint32_t outputFormat() const { return output_format_; }
   bool evaluatedAsMatrixShaper() const { return fast_ != nullptr; }
@@ -70,7 +93,9 @@ class ColorTransform {
                uint32_t width, uint32_t height) const;
 
  private:
-  LcmsTransformHandle transform_;
+  mutable std::once_flag deferred_built_;
+  mutable LcmsTransformHandle transform_;
+  std::optional<LcmsChain> chain_;  // the deferred transform's chain
   std::unique_ptr<const MatrixShaperTransform> fast_;
   uint32_t input_format_;
   uint32_t output_format_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "platform/dispatch/band_plan.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/imaging/pixel_memory.h"
 #include "platform/imaging/row_bands.h"
 #include "rawdecoder/record/bayer_layouts.h"
 #include "rawdecoder/record/dng_image_data.h"
@@ -75,9 +77,13 @@ int64_t mirrored(int64_t u, Span span) {
   return span.begin + t;
 }
 
-// A plane of samples; they are left unset until filled.
+// A plane of samples; they are left unset until filled. It is as large as the image, so it
+// sits on huge pages like the image's other planes.
 struct SamplePlane {
-  std::unique_ptr<uint16_t[]> samples;
+  struct Free {
+    void operator()(uint16_t* plane) const { std::free(plane); }
+  };
+  std::unique_ptr<uint16_t[], Free> samples;
   uint64_t size = 0;
 };
 
@@ -88,7 +94,8 @@ SamplePlane mirrored_plane(const uint16_t* plane, int64_t plane_width, Area imag
   const int64_t width = wanted.columns.size();
   SamplePlane out;
   out.size = static_cast<uint64_t>(width * wanted.rows.size());
-  out.samples = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(out.size));
+  out.samples.reset(static_cast<uint16_t*>(allocate_pixel_memory(out.size * sizeof(uint16_t))));
+  if (!out.samples) throw std::bad_alloc();
   std::vector<int64_t> column(static_cast<size_t>(width));
   for (int64_t x = 0; x < width; ++x)
     column[size_t(x)] = mirrored(wanted.columns.begin + x, image.columns);

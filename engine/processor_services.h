@@ -13,6 +13,7 @@
 // interfaces, so it runs headless in tests and in batch mode.
 
 struct _QVImageInfo;
+class FileBytes;
 class QVImageProcessor;
 class DngCameraProfileModel;  // settings/settings_services.h
 class ProcessorDocument;
@@ -109,6 +110,9 @@ class ProcessorDocument {
   virtual void cancelLoading() {}
   // The path of the image file the document shows (empty when it has none).
   virtual std::string filePath() const { return {}; }
+  // The raw file's bytes the document's open read, handed over once for the load so that the
+  // file is read once; null when the document kept none.
+  virtual std::shared_ptr<const FileBytes> takeRawFile() { return nullptr; }
   // The measured chromatic-aberration scales kept for a demosaic method (0 when none are);
   // a document that keeps none measures again on every preparation.
   virtual double autoTCARedForDemosaicType(int32_t) const { return 0.0; }

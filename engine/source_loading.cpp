@@ -7,6 +7,7 @@
 #include "engine/standard_image_loading.h"
 #include "rawdecoder/load_buffers.h"
 #include "rawdecoder/load_raw_image.h"
+#include "rawdecoder/record/file_bytes.h"
 
 int32_t LoadedPixels::prepare(_QVImageInfo* info) {
   release();
@@ -44,8 +45,11 @@ int32_t QVImageProcessor::loadDCRawImage(const std::string& path) {
     lastImageLoadingFullyCompleted_ = true;
     return 0;
   }
+  const std::shared_ptr<const FileBytes> rawFile =
+      imageDocument_ ? imageDocument_->takeRawFile() : nullptr;
   status = path.empty()             ? kStatusUnusableInput
            : info.is_standard_image ? load_standard_image(path.c_str(), &info)
+           : rawFile                ? load_raw_image_on_bytes(rawFile->bytes(), path.c_str(), &info)
                                     : load_raw_image(path.c_str(), &info);
   if (status == kStatusSuccess) status = finish_pixel_shift(&info);
   if (loading_cancelled(&info)) {

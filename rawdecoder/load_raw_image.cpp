@@ -18,8 +18,7 @@
 namespace {
 
 // The bytes the loader sees: the whole file, or an EIP package's raw member.
-std::span<const uint8_t> load_window(const FileBytes& file, const _QVImageInfo* info) {
-  const std::span<const uint8_t> bytes = file.bytes();
+std::span<const uint8_t> load_window(std::span<const uint8_t> bytes, const _QVImageInfo* info) {
   if (info->phase_one.phase_one_eip_offset < 0) return bytes;
   const auto offset = static_cast<uint64_t>(info->phase_one.phase_one_eip_offset);
   if (offset > bytes.size()) return {};
@@ -182,14 +181,33 @@ void normalise_levels(_QVImageInfo* info) {
   }
 }
 
+// The loader and its fix-ups on the file's bytes, once the record is ready to load.
+int32_t load_from_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info) {
+  const std::span<const uint8_t> window = load_window(bytes, info);
+  if (info->data_offset < 0 || static_cast<uint64_t>(info->data_offset) > window.size()) {
+    info->error_code = kStatusSeekFailed;
+    return kStatusSeekFailed;
+  }
+  run_loader(path, window, info);
+
+  if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
+  normalise_levels(info);
+  return loading_cancelled(info) ? kLoaderCancelled : info->error_code;
+}
+
+// Readies the record for a load; false for a null path or record.
+bool start_load(const char* path, _QVImageInfo* info) {
+  if (!info) return false;
+  clear_cancel_loading(info);
+  if (!path) return false;
+  info->error_code = kStatusSuccess;
+  return true;
+}
+
 }  // namespace
 
 int32_t load_raw_image(const char* path, _QVImageInfo* info) {
-  if (!info) return kStatusUnusableInput;
-  clear_cancel_loading(info);
-  if (!path) return kStatusUnusableInput;
-  info->error_code = kStatusSuccess;
-
+  if (!start_load(path, info)) return kStatusUnusableInput;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd >= 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // the bulk read runs front to back
   const FileBytes file(fd);
@@ -202,14 +220,11 @@ int32_t load_raw_image(const char* path, _QVImageInfo* info) {
     info->error_code = kStatusCannotOpenFile;
     return kStatusCannotOpenFile;
   }
-  const std::span<const uint8_t> window = load_window(file, info);
-  if (info->data_offset < 0 || static_cast<uint64_t>(info->data_offset) > window.size()) {
-    info->error_code = kStatusSeekFailed;
-    return kStatusSeekFailed;
-  }
-  run_loader(path, window, info);
+  return load_from_bytes(file.bytes(), path, info);
+}
 
-  if (info->fuji.is_fuji_xtrans) repair_xtrans_cells(info);
-  normalise_levels(info);
-  return loading_cancelled(info) ? kLoaderCancelled : info->error_code;
+int32_t load_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path,
+                                _QVImageInfo* info) {
+  if (!start_load(path, info)) return kStatusUnusableInput;
+  return load_from_bytes(bytes, path, info);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "rawdecoder/record/image_info.h"
 
@@ -17,3 +18,8 @@
 // kLoaderCancelled when cancel_loading was set by the end, whatever else happened, so a
 // partial image is never taken as complete; otherwise the loader's error_code.
 int32_t load_raw_image(const char* path, _QVImageInfo* info);
+
+// The same on the file's bytes the caller holds (those its open read, say): `path` names the
+// file for its companions and is not opened for the raw. Results as load_raw_image.
+int32_t load_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path,
+                                _QVImageInfo* info);

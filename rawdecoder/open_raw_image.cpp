@@ -75,16 +75,24 @@ int read_raw_file(const char* path, _QVImageInfo* info, std::optional<FileBytes>
   return kStatusSuccess;
 }
 
-int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool teleconverter,
-                   int left_trim, int right_trim, int top_trim, int bottom_trim) {
+int open_raw_file(const char* path, _QVImageInfo* info, const RawCropRequest& crop,
+                  std::optional<FileBytes>& file) {
   if (path == nullptr || info == nullptr) return kStatusUnusableInput;
   set_opening_defaults(info);
-  std::optional<FileBytes> file;
   const int read = read_raw_file(path, info, file);
-  if (read != kStatusSuccess) return read;
-  return open_raw_bytes(file->bytes(), path, info,
-                        {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
-                        OpenedFile::kPlain);
+  if (read != kStatusSuccess) {
+    file.reset();
+    return read;
+  }
+  return open_raw_bytes(file->bytes(), path, info, crop, OpenedFile::kPlain);
+}
+
+int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool teleconverter,
+                   int left_trim, int right_trim, int top_trim, int bottom_trim) {
+  std::optional<FileBytes> file;
+  return open_raw_file(path, info,
+                       {crop_mode, teleconverter, left_trim, right_trim, top_trim, bottom_trim},
+                       file);
 }
 
 int open_raw_image_on_bytes(std::span<const uint8_t> bytes, const char* path, _QVImageInfo* info,

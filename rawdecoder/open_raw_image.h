@@ -22,6 +22,11 @@ struct _QVImageInfo;
 int open_raw_image(const char* path, _QVImageInfo* info, int crop_mode, bool teleconverter,
                    int left_trim, int right_trim, int top_trim, int bottom_trim);
 
+// The same, handing the file's bytes back in `file` (empty when the file did not read) for the
+// load to take (load_raw_image_on_bytes), so that the file is read once.
+int open_raw_file(const char* path, _QVImageInfo* info, const RawCropRequest& crop,
+                  std::optional<FileBytes>& file);
+
 // The same on a file's bytes the caller holds (a file in memory, say); `path` names the file
 // for its companions (a preview JPEG, a Sinar BR file) and is not opened for the raw.
 // kStatusUnusableInput for a null path or record.

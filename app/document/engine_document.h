@@ -23,6 +23,7 @@ class EngineDocument : public ProcessorDocument {
   void cancelLoading() override { document_->cancelLoading(); }
   void setInfo(const _QVImageInfo& loaded) override { document_->setInfo(loaded); }
   std::string filePath() const override;
+  std::shared_ptr<const FileBytes> takeRawFile() override { return document_->takeRawFile(); }
   double autoTCARedForDemosaicType(int32_t type) const override {
     return document_->autoTCARedForDemosaicType(type);
   }

@@ -21,6 +21,7 @@
 #include "platform/foundation/whole_file.h"
 #include "rawdecoder/eip_package.h"
 #include "rawdecoder/open_raw_image.h"
+#include "rawdecoder/record/kept_file_bytes.h"
 #include "settings/preference_names.h"
 #include "settings/qv_settings.h"
 
@@ -145,6 +146,7 @@ std::shared_ptr<QVImageDocument> QVImageDocument::initWithContentsOfURL(
 
 bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& options) {
   reset_image_info(info_.get());
+  takeRawFile();
   if (path.empty()) return false;
   // Kept absolute: a relative path would name another file once the working folder changes.
   std::error_code ec;
@@ -167,11 +169,13 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
            info_->geometry.height != 0;
   };
   int status = kStatusNotIdentified;
+  std::optional<FileBytes> rawFile;
   if (options.useAppleRawOption != kImageReaderOnly) {
     status = extension == ".eip"
                  ? open_eip_package(path.c_str(), info_.get(), mode, left, right, top, bottom)
-                 : open_raw_image(path.c_str(), info_.get(), mode, options.teleconverterCrop,
-                                  left, right, top, bottom);
+                 : open_raw_file(path.c_str(), info_.get(),
+                                 {mode, options.teleconverterCrop, left, right, top, bottom},
+                                 rawFile);
     // A DNG the raw decoder rejects is not read any other way.
     if (!opened(status) && info_->dng.is_dng) return false;
   }
@@ -191,6 +195,11 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
     if (!opened(status)) return false;
   }
 
+  if (rawFile && options.keepRawFileForLoad && !info_->is_standard_image) {
+    std::lock_guard lock(rawFileLock_);
+    rawFile_ = KeptFileBytes::shared().keep(std::move(*rawFile));
+  }
+  rawFile.reset();
   build_maker_matrix_profiles(info_.get());
   originalStarRating_ = read_star_rating(*info_, path);
   takeDNGWhiteBalancePresets();
@@ -326,6 +335,11 @@ void QVImageDocument::cancelLoading() {
 
 void QVImageDocument::clearCancelLoading() {
   cancelLoadingQ_.sync([this] { clear_cancel_loading(info_.get()); });
+}
+
+std::shared_ptr<const FileBytes> QVImageDocument::takeRawFile() {
+  std::lock_guard lock(rawFileLock_);
+  return std::move(rawFile_);
 }
 
 void QVImageDocument::setInfo(const _QVImageInfo& loaded) {

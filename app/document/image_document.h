@@ -15,6 +15,7 @@
 #include "app/base/standard_image_source.h"
 #include "app/base/undo_manager.h"
 #include "app/jobqueue/batch_jobs.h"
+#include "rawdecoder/record/file_bytes.h"
 #include "rawdecoder/record/image_info.h"
 
 class QVSettings;
@@ -44,6 +45,9 @@ struct ImageReadOptions {
   // False for a document nobody looks at: no load-time thumbnail is made (the file's embedded
   // one is released all the same).
   bool loadTimeThumbnail = true;
+  // True for a document loaded soon after it opens (an export's): the raw file's bytes the open
+  // read are kept for the first load, within the shared KeptFileBytes budget.
+  bool keepRawFileForLoad = false;
 };
 
 // The read options as the preferences hold them now.
@@ -183,6 +187,9 @@ class QVImageDocument : public BatchImageDocument,
   // interleave
   void cancelLoading();
   void clearCancelLoading();
+  // The raw file's bytes kept from the open for the load, handed over once; null when none were
+  // kept or they were taken already.
+  std::shared_ptr<const FileBytes> takeRawFile();
   // An interactive load's finished record (no pixel buffers) replaces the document's, keeping
   // the cancel flag; it shares the document's heap members, so ownership stays here.
   void setInfo(const _QVImageInfo& loaded);
@@ -289,4 +296,6 @@ class QVImageDocument : public BatchImageDocument,
   bool dngCameraProfileRead_ = false;
   std::shared_ptr<QVDNGCameraProfile> dngCameraProfile_;
   StandardImageSource openedFrom_;
+  std::mutex rawFileLock_;
+  std::shared_ptr<const FileBytes> rawFile_;  // guarded by rawFileLock_
 };

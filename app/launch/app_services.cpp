@@ -14,6 +14,7 @@ std::shared_ptr<JobImageDocument> QVAppExportServices::openImageDocument(
   // An export's document is developed, never shown.
   ImageReadOptions options = options_;
   options.loadTimeThumbnail = false;
+  options.keepRawFileForLoad = true;
   return QVImageDocument::initWithContentsOfURL(path, options);
 }
 

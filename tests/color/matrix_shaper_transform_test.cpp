@@ -248,6 +248,28 @@ TEST_F(MatrixShaperTransformTest, OutputChannelsWithCurvesOfTheirOwnKeepThem) {
   }
 }
 
+// The evaluator's chain builds its Little CMS transform when the handle is first asked for:
+// one transform for every thread that asks, in the context and formats given.
+TEST_F(MatrixShaperTransformTest, TheDeferredLittleCmsTransformIsBuiltOnceOnDemand) {
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  IccProfileHandle wide;
+  create_prophoto_gamma_profile(&wide, 1, 1.8f);
+  const ColorTransformHandle transform =
+      realise(srgb.get(), wide.get(), INTENT_RELATIVE_COLORIMETRIC, true);
+  ASSERT_TRUE(transform->evaluatedAsMatrixShaper());
+  std::vector<cmsHTRANSFORM> handles(8);
+  {
+    const dispatch::ScopedCpuCount processors(8);
+    dispatch::parallel_bands(8, [&](int64_t band) { handles[band] = transform->handle(); });
+  }
+  ASSERT_NE(handles[0], nullptr);
+  for (cmsHTRANSFORM handle : handles) EXPECT_EQ(handle, handles[0]);
+  EXPECT_EQ(cmsGetTransformContextID(handles[0]), context_.get());
+
+  EXPECT_EQ(cmsGetTransformInputFormat(handles[0]), uint32_t{TYPE_RGB_16});
+  EXPECT_EQ(cmsGetTransformOutputFormat(handles[0]), uint32_t{TYPE_RGB_16});
+}
+
 TEST_F(MatrixShaperTransformTest, OtherChainsStayWithLittleCms) {
   const IccProfileHandle srgb = icc_profile_create_srgb();
   IccProfileHandle lab;

@@ -363,6 +363,23 @@ TEST_F(LoadRawImageEntry, ShiftsTheDualPixelFrameToo) {
   EXPECT_EQ(info_->cfa_pix_canon_dual_pixel[3], 800);
 }
 
+// The bytes the open read serve the load: the path only names the file and is not opened.
+TEST_F(LoadRawImageEntry, LoadsTheBytesItIsHandedWithoutOpeningThePath) {
+  const std::vector<uint8_t> bytes = test_support::read_file_bytes(file_.path());
+  const std::string elsewhere = file_.path().string() + ".gone";
+  attach_buffers(info_.get());
+  request_cancel_loading(info_.get());  // a stale request from an earlier load
+  probe.write = 1000;
+  EXPECT_EQ(load_raw_image_on_bytes(bytes, elsewhere.c_str(), info_.get()), 0);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_EQ(probe.view_size, bytes.size());
+  EXPECT_STREQ(probe.path, elsewhere.c_str());
+  EXPECT_FALSE(probe.cancelled);
+  EXPECT_EQ(info_->file_bytes, nullptr);
+  EXPECT_EQ(image_samples(info_.get()), std::vector<uint16_t>(4, 8000));
+  EXPECT_EQ(load_raw_image_on_bytes(bytes, nullptr, info_.get()), kStatusUnusableInput);
+}
+
 TEST_F(LoadRawImageEntry, RefusesMissingArguments) {
   EXPECT_EQ(load_raw_image(nullptr, info_.get()), kStatusUnusableInput);
   EXPECT_EQ(load_raw_image(file_.path().c_str(), nullptr), kStatusUnusableInput);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -120,6 +121,27 @@ TEST_F(ImageDocumentTest, TheLoadTimeThumbnailIsMadeOnlyWhenAsked) {
     ASSERT_TRUE(document);
     EXPECT_EQ(document->thumbImage() != nullptr, asked);
     EXPECT_EQ(document->info()->thumbnail.thumb_data, nullptr) << asked;
+  }
+}
+
+// An export's document keeps the bytes its open read for one load, exactly the file's; an
+// interactive one keeps none.
+TEST_F(ImageDocumentTest, TheRawFilesBytesAreKeptForOneLoadOnlyWhenAsked) {
+  test_support::RgbImage chart{64, 48, 255, std::vector<uint16_t>(64 * 48 * 3, 128)};
+  test_support::TempFile file(test_support::write_synthetic_dng(chart, {}), ".dng");
+  const std::vector<uint8_t> content = test_support::read_file_bytes(file.path());
+  for (const bool asked : {true, false}) {
+    ImageReadOptions options;
+    options.keepRawFileForLoad = asked;
+    const auto document = QVImageDocument::initWithContentsOfURL(file.path(), options);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<const FileBytes> kept = document->takeRawFile();
+    ASSERT_EQ(kept != nullptr, asked);
+    if (kept) {
+      EXPECT_TRUE(std::equal(content.begin(), content.end(), kept->bytes().begin(),
+                             kept->bytes().end()));
+    }
+    EXPECT_EQ(document->takeRawFile(), nullptr) << asked;
   }
 }
 
