@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/settingspanel/box_click.h"
@@ -451,9 +452,12 @@ class BlackAndWhiteControls {
     const WellColor picked = wells_->color(well.well);
     const float hue = hueFraction(picked);
     wells_->setColor(well.well, pureHueColor(hue).value_or(picked));
+    // By name: copies of one string literal need not share an address across files.
     const auto hueValue =
-        std::find_if(toningValues_.begin(), toningValues_.end(),
-                     [&well](const Value& value) { return value.well == well.well; });
+        std::find_if(toningValues_.begin(), toningValues_.end(), [&well](const Value& value) {
+          return value.well != nullptr && std::string_view(value.well) == well.well;
+        });
+    if (hueValue == toningValues_.end()) return;
     controller_.sendAction(panelControl(hueValue->control).action,
                            ControlSender::value(hueDegrees(hue)));
   }
