@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
@@ -64,8 +65,21 @@ bool blocks_in_file(_QVImageInfo* info, const DngBlockLayout& layout, const Samp
   return inside;
 }
 
-// Bands of whole rows of blocks, one or more rows each.
-constexpr dispatch::BandRule kBlockBandRule{.min_divisor = 1, .multiple = 1, .min_rows = 1};
+// Bands of image rows, one or more rows each; a band may start inside a block.
+constexpr dispatch::BandRule kRowBandRule{.min_divisor = 1, .multiple = 1, .min_rows = 1};
+
+// Rows of a block between which a reader may start afresh: in a bit stream, every row that
+// begins on a whole byte, so that one tall strip decodes in pieces side by side too.
+uint64_t aligned_row_step(const SampleFormat& format, uint64_t stored) {
+  if (format.coding != Coding::kBits) return 1;
+  return 8 / std::gcd(stored * format.bits % 8, uint64_t{8});
+}
+
+// The row at or above `row` where a reader may start in its block.
+uint64_t aligned_row(const DngBlockLayout& layout, uint64_t step, uint64_t row) {
+  const uint64_t top = row / layout.block_rows * layout.block_rows;
+  return top + (row - top) / step * step;
+}
 
 uint16_t saturate(uint32_t value) {
   return static_cast<uint16_t>(std::min<uint32_t>(value, 65535));
@@ -78,12 +92,13 @@ class BlockRowReader {
  public:
   BlockRowReader(SampleFormat format, uint64_t stored) : format_(format), stored_(stored) {}
 
-  // Moves to a block's first row; a bit stream starts afresh in every block. `block` holds
-  // every row of the block (blocks_in_file).
-  void start_block(std::span<const uint8_t> block) {
+  // Moves to row `first_row` of a block; a bit stream starts afresh in every block. `block`
+  // holds every row of the block (blocks_in_file), and `first_row` starts on a whole byte
+  // (aligned_row_step).
+  void start_block(std::span<const uint8_t> block, uint64_t first_row) {
     block_ = block;
-    row_start_ = 0;
-    bits_in_ = BitReader(block);
+    row_start_ = block_bytes(format_, first_row, stored_);
+    bits_in_ = BitReader(block.subspan(static_cast<size_t>(row_start_)));
   }
 
   // The next stored row into `out`, one sample per element.
@@ -203,20 +218,28 @@ bool read_dng_uncompressed(_QVImageInfo* info, Output output, Target target, uin
   const SampleFormat format = sample_format(info, bits);
   if (!blocks_in_file(info, layout, format)) return false;
   const uint64_t fan = output == Output::kMonoToRgb ? 3 : 1;
-  // Every block writes its own samples only, so the bands of blocks decode side by side.
+  const uint64_t step = aligned_row_step(format, layout.block_samples);
+  // Every band writes its own rows only, so the bands decode side by side.
   const std::vector<dispatch::RowBand> bands = dispatch::plan_bands(
-      0, static_cast<int64_t>(layout.bands), dispatch::active_cpu_count(), kBlockBandRule);
+      0, static_cast<int64_t>(layout.image_rows), dispatch::active_cpu_count(), kRowBandRule);
   dispatch::parallel_bands(static_cast<int64_t>(bands.size()), [&](int64_t band) {
     const dispatch::RowBand& range = bands[static_cast<size_t>(band)];
+    const uint64_t first = aligned_row(layout, step, static_cast<uint64_t>(range.begin));
+    const auto band_end = static_cast<uint64_t>(range.end);
+    const uint64_t end =
+        band_end >= layout.image_rows ? layout.image_rows : aligned_row(layout, step, band_end);
+    if (first >= end) return;
     BlockRowReader reader(format, layout.block_samples);
     for_each_dng_block_in_bands(
-        layout, static_cast<uint64_t>(range.begin), static_cast<uint64_t>(range.end),
+        layout, first / layout.block_rows, (end - 1) / layout.block_rows + 1,
         [&](const DngBlock& block) {
           if (block.left == 0 && loading_cancelled(info)) return false;
+          const uint64_t top = std::max(first, block.top);
+          const uint64_t bottom = std::min(end, block.top + block.rows);
           // blocks_in_file has found every block inside the view.
-          reader.start_block(*file_bytes_from(info, layout.offsets[block.index]));
+          reader.start_block(*file_bytes_from(info, layout.offsets[block.index]), top - block.top);
           const PlaneView area = plane->columns(block.left * fan, block.samples * fan);
-          for (uint64_t r = block.top; r < block.top + block.rows; ++r) {
+          for (uint64_t r = top; r < bottom; ++r) {
             if (fan == 1) {
               reader.read(area.row(r));
             } else {
