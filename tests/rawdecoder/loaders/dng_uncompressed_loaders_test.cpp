@@ -91,7 +91,7 @@ TEST_P(DngUncompressedLayouts, DecodeEverySampleInPlace) {
   }
   const loader_tests::BlockFile file = loader_tests::place_blocks(blocks);
 
-  // Bands of blocks decode side by side: one processor and eight give the same samples.
+  // Bands of rows decode side by side: one processor and eight give the same samples.
   for (const int64_t cpus : {1, 8}) {
     SCOPED_TRACE(cpus);
     const dispatch::ScopedCpuCount processors(cpus);
@@ -143,6 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
                    2},
         LayoutCase{"cfa12_packed_be_strip", load_dng_cfa_raw, Kind::kCfa, 12, true, 10, 5, false, 0,
                    0},
+        // Rows of 65 bits: only every eighth row starts on a byte, so bands of one tall strip
+        // begin there.
+        LayoutCase{"cfa5_packed_tall_strip", load_dng_cfa_raw, Kind::kCfa, 5, false, 13, 20, false,
+                   0, 0},
+        // Rows of 130 bits in strips of 6: every fourth row of a strip starts on a byte.
+        LayoutCase{"cfa10_packed_strips_of_six", load_dng_cfa_raw, Kind::kCfa, 10, true, 13, 21,
+                   false, 0, 6},
         // Several bit-packed blocks: each block is a bit stream of its own.
         LayoutCase{"cfa10_packed_tiles", load_dng_cfa_raw, Kind::kCfa, 10, false, 13, 7, true, 6,
                    4},
