@@ -98,7 +98,9 @@ float grid_node(uint32_t index) {
 // The inverse of a parametric curve over [low, high], the range the matrix can reach, in output
 // codes. Values below the grid must give what its first node gives (up to rounding), as they
 // do for curves through black.
-bool inverse_table(const cmsToneCurve* inverse, double low, double high, std::vector<float>* out) {
+// `evaluated` holds the nodes of `inverse` evaluated so far, for channels sharing the curve.
+bool inverse_table(const cmsToneCurve* inverse, double low, double high,
+                   std::vector<float>* evaluated, std::vector<float>* out) {
   // Little CMS reads a tabulated curve at 16-bit codes only: where the inverse is steep, the
   // last bit of rounding in the linear value moves the result by several codes, so only
   // Little CMS itself gives Little CMS's answer there.
@@ -107,11 +109,11 @@ bool inverse_table(const cmsToneCurve* inverse, double low, double high, std::ve
   std::frexp(std::max(high, 1.0) * 1.001, &exponent);  // high * 1.001 < 2^exponent
   if (exponent > kGridHighestExponent) return false;
   const auto nodes = static_cast<uint32_t>(exponent - kGridLowestExponent) << kGridMantissaBits;
-  out->resize(nodes + 1);
-  for (uint32_t i = 0; i <= nodes; ++i) {
-    (*out)[i] = output_value(inverse, grid_node(i));
-    if (!std::isfinite((*out)[i])) return false;
+  for (auto i = static_cast<uint32_t>(evaluated->size()); i <= nodes; ++i) {
+    evaluated->push_back(output_value(inverse, grid_node(i)));
+    if (!std::isfinite(evaluated->back())) return false;
   }
+  out->assign(evaluated->begin(), evaluated->begin() + nodes + 1);
   const float floor_code = std::clamp((*out)[0], 0.0f, kMaxCode);
   for (double v = std::min(low, 0.0); v < 0; v = v * 0.5 > -1e-12 ? 0 : v * 0.5) {
     if (std::abs(output_code(inverse, static_cast<float>(v)) - floor_code) > 0.5f) return false;
@@ -237,17 +239,24 @@ bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
     if (curves[c] == nullptr || !std::isfinite(low[c]) || !std::isfinite(high[c])) return false;
   }
   // Reversing a curve samples it thousands of times; a curve shared by channels is reversed once.
+  // So are its grid nodes evaluated once, up to the highest any of those channels reaches.
   LcmsToneCurveHandle inverses[3];
+  std::array<std::vector<float>, 3> evaluated;
   for (int c = 0; c < 3; ++c) {
     const cmsToneCurve* inverse = nullptr;
+    int owner = c;
     for (int earlier = 0; earlier < c && inverse == nullptr; ++earlier) {
-      if (same_curve(curves[earlier], curves[c])) inverse = inverses[earlier].get();
+      if (inverses[earlier] && same_curve(curves[earlier], curves[c])) {
+        owner = earlier;
+        inverse = inverses[earlier].get();
+      }
     }
     if (inverse == nullptr) {
       inverses[c].reset(cmsReverseToneCurve(curves[c]));
       inverse = inverses[c].get();
     }
-    if (inverse == nullptr || !inverse_table(inverse, low[c], high[c], &(*tables)[c])) {
+    if (inverse == nullptr ||
+        !inverse_table(inverse, low[c], high[c], &evaluated[owner], &(*tables)[c])) {
       return false;
     }
   }
