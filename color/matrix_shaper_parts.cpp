@@ -34,30 +34,41 @@ constexpr cmsTagSignature kTableTags[] = {
     cmsSigBToD0Tag, cmsSigBToD1Tag, cmsSigBToD2Tag, cmsSigBToD3Tag};
 
 // More blocks than this would cost more in hand-overs than they save.
-constexpr int64_t kMaxInputBlocks = 8;
+constexpr int64_t kMaxBlocks = 8;
 
 constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
 
-// Linear values of every 16-bit code, as Little CMS reads them into its float pipeline. A
-// power for each code makes this the slowest step of building a transform, so the codes are
-// shared out among the processors; evaluating a curve only reads it.
-bool input_table(const cmsToneCurve* curve, std::vector<float>* table, float* low, float* high) {
-  table->resize(kCodes);
-  const int64_t blocks = std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxInputBlocks);
+// Sets (*table)[i] = value(i) for i in [first, table->size()), the indices shared out among the
+// processors (evaluating a curve only reads it); false when a value is not finite.
+template <typename Value>
+bool fill_finite(std::vector<float>* table, uint32_t first, Value value) {
+  const auto count = static_cast<int64_t>(table->size()) - first;
+  if (count <= 0) return true;
+  const int64_t blocks = std::clamp<int64_t>(dispatch::active_cpu_count(), 1, kMaxBlocks);
   std::atomic<bool> finite{true};
   dispatch::parallel_bands(blocks, [&](int64_t block) {
-    const auto first = static_cast<uint32_t>(kCodes * block / blocks);
-    const auto end = static_cast<uint32_t>(kCodes * (block + 1) / blocks);
-    for (uint32_t code = first; code < end; ++code) {
-      const float v = cmsEvalToneCurveFloat(curve, static_cast<float>(code) / kMaxCode);
+    const auto begin = static_cast<uint32_t>(first + count * block / blocks);
+    const auto end = static_cast<uint32_t>(first + count * (block + 1) / blocks);
+    for (uint32_t i = begin; i < end; ++i) {
+      const float v = value(i);
       if (!std::isfinite(v)) {
         finite = false;
         return;
       }
-      (*table)[code] = v;
+      (*table)[i] = v;
     }
   });
-  if (!finite) return false;
+  return finite;
+}
+
+// Linear values of every 16-bit code, as Little CMS reads them into its float pipeline. A
+// power for each code makes this the slowest step of building a transform.
+bool input_table(const cmsToneCurve* curve, std::vector<float>* table, float* low, float* high) {
+  table->resize(kCodes);
+  if (!fill_finite(table, 0, [curve](uint32_t code) {
+        return cmsEvalToneCurveFloat(curve, static_cast<float>(code) / kMaxCode);
+      }))
+    return false;
   const auto [lo, hi] = std::minmax_element(table->begin(), table->end());
   *low = *lo;
   *high = *hi;
@@ -97,8 +108,10 @@ float grid_node(uint32_t index) {
 
 // The inverse of a parametric curve over [low, high], the range the matrix can reach, in output
 // codes. Values below the grid must give what its first node gives (up to rounding), as they
-// do for curves through black.
-bool inverse_table(const cmsToneCurve* inverse, double low, double high, std::vector<float>* out) {
+// do for curves through black. `evaluated` holds the nodes of `inverse` evaluated so far, for
+// channels sharing the curve.
+bool inverse_table(const cmsToneCurve* inverse, double low, double high,
+                   std::vector<float>* evaluated, std::vector<float>* out) {
   // Little CMS reads a tabulated curve at 16-bit codes only: where the inverse is steep, the
   // last bit of rounding in the linear value moves the result by several codes, so only
   // Little CMS itself gives Little CMS's answer there.
@@ -107,11 +120,14 @@ bool inverse_table(const cmsToneCurve* inverse, double low, double high, std::ve
   std::frexp(std::max(high, 1.0) * 1.001, &exponent);  // high * 1.001 < 2^exponent
   if (exponent > kGridHighestExponent) return false;
   const auto nodes = static_cast<uint32_t>(exponent - kGridLowestExponent) << kGridMantissaBits;
-  out->resize(nodes + 1);
-  for (uint32_t i = 0; i <= nodes; ++i) {
-    (*out)[i] = output_value(inverse, grid_node(i));
-    if (!std::isfinite((*out)[i])) return false;
+  const auto known = static_cast<uint32_t>(evaluated->size());
+  if (known <= nodes) {
+    evaluated->resize(nodes + 1);
+    if (!fill_finite(evaluated, known,
+                     [inverse](uint32_t i) { return output_value(inverse, grid_node(i)); }))
+      return false;
   }
+  out->assign(evaluated->begin(), evaluated->begin() + nodes + 1);
   const float floor_code = std::clamp((*out)[0], 0.0f, kMaxCode);
   for (double v = std::min(low, 0.0); v < 0; v = v * 0.5 > -1e-12 ? 0 : v * 0.5) {
     if (std::abs(output_code(inverse, static_cast<float>(v)) - floor_code) > 0.5f) return false;
@@ -237,17 +253,24 @@ bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
     if (curves[c] == nullptr || !std::isfinite(low[c]) || !std::isfinite(high[c])) return false;
   }
   // Reversing a curve samples it thousands of times; a curve shared by channels is reversed once.
+  // So are its grid nodes evaluated once, up to the highest any of those channels reaches.
   LcmsToneCurveHandle inverses[3];
+  std::array<std::vector<float>, 3> evaluated;
   for (int c = 0; c < 3; ++c) {
     const cmsToneCurve* inverse = nullptr;
+    int owner = c;
     for (int earlier = 0; earlier < c && inverse == nullptr; ++earlier) {
-      if (same_curve(curves[earlier], curves[c])) inverse = inverses[earlier].get();
+      if (inverses[earlier] && same_curve(curves[earlier], curves[c])) {
+        owner = earlier;
+        inverse = inverses[earlier].get();
+      }
     }
     if (inverse == nullptr) {
       inverses[c].reset(cmsReverseToneCurve(curves[c]));
       inverse = inverses[c].get();
     }
-    if (inverse == nullptr || !inverse_table(inverse, low[c], high[c], &(*tables)[c])) {
+    if (inverse == nullptr ||
+        !inverse_table(inverse, low[c], high[c], &evaluated[owner], &(*tables)[c])) {
       return false;
     }
   }

@@ -181,39 +181,35 @@ std::string XmpMeta::dump_text() const {
 
 bool XmpMeta::apply_template(const XmpMeta& template_meta, XmpTemplateMerge merge) {
   if (!object_ || !template_meta) return false;
-  std::vector<std::string> namespaces;
-  if (!walk_nodes(template_meta.get(), nullptr, nullptr, XMP_ITER_JUSTCHILDREN,
-                  [&](const XmpNode& node) {
-                    if (node.options & kSchemaNode) namespaces.push_back(node.ns);
-                    return true;
-                  })) {
-    return false;
-  }
-  for (const std::string& ns : namespaces) {
-    const std::optional<std::vector<std::string>> paths = template_meta.top_level_paths(ns.c_str());
-    if (!paths) return false;
-    for (const std::string& path : *paths) {
-      if (has_property(ns.c_str(), path)) {
-        if (merge == XmpTemplateMerge::kAddNew) continue;
-        if (!delete_property(ns.c_str(), path)) return false;
+  // The walk below must not change what it walks; an object already is its own template.
+  if (shares_object_with(template_meta)) return true;
+  // One walk of the whole template: it yields each top-level property, then its items, fields
+  // and qualifiers in document order, so each node's parent exists before the node is set. A
+  // walk per property would cost the toolkit an iterator each.
+  bool copying = false;
+  return walk_nodes(template_meta.get(), nullptr, nullptr, 0, [&](const XmpNode& node) {
+    if (node.options & kSchemaNode) return true;
+    const char* ns = node.ns.c_str();
+    // A top-level name is a plain qualified name; deeper paths add "[" or "/".
+    if (node.path.find_first_of("[/") == std::string::npos) {
+      copying = true;
+      if (has_property(ns, node.path)) {
+        if (merge == XmpTemplateMerge::kAddNew) {
+          copying = false;
+        } else if (!delete_property(ns, node.path)) {
+          return false;
+        }
       }
-      // The walk yields the property, then its items, fields and qualifiers in document order,
-      // so each node's parent exists before the node is set.
-      const bool copied =
-          walk_nodes(template_meta.get(), ns.c_str(), path.c_str(), 0, [&](const XmpNode& node) {
-            if (node.options & kSchemaNode) return true;
-            if (node.options & XMP_PROP_COMPOSITE_MASK) {
-              // exempi takes an empty text for "no value" of an array or structure.
-              return exempi().set_property(object_.get(), ns.c_str(), node.path.c_str(), "",
-                                           node.options & XMP_PROP_COMPOSITE_MASK);
-            }
-            return exempi().set_property(object_.get(), ns.c_str(), node.path.c_str(),
-                                         node.value.c_str(), node.options & XMP_PROP_VALUE_IS_URI);
-          });
-      if (!copied) return false;
     }
-  }
-  return true;
+    if (!copying) return true;
+    if (node.options & XMP_PROP_COMPOSITE_MASK) {
+      // exempi takes an empty text for "no value" of an array or structure.
+      return exempi().set_property(object_.get(), ns, node.path.c_str(), "",
+                                   node.options & XMP_PROP_COMPOSITE_MASK);
+    }
+    return exempi().set_property(object_.get(), ns, node.path.c_str(), node.value.c_str(),
+                                 node.options & XMP_PROP_VALUE_IS_URI);
+  });
 }
 
 std::string compose_array_item_path(std::string_view array_path, int64_t index) {

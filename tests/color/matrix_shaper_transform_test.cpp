@@ -395,6 +395,32 @@ TEST_F(MatrixShaperTransformTest, InputTablesHoldLittleCmsValuesOnOneAndEightPro
   }
 }
 
+// Channels sharing a curve share its grid however far each reaches: each channel's table is
+// what a chain reaching only as far on every channel gives, on one processor and on eight.
+TEST_F(MatrixShaperTransformTest, SharedOutputCurvesGiveEachChannelItsOwnReach) {
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  const LcmsProfileHandle open = icc_profile_open(srgb.get(), context_.get());
+  ASSERT_NE(open, nullptr);
+  const std::array<double, 3> low = {-0.01, 0.0, -0.002};
+  const std::array<double, 3> reach_sets[] = {{1.0, 9.0, 700.0}, {700.0, 1.0, 9.0}};
+  for (const std::array<double, 3>& high : reach_sets) {
+    for (int64_t processors : {1, 8}) {
+      dispatch::ScopedCpuCount cpus(processors);
+      std::array<std::vector<float>, 3> tables;
+      ASSERT_TRUE(shaper::output_curves(open.get(), low, high, &tables));
+      for (int c = 0; c < 3; ++c) {
+        std::array<std::vector<float>, 3> alone;
+        ASSERT_TRUE(shaper::output_curves(open.get(), {low[c], low[c], low[c]},
+                                          {high[c], high[c], high[c]}, &alone));
+        EXPECT_EQ(tables[c], alone[0]) << "channel " << c << " reaching " << high[c];
+      }
+      // The reaches are far enough apart to need grids of different lengths.
+      EXPECT_NE(tables[0].size(), tables[1].size());
+      EXPECT_NE(tables[1].size(), tables[2].size());
+    }
+  }
+}
+
 TEST_F(MatrixShaperTransformTest, BandsOnEightThreadsGiveTheBytesOfOneThread) {
   IccProfileHandle raw;
   create_prophoto_gamma_profile(&raw, 1, 1.0f);

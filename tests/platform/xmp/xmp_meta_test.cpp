@@ -118,6 +118,15 @@ TEST(XmpMeta, TemplatesAddWhatIsMissingOrReplaceWholeProperties) {
     EXPECT_EQ(target.property_text(xmp_ns::kIptcCore, "CreatorContactInfo/Iptc4xmpCore:CiAdrCity"),
               "Rome");
     EXPECT_EQ(target.property_text(xmp_ns::kPhotoshop, "City"), "Lyon");
+    // Into an empty object the template arrives node for node, in its own order.
+    XmpMeta empty = XmpMeta::make_empty();
+    ASSERT_TRUE(empty.apply_template(source, merge));
+    EXPECT_EQ(empty.dump_text(), source.dump_text());
+    // Applied to itself (or to an object it shares), nothing is lost.
+    XmpMeta self = parse(kPacket);
+    const XmpMeta same = self;
+    ASSERT_TRUE(self.apply_template(same, merge));
+    EXPECT_EQ(self.dump_text(), source.dump_text());
   }
 }
 
