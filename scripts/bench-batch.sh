@@ -2,17 +2,19 @@
 # Times the command-line batch road against `dcraw_emu -w -T -4` (Debian's libraw-bin), whole
 # process, per raw family: every real file of the samples' camera folder, the colour-chart DNG
 # and a 20-megapixel DNG made by tiling the chart's sensor data 3x3 (5664 x 3546, 14-bit,
-# uncompressed). Each program develops each file RUNS times under /usr/bin/time; the medians of
+# uncompressed). Each program develops each file RUNS times under bench/time_process (times in
+# microseconds: the small files take tens of milliseconds); the medians of
 # wall time, CPU time (user + system) and peak resident memory are printed per file with
 # our-to-theirs ratios, then per family the ratios of the summed medians. A file dcraw_emu cannot
 # develop (GoPro's VC-5), or we cannot (the DC120's Kodak JPEG), is marked so and gets no ratio.
 #
 # Usage: scripts/bench-batch.sh [RUNS]   (default 3)
-#   Builds a Release build in $OR_RELEASE_BUILD_DIR (default build/release) unless QUILLMARK
-#   and MAKE_TILED_RAW name the programs already (the CMake target bench_batch does that);
+#   Builds a Release build in $OR_RELEASE_BUILD_DIR (default build/release) unless QUILLMARK,
+#   MAKE_TILED_RAW and TIME_PROCESS name the programs already (the CMake target bench_batch
+#   does that);
 #   OR_RESOURCES_DIR defaults to the build's resources, OR_SAMPLES_DIR to ../shared/samples.
 #   With BENCH_KEEP_DIR set, our TIFF of each file is kept there (to byte-compare two builds).
-#   Installs libraw-bin and time with the build's packages when they are missing. Under
+#   Installs libraw-bin with the build's packages when it is missing. Under
 #   `taskset -c 0-3` both programs see four processors (our bands follow the affinity mask).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,15 +27,17 @@ if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-./scripts/install-deps.sh libraw-bin time
+./scripts/install-deps.sh libraw-bin
 
-if [ -z "${QUILLMARK:-}" ] || [ -z "${MAKE_TILED_RAW:-}" ]; then
+if [ -z "${QUILLMARK:-}" ] || [ -z "${MAKE_TILED_RAW:-}" ] || [ -z "${TIME_PROCESS:-}" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOR_BUILD_TESTS=ON \
     -DOR_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target quillmark application_profiles make_tiled_raw
+  cmake --build "$build_dir" -j "$(nproc)" --target quillmark application_profiles make_tiled_raw \
+    time_process
 fi
 quillmark=${QUILLMARK:-$build_dir/app/quillmark}
 make_tiled_raw=${MAKE_TILED_RAW:-$build_dir/bench/make_tiled_raw}
+time_process=${TIME_PROCESS:-$build_dir/bench/time_process}
 export OR_RESOURCES_DIR=${OR_RESOURCES_DIR:-$build_dir/resources}
 
 # family|file, in the order printed; files are under the samples folder but the tiled one.
@@ -70,13 +74,12 @@ done
 "$make_tiled_raw" "$samples/colorchart.dng" "$work/in/tiled_20mp.dng"
 [ -n "${BENCH_KEEP_DIR:-}" ] && mkdir -p "$BENCH_KEEP_DIR"
 
-# One timed run: wall seconds, CPU seconds, peak KiB appended to the file named first; status 1
-# (with the program's output kept in log.txt) when the program failed.
+# One timed run: wall seconds, CPU seconds, peak KiB appended to the file named first; the
+# program's status, with its output kept in log.txt (callers drop a failed program's lines).
 timed() {
   local into=$1
   shift
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >"$work/log.txt" 2>&1 || return 1
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >>"$into"
+  "$time_process" "$into" -- "$@" >"$work/log.txt" 2>&1
 }
 
 median() {  # column of the file
@@ -134,7 +137,7 @@ for entry in "${entries[@]}"; do
     -v tm="$tm" \
     'function r(a, b) { return a > 0 && b > 0 ? sprintf("%.2f", a / b) : "-" }
      function figures(w, c, m) {
-       return w > 0 ? sprintf("%5.2f s %5.2f s %4d MiB", w, c, m / 1024) : "cannot develop"
+       return w > 0 ? sprintf("%6.3f s %6.3f s %4d MiB", w, c, m / 1024) : "cannot develop"
      }
      BEGIN {
        printf "%-30s %-34s %-26s %-26s %s %s %s\n", fam, f, figures(ow, oc, om),
