@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -14,20 +16,22 @@ constexpr uint64_t kPlaneRowAlignment = 64;
 constexpr uint64_t kSourceChannels = 3;
 constexpr float kSampleCeiling = 65535.0f;
 
-// One channel of the image as floats. Rows are a multiple of 64 bytes apart and never a power
-// of two, so that the rows of a column do not all fall on the same cache sets.
+// A float plane, left unset for a pass to fill. Rows are a multiple of 64 bytes apart and never
+// a power of two, so that the rows of a column do not all fall on the same cache sets.
 class PaddedFloatPlane {
  public:
   bool allocate(uint64_t width, uint64_t height) {
     uint64_t row_bytes =
         (width * sizeof(float) + kPlaneRowAlignment - 1) / kPlaneRowAlignment * kPlaneRowAlignment;
     if ((row_bytes & (row_bytes - 1)) == 0) row_bytes += kPlaneRowAlignment;
+    const uint64_t row_floats = row_bytes / sizeof(float);
+    if (height != 0 && row_floats > std::numeric_limits<uint64_t>::max() / height) return false;
     try {
-      floats_.resize(row_bytes / sizeof(float) * height);
+      floats_ = std::make_unique_for_overwrite<float[]>(row_floats * height);
     } catch (const std::bad_alloc&) {
       return false;
     }
-    image_ = {floats_.data(), static_cast<int64_t>(height), static_cast<int64_t>(width),
+    image_ = {floats_.get(), static_cast<int64_t>(height), static_cast<int64_t>(width),
               static_cast<int64_t>(row_bytes)};
     return true;
   }
@@ -37,7 +41,7 @@ class PaddedFloatPlane {
   }
 
  private:
-  std::vector<float> floats_;
+  std::unique_ptr<float[]> floats_;
   ImageBuffer image_;
 };
 
@@ -69,34 +73,40 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
   _QVImageInfo& info = imageDocumentInfo_;
   const std::optional<uint64_t> bytes = source_buffer_bytes(target.width, target.height, 3, 16);
   std::shared_ptr<PixelBlock> resized = bytes ? PixelBlock::allocate(*bytes) : nullptr;
-  PaddedFloatPlane in, out;
-  if (!resized || !in.allocate(current.width, current.height) ||
-      !out.allocate(target.width, target.height)) {
+  const bool rowDoubling = route == ResizeRoute::RowDoubling;
+  // One plane of rows resampled serves each channel in turn.
+  PaddedFloatPlane rows, doubled;
+  if (!resized || !rows.allocate(target.width, current.height) ||
+      (rowDoubling && !doubled.allocate(target.width, target.height))) {
     return -1;
   }
   auto* dest = static_cast<uint16_t*>(resized->data());
-  const bool rowDoubling = route == ResizeRoute::RowDoubling;
+  const ImageBuffer source{const_cast<uint16_t*>(pixels), static_cast<int64_t>(current.height),
+                           static_cast<int64_t>(current.width),
+                           static_cast<int64_t>(current.width * kSourceChannels * 2)};
+  const auto height = static_cast<int64_t>(target.height);
   for (uint64_t c = 0; c < kSourceChannels; ++c) {
-    for_each_row_band(in.image().height, [&](int64_t begin, int64_t end) {
+    // Rows straight into the image, or, to be smoothed, into a plane first.
+    auto round_into_image = [&](int64_t y, const float* row) {
+      uint16_t* line = dest + static_cast<uint64_t>(y) * target.width * kSourceChannels;
+      for (uint64_t x = 0; x < target.width; ++x)
+        line[x * kSourceChannels + c] = rounded_sample(row[x], kSampleCeiling);
+    };
+    auto keep_for_smoothing = [&](int64_t y, const float* row) {
+      std::copy_n(row, target.width, doubled.row(y));
+    };
+    const ResampledRowSink take = rowDoubling ? ResampledRowSink(keep_for_smoothing)
+                                              : ResampledRowSink(round_into_image);
+    if (scale_u16_channel(source, kSourceChannels, static_cast<int64_t>(c), rows.image(), height,
+                          !rowDoubling, take) != 0) {
+      return -1;
+    }
+    if (!rowDoubling) continue;
+    for_each_row_band(height, [&](int64_t begin, int64_t end) {
+      std::vector<float> smoothed(target.width);
       for (int64_t y = begin; y < end; ++y) {
-        const uint16_t* line = pixels + static_cast<uint64_t>(y) * current.width * kSourceChannels;
-        float* row = in.row(y);
-        for (uint64_t x = 0; x < current.width; ++x) row[x] = line[x * kSourceChannels + c];
-      }
-    });
-    if (scale_planarf(in.image(), out.image(), !rowDoubling) != 0) return -1;
-    for_each_row_band(out.image().height, [&](int64_t begin, int64_t end) {
-      std::vector<float> smoothed(rowDoubling ? target.width : 0);
-      for (int64_t y = begin; y < end; ++y) {
-        uint16_t* line = dest + static_cast<uint64_t>(y) * target.width * kSourceChannels;
-        const float* row = out.row(y);
-        if (rowDoubling) {
-          smooth_doubled_row(out, y, smoothed.data());
-          row = smoothed.data();
-        }
-        for (uint64_t x = 0; x < target.width; ++x) {
-          line[x * kSourceChannels + c] = rounded_sample(row[x], kSampleCeiling);
-        }
+        smooth_doubled_row(doubled, y, smoothed.data());
+        round_into_image(y, smoothed.data());
       }
     });
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -155,6 +156,45 @@ void resample_across_rows(const Taps& taps, const ImageBuffer& source, int64_t y
   for (; i < samples; ++i) resample_column_block<1>(taps, source, y, i, out);
 }
 
+// A pass along rows: each band widens its source rows with widen(y, line) and resamples them
+// into the destination's rows; `kChannels` samples a pixel, `in_width` pixels a source row.
+template <class Sample, int64_t kChannels, class Widen>
+int rows_pass(int64_t in_width, const ImageBuffer& destination, const ResamplingFilter& filter,
+              const Widen& widen) {
+  try {
+    Taps taps;
+    if (const int status = build_taps(filter, in_width, destination.width, &taps); status != 0)
+      return status;
+    for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
+      std::vector<double> line(static_cast<size_t>(in_width * kChannels));
+      for (int64_t y = begin; y < end; ++y) {
+        widen(y, line.data());
+        resample_row<kChannels>(taps, line.data(), image_row<Sample>(destination, y),
+                                destination.width);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return kResampleMemoryError;
+  }
+  return 0;
+}
+
+// A pass along columns to `out_height` rows: each band makes its output rows with
+// band(taps, begin, end).
+template <class Band>
+int columns_pass(const ImageBuffer& source, int64_t out_height, const ResamplingFilter& filter,
+                 const Band& band) {
+  try {
+    Taps taps;
+    if (const int status = build_taps(filter, source.height, out_height, &taps); status != 0)
+      return status;
+    for_each_row_band(out_height, [&](int64_t begin, int64_t end) { band(taps, begin, end); });
+  } catch (const std::bad_alloc&) {
+    return kResampleMemoryError;
+  }
+  return 0;
+}
+
 // One pass along rows (each output row from its own source row) or along columns (each output
 // row from a run of source rows); `kChannels` samples a pixel.
 template <class Sample, int64_t kChannels>
@@ -166,33 +206,57 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
       status != 0) {
     return status;
   }
-  try {
-    Taps taps;
-    const int status = along_rows ? build_taps(filter, source.width, destination.width, &taps)
-                                  : build_taps(filter, source.height, destination.height, &taps);
-    if (status != 0) return status;
-    const int64_t samples = destination.width * kChannels;
-    for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
-      if (!along_rows) {
-        for (int64_t y = begin; y < end; ++y)
-          resample_across_rows(taps, source, y, image_row<Sample>(destination, y), samples);
-        return;
-      }
-      std::vector<double> line(static_cast<size_t>(source.width * kChannels));
-      for (int64_t y = begin; y < end; ++y) {
-        const Sample* in = image_row<Sample>(source, y);
-        for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<double>(in[i]);
-        resample_row<kChannels>(taps, line.data(), image_row<Sample>(destination, y),
-                                destination.width);
-      }
-    });
-  } catch (const std::bad_alloc&) {
-    return kResampleMemoryError;
+  if (along_rows) {
+    const auto samples = static_cast<size_t>(source.width * kChannels);
+    return rows_pass<Sample, kChannels>(source.width, destination, filter,
+                                        [&](int64_t y, double* line) {
+                                          const Sample* in = image_row<Sample>(source, y);
+                                          for (size_t i = 0; i < samples; ++i)
+                                            line[i] = static_cast<double>(in[i]);
+                                        });
   }
-  return 0;
+  const int64_t samples = destination.width * kChannels;
+  return columns_pass(source, destination.height,
+                      filter, [&](const Taps& taps, int64_t begin, int64_t end) {
+                        for (int64_t y = begin; y < end; ++y)
+                          resample_across_rows(taps, source, y, image_row<Sample>(destination, y),
+                                               samples);
+                      });
 }
 
 }  // namespace
+
+int resample_rows_u16_channel(const ImageBuffer& source, int64_t channels, int64_t channel,
+                              const ImageBuffer& destination, const ResamplingFilter& filter) {
+  if (source.data == nullptr || destination.data == nullptr) return kResampleNullPointer;
+  if (channels <= 0 || channel < 0 || channel >= channels ||
+      source.width > std::numeric_limits<int64_t>::max() / (channels * 2) ||
+      !valid(source, channels * 2, 2) || !valid(destination, 4, 4) ||
+      source.height != destination.height) {
+    return kResampleBufferSizeMismatch;
+  }
+  const auto width = static_cast<size_t>(source.width);
+  const auto stride = static_cast<size_t>(channels);
+  // 16-bit samples are exact as floats, so widening them straight to doubles gives the sums a
+  // float plane of the channel gives.
+  return rows_pass<float, 1>(source.width, destination, filter, [&](int64_t y, double* line) {
+    const uint16_t* in = image_row<uint16_t>(source, y) + channel;
+    for (size_t x = 0; x < width; ++x) line[x] = static_cast<double>(in[x * stride]);
+  });
+}
+
+int resample_columns_planarf_to(const ImageBuffer& source, int64_t height,
+                                const ResamplingFilter& filter, const ResampledRowSink& take) {
+  if (source.data == nullptr || !take) return kResampleNullPointer;
+  if (!valid(source, 4, 4) || height <= 0) return kResampleBufferSizeMismatch;
+  return columns_pass(source, height, filter, [&](const Taps& taps, int64_t begin, int64_t end) {
+    std::vector<float> row(static_cast<size_t>(source.width));
+    for (int64_t y = begin; y < end; ++y) {
+      resample_across_rows(taps, source, y, row.data(), source.width);
+      take(y, row.data());
+    }
+  });
+}
 
 int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,
                           const ResamplingFilter& filter) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/resampling_kernels.h"
@@ -34,3 +35,18 @@ int resample_rows_argb8888(const ImageBuffer& source, const ImageBuffer& destina
                            const ResamplingFilter& filter);
 int resample_columns_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                               const ResamplingFilter& filter);
+
+// A pass along rows from channel `channel` of `channels` interleaved 16-bit samples a pixel
+// (source.width pixels a row) to a float plane: the rows resample_rows_planarf makes from a
+// float plane of that channel.
+int resample_rows_u16_channel(const ImageBuffer& source, int64_t channels, int64_t channel,
+                              const ImageBuffer& destination, const ResamplingFilter& filter);
+
+// Receives output row `y` (source.width floats, valid during the call); called from the bands'
+// threads, each row once.
+using ResampledRowSink = std::function<void(int64_t y, const float* row)>;
+
+// A pass along columns of a float plane to `height` rows that hands each row to `take` instead
+// of storing it: the rows resample_columns_planarf stores.
+int resample_columns_planarf_to(const ImageBuffer& source, int64_t height,
+                                const ResamplingFilter& filter, const ResampledRowSink& take);
