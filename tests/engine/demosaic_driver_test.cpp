@@ -13,6 +13,7 @@
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "platform/imaging/planar_scale.h"
+#include "platform/imaging/sample_rounding.h"
 #include "settings/qv_settings.h"
 #include "tests/engine/processor_fixture.h"
 #include "tests/support/synthetic_dng.h"
@@ -175,6 +176,37 @@ TEST_F(DemosaicDriverTest, SameResampledImageOnOneAndEightThreads) {
   }
   EXPECT_FALSE(images[0].empty());
   EXPECT_EQ(images[0], images[1]);
+}
+
+// Each channel of the stretched image is the channel of the demosaiced one scaled with the
+// high-quality kernel as a float plane and rounded, to the sample.
+TEST_F(DemosaicDriverTest, StretchedImageIsEachChannelScaledAndRounded) {
+  const auto plain = prepared({});
+  const QVBitmap& source = plain->sourceBitmap();
+  const auto width = static_cast<int64_t>(source.width);
+  const auto height = static_cast<int64_t>(source.height);
+  test_support::SyntheticDngOptions options;
+  options.default_scale = {1.5, 0.75};
+  const auto p = prepared(options);
+  const QVBitmap& stretched = p->sourceBitmap();
+  const auto out_width = static_cast<int64_t>(stretched.width);
+  const auto out_height = static_cast<int64_t>(stretched.height);
+  ASSERT_NE(out_width, width);
+  ASSERT_NE(out_height, height);
+  const auto* before = static_cast<const uint16_t*>(source.data);
+  const auto* after = static_cast<const uint16_t*>(stretched.data);
+  std::vector<float> in(static_cast<size_t>(width * height));
+  std::vector<float> out(static_cast<size_t>(out_width * out_height));
+  int64_t differing = 0;
+  for (size_t c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < in.size(); ++i) in[i] = before[i * 3 + c];
+    ASSERT_EQ(scale_planarf({in.data(), height, width, width * 4},
+                            {out.data(), out_height, out_width, out_width * 4}, true),
+              0);
+    for (size_t i = 0; i < out.size(); ++i)
+      differing += after[i * 3 + c] != rounded_sample(out[i], 65535.0f);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // The Nikon D1X's rows are doubled by resampling and then smoothed with its own kernel, the

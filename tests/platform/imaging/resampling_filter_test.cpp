@@ -130,4 +130,79 @@ TEST(ResamplingFilter, PassesGiveTheSameImageOnOneAndEightThreads) {
   EXPECT_EQ(results[0][1], results[1][1]);
 }
 
+// Channel `channel` of interleaved 16-bit pixels as a float plane.
+Rows<float> channel_plane(const Rows<uint16_t>& pixels, int64_t channels, int64_t channel) {
+  Rows<float> plane(pixels.image.width, pixels.image.height, 1);
+  for (size_t i = 0; i < plane.samples.size(); ++i)
+    plane.samples[i] = pixels.samples[i * static_cast<size_t>(channels) +
+                                       static_cast<size_t>(channel)];
+  return plane;
+}
+
+// Read straight from the interleaved pixels, each channel resamples to the bit as its float
+// plane does, whatever the scale.
+TEST(ResamplingFilter, SixteenBitChannelRowsResampleAsTheirFloatPlane) {
+  const RowCase cases[] = {{40, 61, 9}, {61, 40, 4}, {33, 33, 7}, {848, 1295, 3}};
+  for (const RowCase& c : cases) {
+    const ResamplingFilter filter{lanczos_kernel, 5.0,
+                                  static_cast<float>(c.out_width) / static_cast<float>(c.in_width)};
+    Rows<uint16_t> pixels(c.in_width, c.height, 3);
+    for (size_t i = 0; i < pixels.samples.size(); ++i)
+      pixels.samples[i] = static_cast<uint16_t>((i * 40503u) ^ (i >> 3));
+    for (int64_t channel = 0; channel < 3; ++channel) {
+      Rows<float> plane = channel_plane(pixels, 3, channel);
+      Rows<float> expected(c.out_width, c.height, 1), actual(c.out_width, c.height, 1);
+      ASSERT_EQ(resample_rows_planarf(plane.image, expected.image, filter), 0);
+      ASSERT_EQ(resample_rows_u16_channel(pixels.image, 3, channel, actual.image, filter), 0);
+      EXPECT_EQ(actual.samples, expected.samples)
+          << c.in_width << " -> " << c.out_width << ", channel " << channel;
+    }
+  }
+}
+
+TEST(ResamplingFilter, SixteenBitChannelRowsRefuseWhatTheyCannotRead) {
+  Rows<uint16_t> pixels(10, 4, 3);
+  Rows<float> plane(15, 4, 1), shorter(15, 3, 1);
+  const ResamplingFilter filter{lanczos_kernel, 3.0, 1.5f};
+  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 3, 3, plane.image, filter),
+            kResampleBufferSizeMismatch);
+  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 3, -1, plane.image, filter),
+            kResampleBufferSizeMismatch);
+  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 4, 0, plane.image, filter),
+            kResampleBufferSizeMismatch);  // rows shorter than four samples a pixel
+  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 3, 0, shorter.image, filter),
+            kResampleBufferSizeMismatch);
+  EXPECT_EQ(resample_rows_u16_channel(ImageBuffer{}, 3, 0, plane.image, filter),
+            kResampleNullPointer);
+}
+
+// Handed out instead of stored, every row comes once and is the row the stored pass makes, on
+// one thread and on eight.
+TEST(ResamplingFilter, ColumnRowsHandedOutAreTheRowsStored) {
+  Rows<float> source(150, 203, 1);
+  source.fill(11);
+  const ResamplingFilter filter{lanczos_kernel, 5.0, 972.0f / 976.0f};
+  const int64_t height = 202;
+  Rows<float> stored(150, height, 1);
+  ASSERT_EQ(resample_columns_planarf(source.image, stored.image, filter), 0);
+  for (const int64_t cpus : {1, 8}) {
+    const dispatch::ScopedCpuCount count(cpus);
+    Rows<float> handed(150, height, 1);
+    std::vector<int> calls(static_cast<size_t>(height));
+    ASSERT_EQ(resample_columns_planarf_to(source.image, height, filter,
+                                          [&](int64_t y, const float* row) {
+                                            ++calls[static_cast<size_t>(y)];
+                                            std::memcpy(image_row<float>(handed.image, y), row,
+                                                        150 * sizeof(float));
+                                          }),
+              0);
+    EXPECT_EQ(calls, std::vector<int>(static_cast<size_t>(height), 1)) << cpus << " threads";
+    EXPECT_EQ(handed.samples, stored.samples) << cpus << " threads";
+  }
+  EXPECT_EQ(resample_columns_planarf_to(source.image, height, filter, nullptr),
+            kResampleNullPointer);
+  EXPECT_EQ(resample_columns_planarf_to(source.image, 0, filter, [](int64_t, const float*) {}),
+            kResampleBufferSizeMismatch);
+}
+
 }  // namespace
