@@ -74,10 +74,15 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
   const std::optional<uint64_t> bytes = source_buffer_bytes(target.width, target.height, 3, 16);
   std::shared_ptr<PixelBlock> resized = bytes ? PixelBlock::allocate(*bytes) : nullptr;
   const bool rowDoubling = route == ResizeRoute::RowDoubling;
-  // One plane of rows resampled serves each channel in turn.
-  PaddedFloatPlane rows, doubled;
-  if (!resized || !rows.allocate(target.width, current.height) ||
-      (rowDoubling && !doubled.allocate(target.width, target.height))) {
+  PaddedFloatPlane doubled;
+  if (!resized || (rowDoubling && !doubled.allocate(target.width, target.height))) return -1;
+  const ScaleFilters filters = scale_filters(
+      static_cast<int64_t>(current.width), static_cast<int64_t>(current.height),
+      static_cast<int64_t>(target.width), static_cast<int64_t>(target.height), !rowDoubling);
+  SixteenBitChannelResampler resampler;
+  if (resampler.prepare(static_cast<int64_t>(current.width), static_cast<int64_t>(current.height),
+                        static_cast<int64_t>(target.width), static_cast<int64_t>(target.height),
+                        filters.rows, filters.columns) != 0) {
     return -1;
   }
   auto* dest = static_cast<uint16_t*>(resized->data());
@@ -97,10 +102,7 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
     };
     const ResampledRowSink take = rowDoubling ? ResampledRowSink(keep_for_smoothing)
                                               : ResampledRowSink(round_into_image);
-    if (scale_u16_channel(source, kSourceChannels, static_cast<int64_t>(c), rows.image(), height,
-                          !rowDoubling, take) != 0) {
-      return -1;
-    }
+    if (resampler.resample(source, kSourceChannels, static_cast<int64_t>(c), take) != 0) return -1;
     if (!rowDoubling) continue;
     for_each_row_band(height, [&](int64_t begin, int64_t end) {
       std::vector<float> smoothed(target.width);

@@ -11,19 +11,6 @@ constexpr double kHighQualityLanczosWidth = 5.0;
 // No image comes near this; a larger temporary plane is refused like a failed allocation.
 constexpr uint64_t kMaxTemporaryFloats = (uint64_t{1} << 38) / sizeof(float);
 
-struct ScaleFilters {
-  ResamplingFilter rows, columns;
-};
-
-ScaleFilters scale_filters(int64_t source_width, int64_t source_height, int64_t width,
-                           int64_t height, bool high_quality) {
-  const double kernel_width = high_quality ? kHighQualityLanczosWidth : kLanczosWidth;
-  return {{lanczos_kernel, kernel_width,
-           static_cast<float>(width) / static_cast<float>(source_width)},
-          {lanczos_kernel, kernel_width,
-           static_cast<float>(height) / static_cast<float>(source_height)}};
-}
-
 }  // namespace
 
 int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& destination,
@@ -48,20 +35,18 @@ int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& des
   return resample_columns_planarf(temporary, destination, columns);
 }
 
+ScaleFilters scale_filters(int64_t source_width, int64_t source_height, int64_t width,
+                           int64_t height, bool high_quality) {
+  const double kernel_width = high_quality ? kHighQualityLanczosWidth : kLanczosWidth;
+  return {{lanczos_kernel, kernel_width,
+           static_cast<float>(width) / static_cast<float>(source_width)},
+          {lanczos_kernel, kernel_width,
+           static_cast<float>(height) / static_cast<float>(source_height)}};
+}
+
 int scale_planarf(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality) {
   if (source.width <= 0 || source.height <= 0) return kResampleBufferSizeMismatch;
   const ScaleFilters filters = scale_filters(source.width, source.height, destination.width,
                                              destination.height, high_quality);
   return resample_planarf_separable(source, destination, filters.rows, filters.columns);
-}
-
-int scale_u16_channel(const ImageBuffer& source, int64_t channels, int64_t channel,
-                      const ImageBuffer& temporary, int64_t height, bool high_quality,
-                      const ResampledRowSink& take) {
-  if (source.width <= 0 || source.height <= 0) return kResampleBufferSizeMismatch;
-  const ScaleFilters filters =
-      scale_filters(source.width, source.height, temporary.width, height, high_quality);
-  const int status = resample_rows_u16_channel(source, channels, channel, temporary, filters.rows);
-  if (status != 0) return status;
-  return resample_columns_planarf_to(temporary, height, filters.columns, take);
 }

@@ -17,10 +17,10 @@ int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& des
 // own scale (destination over source length); edges repeat their samples.
 int scale_planarf(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality);
 
-// Channel `channel` of `channels` interleaved 16-bit samples a pixel scaled as scale_planarf
-// scales a float plane of it, to temporary.width x `height`: rows into `temporary` (source
-// height rows, overwritten; one can serve each channel in turn), then columns, each output row
-// handed to `take`.
-int scale_u16_channel(const ImageBuffer& source, int64_t channels, int64_t channel,
-                      const ImageBuffer& temporary, int64_t height, bool high_quality,
-                      const ResampledRowSink& take);
+// The filters scale_planarf resamples with from source_width x source_height to width x height,
+// rows then columns.
+struct ScaleFilters {
+  ResamplingFilter rows, columns;
+};
+ScaleFilters scale_filters(int64_t source_width, int64_t source_height, int64_t width,
+                           int64_t height, bool high_quality);

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "platform/imaging/row_bands.h"
 
-namespace {
-
-// Far beyond any real use: a shrink to 1/10000 with the widest kernel needs 160001 taps.
-constexpr int64_t kMaxTapsPerSample = int64_t{1} << 20;
-constexpr int64_t kMaxTapWeights = int64_t{1} << 27;
+// Named, not anonymous: the resampler's plan, a class of the header, holds taps.
+namespace resampling_taps {
 
 // The source samples each output sample reads, with their weights; taps beyond an edge are
 // folded onto the edge sample, so every output reads one run of in-range samples.
@@ -22,6 +20,16 @@ struct Taps {
   std::vector<int64_t> count;
   std::vector<double> weights;  // stride per output sample; float values, widened once
 };
+
+}  // namespace resampling_taps
+
+namespace {
+
+// Far beyond any real use: a shrink to 1/10000 with the widest kernel needs 160001 taps.
+constexpr int64_t kMaxTapsPerSample = int64_t{1} << 20;
+constexpr int64_t kMaxTapWeights = int64_t{1} << 27;
+
+using resampling_taps::Taps;
 
 int build_taps(const ResamplingFilter& filter, int64_t in_length, int64_t out_length, Taps* taps) {
   if (filter.kernel == nullptr || !(filter.width > 0) || !std::isfinite(filter.width) ||
@@ -131,68 +139,29 @@ void resample_row(const Taps& taps, const double* in, Sample* out, int64_t width
 }
 
 // Samples i .. i + kBlock - 1 of output row y of a pass along columns, their sums held in
-// registers while each adds its taps in order from 0.
-template <int64_t kBlock, class Sample>
-void resample_column_block(const Taps& taps, const ImageBuffer& source, int64_t y, int64_t i,
+// registers while each adds its taps in order from 0; row_at(r) is source row r.
+template <int64_t kBlock, class Sample, class RowAt>
+void resample_column_block(const Taps& taps, const RowAt& row_at, int64_t y, int64_t i,
                            Sample* out) {
   const int64_t count = taps.count[static_cast<size_t>(y)];
   const int64_t first = taps.first[static_cast<size_t>(y)];
   const double* w = taps.weights.data() + y * taps.stride;
   double sum[kBlock] = {};
   for (int64_t k = 0; k < count; ++k) {
-    const Sample* in = image_row<Sample>(source, first + k) + i;
+    const Sample* in = row_at(first + k) + i;
     for (int64_t j = 0; j < kBlock; ++j) sum[j] += w[k] * static_cast<double>(in[j]);
   }
   for (int64_t j = 0; j < kBlock; ++j) out[i + j] = store(sum[j], out);
 }
 
 // Output row y of a pass along columns, `samples` samples long.
-template <class Sample>
-void resample_across_rows(const Taps& taps, const ImageBuffer& source, int64_t y, Sample* out,
+template <class Sample, class RowAt>
+void resample_across_rows(const Taps& taps, const RowAt& row_at, int64_t y, Sample* out,
                           int64_t samples) {
   constexpr int64_t kBlock = 8;
   int64_t i = 0;
-  for (; i + kBlock <= samples; i += kBlock) resample_column_block<kBlock>(taps, source, y, i, out);
-  for (; i < samples; ++i) resample_column_block<1>(taps, source, y, i, out);
-}
-
-// A pass along rows: each band widens its source rows with widen(y, line) and resamples them
-// into the destination's rows; `kChannels` samples a pixel, `in_width` pixels a source row.
-template <class Sample, int64_t kChannels, class Widen>
-int rows_pass(int64_t in_width, const ImageBuffer& destination, const ResamplingFilter& filter,
-              const Widen& widen) {
-  try {
-    Taps taps;
-    if (const int status = build_taps(filter, in_width, destination.width, &taps); status != 0)
-      return status;
-    for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
-      std::vector<double> line(static_cast<size_t>(in_width * kChannels));
-      for (int64_t y = begin; y < end; ++y) {
-        widen(y, line.data());
-        resample_row<kChannels>(taps, line.data(), image_row<Sample>(destination, y),
-                                destination.width);
-      }
-    });
-  } catch (const std::bad_alloc&) {
-    return kResampleMemoryError;
-  }
-  return 0;
-}
-
-// A pass along columns to `out_height` rows: each band makes its output rows with
-// band(taps, begin, end).
-template <class Band>
-int columns_pass(const ImageBuffer& source, int64_t out_height, const ResamplingFilter& filter,
-                 const Band& band) {
-  try {
-    Taps taps;
-    if (const int status = build_taps(filter, source.height, out_height, &taps); status != 0)
-      return status;
-    for_each_row_band(out_height, [&](int64_t begin, int64_t end) { band(taps, begin, end); });
-  } catch (const std::bad_alloc&) {
-    return kResampleMemoryError;
-  }
-  return 0;
+  for (; i + kBlock <= samples; i += kBlock) resample_column_block<kBlock>(taps, row_at, y, i, out);
+  for (; i < samples; ++i) resample_column_block<1>(taps, row_at, y, i, out);
 }
 
 // One pass along rows (each output row from its own source row) or along columns (each output
@@ -206,56 +175,108 @@ int resample_pass(const ImageBuffer& source, const ImageBuffer& destination,
       status != 0) {
     return status;
   }
-  if (along_rows) {
-    const auto samples = static_cast<size_t>(source.width * kChannels);
-    return rows_pass<Sample, kChannels>(source.width, destination, filter,
-                                        [&](int64_t y, double* line) {
-                                          const Sample* in = image_row<Sample>(source, y);
-                                          for (size_t i = 0; i < samples; ++i)
-                                            line[i] = static_cast<double>(in[i]);
-                                        });
+  try {
+    Taps taps;
+    const int status = along_rows ? build_taps(filter, source.width, destination.width, &taps)
+                                  : build_taps(filter, source.height, destination.height, &taps);
+    if (status != 0) return status;
+    const int64_t samples = destination.width * kChannels;
+    for_each_row_band(destination.height, [&](int64_t begin, int64_t end) {
+      if (!along_rows) {
+        const auto row_at = [&](int64_t r) { return image_row<const Sample>(source, r); };
+        for (int64_t y = begin; y < end; ++y)
+          resample_across_rows(taps, row_at, y, image_row<Sample>(destination, y), samples);
+        return;
+      }
+      std::vector<double> line(static_cast<size_t>(source.width * kChannels));
+      for (int64_t y = begin; y < end; ++y) {
+        const Sample* in = image_row<Sample>(source, y);
+        for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<double>(in[i]);
+        resample_row<kChannels>(taps, line.data(), image_row<Sample>(destination, y),
+                                destination.width);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return kResampleMemoryError;
   }
-  const int64_t samples = destination.width * kChannels;
-  return columns_pass(source, destination.height,
-                      filter, [&](const Taps& taps, int64_t begin, int64_t end) {
-                        for (int64_t y = begin; y < end; ++y)
-                          resample_across_rows(taps, source, y, image_row<Sample>(destination, y),
-                                               samples);
-                      });
+  return 0;
 }
 
 }  // namespace
 
-int resample_rows_u16_channel(const ImageBuffer& source, int64_t channels, int64_t channel,
-                              const ImageBuffer& destination, const ResamplingFilter& filter) {
-  if (source.data == nullptr || destination.data == nullptr) return kResampleNullPointer;
-  if (channels <= 0 || channel < 0 || channel >= channels ||
-      source.width > std::numeric_limits<int64_t>::max() / (channels * 2) ||
-      !valid(source, channels * 2, 2) || !valid(destination, 4, 4) ||
-      source.height != destination.height) {
+struct SixteenBitChannelResampler::Plan {
+  int64_t in_width = 0, in_height = 0, out_width = 0, out_height = 0;
+  Taps rows, columns;
+};
+
+SixteenBitChannelResampler::SixteenBitChannelResampler() = default;
+SixteenBitChannelResampler::~SixteenBitChannelResampler() = default;
+
+int SixteenBitChannelResampler::prepare(int64_t in_width, int64_t in_height, int64_t out_width,
+                                        int64_t out_height, const ResamplingFilter& rows,
+                                        const ResamplingFilter& columns) {
+  plan_.reset();
+  if (in_width <= 0 || in_height <= 0 || out_width <= 0 || out_height <= 0)
     return kResampleBufferSizeMismatch;
+  try {
+    auto plan = std::make_unique<Plan>();
+    if (const int status = build_taps(rows, in_width, out_width, &plan->rows); status != 0)
+      return status;
+    if (const int status = build_taps(columns, in_height, out_height, &plan->columns); status != 0)
+      return status;
+    plan->in_width = in_width;
+    plan->in_height = in_height;
+    plan->out_width = out_width;
+    plan->out_height = out_height;
+    plan_ = std::move(plan);
+  } catch (const std::bad_alloc&) {
+    return kResampleMemoryError;
   }
-  const auto width = static_cast<size_t>(source.width);
-  const auto stride = static_cast<size_t>(channels);
-  // 16-bit samples are exact as floats, so widening them straight to doubles gives the sums a
-  // float plane of the channel gives.
-  return rows_pass<float, 1>(source.width, destination, filter, [&](int64_t y, double* line) {
-    const uint16_t* in = image_row<uint16_t>(source, y) + channel;
-    for (size_t x = 0; x < width; ++x) line[x] = static_cast<double>(in[x * stride]);
-  });
+  return 0;
 }
 
-int resample_columns_planarf_to(const ImageBuffer& source, int64_t height,
-                                const ResamplingFilter& filter, const ResampledRowSink& take) {
+int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t channels,
+                                         int64_t channel, const ResampledRowSink& take) const {
+  if (!plan_) return kResampleInvalidParameter;
   if (source.data == nullptr || !take) return kResampleNullPointer;
-  if (!valid(source, 4, 4) || height <= 0) return kResampleBufferSizeMismatch;
-  return columns_pass(source, height, filter, [&](const Taps& taps, int64_t begin, int64_t end) {
-    std::vector<float> row(static_cast<size_t>(source.width));
-    for (int64_t y = begin; y < end; ++y) {
-      resample_across_rows(taps, source, y, row.data(), source.width);
-      take(y, row.data());
-    }
-  });
+  const Plan& plan = *plan_;
+  if (channels <= 0 || channel < 0 || channel >= channels ||
+      source.width > std::numeric_limits<int64_t>::max() / (channels * 2) ||
+      !valid(source, channels * 2, 2) || source.width != plan.in_width ||
+      source.height != plan.in_height) {
+    return kResampleBufferSizeMismatch;
+  }
+  const Taps& columns = plan.columns;
+  const int64_t width = plan.out_width;
+  // Each band resamples the source rows its output rows reach into a ring of rows just large
+  // enough for one output row's taps; the rows an output row reads only move down the image.
+  const int64_t slots = columns.stride;
+  try {
+    for_each_row_band(plan.out_height, [&](int64_t begin, int64_t end) {
+      std::vector<float> ring(static_cast<size_t>(slots * width));
+      std::vector<double> line(static_cast<size_t>(plan.in_width));
+      std::vector<float> out(static_cast<size_t>(width));
+      const auto slot = [&](int64_t r) { return ring.data() + (r % slots) * width; };
+      int64_t next = columns.first[static_cast<size_t>(begin)];
+      for (int64_t y = begin; y < end; ++y) {
+        const int64_t first = columns.first[static_cast<size_t>(y)];
+        next = std::max(next, first);
+        for (; next < first + columns.count[static_cast<size_t>(y)]; ++next) {
+          // 16-bit samples are exact as floats: widened straight to doubles they give the sums
+          // a float plane of the channel gives.
+          const uint16_t* in = image_row<const uint16_t>(source, next) + channel;
+          for (size_t x = 0; x < line.size(); ++x)
+            line[x] = static_cast<double>(in[x * static_cast<size_t>(channels)]);
+          resample_row<1>(plan.rows, line.data(), slot(next), width);
+        }
+        resample_across_rows(columns, slot, y, out.data(), width);
+        take(y, out.data());
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return kResampleMemoryError;
+  }
+  return 0;
 }
 
 int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "platform/imaging/image_buffer.h"
 #include "platform/imaging/resampling_kernels.h"
@@ -36,17 +37,30 @@ int resample_rows_argb8888(const ImageBuffer& source, const ImageBuffer& destina
 int resample_columns_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                               const ResamplingFilter& filter);
 
-// A pass along rows from channel `channel` of `channels` interleaved 16-bit samples a pixel
-// (source.width pixels a row) to a float plane: the rows resample_rows_planarf makes from a
-// float plane of that channel.
-int resample_rows_u16_channel(const ImageBuffer& source, int64_t channels, int64_t channel,
-                              const ImageBuffer& destination, const ResamplingFilter& filter);
-
-// Receives output row `y` (source.width floats, valid during the call); called from the bands'
+// Receives output row `y` (out_width floats, valid during the call); called from the bands'
 // threads, each row once.
 using ResampledRowSink = std::function<void(int64_t y, const float* row)>;
 
-// A pass along columns of a float plane to `height` rows that hands each row to `take` instead
-// of storing it: the rows resample_columns_planarf stores.
-int resample_columns_planarf_to(const ImageBuffer& source, int64_t height,
-                                const ResamplingFilter& filter, const ResampledRowSink& take);
+// Resamples channels of interleaved 16-bit pixels one at a time, rows with one filter, then
+// columns with another, with the taps of both worked out once. Each output row is the one
+// resample_rows_planarf and then resample_columns_planarf store for a float plane of the
+// channel, made without a plane in between.
+class SixteenBitChannelResampler {
+ public:
+  SixteenBitChannelResampler();
+  ~SixteenBitChannelResampler();
+  SixteenBitChannelResampler(const SixteenBitChannelResampler&) = delete;
+  SixteenBitChannelResampler& operator=(const SixteenBitChannelResampler&) = delete;
+
+  // 0, or the filters' failure (the resampler is then unprepared).
+  int prepare(int64_t in_width, int64_t in_height, int64_t out_width, int64_t out_height,
+              const ResamplingFilter& rows, const ResamplingFilter& columns);
+  // Channel `channel` of `channels` samples a pixel of `source` (the prepared input size), each
+  // output row handed to `take`.
+  int resample(const ImageBuffer& source, int64_t channels, int64_t channel,
+               const ResampledRowSink& take) const;
+
+ private:
+  struct Plan;
+  std::unique_ptr<const Plan> plan_;
+};

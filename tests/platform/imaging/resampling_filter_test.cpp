@@ -139,70 +139,70 @@ Rows<float> channel_plane(const Rows<uint16_t>& pixels, int64_t channels, int64_
   return plane;
 }
 
-// Read straight from the interleaved pixels, each channel resamples to the bit as its float
-// plane does, whatever the scale.
-TEST(ResamplingFilter, SixteenBitChannelRowsResampleAsTheirFloatPlane) {
-  const RowCase cases[] = {{40, 61, 9}, {61, 40, 4}, {33, 33, 7}, {848, 1295, 3}};
-  for (const RowCase& c : cases) {
-    const ResamplingFilter filter{lanczos_kernel, 5.0,
-                                  static_cast<float>(c.out_width) / static_cast<float>(c.in_width)};
-    Rows<uint16_t> pixels(c.in_width, c.height, 3);
+struct ScaleCase {
+  int64_t in_width, in_height, out_width, out_height;
+};
+
+// Straight from the interleaved pixels, each channel resamples to the bit as its float plane
+// does through a stored plane of rows, growing or shrinking either way (the band edges fall
+// elsewhere on one thread and on eight), and every output row comes once.
+TEST(ResamplingFilter, SixteenBitChannelsResampleAsTheirFloatPlanes) {
+  const ScaleCase cases[] = {
+      {40, 30, 61, 29}, {61, 45, 40, 90}, {33, 20, 33, 20}, {212, 122, 324, 121}, {30, 200, 9, 17}};
+  for (const ScaleCase& c : cases) {
+    const ResamplingFilter rows{lanczos_kernel, 5.0,
+                                static_cast<float>(c.out_width) / static_cast<float>(c.in_width)};
+    const ResamplingFilter columns{
+        lanczos_kernel, 3.0, static_cast<float>(c.out_height) / static_cast<float>(c.in_height)};
+    Rows<uint16_t> pixels(c.in_width, c.in_height, 3);
     for (size_t i = 0; i < pixels.samples.size(); ++i)
       pixels.samples[i] = static_cast<uint16_t>((i * 40503u) ^ (i >> 3));
+    SixteenBitChannelResampler resampler;
+    ASSERT_EQ(resampler.prepare(c.in_width, c.in_height, c.out_width, c.out_height, rows, columns),
+              0);
     for (int64_t channel = 0; channel < 3; ++channel) {
       Rows<float> plane = channel_plane(pixels, 3, channel);
-      Rows<float> expected(c.out_width, c.height, 1), actual(c.out_width, c.height, 1);
-      ASSERT_EQ(resample_rows_planarf(plane.image, expected.image, filter), 0);
-      ASSERT_EQ(resample_rows_u16_channel(pixels.image, 3, channel, actual.image, filter), 0);
-      EXPECT_EQ(actual.samples, expected.samples)
-          << c.in_width << " -> " << c.out_width << ", channel " << channel;
+      Rows<float> across(c.out_width, c.in_height, 1), expected(c.out_width, c.out_height, 1);
+      ASSERT_EQ(resample_rows_planarf(plane.image, across.image, rows), 0);
+      ASSERT_EQ(resample_columns_planarf(across.image, expected.image, columns), 0);
+      for (const int64_t cpus : {1, 8}) {
+        const dispatch::ScopedCpuCount count(cpus);
+        Rows<float> actual(c.out_width, c.out_height, 1);
+        std::vector<int> calls(static_cast<size_t>(c.out_height));
+        ASSERT_EQ(resampler.resample(pixels.image, 3, channel,
+                                     [&](int64_t y, const float* row) {
+                                       ++calls[static_cast<size_t>(y)];
+                                       std::memcpy(image_row<float>(actual.image, y), row,
+                                                   static_cast<size_t>(c.out_width) * 4);
+                                     }),
+                  0);
+        EXPECT_EQ(calls, std::vector<int>(calls.size(), 1));
+        EXPECT_EQ(actual.samples, expected.samples)
+            << c.in_width << "x" << c.in_height << " -> " << c.out_width << "x" << c.out_height
+            << ", channel " << channel << ", " << cpus << " threads";
+      }
     }
   }
 }
 
-TEST(ResamplingFilter, SixteenBitChannelRowsRefuseWhatTheyCannotRead) {
-  Rows<uint16_t> pixels(10, 4, 3);
-  Rows<float> plane(15, 4, 1), shorter(15, 3, 1);
+TEST(ResamplingFilter, SixteenBitChannelResamplerRefusesWhatItCannotRead) {
+  Rows<uint16_t> pixels(10, 4, 3), taller(10, 5, 3);
   const ResamplingFilter filter{lanczos_kernel, 3.0, 1.5f};
-  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 3, 3, plane.image, filter),
-            kResampleBufferSizeMismatch);
-  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 3, -1, plane.image, filter),
-            kResampleBufferSizeMismatch);
-  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 4, 0, plane.image, filter),
+  const ResampledRowSink ignore = [](int64_t, const float*) {};
+  SixteenBitChannelResampler resampler;
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, ignore), kResampleInvalidParameter);
+  ASSERT_EQ(resampler.prepare(10, 4, 15, 6, filter, filter), 0);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 3, ignore), kResampleBufferSizeMismatch);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, -1, ignore), kResampleBufferSizeMismatch);
+  EXPECT_EQ(resampler.resample(pixels.image, 4, 0, ignore),
             kResampleBufferSizeMismatch);  // rows shorter than four samples a pixel
-  EXPECT_EQ(resample_rows_u16_channel(pixels.image, 3, 0, shorter.image, filter),
-            kResampleBufferSizeMismatch);
-  EXPECT_EQ(resample_rows_u16_channel(ImageBuffer{}, 3, 0, plane.image, filter),
-            kResampleNullPointer);
-}
-
-// Handed out instead of stored, every row comes once and is the row the stored pass makes, on
-// one thread and on eight.
-TEST(ResamplingFilter, ColumnRowsHandedOutAreTheRowsStored) {
-  Rows<float> source(150, 203, 1);
-  source.fill(11);
-  const ResamplingFilter filter{lanczos_kernel, 5.0, 972.0f / 976.0f};
-  const int64_t height = 202;
-  Rows<float> stored(150, height, 1);
-  ASSERT_EQ(resample_columns_planarf(source.image, stored.image, filter), 0);
-  for (const int64_t cpus : {1, 8}) {
-    const dispatch::ScopedCpuCount count(cpus);
-    Rows<float> handed(150, height, 1);
-    std::vector<int> calls(static_cast<size_t>(height));
-    ASSERT_EQ(resample_columns_planarf_to(source.image, height, filter,
-                                          [&](int64_t y, const float* row) {
-                                            ++calls[static_cast<size_t>(y)];
-                                            std::memcpy(image_row<float>(handed.image, y), row,
-                                                        150 * sizeof(float));
-                                          }),
-              0);
-    EXPECT_EQ(calls, std::vector<int>(static_cast<size_t>(height), 1)) << cpus << " threads";
-    EXPECT_EQ(handed.samples, stored.samples) << cpus << " threads";
-  }
-  EXPECT_EQ(resample_columns_planarf_to(source.image, height, filter, nullptr),
-            kResampleNullPointer);
-  EXPECT_EQ(resample_columns_planarf_to(source.image, 0, filter, [](int64_t, const float*) {}),
-            kResampleBufferSizeMismatch);
+  EXPECT_EQ(resampler.resample(taller.image, 3, 0, ignore), kResampleBufferSizeMismatch);
+  EXPECT_EQ(resampler.resample(ImageBuffer{}, 3, 0, ignore), kResampleNullPointer);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, nullptr), kResampleNullPointer);
+  EXPECT_EQ(resampler.prepare(10, 4, 15, 6, filter, {nullptr, 3.0, 1.5f}),
+            kResampleInvalidParameter);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, ignore), kResampleInvalidParameter);
+  EXPECT_EQ(resampler.prepare(10, 0, 15, 6, filter, filter), kResampleBufferSizeMismatch);
 }
 
 }  // namespace
