@@ -66,6 +66,40 @@ void smooth_doubled_row(PaddedFloatPlane& plane, int64_t y, float* out) {
   }
 }
 
+// `source` resampled into the interleaved rows of `dest`, all three channels at once so each
+// row is written whole; for the doubled rows, a channel at a time through `doubled` to be
+// smoothed. 0, or the resampler's failure.
+int resample_into(const SixteenBitChannelResampler& resampler, const ImageBuffer& source,
+                  uint16_t* dest, SourceSize target, PaddedFloatPlane* doubled) {
+  const uint64_t row_samples = target.width * kSourceChannels;
+  const auto channels = static_cast<int64_t>(kSourceChannels);
+  if (doubled == nullptr) {
+    return resampler.resample(source, channels, 0, channels, [&](int64_t y, const float* rows) {
+      uint16_t* line = dest + static_cast<uint64_t>(y) * row_samples;
+      for (uint64_t x = 0; x < target.width; ++x)
+        for (uint64_t c = 0; c < kSourceChannels; ++c)
+          line[x * kSourceChannels + c] =
+              rounded_sample(rows[c * target.width + x], kSampleCeiling);
+    });
+  }
+  for (uint64_t c = 0; c < kSourceChannels; ++c) {
+    const int status = resampler.resample(
+        source, channels, static_cast<int64_t>(c), 1,
+        [&](int64_t y, const float* row) { std::copy_n(row, target.width, doubled->row(y)); });
+    if (status != 0) return status;
+    for_each_row_band(static_cast<int64_t>(target.height), [&](int64_t begin, int64_t end) {
+      std::vector<float> smoothed(target.width);
+      for (int64_t y = begin; y < end; ++y) {
+        smooth_doubled_row(*doubled, y, smoothed.data());
+        uint16_t* line = dest + static_cast<uint64_t>(y) * row_samples;
+        for (uint64_t x = 0; x < target.width; ++x)
+          line[x * kSourceChannels + c] = rounded_sample(smoothed[x], kSampleCeiling);
+      }
+    });
+  }
+  return 0;
+}
+
 }  // namespace
 
 int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize current,
@@ -89,29 +123,8 @@ int32_t QVImageProcessor::resampleSource(const uint16_t* pixels, SourceSize curr
   const ImageBuffer source{const_cast<uint16_t*>(pixels), static_cast<int64_t>(current.height),
                            static_cast<int64_t>(current.width),
                            static_cast<int64_t>(current.width * kSourceChannels * 2)};
-  const auto height = static_cast<int64_t>(target.height);
-  for (uint64_t c = 0; c < kSourceChannels; ++c) {
-    // Rows straight into the image, or, to be smoothed, into a plane first.
-    auto round_into_image = [&](int64_t y, const float* row) {
-      uint16_t* line = dest + static_cast<uint64_t>(y) * target.width * kSourceChannels;
-      for (uint64_t x = 0; x < target.width; ++x)
-        line[x * kSourceChannels + c] = rounded_sample(row[x], kSampleCeiling);
-    };
-    auto keep_for_smoothing = [&](int64_t y, const float* row) {
-      std::copy_n(row, target.width, doubled.row(y));
-    };
-    const ResampledRowSink take = rowDoubling ? ResampledRowSink(keep_for_smoothing)
-                                              : ResampledRowSink(round_into_image);
-    if (resampler.resample(source, kSourceChannels, static_cast<int64_t>(c), take) != 0) return -1;
-    if (!rowDoubling) continue;
-    for_each_row_band(height, [&](int64_t begin, int64_t end) {
-      std::vector<float> smoothed(target.width);
-      for (int64_t y = begin; y < end; ++y) {
-        smooth_doubled_row(doubled, y, smoothed.data());
-        round_into_image(y, smoothed.data());
-      }
-    });
-  }
+  if (resample_into(resampler, source, dest, target, rowDoubling ? &doubled : nullptr) != 0)
+    return -1;
   // A demosaic made in the source buffer lives on as the resized image; a loaded full-colour
   // image stays in its load buffer for the next demosaic.
   const bool demosaicedInSource = srcBuffer_ && info.img_pix == srcBuffer_->data();

@@ -38,10 +38,10 @@ int resample_planarf_separable(const ImageBuffer& source, const ImageBuffer& des
 ScaleFilters scale_filters(int64_t source_width, int64_t source_height, int64_t width,
                            int64_t height, bool high_quality) {
   const double kernel_width = high_quality ? kHighQualityLanczosWidth : kLanczosWidth;
-  return {{lanczos_kernel, kernel_width,
-           static_cast<float>(width) / static_cast<float>(source_width)},
-          {lanczos_kernel, kernel_width,
-           static_cast<float>(height) / static_cast<float>(source_height)}};
+  return {
+      {lanczos_kernel, kernel_width, static_cast<float>(width) / static_cast<float>(source_width)},
+      {lanczos_kernel, kernel_width,
+       static_cast<float>(height) / static_cast<float>(source_height)}};
 }
 
 int scale_planarf(const ImageBuffer& source, const ImageBuffer& destination, bool high_quality) {

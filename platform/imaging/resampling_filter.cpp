@@ -236,11 +236,12 @@ int SixteenBitChannelResampler::prepare(int64_t in_width, int64_t in_height, int
 }
 
 int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t channels,
-                                         int64_t channel, const ResampledRowSink& take) const {
+                                         int64_t first_channel, int64_t count,
+                                         const ResampledRowSink& take) const {
   if (!plan_) return kResampleInvalidParameter;
   if (source.data == nullptr || !take) return kResampleNullPointer;
   const Plan& plan = *plan_;
-  if (channels <= 0 || channel < 0 || channel >= channels ||
+  if (channels <= 0 || first_channel < 0 || count <= 0 || count > channels - first_channel ||
       source.width > std::numeric_limits<int64_t>::max() / (channels * 2) ||
       !valid(source, channels * 2, 2) || source.width != plan.in_width ||
       source.height != plan.in_height) {
@@ -248,28 +249,35 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
   }
   const Taps& columns = plan.columns;
   const int64_t width = plan.out_width;
-  // Each band resamples the source rows its output rows reach into a ring of rows just large
-  // enough for one output row's taps; the rows an output row reads only move down the image.
+  // Each band resamples the source rows its output rows reach into a ring a channel, of rows
+  // just enough for one output row's taps; the rows an output row reads only move down.
   const int64_t slots = columns.stride;
+  const auto stride = static_cast<size_t>(channels);
   try {
     for_each_row_band(plan.out_height, [&](int64_t begin, int64_t end) {
-      std::vector<float> ring(static_cast<size_t>(slots * width));
+      std::vector<float> rings(static_cast<size_t>(count * slots * width));
       std::vector<double> line(static_cast<size_t>(plan.in_width));
-      std::vector<float> out(static_cast<size_t>(width));
-      const auto slot = [&](int64_t r) { return ring.data() + (r % slots) * width; };
+      std::vector<float> out(static_cast<size_t>(count * width));
       int64_t next = columns.first[static_cast<size_t>(begin)];
       for (int64_t y = begin; y < end; ++y) {
         const int64_t first = columns.first[static_cast<size_t>(y)];
         next = std::max(next, first);
         for (; next < first + columns.count[static_cast<size_t>(y)]; ++next) {
-          // 16-bit samples are exact as floats: widened straight to doubles they give the sums
-          // a float plane of the channel gives.
-          const uint16_t* in = image_row<const uint16_t>(source, next) + channel;
-          for (size_t x = 0; x < line.size(); ++x)
-            line[x] = static_cast<double>(in[x * static_cast<size_t>(channels)]);
-          resample_row<1>(plan.rows, line.data(), slot(next), width);
+          const uint16_t* in = image_row<const uint16_t>(source, next) + first_channel;
+          for (int64_t k = 0; k < count; ++k) {
+            // 16-bit samples are exact as floats: widened straight to doubles they give the
+            // sums a float plane of the channel gives.
+            for (size_t x = 0; x < line.size(); ++x)
+              line[x] = static_cast<double>(in[x * stride + static_cast<size_t>(k)]);
+            resample_row<1>(plan.rows, line.data(),
+                            rings.data() + (k * slots + next % slots) * width, width);
+          }
         }
-        resample_across_rows(columns, slot, y, out.data(), width);
+        for (int64_t k = 0; k < count; ++k) {
+          const float* ring = rings.data() + k * slots * width;
+          const auto slot = [&](int64_t r) { return ring + (r % slots) * width; };
+          resample_across_rows(columns, slot, y, out.data() + k * width, width);
+        }
         take(y, out.data());
       }
     });

@@ -37,12 +37,12 @@ int resample_rows_argb8888(const ImageBuffer& source, const ImageBuffer& destina
 int resample_columns_argb8888(const ImageBuffer& source, const ImageBuffer& destination,
                               const ResamplingFilter& filter);
 
-// Receives output row `y` (out_width floats, valid during the call); called from the bands'
-// threads, each row once.
-using ResampledRowSink = std::function<void(int64_t y, const float* row)>;
+// Receives output row `y` of each channel resampled, out_width floats a channel one after the
+// other (valid during the call); called from the bands' threads, each row once.
+using ResampledRowSink = std::function<void(int64_t y, const float* rows)>;
 
-// Resamples channels of interleaved 16-bit pixels one at a time, rows with one filter, then
-// columns with another, with the taps of both worked out once. Each output row is the one
+// Resamples channels of interleaved 16-bit pixels, rows with one filter, then columns with
+// another, with the taps of both worked out once. Each output row of a channel is the one
 // resample_rows_planarf and then resample_columns_planarf store for a float plane of the
 // channel, made without a plane in between.
 class SixteenBitChannelResampler {
@@ -55,9 +55,9 @@ class SixteenBitChannelResampler {
   // 0, or the filters' failure (the resampler is then unprepared).
   int prepare(int64_t in_width, int64_t in_height, int64_t out_width, int64_t out_height,
               const ResamplingFilter& rows, const ResamplingFilter& columns);
-  // Channel `channel` of `channels` samples a pixel of `source` (the prepared input size), each
-  // output row handed to `take`.
-  int resample(const ImageBuffer& source, int64_t channels, int64_t channel,
+  // Channels first_channel .. first_channel + count - 1 of `channels` samples a pixel of
+  // `source` (the prepared input size), each output row handed to `take`.
+  int resample(const ImageBuffer& source, int64_t channels, int64_t first_channel, int64_t count,
                const ResampledRowSink& take) const;
 
  private:

@@ -16,7 +16,8 @@ template <class Sample>
 struct Rows {
   Rows(int64_t width, int64_t height, int64_t channels)
       : samples(static_cast<size_t>(width * height * channels)),
-        image{samples.data(), height, width, width * channels * static_cast<int64_t>(sizeof(Sample))} {}
+        image{samples.data(), height, width,
+              width * channels * static_cast<int64_t>(sizeof(Sample))} {}
   void fill(uint32_t seed) {
     for (Sample& s : samples) {
       seed = seed * 1664525u + 1013904223u;
@@ -134,8 +135,8 @@ TEST(ResamplingFilter, PassesGiveTheSameImageOnOneAndEightThreads) {
 Rows<float> channel_plane(const Rows<uint16_t>& pixels, int64_t channels, int64_t channel) {
   Rows<float> plane(pixels.image.width, pixels.image.height, 1);
   for (size_t i = 0; i < plane.samples.size(); ++i)
-    plane.samples[i] = pixels.samples[i * static_cast<size_t>(channels) +
-                                       static_cast<size_t>(channel)];
+    plane.samples[i] =
+        pixels.samples[i * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
   return plane;
 }
 
@@ -144,8 +145,9 @@ struct ScaleCase {
 };
 
 // Straight from the interleaved pixels, each channel resamples to the bit as its float plane
-// does through a stored plane of rows, growing or shrinking either way (the band edges fall
-// elsewhere on one thread and on eight), and every output row comes once.
+// does through a stored plane of rows, growing or shrinking either way, alone or beside the
+// others (the band edges fall elsewhere on one thread and on eight), and every output row comes
+// once.
 TEST(ResamplingFilter, SixteenBitChannelsResampleAsTheirFloatPlanes) {
   const ScaleCase cases[] = {
       {40, 30, 61, 29}, {61, 45, 40, 90}, {33, 20, 33, 20}, {212, 122, 324, 121}, {30, 200, 9, 17}};
@@ -157,30 +159,45 @@ TEST(ResamplingFilter, SixteenBitChannelsResampleAsTheirFloatPlanes) {
     Rows<uint16_t> pixels(c.in_width, c.in_height, 3);
     for (size_t i = 0; i < pixels.samples.size(); ++i)
       pixels.samples[i] = static_cast<uint16_t>((i * 40503u) ^ (i >> 3));
+    std::vector<float> expected[3];
+    for (int64_t channel = 0; channel < 3; ++channel) {
+      Rows<float> plane = channel_plane(pixels, 3, channel);
+      Rows<float> across(c.out_width, c.in_height, 1), down(c.out_width, c.out_height, 1);
+      ASSERT_EQ(resample_rows_planarf(plane.image, across.image, rows), 0);
+      ASSERT_EQ(resample_columns_planarf(across.image, down.image, columns), 0);
+      expected[channel] = down.samples;
+    }
     SixteenBitChannelResampler resampler;
     ASSERT_EQ(resampler.prepare(c.in_width, c.in_height, c.out_width, c.out_height, rows, columns),
               0);
-    for (int64_t channel = 0; channel < 3; ++channel) {
-      Rows<float> plane = channel_plane(pixels, 3, channel);
-      Rows<float> across(c.out_width, c.in_height, 1), expected(c.out_width, c.out_height, 1);
-      ASSERT_EQ(resample_rows_planarf(plane.image, across.image, rows), 0);
-      ASSERT_EQ(resample_columns_planarf(across.image, expected.image, columns), 0);
-      for (const int64_t cpus : {1, 8}) {
-        const dispatch::ScopedCpuCount count(cpus);
-        Rows<float> actual(c.out_width, c.out_height, 1);
-        std::vector<int> calls(static_cast<size_t>(c.out_height));
-        ASSERT_EQ(resampler.resample(pixels.image, 3, channel,
-                                     [&](int64_t y, const float* row) {
-                                       ++calls[static_cast<size_t>(y)];
-                                       std::memcpy(image_row<float>(actual.image, y), row,
-                                                   static_cast<size_t>(c.out_width) * 4);
-                                     }),
-                  0);
-        EXPECT_EQ(calls, std::vector<int>(calls.size(), 1));
-        EXPECT_EQ(actual.samples, expected.samples)
-            << c.in_width << "x" << c.in_height << " -> " << c.out_width << "x" << c.out_height
-            << ", channel " << channel << ", " << cpus << " threads";
+    const auto row_floats = static_cast<size_t>(c.out_width);
+    // Channels first .. first + count - 1 resampled, each into its own plane.
+    auto resampled = [&](int64_t first, int64_t count) {
+      std::vector<std::vector<float>> planes(static_cast<size_t>(count),
+                                             std::vector<float>(expected[0].size()));
+      std::vector<int> calls(static_cast<size_t>(c.out_height));
+      EXPECT_EQ(resampler.resample(pixels.image, 3, first, count,
+                                   [&](int64_t y, const float* channel_rows) {
+                                     ++calls[static_cast<size_t>(y)];
+                                     for (size_t k = 0; k < planes.size(); ++k)
+                                       std::memcpy(planes[k].data() + y * c.out_width,
+                                                   channel_rows + k * row_floats,
+                                                   row_floats * sizeof(float));
+                                   }),
+                0);
+      EXPECT_EQ(calls, std::vector<int>(calls.size(), 1));
+      return planes;
+    };
+    for (const int64_t cpus : {1, 8}) {
+      const dispatch::ScopedCpuCount count(cpus);
+      SCOPED_TRACE(testing::Message() << c.in_width << "x" << c.in_height << " -> " << c.out_width
+                                      << "x" << c.out_height << ", " << cpus << " threads");
+      const auto together = resampled(0, 3);
+      for (int64_t channel = 0; channel < 3; ++channel) {
+        EXPECT_EQ(together[static_cast<size_t>(channel)], expected[channel]) << channel;
+        EXPECT_EQ(resampled(channel, 1)[0], expected[channel]) << channel << " alone";
       }
+      EXPECT_EQ(resampled(1, 2)[1], expected[2]);
     }
   }
 }
@@ -190,18 +207,23 @@ TEST(ResamplingFilter, SixteenBitChannelResamplerRefusesWhatItCannotRead) {
   const ResamplingFilter filter{lanczos_kernel, 3.0, 1.5f};
   const ResampledRowSink ignore = [](int64_t, const float*) {};
   SixteenBitChannelResampler resampler;
-  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, ignore), kResampleInvalidParameter);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, 1, ignore), kResampleInvalidParameter);
   ASSERT_EQ(resampler.prepare(10, 4, 15, 6, filter, filter), 0);
-  EXPECT_EQ(resampler.resample(pixels.image, 3, 3, ignore), kResampleBufferSizeMismatch);
-  EXPECT_EQ(resampler.resample(pixels.image, 3, -1, ignore), kResampleBufferSizeMismatch);
-  EXPECT_EQ(resampler.resample(pixels.image, 4, 0, ignore),
+  struct Channels {
+    int64_t first, count;
+  };
+  for (const Channels& wrong : {Channels{3, 1}, Channels{-1, 1}, Channels{0, 0}, Channels{1, 3}})
+    EXPECT_EQ(resampler.resample(pixels.image, 3, wrong.first, wrong.count, ignore),
+              kResampleBufferSizeMismatch)
+        << wrong.first << " + " << wrong.count;
+  EXPECT_EQ(resampler.resample(pixels.image, 4, 0, 1, ignore),
             kResampleBufferSizeMismatch);  // rows shorter than four samples a pixel
-  EXPECT_EQ(resampler.resample(taller.image, 3, 0, ignore), kResampleBufferSizeMismatch);
-  EXPECT_EQ(resampler.resample(ImageBuffer{}, 3, 0, ignore), kResampleNullPointer);
-  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, nullptr), kResampleNullPointer);
+  EXPECT_EQ(resampler.resample(taller.image, 3, 0, 1, ignore), kResampleBufferSizeMismatch);
+  EXPECT_EQ(resampler.resample(ImageBuffer{}, 3, 0, 1, ignore), kResampleNullPointer);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, 1, nullptr), kResampleNullPointer);
   EXPECT_EQ(resampler.prepare(10, 4, 15, 6, filter, {nullptr, 3.0, 1.5f}),
             kResampleInvalidParameter);
-  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, ignore), kResampleInvalidParameter);
+  EXPECT_EQ(resampler.resample(pixels.image, 3, 0, 1, ignore), kResampleInvalidParameter);
   EXPECT_EQ(resampler.prepare(10, 0, 15, 6, filter, filter), kResampleBufferSizeMismatch);
 }
 
