@@ -255,9 +255,12 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
   const auto stride = static_cast<size_t>(channels);
   try {
     for_each_row_band(plan.out_height, [&](int64_t begin, int64_t end) {
-      std::vector<float> rings(static_cast<size_t>(count * slots * width));
-      std::vector<double> line(static_cast<size_t>(plan.in_width));
-      std::vector<float> out(static_cast<size_t>(count * width));
+      // Left unset: every row is written before it is read.
+      const auto rings =
+          std::make_unique_for_overwrite<float[]>(static_cast<size_t>(count * slots * width));
+      const auto line =
+          std::make_unique_for_overwrite<double[]>(static_cast<size_t>(plan.in_width));
+      const auto out = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(count * width));
       int64_t next = columns.first[static_cast<size_t>(begin)];
       for (int64_t y = begin; y < end; ++y) {
         const int64_t first = columns.first[static_cast<size_t>(y)];
@@ -267,18 +270,18 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
           for (int64_t k = 0; k < count; ++k) {
             // 16-bit samples are exact as floats: widened straight to doubles they give the
             // sums a float plane of the channel gives.
-            for (size_t x = 0; x < line.size(); ++x)
+            for (size_t x = 0; x < static_cast<size_t>(plan.in_width); ++x)
               line[x] = static_cast<double>(in[x * stride + static_cast<size_t>(k)]);
-            resample_row<1>(plan.rows, line.data(),
-                            rings.data() + (k * slots + next % slots) * width, width);
+            resample_row<1>(plan.rows, line.get(), rings.get() + (k * slots + next % slots) * width,
+                            width);
           }
         }
         for (int64_t k = 0; k < count; ++k) {
-          const float* ring = rings.data() + k * slots * width;
+          const float* ring = rings.get() + k * slots * width;
           const auto slot = [&](int64_t r) { return ring + (r % slots) * width; };
-          resample_across_rows(columns, slot, y, out.data() + k * width, width);
+          resample_across_rows(columns, slot, y, out.get() + k * width, width);
         }
-        take(y, out.data());
+        take(y, out.get());
       }
     });
   } catch (const std::bad_alloc&) {
