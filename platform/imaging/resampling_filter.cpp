@@ -261,6 +261,8 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
       const auto line =
           std::make_unique_for_overwrite<double[]>(static_cast<size_t>(plan.in_width));
       const auto out = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(count * width));
+      const auto tap_rows =
+          std::make_unique_for_overwrite<const float*[]>(static_cast<size_t>(slots));
       int64_t next = columns.first[static_cast<size_t>(begin)];
       for (int64_t y = begin; y < end; ++y) {
         const int64_t first = columns.first[static_cast<size_t>(y)];
@@ -276,10 +278,13 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
                             width);
           }
         }
+        const int64_t taps = columns.count[static_cast<size_t>(y)];
         for (int64_t k = 0; k < count; ++k) {
+          // The rows of this output row's taps looked up once, not once a block of samples.
           const float* ring = rings.get() + k * slots * width;
-          const auto slot = [&](int64_t r) { return ring + (r % slots) * width; };
-          resample_across_rows(columns, slot, y, out.get() + k * width, width);
+          for (int64_t t = 0; t < taps; ++t) tap_rows[t] = ring + ((first + t) % slots) * width;
+          const auto tap_row = [&](int64_t r) { return tap_rows[r - first]; };
+          resample_across_rows(columns, tap_row, y, out.get() + k * width, width);
         }
         take(y, out.get());
       }
