@@ -252,6 +252,7 @@ int SixteenBitChannelResampler::resample(const ImageBuffer& source, int64_t chan
   // Each band resamples the source rows its output rows reach into a ring a channel, of rows
   // just enough for one output row's taps; the rows an output row reads only move down.
   const int64_t slots = columns.stride;
+  if (count > std::numeric_limits<int64_t>::max() / (slots * width)) return kResampleMemoryError;
   const auto stride = static_cast<size_t>(channels);
   try {
     for_each_row_band(plan.out_height, [&](int64_t begin, int64_t end) {

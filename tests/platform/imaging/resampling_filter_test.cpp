@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
@@ -221,6 +222,12 @@ TEST(ResamplingFilter, SixteenBitChannelResamplerRefusesWhatItCannotRead) {
   EXPECT_EQ(resampler.resample(taller.image, 3, 0, 1, ignore), kResampleBufferSizeMismatch);
   EXPECT_EQ(resampler.resample(ImageBuffer{}, 3, 0, 1, ignore), kResampleNullPointer);
   EXPECT_EQ(resampler.resample(pixels.image, 3, 0, 1, nullptr), kResampleNullPointer);
+  // So many channels that their rings could not be counted: refused before anything is read.
+  const int64_t channels = std::numeric_limits<int64_t>::max() / 4;
+  const ImageBuffer wide{pixels.samples.data(), 4, 1, channels * 2};
+  SixteenBitChannelResampler narrow;
+  ASSERT_EQ(narrow.prepare(1, 4, 1, 6, filter, filter), 0);
+  EXPECT_EQ(narrow.resample(wide, channels, 0, channels, ignore), kResampleMemoryError);
   EXPECT_EQ(resampler.prepare(10, 4, 15, 6, filter, {nullptr, 3.0, 1.5f}),
             kResampleInvalidParameter);
   EXPECT_EQ(resampler.resample(pixels.image, 3, 0, 1, ignore), kResampleInvalidParameter);
