@@ -1,31 +1,17 @@
 #include "platform/dispatch/thread_pool.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include "platform/dispatch/cpu_count.h"
 
 namespace dispatch {
 
-ThreadPool::ThreadPool(int64_t workers)
-    : workers_(static_cast<size_t>(std::max<int64_t>(workers, 1))) {
-  start_worker(0);
-}
-
-// Each worker starts the next before it takes tasks: starting a thread costs the starter about
-// half a millisecond here, which the thread that makes the pool, with work waiting, then pays
-// only once. A worker that cannot be started leaves the pool with fewer.
-void ThreadPool::start_worker(size_t index) {
-  workers_[index] = std::thread([this, index] {
-    if (index + 1 < workers_.size()) {
-      try {
-        start_worker(index + 1);
-      } catch (const std::system_error&) {
-      }
-    }
-    run();
-  });
+ThreadPool::ThreadPool(int64_t workers) {
+  workers_.reserve(static_cast<size_t>(std::max<int64_t>(workers, 1)));
+  for (int64_t i = 0; i < std::max<int64_t>(workers, 1); ++i) {
+    workers_.emplace_back([this] { run(); });
+  }
 }
 
 ThreadPool::~ThreadPool() {
@@ -34,10 +20,7 @@ ThreadPool::~ThreadPool() {
     stopping_ = true;
   }
   wake_.notify_all();
-  // Each worker has started the next before it returns.
-  for (auto& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
+  for (auto& worker : workers_) worker.join();
 }
 
 void ThreadPool::submit(std::function<void()> task) {

@@ -20,11 +20,9 @@ class ThreadPool {
   ThreadPool& operator=(const ThreadPool&) = delete;
 
   void submit(std::function<void()> task);
-  // Workers the pool was made with, counted before all have started.
   int64_t worker_count() const { return static_cast<int64_t>(workers_.size()); }
 
  private:
-  void start_worker(size_t index);
   void run();
 
   std::mutex mutex_;
