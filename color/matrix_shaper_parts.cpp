@@ -9,6 +9,7 @@
 
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/dispatch/vector_isa.h"
 #include "platform/icc/lcms_handles.h"
 
 namespace {
@@ -102,9 +103,7 @@ float output_code(const cmsToneCurve* curve, float v) {
   return std::clamp(output_value(curve, v), 0.0f, kMaxCode);
 }
 
-float grid_node(uint32_t index) {
-  return std::bit_cast<float>((index + kGridBase) << kGridShift);
-}
+float grid_node(uint32_t index) { return std::bit_cast<float>((index + kGridBase) << kGridShift); }
 
 // The inverse of a parametric curve over [low, high], the range the matrix can reach, in output
 // codes. Values below the grid must give what its first node gives (up to rounding), as they
@@ -129,10 +128,33 @@ bool inverse_table(const cmsToneCurve* inverse, double low, double high,
   }
   out->assign(evaluated->begin(), evaluated->begin() + nodes + 1);
   const float floor_code = std::clamp((*out)[0], 0.0f, kMaxCode);
-  for (double v = std::min(low, 0.0); v < 0; v = v * 0.5 > -1e-12 ? 0 : v * 0.5) {
+  for (double v = std::min(low, 0.0); v<0; v = v * 0.5> - 1e-12 ? 0 : v * 0.5) {
     if (std::abs(output_code(inverse, static_cast<float>(v)) - floor_code) > 0.5f) return false;
   }
   return std::abs(output_code(inverse, 0.0f) - floor_code) <= 0.5f;
+}
+
+// Codes of `n` linear values through an output table of `size` values, every third sample of
+// `out`. Clamped as floats, below the grid and above its last interval (which the matrix never
+// reaches), so that the loop needs no integer minimum and vectorises; the grid's lowest value
+// comes first so that not-a-number clamps too.
+[[gnu::always_inline]] inline void encode_lanes(const float* values, size_t size,
+                                                const float* linear, uint32_t n, uint16_t* out) {
+  const auto last = static_cast<uint32_t>(size - 2);
+  const float highest = std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
+  int32_t index[shaper::kChunk];
+  float fraction[shaper::kChunk];
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear[i]), highest));
+    index[i] = (bits >> kGridShift) - static_cast<int32_t>(kGridBase);
+    fraction[i] = static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const float lo = values[index[i]];
+    const float hi = values[index[i] + 1];
+    out[3 * i] =
+        static_cast<uint16_t>(std::clamp(lo + fraction[i] * (hi - lo), 0.0f, kMaxCode) + 0.5f);
+  }
 }
 
 }  // namespace
@@ -202,30 +224,8 @@ void connection(cmsHPROFILE from, cmsHPROFILE to, cmsUInt32Number intent, bool c
   }
 }
 
-void encode(const std::vector<float>& table, const float* linear, uint32_t n, uint16_t* out) {
-  // Clamped as floats, below the grid and above its last interval (which the matrix never
-  // reaches), so that the loop needs no integer minimum and vectorises; the grid's lowest
-  // value comes first so that not-a-number clamps too.
-  const auto last = static_cast<uint32_t>(table.size() - 2);
-  const float highest = std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
-  int32_t index[kChunk];
-  float fraction[kChunk];
-  for (uint32_t i = 0; i < n; ++i) {
-    const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear[i]), highest));
-    index[i] = (bits >> kGridShift) - static_cast<int32_t>(kGridBase);
-    fraction[i] = static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction;
-  }
-  const float* values = table.data();
-  for (uint32_t i = 0; i < n; ++i) {
-    const float lo = values[index[i]];
-    const float hi = values[index[i] + 1];
-    out[3 * i] = static_cast<uint16_t>(std::clamp(lo + fraction[i] * (hi - lo), 0.0f, kMaxCode) +
-                                       0.5f);
-  }
-}
-
-bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
-                  std::array<float, 3>* low, std::array<float, 3>* high) {
+bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables, std::array<float, 3>* low,
+                  std::array<float, 3>* high) {
   const cmsToneCurve* curves[3] = {};
   for (int c = 0; c < 3; ++c) {
     curves[c] = static_cast<const cmsToneCurve*>(cmsReadTag(profile, kCurveTags[c]));
@@ -279,29 +279,41 @@ bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
 
 void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_t n,
              ChunkPlanes& planes) {
-  const float* red = input[0]->data();
-  const float* green = input[1]->data();
-  const float* blue = input[2]->data();
-  for (uint32_t i = 0; i < n; ++i) {
-    planes.first[i] = red[in[3 * i]];
-    planes.second[i] = green[in[3 * i + 1]];
-    planes.third[i] = blue[in[3 * i + 2]];
-  }
+  dispatch::run_widest(
+      [](const float* red, const float* green, const float* blue, const uint16_t* samples,
+         uint32_t count, ChunkPlanes* into) __attribute__((always_inline)) {
+        for (uint32_t i = 0; i < count; ++i) {
+          into->first[i] = red[samples[3 * i]];
+          into->second[i] = green[samples[3 * i + 1]];
+          into->third[i] = blue[samples[3 * i + 2]];
+        }
+      },
+      input[0]->data(), input[1]->data(), input[2]->data(), in, n, &planes);
 }
 
 void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
                        const std::array<std::vector<float>, 3>& output,
                        const std::array<float*, 3>& planes, uint32_t n, uint16_t* out) {
-  float* red = planes[0];
-  float* green = planes[1];
-  float* blue = planes[2];
-  for (uint32_t i = 0; i < n; ++i) {
-    const float r = red[i], g = green[i], b = blue[i];
-    red[i] = m[0] * r + m[1] * g + m[2] * b + offset[0];
-    green[i] = m[3] * r + m[4] * g + m[5] * b + offset[1];
-    blue[i] = m[6] * r + m[7] * g + m[8] * b + offset[2];
-  }
-  for (int c = 0; c < 3; ++c) encode(output[c], planes[c], n, out + c);
+  dispatch::run_widest(
+      [](const std::array<float, 9>* matrix, const std::array<float, 3>* shift,
+         const std::array<std::vector<float>, 3>* tables, const std::array<float*, 3>* lanes,
+         uint32_t count, uint16_t* codes) __attribute__((always_inline)) {
+        const std::array<float, 9>& k = *matrix;
+        const std::array<float, 3>& o = *shift;
+        float* red = (*lanes)[0];
+        float* green = (*lanes)[1];
+        float* blue = (*lanes)[2];
+        for (uint32_t i = 0; i < count; ++i) {
+          const float r = red[i], g = green[i], b = blue[i];
+          red[i] = k[0] * r + k[1] * g + k[2] * b + o[0];
+          green[i] = k[3] * r + k[4] * g + k[5] * b + o[1];
+          blue[i] = k[6] * r + k[7] * g + k[8] * b + o[2];
+        }
+        for (int c = 0; c < 3; ++c) {
+          encode_lanes((*tables)[c].data(), (*tables)[c].size(), (*lanes)[c], count, codes + c);
+        }
+      },
+      &m, &offset, &output, &planes, n, out);
 }
 
 }  // namespace shaper

@@ -49,9 +49,6 @@ bool input_tables(cmsHPROFILE profile, std::array<InputTable, 3>* tables,
 bool output_curves(cmsHPROFILE profile, const std::array<double, 3>& low,
                    const std::array<double, 3>& high, std::array<std::vector<float>, 3>* tables);
 
-// Codes of `n` linear values through an output table, every third sample of `out`.
-void encode(const std::vector<float>& table, const float* linear, uint32_t n, uint16_t* out);
-
 // A chunk of pixels as three planes.
 struct ChunkPlanes {
   alignas(64) float first[kChunk];

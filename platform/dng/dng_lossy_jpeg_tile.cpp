@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -44,22 +45,27 @@ bool decode_jpeg(const uint8_t* data, unsigned long size, const dng_tile_spec& s
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  // Rows as wide as the tile's are decoded straight into it; wider ones through a line.
-  const bool in_place = cinfo.output_width == spec.cols && out.fPixelSize == 1 &&
+  // Every row is decoded, so that damage anywhere in the tile is seen, but only the part
+  // inside `out` is kept. Rows that fit `out` exactly are decoded straight into it; the others
+  // through a line.
+  const uint32_t kept_rows = std::min<uint32_t>(spec.rows, out.fArea.H());
+  const uint32_t kept_cols = std::min<uint32_t>(spec.cols, out.fArea.W());
+  const bool in_place = cinfo.output_width == kept_cols && out.fPixelSize == 1 &&
                         out.fColStep == static_cast<int32_t>(spec.planes) && out.fPlaneStep == 1;
   const JDIMENSION row_bytes = cinfo.output_width * cinfo.output_components;
-  JSAMPARRAY line = in_place ? nullptr
-                             : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                          JPOOL_IMAGE, row_bytes, 1);
+  JSAMPARRAY line =
+      (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, row_bytes, 1);
   for (uint32_t r = 0; r < spec.rows; ++r) {
-    auto* target = static_cast<JSAMPLE*>(
-        out.DirtyPixel(out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane));
-    JSAMPROW row = in_place ? target : line[0];
+    JSAMPLE* target = r < kept_rows
+                          ? static_cast<JSAMPLE*>(out.DirtyPixel(
+                                out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane))
+                          : nullptr;
+    JSAMPROW row = in_place && target ? target : line[0];
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
       jpeg_destroy_decompress(&cinfo);
       return false;
     }
-    if (!in_place) std::memcpy(target, line[0], size_t{spec.cols} * spec.planes);
+    if (target && row != target) std::memcpy(target, line[0], size_t{kept_cols} * spec.planes);
   }
   // Data that ran out or were damaged only make libjpeg warn; a tile like that is refused.
   const bool clean = errors.pub.num_warnings == 0;

@@ -54,10 +54,13 @@ dng_opcode_MapTable::dng_opcode_MapTable(uint32_t minVersion, uint32_t flags, dn
 
 void dng_opcode_MapTable::ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                                       const dng_rect&) {
-  const size_t last = fTable.size() - 1;
-  ForEachSelectedSample(fAreaSpec, buffer, area, [&](uint16_t& v, int32_t, int32_t, uint32_t) {
-    v = fTable[std::min<size_t>(v, last)];
-  });
+  ForEachSelectedSample(fAreaSpec, buffer, area,
+                        [this](uint16_t& v, int32_t, int32_t, uint32_t) { v = Mapped(v); });
+}
+
+bool dng_opcode_MapTable::MapValues(std::span<uint16_t> values) const {
+  for (uint16_t& v : values) v = Mapped(v);
+  return true;
 }
 
 dng_opcode_MapPolynomial::dng_opcode_MapPolynomial(uint32_t minVersion, uint32_t flags,
@@ -98,6 +101,11 @@ void dng_opcode_MapPolynomial::ProcessArea(dng_pixel_buffer& buffer, const dng_r
   const uint16_t* table = fTable.data();
   ForEachSelectedSample(fAreaSpec, buffer, area,
                         [table](uint16_t& v, int32_t, int32_t, uint32_t) { v = table[v]; });
+}
+
+bool dng_opcode_MapPolynomial::MapValues(std::span<uint16_t> values) const {
+  for (uint16_t& v : values) v = fTable[v];
+  return true;
 }
 
 dng_opcode_PerLine::dng_opcode_PerLine(uint32_t opcodeID, uint32_t minVersion, uint32_t flags,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,11 @@ class dng_opcode_MapTable : public dng_inplace_opcode {
   dng_opcode_MapTable(uint32_t minVersion, uint32_t flags, dng_stream& stream);
   void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                    const dng_rect& imageBounds) override;
+  bool MapValues(std::span<uint16_t> values) const override;
 
  private:
+  uint16_t Mapped(uint16_t v) const { return fTable[std::min<size_t>(v, fTable.size() - 1)]; }
+
   std::vector<uint16_t> fTable;
 };
 
@@ -37,6 +41,7 @@ class dng_opcode_MapPolynomial : public dng_inplace_opcode {
   bool IsNOP() const override;
   void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                    const dng_rect& imageBounds) override;
+  bool MapValues(std::span<uint16_t> values) const override;
 
  private:
   std::vector<double> fCoefficients;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/dng/dng_rect.h"
 
@@ -119,6 +120,13 @@ class dng_inplace_opcode : public dng_opcode {
   // threads.
   virtual void ProcessArea(dng_pixel_buffer& buffer, const dng_rect& area,
                            const dng_rect& imageBounds) = 0;
+
+  // For an opcode that sets each selected sample from that sample's value alone: maps every
+  // entry of `values` as it would map a sample of that value, and returns true. Any other
+  // opcode returns false and leaves `values` as they are.
+  virtual bool MapValues(std::span<uint16_t> /*values*/) const { return false; }
+
+  const dng_area_spec& AreaSpec() const { return fAreaSpec; }
 
  protected:
   // Reads the area spec at the start of the parameters.

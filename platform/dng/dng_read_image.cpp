@@ -50,9 +50,10 @@ class dng_tile_reader {
     spec.rows = fIFD.TileRowsStored(index);
     const dng_rect area = fIFD.TileArea(index);
     const dng_rect stored(area.t, area.l, area.t + static_cast<int32_t>(spec.rows), area.r);
-    if ((stored & fImage.Bounds()) == stored) {
-      // Inside the image: decoded in place.
-      dng_dirty_tile_buffer in_place(fImage, stored);
+    const dng_rect inside = stored & fImage.Bounds();
+    // Inside the image, or cut to it by a decoder that can: decoded in place.
+    if (inside == stored || (fIFD.fCompression == ccLossyJPEG && !inside.IsEmpty())) {
+      dng_dirty_tile_buffer in_place(fImage, inside);
       Decode(data, spec, in_place);
       return;
     }

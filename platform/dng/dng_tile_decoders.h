@@ -31,6 +31,8 @@ void DecodeLosslessJpegTile(std::span<const uint8_t> data, const dng_tile_spec& 
 bool IsSequentialDctJpeg(std::span<const uint8_t> data);
 void DecodeSequentialDctTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                              dng_pixel_buffer& out);
+// `out` may be smaller than the tile (a tile overhanging the image): what lies beyond it is
+// decoded and dropped.
 void DecodeLossyJpegTile(std::span<const uint8_t> data, const dng_tile_spec& spec,
                          dng_pixel_buffer& out);
 void DecodeJpegXLTile(std::span<const uint8_t> data, const dng_tile_spec& spec,

@@ -18,6 +18,7 @@
 #include "color/transform_plan.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
+#include "platform/dispatch/vector_isa.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -34,7 +35,8 @@ std::vector<uint16_t> test_pixels(size_t random_count) {
   std::mt19937 random(25);
   std::uniform_int_distribution<int> code(0, 65535);
   std::vector<uint16_t> pixels;
-  for (size_t i = 0; i < random_count * 3; ++i) pixels.push_back(static_cast<uint16_t>(code(random)));
+  for (size_t i = 0; i < random_count * 3; ++i)
+    pixels.push_back(static_cast<uint16_t>(code(random)));
   for (int corner = 0; corner < 8; ++corner)
     for (int c = 0; c < 3; ++c) pixels.push_back((corner >> c) & 1 ? 65535 : 0);
   for (int v = 0; v <= 65535; v += 4369) pixels.insert(pixels.end(), 3, static_cast<uint16_t>(v));
@@ -84,15 +86,14 @@ class MatrixShaperTransformTest : public ::testing::Test {
   // profiles) and the ones it builds in memory.
   std::vector<NamedProfile> application_profiles() const {
     test_support::ScratchDir dir;
-    const ColorMatrix3 camera_to_srgb = {1.72, -0.61, -0.11, -0.21, 1.52, -0.31,
-                                         0.04, -0.52, 1.48};
+    const ColorMatrix3 camera_to_srgb = {1.72, -0.61, -0.11, -0.21, 1.52, -0.31, 0.04, -0.52, 1.48};
     EXPECT_TRUE(write_application_profiles(dir.path()));
     EXPECT_TRUE(write_raw_input_profiles(dir.path(), camera_to_srgb));
     std::vector<NamedProfile> profiles;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
       if (entry.path().extension() != ".icc") continue;
-      profiles.push_back({entry.path().stem().string(),
-                          icc_profile_create_from_file(entry.path())});
+      profiles.push_back(
+          {entry.path().stem().string(), icc_profile_create_from_file(entry.path())});
       EXPECT_NE(profiles.back().profile, nullptr) << entry.path();
     }
     EXPECT_EQ(profiles.size(), 20u);
@@ -138,8 +139,8 @@ class MatrixShaperTransformTest : public ::testing::Test {
     cmsUInt32Number intents[2] = {intent, intent};
     cmsFloat64Number adaptation[2] = {1, 1};
     return LcmsTransformHandle(cmsCreateExtendedTransform(
-        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, input_format,
-        output_format, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+        context_.get(), 2, chain, bpc, intents, adaptation, nullptr, 0, input_format, output_format,
+        cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
   }
 
   // The largest difference, in 16-bit codes, from Little CMS's floating-point evaluation.
@@ -158,7 +159,8 @@ class MatrixShaperTransformTest : public ::testing::Test {
     }
     const size_t count = pixels.size() / 3;
     std::vector<float> in_float(pixels.size()), out_float(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) in_float[i] = static_cast<float>(pixels[i]) / 65535.0f;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      in_float[i] = static_cast<float>(pixels[i]) / 65535.0f;
     cmsDoTransform(exact.get(), in_float.data(), out_float.data(),
                    static_cast<cmsUInt32Number>(count));
     std::vector<uint16_t> converted(pixels.size());
@@ -241,9 +243,8 @@ TEST_F(MatrixShaperTransformTest, OutputChannelsWithCurvesOfTheirOwnKeepThem) {
     ASSERT_NE(built, nullptr);
     const IccProfileHandle output = icc_profile_create_from_lcms(built.get());
     ASSERT_NE(output, nullptr);
-    EXPECT_LE(worst_difference(wide.get(), output.get(), INTENT_RELATIVE_COLORIMETRIC, false,
-                               pixels),
-              2)
+    EXPECT_LE(
+        worst_difference(wide.get(), output.get(), INTENT_RELATIVE_COLORIMETRIC, false, pixels), 2)
         << gammas[0] << " " << gammas[1] << " " << gammas[2];
   }
 }
@@ -348,7 +349,7 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
         std::vector<double> in(pixels.size()), out(pixels.size());
         for (size_t i = 0; i < pixels.size(); ++i) {
           const int c = static_cast<int>(i % 3);
-          in[i] = to_lab ? pixels[i] / 65535.0
+          in[i] = to_lab   ? pixels[i] / 65535.0
                   : c == 0 ? pixels[i] / 655.35
                            : pixels[i] / 257.0 - 128.0;
         }
@@ -358,8 +359,7 @@ TEST_F(MatrixShaperTransformTest, LabChainsAgreeWithLittleCmsFloatingPoint) {
                       static_cast<uint32_t>(count), 1);
         double worst = 0;
         for (size_t i = 0; i < pixels.size(); ++i) {
-          const double code =
-              to_lab ? lab_code(out[i], static_cast<int>(i % 3)) : out[i] * 65535.0;
+          const double code = to_lab ? lab_code(out[i], static_cast<int>(i % 3)) : out[i] * 65535.0;
           worst = std::max(worst, std::abs(converted[i] - std::clamp(code, 0.0, 65535.0)));
         }
         EXPECT_LE(worst, 2.0);
@@ -421,12 +421,48 @@ TEST_F(MatrixShaperTransformTest, SharedOutputCurvesGiveEachChannelItsOwnReach) 
   }
 }
 
+// The table look-ups, matrix and output encoding run in the processor's widest vectors; they
+// must give the codes of the baseline, for matrix/TRC chains and for chains to and from Lab.
+TEST_F(MatrixShaperTransformTest, WideVectorsGiveTheCodesOfTheBaseline) {
+  IccProfileHandle wide, lab;
+  create_prophoto_gamma_profile(&wide, 1, 1.0f);
+  ASSERT_EQ(create_lab_v4_profile(&lab), 0);
+  const IccProfileHandle srgb = icc_profile_create_srgb();
+  const IccProfileHandle lifted = lifted_parametric_profile();
+  const IccProfileHandle lifted_table = tabulated_profile(0.04);
+  struct Chain {
+    const IccProfile* from;
+    const IccProfile* to;
+    uint32_t input_format, output_format;
+  };
+  const Chain chains[] = {{wide.get(), srgb.get(), TYPE_RGB_16, TYPE_RGB_16},
+                          {lifted_table.get(), lifted.get(), TYPE_RGB_16, TYPE_RGB_16},
+                          {srgb.get(), wide.get(), TYPE_RGB_16, TYPE_RGB_16},
+                          {wide.get(), lab.get(), TYPE_RGB_16, TYPE_Lab_16},
+                          {lab.get(), srgb.get(), TYPE_Lab_16, TYPE_RGB_16}};
+  const std::vector<uint16_t> pixels = test_pixels(30000);
+  const auto count = static_cast<uint32_t>(pixels.size() / 3);
+  for (const Chain& chain : chains) {
+    const ColorTransformHandle transform = realise(chain.from, chain.to, INTENT_PERCEPTUAL, true,
+                                                   chain.input_format, chain.output_format);
+    ASSERT_NE(transform, nullptr);
+    std::vector<uint16_t> widest(pixels.size()), baseline(pixels.size());
+    transform->convert(pixels.data(), pixels.size() * 2, widest.data(), pixels.size() * 2, count,
+                       1);
+    {
+      const dispatch::ScopedVectorIsa narrow(dispatch::VectorIsa::kBaseline);
+      transform->convert(pixels.data(), pixels.size() * 2, baseline.data(), pixels.size() * 2,
+                         count, 1);
+    }
+    EXPECT_EQ(widest, baseline) << "chain " << (&chain - chains);
+  }
+}
+
 TEST_F(MatrixShaperTransformTest, BandsOnEightThreadsGiveTheBytesOfOneThread) {
   IccProfileHandle raw;
   create_prophoto_gamma_profile(&raw, 1, 1.0f);
   const IccProfileHandle srgb = icc_profile_create_srgb();
-  const ColorTransformHandle transform =
-      realise(raw.get(), srgb.get(), INTENT_PERCEPTUAL, true);
+  const ColorTransformHandle transform = realise(raw.get(), srgb.get(), INTENT_PERCEPTUAL, true);
   ASSERT_TRUE(transform->evaluatedAsMatrixShaper());
   const uint32_t width = 613, height = 64;
   const std::vector<uint16_t> image = test_pixels(width * height - 8 - 16);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -616,6 +617,44 @@ TEST(LossyJpeg, EveryThreadCountReadsTheSameImage) {
   ASSERT_EQ(one.size(), image.samples.size());
   for (const uint32_t threads : {2u, 8u}) {
     EXPECT_EQ(read_stage1(file, threads).words, one) << threads << " threads";
+  }
+}
+
+// Tiles reaching past the image are decoded straight into it, cut to it: each keeps, to the
+// sample, what it decodes to as an image of its own, in colour and in grey, on any thread count.
+TEST(LossyJpeg, OverhangingTilesKeepWhatEachTileDecodesTo) {
+  constexpr uint32_t kTile = 32;
+  for (const uint32_t planes : {3u, 1u}) {
+    const Image image = gradient(75, 107, planes);
+    RawIfd raw = dng_test::raw_ifd_for(image, 8, 34892);
+    raw.tile_width = kTile;
+    raw.tile_length = kTile;
+    const std::vector<Image> tiles = dng_test::cut_tiles(image, kTile, kTile, 128);
+    const uint32_t across = (image.cols + kTile - 1) / kTile;
+    std::vector<uint32_t> expected(image.samples.size());
+    for (size_t t = 0; t < tiles.size(); ++t) {
+      raw.pieces.push_back(dng_test::encode_jpeg(tiles[t]));
+      RawIfd alone = dng_test::raw_ifd_for(tiles[t], 8, 34892);
+      alone.tile_width = kTile;
+      alone.tile_length = kTile;
+      alone.pieces = {raw.pieces.back()};
+      const std::vector<uint32_t> decoded = read_stage1(dng_test::make_dng(alone)).words;
+      ASSERT_EQ(decoded.size(), size_t{kTile} * kTile * planes);
+      const uint32_t top = static_cast<uint32_t>(t / across) * kTile;
+      const uint32_t left = static_cast<uint32_t>(t % across) * kTile;
+      for (uint32_t r = top; r < std::min(top + kTile, image.rows); ++r) {
+        for (uint32_t c = left; c < std::min(left + kTile, image.cols); ++c) {
+          for (uint32_t p = 0; p < planes; ++p) {
+            expected[(size_t{r} * image.cols + c) * planes + p] =
+                decoded[(size_t{r - top} * kTile + (c - left)) * planes + p];
+          }
+        }
+      }
+    }
+    const std::vector<uint8_t> file = dng_test::make_dng(raw);
+    for (const uint32_t threads : {1u, 4u}) {
+      EXPECT_EQ(read_stage1(file, threads).words, expected) << planes << " planes, " << threads;
+    }
   }
 }
 

@@ -1,3 +1,6 @@
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -176,6 +179,126 @@ TEST(OpcodeLists, OneAndEightThreadsAgree) {
   }
   EXPECT_EQ(one.samples, eight.samples);
   EXPECT_NE(one.samples, before);
+}
+
+// Appends a MapPolynomial of the given coefficients (lowest degree first).
+void put_polynomial(OpcodeListWriter& w, const std::vector<double>& coefficients, uint32_t bottom,
+                    uint32_t right, uint32_t plane, uint32_t planes, uint32_t col_pitch = 1) {
+  w.begin(dngOpcode_MapPolynomial).put_area(0, 0, bottom, right, plane, planes, 1, col_pitch);
+  w.put_u32(static_cast<uint32_t>(coefficients.size() - 1));
+  for (double c : coefficients) w.put_f64(c);
+}
+
+// Appends a MapTable of `entries` values falling from 65535 in steps of `step`.
+void put_falling_table(OpcodeListWriter& w, uint32_t bottom, uint32_t right, uint32_t plane,
+                       uint32_t planes, uint32_t entries, uint16_t step) {
+  w.begin(dngOpcode_MapTable).put_area(0, 0, bottom, right, plane, planes).put_u32(entries);
+  for (uint32_t i = 0; i < entries; ++i) w.put_u16(static_cast<uint16_t>(65535 - i * step));
+}
+
+void fill_gradient(Buffer& b, int64_t rows, int64_t cols) {
+  for (int64_t r = 0; r < rows; ++r) {
+    for (int64_t x = 0; x < cols; ++x) {
+      for (uint32_t p = 0; p < 3; ++p) {
+        b.at(r, x, p) = static_cast<uint16_t>((r * 977 + x * 131 + p * 5003) * 7);
+      }
+    }
+  }
+}
+
+// Opcodes that map samples by value alone, over the whole buffer, are taken together with the
+// rescale; the result must be that of the opcodes applied one by one, in the list's order,
+// whatever they select and wherever the list breaks the run.
+TEST(OpcodeLists, ValueMapsOverTheWholeBufferMatchOpcodesOneByOne) {
+  constexpr uint32_t kRows = 40, kCols = 30;
+  using Opcode = std::function<void(OpcodeListWriter&)>;
+  const auto polynomial = [](std::initializer_list<double> k, uint32_t bottom, uint32_t right,
+                             uint32_t plane, uint32_t planes, uint32_t col_pitch = 1) -> Opcode {
+    const std::vector<double> coefficients(k);
+    return [=](OpcodeListWriter& w) {
+      put_polynomial(w, coefficients, bottom, right, plane, planes, col_pitch);
+    };
+  };
+  const auto table = [](uint32_t bottom, uint32_t right, uint32_t plane, uint32_t planes,
+                        uint32_t entries, uint16_t step) -> Opcode {
+    return [=](OpcodeListWriter& w) {
+      put_falling_table(w, bottom, right, plane, planes, entries, step);
+    };
+  };
+  const Opcode row_delta = [](OpcodeListWriter& w) {
+    w.begin(dngOpcode_DeltaPerRow).put_area(0, 0, kRows, kCols, 0, 3).put_u32(kRows);
+    for (uint32_t r = 0; r < kRows; ++r) w.put_f32(0.01f * static_cast<float>(r));
+  };
+  const std::vector<std::pair<std::string, std::vector<Opcode>>> cases = {
+      {"a polynomial per plane",
+       {polynomial({0.0, 0.0078125, 0.0, 0.9921875}, kRows, kCols, 0, 1),
+        polynomial({0.1, 0.5}, kRows, kCols, 1, 1),
+        polynomial({0.0, 2.0, -1.0}, kRows, kCols, 2, 1)}},
+      {"a row delta between two maps",
+       {polynomial({0.0, 0.0, 1.0}, kRows, kCols, 0, 3), row_delta,
+        table(kRows, kCols, 0, 3, 300, 97)}},
+      {"every other column, then a table",
+       {polynomial({0.2, 0.3}, kRows, kCols, 0, 3, 2), table(kRows, kCols, 1, 1, 675, 97)}},
+      {"planes and an area past the image, then half the rows",
+       {table(kRows + 5, kCols + 5, 1, 5, 4000, 3), polynomial({0.0, 0.5}, kRows, kCols, 3, 1),
+        polynomial({0.05, 1.0}, kRows / 2, kCols, 0, 3)}},
+  };
+  for (const auto& [name, opcodes] : cases) {
+    OpcodeListWriter whole;
+    for (const Opcode& opcode : opcodes) opcode(whole);
+    const std::vector<uint8_t> list = whole.bytes();
+    for (uint32_t number : {1u, 2u}) {
+      // The reference applies one opcode at a time to a buffer a column wider than the area,
+      // so that no opcode covers the whole buffer.
+      Buffer expected(kRows, kCols + 1, 3, 0);
+      fill_gradient(expected, kRows, kCols);
+      if (number == 2) {
+        ASSERT_EQ(dng_normalize_rgb(expected.image, 0, 0, 0, 0, 1024, 16383), 0);
+      }
+      for (const Opcode& opcode : opcodes) {
+        OpcodeListWriter one;
+        opcode(one);
+        const std::vector<uint8_t> single = one.bytes();
+        ASSERT_EQ(dng_apply_opcodes_rgb(expected.image, 0, 0, kRows, kCols, 0, 65535, single.data(),
+                                        static_cast<uint32_t>(single.size()), 1),
+                  0)
+            << name;
+      }
+      for (int cpus : {1, 8}) {
+        dispatch::ScopedCpuCount count(cpus);
+        Buffer b(kRows, kCols, 3, 0);
+        fill_gradient(b, kRows, kCols);
+        ASSERT_EQ(dng_apply_opcodes_rgb(b.image, 0, 0, kRows, kCols, 1024, 16383, list.data(),
+                                        static_cast<uint32_t>(list.size()), number),
+                  0);
+        for (int64_t r = 0; r < kRows; ++r) {
+          for (int64_t x = 0; x < kCols; ++x) {
+            for (uint32_t p = 0; p < 3; ++p) {
+              ASSERT_EQ(b.at(r, x, p), expected.at(r, x, p))
+                  << name << ", list " << number << ", " << cpus << " cpus at " << r << "," << x
+                  << "," << p;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A list that fails part way keeps the rescale and the value maps before the failing opcode,
+// whether that one is of another kind or a value map itself.
+TEST(OpcodeLists, FailingOpcodeKeepsTheValueMapsBeforeIt) {
+  for (uint32_t failing : {99u, dngOpcode_MapPolynomial}) {
+    OpcodeListWriter w;
+    put_polynomial(w, {0.0, 0.5}, 2, 2, 0, 1);
+    // Newer than the toolkit and not optional.
+    w.begin(failing, 0, 0x01080000).put_area(0, 0, 2, 2).put_u32(1).put_f64(0.0).put_f64(0.5);
+    put_polynomial(w, {0.0, 0.5}, 2, 2, 0, 1);
+    const std::vector<uint8_t> list = w.bytes();
+    Buffer b(2, 2, 1, 8704);
+    EXPECT_EQ(apply_cfa(b, 0, 0, 2, 2, 1024, 16383, list, 2), kDngOpcodeToolkitFailure);
+    EXPECT_EQ(b.samples, std::vector<uint16_t>(4, 16385)) << failing;  // 32770 halved once
+  }
 }
 
 }  // namespace
