@@ -147,7 +147,7 @@ std::unique_ptr<QVXMPExporter> QVXMPExporter::initWithDataIPTC(std::span<const u
 }
 
 std::unique_ptr<QVXMPExporter> QVXMPExporter::initWithDataTIFF(std::span<const uint8_t> data) {
-  std::unique_ptr<ScratchFile> bytes = ScratchFile::create(data, "data.tif");
+  std::unique_ptr<MemoryFile> bytes = MemoryFile::create(data);
   if (!bytes) return nullptr;
   std::unique_ptr<XmpFile> file = XmpFile::open(bytes->path(), XMP_FT_TIFF, kReadWithHandler);
   XmpMeta metadata = XmpMeta::make_empty();

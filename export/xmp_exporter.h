@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/xmp/scratch_file.h"
+#include "platform/xmp/memory_file.h"
 #include "platform/xmp/xmp_file.h"
 #include "platform/xmp/xmp_meta.h"
 #include "platform/xmp/xmp_toolkit.h"
@@ -153,7 +153,7 @@ class QVXMPExporter {
 
   XmpMeta metadata_;
   // Declared before the file so that the file is closed before the bytes it reads are removed.
-  std::unique_ptr<ScratchFile> tiffData_;
+  std::unique_ptr<MemoryFile> tiffData_;
   std::unique_ptr<XmpFile> file_;
 };
 
