@@ -10,6 +10,7 @@
 #include "engine/processor.h"
 #include "engine/source_size.h"
 #include "engine/superccd_rotation.h"
+#include "platform/imaging/row_bands.h"
 #include "rawdecoder/dng_bridge/dng_opcode_lists.h"
 
 namespace {
@@ -115,12 +116,19 @@ int32_t QVImageProcessor::interpolateDCRawImage() {
   // the resize work on a copy in the source buffer, as they do on a demosaiced mosaic, so they
   // never apply twice.
   uint16_t* rendered = info.img_pix;
-  const uint64_t bytes = current.width * current.height * 6;
   if (!srcBuffer_ || rendered != srcBuffer_->data()) {
     rendered =
         static_cast<uint16_t*>(getSourceBufferForWidth(current.width, current.height, 3, 16));
     if (rendered == nullptr) return -1;
-    std::memcpy(rendered, info.img_pix, bytes);
+    // In bands: the copy is a full image's first touch of a fresh buffer.
+    const uint64_t row_bytes = current.width * 6;
+    const auto* from = reinterpret_cast<const uint8_t*>(info.img_pix);
+    auto* to = reinterpret_cast<uint8_t*>(rendered);
+    for_each_row_band(static_cast<int64_t>(current.height), [&](int64_t begin, int64_t end) {
+      std::memcpy(to + static_cast<uint64_t>(begin) * row_bytes,
+                  from + static_cast<uint64_t>(begin) * row_bytes,
+                  static_cast<uint64_t>(end - begin) * row_bytes);
+    });
   }
   // The image is still worth showing without the list; the render says what it lacks.
   if (apply_demosaiced_image_opcodes(info, rendered, current.width, current.height) != 0)

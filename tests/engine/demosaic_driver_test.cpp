@@ -62,10 +62,12 @@ class DemosaicDriverTest : public ProcessorTest {
  protected:
   void SetUp() override { services_->output = icc_profile_create_srgb(); }
 
-  // A batch processor prepared on the patch chart written with `options`.
-  std::shared_ptr<QVImageProcessor> prepared(const test_support::SyntheticDngOptions& options) {
+  // A batch processor prepared on `chart` (by default the patch chart) written with `options`.
+  std::shared_ptr<QVImageProcessor> prepared(
+      const test_support::SyntheticDngOptions& options,
+      const test_support::RgbImage& chart = patch_chart(kDriverPatches)) {
     files_.push_back(std::make_unique<test_support::TempFile>(
-        test_support::write_synthetic_dng(patch_chart(kDriverPatches), options), ".dng"));
+        test_support::write_synthetic_dng(chart, options), ".dng"));
     auto document = std::make_shared<FileDocument>(files_.back()->path());
     EXPECT_EQ(document->status, 0);
     auto p = QVImageProcessor::initWithMode(ProcessorMode::Batch, services_);
@@ -162,20 +164,42 @@ TEST_F(DemosaicDriverTest, NonSquarePixelsAreResampledToTheirAspect) {
   }
 }
 
-TEST_F(DemosaicDriverTest, SameResampledImageOnOneAndEightThreads) {
-  test_support::SyntheticDngOptions options;
-  options.default_scale = {1.5, 1};
-  options.opcode_list3 = map_polynomial_list(2, 0.1, 0.8);
-  std::vector<uint16_t> images[2];
-  for (int index : {0, 1}) {
-    dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
-    const auto p = prepared(options);
-    const QVBitmap& source = p->sourceBitmap();
-    const auto* data = static_cast<const uint16_t*>(source.data);
-    images[index].assign(data, data + source.width * source.height * 3);
+// Rows of a chart that all differ: a band copied from the wrong rows shows.
+test_support::RgbImage row_ramp_chart() {
+  test_support::RgbImage chart{40, 64, 255, {}};
+  for (int y = 0; y < chart.height; ++y)
+    for (int x = 0; x < chart.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        chart.samples.push_back(static_cast<uint16_t>((y * 3 + x + c * 50) % 256));
+  return chart;
+}
+
+// A mosaic demosaiced and resampled, and a full-colour image copied out of its load buffer.
+TEST_F(DemosaicDriverTest, SameSourceImageOnOneAndEightThreads) {
+  test_support::SyntheticDngOptions resampled;
+  resampled.default_scale = {1.5, 1};
+  resampled.opcode_list3 = map_polynomial_list(2, 0.1, 0.8);
+  test_support::SyntheticDngOptions full_colour;
+  full_colour.linear_raw = true;
+  for (const test_support::SyntheticDngOptions& options : {resampled, full_colour}) {
+    SCOPED_TRACE(options.linear_raw ? "full colour" : "resampled mosaic");
+    std::vector<uint16_t> images[2];
+    for (int index : {0, 1}) {
+      dispatch::ScopedCpuCount count(index == 0 ? 1 : 8);
+      const auto p = options.linear_raw ? prepared(options, row_ramp_chart()) : prepared(options);
+      const QVBitmap& source = p->sourceBitmap();
+      const auto* data = static_cast<const uint16_t*>(source.data);
+      images[index].assign(data, data + source.width * source.height * 3);
+      if (options.linear_raw) {
+        // Nothing changes a full-colour image without opcodes or a resize: the copy is exact.
+        const uint16_t* loaded = p->imageDocumentInfo().img_pix;
+        ASSERT_NE(loaded, data);
+        EXPECT_TRUE(std::equal(images[index].begin(), images[index].end(), loaded));
+      }
+    }
+    EXPECT_FALSE(images[0].empty());
+    EXPECT_EQ(images[0], images[1]);
   }
-  EXPECT_FALSE(images[0].empty());
-  EXPECT_EQ(images[0], images[1]);
 }
 
 // Each channel of the stretched image is the channel of the demosaiced one scaled with the
