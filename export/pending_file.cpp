@@ -1,10 +1,12 @@
 #include "export/pending_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -21,6 +23,20 @@ std::string hidden_name(const std::filesystem::path& target) {
   name += suffix;
   name += ".part";
   return name;
+}
+
+// Puts `from` in the place of `to`. Over an empty file (the output's claim) the two names are
+// exchanged and the claim removed: ext4 writes a file renamed over another out at once, which
+// keeps replaced contents safe from a crash, and an empty claim has none to keep. A file with
+// contents is replaced by a plain rename.
+bool move_into_place(const std::filesystem::path& from, const std::filesystem::path& to) {
+  struct stat target {};
+  if (::lstat(to.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_size == 0 &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace
@@ -56,7 +72,7 @@ bool PendingFile::commit() {
   bool written = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
   written = std::fclose(stream_) == 0 && written;
   stream_ = nullptr;
-  if (!written || ::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+  if (!written || !move_into_place(temporary_, target_)) return false;
   committed_ = true;
   return true;
 }
