@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times a cold CI run the way CI's smallest machine makes it: a fresh clone of HEAD beside this
-# one (so ../shared is found), no compiler cache, pinned to two processors. Dependencies must
-# already be installed (./scripts/install-deps.sh). Prints wall and CPU minutes.
+# one (so ../shared is found), no compiler cache, pinned to two processors. Installs the build's
+# packages and time(1) when they are missing. Prints wall and CPU minutes.
 #   scripts/ci-time.sh [CPU_LIST]     (default 0,1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh time
 cpus=${1:-0,1}
 clone=$(mktemp -d "$(dirname "$PWD")/ci-time.XXXXXX")
 notes=$(mktemp -d)
