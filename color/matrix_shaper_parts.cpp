@@ -7,6 +7,10 @@
 
 #include <lcms2_plugin.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/dispatch/cpu_count.h"
 #include "platform/dispatch/parallel_bands.h"
 #include "platform/dispatch/vector_isa.h"
@@ -134,28 +138,88 @@ bool inverse_table(const cmsToneCurve* inverse, double low, double high,
   return std::abs(output_code(inverse, 0.0f) - floor_code) <= 0.5f;
 }
 
+// The grid node and the fraction past it of a linear value, clamped as floats below the grid
+// and above its last interval (which the matrix never reaches) so that no integer minimum is
+// needed; the grid's lowest value comes first so that not-a-number clamps too.
+struct GridPosition {
+  int32_t index;
+  float fraction;
+};
+
+[[gnu::always_inline]] inline float highest_on_grid(size_t size) {
+  const auto last = static_cast<uint32_t>(size - 2);
+  return std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
+}
+
+[[gnu::always_inline]] inline GridPosition grid_position(float linear, float highest) {
+  const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear), highest));
+  return {(bits >> kGridShift) - static_cast<int32_t>(kGridBase),
+          static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction};
+}
+
+[[gnu::always_inline]] inline uint16_t code_between(float lo, float hi, float fraction) {
+  return static_cast<uint16_t>(std::clamp(lo + fraction * (hi - lo), 0.0f, kMaxCode) + 0.5f);
+}
+
 // Codes of `n` linear values through an output table of `size` values, every third sample of
-// `out`. Clamped as floats, below the grid and above its last interval (which the matrix never
-// reaches), so that the loop needs no integer minimum and vectorises; the grid's lowest value
-// comes first so that not-a-number clamps too.
+// `out`. The positions come first, in a loop that vectorises.
 [[gnu::always_inline]] inline void encode_lanes(const float* values, size_t size,
                                                 const float* linear, uint32_t n, uint16_t* out) {
-  const auto last = static_cast<uint32_t>(size - 2);
-  const float highest = std::bit_cast<float>(((last + 1 + kGridBase) << kGridShift) - 1);
+  const float highest = highest_on_grid(size);
   int32_t index[shaper::kChunk];
   float fraction[shaper::kChunk];
   for (uint32_t i = 0; i < n; ++i) {
-    const auto bits = std::bit_cast<int32_t>(std::min(std::max(kGridLowest, linear[i]), highest));
-    index[i] = (bits >> kGridShift) - static_cast<int32_t>(kGridBase);
-    fraction[i] = static_cast<float>(bits & ((1 << kGridShift) - 1)) * kGridFraction;
+    const GridPosition at = grid_position(linear[i], highest);
+    index[i] = at.index;
+    fraction[i] = at.fraction;
   }
   for (uint32_t i = 0; i < n; ++i) {
-    const float lo = values[index[i]];
-    const float hi = values[index[i] + 1];
-    out[3 * i] =
-        static_cast<uint16_t>(std::clamp(lo + fraction[i] * (hi - lo), 0.0f, kMaxCode) + 0.5f);
+    out[3 * i] = code_between(values[index[i]], values[index[i] + 1], fraction[i]);
   }
 }
+
+#if defined(__x86_64__)
+// encode_lanes eight values at a time with gathered table reads, which compilers do not make
+// of the loop above. Each lane does the baseline's operations in its order (no fused
+// multiply-add), so the codes are the same.
+[[gnu::target("avx2")]] void encode_lanes_gathered(const float* values, size_t size,
+                                                   const float* linear, uint32_t n,
+                                                   uint16_t* out) {
+  const float highest = highest_on_grid(size);
+  const __m256 lowest_lanes = _mm256_set1_ps(kGridLowest);
+  const __m256 highest_lanes = _mm256_set1_ps(highest);
+  const __m256i base = _mm256_set1_epi32(static_cast<int32_t>(kGridBase));
+  const __m256i fraction_mask = _mm256_set1_epi32((1 << kGridShift) - 1);
+  const __m256 fraction_scale = _mm256_set1_ps(kGridFraction);
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 max_code = _mm256_set1_ps(kMaxCode);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  constexpr uint32_t kLanes = 8;
+  alignas(32) int32_t codes[kLanes];
+  uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    // max(v, lowest) answers `lowest` for not-a-number, as std::max(lowest, v) does.
+    const __m256 clamped = _mm256_min_ps(
+        _mm256_max_ps(_mm256_loadu_ps(linear + i), lowest_lanes), highest_lanes);
+    const __m256i bits = _mm256_castps_si256(clamped);
+    const __m256i index = _mm256_sub_epi32(_mm256_srai_epi32(bits, kGridShift), base);
+    const __m256 fraction =
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, fraction_mask)), fraction_scale);
+    const __m256 lo = _mm256_i32gather_ps(values, index, sizeof(float));
+    const __m256 hi = _mm256_i32gather_ps(values + 1, index, sizeof(float));
+    const __m256 value = _mm256_add_ps(lo, _mm256_mul_ps(fraction, _mm256_sub_ps(hi, lo)));
+    // Both zeros give 0 here, and 0.5 rounds either of them down to code 0.
+    const __m256 code = _mm256_add_ps(_mm256_min_ps(_mm256_max_ps(value, zero), max_code), half);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(codes), _mm256_cvttps_epi32(code));
+    for (uint32_t lane = 0; lane < kLanes; ++lane)
+      out[3 * (i + lane)] = static_cast<uint16_t>(codes[lane]);
+  }
+  for (; i < n; ++i) {
+    const GridPosition at = grid_position(linear[i], highest);
+    out[3 * i] = code_between(values[at.index], values[at.index + 1], at.fraction);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -294,10 +358,12 @@ void look_up(const std::array<InputTable, 3>& input, const uint16_t* in, uint32_
 void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>& offset,
                        const std::array<std::vector<float>, 3>& output,
                        const std::array<float*, 3>& planes, uint32_t n, uint16_t* out) {
+  const bool gathered = dispatch::vector_isa() == dispatch::VectorIsa::kAvx2;
   dispatch::run_widest(
       [](const std::array<float, 9>* matrix, const std::array<float, 3>* shift,
          const std::array<std::vector<float>, 3>* tables, const std::array<float*, 3>* lanes,
-         uint32_t count, uint16_t* codes) __attribute__((always_inline)) {
+         uint32_t count, uint16_t* codes, [[maybe_unused]] bool gather)
+          __attribute__((always_inline)) {
         const std::array<float, 9>& k = *matrix;
         const std::array<float, 3>& o = *shift;
         float* red = (*lanes)[0];
@@ -310,10 +376,17 @@ void matrix_and_encode(const std::array<float, 9>& m, const std::array<float, 3>
           blue[i] = k[6] * r + k[7] * g + k[8] * b + o[2];
         }
         for (int c = 0; c < 3; ++c) {
-          encode_lanes((*tables)[c].data(), (*tables)[c].size(), (*lanes)[c], count, codes + c);
+          const std::vector<float>& table = (*tables)[c];
+#if defined(__x86_64__)
+          if (gather) {
+            encode_lanes_gathered(table.data(), table.size(), (*lanes)[c], count, codes + c);
+            continue;
+          }
+#endif
+          encode_lanes(table.data(), table.size(), (*lanes)[c], count, codes + c);
         }
       },
-      &m, &offset, &output, &planes, n, out);
+      &m, &offset, &output, &planes, n, out, gathered);
 }
 
 }  // namespace shaper

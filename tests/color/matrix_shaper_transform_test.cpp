@@ -446,15 +446,18 @@ TEST_F(MatrixShaperTransformTest, WideVectorsGiveTheCodesOfTheBaseline) {
     const ColorTransformHandle transform = realise(chain.from, chain.to, INTENT_PERCEPTUAL, true,
                                                    chain.input_format, chain.output_format);
     ASSERT_NE(transform, nullptr);
-    std::vector<uint16_t> widest(pixels.size()), baseline(pixels.size());
-    transform->convert(pixels.data(), pixels.size() * 2, widest.data(), pixels.size() * 2, count,
-                       1);
-    {
-      const dispatch::ScopedVectorIsa narrow(dispatch::VectorIsa::kBaseline);
-      transform->convert(pixels.data(), pixels.size() * 2, baseline.data(), pixels.size() * 2,
-                         count, 1);
+    // A row whose last chunk is a whole number of vectors, and one whose last chunk is not.
+    for (const uint32_t width : {count, count - 5}) {
+      std::vector<uint16_t> widest(pixels.size()), baseline(pixels.size());
+      transform->convert(pixels.data(), pixels.size() * 2, widest.data(), pixels.size() * 2,
+                         width, 1);
+      {
+        const dispatch::ScopedVectorIsa narrow(dispatch::VectorIsa::kBaseline);
+        transform->convert(pixels.data(), pixels.size() * 2, baseline.data(), pixels.size() * 2,
+                           width, 1);
+      }
+      EXPECT_EQ(widest, baseline) << "chain " << (&chain - chains) << ", width " << width;
     }
-    EXPECT_EQ(widest, baseline) << "chain " << (&chain - chains);
   }
 }
 
