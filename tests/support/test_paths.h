@@ -16,11 +16,6 @@ inline std::filesystem::path sample_path(const std::string& relative) {
   return samples_dir() / relative;
 }
 
-// Pictures a test keeps for a person to look at: inside the build folder, never the sources.
-inline std::filesystem::path test_output_dir() {
-  return std::filesystem::path(OR_TEST_OUTPUT_DIR);
-}
-
 // The preferences folder of this test process: test programs run side by side, and one that
 // changes a preference must not change it under another.
 inline std::filesystem::path process_config_dir() {

@@ -27,7 +27,7 @@ TEST_P(GprCommandTest, BatchDevelopsAPicture) {
   ASSERT_TRUE(image);
   EXPECT_GT(image->width, 1000);
   EXPECT_GT(image->height, 1000);
-  const fs::path kept = test_support::test_output_dir();
+  const fs::path kept = fs::path(OR_TEST_OUTPUT_DIR);
   fs::create_directories(kept);
   fs::copy_file(root_ / "out" / (raw.stem().string() + ".tif"), kept / (raw.stem().string() + ".tif"),
                 fs::copy_options::overwrite_existing);
