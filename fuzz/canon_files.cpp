@@ -52,12 +52,9 @@ void load_directly(std::vector<uint8_t>& bytes, LoadRawFn loader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, canon_loader)) return 0;
-  constexpr LoadRawFn kDirect[] = {load_canon_cr2_raw, load_canon_dual_pixel_raw,
-                                   load_canon_sraw_raw};
-  load_directly(bytes, kDirect[bytes[7] % std::size(kDirect)]);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 8, canon_loader, [](std::vector<uint8_t>& bytes) {
+    constexpr LoadRawFn kDirect[] = {load_canon_cr2_raw, load_canon_dual_pixel_raw,
+                                     load_canon_sraw_raw};
+    load_directly(bytes, kDirect[bytes[7] % std::size(kDirect)]);
+  });
 }

@@ -37,10 +37,5 @@ bool crw_loader(LoadRawFn loader) { return loader == load_canon_crw_raw; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 16) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, crw_loader)) return 0;
-  read_heap_and_load(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 16, crw_loader, read_heap_and_load);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,19 @@ bool identify_and_load(std::vector<uint8_t>& bytes, Wanted wanted, AfterLoad aft
   }
   release_image_info(&info);
   return chosen;
+}
+
+// The entry of a maker's file target: input shorter than `min_size` is skipped; input that
+// identifies as a file whose loader `wanted` accepts is loaded as one, and anything else is
+// handed to `otherwise` (the target's own way into its parsers and loaders).
+template <typename Wanted, typename Otherwise>
+int fuzz_file_or_otherwise(const uint8_t* data, size_t size, size_t min_size, Wanted wanted,
+                           Otherwise otherwise, AfterLoad after_load = nullptr) {
+  if (size < min_size) return 0;
+  fuzz_on_one_thread();
+  std::vector<uint8_t> bytes(data, data + size);
+  if (!identify_and_load(bytes, wanted, after_load)) otherwise(bytes);
+  return 0;
 }
 
 // Runs `loader` on `info` with buffers of its own for width x height pixels (a CFA plane and

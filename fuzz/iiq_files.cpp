@@ -46,10 +46,5 @@ void calibrate_bare_frame(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 16) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, phase_one_loader)) return 0;
-  calibrate_bare_frame(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 16, phase_one_loader, calibrate_bare_frame);
 }

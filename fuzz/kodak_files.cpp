@@ -55,10 +55,5 @@ void load_bare(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 16) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, kodak_or_minolta_loader)) return 0;
-  load_bare(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 16, kodak_or_minolta_loader, load_bare);
 }

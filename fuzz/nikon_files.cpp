@@ -54,10 +54,5 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 72) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, nikon_loader)) return 0;
-  read_note_and_load(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 72, nikon_loader, read_note_and_load);
 }

@@ -50,10 +50,5 @@ void read_notes_and_load(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 72) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, panasonic_loader)) return 0;
-  read_notes_and_load(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 72, panasonic_loader, read_notes_and_load);
 }

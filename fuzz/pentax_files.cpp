@@ -72,10 +72,5 @@ void read_note_and_load(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 72) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, pentax_samsung_loader, finish)) return 0;
-  read_note_and_load(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 72, pentax_samsung_loader, read_note_and_load, finish);
 }

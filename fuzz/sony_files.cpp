@@ -53,10 +53,5 @@ void read_blocks_and_load(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 72) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, sony_loader, finish)) return 0;
-  read_blocks_and_load(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 72, sony_loader, read_blocks_and_load, finish);
 }

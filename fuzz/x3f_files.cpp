@@ -34,10 +34,5 @@ void read_metadata(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 64) return 0;
-  fuzz_on_one_thread();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (identify_and_load(bytes, foveon_loader)) return 0;
-  read_metadata(bytes);
-  return 0;
+  return fuzz_file_or_otherwise(data, size, 64, foveon_loader, read_metadata);
 }

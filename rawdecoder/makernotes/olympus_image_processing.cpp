@@ -34,6 +34,16 @@ enum class ImageProcessingTag : uint16_t {
   kChromaticAberration = 0x150C,
 };
 
+constexpr OlympusWbTag<ImageProcessingTag> kWbTags[] = {
+    {ImageProcessingTag::kWbAsShot, WbPreset::kAsShot},
+    {ImageProcessingTag::kWbTungsten, WbPreset::kTungsten},
+    {ImageProcessingTag::kWbFluorescent, WbPreset::kFluorescent},
+    {ImageProcessingTag::kWbDaylight, WbPreset::kDaylight},
+    {ImageProcessingTag::kWbCloudy, WbPreset::kCloudy},
+    {ImageProcessingTag::kWbShade, WbPreset::kShade},
+    {ImageProcessingTag::kWbFlash, WbPreset::kFlash},
+};
+
 constexpr int kBlackSpreadForPerChannel = 2;
 
 struct ProcessingState {
@@ -44,13 +54,13 @@ struct ProcessingState {
 };
 
 // A pair in the value field (count 2) or the first two of four values at the offset (count 4).
-void read_pair(const NoteView& note, const IfdEntry& entry, float& r, float& g, float& b) {
+void read_pair(const NoteView& note, const IfdEntry& entry, WbPreset preset) {
   if (entry.count == 2) {
-    set_olympus_balance(note.short_value(entry, 0), note.short_value(entry, 1), r, g, b);
+    set_olympus_preset(note.info, preset, note.short_value(entry, 0), note.short_value(entry, 1));
   } else if (entry.count == 4) {
     ByteReader in = note.data(entry, 4);
     const uint16_t red = in.u16();
-    set_olympus_balance(red, in.u16(), r, g, b);
+    set_olympus_preset(note.info, preset, red, in.u16());
   }
 }
 
@@ -121,30 +131,10 @@ void keep_shading_table(const NoteView& note, const IfdEntry& entry) {
 
 void handle_entry(const NoteView& note, const IfdEntry& entry, ProcessingState& state) {
   _QVImageInfo* info = note.info;
+  if (const std::optional<WbPreset> preset = olympus_wb_preset(kWbTags, entry.tag)) {
+    return read_pair(note, entry, *preset);
+  }
   switch (static_cast<ImageProcessingTag>(entry.tag)) {
-    case ImageProcessingTag::kWbAsShot:
-      return read_pair(note, entry, info->colour.camera_red, info->colour.camera_green,
-                       info->colour.camera_blue);
-    case ImageProcessingTag::kWbTungsten:
-      info->colour.tungsten_temperature = kOlympusTungstenTemperature;
-      return read_pair(note, entry, info->colour.tungsten_red, info->colour.tungsten_green,
-                       info->colour.tungsten_blue);
-    case ImageProcessingTag::kWbFluorescent:
-      return read_pair(note, entry, info->colour.flourescent_red, info->colour.flourescent_green,
-                       info->colour.flourescent_blue);
-    case ImageProcessingTag::kWbDaylight:
-      info->colour.daylight_temperature = kOlympusDaylightTemperature;
-      return read_pair(note, entry, info->colour.daylight_red, info->colour.daylight_green,
-                       info->colour.daylight_blue);
-    case ImageProcessingTag::kWbCloudy:
-      return read_pair(note, entry, info->colour.cloudy_red, info->colour.cloudy_green,
-                       info->colour.cloudy_blue);
-    case ImageProcessingTag::kWbShade:
-      return read_pair(note, entry, info->colour.shade_red, info->colour.shade_green,
-                       info->colour.shade_blue);
-    case ImageProcessingTag::kWbFlash:
-      return read_pair(note, entry, info->colour.flash_red, info->colour.flash_green,
-                       info->colour.flash_blue);
     case ImageProcessingTag::kColourMatrix:
       return keep_adapted_matrix(note, entry);
     case ImageProcessingTag::kColourMatrixUnadapted:

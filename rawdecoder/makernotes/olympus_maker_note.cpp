@@ -60,6 +60,16 @@ enum class RawInfoTag : uint16_t {
   kBlackLevel = 0x0600,
 };
 
+constexpr OlympusWbTag<RawInfoTag> kRawInfoWbTags[] = {
+    {RawInfoTag::kWbAsShot, WbPreset::kAsShot},
+    {RawInfoTag::kWbAuto, WbPreset::kAuto},
+    {RawInfoTag::kWbShade, WbPreset::kShade},
+    {RawInfoTag::kWbCloudy, WbPreset::kCloudy},
+    {RawInfoTag::kWbDaylight, WbPreset::kDaylight},
+    {RawInfoTag::kWbTungsten, WbPreset::kTungsten},
+    {RawInfoTag::kWbFluorescent, WbPreset::kFluorescent},
+};
+
 constexpr uint64_t kHeaderSize = 10;
 constexpr double kFullFrameDiagonal = 43.2;  // millimetres
 constexpr float kPresetRedLimit = 10.0f;
@@ -161,9 +171,6 @@ void read_camera_settings(const NoteView& note, int64_t directory) {
   });
 }
 
-void set_pair(const NoteView& note, const IfdEntry& entry, float& r, float& g, float& b) {
-  set_olympus_balance(note.short_value(entry, 0), note.short_value(entry, 1), r, g, b);
-}
 
 // Presets outside any plausible range mean the camera wrote none.
 void drop_implausible_presets(_QVImageInfo* info) {
@@ -187,30 +194,11 @@ void keep_raw_profile_matrix(const NoteView& note, const IfdEntry& entry,
 void read_raw_info(const NoteView& note, int64_t directory) {
   _QVImageInfo* info = note.info;
   note.walk(directory, [&](const IfdEntry& entry) {
+    if (const std::optional<WbPreset> preset = olympus_wb_preset(kRawInfoWbTags, entry.tag)) {
+      return set_olympus_preset(info, *preset, note.short_value(entry, 0),
+                                note.short_value(entry, 1));
+    }
     switch (static_cast<RawInfoTag>(entry.tag)) {
-      case RawInfoTag::kWbAsShot:
-        return set_pair(note, entry, info->colour.camera_red, info->colour.camera_green,
-                        info->colour.camera_blue);
-      case RawInfoTag::kWbAuto:
-        return set_pair(note, entry, info->colour.auto_red, info->colour.auto_green,
-                        info->colour.auto_blue);
-      case RawInfoTag::kWbShade:
-        return set_pair(note, entry, info->colour.shade_red, info->colour.shade_green,
-                        info->colour.shade_blue);
-      case RawInfoTag::kWbCloudy:
-        return set_pair(note, entry, info->colour.cloudy_red, info->colour.cloudy_green,
-                        info->colour.cloudy_blue);
-      case RawInfoTag::kWbDaylight:
-        info->colour.daylight_temperature = kOlympusDaylightTemperature;
-        return set_pair(note, entry, info->colour.daylight_red, info->colour.daylight_green,
-                        info->colour.daylight_blue);
-      case RawInfoTag::kWbTungsten:
-        info->colour.tungsten_temperature = kOlympusTungstenTemperature;
-        return set_pair(note, entry, info->colour.tungsten_red, info->colour.tungsten_green,
-                        info->colour.tungsten_blue);
-      case RawInfoTag::kWbFluorescent:
-        return set_pair(note, entry, info->colour.flourescent_red, info->colour.flourescent_green,
-                        info->colour.flourescent_blue);
       case RawInfoTag::kColourMatrix:
         return keep_raw_profile_matrix(note, entry, MakerMatrixProfile::kOlympusRawInfo);
       case RawInfoTag::kBlackLevel:
@@ -313,6 +301,13 @@ void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float&
   r = red / 256.0f;
   g = 1.0f;
   b = blue / 256.0f;
+}
+
+void set_olympus_preset(_QVImageInfo* info, WbPreset preset, uint16_t red, uint16_t blue) {
+  if (preset == WbPreset::kDaylight) info->colour.daylight_temperature = kOlympusDaylightTemperature;
+  if (preset == WbPreset::kTungsten) info->colour.tungsten_temperature = kOlympusTungstenTemperature;
+  const WbPresetFields slots = wb_preset_fields(info, preset);
+  set_olympus_balance(red, blue, *slots.red, *slots.green, *slots.blue);
 }
 
 void read_olympus_maker_note(NoteBytes file, int64_t base, uint32_t offset, int16_t order,

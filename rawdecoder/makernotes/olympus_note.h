@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "rawdecoder/ifd/positioned_reader.h"
 #include "rawdecoder/makernotes/maker_colour_matrix.h"
 #include "rawdecoder/makernotes/nikon_maker_note.h"
+#include "rawdecoder/makernotes/wb_presets.h"
 #include "rawdecoder/record/record_heap.h"
 
 struct _QVImageInfo;
@@ -61,6 +63,26 @@ HeapObject<_DNG_WarpData> start_single_plane_warp(_QVImageInfo* info);
 // A white-balance pair (red and blue over 256, green 1) into the three slots; a zero red or
 // blue leaves them as they were, so the preset stays absent.
 void set_olympus_balance(uint16_t red, uint16_t blue, float& r, float& g, float& b);
+
+// A white-balance tag of one of the note's directories and the preset it holds.
+template <class Tag>
+struct OlympusWbTag {
+  Tag tag;
+  WbPreset preset;
+};
+
+// The preset `tag` holds in `table`, if any.
+template <class Tag, size_t N>
+std::optional<WbPreset> olympus_wb_preset(const OlympusWbTag<Tag> (&table)[N], uint16_t tag) {
+  for (const OlympusWbTag<Tag>& row : table) {
+    if (static_cast<uint16_t>(row.tag) == tag) return row.preset;
+  }
+  return std::nullopt;
+}
+
+// A white-balance pair into a preset's slots, as set_olympus_balance; the daylight and tungsten
+// presets also take the colour temperatures the camera's presets stand for.
+void set_olympus_preset(_QVImageInfo* info, WbPreset preset, uint16_t red, uint16_t blue);
 
 // A colour-matrix entry (count 9): nine signed 16-bit values at the offset over 256, row after
 // row; none when the count differs or the note does not hold them all.

@@ -28,6 +28,19 @@ TYPED_TEST(MsbFirstReader, ReadsMostSignificantBitFirstAcrossFills) {
   EXPECT_EQ(r.read(8), 0x11u);
 }
 
+// Taking a bit beyond the data is remembered; looking at it is not taking it.
+TYPED_TEST(MsbFirstReader, NoticesBitsTakenPastTheEnd) {
+  const std::vector<uint8_t> bytes = {0x12, 0x34, 0x56};
+  TypeParam r(bytes);
+  EXPECT_EQ(r.read(20), 0x12345u);
+  EXPECT_EQ(r.peek(8), 0x60u);
+  EXPECT_FALSE(r.past_end());
+  EXPECT_EQ(r.read(4), 0x6u);
+  EXPECT_FALSE(r.past_end());
+  EXPECT_EQ(r.read(1), 0u);
+  EXPECT_TRUE(r.past_end());
+}
+
 TEST(BitReader, BytesPastTheEndReadAsZero) {
   const std::vector<uint8_t> bytes = {0xFF, 0xEE};
   BitReader r(bytes);
