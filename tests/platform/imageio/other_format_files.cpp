@@ -201,15 +201,21 @@ std::vector<uint8_t> bmp_bytes(const SampleImage& image, const BmpOptions& optio
 
 void write_jpeg2000(const std::filesystem::path& path, const SampleImage& image) {
   ASSERT_EQ(image.components, 3u);
-  ImageBuffer pixels;
+  // The encoder takes 8-bit samples as xRGB, 16-bit ones as RGB.
+  const bool eight = image.bits == 8;
   std::vector<uint8_t> bytes = image.bytes;
+  if (eight) {
+    bytes.assign(size_t{image.width} * image.height * 4, 0);
+    for (size_t i = 0; i < size_t{image.width} * image.height; ++i)
+      std::copy_n(image.bytes.data() + i * 3, 3, bytes.data() + i * 4 + 1);
+  }
+  ImageBuffer pixels;
   pixels.data = bytes.data();
   pixels.width = image.width;
   pixels.height = image.height;
-  pixels.row_bytes = static_cast<int64_t>(image.width) * 3 * (image.bits / 8);
+  pixels.row_bytes = static_cast<int64_t>(image.width) * (eight ? 4 : 6);
   std::vector<uint8_t> out;
-  ASSERT_EQ(encode_jpeg2000(pixels, static_cast<int>(image.bits * 3), 1.0f, {}, 0, {}, &out),
-            kEncodeOk);
+  ASSERT_EQ(encode_jpeg2000(pixels, eight ? 32 : 48, 1.0f, {}, 0, {}, &out), kEncodeOk);
   write_file_bytes(path, out);
 }
 
