@@ -84,7 +84,8 @@ IccProfileHandle linear_srgb_profile() {
   const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
   LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
   IccProfileHandle profile;
-  if (!linear || create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+  if (!linear ||
+      create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
     return nullptr;
   return profile;
 }
@@ -94,8 +95,8 @@ IccProfileHandle linear_srgb_profile() {
 // `source` the Little CMS profile `fallback_source` is taken (and closed).
 LcmsTransformHandle rgb16_transform(const IccProfile* source, cmsHPROFILE fallback_source,
                                     cmsUInt32Number in_format, const IccProfile* destination) {
-  LcmsProfileHandle from = source != nullptr ? icc_profile_open(source, nullptr)
-                                             : LcmsProfileHandle(fallback_source);
+  LcmsProfileHandle from =
+      source != nullptr ? icc_profile_open(source, nullptr) : LcmsProfileHandle(fallback_source);
   LcmsProfileHandle to = icc_profile_open(destination, nullptr);
   if (!from || !to) return nullptr;
   return LcmsTransformHandle(cmsCreateTransform(from.get(), in_format, to.get(), TYPE_RGB_16,
@@ -103,8 +104,8 @@ LcmsTransformHandle rgb16_transform(const IccProfile* source, cmsHPROFILE fallba
 }
 
 bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
-                  const void* in, uint64_t in_stride, const IccProfile* destination,
-                  uint16_t* out, uint64_t width, uint64_t height) {
+                  const void* in, uint64_t in_stride, const IccProfile* destination, uint16_t* out,
+                  uint64_t width, uint64_t height) {
   const LcmsTransformHandle transform =
       rgb16_transform(source, fallback_source, in_format, destination);
   if (!transform) return false;
@@ -178,9 +179,9 @@ bool load_cmyk(const DecodedImage& image, _QVImageInfo* info) {
     device_cmyk_row_to_srgb(image, image.pixels.data() + y * image.row_bytes,
                             info->img_pix + y * uint64_t{image.width} * 3);
   const IccProfileHandle srgb = icc_profile_create_srgb();
-  return srgb && convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix,
-                              uint64_t{image.width} * 6, destination.get(), info->img_pix,
-                              image.width, image.height);
+  return srgb &&
+         convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix, uint64_t{image.width} * 6,
+                      destination.get(), info->img_pix, image.width, image.height);
 }
 
 // Lab through the image's own Lab profile or the Lab colour-space profile, one row of floats at

@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
   if (!folder) return 1;
   using namespace test_support;
   const auto image = [](uint32_t components, uint32_t bits, bool floating = false) {
-    return make_sample_image(12, 9, components, bits, floating,
-                             [=](uint32_t x, uint32_t y, uint32_t c) {
-                               return floating ? (x + y + c) / 16.0 : (x * 20 + y * 7 + c * 30) % 255;
-                             });
+    return make_sample_image(
+        12, 9, components, bits, floating, [=](uint32_t x, uint32_t y, uint32_t c) {
+          return floating ? (x + y + c) / 16.0 : (x * 20 + y * 7 + c * 30) % 255;
+        });
   };
   write_tiff(*folder / "rgb8.tif", image(3, 8));
   TiffOptions tiled;
@@ -60,9 +60,10 @@ int main(int argc, char** argv) {
   TiffOptions bilevel;
   bilevel.photometric = 0;
   bilevel.packed_bits = 1;
-  write_tiff(*folder / "bilevel.tif", make_sample_image(12, 9, 1, 8, false, [](uint32_t x, uint32_t y, uint32_t) {
-               return (x + y) % 2;
-             }), bilevel);
+  write_tiff(*folder / "bilevel.tif",
+             make_sample_image(12, 9, 1, 8, false,
+                               [](uint32_t x, uint32_t y, uint32_t) { return (x + y) % 2; }),
+             bilevel);
   TiffOptions ycbcr;
   ycbcr.photometric = 6;
   ycbcr.compression = 7;

@@ -209,7 +209,8 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     }
     // Where the image data ends, so that a file cut short is named as such.
     info->data_offset = static_cast<int64_t>(properties->data_offset);
-    info->data_length = static_cast<uint32_t>(std::min<uint64_t>(properties->data_length, UINT32_MAX));
+    info->data_length =
+        static_cast<uint32_t>(std::min<uint64_t>(properties->data_length, UINT32_MAX));
     store_geometry(*properties, info);
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");

@@ -36,8 +36,8 @@ struct OpenJpegLibrary {
   decltype(&opj_stream_set_user_data_length) stream_set_user_data_length;
 };
 
-// Opened by the first JPEG 2000 file written or read; null when the library of the header's version is
-// not installed or lacks an entry point.
+// Opened by the first JPEG 2000 file written or read; null when the library of the header's version
+// is not installed or lacks an entry point.
 const OpenJpegLibrary* openjpeg_library();
 
 struct OpjCodecDestroyer {

@@ -12,7 +12,7 @@ namespace image_source_formats {
 namespace {
 
 constexpr uint64_t kFileHeaderBytes = 14;
-constexpr uint32_t kCoreHeaderBytes = 12;    // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr uint32_t kCoreHeaderBytes = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
 constexpr uint32_t kShortOs2HeaderBytes = 16;
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kMasksInHeaderBytes = 52;
@@ -142,8 +142,7 @@ bool supported(const BmpHeader& header) {
 // The palette as RGB triples; empty when it does not fit the file.
 std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeader& header) {
   const uint32_t largest = 1u << header.bits;
-  const uint32_t count =
-      header.colors_used == 0 ? largest : std::min(header.colors_used, largest);
+  const uint32_t count = header.colors_used == 0 ? largest : std::min(header.colors_used, largest);
   const uint64_t size = uint64_t{count} * header.palette_entry_bytes;
   if (header.palette_offset > bytes.size() || size > bytes.size() - header.palette_offset)
     return {};
@@ -219,7 +218,8 @@ void decode_row(const uint8_t* row, const BmpHeader& header, const std::vector<u
     } else {
       const uint32_t pixel_bytes = header.bits / 8;
       uint32_t pixel = 0;
-      for (uint32_t b = 0; b < pixel_bytes; ++b) pixel |= uint32_t{row[x * pixel_bytes + b]} << (8 * b);
+      for (uint32_t b = 0; b < pixel_bytes; ++b)
+        pixel |= uint32_t{row[x * pixel_bytes + b]} << (8 * b);
       for (uint32_t c = 0; c < components; ++c) out[c] = masked_value(pixel, runs[c]);
     }
   }
@@ -245,8 +245,8 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image) {
   ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
   BmpHeader header;
-  if (!read_bmp_header(in, header) || header.width > UINT32_MAX ||
-      -header.height > UINT32_MAX || header.height > UINT32_MAX)
+  if (!read_bmp_header(in, header) || header.width > UINT32_MAX || -header.height > UINT32_MAX ||
+      header.height > UINT32_MAX)
     return false;
   default_masks(header);
   const uint64_t width = static_cast<uint64_t>(header.width);
@@ -255,15 +255,16 @@ bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   properties.width = static_cast<uint32_t>(width);
   properties.height = static_cast<uint32_t>(height);
   properties.depth = 8;
-  properties.color_model = supported(header) ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
+  properties.color_model =
+      supported(header) ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
   properties.dpi_x = header.x_ppm > 0 ? header.x_ppm * kBmpMetresPerInch : 0;
   properties.dpi_y = header.y_ppm > 0 ? header.y_ppm * kBmpMetresPerInch : 0;
   if (header.color_space == kEmbeddedProfile && header.profile_bytes > 0 &&
       header.profile_offset <= bytes.size() &&
       header.profile_bytes <= bytes.size() - header.profile_offset)
-    properties.icc.assign(bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset),
-                          bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset +
-                                                                 header.profile_bytes));
+    properties.icc.assign(
+        bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset),
+        bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset + header.profile_bytes));
   if (image == nullptr) return true;
   if (properties.color_model == ImageColorModel::kUnsupported) return false;
   MaskRun runs[4];

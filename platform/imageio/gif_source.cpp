@@ -121,10 +121,10 @@ bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   }
   const GifImageDesc& frame = gif->Image;
   properties.type = ImageSourceType::kGIF;
-  properties.width = static_cast<uint32_t>(
-      std::max<int64_t>(gif->SWidth, int64_t{frame.Left} + frame.Width));
-  properties.height = static_cast<uint32_t>(
-      std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height));
+  properties.width =
+      static_cast<uint32_t>(std::max<int64_t>(gif->SWidth, int64_t{frame.Left} + frame.Width));
+  properties.height =
+      static_cast<uint32_t>(std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height));
   properties.depth = 8;
   properties.color_model = ImageColorModel::kRGB;
   if (properties.width == 0 || properties.height == 0) return false;

@@ -8,9 +8,9 @@
 #include <vector>
 
 // Reading standard images (TIFF and BigTIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, GIF, BMP,
-// WebP, JPEG 2000, Radiance HDR; OpenEXR's properties) the way the platform's image decoder answers: the properties of the file
-// and, when asked, its pixels as decoded, before any colour conversion. The kind is found from the
-// file's first bytes, never from its name.
+// WebP, JPEG 2000, Radiance HDR; OpenEXR's properties) the way the platform's image decoder
+// answers: the properties of the file and, when asked, its pixels as decoded, before any colour
+// conversion. The kind is found from the file's first bytes, never from its name.
 
 enum class ImageSourceType {
   kUnknown,
@@ -38,7 +38,7 @@ struct ImageSourceProperties {
   ImageColorModel color_model = ImageColorModel::kUnsupported;
   double dpi_x = 0;  // 0 when the file gives none
   double dpi_y = 0;
-  uint16_t orientation = 0;   // EXIF code 1 to 8; 0 when the file gives none
+  uint16_t orientation = 0;  // EXIF code 1 to 8; 0 when the file gives none
   std::vector<uint8_t> icc;  // the embedded profile's bytes, empty without one
   // The EXIF block as a TIFF stream, for formats that keep it in a chunk of its own (WebP,
   // JPEG 2000); empty otherwise.

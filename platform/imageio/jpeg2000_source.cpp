@@ -98,8 +98,8 @@ ImageColorModel jpeg2000_color_model(const opj_image_t& image) {
 bool plain_components(const opj_image_t& image, uint32_t width, uint32_t height) {
   for (uint32_t c = 0; c < image.numcomps; ++c) {
     const opj_image_comp_t& component = image.comps[c];
-    if (component.dx != 1 || component.dy != 1 || component.w != width ||
-        component.h != height || component.prec == 0 || component.prec > kMaxPrecision ||
+    if (component.dx != 1 || component.dy != 1 || component.w != width || component.h != height ||
+        component.prec == 0 || component.prec > kMaxPrecision ||
         component.prec != image.comps[0].prec || component.sgnd != 0)
       return false;
   }

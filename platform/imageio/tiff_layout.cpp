@@ -71,8 +71,8 @@ TiffDecoding tiff_decoding(const TiffLayout& layout) {
   if (tiff_color_model(layout) == ImageColorModel::kUnsupported) return TiffDecoding::kRefused;
   const bool contiguous = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1;
   if (layout.format == SAMPLEFORMAT_IEEEFP) {
-    const bool plain = layout.photometric == PHOTOMETRIC_RGB ||
-                       layout.photometric == PHOTOMETRIC_MINISBLACK;
+    const bool plain =
+        layout.photometric == PHOTOMETRIC_RGB || layout.photometric == PHOTOMETRIC_MINISBLACK;
     return plain && (layout.bits == 16 || layout.bits == 32) ? TiffDecoding::kDirect
                                                              : TiffDecoding::kRefused;
   }
@@ -80,9 +80,8 @@ TiffDecoding tiff_decoding(const TiffLayout& layout) {
   if (layout.photometric == PHOTOMETRIC_YCBCR || layout.compression == COMPRESSION_OJPEG)
     return layout.bits == 8 && contiguous ? TiffDecoding::kRgba : TiffDecoding::kRefused;
   if (layout.photometric == PHOTOMETRIC_PALETTE)
-    return sub_byte(layout.bits) || layout.bits == 8 || layout.bits == 16
-               ? TiffDecoding::kPalette
-               : TiffDecoding::kRefused;
+    return sub_byte(layout.bits) || layout.bits == 8 || layout.bits == 16 ? TiffDecoding::kPalette
+                                                                          : TiffDecoding::kRefused;
   if (is_gray(layout.photometric) && sub_byte(layout.bits))
     return layout.samples == 1 ? TiffDecoding::kExpandedGray : TiffDecoding::kRefused;
   return layout.bits == 8 || layout.bits == 16 ? TiffDecoding::kDirect : TiffDecoding::kRefused;

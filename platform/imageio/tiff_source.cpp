@@ -61,7 +61,8 @@ uint64_t uncompressed_block_bytes(TIFF* tiff, const TiffLayout& layout, uint32_t
   const uint64_t per_plane = (uint64_t{layout.height} + rows_per_strip - 1) / rows_per_strip;
   const uint64_t first_row = (index % per_plane) * rows_per_strip;
   if (first_row >= layout.height) return 0;
-  const auto rows = static_cast<uint32_t>(std::min<uint64_t>(rows_per_strip, layout.height - first_row));
+  const auto rows =
+      static_cast<uint32_t>(std::min<uint64_t>(rows_per_strip, layout.height - first_row));
   return static_cast<uint64_t>(TIFFVStripSize64(tiff, rows));
 }
 
@@ -93,8 +94,8 @@ std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint
 using RowSink = std::function<void(uint32_t y, const uint8_t* row)>;
 
 // Every row of a contiguous image as the file packs it (`row_bytes` bytes), top to bottom.
-bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes,
-                      uint64_t file_bytes, const RowSink& sink) {
+bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes, uint64_t file_bytes,
+                      const RowSink& sink) {
   if (!TIFFIsTiled(tiff)) {
     if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != row_bytes) return false;
     std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
@@ -155,14 +156,13 @@ bool read_direct(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, Deco
   if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
                               layout.format == SAMPLEFORMAT_IEEEFP, file_bytes))
     return false;
-  const bool read =
-      layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
-          ? read_packed_rows(tiff, layout, image.row_bytes, file_bytes,
-                             [&image](uint32_t y, const uint8_t* row) {
-                               std::memcpy(image.pixels.data() + y * image.row_bytes, row,
-                                           image.row_bytes);
-                             })
-          : read_separate_planes(tiff, layout, image);
+  const bool read = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
+                        ? read_packed_rows(tiff, layout, image.row_bytes, file_bytes,
+                                           [&image](uint32_t y, const uint8_t* row) {
+                                             std::memcpy(image.pixels.data() + y * image.row_bytes,
+                                                         row, image.row_bytes);
+                                           })
+                        : read_separate_planes(tiff, layout, image);
   if (read) normalize_tiff_samples(layout, image);
   return read;
 }
@@ -182,9 +182,8 @@ bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, uint64_t file_byte
 
 bool read_palette(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
   const std::vector<uint16_t> palette = tiff_palette(tiff, layout);
-  if (palette.empty() ||
-      !allocate_decoded_image(image, layout.width, layout.height, kTiffDecodedRgb, 16, false,
-                              file_bytes))
+  if (palette.empty() || !allocate_decoded_image(image, layout.width, layout.height,
+                                                 kTiffDecodedRgb, 16, false, file_bytes))
     return false;
   return read_packed_rows(
       tiff, layout, packed_row_bytes(layout), file_bytes, [&](uint32_t y, const uint8_t* row) {

@@ -65,8 +65,8 @@ bool read_chunks(std::span<const uint8_t> bytes, WebpChunks& chunks) {
   });
 }
 
-bool decode_into(std::span<const uint8_t> bitstream, uint32_t width, uint32_t height,
-                 uint8_t* out, uint64_t stride) {
+bool decode_into(std::span<const uint8_t> bitstream, uint32_t width, uint32_t height, uint8_t* out,
+                 uint64_t stride) {
   const WebpLibrary* webp = webp_library();
   const uint64_t size = stride * (height - 1) + uint64_t{width} * kWebpComponents;
   return webp->decode_rgba_into(bitstream.data(), bitstream.size(), out, size,
@@ -81,10 +81,11 @@ bool decode_first_frame(std::span<const uint8_t> frame, DecodedImage& image) {
   in.skip(kFrameHeaderBytes - 12);
   if (in.overrun() || x + width > image.width || y + height > image.height) return false;
   std::span<const uint8_t> bitstream;
-  if (!walk_chunks(in, [&bitstream](const char(&type)[4], ByteReader payload) {
-        if ((chunk_is(type, "VP8 ") || chunk_is(type, "VP8L")) && bitstream.empty())
-          bitstream = {payload.data(), payload.remaining()};
-      }) ||
+  if (!walk_chunks(in,
+                   [&bitstream](const char(&type)[4], ByteReader payload) {
+                     if ((chunk_is(type, "VP8 ") || chunk_is(type, "VP8L")) && bitstream.empty())
+                       bitstream = {payload.data(), payload.remaining()};
+                   }) ||
       bitstream.empty())
     return false;
   WebPBitstreamFeatures features{};

@@ -131,9 +131,9 @@ constexpr uint32_t kBlock = 16;
 // Eight flat colours in blocks of 16 x 16 pixels: few enough for any palette, and flat inside
 // for JPEG's subsampled chroma.
 SampleImage blocks(uint32_t width = 64, uint32_t height = 32) {
-  static constexpr uint8_t kColours[8][3] = {{200, 30, 40}, {20, 180, 60},  {30, 50, 220},
-                                             {240, 240, 240}, {10, 10, 10}, {128, 128, 128},
-                                             {250, 200, 20}, {90, 20, 160}};
+  static constexpr uint8_t kColours[8][3] = {{200, 30, 40},   {20, 180, 60}, {30, 50, 220},
+                                             {240, 240, 240}, {10, 10, 10},  {128, 128, 128},
+                                             {250, 200, 20},  {90, 20, 160}};
   return test_support::make_sample_image(width, height, 3, 8, false,
                                          [](uint32_t x, uint32_t y, uint32_t c) {
                                            return kColours[(x / kBlock + y / kBlock * 3) % 8][c];
@@ -260,8 +260,8 @@ TEST(ImageSource, PaletteAndCodedFormatsGiveBackTheirColours) {
     int worst = 0;
     for (size_t i = 0; i < rgb.size(); ++i) {
       const size_t x = i / 3 % image.width, y = i / 3 / image.width;
-      const bool inside = x % kBlock >= 3 && x % kBlock < kBlock - 3 && y % kBlock >= 3 &&
-                          y % kBlock < kBlock - 3;
+      const bool inside =
+          x % kBlock >= 3 && x % kBlock < kBlock - 3 && y % kBlock >= 3 && y % kBlock < kBlock - 3;
       if (c.tolerance == 0 || inside) worst = std::max(worst, std::abs(rgb[i] - image.bytes[i]));
     }
     EXPECT_LE(worst, c.tolerance);
@@ -281,7 +281,9 @@ TEST(ImageSource, PackedAndMinIsWhiteGreyReadAsBlackIsZero) {
     SCOPED_TRACE(std::to_string(c.photometric) + " " + std::to_string(c.bits));
     const uint32_t largest = (1u << c.bits) - 1;
     // The level each pixel means, 0 black to 1 white, in whole steps of the depth.
-    const auto level = [&](uint32_t x, uint32_t y) { return double((x + 3 * y) % (largest + 1)) / largest; };
+    const auto level = [&](uint32_t x, uint32_t y) {
+      return double((x + 3 * y) % (largest + 1)) / largest;
+    };
     const SampleImage stored = test_support::make_sample_image(
         13, 5, 1, c.bits == 16 ? 16 : 8, false, [&](uint32_t x, uint32_t y, uint32_t) {
           const double meant = level(x, y) * largest;
@@ -441,8 +443,14 @@ TEST(ImageSource, KindComesFromTheFirstBytes) {
       {std::string("\0\0\0\x0CJXL \r\n\x87\n", 12), ImageSourceType::kJPEGXL},
       {"\x76\x2F\x31\x01", ImageSourceType::kOpenEXR},
       {"#?RADIANCE\n", ImageSourceType::kRadiance},
-      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic", 24), ImageSourceType::kHEIF},
-      {std::string("\0\0\0\x14" "ftypisom\0\0\0\0mp41", 20), ImageSourceType::kUnknown},
+      {std::string("\0\0\0\x18"
+                   "ftypmif1\0\0\0\0mif1heic",
+                   24),
+       ImageSourceType::kHEIF},
+      {std::string("\0\0\0\x14"
+                   "ftypisom\0\0\0\0mp41",
+                   20),
+       ImageSourceType::kUnknown},
       {"II", ImageSourceType::kUnknown},
       {"", ImageSourceType::kUnknown},
   };
@@ -540,9 +548,9 @@ TEST(ImageSource, DamagedFilesAreRefused) {
   test_support::write_webp(dir / "whole.webp", image);
   test_support::write_file_bytes(dir / "whole.bmp", test_support::bmp_bytes(image));
   test_support::write_jpeg2000(dir / "whole.jp2", image);
-  for (const char* name : {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic",
-                           "whole.psd", "whole.hdr", "whole.gif", "whole.webp", "whole.bmp",
-                           "whole.jp2"}) {
+  for (const char* name :
+       {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic", "whole.psd", "whole.hdr",
+        "whole.gif", "whole.webp", "whole.bmp", "whole.jp2"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes = test_support::read_file_bytes(dir / name);
     ASSERT_TRUE(decode_image_source(dir / name));

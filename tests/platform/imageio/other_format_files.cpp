@@ -86,8 +86,8 @@ void write_gif(const std::filesystem::path& path, const SampleImage& image, bool
   ASSERT_NE(gif, nullptr);
   ColorMapObject* map = GifMakeMapObject(256, colours.data());
   EGifSetGifVersion(gif, true);
-  EXPECT_EQ(EGifPutScreenDesc(gif, static_cast<int>(image.width), static_cast<int>(image.height),
-                              8, 0, map),
+  EXPECT_EQ(EGifPutScreenDesc(gif, static_cast<int>(image.width), static_cast<int>(image.height), 8,
+                              0, map),
             GIF_OK);
   const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
   for (int frame = 0; frame < frames; ++frame) {
@@ -114,11 +114,11 @@ void write_webp(const std::filesystem::path& path, const SampleImage& image, flo
   ASSERT_EQ(image.components, 3u);
   uint8_t* out = nullptr;
   const int stride = static_cast<int>(image.width * 3);
-  const size_t size =
-      quality < 0 ? WebPEncodeLosslessRGB(image.bytes.data(), static_cast<int>(image.width),
-                                          static_cast<int>(image.height), stride, &out)
-                  : WebPEncodeRGB(image.bytes.data(), static_cast<int>(image.width),
-                                  static_cast<int>(image.height), stride, quality, &out);
+  const size_t size = quality < 0
+                          ? WebPEncodeLosslessRGB(image.bytes.data(), static_cast<int>(image.width),
+                                                  static_cast<int>(image.height), stride, &out)
+                          : WebPEncodeRGB(image.bytes.data(), static_cast<int>(image.width),
+                                          static_cast<int>(image.height), stride, quality, &out);
   ASSERT_GT(size, 0u);
   write_file_bytes(path, std::vector<uint8_t>(out, out + size));
   WebPFree(out);
@@ -170,7 +170,9 @@ std::vector<uint8_t> bmp_bytes(const SampleImage& image, const BmpOptions& optio
   put32(out, options.top_down ? static_cast<uint32_t>(-static_cast<int32_t>(height)) : height);
   put16(out, 1);
   put16(out, options.bits);
-  const uint32_t compression = options.rle ? (options.bits == 8 ? 1 : 2) : options.v5 && !palette && options.bits != 24 ? 3 : 0;
+  const uint32_t compression = options.rle ? (options.bits == 8 ? 1 : 2)
+                               : options.v5 && !palette && options.bits != 24 ? 3
+                                                                              : 0;
   put32(out, compression);
   put32(out, static_cast<uint32_t>(pixels.size()));
   put32(out, 2835);  // 72 dots an inch

@@ -63,7 +63,7 @@ size_t row_bytes(const SampleImage& image) {
 void write_tiff(const std::filesystem::path& path, const SampleImage& image,
                 const TiffOptions& options) {
   std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), options.big ? "w8" : "w"),
-                                               TIFFClose);
+                                              TIFFClose);
   ASSERT_TRUE(tiff);
   TIFF* t = tiff.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width);
@@ -91,7 +91,8 @@ void write_tiff(const std::filesystem::path& path, const SampleImage& image,
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &alpha);
   }
   if (options.photometric == PHOTOMETRIC_PALETTE) {
-    const size_t entries = size_t{1} << (options.packed_bits != 0 ? options.packed_bits : image.bits);
+    const size_t entries = size_t{1}
+                           << (options.packed_bits != 0 ? options.packed_bits : image.bits);
     std::vector<uint16_t> map = options.colormap;
     map.resize(entries * 3, 0);
     TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
@@ -130,8 +131,10 @@ void write_tiff(const std::filesystem::path& path, const SampleImage& image,
   for (uint32_t y = 0; y < image.height; ++y) {
     std::memcpy(row.data(), image.bytes.data() + y * stride, stride);
     // Samples packed from the high bits, the row padded to a byte.
-    std::vector<uint8_t> packed((size_t{image.width} * image.components * options.packed_bits + 7) / 8);
-    for (size_t i = 0; options.packed_bits != 0 && i < size_t{image.width} * image.components; ++i) {
+    std::vector<uint8_t> packed((size_t{image.width} * image.components * options.packed_bits + 7) /
+                                8);
+    for (size_t i = 0; options.packed_bits != 0 && i < size_t{image.width} * image.components;
+         ++i) {
       const size_t bit = i * options.packed_bits;
       packed[bit / 8] |= static_cast<uint8_t>(row[i] << (8 - options.packed_bits - bit % 8));
     }
@@ -152,7 +155,7 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   info.image_width = image.width;
   info.image_height = image.height;
   info.input_components = static_cast<int>(image.components);
-  info.in_color_space = image.components == 1 ? JCS_GRAYSCALE
+  info.in_color_space = image.components == 1   ? JCS_GRAYSCALE
                         : image.components == 4 ? JCS_CMYK
                                                 : JCS_RGB;
   jpeg_set_defaults(&info);
@@ -192,8 +195,7 @@ void write_png(const std::filesystem::path& path, const SampleImage& image) {
   png_write_info(png, info);
   if (image.bits == 16) png_set_swap(png);
   const size_t stride = row_bytes(image);
-  for (uint32_t y = 0; y < image.height; ++y)
-    png_write_row(png, image.bytes.data() + y * stride);
+  for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.bytes.data() + y * stride);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
 }
@@ -250,7 +252,7 @@ void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
   ASSERT_EQ(JxlEncoderSetColorEncoding(encoder.get(), &colour), JXL_ENC_SUCCESS);
   JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
   JxlEncoderSetFrameLossless(settings, JXL_TRUE);
-  const JxlDataType type = image.floating ? JXL_TYPE_FLOAT
+  const JxlDataType type = image.floating     ? JXL_TYPE_FLOAT
                            : image.bits == 16 ? JXL_TYPE_UINT16
                                               : JXL_TYPE_UINT8;
   const JxlPixelFormat format{image.components, type, JXL_NATIVE_ENDIAN, 0};

@@ -36,10 +36,10 @@ struct TiffOptions {
   float x_dpi = 0, y_dpi = 0;  // written when not 0
   std::vector<uint8_t> icc;
   bool tiled = false;
-  uint16_t compression = 1;         // 7: JPEG at quality 100 (YCbCr from RGB rows)
-  std::vector<uint16_t> colormap;   // a palette's red, green and blue tables; zeros without
-  uint16_t packed_bits = 0;         // 1, 2 or 4: 8-bit samples stored at that depth
-  bool big = false;                 // BigTIFF
+  uint16_t compression = 1;        // 7: JPEG at quality 100 (YCbCr from RGB rows)
+  std::vector<uint16_t> colormap;  // a palette's red, green and blue tables; zeros without
+  uint16_t packed_bits = 0;        // 1, 2 or 4: 8-bit samples stored at that depth
+  bool big = false;                // BigTIFF
 };
 void write_tiff(const std::filesystem::path& path, const SampleImage& image,
                 const TiffOptions& options = {});
