@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "color/icc_builders.h"
 #include "engine/openexr_loading.h"
@@ -83,7 +84,8 @@ IccProfileHandle linear_srgb_profile() {
   const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
   LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
   IccProfileHandle profile;
-  if (!linear || create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+  if (!linear ||
+      create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
     return nullptr;
   return profile;
 }
@@ -91,15 +93,21 @@ IccProfileHandle linear_srgb_profile() {
 // Converts `height` rows of `width` pixels from `source` (layout `in_format`, rows `in_stride`
 // bytes apart) into 16-bit RGB in `destination`; in place when `in` is img_pix itself. Without
 // `source` the Little CMS profile `fallback_source` is taken (and closed).
-bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
-                  const void* in, uint64_t in_stride, const IccProfile* destination,
-                  uint16_t* out, uint64_t width, uint64_t height) {
-  LcmsProfileHandle from = source != nullptr ? icc_profile_open(source, nullptr)
-                                             : LcmsProfileHandle(fallback_source);
+LcmsTransformHandle rgb16_transform(const IccProfile* source, cmsHPROFILE fallback_source,
+                                    cmsUInt32Number in_format, const IccProfile* destination) {
+  LcmsProfileHandle from =
+      source != nullptr ? icc_profile_open(source, nullptr) : LcmsProfileHandle(fallback_source);
   LcmsProfileHandle to = icc_profile_open(destination, nullptr);
-  if (!from || !to) return false;
-  LcmsTransformHandle transform(cmsCreateTransform(from.get(), in_format, to.get(), TYPE_RGB_16,
-                                                   INTENT_RELATIVE_COLORIMETRIC, kConversionFlags));
+  if (!from || !to) return nullptr;
+  return LcmsTransformHandle(cmsCreateTransform(from.get(), in_format, to.get(), TYPE_RGB_16,
+                                                INTENT_RELATIVE_COLORIMETRIC, kConversionFlags));
+}
+
+bool convert_rows(const IccProfile* source, cmsHPROFILE fallback_source, cmsUInt32Number in_format,
+                  const void* in, uint64_t in_stride, const IccProfile* destination, uint16_t* out,
+                  uint64_t width, uint64_t height) {
+  const LcmsTransformHandle transform =
+      rgb16_transform(source, fallback_source, in_format, destination);
   if (!transform) return false;
   const uint64_t out_stride = width * kRgbSamples * sizeof(uint16_t);
   for (uint64_t y = 0; y < height; ++y)
@@ -171,12 +179,77 @@ bool load_cmyk(const DecodedImage& image, _QVImageInfo* info) {
     device_cmyk_row_to_srgb(image, image.pixels.data() + y * image.row_bytes,
                             info->img_pix + y * uint64_t{image.width} * 3);
   const IccProfileHandle srgb = icc_profile_create_srgb();
-  return srgb && convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix,
-                              uint64_t{image.width} * 6, destination.get(), info->img_pix,
-                              image.width, image.height);
+  return srgb &&
+         convert_rows(srgb.get(), nullptr, TYPE_RGB_16, info->img_pix, uint64_t{image.width} * 6,
+                      destination.get(), info->img_pix, image.width, image.height);
+}
+
+// Lab through the image's own Lab profile or the Lab colour-space profile, one row of floats at
+// a time.
+bool load_lab(const DecodedImage& image, _QVImageInfo* info) {
+  if (image.floating || image.components < kRgbSamples ||
+      image.components > kRgbSamples + kMaxExtraChannels)
+    return false;
+  IccProfileHandle source = embedded_profile(image, cmsSigLabData);
+  if (!source && create_lab_v4_profile(&source) != 0) return false;
+  const IccProfileHandle destination = build_standard_image_profile(kStandardImageProfileName);
+  if (!destination) return false;
+  const LcmsTransformHandle transform =
+      rgb16_transform(source.get(), nullptr, TYPE_Lab_FLT, destination.get());
+  if (!transform) return false;
+  std::vector<float> lab(uint64_t{image.width} * kRgbSamples);
+  for (uint64_t y = 0; y < image.height; ++y) {
+    standard_image_lab_row(image, y, lab.data());
+    cmsDoTransform(transform.get(), lab.data(), info->img_pix + y * uint64_t{image.width} * 3,
+                   image.width);
+  }
+  return true;
+}
+
+// CIE L*a*b* on the D50 white to display-coded sRGB, for the thumbnail.
+void lab_to_srgb16(const float* lab, uint16_t* out) {
+  constexpr double kEpsilon = 216.0 / 24389.0, kKappa = 24389.0 / 27.0;
+  const double fy = (lab[0] + 16.0) / 116.0, fx = fy + lab[1] / 500.0, fz = fy - lab[2] / 200.0;
+  const auto inverse = [&](double f) {
+    return f * f * f > kEpsilon ? f * f * f : (116.0 * f - 16.0) / kKappa;
+  };
+  const double xyz[3] = {0.9642 * inverse(fx),
+                         lab[0] > kKappa * kEpsilon ? fy * fy * fy : lab[0] / kKappa,
+                         0.8249 * inverse(fz)};
+  // D50 XYZ to linear sRGB, the Bradford adaptation folded in.
+  static constexpr double kToSrgb[3][3] = {{3.1338561, -1.6168667, -0.4906146},
+                                           {-0.9787684, 1.9161415, 0.0334540},
+                                           {0.0719453, -0.2289914, 1.4052427}};
+  for (int c = 0; c < 3; ++c) {
+    const double light = std::clamp(
+        kToSrgb[c][0] * xyz[0] + kToSrgb[c][1] * xyz[1] + kToSrgb[c][2] * xyz[2], 0.0, 1.0);
+    const double coded =
+        light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+    out[c] = static_cast<uint16_t>(std::lround(coded * 65535));
+  }
 }
 
 }  // namespace
+
+void standard_image_lab_row(const DecodedImage& image, uint64_t y, float* out) {
+  const uint8_t* row = image.pixels.data() + y * image.row_bytes;
+  const bool sixteen = image.bits_per_component == 16;
+  const double lightness_scale = 100.0 / (sixteen ? 65535.0 : 255.0);
+  const double zero = sixteen ? 32768.0 : 128.0;
+  const double step = sixteen ? 256.0 : 1.0;
+  for (uint64_t x = 0; x < image.width; ++x) {
+    const uint64_t at = x * image.components;
+    const auto raw = [&](uint32_t c) -> double {
+      if (!sixteen) return row[at + c];
+      uint16_t value;
+      std::memcpy(&value, row + (at + c) * 2, sizeof value);
+      return value;
+    };
+    out[x * 3] = static_cast<float>(raw(0) * lightness_scale);
+    out[x * 3 + 1] = static_cast<float>((raw(1) - zero) / step);
+    out[x * 3 + 2] = static_cast<float>((raw(2) - zero) / step);
+  }
+}
 
 uint16_t float_sample16(float value) {
   const float scaled = value * kFloatSampleScale;
@@ -191,6 +264,12 @@ bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten
   const uint8_t* row = image.pixels.data() + y * image.row_bytes;
   if (image.color_model == ImageColorModel::kCMYK) {
     device_cmyk_row_to_srgb(image, row, out);
+    return true;
+  }
+  if (image.color_model == ImageColorModel::kLab) {
+    std::vector<float> lab(uint64_t{image.width} * kRgbSamples);
+    standard_image_lab_row(image, y, lab.data());
+    for (uint64_t x = 0; x < image.width; ++x) lab_to_srgb16(lab.data() + x * 3, out + x * 3);
     return true;
   }
   const uint32_t components = image.components;
@@ -238,6 +317,9 @@ int32_t load_standard_image(const char* path, _QVImageInfo* info) {
         break;
       case ImageColorModel::kCMYK:
         loaded = load_cmyk(*image, info);
+        break;
+      case ImageColorModel::kLab:
+        loaded = load_lab(*image, info);
         break;
       case ImageColorModel::kUnsupported:
         break;

@@ -33,9 +33,12 @@ uint16_t float_sample16(float value);
 // One row of a decoded image as 16-bit RGB (width x 3 samples at `out`), before any colour
 // conversion: 8-bit samples x 257, 16-bit integers as they are, floats x 8188 clamped to
 // 0..65535; grey is copied to red, green and blue, alpha is dropped; CMYK is taken as plain
-// device inks on sRGB white. With `ten_bit_heif` (a 10-bit HEIF decoded as 8-bit RGBA) red,
-// green and blue get half again, clamped. False for layouts that are not converted
-// (two-component half floats, floating-point CMYK, other depths).
+// device inks on sRGB white, Lab is converted to sRGB. With `ten_bit_heif` (a 10-bit HEIF decoded
+// as 8-bit RGBA) red, green and blue get half again, clamped. False for layouts that are not
+// converted (two-component half floats, floating-point CMYK, other depths). One row of decoded Lab
+// samples as L*, a*, b* floats (width x 3 at `out`).
+void standard_image_lab_row(const DecodedImage& image, uint64_t y, float* out);
+
 bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten_bit_heif,
                                  uint16_t* out);
 

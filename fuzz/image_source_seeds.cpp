@@ -1,8 +1,10 @@
 // Writes the image_source fuzz seeds into the folder named: small TIFF (strips and tiles,
-// grey, CMYK, float), JPEG, PNG, HEIF, JPEG XL, OpenEXR, Photoshop and Radiance files.
+// grey, CMYK, float, palette, 1-bit, min-is-white, YCbCr JPEG, CIELAB, BigTIFF), JPEG, PNG, HEIF,
+// JPEG XL, OpenEXR, Photoshop, Radiance, GIF, WebP, BMP and JPEG 2000 files.
 #include <string>
 
 #include "fuzz/seed_folder.h"
+#include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/temp_file.h"
@@ -15,10 +17,10 @@ int main(int argc, char** argv) {
   if (!folder) return 1;
   using namespace test_support;
   const auto image = [](uint32_t components, uint32_t bits, bool floating = false) {
-    return make_sample_image(12, 9, components, bits, floating,
-                             [=](uint32_t x, uint32_t y, uint32_t c) {
-                               return floating ? (x + y + c) / 16.0 : (x * 20 + y * 7 + c * 30) % 255;
-                             });
+    return make_sample_image(
+        12, 9, components, bits, floating, [=](uint32_t x, uint32_t y, uint32_t c) {
+          return floating ? (x + y + c) / 16.0 : (x * 20 + y * 7 + c * 30) % 255;
+        });
   };
   write_tiff(*folder / "rgb8.tif", image(3, 8));
   TiffOptions tiled;
@@ -50,5 +52,44 @@ int main(int argc, char** argv) {
   flat.run_length = false;
   flat.header_lines.push_back("PRIMARIES= 0.7347 0.2653 0.1596 0.8404 0.0366 0.0001 0.3457 0.3585");
   write_file_bytes(*folder / "flat.hdr", radiance_bytes(12, 9, radiance, flat));
+  TiffOptions palette;
+  palette.photometric = 3;
+  palette.packed_bits = 4;
+  palette.colormap.assign(48, 40000);
+  write_tiff(*folder / "palette4.tif", image(1, 8), palette);
+  TiffOptions bilevel;
+  bilevel.photometric = 0;
+  bilevel.packed_bits = 1;
+  write_tiff(*folder / "bilevel.tif",
+             make_sample_image(12, 9, 1, 8, false,
+                               [](uint32_t x, uint32_t y, uint32_t) { return (x + y) % 2; }),
+             bilevel);
+  TiffOptions ycbcr;
+  ycbcr.photometric = 6;
+  ycbcr.compression = 7;
+  write_tiff(*folder / "ycbcr.tif", image(3, 8), ycbcr);
+  TiffOptions lab;
+  lab.photometric = 8;
+  lab.big = true;
+  write_tiff(*folder / "lab16.tif", image(3, 16), lab);
+  const auto few = make_sample_image(12, 9, 3, 8, false, [](uint32_t x, uint32_t y, uint32_t c) {
+    return ((x / 3 + y / 3) % 4) * 60 + c * 10;
+  });
+  write_gif(*folder / "frames.gif", few, true, 2);
+  write_webp(*folder / "lossless.webp", few);
+  write_webp(*folder / "lossy.webp", few, 80);
+  BmpOptions rle;
+  rle.bits = 4;
+  rle.rle = true;
+  write_file_bytes(*folder / "rle4.bmp", bmp_bytes(few, rle));
+  BmpOptions fields;
+  fields.bits = 32;
+  fields.v5 = true;
+  fields.icc = srgb_profile_bytes();
+  write_file_bytes(*folder / "fields.bmp", bmp_bytes(few, fields));
+  write_jpeg2000(*folder / "rgb.jp2", image(3, 8));
+  PsdOptions lab_psd;
+  lab_psd.mode = 9;
+  write_file_bytes(*folder / "lab.psd", psd_bytes(image(3, 8), lab_psd));
   return 0;
 }

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev liblcms2-dev zlib1g-dev libtiff-dev libtinyxml2-dev libpng-dev
   libjpeg62-turbo-dev libjxl-dev libraw-dev
-  libheif-dev libopenjp2-7-dev libopenexr-dev
+  libheif-dev libopenjp2-7-dev libopenexr-dev libgif-dev libwebp-dev
   libexempi-dev libexiv2-dev libimage-exiftool-perl
   qt6-base-dev libxcb1-dev
   desktop-file-utils

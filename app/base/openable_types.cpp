@@ -21,12 +21,11 @@ bool isRawFileName(const std::filesystem::path& path) {
 
 const std::vector<std::string>& supportedFileTypes() {
   static const std::vector<std::string> types = [] {
-    std::vector<std::string> list = {
-        "JPG",    "JPEG",   "'JPEG'", "gif", "GIF",    "'GIFf'", "PNG",    "'PNGf'",
-        "TIF",    "TIFF",   "'TIFF'", "bmp", "BMP",    "'BMP '", "eps",    "EPS",
-        "'EPSF'", "PDF",    "'PDF '", "PSD", "'8BPS'", "pic",    "PIC",    "pict",
-        "PICT",   "'PICT'", "sgi",    "SGI", "'.SGI'", "JP2",    "'jp2 '", "qtif",
-        "QTIF",   "'qtif'", "BAY",    "jxl", "webp",   "avif"};
+    // Only kinds the image reader opens: no EPS, PDF, PICT, SGI or QuickTime images.
+    std::vector<std::string> list = {"JPG",    "JPEG",   "'JPEG'", "gif",  "GIF",    "'GIFf'",
+                                     "PNG",    "'PNGf'", "TIF",    "TIFF", "'TIFF'", "BTF",
+                                     "bmp",    "BMP",    "'BMP '", "PSD",  "'8BPS'", "JP2",
+                                     "'jp2 '", "J2K",    "BAY",    "jxl",  "webp",   "avif"};
     for (const auto& raw : supportedRawTypes())
       if (raw != "BAY") list.push_back(raw);
     for (const char* type : {"HDR", "EXR", "HIF", "HEIF", "HEIC"}) list.emplace_back(type);
@@ -60,9 +59,9 @@ std::string lowerExtension(const std::filesystem::path& path) {
 }
 
 bool isStandardImageName(const std::string& name) {
-  static const char* const kStandard[] = {"jpg",  "jpeg", "tif", "tiff", "png",  "psd",
-                                          "pdf",  "jp2",  "eps", "bmp",  "pic",  "pict",
-                                          "heic", "heif", "hif", "jxl",  "webp", "avif"};
+  static const char* const kStandard[] = {"jpg",  "jpeg", "tif",  "tiff", "btf", "png",  "psd",
+                                          "pdf",  "jp2",  "j2k",  "eps",  "bmp", "gif",  "pic",
+                                          "pict", "heic", "heif", "hif",  "jxl", "webp", "avif"};
   std::string extension = lowerExtension(name);
   return std::any_of(std::begin(kStandard), std::end(kStandard),
                      [&](const char* e) { return extension == e; });

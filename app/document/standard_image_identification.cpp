@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "app/document/standard_image_metadata.h"
 #include "app/document/standard_image_thumbnail.h"
+#include "color/icc_builders.h"
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_loading.h"
 #include "engine/standard_image_profiles.h"
@@ -108,12 +111,16 @@ void store_geometry(const ImageSourceProperties& properties, _QVImageInfo* info)
 
 // The name of the colour space the pixels are in, as the input profile's name will say it:
 // an embedded RGB profile's own description; untagged RGB is taken as Adobe RGB (1998) when the
-// file name begins with an underscore, else as sRGB; other models are converted through the
-// standard CMYK profile. Only printable ASCII is kept.
+// file name begins with an underscore, else as sRGB; Lab is named by the Lab colour-space profile,
+// other models are converted through the standard CMYK profile. Only printable ASCII is kept.
 std::string color_space_name(const ImageSourceProperties& properties,
                              const std::filesystem::path& path) {
   std::string name;
-  if (properties.color_model != ImageColorModel::kRGB) {
+  IccProfileHandle lab;
+  if (properties.color_model == ImageColorModel::kLab && create_lab_v4_profile(&lab) == 0 &&
+      icc_profile_description(lab.get())) {
+    name = *icc_profile_description(lab.get());
+  } else if (properties.color_model != ImageColorModel::kRGB) {
     name = kStandardImageCMYKProfileName;
   } else if (IccProfileHandle embedded = icc_profile_create(properties.icc);
              embedded && icc_profile_header(embedded.get()).color_space == cmsSigRgbData &&
@@ -190,13 +197,20 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     info->standard_image_type = names != nullptr ? names->code : kStandardImageOther;
     if (properties->color_model == ImageColorModel::kUnsupported)
       return fail(info, kUnsupportedColorModel);
-    if (carries_exif(properties->type)) {
+    if (carries_exif(properties->type) || !properties->exif.empty()) {
       // Without its metadata reader such a file would lose its EXIF, GPS and IPTC on export.
       if (!can_read_image_metadata()) return fail(info, -1);
-      const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
+      // A format that keeps its EXIF block in a chunk of its own hands it over as a TIFF stream.
+      const auto bytes = properties->exif.empty()
+                             ? foundation::read_whole_file(path, kMaxImageSourceFileBytes)
+                             : std::optional<std::vector<uint8_t>>(properties->exif);
       if (const auto metadata = bytes ? read_image_metadata(*bytes) : std::nullopt)
         store_standard_image_metadata(*metadata, *properties, info);
     }
+    // Where the image data ends, so that a file cut short is named as such.
+    info->data_offset = static_cast<int64_t>(properties->data_offset);
+    info->data_length =
+        static_cast<uint32_t>(std::min<uint64_t>(properties->data_length, UINT32_MAX));
     store_geometry(*properties, info);
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");

@@ -27,6 +27,20 @@ bool find_codec_entries(const SharedLibraryEntries& library, OpenJpegLibrary& en
          library.find("opj_end_compress", &entries.end_compress);
 }
 
+bool find_decoder_entries(const SharedLibraryEntries& library, OpenJpegLibrary& entries) {
+  return library.find("opj_set_default_decoder_parameters",
+                      &entries.set_default_decoder_parameters) &&
+         library.find("opj_create_decompress", &entries.create_decompress) &&
+         library.find("opj_setup_decoder", &entries.setup_decoder) &&
+         library.find("opj_set_error_handler", &entries.set_error_handler) &&
+         library.find("opj_set_warning_handler", &entries.set_warning_handler) &&
+         library.find("opj_read_header", &entries.read_header) &&
+         library.find("opj_decode", &entries.decode) &&
+         library.find("opj_end_decompress", &entries.end_decompress) &&
+         library.find("opj_stream_set_read_function", &entries.stream_set_read_function) &&
+         library.find("opj_stream_set_user_data_length", &entries.stream_set_user_data_length);
+}
+
 bool find_stream_entries(const SharedLibraryEntries& library, OpenJpegLibrary& entries) {
   return library.find("opj_stream_create", &entries.stream_create) &&
          library.find("opj_stream_destroy", &entries.stream_destroy) &&
@@ -37,7 +51,8 @@ bool find_stream_entries(const SharedLibraryEntries& library, OpenJpegLibrary& e
 }
 
 bool find_openjpeg_entries(const SharedLibraryEntries& library, OpenJpegLibrary& entries) {
-  return find_codec_entries(library, entries) && find_stream_entries(library, entries);
+  return find_codec_entries(library, entries) && find_decoder_entries(library, entries) &&
+         find_stream_entries(library, entries);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ bool is_heif(const uint8_t* bytes, uint64_t size) {
 }  // namespace
 
 ImageSourceType image_source_type(const uint8_t* bytes, uint64_t size) {
-  if (starts_with(bytes, size, "II*\0", 4) || starts_with(bytes, size, "MM\0*", 4))
+  if (starts_with(bytes, size, "II*\0", 4) || starts_with(bytes, size, "MM\0*", 4) ||
+      starts_with(bytes, size, "II+\0", 4) || starts_with(bytes, size, "MM\0+", 4))
     return ImageSourceType::kTIFF;
   if (starts_with(bytes, size, "\xFF\xD8\xFF", 3)) return ImageSourceType::kJPEG;
   if (starts_with(bytes, size, "\x89PNG\r\n\x1A\n", 8)) return ImageSourceType::kPNG;
@@ -48,6 +49,17 @@ ImageSourceType image_source_type(const uint8_t* bytes, uint64_t size) {
   if (starts_with(bytes, size, "#?RADIANCE", 10) || starts_with(bytes, size, "#?RGBE", 6))
     return ImageSourceType::kRadiance;
   if (is_heif(bytes, size)) return ImageSourceType::kHEIF;
+  if (starts_with(bytes, size, "GIF87a", 6) || starts_with(bytes, size, "GIF89a", 6))
+    return ImageSourceType::kGIF;
+  if (starts_with(bytes, size, "RIFF", 4) && size >= 12 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
+    return ImageSourceType::kWebP;
+  if (starts_with(bytes, size, "\0\0\0\x0CjP  \r\n\x87\n", 12) ||
+      starts_with(bytes, size, "\xFF\x4F\xFF\x51", 4))
+    return ImageSourceType::kJPEG2000;
+  // Two letters alone are a weak mark: the header's size field must name a known header too.
+  if (starts_with(bytes, size, "BM", 2) && size >= 18 && bytes[15] == 0 && bytes[16] == 0 &&
+      bytes[17] == 0)
+    return ImageSourceType::kBMP;
   return ImageSourceType::kUnknown;
 }
 
@@ -88,6 +100,10 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
     {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
     {ImageSourceType::kRadiance, properties_of<f::read_radiance>, decoded<f::read_radiance>},
+    {ImageSourceType::kGIF, properties_of<f::read_gif>, decoded<f::read_gif>},
+    {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded<f::read_bmp>},
+    {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
+    {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>, decoded<f::read_jpeg2000>},
     {ImageSourceType::kOpenEXR, f::exr_properties, nullptr},
 };
 
@@ -135,6 +151,13 @@ namespace {
 constexpr uint64_t kMaxExpansionPerFileByte = 4096;
 constexpr uint64_t kAlwaysDecodableBytes = uint64_t{256} << 20;
 }  // namespace
+
+std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk) {
+  static constexpr uint8_t kPrefix[] = {'E', 'x', 'i', 'f', 0, 0};
+  if (chunk.size() >= sizeof kPrefix && std::memcmp(chunk.data(), kPrefix, sizeof kPrefix) == 0)
+    chunk = chunk.subspan(sizeof kPrefix);
+  return std::vector<uint8_t>(chunk.begin(), chunk.end());
+}
 
 bool decoded_size_fits(uint64_t row_bytes, uint64_t rows, uint64_t file_bytes) {
   if (row_bytes == 0 || rows > kMaxDecodedImageBytes / row_bytes) return false;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-// Reading standard images (TIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, Radiance HDR;
-// OpenEXR's properties) the way the platform's image decoder answers: the properties of the file
-// and, when asked, its pixels as decoded, before any colour conversion. The kind is found from the
-// file's first bytes, never from its name.
+// Reading standard images (TIFF and BigTIFF, JPEG, PNG, Photoshop, HEIF/HEIC, JPEG XL, GIF, BMP,
+// WebP, JPEG 2000, Radiance HDR; OpenEXR's properties) the way the platform's image decoder
+// answers: the properties of the file and, when asked, its pixels as decoded, before any colour
+// conversion. The kind is found from the file's first bytes, never from its name.
 
 enum class ImageSourceType {
   kUnknown,
@@ -22,9 +22,13 @@ enum class ImageSourceType {
   kJPEGXL,
   kOpenEXR,
   kRadiance,
+  kGIF,
+  kBMP,
+  kWebP,
+  kJPEG2000,
 };
 
-enum class ImageColorModel { kRGB, kGray, kCMYK, kUnsupported };
+enum class ImageColorModel { kRGB, kGray, kCMYK, kLab, kUnsupported };
 
 struct ImageSourceProperties {
   ImageSourceType type = ImageSourceType::kUnknown;
@@ -34,8 +38,16 @@ struct ImageSourceProperties {
   ImageColorModel color_model = ImageColorModel::kUnsupported;
   double dpi_x = 0;  // 0 when the file gives none
   double dpi_y = 0;
-  uint16_t orientation = 0;   // EXIF code 1 to 8; 0 when the file gives none
+  uint16_t orientation = 0;  // EXIF code 1 to 8; 0 when the file gives none
   std::vector<uint8_t> icc;  // the embedded profile's bytes, empty without one
+  // The EXIF block as a TIFF stream, for formats that keep it in a chunk of its own (WebP,
+  // JPEG 2000); empty otherwise.
+  std::vector<uint8_t> exif;
+  // The stored block of image data that reaches furthest into the file (a TIFF strip or tile,
+  // with the length its declared size needs when uncompressed); zero length when unknown. A
+  // block past the file's end says the file is cut short.
+  uint64_t data_offset = 0;
+  uint64_t data_length = 0;
 
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;
@@ -50,7 +62,9 @@ struct ImageSourceProperties {
 
 // Decoded samples, rows `row_bytes` apart, in host byte order: unsigned 8 or 16-bit integers,
 // or 16 or 32-bit floats. An alpha component, when there is one, is the last. The colour model
-// and the embedded profile describe the samples.
+// and the embedded profile describe the samples. Lab samples are unsigned: L from 0 to the
+// largest value for 0 to 100, a and b with 0 at 128 (8 bits) or 32768 (16 bits), 1 unit a step
+// of 1 (8 bits) or 256 (16 bits).
 struct DecodedImage {
   uint32_t width = 0;
   uint32_t height = 0;

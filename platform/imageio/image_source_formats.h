@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/imageio/image_source.h"
 
@@ -19,7 +20,7 @@ struct SourceFile {
 std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file);
 std::optional<DecodedImage> tiff_decode(const SourceFile& file);
 
-// One pass over the bytes of a JPEG, PNG, JPEG XL, Photoshop or Radiance file: the properties, and
+// One pass over the bytes of a file of the reader's kind: the properties, and
 // with `image` the pixels too. False when the file is not one the reader takes.
 bool read_jpeg(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                DecodedImage* image);
@@ -31,6 +32,18 @@ bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image);
 bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
                    DecodedImage* image);
+// GIF: the first frame, as RGBA (transparent pixels with alpha 0).
+bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image);
+// BMP: 1 to 32 bits a pixel, palettes, bit fields and RLE coding.
+bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image);
+// WebP: still images (an animation's first frame), lossy or lossless, with alpha.
+bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+               DecodedImage* image);
+// JPEG 2000: a JP2 file or a bare codestream, grey or RGB, alpha kept.
+bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                   DecodedImage* image);
 
 std::optional<ImageSourceProperties> heif_properties(const SourceFile& file);
 std::optional<DecodedImage> heif_decode(const SourceFile& file);
@@ -38,6 +51,9 @@ std::optional<DecodedImage> heif_decode(const SourceFile& file);
 // OpenEXR files have properties here; their pixels are read by the loader over the library's
 // RGBA interface.
 std::optional<ImageSourceProperties> exr_properties(const SourceFile& file);
+
+// An EXIF chunk's bytes as a TIFF stream: without the "Exif\0\0" some writers put first.
+std::vector<uint8_t> exif_block(std::span<const uint8_t> chunk);
 
 // False when `rows` rows of `row_bytes` bytes (a zero row size included) would exceed
 // kMaxDecodedImageBytes, or a file of `file_bytes` bytes cannot hold them.

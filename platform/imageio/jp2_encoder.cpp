@@ -20,16 +20,6 @@ constexpr int kMaxResolutions = 6;
 constexpr uint32_t kEnumeratedSRGB = 16;
 constexpr double kMetresPerInch = 0.0254;
 
-struct CodecDeleter {
-  void operator()(opj_codec_t* codec) const { openjpeg_library()->destroy_codec(codec); }
-};
-struct OpjImageDeleter {
-  void operator()(opj_image_t* image) const { openjpeg_library()->image_destroy(image); }
-};
-struct StreamDeleter {
-  void operator()(opj_stream_t* stream) const { openjpeg_library()->stream_destroy(stream); }
-};
-
 // The codestream in memory; OpenJPEG may seek back to patch lengths.
 struct MemoryStream {
   std::vector<uint8_t> bytes;
@@ -78,9 +68,8 @@ int resolution_levels(int64_t width, int64_t height) {
   return levels;
 }
 
-std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const OpenJpegLibrary& openjpeg,
-                                                             const ImageBuffer& pixels,
-                                                             int bits_per_pixel) {
+OpjImageOwner openjpeg_image(const OpenJpegLibrary& openjpeg, const ImageBuffer& pixels,
+                             int bits_per_pixel) {
   const int precision = bits_per_pixel == 48 ? 16 : 8;
   opj_image_cmptparm_t parameters[3]{};
   for (opj_image_cmptparm_t& component : parameters) {
@@ -91,8 +80,7 @@ std::unique_ptr<opj_image_t, OpjImageDeleter> openjpeg_image(const OpenJpegLibra
     component.prec = static_cast<OPJ_UINT32>(precision);
     component.sgnd = 0;
   }
-  std::unique_ptr<opj_image_t, OpjImageDeleter> image(
-      openjpeg.image_create(3, parameters, OPJ_CLRSPC_SRGB));
+  OpjImageOwner image(openjpeg.image_create(3, parameters, OPJ_CLRSPC_SRGB));
   if (!image) return nullptr;
   image->x1 = static_cast<OPJ_UINT32>(pixels.width);
   image->y1 = static_cast<OPJ_UINT32>(pixels.height);
@@ -112,8 +100,7 @@ bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float qual
   const OpenJpegLibrary* library = openjpeg_library();
   if (library == nullptr) return false;
   const OpenJpegLibrary& openjpeg = *library;
-  std::unique_ptr<opj_image_t, OpjImageDeleter> image =
-      openjpeg_image(openjpeg, pixels, bits_per_pixel);
+  OpjImageOwner image = openjpeg_image(openjpeg, pixels, bits_per_pixel);
   if (!image) return false;
   opj_cparameters_t parameters;
   openjpeg.set_default_encoder_parameters(&parameters);
@@ -125,12 +112,11 @@ bool encode_codestream(const ImageBuffer& pixels, int bits_per_pixel, float qual
   parameters.irreversible = lossless ? 0 : 1;
   parameters.tcp_rates[0] = lossless ? 0.0f : jp2_compression_ratio(quality);
 
-  std::unique_ptr<opj_codec_t, CodecDeleter> codec(openjpeg.create_compress(OPJ_CODEC_J2K));
+  OpjCodecOwner codec(openjpeg.create_compress(OPJ_CODEC_J2K));
   if (!codec || !openjpeg.setup_encoder(codec.get(), &parameters, image.get())) return false;
   openjpeg.codec_set_threads(codec.get(), static_cast<int>(dispatch::active_cpu_count()));
   MemoryStream memory;
-  std::unique_ptr<opj_stream_t, StreamDeleter> stream(
-      openjpeg.stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+  OpjStreamOwner stream(openjpeg.stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
   if (!stream) return false;
   openjpeg.stream_set_user_data(stream.get(), &memory, nullptr);
   openjpeg.stream_set_write_function(stream.get(), stream_write);

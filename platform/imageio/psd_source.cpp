@@ -1,5 +1,5 @@
 // Photoshop documents (PSD, and PSB's large form): the merged image that follows the layers,
-// raw or PackBits-coded, in grey, RGB or CMYK at 8, 16 or 32 bits; the profile and resolution
+// raw or PackBits-coded, in grey, RGB, CMYK or Lab at 8, 16 or 32 bits; the profile and resolution
 // from the image resources. Every length is checked against the bytes that are there.
 #include <algorithm>
 #include <bit>
@@ -16,7 +16,7 @@ namespace {
 constexpr uint16_t kPsdVersion = 1, kPsbVersion = 2;
 constexpr uint16_t kMaxPsdChannels = 56;
 constexpr uint32_t kMaxPsdSide = 300000;
-enum PsdColorMode : uint16_t { kPsdGray = 1, kPsdRgb = 3, kPsdCmyk = 4 };
+enum PsdColorMode : uint16_t { kPsdGray = 1, kPsdRgb = 3, kPsdCmyk = 4, kPsdLab = 9 };
 enum PsdCompression : uint16_t { kPsdRaw = 0, kPsdPackBits = 1 };
 constexpr uint16_t kResolutionResource = 1005;
 constexpr uint16_t kIccProfileResource = 1039;
@@ -33,6 +33,7 @@ uint32_t psd_model_components(uint16_t mode) {
     case kPsdGray:
       return 1;
     case kPsdRgb:
+    case kPsdLab:
       return 3;
     case kPsdCmyk:
       return 4;
@@ -49,6 +50,8 @@ ImageColorModel psd_color_model(uint16_t mode) {
       return ImageColorModel::kRGB;
     case kPsdCmyk:
       return ImageColorModel::kCMYK;
+    case kPsdLab:
+      return ImageColorModel::kLab;
     default:
       return ImageColorModel::kUnsupported;
   }

@@ -1,21 +1,24 @@
+// TIFF and BigTIFF over libtiff: direct samples, 1 to 4-bit grey, palettes, CIELAB, and
+// YCbCr and old-style JPEG through libtiff's RGBA reader. Before any pixel is read, every strip
+// or tile must lie inside the file and, uncompressed, hold the rows its declared size needs.
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "platform/imageio/image_source_formats.h"
+#include "platform/imageio/tiff_layout.h"
 
 namespace image_source_formats {
 namespace {
 
-int stay_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+constexpr uint32_t kTiffDecodedRgb = 3;
+// Each strip or tile has an offset entry of at least this many bytes in the file.
+constexpr uint64_t kSmallestOffsetEntry = 2;
 
-struct TiffCloser {
-  void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+int stay_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TiffHandle open_tiff(const std::filesystem::path& path) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -32,46 +35,6 @@ std::string text_field(TIFF* tiff, uint32_t tag) {
   return TIFFGetField(tiff, tag, &text) == 1 && text != nullptr ? std::string(text) : std::string();
 }
 
-// The layout of the samples as libtiff gives them.
-struct TiffLayout {
-  uint32_t width = 0, height = 0;
-  uint16_t samples = 0, bits = 0, format = SAMPLEFORMAT_UINT, photometric = 0, planar = 0;
-  uint16_t inkset = INKSET_CMYK;
-};
-
-TiffLayout read_layout(TIFF* tiff) {
-  TiffLayout layout;
-  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
-  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &layout.format);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &layout.inkset);
-  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
-  return layout;
-}
-
-ImageColorModel color_model(const TiffLayout& layout) {
-  switch (layout.photometric) {
-    case PHOTOMETRIC_RGB:
-      return layout.samples >= 3 ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
-    case PHOTOMETRIC_MINISBLACK:
-      return layout.samples >= 1 ? ImageColorModel::kGray : ImageColorModel::kUnsupported;
-    case PHOTOMETRIC_SEPARATED:
-      return layout.samples >= 4 && layout.inkset == INKSET_CMYK ? ImageColorModel::kCMYK
-                                                                  : ImageColorModel::kUnsupported;
-    default:
-      return ImageColorModel::kUnsupported;
-  }
-}
-
-// Samples this reader hands on: 8 or 16-bit unsigned integers, 16 or 32-bit floats.
-bool decodable_samples(const TiffLayout& layout) {
-  if (layout.format == SAMPLEFORMAT_IEEEFP) return layout.bits == 16 || layout.bits == 32;
-  return layout.format == SAMPLEFORMAT_UINT && (layout.bits == 8 || layout.bits == 16);
-}
-
 std::vector<uint8_t> embedded_profile(TIFF* tiff) {
   uint32_t length = 0;
   const uint8_t* icc = nullptr;
@@ -83,17 +46,99 @@ double dots_per_inch(float resolution, uint16_t unit) {
   return unit == RESUNIT_CENTIMETER ? resolution * 2.54 : resolution;
 }
 
-bool read_strips(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
-  const uint64_t sample_bytes = layout.bits / 8u;
-  if (layout.planar == PLANARCONFIG_CONTIG) {
-    if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != image.row_bytes) return false;
-    for (uint32_t y = 0; y < layout.height; ++y)
-      if (TIFFReadScanline(tiff, image.pixels.data() + y * image.row_bytes, y, 0) < 0) return false;
+struct DataBlock {
+  uint64_t offset = 0, length = 0;
+  uint64_t end() const { return offset + length; }
+};
+
+// The bytes strip or tile `index` must hold when stored uncompressed; 0 when unknown.
+uint64_t uncompressed_block_bytes(TIFF* tiff, const TiffLayout& layout, uint32_t index) {
+  if (layout.compression != COMPRESSION_NONE) return 0;
+  if (TIFFIsTiled(tiff)) return static_cast<uint64_t>(TIFFTileSize64(tiff));
+  uint32_t rows_per_strip = layout.height;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::clamp<uint32_t>(rows_per_strip, 1, std::max<uint32_t>(layout.height, 1));
+  const uint64_t per_plane = (uint64_t{layout.height} + rows_per_strip - 1) / rows_per_strip;
+  const uint64_t first_row = (index % per_plane) * rows_per_strip;
+  if (first_row >= layout.height) return 0;
+  const auto rows =
+      static_cast<uint32_t>(std::min<uint64_t>(rows_per_strip, layout.height - first_row));
+  return static_cast<uint64_t>(TIFFVStripSize64(tiff, rows));
+}
+
+// The block that reaches furthest, counting an uncompressed block by what its rows need, and
+// whether every block holds what it must; nullopt when the file lists more blocks than it could.
+struct DataExtent {
+  DataBlock furthest;
+  bool whole = true;
+};
+
+std::optional<DataExtent> data_extent(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes) {
+  const uint32_t blocks = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  if (blocks == 0 || blocks > file_bytes / kSmallestOffsetEntry) return std::nullopt;
+  DataExtent extent;
+  for (uint32_t i = 0; i < blocks; ++i) {
+    int error = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &error);
+    const uint64_t stored = error == 0 ? TIFFGetStrileByteCountWithErr(tiff, i, &error) : 0;
+    if (error != 0) return std::nullopt;
+    const uint64_t needed = uncompressed_block_bytes(tiff, layout, i);
+    if (stored < needed || stored == 0) extent.whole = false;
+    const DataBlock block{offset, std::max(stored, needed)};
+    if (offset > file_bytes || block.length > file_bytes - offset) extent.whole = false;
+    if (block.end() > extent.furthest.end()) extent.furthest = block;
+  }
+  return extent;
+}
+
+using RowSink = std::function<void(uint32_t y, const uint8_t* row)>;
+
+// Every row of a contiguous image as the file packs it (`row_bytes` bytes), top to bottom.
+bool read_packed_rows(TIFF* tiff, const TiffLayout& layout, uint64_t row_bytes, uint64_t file_bytes,
+                      const RowSink& sink) {
+  if (!TIFFIsTiled(tiff)) {
+    if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != row_bytes) return false;
+    std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
+    for (uint32_t y = 0; y < layout.height; ++y) {
+      if (TIFFReadScanline(tiff, row.data(), y, 0) < 0) return false;
+      sink(y, row.data());
+    }
     return true;
   }
-  // One plane after another: each row of a plane is spread into every components-th sample.
+  uint32_t tile_width = 0, tile_height = 0;
+  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
+  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
+  const uint64_t pixel_bits = uint64_t{layout.samples} * layout.bits;
+  if (tile_width == 0 || tile_height == 0 || (tile_width * pixel_bits) % 8 != 0) return false;
+  const uint64_t tile_row = tile_width * pixel_bits / 8;
+  // libtiff bounds a tile's size only by its own arithmetic.
+  if (!decoded_size_fits(tile_row, tile_height, file_bytes) ||
+      !decoded_size_fits(row_bytes, tile_height, file_bytes) ||
+      static_cast<uint64_t>(TIFFTileSize64(tiff)) != tile_row * tile_height)
+    return false;
+  std::vector<uint8_t> tile(static_cast<size_t>(tile_row * tile_height));
+  std::vector<uint8_t> band(static_cast<size_t>(row_bytes * tile_height));
+  for (uint32_t ty = 0; ty < layout.height; ty += tile_height) {
+    const uint64_t rows = std::min<uint64_t>(tile_height, layout.height - ty);
+    for (uint32_t tx = 0; tx < layout.width; tx += tile_width) {
+      if (TIFFReadTile(tiff, tile.data(), tx, ty, 0, 0) < 0) return false;
+      const uint64_t at = tx * pixel_bits / 8;
+      const uint64_t bytes = std::min(tile_row, row_bytes - at);
+      for (uint64_t r = 0; r < rows; ++r)
+        std::memcpy(band.data() + r * row_bytes + at, tile.data() + r * tile_row, bytes);
+    }
+    for (uint64_t r = 0; r < rows; ++r)
+      sink(static_cast<uint32_t>(ty + r), band.data() + r * row_bytes);
+  }
+  return true;
+}
+
+// One plane after another: each row of a plane is spread into every components-th sample.
+bool read_separate_planes(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
+  const uint64_t sample_bytes = layout.bits / 8u;
   const uint64_t plane_row = static_cast<uint64_t>(layout.width) * sample_bytes;
-  if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != plane_row) return false;
+  if (TIFFIsTiled(tiff) || static_cast<uint64_t>(TIFFScanlineSize64(tiff)) != plane_row)
+    return false;
   std::vector<uint8_t> row(static_cast<size_t>(plane_row));
   for (uint16_t s = 0; s < layout.samples; ++s) {
     for (uint32_t y = 0; y < layout.height; ++y) {
@@ -107,28 +152,61 @@ bool read_strips(TIFF* tiff, const TiffLayout& layout, DecodedImage& image) {
   return true;
 }
 
-// `file_bytes`: the file's size, which bounds the tile buffer as it bounds the image.
-bool read_tiles(TIFF* tiff, const TiffLayout& layout, DecodedImage& image, uint64_t file_bytes) {
-  uint32_t tile_width = 0, tile_height = 0;
-  TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width);
-  TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height);
-  if (layout.planar != PLANARCONFIG_CONTIG || tile_width == 0 || tile_height == 0) return false;
-  const uint64_t tile_row = static_cast<uint64_t>(tile_width) * (image.row_bytes / layout.width);
-  // libtiff bounds a tile's size only by its own arithmetic.
-  if (!decoded_size_fits(tile_row, tile_height, file_bytes) ||
-      static_cast<uint64_t>(TIFFTileSize64(tiff)) != tile_row * tile_height)
+bool read_direct(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
+  if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
+                              layout.format == SAMPLEFORMAT_IEEEFP, file_bytes))
     return false;
-  std::vector<uint8_t> tile(static_cast<size_t>(tile_row * tile_height));
-  for (uint32_t ty = 0; ty < layout.height; ty += tile_height) {
-    for (uint32_t tx = 0; tx < layout.width; tx += tile_width) {
-      if (TIFFReadTile(tiff, tile.data(), tx, ty, 0, 0) < 0) return false;
-      const uint64_t columns = std::min<uint64_t>(tile_width, layout.width - tx);
-      const uint64_t rows = std::min<uint64_t>(tile_height, layout.height - ty);
-      const uint64_t pixel_bytes = image.row_bytes / layout.width;
-      for (uint64_t r = 0; r < rows; ++r)
-        std::memcpy(image.pixels.data() + (ty + r) * image.row_bytes + tx * pixel_bytes,
-                    tile.data() + r * tile_row, columns * pixel_bytes);
-    }
+  const bool read = layout.planar == PLANARCONFIG_CONTIG || layout.samples == 1
+                        ? read_packed_rows(tiff, layout, image.row_bytes, file_bytes,
+                                           [&image](uint32_t y, const uint8_t* row) {
+                                             std::memcpy(image.pixels.data() + y * image.row_bytes,
+                                                         row, image.row_bytes);
+                                           })
+                        : read_separate_planes(tiff, layout, image);
+  if (read) normalize_tiff_samples(layout, image);
+  return read;
+}
+
+uint64_t packed_row_bytes(const TiffLayout& layout) {
+  return (uint64_t{layout.width} * layout.samples * layout.bits + 7) / 8;
+}
+
+bool read_expanded_gray(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes,
+                        DecodedImage& image) {
+  return allocate_decoded_image(image, layout.width, layout.height, 1, 8, false, file_bytes) &&
+         read_packed_rows(tiff, layout, packed_row_bytes(layout), file_bytes,
+                          [&](uint32_t y, const uint8_t* row) {
+                            expand_gray_row(row, layout, image.pixels.data() + y * image.row_bytes);
+                          });
+}
+
+bool read_palette(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
+  const std::vector<uint16_t> palette = tiff_palette(tiff, layout);
+  if (palette.empty() || !allocate_decoded_image(image, layout.width, layout.height,
+                                                 kTiffDecodedRgb, 16, false, file_bytes))
+    return false;
+  return read_packed_rows(
+      tiff, layout, packed_row_bytes(layout), file_bytes, [&](uint32_t y, const uint8_t* row) {
+        expand_palette_row(row, layout, palette,
+                           reinterpret_cast<uint16_t*>(image.pixels.data() + y * image.row_bytes));
+      });
+}
+
+// libtiff's RGBA reader: 8-bit RGB, alpha dropped, top row first.
+bool read_rgba(TIFF* tiff, const TiffLayout& layout, uint64_t file_bytes, DecodedImage& image) {
+  char message[1024] = {};
+  if (TIFFRGBAImageOK(tiff, message) != 1 ||
+      !allocate_decoded_image(image, layout.width, layout.height, kTiffDecodedRgb, 8, false,
+                              file_bytes))
+    return false;
+  std::vector<uint32_t> raster(uint64_t{layout.width} * layout.height);
+  if (TIFFReadRGBAImageOriented(tiff, layout.width, layout.height, raster.data(),
+                                ORIENTATION_TOPLEFT, 1) != 1)
+    return false;
+  for (uint64_t i = 0; i < raster.size(); ++i) {
+    image.pixels[i * 3] = static_cast<uint8_t>(TIFFGetR(raster[i]));
+    image.pixels[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(raster[i]));
+    image.pixels[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(raster[i]));
   }
   return true;
 }
@@ -138,13 +216,17 @@ bool read_tiles(TIFF* tiff, const TiffLayout& layout, DecodedImage& image, uint6
 std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file) {
   TiffHandle tiff = open_tiff(file.path);
   if (!tiff) return std::nullopt;
-  const TiffLayout layout = read_layout(tiff.get());
+  const TiffLayout layout = read_tiff_layout(tiff.get());
   ImageSourceProperties properties;
   properties.type = ImageSourceType::kTIFF;
   properties.width = layout.width;
   properties.height = layout.height;
   properties.depth = layout.bits;
-  properties.color_model = color_model(layout);
+  properties.color_model = tiff_color_model(layout);
+  if (const auto extent = data_extent(tiff.get(), layout, file.bytes.size())) {
+    properties.data_offset = extent->furthest.offset;
+    properties.data_length = extent->furthest.length;
+  }
   uint16_t unit = RESUNIT_INCH;
   float x_resolution = 0, y_resolution = 0;
   TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -172,18 +254,32 @@ std::optional<ImageSourceProperties> tiff_properties(const SourceFile& file) {
 std::optional<DecodedImage> tiff_decode(const SourceFile& file) {
   TiffHandle tiff = open_tiff(file.path);
   if (!tiff) return std::nullopt;
-  const TiffLayout layout = read_layout(tiff.get());
-  if (color_model(layout) == ImageColorModel::kUnsupported || !decodable_samples(layout))
-    return std::nullopt;
+  const TiffLayout layout = read_tiff_layout(tiff.get());
+  const TiffDecoding decoding = tiff_decoding(layout);
+  // A file cut short, or a size its data cannot hold, is refused before anything is allocated.
+  const auto extent = data_extent(tiff.get(), layout, file.bytes.size());
+  if (decoding == TiffDecoding::kRefused || !extent || !extent->whole) return std::nullopt;
   DecodedImage image;
-  if (!allocate_decoded_image(image, layout.width, layout.height, layout.samples, layout.bits,
-                              layout.format == SAMPLEFORMAT_IEEEFP, file.bytes.size()))
-    return std::nullopt;
-  const bool read = TIFFIsTiled(tiff.get())
-                        ? read_tiles(tiff.get(), layout, image, file.bytes.size())
-                        : read_strips(tiff.get(), layout, image);
+  const uint64_t file_bytes = file.bytes.size();
+  bool read = false;
+  switch (decoding) {
+    case TiffDecoding::kDirect:
+      read = read_direct(tiff.get(), layout, file_bytes, image);
+      break;
+    case TiffDecoding::kExpandedGray:
+      read = read_expanded_gray(tiff.get(), layout, file_bytes, image);
+      break;
+    case TiffDecoding::kPalette:
+      read = read_palette(tiff.get(), layout, file_bytes, image);
+      break;
+    case TiffDecoding::kRgba:
+      read = read_rgba(tiff.get(), layout, file_bytes, image);
+      break;
+    case TiffDecoding::kRefused:
+      break;
+  }
   if (!read) return std::nullopt;
-  image.color_model = color_model(layout);
+  image.color_model = tiff_color_model(layout);
   image.icc = embedded_profile(tiff.get());
   return image;
 }

@@ -1,6 +1,6 @@
 // The desktop entry offers the program only for the types it opens: every standard type it
-// lists opens as a document from a file of that type, and every raw type names an extension
-// the program takes as a raw file.
+// lists opens as a document from a file of that type, and through the command's --info and
+// --batch, and every raw type names an extension the program takes as a raw file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,9 +12,10 @@
 
 #include "app/base/openable_types.h"
 #include "app/document/image_document.h"
+#include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/temp_file.h"
 
 namespace {
@@ -41,7 +42,9 @@ SampleImage entry_image() {
       16, 8, 3, 8, false, [](uint32_t x, uint32_t, uint32_t c) { return x * 9.0 + c; });
 }
 
-TEST(DesktopEntry, ListsOnlyTypesTheProgramOpens) {
+class DesktopEntryTest : public app_test::QuillmarkTest {};
+
+TEST_F(DesktopEntryTest, ListsOnlyTypesTheProgramOpens) {
   using Write = std::function<void(const fs::path&)>;
   const auto bytes = [](std::vector<uint8_t> data) {
     return [data](const fs::path& p) { test_support::write_file_bytes(p, data); };
@@ -71,6 +74,12 @@ TEST(DesktopEntry, ListsOnlyTypesTheProgramOpens) {
       {"image/vnd.radiance",
        {"hdr",
         bytes(test_support::radiance_bytes(16, 8, [](int x, int, int) { return x / 8.0f; }))}},
+      {"image/gif", {"gif", [](const fs::path& p) { test_support::write_gif(p, entry_image()); }}},
+      {"image/bmp", {"bmp", bytes(test_support::bmp_bytes(entry_image()))}},
+      {"image/webp",
+       {"webp", [](const fs::path& p) { test_support::write_webp(p, entry_image()); }}},
+      {"image/jp2",
+       {"jp2", [](const fs::path& p) { test_support::write_jpeg2000(p, entry_image()); }}},
   };
   const std::map<std::string, std::string> raw = {
       {"image/x-adobe-dng", "dng"},     {"image/x-canon-cr2", "cr2"},
@@ -84,7 +93,7 @@ TEST(DesktopEntry, ListsOnlyTypesTheProgramOpens) {
       {"image/x-sigma-x3f", "x3f"},     {"image/x-sony-arw", "arw"},
       {"image/x-sony-sr2", "sr2"},      {"image/x-sony-srf", "srf"},
   };
-  const test_support::ScratchDir dir;
+  const fs::path& dir = root_;
   const std::vector<std::string> types = listed_mime_types();
   ASSERT_FALSE(types.empty());
   for (const std::string& type : types) {
@@ -101,6 +110,15 @@ TEST(DesktopEntry, ListsOnlyTypesTheProgramOpens) {
     const auto document = QVImageDocument::initWithContentsOfURL(path, {});
     ASSERT_TRUE(document);
     EXPECT_EQ(document->imageSize().width, 16);
+    const app_test::RunResult info = run({"--info", path.string()});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("File Name: entry." + found->second.first), std::string::npos)
+        << info.out;
+    fs::remove(root_ / "out" / "entry.tif");  // each type's output under the same name
+    const auto developed = developWithDefaultRecipe(path);
+    ASSERT_TRUE(developed);
+    EXPECT_EQ(developed->width, 16);
+    EXPECT_EQ(developed->height, 8);
   }
 }
 

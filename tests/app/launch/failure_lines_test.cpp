@@ -16,6 +16,7 @@
 #include "tests/rawdecoder/sony_arw_fixture.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/tiff_builder.h"
 
 namespace {
 
@@ -106,6 +107,39 @@ TEST_F(FailureLinesTest, ACutRawOfEachMakerSaysWhereItsDataStops) {
     const std::string reason = "the file is truncated: the raw data ends at byte " +
                                withThousands(fs::file_size(file)) +
                                " of the [0-9,]+ (the strips need|the tiles need|it needs)";
+    expectOneLine(file, named + reason + "\n",
+                  named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
+  }
+}
+
+// An 8-bit RGB TIFF of 40 x 30 pixels in three strips, its directory before its data, as
+// cameras and many writers lay it out.
+std::vector<uint8_t> directoryFirstTiff(int64_t claimedWidth = 40) {
+  using test_support::TiffType;
+  test_support::TiffBuilder tiff;
+  test_support::TiffIfd& ifd = tiff.add_ifd();
+  ifd.set(TiffTag::kImageWidth, TiffType::u32, {claimedWidth});
+  ifd.set(TiffTag::kImageLength, TiffType::u32, {30});
+  ifd.set(TiffTag::kBitsPerSample, TiffType::u16, {8, 8, 8});
+  ifd.set(TiffTag::kCompression, TiffType::u16, {1});
+  ifd.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
+  ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
+  ifd.set(TiffTag::kRowsPerStrip, TiffType::u32, {10});
+  ifd.set_strips(std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(40 * 10 * 3, 0x80)));
+  return tiff.bytes();
+}
+
+// A standard TIFF cut short, and one whose width claims more than its strips hold, are refused
+// with the words a cut raw gets, at once.
+TEST_F(FailureLinesTest, ACutOrOverclaimingTiffSaysWhereItsDataStops) {
+  const fs::path cut = writeCut("cut.tif", directoryFirstTiff(), 3, 4);
+  const fs::path wide = root_ / "wide.tif";
+  test_support::write_file_bytes(wide, directoryFirstTiff(65535));
+  for (const fs::path& file : {cut, wide}) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    const std::string reason = "the file is truncated: the raw data ends at byte " +
+                               withThousands(fs::file_size(file)) + " of the [0-9,]+ it needs";
     expectOneLine(file, named + reason + "\n",
                   named + "Loading of image file failed: " + reason + " \\(Error -?[0-9]+\\)\\.\n");
   }

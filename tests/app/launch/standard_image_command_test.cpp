@@ -52,6 +52,12 @@ std::vector<Kind> kinds() {
       {"grey16.tif", tiff(halves(1, 16), 1)},
       {"cmyk.tif", tiff(halves(4, 8), 5)},
       {"float.tif", tiff(halves(3, 32, true), 2)},
+      {"big.btf",
+       [](const fs::path& p) {
+         test_support::TiffOptions options;
+         options.big = true;
+         test_support::write_tiff(p, halves(3, 16), options);
+       }},
       {"photo.jpg", [](const fs::path& p) { test_support::write_jpeg(p, halves(3, 8)); }},
       {"grey.png", [](const fs::path& p) { test_support::write_png(p, halves(1, 16)); }},
       {"photo.png", [](const fs::path& p) { test_support::write_png(p, halves(3, 8)); }},
@@ -100,9 +106,12 @@ TEST_F(StandardImageCommandTest, EachKindDevelopsNeutralAndWhole) {
 
 // The openable types list some extensions in lower case; a file's name matches them in any case.
 TEST(OpenableTypes, ExtensionsMatchIgnoringCase) {
-  for (const char* name : {"a.jxl", "a.JXL", "a.webp", "a.Tif", "a.exr", "a.heic", "a.CR2"})
+  for (const char* name :
+       {"a.jxl", "a.JXL", "a.webp", "a.Tif", "a.exr", "a.heic", "a.CR2", "a.btf", "a.Gif", "a.j2k"})
     EXPECT_TRUE(isOpenableFile(name)) << name;
-  for (const char* name : {"a.txt", "a", "a.qmsf"}) EXPECT_FALSE(isOpenableFile(name)) << name;
+  // Kinds no reader here opens are not offered.
+  for (const char* name : {"a.txt", "a", "a.qmsf", "a.pdf", "a.eps", "a.pict", "a.sgi", "a.qtif"})
+    EXPECT_FALSE(isOpenableFile(name)) << name;
 }
 
 TEST_F(StandardImageCommandTest, DamagedImageFailsTheJob) {

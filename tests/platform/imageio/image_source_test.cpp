@@ -6,11 +6,13 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "tests/platform/imageio/other_format_files.h"
 #include "tests/platform/imageio/psd_radiance_files.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
@@ -64,6 +66,14 @@ std::vector<LosslessCase> lossless_cases() {
       test_support::write_file_bytes(path, test_support::psd_bytes(image, options));
     };
   };
+  const auto jp2 = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_jpeg2000(path, image);
+  };
+  const auto big_tiff = [](const fs::path& path, const SampleImage& image) {
+    test_support::TiffOptions options;
+    options.big = true;
+    test_support::write_tiff(path, image, options);
+  };
   using T = ImageSourceType;
   using M = ImageColorModel;
   return {
@@ -85,6 +95,10 @@ std::vector<LosslessCase> lossless_cases() {
       {"rgb8.jxl", pattern(21, 13, 3, 8), jxl, T::kJPEGXL, M::kRGB},
       {"grey16.jxl", pattern(21, 13, 1, 16), jxl, T::kJPEGXL, M::kGray},
       {"float.jxl", pattern(21, 13, 3, 32, true), jxl, T::kJPEGXL, M::kRGB},
+      {"rgb8.jp2", pattern(21, 13, 3, 8), jp2, T::kJPEG2000, M::kRGB},
+      {"rgb16.jp2", pattern(21, 13, 3, 16), jp2, T::kJPEG2000, M::kRGB},
+      {"lab8.psd", pattern(21, 13, 3, 8), psd(9, true), T::kPhotoshop, M::kLab},
+      {"rgb8.btf", pattern(21, 13, 3, 8), big_tiff, T::kTIFF, M::kRGB},
   };
 }
 
@@ -109,6 +123,233 @@ TEST(ImageSource, LosslessFormatsGiveBackTheirSamples) {
     EXPECT_EQ(decoded->floating, c.image.floating);
     EXPECT_EQ(decoded->row_bytes, c.image.bytes.size() / c.image.height);
     EXPECT_TRUE(decoded->pixels == c.image.bytes);
+  }
+}
+
+constexpr uint32_t kBlock = 16;
+
+// Eight flat colours in blocks of 16 x 16 pixels: few enough for any palette, and flat inside
+// for JPEG's subsampled chroma.
+SampleImage blocks(uint32_t width = 64, uint32_t height = 32) {
+  static constexpr uint8_t kColours[8][3] = {{200, 30, 40},   {20, 180, 60}, {30, 50, 220},
+                                             {240, 240, 240}, {10, 10, 10},  {128, 128, 128},
+                                             {250, 200, 20},  {90, 20, 160}};
+  return test_support::make_sample_image(width, height, 3, 8, false,
+                                         [](uint32_t x, uint32_t y, uint32_t c) {
+                                           return kColours[(x / kBlock + y / kBlock * 3) % 8][c];
+                                         });
+}
+
+// The first three samples of every pixel, as 8-bit values.
+std::vector<uint8_t> rgb8_of(const DecodedImage& image) {
+  std::vector<uint8_t> rgb;
+  for (uint64_t y = 0; y < image.height; ++y)
+    for (uint64_t x = 0; x < image.width; ++x)
+      for (uint32_t c = 0; c < 3; ++c) {
+        const uint64_t at = (x * image.components + (image.components < 3 ? 0 : c));
+        const uint8_t* row = image.pixels.data() + y * image.row_bytes;
+        uint16_t value = row[at];
+        if (image.bits_per_component == 16) {
+          std::memcpy(&value, row + at * 2, 2);
+          value = static_cast<uint16_t>((value + 128) / 257);
+        }
+        rgb.push_back(static_cast<uint8_t>(value));
+      }
+  return rgb;
+}
+
+struct ColourCase {
+  std::string name;
+  std::function<void(const fs::path&, const SampleImage&)> write;
+  ImageSourceType type;
+  ImageColorModel model;
+  int tolerance;
+};
+
+// Palettes, packed grey, bit fields, JPEG inside TIFF and the formats whose reader gives RGBA
+// decode to the colours written.
+TEST(ImageSource, PaletteAndCodedFormatsGiveBackTheirColours) {
+  const auto tiff = [](uint16_t photometric, uint16_t compression) {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::TiffOptions options;
+      options.photometric = photometric;
+      options.compression = compression;
+      test_support::write_tiff(path, image, options);
+    };
+  };
+  // The image's colours as a palette of `bits`-bit indices.
+  const auto palette_tiff = [](uint16_t bits) {
+    return [=](const fs::path& path, const SampleImage& image) {
+      std::vector<std::array<uint8_t, 3>> colours;
+      std::vector<uint8_t> indices;
+      for (size_t i = 0; i < image.bytes.size(); i += 3) {
+        const std::array<uint8_t, 3> c = {image.bytes[i], image.bytes[i + 1], image.bytes[i + 2]};
+        auto found = std::find(colours.begin(), colours.end(), c);
+        if (found == colours.end()) found = colours.insert(colours.end(), c);
+        indices.push_back(static_cast<uint8_t>(found - colours.begin()));
+      }
+      test_support::TiffOptions options;
+      options.photometric = PHOTOMETRIC_PALETTE;
+      options.packed_bits = bits == 8 ? 0 : bits;
+      const size_t entries = size_t{1} << bits;
+      options.colormap.assign(entries * 3, 0);
+      for (size_t i = 0; i < colours.size(); ++i)
+        for (size_t c = 0; c < 3; ++c) options.colormap[c * entries + i] = colours[i][c] * 257;
+      SampleImage index_image = image;
+      index_image.components = 1;
+      index_image.bytes = indices;
+      test_support::write_tiff(path, index_image, options);
+    };
+  };
+  const auto gif = [](bool interlaced, int frames) {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::write_gif(path, image, interlaced, frames);
+    };
+  };
+  const auto bmp = [](uint16_t bits, bool rle, bool top_down = false, bool v5 = false) {
+    return [=](const fs::path& path, const SampleImage& image) {
+      test_support::BmpOptions options;
+      options.bits = bits;
+      options.rle = rle;
+      options.top_down = top_down;
+      options.v5 = v5;
+      test_support::write_file_bytes(path, test_support::bmp_bytes(image, options));
+    };
+  };
+  const auto webp = [](const fs::path& path, const SampleImage& image) {
+    test_support::write_webp(path, image);
+  };
+  using T = ImageSourceType;
+  using M = ImageColorModel;
+  const ColourCase cases[] = {
+      {"palette8.tif", palette_tiff(8), T::kTIFF, M::kRGB, 0},
+      {"palette4.tif", palette_tiff(4), T::kTIFF, M::kRGB, 0},
+      {"ycbcr.tif", tiff(PHOTOMETRIC_YCBCR, COMPRESSION_JPEG), T::kTIFF, M::kRGB, 3},
+      {"jpeg.tif", tiff(PHOTOMETRIC_RGB, COMPRESSION_JPEG), T::kTIFF, M::kRGB, 3},
+      {"deflate.tif", tiff(PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE), T::kTIFF, M::kRGB, 0},
+      {"still.gif", gif(false, 1), T::kGIF, M::kRGB, 0},
+      {"interlaced.gif", gif(true, 1), T::kGIF, M::kRGB, 0},
+      {"animated.gif", gif(false, 3), T::kGIF, M::kRGB, 0},
+      {"lossless.webp", webp, T::kWebP, M::kRGB, 0},
+      {"palette4.bmp", bmp(4, false), T::kBMP, M::kRGB, 0},
+      {"palette8.bmp", bmp(8, false), T::kBMP, M::kRGB, 0},
+      {"rle4.bmp", bmp(4, true), T::kBMP, M::kRGB, 0},
+      {"rle8.bmp", bmp(8, true), T::kBMP, M::kRGB, 0},
+      {"fields16.bmp", bmp(16, false), T::kBMP, M::kRGB, 8},
+      {"bgr24.bmp", bmp(24, false, true), T::kBMP, M::kRGB, 0},
+      {"bgrx32.bmp", bmp(32, false), T::kBMP, M::kRGB, 0},
+      {"alpha32.bmp", bmp(32, false, false, true), T::kBMP, M::kRGB, 0},
+  };
+  test_support::ScratchDir dir;
+  const SampleImage image = blocks(69, 37);
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    c.write(path, image);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->type, c.type);
+    EXPECT_EQ(properties->color_model, c.model);
+    EXPECT_EQ(properties->width, image.width);
+    EXPECT_EQ(properties->height, image.height);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    const std::vector<uint8_t> rgb = rgb8_of(*decoded);
+    ASSERT_EQ(rgb.size(), image.bytes.size());
+    // Lossy coding blurs colours across block edges; inside the blocks they must hold.
+    int worst = 0;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+      const size_t x = i / 3 % image.width, y = i / 3 / image.width;
+      const bool inside =
+          x % kBlock >= 3 && x % kBlock < kBlock - 3 && y % kBlock >= 3 && y % kBlock < kBlock - 3;
+      if (c.tolerance == 0 || inside) worst = std::max(worst, std::abs(rgb[i] - image.bytes[i]));
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
+}
+
+// Grey of 1, 2 and 4 bits widens to 8 bits; min-is-white grey is turned round at every depth.
+TEST(ImageSource, PackedAndMinIsWhiteGreyReadAsBlackIsZero) {
+  struct Case {
+    uint16_t photometric, bits;
+  };
+  const Case cases[] = {{PHOTOMETRIC_MINISWHITE, 1}, {PHOTOMETRIC_MINISBLACK, 1},
+                        {PHOTOMETRIC_MINISBLACK, 2}, {PHOTOMETRIC_MINISWHITE, 4},
+                        {PHOTOMETRIC_MINISWHITE, 8}, {PHOTOMETRIC_MINISWHITE, 16}};
+  test_support::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.photometric) + " " + std::to_string(c.bits));
+    const uint32_t largest = (1u << c.bits) - 1;
+    // The level each pixel means, 0 black to 1 white, in whole steps of the depth.
+    const auto level = [&](uint32_t x, uint32_t y) {
+      return double((x + 3 * y) % (largest + 1)) / largest;
+    };
+    const SampleImage stored = test_support::make_sample_image(
+        13, 5, 1, c.bits == 16 ? 16 : 8, false, [&](uint32_t x, uint32_t y, uint32_t) {
+          const double meant = level(x, y) * largest;
+          return c.photometric == PHOTOMETRIC_MINISWHITE ? largest - meant : meant;
+        });
+    test_support::TiffOptions options;
+    options.photometric = c.photometric;
+    options.packed_bits = c.bits < 8 ? c.bits : 0;
+    const fs::path path = dir / "grey.tif";
+    test_support::write_tiff(path, stored, options);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->color_model, ImageColorModel::kGray);
+    ASSERT_EQ(decoded->components, 1u);
+    for (uint32_t y = 0; y < 5; ++y)
+      for (uint32_t x = 0; x < 13; ++x) {
+        const uint8_t* at = decoded->pixels.data() + y * decoded->row_bytes;
+        uint32_t value = at[x];
+        if (decoded->bits_per_component == 16) {
+          uint16_t v16;
+          std::memcpy(&v16, at + x * 2, 2);
+          value = v16;
+        }
+        const double white = decoded->bits_per_component == 16 ? 65535 : 255;
+        ASSERT_NEAR(value, std::lround(level(x, y) * white), 0.5) << x << "," << y;
+      }
+  }
+}
+
+// CIELAB keeps a* and b* as signed numbers; decoded Lab has them offset, the zero at 128 (8
+// bits) or 32768 (16 bits).
+TEST(ImageSource, CielabTiffDecodesToOffsetLab) {
+  test_support::ScratchDir dir;
+  for (uint32_t bits : {8u, 16u}) {
+    SCOPED_TRACE(bits);
+    const double step = bits == 16 ? 256 : 1;
+    const double l_white = bits == 16 ? 65535 : 255;
+    const double a[] = {-100, -1, 0, 37, 120};
+    const SampleImage stored = test_support::make_sample_image(
+        5, 2, 3, bits, false, [&](uint32_t x, uint32_t, uint32_t c) {
+          if (c == 0) return l_white * x / 4;
+          const double signed_value = (c == 1 ? a[x] : -a[x]) * step;
+          return signed_value < 0 ? signed_value + (bits == 16 ? 65536 : 256) : signed_value;
+        });
+    test_support::TiffOptions options;
+    options.photometric = PHOTOMETRIC_CIELAB;
+    const fs::path path = dir / "lab.tif";
+    test_support::write_tiff(path, stored, options);
+    const auto properties = read_image_source_properties(path);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->color_model, ImageColorModel::kLab);
+    const auto decoded = decode_image_source(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->color_model, ImageColorModel::kLab);
+    const double zero = bits == 16 ? 32768 : 128;
+    for (uint32_t x = 0; x < 5; ++x)
+      for (uint32_t c = 0; c < 3; ++c) {
+        uint32_t value = decoded->pixels[x * 3 + c];
+        if (bits == 16) {
+          uint16_t v16;
+          std::memcpy(&v16, decoded->pixels.data() + (x * 3 + c) * 2, 2);
+          value = v16;
+        }
+        const double expected = c == 0 ? l_white * x / 4 : zero + (c == 1 ? a[x] : -a[x]) * step;
+        EXPECT_NEAR(value, expected, 0.5) << x << " " << c;
+      }
   }
 }
 
@@ -202,8 +443,14 @@ TEST(ImageSource, KindComesFromTheFirstBytes) {
       {std::string("\0\0\0\x0CJXL \r\n\x87\n", 12), ImageSourceType::kJPEGXL},
       {"\x76\x2F\x31\x01", ImageSourceType::kOpenEXR},
       {"#?RADIANCE\n", ImageSourceType::kRadiance},
-      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic", 24), ImageSourceType::kHEIF},
-      {std::string("\0\0\0\x14" "ftypisom\0\0\0\0mp41", 20), ImageSourceType::kUnknown},
+      {std::string("\0\0\0\x18"
+                   "ftypmif1\0\0\0\0mif1heic",
+                   24),
+       ImageSourceType::kHEIF},
+      {std::string("\0\0\0\x14"
+                   "ftypisom\0\0\0\0mp41",
+                   20),
+       ImageSourceType::kUnknown},
       {"II", ImageSourceType::kUnknown},
       {"", ImageSourceType::kUnknown},
   };
@@ -297,8 +544,13 @@ TEST(ImageSource, DamagedFilesAreRefused) {
   test_support::write_file_bytes(
       dir / "whole.hdr", test_support::radiance_bytes(
                              40, 30, [](int x, int y, int c) { return (x + y + c) / 16.0f; }));
-  for (const char* name : {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic",
-                           "whole.psd", "whole.hdr"}) {
+  test_support::write_gif(dir / "whole.gif", blocks(40, 30));
+  test_support::write_webp(dir / "whole.webp", image);
+  test_support::write_file_bytes(dir / "whole.bmp", test_support::bmp_bytes(image));
+  test_support::write_jpeg2000(dir / "whole.jp2", image);
+  for (const char* name :
+       {"whole.tif", "whole.png", "whole.jpg", "whole.jxl", "whole.heic", "whole.psd", "whole.hdr",
+        "whole.gif", "whole.webp", "whole.bmp", "whole.jp2"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> bytes = test_support::read_file_bytes(dir / name);
     ASSERT_TRUE(decode_image_source(dir / name));
@@ -329,6 +581,43 @@ TEST(ImageSource, SizesTheFileCannotHoldAreRefused) {
   ASSERT_TRUE(properties);
   EXPECT_EQ(properties->width, 60000u);
   EXPECT_FALSE(decode_image_source(path));
+}
+
+// A TIFF whose width is set far above what its strips hold is refused before its pixels are
+// allocated, and its properties say that its data would reach past the file's end.
+TEST(ImageSource, TiffSizesItsStripsCannotHoldAreRefused) {
+  test_support::ScratchDir dir;
+  const fs::path path = dir / "wide.tif";
+  test_support::write_tiff(path, pattern(40, 30, 3, 8));
+  std::vector<uint8_t> bytes = test_support::read_file_bytes(path);
+  ASSERT_EQ(bytes[0], 'I');
+  const auto field = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int b = size - 1; b >= 0; --b) v = v << 8 | bytes[at + size_t(b)];
+    return v;
+  };
+  const size_t directory = field(4, 4);
+  bool patched = false;
+  for (size_t e = 0; e < field(directory, 2); ++e) {
+    const size_t entry = directory + 2 + 12 * e;
+    if (field(entry, 2) != TIFFTAG_IMAGEWIDTH) continue;
+    const uint8_t short_65535[10] = {TIFF_SHORT, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    std::copy(std::begin(short_65535), std::end(short_65535), bytes.begin() + int64_t(entry) + 2);
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  test_support::write_file_bytes(path, bytes);
+  const auto properties = read_image_source_properties(path);
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->width, 65535u);
+  EXPECT_GT(properties->data_offset + properties->data_length, bytes.size());
+  EXPECT_FALSE(decode_image_source(path));
+  // The same file whole says its data ends inside it.
+  test_support::write_tiff(path, pattern(40, 30, 3, 8));
+  const auto whole = read_image_source_properties(path);
+  ASSERT_TRUE(whole);
+  EXPECT_GT(whole->data_length, 0u);
+  EXPECT_LE(whole->data_offset + whole->data_length, fs::file_size(path));
 }
 
 // A tiled TIFF whose tiles claim 2^20 x 2^20 pixels is refused before a tile buffer is

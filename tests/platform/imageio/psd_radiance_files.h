@@ -13,7 +13,7 @@
 namespace test_support {
 
 struct PsdOptions {
-  uint16_t mode = 3;            // 1 grey, 3 RGB, 4 CMYK
+  uint16_t mode = 3;            // 1 grey, 3 RGB, 4 CMYK, 9 Lab (samples as stored)
   bool packbits = false;        // else raw planes
   uint32_t extra_channels = 0;  // alpha planes after the model's, all 255
   double dpi = 0;               // a resolution resource when not 0

@@ -62,18 +62,28 @@ size_t row_bytes(const SampleImage& image) {
 
 void write_tiff(const std::filesystem::path& path, const SampleImage& image,
                 const TiffOptions& options) {
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "w"), TIFFClose);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), options.big ? "w8" : "w"),
+                                              TIFFClose);
   ASSERT_TRUE(tiff);
   TIFF* t = tiff.get();
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, image.height);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(image.components));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(image.bits));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE,
+               static_cast<uint16_t>(options.packed_bits != 0 ? options.packed_bits : image.bits));
   TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, image.floating ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, options.photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  const uint32_t colour = options.photometric == PHOTOMETRIC_RGB         ? 3
+  TIFFSetField(t, TIFFTAG_COMPRESSION, options.compression);
+  if (options.compression == COMPRESSION_JPEG) {
+    TIFFSetField(t, TIFFTAG_JPEGQUALITY, 100);
+    if (options.photometric == PHOTOMETRIC_YCBCR)
+      TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  }
+  const uint32_t colour = options.photometric == PHOTOMETRIC_RGB ||
+                                  options.photometric == PHOTOMETRIC_YCBCR ||
+                                  options.photometric == PHOTOMETRIC_CIELAB
+                              ? 3
                           : options.photometric == PHOTOMETRIC_SEPARATED ? 4
                                                                          : 1;
   if (image.components > colour) {
@@ -81,8 +91,11 @@ void write_tiff(const std::filesystem::path& path, const SampleImage& image,
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &alpha);
   }
   if (options.photometric == PHOTOMETRIC_PALETTE) {
-    std::vector<uint16_t> map(size_t{1} << image.bits, 0);
-    TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+    const size_t entries = size_t{1}
+                           << (options.packed_bits != 0 ? options.packed_bits : image.bits);
+    std::vector<uint16_t> map = options.colormap;
+    map.resize(entries * 3, 0);
+    TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
   }
   if (!options.make.empty()) TIFFSetField(t, TIFFTAG_MAKE, options.make.c_str());
   if (!options.model.empty()) TIFFSetField(t, TIFFTAG_MODEL, options.model.c_str());
@@ -112,11 +125,20 @@ void write_tiff(const std::filesystem::path& path, const SampleImage& image,
       }
     return;
   }
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 8u);
+  // JPEG strips of YCbCr hold whole blocks of subsampled rows.
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, options.compression == COMPRESSION_JPEG ? 16u : 8u);
   std::vector<uint8_t> row(stride);
   for (uint32_t y = 0; y < image.height; ++y) {
     std::memcpy(row.data(), image.bytes.data() + y * stride, stride);
-    ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+    // Samples packed from the high bits, the row padded to a byte.
+    std::vector<uint8_t> packed((size_t{image.width} * image.components * options.packed_bits + 7) /
+                                8);
+    for (size_t i = 0; options.packed_bits != 0 && i < size_t{image.width} * image.components;
+         ++i) {
+      const size_t bit = i * options.packed_bits;
+      packed[bit / 8] |= static_cast<uint8_t>(row[i] << (8 - options.packed_bits - bit % 8));
+    }
+    ASSERT_EQ(TIFFWriteScanline(t, options.packed_bits != 0 ? packed.data() : row.data(), y, 0), 1);
   }
 }
 
@@ -133,7 +155,7 @@ void write_jpeg(const std::filesystem::path& path, const SampleImage& image,
   info.image_width = image.width;
   info.image_height = image.height;
   info.input_components = static_cast<int>(image.components);
-  info.in_color_space = image.components == 1 ? JCS_GRAYSCALE
+  info.in_color_space = image.components == 1   ? JCS_GRAYSCALE
                         : image.components == 4 ? JCS_CMYK
                                                 : JCS_RGB;
   jpeg_set_defaults(&info);
@@ -173,8 +195,7 @@ void write_png(const std::filesystem::path& path, const SampleImage& image) {
   png_write_info(png, info);
   if (image.bits == 16) png_set_swap(png);
   const size_t stride = row_bytes(image);
-  for (uint32_t y = 0; y < image.height; ++y)
-    png_write_row(png, image.bytes.data() + y * stride);
+  for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.bytes.data() + y * stride);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
 }
@@ -231,7 +252,7 @@ void write_jxl(const std::filesystem::path& path, const SampleImage& image) {
   ASSERT_EQ(JxlEncoderSetColorEncoding(encoder.get(), &colour), JXL_ENC_SUCCESS);
   JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
   JxlEncoderSetFrameLossless(settings, JXL_TRUE);
-  const JxlDataType type = image.floating ? JXL_TYPE_FLOAT
+  const JxlDataType type = image.floating     ? JXL_TYPE_FLOAT
                            : image.bits == 16 ? JXL_TYPE_UINT16
                                               : JXL_TYPE_UINT8;
   const JxlPixelFormat format{image.components, type, JXL_NATIVE_ENDIAN, 0};

@@ -30,11 +30,16 @@ SampleImage make_sample_image(uint32_t width, uint32_t height, uint32_t componen
                               const std::function<double(uint32_t, uint32_t, uint32_t)>& value);
 
 struct TiffOptions {
-  uint16_t photometric = 2;  // RGB; 1 grey, 5 separated (CMYK), 3 palette
+  uint16_t photometric = 2;  // RGB; 0 min-is-white, 1 grey, 5 separated (CMYK), 3 palette,
+                             // 6 YCbCr, 8 CIELAB (a and b stored as two's complement)
   std::string make, model;
   float x_dpi = 0, y_dpi = 0;  // written when not 0
   std::vector<uint8_t> icc;
   bool tiled = false;
+  uint16_t compression = 1;        // 7: JPEG at quality 100 (YCbCr from RGB rows)
+  std::vector<uint16_t> colormap;  // a palette's red, green and blue tables; zeros without
+  uint16_t packed_bits = 0;        // 1, 2 or 4: 8-bit samples stored at that depth
+  bool big = false;                // BigTIFF
 };
 void write_tiff(const std::filesystem::path& path, const SampleImage& image,
                 const TiffOptions& options = {});

@@ -1,0 +1,303 @@
+// Windows and OS/2 bitmaps: 1, 2, 4 and 8-bit palettes (RLE4 and RLE8 coded too), 16 and
+// 32-bit bit fields, 24-bit BGR; 8-bit RGB out, RGBA when an alpha mask is given; the profile
+// of a V5 header that embeds one. Every offset and size is checked against the bytes.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/codec/byte_reader.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace image_source_formats {
+namespace {
+
+constexpr uint64_t kFileHeaderBytes = 14;
+constexpr uint32_t kCoreHeaderBytes = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr uint32_t kShortOs2HeaderBytes = 16;
+constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr uint32_t kMasksInHeaderBytes = 52;
+constexpr uint32_t kAlphaMaskInHeaderBytes = 56;
+constexpr uint32_t kV5HeaderBytes = 124;
+constexpr uint64_t kColorSpaceTypeAt = 56;
+constexpr uint64_t kProfileAt = 112;
+constexpr uint32_t kEmbeddedProfile = 0x4D424544;  // 'MBED'
+constexpr uint32_t kMaxHeaderBytes = 4096;
+constexpr double kBmpMetresPerInch = 0.0254;
+constexpr uint32_t kRgb = 3, kRgba = 4;
+
+enum BmpCompression : uint32_t {
+  kBmpRgb = 0,
+  kBmpRle8 = 1,
+  kBmpRle4 = 2,
+  kBmpBitFields = 3,
+  kBmpAlphaBitFields = 6,
+};
+
+struct BmpHeader {
+  uint32_t header_bytes = 0;
+  int64_t width = 0, height = 0;  // height < 0: rows top to bottom
+  uint32_t bits = 0, compression = kBmpRgb;
+  uint64_t pixel_offset = 0;
+  int32_t x_ppm = 0, y_ppm = 0;
+  uint32_t colors_used = 0;
+  uint32_t masks[4] = {};  // red, green, blue, alpha
+  uint64_t palette_offset = 0;
+  uint32_t palette_entry_bytes = 4;
+  uint32_t color_space = 0;
+  uint64_t profile_offset = 0, profile_bytes = 0;
+};
+
+bool palette_bits(uint32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
+
+// A mask's contiguous run of bits: where it starts and how long it is; length 0 for none.
+struct MaskRun {
+  uint32_t shift = 0, length = 0;
+};
+
+std::optional<MaskRun> mask_run(uint32_t mask) {
+  if (mask == 0) return MaskRun{};
+  const auto shift = static_cast<uint32_t>(std::countr_zero(mask));
+  const uint32_t run = mask >> shift;
+  if ((run & (run + 1)) != 0) return std::nullopt;  // not contiguous
+  return MaskRun{shift, static_cast<uint32_t>(std::popcount(run))};
+}
+
+uint8_t masked_value(uint32_t pixel, MaskRun run) {
+  if (run.length == 0) return 0;
+  const uint64_t largest = (uint64_t{1} << run.length) - 1;
+  const uint64_t value = (uint64_t{pixel} >> run.shift) & largest;
+  return static_cast<uint8_t>((value * 255 + largest / 2) / largest);
+}
+
+bool read_bmp_header(ByteReader& in, BmpHeader& header) {
+  in.skip(10);
+  header.pixel_offset = in.u32();
+  header.header_bytes = in.u32();
+  if (in.overrun() || header.header_bytes < kCoreHeaderBytes ||
+      header.header_bytes > kMaxHeaderBytes)
+    return false;
+  ByteReader info = in.sub_reader(header.header_bytes - 4);
+  if (in.overrun()) return false;
+  if (header.header_bytes == kCoreHeaderBytes) {
+    header.width = info.u16();
+    header.height = info.u16();
+    info.skip(2);
+    header.bits = info.u16();
+    header.palette_entry_bytes = kRgb;
+  } else {
+    header.width = info.s32();
+    header.height = info.s32();
+    info.skip(2);
+    header.bits = info.u16();
+    if (header.header_bytes > kShortOs2HeaderBytes) {
+      header.compression = info.u32();
+      info.skip(4);
+      header.x_ppm = info.s32();
+      header.y_ppm = info.s32();
+      header.colors_used = info.u32();
+      info.skip(4);
+    }
+  }
+  header.palette_offset = kFileHeaderBytes + header.header_bytes;
+  const bool bit_fields =
+      header.compression == kBmpBitFields || header.compression == kBmpAlphaBitFields;
+  if (header.header_bytes >= kMasksInHeaderBytes) {
+    for (uint32_t m = 0; m < 3; ++m) header.masks[m] = info.u32();
+    if (header.header_bytes >= kAlphaMaskInHeaderBytes) header.masks[3] = info.u32();
+  } else if (bit_fields && header.header_bytes == kInfoHeaderBytes) {
+    // The masks follow a short header.
+    const uint32_t count = header.compression == kBmpAlphaBitFields ? 4 : 3;
+    for (uint32_t m = 0; m < count; ++m) header.masks[m] = in.u32();
+    header.palette_offset += count * 4;
+  }
+  if (header.header_bytes >= kV5HeaderBytes) {
+    ByteReader v5(info.data(), info.size(), kByteOrderIntel);
+    v5.seek(kColorSpaceTypeAt - 4);
+    header.color_space = v5.u32();
+    v5.seek(kProfileAt - 4);
+    header.profile_offset = kFileHeaderBytes + v5.u32();
+    header.profile_bytes = v5.u32();
+  }
+  if (!bit_fields) header.masks[0] = header.masks[1] = header.masks[2] = header.masks[3] = 0;
+  return !in.overrun() && !info.overrun() && header.width > 0 && header.height != 0;
+}
+
+bool supported(const BmpHeader& header) {
+  switch (header.compression) {
+    case kBmpRgb:
+      return palette_bits(header.bits) || header.bits == 16 || header.bits == 24 ||
+             header.bits == 32;
+    case kBmpRle8:
+      return header.bits == 8 && header.height > 0;
+    case kBmpRle4:
+      return header.bits == 4 && header.height > 0;
+    case kBmpBitFields:
+    case kBmpAlphaBitFields:
+      return header.bits == 16 || header.bits == 32;
+    default:
+      return false;
+  }
+}
+
+// The palette as RGB triples; empty when it does not fit the file.
+std::vector<uint8_t> read_palette(std::span<const uint8_t> bytes, const BmpHeader& header) {
+  const uint32_t largest = 1u << header.bits;
+  const uint32_t count = header.colors_used == 0 ? largest : std::min(header.colors_used, largest);
+  const uint64_t size = uint64_t{count} * header.palette_entry_bytes;
+  if (header.palette_offset > bytes.size() || size > bytes.size() - header.palette_offset)
+    return {};
+  std::vector<uint8_t> palette(size_t{largest} * 3, 0);  // indices past the count are black
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* entry = bytes.data() + header.palette_offset + i * header.palette_entry_bytes;
+    palette[i * 3] = entry[2];
+    palette[i * 3 + 1] = entry[1];
+    palette[i * 3 + 2] = entry[0];
+  }
+  return palette;
+}
+
+uint8_t* pixel_at(DecodedImage& image, uint64_t x, uint64_t row_from_bottom) {
+  const uint64_t y = image.height - 1 - row_from_bottom;
+  return image.pixels.data() + y * image.row_bytes + x * image.components;
+}
+
+void put_index(DecodedImage& image, const std::vector<uint8_t>& palette, uint64_t x,
+               uint64_t row_from_bottom, uint32_t index) {
+  if (x >= image.width || row_from_bottom >= image.height) return;
+  std::memcpy(pixel_at(image, x, row_from_bottom), palette.data() + uint64_t{index} * 3, 3);
+}
+
+// RLE8 and RLE4: runs and literal stretches, rows from the bottom; pixels the coding skips
+// keep palette entry 0.
+void decode_rle(ByteReader in, const BmpHeader& header, const std::vector<uint8_t>& palette,
+                DecodedImage& image) {
+  const bool four = header.compression == kBmpRle4;
+  for (uint64_t y = 0; y < image.height; ++y)
+    for (uint64_t x = 0; x < image.width; ++x) put_index(image, palette, x, y, 0);
+  uint64_t x = 0, y = 0;
+  while (in.remaining() >= 2 && y < image.height) {
+    const uint8_t count = in.u8();
+    const uint8_t value = in.u8();
+    if (count > 0) {
+      for (uint32_t i = 0; i < count; ++i, ++x)
+        put_index(image, palette, x, y, four ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+    } else if (value == 0) {  // end of row
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      return;
+    } else if (value == 2) {  // move
+      x += in.u8();
+      y += in.u8();
+    } else {  // `value` literal pixels, their bytes padded to an even count
+      const uint64_t bytes = four ? (uint64_t{value} + 1) / 2 : value;
+      ByteReader literal = in.sub_reader(bytes);
+      if (bytes % 2 != 0) in.skip(1);
+      for (uint32_t i = 0; i < value; ++i, ++x) {
+        const uint32_t at = four ? i / 2 : i;
+        if (at >= literal.size()) return;  // the file ends inside the stretch
+        const uint8_t byte = literal.data()[at];
+        put_index(image, palette, x, y, four ? (i % 2 == 0 ? byte >> 4 : byte & 0xF) : byte);
+      }
+    }
+  }
+}
+
+void decode_row(const uint8_t* row, const BmpHeader& header, const std::vector<uint8_t>& palette,
+                const MaskRun (&runs)[4], uint8_t* out, uint64_t width, uint32_t components) {
+  for (uint64_t x = 0; x < width; ++x, out += components) {
+    if (palette_bits(header.bits)) {
+      const uint64_t bit = x * header.bits;
+      const uint32_t shift = 8 - header.bits - static_cast<uint32_t>(bit % 8);
+      const uint32_t index = (row[bit / 8] >> shift) & ((1u << header.bits) - 1);
+      std::memcpy(out, palette.data() + uint64_t{index} * 3, 3);
+    } else if (header.bits == 24) {
+      out[0] = row[x * 3 + 2];
+      out[1] = row[x * 3 + 1];
+      out[2] = row[x * 3];
+    } else {
+      const uint32_t pixel_bytes = header.bits / 8;
+      uint32_t pixel = 0;
+      for (uint32_t b = 0; b < pixel_bytes; ++b)
+        pixel |= uint32_t{row[x * pixel_bytes + b]} << (8 * b);
+      for (uint32_t c = 0; c < components; ++c) out[c] = masked_value(pixel, runs[c]);
+    }
+  }
+}
+
+// The masks a bit depth takes without bit fields.
+void default_masks(BmpHeader& header) {
+  if (header.compression != kBmpRgb) return;
+  if (header.bits == 16) {
+    header.masks[0] = 0x7C00;
+    header.masks[1] = 0x03E0;
+    header.masks[2] = 0x001F;
+  } else if (header.bits == 32) {
+    header.masks[0] = 0x00FF0000;
+    header.masks[1] = 0x0000FF00;
+    header.masks[2] = 0x000000FF;
+  }
+}
+
+}  // namespace
+
+bool read_bmp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image) {
+  ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
+  BmpHeader header;
+  if (!read_bmp_header(in, header) || header.width > UINT32_MAX || -header.height > UINT32_MAX ||
+      header.height > UINT32_MAX)
+    return false;
+  default_masks(header);
+  const uint64_t width = static_cast<uint64_t>(header.width);
+  const uint64_t height = static_cast<uint64_t>(header.height < 0 ? -header.height : header.height);
+  properties.type = ImageSourceType::kBMP;
+  properties.width = static_cast<uint32_t>(width);
+  properties.height = static_cast<uint32_t>(height);
+  properties.depth = 8;
+  properties.color_model =
+      supported(header) ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
+  properties.dpi_x = header.x_ppm > 0 ? header.x_ppm * kBmpMetresPerInch : 0;
+  properties.dpi_y = header.y_ppm > 0 ? header.y_ppm * kBmpMetresPerInch : 0;
+  if (header.color_space == kEmbeddedProfile && header.profile_bytes > 0 &&
+      header.profile_offset <= bytes.size() &&
+      header.profile_bytes <= bytes.size() - header.profile_offset)
+    properties.icc.assign(
+        bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset),
+        bytes.begin() + static_cast<ptrdiff_t>(header.profile_offset + header.profile_bytes));
+  if (image == nullptr) return true;
+  if (properties.color_model == ImageColorModel::kUnsupported) return false;
+  MaskRun runs[4];
+  for (uint32_t m = 0; m < 4; ++m) {
+    const auto run = mask_run(header.masks[m]);
+    if (!run) return false;
+    runs[m] = *run;
+  }
+  const uint32_t components = runs[3].length > 0 ? kRgba : kRgb;
+  std::vector<uint8_t> palette;
+  if (palette_bits(header.bits)) {
+    palette = read_palette(bytes, header);
+    if (palette.empty()) return false;
+  }
+  if (header.pixel_offset > bytes.size()) return false;
+  ByteReader pixels(bytes.data() + header.pixel_offset, bytes.size() - header.pixel_offset,
+                    kByteOrderIntel);
+  if (header.compression == kBmpRle8 || header.compression == kBmpRle4) {
+    if (!allocate_decoded_image(*image, width, height, kRgb, 8, false, bytes.size())) return false;
+    decode_rle(pixels, header, palette, *image);
+    return true;
+  }
+  const uint64_t stride = (width * header.bits + 31) / 32 * 4;
+  // Uncompressed rows must all be there: a cut file is refused before the image is allocated.
+  if (height > pixels.size() / stride ||
+      !allocate_decoded_image(*image, width, height, components, 8, false, bytes.size()))
+    return false;
+  for (uint64_t y = 0; y < height; ++y) {
+    const uint64_t stored_row = header.height < 0 ? y : height - 1 - y;
+    decode_row(pixels.data() + stored_row * stride, header, palette, runs,
+               image->pixels.data() + y * image->row_bytes, width, components);
+  }
+  return true;
+}
+
+}  // namespace image_source_formats

@@ -1,0 +1,135 @@
+// GIF over giflib: the first frame on the logical screen, as 8-bit RGBA. Records are read one
+// at a time, so the frames after the first are never decoded, and the frame's size is checked
+// against the screen and the file before its rows are.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/codec/gif_library.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace image_source_formats {
+namespace {
+
+constexpr uint32_t kGifComponents = 4;
+constexpr uint8_t kOpaque = 255;
+// Interlaced rows come in four passes: these first rows and steps.
+constexpr int kInterlaceStart[] = {0, 4, 2, 1};
+constexpr int kInterlaceStep[] = {8, 8, 4, 2};
+
+struct GifMemory {
+  std::span<const uint8_t> bytes;
+  uint64_t position = 0;
+};
+
+int read_bytes(GifFileType* gif, GifByteType* out, int length) {
+  auto* reader = static_cast<GifMemory*>(gif->UserData);
+  if (length < 0) return 0;
+  const uint64_t count =
+      std::min<uint64_t>(static_cast<uint64_t>(length), reader->bytes.size() - reader->position);
+  std::memcpy(out, reader->bytes.data() + reader->position, count);
+  reader->position += count;
+  return static_cast<int>(count);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const noexcept {
+    int error = 0;
+    gif_library()->close_file(gif, &error);
+  }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
+
+// The transparent index a graphic control extension names; -1 for none. False when the
+// extension's blocks cannot be read.
+bool read_extension(const GifLibrary& giflib, GifFileType* gif, int& transparent) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (giflib.get_extension(gif, &code, &block) != GIF_OK) return false;
+  if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+    GraphicsControlBlock control{};
+    if (giflib.extension_to_gcb(block[0], block + 1, &control) == GIF_OK)
+      transparent = control.TransparentColor;
+  }
+  while (block != nullptr)
+    if (giflib.get_extension_next(gif, &block) != GIF_OK) return false;
+  return true;
+}
+
+bool read_first_frame(const GifLibrary& giflib, GifFileType* gif, uint64_t file_bytes,
+                      int transparent, DecodedImage& image) {
+  const GifImageDesc& frame = gif->Image;
+  const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+  if (map == nullptr || map->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0 ||
+      frame.Left < 0 || frame.Top < 0)
+    return false;
+  // The screen grows to hold a frame that does not fit it.
+  const uint64_t width = std::max<uint64_t>(gif->SWidth, uint64_t(frame.Left) + frame.Width);
+  const uint64_t height = std::max<uint64_t>(gif->SHeight, uint64_t(frame.Top) + frame.Height);
+  if (!allocate_decoded_image(image, width, height, kGifComponents, 8, false, file_bytes))
+    return false;
+  std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+  const auto put_line = [&](uint64_t y) {
+    uint8_t* out = image.pixels.data() + y * image.row_bytes + uint64_t(frame.Left) * 4;
+    for (uint64_t x = 0; x < line.size(); ++x, out += 4) {
+      const int index = line[x];
+      if (index >= map->ColorCount) continue;  // outside the map: left transparent
+      const GifColorType& colour = map->Colors[index];
+      out[0] = colour.Red;
+      out[1] = colour.Green;
+      out[2] = colour.Blue;
+      out[3] = index == transparent ? 0 : kOpaque;
+    }
+  };
+  if (frame.Interlace) {
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kInterlaceStart[pass]; y < frame.Height; y += kInterlaceStep[pass]) {
+        if (giflib.get_line(gif, line.data(), frame.Width) != GIF_OK) return false;
+        put_line(uint64_t(frame.Top) + static_cast<uint64_t>(y));
+      }
+  } else {
+    for (int y = 0; y < frame.Height; ++y) {
+      if (giflib.get_line(gif, line.data(), frame.Width) != GIF_OK) return false;
+      put_line(uint64_t(frame.Top) + static_cast<uint64_t>(y));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_gif(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+              DecodedImage* image) {
+  const GifLibrary* giflib = gif_library();
+  if (giflib == nullptr) return false;
+  GifMemory reader{bytes};
+  int error = 0;
+  GifHandle gif(giflib->open(&reader, read_bytes, &error));
+  if (!gif) return false;
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (giflib->get_record_type(gif.get(), &record) != GIF_OK) return false;
+    if (record == TERMINATE_RECORD_TYPE) return false;  // no frame at all
+    if (record == EXTENSION_RECORD_TYPE) {
+      if (!read_extension(*giflib, gif.get(), transparent)) return false;
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) return false;
+    if (giflib->get_image_desc(gif.get()) != GIF_OK) return false;
+    break;
+  }
+  const GifImageDesc& frame = gif->Image;
+  properties.type = ImageSourceType::kGIF;
+  properties.width =
+      static_cast<uint32_t>(std::max<int64_t>(gif->SWidth, int64_t{frame.Left} + frame.Width));
+  properties.height =
+      static_cast<uint32_t>(std::max<int64_t>(gif->SHeight, int64_t{frame.Top} + frame.Height));
+  properties.depth = 8;
+  properties.color_model = ImageColorModel::kRGB;
+  if (properties.width == 0 || properties.height == 0) return false;
+  if (image == nullptr) return true;
+  return read_first_frame(*giflib, gif.get(), bytes.size(), transparent, *image);
+}
+
+}  // namespace image_source_formats

@@ -1,0 +1,189 @@
+// JPEG 2000 over OpenJPEG: a JP2 file or a bare codestream with one, two (grey and alpha),
+// three or four components of one size and precision. The EXIF block comes from the JP2
+// file's EXIF box, which this reader finds itself.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/openjpeg_library.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace image_source_formats {
+namespace {
+
+constexpr uint32_t kMaxComponents = 4;
+constexpr uint32_t kMaxPrecision = 16;
+constexpr std::string_view kExifUuid = "JpgTiffExif->JP2";
+constexpr uint64_t kBoxHeaderBytes = 8;
+constexpr uint32_t kExtendedBoxLength = 1;
+constexpr uint32_t kBoxToFileEnd = 0;
+
+struct Jpeg2000Memory {
+  std::span<const uint8_t> bytes;
+  uint64_t position = 0;
+};
+
+OPJ_SIZE_T stream_read(void* buffer, OPJ_SIZE_T size, void* user) {
+  auto* stream = static_cast<Jpeg2000Memory*>(user);
+  const uint64_t left = stream->bytes.size() - stream->position;
+  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+  const uint64_t count = std::min<uint64_t>(size, left);
+  std::memcpy(buffer, stream->bytes.data() + stream->position, count);
+  stream->position += count;
+  return count;
+}
+
+OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user) {
+  auto* stream = static_cast<Jpeg2000Memory*>(user);
+  const auto target = static_cast<int64_t>(stream->position) + count;
+  if (target < 0 || static_cast<uint64_t>(target) > stream->bytes.size()) return -1;
+  stream->position = static_cast<uint64_t>(target);
+  return count;
+}
+
+OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user) {
+  auto* stream = static_cast<Jpeg2000Memory*>(user);
+  if (offset < 0 || static_cast<uint64_t>(offset) > stream->bytes.size()) return OPJ_FALSE;
+  stream->position = static_cast<uint64_t>(offset);
+  return OPJ_TRUE;
+}
+
+void stay_quiet(const char*, void*) {}
+
+// The EXIF box of a JP2 file (a 'uuid' box of the EXIF identifier, among the top-level boxes)
+// as a TIFF stream; empty when there is none.
+std::vector<uint8_t> jp2_exif(std::span<const uint8_t> bytes) {
+  ByteReader in(bytes.data(), bytes.size(), kByteOrderMotorola);
+  while (in.remaining() >= kBoxHeaderBytes) {
+    const uint32_t short_length = in.u32();
+    char type[4];
+    in.read_bytes(type, sizeof type);
+    uint64_t length = short_length;
+    uint64_t header = kBoxHeaderBytes;
+    if (short_length == kExtendedBoxLength) {
+      length = in.u64();
+      header += 8;
+    } else if (short_length == kBoxToFileEnd) {
+      length = header + in.remaining();
+    }
+    if (in.overrun() || length < header) return {};
+    ByteReader box = in.sub_reader(length - header);
+    if (in.overrun()) return {};
+    if (std::memcmp(type, "uuid", 4) != 0 || box.remaining() < kExifUuid.size() ||
+        std::memcmp(box.data(), kExifUuid.data(), kExifUuid.size()) != 0)
+      continue;
+    return exif_block({box.data() + kExifUuid.size(), box.remaining() - kExifUuid.size()});
+  }
+  return {};
+}
+
+ImageColorModel jpeg2000_color_model(const opj_image_t& image) {
+  if (image.numcomps == 0 || image.numcomps > kMaxComponents) return ImageColorModel::kUnsupported;
+  switch (image.color_space) {
+    case OPJ_CLRSPC_SYCC:
+    case OPJ_CLRSPC_EYCC:
+    case OPJ_CLRSPC_CMYK:
+      return ImageColorModel::kUnsupported;
+    case OPJ_CLRSPC_GRAY:
+      return ImageColorModel::kGray;
+    case OPJ_CLRSPC_SRGB:
+      return image.numcomps >= 3 ? ImageColorModel::kRGB : ImageColorModel::kUnsupported;
+    default:  // unspecified: told by the count
+      return image.numcomps >= 3 ? ImageColorModel::kRGB : ImageColorModel::kGray;
+  }
+}
+
+// Every component full size, of one precision the decoded images can hold.
+bool plain_components(const opj_image_t& image, uint32_t width, uint32_t height) {
+  for (uint32_t c = 0; c < image.numcomps; ++c) {
+    const opj_image_comp_t& component = image.comps[c];
+    if (component.dx != 1 || component.dy != 1 || component.w != width || component.h != height ||
+        component.prec == 0 || component.prec > kMaxPrecision ||
+        component.prec != image.comps[0].prec || component.sgnd != 0)
+      return false;
+  }
+  return true;
+}
+
+bool place_samples(const opj_image_t& source, DecodedImage& image) {
+  const uint32_t precision = source.comps[0].prec;
+  const uint32_t largest = (1u << precision) - 1;
+  const uint32_t target = image.bits_per_component == 8 ? 255 : 65535;
+  for (uint32_t c = 0; c < image.components; ++c) {
+    const OPJ_INT32* data = source.comps[c].data;
+    if (data == nullptr) return false;
+    for (uint64_t y = 0; y < image.height; ++y) {
+      uint8_t* row = image.pixels.data() + y * image.row_bytes;
+      for (uint64_t x = 0; x < image.width; ++x) {
+        const int64_t stored = std::clamp<int64_t>(data[y * image.width + x], 0, largest);
+        const auto value = static_cast<uint32_t>((stored * target + largest / 2) / largest);
+        const uint64_t at = x * image.components + c;
+        if (image.bits_per_component == 8) {
+          row[at] = static_cast<uint8_t>(value);
+        } else {
+          const auto sample = static_cast<uint16_t>(value);
+          std::memcpy(row + at * 2, &sample, sizeof sample);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_jpeg2000(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+                   DecodedImage* image) {
+  const OpenJpegLibrary* openjpeg = openjpeg_library();
+  if (openjpeg == nullptr || bytes.size() < 4) return false;
+  const bool codestream = bytes[0] == 0xFF && bytes[1] == 0x4F;
+  OpjCodecOwner codec(openjpeg->create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+  if (!codec) return false;
+  openjpeg->set_error_handler(codec.get(), stay_quiet, nullptr);
+  openjpeg->set_warning_handler(codec.get(), stay_quiet, nullptr);
+  opj_dparameters_t parameters;
+  openjpeg->set_default_decoder_parameters(&parameters);
+  if (!openjpeg->setup_decoder(codec.get(), &parameters)) return false;
+  Jpeg2000Memory memory{bytes};
+  OpjStreamOwner stream(openjpeg->stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+  if (!stream) return false;
+  openjpeg->stream_set_user_data(stream.get(), &memory, nullptr);
+  openjpeg->stream_set_user_data_length(stream.get(), bytes.size());
+  openjpeg->stream_set_read_function(stream.get(), stream_read);
+  openjpeg->stream_set_skip_function(stream.get(), stream_skip);
+  openjpeg->stream_set_seek_function(stream.get(), stream_seek);
+  opj_image_t* header = nullptr;
+  const bool read = openjpeg->read_header(stream.get(), codec.get(), &header);
+  OpjImageOwner owned(header);
+  if (!read || header == nullptr || header->x1 <= header->x0 || header->y1 <= header->y0)
+    return false;
+  const uint32_t width = header->x1 - header->x0;
+  const uint32_t height = header->y1 - header->y0;
+  properties.type = ImageSourceType::kJPEG2000;
+  properties.width = width;
+  properties.height = height;
+  properties.depth = header->numcomps > 0 ? header->comps[0].prec : 0;
+  properties.color_model = jpeg2000_color_model(*header);
+  if (header->icc_profile_buf != nullptr && header->icc_profile_len > 0)
+    properties.icc.assign(header->icc_profile_buf,
+                          header->icc_profile_buf + header->icc_profile_len);
+  if (!codestream) properties.exif = jp2_exif(bytes);
+  if (image == nullptr) return true;
+  if (properties.color_model == ImageColorModel::kUnsupported ||
+      !plain_components(*header, width, height))
+    return false;
+  const uint32_t bits = header->comps[0].prec <= 8 ? 8 : 16;
+  // OpenJPEG holds every sample as 32 bits while it decodes.
+  if (!decoded_size_fits(uint64_t{width} * header->numcomps * 4, height, bytes.size()) ||
+      !allocate_decoded_image(*image, width, height, header->numcomps, bits, false, bytes.size()))
+    return false;
+  if (!openjpeg->decode(codec.get(), stream.get(), header) ||
+      !openjpeg->end_decompress(codec.get(), stream.get()))
+    return false;
+  // The decoder keeps the header's sizes; a codestream that decodes to others is damaged.
+  if (!plain_components(*header, width, height)) return false;
+  return place_samples(*header, *image);
+}
+
+}  // namespace image_source_formats

@@ -1,0 +1,127 @@
+// WebP over libwebp, as 8-bit RGBA. This reader walks the RIFF chunks itself for the profile,
+// the EXIF block and an animation's first frame (decoded from its bitstream and placed on the
+// canvas; its alpha chunk is not read).
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/codec/byte_reader.h"
+#include "platform/codec/webp_library.h"
+#include "platform/imageio/image_source_formats.h"
+
+namespace image_source_formats {
+namespace {
+
+constexpr uint32_t kWebpComponents = 4;
+constexpr uint64_t kRiffHeaderBytes = 12;
+constexpr uint64_t kChunkHeaderBytes = 8;
+constexpr uint64_t kFrameHeaderBytes = 16;
+constexpr uint64_t kCanvasHeaderBytes = 10;
+
+struct WebpChunks {
+  uint32_t canvas_width = 0, canvas_height = 0;  // from VP8X; 0 without it
+  std::span<const uint8_t> icc, exif;
+  std::span<const uint8_t> first_frame;  // an ANMF chunk's payload
+};
+
+uint32_t u24(ByteReader& in) {
+  const uint32_t low = in.u16();
+  return low | (uint32_t{in.u8()} << 16);
+}
+
+bool chunk_is(const char (&type)[4], const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+// Calls `take(type, payload)` for each chunk of `in`; false when a chunk overruns.
+template <class Take>
+bool walk_chunks(ByteReader in, Take take) {
+  while (in.remaining() >= kChunkHeaderBytes) {
+    char type[4];
+    in.read_bytes(type, sizeof type);
+    const uint32_t size = in.u32();
+    ByteReader payload = in.sub_reader(size);
+    if (size % 2 != 0 && in.remaining() > 0) in.skip(1);
+    if (in.overrun()) return false;
+    take(type, payload);
+  }
+  return true;
+}
+
+bool read_chunks(std::span<const uint8_t> bytes, WebpChunks& chunks) {
+  ByteReader in(bytes.data(), bytes.size(), kByteOrderIntel);
+  if (bytes.size() < kRiffHeaderBytes) return false;
+  in.skip(kRiffHeaderBytes);
+  return walk_chunks(in, [&chunks](const char(&type)[4], ByteReader payload) {
+    if (chunk_is(type, "VP8X") && payload.remaining() >= kCanvasHeaderBytes) {
+      payload.skip(4);
+      chunks.canvas_width = u24(payload) + 1;
+      chunks.canvas_height = u24(payload) + 1;
+    } else if (chunk_is(type, "ICCP")) {
+      chunks.icc = {payload.data(), payload.remaining()};
+    } else if (chunk_is(type, "EXIF")) {
+      chunks.exif = {payload.data(), payload.remaining()};
+    } else if (chunk_is(type, "ANMF") && chunks.first_frame.empty()) {
+      chunks.first_frame = {payload.data(), payload.remaining()};
+    }
+  });
+}
+
+bool decode_into(std::span<const uint8_t> bitstream, uint32_t width, uint32_t height, uint8_t* out,
+                 uint64_t stride) {
+  const WebpLibrary* webp = webp_library();
+  const uint64_t size = stride * (height - 1) + uint64_t{width} * kWebpComponents;
+  return webp->decode_rgba_into(bitstream.data(), bitstream.size(), out, size,
+                                static_cast<int>(stride)) != nullptr;
+}
+
+// An animation's first frame, at its place on the canvas.
+bool decode_first_frame(std::span<const uint8_t> frame, DecodedImage& image) {
+  ByteReader in(frame.data(), frame.size(), kByteOrderIntel);
+  const uint64_t x = uint64_t{u24(in)} * 2, y = uint64_t{u24(in)} * 2;
+  const uint64_t width = uint64_t{u24(in)} + 1, height = uint64_t{u24(in)} + 1;
+  in.skip(kFrameHeaderBytes - 12);
+  if (in.overrun() || x + width > image.width || y + height > image.height) return false;
+  std::span<const uint8_t> bitstream;
+  if (!walk_chunks(in,
+                   [&bitstream](const char(&type)[4], ByteReader payload) {
+                     if ((chunk_is(type, "VP8 ") || chunk_is(type, "VP8L")) && bitstream.empty())
+                       bitstream = {payload.data(), payload.remaining()};
+                   }) ||
+      bitstream.empty())
+    return false;
+  WebPBitstreamFeatures features{};
+  if (webp_features(bitstream.data(), bitstream.size(), &features) != VP8_STATUS_OK ||
+      static_cast<uint64_t>(features.width) != width ||
+      static_cast<uint64_t>(features.height) != height)
+    return false;
+  return decode_into(bitstream, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                     image.pixels.data() + y * image.row_bytes + x * kWebpComponents,
+                     image.row_bytes);
+}
+
+}  // namespace
+
+bool read_webp(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
+               DecodedImage* image) {
+  WebpChunks chunks;
+  WebPBitstreamFeatures features{};
+  if (webp_library() == nullptr || !read_chunks(bytes, chunks) ||
+      webp_features(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK ||
+      features.width <= 0 || features.height <= 0)
+    return false;
+  properties.type = ImageSourceType::kWebP;
+  properties.width = static_cast<uint32_t>(features.width);
+  properties.height = static_cast<uint32_t>(features.height);
+  properties.depth = 8;
+  properties.color_model = ImageColorModel::kRGB;
+  properties.icc.assign(chunks.icc.begin(), chunks.icc.end());
+  properties.exif = exif_block(chunks.exif);
+  if (image == nullptr) return true;
+  if (!allocate_decoded_image(*image, properties.width, properties.height, kWebpComponents, 8,
+                              false, bytes.size()))
+    return false;
+  if (features.has_animation) return decode_first_frame(chunks.first_frame, *image);
+  return decode_into(bytes, properties.width, properties.height, image->pixels.data(),
+                     image->row_bytes);
+}
+
+}  // namespace image_source_formats

@@ -1,0 +1,202 @@
+// One picture stored in each colour form a standard image may take (palette, min-is-white,
+// YCbCr, JPEG inside TIFF, one bit a pixel, CIELAB, Lab Photoshop documents, GIF, BMP, WebP,
+// JPEG 2000) develops to the colours the same picture gives as plain RGB.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/other_format_files.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::SampleImage;
+
+constexpr uint32_t kBlock = 16, kWidth = 64, kHeight = 32;
+// Two codes of an 8-bit picture, on the 16-bit output.
+constexpr int kTwoCodes = 2 * 257;
+
+using Colour = std::array<uint8_t, 3>;
+constexpr Colour kColours[8] = {{200, 30, 40}, {20, 180, 60},   {30, 50, 220},  {240, 240, 240},
+                                {10, 10, 10},  {128, 128, 128}, {250, 200, 20}, {90, 20, 160}};
+constexpr Colour kBlackAndWhite[2] = {{0, 0, 0}, {255, 255, 255}};
+constexpr Colour kGreys[4] = {{20, 20, 20}, {90, 90, 90}, {160, 160, 160}, {230, 230, 230}};
+
+template <size_t N>
+SampleImage blocks(const Colour (&colours)[N]) {
+  return test_support::make_sample_image(kWidth, kHeight, 3, 8, false,
+                                         [&](uint32_t x, uint32_t y, uint32_t c) {
+                                           return colours[(x / kBlock + y / kBlock * 3) % N][c];
+                                         });
+}
+
+// One component of each pixel, for grey pictures.
+SampleImage first_component(const SampleImage& image) {
+  SampleImage grey = image;
+  grey.components = 1;
+  grey.bytes.clear();
+  for (size_t i = 0; i < image.bytes.size(); i += 3) grey.bytes.push_back(image.bytes[i]);
+  return grey;
+}
+
+// The picture's sRGB colours as 16-bit CIE Lab (D50) in the form `stored` gives: CIELAB TIFF
+// keeps a* and b* as two's complement, Photoshop offset by 32768; both 256 a unit.
+SampleImage lab16(const SampleImage& image, bool twos_complement) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+  std::vector<cmsCIELab> values(image.bytes.size() / 3);
+  cmsDoTransform(transform, image.bytes.data(), values.data(),
+                 static_cast<cmsUInt32Number>(values.size()));
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(srgb);
+  return test_support::make_sample_image(
+      image.width, image.height, 3, 16, false, [&](uint32_t x, uint32_t y, uint32_t c) {
+        const cmsCIELab& v = values[size_t{y} * image.width + x];
+        if (c == 0) return v.L / 100.0 * 65535.0;
+        const double scaled = std::lround((c == 1 ? v.a : v.b) * 256.0);
+        return twos_complement ? (scaled < 0 ? scaled + 65536 : scaled) : scaled + 32768;
+      });
+}
+
+void write_tiff(const fs::path& path, const SampleImage& image, uint16_t photometric,
+                uint16_t compression = COMPRESSION_NONE, uint16_t packed_bits = 0) {
+  test_support::TiffOptions options;
+  options.photometric = photometric;
+  options.compression = compression;
+  options.packed_bits = packed_bits;
+  test_support::write_tiff(path, image, options);
+}
+
+// The picture as indices into a palette of its colours.
+void write_palette_tiff(const fs::path& path, const SampleImage& image) {
+  std::vector<Colour> colours;
+  SampleImage indices = first_component(image);
+  for (size_t i = 0; i < indices.bytes.size(); ++i) {
+    const Colour c = {image.bytes[i * 3], image.bytes[i * 3 + 1], image.bytes[i * 3 + 2]};
+    auto found = std::find(colours.begin(), colours.end(), c);
+    if (found == colours.end()) found = colours.insert(colours.end(), c);
+    indices.bytes[i] = static_cast<uint8_t>(found - colours.begin());
+  }
+  test_support::TiffOptions options;
+  options.photometric = PHOTOMETRIC_PALETTE;
+  options.colormap.assign(256 * 3, 0);
+  for (size_t i = 0; i < colours.size(); ++i)
+    for (size_t c = 0; c < 3; ++c) options.colormap[c * 256 + i] = colours[i][c] * 257;
+  test_support::write_tiff(path, indices, options);
+}
+
+struct Form {
+  std::string name;
+  SampleImage picture;
+  std::function<void(const fs::path&, const SampleImage&)> write;
+  // The same picture in the plain form it is compared with: RGB, or black-is-zero grey.
+  std::function<void(const fs::path&, const SampleImage&)> write_plain;
+};
+
+class StandardImageColoursTest : public app_test::QuillmarkTest {
+ protected:
+  std::optional<test_support::DecodedImage> develop(const fs::path& path) {
+    fs::remove(root_ / "out" / path.filename().replace_extension(".tif"));
+    return developWithDefaultRecipe(path);
+  }
+};
+
+TEST_F(StandardImageColoursTest, EachFormDevelopsLikeThePlainPicture) {
+  const auto rgb = [](const fs::path& p, const SampleImage& image) {
+    write_tiff(p, image, PHOTOMETRIC_RGB);
+  };
+  const auto grey = [](const fs::path& p, const SampleImage& image) {
+    write_tiff(p, first_component(image), PHOTOMETRIC_MINISBLACK);
+  };
+  const Form forms[] = {
+      {"palette.tif", blocks(kColours), write_palette_tiff, rgb},
+      {"ycbcr.tif", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) {
+         write_tiff(p, image, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG);
+       },
+       rgb},
+      {"jpeg.tif", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) {
+         write_tiff(p, image, PHOTOMETRIC_RGB, COMPRESSION_JPEG);
+       },
+       rgb},
+      {"cielab.tif", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) {
+         write_tiff(p, lab16(image, true), PHOTOMETRIC_CIELAB);
+       },
+       rgb},
+      {"lab.psd", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) {
+         test_support::PsdOptions options;
+         options.mode = 9;
+         test_support::write_file_bytes(p, test_support::psd_bytes(lab16(image, false), options));
+       },
+       rgb},
+      {"bilevel.tif", blocks(kBlackAndWhite),
+       [](const fs::path& p, const SampleImage& image) {
+         SampleImage bits = first_component(image);
+         for (uint8_t& v : bits.bytes) v = v == 0 ? 1 : 0;  // min-is-white: 1 is black
+         write_tiff(p, bits, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 1);
+       },
+       rgb},
+      {"miniswhite.tif", blocks(kGreys),
+       [](const fs::path& p, const SampleImage& image) {
+         SampleImage inverted = first_component(image);
+         for (uint8_t& v : inverted.bytes) v = static_cast<uint8_t>(255 - v);
+         write_tiff(p, inverted, PHOTOMETRIC_MINISWHITE);
+       },
+       grey},
+      {"picture.gif", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) { test_support::write_gif(p, image); }, rgb},
+      {"picture.bmp", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) {
+         test_support::BmpOptions options;
+         options.bits = 8;
+         options.rle = true;
+         test_support::write_file_bytes(p, test_support::bmp_bytes(image, options));
+       },
+       rgb},
+      {"picture.webp", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) { test_support::write_webp(p, image); },
+       rgb},
+      {"picture.jp2", blocks(kColours),
+       [](const fs::path& p, const SampleImage& image) { test_support::write_jpeg2000(p, image); },
+       rgb},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    const fs::path plain_path = root_ / ("plain_" + fs::path(form.name).stem().string() + ".tif");
+    const fs::path path = root_ / form.name;
+    form.write_plain(plain_path, form.picture);
+    form.write(path, form.picture);
+    const auto plain = develop(plain_path);
+    const auto developed = develop(path);
+    ASSERT_TRUE(plain && developed);
+    ASSERT_EQ(developed->width, kWidth);
+    ASSERT_EQ(developed->height, kHeight);
+    // Block centres: lossy coding may blur the edges between colours.
+    for (uint32_t by = 0; by < kHeight / kBlock; ++by)
+      for (uint32_t bx = 0; bx < kWidth / kBlock; ++bx)
+        for (int c = 0; c < 3; ++c) {
+          const int64_t x = bx * kBlock + kBlock / 2, y = by * kBlock + kBlock / 2;
+          EXPECT_NEAR(developed->sample(x, y, c), plain->sample(x, y, c), kTwoCodes)
+              << "block " << bx << "," << by << " channel " << c;
+        }
+  }
+}
+
+}  // namespace
