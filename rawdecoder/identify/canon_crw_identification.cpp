@@ -63,13 +63,14 @@ void identify_canon_crw(_QVImageInfo* info) {
     return;
   }
   if (std::strcmp(info->metadata.make, "Canon") != 0) return;
-  // A whole directory without the data opens for its metadata; the loader refuses it.
+  // A whole directory without the data opens for its metadata; the load refuses it.
   info->load_raw = load_canon_crw_raw;
-  if (!crw_file_can_hold_frame(info)) {
-    info->refusal = {RefusalReason::kNoImageData, kFormat,
-                     found.raw_data_length == 0 ? "whose directory names no raw data"
-                                                : "whose raw data is too short for its frame",
-                     0};
-  }
   apply_body_rules(info);
+  if (info->load_raw != load_canon_crw_raw) return;
+  if (found.raw_data_length == 0) {
+    info->refusal = {RefusalReason::kNoImageData, kFormat, "whose directory names no raw data", 0};
+  } else if (!crw_file_can_hold_frame(info)) {
+    info->refusal = {RefusalReason::kNoImageData, kFormat,
+                     "whose raw data is too short for its frame", 0};
+  }
 }

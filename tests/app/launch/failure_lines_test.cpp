@@ -242,8 +242,9 @@ TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
                   c.opens ? named + "Loading of image file failed: " + escaped(c.reason) +
                                 " \\(Error -?[0-9]+\\)\\.\n"
                           : named + "skipped: " + escaped(c.reason) + "\n");
-    if (c.opens)
+    if (c.opens) {
       EXPECT_NE(run({"--info", file.string()}).out.find(c.infoFields), std::string::npos);
+    }
   }
 }
 
