@@ -1,9 +1,12 @@
 #include "engine/load_failure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "engine/processor.h"
+#include "rawdecoder/eip_package.h"
+#include "rawdecoder/open_raw_image.h"
 #include "rawdecoder/record/image_info.h"
 
 namespace {
@@ -78,7 +81,52 @@ std::optional<std::string> truncation_of(uintmax_t size, const _QVImageInfo& inf
          grouped(end->end) + " " + needing(end->table);
 }
 
+// The reason the opening recorded, naming the format; none when it recorded none.
+std::optional<std::string> refusal_of(uintmax_t size, const RefusalFields& refusal) {
+  if (refusal.reason == RefusalReason::kNone || !refusal.format || !refusal.detail)
+    return std::nullopt;
+  const std::string format = refusal.format;
+  switch (refusal.reason) {
+    case RefusalReason::kTruncated:
+      if (refusal.needed_bytes > size)
+        return "the file is truncated: " + format + " whose data ends at byte " + grouped(size) +
+               " of the " + grouped(refusal.needed_bytes) + " it needs";
+      return "the file is truncated: " + format + " " + refusal.detail;
+    case RefusalReason::kNoImageData:
+      return "it holds no image data: " + format + " " + refusal.detail;
+    case RefusalReason::kNoDecoder:
+      return std::string(refusal.detail) + ": " + format;
+    case RefusalReason::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+// What the file's own opening records about it, when it is a raw file or package this program
+// recognises but cannot load, or a standard image cut short.
+std::optional<std::string> recognised_refusal(const std::filesystem::path& file, uintmax_t size) {
+  _QVImageInfo info;
+  clear_image_info(&info);
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".eip")
+    open_eip_package(file.c_str(), &info, 0, 0, 0, 0, 0);
+  else
+    open_raw_image(file.c_str(), &info, 0, false, 0, 0, 0, 0);
+  const RefusalFields refusal = info.refusal;
+  release_image_info(&info);
+  if (auto refused = refusal_of(size, refusal)) return refused;
+  if (const auto cut = image_source_truncation(file))
+    return refusal_of(size, standard_image_truncation(cut->type, cut->needed_bytes));
+  return std::nullopt;
+}
+
 }  // namespace
+
+RefusalFields standard_image_truncation(ImageSourceType type, uint64_t needed_bytes) {
+  return {RefusalReason::kTruncated, image_source_format_name(type),
+          "whose image data stops short of what its header declares", needed_bytes};
+}
 
 std::string load_failure_reason(const std::filesystem::path& file, int32_t status,
                                 const _QVImageInfo& info) {
@@ -87,6 +135,7 @@ std::string load_failure_reason(const std::filesystem::path& file, int32_t statu
   if (status == kStatusCannotOpenFile) return "the file cannot be read";
   if (status == kStatusOutOfMemory) return "there is not enough memory to load it";
   if (auto cut = truncation_of(size, info)) return *cut;
+  if (auto refused = refusal_of(size, info.refusal)) return *refused;
   if (status == kStatusNotIdentified)
     return "the file is not an image or raw format this program reads";
   if (!info.load_raw && !info.is_standard_image)
@@ -95,16 +144,20 @@ std::string load_failure_reason(const std::filesystem::path& file, int32_t statu
 }
 
 std::string open_failure_reason(const std::filesystem::path& file) {
+  uintmax_t size = 0;
+  if (auto unreadable = unreadable_file_reason(file, size)) return *unreadable;
+  if (auto refused = recognised_refusal(file, size)) return *refused;
   _QVImageInfo none;
   clear_image_info(&none);
   return load_failure_reason(file, kStatusNotIdentified, none);
 }
 
-std::optional<std::string> truncation_reason(const std::filesystem::path& file,
-                                             const _QVImageInfo& info) {
+std::optional<std::string> pixel_refusal_reason(const std::filesystem::path& file,
+                                                const _QVImageInfo& info) {
   uintmax_t size = 0;
   if (unreadable_file_reason(file, size)) return std::nullopt;
-  return truncation_of(size, info);
+  if (auto cut = truncation_of(size, info)) return cut;
+  return refusal_of(size, info.refusal);
 }
 
 std::string load_failure_message(const std::filesystem::path& file, int32_t status,

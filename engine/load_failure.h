@@ -5,7 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/imageio/image_source.h"
+#include "rawdecoder/record/refusal_fields.h"
+
 struct _QVImageInfo;
+
+// The refusal of a standard image of `type` whose data stop short of what it declares;
+// `needed_bytes` as the reader found it (0 when the coding does not tell).
+RefusalFields standard_image_truncation(ImageSourceType type, uint64_t needed_bytes);
 
 // Why an image's pixels could not be loaded, in words: truncated data, a missing or
 // unreadable file, a form the loaders do not decode. The record is the document's, as
@@ -13,14 +20,16 @@ struct _QVImageInfo;
 std::string load_failure_reason(const std::filesystem::path& file, int32_t status,
                                 const _QVImageInfo& info);
 
-// Why a file does not open as an image at all: it is missing, unreadable or of no form this
-// program reads.
+// Why a file does not open as an image at all: it is missing or unreadable, a format this
+// program recognises but cannot read (named, with the reason its opening found), or of no form
+// this program reads.
 std::string open_failure_reason(const std::filesystem::path& file);
 
-// What is cut from a file whose raw data tables point past its end, in words; none when the
-// data is all there.
-std::optional<std::string> truncation_reason(const std::filesystem::path& file,
-                                             const _QVImageInfo& info);
+// Why the pixels of an opened file will not load, as its tables and its opening tell: cut
+// data, or the format's own refusal (no image data, a coding without a decoder); none when
+// nothing stands in the way.
+std::optional<std::string> pixel_refusal_reason(const std::filesystem::path& file,
+                                                const _QVImageInfo& info);
 
 // The alert's text: the processor's message with the loader's code, then the file's name and
 // the reason.

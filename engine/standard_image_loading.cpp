@@ -289,6 +289,8 @@ bool standard_image_row_to_rgb16(const DecodedImage& image, uint64_t y, bool ten
 int32_t load_standard_image(const char* path, _QVImageInfo* info) {
   if (info == nullptr) return -1;
   if (path == nullptr || path[0] == '\0') return fail(info);
+  // The opening found the file cut short: no pixels are made up for what is missing.
+  if (info->refusal.reason != RefusalReason::kNone) return fail(info);
   try {
     const ImageSourceType type = image_source_file_type(path);
     if (type == ImageSourceType::kOpenEXR) {

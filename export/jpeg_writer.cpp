@@ -1,7 +1,5 @@
 #include "export/jpeg_writer.h"
 
-#include <jpeglib.h>
-
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "export/job_queue_item.h"
 #include "export/pending_file.h"
 #include "export/writer_support.h"
+#include "platform/codec/jpeg_session.h"
 #include "platform/icc/icc_profile.h"
 
 namespace {
@@ -19,18 +18,6 @@ constexpr int kFullChromaQuality = 85;
 constexpr size_t kIccPieceBytes = 65519;  // a marker's 65533 data bytes less the 14-byte header
 constexpr size_t kMaxIccMarkers = 255;    // the count is one byte
 constexpr int kIccMarker = JPEG_APP0 + 2;
-
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void on_error_exit(j_common_ptr info) {
-  (*info->err->output_message)(info);
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void on_output_message(j_common_ptr) {}
 
 // Everything the libjpeg calls need, prepared before the first of them.
 struct JpegContent {
@@ -41,10 +28,13 @@ struct JpegContent {
   std::vector<uint8_t> row;  // one packed RGB row
 };
 
+using JpegWrite = JpegSession<jpeg_compress_struct>;
+
 // Every libjpeg call of a write. Nothing in this frame needs destroying, so a library error may
 // jump back out of it.
-bool encode(jpeg_compress_struct& info, ErrorManager& errors, FILE* stream, JpegContent& content) {
-  if (setjmp(errors.jump)) return false;
+bool encode(JpegWrite& session, FILE* stream, JpegContent& content) {
+  jpeg_compress_struct& info = session.object();
+  if (setjmp(session.jump())) return false;
   jpeg_create_compress(&info);
   info.image_width = static_cast<JDIMENSION>(content.buffer->width);
   info.image_height = static_cast<JDIMENSION>(content.buffer->height);
@@ -122,13 +112,11 @@ int write_jpeg_file(const std::filesystem::path& path, const ImageBuffer& buffer
 
   PendingFile file(path);
   if (!file.ok()) return -1;
-  jpeg_compress_struct info{};
-  ErrorManager errors{};
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = on_error_exit;
-  errors.base.output_message = on_output_message;
-  const bool written = encode(info, errors, file.stream(), content);
-  jpeg_destroy_compress(&info);
+  bool written = false;
+  {
+    JpegWrite session;
+    written = encode(session, file.stream(), content);
+  }
   if (!written) return -1;
   return file.commit() ? 0 : -1;
 }

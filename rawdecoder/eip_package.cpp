@@ -115,7 +115,11 @@ int open_eip_package(const char* path, _QVImageInfo* info, int crop_mode, int le
   }
   info->phase_one.phase_one_eip_offset = int64_t(lookup.member->offset);
   info->phase_one.phase_one_eip_subfile_length = lookup.member->size;
-  return open_raw_bytes(file->bytes().subspan(lookup.member->offset, lookup.member->size), nullptr,
-                        info, {crop_mode, false, left_trim, right_trim, top_trim, bottom_trim},
-                        OpenedFile::kPackageMember);
+  const int opened = open_raw_bytes(
+      file->bytes().subspan(lookup.member->offset, lookup.member->size), nullptr, info,
+      {crop_mode, false, left_trim, right_trim, top_trim, bottom_trim}, OpenedFile::kPackageMember);
+  // A refusal names the file the user chose.
+  if (info->refusal.reason != RefusalReason::kNone)
+    info->refusal.format = "an EIP package's raw file";
+  return opened;
 }

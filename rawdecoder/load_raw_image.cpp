@@ -35,6 +35,11 @@ void run_loader(const char* path, std::span<const uint8_t> bytes, _QVImageInfo* 
     info->error_code = kStatusUnusableInput;
     return;
   }
+  // The opening found the pixels missing: whatever the loader made of the bytes would be invented.
+  if (info->refusal.reason != RefusalReason::kNone) {
+    info->error_code = kLoaderDataError;
+    return;
+  }
   info->file_path_weak_ptr = path;
   info->open_sibling = open_sibling_file;
   info->file_bytes = bytes.data();

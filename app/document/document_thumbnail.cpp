@@ -8,8 +8,7 @@
 #include <new>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "platform/codec/jpeg_session.h"
 #include "rawdecoder/record/image_info.h"
 #include "rawdecoder/record/record_heap.h"
 
@@ -52,28 +51,13 @@ std::shared_ptr<DisplayImage> reduce(const DisplayImage& source, uint64_t width,
   return image;
 }
 
-struct JpegErrors {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-[[noreturn]] void jumpOut(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-void stayQuiet(j_common_ptr) {}
-
 // Decodes into `out` (sized here), scaled down by the decoder by the largest power of two
 // that keeps the longer side at least `limit`. libjpeg reports failure by jumping back, so
-// the only memory owned here is `out`, sized before any row is read.
+// the only memory owned here is `out`, sized before any row is read, and the session.
 bool decodeJpeg(const uint8_t* data, unsigned long size, double limit, DisplayImage& out) {
-  jpeg_decompress_struct cinfo;
-  JpegErrors errors;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = jumpOut;
-  errors.pub.output_message = stayQuiet;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  JpegSession<jpeg_decompress_struct> session;
+  jpeg_decompress_struct& cinfo = session.object();
+  if (setjmp(session.jump())) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);
@@ -84,26 +68,20 @@ bool decodeJpeg(const uint8_t* data, unsigned long size, double limit, DisplayIm
   cinfo.scale_num = 1;
   cinfo.scale_denom = denominator;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 3 || cinfo.output_width == 0 || cinfo.output_height == 0) {
-    jpeg_destroy_decompress(&cinfo);
+  if (cinfo.output_components != 3 || cinfo.output_width == 0 || cinfo.output_height == 0)
     return false;
-  }
   out.width = cinfo.output_width;
   out.height = cinfo.output_height;
   out.pixels.resize(out.width * out.height);
   JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                cinfo.output_width * 3, 1);
   for (uint64_t y = 0; y < out.height; ++y) {
-    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) {
-      jpeg_destroy_decompress(&cinfo);
-      return false;
-    }
+    if (jpeg_read_scanlines(&cinfo, line, 1) != 1) return false;
     for (uint64_t x = 0; x < out.width; ++x) {
       const JSAMPLE* rgb = line[0] + 3 * x;
       out.pixels[y * out.width + x] = pixel(rgb[0], rgb[1], rgb[2]);
     }
   }
-  jpeg_destroy_decompress(&cinfo);
   return true;
 }
 

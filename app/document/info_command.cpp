@@ -118,7 +118,7 @@ int runInfoCommand(const std::vector<std::string>& files, const ImageReadOptions
       std::fprintf(out, "%s: %s\n", field.c_str(), value.c_str());
     // The fields come from the file's tags; its pixels would not load.
     if (const _QVImageInfo* info = document->info())
-      if (auto cut = truncation_reason(file, *info)) fail(file, *cut);
+      if (auto refused = pixel_refusal_reason(file, *info)) fail(file, *refused);
   }
   return failed ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include "app/document/standard_image_metadata.h"
 #include "app/document/standard_image_thumbnail.h"
 #include "color/icc_builders.h"
+#include "engine/load_failure.h"
 #include "engine/openexr_loading.h"
 #include "engine/standard_image_loading.h"
 #include "engine/standard_image_profiles.h"
@@ -215,6 +216,8 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
     replace_text(info->metadata.model_for_settings,
                  names != nullptr ? names->model_for_settings : "Standard Image");
     if (properties->has_tiff_dictionary) store_camera_names(*properties, info);
+    // What the pixels' reading found, for a file cut short.
+    ImageSourceProperties seen;
     // The image reader decodes no OpenEXR pixels: such a file is not read again for them.
     if (properties->type == ImageSourceType::kOpenEXR) {
       ExrChromaticities chromaticities = kRec709Chromaticities;
@@ -224,14 +227,14 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
           info->colour.embedded_icc_profile1,
           build_linear_profile(kOpenEXRPrimariesProfileName, exr_profile_colorants(colorants)));
     } else if (properties->type == ImageSourceType::kRadiance) {
-      if (const auto decoded = decode_image_source(path))
+      if (const auto decoded = decode_image_source(path, &seen))
         store_standard_image_thumbnail(*decoded, info);
       replace_profile(
           info->colour.embedded_icc_profile1,
           build_linear_profile(kRadianceHDRPrimariesProfileName,
                                colorants_of_chromaticities(read_radiance_chromaticities(path).xy)));
     } else {
-      if (const auto decoded = decode_image_source(path))
+      if (const auto decoded = decode_image_source(path, &seen))
         store_standard_image_thumbnail(*decoded, info);
       const std::string name = color_space_name(*properties, path);
       char description[256];
@@ -239,6 +242,10 @@ int32_t identify_standard_image(const char* path, _QVImageInfo* info, bool /*all
       replace_profile(info->colour.embedded_icc_profile1,
                       build_standard_image_profile(description));
     }
+    // It opens for its metadata; its pixels are refused with the reason.
+    if (properties->truncated || seen.truncated)
+      info->refusal = standard_image_truncation(
+          properties->type, std::max(properties->needed_bytes, seen.needed_bytes));
     info->is_standard_image = true;
     return 0;
   } catch (const std::bad_alloc&) {

@@ -4,47 +4,27 @@
 #include <cstring>
 #include <limits>
 
-#include <jpeglib.h>
-
+#include "platform/codec/jpeg_session.h"
 #include "platform/dng/dng_errors.h"
 #include "platform/dng/dng_tile_decoders.h"
 
 namespace {
 
-struct JpegErrors {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void jump_out(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-
-void stay_quiet(j_common_ptr) {}
-
 // libjpeg reports failure by jumping back here, so nothing in this function may own memory
-// outside libjpeg's pools.
+// outside libjpeg's pools but the session.
 bool decode_jpeg(const uint8_t* data, unsigned long size, const dng_tile_spec& spec,
                  dng_pixel_buffer& out) {
-  jpeg_decompress_struct cinfo;
-  JpegErrors errors;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = jump_out;
-  errors.pub.output_message = stay_quiet;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
+  JpegSession<jpeg_decompress_struct> session;
+  jpeg_decompress_struct& cinfo = session.object();
+  if (setjmp(session.jump())) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = spec.planes == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != static_cast<int>(spec.planes) || cinfo.output_width < spec.cols ||
-      cinfo.output_height < spec.rows) {
-    jpeg_destroy_decompress(&cinfo);
+      cinfo.output_height < spec.rows)
     return false;
-  }
   // Every row is decoded, so that damage anywhere in the tile is seen, but only the part
   // inside `out` is kept. Rows that fit `out` exactly are decoded straight into it; the others
   // through a line.
@@ -61,16 +41,11 @@ bool decode_jpeg(const uint8_t* data, unsigned long size, const dng_tile_spec& s
                                 out.fArea.t + static_cast<int32_t>(r), out.fArea.l, out.fPlane))
                           : nullptr;
     JSAMPROW row = in_place && target ? target : line[0];
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-      jpeg_destroy_decompress(&cinfo);
-      return false;
-    }
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
     if (target && row != target) std::memcpy(target, line[0], size_t{kept_cols} * spec.planes);
   }
   // Data that ran out or were damaged only make libjpeg warn; a tile like that is refused.
-  const bool clean = errors.pub.num_warnings == 0;
-  jpeg_destroy_decompress(&cinfo);
-  return clean;
+  return session.warnings() == 0;
 }
 
 }  // namespace

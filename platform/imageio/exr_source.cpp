@@ -1,4 +1,5 @@
 #include "platform/codec/exr_library.h"
+#include "platform/imageio/exr_chunk_table.h"
 #include "platform/imageio/image_source_formats.h"
 
 namespace image_source_formats {
@@ -7,7 +8,8 @@ namespace {
 void ignore_exr_text(void*, ExrHeaderText, const char*, size_t) {}
 }  // namespace
 
-// The header's data window and the depth of its colour channels.
+// The header's data window and the depth of its colour channels, and whether the chunks its
+// offset table declares are all in the file.
 std::optional<ImageSourceProperties> exr_properties(const SourceFile& file) {
   const ExrLibrary* exr = exr_library();
   ExrHeaderValues header{};
@@ -26,6 +28,10 @@ std::optional<ImageSourceProperties> exr_properties(const SourceFile& file) {
   properties.height = static_cast<uint32_t>(height);
   properties.color_model = ImageColorModel::kRGB;
   properties.depth = header.has_float_channel ? 32 : 16;
+  if (const uint64_t needed = exr_declared_end(file.bytes); needed > file.bytes.size()) {
+    properties.truncated = true;
+    properties.needed_bytes = needed;
+  }
   return properties;
 }
 

@@ -67,36 +67,51 @@ namespace {
 
 namespace f = image_source_formats;
 
+// Each step fills `seen` with what it found of the properties, also when it fails.
 struct FormatReader {
   ImageSourceType type;
-  std::optional<ImageSourceProperties> (*properties)(const f::SourceFile&);
-  std::optional<DecodedImage> (*decode)(const f::SourceFile&);
+  std::optional<ImageSourceProperties> (*properties)(const f::SourceFile&,
+                                                     ImageSourceProperties& seen);
+  std::optional<DecodedImage> (*decode)(const f::SourceFile&, ImageSourceProperties& seen);
 };
 
 using OnePassReader = bool (*)(std::span<const uint8_t>, ImageSourceProperties&, DecodedImage*);
 
 template <OnePassReader read>
-std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file) {
-  ImageSourceProperties properties;
-  if (!read(file.bytes, properties, nullptr)) return std::nullopt;
-  return properties;
+std::optional<ImageSourceProperties> properties_of(const f::SourceFile& file,
+                                                   ImageSourceProperties& seen) {
+  if (!read(file.bytes, seen, nullptr)) return std::nullopt;
+  return seen;
 }
 
 template <OnePassReader read>
-std::optional<DecodedImage> decoded(const f::SourceFile& file) {
-  ImageSourceProperties properties;
+std::optional<DecodedImage> decoded(const f::SourceFile& file, ImageSourceProperties& seen) {
   DecodedImage image;
-  if (!read(file.bytes, properties, &image)) return std::nullopt;
-  image.color_model = properties.color_model;
-  image.icc = std::move(properties.icc);
+  if (!read(file.bytes, seen, &image)) return std::nullopt;
+  image.color_model = seen.color_model;
+  image.icc = seen.icc;
   return image;
 }
 
+// A reader with a step of its own: what it returns is all that is seen.
+template <std::optional<ImageSourceProperties> (*read)(const f::SourceFile&)>
+std::optional<ImageSourceProperties> properties_only(const f::SourceFile& file,
+                                                     ImageSourceProperties& seen) {
+  std::optional<ImageSourceProperties> properties = read(file);
+  if (properties) seen = *properties;
+  return properties;
+}
+
+template <std::optional<DecodedImage> (*decode)(const f::SourceFile&)>
+std::optional<DecodedImage> pixels_only(const f::SourceFile& file, ImageSourceProperties&) {
+  return decode(file);
+}
+
 constexpr FormatReader kReaders[] = {
-    {ImageSourceType::kTIFF, f::tiff_properties, f::tiff_decode},
+    {ImageSourceType::kTIFF, properties_only<f::tiff_properties>, pixels_only<f::tiff_decode>},
     {ImageSourceType::kJPEG, properties_of<f::read_jpeg>, decoded<f::read_jpeg>},
     {ImageSourceType::kPNG, properties_of<f::read_png>, decoded<f::read_png>},
-    {ImageSourceType::kHEIF, f::heif_properties, f::heif_decode},
+    {ImageSourceType::kHEIF, properties_only<f::heif_properties>, pixels_only<f::heif_decode>},
     {ImageSourceType::kJPEGXL, properties_of<f::read_jxl>, decoded<f::read_jxl>},
     {ImageSourceType::kPhotoshop, properties_of<f::read_psd>, decoded<f::read_psd>},
     {ImageSourceType::kRadiance, properties_of<f::read_radiance>, decoded<f::read_radiance>},
@@ -104,20 +119,23 @@ constexpr FormatReader kReaders[] = {
     {ImageSourceType::kBMP, properties_of<f::read_bmp>, decoded<f::read_bmp>},
     {ImageSourceType::kWebP, properties_of<f::read_webp>, decoded<f::read_webp>},
     {ImageSourceType::kJPEG2000, properties_of<f::read_jpeg2000>, decoded<f::read_jpeg2000>},
-    {ImageSourceType::kOpenEXR, f::exr_properties, nullptr},
+    {ImageSourceType::kOpenEXR, properties_only<f::exr_properties>, nullptr},
 };
 
 // Runs the step of the file's kind; nullopt for kinds without it and for files that cannot be
 // read or held in memory.
 template <class Result, class Step>
-std::optional<Result> read_with(const std::filesystem::path& path, Step step) {
+std::optional<Result> read_with(const std::filesystem::path& path, Step step,
+                                ImageSourceProperties& seen) {
   try {
     const auto bytes = foundation::read_whole_file(path, kMaxImageSourceFileBytes);
     if (!bytes) return std::nullopt;
     const ImageSourceType type = image_source_type(bytes->data(), bytes->size());
     for (const FormatReader& reader : kReaders)
-      if (reader.type == type && reader.*step != nullptr)
-        return (reader.*step)(f::SourceFile{path, *bytes});
+      if (reader.type == type && reader.*step != nullptr) {
+        seen.type = type;
+        return (reader.*step)(f::SourceFile{path, *bytes}, seen);
+      }
     return std::nullopt;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
@@ -136,11 +154,51 @@ ImageSourceType image_source_file_type(const std::filesystem::path& path) {
 
 std::optional<ImageSourceProperties> read_image_source_properties(
     const std::filesystem::path& path) {
-  return read_with<ImageSourceProperties>(path, &FormatReader::properties);
+  ImageSourceProperties seen;
+  return read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
 }
 
-std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path) {
-  return read_with<DecodedImage>(path, &FormatReader::decode);
+std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
+                                                ImageSourceProperties* seen) {
+  ImageSourceProperties found;
+  std::optional<DecodedImage> image = read_with<DecodedImage>(path, &FormatReader::decode, found);
+  if (seen) *seen = std::move(found);
+  return image;
+}
+
+std::optional<ImageSourceTruncation> image_source_truncation(const std::filesystem::path& path) {
+  ImageSourceProperties seen;
+  // Kinds without a decoding step here tell it from their properties.
+  if (!decode_image_source(path, &seen) && !seen.truncated) {
+    seen = ImageSourceProperties{};
+    read_with<ImageSourceProperties>(path, &FormatReader::properties, seen);
+  }
+  if (!seen.truncated) return std::nullopt;
+  return ImageSourceTruncation{seen.type, seen.needed_bytes};
+}
+
+const char* image_source_format_name(ImageSourceType type) {
+  switch (type) {
+    case ImageSourceType::kTIFF:
+      return "a TIFF file";
+    case ImageSourceType::kJPEG:
+      return "a JPEG file";
+    case ImageSourceType::kPNG:
+      return "a PNG file";
+    case ImageSourceType::kPhotoshop:
+      return "a Photoshop document";
+    case ImageSourceType::kHEIF:
+      return "a HEIF file";
+    case ImageSourceType::kJPEGXL:
+      return "a JPEG XL file";
+    case ImageSourceType::kOpenEXR:
+      return "an OpenEXR file";
+    case ImageSourceType::kRadiance:
+      return "a Radiance HDR file";
+    case ImageSourceType::kUnknown:
+      break;
+  }
+  return "an image file";
 }
 
 namespace image_source_formats {

@@ -49,6 +49,11 @@ struct ImageSourceProperties {
   uint64_t data_offset = 0;
   uint64_t data_length = 0;
 
+  // The file ends before data its header or coding declares (a reader may still have read the
+  // header); `needed_bytes` is what that data needs, or 0 when the coding does not tell.
+  bool truncated = false;
+  uint64_t needed_bytes = 0;
+
   // The TIFF dictionary: only TIFF files have one here.
   bool has_tiff_dictionary = false;
   uint32_t tiff_compression = 1;
@@ -93,8 +98,23 @@ std::optional<ImageSourceProperties> read_image_source_properties(
     const std::filesystem::path& path);
 
 // The pixels of the primary image (the first one, except for HEIF, whose primary image may be
-// another); nullopt when the file cannot be decoded or its size is out of bounds.
-std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path);
+// another); nullopt when the file cannot be decoded or its size is out of bounds. `seen`, when
+// given, receives what the reader found of the properties, also when decoding failed, so that a
+// file cut short can be told from a damaged one.
+std::optional<DecodedImage> decode_image_source(const std::filesystem::path& path,
+                                                ImageSourceProperties* seen = nullptr);
+
+// A standard image that ends before the data its header or coding declares: its kind and the
+// bytes that data needs (0 when the coding does not tell), found by reading it as its pixels
+// are read; nullopt for any other file.
+struct ImageSourceTruncation {
+  ImageSourceType type;
+  uint64_t needed_bytes;
+};
+std::optional<ImageSourceTruncation> image_source_truncation(const std::filesystem::path& path);
+
+// The kind's name with its article, for messages: "a JPEG file".
+const char* image_source_format_name(ImageSourceType type);
 
 // The chromaticities a Radiance header names: x and y of red, green, blue and the white.
 // Without a PRIMARIES line the format's defaults hold, except that an XYZ picture (FORMAT

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -10,15 +11,43 @@ namespace image_source_formats {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+constexpr uint64_t kSignatureBytes = 8;
+constexpr uint64_t kChunkFrameBytes = 12;  // length, type and CRC around a chunk's data
 
 struct MemoryReader {
   std::span<const uint8_t> bytes;
   uint64_t position = 0;
+  bool cut_short = false;
 };
+
+// The bytes the chunks need, from the signature through the end chunk, as their lengths declare
+// them: the end of the first chunk that runs past the file, else of the end chunk, else (no end
+// chunk before the file ends) one empty chunk past the file's end.
+uint64_t declared_chunks_end(std::span<const uint8_t> bytes) {
+  uint64_t at = kSignatureBytes;
+  while (at + kChunkFrameBytes <= bytes.size()) {
+    const uint64_t length = uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 |
+                            uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const bool end_chunk = std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0;
+    at += kChunkFrameBytes + length;
+    if (end_chunk || at > bytes.size()) return at;
+  }
+  return std::max<uint64_t>(at, bytes.size()) + kChunkFrameBytes;
+}
+
+void note_truncation(std::span<const uint8_t> bytes, ImageSourceProperties& properties) {
+  const uint64_t needed = declared_chunks_end(bytes);
+  if (needed <= bytes.size()) return;
+  properties.truncated = true;
+  properties.needed_bytes = needed;
+}
 
 void read_bytes(png_structp png, png_bytep out, size_t length) {
   auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (length > reader->bytes.size() - reader->position) png_error(png, "file cut short");
+  if (length > reader->bytes.size() - reader->position) {
+    reader->cut_short = true;
+    png_error(png, "file cut short");
+  }
   std::memcpy(out, reader->bytes.data() + reader->position, length);
   reader->position += length;
 }
@@ -43,6 +72,7 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   MemoryReader reader{bytes};
   std::vector<png_bytep> rows;  // declared before the jump target, so a jump still frees it
   if (setjmp(png_jmpbuf(png))) {
+    if (reader.cut_short) note_truncation(bytes, properties);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -69,6 +99,7 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
     properties.icc.assign(icc, icc + icc_length);
   if (image == nullptr) {
     png_destroy_read_struct(&png, &info, nullptr);
+    note_truncation(bytes, properties);
     return true;
   }
   png_set_expand(png);
@@ -86,6 +117,8 @@ bool read_png(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   rows.resize(image->height);
   for (uint32_t y = 0; y < image->height; ++y) rows[y] = image->pixels.data() + y * image->row_bytes;
   png_read_image(png, rows.data());
+  // The chunks after the image, through the end chunk, must be there too.
+  png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }

@@ -139,14 +139,29 @@ void place_psd_plane(std::span<const uint8_t> plane, uint32_t channel, DecodedIm
   }
 }
 
-bool read_psd_pixels(ByteReader& in, const PsdHeader& header, uint64_t file_bytes,
-                     DecodedImage& image) {
+// False, noting what the data needs, when the bytes from the reader's place on hold fewer than
+// `needed`.
+bool data_present(const ByteReader& in, uint64_t needed, ImageSourceProperties& properties) {
+  if (needed <= in.remaining()) return true;
+  properties.truncated = true;
+  properties.needed_bytes = in.position() + needed;
+  return false;
+}
+
+bool read_psd_pixels(ByteReader& in, const PsdHeader& header, DecodedImage& image,
+                     ImageSourceProperties& properties) {
   const uint32_t components = psd_model_components(header.mode);
-  if (!allocate_decoded_image(image, header.width, header.height, components, header.depth,
-                              header.depth == 32, file_bytes))
-    return false;
   const uint16_t compression = in.u16();
   const uint64_t plane_row_bytes = uint64_t{header.width} * (header.depth / 8);
+  // Every channel's rows are declared, also those beyond the colour model's.
+  const uint64_t rows = uint64_t{header.channels} * header.height;
+  const uint64_t length_bytes = header.large ? 4 : 2;
+  if (compression == kPsdRaw && !data_present(in, rows * plane_row_bytes, properties)) return false;
+  if (compression == kPsdPackBits && !data_present(in, rows * length_bytes, properties))
+    return false;
+  if (!allocate_decoded_image(image, header.width, header.height, components, header.depth,
+                              header.depth == 32, in.size()))
+    return false;
   std::vector<uint8_t> plane(plane_row_bytes * header.height);
   if (compression == kPsdRaw) {
     for (uint32_t c = 0; c < components; ++c) {
@@ -155,10 +170,13 @@ bool read_psd_pixels(ByteReader& in, const PsdHeader& header, uint64_t file_byte
     }
   } else if (compression == kPsdPackBits) {
     // Every row of every channel has its coded length, channels after one another.
-    const uint64_t rows = uint64_t{header.channels} * header.height;
-    if (rows * (header.large ? 4 : 2) > in.remaining()) return false;
     std::vector<uint32_t> lengths(rows);
-    for (uint32_t& length : lengths) length = header.large ? in.u32() : in.u16();
+    uint64_t coded_bytes = 0;
+    for (uint32_t& length : lengths) {
+      length = header.large ? in.u32() : in.u16();
+      coded_bytes += length;
+    }
+    if (!data_present(in, coded_bytes, properties)) return false;
     for (uint32_t c = 0; c < components; ++c) {
       for (uint64_t y = 0; y < header.height; ++y) {
         ByteReader row = in.sub_reader(lengths[c * header.height + y]);
@@ -192,7 +210,10 @@ bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
               DecodedImage* image) {
   ByteReader in(bytes.data(), bytes.size(), kByteOrderMotorola);
   PsdHeader header;
-  if (!read_psd_header(in, header)) return false;
+  if (!read_psd_header(in, header)) {
+    properties.truncated = in.overrun();
+    return false;
+  }
   properties.type = ImageSourceType::kPhotoshop;
   properties.width = header.width;
   properties.height = header.height;
@@ -205,10 +226,13 @@ bool read_psd(std::span<const uint8_t> bytes, ImageSourceProperties& properties,
   psd_section(in, false);  // colour-mode data
   read_psd_resources(psd_section(in, false), properties);
   psd_section(in, header.large);  // layers and masks
-  if (in.overrun()) return false;
+  if (in.overrun()) {
+    properties.truncated = true;
+    return false;
+  }
   if (image == nullptr) return true;
   return properties.color_model != ImageColorModel::kUnsupported &&
-         read_psd_pixels(in, header, bytes.size(), *image);
+         read_psd_pixels(in, header, *image, properties);
 }
 
 }  // namespace image_source_formats

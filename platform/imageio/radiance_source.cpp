@@ -60,34 +60,38 @@ bool read_resolution(ByteReader& in, uint32_t& width, uint32_t& height) {
   return true;
 }
 
+enum class RowRead { kRead, kCut, kDamaged };
+
 // One row of `width` pixels in any of the three codings.
-bool read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row) {
+RowRead read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row) {
   row.assign(width, Rgbe{});
-  if (in.remaining() < kRgbeBytes) return false;
+  if (in.remaining() < kRgbeBytes) return RowRead::kCut;
   const uint8_t* head = in.data() + in.position();
   const uint32_t coded_width = uint32_t{head[2]} << 8 | head[3];
   if (width >= kMinCodedWidth && width <= kMaxCodedWidth && head[0] == kCodedRowMarker &&
       head[1] == kCodedRowMarker && (head[2] & 0x80) == 0) {
-    if (coded_width != width) return false;
+    if (coded_width != width) return RowRead::kDamaged;
     in.skip(kRgbeBytes);
     // Each component's bytes for the whole row: runs (count > 128) and literals.
     for (uint32_t c = 0; c < kRgbeBytes; ++c) {
       uint32_t x = 0;
       while (x < width) {
-        if (in.remaining() == 0) return false;
+        if (in.remaining() == 0) return RowRead::kCut;
         uint32_t count = in.u8();
         if (count > 128) {
           count -= 128;
-          if (count > width - x || in.remaining() == 0) return false;
+          if (count > width - x) return RowRead::kDamaged;
+          if (in.remaining() == 0) return RowRead::kCut;
           const uint8_t value = in.u8();
           for (uint32_t i = 0; i < count; ++i) row[x++][c] = value;
         } else {
-          if (count == 0 || count > width - x || count > in.remaining()) return false;
+          if (count == 0 || count > width - x) return RowRead::kDamaged;
+          if (count > in.remaining()) return RowRead::kCut;
           for (uint32_t i = 0; i < count; ++i) row[x++][c] = in.u8();
         }
       }
     }
-    return true;
+    return RowRead::kRead;
   }
   // Flat pixels; a pixel 1, 1, 1, n repeats the one before n times (n shifted up by 8 for each
   // marker in a row).
@@ -95,11 +99,11 @@ bool read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row) {
   int shift = 0;
   while (x < width) {
     Rgbe pixel;
-    if (!in.read_bytes(pixel.data(), kRgbeBytes)) return false;
+    if (!in.read_bytes(pixel.data(), kRgbeBytes)) return RowRead::kCut;
     if (pixel[0] == kOldRunMarker && pixel[1] == kOldRunMarker && pixel[2] == kOldRunMarker) {
-      if (x == 0 || shift > 16) return false;
+      if (x == 0 || shift > 16) return RowRead::kDamaged;
       const uint64_t count = uint64_t{pixel[3]} << shift;
-      if (count > width - x) return false;
+      if (count > width - x) return RowRead::kDamaged;
       for (uint64_t i = 0; i < count; ++i, ++x) row[x] = row[x - 1];
       shift += 8;
       continue;
@@ -107,7 +111,7 @@ bool read_radiance_row(ByteReader& in, uint32_t width, std::vector<Rgbe>& row) {
     row[x++] = pixel;
     shift = 0;
   }
-  return true;
+  return RowRead::kRead;
 }
 
 float radiance_value(uint8_t mantissa, uint8_t exponent) {
@@ -124,7 +128,11 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   ByteReader in(bytes.data(), bytes.size());
   std::vector<std::string> lines;
   uint32_t width = 0, height = 0;
-  if (!read_radiance_header(in, lines) || !read_resolution(in, width, height)) return false;
+  if (!read_radiance_header(in, lines) || !read_resolution(in, width, height)) {
+    // The header ends with the resolution line; a file that ends first is cut within it.
+    properties.truncated = in.remaining() == 0;
+    return false;
+  }
   properties.type = ImageSourceType::kRadiance;
   properties.width = width;
   properties.height = height;
@@ -134,7 +142,10 @@ bool read_radiance(std::span<const uint8_t> bytes, ImageSourceProperties& proper
   if (!allocate_decoded_image(*image, width, height, 3, 32, true, bytes.size())) return false;
   std::vector<Rgbe> row;
   for (uint32_t y = 0; y < height; ++y) {
-    if (!read_radiance_row(in, width, row)) return false;
+    if (const RowRead read = read_radiance_row(in, width, row); read != RowRead::kRead) {
+      properties.truncated = read == RowRead::kCut;
+      return false;
+    }
     auto* out = reinterpret_cast<float*>(image->pixels.data() + y * image->row_bytes);
     for (uint32_t x = 0; x < width; ++x)
       for (uint32_t c = 0; c < 3; ++c) out[x * 3 + c] = radiance_value(row[x][c], row[x][3]);

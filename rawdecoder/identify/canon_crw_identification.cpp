@@ -51,10 +51,26 @@ void apply_body_rules(_QVImageInfo* info) {
 }  // namespace
 
 void identify_canon_crw(_QVImageInfo* info) {
+  constexpr const char* kFormat = "a Canon CRW file";
   const int64_t header_length = file_reader_at(info, 2, info->order).u32();
   info->data_offset = header_length;
-  read_ciff_heap(info, header_length, int64_t(file_view(info).size()) - header_length);
+  const CiffFindings found =
+      read_ciff_heap(info, header_length, int64_t(file_view(info).size()) - header_length);
+  // The directory is the heap's last part: without it the file's end is gone.
+  if (!found.directory_read) {
+    info->refusal = {RefusalReason::kTruncated, kFormat,
+                     "whose directory, kept at its end, is cut off", 0};
+    return;
+  }
   if (std::strcmp(info->metadata.make, "Canon") != 0) return;
-  if (crw_file_can_hold_frame(info)) info->load_raw = load_canon_crw_raw;
+  // A whole directory without the data opens for its metadata; the load refuses it.
+  info->load_raw = load_canon_crw_raw;
   apply_body_rules(info);
+  if (info->load_raw != load_canon_crw_raw) return;
+  if (found.raw_data_length == 0) {
+    info->refusal = {RefusalReason::kNoImageData, kFormat, "whose directory names no raw data", 0};
+  } else if (!crw_file_can_hold_frame(info)) {
+    info->refusal = {RefusalReason::kNoImageData, kFormat,
+                     "whose raw data is too short for its frame", 0};
+  }
 }

@@ -25,6 +25,7 @@ enum CiffEntry : uint16_t {
   kCaptureTime = 0x180E,
   kImageInfo = 0x1810,
   kDecoderTable = 0x1835,
+  kRawData = 0x2005,
   kPreview = 0x2007,
   kFocalLength = 0x5029,
   kSerialNumber = 0x580B,
@@ -234,11 +235,14 @@ float float_from_bits(uint32_t bits) {
   return value;
 }
 
-void read_heap(_QVImageInfo* info, int64_t start, int64_t length, int depth);
+void read_heap(_QVImageInfo* info, int64_t start, int64_t length, int depth, CiffFindings& found);
 
 void read_entry(_QVImageInfo* info, uint16_t type, uint32_t length, int64_t data,
-                CiffHeapState* heap, int depth) {
+                CiffHeapState* heap, int depth, CiffFindings& found) {
   switch (type) {
+    case kRawData:
+      found.raw_data_length = std::max(found.raw_data_length, uint64_t{length});
+      return;
     case kCiffColorPresets:
     case kCiffWhitePatch:
     case kCiffBalanceTable: read_ciff_color_entry(info, type, data, *heap); return;
@@ -293,10 +297,10 @@ void read_entry(_QVImageInfo* info, uint16_t type, uint32_t length, int64_t data
     default: break;
   }
   const uint16_t kind = type >> 8;
-  if (kind == 0x28 || kind == 0x30) read_heap(info, data, length, depth + 1);
+  if (kind == 0x28 || kind == 0x30) read_heap(info, data, length, depth + 1, found);
 }
 
-void read_heap(_QVImageInfo* info, int64_t start, int64_t length, int depth) {
+void read_heap(_QVImageInfo* info, int64_t start, int64_t length, int depth, CiffFindings& found) {
   const uint64_t file_size = file_view(info).size();
   // A heap ends with its directory's offset, so it needs four bytes inside the file.
   if (depth > kMaxNesting || start < 0 || length < 4 || uint64_t(start) > file_size ||
@@ -308,16 +312,22 @@ void read_heap(_QVImageInfo* info, int64_t start, int64_t length, int depth) {
   ByteReader entries = file_reader_at(info, start + int64_t{directory}, info->order);
   const uint32_t count = entries.u16();
   if (count == 0 || count > kMaxEntries) return;
+  // The directory and the offset after it must fit in the heap.
+  if (depth == 0 && directory < uint64_t(length) &&
+      uint64_t{count} * kEntryBytes + 2 + 4 <= uint64_t(length) - directory)
+    found.directory_read = true;
   for (uint32_t i = 0; i < count && entries.remaining() >= kEntryBytes; ++i) {
     const uint16_t type = entries.u16();
     const uint32_t data_length = entries.u32();
     const int64_t data = start + int64_t{entries.u32()};
-    read_entry(info, type, data_length, data, &heap, depth);
+    read_entry(info, type, data_length, data, &heap, depth, found);
   }
 }
 
 }  // namespace
 
-void read_ciff_heap(_QVImageInfo* info, int64_t start, int64_t length) {
-  read_heap(info, start, length, 0);
+CiffFindings read_ciff_heap(_QVImageInfo* info, int64_t start, int64_t length) {
+  CiffFindings found;
+  read_heap(info, start, length, 0, found);
+  return found;
 }

@@ -71,6 +71,10 @@ DngLoader apply_dng_rules(_QVImageInfo* info) {
       take_dng_preview(info, *ifd);
     }
   }
+  // The raw image's directory is the one the cut took.
+  if (loader == DngLoader::kNone && info->geometry.raw_width == 0 && info->ifd_past_end)
+    info->refusal = {RefusalReason::kTruncated, "a DNG file",
+                     "whose directory chain leads past its end", 0};
   if (info->dng.is_dng_full_image != 0) {
     // Every pixel holds all its colours: there is no mosaic to describe.
     info->filters = kFiltersNone;

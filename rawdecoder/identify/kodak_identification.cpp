@@ -312,8 +312,13 @@ void apply_dc_series_rules(_QVImageInfo* info) {
     set_stored_frame(info, kDc120Height, kDc120Width);
     info->geometry.xmag = kDc120PixelAspect;
     // The camera's JPEG-coded variant is not decoded.
-    info->load_raw =
-        info->tiff_data_compression == kCompressionLosslessJpeg ? nullptr : load_kodak_dc120_raw;
+    if (info->tiff_data_compression == kCompressionLosslessJpeg) {
+      info->load_raw = nullptr;
+      info->refusal = {RefusalReason::kNoDecoder, "a Kodak DC120 KDC file",
+                       "DC120 JPEG-coded images have no decoder", 0};
+    } else {
+      info->load_raw = load_kodak_dc120_raw;
+    }
   }
 }
 

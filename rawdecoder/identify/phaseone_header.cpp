@@ -239,6 +239,9 @@ void read_phase_one_header(_QVImageInfo* info, int64_t base) {
   const bool magic = head.u32() >> 8 == kRawMagic;
   if (magic) {
     read_directory(info, base, head.u32());
+    if (info->data_length == 0)
+      info->refusal = {RefusalReason::kNoImageData, "a Phase One IIQ file",
+                       "whose header names no pixel data", 0};
     choose_phase_one_loader(info);
     if (info->phase_one.ph1_format < 3) {
       for (std::string_view keyless : kKeylessModels) {

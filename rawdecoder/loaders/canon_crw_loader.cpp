@@ -147,6 +147,10 @@ bool crw_file_can_hold_frame(const _QVImageInfo* info) {
 }
 
 void load_canon_crw_raw(_QVImageInfo* info) {
+  if (!crw_file_can_hold_frame(info)) {
+    info->error_code = kLoaderDataError;
+    return;
+  }
   RowFrame frame;
   if (!read_cropped_frame(info, &frame)) return;
   if (frame.raw_width == 0 || frame.raw_width % kCrwBandRows != 0 ||

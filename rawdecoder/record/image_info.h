@@ -15,6 +15,7 @@
 #include "rawdecoder/record/level_fields.h"
 #include "rawdecoder/record/maker_fields.h"
 #include "rawdecoder/record/metadata_fields.h"
+#include "rawdecoder/record/refusal_fields.h"
 #include "rawdecoder/record/record_heap.h"
 #include "rawdecoder/record/thumbnail_fields.h"
 #include "rawdecoder/record/tiff_image_data.h"
@@ -81,6 +82,10 @@ struct _QVImageInfo {
   int64_t meta_offset;
   uint32_t meta_length;
   int32_t tiff_data_compression;
+  // A TIFF directory the walk was sent to lies, in part or whole, past the file's end.
+  bool ifd_past_end;
+  // Set when identification recognised the format but found its pixels missing or unreadable.
+  RefusalFields refusal;
 
   GeometryFields geometry;
   LevelFields levels;

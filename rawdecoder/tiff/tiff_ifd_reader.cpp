@@ -97,8 +97,10 @@ int64_t read_tiff_ifd(int64_t base, int64_t ifd_offset, _QVImageInfo* info) {
 
   // The entries, then the next IFD's offset.
   const int64_t first_entry = start + 2;
-  ByteReader directory =
-      pass.file.reader(first_entry, kIfdEntrySize * entry_count + 4, pass.order());
+  const uint64_t directory_bytes = uint64_t{kIfdEntrySize} * entry_count + 4;
+  if (pass.file.available(start) < 2 || pass.file.available(first_entry) < directory_bytes)
+    info->ifd_past_end = true;
+  ByteReader directory = pass.file.reader(first_entry, directory_bytes, pass.order());
   SonyLensPass sony_lens;
   for (uint32_t i = 0; i < entry_count; ++i) {
     dispatch_entry(pass, sony_lens, read_ifd_entry(directory, first_entry + kIfdEntrySize * i));

@@ -63,6 +63,52 @@ TEST(LoadFailureReason, NamesWhatWentWrongInWords) {
             "the file is not an image or raw format this program reads");
 }
 
+// A refusal the opening recorded is worded by its reason and names the format; a need the
+// reader knew becomes the byte counts; cut raw data tables come first.
+TEST(LoadFailureReason, ARecordedRefusalNamesTheFormat) {
+  const std::vector<uint8_t> bytes(1000, 0);
+  test_support::TempFile file(bytes, ".img");
+  struct Case {
+    RefusalFields refusal;
+    int64_t dataOffset;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{RefusalReason::kTruncated, "a Canon CRW file", "whose directory is cut off", 0},
+       0,
+       "the file is truncated: a Canon CRW file whose directory is cut off"},
+      {{RefusalReason::kTruncated, "a PNG file", "whose data stop short", 4000},
+       0,
+       "the file is truncated: a PNG file whose data ends at byte 1,000 of the 4,000 it needs"},
+      {{RefusalReason::kTruncated, "a PNG file", "whose data stop short", 1000},
+       0,
+       "the file is truncated: a PNG file whose data stop short"},
+      {{RefusalReason::kNoImageData, "an IIQ file", "whose header names no pixel data", 0},
+       0,
+       "it holds no image data: an IIQ file whose header names no pixel data"},
+      {{RefusalReason::kNoDecoder, "a Kodak KDC file", "JPEG-coded images have no decoder", 0},
+       0,
+       "JPEG-coded images have no decoder: a Kodak KDC file"},
+      {{RefusalReason::kNoImageData, "an IIQ file", "whose header names no pixel data", 0},
+       4000,
+       "the file is truncated: the raw data ends at byte 1,000 of the 4,001 it needs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    _QVImageInfo info;
+    clear_image_info(&info);
+    info.load_raw = &dummy_loader;
+    info.phase_one.phase_one_eip_offset = kNotEipMember;
+    info.data_offset = c.dataOffset;
+    info.refusal = c.refusal;
+    EXPECT_EQ(load_failure_reason(file.path(), -1, info), c.reason);
+    EXPECT_EQ(pixel_refusal_reason(file.path(), info), c.reason);
+  }
+  _QVImageInfo none;
+  clear_image_info(&none);
+  EXPECT_EQ(pixel_refusal_reason(file.path(), none), std::nullopt);
+}
+
 // Strips far past the end of a large file: the furthest strip, with thousands grouped, on one
 // line that keeps the loader's message and ends with its code.
 TEST(LoadFailureReason, CutStripsOnOneLine) {
@@ -79,13 +125,13 @@ TEST(LoadFailureReason, CutStripsOnOneLine) {
   const std::string reason =
       "the file is truncated: the raw data ends at byte 3,477,280 of the 24,117,248 the strips "
       "need";
-  EXPECT_EQ(truncation_reason(file.path(), info), reason);
+  EXPECT_EQ(pixel_refusal_reason(file.path(), info), reason);
   EXPECT_EQ(load_failure_line(file.path(), -1, info),
             "Loading of image file failed: " + reason + " (Error -1).");
   counts[0] = 3377280;  // the first strip ends at the file's last byte
   offsets[1] = 200;
   counts[1] = 0;
-  EXPECT_EQ(truncation_reason(file.path(), info), std::nullopt);
+  EXPECT_EQ(pixel_refusal_reason(file.path(), info), std::nullopt);
 }
 
 // Tile tables count as much as the data offset: the furthest tile decides.

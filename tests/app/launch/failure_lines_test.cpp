@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -11,9 +13,15 @@
 #include <vector>
 
 #include "tests/app/quillmark_fixture.h"
+#include "tests/platform/imageio/psd_radiance_files.h"
+#include "tests/platform/imageio/standard_image_files.h"
 #include "tests/rawdecoder/canon_cr2_fixture.h"
+#include "tests/rawdecoder/ciff_fixture.h"
+#include "tests/rawdecoder/eip_package_fixture.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
+#include "tests/rawdecoder/phaseone_iiq_fixture.h"
 #include "tests/rawdecoder/sony_arw_fixture.h"
+#include "tests/support/raw_preview_ifd.h"
 #include "tests/support/temp_file.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/tiff_builder.h"
@@ -23,6 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using app_test::RunResult;
+using test_support::ByteOrder;
+using test_support::TiffBuilder;
+using test_support::TiffIfd;
+using test_support::TiffType;
 
 // 24117248 as "24,117,248".
 std::string withThousands(uintmax_t value) {
@@ -154,6 +166,219 @@ TEST_F(FailureLinesTest, AMissingFileAndAnUnknownFormatAreNamed) {
   const std::string notRead = "the file is not an image or raw format this program reads\n";
   expectOneLine(unknown, "quillmark: " + escaped(unknown.string()) + ": " + notRead,
                 "quillmark: " + escaped(unknown.string()) + ": skipped: " + notRead);
+}
+
+// A CRW whose directory is whole: the G2's names, sensor frame and capture time, no raw data.
+std::vector<uint8_t> kitCrwWithoutData() {
+  using namespace ciff_fixtures;
+  constexpr uint32_t kCaptureTime = 1000000000;  // 2001-09-09
+  Entry captured{0x180E, {}, 0};
+  put32(captured.data, kCaptureTime);
+  captured.data.resize(12);
+  return file({nested(0x300A, {names("Canon", "Canon PowerShot G2"),
+                               sensor(2376, 1728, 60, 12, 2355, 1721), captured})});
+}
+
+uint32_t littleU32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8 |
+         uint32_t{bytes.at(at + 2)} << 16 | uint32_t{bytes.at(at + 3)} << 24;
+}
+
+// A package whose IIQ header's raw-data entry is emptied and whose pixels are gone.
+std::vector<uint8_t> kitEipWithoutPixels() {
+  const phaseone_fixtures::IiqSpec spec;
+  std::vector<uint8_t> iiq =
+      phaseone_fixtures::write_iiq(spec, phaseone_fixtures::iiq_samples(spec));
+  constexpr uint8_t kRawDataEntry[] = {0x0F, 0x01, 0, 0, 0x01, 0, 0, 0};  // tag 0x10F, type 1
+  const auto entry =
+      std::search(iiq.begin(), iiq.end(), std::begin(kRawDataEntry), std::end(kRawDataEntry));
+  EXPECT_NE(entry, iiq.end());
+  if (entry == iiq.end()) return {};
+  const auto at = static_cast<size_t>(entry - iiq.begin());
+  constexpr size_t kHeaderBase = 8;  // offsets count from the IIQ header after the TIFF part's
+  const size_t data = kHeaderBase + littleU32(iiq, at + 12);
+  std::fill_n(iiq.begin() + static_cast<ptrdiff_t>(at + 8), 4, uint8_t{0});
+  iiq.resize(data);
+  return eip_fixtures::write_eip({eip_fixtures::settings_member(), {"Capture/IMG_0001.IIQ", iiq}});
+}
+
+// A DNG whose raw image sits in a sub-IFD, cut two bytes into that IFD: IFD0 with the DNG tags
+// and a preview is whole.
+std::vector<uint8_t> kitDngCutInItsDirectories() {
+  TiffBuilder tiff(ByteOrder::little);
+  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "Canon", "Canon EOS 550D");
+  ifd0.set_bytes(TiffTag::kDngVersion, TiffType::u8, std::vector<uint8_t>{1, 4, 0, 0});
+  TiffIfd& raw = ifd0.add_sub_ifd();
+  raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
+  test_support::set_cfa16_image(raw, 32, 24);
+  raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
+  raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
+  raw.set(TiffTag::kRowsPerStrip, TiffType::u32, {24});
+  raw.set_strips({std::vector<uint8_t>(32 * 24 * 2, 0x10)});
+  std::vector<uint8_t> bytes = tiff.bytes();
+  // IFD0's SubIFDs entry names the raw image's directory.
+  const uint32_t ifd0At = littleU32(bytes, 4);
+  const uint32_t entries = bytes.at(ifd0At) | uint32_t{bytes.at(ifd0At + 1)} << 8;
+  constexpr uint16_t kSubIfds = 330;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t entry = ifd0At + 2 + 12 * i;
+    if ((bytes.at(entry) | bytes.at(entry + 1) << 8) != kSubIfds) continue;
+    const uint32_t rawAt = littleU32(bytes, entry + 8);
+    EXPECT_GT(rawAt, ifd0At + 2 + 12 * entries + 4) << "the raw IFD must follow IFD0";
+    bytes.resize(rawAt + 2);
+    return bytes;
+  }
+  ADD_FAILURE() << "no SubIFDs entry";
+  return {};
+}
+
+// Files whose format the program knows but whose pixels it cannot give: each is named as its
+// format with the true reason. A file that opens shows its fields in --info and fails its load
+// in --batch; one that does not is skipped by name.
+TEST_F(FailureLinesTest, ARecognisedFormatIsNamedWithItsReason) {
+  const fs::path dc120 = test_support::sample_path("camera/kodak_dc120_jpeg.kdc");
+  const auto cutCrw = [] {
+    std::vector<uint8_t> bytes = kitCrwWithoutData();
+    bytes.resize(bytes.size() * 3 / 4);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::function<std::vector<uint8_t>()> bytes;
+    bool opens;
+    std::string reason;
+    std::string infoFields;  // a line --info prints for a file that opens
+  } cases[] = {
+      {"cut.crw", cutCrw, false,
+       "the file is truncated: a Canon CRW file whose directory, kept at its end, is cut off", ""},
+      {"nodata.crw", kitCrwWithoutData, true,
+       "it holds no image data: a Canon CRW file whose directory names no raw data",
+       "Model: Canon PowerShot G2\n"},
+      {"nopixels.eip", kitEipWithoutPixels, true,
+       "it holds no image data: an EIP package's raw file whose header names no pixel data",
+       "Make: Phase One\n"},
+      {"cutdirectory.dng", kitDngCutInItsDirectories, false,
+       "the file is truncated: a DNG file whose directory chain leads past its end", ""},
+      {"dc120.kdc", [&] { return test_support::read_file_bytes(dc120); }, false,
+       "DC120 JPEG-coded images have no decoder: a Kodak DC120 KDC file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "dc120.kdc" && !fs::exists(dc120)) {
+      std::printf("sample file not available: %s\n", dc120.c_str());
+      continue;
+    }
+    const fs::path file = root_ / c.name;
+    test_support::write_file_bytes(file, c.bytes());
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    expectOneLine(file, named + escaped(c.reason) + "\n",
+                  c.opens ? named + "Loading of image file failed: " + escaped(c.reason) +
+                                " \\(Error -?[0-9]+\\)\\.\n"
+                          : named + "skipped: " + escaped(c.reason) + "\n");
+    if (c.opens) {
+      EXPECT_NE(run({"--info", file.string()}).out.find(c.infoFields), std::string::npos);
+    }
+  }
+}
+
+// A gradient, so that coded files are not all runs.
+test_support::SampleImage gradient(uint32_t components, uint32_t bits) {
+  return test_support::make_sample_image(
+      64, 48, components, bits, false, [bits](uint32_t x, uint32_t y, uint32_t c) {
+        return (x * 5 + y * 3 + c * 40) % 256 * (bits == 16 ? 257.0 : 1.0);
+      });
+}
+
+std::vector<uint8_t> writtenBy(const std::function<void(const fs::path&)>& write) {
+  test_support::TempFile file(std::vector<uint8_t>{}, ".img");
+  write(file.path());
+  return test_support::read_file_bytes(file.path());
+}
+
+// The JPEG's frame claims 32,767 rows; its data holds the 48 written.
+std::vector<uint8_t> jpegClaimingMoreRows() {
+  std::vector<uint8_t> bytes =
+      writtenBy([](const fs::path& p) { test_support::write_jpeg(p, gradient(3, 8)); });
+  constexpr uint8_t kStartOfFrame[] = {0xFF, 0xC0};
+  const auto frame =
+      std::search(bytes.begin(), bytes.end(), std::begin(kStartOfFrame), std::end(kStartOfFrame));
+  EXPECT_NE(frame, bytes.end());
+  if (frame == bytes.end()) return {};
+  constexpr ptrdiff_t kHeightAt = 5;  // marker, length and precision come first
+  frame[kHeightAt] = 0x7F;
+  frame[kHeightAt + 1] = 0xFF;
+  return bytes;
+}
+
+// Standard images cut short open for their fields but give no pixels: both commands say the
+// file is truncated and name its format, whether the reader knows the bytes its data needs
+// (PNG, Photoshop, OpenEXR) or finds the end while decoding (JPEG, Radiance).
+TEST_F(FailureLinesTest, AStandardImageCutShortIsTruncated) {
+  const auto radiance = [](bool runLength) {
+    test_support::RadianceOptions options;
+    options.run_length = runLength;
+    return test_support::radiance_bytes(
+        64, 48, [](int x, int y, int c) { return float(x + y + c) / 64.0f; }, options);
+  };
+  const auto psd = [](bool packbits) {
+    test_support::PsdOptions options;
+    options.packbits = packbits;
+    return test_support::psd_bytes(gradient(3, 8), options);
+  };
+  const struct {
+    const char* name;
+    const char* format;
+    std::function<std::vector<uint8_t>()> whole;
+  } kinds[] = {
+      {"photo.jpg", "a JPEG file",
+       [] {
+         return writtenBy([](const fs::path& p) { test_support::write_jpeg(p, gradient(3, 8)); });
+       }},
+      {"photo.png", "a PNG file",
+       [] {
+         return writtenBy([](const fs::path& p) { test_support::write_png(p, gradient(3, 8)); });
+       }},
+      {"grey16.png", "a PNG file",
+       [] {
+         return writtenBy([](const fs::path& p) { test_support::write_png(p, gradient(1, 16)); });
+       }},
+      {"raw.psd", "a Photoshop document", [&] { return psd(false); }},
+      {"packbits.psd", "a Photoshop document", [&] { return psd(true); }},
+      {"runs.hdr", "a Radiance HDR file", [&] { return radiance(true); }},
+      {"flat.hdr", "a Radiance HDR file", [&] { return radiance(false); }},
+      {"scene.exr", "an OpenEXR file",
+       [] {
+         return writtenBy([](const fs::path& p) {
+           test_support::write_exr(p, 64, 48, [](int x, int y, int c) { return float(x * y + c); });
+         });
+       }},
+  };
+  const std::string reason =
+      "the file is truncated: (%s) whose (data ends at byte [0-9,]+ of the "
+      "[0-9,]+ it needs|image data stops short of what its header declares)";
+  const auto check = [&](const fs::path& file, const char* format) {
+    const std::string named = "quillmark: " + escaped(file.string()) + ": ";
+    const std::string cut = std::regex_replace(reason, std::regex("%s"), escaped(format));
+    expectOneLine(file, named + cut + "\n",
+                  named + "Loading of image file failed: " + cut + " \\(Error -?[0-9]+\\)\\.\n");
+  };
+  for (const auto& kind : kinds) {
+    const std::vector<uint8_t> whole = kind.whole();
+    // Halfway through the data, and short of the last byte only.
+    for (const size_t keep : {whole.size() * 3 / 5, whole.size() - 1}) {
+      SCOPED_TRACE(std::string(kind.name) + " cut to " + std::to_string(keep));
+      const fs::path file = root_ / kind.name;
+      test_support::write_file_bytes(
+          file, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(keep)));
+      check(file, kind.format);
+      fs::remove_all(root_ / "out");
+      fs::create_directories(root_ / "out");
+    }
+  }
+  SCOPED_TRACE("a JPEG frame taller than its data");
+  const fs::path tall = root_ / "tall.jpg";
+  test_support::write_file_bytes(tall, jpegClaimingMoreRows());
+  check(tall, "a JPEG file");
 }
 
 }  // namespace

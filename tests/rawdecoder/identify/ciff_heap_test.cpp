@@ -205,3 +205,36 @@ TEST(CiffHeap, WhitePatchOfTenBitSamples) {
 }
 
 }  // namespace
+
+// The top directory is read only when it and its offset lie whole in the heap: a file cut
+// anywhere has lost it, and the longest raw-data entry is what the file declares for its pixels.
+TEST(CiffHeap, FindsTheDirectoryAndTheRawData) {
+  const std::vector<uint8_t> whole =
+      ciff_fixtures::file({ciff_fixtures::names("Canon", "Canon PowerShot G2"),
+                           {0x2005, std::vector<uint8_t>(300), 0}});
+  struct Case {
+    size_t keep;
+    bool directory;
+    uint64_t raw;
+  };
+  const Case cases[] = {
+      {whole.size(), true, 300},
+      {whole.size() - 1, false, 0},
+      {whole.size() - 4, false, 0},
+      {whole.size() / 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    LoaderRecord record(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(c.keep)));
+    const CiffFindings found =
+        read_ciff_heap(record.get(), kHeaderLength, int64_t(c.keep) - kHeaderLength);
+    EXPECT_EQ(found.directory_read, c.directory);
+    EXPECT_EQ(found.raw_data_length, c.raw);
+  }
+  // A directory offset that points past the heap is none.
+  std::vector<uint8_t> pointing_out = whole;
+  pointing_out.back() = 0x7F;
+  LoaderRecord record(pointing_out);
+  EXPECT_FALSE(read_ciff_heap(record.get(), kHeaderLength, int64_t(whole.size()) - kHeaderLength)
+                   .directory_read);
+}

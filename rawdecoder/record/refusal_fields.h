@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// Why a file whose format was recognised will not give its pixels, as its opening found it, so
+// that a refusal names the format and the true reason instead of calling the file unknown.
+enum class RefusalReason : uint8_t {
+  kNone,
+  kTruncated,    // the file ends before data its own tables or coding declare
+  kNoImageData,  // its tables are whole but name no pixel data
+  kNoDecoder,    // its pixels are in a coding no loader reads
+};
+
+struct RefusalFields {
+  RefusalReason reason;
+  // Static texts: the format with its article ("a Canon CRW file"), and what of it is wrong
+  // ("whose directory ... is cut off"); for kNoDecoder the detail is the whole reason.
+  const char* format;
+  const char* detail;
+  // The bytes the declared data needs, when a reader knows them; 0 otherwise.
+  uint64_t needed_bytes;
+};
