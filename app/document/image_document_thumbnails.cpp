@@ -37,9 +37,9 @@ void QVImageDocument::redisplayThumbImage(DisplayTransform& display) {
     sequence = thumbImageLiveSequence_;
   });
   if (!source.pixels) return;
+  auto image = display.convert(*source.pixels, source.profile.get());
   // A render that comes meanwhile is newer and keeps its place.
-  setThumbImageLiveUpdate(display.convert(*source.pixels, source.profile.get()), sequence,
-                          std::move(source));
+  setThumbImageLiveUpdate(std::move(image), sequence, std::move(source));
 }
 
 uint16_t QVImageDocument::thumbImageOrientationLive() const {

@@ -56,7 +56,7 @@ uint32_t X11ScreenProfiles::atomOf(int screen) {
   const XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
       connection_,
       xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
-  const uint32_t value = atom ? atom->atom : XCB_ATOM_NONE;
+  const uint32_t value = atom ? atom->atom : uint32_t{XCB_ATOM_NONE};
   if (value != XCB_ATOM_NONE) atoms_[screen] = value;
   return value;
 }

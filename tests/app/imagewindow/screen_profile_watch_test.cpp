@@ -54,7 +54,9 @@ TEST(ScreenProfileWatchTest, FollowsTheProfileOfTheWindowsScreen) {
     }
     EXPECT_EQ(heard.empty() ? std::nullopt : std::optional(heard.front()), step.heard) << step.what;
     EXPECT_LE(heard.size(), 1u) << step.what;
-    if (step.move) EXPECT_EQ(watch.windowScreen(), step.screen) << step.what;
+    if (step.move) {
+      EXPECT_EQ(watch.windowScreen(), step.screen) << step.what;
+    }
   }
 }
 
