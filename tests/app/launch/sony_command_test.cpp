@@ -46,7 +46,8 @@ TEST_F(SonyCommandTest, InfoNamesAnUnnamedLensFromTheMakersTable) {
     const char* line;
   } cases[] = {
       {2, "Lens: AF 28-70mm F2.8 G\n"},
-      {26721, "Lens: AF 24-105mm F3.5-4.5 (D)\n"},
+      // Numbers from 1000 on stand in the file as a tenth of the table's.
+      {2672, "Lens: AF 24-105mm F3.5-4.5 (D)\n"},
       {55, "Lens: Sony DT 18-55mm F3.5-5.6 SAM (SAL1855) or SAM II\n"},
   };
   for (const auto& c : cases) {
