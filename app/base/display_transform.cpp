@@ -42,17 +42,25 @@ void pack(const uint16_t* samples, uint32_t count, uint32_t* out) {
 }  // namespace
 
 DisplayTransform::DisplayTransform(IccProfileHandle displayProfile)
-    : context_(cmsCreateContext(nullptr, nullptr)), displayProfile_(std::move(displayProfile)) {
-  if (!displayProfile_) displayProfile_ = icc_profile_create_srgb();
+    : context_(cmsCreateContext(nullptr, nullptr)),
+      srgb_(icc_profile_create_srgb()),
+      displayProfile_(std::move(displayProfile)) {}
+
+bool DisplayTransform::setDisplayProfile(IccProfileHandle displayProfile) {
+  std::lock_guard lock(mutex_);
+  const std::span<const uint8_t> now = icc_profile_bytes(displayProfile_.get());
+  const std::span<const uint8_t> next = icc_profile_bytes(displayProfile.get());
+  if (std::equal(now.begin(), now.end(), next.begin(), next.end())) return false;
+  displayProfile_ = std::move(displayProfile);
+  transform_.reset();
+  sourceBytes_.clear();
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  return true;
 }
 
 std::shared_ptr<const ColorTransform> DisplayTransform::transformFor(
     const IccProfile* imageProfile) {
-  IccProfileHandle srgb;
-  if (!imageProfile) {
-    srgb = icc_profile_create_srgb();
-    imageProfile = srgb.get();
-  }
+  if (!imageProfile) imageProfile = srgb_.get();
   const std::span<const uint8_t> bytes = icc_profile_bytes(imageProfile);
   std::lock_guard lock(mutex_);
   if (transform_ && sameBytes(bytes, sourceBytes_)) return transform_;
@@ -62,7 +70,7 @@ std::shared_ptr<const ColorTransform> DisplayTransform::transformFor(
   plan.inputFormat = TYPE_RGB_16;
   plan.outputFormat = TYPE_RGB_16;
   plan.flags = cmsFLAGS_NOOPTIMIZE;
-  const IccProfile* display = displayProfile_.get();
+  const IccProfile* display = displayProfile_ ? displayProfile_.get() : srgb_.get();
   for (const IccProfile* profile : {imageProfile, display}) {
     TransformStep step;
     step.profile = icc_profile_retain(profile);

@@ -230,8 +230,17 @@ class QVImageDocument : public BatchImageDocument,
   std::shared_ptr<const DisplayImage> thumbImage() const;
   std::shared_ptr<const DisplayImage> thumbImageLive() const;
   // `frameSequence` orders the renders: a thumbnail from an older frame than the one kept is
-  // dropped, so frames converted in parallel never leave a stale thumbnail.
-  void setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image, uint64_t frameSequence);
+  // dropped, so frames converted in parallel never leave a stale thumbnail. `source` is the
+  // render the image was converted from, kept to convert it again for another screen.
+  struct ThumbSource {
+    std::shared_ptr<const PreviewImage> pixels;
+    std::shared_ptr<const IccProfile> profile;  // null: sRGB
+  };
+  void setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image, uint64_t frameSequence,
+                               ThumbSource source);
+  // Converts the render's thumbnail again through `display` (its profile changed); nothing
+  // for a thumbnail read from the file.
+  void redisplayThumbImage(DisplayTransform& display);
   // The EXIF orientation code to draw the thumbnail with.
   uint16_t thumbImageOrientation() const;
   uint16_t thumbImageOrientationLive() const;
@@ -266,6 +275,7 @@ class QVImageDocument : public BatchImageDocument,
   mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails
   std::shared_ptr<const DisplayImage> thumbImage_;
   std::shared_ptr<const DisplayImage> thumbImageLive_;
+  ThumbSource thumbImageLiveSource_;
   uint64_t thumbImageLiveSequence_ = 0;
   SerialExecutor cancelLoadingQ_;
   UndoManager settingsUndoManager_;

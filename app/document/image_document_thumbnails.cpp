@@ -2,6 +2,7 @@
 
 #include "app/document/document_thumbnail.h"
 #include "app/document/image_document.h"
+#include "engine/processor_services.h"
 
 std::shared_ptr<const DisplayImage> QVImageDocument::thumbImage() const {
   std::shared_ptr<const DisplayImage> image;
@@ -16,14 +17,29 @@ std::shared_ptr<const DisplayImage> QVImageDocument::thumbImageLive() const {
 }
 
 void QVImageDocument::setThumbImageLiveUpdate(std::shared_ptr<const DisplayImage> image,
-                                              uint64_t frameSequence) {
+                                              uint64_t frameSequence, ThumbSource source) {
   if (!image) return;
-  thumbImageSerialQ_.async([this, image = std::move(image), frameSequence]() mutable {
-    if (thumbImageLive_ && frameSequence < thumbImageLiveSequence_) return;
-    thumbImageLive_ = std::move(image);
-    thumbImageLiveSequence_ = frameSequence;
-    thumbImage_.reset();
+  thumbImageSerialQ_.async(
+      [this, image = std::move(image), frameSequence, source = std::move(source)]() mutable {
+        if (thumbImageLive_ && frameSequence < thumbImageLiveSequence_) return;
+        thumbImageLive_ = std::move(image);
+        thumbImageLiveSource_ = std::move(source);
+        thumbImageLiveSequence_ = frameSequence;
+        thumbImage_.reset();
+      });
+}
+
+void QVImageDocument::redisplayThumbImage(DisplayTransform& display) {
+  ThumbSource source;
+  uint64_t sequence = 0;
+  thumbImageSerialQ_.sync([&] {
+    source = thumbImageLiveSource_;
+    sequence = thumbImageLiveSequence_;
   });
+  if (!source.pixels) return;
+  auto image = display.convert(*source.pixels, source.profile.get());
+  // A render that comes meanwhile is newer and keeps its place.
+  setThumbImageLiveUpdate(std::move(image), sequence, std::move(source));
 }
 
 uint16_t QVImageDocument::thumbImageOrientationLive() const {

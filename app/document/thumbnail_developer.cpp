@@ -93,9 +93,13 @@ void ThumbnailDeveloper::develop(const std::shared_ptr<QVImageDocument>& documen
         reduced = renderReduced(*processor);
       }
     }
-    const IccProfile* profile = processor ? processor->colorWorld().destProfile.get() : nullptr;
+    const std::shared_ptr<const IccProfile> profile(
+        processor ? icc_profile_retain(processor->colorWorld().destProfile.get()).release()
+                  : nullptr,
+        IccProfileDeleter());
+    const uint64_t generation = links.display->generation();
     const std::shared_ptr<const DisplayImage> thumbnail =
-        reduced ? links.display->convert(*reduced, profile) : nullptr;
+        reduced ? links.display->convert(*reduced, profile.get()) : nullptr;
     {
       std::lock_guard lock(state->mutex);
       const bool keep = !forgotten();
@@ -104,7 +108,9 @@ void ThumbnailDeveloper::develop(const std::shared_ptr<QVImageDocument>& documen
       state->processor.reset();
       if (!keep || !thumbnail) return;
     }
-    target->setThumbImageLiveUpdate(thumbnail, kBeforeEveryFrame);
+    target->setThumbImageLiveUpdate(thumbnail, kBeforeEveryFrame, {reduced, profile});
+    // The screen's profile changed while it was converted.
+    if (generation != links.display->generation()) target->redisplayThumbImage(*links.display);
     if (links.developed) links.developed(target);
   });
 }

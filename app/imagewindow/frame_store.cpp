@@ -24,3 +24,12 @@ bool FrameStore::setMasks(uint64_t sequence, ClippingWarningMasks masks) {
   current_.masks = std::move(masks);
   return true;
 }
+
+bool FrameStore::setDisplayImages(uint64_t sequence, std::shared_ptr<const DisplayImage> full,
+                                  std::shared_ptr<const DisplayImage> visible) {
+  std::lock_guard lock(mutex_);
+  if (current_.sequence != sequence) return false;
+  current_.full = std::move(full);
+  if (current_.visible) current_.visible = std::move(visible);
+  return true;
+}

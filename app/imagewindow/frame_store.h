@@ -37,6 +37,10 @@ class FrameStore {
   void dropVisible();
   // New warning masks for the frame shown now; false when a later frame replaced it.
   bool setMasks(uint64_t sequence, ClippingWarningMasks masks);
+  // The frame shown now converted again for another display profile; false when a later frame
+  // replaced it. A visible part dropped meanwhile stays dropped.
+  bool setDisplayImages(uint64_t sequence, std::shared_ptr<const DisplayImage> full,
+                        std::shared_ptr<const DisplayImage> visible);
 
  private:
   std::atomic<uint64_t> handedOver_{0};

@@ -288,6 +288,7 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
                           target, offsetX, offsetY, retained = std::move(retained)] {
     const auto core = weak.lock();
     if (!core) return;
+    const uint64_t generation = core->links_.display->generation();
     ShownFrame frame;
     frame.sequence = sequence;
     if (full) frame.full = core->links_.display->convert(*full, retained.get());
@@ -305,13 +306,47 @@ void ImageWindowCore::imageChanged(std::shared_ptr<const PreviewImage> full,
       frame.masks = core->maskMaker_.make(visible ? visible.get() : full.get(), core->warnings_);
       if (!core->frames_.offer(std::move(frame))) return;
     }
-    if (const Document document = core->currentImageDocument(); document && thumbnail)
-      document->setThumbImageLiveUpdate(thumbnail, sequence);
+    const Document document = core->currentImageDocument();
+    if (document && thumbnail)
+      document->setThumbImageLiveUpdate(thumbnail, sequence, {full, retained});
+    // The screen's profile changed while the frame was converted: its pass over the shown
+    // frame may have come before this one was kept.
+    if (generation != core->links_.display->generation()) {
+      core->redisplayShownFrame();
+      if (document) document->redisplayThumbImage(*core->links_.display);
+    }
     core->laterOnSurface([](ImageWindowSurface& surface) {
       surface.frameChanged();
       surface.stripChanged();
     });
   });
+}
+
+void ImageWindowCore::displayProfileChanged(IccProfileHandle profile) {
+  if (!links_.display->setDisplayProfile(std::move(profile))) return;
+  std::weak_ptr<ImageWindowCore> weak = weak_from_this();
+  dispatch::global_async([weak, documents = strip_->cells()] {
+    const auto core = weak.lock();
+    if (!core) return;
+    core->redisplayShownFrame();
+    for (const Document& document : documents) document->redisplayThumbImage(*core->links_.display);
+    core->laterOnSurface([](ImageWindowSurface& surface) {
+      surface.frameChanged();
+      surface.stripChanged();
+    });
+  });
+}
+
+void ImageWindowCore::redisplayShownFrame() {
+  const ShownFrame shown = frames_.current();
+  // A preview read from the file is shown as it is; only renders are colour-matched.
+  if (!shown.sourceFull && !shown.sourceVisible) return;
+  DisplayTransform& display = *links_.display;
+  frames_.setDisplayImages(
+      shown.sequence,
+      shown.sourceFull ? display.convert(*shown.sourceFull, shown.profile.get()) : shown.full,
+      shown.sourceVisible ? display.convert(*shown.sourceVisible, shown.profile.get())
+                          : shown.visible);
 }
 
 void ImageWindowCore::setClippingWarnings(const ClippingWarningOptions& options) {

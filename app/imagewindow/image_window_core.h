@@ -135,6 +135,9 @@ class ImageWindowCore : public CropWindowPort,
   void imageChanged(std::shared_ptr<const PreviewImage> full,
                     std::shared_ptr<const PreviewImage> visible, ViewRect target, double offsetX,
                     double offsetY, const IccProfile* profile);
+  // The screen's profile is now `profile` (null: sRGB): the shown frame and the strip's
+  // thumbnails are converted again for it on a worker, and the surface redraws them.
+  void displayProfileChanged(IccProfileHandle profile);
   // Shows the alert unless the same one is up or waiting already.
   void displayCriticalAlertSheet(const std::string& title, const std::string& message);
   // From the processor's thread: the document's pixels could not be loaded. Its one alert
@@ -160,6 +163,8 @@ class ImageWindowCore : public CropWindowPort,
   void closeFailedDocument(const Document& document, const std::string& title,
                            const std::string& message);
   void updateTitle();
+  // Converts the frame shown now again through the display transform; any thread.
+  void redisplayShownFrame();
   float fitScale() const;
   void applyScale(bool clamped);
 

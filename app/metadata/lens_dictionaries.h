@@ -14,5 +14,5 @@ using LensDictionary = std::map<std::string, std::string>;
 const LensDictionary& lens_dictionary(LensMaker maker);
 
 // The rows of `maker` in a lens-name file: "maker<TAB>key<TAB>name" lines, "#" lines skipped;
-// malformed lines are passed over.
+// malformed lines are passed over, and the first row of a key wins over later ones.
 LensDictionary read_lens_dictionary(std::istream& file, LensMaker maker);

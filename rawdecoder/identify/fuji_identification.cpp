@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "rawdecoder/identify/image_trims.h"
@@ -100,6 +102,18 @@ struct Entry {
   int32_t dh() const { return rh - h; }
   int32_t dw() const { return rw - w; }
 };
+
+// The sizes come from the file, and the rules subtract and double them: a frame whose sizes or
+// margins do not fit the record's 32-bit fields is not one this program identifies.
+bool sizes_fit(const Entry& e) {
+  const int64_t dh = int64_t{e.rh} - e.h, dw = int64_t{e.rw} - e.w;
+  const int64_t derived[] = {dh * 2, dw, int64_t{e.rh} * 2, int64_t{e.rw} * 2};
+  return e.h >= 0 && e.w >= 0 && e.rh >= 0 && e.rw >= 0 &&
+         std::all_of(std::begin(derived), std::end(derived), [](int64_t v) {
+           return v >= std::numeric_limits<int32_t>::min() &&
+                  v <= std::numeric_limits<int32_t>::max();
+         });
+}
 
 void full_frame(_QVImageInfo* info, const Entry& e) {
   info->fuji.fuji_width = 0;
@@ -558,9 +572,13 @@ void centre_vignetting(_QVImageInfo* info, const Entry& e) {
 }  // namespace
 
 void apply_fuji_rules(_QVImageInfo* info) {
-  info->identification_complete = 1;
   const Entry e{info->geometry.height, info->geometry.width, info->geometry.raw_height,
                 info->geometry.raw_width};
+  if (!sizes_fit(e)) {
+    info->identification_complete = 0;
+    return;
+  }
+  info->identification_complete = 1;
   const auto row = std::find_if(
       std::begin(kXModels), std::end(kXModels),
       [info](const XModelRow& r) { return names_match(r.names, info->metadata.model); });

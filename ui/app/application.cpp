@@ -75,15 +75,20 @@ int runWindowApplication(int argc, char** argv, const std::vector<std::string>& 
     return 0;
   }
 
+  std::unique_ptr<WindowApplication> app;
+  // Made before the application and gone after it: the image window asks it for profiles.
+  X11ScreenProfiles screenProfiles([&app](int screen) {
+    if (app) app->window().screenProfileChanged(screen);
+  });
   WindowApplication::Setup setup;
   setup.defaults = &defaults;
   setup.prompt = &prompt;
   setup.services = services;
   setup.profilesList = &QVProfilesList::sharedProfilesList();
   setup.jobQueue = &QVJobQueue::sharedJobQueue();
-  setup.display = std::make_shared<DisplayTransform>(displayProfileFromX11());
+  setup.display = std::make_shared<DisplayTransform>(screenProfiles.screenProfile(0));
+  setup.screenProfiles = &screenProfiles;
   setup.stopServices = [] { stopHeadlessApplication(); };
-  std::unique_ptr<WindowApplication> app;
   try {
     app = std::make_unique<WindowApplication>(std::move(setup));
   } catch (const std::bad_alloc&) {

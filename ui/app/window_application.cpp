@@ -203,6 +203,8 @@ std::unique_ptr<QVImageWindowController> WindowApplication::makeWindow() {
     setup_.jobQueue->postJobToQueue(std::move(job));
   };
   setup.display = setup_.display;
+  setup.screenProfiles = setup_.screenProfiles;
+  setup.displayProfileChanged = [this] { histogramPanel_.panel().update(); };
   setup.documentClosed = [this](const ImageWindowCore::Document& document) {
     document->close();
     documents_->removeDocument(document);

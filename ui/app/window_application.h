@@ -34,6 +34,7 @@ class QVProfilesList;
 class QVSettingsWindow;
 class QuitRequest;
 class RecentDocuments;
+class ScreenProfileSource;
 namespace foundation {
 class UserDefaults;
 }
@@ -54,6 +55,8 @@ class WindowApplication {
     QVProfilesList* profilesList = nullptr;
     QVJobQueue* jobQueue = nullptr;
     std::shared_ptr<DisplayTransform> display;
+    // The screens' profiles the display follows (null: it keeps the one it was made with).
+    ScreenProfileSource* screenProfiles = nullptr;
     // Ends what the launch started that the writers need (after the last job).
     std::function<void()> stopServices;
   };

@@ -86,6 +86,13 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   links.previewFinished = setup_.previewFinished;
   links.imageFailed = setup_.imageFailed;
   core_ = ImageWindowCore::create(std::move(links));
+  if (setup_.screenProfiles) {
+    screenWatch_ = std::make_unique<ScreenProfileWatch>(
+        *setup_.screenProfiles, [this](IccProfileHandle profile) {
+          core_->displayProfileChanged(std::move(profile));
+          if (setup_.displayProfileChanged) setup_.displayProfileChanged();
+        });
+  }
 
   setTitle({});
   resize(kInitialWidth, kInitialHeight);

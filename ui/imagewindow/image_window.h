@@ -12,6 +12,7 @@
 #include "app/histogram/histogram_panel.h"
 #include "app/imagewindow/cursor_tools.h"
 #include "app/imagewindow/image_window_core.h"
+#include "app/imagewindow/screen_profile_watch.h"
 
 class QAction;
 class QKeyEvent;
@@ -70,6 +71,10 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
     // A key the window has no command for, offered to the settings panel before the focused
     // widget (unless that edits text); true when the panel took it.
     std::function<bool(const QKeyEvent&)> panelKey;
+    // The screens' profiles; without it the display keeps the profile it was made with.
+    ScreenProfileSource* screenProfiles = nullptr;
+    // The display profile changed and the window redraws with it.
+    std::function<void()> displayProfileChanged;
   };
   explicit QVImageWindowController(Setup setup);
   ~QVImageWindowController() override;
@@ -97,6 +102,9 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   void openRawSource();
   // Develops the current image over its standard image, after a warning.
   void processImageAndOverwrite();
+  // Screen `screen`'s colour profile changed (the number as QGuiApplication::screens() lists
+  // it): the preview and the thumbnails follow when the window is on that screen.
+  void screenProfileChanged(int screen);
 
   // ImageWindowSurface
   void showWindow() override;
@@ -123,6 +131,7 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   // Also sees the keys bound for the window's widgets, to offer the panel those it has no use for.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -167,6 +176,8 @@ class QVImageWindowController : public QMainWindow, public ImageWindowSurface {
   Setup setup_;
   MenuValidator* validator_ = nullptr;
   std::shared_ptr<ImageWindowCore> core_;
+  std::unique_ptr<ScreenProfileWatch> screenWatch_;  // with a source of screen profiles
+  bool screenFollowed_ = false;                      // the window's screen changes are seen
   std::vector<uint64_t> overlayObservers_;
   std::vector<QAction*> toolSegments_;     // the tool control's segments
   std::vector<QAction*> warningSegments_;  // the warnings control's segments

@@ -4,6 +4,7 @@
 
 #include "engine/processor_services.h"
 #include "platform/dispatch/cpu_count.h"
+#include "tests/app/screen_profile_table.h"
 
 namespace {
 
@@ -72,4 +73,32 @@ TEST(DisplayTransformTest, AFrameShorterThanItsSizeIsRefused) {
   EXPECT_FALSE(DisplayTransform(nullptr).convert(frame, nullptr));
 }
 
+// The screen's profile changes under a transform in use: later frames show through the new
+// one, the same profile again changes nothing, and going back gives the first pixels again.
+TEST(DisplayTransformTest, ANewDisplayProfileTakesEffectForLaterFrames) {
+  const PreviewImage frame = ramp(64, 4);
+  DisplayTransform display(nullptr);
+  const auto onSrgb = display.convert(frame, nullptr);
+  ASSERT_TRUE(onSrgb);
+  const uint64_t first = display.generation();
+
+  EXPECT_FALSE(display.setDisplayProfile(nullptr));
+  EXPECT_EQ(display.generation(), first);
+
+  const IccProfileHandle linear = app_test::linear_display_profile();
+  ASSERT_TRUE(display.setDisplayProfile(icc_profile_retain(linear.get())));
+  EXPECT_EQ(display.generation(), first + 1);
+  const auto onLinear = display.convert(frame, nullptr);
+  ASSERT_TRUE(onLinear);
+  EXPECT_EQ(onLinear->pixels,
+            DisplayTransform(icc_profile_retain(linear.get())).convert(frame, nullptr)->pixels);
+  EXPECT_NE(onLinear->pixels, onSrgb->pixels);
+  EXPECT_FALSE(display.setDisplayProfile(icc_profile_retain(linear.get())));
+
+  ASSERT_TRUE(display.setDisplayProfile(nullptr));
+  EXPECT_EQ(display.generation(), first + 2);
+  EXPECT_EQ(display.convert(frame, nullptr)->pixels, onSrgb->pixels);
+}
+
 }  // namespace
+

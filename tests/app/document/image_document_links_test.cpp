@@ -190,7 +190,7 @@ TEST_F(ImageDocumentLinksTest, TheLiveThumbnailIsTheNewestFramesOnOneAndOnEightT
     for (int t = 0; t < threads; ++t) {
       workers.emplace_back([&, t] {
         for (size_t i = t; i < order.size(); i += threads)
-          doc.setThumbImageLiveUpdate(images[order[i]], order[i] + 1);
+          doc.setThumbImageLiveUpdate(images[order[i]], order[i] + 1, {});
       });
     }
     for (auto& worker : workers) worker.join();

@@ -48,4 +48,33 @@ TEST(FrameStoreTest, ARescaleDropsOnlyTheVisiblePart) {
   EXPECT_FALSE(store.current().visible);
 }
 
+// The frame shown converted again for a new screen profile: it takes the new pixels only while
+// it is still the one shown, and a visible part dropped by a rescale meanwhile stays dropped.
+TEST(FrameStoreTest, NewDisplayPixelsReplaceOnlyTheFrameStillShown) {
+  const auto full = std::make_shared<DisplayImage>();
+  const auto visible = std::make_shared<DisplayImage>();
+  struct Case {
+    const char* name;
+    bool laterFrame, rescaled;
+    bool kept, fullReplaced, visibleReplaced;
+  } cases[] = {
+      {"still shown", false, false, true, true, true},
+      {"rescaled meanwhile", false, true, true, true, false},
+      {"a later frame came", true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    FrameStore store;
+    ShownFrame frame = frameNumbered(store.nextSequence());
+    const uint64_t shown = frame.sequence;
+    frame.visible = std::make_shared<DisplayImage>();
+    store.offer(frame);
+    if (c.rescaled) store.dropVisible();
+    if (c.laterFrame) store.offer(frameNumbered(store.nextSequence()));
+    EXPECT_EQ(store.setDisplayImages(shown, full, visible), c.kept) << c.name;
+    EXPECT_EQ(store.current().full == full, c.fullReplaced) << c.name;
+    EXPECT_EQ(store.current().visible == visible, c.visibleReplaced) << c.name;
+  }
+}
+
 }  // namespace
+

@@ -11,6 +11,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/quiet_window_surface.h"
+#include "tests/app/screen_profile_table.h"
 #include "tests/platform/imageio/standard_image_files.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
@@ -178,4 +179,48 @@ TEST_F(ImageWindowCoreTest, ClosedImagesGetNoDevelopedThumbnail) {
   EXPECT_FALSE(documents[1]->thumbImage());
 }
 
+// The screen's profile changes while two images are open: the frame shown and both rendered
+// thumbnails (the current image's and the one developed for the other) are converted again
+// for it, and come back to their first pixels when the profile does.
+TEST_F(ImageWindowCoreTest, TheShownFrameAndTheThumbnailsFollowTheScreensProfile) {
+  const fs::path folder = scratch_ / "folder";
+  fs::create_directories(folder);
+  for (const char* name : {"a.exr", "b.exr"})
+    test_support::write_exr(folder / name, 48, 20, [](int x, int y, int c) {
+      return static_cast<float>(x + 3 * y + 7 * c) / 120.0f;
+    });
+  const auto documents = openFolder(folder);
+  ASSERT_EQ(documents.size(), 2u);
+  for (const auto& document : documents) core_->addImageDocument(document);
+  core_->selectImageDocument(documents[0]);
+  ASSERT_TRUE(pumpUntil([&] {
+    return core_->frames().current().sourceFull && documents[1]->thumbImage() &&
+           documents[0]->thumbImage() == core_->frames().current().full;
+  }));
+  const auto pixels = [&] {
+    return std::vector<std::vector<uint32_t>>{core_->frames().current().full->pixels,
+                                              documents[0]->thumbImage()->pixels,
+                                              documents[1]->thumbImage()->pixels};
+  };
+  const auto onSrgb = pixels();
+  int stripChanges = 0;
+  surface_.onStripChanged = [&stripChanges] { ++stripChanges; };
+
+  const IccProfileHandle linear = app_test::linear_display_profile();
+  core_->displayProfileChanged(icc_profile_retain(linear.get()));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto now = pixels();
+    return now[0] != onSrgb[0] && now[1] != onSrgb[1] && now[2] != onSrgb[2];
+  }));
+  const ShownFrame shown = core_->frames().current();
+  EXPECT_EQ(shown.full->pixels, DisplayTransform(icc_profile_retain(linear.get()))
+                                    .convert(*shown.sourceFull, shown.profile.get())
+                                    ->pixels);
+  EXPECT_TRUE(pumpUntil([&] { return stripChanges > 0; }));
+
+  core_->displayProfileChanged(nullptr);
+  EXPECT_TRUE(pumpUntil([&] { return pixels() == onSrgb; }));
+}
+
 }  // namespace
+

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/processor_services.h"
+#include "tests/app/screen_profile_table.h"
 
 namespace {
 
@@ -17,16 +18,7 @@ std::shared_ptr<const IccProfile> shared(IccProfileHandle profile) {
 std::shared_ptr<const IccProfile> srgb() { return shared(icc_profile_create_srgb()); }
 
 // The sRGB primaries and white with a straight tone curve.
-std::shared_ptr<const IccProfile> linearRGB() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-  cmsToneCurve* straight = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {straight, straight, straight};
-  const LcmsProfileHandle lcms(cmsCreateRGBProfile(&white, &primaries, curves));
-  cmsFreeToneCurve(straight);
-  return shared(icc_profile_create_from_lcms(lcms.get()));
-}
+std::shared_ptr<const IccProfile> linearRGB() { return shared(app_test::linear_display_profile()); }
 
 double srgbToLinear(double v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);

@@ -22,6 +22,8 @@ TEST_F(CanonCr2CommandTest, InfoNamesTheLensOfItsNumberFromTheTable) {
   } cases[] = {
       {1, 50, "Lens: EF 50mm f/1.8\n"},
       {3, 135, "Lens: EF 135mm f/2.8 Softfocus\n"},
+      {237, 24, "Lens: EF 24-105mm f/4L IS USM\n"},
+      {4146, 18, "Lens: EF-S 18-55mm f/3.5-5.6 IS STM\n"},
   };
   for (const auto& c : cases) {
     canon_fixtures::Cr2Spec spec;

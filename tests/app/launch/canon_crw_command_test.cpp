@@ -26,12 +26,13 @@ TEST_F(CanonCrwCommandTest, InfoNamesMakerAndModel) {
 }
 
 TEST_F(CanonCrwCommandTest, InfoNamesTheLensOfEveryBody) {
-  // No lens text and no number the maker's table names: the lens is told by its focal lengths
-  // and aperture.
+  // The compacts give no lens number: their lens is told by its focal lengths and aperture.
+  // The D30's number 251 is one the maker's table names (a later lens's, the table's only
+  // reading of it).
   const std::pair<const char*, const char*> bodies[] = {
       {"canon_powershot_g2", "Lens: 7-21mm (f/2.1)\n"},
       {"canon_powershot_s40", "Lens: 7-21mm (f/2.9)\n"},
-      {"canon_eos_d30", "Lens: 16-35mm (f/4.0)\n"}};
+      {"canon_eos_d30", "Lens: EF 70-200mm f/2.8L IS II USM\n"}};
   for (const auto& [name, line] : bodies) {
     OR_REQUIRE_SAMPLE(path, std::string("camera/") + name + ".crw");
     const RunResult info = run({"--info", path.string()});

@@ -15,7 +15,7 @@ std::vector<app_test::KitRaw> olympus_panasonic_kit_files() {
   olympus_fixtures::OrfSpec orf;
   orf.width = 96;
   orf.height = 64;
-  orf.lens_type = {0, 9, 5, 0, 0, 0};  // named by the maker's lens table
+  orf.lens_type = {0, 9, 25, 16, 0, 0};  // named by the maker's lens table
   panasonic_fixtures::Rw2Spec classic;
   classic.width = 98;
   classic.height = 64;
@@ -38,7 +38,7 @@ std::vector<app_test::KitRaw> olympus_panasonic_kit_files() {
   return {
       {"compressed.orf",
        olympus_fixtures::write_orf(orf),
-       {"Model: E-M5\n", "Lens: Zuiko Digital 14-54mm F2.8-3.5\n"}},
+       {"Model: E-M5\n", "Lens: M.Zuiko Digital ED 12-40mm F2.8 Pro\n"}},
       {"compact.orf", olympus_fixtures::write_orf(compact), {"Model: C5050Z\n"}},
       {"rd1.erf", olympus_fixtures::write_erf(erf), {"Model: R-D1\n"}},
       {"dlux.rwl", panasonic_fixtures::write_rw2(leica), {"D-LUX 7\n"}},

@@ -35,14 +35,14 @@ std::vector<app_test::KitRaw> pentax_samsung_kit_files() {
   pentax_fixtures::PefSpec k5;
   k5.width = 96;
   k5.height = 64;
-  k5.lens_id = {3, 17};                                    // named by the maker's lens table
+  k5.lens_id = {4, 229};                                   // named by the maker's lens table
   samsung_fixtures::SrwSpec nx2000 = srw(SrwCoding::kV1);  // its trims take 74 columns, 66 rows
   nx2000.width = 128;
   nx2000.height = 96;
   return {
       {"k5.pef",
        pentax_fixtures::write_pef(k5),
-       {"Make: PENTAX\n", "Model: PENTAX K-5\n", "Lens: smc FA SOFT 85mm F2.8\n"}},
+       {"Make: PENTAX\n", "Model: PENTAX K-5\n", "Lens: smc DA 18-55mm F3.5-5.6 AL II\n"}},
       {"shift.pef",
        pentax_fixtures::write_pef(k3(MultiShot::kPixelShift)),
        {"Model: PENTAX K-3\n", "Width: 64\n", "Height: 48\n"}},

@@ -41,12 +41,24 @@ TEST_F(SonyCommandTest, InfoNamesCameraAndLens) {
 }
 
 TEST_F(SonyCommandTest, InfoNamesAnUnnamedLensFromTheMakersTable) {
-  sony_fixtures::ArwSpec spec;
-  spec.lens_name = "";
-  spec.lens_type = 2;
-  const RunResult info = run({"--info", writeArw(ArwCoding::kArw2, "table", spec).string()});
-  ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("Lens: AF 28-70mm F2.8 G\n"), std::string::npos) << info.out;
+  const struct {
+    uint32_t number;
+    const char* line;
+  } cases[] = {
+      {2, "Lens: AF 28-70mm F2.8 G\n"},
+      // Numbers from 1000 on stand in the file as a tenth of the table's.
+      {2672, "Lens: AF 24-105mm F3.5-4.5 (D)\n"},
+      {55, "Lens: Sony DT 18-55mm F3.5-5.6 SAM (SAL1855) or SAM II\n"},
+  };
+  for (const auto& c : cases) {
+    sony_fixtures::ArwSpec spec;
+    spec.lens_name = "";
+    spec.lens_type = c.number;
+    const fs::path file = writeArw(ArwCoding::kArw2, "table" + std::to_string(c.number), spec);
+    const RunResult info = run({"--info", file.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(c.line), std::string::npos) << c.line << info.out;
+  }
 }
 
 TEST_F(SonyCommandTest, BatchDevelopsEachCoding) {

@@ -239,6 +239,28 @@ TEST(DocumentMetadata, LensFromTheMakersTables) {
       {"OLYMPUS IMAGING CORP.", {0, 9, 5, 0}, 14, 54, 28, "Zuiko Digital 14-54mm F2.8-3.5"},
       {"om digital solutions", {0, 9, 1, 1}, 40, 150, 35, "Zuiko Digital 40-150mm F3.5-4.5"},
       {"FUJIFILM", {0, 1}, 50, 50, 18, "50mm (f/1.8)"},
+      // Real lenses past the first rows of each table; a number several lenses share answers
+      // the name that says so, and where two rows of a number differ the settled one wins.
+      {"Canon", {0x00, 0xED}, 24, 105, 40, "EF 24-105mm f/4L IS USM"},
+      {"Canon", {0x01, 0xED}, 500, 500, 40, "EF 500mm f/4L IS II USM or EF 24-105mm f4L IS USM"},
+      {"Canon", {0x10, 0x32}, 18, 55, 35, "EF-S 18-55mm f/3.5-5.6 IS STM"},
+      {"Canon", {0, 2}, 28, 28, 28, "EF 28mm f/2.8"},
+      {"Canon", {0x75, 0x30}, 24, 105, 40, "24-105mm (f/4.0)"},
+      {"NIKON CORPORATION", {0xAA, 0x48, 0x37, 0x5C, 0x24, 0x24, 0xC5, 0x0E}, 24, 70, 28,
+       "AF-S Nikkor 24-70mm f/2.8E ED VR"},
+      {"NIKON CORPORATION", {0, 0, 0, 0, 0, 0, 0xF1, 0x0C}, 0, 0, 0,
+       "TC-14E [II] or Sigma APO Tele Converter 1.4x EX DG or Kenko Teleplus PRO 300 DG 1.4x"},
+      {"NIKON CORPORATION", {0xAA, 0x48, 0x37, 0x5C, 0x24, 0x24, 0xC5, 0x0F}, 24, 70, 28,
+       "24-70mm (f/2.8)"},
+      {"SONY", {0, 0, 0, 55, 1, 1}, 18, 55, 35, "Sony DT 18-55mm F3.5-5.6 SAM (SAL1855) or SAM II"},
+      {"SONY", {0, 0, 0x77, 0, 1, 1}, 0, 0, 0, "Metabones Canon EF Speed Booster"},
+      {"SONY", {0, 0, 0, 0, 1, 1}, 28, 85, 35, "AF 28-85mm F3.5-4.5"},
+      {"SONY", {0, 0, 0x27, 0x0F, 1, 1}, 24, 105, 35, "24-105mm (f/3.5)"},
+      {"PENTAX", {4, 229}, 18, 55, 35, "smc DA 18-55mm F3.5-5.6 AL II"},
+      {"PENTAX", {3, 0}, 18, 55, 35, "SIGMA"},
+      {"PENTAX", {4, 200}, 18, 55, 35, "18-55mm (f/3.5)"},
+      {"OLYMPUS CORPORATION", {0, 0, 25, 16}, 12, 40, 28, "M.Zuiko Digital ED 12-40mm F2.8 Pro"},
+      {"OLYMPUS CORPORATION", {0, 0, 99, 99}, 12, 40, 28, "12-40mm (f/2.8)"},
   };
   for (const Case& c : cases) {
     ClearedRecord r;

@@ -1,12 +1,13 @@
 #include "app/metadata/lens_dictionaries.h"
 
 #include <sstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(LensDictionaries, TheShippedTablesHoldExactlyTheKnownRows) {
+TEST(LensDictionaries, TheShippedTablesHoldEveryNumberWithTheSettledNamesFirst) {
   struct Row {
     LensMaker maker;
     const char* key;
@@ -45,10 +46,14 @@ TEST(LensDictionaries, TheShippedTablesHoldExactlyTheKnownRows) {
     ASSERT_NE(found, dictionary.end()) << row.key;
     EXPECT_EQ(found->second, row.name);
   }
-  // Only these rows are known; every table holds its five and nothing else.
-  for (LensMaker maker : {LensMaker::Canon, LensMaker::Nikon, LensMaker::SonyMinolta,
-                          LensMaker::Pentax, LensMaker::Olympus})
-    EXPECT_EQ(lens_dictionary(maker).size(), 5u);
+  // Every lens number of the makers' tables is there, once.
+  const std::pair<LensMaker, size_t> sizes[] = {{LensMaker::Canon, 229},
+                                                {LensMaker::Nikon, 604},
+                                                {LensMaker::SonyMinolta, 154},
+                                                {LensMaker::Pentax, 265},
+                                                {LensMaker::Olympus, 141}};
+  for (const auto& [maker, size] : sizes)
+    EXPECT_EQ(lens_dictionary(maker).size(), size) << static_cast<int>(maker);
 }
 
 TEST(LensDictionaries, ReadingPassesOverOtherMakersAndBrokenLines) {
@@ -59,7 +64,8 @@ TEST(LensDictionaries, ReadingPassesOverOtherMakersAndBrokenLines) {
       "nikon\t01 02\tA Nikon\n"
       "canon\tno name\n"
       "\n"
-      "canon\t9\tSecond\twith a tab\n");
+      "canon\t9\tSecond\twith a tab\n"
+      "canon\t7\tA later row of the same number\n");
   const LensDictionary canon = read_lens_dictionary(file, LensMaker::Canon);
   EXPECT_EQ(canon, (LensDictionary{{"7", "First"}, {"9", "Second\twith a tab"}}));
 }

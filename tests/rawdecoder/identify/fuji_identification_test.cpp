@@ -185,6 +185,31 @@ TEST(FujiIdentification, S200ExrSecondFrameRules) {
   }
 }
 
+// Crafted frame sizes whose margins or doubled heights overflow 32 bits are refused before any
+// rule computes with them.
+TEST(FujiIdentification, FramesWhoseSizesDoNotFitAreRefused) {
+  struct Case {
+    const char* model;
+    int32_t height, width, raw_height, raw_width;
+    bool identified;
+  } cases[] = {
+      {"FinePix E550", 1878443870, 4000, 4000, 6000, false},  // 2 x (raw - active) height
+      {"FinePix E550", 0, 4000, 2000000000, 6000, false},
+      {"FinePix E550", 4000, -6000, 4000, 6000, false},
+      {"X10", 4000, 6000, 1100000000, 6000, false},  // its doubled raw height
+      {"FinePix E550", 3990, 5996, 4000, 6000, true},
+  };
+  for (const Case& c : cases) {
+    FujiRecord r(c.model);
+    r.info.geometry.height = c.height;
+    r.info.geometry.width = c.width;
+    r.info.geometry.raw_height = c.raw_height;
+    r.info.geometry.raw_width = c.raw_width;
+    apply_fuji_rules(&r.info);
+    EXPECT_EQ(r.info.identification_complete != 0, c.identified) << c.model << " " << c.height;
+  }
+}
+
 TEST(FujiIdentification, NamedExceptionsAndUnknownModels) {
   FujiRecord s2("FinePixS2Pro");
   apply_fuji_rules(&s2.info);

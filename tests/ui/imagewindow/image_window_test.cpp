@@ -39,6 +39,7 @@
 #include "settings/qv_settings.h"
 #include "tests/app/kit_raws.h"
 #include "tests/app/program_profiles.h"
+#include "tests/app/screen_profile_table.h"
 #include "tests/platform/imageio/decoded_images.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/srgb_services.h"
@@ -104,6 +105,8 @@ class ImageWindowTest : public ::testing::Test {
     setup.prompt = &prompt_;
     setup.services = services_;
     setup.display = std::make_shared<DisplayTransform>(nullptr);
+    setup.screenProfiles = &screens_;
+    setup.displayProfileChanged = [this] { ++displayProfileChanges_; };
     setup.documentClosed = [this](const ImageWindowCore::Document& d) { closed_.push_back(d); };
     setup.toolLinks.dropperClick = [this](int32_t tool, double x, double y, bool single) {
       droppers_.push_back({tool, x, y, single});
@@ -182,6 +185,8 @@ class ImageWindowTest : public ::testing::Test {
   std::vector<CropRect> crops_;
   std::vector<std::shared_ptr<QVJobQueueItem>> jobs_;
   std::function<IccProfileHandle(int32_t, const std::string&)> exportProfile_;
+  app_test::ScreenProfileTable screens_;
+  int displayProfileChanges_ = 0;
   std::unique_ptr<QVImageWindowController> window_;
 };
 
@@ -235,6 +240,35 @@ TEST_F(ImageWindowTest, TheViewShowsTheEnginesRenderThroughTheDisplayTransform) 
   // Developed, not a placeholder: the ramp rises from left to right.
   EXPECT_LT(qRed(shown.pixel(shown.width() / 10, shown.height() / 2)) + 40,
             qRed(shown.pixel(shown.width() * 9 / 10, shown.height() / 2)));
+}
+
+// The screen's profile changes while an image is shown: the preview is drawn again through the
+// new profile without a restart, and as at first once the profile is back. A change on another
+// screen leaves it alone.
+TEST_F(ImageWindowTest, ThePreviewFollowsTheScreensProfile) {
+  ASSERT_TRUE(waitForFrame());
+  QVImageView* view = window_->imageView();
+  const auto shown = [view] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  const QImage onSrgb = shown();
+  const IccProfileHandle linear = app_test::linear_display_profile();
+  screens_.set(0, linear.get());
+
+  window_->screenProfileChanged(1);
+  settle();
+  EXPECT_EQ(displayProfileChanges_, 0);
+  EXPECT_EQ(shown(), onSrgb);
+
+  window_->screenProfileChanged(0);
+  EXPECT_EQ(displayProfileChanges_, 1);
+  ASSERT_TRUE(runUntil([&] { return shown() != onSrgb; }));
+  // A display with a straight tone curve takes darker codes for the same mid-tones.
+  const QImage onLinear = shown();
+  const QPoint middle(onLinear.width() / 2, onLinear.height() / 2);
+  EXPECT_LT(qGreen(onLinear.pixel(middle)) + 20, qGreen(onSrgb.pixel(middle)));
+
+  screens_.set(0, nullptr);
+  window_->screenProfileChanged(0);
+  EXPECT_TRUE(runUntil([&] { return shown() == onSrgb; }));
 }
 
 // The kit raws' ramps run dark to bright from left to right, in red, green and blue for the
