@@ -95,7 +95,7 @@ TEST_F(ExportRoadsTest, EveryCameraSampleDevelopsAlikeOnEveryRoad) {
     if (!document) continue;
     // Shown first, as a photographer sees it before exporting it.
     clickCell(document);
-    if (!shows(document)) continue;
+    ASSERT_TRUE(shows(document));
     exportCurrent(panelOut / (raw.stem().string() + ".tif"), kScalePercent);
     opened.push_back(raw);
   }
