@@ -4,7 +4,8 @@
 # sheet, the open panel, the bookmarks window, the help window and the Preferences window on the
 # chart (the export panel with the last export's tags and an application to open the result
 # with), then of the batch window, its Choose Files panel with the open options and the job queue
-# window, of a marked strip and of the thumbnail pane with its header band,
+# window, of a marked strip and of the thumbnail pane with its header band, of the Settings menu
+# on a raw with an unsaved edit and of its RAW Processing popup,
 # then of the info panel, the Settings menu's dialogs, the help's keys page, the
 # acknowledgements and the About panel, and of the info panel on a JPEG exiftool tagged with
 # exposure, lens and GPS values: build/screenshots/*.png,
@@ -211,6 +212,28 @@ mkdir "$home/marked"
 cp "$samples"/camera/* "$home/marked/"
 rm "$home/marked/kodak_dc120_jpeg.kdc"
 shoot marked-strip "$home/marked"
+
+# A raw with an unsaved edit (three stars, Ctrl+3: the title's "*"): the Settings menu (Alt+S)
+# with Save Image Settings on, then the Detail pane's RAW Processing popup opened with a click
+# (x, y in the panel as for the pane tabs above) listing the sensor's methods.
+more_shots_edited_raw() {  # display, image window
+  local display=$1 window=${2:-} panel
+  [ -n "$window" ] || { echo "no image window for the edited raw"; return; }
+  DISPLAY=$display timeout 10 xdotool windowraise "$window" windowfocus "$window" sleep 1 \
+    key ctrl+3 sleep 1 key alt+s || true
+  sleep 2
+  DISPLAY=$display import -window root "$out/settings-menu-edited.png"
+  DISPLAY=$display timeout 10 xdotool key Escape || true
+  panel=$(DISPLAY=$display xdotool search --name "^Settings$" | head -1)
+  [ -n "$panel" ] || { echo "no settings panel for the demosaic popup"; return; }
+  DISPLAY=$display timeout 10 xdotool windowraise "$panel" mousemove --window "$panel" 250 78 \
+    click 1 sleep 2 mousemove --window "$panel" 341 728 click 1 || true
+  sleep 2
+  DISPLAY=$display import -window root "$out/demosaic-popup.png"
+  DISPLAY=$display timeout 10 xdotool key Escape || true
+}
+preferences ""
+shoot edited-raw "$samples/camera/canon_powershot_s40.crw"
 
 # The application's windows: the info panel (registered as open), the dialogs of the Settings
 # menu (Alt+S), and from the Help menu (Alt+H) the keys page of the help, the acknowledgements

@@ -59,7 +59,7 @@ MenuItemState validateWindowMenuItem(int32_t tag, const WindowMenuState& state) 
       return titled(state.fullScreen ? "Exit Full Screen" : "Enter Full Screen");
     case kStatusBar:
       return titled(state.statusBarHidden ? "Show Status Bar" : "Hide Status Bar");
-    case kSaveImageSettings:
+    case kRevertImageSettings:
       return enabledWhen(current && current->hasImageSettings && current->isEdited);
     case kDNGColorDefault:
       return enabledWhen(current && current->isDNG);

@@ -27,7 +27,8 @@ inline constexpr int32_t kFullScreen = 413;
 inline constexpr int32_t kStatusBar = 414;
 inline constexpr int32_t kFirstStripItem = 601;
 inline constexpr int32_t kLastStripItem = 606;
-inline constexpr int32_t kSaveImageSettings = 1011;
+// Reverting needs settings saved before and an edit since; saving is never held back.
+inline constexpr int32_t kRevertImageSettings = 1011;
 inline constexpr int32_t kDNGColorDefault = 1012;
 inline constexpr int32_t kStandardImageOnly = 1015;
 inline constexpr int32_t kSupportsOverwrite = 1016;

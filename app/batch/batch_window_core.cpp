@@ -109,6 +109,10 @@ std::unique_ptr<BatchWindowCore> BatchWindowCore::make(Hooks hooks) {
 BatchWindowCore::BatchWindowCore(Hooks hooks, std::vector<std::shared_ptr<QVBatchSettings>> recipes)
     : hooks_(std::move(hooks)), recipes_(std::move(recipes)) {}
 
+void BatchWindowCore::store(const QVBatchSettings& recipe) {
+  if (recipe.hasUnwrittenChanges()) recipe.saveToDisk();
+}
+
 void BatchWindowCore::selectRow(size_t row) {
   if (row >= recipes_.size() || row == currentRow_) return;
   if (current().isEdited()) current().saveToDisk();
@@ -116,17 +120,22 @@ void BatchWindowCore::selectRow(size_t row) {
 }
 
 void BatchWindowCore::setEnabled(size_t row, bool enabled) {
-  if (row < recipes_.size()) recipes_[row]->set(&Fields::enabled, enabled);
+  if (row >= recipes_.size()) return;
+  recipes_[row]->set(&Fields::enabled, enabled);
+  store(*recipes_[row]);
 }
 
 void BatchWindowCore::setName(size_t row, const std::string& name) {
-  if (row < recipes_.size() && !name.empty()) recipes_[row]->set(&Fields::name, name);
+  if (row >= recipes_.size() || name.empty()) return;
+  recipes_[row]->set(&Fields::name, name);
+  store(*recipes_[row]);
 }
 
 void BatchWindowCore::append(std::unique_ptr<QVBatchSettings> recipe) {
   if (!recipe) return;
   recipes_.push_back(std::move(recipe));
   selectRow(recipes_.size() - 1);
+  current().saveToDisk();
 }
 
 void BatchWindowCore::newRecipe() {
@@ -153,6 +162,7 @@ void BatchWindowCore::chooseSettings(int32_t choice) {
   recipe.set(&Fields::settingsChoice, choice);
   recipe.set(&Fields::settingsName, std::nullopt);
   recipe.setSettingsPath(std::nullopt);
+  store(recipe);
 }
 
 void BatchWindowCore::chooseSavedSettings(const std::string& title, const fs::path& path) {
@@ -169,6 +179,7 @@ void BatchWindowCore::chooseSavedSettings(const std::string& title, const fs::pa
   recipe.set(&Fields::settingsChoice, batch_window::kSavedSettingsFile);
   recipe.set(&Fields::settingsName, title);
   recipe.setSettingsPath(path);
+  store(recipe);
 }
 
 bool BatchWindowCore::loadSettingsFile(const fs::path& path) {
@@ -187,7 +198,7 @@ void BatchWindowCore::settingsFailedAlert(const std::string& text) {
         {PromptAlert::Style::Warning, batch_window::kSettingsFailedTitle, text, {"OK"}});
 }
 
-void BatchWindowCore::saveToOriginalFolder() { current().set(&Fields::saveToOriginalFolder, true); }
+void BatchWindowCore::saveToOriginalFolder() { set(&Fields::saveToOriginalFolder, true); }
 
 void BatchWindowCore::saveToFolder(const fs::path& folder) {
   std::error_code ec;
@@ -196,7 +207,7 @@ void BatchWindowCore::saveToFolder(const fs::path& folder) {
     return;
   }
   current().set(&Fields::saveToOriginalFolder, false);
-  current().set(&Fields::saveToFolderPath, folder.string());
+  set(&Fields::saveToFolderPath, folder.string());
 }
 
 void BatchWindowCore::setNaming(const Naming& naming) {
@@ -211,6 +222,7 @@ void BatchWindowCore::setNaming(const Naming& naming) {
   if (naming.start != recipe.fields().renameNumberStart) recipe.setRenameNumberStart(naming.start);
   recipe.set(&Fields::renameNumberIncrement, naming.increment);
   recipe.set(&Fields::renameNumberDigits, naming.digits);
+  store(recipe);
 }
 
 void BatchWindowCore::formatChange(int tag) {
@@ -226,6 +238,7 @@ void BatchWindowCore::formatChange(int tag) {
   recipe.set(&Fields::exportEmbedEXIF, format.supportsEXIF());
   recipe.set(&Fields::exportEmbedIPTC, format.supportsEXIF());
   recipe.set(&Fields::exportEmbedProfile, format.supportsICCProfile());
+  store(recipe);
 }
 
 bool BatchWindowCore::sixteenBitAllowed() const {
@@ -247,16 +260,16 @@ void BatchWindowCore::depthChange(QVBitDepthType depth) {
     recipe.set(&Fields::exportTiffCompressionType, batch_window::kTiffUncompressed);
     recipe.set(&Fields::exportEmbedThumbnail, false);
   }
-  recipe.set(&Fields::exportDepthType, depth);
+  set(&Fields::exportDepthType, depth);
 }
 
 void BatchWindowCore::jpegQualityChange(double sliderValue) {
-  current().set(&Fields::exportJpegQuality, export_panel::jobJpegQuality(float(sliderValue)));
+  set(&Fields::exportJpegQuality, export_panel::jobJpegQuality(float(sliderValue)));
 }
 
 void BatchWindowCore::tagNamesChange(const std::string& text) {
   std::vector<std::string> names = batch_window::parseTagNames(text);
-  if (!names.empty()) current().set(&Fields::spotlightTagNames, std::move(names));
+  if (!names.empty()) set(&Fields::spotlightTagNames, std::move(names));
 }
 
 void BatchWindowCore::colorSpaceChange(int32_t tag, const std::string& title) {
@@ -266,6 +279,7 @@ void BatchWindowCore::colorSpaceChange(int32_t tag, const std::string& title) {
   current().setDestProfile(profile.get());
   for (const batch_window::CommonProfile& common : batch_window::kCommonProfiles)
     if (common.tag == tag) current().set(&Fields::destProfileType, common.type);
+  store(current());
 }
 
 bool BatchWindowCore::thumbnailAllowed() const {
@@ -279,6 +293,7 @@ void BatchWindowCore::creatorCodeChange(bool use, const std::string& text) {
   } else {
     current().set(&Fields::exportCreatorCode, 0u);
   }
+  store(current());
 }
 
 std::string BatchWindowCore::creatorText() const {
@@ -293,7 +308,7 @@ std::string BatchWindowCore::creatorText() const {
 
 void BatchWindowCore::openWithChange(bool enabled, const std::string& name) {
   current().set(&Fields::openWithAppEnabled, enabled);
-  current().set(&Fields::openWithAppName, name);
+  set(&Fields::openWithAppName, name);
 }
 
 std::string BatchWindowCore::colorSpaceTitle() const {
@@ -307,7 +322,7 @@ void BatchWindowCore::resolutionUnitChange(int32_t units) {
   const float converted = export_panel::convertResolution(fields.exportResolution,
                                                           fields.exportUnits, units);
   recipe.set(&Fields::exportUnits, units);
-  recipe.set(&Fields::exportResolution, converted);
+  set(&Fields::exportResolution, converted);
 }
 
 float BatchWindowCore::convertSize(float value, int32_t from, int32_t to) const {
@@ -325,7 +340,7 @@ void BatchWindowCore::scaleToMaxUnitChange(int32_t units) {
   if (units == fields.scaleToMaxUnits) return;
   const float max = convertSize(fields.scaleToMax, fields.scaleToMaxUnits, units);
   recipe.set(&Fields::scaleToMaxUnits, units);
-  recipe.set(&Fields::scaleToMax, max);
+  set(&Fields::scaleToMax, max);
 }
 
 void BatchWindowCore::scaleToUnitChange(int32_t units) {
@@ -336,7 +351,7 @@ void BatchWindowCore::scaleToUnitChange(int32_t units) {
   const float height = convertSize(fields.scaleToHeight, fields.scaleToUnits, units);
   recipe.set(&Fields::scaleToUnits, units);
   recipe.set(&Fields::scaleToWidth, width);
-  recipe.set(&Fields::scaleToHeight, height);
+  set(&Fields::scaleToHeight, height);
 }
 
 void BatchWindowCore::windowClosing() {

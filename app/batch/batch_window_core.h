@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/jobqueue/batch_jobs.h"
@@ -59,7 +60,8 @@ std::vector<std::string> parseTagNames(const std::string& text);
 }  // namespace batch_window
 
 // The batch window's model: the recipe list and the current recipe, and every rule by which the
-// window's controls change it. Main thread only; the window shows what it holds.
+// window's controls change it. Each change is written to the recipe's file at once, so no edit
+// waits for the window to close. Main thread only; the window shows what it holds.
 class BatchWindowCore {
  public:
   struct Hooks {
@@ -82,6 +84,13 @@ class BatchWindowCore {
   const std::vector<std::shared_ptr<QVBatchSettings>>& recipes() const { return recipes_; }
   QVBatchSettings& current() const { return *recipes_[currentRow_]; }
   size_t currentRow() const { return currentRow_; }
+
+  // One field of the current recipe, as a control sets it.
+  template <typename T, typename V>
+  void set(T QVBatchSettings::Fields::*member, V&& value) {
+    current().set(member, std::forward<V>(value));
+    store(current());
+  }
 
   // ----- the recipe table
   // A valid row becomes current; the recipe it leaves is written when edited.
@@ -153,6 +162,8 @@ class BatchWindowCore {
  private:
   BatchWindowCore(Hooks hooks, std::vector<std::shared_ptr<QVBatchSettings>> recipes);
   void append(std::unique_ptr<QVBatchSettings> recipe);
+  // Writes the recipe when its file lacks a change.
+  static void store(const QVBatchSettings& recipe);
   void settingsFailedAlert(const std::string& text);
   QVBatchJobCreator jobCreator() const;
   // A size in `from` units shown in `to` units at the recipe's resolution.

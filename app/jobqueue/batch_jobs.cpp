@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <system_error>
 
 #include "app/base/export_scale.h"
 #include "app/base/openable_types.h"
+#include "app/jobqueue/job_develop_settings.h"
 #include "app/metadata/document_metadata.h"
 #include "settings/qv_settings.h"
 
@@ -52,33 +52,11 @@ void QVBatchJobCreator::configureJob(QVJobQueueItem& job, QVBatchSettings& recip
   auto* doc = dynamic_cast<const BatchImageDocument*>(job.imageDocument().get());
   job.setShouldOverwriteOriginal(false);
 
-  std::shared_ptr<QVSettings> settings;
-  auto camera_default = [&] {
-    std::optional<int64_t> iso;
-    if (auto speed = job.isoSpeed(); speed && std::isfinite(*speed))
-      iso = static_cast<int64_t>(*speed);
-    return QVSettings::initWithCameraDefault(job.getCameraMakeString(),
-                                             job.getCameraModelForSettingsString(), iso);
-  };
-  switch (f.settingsChoice) {
-    case 0:
-      settings = camera_default();
-      break;
-    case 2:
-      settings = doc && doc->hasImageSettings() ? doc->newImageSettings() : camera_default();
-      break;
-    case 3:
-      if (doc)
-        if (auto current = doc->currentSettings()) settings = current->copyWithZone();
-      break;
-    case 4:
-      if (hooks_.panelSettings)
-        if (auto panel = hooks_.panelSettings()) settings = panel->copyWithZone();
-      break;
-    default:
-      settings = recipe.settings();
-      break;
-  }
+  JobSettingsSources sources;
+  sources.panelSettings = hooks_.panelSettings;
+  sources.savedFile = [&recipe] { return recipe.settings(); };
+  const std::shared_ptr<QVSettings> settings =
+      jobDevelopSettings(f.settingsChoice, *job.imageDocument(), sources);
   job.setSettings(settings);
 
   BatchNamingSource source = naming_source(doc);

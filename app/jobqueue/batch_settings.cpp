@@ -262,6 +262,7 @@ std::unique_ptr<QVBatchSettings> QVBatchSettings::initWithFileAtPath(
   recipe->filePath_ = path;
   holdRecipeFile(path);
   recipe->isEdited_ = false;
+  recipe->unwritten_ = false;
   return recipe;
 }
 
@@ -287,7 +288,7 @@ bool QVBatchSettings::setValuesFromDictionary(const PlistDictionary& dictionary)
     if (auto it = dictionary.find(k.name); it != dictionary.end()) read_key(k, it->second, fields_);
   currentFileNumber_ = fields_.renameNumberStart;
   readProfile(dictionary);
-  isEdited_ = true;
+  markEdited();
   return true;
 }
 
@@ -344,7 +345,7 @@ void QVBatchSettings::setDestProfile(const IccProfile* profile) {
     fields_.destProfileType = type;
     takeProfileBytes(icc_profile_bytes(profile));
   }
-  isEdited_ = true;
+  markEdited();
 }
 
 const char* QVBatchSettings::builtinProfileName(int32_t type) {
@@ -383,7 +384,10 @@ PlistDictionary QVBatchSettings::dictionary() const {
 }
 
 bool QVBatchSettings::saveToDisk() const {
-  if (foundation::write_property_list(filePath_, PlistValue(dictionary()))) return true;
+  if (foundation::write_property_list(filePath_, PlistValue(dictionary()))) {
+    unwritten_ = false;
+    return true;
+  }
   services_->showAlert(
       {"File Save Error", "Batch settings file could not be saved to disk.", "OK"});
   return false;

@@ -108,6 +108,8 @@ class QVBatchSettings {
   const Fields& fields() const { return fields_; }
   const std::filesystem::path& filePath() const { return filePath_; }
   bool isEdited() const { return isEdited_; }
+  // A change made since the file was last written or read (a new recipe has none).
+  bool hasUnwrittenChanges() const { return unwritten_; }
 
   // Stores `value` when it differs from the present one and marks the recipe edited.
   template <typename T, typename V>
@@ -115,7 +117,7 @@ class QVBatchSettings {
     T converted(std::forward<V>(value));
     if (fields_.*member == converted) return;
     fields_.*member = std::move(converted);
-    isEdited_ = true;
+    markEdited();
   }
   void setRenameNumberStart(int32_t start);
   void setExportDescription(const std::string& description, const std::string& extension,
@@ -159,6 +161,10 @@ class QVBatchSettings {
 
  private:
   explicit QVBatchSettings(std::shared_ptr<SettingsServices> services);
+  void markEdited() {
+    isEdited_ = true;
+    unwritten_ = true;
+  }
   void readProfile(const foundation::PlistDictionary& dictionary);
   void takeProfileBytes(std::span<const uint8_t> bytes);
 
@@ -169,6 +175,8 @@ class QVBatchSettings {
   foundation::PlistData destProfileBuffer_;
   int32_t currentFileNumber_ = 1;
   bool isEdited_ = true;
+  // Cleared by saveToDisk, which leaves the recipe itself as it is.
+  mutable bool unwritten_ = false;
 };
 
 // Every recipe file of the "Batch Settings" folder tree that reads, in the listing's order.

@@ -38,6 +38,8 @@ void popup_action(QVSettingsController& controller, const PopupSetting& setting,
   if (value == old) return;
   controller.switchToCustom();
   setting.set(*settings, value);
+  // The refresh that switching to custom settings runs showed the popup's old value.
+  controls.selectPopupTag(setting.popup, value);
   controller.recordUndo(setting.undoForm, setting.undoName,
                         controller.replayAction(setting.action, old));
   controller.tellProcessor(setting.group);

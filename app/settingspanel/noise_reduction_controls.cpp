@@ -35,6 +35,9 @@ constexpr double kThresholdSliderMaximum = 7;
 constexpr double kThresholdSliderNeutral = 7;
 // The demosaic code a Foveon raw falls back to when it holds one of another sensor.
 constexpr int32_t kFoveonStandardDemosaic = 200;
+// The settings' default code: the sensor's default method, its popup's first item for Bayer
+// (HiFi) and X-Trans (v3 Detail+) raws.
+constexpr int32_t kDefaultMethodDemosaic = 0;
 
 struct Strength {
   PanelControlId control;
@@ -346,8 +349,12 @@ class NoiseReductionControls {
       return;
     }
     controls_.selectPopupTag(kDemosaicTypePopup, settings->demosaicType());
-    if (kind == SensorKind::Foveon && !controls_.popup(kDemosaicTypePopup).selectedTag) {
+    if (controls_.popup(kDemosaicTypePopup).selectedTag) return;
+    if (kind == SensorKind::Foveon) {
       settings->setDemosaicType(kFoveonStandardDemosaic);
+      controls_.selectPopupIndex(kDemosaicTypePopup, 0);
+    } else if (settings->demosaicType() == kDefaultMethodDemosaic) {
+      // Shown as the method it develops with; the settings keep their code.
       controls_.selectPopupIndex(kDemosaicTypePopup, 0);
     }
   }

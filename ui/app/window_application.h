@@ -80,6 +80,8 @@ class WindowApplication {
   QVSettingsWindow& settingsWindow() { return settingsWindow_.window(); }
   HistogramPanelLink& histogramPanel() { return histogramPanel_; }
   QVDocumentController& documents() { return *documents_; }
+  // Null when the batch recipes' folder can be neither found nor made.
+  QVBatchWindowController* batchWindow() const { return batchWindow_; }
   // The hand-over server while the application takes later launches, else null.
   InstanceServer* instanceServer() const { return instanceServer_.get(); }
 

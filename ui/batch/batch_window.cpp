@@ -370,22 +370,22 @@ QWidget* QVBatchWindowController::buildExportOptions() {
   onPopup("formatPopup", [this](int tag) { core_->formatChange(tag); });
   onPopup("bitDepthPopup", [this](int tag) { core_->depthChange(tag); });
   onPopup("tiffCompressionPopup", [this](int tag) {
-    core_->current().set(&Fields::exportTiffCompressionType, tag);
+    core_->set(&Fields::exportTiffCompressionType, tag);
   });
   onPopup("pngFilterPopup",
-          [this](int tag) { core_->current().set(&Fields::exportPngFilterType, tag); });
+          [this](int tag) { core_->set(&Fields::exportPngFilterType, tag); });
   onPopup("pngInterlacedPopup",
-          [this](int tag) { core_->current().set(&Fields::exportPngInterlaceType, tag); });
+          [this](int tag) { core_->set(&Fields::exportPngInterlaceType, tag); });
   connect(colorSpace, &QComboBox::activated, this, [this, colorSpace] {
     if (tagOf(colorSpace) != kPresentProfileTag)
       core_->colorSpaceChange(tagOf(colorSpace), colorSpace->currentText().toStdString());
     updateWindowForBatchSettings();
   });
   onPopup("resolutionUnitsPopup", [this](int tag) { core_->resolutionUnitChange(tag); });
-  onPopup("scaleToPopup", [this](int tag) { core_->current().set(&Fields::scaleToOption, tag); });
+  onPopup("scaleToPopup", [this](int tag) { core_->set(&Fields::scaleToOption, tag); });
   onPopup("scaleToMaxUnitsPopup", [this](int tag) { core_->scaleToMaxUnitChange(tag); });
   onPopup("scaleToUnitsPopup", [this](int tag) { core_->scaleToUnitChange(tag); });
-  onPopup("scaleQualityPopup", [this](int tag) { core_->current().set(&Fields::scaleQuality, tag); });
+  onPopup("scaleQualityPopup", [this](int tag) { core_->set(&Fields::scaleQuality, tag); });
   connect(quality_, &QSlider::valueChanged, this, [this](int value) {
     qualityText_->setNum(value);
     if (!showing_) core_->jpegQualityChange(value);
@@ -400,7 +400,7 @@ QWidget* QVBatchWindowController::buildExportOptions() {
   for (const auto& [name, member] : boxes) {
     QCheckBox* check = checkbox(name);
     connect(check, &QCheckBox::clicked, this,
-            [this, member = member](bool on) { core_->current().set(member, on); });
+            [this, member = member](bool on) { core_->set(member, on); });
   }
   connect(checkbox("useCreatorCheckbox"), &QCheckBox::clicked, this, [this] { creatorChange(); });
   connect(creatorText, &QLineEdit::textEdited, this, [this] {
@@ -480,10 +480,20 @@ void QVBatchWindowController::loadSettingsFilePanelDidEnd(const fs::path& file) 
 }
 
 void QVBatchWindowController::selectSaveToFolder() {
-  const QString chosen = QFileDialog::getExistingDirectory(
-      this, "Select", field("folderPathText")->text());
-  core_->saveToFolder(chosen.toStdString());
-  updateWindowForBatchSettings();
+  QLineEdit* folder = field("folderPathText");
+  auto* panel = new QFileDialog(this, "Select", folder->text());
+  panel->setObjectName("selectFolderPanel");
+  panel->setFileMode(QFileDialog::Directory);
+  panel->setOption(QFileDialog::ShowDirsOnly);
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  // Cancelled, the folder shown before stays chosen when it still exists.
+  connect(panel, &QFileDialog::finished, this, [this, panel, folder](int result) {
+    if (result == QDialog::Accepted && !panel->selectedFiles().isEmpty())
+      folder->setText(panel->selectedFiles().front());
+    core_->saveToFolder(folder->text().toStdString());
+    updateWindowForBatchSettings();
+  });
+  panel->open();
 }
 
 void QVBatchWindowController::fileNamingChange() {
@@ -508,7 +518,7 @@ void QVBatchWindowController::exportFieldsChange() {
       {"scaleToMaxText", &Fields::scaleToMax},
       {"scaleToWidthText", &Fields::scaleToWidth},
       {"scaleToHeightText", &Fields::scaleToHeight}};
-  for (const auto& [name, member] : numbers) core_->current().set(member, field(name)->text().toFloat());
+  for (const auto& [name, member] : numbers) core_->set(member, field(name)->text().toFloat());
 }
 
 void QVBatchWindowController::updateWindowForBatchSettings() {

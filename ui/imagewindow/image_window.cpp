@@ -32,6 +32,7 @@
 #include "app/imagewindow/thumbnail_pane.h"
 #include "app/imagewindow/window_texts.h"
 #include "app/jobqueue/batch_jobs.h"
+#include "app/jobqueue/job_develop_settings.h"
 #include "engine/processor.h"
 #include "export/job_queue_item.h"
 #include "platform/foundation/notification_center.h"
@@ -266,9 +267,12 @@ void QVImageWindowController::exportAlert(const std::string& message) {
 
 std::shared_ptr<QVSettings> QVImageWindowController::editedSettingsCopy(
     const ImageWindowCore::Document& document) const {
-  std::shared_ptr<QVSettings> current = setup_.currentSettings ? setup_.currentSettings() : nullptr;
-  if (!current) current = document->currentSettings();
-  return current ? current->copyWithZone() : nullptr;
+  // The settings the panel is editing; without a panel, the image's own.
+  JobSettingsSources sources;
+  sources.panelSettings = setup_.currentSettings;
+  std::shared_ptr<QVSettings> settings =
+      jobDevelopSettings(kJobActivePanelSettings, *document, sources);
+  return settings ? settings : jobDevelopSettings(kJobCurrentImageSettings, *document, sources);
 }
 
 void QVImageWindowController::doExport() {

@@ -430,10 +430,12 @@ void QVImageWindowController::buildSettingsCommands(QMenu* menu) {
       if (const Document document = core_->currentImageDocument()) (this->*command)(document);
     };
   };
-  addCommand(menu, "Save Image Settings", "Ctrl+S", current(&QVImageWindowController::saveSettings),
-             menu_tags::kSaveImageSettings);
+  // An image's settings can always be saved, edited or not, saved before or not.
+  bindAppValidation(addCommand(menu, "Save Image Settings", "Ctrl+S",
+                               current(&QVImageWindowController::saveSettings)),
+                    menu_tags::kNeedsImage);
   addCommand(menu, "Revert to Saved Image Settings", nullptr,
-             current(&QVImageWindowController::revertSettings), menu_tags::kSaveImageSettings);
+             current(&QVImageWindowController::revertSettings), menu_tags::kRevertImageSettings);
   addCommand(menu, "Save All Edited Image Settings", "Ctrl+Alt+S", [this] {
     for (const Document& document : core_->strip().cells())
       if (document->isDocumentEdited()) saveSettings(document);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "platform/foundation/user_defaults.h"
@@ -62,7 +63,7 @@ TEST_F(BatchWindowCoreTest, AnEmptyFolderGivesTheDefaultRecipeWrittenAtTheFirstS
 
 TEST_F(BatchWindowCoreTest, TwoUnsavedRecipesNeverShareAFileName) {
   auto core = make();
-  // Neither new recipe is written while the other is current: each still gets its own file.
+  // Each new recipe gets a file of its own, whether or not the others are written yet.
   core->current().set(&Fields::name, std::string("kept unedited"));
   core->current().saveToDisk();
   core->newRecipe();
@@ -266,6 +267,56 @@ TEST_F(BatchWindowCoreTest, NamingAndOutputFolder) {
   EXPECT_EQ(core->current().fields().saveToFolderPath, scratch_.path().string());
   core->saveToFolder(scratch_ / "missing");
   EXPECT_TRUE(core->current().fields().saveToOriginalFolder);
+}
+
+// Each edit is in the recipe's file as soon as it is made: a window made next, with the
+// first never closed, reads it back. A recipe nobody changed is not written.
+TEST_F(BatchWindowCoreTest, EveryEditIsWrittenAtOnce) {
+  struct Edit {
+    const char* name;
+    std::function<void(BatchWindowCore&)> make;
+    std::function<bool(const Fields&)> holds;
+  };
+  const fs::path folder = scratch_.path();
+  const std::vector<Edit> edits = {
+      {"output folder", [&](BatchWindowCore& c) { c.saveToFolder(folder); },
+       [&](const Fields& f) {
+         return !f.saveToOriginalFolder && f.saveToFolderPath == folder.string();
+       }},
+      {"develop settings", [](BatchWindowCore& c) { c.chooseSettings(batch_window::kCameraDefault); },
+       [](const Fields& f) { return f.settingsChoice == batch_window::kCameraDefault; }},
+      {"format", [](BatchWindowCore& c) { c.formatChange(3); },
+       [](const Fields& f) { return f.exportFileType == kExportPng; }},
+      {"one field", [](BatchWindowCore& c) { c.set(&Fields::scaleToPercent, 40.0f); },
+       [](const Fields& f) { return f.scaleToPercent == 40.0f; }},
+      {"name in the table", [](BatchWindowCore& c) { c.setName(0, "Web"); },
+       [](const Fields& f) { return f.name == "Web"; }},
+      {"naming", [](BatchWindowCore& c) {
+         BatchWindowCore::Naming naming;
+         naming.parts[0] = "Trip";
+         c.setNaming(naming);
+       },
+       [](const Fields& f) { return f.renamePart1 == "Trip"; }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    fs::remove_all(folder_);
+    auto core = make();
+    ASSERT_TRUE(core);
+    ASSERT_TRUE(fs::is_empty(folder_));
+    edit.make(*core);
+    ASSERT_TRUE(edit.holds(core->current().fields()));
+    const auto next = make();
+    ASSERT_EQ(next->recipes().size(), 1u);
+    EXPECT_TRUE(edit.holds(next->current().fields()));
+  }
+
+  // A change that sets what the recipe already holds writes nothing.
+  fs::remove_all(folder_);
+  auto core = make();
+  core->chooseSettings(batch_window::kCurrentImageSettings);
+  core->saveToOriginalFolder();
+  EXPECT_TRUE(fs::is_empty(folder_));
 }
 
 }  // namespace

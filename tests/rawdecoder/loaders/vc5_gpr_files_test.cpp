@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/cpu_count.h"
+#include "rawdecoder/load_raw_image.h"
 #include "rawdecoder/loaders/vc5_loader.h"
 #include "tests/rawdecoder/loaders/libraw_reference.h"
 #include "tests/support/test_paths.h"
@@ -79,6 +80,32 @@ TEST_P(GprFiles, DecodeToAPhotographOnAnyProcessorCount) {
     EXPECT_LT(green / means[2], 4.0);
   }
   EXPECT_TRUE(mosaics[0] == mosaics[1]);
+}
+
+// The record a load leaves behind (its levels mapped to 16 bits by the GainMap opcodes) is the
+// one an open document keeps and the next load starts from: that load must read the stream at
+// the file's own bit depth again.
+TEST_P(GprFiles, ALoadOnTheRecordOfAnEarlierLoadGivesTheSameMosaic) {
+  OR_REQUIRE_SAMPLE(path, "camera/" + GetParam());
+  IdentifiedDng gpr(path);
+  ASSERT_TRUE(gpr.opened());
+  const int32_t fileBlack = gpr->levels.black, fileWhite = gpr->levels.maximum;
+  // The whole load, as the engine runs it, with its level steps after the loader.
+  const LoadRawFn wholeLoad = [](_QVImageInfo* info) {
+    load_raw_image(info->file_path_weak_ptr, info);
+  };
+  ASSERT_TRUE(gpr.load(wholeLoad));
+  ASSERT_EQ(gpr->error_code, 0);
+  const std::vector<uint16_t> first = gpr.cfa();
+  const LevelFields levels = gpr->levels;
+  ASSERT_TRUE(gpr.load(wholeLoad));
+  ASSERT_EQ(gpr->error_code, 0);
+  EXPECT_TRUE(gpr.cfa() == first);
+  EXPECT_EQ(gpr->levels.black, levels.black);
+  EXPECT_EQ(gpr->levels.maximum, levels.maximum);
+  EXPECT_EQ(gpr->levels.final_maximum, levels.final_maximum);
+  EXPECT_EQ(gpr->levels.original_black, fileBlack);
+  EXPECT_EQ(gpr->levels.original_maximum, fileWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, GprFiles,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -45,7 +47,9 @@
 #include "tests/support/qt/main_queue_pump.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_paths.h"
+#include "tests/ui/app/window_application_fixture.h"
 #include "ui/app/instance_server.h"
+#include "ui/batch/batch_window.h"
 #include "ui/histogram/histogram_panel_window.h"
 #include "ui/imagewindow/export_panel_dialog.h"
 #include "ui/imagewindow/image_view.h"
@@ -75,96 +79,7 @@ void writeCutCopy(const fs::path& from, const fs::path& to, uint64_t size) {
   std::ofstream(to, std::ios::binary) << bytes;
 }
 
-class WindowApplicationTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dispatch::MainQueue::shared().become_main_thread();
-    ::setenv("XDG_CONFIG_HOME", test_support::process_config_dir().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (scratch_ / "data").c_str(), 1);
-    ASSERT_EQ(app_test::make_program_services(scratch_ / "icc", program_), "");
-    previousExport_ = ExportServices::shared();
-    previousSettings_ = SettingsServices::shared();
-    ExportServices::install(program_.exportServices);
-    SettingsServices::install(
-        std::make_shared<QVAppSettingsServices>(*program_.list, program_.profiles));
-    queue_ = std::make_unique<QVJobQueue>(program_.exportServices->makeBatchProcessor());
-  }
-  void TearDown() override {
-    app_.reset();
-    queue_.reset();
-    ExportServices::install(previousExport_);
-    SettingsServices::install(previousSettings_);
-  }
-
-  void launch(const std::vector<std::string>& paths) {
-    WindowApplication::Setup setup;
-    setup.defaults = &defaults_;
-    setup.prompt = &prompt_;
-    setup.services = program_.exportServices;
-    setup.profilesList = program_.list.get();
-    setup.jobQueue = queue_.get();
-    setup.display = std::make_shared<DisplayTransform>(nullptr);
-    app_ = std::make_unique<WindowApplication>(std::move(setup));
-    app_->openAtLaunch(paths);
-  }
-
-  QVImageWindowController& window() { return app_->window(); }
-  const std::vector<std::shared_ptr<QVImageDocument>>& cells() {
-    return window().core().strip().cells();
-  }
-  // Exports the current image through the export panel, scaled by `percent`, to `output`.
-  void exportCurrent(const fs::path& output, const QString& percent) {
-    window().doExport();
-    QVExportPanel* panel = window().exportPanel();
-    ASSERT_TRUE(panel);
-    QComboBox* scaleTo = panel->popup("scaleToPopup");
-    scaleTo->setCurrentIndex(scaleTo->findData(kScaleToPercentage));
-    emit scaleTo->activated(scaleTo->currentIndex());
-    QLineEdit* scale = panel->field("scalePercentText");
-    scale->setText(percent);
-    emit scale->textEdited(percent);
-    panel->field("exportPath")->setText(QString::fromStdString(output.string()));
-    QTest::mouseClick(panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
-                      Qt::LeftButton);
-  }
-  std::shared_ptr<QVImageDocument> cellOf(const fs::path& file) {
-    for (const auto& cell : cells())
-      if (cell->fileURL() == file) return cell;
-    return nullptr;
-  }
-  // A click on the image's thumbnail, as the user makes it current.
-  void clickCell(const std::shared_ptr<QVImageDocument>& document) {
-    const int64_t index = window().core().strip().indexOf(document);
-    ASSERT_GE(index, 0);
-    QVThumbListView* strip = window().thumbListView();
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cellRect(index).center());
-  }
-  // The image is current and its render is shown.
-  bool shows(const std::shared_ptr<QVImageDocument>& document) {
-    return runUntil([&] {
-      return window().core().currentImageDocument() == document &&
-             window().core().frames().current().sourceFull != nullptr;
-    });
-  }
-  std::vector<std::string> alertMessages(const std::string& title) const {
-    std::vector<std::string> messages;
-    for (const PromptAlert& alert : prompt_.alerts)
-      if (alert.title == title) messages.push_back(alert.message);
-    return messages;
-  }
-  QSlider* panelSlider(const char* name) {
-    return app_->settingsWindow().findChild<QSlider*>(name);
-  }
-
-  test_support::ScratchDir scratch_;
-  app_test::ProgramServices program_;
-  foundation::UserDefaults defaults_{scratch_ / "defaults.plist"};
-  app_test::ScriptedPrompt prompt_;
-  std::unique_ptr<QVJobQueue> queue_;
-  std::unique_ptr<WindowApplication> app_;
-  std::shared_ptr<ExportServices> previousExport_;
-  std::shared_ptr<SettingsServices> previousSettings_;
-};
+using app_test::WindowApplicationTest;
 
 // Each raw that does not decode gives one alert naming it and why, then leaves the window; the
 // good images stay open with their edits, and the application goes on.
@@ -236,6 +151,73 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   EXPECT_TRUE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kClosedByUser);
   EXPECT_EQ(alertMessages("Image Processor Error").size(), 3u);
+}
+
+// An edited image's settings are saved by Ctrl+S in the image window and by the Settings menu's
+// item, whether or not the image had saved settings; a later edit reverts from the same menu.
+TEST_F(WindowApplicationTest, AnEditedImagesSettingsAreSavedByTheKeyAndTheMenu) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  launch({raws[0].string(), raws[1].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Ctrl+S" : "menu");
+    const auto document = cellOf(raws[byKey ? 0 : 1]);
+    ASSERT_TRUE(document);
+    clickCell(document);
+    ASSERT_TRUE(shows(document));
+    const fs::path sidecar = document->fileURL()->string() + ".kwsf";
+    typeIntoPanel("exposureText", "0.7");
+    ASSERT_FLOAT_EQ(document->currentSettings()->exposureCompensation(), 0.7f);
+    ASSERT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(window().isWindowModified());
+    QAction* save = menuItem("Settings", "Save Image Settings");
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(save->shortcut(), QKeySequence("Ctrl+S"));
+    // Nothing saved yet, so nothing to go back to.
+    EXPECT_FALSE(menuItem("Settings", "Revert to Saved Image Settings")->isEnabled());
+    if (byKey) {
+      window().activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+      QTest::keyClick(window().imageView(), Qt::Key_S, Qt::ControlModifier);
+    } else {
+      save->trigger();
+    }
+    ASSERT_TRUE(fs::exists(sidecar));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(window().isWindowModified());
+
+    typeIntoPanel("exposureText", "-1.5");
+    ASSERT_TRUE(document->isDocumentEdited());
+    QAction* revert = menuItem("Settings", "Revert to Saved Image Settings");
+    ASSERT_TRUE(revert->isEnabled());
+    revert->trigger();
+    EXPECT_FLOAT_EQ(document->currentSettings()->exposureCompensation(), 0.7f);
+    EXPECT_FALSE(document->isDocumentEdited());
+  }
+}
+
+// The RAW Processing popup lists the methods of the raw's sensor and shows the one its settings
+// develop with, before and after the user picks another.
+TEST_F(WindowApplicationTest, TheDemosaicPopupListsTheRawsMethods) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  const auto document = cells()[0];
+  ASSERT_TRUE(shows(document));
+  auto* popup = app_->settingsWindow().findChild<QComboBox*>("demosaicTypePopup");
+  ASSERT_TRUE(popup);
+  ASSERT_EQ(document->currentSettings()->demosaicType(), 0);  // the camera's default method
+  EXPECT_EQ(popup->count(), 32);  // the Bayer methods with their separators
+  EXPECT_EQ(popup->currentText(), "HiFi 26.5");
+  const int smooth = popup->findText("v3 Smooth");
+  ASSERT_GE(smooth, 0);
+  popup->setCurrentIndex(smooth);
+  emit popup->activated(smooth);
+  EXPECT_EQ(document->currentSettings()->demosaicType(), 320);
+  settle();
+  EXPECT_EQ(popup->currentText(), "v3 Smooth");
+  EXPECT_EQ(popup->count(), 32);
 }
 
 // Files dropped on the window open there; a drag without file names is refused.
@@ -408,6 +390,46 @@ TEST_F(WindowApplicationTest, ABatchJobsRowGoesOnceItIsWritten) {
   ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
   ASSERT_TRUE(runUntil([&] { return jobs.jobCount() == 0; }))
       << jobs.core().rows().front().job->statusRow().statusText;
+}
+
+// A recipe's output folder, chosen in the batch window's panel, is in the recipe's file at once:
+// its jobs write there, and the next application's batch window shows it although this one was
+// never closed.
+TEST_F(WindowApplicationTest, ARecipesFolderOutlivesTheApplication) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  const fs::path developed = scratch_ / "developed";
+  fs::create_directories(developed);
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  QVBatchWindowController* batch = app_->batchWindow();
+  ASSERT_TRUE(batch);
+  batch->showWindow();
+  auto* toFolder = batch->findChild<QRadioButton*>("saveToFolderRadio");
+  ASSERT_TRUE(toFolder);
+  EXPECT_FALSE(toFolder->isChecked());
+  QTest::mouseClick(toFolder, Qt::LeftButton);
+  auto* panel = batch->findChild<QFileDialog*>("selectFolderPanel");
+  ASSERT_TRUE(panel);
+  panel->setDirectory(QString::fromStdString(scratch_.path().string()));
+  panel->selectFile(QString::fromStdString(developed.string()));
+  QPushButton* choose = panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+  ASSERT_TRUE(QTest::qWaitFor([choose] { return choose->isEnabled(); }));
+  choose->click();
+  EXPECT_TRUE(toFolder->isChecked());
+  EXPECT_EQ(batch->field("folderPathText")->text().toStdString(), developed.string());
+  batch->button("processImageButton")->click();
+  ASSERT_TRUE(runUntil([&] { return fs::exists(developed / "a.tif") && queue_->jobCount() == 0; }));
+  EXPECT_FALSE(fs::exists(scratch_ / "a.tif"));
+  app_.reset();
+  settle();
+
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  batch = app_->batchWindow();
+  ASSERT_TRUE(batch);
+  EXPECT_TRUE(batch->findChild<QRadioButton*>("saveToFolderRadio")->isChecked());
+  EXPECT_FALSE(batch->findChild<QRadioButton*>("saveToOriginalRadio")->isChecked());
+  EXPECT_EQ(batch->field("folderPathText")->text().toStdString(), developed.string());
 }
 
 // The Window menu lists the panels in their order, each item titled for what it does next:

@@ -718,15 +718,29 @@ TEST_F(ImageWindowTest, MenuItemsFollowTheCurrentImageAndTheStrip) {
   EXPECT_TRUE(taggedItem(kFirstStripItem + 1)->isEnabled());   // next
   EXPECT_FALSE(taggedItem(kStandardImageOnly)->isEnabled());   // a raw has no raw source
   EXPECT_TRUE(taggedItem(kNeedsImage)->isEnabled());
-  // Saving needs settings saved before and an edit since.
-  EXPECT_FALSE(taggedItem(kSaveImageSettings)->isEnabled());
-  ASSERT_TRUE(documents_[0]->saveImageSettings());
+  // Saving is on for every image; reverting needs settings saved before and an edit since.
+  QAction* save = action("Save Image Settings");
+  QAction* revert = taggedItem(kRevertImageSettings);
+  ASSERT_TRUE(save && revert);
+  EXPECT_EQ(revert->text(), "Revert to Saved Image Settings");
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_FALSE(revert->isEnabled());
   documents_[0]->setHasCheckMark(true);
-  QAction* save = taggedItem(kSaveImageSettings);
+  window_->menuValidator().validateAll();
   ASSERT_TRUE(save->isEnabled());
+  EXPECT_FALSE(revert->isEnabled());
   save->trigger();
   EXPECT_FALSE(documents_[0]->isDocumentEdited());
-  EXPECT_FALSE(taggedItem(kSaveImageSettings)->isEnabled());
+  EXPECT_TRUE(documents_[0]->hasImageSettings());
+  window_->menuValidator().validateAll();
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_FALSE(revert->isEnabled());
+  documents_[0]->setHasCheckMark(false);
+  window_->menuValidator().validateAll();
+  ASSERT_TRUE(revert->isEnabled());
+  revert->trigger();
+  EXPECT_TRUE(documents_[0]->hasCheckMark());
+  EXPECT_FALSE(documents_[0]->isDocumentEdited());
 
   window_->core().selectImageDocument(documents_[2]);
   EXPECT_TRUE(taggedItem(kFirstStripItem)->isEnabled());
@@ -736,6 +750,8 @@ TEST_F(ImageWindowTest, MenuItemsFollowTheCurrentImageAndTheStrip) {
   action("Close Selected Images")->trigger();
   EXPECT_FALSE(taggedItem(kNeedsImage)->isEnabled());
   EXPECT_FALSE(taggedItem(kStandardImageOnly)->isEnabled());
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(revert->isEnabled());
 }
 
 TEST_F(ImageWindowTest, AShortcutRunsOnceItsCommandCanApplyAgain) {
