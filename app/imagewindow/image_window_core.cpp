@@ -371,7 +371,8 @@ void ImageWindowCore::closeFailedDocument(const Document& document, const std::s
   alertOnce(title, message);
   if (strip_->indexOf(document) < 0 || !links_.surface) return;
   if (links_.imageFailed) links_.imageFailed(document, message);
-  strip_->closeImageDocument(document, *links_.prompt);
+  // The user keeps their place in the strip, as after closing the image.
+  strip_->closeImageDocument(document, *links_.prompt, ThumbStripModel::Successor::Neighbour);
   if (links_.surface) links_.surface->stripChanged();
 }
 

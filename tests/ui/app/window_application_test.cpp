@@ -26,10 +26,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/base/display_transform.h"
 #include "app/base/export_scale.h"
 #include "app/base/openable_types.h"
+#include "app/histogram/histogram_panel.h"
 #include "app/launch/app_services.h"
 #include "app/settingspanel/settings_controller.h"
 #include "export/job_queue.h"
@@ -236,6 +238,40 @@ TEST_F(WindowApplicationTest, RawsThatDoNotDecodeLeaveTheGoodImagesAndTheirEdits
   EXPECT_TRUE(app_->instanceServer());
   EXPECT_EQ(app_->life().exitStatus(), WindowLife::kClosedByUser);
   EXPECT_EQ(alertMessages("Image Processor Error").size(), 3u);
+}
+
+// After the alert for an image that does not decode, the image that takes its place in the
+// strip is current, not the strip's first one.
+TEST_F(WindowApplicationTest, AnImageThatFailsLeavesItsNeighbourCurrent) {
+  OR_REQUIRE_SAMPLE(chart, "colorchart.dng");
+  struct Case {
+    std::vector<std::string> good;
+    const char* broken;
+    const char* then;
+  };
+  const Case cases[] = {
+      {{"a.dng", "c.dng", "d.dng"}, "b.dng", "c.dng"},
+      {{"a.dng", "b.dng"}, "c.dng", "b.dng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    const fs::path folder = scratch_ / ("shoot-" + std::string(c.broken));
+    fs::create_directories(folder);
+    test_support::write_kit_raws(folder, c.good);
+    writeCutCopy(chart, folder / c.broken, kCutDngBytes);
+    const size_t alerts = alertMessages("Image Processor Error").size();
+    launch({folder.string()});
+    ASSERT_TRUE(runUntil([&] { return cells().size() == c.good.size() + 1; }));
+    ASSERT_TRUE(shows(cellOf(folder / "a.dng")));
+    clickCell(cellOf(folder / c.broken));
+    ASSERT_TRUE(runUntil([&] { return !cellOf(folder / c.broken); }));
+    EXPECT_EQ(alertMessages("Image Processor Error").size(), alerts + 1);
+    ASSERT_EQ(window().core().currentImageDocument(), cellOf(folder / c.then));
+    EXPECT_TRUE(shows(cellOf(folder / c.then)));
+    EXPECT_EQ(window().core().strip().selectedDocuments(),
+              std::vector<std::shared_ptr<QVImageDocument>>{cellOf(folder / c.then)});
+    app_.reset();
+  }
 }
 
 // Files dropped on the window open there; a drag without file names is refused.
