@@ -505,6 +505,70 @@ TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
   EXPECT_EQ(app_->jobQueueWindow().geometry(), jobsFrame);
 }
 
+// A batch's long status line is cut in the status bar: the window keeps the width the user gave
+// it, and so does the frame kept for the next launch.
+TEST_F(WindowApplicationTest, TheWindowNeverGrowsByItself) {
+  const auto raws =
+      test_support::write_kit_raws(scratch_.path(), {std::string(160, 'n') + ".dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  ASSERT_TRUE(shows(cells()[0]));
+  const QRect frame(20, 30, 500, 400);
+  window().setGeometry(frame);
+  settle();
+  QVJobQueueWindowController& jobs = app_->jobQueueWindow();
+  jobs.pauseResumeButton()->click();  // the job's line stays in the status bar
+  QAction* batchSelected = nullptr;
+  for (QAction* item : window().findChild<QMenu*>("imagesMenu")->actions())
+    if (item->text() == "Batch Process Selected Images") batchSelected = item;
+  ASSERT_TRUE(batchSelected);
+  batchSelected->trigger();
+  ASSERT_TRUE(runUntil([&] { return window().jobsLabel()->isVisible(); }));
+  settle();
+  EXPECT_GT(window().jobsLabel()->sizeHint().width(), frame.width());
+  EXPECT_EQ(window().geometry(), frame);
+  jobs.pauseResumeButton()->click();
+  ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
+  app_.reset();
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  settle();
+  EXPECT_EQ(window().geometry(), frame);
+}
+
+// A kept frame that a panel would cover gives up that side at the next launch, and stays so
+// launch after launch.
+TEST_F(WindowApplicationTest, AKeptFrameComesBackBesideThePanels) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  defaults_.set(histogram_panel::kIsOpen, true);
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  QWidget& histogram = app_->histogramPanel().panel();
+  ASSERT_TRUE(runUntil([&] { return histogram.isVisible(); }));
+  // The window as a grown frame left it, the histogram over its right part.
+  const QRect grown(2, 30, 788, 520);
+  window().setGeometry(grown);
+  histogram.move(800 - histogram.frameGeometry().width(), 40);
+  settle();
+  const QRect panel = histogram.frameGeometry();
+  ASSERT_TRUE(window().frameGeometry().intersects(panel));
+  std::vector<QRect> frames;
+  for (int run = 0; run < 3; ++run) {
+    app_.reset();
+    launch({raws[0].string()});
+    ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+    settle();
+    EXPECT_FALSE(window().frameGeometry().intersects(app_->histogramPanel().panel().frameGeometry()))
+        << run;
+    EXPECT_EQ(window().geometry().topLeft(), grown.topLeft());
+    EXPECT_EQ(window().geometry().height(), grown.height());
+    frames.push_back(window().geometry());
+  }
+  EXPECT_LT(frames[0].width(), grown.width());
+  EXPECT_EQ(frames[1], frames[0]);
+  EXPECT_EQ(frames[2], frames[0]);
+}
+
 // Many files one after another, as a user goes through a card: real raws, hostile files and
 // cut copies, each edited at random and some exported. Nothing crashes or leaks, each failure
 // is reported once, and the window keeps the image it had from the start.
