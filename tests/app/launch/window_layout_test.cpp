@@ -84,7 +84,9 @@ TEST(WindowLayout, AKeptWindowIsCutToLieBesideAPanel) {
     SCOPED_TRACE(c.name);
     const Rect fitted = besidePanel(c.window, c.panel);
     EXPECT_EQ(fitted, c.fitted);
-    if (fitted != c.window) EXPECT_FALSE(fitted.intersects(c.panel));
+    if (fitted != c.window) {
+      EXPECT_FALSE(fitted.intersects(c.panel));
+    }
   }
 }
 
