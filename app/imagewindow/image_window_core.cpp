@@ -186,6 +186,13 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
   }
 }
 
+void ImageWindowCore::documentFileMoved(const Document& document) {
+  if (!document || document != currentImageDocument()) return;
+  updateTitle();
+  const auto path = document->fileURL();
+  links_.surface->setInfoFields(infoPanelFields(*document, path ? *path : std::filesystem::path()));
+}
+
 void ImageWindowCore::settingsChanged() {
   const Document document = currentImageDocument();
   if (!processor_ || !document) return;

@@ -358,6 +358,99 @@ TEST_F(WindowApplicationTest, OpenRecentListsTheFilesOpenedAndOpensOne) {
   EXPECT_EQ(cells().size(), 2u);
 }
 
+// Open Recent leaves out a folder that opened nothing, and names two folders of one name apart
+// by the folder each lies in; each entry's tooltip is its path.
+TEST_F(WindowApplicationTest, OpenRecentNamesFoldersApartAndLeavesOutThoseThatOpenNothing) {
+  const fs::path one = scratch_ / "one" / "photos", two = scratch_ / "two" / "photos",
+                 notes = scratch_ / "notes";
+  for (const fs::path& folder : {one, two, notes}) fs::create_directories(folder);
+  std::ofstream(notes / "x.CR2") << "not a raw file";
+  const auto start = test_support::write_kit_raws(scratch_.path(), {"start.dng"});
+  test_support::write_kit_raws(one, {"a.dng"});
+  test_support::write_kit_raws(two, {"b.dng"});
+  launch({start[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  app_->open({one.string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  app_->open({notes.string()});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("File Open Error").empty(); }));
+  app_->open({two.string() + "/"});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 3u; }));
+
+  auto* recent = window().findChild<QMenu*>("openRecentMenu");
+  ASSERT_TRUE(recent);
+  emit recent->aboutToShow();
+  QStringList titles, tips;
+  for (QAction* item : recent->actions()) {
+    titles << item->text();
+    tips << item->toolTip();
+  }
+  EXPECT_EQ(titles, (QStringList{"photos — two", "photos — one", "start.dng", "", "Clear Menu"}))
+      << titles.join("|").toStdString();
+  EXPECT_EQ(tips.mid(0, 3), (QStringList{QString::fromStdString(two.string()),
+                                         QString::fromStdString(one.string()),
+                                         QString::fromStdString(start[0].string())}))
+      << tips.join("|").toStdString();
+}
+
+// One folder opened twice at once, each open's alert up while the other goes on: every image
+// is open once, and each alert names the file that is no image.
+TEST_F(WindowApplicationTest, OneFolderOpenedTwiceAtOnceOpensEachImageOnce) {
+  const fs::path folder = scratch_ / "card";
+  fs::create_directories(folder);
+  const auto raws =
+      test_support::write_kit_raws(folder, {"a.dng", "b.dng", "c.dng", "d.dng", "e.dng"});
+  std::ofstream(folder / "x.CR2") << "not a raw file";
+  prompt_.whileUp = [] { settle(); };
+  launch({folder.string()});
+  app_->open({folder.string()});
+  app_->open({(folder / ".").string()});
+  ASSERT_TRUE(runUntil([&] { return alertMessages("File Open Error").size() == 3u; }));
+  settle();
+  EXPECT_EQ(cells().size(), raws.size());
+  EXPECT_EQ(app_->documents().documents().size(), raws.size());
+  for (const fs::path& raw : raws) {
+    EXPECT_EQ(std::count_if(cells().begin(), cells().end(),
+                            [&](const auto& cell) {
+                              return cell->fileURL()->filename() == raw.filename();
+                            }),
+              1)
+        << raw;
+  }
+  EXPECT_EQ(window().core().strip().countText(), "1 of 5 selected");
+  for (const std::string& message : alertMessages("File Open Error"))
+    EXPECT_NE(message.find("x.CR2"), std::string::npos) << message;
+}
+
+// Renaming the current image through File ▸ Rename Selected Images gives the title its new
+// name at once.
+TEST_F(WindowApplicationTest, TheTitleFollowsARenamedImage) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  launch({raws[0].string(), raws[1].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u && window().isVisible(); }));
+  ASSERT_TRUE(shows(cellOf(raws[0])));
+  const auto shownTitle = [&] { return window().windowHandle()->title().toStdString(); };
+  ASSERT_EQ(shownTitle().rfind("a.dng", 0), 0u) << shownTitle();
+  QAction* rename = nullptr;
+  for (QAction* item : window().findChildren<QAction*>())
+    if (item->text() == "&Rename Selected Images…") rename = item;
+  ASSERT_TRUE(rename);
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* panel = QApplication::activeModalWidget();
+    if (!panel || panel->objectName() != "renamePanel") return;
+    panel->findChild<QComboBox*>("namePart1")->setEditText("holiday");
+    for (const char* part : {"namePart2", "namePart3", "namePart4"})
+      panel->findChild<QComboBox*>(part)->setEditText("");
+    panel->findChild<QPushButton*>("renameButton")->click();
+    driven = true;
+  });
+  rename->trigger();
+  ASSERT_TRUE(driven);
+  ASSERT_TRUE(fs::exists(scratch_ / "holiday.dng"));
+  EXPECT_EQ(shownTitle().rfind("holiday.dng", 0), 0u) << shownTitle();
+}
+
 // A launch that gives no image says why, takes no later launch and ends with a failure.
 TEST_F(WindowApplicationTest, ALaunchThatOpensNothingSaysWhyAndEnds) {
   fs::create_directories(scratch_ / "empty");
