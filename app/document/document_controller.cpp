@@ -137,8 +137,10 @@ void QVDocumentController::completeLoading(std::shared_ptr<QVImageDocument> docu
   std::optional<TrackingOff> off;
   if (!recent) off.emplace(*this);
   if (isNew) {
-    document->addToImageWindowController(window_);
+    // Known before the window takes it: anything the window runs meanwhile (an alert's event
+    // loop) that completes the same file finds this document open.
     addDocument(document);
+    document->addToImageWindowController(window_);
   }
   openDocumentWithContentsOfURL(*path, first);
 }

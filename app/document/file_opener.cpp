@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 #include "app/base/openable_types.h"
@@ -46,6 +47,8 @@ struct QVFileOpener::Run {
   bool first = true;
   bool findRaw = false;
   size_t handedOver = 0;
+  // The folder being walked until it gives its first image.
+  std::optional<fs::path> folderToNote;
   ImageReadOptions options;
   std::vector<std::string> failed;
   void fail(const std::string& name) {
@@ -86,6 +89,8 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
     run.fail(path.filename().string());
     return;
   }
+  if (run.folderToNote && hooks_.noteRecentFolder) hooks_.noteRecentFolder(*run.folderToNote);
+  run.folderToNote.reset();
   if (hooks_.complete && !cancel_.load())
     hooks_.complete({document, isNew, run.first, recent, source});
   run.first = false;
@@ -237,8 +242,13 @@ QVFileOpener::Outcome QVFileOpener::openFiles(const Request& request) {
       openFile(run, path);
       continue;
     }
-    if (hooks_.noteRecentFolder) hooks_.noteRecentFolder(path);
+    // Open Recent lists only folders that open something: the folder is noted with its first
+    // image.
+    run.folderToNote = path;
     if (!openFolder(run, path, request.recursive)) outcome.emptyFolders.push_back(path);
+    if (run.folderToNote && hooks_.forgetRecentFolder && !cancel_.load())
+      hooks_.forgetRecentFolder(path);
+    run.folderToNote.reset();
   }
 
   outcome.handedOver = run.handedOver;

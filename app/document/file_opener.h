@@ -47,7 +47,9 @@ class QVFileOpener {
     // The application completes the document on the main thread unless loading was cancelled
     // meanwhile.
     std::function<void(const Completion&)> complete;
+    // A folder that gave an image is noted as recent; one that gave none is forgotten there.
     std::function<void(const std::filesystem::path&)> noteRecentFolder;
+    std::function<void(const std::filesystem::path&)> forgetRecentFolder;
     std::function<void(const std::filesystem::path&)> loadSettingsFile;
     std::function<void(const std::string& text)> displayFileOpenError;
     // Read as each request starts, so that options changed meanwhile apply to it.

@@ -78,6 +78,8 @@ class DocumentWindow {
   // is, whatever the argument says.
   virtual void setDocumentEdited(bool edited) = 0;
   virtual void updateThumbListView() = 0;
+  // The document's file was renamed or moved.
+  virtual void documentFileMoved(const std::shared_ptr<QVImageDocument>& document) = 0;
 };
 
 // One open image: its decoder record, orientation, marks and develop settings.

@@ -6,6 +6,8 @@ namespace fs = std::filesystem;
 bool QVImageDocument::followImageTo(const std::optional<fs::path>& path) {
   if (!path) return false;
   setFileURL(*path);
+  const auto window = window_.lock();
+  if (const auto self = weak_from_this().lock(); window && self) window->documentFileMoved(self);
   return true;
 }
 

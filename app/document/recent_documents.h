@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace foundation {
@@ -19,8 +20,15 @@ class RecentDocuments {
   // Puts `path` (made absolute) first, once, and drops the oldest beyond the maximum.
   void noteNewRecentDocumentURL(const std::filesystem::path& path);
   std::vector<std::filesystem::path> recentDocumentURLs() const;
+  // A folder that no longer gives an image leaves the list.
+  void forgetRecentDocumentURL(const std::filesystem::path& path);
   void clearRecentDocuments();
 
  private:
   foundation::UserDefaults& defaults_;
 };
+
+// The menu titles of `paths`: each file or folder name, and where two are alike, the name of
+// the folder each lies in after it ("photos — Holiday"), or that folder's path when those are
+// alike too.
+std::vector<std::string> recentMenuTitles(const std::vector<std::filesystem::path>& paths);

@@ -186,6 +186,13 @@ void ImageWindowCore::selectImageDocument(const Document& document) {
   }
 }
 
+void ImageWindowCore::documentFileMoved(const Document& document) {
+  if (!document || document != currentImageDocument()) return;
+  updateTitle();
+  const auto path = document->fileURL();
+  links_.surface->setInfoFields(infoPanelFields(*document, path ? *path : std::filesystem::path()));
+}
+
 void ImageWindowCore::settingsChanged() {
   const Document document = currentImageDocument();
   if (!processor_ || !document) return;
@@ -406,7 +413,8 @@ void ImageWindowCore::closeFailedDocument(const Document& document, const std::s
   alertOnce(title, message);
   if (strip_->indexOf(document) < 0 || !links_.surface) return;
   if (links_.imageFailed) links_.imageFailed(document, message);
-  strip_->closeImageDocument(document, *links_.prompt);
+  // The user keeps their place in the strip, as after closing the image.
+  strip_->closeImageDocument(document, *links_.prompt, ThumbStripModel::Successor::Neighbour);
   if (links_.surface) links_.surface->stripChanged();
 }
 

@@ -107,6 +107,8 @@ class ImageWindowCore : public CropWindowPort,
   // own, the document gets one developed in the background.
   void addImageDocument(const Document& document);
   void selectImageDocument(const Document& document);
+  // A document's file was renamed or moved: the title and the info panel show where it is now.
+  void documentFileMoved(const Document& document);
 
   void scaleImageTo(float scale);
   void zoomIn();

@@ -179,7 +179,12 @@ void ThumbStripModel::closeImage(const Document& document) {
 }
 
 void ThumbStripModel::removeImageDocument(const Document& document) {
-  if (indexOf(document) < 0) return;
+  removeImage(document, Successor::First);
+}
+
+void ThumbStripModel::removeImage(const Document& document, Successor successor) {
+  const int64_t index = indexOf(document);
+  if (index < 0) return;
   const std::vector<Document> keptSelection = selectedDocuments();
   closeImage(document);
   if (cells_.empty()) {
@@ -187,7 +192,7 @@ void ThumbStripModel::removeImageDocument(const Document& document) {
     return;
   }
   int64_t next = keptSelection.empty() ? -1 : indexOf(keptSelection.front());
-  if (next < 0) next = 0;
+  if (next < 0) next = successor == Successor::Neighbour ? index : 0;
   next = std::min<int64_t>(next, static_cast<int64_t>(cells_.size()) - 1);
   makeCurrent(cells_[static_cast<size_t>(next)]);
 }
@@ -492,7 +497,8 @@ bool ThumbStripModel::closeAllImages(PromptPort& prompt) {
   return outcome == Outcome::Done;
 }
 
-bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& prompt) {
+bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& prompt,
+                                         Successor successor) {
   // A copy: the caller's reference may be into the cells this erases.
   const Document document = cell;
   if (indexOf(document) < 0) return true;
@@ -501,7 +507,7 @@ bool ThumbStripModel::closeImageDocument(const Document& cell, PromptPort& promp
     if (answer == Answer::Cancel) return false;
     if (answer == Answer::Save && !document->saveImageSettings()) return false;
   }
-  removeImageDocument(document);
+  removeImage(document, successor);
   return true;
 }
 

@@ -124,8 +124,13 @@ class ThumbStripModel {
   // False when the user cancelled or a save failed (the window stays open).
   bool closeAllImages(PromptPort& prompt);
   void closeSelectedImages(PromptPort& prompt);
+  // Which image becomes current when one is closed by itself: the first other selected one
+  // either way; without one, the first image (as when a document is replaced) or the image that
+  // takes its place (as after closing the selected images).
+  enum class Successor { First, Neighbour };
   // Closes one image, offering to save its settings edits first; false when it stays open.
-  bool closeImageDocument(const Document& document, PromptPort& prompt);
+  bool closeImageDocument(const Document& document, PromptPort& prompt,
+                          Successor successor = Successor::First);
 
  private:
   enum class Answer { Save, DontSave, Cancel, Failed };
@@ -136,6 +141,7 @@ class ThumbStripModel {
   Answer askSummary(PromptPort& prompt, uint64_t edited) const;
   Answer askForImage(PromptPort& prompt, const Document& document) const;
   void closeImage(const Document& document);
+  void removeImage(const Document& document, Successor successor);
   // Closes `documents` in order after the answer to the summary alert; `selectOnFailure` makes
   // an image whose save failed (or was cancelled in the per-image alert) current.
   Outcome closeDocuments(const std::vector<Document>& documents, PromptPort& prompt,

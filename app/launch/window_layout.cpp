@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace window_layout {
 
@@ -15,6 +16,8 @@ bool fitsIn(const Rect& rect, const Rect& screen) {
   return rect.x >= screen.x && rect.y >= screen.y && rect.right() <= screen.right() &&
          rect.bottom() <= screen.bottom();
 }
+
+int64_t area(const Rect& rect) { return int64_t{rect.width} * rect.height; }
 
 // `wanted` cut to the room there is, but not below `smallest` (nor above `wanted`).
 int shrunk(int wanted, int room, int smallest) {
@@ -90,6 +93,23 @@ Rect fitOnScreen(const Rect& frame, const Rect& screen) {
   fitted.x = std::clamp(frame.x, screen.x, screen.right() - fitted.width);
   fitted.y = std::clamp(frame.y, screen.y, screen.bottom() - fitted.height);
   return fitted;
+}
+
+Rect besidePanel(const Rect& window, const Rect& panel) {
+  if (!window.intersects(panel)) return window;
+  const int leftOfPanel = panel.x - kGap, rightOfPanel = panel.right() + kGap;
+  const int abovePanel = panel.y - kGap, belowPanel = panel.bottom() + kGap;
+  const std::array<Rect, 4> cuts{
+      Rect{window.x, window.y, leftOfPanel - window.x, window.height},
+      Rect{rightOfPanel, window.y, window.right() - rightOfPanel, window.height},
+      Rect{window.x, window.y, window.width, abovePanel - window.y},
+      Rect{window.x, belowPanel, window.width, window.bottom() - belowPanel}};
+  const Rect* kept = nullptr;
+  for (const Rect& cut : cuts) {
+    if (cut.width < kSmallestWindow.width || cut.height < kSmallestWindow.height) continue;
+    if (!kept || area(cut) > area(*kept)) kept = &cut;
+  }
+  return kept ? *kept : window;
 }
 
 std::string frameText(const Rect& frame, const Rect& screen) {

@@ -46,6 +46,11 @@ PanelFrames panelsBeside(const Rect& screen, const Rect& window, Size settings,
 // A kept frame moved (and cut when larger) into `screen`, so that it shows whole.
 Rect fitOnScreen(const Rect& frame, const Rect& screen);
 
+// The window's frame cut on one side so that it lies beside `panel` rather than under it: the
+// cut that keeps the most of it. Unchanged when it is clear of the panel already, or when every
+// cut would leave a window smaller than a usable one (the panel then stays over it).
+Rect besidePanel(const Rect& window, const Rect& panel);
+
 // The text a window's frame is kept as ("x y width height" of the frame, then of the screen's
 // area), and the frame read back; nullopt when the text is no frame.
 std::string frameText(const Rect& frame, const Rect& screen);

@@ -19,10 +19,14 @@ class RecordingDocumentWindow : public DocumentWindow {
   }
   void setDocumentEdited(bool edited) override { editedMarks.push_back(edited); }
   void updateThumbListView() override { ++stripRedraws; }
+  void documentFileMoved(const std::shared_ptr<QVImageDocument>& document) override {
+    moved.push_back(document);
+  }
 
   std::vector<std::shared_ptr<QVImageDocument>> added;
   std::vector<std::shared_ptr<QVImageDocument>> selected;
   std::vector<bool> editedMarks;
+  std::vector<std::shared_ptr<QVImageDocument>> moved;
   int stripRedraws = 0;
 };
 

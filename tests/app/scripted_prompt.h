@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class ScriptedPrompt : public PromptPort {
   int ask(const PromptAlert& alert) override {
     asked.push_back(alert.title);
     alerts.push_back(alert);
+    if (whileUp) whileUp();
     if (alert.suppressed) *alert.suppressed = tickSuppression;
     if (answers.empty()) return kAlertFailed;
     const int answer = answers.front();
@@ -25,6 +27,8 @@ class ScriptedPrompt : public PromptPort {
   std::vector<std::string> asked;
   std::vector<PromptAlert> alerts;
   bool tickSuppression = false;
+  // Runs while an alert is up, as the event loop of a modal alert does.
+  std::function<void()> whileUp;
 };
 
 }  // namespace app_test

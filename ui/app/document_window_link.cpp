@@ -23,6 +23,10 @@ void QtDocumentWindow::updateThumbListView() {
   if (window_) window_->thumbListView()->update();
 }
 
+void QtDocumentWindow::documentFileMoved(const std::shared_ptr<QVImageDocument>& document) {
+  if (window_) window_->core().documentFileMoved(document);
+}
+
 CancelLoadingOnClose::CancelLoadingOnClose(QVFileOpener& opener, QObject& window)
     : opener_(opener) {
   window.installEventFilter(this);

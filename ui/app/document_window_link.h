@@ -23,6 +23,7 @@ class QtDocumentWindow : public DocumentWindow {
   void selectImageDocument(const std::shared_ptr<QVImageDocument>& document) override;
   void setDocumentEdited(bool edited) override;
   void updateThumbListView() override;
+  void documentFileMoved(const std::shared_ptr<QVImageDocument>& document) override;
 
  private:
   QPointer<QVImageWindowController> window_;  // the window may go first at shutdown

@@ -52,7 +52,11 @@ void PanelPlacement::placePanels(QWidget* settings, QWidget* histogram) {
     histogram_ = histogram;
   for (QWidget* panel : {settings_.data(), histogram_.data()})
     if (panel) panel->adjustSize();
-  if (windowFrame_->restore() || !settings) return;
+  if (windowFrame_->restore()) {
+    fitBesidePanels(settings, histogramOpens ? histogram : nullptr);
+    return;
+  }
+  if (!settings) return;
   const QMargins margins = frameMargins();
   std::optional<layout::Size> histogramSize;
   if (histogramOpens) histogramSize = outerSize(*histogram, margins);
@@ -60,6 +64,28 @@ void PanelPlacement::placePanels(QWidget* settings, QWidget* histogram) {
       layout::firstWindowFrame(layoutRect(availableScreenArea(window_)), kPreferredWindowSize,
                                outerSize(*settings, margins), histogramSize);
   window_.setGeometry(QRect(frame.x, frame.y, frame.width, frame.height).marginsRemoved(margins));
+}
+
+// A kept frame may have grown under a panel, or a panel been put back over it: the window
+// gives up that side. The panels still to place go beside it later, where they will land.
+void PanelPlacement::fitBesidePanels(QWidget* settings, QWidget* histogram) {
+  const QMargins margins = frameMargins();
+  layout::Rect frame = layoutRect(window_.geometry().marginsAdded(margins));
+  for (QWidget* panel : {settings, histogram})
+    if (panel && panel != settings_ && panel != histogram_)
+      frame = layout::besidePanel(frame, layoutRect(panel->geometry().marginsAdded(margins)));
+  if (settings_ || histogram_) {
+    std::optional<layout::Size> histogramSize;
+    if (histogram_) histogramSize = outerSize(*histogram_, margins);
+    const layout::PanelFrames frames =
+        layout::panelsBeside(layoutRect(availableScreenArea(window_)), frame,
+                             settings_ ? outerSize(*settings_, margins) : layout::Size{},
+                             histogramSize);
+    if (settings_) frame = layout::besidePanel(frame, frames.settings);
+    if (histogram_ && frames.histogram) frame = layout::besidePanel(frame, *frames.histogram);
+  }
+  window_.setGeometry(
+      QRect(frame.x, frame.y, frame.width, frame.height).marginsRemoved(margins));
 }
 
 bool PanelPlacement::eventFilter(QObject* watched, QEvent* event) {

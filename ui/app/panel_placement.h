@@ -12,8 +12,8 @@ class UserDefaults;
 
 // Places the image window and its floating panels: each where the user left it, else at a
 // first launch the window at a size that leaves room beside it and the settings and histogram
-// panels beside the window when it first shows, not over it. Their frames are kept for the
-// next launch.
+// panels beside the window when it first shows, not over it. A kept window frame gives up what
+// a panel would cover. Their frames are kept for the next launch.
 class PanelPlacement : public QObject {
  public:
   PanelPlacement(foundation::UserDefaults& defaults, QWidget& window);
@@ -27,6 +27,7 @@ class PanelPlacement : public QObject {
  private:
   // The window manager's decoration around a window: the image window's once it has one.
   QMargins frameMargins() const;
+  void fitBesidePanels(QWidget* settings, QWidget* histogram);
   void movePanels();
 
   foundation::UserDefaults& defaults_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <QMenu>
 
@@ -16,12 +17,16 @@ QMenu* addOpenRecentMenu(QMenu* fileMenu, QAction* before, RecentDocuments& rece
   // Built as it opens: the list changes with every open, and files go away meanwhile.
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &recent, open] {
     menu->clear();
+    std::vector<std::filesystem::path> present;
     for (const std::filesystem::path& path : recent.recentDocumentURLs()) {
       std::error_code ec;
-      if (!std::filesystem::exists(path, ec)) continue;
-      QAction* item = menu->addAction(QString::fromStdString(path.filename().string()),
-                                      [open, file = path.string()] { open(file); });
-      item->setToolTip(QString::fromStdString(path.string()));
+      if (std::filesystem::exists(path, ec)) present.push_back(path);
+    }
+    const std::vector<std::string> titles = recentMenuTitles(present);
+    for (size_t i = 0; i < present.size(); ++i) {
+      QAction* item = menu->addAction(QString::fromStdString(titles[i]),
+                                      [open, file = present[i].string()] { open(file); });
+      item->setToolTip(QString::fromStdString(present[i].string()));
     }
     menu->addSeparator();
     QAction* clear = menu->addAction("Clear Menu", [&recent] { recent.clearRecentDocuments(); });

@@ -286,6 +286,9 @@ QVFileOpener::Hooks WindowApplication::openerHooks() {
   hooks.noteRecentFolder = [this](const fs::path& folder) {
     dispatch::MainQueue::shared().sync([&] { documents_->noteNewRecentDocumentURL(folder); });
   };
+  hooks.forgetRecentFolder = [this](const fs::path& folder) {
+    dispatch::MainQueue::shared().sync([&] { recent_->forgetRecentDocumentURL(folder); });
+  };
   // Answered before the request ends, so that a launch that opened nothing ends after it.
   hooks.displayFileOpenError = [this](const std::string& text) {
     dispatch::MainQueue::shared().sync([&] {

@@ -208,6 +208,10 @@ QVImageWindowController::QVImageWindowController(Setup setup) : setup_(std::move
   progressSpinner_->setRange(0, 0);
   progressSpinner_->setMaximumWidth(60);
   progressSpinner_->setVisible(false);
+  // A long text is cut rather than the window made wider than the user left it.
+  for (QLabel* label : {countText_, pathText_, makeModelLensText_, shutterSpeedText_, apertureText_,
+                        isoText_, focalLengthText_, jobsText_})
+    label->setMinimumWidth(1);
   statusBar()->addWidget(countText_);
   statusBar()->addWidget(pathText_, 1);
   for (QLabel* label :

@@ -12,6 +12,7 @@
 #include "settings/qv_settings.h"
 #include "tests/app/catalog_folder_fixture.h"
 #include "tests/app/kit_raws.h"
+#include "tests/app/recording_document_window.h"
 
 namespace {
 
@@ -99,8 +100,12 @@ class DocumentFileOperationsTest : public CatalogFolderTest {
 
 TEST_F(DocumentFileOperationsTest, RenameCarriesBothSettingsFilesAndAvoidsTakenNames) {
   auto doc = image("IMG_1.dng", 3);
+  const auto window = std::make_shared<test_support::RecordingDocumentWindow>();
+  doc->addToImageWindowController(window);
   save(images() / "IMG_1.dng.qmsf", 2);
   ASSERT_TRUE(doc->renameImage("holiday", false, false));
+  // The window hears of every rename, so that its title follows.
+  EXPECT_EQ(window->moved, std::vector{doc});
   EXPECT_EQ(doc->fileURL(), images() / "holiday.dng");
   EXPECT_TRUE(fs::exists(images() / "holiday.dng.kwsf"));
   EXPECT_TRUE(fs::exists(images() / "holiday.dng.qmsf"));
@@ -123,10 +128,13 @@ TEST_F(DocumentFileOperationsTest, RenameCarriesBothSettingsFilesAndAvoidsTakenN
 
 TEST_F(DocumentFileOperationsTest, NamesThatLeaveTheFolderAreRefused) {
   auto doc = image("a.dng", 4);
+  const auto window = std::make_shared<test_support::RecordingDocumentWindow>();
+  doc->addToImageWindowController(window);
   const auto before = tree(root_);
   for (const std::string name : {"../a", "sub/a", "", "..", "."}) {
     EXPECT_FALSE(doc->renameImage(name, false, false)) << name;
   }
+  EXPECT_TRUE(window->moved.empty());
   EXPECT_EQ(tree(root_), before);
   EXPECT_EQ(doc->fileURL(), images() / "a.dng");
 }

@@ -47,4 +47,26 @@ TEST_F(RecentDocumentsTest, TheListOutlivesTheProcessAndPathsAreAbsolute) {
   EXPECT_TRUE(reread.bool_for_key("KeptBeside"));
 }
 
+// Names alike are told apart by the folder they lie in, or by its path when that is alike too.
+TEST_F(RecentDocumentsTest, MenuTitlesTellNamesAlikeApart) {
+  const std::vector<fs::path> paths{"/a/one/photos", "/b/one/photos", "/two/photos", "/c/x.dng",
+                                    "/d/y.dng"};
+  EXPECT_EQ(recentMenuTitles(paths),
+            (std::vector<std::string>{"photos \u2014 /a/one", "photos \u2014 /b/one",
+                                      "photos \u2014 two", "x.dng", "y.dng"}));
+}
+
+// A folder noted with or without a trailing separator is one entry, and leaves when forgotten.
+TEST_F(RecentDocumentsTest, AFolderIsOneEntryAndCanBeForgotten) {
+  foundation::UserDefaults defaults(preferences());
+  RecentDocuments recent(defaults);
+  recent.noteNewRecentDocumentURL(root_ / "photos");
+  recent.noteNewRecentDocumentURL(root_ / "image.dng");
+  recent.noteNewRecentDocumentURL(root_ / "photos" / "");
+  EXPECT_EQ(recent.recentDocumentURLs(),
+            (std::vector<fs::path>{root_ / "photos", root_ / "image.dng"}));
+  recent.forgetRecentDocumentURL(root_ / "photos" / "");
+  EXPECT_EQ(recent.recentDocumentURLs(), std::vector<fs::path>{root_ / "image.dng"});
+}
+
 }  // namespace

@@ -65,6 +65,31 @@ TEST(WindowLayout, PanelsFindTheFreeSideOfAKeptWindow) {
   }
 }
 
+// A kept window that a panel would cover gives up the side the panel lies on.
+TEST(WindowLayout, AKeptWindowIsCutToLieBesideAPanel) {
+  const Rect settings{1206, 0, 512, 800};
+  struct Case {
+    const char* name;
+    Rect window, panel, fitted;
+  };
+  const Case cases[] = {
+      {"grown under the panel", {0, 0, 1587, 860}, settings, {0, 0, 1198, 860}},
+      {"clear already", {0, 0, 1198, 860}, settings, {0, 0, 1198, 860}},
+      {"panel on the left", {300, 50, 1200, 800}, {0, 0, 512, 800}, {520, 50, 980, 800}},
+      {"panel below", {0, 0, 1000, 900}, {0, 600, 700, 380}, {0, 0, 1000, 592}},
+      // Every cut would leave too small a window: the user put the panel there.
+      {"panel in the middle", {0, 0, 900, 700}, {300, 100, 512, 500}, {0, 0, 900, 700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect fitted = besidePanel(c.window, c.panel);
+    EXPECT_EQ(fitted, c.fitted);
+    if (fitted != c.window) {
+      EXPECT_FALSE(fitted.intersects(c.panel));
+    }
+  }
+}
+
 TEST(WindowLayout, AKeptFrameComesBackWholeOnTheScreen) {
   const Rect screen{0, 0, 1280, 900};
   const Rect kept{2000, -50, 1500, 600};

@@ -28,10 +28,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/base/display_transform.h"
 #include "app/base/export_scale.h"
 #include "app/base/openable_types.h"
+#include "app/histogram/histogram_panel.h"
 #include "app/launch/app_services.h"
 #include "app/settingspanel/settings_controller.h"
 #include "export/job_queue.h"
@@ -220,6 +222,40 @@ TEST_F(WindowApplicationTest, TheDemosaicPopupListsTheRawsMethods) {
   EXPECT_EQ(popup->count(), 32);
 }
 
+// After the alert for an image that does not decode, the image that takes its place in the
+// strip is current, not the strip's first one.
+TEST_F(WindowApplicationTest, AnImageThatFailsLeavesItsNeighbourCurrent) {
+  OR_REQUIRE_SAMPLE(chart, "colorchart.dng");
+  struct Case {
+    std::vector<std::string> good;
+    const char* broken;
+    const char* then;
+  };
+  const Case cases[] = {
+      {{"a.dng", "c.dng", "d.dng"}, "b.dng", "c.dng"},
+      {{"a.dng", "b.dng"}, "c.dng", "b.dng"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    const fs::path folder = scratch_ / ("shoot-" + std::string(c.broken));
+    fs::create_directories(folder);
+    test_support::write_kit_raws(folder, c.good);
+    writeCutCopy(chart, folder / c.broken, kCutDngBytes);
+    const size_t alerts = alertMessages("Image Processor Error").size();
+    launch({folder.string()});
+    ASSERT_TRUE(runUntil([&] { return cells().size() == c.good.size() + 1; }));
+    ASSERT_TRUE(shows(cellOf(folder / "a.dng")));
+    clickCell(cellOf(folder / c.broken));
+    ASSERT_TRUE(runUntil([&] { return !cellOf(folder / c.broken); }));
+    EXPECT_EQ(alertMessages("Image Processor Error").size(), alerts + 1);
+    ASSERT_EQ(window().core().currentImageDocument(), cellOf(folder / c.then));
+    EXPECT_TRUE(shows(cellOf(folder / c.then)));
+    EXPECT_EQ(window().core().strip().selectedDocuments(),
+              std::vector<std::shared_ptr<QVImageDocument>>{cellOf(folder / c.then)});
+    app_.reset();
+  }
+}
+
 // Files dropped on the window open there; a drag without file names is refused.
 TEST_F(WindowApplicationTest, FilesDroppedOnTheWindowOpen) {
   const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
@@ -302,6 +338,99 @@ TEST_F(WindowApplicationTest, OpenRecentListsTheFilesOpenedAndOpensOne) {
   recent->actions()[1]->trigger();
   EXPECT_TRUE(shows(cellOf(raws[0])));
   EXPECT_EQ(cells().size(), 2u);
+}
+
+// Open Recent leaves out a folder that opened nothing, and names two folders of one name apart
+// by the folder each lies in; each entry's tooltip is its path.
+TEST_F(WindowApplicationTest, OpenRecentNamesFoldersApartAndLeavesOutThoseThatOpenNothing) {
+  const fs::path one = scratch_ / "one" / "photos", two = scratch_ / "two" / "photos",
+                 notes = scratch_ / "notes";
+  for (const fs::path& folder : {one, two, notes}) fs::create_directories(folder);
+  std::ofstream(notes / "x.CR2") << "not a raw file";
+  const auto start = test_support::write_kit_raws(scratch_.path(), {"start.dng"});
+  test_support::write_kit_raws(one, {"a.dng"});
+  test_support::write_kit_raws(two, {"b.dng"});
+  launch({start[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1u; }));
+  app_->open({one.string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  app_->open({notes.string()});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("File Open Error").empty(); }));
+  app_->open({two.string() + "/"});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 3u; }));
+
+  auto* recent = window().findChild<QMenu*>("openRecentMenu");
+  ASSERT_TRUE(recent);
+  emit recent->aboutToShow();
+  QStringList titles, tips;
+  for (QAction* item : recent->actions()) {
+    titles << item->text();
+    tips << item->toolTip();
+  }
+  EXPECT_EQ(titles, (QStringList{"photos — two", "photos — one", "start.dng", "", "Clear Menu"}))
+      << titles.join("|").toStdString();
+  EXPECT_EQ(tips.mid(0, 3), (QStringList{QString::fromStdString(two.string()),
+                                         QString::fromStdString(one.string()),
+                                         QString::fromStdString(start[0].string())}))
+      << tips.join("|").toStdString();
+}
+
+// One folder opened twice at once, each open's alert up while the other goes on: every image
+// is open once, and each alert names the file that is no image.
+TEST_F(WindowApplicationTest, OneFolderOpenedTwiceAtOnceOpensEachImageOnce) {
+  const fs::path folder = scratch_ / "card";
+  fs::create_directories(folder);
+  const auto raws =
+      test_support::write_kit_raws(folder, {"a.dng", "b.dng", "c.dng", "d.dng", "e.dng"});
+  std::ofstream(folder / "x.CR2") << "not a raw file";
+  prompt_.whileUp = [] { settle(); };
+  launch({folder.string()});
+  app_->open({folder.string()});
+  app_->open({(folder / ".").string()});
+  ASSERT_TRUE(runUntil([&] { return alertMessages("File Open Error").size() == 3u; }));
+  settle();
+  EXPECT_EQ(cells().size(), raws.size());
+  EXPECT_EQ(app_->documents().documents().size(), raws.size());
+  for (const fs::path& raw : raws) {
+    EXPECT_EQ(std::count_if(cells().begin(), cells().end(),
+                            [&](const auto& cell) {
+                              return cell->fileURL()->filename() == raw.filename();
+                            }),
+              1)
+        << raw;
+  }
+  EXPECT_EQ(window().core().strip().countText(), "1 of 5 selected");
+  for (const std::string& message : alertMessages("File Open Error"))
+    EXPECT_NE(message.find("x.CR2"), std::string::npos) << message;
+}
+
+// Renaming the current image through File ▸ Rename Selected Images gives the title its new
+// name at once.
+TEST_F(WindowApplicationTest, TheTitleFollowsARenamedImage) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  launch({raws[0].string(), raws[1].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u && window().isVisible(); }));
+  ASSERT_TRUE(shows(cellOf(raws[0])));
+  const auto shownTitle = [&] { return window().windowHandle()->title().toStdString(); };
+  ASSERT_EQ(shownTitle().rfind("a.dng", 0), 0u) << shownTitle();
+  QAction* rename = nullptr;
+  for (QAction* item : window().findChildren<QAction*>())
+    if (item->text() == "&Rename Selected Images…") rename = item;
+  ASSERT_TRUE(rename);
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* panel = QApplication::activeModalWidget();
+    if (!panel || panel->objectName() != "renamePanel") return;
+    panel->findChild<QComboBox*>("namePart1")->setEditText("holiday");
+    for (const char* part : {"namePart2", "namePart3", "namePart4"})
+      panel->findChild<QComboBox*>(part)->setEditText("");
+    panel->findChild<QPushButton*>("renameButton")->click();
+    driven = true;
+  });
+  rename->trigger();
+  ASSERT_TRUE(driven);
+  ASSERT_TRUE(fs::exists(scratch_ / "holiday.dng"));
+  EXPECT_EQ(shownTitle().rfind("holiday.dng", 0), 0u) << shownTitle();
 }
 
 // A launch that gives no image says why, takes no later launch and ends with a failure.
@@ -489,6 +618,70 @@ TEST_F(WindowApplicationTest, WindowFramesAreKeptForTheNextLaunch) {
   EXPECT_EQ(app_->settingsWindow().geometry().x(), settingsFrame.x());
   EXPECT_NEAR(app_->settingsWindow().geometry().y(), settingsFrame.y(), 4);
   EXPECT_EQ(app_->jobQueueWindow().geometry(), jobsFrame);
+}
+
+// A batch's long status line is cut in the status bar: the window keeps the width the user gave
+// it, and so does the frame kept for the next launch.
+TEST_F(WindowApplicationTest, TheWindowNeverGrowsByItself) {
+  const auto raws =
+      test_support::write_kit_raws(scratch_.path(), {std::string(160, 'n') + ".dng"});
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  ASSERT_TRUE(shows(cells()[0]));
+  const QRect frame(20, 30, 500, 400);
+  window().setGeometry(frame);
+  settle();
+  QVJobQueueWindowController& jobs = app_->jobQueueWindow();
+  jobs.pauseResumeButton()->click();  // the job's line stays in the status bar
+  QAction* batchSelected = nullptr;
+  for (QAction* item : window().findChild<QMenu*>("imagesMenu")->actions())
+    if (item->text() == "Batch Process Selected Images") batchSelected = item;
+  ASSERT_TRUE(batchSelected);
+  batchSelected->trigger();
+  ASSERT_TRUE(runUntil([&] { return window().jobsLabel()->isVisible(); }));
+  settle();
+  EXPECT_GT(window().jobsLabel()->sizeHint().width(), frame.width());
+  EXPECT_EQ(window().geometry(), frame);
+  jobs.pauseResumeButton()->click();
+  ASSERT_TRUE(runUntil([&] { return queue_->jobCount() == 0; }));
+  app_.reset();
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  settle();
+  EXPECT_EQ(window().geometry(), frame);
+}
+
+// A kept frame that a panel would cover gives up that side at the next launch, and stays so
+// launch after launch.
+TEST_F(WindowApplicationTest, AKeptFrameComesBackBesideThePanels) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng"});
+  defaults_.set(histogram_panel::kIsOpen, true);
+  launch({raws[0].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+  QWidget& histogram = app_->histogramPanel().panel();
+  ASSERT_TRUE(runUntil([&] { return histogram.isVisible(); }));
+  // The window as a grown frame left it, the histogram over its right part.
+  const QRect grown(2, 30, 788, 520);
+  window().setGeometry(grown);
+  histogram.move(800 - histogram.frameGeometry().width(), 40);
+  settle();
+  const QRect panel = histogram.frameGeometry();
+  ASSERT_TRUE(window().frameGeometry().intersects(panel));
+  std::vector<QRect> frames;
+  for (int run = 0; run < 3; ++run) {
+    app_.reset();
+    launch({raws[0].string()});
+    ASSERT_TRUE(runUntil([&] { return cells().size() == 1 && window().isVisible(); }));
+    settle();
+    EXPECT_FALSE(window().frameGeometry().intersects(app_->histogramPanel().panel().frameGeometry()))
+        << run;
+    EXPECT_EQ(window().geometry().topLeft(), grown.topLeft());
+    EXPECT_EQ(window().geometry().height(), grown.height());
+    frames.push_back(window().geometry());
+  }
+  EXPECT_LT(frames[0].width(), grown.width());
+  EXPECT_EQ(frames[1], frames[0]);
+  EXPECT_EQ(frames[2], frames[0]);
 }
 
 // Many files one after another, as a user goes through a card: real raws, hostile files and
