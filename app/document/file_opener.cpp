@@ -86,6 +86,8 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
     run.fail(path.filename().string());
     return;
   }
+  if (isNew && !document->settingsFileProblem().empty() && hooks_.displaySettingsFileProblem)
+    hooks_.displaySettingsFileProblem(document->settingsFileProblem());
   if (hooks_.complete && !cancel_.load())
     hooks_.complete({document, isNew, run.first, recent, source});
   run.first = false;
