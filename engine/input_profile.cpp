@@ -7,6 +7,8 @@
 #include "color/icc_builders.h"
 #include "engine/processing_codes.h"
 #include "engine/processor.h"
+#include "engine/scan_linearisation.h"
+#include "engine/standard_image_profiles.h"
 #include "settings/qv_settings.h"
 
 namespace {
@@ -114,6 +116,14 @@ void QVImageProcessor::resolveInputProfile(const QVSettings& s, const InputProfi
     storeSourceProfile(profile);
   };
 
+  if (is_display_coded_scan(info)) {
+    // A scan has no camera colour for an input profile to describe: its pixels arrive as linear
+    // sRGB, decoded through its own profile.
+    p.usingEmbeddedProfile = true;
+    takeEmbeddedMatrix(nullptr);
+    colorWorld_.srcProfile = linear_srgb_profile();
+    return;
+  }
   switch (kind) {
     case kInputFirstEmbedded:
       if (info.colour.embedded_icc_profile1) {

@@ -78,18 +78,6 @@ IccProfileHandle embedded_profile(const DecodedImage& image, uint32_t color_spac
   return profile;
 }
 
-// sRGB's primaries and white with a linear curve: floating-point samples are linear light.
-IccProfileHandle linear_srgb_profile() {
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
-  IccProfileHandle profile;
-  if (!linear ||
-      create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
-    return nullptr;
-  return profile;
-}
-
 // Converts `height` rows of `width` pixels from `source` (layout `in_format`, rows `in_stride`
 // bytes apart) into 16-bit RGB in `destination`; in place when `in` is img_pix itself. Without
 // `source` the Little CMS profile `fallback_source` is taken (and closed).
@@ -129,6 +117,7 @@ bool load_rgb(const DecodedImage& image, _QVImageInfo* info, bool in_source_prim
   if (ten_bit_heif) info->levels.camera_edr_exp = kFloatSourceExposure;
   if (in_source_primaries) return true;
   IccProfileHandle source = embedded_profile(image, cmsSigRgbData);
+  // Floating-point samples are linear light.
   if (!source) source = image.floating ? linear_srgb_profile() : icc_profile_create_srgb();
   const IccProfileHandle destination = build_standard_image_profile(kStandardImageProfileName);
   if (!source || !destination) return false;

@@ -14,6 +14,17 @@ IccProfileHandle build_linear_profile(const char* description, const ProfileColo
   return profile;
 }
 
+IccProfileHandle linear_srgb_profile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  LcmsToneCurveHandle linear(cmsBuildGamma(nullptr, 1.0));
+  IccProfileHandle profile;
+  if (!linear ||
+      create_rgb_profile(&profile, "Linear sRGB", white, primaries, linear.get(), 1) != 0)
+    return nullptr;
+  return profile;
+}
+
 IccProfileHandle build_standard_image_profile(const char* description) {
   return build_linear_profile(description, kProPhotoColorants);
 }

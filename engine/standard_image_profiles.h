@@ -34,6 +34,9 @@ IccProfileHandle build_linear_profile(const char* description, const ProfileColo
 // set gives all-zero colorants.
 ProfileColorants colorants_of_chromaticities(const std::array<double, 8>& xy);
 
+// sRGB's primaries and white with a linear curve; null when it cannot be built.
+IccProfileHandle linear_srgb_profile();
+
 // The ProPhoto-colorant profile named `description`.
 IccProfileHandle build_standard_image_profile(const char* description);
 

@@ -47,11 +47,17 @@ class QVSettings {
   void applySettingsTo(QVSettings& target) const;
 
   // ----- settings files
+  // Null when the file cannot be used; then `whyNot`, when given, says why.
   static std::shared_ptr<QVSettings> initWithFileAtPath(
       const std::filesystem::path& path,
-      std::shared_ptr<SettingsServices> services = SettingsServices::shared());
-  // Reads a settings dictionary into a record fresh from construction; false when it is
-  // missing or lacks the version or the name.
+      std::shared_ptr<SettingsServices> services = SettingsServices::shared(),
+      std::string* whyNot = nullptr);
+  // Why a settings dictionary cannot be read: it is missing, or lacks the version or the name
+  // as text. Nullopt when it can.
+  static std::optional<std::string> dictionaryProblem(
+      const foundation::PlistDictionary* dictionary);
+  // Reads a settings dictionary into a record fresh from construction; false when it has a
+  // dictionaryProblem.
   bool setValuesFromDictionary(const foundation::PlistDictionary* dictionary);
   // The dictionary the writer stores.
   foundation::PlistDictionary settingsDictionary() const;

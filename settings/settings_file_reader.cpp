@@ -33,25 +33,42 @@ std::optional<double> read_as(const PlistValue& value, double*) { return plist_d
 }  // namespace
 
 std::shared_ptr<QVSettings> QVSettings::initWithFileAtPath(
-    const std::filesystem::path& path, std::shared_ptr<SettingsServices> services) {
+    const std::filesystem::path& path, std::shared_ptr<SettingsServices> services,
+    std::string* whyNot) {
   auto settings = std::make_shared<QVSettings>(std::move(services));
   const std::optional<PlistValue> root = foundation::read_property_list(path);
-  const PlistDictionary* dictionary = root ? root->as_dictionary() : nullptr;
-  if (!settings->setValuesFromDictionary(dictionary)) return nullptr;
+  if (!root) {
+    if (whyNot) *whyNot = "it cannot be read as a property list";
+    return nullptr;
+  }
+  const PlistDictionary* dictionary = root->as_dictionary();
+  if (const auto problem = dictionaryProblem(dictionary)) {
+    if (whyNot) *whyNot = *problem;
+    return nullptr;
+  }
+  settings->setValuesFromDictionary(dictionary);
   return settings;
 }
 
+std::optional<std::string> QVSettings::dictionaryProblem(const PlistDictionary* dictionary) {
+  if (!dictionary) return "it does not hold a dictionary of settings";
+  for (const std::string_view key : {kVersionKey, kNameKey}) {
+    const auto found = dictionary->find(key);
+    const std::string named = "its required \"" + std::string(key) + "\" key ";
+    if (found == dictionary->end()) return named + "is missing";
+    if (!found->second.as_string()) return named + "does not hold text";
+  }
+  return std::nullopt;
+}
+
 bool QVSettings::setValuesFromDictionary(const PlistDictionary* dictionary) {
-  if (!dictionary) return false;
+  if (dictionaryProblem(dictionary)) return false;
   const auto find = [dictionary](std::string_view key) -> const PlistValue* {
     const auto found = dictionary->find(key);
     return found == dictionary->end() ? nullptr : &found->second;
   };
-  const PlistValue* version = find(kVersionKey);
-  const PlistValue* name = find(kNameKey);
-  if (!version || !version->as_string() || !name || !name->as_string()) return false;
-  version_ = *version->as_string();
-  name_ = *name->as_string();
+  version_ = *find(kVersionKey)->as_string();
+  name_ = *find(kNameKey)->as_string();
 
   readProfiles(*dictionary);
 

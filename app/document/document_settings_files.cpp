@@ -12,10 +12,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files) {
+// The settings of `path`; null, with the reason added to `problems`, when they cannot be used.
+std::shared_ptr<QVSettings> load_file(const fs::path& path, std::string* problems) {
+  std::string why;
+  auto settings = QVSettings::initWithFileAtPath(path, SettingsServices::shared(), &why);
+  if (!settings && problems)
+    *problems += (problems->empty() ? "" : "\n") + settings_file_problem_text(path, why);
+  return settings;
+}
+
+std::shared_ptr<QVSettings> load_pair(const SettingsFiles& files, std::string* problems) {
   if (is_settings_file(files.current))
-    if (auto settings = QVSettings::initWithFileAtPath(files.current)) return settings;
-  if (is_settings_file(files.former)) return QVSettings::initWithFileAtPath(files.former);
+    if (auto settings = load_file(files.current, problems)) return settings;
+  if (is_settings_file(files.former)) return load_file(files.former, problems);
   return nullptr;
 }
 
@@ -36,11 +45,15 @@ bool delete_settings_file(const fs::path& path) {
 DocumentSettingsFiles::DocumentSettingsFiles(fs::path image)
     : image_(std::move(image)), location_(image_settings_location()) {}
 
-std::shared_ptr<QVSettings> DocumentSettingsFiles::read() const {
+std::string settings_file_problem_text(const fs::path& path, const std::string& why) {
+  return "The settings file \"" + path.string() + "\" could not be used: " + why + ".";
+}
+
+std::shared_ptr<QVSettings> DocumentSettingsFiles::read(std::string* problems) const {
   if (image_.empty()) return nullptr;
   if (is_catalog_location(location_))
-    return imageSettingsCatalog().newImageSettingsForImageAt(image_);
-  return load_pair(settings_files_for(image_, location_));
+    return imageSettingsCatalog().newImageSettingsForImageAt(image_, problems);
+  return load_pair(settings_files_for(image_, location_), problems);
 }
 
 bool DocumentSettingsFiles::exist() const {
@@ -81,7 +94,7 @@ bool DocumentSettingsFiles::alternateExists() const {
 
 std::shared_ptr<QVSettings> DocumentSettingsFiles::readAlternate() const {
   if (image_.empty()) return nullptr;
-  return load_pair(settings_files_for(image_, kSettingsBesideImage));
+  return load_pair(settings_files_for(image_, kSettingsBesideImage), nullptr);
 }
 
 bool DocumentSettingsFiles::removeAlternate() const {

@@ -91,6 +91,8 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
   }
   if (run.folderToNote && hooks_.noteRecentFolder) hooks_.noteRecentFolder(*run.folderToNote);
   run.folderToNote.reset();
+  if (isNew && !document->settingsFileProblem().empty() && hooks_.displaySettingsFileProblem)
+    hooks_.displaySettingsFileProblem(document->settingsFileProblem());
   if (hooks_.complete && !cancel_.load())
     hooks_.complete({document, isNew, run.first, recent, source});
   run.first = false;

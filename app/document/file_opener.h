@@ -17,6 +17,9 @@ namespace foundation {
 class UserDefaults;
 }
 
+// The title of the alert that shows a displaySettingsFileProblem text.
+inline constexpr const char* kSettingsFileErrorTitle = "Settings File Error";
+
 // Opens files and folders into documents on a thread of its own per request.
 class QVFileOpener {
  public:
@@ -52,6 +55,9 @@ class QVFileOpener {
     std::function<void(const std::filesystem::path&)> forgetRecentFolder;
     std::function<void(const std::filesystem::path&)> loadSettingsFile;
     std::function<void(const std::string& text)> displayFileOpenError;
+    // A newly opened image whose saved settings could not be used: the document's
+    // settingsFileProblem.
+    std::function<void(const std::string& text)> displaySettingsFileProblem;
     // Read as each request starts, so that options changed meanwhile apply to it.
     std::function<Preferences()> preferences;
     // The profiles placeholders ask for.

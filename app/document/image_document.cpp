@@ -1,6 +1,7 @@
 #include "app/document/image_document.h"
 
 #include "app/base/openable_types.h"
+#include "app/document/document_settings_files.h"
 #include "app/document/document_thumbnail.h"
 #include "app/document/standard_image_identification.h"
 #include "app/metadata/document_metadata.h"
@@ -203,7 +204,7 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   build_maker_matrix_profiles(info_.get());
   originalStarRating_ = read_star_rating(*info_, path);
   takeDNGWhiteBalancePresets();
-  if (auto saved = newImageSettings()) {
+  if (auto saved = DocumentSettingsFiles(path_).read(&settingsFileProblem_)) {
     currentSettings_ = saved;
     settingsType_ = kSettingsImage;
     takeMarksFrom(*saved);

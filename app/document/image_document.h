@@ -119,6 +119,9 @@ class QVImageDocument : public BatchImageDocument,
   // settings sub-folder, others the catalog.
   bool hasImageSettings() const override;
   std::shared_ptr<QVSettings> newImageSettings() const override;
+  // Why the saved settings found when the image opened could not be used, a line a file;
+  // empty when there were none or they were used.
+  const std::string& settingsFileProblem() const { return settingsFileProblem_; }
   bool hasImageSettingsAlternate() const;
   std::shared_ptr<QVSettings> currentSettings() const override;
   void setCurrentImageSettings(std::shared_ptr<QVSettings> settings, QVSettingsType type);
@@ -296,6 +299,7 @@ class QVImageDocument : public BatchImageDocument,
   uint32_t imageOrderNumber_;
   QVSettingsType settingsType_ = kSettingsCameraDefault;
   mutable std::shared_ptr<QVSettings> currentSettings_;
+  std::string settingsFileProblem_;
   std::shared_ptr<QVSettings> customSettings_;
   std::weak_ptr<DocumentSettingsObserver> settingsObserver_;
   int32_t autoTCA_demosaicType_ = -999;

@@ -5,6 +5,7 @@
 
 #include "app/base/file_names.h"
 #include "app/base/file_transaction.h"
+#include "app/document/document_settings_files.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/folders.h"
 #include "platform/foundation/keyed_archive.h"
@@ -285,10 +286,13 @@ std::optional<fs::path> QVImageSettingsCatalog::imageSettingsPathForImageAt(cons
 }
 
 std::shared_ptr<QVSettings> QVImageSettingsCatalog::newImageSettingsForImageAt(
-    const fs::path& image) {
+    const fs::path& image, std::string* problems) {
   const auto path = imageSettingsPathForImageAt(image);
   if (!path || !is_present(*path)) return nullptr;
-  return QVSettings::initWithFileAtPath(*path);
+  std::string why;
+  auto settings = QVSettings::initWithFileAtPath(*path, SettingsServices::shared(), &why);
+  if (!settings && problems) *problems = settings_file_problem_text(*path, why);
+  return settings;
 }
 
 bool QVImageSettingsCatalog::saveImageSettingsForImageAt(const fs::path& image,

@@ -34,8 +34,10 @@ class QVImageSettingsCatalog {
   // The image's settings file, following an image given a new name; nullopt without an entry.
   std::optional<std::filesystem::path> imageSettingsPathForImageAt(
       const std::filesystem::path& image);
-  // The image's settings read from its settings file; null without one.
-  std::shared_ptr<QVSettings> newImageSettingsForImageAt(const std::filesystem::path& image);
+  // The image's settings read from its settings file. Null when the image has no entry or its file
+  // cannot be used; `problems` then says why.
+  std::shared_ptr<QVSettings> newImageSettingsForImageAt(const std::filesystem::path& image,
+                                                         std::string* problems = nullptr);
   bool saveImageSettingsForImageAt(const std::filesystem::path& image, const QVSettings& settings);
   // Forgets the image and moves its settings file to the trash; true without an entry.
   bool deleteImageSettingsForImageAt(const std::filesystem::path& image);

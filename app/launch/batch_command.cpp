@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/base/openable_types.h"
+#include "app/document/image_document.h"
 #include "app/jobqueue/batch_jobs.h"
 #include "app/jobqueue/batch_settings.h"
 #include "app/launch/app_services.h"
@@ -56,15 +57,23 @@ struct JobOutcome {
 };
 
 // The application's services, noting which jobs the worker reports written and which files
-// do not open.
+// do not open, and saying once a file which saved settings of an image cannot be used.
 class BatchRunServices : public ExportServices {
  public:
-  explicit BatchRunServices(std::shared_ptr<ExportServices> app) : app_(std::move(app)) {}
+  BatchRunServices(std::shared_ptr<ExportServices> app, std::FILE* err)
+      : app_(std::move(app)), err_(err) {}
   std::shared_ptr<JobImageDocument> openImageDocument(const fs::path& path) override {
     auto document = app_->openImageDocument(path);
     if (!document) {
       std::lock_guard lock(mutex_);
       unopened_.insert(path);
+    }
+    if (const auto* image = dynamic_cast<const QVImageDocument*>(document.get());
+        image && !image->settingsFileProblem().empty()) {
+      std::lock_guard lock(mutex_);
+      if (settingsReported_.insert(path).second)
+        std::fprintf(err_, "quillmark: %s: %s\n", path.c_str(),
+                     image->settingsFileProblem().c_str());
     }
     return document;
   }
@@ -93,9 +102,11 @@ class BatchRunServices : public ExportServices {
 
  private:
   std::shared_ptr<ExportServices> app_;
+  std::FILE* err_;
   std::mutex mutex_;
   std::set<const QVJobQueueItem*> written_;
   std::set<fs::path> unopened_;
+  std::set<fs::path> settingsReported_;
 };
 
 // The queue's processor, watching the worker: a job has ended when the worker starts the next
@@ -193,7 +204,7 @@ class BatchRun {
                   fs::absolute(command.output_dir, ec).string());
     }
 
-    auto services = std::make_shared<BatchRunServices>(app);
+    auto services = std::make_shared<BatchRunServices>(app, err_);
     Jobs jobs = makeJobs(command.files, recipe, services);
     if (!jobs.empty()) runJobs(jobs, services);
     return failed_ ? 1 : 0;

@@ -53,6 +53,10 @@ void dng_camera_profile::Parse(const dng_camera_profile_info& info) {
   fHasForwardMatrix2 = info.fHasForwardMatrix2;
   fForwardMatrix1 = info.fForwardMatrix1;
   fForwardMatrix2 = info.fForwardMatrix2;
+  if (info.fCameraCalibrationSignature == info.fProfileCalibrationSignature) {
+    if (info.fHasCameraCalibration1) SetCameraCalibration1(info.fCameraCalibration1);
+    if (info.fHasCameraCalibration2) SetCameraCalibration2(info.fCameraCalibration2);
+  }
   fName = info.fProfileName;
   fCopyright = info.fProfileCopyright;
   fUniqueCameraModel = info.fUniqueCameraModel;

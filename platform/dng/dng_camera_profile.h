@@ -37,7 +37,9 @@ enum : uint32_t {
 class dng_camera_profile {
  public:
   // ----- what a DNG camera profile adds
-  // Replaces the profile with what `info` read; the matrices and tables are taken as stored.
+  // Replaces the profile with what `info` read; the matrices and tables are taken as stored,
+  // and its camera calibrations when their signatures agree (to four places; an entry too
+  // large throws dng_error_overflow).
   void Parse(const dng_camera_profile_info& info);
 
   const std::string& Name() const { return fName; }

@@ -117,6 +117,18 @@ bool dng_camera_profile_info::ParseTag(dng_stream& stream, uint32_t parentCode, 
     case tcColorMatrix2:
       fHasColorMatrix2 = parse_matrix(stream, tagType, tagCount, fColorMatrix2);
       return fHasColorMatrix2;
+    case tcCameraCalibration1:
+      fHasCameraCalibration1 = parse_matrix(stream, tagType, tagCount, fCameraCalibration1);
+      return fHasCameraCalibration1;
+    case tcCameraCalibration2:
+      fHasCameraCalibration2 = parse_matrix(stream, tagType, tagCount, fCameraCalibration2);
+      return fHasCameraCalibration2;
+    case tcCameraCalibrationSignature:
+      fCameraCalibrationSignature = parse_text(stream, tagType, tagCount);
+      return true;
+    case tcProfileCalibrationSignature:
+      fProfileCalibrationSignature = parse_text(stream, tagType, tagCount);
+      return true;
     case tcForwardMatrix1:
       fHasForwardMatrix1 = parse_matrix(stream, tagType, tagCount, fForwardMatrix1);
       return fHasForwardMatrix1;

@@ -13,8 +13,12 @@ enum : uint32_t {
   tcUniqueCameraModel = 50708,
   tcColorMatrix1 = 50721,
   tcColorMatrix2 = 50722,
+  tcCameraCalibration1 = 50723,
+  tcCameraCalibration2 = 50724,
   tcCalibrationIlluminant1 = 50778,
   tcCalibrationIlluminant2 = 50779,
+  tcCameraCalibrationSignature = 50931,
+  tcProfileCalibrationSignature = 50932,
   tcProfileName = 50936,
   tcProfileHueSatMapDims = 50937,
   tcProfileHueSatMapData1 = 50938,
@@ -57,6 +61,12 @@ class dng_camera_profile_info {
   bool fHasColorMatrix1 = false, fHasColorMatrix2 = false;
   bool fHasForwardMatrix1 = false, fHasForwardMatrix2 = false;
   dng_matrix_3by3 fColorMatrix1, fColorMatrix2, fForwardMatrix1, fForwardMatrix2;
+  // A DNG's calibrations of its individual camera; they belong to the profile only when the
+  // two signatures agree (both absent counts as agreeing).
+  bool fHasCameraCalibration1 = false, fHasCameraCalibration2 = false;
+  dng_matrix_3by3 fCameraCalibration1, fCameraCalibration2;
+  std::string fCameraCalibrationSignature;
+  std::string fProfileCalibrationSignature;
   std::string fProfileName;
   std::string fProfileCopyright;
   std::string fUniqueCameraModel;

@@ -54,9 +54,41 @@ std::array<double, 3> times(const Matrix& m, const std::array<double, 3>& v) {
           m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
+Matrix product(const Matrix& a, const Matrix& b) {
+  Matrix m{};
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 3; ++c)
+      for (size_t k = 0; k < 3; ++k) m[3 * r + c] += a[3 * r + k] * b[3 * k + c];
+  return m;
+}
+
+// weight x a + (1 - weight) x b
+Matrix mix(const Matrix& a, const Matrix& b, double weight) {
+  Matrix m{};
+  for (size_t i = 0; i < 9; ++i) m[i] = weight * a[i] + (1 - weight) * b[i];
+  return m;
+}
+
+Matrix diagonal(const std::array<double, 3>& v) { return {v[0], 0, 0, 0, v[1], 0, 0, 0, v[2]}; }
+
 double srgb_encode_clamped(double linear) {
   linear = std::clamp(linear, 0.0, 1.0);
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// The profile connection space's white (D50) and its chromaticity.
+constexpr std::array<double, 3> kD50 = {0.9642, 1.0, 0.8249};
+constexpr std::array<double, 2> kD50xy = {0.3457, 0.3585};
+// Published Bradford-adapted linear sRGB to XYZ (D50): the profile connection space's view of
+// an sRGB display.
+constexpr Matrix kSrgbToXyzD50 = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
+                                  0.0606169, 0.0139322, 0.0971045, 0.7141733};
+
+// The developed sRGB (16 bits) of a camera colour that a camera-to-XYZ (D50) matrix maps.
+std::array<double, 3> developed(const Matrix& cameraToXyz, const std::array<double, 3>& camera) {
+  const auto linear = times(inverse(kSrgbToXyzD50), times(cameraToXyz, camera));
+  return {srgb_encode_clamped(linear[0]) * 65535, srgb_encode_clamped(linear[1]) * 65535,
+          srgb_encode_clamped(linear[2]) * 65535};
 }
 
 // A camera profile of the file's own colour matrix and nothing more.
@@ -84,6 +116,11 @@ class DngColorRenderTest : public ProcessorTest {
       for (size_t i = 0; i < 9; ++i) m[i] *= kNeutral[i / 3];
       options.color_matrix = m;
     }
+    file_ = std::make_unique<test_support::TempFile>(
+        test_support::write_synthetic_dng(patch_chart(kPatches), options), ".dng");
+  }
+
+  void make_file(const test_support::SyntheticDngOptions& options) {
     file_ = std::make_unique<test_support::TempFile>(
         test_support::write_synthetic_dng(patch_chart(kPatches), options), ".dng");
   }
@@ -188,6 +225,87 @@ TEST_F(DngColorRenderTest, EmbeddedCameraProfileDevelopsLikeTheFilesSpecificatio
   }
   EXPECT_LT(toned[0][1], profile[0][1] - 257);  // dark grey darker
   EXPECT_GT(toned[2][1], profile[2][1] + 257);  // light grey lighter
+}
+
+// A LinearRaw DNG as a converter writes one from a chart image: its colour matrix is the
+// D50-adapted XYZ to linear sRGB matrix and its white as shot is D50, so its tags say its
+// samples are linear sRGB. Its own colour gives back the chart's codes.
+TEST_F(DngColorRenderTest, LinearRawThatSaysItHoldsLinearSrgbGivesBackItsChart) {
+  test_support::SyntheticDngOptions options;
+  options.linear_raw = true;
+  options.illuminant = 0;  // unknown, as such converters write it
+  options.color_matrix = inverse(kSrgbToXyzD50);
+  options.as_shot_white_xy = kD50xy;
+  make_file(options);
+  const auto dng = render(kDocumentColorSpec);
+  for (size_t i = 0; i < kPatches.size(); ++i)
+    for (size_t k = 0; k < 3; ++k)
+      EXPECT_NEAR(dng[i][k], kPatches[i][k] * 257.0, 2 * 257) << "patch " << i << " channel " << k;
+}
+
+// A CFA DNG with both calibrations, camera calibrations, an analog balance and forward matrices,
+// its neutral as shot that of D50: the file's colour matrices and its camera profile develop it
+// as the DNG colour rules give by hand. XYZ to camera is analog balance x calibration x colour
+// matrix, calibrations weighted by inverse temperature between light A (2850 K) and D65
+// (6500 K); the colour matrix route inverts it (scaled so the camera white reaches the D50
+// white), the camera profile maps the balanced reference camera through the forward matrix.
+TEST_F(DngColorRenderTest, BothCalibrationsDevelopAsTheDngColourRulesGive) {
+  constexpr double kStandardA = 2850, kD65Temperature = 6500;
+  constexpr double kD50Temperature = 5003;  // D50's correlated colour temperature
+  // Colour matrices scaled so that D50 gives a largest camera value of 1, as stored.
+  const Matrix cm1 = {0.8334, -0.3994, 0.0248, -0.3133, 1.1609, 0.1712, -0.0406, 0.1360, 0.6451};
+  const Matrix cm2 = {0.7221, -0.2598, -0.0511, -0.4120, 1.2606, 0.1657, -0.0936, 0.2105, 0.6103};
+  const Matrix cc1 = {1.0500, 0.0200, 0, 0, 1, 0, 0, -0.0100, 0.9500};
+  const Matrix cc2 = {0.9700, 0, 0.0100, 0, 1, 0, 0.0200, 0, 1.0400};
+  const std::array<double, 3> ab = {1.1, 1.0, 0.9};
+  // Forward matrices whose rows sum to the D50 white.
+  const Matrix fm1 = {0.4002, 0.4688, 0.0952, 0.0321, 0.9928, -0.0249, -0.0023, -0.4517, 1.2789};
+  const Matrix fm2 = {0.4361, 0.3851, 0.1430, 0.2225, 0.7169, 0.0606, 0.0139, 0.0971, 0.7139};
+
+  const double w =
+      (1 / kD50Temperature - 1 / kD65Temperature) / (1 / kStandardA - 1 / kD65Temperature);
+  const Matrix calibration = product(diagonal(ab), mix(cc1, cc2, w));
+  const Matrix xyzToCamera = product(calibration, mix(cm1, cm2, w));
+  std::array<double, 3> white = times(xyzToCamera, kD50);
+  const double largest = std::max({white[0], white[1], white[2]});
+  for (double& v : white) v /= largest;
+  // The white is D50 itself, so no adaptation: the matrix only scales to the camera white.
+  Matrix pcsToCamera = xyzToCamera;
+  for (double& v : pcsToCamera) v /= largest;
+  const Matrix matrixRoute = inverse(pcsToCamera);
+  const std::array<double, 3> referenceWhite = times(inverse(calibration), white);
+  const Matrix profileRoute =
+      product(product(mix(fm1, fm2, w), inverse(diagonal(referenceWhite))), inverse(calibration));
+
+  test_support::SyntheticDngOptions options;
+  options.black = 256;
+  options.white = 4095;
+  options.neutral = white;
+  options.illuminant = 17;
+  options.illuminant2 = 21;
+  options.color_matrix = cm1;
+  options.color_matrix2 = cm2;
+  options.camera_calibration1 = cc1;
+  options.camera_calibration2 = cc2;
+  options.analog_balance = ab;
+  options.forward_matrix1 = fm1;
+  options.forward_matrix2 = fm2;
+  options.camera_profile = embedded_profile();
+  make_file(options);
+  settings_.setUseEmbeddedToneCurve(false);
+  for (const auto& [kind, route] : {std::pair{kDocumentColorSpec, matrixRoute},
+                                    std::pair{kDocumentCameraProfile, profileRoute}}) {
+    const auto dng = render(kind);
+    for (size_t i = 0; i < kPatches.size(); ++i) {
+      std::array<double, 3> camera;
+      for (size_t k = 0; k < 3; ++k)
+        camera[k] = white[k] * test_support::srgb_to_linear(kPatches[i][k] / 255.0);
+      const auto want = developed(route, camera);
+      for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(dng[i][k], want[k], 257)
+            << "kind " << kind << " patch " << i << " channel " << k;
+    }
+  }
 }
 
 TEST_F(DngColorRenderTest, SameImageOnOneAndEightThreads) {

@@ -380,6 +380,9 @@ struct ScanSpec {
   int32_t width = 30;
   int32_t height = 20;
   uint16_t bits = 16;
+  // The pixels, red, green, blue a pixel; scan_samples when empty.
+  std::vector<uint16_t> samples;
+  std::vector<uint8_t> icc;  // InterColorProfile, written when not empty
 };
 
 // The scan's samples, red, green, blue a pixel, below 2^bits.
@@ -404,8 +407,9 @@ inline std::vector<uint8_t> write_coolscan_tiff(const ScanSpec& spec) {
   ifd.set(TiffTag::kSamplesPerPixel, TiffType::u16, {3});
   ifd.set(TiffTag::kRowsPerStrip, TiffType::u32, {spec.height});
   ifd.set_ascii(TiffTag::kSoftware, "Nikon Scan 4.0.3 W");
+  if (!spec.icc.empty()) ifd.set_bytes(TiffTag::kInterColorProfile, TiffType::undefined, spec.icc);
   std::vector<uint8_t> strip;
-  for (uint16_t v : scan_samples(spec)) {
+  for (uint16_t v : spec.samples.empty() ? scan_samples(spec) : spec.samples) {
     if (spec.bits == 8) {
       strip.push_back(uint8_t(v));
     } else {

@@ -68,22 +68,39 @@ TEST_F(SettingsFileTest, VersionAndNameAloneGiveTheInitialValues) {
   EXPECT_EQ(loaded->demosaicType(), 300);
 }
 
+// Each file that cannot be used says why.
 TEST_F(SettingsFileTest, UnreadableFilesGiveNothing) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"no name", plist_xml("<key>kvtQuillmarkSettingsVersion</key><string>1.1.0</string>")},
-      {"no version", plist_xml("<key>name</key><string>Test</string>")},
-      {"name not a string", plist_xml("<key>kvtQuillmarkSettingsVersion</key><string>1</string>"
-                                      "<key>name</key><integer>4</integer>")},
-      {"array at the top",
-       "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>"},
-      {"truncated", plist_xml(kHeader).substr(0, 150)},
-      {"not a property list", "name = Test; version = 1.1.0"},
-      {"empty", ""},
+  const std::string notRead = "it cannot be read as a property list";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string why;
   };
-  for (const auto& [name, text] : cases) {
-    EXPECT_EQ(QVSettings::initWithFileAtPath(write("bad.kwsf", text), services), nullptr) << name;
+  const Case cases[] = {
+      {"no name", plist_xml("<key>kvtQuillmarkSettingsVersion</key><string>1.1.0</string>"),
+       "its required \"name\" key is missing"},
+      {"no version", plist_xml("<key>name</key><string>Test</string>"),
+       "its required \"kvtQuillmarkSettingsVersion\" key is missing"},
+      {"name not a string",
+       plist_xml("<key>kvtQuillmarkSettingsVersion</key><string>1</string>"
+                 "<key>name</key><integer>4</integer>"),
+       "its required \"name\" key does not hold text"},
+      {"array at the top",
+       "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>",
+       "it does not hold a dictionary of settings"},
+      {"truncated", plist_xml(kHeader).substr(0, 150), notRead},
+      {"not a property list", "name = Test; version = 1.1.0", notRead},
+      {"empty", "", notRead},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(QVSettings::initWithFileAtPath(write("bad.kwsf", c.text), services, &why), nullptr)
+        << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
   }
-  EXPECT_EQ(QVSettings::initWithFileAtPath(dir / "missing.kwsf", services), nullptr);
+  std::string why;
+  EXPECT_EQ(QVSettings::initWithFileAtPath(dir / "missing.kwsf", services, &why), nullptr);
+  EXPECT_EQ(why, notRead);
 
   // A record whose name is none writes a file that cannot be read back.
   const auto unnamed = make();

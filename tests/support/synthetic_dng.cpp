@@ -45,10 +45,17 @@ enum Tag : uint16_t {
   kDefaultCropOrigin = 50719,
   kDefaultCropSize = 50720,
   kColorMatrix1 = 50721,
+  kColorMatrix2 = 50722,
+  kCameraCalibration1 = 50723,
+  kCameraCalibration2 = 50724,
+  kAnalogBalance = 50727,
   kAsShotNeutral = 50728,
   kAsShotWhiteXY = 50729,
   kBaselineExposure = 50730,
   kCalibrationIlluminant1 = 50778,
+  kCalibrationIlluminant2 = 50779,
+  kForwardMatrix1 = 50964,
+  kForwardMatrix2 = 50965,
   kProfileName = 50936,
   kProfileHueSatMapDims = 50937,
   kProfileHueSatMapData1 = 50938,
@@ -272,13 +279,25 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
   }
   if (all_tags) ifd.set(kDefaultCropOrigin, TiffType::u32, {0, 0});
   if (all_tags || margins) ifd.set(kDefaultCropSize, TiffType::u32, {chart.width, chart.height});
-  std::vector<SRational> matrix;
-  for (double m : color_matrix(o)) {
-    matrix.push_back(
-        {static_cast<int32_t>(std::lround(m * kMatrixDenominator)), kMatrixDenominator});
-  }
-  ifd.set_srationals(kColorMatrix1, matrix);
+  const auto signed_rationals = [](const auto& values) {
+    std::vector<SRational> out;
+    for (double v : values)
+      out.push_back(
+          {static_cast<int32_t>(std::lround(v * kMatrixDenominator)), kMatrixDenominator});
+    return out;
+  };
+  ifd.set_srationals(kColorMatrix1, signed_rationals(color_matrix(o)));
   ifd.set(kCalibrationIlluminant1, TiffType::u16, {o.illuminant});
+  if (o.color_matrix2) {
+    ifd.set_srationals(kColorMatrix2, signed_rationals(*o.color_matrix2));
+    ifd.set(kCalibrationIlluminant2, TiffType::u16, {o.illuminant2});
+  }
+  for (const auto& [tag, matrix] : {std::pair{kCameraCalibration1, &o.camera_calibration1},
+                                    std::pair{kCameraCalibration2, &o.camera_calibration2},
+                                    std::pair{kForwardMatrix1, &o.forward_matrix1},
+                                    std::pair{kForwardMatrix2, &o.forward_matrix2}}) {
+    if (*matrix) ifd.set_srationals(tag, signed_rationals(**matrix));
+  }
   const auto rationals = [](const auto& values) {
     std::vector<URational> out;
     for (double v : values)
@@ -286,6 +305,7 @@ std::vector<uint8_t> write_synthetic_dng(const RgbImage& chart, const SyntheticD
           {static_cast<uint32_t>(std::lround(v * kRationalDenominator)), kRationalDenominator});
     return out;
   };
+  if (o.analog_balance) ifd.set_rationals(kAnalogBalance, rationals(*o.analog_balance));
   if (o.as_shot_white_xy) {
     ifd.set_rationals(kAsShotWhiteXY, rationals(*o.as_shot_white_xy));
   } else if (o.cmyg) {

@@ -63,6 +63,17 @@ struct SyntheticDngOptions {
   // by the neutral, which is what the mosaic was made with.
   std::optional<std::array<double, 9>> color_matrix;
   uint16_t illuminant = 21;  // CalibrationIlluminant1: D65
+  // The second calibration, written when its colour matrix is set: ColorMatrix2 under
+  // CalibrationIlluminant2 (by default standard light A).
+  std::optional<std::array<double, 9>> color_matrix2;
+  uint16_t illuminant2 = 17;
+  // CameraCalibration1 and 2, ForwardMatrix1 and 2 (row by row) and AnalogBalance, each
+  // written when set. The mosaic does not follow them: the test sets the neutral it implies.
+  std::optional<std::array<double, 9>> camera_calibration1;
+  std::optional<std::array<double, 9>> camera_calibration2;
+  std::optional<std::array<double, 9>> forward_matrix1;
+  std::optional<std::array<double, 9>> forward_matrix2;
+  std::optional<std::array<double, 3>> analog_balance;
   std::string make = "Ostravel";
   std::string model = "Synthetic CFA";
   std::string unique_camera_model;  // default: make and model

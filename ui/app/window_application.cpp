@@ -296,6 +296,12 @@ QVFileOpener::Hooks WindowApplication::openerHooks() {
         setup_.prompt->ask({PromptAlert::Style::Warning, "File Open Error", text, {"OK"}});
     });
   };
+  hooks.displaySettingsFileProblem = [this](const std::string& text) {
+    dispatch::MainQueue::shared().sync([&] {
+      if (!opener_.loadingCancelled())
+        setup_.prompt->ask({PromptAlert::Style::Warning, kSettingsFileErrorTitle, text, {"OK"}});
+    });
+  };
   return hooks;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/jobqueue/batch_settings.h"
 #include "export/export_formats.h"
+#include "platform/foundation/property_list.h"
 #include "settings/qv_settings.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/support/test_paths.h"
@@ -262,6 +263,23 @@ TEST_F(BatchCommandTest, SkippedStagesAreListedPerImage) {
   // The stages asked for are built: they run and are not listed.
   for (const char* stage : {"noise reduction", "sharpening", "lens corrections"})
     EXPECT_EQ(done.find(stage, skipped), std::string::npos) << stage << ": " << done;
+}
+
+// A settings file beside the image that cannot be used is named on stderr with the reason; the
+// image still develops.
+TEST_F(BatchCommandTest, ASettingsFileWithoutItsNameIsNamedWithTheReason) {
+  const fs::path raw = root_ / "kit.dng";
+  app_test::writeKitDng(raw, {});
+  foundation::PlistDictionary dictionary = QVSettings().settingsDictionary();
+  ASSERT_EQ(dictionary.erase("name"), 1u);
+  const fs::path sidecar = root_ / "kit.dng.kwsf";
+  ASSERT_TRUE(foundation::write_property_list(sidecar, foundation::PlistValue(dictionary)));
+  const RunResult result =
+      run({"--batch", "TIFF 16 bits/channel", raw.string(), "--output", (root_ / "out").string()});
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "quillmark: " + raw.string() + ": The settings file \"" + sidecar.string() +
+                            "\" could not be used: its required \"name\" key is missing.\n");
+  EXPECT_TRUE(fs::exists(root_ / "out" / "kit.tif"));
 }
 
 // With default settings every stage a DNG's render asks for is built: nothing is listed.

@@ -34,11 +34,13 @@
 #include "app/base/export_scale.h"
 #include "app/base/openable_types.h"
 #include "app/histogram/histogram_panel.h"
+#include "app/document/file_opener.h"
 #include "app/launch/app_services.h"
 #include "app/settingspanel/settings_controller.h"
 #include "export/job_queue.h"
 #include "export/job_queue_item.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/property_list.h"
 #include "platform/foundation/user_defaults.h"
 #include "settings/qv_settings.h"
 #include "settings/settings_services.h"
@@ -460,6 +462,23 @@ TEST_F(WindowApplicationTest, ALaunchWhoseOnlyImageFailsEndsWithTheReason) {
   EXPECT_NE(app_->life().exitMessage().find("no image left to show"), std::string::npos);
   EXPECT_NE(app_->life().exitMessage().find("\"cut.dng\": the file is truncated"),
             std::string::npos);
+}
+
+// A settings file beside an image that cannot be used is named with the reason through the
+// prompt, once, and the image opens with other settings.
+TEST_F(WindowApplicationTest, ASettingsFileWithoutItsNameIsNamedWithTheReason) {
+  const auto raws = test_support::write_kit_raws(scratch_.path(), {"a.dng", "b.dng"});
+  foundation::PlistDictionary dictionary = QVSettings().settingsDictionary();
+  ASSERT_EQ(dictionary.erase("name"), 1u);
+  const fs::path sidecar = scratch_ / "a.dng.kwsf";
+  ASSERT_TRUE(foundation::write_property_list(sidecar, foundation::PlistValue(dictionary)));
+  launch({raws[0].string(), raws[1].string()});
+  ASSERT_TRUE(runUntil([&] { return cells().size() == 2u; }));
+  EXPECT_EQ(
+      alertMessages(kSettingsFileErrorTitle),
+      std::vector<std::string>{"The settings file \"" + sidecar.string() +
+                               "\" could not be used: its required \"name\" key is missing."});
+  EXPECT_NE(cellOf(raws[0])->currentSettingsType(), kSettingsImage);
 }
 
 // An export from the image window runs in the job queue window, its progress in its row and
