@@ -130,8 +130,7 @@ TEST_F(PreviewThreadTest, TheLastOwnerLettingGoDuringAPassEndsTheProcessorAfterT
   window_->release();
   ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 1; }));
   // Nothing signals the release, so poll; a loaded machine can take seconds.
-  for (int i = 0; i < 4000 && !watched.expired(); ++i) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(watched.expired());
+  EXPECT_TRUE(eventually([&] { return watched.expired(); }));
 }
 
 TEST_F(PreviewThreadTest, AChangeDuringAPassGivesExactlyOneMorePass) {
@@ -147,7 +146,8 @@ TEST_F(PreviewThreadTest, AChangeDuringAPassGivesExactlyOneMorePass) {
   EXPECT_TRUE(p->processingCancelled());
   window_->release();
   ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 2; }));
-  std::this_thread::sleep_for(200ms);
+  // A third pass, had one been asked for, would run before this read.
+  p->readBetweenPasses([] {});
   std::lock_guard lock(window_->mutex);
   EXPECT_EQ(window_->starts, 2);
   EXPECT_EQ(window_->stops, 2);
@@ -175,9 +175,10 @@ TEST_F(PreviewThreadTest, AReadBetweenPassesWaitsForTheRunningPassAndTheOneAsked
   p->imageDocumentChanged(document_);
   ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
   p->flagProcessingUpdateNeeded();
-  std::atomic<bool> read{false};
+  std::atomic<bool> read{false}, reading{false};
   int startsSeen = 0, stopsSeen = 0;
   std::thread reader([&] {
+    reading = true;
     p->readBetweenPasses([&] {
       std::lock_guard lock(window_->mutex);
       startsSeen = window_->starts;
@@ -185,7 +186,8 @@ TEST_F(PreviewThreadTest, AReadBetweenPassesWaitsForTheRunningPassAndTheOneAsked
       read = true;
     });
   });
-  std::this_thread::sleep_for(100ms);
+  // The first pass is held, so the read cannot have run, however late the reader came.
+  ASSERT_TRUE(eventually([&] { return reading.load(); }));
   EXPECT_FALSE(read.load());
   window_->release();
   reader.join();
@@ -203,7 +205,8 @@ TEST_F(PreviewThreadTest, ANilDocumentClearsTheViewAndLeavesTheThreadAsleep) {
   p->imageDocumentChanged(nullptr);
   EXPECT_TRUE(p->processingCancelled());
   ASSERT_TRUE(window_->waitFor([&] { return !window_->shown.empty(); }));
-  std::this_thread::sleep_for(100ms);
+  // Any pass asked for runs before this read.
+  p->readBetweenPasses([] {});
   std::lock_guard lock(window_->mutex);
   EXPECT_EQ(window_->starts, 0);
   ASSERT_EQ(window_->shown.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 
 #include <QAction>
@@ -70,7 +71,7 @@ using test_support::runUntil;
 using test_support::settle;
 
 constexpr uint64_t kCutDngBytes = 300000;
-constexpr size_t kSoakFiles = 30;
+constexpr size_t kSoakOthers = 15;  // hostile files and cut copies tried after the real raws
 constexpr unsigned kSoakSeed = 56;
 constexpr int kSoakExportEvery = 6;  // one image in so many is exported
 
@@ -708,14 +709,37 @@ TEST_F(WindowApplicationTest, AKeptFrameComesBackBesideThePanels) {
 // is reported once, and the window keeps the image it had from the start.
 class WindowSoakTest : public WindowApplicationTest {
  protected:
-  // Copies of the openable files of the samples and the hostile corpus, and cut copies of the
-  // real raws. Copies, because the edits are saved beside the files they are made on.
-  std::vector<fs::path> soakFiles() {
+  // Copies of the openable files of the samples, because the edits are saved beside the files
+  // they are made on: every real raw whole, in name order, and then the hostile corpus and cut
+  // copies of every file in a shuffled order, of which the first kSoakOthers. So a sample added
+  // to the folder never pushes a real raw out of the run.
+  std::vector<fs::path> soakFiles(std::mt19937& random) {
+    const std::vector<fs::path> real = copies({"", "camera"});
+    std::vector<fs::path> others = copies({"hostile"});
+    const fs::path cuts = scratch_ / "cut";
+    fs::create_directories(cuts);
+    const size_t whole = others.size();
+    for (size_t i = 0; i < real.size() + whole; ++i) {
+      const fs::path& file = i < real.size() ? real[i] : others[i - real.size()];
+      const uintmax_t size = fs::file_size(file);
+      if (size < 4096) continue;
+      const fs::path copy = cuts / ("cut-" + file.filename().string());
+      writeCutCopy(file, copy, size / 2);
+      others.push_back(copy);
+    }
+    std::shuffle(others.begin(), others.end(), random);
+    others.resize(std::min(others.size(), kSoakOthers));
+    std::vector<fs::path> files = real;
+    files.insert(files.end(), others.begin(), others.end());
+    return files;
+  }
+  // Copies of the openable files of the samples' `folders`, in name order.
+  std::vector<fs::path> copies(std::initializer_list<const char*> folders) {
     std::vector<fs::path> files;
     const fs::path samples = test_support::samples_dir();
     const fs::path whole = scratch_ / "whole";
     fs::create_directories(whole);
-    for (const char* folder : {"", "camera", "hostile"}) {
+    for (const char* folder : folders) {
       std::error_code ec;
       for (const auto& entry : fs::directory_iterator(samples / folder, ec)) {
         if (!entry.is_regular_file() || !isOpenableFile(entry.path())) continue;
@@ -726,16 +750,6 @@ class WindowSoakTest : public WindowApplicationTest {
       }
     }
     std::sort(files.begin(), files.end());
-    const fs::path cuts = scratch_ / "cut";
-    fs::create_directories(cuts);
-    const size_t real = files.size();
-    for (size_t i = 0; i < real; ++i) {
-      const uintmax_t size = fs::file_size(files[i]);
-      if (size < 4096) continue;
-      const fs::path copy = cuts / ("cut-" + files[i].filename().string());
-      writeCutCopy(files[i], copy, size / 2);
-      files.push_back(copy);
-    }
     return files;
   }
   // The image's own outcome: shown, or closed after its alert; false on time-out.
@@ -757,12 +771,10 @@ class WindowSoakTest : public WindowApplicationTest {
   }
 };
 
-TEST_F(WindowSoakTest, ThirtyFilesOneAfterAnotherWithEditsAndExports) {
+TEST_F(WindowSoakTest, RealRawsThenHostileFilesOneAfterAnotherWithEditsAndExports) {
   OR_REQUIRE_SAMPLE(hostile, "hostile");
-  std::vector<fs::path> files = soakFiles();
   std::mt19937 random(kSoakSeed);
-  std::shuffle(files.begin(), files.end(), random);
-  files.resize(std::min(files.size(), kSoakFiles));
+  const std::vector<fs::path> files = soakFiles(random);
   const auto anchor = test_support::write_kit_raws(scratch_.path(), {"anchor.dng"});
   launch({anchor[0].string()});
   ASSERT_TRUE(runUntil([&] { return cells().size() == 1; }));
