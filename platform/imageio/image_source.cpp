@@ -195,6 +195,14 @@ const char* image_source_format_name(ImageSourceType type) {
       return "an OpenEXR file";
     case ImageSourceType::kRadiance:
       return "a Radiance HDR file";
+    case ImageSourceType::kGIF:
+      return "a GIF file";
+    case ImageSourceType::kBMP:
+      return "a BMP file";
+    case ImageSourceType::kWebP:
+      return "a WebP file";
+    case ImageSourceType::kJPEG2000:
+      return "a JPEG 2000 file";
     case ImageSourceType::kUnknown:
       break;
   }

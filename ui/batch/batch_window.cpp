@@ -27,6 +27,7 @@
 #include "app/preferences/preferences_keys.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/user_defaults.h"
+#include "ui/fileops/rename_pattern_items.h"
 #include "ui/imagewindow/export_option_items.h"
 #include "ui/imagewindow/open_panel.h"
 #include "ui/imagewindow/open_with_controls.h"
@@ -43,25 +44,6 @@ constexpr int kFixedSettingsItems = 5;  // "Camera Default" to "Currently Active
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kPresentProfileTag = -1;  // the colour-space popup's item 0: the recipe's choice
 constexpr int kCreatorCodeLength = 4;
-
-const QStringList kNameParts = {"",
-                                "Original Name",
-                                "Sequence Number",
-                                "Shot Date",
-                                "Shot Time",
-                                "Modification Date",
-                                "Modification Time",
-                                "Creation Date",
-                                "Creation Time"};
-const std::vector<std::pair<QString, int>> kCaseFormats = {
-    {"As Is", 0}, {"UPPER CASE", 1}, {"lower case", 2}};
-const std::vector<std::pair<QString, int>> kDateFormats = {
-    {"MMDDYYYY", 0}, {"MMDDYY", 1}, {"YYYYMMDD", 2}, {"YYMMDD", 3},  {"DDMMYYYY", 4}, {"DDMMYY", 5},
-    {"MMYYYY", 6},   {"MMYY", 7},   {"YYYY", 8},     {"YY", 9},      {"MM", 10},      {"DD", 11}};
-const std::vector<std::pair<QString, int>> kDateSeparators = {
-    {"No Separator", 0}, {"Underscore", 100}, {"Period", 200}, {"Hyphen", 300}};
-const std::vector<std::pair<QString, int>> kDigits = {
-    {"1 Digit", 1}, {"2 Digits", 2}, {"3 Digits", 3}, {"4 Digits", 4}, {"5 Digits", 5}, {"6 Digits", 6}};
 
 void setItemEnabled(QComboBox* popup, int index, bool enabled) {
   if (auto* item = static_cast<QStandardItemModel*>(popup->model())->item(index))
@@ -270,16 +252,16 @@ QWidget* QVBatchWindowController::buildNaming() {
     auto* part = new QComboBox(box);
     part->setObjectName(name);
     part->setEditable(true);
-    part->addItems(kNameParts);
+    part->addItems(rename_items::nameParts());
     parts->addWidget(part);
     connect(part, &QComboBox::activated, this, [this] { fileNamingChange(); });
     connect(part->lineEdit(), &QLineEdit::textEdited, this, [this] { fileNamingChange(); });
   }
   auto* options = new QHBoxLayout;
-  for (auto* popup : {addPopup("caseFormatPopup", kCaseFormats),
-                      addPopup("dateFormatPopup", kDateFormats),
-                      addPopup("dateSeparatorPopup", kDateSeparators),
-                      addPopup("digitsPopup", kDigits)}) {
+  for (auto* popup : {addPopup("caseFormatPopup", rename_items::caseFormats()),
+                      addPopup("dateFormatPopup", rename_items::dateFormats()),
+                      addPopup("dateSeparatorPopup", rename_items::dateSeparators()),
+                      addPopup("digitsPopup", rename_items::digits())}) {
     options->addWidget(popup);
     connect(popup, &QComboBox::activated, this, [this] { fileNamingChange(); });
   }

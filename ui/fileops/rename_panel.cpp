@@ -12,41 +12,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/fileops/rename_pattern_items.h"
+
 namespace {
 
-// What each name part offers; the first is the part's text when nothing is stored.
-const char* const kNamePartItems[] = {"",
-                                      "Original Name",
-                                      "Sequence Number",
-                                      "Shot Date",
-                                      "Shot Time",
-                                      "Modification Date",
-                                      "Modification Time",
-                                      "Creation Date",
-                                      "Creation Time",
-                                      "_",
-                                      "-",
-                                      " "};
-
-struct TaggedItem {
-  const char* title;
-  int tag;
-};
-const TaggedItem kCaseItems[] = {{"As Typed", RenameOptions::kAsTyped},
-                                 {"UPPERCASE", RenameOptions::kUpper},
-                                 {"lowercase", RenameOptions::kLower}};
-const TaggedItem kDateItems[] = {{"MMDDYYYY", 0}, {"MMDDYY", 1}, {"YYYYMMDD", 2}, {"YYMMDD", 3},
-                                 {"DDMMYYYY", 4}, {"DDMMYY", 5}, {"MMYYYY", 6},   {"MMYY", 7},
-                                 {"YYYY", 8},     {"YY", 9},     {"MM", 10},      {"DD", 11}};
-const TaggedItem kSeparatorItems[] = {{"None", 0}, {"_", 100}, {".", 200}, {"-", 300}};
-const TaggedItem kDigitsItems[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}};
-
-template <size_t N>
-QComboBox* taggedPopup(QWidget* parent, const char* name, const TaggedItem (&items)[N]) {
-  auto* popup = new QComboBox(parent);
-  popup->setObjectName(name);
-  for (const TaggedItem& item : items) popup->addItem(item.title, item.tag);
-  return popup;
+// The rename panel's parts also offer the separators between them.
+QStringList namePartItems() {
+  return rename_items::nameParts() + QStringList{"_", "-", " "};
 }
 
 int64_t tagOf(const QComboBox* popup) { return popup->currentData().toLongLong(); }
@@ -81,7 +53,7 @@ RenamePanel::RenamePanel(foundation::UserDefaults& defaults, QWidget* parent)
     part->setObjectName(QString("namePart%1").arg(i + 1));
     part->setEditable(true);
     part->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* item : kNamePartItems) part->addItem(item);
+    part->addItems(namePartItems());
     connect(part, &QComboBox::editTextChanged, this, [this] { doRenameChange(); });
     parts->addWidget(part);
     nameParts_[i] = part;
@@ -89,12 +61,13 @@ RenamePanel::RenamePanel(foundation::UserDefaults& defaults, QWidget* parent)
   layout->addLayout(parts);
 
   auto* form = new QFormLayout;
-  caseFormatPopup_ = taggedPopup(this, "caseFormatPopup", kCaseItems);
-  dateFormatPopup_ = taggedPopup(this, "dateFormatPopup", kDateItems);
-  dateSeparatorPopup_ = taggedPopup(this, "dateSeparatorPopup", kSeparatorItems);
+  caseFormatPopup_ = rename_items::makePopup(this, "caseFormatPopup", rename_items::caseFormats());
+  dateFormatPopup_ = rename_items::makePopup(this, "dateFormatPopup", rename_items::dateFormats());
+  dateSeparatorPopup_ = rename_items::makePopup(this, "dateSeparatorPopup",
+                                                rename_items::dateSeparators());
   startNumberText_ = integerField(this, "startNumberText");
   incrementText_ = integerField(this, "incrementText");
-  digitsPopup_ = taggedPopup(this, "digitsPopup", kDigitsItems);
+  digitsPopup_ = rename_items::makePopup(this, "digitsPopup", rename_items::digits());
   form->addRow("Case", caseFormatPopup_);
   form->addRow("Date Format", dateFormatPopup_);
   form->addRow("Date Separator", dateSeparatorPopup_);
