@@ -125,7 +125,9 @@ inline std::vector<uint16_t> nef_values(const NefSpec& spec) {
   for (int32_t r = 0; r < spec.height; ++r) {
     for (int32_t c = 0; c < spec.width; ++c) {
       const uint32_t wild = (uint32_t(r) * 977 + uint32_t(c) * 131 + 17) % top;
-      const uint32_t smooth = 600 + uint32_t(r) * 9 + uint32_t(c) * 7 + uint32_t(r * c) % 5;
+      // A slope folded back every 2000 steps, so large pictures stay below 12 bits.
+      const uint32_t t = (uint32_t(r) * 9 + uint32_t(c) * 7 + uint32_t(r * c) % 5) % 4000;
+      const uint32_t smooth = 600 + (t < 2000 ? t : 4000 - t);
       v[size_t(r) * size_t(spec.width) + size_t(c)] =
           static_cast<uint16_t>(spec.coding == NefCoding::kLossySplit ? smooth : wild);
     }
