@@ -1,5 +1,6 @@
 // Writes kit-built seeds of the nikon_files fuzz target into the folder named: a NEF of every
-// coding, in both byte orders for the Huffman codings, and Coolscan scans of 8 and 16 bits.
+// coding, in both byte orders for the Huffman codings, a D1-like NEF of packed rows in many strips
+// and a bare maker note, and Coolscan scans of 8 and 16 bits.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
   write("unpacked16.nef", spec);
   spec.coding = NefCoding::kSmallRaw;
   write("small_raw.nef", spec);
+  NefSpec d1 = d1_spec();
+  d1.width = 24;
+  d1.height = 22;
+  d1.rows_per_strip = 4;
+  d1.strips_at.reset();
+  write("d1_strips_mm.nef", d1);
   ScanSpec scan;
   test_support::write_file_bytes(folder / "coolscan16_ii.tif", write_coolscan_tiff(scan));
   scan.bits = 8;

@@ -292,7 +292,7 @@ void apply_older_fff_rules(_QVImageInfo* info) {
     } else if (main_image_outsizes_raw(info, *ifd) && ifd->strip_count > 0 &&
                ifd->strip_offsets != nullptr) {
       info->data_offset = first_piece_offset(*ifd);
-      info->data_length = first_piece_length(*ifd);
+      info->data_length = raw_data_span(*ifd);
       info->metadata.orientation = main_image_orientation(info, *ifd);
       info->geometry.raw_width = ifd->width;
       info->geometry.raw_height = ifd->height;

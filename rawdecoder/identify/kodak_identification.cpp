@@ -68,7 +68,7 @@ void apply_kodak_name(_QVImageInfo* info) {
 
 void take_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
-  info->data_length = first_piece_length(ifd);
+  info->data_length = raw_data_span(ifd);
   if (ifd.width != 0 && info->geometry.raw_width == 0) {
     info->geometry.raw_width = info->geometry.width = ifd.width;
     info->geometry.raw_height = info->geometry.height = ifd.height;

@@ -169,7 +169,7 @@ void choose_images(_QVImageInfo* info) {
       taken_width = ifd->width;
       taken_height = ifd->height;
       info->data_offset = first_piece_offset(*ifd);
-      info->data_length = first_piece_length(*ifd);
+      info->data_length = raw_data_span(*ifd);
       info->geometry.raw_width = ifd->width;
       info->geometry.raw_height = ifd->height;
       info->tiff_data_compression = ifd->compression;

@@ -427,7 +427,7 @@ bool take_raw_frame(_QVImageInfo* info, int32_t& odd) {
   bool raw = ifd->strip_count > 0 && ifd->height < INT32_MAX;
   if (raw) {
     info->data_offset = first_piece_offset(*ifd);
-    info->data_length = first_piece_length(*ifd);
+    info->data_length = raw_data_span(*ifd);
     info->geometry.raw_width = info->geometry.width = ifd->width;
     info->geometry.raw_height = info->geometry.height = ifd->height + odd;
     info->tiff_data_compression = ifd->compression;
@@ -463,7 +463,7 @@ void apply_epson_rules(_QVImageInfo* info) {
     if (ifd->subfile_type == 0 && ifd->strip_count > 0 &&
         (ifd->width > info->geometry.raw_width || ifd->height > info->geometry.raw_height)) {
       info->data_offset = first_piece_offset(*ifd);
-      info->data_length = first_piece_length(*ifd);
+      info->data_length = raw_data_span(*ifd);
       info->geometry.raw_width = ifd->width;
       info->geometry.raw_height = ifd->height;
     } else if (ifd->subfile_type == 1) {

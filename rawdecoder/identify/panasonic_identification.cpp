@@ -384,7 +384,7 @@ void apply_panasonic_rules(_QVImageInfo* info) {
   info->load_raw = load_unpacked_16bit_zero_fill_raw;
   const _TIFF_ImageData* first = info->ifd_count > 0 ? info->tiff_img_data[0] : nullptr;
   info->data_offset = first ? first_piece_offset(*first) : 0;
-  info->data_length = first ? first_piece_length(*first) : 0;
+  info->data_length = first ? raw_data_span(*first) : 0;
   if (!settle_borders(info)) {
     info->load_raw = nullptr;
     info->identification_complete = false;

@@ -44,7 +44,7 @@ bool model_is(const char* model, std::string_view name, bool any_case = false) {
 
 void take_pentax_raw_ifd(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
-  info->data_length = first_piece_length(ifd);
+  info->data_length = raw_data_span(ifd);
   info->geometry.raw_width = ifd.width;
   info->geometry.raw_height = ifd.height;
 }

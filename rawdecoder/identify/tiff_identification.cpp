@@ -81,7 +81,7 @@ void apply_default_rules(_QVImageInfo* info) {
       continue;
     }
     info->data_offset = first_piece_offset(*ifd);
-    info->data_length = first_piece_length(*ifd);
+    info->data_length = raw_data_span(*ifd);
     info->geometry.raw_width = info->geometry.width = ifd->width;
     info->geometry.raw_height = info->geometry.height = ifd->height;
   }

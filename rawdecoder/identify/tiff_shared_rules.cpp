@@ -37,9 +37,26 @@ uint32_t first_piece_length(const _TIFF_ImageData& ifd) {
              : 0;
 }
 
+uint32_t raw_data_span(const _TIFF_ImageData& ifd) {
+  const bool strips = ifd.strip_count > 0;
+  const int64_t* offsets = strips ? ifd.strip_offsets : ifd.tile_offsets;
+  const uint32_t* counts = strips ? ifd.strip_byte_counts : ifd.tile_byte_counts;
+  const int32_t pieces = std::min(strips ? ifd.strip_count : ifd.tile_count,
+                                  strips ? ifd.strip_byte_counts_count : ifd.tile_byte_counts_count);
+  if (offsets == nullptr || counts == nullptr || pieces <= 0 || offsets[0] < 0) return 0;
+  const uint64_t start = uint64_t(offsets[0]);
+  uint64_t end = start;
+  for (int32_t i = 0; i < pieces; ++i) {
+    // Pieces before the first one lie outside the run the loaders read.
+    if (offsets[i] < 0 || uint64_t(offsets[i]) < start) continue;
+    end = std::max(end, uint64_t(offsets[i]) + counts[i]);
+  }
+  return uint32_t(std::min<uint64_t>(end - start, UINT32_MAX));
+}
+
 void take_raw_piece(_QVImageInfo* info, const _TIFF_ImageData& ifd) {
   info->data_offset = first_piece_offset(ifd);
-  info->data_length = first_piece_length(ifd);
+  info->data_length = raw_data_span(ifd);
   info->geometry.raw_width = ifd.width;
   info->geometry.raw_height = ifd.height;
 }

@@ -27,5 +27,12 @@ void take_dng_preview(_QVImageInfo* info, const _TIFF_ImageData& ifd);
 // 0 where the IFD stores none.
 int64_t first_piece_offset(const _TIFF_ImageData& ifd);
 uint32_t first_piece_length(const _TIFF_ImageData& ifd);
-// The IFD's first strip or tile as the raw data, and its size as the raw size.
+// The bytes an image's strips (or tiles) cover, from the first piece's start to the furthest end
+// of the pieces at or after it: the loaders read an image stored in several pieces as one run,
+// and the size rules need the whole of it. Ends are reckoned in 64 bits; a span that does not fit
+// the record's 32 bits is cut there, past any file this program reads. A span reaching beyond the
+// file's end is kept as the file declares it: the loaders' bounded reads then report the cut.
+uint32_t raw_data_span(const _TIFF_ImageData& ifd);
+// The IFD's first strip or tile as the start of the raw data, the span of its pieces as the raw
+// data's length, and its size as the raw size.
 void take_raw_piece(_QVImageInfo* info, const _TIFF_ImageData& ifd);

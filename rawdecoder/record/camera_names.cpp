@@ -74,8 +74,11 @@ void clean_up_camera_names(_QVImageInfo* info) {
     info->metadata.make[kKodakNameLength] = '\0';
     info->metadata.model[kKodakNameLength] = '\0';
   }
-  remove_trailing_spaces(info->metadata.make);
-  remove_trailing_spaces(info->metadata.model);
+  // The display names too: files pad their Make and Model with blanks (a D1 writes "NIKON D1 ").
+  for (char* text : {info->metadata.make, info->metadata.model, info->metadata.full_make,
+                     info->metadata.full_model}) {
+    remove_trailing_spaces(text);
+  }
   replace_path_characters(info->metadata.model);
   if (info->dng.dng_img_data != nullptr && info->dng.dng_img_data->unique_camera_model != nullptr) {
     replace_path_characters(info->dng.dng_img_data->unique_camera_model);

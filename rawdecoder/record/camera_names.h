@@ -20,7 +20,7 @@ bool settle_camera_names(_QVImageInfo* info);
 // Replaces a make that contains one of the known maker words by exactly that word.
 void normalise_make(char* make);
 
-// Cuts Kodak names, drops trailing spaces, replaces ':' and '/' in model names, removes the make
+// Cuts Kodak names, drops trailing spaces (of the display names too), replaces ':' and '/' in model names, removes the make
 // from the start of the model, takes the raw size for an unset image size, spells "Kodak" and
 // settles an undecided CFA code on the default Bayer layout.
 void clean_up_camera_names(_QVImageInfo* info);

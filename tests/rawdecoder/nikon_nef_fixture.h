@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@
 // Nikon maker note of the newer layout (numeric serial, compression kind, the loaders' header
 // with predictors and curve, a colour-balance block of version 0204 and a lens-data block of
 // version 0400 or 0204, both scrambled with the camera's keystream, and the shutter count that
-// keys them), and a sub-IFD with the raw strip in one of the codings below.
+// keys them), and a sub-IFD with the raw strip in one of the codings below. The earliest bodies
+// write a bare maker-note IFD instead, with no compression kind, and their raw data in strips of
+// a few rows each, back to back.
 namespace nikon_fixtures {
 
 using test_support::BitOrder;
@@ -56,7 +59,40 @@ struct NefSpec {
   std::vector<uint16_t> curve;  // the fixed-tree and split-row curves (points of the latter)
   uint16_t split_row = 0;
   bool lens_correction = true;  // a lens-correction block of 764 bytes in IFD0
+  bool bare_maker_note = false;  // the earliest bodies' note: an IFD holding the ISO only
+  int32_t rows_per_strip = 0;    // 0: the raw data in one strip
+  std::optional<uint64_t> strips_at;  // where the first strip goes; the others follow on
 };
+
+// A fixed-tree curve of 700 points and the points of a split-row curve, both rising.
+inline std::vector<uint16_t> fixed_tree_curve() {
+  std::vector<uint16_t> curve(700);
+  for (size_t i = 0; i < curve.size(); ++i) curve[i] = uint16_t(i * i / 120 + i);
+  return curve;
+}
+
+inline std::vector<uint16_t> split_curve_points() {
+  std::vector<uint16_t> points(257);
+  for (size_t i = 0; i < points.size(); ++i) points[i] = uint16_t(i * 40 + i * i / 9);
+  return points;
+}
+
+// The D1's files: 2012 x 1324 samples of 12 bits packed (3,018 bytes a row) in 67 strips of 20
+// rows back to back from byte 59,642, the model padded with a blank, and a bare maker note.
+inline NefSpec d1_spec() {
+  NefSpec spec;
+  spec.order = ByteOrder::big;
+  spec.model = "NIKON D1 ";
+  spec.coding = NefCoding::kPacked12;
+  spec.bits = 12;
+  spec.width = 2012;
+  spec.height = 1324;
+  spec.bare_maker_note = true;
+  spec.lens_correction = false;
+  spec.rows_per_strip = 20;
+  spec.strips_at = 59642;
+  return spec;
+}
 
 // Code tables: 16 counts of the code lengths 1 to 16, then the symbols in code order.
 inline const std::vector<uint8_t> kLossy12Code = {0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0,  0,  0,  0,
@@ -89,7 +125,9 @@ inline std::vector<uint16_t> nef_values(const NefSpec& spec) {
   for (int32_t r = 0; r < spec.height; ++r) {
     for (int32_t c = 0; c < spec.width; ++c) {
       const uint32_t wild = (uint32_t(r) * 977 + uint32_t(c) * 131 + 17) % top;
-      const uint32_t smooth = 600 + uint32_t(r) * 9 + uint32_t(c) * 7 + uint32_t(r * c) % 5;
+      // A slope folded back every 2000 steps, so large pictures stay below 12 bits.
+      const uint32_t t = (uint32_t(r) * 9 + uint32_t(c) * 7 + uint32_t(r * c) % 5) % 4000;
+      const uint32_t smooth = 600 + (t < 2000 ? t : 4000 - t);
       v[size_t(r) * size_t(spec.width) + size_t(c)] =
           static_cast<uint16_t>(spec.coding == NefCoding::kLossySplit ? smooth : wild);
     }
@@ -326,18 +364,25 @@ inline std::vector<uint8_t> raw_strip(const NefSpec& spec, const uint16_t (&vpre
   }
 }
 
-inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
-  const std::vector<uint16_t> v = nef_values(spec);
-  // The first values of each row parity start the predictors, so the first differences are 0.
-  const uint16_t vpred[2][2] = {{v[0], v[1]}, {v[size_t(spec.width)], v[size_t(spec.width) + 1]}};
-  TiffBuilder tiff(spec.order);
-  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "NIKON CORPORATION", spec.model);
-  if (spec.lens_correction)
-    ifd0.set_bytes(0xC7D5, TiffType::undefined, lens_correction_block(spec));
+// The raw data cut into strips of `rows_per_strip` rows (of whole bytes each), the last one
+// filled out with zero rows as the D1 writes it; or one strip.
+inline std::vector<std::vector<uint8_t>> raw_strips(const NefSpec& spec,
+                                                    const std::vector<uint8_t>& data) {
+  if (spec.rows_per_strip <= 0) return {data};
+  if (data.size() % size_t(spec.height) != 0) throw std::invalid_argument("rows of part bytes");
+  const size_t strip_bytes = data.size() / size_t(spec.height) * size_t(spec.rows_per_strip);
+  std::vector<std::vector<uint8_t>> strips;
+  for (size_t at = 0; at < data.size(); at += strip_bytes) {
+    const size_t end = std::min(data.size(), at + strip_bytes);
+    strips.emplace_back(data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(end));
+    strips.back().resize(strip_bytes, 0);
+  }
+  return strips;
+}
 
-  TiffIfd& exif = ifd0.exif_ifd();
-  exif.set_rationals(TiffTag::kExposureTime, {{1, 250}});
-  exif.set_rationals(TiffTag::kFNumber, {{80, 10}});
+// The newer note: a signature and its own TIFF header, offsets counted from that header.
+inline void newer_maker_note(TiffIfd& exif, const NefSpec& spec,
+                                 const uint16_t (&vpred)[2][2]) {
   MakerNoteLayout layout;
   layout.prefix = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0};
   const bool little = spec.order == ByteOrder::little;
@@ -356,6 +401,27 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   note.set_bytes(0x0098, TiffType::undefined, lens_data_block(spec));
   if (spec.lens_name.empty()) note.set(0x0083, TiffType::u8, {spec.lens_id[7]});
   note.set(0x00A7, TiffType::u32, {spec.shutter_count});
+}
+
+inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
+  const std::vector<uint16_t> v = nef_values(spec);
+  // The first values of each row parity start the predictors, so the first differences are 0.
+  const uint16_t vpred[2][2] = {{v[0], v[1]}, {v[size_t(spec.width)], v[size_t(spec.width) + 1]}};
+  TiffBuilder tiff(spec.order);
+  TiffIfd& ifd0 = test_support::add_raw_preview_ifd(tiff, "NIKON CORPORATION", spec.model);
+  if (spec.lens_correction)
+    ifd0.set_bytes(0xC7D5, TiffType::undefined, lens_correction_block(spec));
+
+  TiffIfd& exif = ifd0.exif_ifd();
+  exif.set_rationals(TiffTag::kExposureTime, {{1, 250}});
+  exif.set_rationals(TiffTag::kFNumber, {{80, 10}});
+  if (spec.bare_maker_note) {
+    MakerNoteLayout bare;
+    bare.order = spec.order;
+    exif.set_maker_note_ifd(bare).set(0x0002, TiffType::u16, {0, 200});
+  } else {
+    newer_maker_note(exif, spec, vpred);
+  }
 
   TiffIfd& raw = ifd0.add_sub_ifd();
   raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
@@ -369,7 +435,8 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   raw.set(TiffTag::kCfaRepeatPatternDim, TiffType::u16, {2, 2});
   raw.set_bytes(TiffTag::kCfaPattern, TiffType::u8, std::vector<uint8_t>{0, 1, 1, 2});
-  raw.set_strips({raw_strip(spec, vpred)});
+  if (spec.rows_per_strip > 0) raw.set(TiffTag::kRowsPerStrip, TiffType::u32, {spec.rows_per_strip});
+  raw.set_strips(raw_strips(spec, raw_strip(spec, vpred)), {.at = spec.strips_at});
   return tiff.bytes();
 }
 

@@ -33,19 +33,8 @@ struct NefCase {
   // LibRaw unpacks 12-bit rows of an odd width otherwise; the bit stream here runs on across
   // rows as the format's bit reader takes it.
   bool libraw_reads_it = true;
+  int32_t rows_per_strip = 0;  // 0: one strip
 };
-
-std::vector<uint16_t> fixed_tree_curve() {
-  std::vector<uint16_t> curve(700);
-  for (size_t i = 0; i < curve.size(); ++i) curve[i] = uint16_t(i * i / 120 + i);
-  return curve;
-}
-
-std::vector<uint16_t> split_curve_points() {
-  std::vector<uint16_t> points(257);
-  for (size_t i = 0; i < points.size(); ++i) points[i] = uint16_t(i * 40 + i * i / 9);
-  return points;
-}
 
 NefSpec spec_of(const NefCase& c) {
   NefSpec spec;
@@ -54,12 +43,13 @@ NefSpec spec_of(const NefCase& c) {
   spec.width = c.width;
   spec.height = c.height;
   spec.order = c.order;
+  spec.rows_per_strip = c.rows_per_strip;
   if (c.coding == NefCoding::kFixedTree) {
     spec.model = "NIKON D70";
-    spec.curve = fixed_tree_curve();
+    spec.curve = nikon_fixtures::fixed_tree_curve();
   }
   if (c.coding == NefCoding::kLossySplit) {
-    spec.curve = split_curve_points();
+    spec.curve = nikon_fixtures::split_curve_points();
     spec.split_row = uint16_t(c.height / 2);
   }
   return spec;
@@ -85,6 +75,10 @@ const NefCase kNefCases[] = {
     {"Packed12OddHeight", NefCoding::kPacked12, 12, 24, 23, ByteOrder::little,
      load_packed_12bit_raw},
     {"Packed12Even", NefCoding::kPacked12, 12, 24, 22, ByteOrder::big, load_packed_12bit_raw},
+    {"Packed12ManyStrips", NefCoding::kPacked12, 12, 24, 22, ByteOrder::little,
+     load_packed_12bit_raw, true, 4},
+    {"Unpacked16ManyStripsMM", NefCoding::kUnpacked16, 14, 24, 22, ByteOrder::big,
+     load_unpacked_16bit_raw, true, 5},
     {"Packed12PadOddRows", NefCoding::kPacked12Pad, 12, 30, 23, ByteOrder::little,
      load_packed_12bit_raw},
     {"FixedTreeOdd", NefCoding::kFixedTree, 12, 25, 23, ByteOrder::little,
@@ -113,6 +107,30 @@ TEST_P(KitNefFiles, CutAtHalfItsDataFailsToLoad) {
   const NefSpec spec = spec_of(GetParam());
   EXPECT_EQ(loader_tests::error_when_cut_at_half(nikon_fixtures::write_nef(spec), ".NEF"),
             kLoaderDataError);
+}
+
+// The D1's loader is chosen by the bits a sample takes over all its strips: the first strip
+// alone would say 0.18 bits and send it to the Huffman loader.
+TEST(KitNefD1, ItsStripsTogetherChooseThePacked12BitLoader) {
+  const NefSpec spec = nikon_fixtures::d1_spec();
+  const std::vector<uint8_t> bytes = nikon_fixtures::write_nef(spec);
+  const test_support::TempFile file(bytes, ".NEF");
+  IdentifiedDng nef(file.path());
+  ASSERT_TRUE(nef.opened());
+  EXPECT_STREQ(nef->metadata.model, "D1");
+  EXPECT_STREQ(nef->metadata.full_model, "NIKON D1");
+  EXPECT_EQ(nef->data_offset, 59642);
+  EXPECT_EQ(nef->data_length, 67u * 20u * 3018u);  // the last strip is filled out
+  EXPECT_EQ(nef->nikon.nikon_compression_type, 2);
+  const auto& g = nef->geometry;
+  EXPECT_EQ(g.width - g.left_trim - g.right_trim, 2000);
+  EXPECT_EQ(g.height - g.top_trim - g.bottom_trim, 1312);
+  EXPECT_EQ(nef->filters, 0x16161616u);
+  EXPECT_EQ(nef->levels.maximum, 4095);
+  loader_tests::expect_kit_file_decodes(bytes, ".NEF", load_packed_12bit_raw,
+                                        nikon_fixtures::nef_samples(spec), spec.width, spec.height,
+                                        true);
+  loader_tests::expect_cut_kit_file_fails(bytes, ".NEF");
 }
 
 // The scrambled colour balance and lens data, and the lens-correction block, come out with the

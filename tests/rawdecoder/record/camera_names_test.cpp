@@ -69,6 +69,7 @@ struct CleanUpCase {
   const char* model;
   const char* clean_make;
   const char* clean_model;
+  const char* full_model;  // the display name: the file's model without its trailing blanks
 };
 
 class NameCleanUp : public CameraNames, public ::testing::WithParamInterface<CleanUpCase> {};
@@ -76,18 +77,25 @@ class NameCleanUp : public CameraNames, public ::testing::WithParamInterface<Cle
 TEST_P(NameCleanUp, CleansMakeAndModel) {
   copy_text(info_.metadata.make, GetParam().make);
   copy_text(info_.metadata.model, GetParam().model);
+  settle_camera_names(&info_);
   clean_up_camera_names(&info_);
   EXPECT_STREQ(info_.metadata.make, GetParam().clean_make);
   EXPECT_STREQ(info_.metadata.model, GetParam().clean_model);
+  EXPECT_STREQ(info_.metadata.full_model, GetParam().full_model);
+  const std::string make = GetParam().make;
+  EXPECT_EQ(info_.metadata.full_make, make.substr(0, make.find_last_not_of(' ') + 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, NameCleanUp,
-                         ::testing::Values(CleanUpCase{"Canon", "Canon EOS 5D", "Canon", "EOS 5D"},
-                                           CleanUpCase{"Canon", "CanonEOS", "Canon", "CanonEOS"},
-                                           CleanUpCase{"NIKON  ", "D3/X:1   ", "NIKON", "D3_X_1"},
-                                           CleanUpCase{"KODAK", "KODAK DCS Pro 14nx extra words",
-                                                       "Kodak", "DCS Pro 14"},
-                                           CleanUpCase{"", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameCleanUp,
+    ::testing::Values(CleanUpCase{"Canon", "Canon EOS 5D", "Canon", "EOS 5D", "Canon EOS 5D"},
+                      CleanUpCase{"Canon", "CanonEOS", "Canon", "CanonEOS", "CanonEOS"},
+                      CleanUpCase{"NIKON  ", "D3/X:1   ", "NIKON", "D3_X_1", "D3/X:1"},
+                      CleanUpCase{"NIKON CORPORATION", "NIKON D1 ", "NIKON CORPORATION", "NIKON D1",
+                                  "NIKON D1"},
+                      CleanUpCase{"KODAK", "KODAK DCS Pro 14nx extra words", "Kodak",
+                                  "DCS Pro 14", "KODAK DCS Pro 14nx extra words"},
+                      CleanUpCase{"", "", "", "", ""}));
 
 TEST_F(CameraNames, CleanUpSettlesSizesCfaAndDngModel) {
   copy_text(info_.metadata.make, "Maker");
