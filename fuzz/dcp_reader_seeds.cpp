@@ -1,5 +1,6 @@
 // Writes the dcp_reader fuzz seeds into the folder named: camera profiles with every kind of
 // table, and kit-made DNGs carrying a profile in their colour tags.
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,5 +47,13 @@ int main(int argc, char** argv) {
   write("embedded.dng", test_support::write_synthetic_dng(chart, options));
   options.order = test_support::ByteOrder::big;
   write("embedded_big_endian.dng", test_support::write_synthetic_dng(chart, options));
+  // Two calibrations with the camera's own calibrations and forward matrices.
+  options.color_matrix2 = std::array<double, 9>{0.7, -0.2, 0, -0.4, 1.2, 0.2, -0.1, 0.2, 0.6};
+  options.camera_calibration1 = std::array<double, 9>{1.05, 0, 0, 0, 1, 0, 0, 0, 0.95};
+  options.camera_calibration2 = std::array<double, 9>{0.97, 0, 0, 0, 1, 0, 0, 0, 1.04};
+  options.forward_matrix1 =
+      std::array<double, 9>{0.4361, 0.3851, 0.1430, 0.2225, 0.7169, 0.0606, 0.0139, 0.0971, 0.7139};
+  options.analog_balance = std::array<double, 3>{1.1, 1, 0.9};
+  write("calibrated_big_endian.dng", test_support::write_synthetic_dng(chart, options));
   return 0;
 }
