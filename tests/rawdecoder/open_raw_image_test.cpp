@@ -280,7 +280,12 @@ TEST_F(OpenRawImage, HostileSamplesEndWithAnErrorStatus) {
     EXPECT_EQ(info_.file_bytes, nullptr);
     EXPECT_EQ(info_.ifd_count, 0);
     if (opened != kStatusSuccess) continue;
-    EXPECT_EQ(path.filename(), "dng-opcode-with-no-parameters.dng");
+    // Besides the DNG, only CRWs whose directory is whole open (for their metadata); they carry
+    // the refusal of their missing pixels. None of them loads.
+    EXPECT_TRUE(path.filename() == "dng-opcode-with-no-parameters.dng" ||
+                (path.extension() == ".crw" &&
+                 info_.refusal.reason == RefusalReason::kNoImageData))
+        << path;
     ASSERT_EQ(prepare_load_buffers(&info_), kStatusSuccess) << path;
     EXPECT_NE(load_raw_image(path.c_str(), &info_), kStatusSuccess) << path;
     release_load_buffers(&info_);
