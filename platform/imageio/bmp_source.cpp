@@ -167,13 +167,27 @@ void put_index(DecodedImage& image, const std::vector<uint8_t>& palette, uint64_
   std::memcpy(pixel_at(image, x, row_from_bottom), palette.data() + uint64_t{index} * 3, 3);
 }
 
+// Every pixel of a packed RGB image as palette entry 0; doubling copies keep this fast for the
+// widest image a few coded bytes may declare.
+void fill_with_first_entry(DecodedImage& image, const std::vector<uint8_t>& palette) {
+  if (std::all_of(palette.begin(), palette.begin() + 3, [](uint8_t v) { return v == 0; }))
+    return;  // the image starts zeroed
+  uint8_t* pixels = image.pixels.data();
+  const size_t total = image.pixels.size();
+  std::memcpy(pixels, palette.data(), 3);
+  for (size_t done = 3; done < total;) {
+    const size_t count = std::min(done, total - done);
+    std::memcpy(pixels + done, pixels, count);
+    done += count;
+  }
+}
+
 // RLE8 and RLE4: runs and literal stretches, rows from the bottom; pixels the coding skips
 // keep palette entry 0.
 void decode_rle(ByteReader in, const BmpHeader& header, const std::vector<uint8_t>& palette,
                 DecodedImage& image) {
   const bool four = header.compression == kBmpRle4;
-  for (uint64_t y = 0; y < image.height; ++y)
-    for (uint64_t x = 0; x < image.width; ++x) put_index(image, palette, x, y, 0);
+  fill_with_first_entry(image, palette);
   uint64_t x = 0, y = 0;
   while (in.remaining() >= 2 && y < image.height) {
     const uint8_t count = in.u8();

@@ -224,10 +224,11 @@ TEST_F(StandardImageIdentification, RadianceGetsItsPrimaries) {
 }
 
 TEST_F(StandardImageIdentification, RefusalsSayWhy) {
-  const fs::path palette = dir_ / "palette.tif";
+  // Palette TIFFs open; one ink of a separated image is no colour model the reader takes.
+  const fs::path one_ink = dir_ / "one_ink.tif";
   test_support::TiffOptions options;
-  options.photometric = 3;
-  test_support::write_tiff(palette, grey_ramp(1), options);
+  options.photometric = 5;
+  test_support::write_tiff(one_ink, grey_ramp(1), options);
   const fs::path garbage = dir_ / "garbage.jpg";
   test_support::write_file_bytes(garbage, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0x00, 0x01});
   const fs::path png = dir_ / "plain.png";
@@ -238,7 +239,7 @@ TEST_F(StandardImageIdentification, RefusalsSayWhy) {
     int32_t status;
   };
   const Case cases[] = {
-      {palette, false, 1000},
+      {one_ink, false, 1000},
       {garbage, false, -1},
       {dir_ / "missing.png", false, -1},
       {png, true, -1},  // only raw images through the image reader, and it reads none
