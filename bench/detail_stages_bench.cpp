@@ -5,13 +5,13 @@
 #include <functional>
 #include <vector>
 
+#include "develop/detail/clarity.h"
+#include "develop/detail/sharpen_lightness.h"
+#include "develop/monochrome/monochrome_mixer.h"
+#include "develop/tone/highlight_shadow.h"
 #include "develop/vibrance.h"
-#include "engine/clarity.h"
-#include "engine/highlight_shadow.h"
-#include "engine/monochrome_mixer.h"
 #include "engine/processing_codes.h"
 #include "engine/render_bands.h"
-#include "engine/sharpening.h"
 #include "platform/dispatch/cpu_count.h"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "color/transform_plan.h"
 #include "denoise/noise_reduction_luma.h"
 #include "denoise/noise_reduction_opponent.h"
-#include "engine/noise_reduction_stage.h"
+#include "develop/noise/noise_reduction_calls.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor.h"
 #include "engine/render_bands.h"
@@ -129,7 +129,7 @@ ProcessingParameters params_for(const Setting& setting) {
 }
 
 OpponentNoiseReduction call_for(const Setting& setting, const _QVImageInfo& info) {
-  return opponent_noise_reduction(params_for(setting), info, 1.0, 1.0, 0);
+  return opponent_noise_reduction(params_for(setting).noiseReduction, info, 1.0, 1.0, 0);
 }
 
 // Wall and processor time of a call in milliseconds; on a busy machine the processor time
@@ -191,7 +191,7 @@ Timing render_stages(const std::vector<uint16_t>& image, int64_t width, int64_t 
                      std::vector<float>& planes) {
   const OpponentNoiseReduction early = call_for(setting, info);
   const LightnessNoiseReduction late =
-      lightness_noise_reduction(params_for(setting), info, 1.0, 1.0, 0);
+      lightness_noise_reduction(params_for(setting).noiseReduction, info, 1.0, 1.0, 0);
   std::vector<uint16_t> copy = image;
   planes.resize(static_cast<size_t>((6 + kOpponentBregmanPlanes) * width * height));
   const ImageBuffer buffer{copy.data(), height, width, width * 6};

@@ -62,3 +62,10 @@ void apply_vibrance(const uint16_t* in, uint16_t* out, uint64_t pixels, float am
     out[2] = level(y + (b - y) * k);
   }
 }
+
+void vibrance_steps(const VibranceStage& vibrance, const RenderFacts&, RenderSteps& steps) {
+  if (!vibrance.runs()) return;
+  steps.pixels([vibrance](const uint16_t* in, uint16_t* out, uint64_t pixels) {
+    vibrance.apply(in, out, pixels);
+  });
+}

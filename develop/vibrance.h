@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "develop/render_stage.h"
+
 class QVSettings;
 
 // Vibrance of 16-bit RGB pixels, `amount` the setting / 100 (-1 to 1). Per pixel, on values
@@ -26,3 +28,6 @@ struct VibranceStage {
   }
   bool operator==(const VibranceStage&) const = default;
 };
+
+// The stage at the end of the colour chain, a per-pixel stage when it runs.
+void vibrance_steps(const VibranceStage& vibrance, const RenderFacts& facts, RenderSteps& steps);

@@ -13,16 +13,3 @@ bool develop_stages_run(const ProcessingParameters& parameters) {
   return QV_DEVELOP_STAGES(QV_STAGE_RUNS) false;
 #undef QV_STAGE_RUNS
 }
-
-std::vector<BandStage> develop_stage_passes(const ProcessingParameters& parameters) {
-  std::vector<BandStage> passes;
-#define QV_STAGE_PASS(type, name, initial)                                              \
-  if (parameters.name.runs())                                                           \
-    passes.emplace_back(                                                                \
-        [stage = parameters.name](const uint16_t* in, uint16_t* out, uint64_t pixels) { \
-          stage.apply(in, out, pixels);                                                 \
-        });
-  QV_DEVELOP_STAGES(QV_STAGE_PASS)
-#undef QV_STAGE_PASS
-  return passes;
-}

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <vector>
-
 #include "develop/vibrance.h"
-#include "engine/render_bands.h"
 
 class QVSettings;
 struct ProcessingParameters;
 
-// The develop stages the engine runs: each a parameter row of the processing parameters, made
-// by its stage from the settings. They work pixel by pixel on internal RGB pixels at the end of
-// the colour chain, after black and white and before the output profile, in this order.
+// The develop stages whose parameter row is made from the settings alone: each a row of the
+// processing parameters, made by its stage from the settings. They work on internal RGB pixels
+// at the end of the colour chain, after black and white and before the output profile; their
+// pixel work is listed with every other stage's in develop/render_stages.h.
 // clang-format off
 #define QV_DEVELOP_STAGES(X) \
   X(VibranceStage, vibrance, {})
@@ -21,6 +19,3 @@ void set_develop_stages(ProcessingParameters& parameters, const QVSettings& sett
 
 // Whether a stage runs, so the pipeline must leave the whole colour chain for internal RGB.
 bool develop_stages_run(const ProcessingParameters& parameters);
-
-// The per-pixel functions of the stages that run, in order, for the render's fused pass.
-std::vector<BandStage> develop_stage_passes(const ProcessingParameters& parameters);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/foveon_interpolation.h"
+#include "develop/foveon/foveon_interpolation.h"
 #include "engine/processing_codes.h"
 #include "engine/processing_parameters.h"
 #include "rawdecoder/record/image_info.h"

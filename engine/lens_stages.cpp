@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 #include "engine/lens_warp_record.h"
 #include "engine/processing_codes.h"
@@ -48,14 +52,108 @@ uint16_t level16(float level) { return static_cast<uint16_t>(std::clamp(level, 0
 
 }  // namespace
 
+// One preparation's lens corrections: the demosaiced image they start from and the latest
+// complete image, each correction reading the one and writing a fresh block.
+class QVImageProcessor::LensPass {
+ public:
+  LensPass(QVImageProcessor& processor, const ImageBuffer& source) : processor_(processor) {
+    imageBytes_ = static_cast<uint64_t>(source.height * source.row_bytes);
+    std::shared_ptr<PixelBlock>& kept = processor.srcBufferUncorrected_;
+    // The old corrected image goes at once.
+    if (kept && kept->size() < imageBytes_) kept.reset();
+    copyKept_ = kept != nullptr;
+    plain_ = copyKept_ ? kept : processor.srcBuffer_;
+    processor.srcBuffer_ = plain_;
+    processor.setupSourceBitmap(plain_->data(), static_cast<uint64_t>(source.width),
+                                static_cast<uint64_t>(source.height));
+    plainImage_ = {plain_->data(), source.height, source.width, source.row_bytes};
+    currentBlock_ = plain_;
+    current_ = plainImage_;
+  }
+
+  const ImageBuffer& plainImage() const { return plainImage_; }
+  const ImageBuffer& current() const { return current_; }
+  bool corrected() const { return lensStatus_ == kLensCorrected; }
+
+  // Runs one correction from the current image into a fresh block, which becomes current on
+  // success. A correction that fails without a status of its own leaves the current image,
+  // and the render says the lens corrections were skipped.
+  template <typename Correction>
+  int32_t run(Correction&& correction) {
+    if (processor_.prepCancelled()) return kProcessingCancelled;
+    std::shared_ptr<PixelBlock> block = PixelBlock::allocate(imageBytes_);
+    if (!block) {
+      const bool firstCopy = !copyKept_ && currentBlock_ == plain_;
+      processor_.handleError(
+          kImageProcessorErrorTitle,
+          processor_error_message(firstCopy ? "Source image buffer creation failed for "
+                                              "lens correction"
+                                            : "Source image buffer out of memory for "
+                                              "lens correction",
+                                  -1));
+      return kProcessingFailed;
+    }
+    const ImageBuffer destination{block->data(), current_.height, current_.width,
+                                  current_.row_bytes};
+    const int32_t result = correction(current_, destination);
+    lensStatus_ = result == kLensNothingToDo ? kLensCorrected : result;
+    if (result == kLensCorrected) {
+      currentBlock_ = std::move(block);
+      current_ = destination;
+    } else if (result == kLensFailed) {
+      if (processor_.prepCancelled()) return kProcessingCancelled;
+      processor_.noteSkipped(SkippedStage::LensCorrections);
+    }
+    return result;
+  }
+
+  // Whether `result` ends the corrections: an allocation, a cancel, and unusable warp
+  // parameters of the corrections that name their failure (reported here).
+  bool fatal(int32_t result, std::string_view failure = {}) const {
+    if (result == kLensBadDistortionParams && !failure.empty()) {
+      processor_.handleError(kImageProcessorErrorTitle, processor_error_message(failure, result));
+      return true;
+    }
+    return result == kProcessingFailed || result == kProcessingCancelled;
+  }
+
+  // The latest complete image becomes the source, the demosaiced one kept beside it when they
+  // differ.
+  void settle() {
+    processor_.srcBuffer_ = currentBlock_;
+    if (currentBlock_ == plain_) {
+      processor_.srcBufferUncorrected_.reset();
+    } else {
+      processor_.srcBufferUncorrected_ = plain_;
+    }
+    processor_.setupSourceBitmap(currentBlock_->data(), static_cast<uint64_t>(current_.width),
+                                 static_cast<uint64_t>(current_.height));
+  }
+
+ private:
+  QVImageProcessor& processor_;
+  uint64_t imageBytes_ = 0;
+  bool copyKept_ = false;
+  std::shared_ptr<PixelBlock> plain_;
+  ImageBuffer plainImage_;
+  std::shared_ptr<PixelBlock> currentBlock_;
+  ImageBuffer current_;
+  int32_t lensStatus_ = kLensCorrected;
+};
+
+namespace {
+
+constexpr std::string_view kProfileFailure = "Lens profile correction failed";
+constexpr std::string_view kDistortionFailure = "Lens distortion correction failed";
+
+}  // namespace
+
 int32_t QVImageProcessor::prepLensCorrections() {
-  ProcessingParameters& p = params_;
-  const LensCorrectionStage& lens = p.lensCorrection;
-  p.blackSubtractedForVignette = false;
+  params_.blackSubtractedForVignette = false;
   const std::optional<ImageBuffer> source = sourceImage();
   if (!imageDocument_ || !source) {
     srcBufferUncorrected_.reset();
-    p.lensCorrectionChanged = false;
+    params_.lensCorrectionChanged = false;
     return kProcessingOK;
   }
   if (source->row_bytes != source->width * 6) {
@@ -64,198 +162,148 @@ int32_t QVImageProcessor::prepLensCorrections() {
                     "Source image buffer creation size mismatch for lens correction", -1));
     return kProcessingFailed;
   }
-  const _QVImageInfo& info = imageDocumentInfo_;
-  const uint16_t black =
-      p.black > 0.0f && p.black < 65535.0f ? static_cast<uint16_t>(p.black) : uint16_t{0};
-  const std::atomic<int32_t>* cancel = &cancelProcessing_;
-
-  // The demosaiced image this pass starts from; the old corrected image goes at once.
-  const uint64_t imageBytes = static_cast<uint64_t>(source->height * source->row_bytes);
-  if (srcBufferUncorrected_ && srcBufferUncorrected_->size() < imageBytes)
-    srcBufferUncorrected_.reset();
-  const bool copyKept = srcBufferUncorrected_ != nullptr;
-  const std::shared_ptr<PixelBlock> plain = copyKept ? srcBufferUncorrected_ : srcBuffer_;
-  srcBuffer_ = plain;
-  setupSourceBitmap(plain->data(), static_cast<uint64_t>(source->width),
-                    static_cast<uint64_t>(source->height));
-  const ImageBuffer plainImage{plain->data(), source->height, source->width, source->row_bytes};
-  std::shared_ptr<PixelBlock> currentBlock = plain;
-  ImageBuffer current = plainImage;
-  int32_t lensStatus = kLensCorrected;
-
-  // The latest complete image becomes the source, the demosaiced one is kept beside it when
-  // they differ.
-  auto settle = [&] {
-    srcBuffer_ = currentBlock;
-    if (currentBlock == plain) {
-      srcBufferUncorrected_.reset();
-    } else {
-      srcBufferUncorrected_ = plain;
-    }
-    setupSourceBitmap(currentBlock->data(), static_cast<uint64_t>(current.width),
-                      static_cast<uint64_t>(current.height));
-  };
-
-  // Runs one correction from the current image into a fresh block, which becomes current on
-  // success. A stage that fails without a status of its own leaves the current image, and the
-  // render says the lens corrections were skipped.
-  auto stage = [&](auto&& correction) -> int32_t {
-    if (prepCancelled()) return kProcessingCancelled;
-    std::shared_ptr<PixelBlock> block = PixelBlock::allocate(imageBytes);
-    if (!block) {
-      const bool firstCopy = !copyKept && currentBlock == plain;
-      handleError(kImageProcessorErrorTitle,
-                  processor_error_message(firstCopy ? "Source image buffer creation failed for "
-                                                      "lens correction"
-                                                    : "Source image buffer out of memory for "
-                                                      "lens correction",
-                                          -1));
-      return kProcessingFailed;
-    }
-    const ImageBuffer destination{block->data(), current.height, current.width, current.row_bytes};
-    const int32_t result = correction(current, destination);
-    lensStatus = result == kLensNothingToDo ? kLensCorrected : result;
-    if (result == kLensCorrected) {
-      currentBlock = std::move(block);
-      current = destination;
-    } else if (result == kLensFailed) {
-      if (prepCancelled()) return kProcessingCancelled;
-      noteSkipped(SkippedStage::LensCorrections);
-    }
-    return result;
-  };
-  // The statuses that end the corrections, the source then being the latest complete image:
-  // an allocation, a cancel, and unusable warp parameters of the stages that name them.
-  auto fatal = [&](int32_t result, std::string_view failure = {}) -> bool {
-    if (result == kLensBadDistortionParams && !failure.empty()) {
-      handleError(kImageProcessorErrorTitle, processor_error_message(failure, result));
-      return true;
-    }
-    return result == kProcessingFailed || result == kProcessingCancelled;
-  };
-  constexpr std::string_view kProfileFailure = "Lens profile correction failed";
-  constexpr std::string_view kDistortionFailure = "Lens distortion correction failed";
-
-  const bool profile = lens.lensProfileEnabled;
-  const bool fromFile = lens.lensProfileType == kLensProfileFromFile;
-  if (profile && lens.lensProfileApplyVignetting &&
-      ((fromFile && lensProfileVignette_) || info.dng.dng_vignette_data)) {
-    _LCP_VignetteParams vignette = fromFile && lensProfileVignette_
-                                       ? *lensProfileVignette_
-                                       : from_camera(*info.dng.dng_vignette_data);
-    scale_for_teleconverter(info, current, vignette);
-    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-      return apply_lens_profile_vignette(s, d, &vignette, black, cancel);
-    });
-    if (fatal(r)) {
-      settle();
-      return r;
-    }
-    if (r == kLensCorrected) p.blackSubtractedForVignette = true;
-  }
-  if (lens.vignettingEnabled && lens.vignettingAmount != 0) {
-    const _LCP_VignetteParams manual{
-        {double(lens.vignettingAmount), double(lens.vignettingMidpoint),
-         double(lens.vignettingRadius), kManualVignetteThird, 0.0},
-        {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
-         lens.vignettingYOffset / kVignetteOffsetRange + 0.5}};
-    const uint16_t manualBlack = p.blackSubtractedForVignette ? uint16_t{0} : black;
-    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-      return apply_manual_vignette(s, d, &manual, manualBlack, cancel);
-    });
-    if (fatal(r)) {
-      settle();
-      return r;
-    }
-    if (r == kLensCorrected) p.blackSubtractedForVignette = true;
-  }
-
-  // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
-  // kept on the document per demosaic method, then the user's own.
-  const bool monochrome = info.samples_per_pixel == 1 &&
-                          (info.dng.is_dng_full_image || info.phase_one.is_phase_one_achro);
-  TcaScales scales;
-  if (!monochrome && lens.tcaEnabled && !demosaic_makes_monochrome(p.demosaic.demosaicType)) {
-    AutoTcaScales measured;
-    if (lens.tcaAutoEnabled) {
-      measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaic.demosaicType),
-                  imageDocument_->autoTCABlueForDemosaicType(p.demosaic.demosaicType)};
-      if (!(measured.red > 0.0 && measured.blue > 0.0)) {
-        measured = analyze_auto_tca(plainImage, level16(p.black), level16(p.src_max), cancel);
-        if (measured.red > 0.0 && measured.blue > 0.0)
-          imageDocument_->setAutoTCA(measured.red, measured.blue, p.demosaic.demosaicType);
-        else
-          measured = {};
-      }
-      if (prepCancelled()) {
-        settle();
-        return kProcessingCancelled;
-      }
-    }
-    scales = {measured.red * (1.0 - lens.tcaRed * kTcaSettingStep),
-              measured.blue * (1.0 + lens.tcaBlue * kTcaSettingStep)};
-  }
-
-  const _LCP_DistortParams* profileData = nullptr;
-  const _DNG_WarpData* cameraData = nullptr;
-  if (profile && (lens.lensProfileApplyTCA || lens.lensProfileApplyDistortion)) {
-    if (fromFile && lensProfileWarp_) profileData = &*lensProfileWarp_;
-    if (lens.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_)
-      cameraData = &*imageWarpMetadata_;
-  }
-  if (!profileData && !cameraData && scales.active()) {
-    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-      return apply_tca_warp(s, d, cancel, scales.red, scales.blue);
-    });
-    if (fatal(r, kProfileFailure)) {
-      settle();
-      return r;
+  LensPass pass(*this, *source);
+  for (const auto correction :
+       {&QVImageProcessor::correctProfileVignette, &QVImageProcessor::correctManualVignette,
+        &QVImageProcessor::correctWarps, &QVImageProcessor::correctManualDistortion}) {
+    if (const int32_t status = (this->*correction)(pass); status != kProcessingOK) {
+      pass.settle();
+      return status;
     }
   }
-  if (profileData || cameraData) {
-    const WarpRecordContext context{&info,
-                                    static_cast<uint64_t>(current.width),
-                                    static_cast<uint64_t>(current.height),
-                                    monochrome,
-                                    lens.lensProfileApplyTCA,
-                                    lens.lensProfileApplyDistortion,
-                                    scales};
-    _LCP_DistortParams record = profileData ? profile_warp_record(*profileData, context)
-                                            : camera_warp_record(*cameraData, context);
-    // One resampling does both: the scales ride on the red and blue k0.
-    if (scales.active()) {
-      record.planes = 3;
-      record.radial[0][0] *= scales.red;
-      record.radial[2][0] *= scales.blue;
-    }
-    if (lens.lensProfileApplyTCA && !lens.lensProfileApplyDistortion)
-      (void)refit_tca_without_distortion(record);
-    const LensWarpMode mode =
-        profileData ? LensWarpMode::LensProfile : LensWarpMode::CameraWarpData;
-    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-      return apply_lens_profile_warp(s, d, &record, mode, cancel);
-    });
-    if (fatal(r, kProfileFailure)) {
-      settle();
-      return r;
-    }
-  }
-  if (lens.distortionEnabled && lens.distortionAmount != 0) {
-    const double amount = lens.distortionAmount * kManualDistortionScale;
-    const int32_t r = stage([&](const ImageBuffer& s, const ImageBuffer& d) {
-      return apply_manual_distortion_warp(s, d, cancel, amount);
-    });
-    if (fatal(r, kDistortionFailure)) {
-      settle();
-      return r;
-    }
-  }
-  settle();
+  pass.settle();
   // A correction that failed is tried again by the next preparation.
-  if (lensStatus == kLensCorrected && !prepCancelled()) {
-    p.lensCorrectionChanged = false;
+  if (pass.corrected() && !prepCancelled()) {
+    params_.lensCorrectionChanged = false;
     previewBufferUpdateNeeded_ = true;
     visPreviewBufferUpdateNeeded_ = true;
   }
   return kProcessingOK;
+}
+
+uint16_t QVImageProcessor::lensBlack() const {
+  return params_.black > 0.0f && params_.black < 65535.0f ? static_cast<uint16_t>(params_.black)
+                                                          : uint16_t{0};
+}
+
+int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
+  const LensCorrectionStage& lens = params_.lensCorrection;
+  const _QVImageInfo& info = imageDocumentInfo_;
+  const bool fromFile = lens.lensProfileType == kLensProfileFromFile;
+  if (!lens.lensProfileEnabled || !lens.lensProfileApplyVignetting ||
+      !((fromFile && lensProfileVignette_) || info.dng.dng_vignette_data))
+    return kProcessingOK;
+  _LCP_VignetteParams vignette = fromFile && lensProfileVignette_
+                                     ? *lensProfileVignette_
+                                     : from_camera(*info.dng.dng_vignette_data);
+  scale_for_teleconverter(info, pass.current(), vignette);
+  const int32_t r = pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
+    return apply_lens_profile_vignette(s, d, &vignette, black, &cancelProcessing_);
+  });
+  if (pass.fatal(r)) return r;
+  if (r == kLensCorrected) params_.blackSubtractedForVignette = true;
+  return kProcessingOK;
+}
+
+int32_t QVImageProcessor::correctManualVignette(LensPass& pass) {
+  const LensCorrectionStage& lens = params_.lensCorrection;
+  if (!lens.vignettingEnabled || lens.vignettingAmount == 0) return kProcessingOK;
+  const _LCP_VignetteParams manual{
+      {double(lens.vignettingAmount), double(lens.vignettingMidpoint),
+       double(lens.vignettingRadius), kManualVignetteThird, 0.0},
+      {lens.vignettingXOffset / kVignetteOffsetRange + 0.5,
+       lens.vignettingYOffset / kVignetteOffsetRange + 0.5}};
+  const uint16_t black = params_.blackSubtractedForVignette ? uint16_t{0} : lensBlack();
+  const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+    return apply_manual_vignette(s, d, &manual, black, &cancelProcessing_);
+  });
+  if (pass.fatal(r)) return r;
+  if (r == kLensCorrected) params_.blackSubtractedForVignette = true;
+  return kProcessingOK;
+}
+
+bool QVImageProcessor::lensImageMonochrome() const {
+  const _QVImageInfo& info = imageDocumentInfo_;
+  return info.samples_per_pixel == 1 &&
+         (info.dng.is_dng_full_image || info.phase_one.is_phase_one_achro);
+}
+
+int32_t QVImageProcessor::tcaScales(const LensPass& pass, TcaScales& scales) {
+  const ProcessingParameters& p = params_;
+  const LensCorrectionStage& lens = p.lensCorrection;
+  if (lensImageMonochrome() || !lens.tcaEnabled ||
+      demosaic_makes_monochrome(p.demosaic.demosaicType))
+    return kProcessingOK;
+  // Lateral chromatic aberration: scales of red and blue, measured on the demosaiced image and
+  // kept on the document per demosaic method, then the user's own.
+  AutoTcaScales measured;
+  if (lens.tcaAutoEnabled) {
+    measured = {imageDocument_->autoTCARedForDemosaicType(p.demosaic.demosaicType),
+                imageDocument_->autoTCABlueForDemosaicType(p.demosaic.demosaicType)};
+    if (!(measured.red > 0.0 && measured.blue > 0.0)) {
+      measured = analyze_auto_tca(pass.plainImage(), level16(p.black), level16(p.src_max),
+                                  &cancelProcessing_);
+      if (measured.red > 0.0 && measured.blue > 0.0)
+        imageDocument_->setAutoTCA(measured.red, measured.blue, p.demosaic.demosaicType);
+      else
+        measured = {};
+    }
+    if (prepCancelled()) return kProcessingCancelled;
+  }
+  scales = {measured.red * (1.0 - lens.tcaRed * kTcaSettingStep),
+            measured.blue * (1.0 + lens.tcaBlue * kTcaSettingStep)};
+  return kProcessingOK;
+}
+
+int32_t QVImageProcessor::correctWarps(LensPass& pass) {
+  const LensCorrectionStage& lens = params_.lensCorrection;
+  TcaScales scales;
+  if (const int32_t status = tcaScales(pass, scales); status != kProcessingOK) return status;
+  const _LCP_DistortParams* profileData = nullptr;
+  const _DNG_WarpData* cameraData = nullptr;
+  if (lens.lensProfileEnabled && (lens.lensProfileApplyTCA || lens.lensProfileApplyDistortion)) {
+    if (lens.lensProfileType == kLensProfileFromFile && lensProfileWarp_)
+      profileData = &*lensProfileWarp_;
+    if (lens.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_)
+      cameraData = &*imageWarpMetadata_;
+  }
+  if (!profileData && !cameraData) {
+    if (!scales.active()) return kProcessingOK;
+    const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+      return apply_tca_warp(s, d, &cancelProcessing_, scales.red, scales.blue);
+    });
+    return pass.fatal(r, kProfileFailure) ? r : kProcessingOK;
+  }
+  const WarpRecordContext context{&imageDocumentInfo_,
+                                  static_cast<uint64_t>(pass.current().width),
+                                  static_cast<uint64_t>(pass.current().height),
+                                  lensImageMonochrome(),
+                                  lens.lensProfileApplyTCA,
+                                  lens.lensProfileApplyDistortion,
+                                  scales};
+  _LCP_DistortParams record = profileData ? profile_warp_record(*profileData, context)
+                                          : camera_warp_record(*cameraData, context);
+  // One resampling does both: the scales ride on the red and blue k0.
+  if (scales.active()) {
+    record.planes = 3;
+    record.radial[0][0] *= scales.red;
+    record.radial[2][0] *= scales.blue;
+  }
+  if (lens.lensProfileApplyTCA && !lens.lensProfileApplyDistortion)
+    (void)refit_tca_without_distortion(record);
+  const LensWarpMode mode = profileData ? LensWarpMode::LensProfile : LensWarpMode::CameraWarpData;
+  const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+    return apply_lens_profile_warp(s, d, &record, mode, &cancelProcessing_);
+  });
+  return pass.fatal(r, kProfileFailure) ? r : kProcessingOK;
+}
+
+int32_t QVImageProcessor::correctManualDistortion(LensPass& pass) {
+  const LensCorrectionStage& lens = params_.lensCorrection;
+  if (!lens.distortionEnabled || lens.distortionAmount == 0) return kProcessingOK;
+  const double amount = lens.distortionAmount * kManualDistortionScale;
+  const int32_t r = pass.run([&](const ImageBuffer& s, const ImageBuffer& d) {
+    return apply_manual_distortion_warp(s, d, &cancelProcessing_, amount);
+  });
+  return pass.fatal(r, kDistortionFailure) ? r : kProcessingOK;
 }

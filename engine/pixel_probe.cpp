@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/monochrome_mixer.h"
+#include "develop/monochrome/monochrome_mixer.h"
 #include "platform/imaging/sample_level.h"
 #include "settings/black_and_white_types.h"
 

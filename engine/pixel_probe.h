@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/monochrome_transfer.h"
+#include "develop/monochrome/monochrome_transfer.h"
 
 // The droppers' probes: what lies under the cursor in the preview source the render reads
 // (demosaiced and corrected, before any tone or colour work), never the file.

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "develop/black_and_white.h"
 #include "develop/color_matrix.h"
 #include "develop/demosaic_choice.h"
+#include "develop/detail/sharpening.h"
 #include "develop/exposure.h"
 #include "develop/hue_saturation_toning.h"
 #include "develop/lens_correction.h"
-#include "develop/noise_reduction.h"
+#include "develop/monochrome/black_and_white.h"
+#include "develop/noise/noise_reduction.h"
 #include "develop/profiles.h"
-#include "develop/sharpening.h"
-#include "develop/tone.h"
+#include "develop/tone/tone.h"
 #include "develop/tone_curves.h"
 #include "develop/white_balance_choice.h"
 #include "engine/develop_stages.h"

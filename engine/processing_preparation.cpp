@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "color/transform_builders.h"
-#include "engine/cfa_filters.h"
+#include "develop/noise/cfa_filters.h"
 #include "engine/develop_stages.h"
 #include "engine/dng_color_model_matrix.h"
 #include "engine/foveon_color_matrix.h"

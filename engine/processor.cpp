@@ -4,8 +4,8 @@
 
 #include "color/icc_builders.h"
 #include "color/transform_plan.h"
+#include "develop/detail/sharpening_planes.h"
 #include "engine/preview_cache.h"
-#include "engine/sharpening_planes.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {

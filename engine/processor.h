@@ -14,6 +14,7 @@
 #include "color/color_transform_handle.h"
 #include "color/color_world.h"
 #include "develop/curve_stages.h"
+#include "develop/render_stage.h"
 #include "engine/document_switch.h"
 #include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
@@ -36,6 +37,7 @@
 
 class QVSettings;
 class QVImageCacheObject;  // one preview-cache entry: a document's decoded and demosaiced data
+struct TcaScales;
 
 enum class ProcessorMode : uint8_t {
   Batch = 0,        // the job queue's: no cache, driven on the job worker
@@ -309,13 +311,33 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   // The lens corrections over the demosaiced image: 0, -1, -9901 or the cancel status. Clears
   // lensCorrectionChanged when every stage that ran succeeded.
   int32_t prepLensCorrections();
+  // Its steps, in order: each corrects the pass's current image when the settings ask, and
+  // answers 0 or the status that ends the corrections.
+  class LensPass;
+  int32_t correctProfileVignette(LensPass& pass);
+  int32_t correctManualVignette(LensPass& pass);
+  // Lateral chromatic aberration alone, or with the lens profile's warp in one resampling.
+  int32_t correctWarps(LensPass& pass);
+  int32_t correctManualDistortion(LensPass& pass);
+  // The red and blue scales of the chromatic aberration correction: measured (and kept on the
+  // document) when asked, then the user's own; 0 or the cancel status.
+  int32_t tcaScales(const LensPass& pass, TcaScales& scales);
+  uint16_t lensBlack() const;  // the black level the vignette corrections subtract
+  bool lensImageMonochrome() const;
   void prepColorTransforms(bool flag);
   // The plan the renders after this preparation run: built from the parameters, the tone
   // tables and the colour specification as they are now.
   void buildRenderPlan();
   struct RenderStep;
+  class RenderStepList;
+  // The steps of a render: the core, the stages before colour matching, the colour chain of
+  // the plan's pipeline with the stages at each of its places.
   std::vector<RenderStep> renderSteps(const RenderPlan& plan, const QVBitmap& source,
                                       const QVBitmap& destination, bool applySharpNR);
+  RenderFacts renderFacts(const RenderPlan& plan, bool applySharpNR) const;
+  void addCoreSteps(RenderStepList& steps, const RenderPlan& plan, const QVBitmap& source,
+                    const QVBitmap& destination);
+  void addColorChainSteps(RenderStepList& steps, const RenderPlan& plan, const RenderFacts& facts);
   void noteSkipped(SkippedStage stage);
   // Core processing through the DNG camera profile: `job` holds the tone values of the usual
   // core pass; `white` and `black` are the source levels. 0, -1 or the cancel status.

@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-// One stage of a fused pass: `pixels` interleaved 16-bit RGB pixels from `in` to `out` (the
-// same memory for every stage but the first). A stage works pixel by pixel, so the pass gives
-// the same image however the rows are cut.
-using BandStage = std::function<void(const uint16_t* in, uint16_t* out, uint64_t pixels)>;
+#include "develop/render_stage.h"
+
+// One stage of a fused pass (develop/render_stage.h).
+using BandStage = PixelPass;
 
 // Rows per band for packed rows of `width` pixels: a band's pixels stay in the processor's
 // cache while every stage of the pass runs over them.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "develop/noise_reduction.h"
+#include "develop/noise/noise_reduction.h"
 #include "settings/qv_settings.h"
 
 namespace {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "develop/black_and_white.h"
 #include "develop/color_matrix.h"
 #include "develop/curve_stages.h"
 #include "develop/demosaic_choice.h"
+#include "develop/detail/sharpening.h"
 #include "develop/exposure.h"
 #include "develop/hue_saturation_toning.h"
 #include "develop/lens_correction.h"
-#include "develop/noise_reduction.h"
+#include "develop/monochrome/black_and_white.h"
+#include "develop/noise/noise_reduction.h"
 #include "develop/profiles.h"
-#include "develop/sharpening.h"
-#include "develop/tone.h"
+#include "develop/tone/tone.h"
 #include "develop/tone_curves.h"
 #include "develop/vibrance.h"
 #include "develop/white_balance_choice.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "develop/monochrome/monochrome_transfer.h"
 #include "develop/vibrance.h"
-#include "engine/monochrome_transfer.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
 #include "rawdecoder/open_raw_image.h"

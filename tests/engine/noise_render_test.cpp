@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/noise_reduction_stage.h"
+#include "develop/noise/noise_reduction_calls.h"
 #include "engine/processor.h"
 #include "platform/dispatch/cpu_count.h"
 #include "platform/icc/icc_profile.h"
@@ -72,9 +72,9 @@ TEST(NoiseViewFactor, ReducedViewsScaleTheStrengthsByTheViewFactor) {
   EXPECT_DOUBLE_EQ(noise_view_factor(true, 1.0, 1.0), 1.5);
   EXPECT_DOUBLE_EQ(noise_view_factor(true, 1.0, 2.0), 1.0);
   EXPECT_DOUBLE_EQ(noise_view_factor(true, 0.5, 2.0), 0.75);
-  ProcessingParameters params;
-  params.noiseReduction.nrVersion = 30;
-  params.noiseReduction.nrBRadius = 20;
+  NoiseReductionStage params;
+  params.nrVersion = 30;
+  params.nrBRadius = 20;
   _QVImageInfo info{};
   const OpponentNoiseReduction full = opponent_noise_reduction(params, info, 1.0, 1.5, 0);
   const LightnessNoiseReduction fullLate = lightness_noise_reduction(params, info, 1.0, 1.5, 0);
