@@ -179,7 +179,9 @@ const AgreementCase kAgreementCases[] = {
        return nef(
            nef_spec("COOLPIX P7700", NefCoding::kUnpacked16, 12, 2016, 1512, ByteOrder::big));
      }, LibRawOutcome::kDiffers,
-     "not explained yet: LibRaw's first sample is 2368 where the kit stored 17"},
+     "LibRaw reads these 16-bit words as packed 12-bit samples (its 2368, 0x940, is the third "
+     "12-bit group of the bytes 00 11 00 94 01 17); whether a real P7700 file says more that "
+     "steers it is not known here, so the fault is not placed yet"},
 };
 
 INSTANTIATE_TEST_SUITE_P(KitFiles, LibRawAgreement, ::testing::ValuesIn(kAgreementCases),
