@@ -20,7 +20,7 @@ IccProfileHandle scan_coding_profile(const _QVImageInfo& info) {
   return icc_profile_create_srgb();
 }
 
-bool fail(_QVImageInfo* info) {
+bool refuse_scan(_QVImageInfo* info) {
   info->error_code = -1;
   return false;
 }
@@ -36,16 +36,16 @@ bool linearise_display_coded_scan(_QVImageInfo* info) {
   const uint64_t pixels = uint64_t(std::max(info->geometry.raw_width, 0)) *
                           uint64_t(std::max(info->geometry.raw_height, 0));
   if (info->img_pix == nullptr || pixels == 0 || info->img_pix_size / kRgbBytes < pixels)
-    return fail(info);
+    return refuse_scan(info);
   const IccProfileHandle source = scan_coding_profile(*info);
   const IccProfileHandle linear = linear_srgb_profile();
-  if (!source || !linear) return fail(info);
+  if (!source || !linear) return refuse_scan(info);
   LcmsProfileHandle from = icc_profile_open(source.get(), nullptr);
   LcmsProfileHandle to = icc_profile_open(linear.get(), nullptr);
-  if (!from || !to) return fail(info);
+  if (!from || !to) return refuse_scan(info);
   LcmsTransformHandle transform(cmsCreateTransform(from.get(), TYPE_RGB_16, to.get(), TYPE_RGB_16,
                                                    INTENT_RELATIVE_COLORIMETRIC, kFlags));
-  if (!transform) return fail(info);
+  if (!transform) return refuse_scan(info);
   for (uint64_t done = 0; done < pixels; done += kPixelsPerCall) {
     uint16_t* at = info->img_pix + done * 3;
     const auto count = static_cast<cmsUInt32Number>(std::min(kPixelsPerCall, pixels - done));
