@@ -1,0 +1,52 @@
+#pragma once
+
+// Kit files shaped like real cameras' files (their make and model, their sensor sizes, the
+// storage and maker-note tags their rules read), decoded by our identification and loaders and
+// by LibRaw, an independent reading of the same formats. Each maker's cases are instantiated in
+// a file of their own; each suite prints its table of loader, camera and outcome when it ends.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rawdecoder/record/image_info.h"
+
+namespace loader_tests {
+
+// A kit file with the samples it was made of: one per site of a mosaic, or three per pixel
+// (red, green, blue) of a full-colour frame.
+struct AgreementFile {
+  std::vector<uint8_t> bytes;
+  std::string suffix;
+  std::vector<uint16_t> samples;
+  int width = 0, height = 0;
+};
+
+enum class LibRawOutcome { kAgrees, kCannotRead, kDiffers };
+
+struct AgreementCase {
+  std::string name;
+  std::string loader_name;
+  LoadRawFn loader;
+  std::string camera;
+  std::function<AgreementFile()> write;
+  LibRawOutcome outcome = LibRawOutcome::kAgrees;
+  std::string why;  // why LibRaw cannot read the file, or how its reading differs
+};
+
+class LibRawAgreement : public ::testing::TestWithParam<AgreementCase> {
+ public:
+  static void TearDownTestSuite();
+
+ protected:
+  static std::vector<std::string>& rows();
+};
+
+// The instantiation's case names.
+inline std::string agreement_case_name(const ::testing::TestParamInfo<AgreementCase>& info) {
+  return info.param.name;
+}
+
+}  // namespace loader_tests
