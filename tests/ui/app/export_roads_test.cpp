@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,9 @@ using test_support::runUntil;
 constexpr const char* kRecipe = "TIFF 16 bits/channel";
 constexpr const char* kScalePercent = "25";  // keeps the written files small
 constexpr double kMeanTolerance = 0.01;
+// Every sample develops several times over with the sanitizers on; a loaded two-processor
+// machine needs minutes for it.
+constexpr std::chrono::seconds kAllSamplesLimit{900};
 
 // The mean of every sample, as a fraction of the file's white.
 double meanLevel(const test_support::DecodedImage& image) {
@@ -87,7 +91,7 @@ TEST_F(ExportRoadsTest, EveryCameraSampleDevelopsAlikeOnEveryRoad) {
   ASSERT_TRUE(runUntil([&] {
     return std::all_of(raws.begin(), raws.end(),
                        [&](const fs::path& raw) { return cellOf(raw) || reported(raw); });
-  }));
+  }, kAllSamplesLimit));
   std::vector<fs::path> opened;
   for (const fs::path& raw : raws) {
     SCOPED_TRACE(raw.filename().string());
@@ -119,7 +123,7 @@ TEST_F(ExportRoadsTest, EveryCameraSampleDevelopsAlikeOnEveryRoad) {
                     fs::exists(in / (raw.stem().string() + ".tif"));
            });
   };
-  ASSERT_TRUE(runUntil(written));
+  ASSERT_TRUE(runUntil(written, kAllSamplesLimit));
 
   // The batch command reads the recipe the window wrote.
   const fs::path log = scratch_ / "command.log";
