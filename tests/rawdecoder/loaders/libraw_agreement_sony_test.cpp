@@ -60,6 +60,16 @@ const AgreementCase kSonyCases[] = {
     {"Arw2A200", "load_sony_arw2_raw", load_sony_arw2_raw, "DSLR-A200 (a quarter)",
      [] { return arw(arw_spec("DSLR-A200", ArwCoding::kArw2, 992, 652)); }, LibRawOutcome::kAgrees,
      ""},
+    {"Arw2A700EightBits", "load_sony_arw2_raw", load_sony_arw2_raw, "DSLR-A700 (a quarter)",
+     [] {
+       ArwSpec spec = arw_spec("DSLR-A700", ArwCoding::kArw2, 1088, 714);
+       spec.bits = 8;
+       return arw(spec);
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"Packed12A900", "load_packed_12bit_le_raw", load_packed_12bit_le_raw, "DSLR-A900 (a quarter)",
+     [] { return arw(arw_spec("DSLR-A900", ArwCoding::kPacked12, 1536, 1008)); },
+     LibRawOutcome::kAgrees, ""},
     {"UncompressedA7rm3", "load_unpacked_16bit_raw", load_unpacked_16bit_raw,
      "ILCE-7RM3 (a quarter)",
      [] { return arw(arw_spec("ILCE-7RM3", ArwCoding::kUncompressed, 2016, 1330)); },
