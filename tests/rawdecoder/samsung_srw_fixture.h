@@ -342,15 +342,12 @@ inline std::vector<uint8_t> write_srw(const SrwSpec& spec) {
   ifd0.set_ascii(TiffTag::kModel, model_of(spec));
   ifd0.set(TiffTag::kOrientation, TiffType::u16, {1});
   ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
-  switch (spec.coding) {
-    case SrwCoding::kV1:
-      // The row table begins the strip.
-      ifd0.set_offsets(kSamsungStripOffsetTag, TiffType::u32,
-                       ifd0.set_strips({v1_stream(spec, v)}));
-      break;
-    case SrwCoding::kV2: ifd0.set_strips({v2_stream(spec, v)}); break;
-    default: ifd0.set_strips({v3_stream(spec, v)}); break;
-  }
+  // The Samsung strip-offset tag names every coding's strip, as in the cameras' files; only
+  // version 1 reads it (its row table begins the strip).
+  const std::vector<uint8_t> strip = spec.coding == SrwCoding::kV1   ? v1_stream(spec, v)
+                                     : spec.coding == SrwCoding::kV2 ? v2_stream(spec, v)
+                                                                     : v3_stream(spec, v);
+  ifd0.set_offsets(kSamsungStripOffsetTag, TiffType::u32, ifd0.set_strips({strip}));
   TiffIfd& exif = ifd0.exif_ifd();
   exif.set_rationals(TiffTag::kExposureTime, {{1, 60}});
   MakerNoteLayout layout;

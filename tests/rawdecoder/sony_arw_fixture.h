@@ -10,6 +10,7 @@
 
 #include "rawdecoder/loaders/sony_keystream.h"
 #include "rawdecoder/loaders/sony_loaders.h"
+#include "tests/rawdecoder/fuji_raf_fixture.h"
 #include "tests/rawdecoder/minolta_mrw_fixture.h"
 #include "tests/support/bit_writer.h"
 #include "tests/support/lossless_jpeg_encoder.h"
@@ -38,6 +39,7 @@ enum class ArwCoding {
   kLossless,      // tiles of lossless JPEG, each pixel a 2 x 2 quad of the mosaic (compression 7)
   kArw1,          // column-ordered differences of 12-bit samples (compression 32767)
   kFourShot,      // a four-shot composite: red, green, green, blue 16-bit words a pixel
+  kPacked12,      // 12-bit sample pairs in three bytes, low bits first (compression 32767)
 };
 
 // ARW1 data code this many rows more than the IFD gives.
@@ -79,6 +81,7 @@ struct ArwSpec {
   std::optional<MultiShot> multi_shot;
   std::vector<uint16_t> samples;  // the 16-bit coding's samples when given
   uint32_t private_block_at = 4096;
+  uint16_t bits = 0;  // the raw IFD's bits per sample; 0: the coding's own
 };
 
 inline void put_unit(std::vector<uint8_t>& out, uint64_t value, size_t bytes, ByteOrder order) {
@@ -307,10 +310,17 @@ inline std::vector<uint16_t> arw1_samples(const ArwSpec& spec) {
   return v;
 }
 
+inline std::vector<uint16_t> packed12_samples(const ArwSpec& spec) {
+  std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint16_t((i * 2741 + 97) % 4096);
+  return v;
+}
+
 // The samples a decoder gives: ARW2 through its curve, the other codings as written (ARW1: its
 // extra rows too).
 inline std::vector<uint16_t> arw_samples(const ArwSpec& spec) {
   if (spec.coding == ArwCoding::kArw2) return arw2_strip(spec).samples;
+  if (spec.coding == ArwCoding::kPacked12) return packed12_samples(spec);
   return spec.coding == ArwCoding::kArw1 ? arw1_samples(spec) : uncompressed_samples(spec);
 }
 
@@ -318,6 +328,9 @@ inline std::vector<uint8_t> raw_strip(const ArwSpec& spec) {
   if (spec.coding == ArwCoding::kArw2) return arw2_strip(spec).bytes;
   if (spec.coding == ArwCoding::kArw1) {
     return arw1_stream(arw1_samples(spec), spec.width, spec.height + kArw1ExtraRows);
+  }
+  if (spec.coding == ArwCoding::kPacked12) {
+    return fuji_fixtures::packed_12bit(packed12_samples(spec));
   }
   std::vector<uint8_t> bytes;
   const bool four_shot = spec.coding == ArwCoding::kFourShot;
@@ -364,6 +377,7 @@ inline uint16_t compression_of(ArwCoding coding) {
   switch (coding) {
     case ArwCoding::kArw2:
     case ArwCoding::kArw1:
+    case ArwCoding::kPacked12:
       return 32767;
     case ArwCoding::kLossless:
       return 7;
@@ -401,8 +415,10 @@ inline std::vector<uint8_t> write_arw(const ArwSpec& spec) {
   raw.set(TiffTag::kNewSubfileType, TiffType::u32, {0});
   raw.set(TiffTag::kImageWidth, TiffType::u32, {spec.width});
   raw.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
-  const bool twelve_bits = spec.coding == ArwCoding::kArw2 || spec.coding == ArwCoding::kArw1;
-  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {twelve_bits ? 12 : 14});
+  const bool twelve_bits = spec.coding == ArwCoding::kArw2 || spec.coding == ArwCoding::kArw1 ||
+                           spec.coding == ArwCoding::kPacked12;
+  const uint16_t bits = spec.bits != 0 ? spec.bits : twelve_bits ? 12 : 14;
+  raw.set(TiffTag::kBitsPerSample, TiffType::u16, {bits});
   raw.set(TiffTag::kCompression, TiffType::u16, {compression_of(spec.coding)});
   const bool four_shot = spec.coding == ArwCoding::kFourShot;
   raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {four_shot ? 32892 : 32803});

@@ -50,7 +50,8 @@ TEST_P(LibRawAgreement, DecodesAsLibRawDoes) {
   ASSERT_TRUE(ours.load(ours->load_raw));
   ASSERT_EQ(ours->error_code, 0);
   const std::vector<uint16_t> decoded = ours->cfa_pix ? ours.cfa() : ours.rgb();
-  EXPECT_TRUE(decoded == kit.samples) << "our loader does not give back the kit's samples";
+  EXPECT_TRUE(decoded == (kit.stored.empty() ? kit.samples : kit.stored))
+      << "our loader does not give back the kit's samples";
 
   std::string outcome = compare(kit, unpack_with_libraw(file.path()));
   switch (c.outcome) {

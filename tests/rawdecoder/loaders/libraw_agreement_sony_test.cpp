@@ -1,0 +1,110 @@
+// ARW, ARQ and SR2 files of Sony cameras' models and storage layouts against LibRaw.
+#include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/sony_loaders.h"
+#include "rawdecoder/loaders/sony_pixel_shift_merge.h"
+#include "tests/rawdecoder/loaders/libraw_agreement.h"
+#include "tests/rawdecoder/sony_arw_fixture.h"
+
+namespace loader_tests {
+namespace {
+
+using sony_fixtures::ArwCoding;
+using sony_fixtures::ArwSpec;
+using sony_fixtures::ByteOrder;
+
+ArwSpec arw_spec(const char* model, ArwCoding coding, int32_t width, int32_t height,
+                 ByteOrder order = ByteOrder::little) {
+  ArwSpec spec;
+  spec.model = model;
+  spec.coding = coding;
+  spec.width = width;
+  spec.height = height;
+  spec.order = order;
+  return spec;
+}
+
+AgreementFile arw(const ArwSpec& spec, const char* suffix = ".ARW") {
+  return {sony_fixtures::write_arw(spec), suffix, sony_fixtures::arw_samples(spec), spec.width,
+          spec.height};
+}
+
+AgreementFile arq(const ArwSpec& spec) {
+  return {sony_fixtures::write_arw(spec), ".ARQ", sony_fixtures::four_shot_pixels(spec), spec.width,
+          spec.height};
+}
+
+// The DSC-R1's loader keeps the image's columns, all but the last 60 of a row, at their own
+// pitch; the rest of the frame's room stays empty.
+constexpr int32_t kR1CutColumns = 60;
+AgreementFile sr2(const ArwSpec& spec) {
+  AgreementFile file = arw(spec, ".SR2");
+  const size_t width = size_t(spec.width), kept = width - kR1CutColumns;
+  for (size_t r = 0; r < size_t(spec.height); ++r) {
+    const auto row = file.samples.begin() + int64_t(r * width);
+    file.stored.insert(file.stored.end(), row, row + int64_t(kept));
+  }
+  file.stored.resize(file.samples.size(), 0);
+  return file;
+}
+
+AgreementFile a100(const ArwSpec& spec) {
+  return {sony_fixtures::write_a100_arw(spec), ".ARW", sony_fixtures::arw1_samples(spec),
+          spec.width, spec.height + sony_fixtures::kArw1ExtraRows};
+}
+
+const AgreementCase kSonyCases[] = {
+    {"Arw2A7rm3", "load_sony_arw2_raw", load_sony_arw2_raw, "ILCE-7RM3 (a quarter)",
+     [] { return arw(arw_spec("ILCE-7RM3", ArwCoding::kArw2, 2016, 1330)); },
+     LibRawOutcome::kAgrees, ""},
+    {"Arw2A200", "load_sony_arw2_raw", load_sony_arw2_raw, "DSLR-A200 (a quarter)",
+     [] { return arw(arw_spec("DSLR-A200", ArwCoding::kArw2, 992, 652)); }, LibRawOutcome::kAgrees,
+     ""},
+    {"Arw2A700EightBits", "load_sony_arw2_raw", load_sony_arw2_raw, "DSLR-A700 (a quarter)",
+     [] {
+       ArwSpec spec = arw_spec("DSLR-A700", ArwCoding::kArw2, 1088, 714);
+       spec.bits = 8;
+       return arw(spec);
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"Packed12A900", "load_packed_12bit_le_raw", load_packed_12bit_le_raw, "DSLR-A900 (a quarter)",
+     [] { return arw(arw_spec("DSLR-A900", ArwCoding::kPacked12, 1536, 1008)); },
+     LibRawOutcome::kAgrees, ""},
+    {"UncompressedA7rm3", "load_unpacked_16bit_raw", load_unpacked_16bit_raw,
+     "ILCE-7RM3 (a quarter)",
+     [] { return arw(arw_spec("ILCE-7RM3", ArwCoding::kUncompressed, 2016, 1330)); },
+     LibRawOutcome::kAgrees, ""},
+    {"UncompressedRx100m7", "load_unpacked_16bit_raw", load_unpacked_16bit_raw,
+     "DSC-RX100M7 (a quarter)",
+     [] { return arw(arw_spec("DSC-RX100M7", ArwCoding::kUncompressed, 1376, 918)); },
+     LibRawOutcome::kAgrees, ""},
+    {"LosslessTilesA7rm4", "load_lossless_jpeg_tile_grid_raw", load_lossless_jpeg_tile_grid_raw,
+     "ILCE-7RM4 (a corner)",
+     [] { return arw(arw_spec("ILCE-7RM4", ArwCoding::kLossless, 512, 256)); },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 has no decoder for Sony's lossless compression 7: its unpack succeeds and "
+     "leaves the frame unwritten (the allocator's fill)"},
+    {"Arw1A100", "load_sony_arw1_raw", load_sony_arw1_raw, "DSLR-A100 (a quarter)",
+     [] { return a100(arw_spec("DSLR-A100", ArwCoding::kArw1, 976, 652)); },
+     LibRawOutcome::kCannotRead,
+     "LibRaw 0.20 opens no kit A100 file (IFD0 whose DNGPrivateData leads to the Minolta block "
+     "header, the ARW1 data at its SubIFDs offset), at this size nor at the full 3880 x 2600: "
+     "raw-identify calls it an unsupported format; what more of a real A100 file it keys on is "
+     "not known here"},
+    {"FourShotA7rm3", "load_sony_arq_raw", load_sony_arq_raw, "ILCE-7RM3 (a corner)",
+     [] { return arq(arw_spec("ILCE-7RM3", ArwCoding::kFourShot, 256, 170)); },
+     LibRawOutcome::kDiffers,
+     "LibRaw keeps the four shots apart (red, first green, blue, second green a pixel); ours "
+     "gives red, the mean of the greens, blue: red, blue and LibRaw's two greens match the kit"},
+    {"Sr2R1", "load_unpacked_16bit_mask_black_raw", load_unpacked_16bit_mask_black_raw,
+     "DSC-R1 (a quarter)",
+     [] { return sr2(arw_spec("DSC-R1", ArwCoding::kUncompressed, 984, 650, ByteOrder::big)); },
+     LibRawOutcome::kAgrees, ""},
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(SonyKitFiles, LibRawAgreement, ::testing::ValuesIn(kSonyCases),
+                         agreement_case_name);
+
+}  // namespace loader_tests
