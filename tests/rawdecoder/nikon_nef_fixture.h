@@ -40,6 +40,10 @@ enum class NefCoding {
   kLossless,     // Huffman, header version 0x46 (compression kind 4), 12 or 14 bits
   kLossySplit,   // Huffman, header version 0x44 0x20 with a split row (compression kind 2)
   kSmallRaw,     // 12-bit YCbCr 4:2:2 (compression kind 8)
+  kPacked12Le,   // two 12-bit samples in three bytes, low bits first (compression kind 6)
+  kPacked12LeRowPad,  // the same, each row padded to a multiple of 16 bytes (the Z bodies)
+  kDword12Le,    // 12-bit samples most significant bit first over 32-bit words, little-endian
+  kDword12Be,    // the same over big-endian words
 };
 
 struct NefSpec {
@@ -226,6 +230,35 @@ inline std::vector<uint8_t> packed_12bit(const NefSpec& spec, const std::vector<
   return out.take();
 }
 
+// The Z bodies' uncompressed rows start every 16 bytes.
+constexpr size_t kZRowAlignment = 16;
+
+// Pairs of 12-bit samples in three bytes, low bits first; rows padded to `row_align` bytes.
+inline std::vector<uint8_t> packed_12bit_le(const NefSpec& spec, const std::vector<uint16_t>& v,
+                                            size_t row_align) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < v.size(); i += 2) {
+    const uint16_t a = v[i], b = v[i + 1];
+    bytes.insert(bytes.end(), {uint8_t(a), uint8_t((a >> 8) | (b & 0x0F) << 4), uint8_t(b >> 4)});
+    if ((i + 2) % size_t(spec.width) == 0) {
+      bytes.resize((bytes.size() + row_align - 1) / row_align * row_align, 0);
+    }
+  }
+  return bytes;
+}
+
+// 12-bit samples as one bit stream over 32-bit words in the file's word order.
+inline std::vector<uint8_t> dword_packed_12bit(const std::vector<uint16_t>& v, ByteOrder order) {
+  BitWriter out(BitOrder::msb_first);
+  for (uint16_t s : v) out.put(s, 12);
+  std::vector<uint8_t> bytes = out.take();
+  bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+  if (order == ByteOrder::little) {
+    for (auto at = bytes.begin(); at != bytes.end(); at += 4) std::reverse(at, at + 4);
+  }
+  return bytes;
+}
+
 inline std::vector<uint8_t> unpacked_16bit(const NefSpec& spec, const std::vector<uint16_t>& v) {
   std::vector<uint8_t> bytes;
   for (uint16_t s : v) {
@@ -344,6 +377,8 @@ inline uint16_t compression_kind(NefCoding c) {
       return 4;
     case NefCoding::kSmallRaw:
       return 8;
+    case NefCoding::kPacked12Le:
+      return 6;
     default:
       return 2;
   }
@@ -359,6 +394,14 @@ inline std::vector<uint8_t> raw_strip(const NefSpec& spec, const uint16_t (&vpre
       return packed_12bit(spec, v);
     case NefCoding::kSmallRaw:
       return small_raw(spec);
+    case NefCoding::kPacked12Le:
+      return packed_12bit_le(spec, v, 1);
+    case NefCoding::kPacked12LeRowPad:
+      return packed_12bit_le(spec, v, kZRowAlignment);
+    case NefCoding::kDword12Le:
+      return dword_packed_12bit(v, ByteOrder::little);
+    case NefCoding::kDword12Be:
+      return dword_packed_12bit(v, ByteOrder::big);
     default:
       return huffman_stream(spec, v, vpred);
   }
@@ -429,7 +472,8 @@ inline std::vector<uint8_t> write_nef(const NefSpec& spec) {
   raw.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   const bool small = spec.coding == NefCoding::kSmallRaw;
   raw.set(TiffTag::kBitsPerSample, TiffType::u16, {small ? 8 : spec.bits});
-  const bool plain = spec.coding == NefCoding::kUnpacked16 || spec.coding == NefCoding::kPacked12;
+  const bool plain = spec.coding != NefCoding::kPacked12Pad && !huffman_coded(spec.coding) &&
+                     spec.coding != NefCoding::kSmallRaw;
   raw.set(TiffTag::kCompression, TiffType::u16, {plain ? 1 : 34713});
   raw.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {small ? 6 : 32803});
   raw.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});

@@ -102,4 +102,24 @@ inline std::vector<uint8_t> write_sinar_ia(const SinarIaSpec& spec, const std::v
   return file;
 }
 
+// The Nikon E950's headerless file: 1616 x 1203 samples of 10 bits, four in five bytes, rows
+// 2048 bytes apart, the even rows first and the odd ones from the next multiple of 4096.
+constexpr int kE950Width = 1616, kE950Height = 1203;
+constexpr size_t kE950FileSize = 2465792;
+
+inline std::vector<uint8_t> write_e950(const std::vector<uint16_t>& samples) {
+  constexpr size_t kPitch = 2048;
+  std::vector<uint8_t> file(kE950FileSize, 0);
+  const size_t second_field = (kE950Height + 1) / 2 * kPitch;
+  for (int row = 0; row < kE950Height; ++row) {
+    const size_t at = row % 2 == 0 ? size_t(row / 2) * kPitch : second_field + size_t(row / 2) * kPitch;
+    for (int c = 0; c < kE950Width; c += 4) {
+      uint64_t bits = 0;
+      for (int k = 0; k < 4; ++k) bits = bits << 10 | samples[size_t(row * kE950Width + c + k)];
+      for (int b = 0; b < 5; ++b) file[at + size_t(c / 4 * 5 + b)] = uint8_t(bits >> (8 * (4 - b)));
+    }
+  }
+  return file;
+}
+
 }  // namespace older_fixtures

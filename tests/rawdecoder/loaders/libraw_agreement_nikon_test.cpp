@@ -1,5 +1,6 @@
 // NEFs of Nikon cameras' sizes and storage layouts against LibRaw.
 #include "rawdecoder/loaders/nikon_loaders.h"
+#include "rawdecoder/loaders/older_camera_loaders.h"
 #include "rawdecoder/loaders/packed_loaders.h"
 #include "tests/rawdecoder/loaders/libraw_agreement.h"
 #include "tests/rawdecoder/nikon_nef_fixture.h"
@@ -77,15 +78,55 @@ const AgreementCase kNikonCases[] = {
      [] {
        return nef(nef_spec("NIKON D70", NefCoding::kFixedTree, 12, 3040, 2024, ByteOrder::little));
      }, LibRawOutcome::kAgrees, ""},
+    // The P7700's 12-bit samples come scaled to 16 bits (its white is 65504, 4094 x 16), so its
+    // raw IFD says 16 bits a sample; LibRaw tells the COOLPIX P bodies' layouts apart by the
+    // sensor's full row of 4032 samples, so the kit keeps that width and takes a quarter of the
+    // rows.
     {"NefP7700Unpacked16Be", "load_unpacked_16bit_be_raw", load_unpacked_16bit_be_raw,
-     "COOLPIX P7700 (a quarter)",
+     "COOLPIX P7700 (a quarter of the rows)",
      [] {
        return nef(
-           nef_spec("COOLPIX P7700", NefCoding::kUnpacked16, 12, 2016, 1512, ByteOrder::big));
+           nef_spec("COOLPIX P7700", NefCoding::kUnpacked16, 16, 4032, 756, ByteOrder::big));
+     }, LibRawOutcome::kAgrees, ""},
+    {"NefPacked12Le", "load_packed_12bit_le_raw", load_packed_12bit_le_raw, "NIKON D3X (a quarter)",
+     [] {
+       return nef(nef_spec("NIKON D3X", NefCoding::kPacked12Le, 12, 3040, 2024, ByteOrder::little));
      }, LibRawOutcome::kDiffers,
-     "LibRaw reads these 16-bit words as packed 12-bit samples (its 2368, 0x940, is the third "
-     "12-bit group of the bytes 00 11 00 94 01 17); whether a real P7700 file says more that "
-     "steers it is not known here, so the fault is not placed yet"},
+     "LibRaw 0.20 does not read the maker note's compression kind 6: it reads the 12-bit strip "
+     "most significant bit first, as the D2H's (its 276, 0x114, is the bytes 11 40 read so; ours, "
+     "17, is their low 12 bits first)"},
+    {"NefZ50Packed12LeRowPad", "load_packed_12bit_le_stride_raw", load_packed_12bit_le_stride_raw,
+     "NIKON Z 50 (a quarter)",
+     [] {
+       return nef(nef_spec("NIKON Z 50", NefCoding::kPacked12LeRowPad, 12, 2800, 1864,
+                           ByteOrder::little));
+     }, LibRawOutcome::kDiffers,
+     "LibRaw 0.20 reads a Z body's uncompressed 12-bit strip most significant bit first, as the "
+     "older bodies' (276, 0x114, from the bytes 11 40, where the low-bits-first reading gives 17); "
+     "padded rows or not (2816 samples a row, no pad, differs alike)"},
+    {"NefP7000Dword12Le", "load_packed_12bit_dword_le_raw", load_packed_12bit_dword_le_raw,
+     "COOLPIX P7000 (a quarter)",
+     [] {
+       return nef(nef_spec("COOLPIX P7000", NefCoding::kDword12Le, 12, 1860, 1398,
+                           ByteOrder::little));
+     }, LibRawOutcome::kAgrees, ""},
+    {"NefP340Dword12Be", "load_packed_12bit_dword_be_raw", load_packed_12bit_dword_be_raw,
+     "COOLPIX P340 (a quarter of the rows)",
+     [] {
+       return nef(nef_spec("COOLPIX P340", NefCoding::kDword12Be, 12, 4032, 756, ByteOrder::big));
+     }, LibRawOutcome::kAgrees, ""},
+    {"NefD2xPacked12Padded", "load_packed_12bit_raw", load_packed_12bit_raw, "NIKON D2X (a quarter)",
+     [] {
+       return nef(nef_spec("NIKON D2X", NefCoding::kPacked12Pad, 12, 2160, 1432, ByteOrder::big));
+     }, LibRawOutcome::kAgrees, ""},
+    {"CoolscanRgb16", "load_interleaved_rgb_raw", load_interleaved_rgb_raw,
+     "Nikon SUPER COOLSCAN 5000 ED",
+     [] {
+       const nikon_fixtures::ScanSpec spec;
+       return AgreementFile{nikon_fixtures::write_coolscan_tiff(spec), ".TIF",
+                            nikon_fixtures::scan_samples(spec), spec.width, spec.height};
+     }, LibRawOutcome::kCannotRead,
+     "LibRaw 0.20 opens no film scans: a TIFF of interleaved 16-bit RGB pixels is not a raw to it"},
 };
 
 }  // namespace

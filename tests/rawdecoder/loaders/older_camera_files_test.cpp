@@ -141,20 +141,10 @@ TEST(SinarIaFiles, EmptyFrameOrMissingMetadataIsNotIdentified) {
   }
 }
 
-// The E950's 10-bit rows, 2048 bytes apart, the odd field from the next multiple of 4096.
 TEST(HeaderlessFiles, E950DecodesBitExactly) {
-  constexpr int kWidth = 1616, kHeight = 1203, kPitch = 2048;
-  const std::vector<uint16_t> samples = kit_samples(size_t(kWidth) * kHeight, 10, 15);
-  std::vector<uint8_t> file(2465792, 0);
-  const size_t second_field = (kHeight + 1) / 2 * kPitch;
-  for (int row = 0; row < kHeight; ++row) {
-    const size_t at = row % 2 == 0 ? size_t(row / 2) * kPitch : second_field + size_t(row / 2) * kPitch;
-    for (int c = 0; c < kWidth; c += 4) {
-      uint64_t bits = 0;
-      for (int k = 0; k < 4; ++k) bits = bits << 10 | samples[size_t(row * kWidth + c + k)];
-      for (int b = 0; b < 5; ++b) file[at + size_t(c / 4 * 5 + b)] = uint8_t(bits >> (8 * (4 - b)));
-    }
-  }
+  const std::vector<uint16_t> samples = kit_samples(
+      size_t(older_fixtures::kE950Width) * older_fixtures::kE950Height, 10, 15);
+  const std::vector<uint8_t> file = older_fixtures::write_e950(samples);
   const test_support::TempFile kit(file, ".raw");
   loader_tests::IdentifiedDng raw(kit.path());
   ASSERT_TRUE(raw.opened());

@@ -1,0 +1,117 @@
+// DNGs of each storage layout the DNG loader choice tells apart against LibRaw.
+#include "rawdecoder/loaders/dng_loaders.h"
+#include "rawdecoder/loaders/dng_sdk_loaders.h"
+#include "tests/rawdecoder/dng_kit_fixture.h"
+#include "tests/rawdecoder/loaders/libraw_agreement.h"
+
+namespace loader_tests {
+namespace {
+
+using dng_kit_fixtures::DngKitLayout;
+
+// LibRaw reads uncompressed tiles as one strip from the first TileOffsets value, which for
+// several tiles is where the offset table itself lies.
+constexpr const char* kUncompressedTileGrid =
+    "LibRaw 0.20 reads an uncompressed tiled DNG as one strip from its TileOffsets value: with "
+    "several tiles that is the offset table, and its samples are the table's bytes (a 128 x 128 "
+    "frame in one 128 x 128 tile agrees, as do lossless-JPEG tiles)";
+
+// A frame wider than LibRaw's smallest, that no strip or tile size divides.
+constexpr int32_t kFrameWidth = 150, kFrameHeight = 101;
+
+// A DNG of `layout` written as `make` and `model` do; a monochrome frame's one sample a pixel
+// comes back as three.
+AgreementFile dng(DngKitLayout layout, const char* make, const char* model) {
+  layout.width = kFrameWidth;
+  layout.height = kFrameHeight;
+  layout.make = make;
+  layout.model = model;
+  const std::vector<uint16_t> picture = dng_kit_fixtures::kit_picture(layout);
+  AgreementFile file{dng_kit_fixtures::kit_dng(layout, picture), ".DNG", {}, layout.width,
+                     layout.height};
+  const bool grey = layout.linear_raw && layout.samples_per_pixel == 1;
+  for (uint16_t v : picture) file.samples.insert(file.samples.end(), grey ? 3 : 1, v);
+  return file;
+}
+
+const AgreementCase kDngCases[] = {
+    {"Cfa16Strips", "load_dng_cfa_raw", load_dng_cfa_raw, "Leica M10 (kit frame)",
+     [] { return dng({false, 1, 16, false, false, 0, 16}, "Leica Camera AG", "LEICA M10"); },
+     LibRawOutcome::kAgrees, ""},
+    {"Cfa16BeOneTile", "load_dng_cfa_raw", load_dng_cfa_raw, "Hasselblad X1D (kit frame)",
+     [] { return dng({false, 1, 16, true, true, 160, 112}, "Hasselblad", "X1D"); },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 reads an uncompressed tiled DNG as one strip: its rows follow at the frame's "
+     "width, not the tile's, so its second row starts in the first row's pad (165, 0x00A5)"},
+    {"Cfa16TileGrid", "load_dng_cfa_raw", load_dng_cfa_raw, "kit frame, DNG converter tiles",
+     [] { return dng({false, 1, 16, false, true, 64, 64}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kDiffers, kUncompressedTileGrid},
+    {"Cfa12PackedStrip", "load_dng_cfa_raw", load_dng_cfa_raw, "SIGMA fp (kit frame)",
+     [] { return dng({false, 1, 12, false, false, 0, kFrameHeight}, "SIGMA", "fp"); },
+     LibRawOutcome::kAgrees, ""},
+    {"Cfa10PackedTiles", "load_dng_cfa_raw", load_dng_cfa_raw, "Google Pixel (kit frame)",
+     [] { return dng({false, 1, 10, true, true, 64, 32}, "Google", "Pixel"); },
+     LibRawOutcome::kDiffers, kUncompressedTileGrid},
+    {"Cfa8Strips", "load_dng_cfa8_raw", load_dng_cfa8_raw, "kit frame, 8-bit CFA",
+     [] { return dng({false, 1, 8, false, false, 0, 16}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kAgrees, ""},
+    {"Cfa8TileGrid", "load_dng_cfa8_raw", load_dng_cfa8_raw, "kit frame, 8-bit CFA",
+     [] { return dng({false, 1, 8, false, true, 64, 32}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kDiffers, kUncompressedTileGrid},
+    {"LinearRgb16Tiles", "load_dng_rgb_raw", load_dng_rgb_raw, "kit frame, LinearRaw 16-bit",
+     [] { return dng({true, 3, 16, false, true, 64, 32}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kDiffers, kUncompressedTileGrid},
+    {"LinearRgb16Strips", "load_dng_rgb_raw", load_dng_rgb_raw, "kit frame, LinearRaw 16-bit",
+     [] { return dng({true, 3, 16, false, false, 0, 16}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kAgrees, ""},
+    {"LinearRgb8StripsBe", "load_dng_rgb8_raw", load_dng_rgb8_raw, "kit frame, LinearRaw 8-bit",
+     [] { return dng({true, 3, 8, true, false, 0, 16}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kAgrees, ""},
+    {"Mono14Strip", "load_dng_mono_raw", load_dng_mono_raw, "Leica M Monochrom (kit frame)",
+     [] {
+       return dng({true, 1, 14, false, false, 0, kFrameHeight}, "Leica Camera AG",
+                  "LEICA M MONOCHROM (Typ 246)");
+     },
+     LibRawOutcome::kCannotRead,
+     "LibRaw 0.20 opens a one-sample LinearRaw DNG packed to 14 bits but does not unpack it; the "
+     "same frame in 16-bit words unpacks"},
+    {"Mono16Strip", "load_dng_mono_raw", load_dng_mono_raw, "Leica M Monochrom (kit frame)",
+     [] {
+       return dng({true, 1, 16, false, false, 0, kFrameHeight}, "Leica Camera AG",
+                  "LEICA M MONOCHROM (Typ 246)");
+     },
+     LibRawOutcome::kDiffers,
+     "LibRaw keeps a monochrome frame's one sample a pixel; we give each pixel three equal "
+     "samples (LibRaw's samples equal ours, one for three)"},
+    {"LosslessJpegOneStripBe", "load_dng_sdk_cfa_raw", load_dng_sdk_cfa_raw,
+     "Ricoh GR (kit frame)",
+     [] {
+       return dng({false, 1, 14, true, false, 0, kFrameHeight, true},
+                  "RICOH IMAGING COMPANY, LTD.", "GR");
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"LosslessJpegStripsBe", "load_dng_sdk_cfa_raw", load_dng_sdk_cfa_raw,
+     "kit frame, lossless JPEG strips",
+     [] { return dng({false, 1, 14, true, false, 0, 16, true}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kDiffers,
+     "LibRaw 0.20 decodes only the first strip of a lossless-JPEG DNG stored in several strips "
+     "(its rows past the first strip's 16 are 0); one strip of the same data agrees"},
+    {"LosslessJpegTiles", "load_dng_sdk_cfa_raw", load_dng_sdk_cfa_raw,
+     "PENTAX K-1 (kit frame)",
+     [] {
+       return dng({false, 1, 12, false, true, 64, 64, true}, "RICOH IMAGING COMPANY, LTD.",
+                  "PENTAX K-1");
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"LosslessJpegLinearTiles", "load_dng_sdk_rgb_raw", load_dng_sdk_rgb_raw,
+     "kit frame, LinearRaw lossless JPEG",
+     [] { return dng({true, 3, 16, false, true, 64, 32, true}, "Ostravel", "Kit DNG"); },
+     LibRawOutcome::kAgrees, ""},
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(DngKitFiles, LibRawAgreement, ::testing::ValuesIn(kDngCases),
+                         agreement_case_name);
+
+}  // namespace loader_tests
