@@ -49,7 +49,13 @@ TEST_P(LibRawAgreement, DecodesAsLibRawDoes) {
   ASSERT_EQ(ours->load_raw, c.loader);
   ASSERT_TRUE(ours.load(ours->load_raw));
   ASSERT_EQ(ours->error_code, 0);
-  const std::vector<uint16_t> decoded = ours->cfa_pix ? ours.cfa() : ours.rgb();
+  std::vector<uint16_t> decoded = ours->cfa_pix ? ours.cfa() : ours.rgb();
+  // Rows stored wider than the samples they hold (padded or packed rows the record counts in
+  // bytes): the loader leaves width x height samples.
+  const bool kept_image_columns = ours->geometry.raw_width > ours->geometry.width &&
+                                  ours->geometry.width == kit.width &&
+                                  ours->geometry.height == kit.height;
+  if (kept_image_columns && ours->cfa_pix) decoded.resize(kit.samples.size());
   EXPECT_TRUE(decoded == kit.samples) << "our loader does not give back the kit's samples";
 
   std::string outcome = compare(kit, unpack_with_libraw(file.path()));

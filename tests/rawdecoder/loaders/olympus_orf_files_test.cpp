@@ -29,9 +29,7 @@ struct OrfCase {
   int32_t width, height;
   ByteOrder order;
   LoadRawFn loader;
-  // LibRaw takes the XZ-2's 12-bit data as one plain most-significant-first stream, not as a
-  // stream over little-endian words: those files (and C-series files of odd width) are checked
-  // by their round trip only.
+  // C-series files of odd width are checked by their round trip only.
   bool libraw_reads_it = true;
 };
 
@@ -64,9 +62,9 @@ const OrfCase kOrfCases[] = {
     {"CompressedWide", OrfCoding::kCompressed, "E-PL5", 130, 22, ByteOrder::little,
      load_olympus_compressed_raw},
     {"Packed12OddWidth", OrfCoding::kPacked12, "XZ-2", 25, 22, ByteOrder::little,
-     load_packed_12bit_dword_le_raw, false},
+     load_packed_12bit_dword_le_raw},
     {"Packed12EvenMM", OrfCoding::kPacked12, "XZ-2", 24, 24, ByteOrder::big,
-     load_packed_12bit_dword_le_raw, false},
+     load_packed_12bit_dword_le_raw},
     // LibRaw reads rows of an odd width differently; the fields run on without a gap.
     {"CSeriesOddSizes", OrfCoding::kCSeries, "C5050Z", 25, 23, ByteOrder::little,
      load_olympus_cseries_raw, false},
