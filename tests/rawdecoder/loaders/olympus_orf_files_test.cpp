@@ -29,7 +29,9 @@ struct OrfCase {
   int32_t width, height;
   ByteOrder order;
   LoadRawFn loader;
-  // C-series files of odd width are checked by their round trip only.
+  // LibRaw reads packed strips over 32-bit words only when they hold exactly 1.5 bytes a
+  // sample, and C-series rows of an odd width differently: such files (no camera writes them)
+  // are checked by their round trip only.
   bool libraw_reads_it = true;
 };
 
@@ -62,7 +64,7 @@ const OrfCase kOrfCases[] = {
     {"CompressedWide", OrfCoding::kCompressed, "E-PL5", 130, 22, ByteOrder::little,
      load_olympus_compressed_raw},
     {"Packed12OddWidth", OrfCoding::kPacked12, "XZ-2", 25, 22, ByteOrder::little,
-     load_packed_12bit_dword_le_raw},
+     load_packed_12bit_dword_le_raw, false},
     {"Packed12EvenMM", OrfCoding::kPacked12, "XZ-2", 24, 24, ByteOrder::big,
      load_packed_12bit_dword_le_raw},
     // LibRaw reads rows of an odd width differently; the fields run on without a gap.
