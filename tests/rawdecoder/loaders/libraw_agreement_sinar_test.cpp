@@ -56,13 +56,11 @@ const AgreementCase kSinarCases[] = {
     {"SinarTiffMM", "load_unpacked_16bit_raw", load_unpacked_16bit_raw, "eMotion 75 (300 rows)",
      [] { return sinar_tiff(ByteOrder::big); }, LibRawOutcome::kAgrees, ""},
     {"SinarIa16", "load_sinar_ia_16bit_raw", load_sinar_ia_16bit_raw, "Sinarback (IA)",
-     [] { return sinar_ia(2); }, LibRawOutcome::kCannotRead,
-     "LibRaw's open refuses the kit IA file; which part of a real file's shape it lacks is not "
-     "found yet"},
+     [] { return sinar_ia(2); }, LibRawOutcome::kAgrees, ""},
     {"SinarIa8", "load_sinar_ia_8bit_raw", load_sinar_ia_8bit_raw, "Sinarback (IA)",
      [] { return sinar_ia(1); }, LibRawOutcome::kCannotRead,
-     "LibRaw's open refuses the kit IA file; which part of a real file's shape it lacks is not "
-     "found yet"},
+     "LibRaw takes every IA raw block for 16-bit samples (the 16-bit file agrees); the 8-bit "
+     "block holds half those bytes, so its unpack runs out of data"},
 };
 
 }  // namespace
