@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -49,10 +50,12 @@ constexpr size_t kRolleiHeaderBytes = 512;
 
 // The header padded to kRolleiHeaderBytes, the thumbnail, then `samples` (width x height,
 // row by row) as groups.
-inline std::vector<uint8_t> write_rollei(const RolleiSpec& spec, const std::vector<uint16_t>& samples) {
+inline std::vector<uint8_t> write_rollei(const RolleiSpec& spec,
+                                         const std::vector<uint16_t>& samples) {
   std::string header = "DSC-Image\nHDR=" + std::to_string(kRolleiHeaderBytes) +
-                       "\nX  =" + std::to_string(spec.width) + "\nY  =" +
-                       std::to_string(spec.height) + "\nTX =" + std::to_string(spec.thumb_width) +
+                       "\nX  =" + std::to_string(spec.width) +
+                       "\nY  =" + std::to_string(spec.height) +
+                       "\nTX =" + std::to_string(spec.thumb_width) +
                        "\nTY =" + std::to_string(spec.thumb_height) + "\n";
   for (const std::string& line : spec.extra_lines) header += line + "\n";
   header += "EOHD\n";
@@ -69,6 +72,7 @@ struct SinarIaSpec {
   uint16_t height = 30;
   int bytes_per_sample = 2;
   std::string path = "C:/Sinar/Black0001";
+  std::string camera = "Sinar Sinarback";  // make and model, the META block's first field
 };
 
 inline void put_le(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes) {
@@ -77,7 +81,8 @@ inline void put_le(std::vector<uint8_t>& out, size_t at, uint64_t value, int byt
 }
 
 // "PWAD", the entry table at 16, the META block, a thumbnail and the raw block of `data`.
-inline std::vector<uint8_t> write_sinar_ia(const SinarIaSpec& spec, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> write_sinar_ia(const SinarIaSpec& spec,
+                                           const std::vector<uint8_t>& data) {
   constexpr size_t kTable = 16, kMeta = 64, kThumb = 512, kRaw = 600;
   std::vector<uint8_t> file(kRaw, 0);
   std::memcpy(file.data(), "PWAD", 4);
@@ -91,6 +96,8 @@ inline std::vector<uint8_t> write_sinar_ia(const SinarIaSpec& spec, const std::v
   entry(0, kMeta, 400, "META");
   entry(1, kThumb, 12, "THUMB");
   entry(2, kRaw, data.size(), "RAW0");
+  std::memcpy(file.data() + kMeta + 20, spec.camera.data(),
+              std::min<size_t>(spec.camera.size(), 63));
   size_t at = kMeta + 20 + 64;
   put_le(file, at, spec.width, 2);
   put_le(file, at + 2, spec.height, 2);

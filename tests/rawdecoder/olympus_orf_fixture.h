@@ -52,12 +52,12 @@ struct OrfSpec {
 };
 
 // A picture mixing smooth runs and jumps, so every branch of the compressed code's prediction
-// and both of its escape forms are taken.
+// and both of its escape forms are taken; 12-bit at any size.
 inline std::vector<uint16_t> orf_samples(const OrfSpec& spec) {
   std::vector<uint16_t> v(size_t(spec.width) * size_t(spec.height));
   for (int32_t r = 0; r < spec.height; ++r) {
     for (int32_t c = 0; c < spec.width; ++c) {
-      const uint32_t smooth = 700 + uint32_t(r) * 11 + uint32_t(c) * 5;
+      const uint32_t smooth = (700 + uint32_t(r) * 11 + uint32_t(c) * 5) % 4096;
       const uint32_t wild = (uint32_t(r) * 977 + uint32_t(c) * 131 + 17) % 4096;
       v[size_t(r) * size_t(spec.width) + size_t(c)] =
           static_cast<uint16_t>((r + c / 4) % 3 == 0 ? wild : smooth);
@@ -169,7 +169,10 @@ inline std::vector<uint8_t> write_orf(const OrfSpec& spec) {
   ifd0.set(TiffTag::kImageLength, TiffType::u32, {spec.height});
   ifd0.set(TiffTag::kBitsPerSample, TiffType::u16, {spec.coding == OrfCoding::kCompressed ? 16 : 12});
   ifd0.set(TiffTag::kCompression, TiffType::u16, {1});
-  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16, {2});
+  // Packed strips are marked as mosaic data: marked RGB, LibRaw takes their bits as one plain
+  // stream rather than over 32-bit words.
+  ifd0.set(TiffTag::kPhotometricInterpretation, TiffType::u16,
+           {spec.coding == OrfCoding::kPacked12 ? 32803 : 2});
   ifd0.set(TiffTag::kSamplesPerPixel, TiffType::u16, {1});
   ifd0.set_ascii(TiffTag::kMake, spec.make);
   ifd0.set_ascii(TiffTag::kModel, spec.model);

@@ -9,11 +9,12 @@
 #include "tests/support/bit_writer.h"
 #include "tests/support/tiff_builder.h"
 
-// Kit-made Pentax PEF files: IFD0 with the names and the raw strip (Pentax compression 65535 or
-// unpacked 16-bit words), the EXIF IFD with a Pentax maker note ("AOC", NUL and the note's
-// byte-order mark before its directory): model number, image type, ISO code, black and white
-// levels, as-shot and daylight balance, lens identifier and the Huffman code of the data.
-// Multi-shot files add one IFD per further frame.
+// Kit-made Pentax PEF files: IFD0 with the names and the raw strip (Pentax compression 65535,
+// unpacked 16-bit words or packed 12-bit samples), the EXIF IFD with a Pentax maker note ("AOC",
+// NUL, or for the later bodies "PENTAX ", NUL, then the note's byte-order mark before its
+// directory): model number, image type, ISO code, black and white levels, as-shot and daylight
+// balance, lens identifier and the Huffman code of the data. Multi-shot files add one IFD per
+// further frame.
 namespace pentax_fixtures {
 
 using test_support::BitOrder;
@@ -24,7 +25,9 @@ using test_support::TiffBuilder;
 using test_support::TiffIfd;
 using test_support::TiffType;
 
-enum class PefCoding { kCompressed, kUnpacked16 };
+// Packed: 12-bit samples, most significant bit first, rows one after another (the
+// uncompressed files of the K-7, K-x, K-r, K20D and their kin).
+enum class PefCoding { kCompressed, kUnpacked16, kPacked12 };
 enum class MultiShot { kNone, kHdr, kPixelShift };
 
 struct PefSpec {
@@ -54,7 +57,7 @@ inline int frame_count(const PefSpec& spec) {
 
 // The scene of a pixel-shift set: a full red, green, blue picture.
 inline uint16_t scene_sample(int32_t y, int32_t x, int channel) {
-  return static_cast<uint16_t>(1000 + 300 * channel + 17 * y + 5 * x + (x * y) % 7);
+  return static_cast<uint16_t>((1000 + 300 * channel + 17 * y + 5 * x + (x * y) % 7) % 16384);
 }
 
 // The CFA colour of the pixel-shift bodies (0x94949494): red, green / green, blue.
@@ -139,6 +142,11 @@ inline std::vector<uint8_t> huffman_block(const PefSpec& spec) {
 inline std::vector<uint8_t> frame_strip(const PefSpec& spec, int frame) {
   const std::vector<uint16_t> v = pef_values(spec, frame);
   if (spec.coding == PefCoding::kCompressed) return pentax_stream(spec, v);
+  if (spec.coding == PefCoding::kPacked12) {
+    BitWriter out(BitOrder::msb_first);
+    for (uint16_t sample : v) out.put(sample, 12);
+    return out.take();
+  }
   std::vector<uint8_t> bytes(v.size() * 2);
   for (size_t i = 0; i < v.size(); ++i) nikon_fixtures::put_u16(bytes, 2 * i, v[i], spec.order);
   return bytes;
@@ -210,9 +218,14 @@ inline std::vector<uint8_t> write_pef(const PefSpec& spec) {
   exif.set_rationals(TiffTag::kFNumber, {{56, 10}});
   MakerNoteLayout layout;
   const bool little = spec.order == ByteOrder::little;
-  layout.prefix = {'A', 'O', 'C', 0, uint8_t(little ? 'I' : 'M'), uint8_t(little ? 'I' : 'M')};
+  const uint8_t mark = uint8_t(little ? 'I' : 'M');
+  layout.prefix = {'A', 'O', 'C', 0, mark, mark};
   layout.order = spec.order;
-  if (note_relative(spec.model)) layout.offsets_from = 0;
+  if (note_relative(spec.model)) {
+    // The later bodies open their note with "PENTAX " and count its offsets from its start.
+    layout.prefix = {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, mark, mark};
+    layout.offsets_from = 0;
+  }
   fill_maker_note(exif.set_maker_note_ifd(layout), spec);
   TiffIfd* last = &ifd0;
   for (int frame = 1; frame < frame_count(spec); ++frame) {

@@ -299,7 +299,8 @@ inline int c_length_for(const std::vector<int32_t>& diffs) {
 inline std::vector<uint8_t> c_row(const uint16_t* row, int32_t raw_width, ByteOrder order) {
   BitWriter bits;
   const int32_t grouped = raw_width / 8 * 8;
-  int length[2] = {14, 14};
+  // No length carries into a row: its first group writes both outright.
+  int length[2] = {0, 0};
   uint16_t predictor[2] = {0, 0};
   for (int32_t g = 0; g < grouped; g += 8) {
     std::vector<int32_t> diffs[2];

@@ -22,9 +22,6 @@ struct AgreementFile {
   std::string suffix;
   std::vector<uint16_t> samples;
   int width = 0, height = 0;
-  // What our loader stores when it keeps less than the frame (image columns only); empty: the
-  // samples.
-  std::vector<uint16_t> stored = {};
 };
 
 enum class LibRawOutcome { kAgrees, kCannotRead, kDiffers };

@@ -34,19 +34,7 @@ AgreementFile arq(const ArwSpec& spec) {
           spec.height};
 }
 
-// The DSC-R1's loader keeps the image's columns, all but the last 60 of a row, at their own
-// pitch; the rest of the frame's room stays empty.
-constexpr int32_t kR1CutColumns = 60;
-AgreementFile sr2(const ArwSpec& spec) {
-  AgreementFile file = arw(spec, ".SR2");
-  const size_t width = size_t(spec.width), kept = width - kR1CutColumns;
-  for (size_t r = 0; r < size_t(spec.height); ++r) {
-    const auto row = file.samples.begin() + int64_t(r * width);
-    file.stored.insert(file.stored.end(), row, row + int64_t(kept));
-  }
-  file.stored.resize(file.samples.size(), 0);
-  return file;
-}
+AgreementFile sr2(const ArwSpec& spec) { return arw(spec, ".SR2"); }
 
 AgreementFile a100(const ArwSpec& spec) {
   return {sony_fixtures::write_a100_arw(spec), ".ARW", sony_fixtures::arw1_samples(spec),

@@ -29,9 +29,9 @@ struct OrfCase {
   int32_t width, height;
   ByteOrder order;
   LoadRawFn loader;
-  // LibRaw takes the XZ-2's 12-bit data as one plain most-significant-first stream, not as a
-  // stream over little-endian words: those files (and C-series files of odd width) are checked
-  // by their round trip only.
+  // LibRaw reads packed strips over 32-bit words only when they hold exactly 1.5 bytes a
+  // sample, and C-series rows of an odd width differently: such files (no camera writes them)
+  // are checked by their round trip only.
   bool libraw_reads_it = true;
 };
 
@@ -66,7 +66,7 @@ const OrfCase kOrfCases[] = {
     {"Packed12OddWidth", OrfCoding::kPacked12, "XZ-2", 25, 22, ByteOrder::little,
      load_packed_12bit_dword_le_raw, false},
     {"Packed12EvenMM", OrfCoding::kPacked12, "XZ-2", 24, 24, ByteOrder::big,
-     load_packed_12bit_dword_le_raw, false},
+     load_packed_12bit_dword_le_raw},
     // LibRaw reads rows of an odd width differently; the fields run on without a gap.
     {"CSeriesOddSizes", OrfCoding::kCSeries, "C5050Z", 25, 23, ByteOrder::little,
      load_olympus_cseries_raw, false},

@@ -31,8 +31,6 @@ struct PefCase {
   int32_t width, height;
   ByteOrder order;
   LoadRawFn loader;
-  // LibRaw counts the K-3's maker-note offsets from the file's start, not the note's.
-  bool libraw_reads_it = true;
 };
 
 PefSpec spec_of(const PefCase& c) {
@@ -53,7 +51,7 @@ TEST_P(KitPefFiles, DecodeToTheirSamplesAndToLibRawsSamples) {
   const PefSpec spec = spec_of(c);
   loader_tests::expect_kit_file_decodes(pentax_fixtures::write_pef(spec), ".PEF", c.loader,
                                         pentax_fixtures::pef_values(spec), spec.width, spec.height,
-                                        c.libraw_reads_it);
+                                        true);
 }
 
 const PefCase kPefCases[] = {
@@ -62,7 +60,7 @@ const PefCase kPefCases[] = {
     {"CompressedEvenII", "PENTAX K-5", PefCoding::kCompressed, 12, 24, 22, ByteOrder::little,
      load_pentax_compressed_raw},
     {"CompressedNoteRelative", "PENTAX K-3", PefCoding::kCompressed, 14, 72, 36, ByteOrder::big,
-     load_pentax_compressed_raw, false},
+     load_pentax_compressed_raw},
     {"Unpacked16Odd", "PENTAX K-5", PefCoding::kUnpacked16, 14, 25, 23, ByteOrder::big,
      load_unpacked_16bit_raw},
 };

@@ -1,0 +1,81 @@
+// PEFs of Pentax cameras' sizes and storage layouts against LibRaw.
+#include "rawdecoder/loaders/packed_loaders.h"
+#include "rawdecoder/loaders/pentax_loaders.h"
+#include "tests/rawdecoder/loaders/libraw_agreement.h"
+#include "tests/rawdecoder/pentax_pef_fixture.h"
+
+namespace loader_tests {
+namespace {
+
+using pentax_fixtures::ByteOrder;
+using pentax_fixtures::MultiShot;
+using pentax_fixtures::PefCoding;
+using pentax_fixtures::PefSpec;
+
+PefSpec pef_spec(const char* model, PefCoding coding, uint16_t bits, int32_t width, int32_t height,
+                 ByteOrder order) {
+  PefSpec spec;
+  spec.model = model;
+  spec.coding = coding;
+  spec.bits = bits;
+  spec.width = width;
+  spec.height = height;
+  spec.order = order;
+  return spec;
+}
+
+// A PEF and its first frame's samples.
+AgreementFile pef(const PefSpec& spec) {
+  return {pentax_fixtures::write_pef(spec), ".PEF", pentax_fixtures::pef_values(spec), spec.width,
+          spec.height};
+}
+
+PefSpec multi_shot(MultiShot kind) {
+  PefSpec spec = pef_spec("PENTAX K-3", PefCoding::kCompressed, 14, 1520, 1008, ByteOrder::big);
+  spec.multi_shot = kind;
+  return spec;
+}
+
+const AgreementCase kPentaxCases[] = {
+    {"PefK5Compressed14", "load_pentax_compressed_raw", load_pentax_compressed_raw,
+     "PENTAX K-5 (a quarter)",
+     [] {
+       return pef(pef_spec("PENTAX K-5", PefCoding::kCompressed, 14, 2496, 1642, ByteOrder::big));
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"PefKxCompressed12II", "load_pentax_compressed_raw", load_pentax_compressed_raw,
+     "PENTAX K-x (a quarter)",
+     [] {
+       return pef(
+           pef_spec("PENTAX K-x", PefCoding::kCompressed, 12, 2176, 1434, ByteOrder::little));
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"PefK3CompressedNoteRelative", "load_pentax_compressed_raw", load_pentax_compressed_raw,
+     "PENTAX K-3 (a quarter)",
+     [] {
+       return pef(pef_spec("PENTAX K-3", PefCoding::kCompressed, 14, 3040, 2016, ByteOrder::big));
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"PefK5Unpacked16", "load_unpacked_16bit_raw", load_unpacked_16bit_raw,
+     "PENTAX K-5 (a quarter)",
+     [] {
+       return pef(pef_spec("PENTAX K-5", PefCoding::kUnpacked16, 14, 2496, 1642, ByteOrder::big));
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"PefK7Packed12", "load_packed_12bit_rows_raw", load_packed_12bit_rows_raw,
+     "PENTAX K-7 (a quarter)",
+     [] {
+       return pef(pef_spec("PENTAX K-7", PefCoding::kPacked12, 12, 2336, 1544, ByteOrder::big));
+     },
+     LibRawOutcome::kAgrees, ""},
+    {"PefK3PixelShiftFirstFrame", "load_pentax_multi_shot_first_frame_raw",
+     load_pentax_multi_shot_first_frame_raw, "PENTAX K-3 (an eighth)",
+     [] { return pef(multi_shot(MultiShot::kPixelShift)); }, LibRawOutcome::kAgrees, ""},
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(PentaxKitFiles, LibRawAgreement, ::testing::ValuesIn(kPentaxCases),
+                         agreement_case_name);
+
+}  // namespace loader_tests
