@@ -143,8 +143,14 @@ TEST_F(BatchWindowTest, TheFirstShowingIsWholeOnTheScreen) {
   window_->move(area.left(), area.bottom() - 100);  // where the window system might put it
   window_->showWindow();
   const QRect frame = window_->frameGeometry().marginsAdded(QMargins(0, 24, 0, 0));
-  EXPECT_TRUE(area.contains(frame)) << frame.bottom() << " below " << area.bottom();
-  EXPECT_EQ(window_->geometry().center().x(), imageWindow.geometry().center().x());
+  // The window's least width may exceed a small test screen's: then it starts at its left edge.
+  EXPECT_GE(frame.top(), area.top());
+  EXPECT_LE(frame.bottom(), area.bottom()) << frame.bottom() << " below " << area.bottom();
+  EXPECT_GE(frame.left(), area.left());
+  if (frame.width() < area.width()) {
+    EXPECT_LE(frame.right(), area.right());
+    EXPECT_EQ(window_->geometry().center().x(), imageWindow.geometry().center().x());
+  }
   window_->hide();
   window_->move(area.left() + 10, area.top() + 30);
   window_->showWindow();
