@@ -29,8 +29,10 @@ void QVImageProcessor::startPreviewThread() {
         std::shared_ptr<QVImageProcessor> self = weak.lock();
         if (!self) return nullptr;
         self->clearCancelProcessing();
+        self->passRunsToEnd_.store(self->settingsCancelledPass_.exchange(false));
         self->adoptDocumentSwitch();
         if (self->imageDocument_) self->runPreviewPass(lastPassSucceeded);
+        self->passRunsToEnd_.store(false);
         return self;
       });
 }

@@ -261,7 +261,8 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   uint32_t readPreviewCacheSize() const;
 
   using Stage = SettingsStage;
-  // Raises the cancel flag, applies `setters` under the colour-world lock, asks for a pass.
+  // Raises the cancel flag (unless the pass under way is to run to its end), applies `setters`
+  // under the colour-world lock, asks for a pass.
   template <typename Setters>
   void applyChange(Setters&& setters);
   // Brings the named stages up to the settings, in the stages' order.
@@ -365,6 +366,11 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
 
   // Pass control.
   std::atomic<int32_t> cancelProcessing_{0};
+  // A settings change cancels the pass under way; the pass that takes its place runs to its
+  // end through further changes, so that a stream of them (a curve or slider drag) still shows
+  // every other render instead of none until it stops.
+  std::atomic<bool> settingsCancelledPass_{false};
+  std::atomic<bool> passRunsToEnd_{false};
   PreviewThread preview_;
 
   // The view state: posted by the view under imageViewMutex_, adopted by the preview thread.

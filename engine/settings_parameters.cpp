@@ -74,7 +74,10 @@ double ratio_or_zero(uint32_t numerator, uint32_t denominator) {
 
 template <typename Setters>
 void QVImageProcessor::applyChange(Setters&& setters) {
-  cancelCurrentProcessing();
+  if (!passRunsToEnd_.load()) {
+    cancelCurrentProcessing();
+    settingsCancelledPass_.store(true);
+  }
   {
     // Every group takes the lock, also those the panel changes most often: the preview
     // thread reads these fields while it prepares.

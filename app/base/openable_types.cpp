@@ -50,6 +50,8 @@ bool isOpenableFile(const std::filesystem::path& path) {
   });
 }
 
+bool isUnopenedRawFile(const std::filesystem::path& path) { return lowerExtension(path) == "qtk"; }
+
 std::string lowerExtension(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   if (!extension.empty()) extension.erase(0, 1);

@@ -14,6 +14,10 @@ const std::vector<std::string>& supportedFileTypes();
 // True when the upper-case extension of `path` is an openable type.
 bool isOpenableFile(const std::filesystem::path& path);
 
+// True for raw formats the application knows but does not open (Apple QuickTake, .QTK): a
+// folder's walk reports them rather than passing them by.
+bool isUnopenedRawFile(const std::filesystem::path& path);
+
 // The extension of `path` without its dot, in lower case.
 std::string lowerExtension(const std::filesystem::path& path);
 // True for the names of standard (non-raw) images, which raw-only requests do not report.

@@ -37,6 +37,15 @@ void UndoManager::endUndoGrouping() {
   push(undoStack_, std::exchange(open_, {}));
 }
 
+void UndoManager::dropUndoGrouping() {
+  if (groupingLevel_ != 1) {
+    endUndoGrouping();
+    return;
+  }
+  groupingLevel_ = 0;
+  open_ = {};
+}
+
 void UndoManager::enableUndoRegistration() {
   if (disabled_ > 0) --disabled_;
 }
@@ -72,8 +81,9 @@ void UndoManager::replay(Group group, State state, std::deque<Group>& into) {
   replayed_ = {};
   for (auto action = group.actions.rbegin(); action != group.actions.rend(); ++action) (*action)();
   state_ = State::Idle;
-  // The replayed group keeps its name when its actions registered under another.
-  if (!replayed_.actions.empty() && replayed_.name.empty()) replayed_.name = group.name;
+  // The replayed group keeps its name, also when its actions registered under others (a group
+  // whose first step switched the settings' kind).
+  if (!replayed_.actions.empty() && !group.name.empty()) replayed_.name = group.name;
   push(into, std::exchange(replayed_, {}));
 }
 

@@ -23,6 +23,9 @@ class UndoManager {
   void registerUndo(std::string actionName, Action action);
   void beginUndoGrouping() { ++groupingLevel_; }
   void endUndoGrouping();
+  // Closes the outermost group and forgets what it holds, without running it: the caller has
+  // taken its changes back. A nested group open inside it, or none open, is only ended.
+  void dropUndoGrouping();
   int64_t groupingLevel() const { return groupingLevel_; }
 
   // While disabled (counted: each disable needs its enable) registrations are ignored.
@@ -55,7 +58,8 @@ class UndoManager {
   enum class State { Idle, Undoing, Redoing };
 
   void push(std::deque<Group>& stack, Group group);
-  // Runs `group` newest action first, collecting what it registers into the other stack.
+  // Runs `group` newest action first, collecting what it registers into the other stack under
+  // the group's name.
   void replay(Group group, State state, std::deque<Group>& into);
 
   int64_t levels_ = 0;

@@ -41,7 +41,24 @@ std::vector<fs::path> entriesByName(const fs::path& folder) {
   return entries;
 }
 
+constexpr const char* kMoreNames = "....";
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
 }  // namespace
+
+std::string fileOpenErrorText(const std::vector<std::string>& unsupported,
+                              const std::vector<std::string>& notRawFiles) {
+  std::string text = unsupported.empty() ? std::string() : unableToOpenFilesText(unsupported);
+  if (notRawFiles.empty()) return text;
+  if (!text.empty()) text += "\n\n";
+  return text + "Unable to open files:\n" + joinedNames(notRawFiles) +
+         "\n\nThese files are not camera raw files.";
+}
 
 struct QVFileOpener::Run {
   bool first = true;
@@ -51,11 +68,28 @@ struct QVFileOpener::Run {
   std::optional<fs::path> folderToNote;
   ImageReadOptions options;
   std::vector<std::string> failed;
-  void fail(const std::string& name) {
-    if (failed.size() < kMaxReportedNames)
+  std::vector<std::string> notRawFiles;  // those of `failed` that hold no raw at all
+  void fail(const std::string& name, QVImageDocument::OpenFailure failure) {
+    if (failed.size() < kMaxReportedNames) {
       failed.push_back(name);
-    else if (failed.size() == kMaxReportedNames)
-      failed.push_back("....");
+      if (failure == QVImageDocument::OpenFailure::NotRawFile) notRawFiles.push_back(name);
+    } else if (failed.size() == kMaxReportedNames) {
+      failed.push_back(kMoreNames);
+    }
+  }
+  // The one alert's text: the names left out close the list that ends it.
+  std::string errorText() const {
+    std::vector<std::string> unsupported, notRaw;
+    for (const std::string& name : failed) {
+      if (name == kMoreNames) continue;
+      auto& list = std::find(notRawFiles.begin(), notRawFiles.end(), name) != notRawFiles.end()
+                       ? notRaw
+                       : unsupported;
+      list.push_back(name);
+    }
+    if (!failed.empty() && failed.back() == kMoreNames)
+      (notRaw.empty() ? unsupported : notRaw).push_back(kMoreNames);
+    return fileOpenErrorText(unsupported, notRaw);
   }
 };
 
@@ -84,9 +118,10 @@ void QVFileOpener::openImage(Run& run, const fs::path& path, bool recent,
                              const StandardImageSource& source) {
   std::shared_ptr<QVImageDocument> document = documents_->documentForURL(path);
   const bool isNew = !document;
-  if (isNew) document = QVImageDocument::initWithContentsOfURL(path, run.options);
+  auto failure = QVImageDocument::OpenFailure::Unsupported;
+  if (isNew) document = QVImageDocument::initWithContentsOfURL(path, run.options, &failure);
   if (!document) {
-    run.fail(path.filename().string());
+    run.fail(path.filename().string(), failure);
     return;
   }
   if (run.folderToNote && hooks_.noteRecentFolder) hooks_.noteRecentFolder(*run.folderToNote);
@@ -116,6 +151,8 @@ bool QVFileOpener::openFolder(Run& run, const fs::path& folder, bool recursive) 
     if (isOpenableFile(entry)) {
       imageFound = true;
       openImage(run, entry, false);
+    } else if (isUnopenedRawFile(entry)) {
+      run.fail(entry.filename().string(), QVImageDocument::OpenFailure::Unsupported);
     }
     std::error_code ec;
     if (recursive && fs::is_directory(fs::symlink_status(entry, ec)))
@@ -134,7 +171,7 @@ void QVFileOpener::openHandover(Run& run, const fs::path& list) {
     return;
   const std::shared_ptr<QVImageDocument> document = documents_->documentForURL(handover->source);
   if (!document) {
-    run.fail(handover->source.filename().string());
+    run.fail(handover->source.filename().string(), QVImageDocument::OpenFailure::Unsupported);
     return;
   }
   if (hooks_.complete && !cancel_.load())
@@ -257,10 +294,10 @@ QVFileOpener::Outcome QVFileOpener::openFiles(const Request& request) {
   if (run.failed.empty() || cancel_.load()) return outcome;
   if (rawOnly) {
     std::erase_if(run.failed, isStandardImageName);
-    if (run.failed.size() == 1 && run.failed[0] == "....") run.failed.clear();
+    if (run.failed.size() == 1 && run.failed[0] == kMoreNames) run.failed.clear();
   }
   outcome.failed = run.failed;
   if (run.failed.empty() || !hooks_.displayFileOpenError) return outcome;
-  hooks_.displayFileOpenError(unableToOpenFilesText(run.failed));
+  hooks_.displayFileOpenError(run.errorText());
   return outcome;
 }

@@ -97,5 +97,10 @@ class QVFileOpener {
   std::atomic<bool> cancel_{false};
 };
 
+// The one alert's text for the names a request could not open: those of formats or cameras
+// not supported, with the standard text, then those named as raws that hold no camera raw.
+std::string fileOpenErrorText(const std::vector<std::string>& unsupported,
+                              const std::vector<std::string>& notRawFiles);
+
 // The opener's preferences as the user defaults hold them now.
 QVFileOpener::Preferences fileOpenerPreferences(const foundation::UserDefaults& defaults);

@@ -139,13 +139,15 @@ QVImageDocument::QVImageDocument()
 QVImageDocument::~QVImageDocument() { release_image_info(info_.get()); }
 
 std::shared_ptr<QVImageDocument> QVImageDocument::initWithContentsOfURL(
-    const fs::path& path, const ImageReadOptions& options) {
+    const fs::path& path, const ImageReadOptions& options, OpenFailure* failure) {
   auto document = std::make_shared<QVImageDocument>();
-  if (!document->readFromURL(path, options)) return nullptr;
-  return document;
+  if (document->readFromURL(path, options)) return document;
+  if (failure) *failure = document->openFailure();
+  return nullptr;
 }
 
 bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& options) {
+  openFailure_ = OpenFailure::Unsupported;
   reset_image_info(info_.get());
   takeRawFile();
   if (path.empty()) return false;
@@ -183,6 +185,10 @@ bool QVImageDocument::readFromURL(const fs::path& path, const ImageReadOptions& 
   if (!opened(status) && isRawFileName(path)) {
     // Our image reader decodes no camera raws: a raw the decoder rejects would otherwise show
     // as the small TIFF preview it may carry.
+    if (options.useAppleRawOption != kImageReaderOnly && status == kStatusNotIdentified &&
+        info_->metadata.make[0] == '\0' &&
+        info_->metadata.model[0] == '\0')
+      openFailure_ = OpenFailure::NotRawFile;
     return false;
   }
   if (!opened(status)) {

@@ -91,10 +91,17 @@ class QVImageDocument : public BatchImageDocument,
   QVImageDocument(const QVImageDocument&) = delete;
   QVImageDocument& operator=(const QVImageDocument&) = delete;
 
-  // A document read from `path`, or null when the file does not open as an image.
+  // Why a file did not open: its format or camera is not supported, or it is named as a raw
+  // but the raw decoder recognises nothing of a camera's in it (a text file named .CR2).
+  enum class OpenFailure { Unsupported, NotRawFile };
+  // A document read from `path`, or null when the file does not open as an image (and then,
+  // when asked, why).
   static std::shared_ptr<QVImageDocument> initWithContentsOfURL(const std::filesystem::path& path,
-                                                                const ImageReadOptions& options);
+                                                                const ImageReadOptions& options,
+                                                                OpenFailure* failure = nullptr);
   bool readFromURL(const std::filesystem::path& path, const ImageReadOptions& options);
+  // Why the last read failed.
+  OpenFailure openFailure() const { return openFailure_; }
 
   // ----- job and batch questions
   const _QVImageInfo* info() const override { return info_.get(); }
@@ -277,6 +284,7 @@ class QVImageDocument : public BatchImageDocument,
   bool followImageTo(const std::optional<std::filesystem::path>& path);
 
   std::unique_ptr<_QVImageInfo> info_;
+  OpenFailure openFailure_ = OpenFailure::Unsupported;
   mutable SerialExecutor thumbImageSerialQ_;  // guards the two thumbnails
   std::shared_ptr<const DisplayImage> thumbImage_;
   std::shared_ptr<const DisplayImage> thumbImageLive_;

@@ -320,9 +320,21 @@ void QVSettingsController::commitTypedValue() {
   const auto before = std::exchange(typedFrom_, nullptr);
   const auto now = currentSettings();
   // Compared as copies: copying settles a few derived fields (the output profile's kind).
-  if (before && now && before->settingsDictionary() == now->copyWithZone()->settingsDictionary())
-    pendingReplay_ = nullptr;
+  const bool unchanged =
+      before && now && before->settingsDictionary() == now->copyWithZone()->settingsDictionary();
+  if (unchanged) pendingReplay_ = nullptr;
   postUndoAction();
+  // The switch to custom settings the typing made is part of its step; typing that came to
+  // nothing takes it back too, keeping the settings object as it is.
+  if (!unchanged) {
+    undoManager().endUndoGrouping();
+    return;
+  }
+  undoManager().dropUndoGrouping();
+  if (currentSettingsType() == typedFromType_) return;
+  undoManager().disableUndoRegistration();
+  setCurrentSettings(currentSettings(), typedFromType_);
+  undoManager().enableUndoRegistration();
 }
 
 bool QVSettingsController::undo() {
@@ -350,6 +362,8 @@ bool QVSettingsController::sendAction(std::string_view control, const ControlSen
   const ControlAction action = found->second;
   if (sender.kind == ControlSender::Kind::Field && !typing_) {
     typing_ = true;
+    typedFromType_ = currentSettingsType();
+    undoManager().beginUndoGrouping();
     const auto settings = currentSettings();
     typedFrom_ = settings && !pendingReplay_ ? settings->copyWithZone() : nullptr;
   }

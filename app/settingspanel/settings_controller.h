@@ -146,8 +146,9 @@ class QVSettingsController : public ProcessorSettingsPanel,
   bool draggingSlider() const { return draggingSlider_; }
   // An action run with a field as sender is a value being typed: the preview follows each
   // keystroke, and the value before the typing stays pending until the field commits (Enter, or
-  // the field losing the focus), so one typed value is one undo step. Typing that ends where it
-  // began (the field's own undo took it back) leaves no step.
+  // the field losing the focus), so one typed value is one undo step, which takes back the
+  // switch to custom settings the typing made too. Typing that ends where it began (the field's
+  // own undo took it back) leaves no step and no switch.
   bool typedValueUncommitted() const { return typing_; }
   void commitTypedValue();
   // Undo and redo as the Edit menu and its keys run them: a typed value is committed first, and
@@ -260,6 +261,7 @@ class QVSettingsController : public ProcessorSettingsPanel,
   bool typing_ = false;
   // The settings before the typing, when its step is the typing's own.
   std::shared_ptr<QVSettings> typedFrom_;
+  QVSettingsType typedFromType_ = kSettingsCameraDefault;
 
   std::map<std::string, ControlAction, std::less<>> actions_;
   std::vector<ImageRefresh> imageRefreshes_;

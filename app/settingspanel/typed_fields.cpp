@@ -35,25 +35,29 @@ const PanelControl* typedField(std::string_view field) {
   return row && row->kind == PanelControlKind::SliderField ? row : nullptr;
 }
 
-void controlTextDidChange(QVSettingsController& controller, std::string_view field,
-                          std::string text) {
+std::optional<TypedRule> controlTextDidChange(QVSettingsController& controller,
+                                              std::string_view field, std::string text) {
   // A sign on its own is a number still being typed.
-  if (text == "-" || text == "+") return;
+  if (text == "-" || text == "+") return std::nullopt;
   PanelControls& controls = controller.controls();
   const PanelControl* entry = typedField(field);
   const TypedRule rule = entry ? entry->typed : kUnlistedFieldRule;
+  std::optional<TypedRule> clamped;
   if (rule.kind == TypedRule::Decimal) {
     controls.setText(field, std::move(text));
   } else {
     const int32_t typed = textIntValue(text);
-    if (rule.kind == TypedRule::RangeElseIgnored &&
-        (typed < rule.minimum || typed > rule.maximum)) {
+    const bool outside = typed < rule.minimum || typed > rule.maximum;
+    if (rule.kind == TypedRule::RangeElseIgnored && outside) {
       controls.setText(field, std::move(text));
-      return;
+      return std::nullopt;
     }
+    // An emptied field reads as 0 without a number having been typed.
+    if (outside && text.find_first_of("0123456789") != std::string::npos) clamped = rule;
     controls.setText(field, std::to_string(std::clamp(typed, rule.minimum, rule.maximum)));
   }
   if (entry) controller.sendAction(entry->action, ControlSender::field());
+  return clamped;
 }
 
 bool arrowKeyPressed(QVSettingsController& controller, ArrowKey key, bool shift) {

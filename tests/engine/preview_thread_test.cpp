@@ -36,7 +36,8 @@ class PreviewWindow : public ProcessorWindow {
     std::unique_lock lock(mutex);
     ++starts;
     changed.notify_all();
-    changed.wait(lock, [&] { return !holdFirstPass || starts > 1 || released; });
+    const int held = std::max(holdPasses, holdFirstPass ? 1 : 0);
+    changed.wait(lock, [&] { return starts > held || releases >= starts; });
   }
   void stopProgressBar() override {
     std::lock_guard lock(mutex);
@@ -57,16 +58,18 @@ class PreviewWindow : public ProcessorWindow {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 20s, done);
   }
+  // Lets the held pass that waits, or the next one to start, go.
   void release() {
     std::lock_guard lock(mutex);
-    released = true;
+    ++releases;
     changed.notify_all();
   }
 
   std::mutex mutex;
   std::condition_variable changed;
   bool holdFirstPass = false;
-  bool released = false;
+  int holdPasses = 0;  // how many passes from the first are held (holdFirstPass: one)
+  int releases = 0;
   int starts = 0, stops = 0, alerts = 0;
   std::vector<Shown> shown;
 };
@@ -156,6 +159,31 @@ TEST_F(PreviewThreadTest, AChangeDuringAPassGivesExactlyOneMorePass) {
   // Only the switch's clearing of the view.
   ASSERT_EQ(window_->shown.size(), 1u);
   EXPECT_FALSE(window_->shown[0].full);
+}
+
+// A settings change cancels the pass under way; the pass that replaces it is not cancelled by
+// the changes that follow, which get one more pass after it, and that one is cancelled again.
+TEST_F(PreviewThreadTest, APassReplacingOneASettingsChangeCancelledRunsToItsEnd) {
+  window_->holdPasses = 3;
+  auto p = interactive();
+  const QVSettings settings;
+  p->imageDocumentChanged(document_);
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 1; }));
+  p->toneCurvesChanged(&settings);
+  EXPECT_TRUE(p->processingCancelled());
+  window_->release();
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 2; }));
+  for (int drag = 0; drag < 5; ++drag) p->toneCurvesChanged(&settings);
+  EXPECT_FALSE(p->processingCancelled());
+  window_->release();
+  ASSERT_TRUE(window_->waitFor([&] { return window_->starts == 3; }));
+  p->rgbCurvesChanged(&settings);
+  EXPECT_TRUE(p->processingCancelled());
+  window_->release();
+  ASSERT_TRUE(window_->waitFor([&] { return window_->stops == 4; }));
+  p->readBetweenPasses([] {});
+  std::lock_guard lock(window_->mutex);
+  EXPECT_EQ(window_->starts, 4);
 }
 
 TEST_F(PreviewThreadTest, RequestsAfterAPassAreNeverLost) {

@@ -27,6 +27,7 @@
 #include "app/preferences/preferences_keys.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/user_defaults.h"
+#include "ui/batch/first_placement.h"
 #include "ui/fileops/rename_pattern_items.h"
 #include "ui/imagewindow/export_option_items.h"
 #include "ui/imagewindow/open_panel.h"
@@ -640,6 +641,8 @@ void QVBatchWindowController::chooseFiles() {
 }
 
 void QVBatchWindowController::showWindow() {
+  if (!placed_) placeWholeOnScreen(*this);
+  placed_ = true;
   show();
   raise();
   activateWindow();

@@ -101,4 +101,5 @@ class QVBatchWindowController : public QWidget {
   QLabel* exampleText_ = nullptr;
   OpenWithControls* openWith_ = nullptr;
   foundation::NotificationCenter::ObserverId profilesObserver_ = 0;
+  bool placed_ = false;  // shown once: later showings keep where the user left it
 };

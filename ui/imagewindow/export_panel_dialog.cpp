@@ -166,8 +166,12 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   refreshOutputSize();
   QComboBox* saveTo = popup("defaultSaveToFolderPopup");
   selectTag(saveTo, places_.toImageFolder ? kSaveToImageFolder : kSaveToLastFolder);
-  // Moves the file into the chosen folder, keeping its name.
+  // Moves the file into the chosen folder, keeping its name. A folder typed in place of the
+  // image's own is the last folder the other choice comes back to.
   connect(saveTo, &QComboBox::activated, this, [this, saveTo] {
+    const QString typed = QFileInfo(path_->text()).absolutePath();
+    if (QDir(typed) != QDir(places_.imageFolder) && QFileInfo(typed).isDir())
+      places_.lastFolder = typed;
     const QString folder =
         tagOf(saveTo) == kSaveToLastFolder ? places_.lastFolder : places_.imageFolder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;

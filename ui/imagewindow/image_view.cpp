@@ -111,6 +111,10 @@ std::optional<PixelColor> QVImageView::getImagePixelColor(QPointF at) const {
   return imagePixelColor(*buffer, visible, x, y, m, devicePixelRatioF(), size);
 }
 
+void QVImageView::frameShown() {
+  if (pointer_) updateReadouts(*pointer_);
+}
+
 void QVImageView::updateReadouts(QPointF at) {
   const ShownFrame frame = frames_.current();
   if (!window_.readout || !frame.full) return;
@@ -181,6 +185,7 @@ void QVImageView::enterEvent(QEnterEvent* event) {
 }
 
 void QVImageView::leaveEvent(QEvent*) {
+  pointer_.reset();
   if (window_.readout) window_.readout(emptyReadouts());
   if (mouseIsDragging_) return;
   tools_.dropZoomTool();
@@ -188,6 +193,7 @@ void QVImageView::leaveEvent(QEvent*) {
 }
 
 void QVImageView::mousePressEvent(QMouseEvent* event) {
+  pointer_ = event->position();
   if (event->button() != Qt::LeftButton) return;
   mouseIsDragging_ = true;
   lastDragPosition_ = event->position();
@@ -215,6 +221,7 @@ void QVImageView::mousePressEvent(QMouseEvent* event) {
 }
 
 void QVImageView::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = event->position();
   if (!mouseIsDragging_) {
     updateReadouts(event->position());
     updateCursor(event->position());

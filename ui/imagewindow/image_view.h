@@ -73,6 +73,8 @@ class QVImageView : public QWidget {
   void toggleAlignmentGrid();
   bool showGridLines() const { return showGridLines_; }
   void setNearestNeighbourScaling(bool nearest);
+  // A new frame is shown: the readouts give the colours under a pointer that stays still.
+  void frameShown();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -117,6 +119,8 @@ class QVImageView : public QWidget {
   CropBoxEditor crop_;
   bool mouseIsDragging_ = false;
   QPointF lastDragPosition_;
+  // Where the pointer is over the view; none once it left.
+  std::optional<QPointF> pointer_;
   bool drawStraightenLine_ = false;
   QPointF straightenStart_, straightenEnd_;
   QPoint lastDoubleClickOrigin_;

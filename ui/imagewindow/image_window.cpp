@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <QActionGroup>
@@ -325,7 +326,14 @@ void QVImageWindowController::exportPanelDidEnd(bool ok, const ImageWindowCore::
     return;
   }
   setup_.defaults->set("exportSaveToOriginalImageFolder", panel->saveToOriginalFolder());
-  exportModel_->writeDefaults(output, panel->saveToOriginalFolder());
+  // A folder typed in place of the image's own is kept as the last export folder whatever the
+  // save-to choice, so that choosing it next time finds it.
+  std::error_code ec;
+  const std::filesystem::path imageFolder =
+      document->fileURL().value_or(std::filesystem::path()).parent_path();
+  const bool intoImageFolder = panel->saveToOriginalFolder() &&
+                               std::filesystem::equivalent(output.parent_path(), imageFolder, ec);
+  exportModel_->writeDefaults(output, intoImageFolder);
   // An image open from the chosen file is closed first (its edits saved when the user says).
   if (!closeDocumentAt(output)) return;
   const std::shared_ptr<QVJobQueueItem> job = QVJobQueueItem::initWithImageDocument(document);
@@ -567,7 +575,10 @@ void QVImageWindowController::scrollCurrentCellIntoView() {
 
 // Painted at once: a new image's embedded preview shows before the processor lets the
 // previous image go.
-void QVImageWindowController::frameChanged() { view_->repaint(); }
+void QVImageWindowController::frameChanged() {
+  view_->repaint();
+  view_->frameShown();
+}
 
 void QVImageWindowController::beep() { QApplication::beep(); }
 

@@ -77,7 +77,8 @@ SliderFieldRow::SliderFieldRow(QVSettingsController& controller, PanelControlId 
   connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) {
     // The field typed in is the one the arrow keys then step.
     controller_.controls().focusField(field_);
-    controlTextDidChange(controller_, field_, text.toStdString());
+    if (const auto clamped = controlTextDidChange(controller_, field_, text.toStdString()))
+      showClampedRange(*text_, clamped->minimum, clamped->maximum);
   });
   commitTypedValueWhenFinished(*text_, controller_);
 }

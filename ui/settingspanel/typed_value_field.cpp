@@ -1,8 +1,10 @@
 #include "ui/settingspanel/typed_value_field.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QString>
+#include <QToolTip>
 
 #include "app/settingspanel/settings_controller.h"
 
@@ -20,4 +22,10 @@ void showPanelText(QLineEdit& field, const QString& text) {
   field.setText(text);
   // setText ends the field's own edit; one still being typed stays uncommitted.
   if (typing) field.setModified(true);
+}
+
+void showClampedRange(QLineEdit& field, int32_t minimum, int32_t maximum) {
+  QApplication::beep();
+  QToolTip::showText(field.mapToGlobal(QPoint(0, field.height())),
+                     QString("Range: %1 to %2").arg(minimum).arg(maximum), &field);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QLineEdit;
 class QString;
 class QVSettingsController;
@@ -12,3 +14,7 @@ void commitTypedValueWhenFinished(QLineEdit& field, QVSettingsController& contro
 // Shows the panel's `text` in `field` without sending an action. Text the panel rewrites while
 // the user types (a clamped value) leaves the edit uncommitted.
 void showPanelText(QLineEdit& field, const QString& text);
+
+// A typed number outside the field's range was clamped to it: a beep, and the range shown
+// beside the field, so the change does not pass unnoticed.
+void showClampedRange(QLineEdit& field, int32_t minimum, int32_t maximum);

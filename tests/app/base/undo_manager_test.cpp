@@ -76,6 +76,34 @@ TEST(UndoManagerTest, GroupsUndoWholeNewestFirstAndNestedOnesFoldIntoTheOutermos
   EXPECT_EQ(e.value, 0);
 }
 
+// A group undone is redone under its own name, whatever its actions register under; a dropped
+// group leaves nothing to undo, and ends only a nested group.
+TEST(UndoManagerTest, UndoneGroupsKeepTheirNameAndDroppedOnesLeaveNothing) {
+  Edited e;
+  e.undo.beginUndoGrouping();
+  e.set(1, "Settings Change");
+  e.set(2, "Contrast");
+  e.undo.endUndoGrouping();
+  ASSERT_TRUE(e.undo.undo());
+  EXPECT_EQ(e.value, 0);
+  EXPECT_EQ(e.undo.redoActionName(), "Contrast");
+  ASSERT_TRUE(e.undo.redo());
+  EXPECT_EQ(e.undo.undoActionName(), "Contrast");
+
+  e.undo.beginUndoGrouping();
+  e.undo.beginUndoGrouping();
+  e.set(3);
+  e.undo.dropUndoGrouping();  // nested: only ended
+  EXPECT_EQ(e.undo.groupingLevel(), 1);
+  e.undo.dropUndoGrouping();
+  EXPECT_EQ(e.undo.groupingLevel(), 0);
+  EXPECT_EQ(e.undo.undoActionName(), "Contrast");
+  EXPECT_EQ(e.value, 3);  // dropping runs nothing
+  ASSERT_TRUE(e.undo.undo());
+  EXPECT_EQ(e.value, 0);
+  EXPECT_FALSE(e.undo.canUndo());
+}
+
 TEST(UndoManagerTest, LevelsOfUndoKeepOnlyTheNewestGroups) {
   struct Case {
     int64_t levels;

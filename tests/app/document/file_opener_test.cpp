@@ -89,9 +89,9 @@ TEST_F(FileOpenerTest, FifteenFailuresReportElevenNamesAndDots) {
   ASSERT_EQ(errors.size(), 1u);
   std::string names;
   for (int i = 0; i < 11; ++i) names += (i ? ", bad" : "bad") + std::to_string(i) + ".cr2";
-  EXPECT_EQ(errors[0], "Unable to open files:\n" + names +
-                           ", ....\n\nThese image formats or camera models may not yet be "
-                           "supported.");
+  // Text files named as raws: not camera raws at all.
+  EXPECT_EQ(errors[0],
+            "Unable to open files:\n" + names + ", ....\n\nThese files are not camera raw files.");
 }
 
 // The walk of a folder tree gathers every failure into one report.
@@ -106,8 +106,7 @@ TEST_F(FileOpenerTest, FifteenFailuresInAFolderTreeGiveOneReportOfElevenNamesAnd
   opener().openFiles({{root_}, true, false});
   ASSERT_EQ(errors.size(), 1u);
   const std::string head = "Unable to open files:\n";
-  const std::string tail =
-      ", ....\n\nThese image formats or camera models may not yet be supported.";
+  const std::string tail = ", ....\n\nThese files are not camera raw files.";
   ASSERT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
   ASSERT_GT(errors[0].size(), head.size() + tail.size());
   ASSERT_EQ(errors[0].substr(errors[0].size() - tail.size()), tail) << errors[0];
@@ -303,8 +302,8 @@ TEST_F(FileOpenerTest, AFolderOpensInNameOrderDepthFirst) {
   for (const char* name : {"Z.cr2", "b.cr2", "A.cr2", "sub/a.nef", "sub/Deeper/c.orf", "sub/B.pef"})
     touch(name);
   opener().openFiles({{root_}, true, false});
-  EXPECT_EQ(errors, std::vector<std::string>{unableToOpenFilesText(
-                        {"A.cr2", "b.cr2", "a.nef", "B.pef", "c.orf", "Z.cr2"})});
+  EXPECT_EQ(errors, std::vector<std::string>{fileOpenErrorText(
+                        {}, {"A.cr2", "b.cr2", "a.nef", "B.pef", "c.orf", "Z.cr2"})});
 }
 
 TEST_F(FileOpenerTest, ReopeningAnOpenImageReselectsIt) {

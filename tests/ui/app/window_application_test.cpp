@@ -378,6 +378,25 @@ TEST_F(WindowApplicationTest, OpenRecentNamesFoldersApartAndLeavesOutThoseThatOp
       << tips.join("|").toStdString();
 }
 
+// A folder's files that do not open are named in its one alert: a QuickTake file among those
+// whose format is not supported, a text file named as a raw among those that are no raw.
+TEST_F(WindowApplicationTest, AFolderOpenNamesEveryFileThatDoesNotOpenAndWhy) {
+  const fs::path folder = scratch_ / "card";
+  fs::create_directories(folder);
+  test_support::write_kit_raws(folder, {"a.dng"});
+  std::ofstream(folder / "old.QTK") << "qktk";
+  std::ofstream(folder / "x.CR2") << "not a raw file";
+  launch({folder.string()});
+  ASSERT_TRUE(runUntil([&] { return !alertMessages("File Open Error").empty(); }));
+  settle();
+  EXPECT_EQ(cells().size(), 1u);
+  EXPECT_EQ(alertMessages("File Open Error"),
+            std::vector<std::string>{
+                "Unable to open files:\nold.QTK\n\nThese image formats or camera models may not "
+                "yet be supported.\n\nUnable to open files:\nx.CR2\n\nThese files are not "
+                "camera raw files."});
+}
+
 // One folder opened twice at once, each open's alert up while the other goes on: every image
 // is open once, and each alert names the file that is no image.
 TEST_F(WindowApplicationTest, OneFolderOpenedTwiceAtOnceOpensEachImageOnce) {

@@ -130,6 +130,34 @@ std::optional<WrittenTiff> readTiff(const fs::path& file) {
   return written;
 }
 
+// Shown first over an image window low on the screen, the batch window comes up centred over it
+// as far as the screen lets it, its frame whole on the screen's free area; shown again, it stays
+// where it was.
+TEST_F(BatchWindowTest, TheFirstShowingIsWholeOnTheScreen) {
+  window_->hide();
+  QWidget imageWindow;
+  const QRect area = window_->screen()->availableGeometry();
+  imageWindow.setGeometry(area.left() + 40, area.bottom() - 200, area.width() - 80, 150);
+  imageWindow.show();
+  window_->setParent(&imageWindow, Qt::Window);
+  window_->move(area.left(), area.bottom() - 100);  // where the window system might put it
+  window_->showWindow();
+  const QRect frame = window_->frameGeometry().marginsAdded(QMargins(0, 24, 0, 0));
+  // The window's least width may exceed a small test screen's: then it starts at its left edge.
+  EXPECT_GE(frame.top(), area.top());
+  EXPECT_LE(frame.bottom(), area.bottom()) << frame.bottom() << " below " << area.bottom();
+  EXPECT_GE(frame.left(), area.left());
+  if (frame.width() < area.width()) {
+    EXPECT_LE(frame.right(), area.right());
+    EXPECT_EQ(window_->geometry().center().x(), imageWindow.geometry().center().x());
+  }
+  window_->hide();
+  window_->move(area.left() + 10, area.top() + 30);
+  window_->showWindow();
+  EXPECT_EQ(window_->pos(), QPoint(area.left() + 10, area.top() + 30));
+  window_->setParent(nullptr);
+}
+
 // The recipe edited here and written when the window closes is the one the batch command uses.
 TEST_F(BatchWindowTest, ARecipeEditedAndSavedIsTheOneTheBatchCommandUses) {
   QTableWidget* table = window_->batchSettingsTable();

@@ -3,7 +3,13 @@
 // white dropper moves the white end of its own master curve only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <chrono>
 #include <vector>
+
+#include <QLabel>
 
 #include "tests/ui/imagewindow/panel_window_fixture.h"
 
@@ -12,6 +18,7 @@ namespace {
 using settingspanel_test::channel_spread;
 
 using DropperClickTest = imagewindow_test::PanelWindowTest;
+using namespace std::chrono_literals;
 
 TEST_F(DropperClickTest, TheWhiteBalanceDropperMakesThePickedGreyNeutralInThePreview) {
   showUnbalancedLight();
@@ -25,6 +32,39 @@ TEST_F(DropperClickTest, TheWhiteBalanceDropperMakesThePickedGreyNeutralInThePre
   const auto neutral = middlePixel();
   ASSERT_TRUE(neutral);
   EXPECT_LT(channel_spread(*neutral), 1.01);
+}
+
+// The R, G and B readouts under a pointer that stays where it clicked follow the preview the
+// white-balance dropper changes, without the pointer moving again.
+TEST_F(DropperClickTest, TheReadoutsFollowThePreviewAfterADropperClick) {
+  QWidget* view = window_->imageView();
+  const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+  const auto spread = [this] {
+    std::array<double, 3> rgb{};
+    const char* names[] = {"rTextField", "gTextField", "bTextField"};
+    for (size_t i = 0; i < 3; ++i) {
+      bool number = false;
+      rgb[i] = window_->findChild<QLabel*>(names[i])->text().trimmed().toDouble(&number);
+      if (!number) return -1.0;  // no colour read out
+    }
+    return *std::max_element(rgb.begin(), rgb.end()) - *std::min_element(rgb.begin(), rgb.end());
+  };
+  const auto waitFor = [this](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < end) pump();
+    return done();
+  };
+  showUnbalancedLight();
+  // The pointer comes to the middle once the tinted preview shows.
+  ASSERT_TRUE(waitFor([&] {
+    QMouseEvent move(QEvent::MouseMove, middle, view->mapToGlobal(middle), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    return spread() > 10;
+  }));
+  clickWith(kToolWhiteBalanceDropper);
+  ASSERT_EQ(clicks_, std::vector<bool>{true});
+  EXPECT_TRUE(waitFor([&] { return spread() >= 0 && spread() <= 2; })) << spread();
 }
 
 TEST_F(DropperClickTest, EachWhiteDropperMovesItsOwnEditorsMasterCurve) {

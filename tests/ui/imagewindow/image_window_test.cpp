@@ -55,6 +55,9 @@
 
 namespace {
 
+// The export panel's save-to choices.
+constexpr int kSaveToLastExportFolder = 0, kSaveToImageFolderTag = 10;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -618,6 +621,39 @@ TEST_F(ImageWindowTest, ExportWritesTheFileThePanelDescribes) {
   // The choices are remembered for the next export.
   EXPECT_EQ(defaults_.integer_for_key("lastExportDepthType"), kBitDepth8);
   EXPECT_EQ(defaults_.integer_for_key("KWv3GlobalCMOutputProfileTypeForPNG8"), 3);
+}
+
+// A folder typed while "Image Folder" is the save-to choice is the one "Last Export Folder"
+// goes to in the next panel, and within a panel the choices go back and forth without losing it.
+TEST_F(ImageWindowTest, ChoosingTheImageFolderKeepsTheFolderTyped) {
+  const fs::path typed = scratch_ / "typed", other = scratch_ / "other";
+  fs::create_directories(typed);
+  fs::create_directories(other);
+  defaults_.set("exportSaveToOriginalImageFolder", true);
+  const auto folderShown = [](QVExportPanel* panel) {
+    return fs::path(panel->field("exportPath")->text().toStdString()).parent_path();
+  };
+  window_->doExport();
+  QVExportPanel* panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(folderShown(panel), paths_[0].parent_path());
+  panel->field("exportPath")->setText(QString::fromStdString((typed / "out.tif").string()));
+  panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  settle();
+  ASSERT_EQ(jobs_.size(), 1u);
+
+  window_->doExport();
+  panel = window_->exportPanel();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(folderShown(panel), paths_[0].parent_path());
+  QComboBox* saveTo = panel->popup("defaultSaveToFolderPopup");
+  choose(saveTo, kSaveToLastExportFolder);
+  EXPECT_EQ(folderShown(panel), typed);
+  panel->field("exportPath")->setText(QString::fromStdString((other / "out.tif").string()));
+  choose(saveTo, kSaveToImageFolderTag);
+  EXPECT_EQ(folderShown(panel), paths_[0].parent_path());
+  choose(saveTo, kSaveToLastExportFolder);
+  EXPECT_EQ(folderShown(panel), other);
 }
 
 TEST_F(ImageWindowTest, ExportingOntoAnOpenImageOffersToSaveItsEditsFirst) {

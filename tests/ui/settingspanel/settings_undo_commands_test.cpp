@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -189,6 +190,44 @@ TEST_F(SettingsUndoCommandsTest, AFieldBeingTypedInUndoesItsOwnTypingFirst) {
   ctrlZ(field);
   EXPECT_EQ(settings().hue(), 0);
   EXPECT_EQ(settings().contrast(), 0);
+}
+
+// On an image still at its camera defaults, a typed value and the switch to custom settings it
+// makes are one step: Ctrl+Z takes both back, Redo is named after the value, and typing the
+// field's own undo took back leaves no step at all.
+TEST_F(SettingsUndoCommandsTest, TheFirstTypedValueAndItsSwitchToCustomAreOneStep) {
+  controller_->setCurrentSettings(nullptr, kSettingsCameraDefault);
+  history().removeAllActions();
+  auto* popup = find<QComboBox>(kSettingsPopupControl);
+  const QString cameraDefault = popup->currentText();
+  activate(panel_);
+  auto* field = find<QLineEdit>("contrastText");
+
+  typeOver(field, "7");
+  EXPECT_EQ(popup->currentText().toStdString(), "Custom");
+  ctrlZ(field);  // the field's own undo
+  ASSERT_EQ(settings().contrast(), 0);
+  ctrlZ(field);  // commits the typing that came to nothing
+  EXPECT_EQ(popup->currentText().toStdString(), cameraDefault.toStdString());
+  EXPECT_FALSE(history().canUndo());
+  EXPECT_FALSE(history().canRedo()) << history().redoMenuItemTitle();
+
+  typeOver(field, "50");
+  QTest::keyClick(field, Qt::Key_Return);
+  commands_->refresh();
+  EXPECT_EQ(commands_->undoItem()->text(), "Undo Contrast");
+  ctrlZ(field);
+  EXPECT_EQ(settings().contrast(), 0);
+  EXPECT_EQ(popup->currentText().toStdString(), cameraDefault.toStdString());
+  EXPECT_FALSE(history().canUndo()) << history().undoMenuItemTitle();
+  EXPECT_EQ(commands_->redoItem()->text(), "Redo Contrast");
+  ctrlShiftZ(field);
+  EXPECT_EQ(settings().contrast(), 50);
+  EXPECT_EQ(popup->currentText().toStdString(), "Custom");
+  EXPECT_EQ(commands_->undoItem()->text(), "Undo Contrast");
+  ctrlZ(field);
+  EXPECT_EQ(settings().contrast(), 0);
+  EXPECT_EQ(popup->currentText().toStdString(), cameraDefault.toStdString());
 }
 
 TEST_F(SettingsUndoCommandsTest, TheEditMenuNamesTheStepItWouldTake) {

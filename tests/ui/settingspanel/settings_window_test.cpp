@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/base/display_transform.h"
 #include "app/settingspanel/lens_profile_controls.h"
@@ -158,15 +159,35 @@ TEST_F(SettingsWindowTest, ASliderDragIsOneUndoStep) {
   EXPECT_EQ(slider->value(), dragged);
 }
 
+// A value typed outside the field's range is clamped, and the field shows the range it was
+// held to; a value inside the range, or an emptied field, shows nothing.
 TEST_F(SettingsWindowTest, TypedValuesAreHeldToTheFieldsRange) {
+  find<QCheckBox>("nrEnabledCheckbox")->click();
+  auto* luminance = find<QLineEdit>("nrBlueText");
+  ASSERT_TRUE(luminance->isEnabled());
+  luminance->setFocus();
+  luminance->clear();
+  QTest::keyClicks(luminance, "15");
+  EXPECT_EQ(luminance->text(), "15");
+  EXPECT_EQ(QToolTip::text(), "");
+  QTest::keyClick(luminance, Qt::Key_Backspace);
+  QTest::keyClick(luminance, Qt::Key_Backspace);
+  EXPECT_EQ(QToolTip::text(), "");
+  luminance->clear();
+  QTest::keyClicks(luminance, "40");
+  EXPECT_EQ(luminance->text(), "20");
+  EXPECT_EQ(QToolTip::text(), "Range: 0 to 20");
+
   // The unsharp mask's amount, 1 to 500, in the Detail pane with sharpening on.
   controls().setBoxState(kSharpenEnabledBox, true);
   controller_->sendAction(kDoSharpenEnabledChange, ControlSender::control());
   auto* amount = find<QLineEdit>("sharpenUSMAmountText");
+  amount->setFocus();
   amount->clear();
   QTest::keyClicks(amount, "600");
   EXPECT_EQ(amount->text(), "500");
   EXPECT_FLOAT_EQ(settings().sharpenUSMAmount(), 500.0f);
+  EXPECT_EQ(QToolTip::text(), "Range: 1 to 500");
 
   auto* contrast = find<QLineEdit>("contrastText");
   contrast->clear();
