@@ -267,7 +267,8 @@ void BatchWindowCore::jpegQualityChange(double sliderValue) {
   set(&Fields::exportJpegQuality, export_panel::jobJpegQuality(float(sliderValue)));
 }
 
-void BatchWindowCore::tagNamesChange(std::vector<std::string> names) {
+void BatchWindowCore::tagNamesChange(const std::string& text) {
+  std::vector<std::string> names = batch_window::parseTagNames(text);
   if (!names.empty()) set(&Fields::spotlightTagNames, std::move(names));
 }
 

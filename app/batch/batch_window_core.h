@@ -136,8 +136,7 @@ class BatchWindowCore {
   // Only the TIFF writer embeds a thumbnail, and only beside an 8-bit image.
   bool thumbnailAllowed() const;
   void jpegQualityChange(double sliderValue);
-  // An empty list keeps the recipe's names.
-  void tagNamesChange(std::vector<std::string> names);
+  void tagNamesChange(const std::string& text);
   // The use-creator box and the creator field: the code from the text while the box is on, else
   // none. The field shows creatorText afterwards.
   void creatorCodeChange(bool use, const std::string& text);

@@ -303,7 +303,7 @@ QWidget* QVBatchWindowController::buildExportOptions() {
     if (option == ExportOption::CreatorCode) creatorChange();
     // Tags are taken when the field is left, not on every keystroke.
     if (option == ExportOption::TagNames)
-      core_->tagNamesChange(exportOptions_->store().tagNames);
+      core_->tagNamesChange(exportOptions_->tagNamesField()->text().toStdString());
   };
   return box;
 }

@@ -286,7 +286,7 @@ TEST_F(BatchWindowTest, EveryExportOptionRoundTripsThroughTheRecipe) {
                             &Fields::exportEmbedIPTC, &Fields::exportEmbedThumbnail,
                             &Fields::exportEmbedSpotlightTagNamesInXMP})
     core.set(box, false);
-  core.tagNamesChange({"alpha"});
+  core.tagNamesChange("alpha");
   const ExportScaleOptions scale = {150.0f, 2, kScaleToLongSide, 50.0f, 1200.0f,
                                     kScaleUnitPixels, 800.0f, 600.0f, kScaleUnitPixels};
   core.set(&Fields::exportResolution, scale.resolution);
@@ -314,24 +314,12 @@ TEST_F(BatchWindowTest, EveryExportOptionRoundTripsThroughTheRecipe) {
   shown.scaleQuality = kScaleLanczos3;
   EXPECT_EQ(window_->exportOptions().store(), shown);
 
-  ExportOptionValues wanted;
+  ExportOptionValues wanted = export_option_edits::everyOptionSet();
   wanted.format = 0;  // TIFF
-  wanted.depth = kBitDepth8;
-  wanted.jpegQuality = 75;
-  wanted.tiffCompression = export_panel::kTiffLzw;
   wanted.tiffLittleEndian = false;
-  wanted.pngFilter = 3;
   wanted.pngInterlace = 0;
   wanted.colorSpaceTag = 2;
   wanted.colorSpaceTitle = "AdobeRGB (1998)";
-  wanted.embedProfile = wanted.embedEXIF = wanted.embedIPTC = wanted.embedThumbnail = true;
-  wanted.useCreator = true;
-  wanted.creatorCode = "ABCD";
-  wanted.tagNames = {"beta", "gamma"};
-  wanted.tagNamesInXMP = true;
-  wanted.scale = {300.0f, 1, kScaleToWidthAndHeight, 25.0f, 640.0f, kScaleUnitCentimetres,
-                  10.0f, 8.0f, kScaleUnitInches};
-  wanted.scaleQuality = kScaleMitchell;
   export_option_edits::forgetNames(window_->exportOptions());
   export_option_edits::editAll(window_->exportOptions(), wanted);
   window_->updateWindowForBatchSettings();

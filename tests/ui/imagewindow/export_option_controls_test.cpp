@@ -22,29 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using O = ExportOption;
 using export_option_edits::everyOption;
-
-// Every option away from its default.
-ExportOptionValues everyOptionSet() {
-  ExportOptionValues v;
-  v.format = 1;
-  v.depth = kBitDepth8;
-  v.jpegQuality = 75;
-  v.tiffCompression = export_panel::kTiffLzw;
-  v.tiffLittleEndian = true;
-  v.pngFilter = 3;
-  v.pngInterlace = 1;
-  v.colorSpaceTag = 0;
-  v.colorSpaceTitle = "Display One";
-  v.embedProfile = v.embedEXIF = v.embedIPTC = v.embedThumbnail = true;
-  v.useCreator = true;
-  v.creatorCode = "ABCD";
-  v.tagNames = {"beta", "gamma"};
-  v.tagNamesInXMP = true;
-  v.scale = {300.0f, 1, kScaleToWidthAndHeight, 25.0f, 640.0f, kScaleUnitCentimetres,
-             10.0f, 8.0f, kScaleUnitInches};
-  v.scaleQuality = kScaleMitchell;
-  return v;
-}
+using export_option_edits::everyOptionSet;
 
 // The panel's choices: what it does not offer keeps its default.
 ExportOptionValues panelShare(ExportOptionValues v) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include "app/exportpanel/export_panel.h"
 #include "ui/imagewindow/export_option_controls.h"
 
 // Drives the export options' controls as a user does, for the windows' tests.
@@ -14,6 +15,29 @@ inline std::vector<ExportOption> everyOption() {
   std::vector<ExportOption> options;
   for (size_t i = 0; i < kExportOptionCount; ++i) options.push_back(ExportOption(i));
   return options;
+}
+
+// Every option away from its default.
+inline ExportOptionValues everyOptionSet() {
+  ExportOptionValues v;
+  v.format = 1;
+  v.depth = kBitDepth8;
+  v.jpegQuality = 75;
+  v.tiffCompression = export_panel::kTiffLzw;
+  v.tiffLittleEndian = true;
+  v.pngFilter = 3;
+  v.pngInterlace = 1;
+  v.colorSpaceTag = 0;
+  v.colorSpaceTitle = "Display One";
+  v.embedProfile = v.embedEXIF = v.embedIPTC = v.embedThumbnail = true;
+  v.useCreator = true;
+  v.creatorCode = "ABCD";
+  v.tagNames = {"beta", "gamma"};
+  v.tagNamesInXMP = true;
+  v.scale = {300.0f, 1, kScaleToWidthAndHeight, 25.0f, 640.0f, kScaleUnitCentimetres,
+             10.0f, 8.0f, kScaleUnitInches};
+  v.scaleQuality = kScaleMitchell;
+  return v;
 }
 
 // `to` takes `from`'s value of one option.
