@@ -16,13 +16,13 @@
 #include "develop/curve_stages.h"
 #include "develop/render_stage.h"
 #include "engine/document_switch.h"
-#include "engine/image_cache.h"
 #include "engine/loaded_pixels.h"
 #include "engine/pixel_probe.h"
 #include "engine/preview_geometry.h"
 #include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
+#include "engine/processor_image_cache.h"
 #include "engine/processor_services.h"
 #include "engine/render_plan.h"
 #include "engine/settings_stages.h"
@@ -106,9 +106,13 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void updateStatus(std::string_view status, double progress);
 
   // ----- preview cache and scratch
-  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const;
-  void dumpImagePreviewCache();
-  void removeImageDocumentFromCache(const std::shared_ptr<ProcessorDocument>& document);
+  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const {
+    return imageCache_.current();
+  }
+  void dumpImagePreviewCache() { imageCache_.removeAll(); }
+  void removeImageDocumentFromCache(const std::shared_ptr<ProcessorDocument>& document) {
+    imageCache_.remove(document);
+  }
   void handleGeneralOptionsChange(const foundation::Notification& notification);
   // Frees the pipeline block with its planes, the scratch area and the CFA plane.
   void freeTempProcessingBuffers();
@@ -438,8 +442,6 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   QVvImageTempBuffer vImageTempBuffer_;
 
   // The preview cache (interactive only, while the preference asks for one).
-  mutable std::mutex cacheMutex_;
-  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache_;
-  uint32_t imageCacheSize_ = 0;
+  ProcessorImageCache imageCache_;
   std::optional<foundation::NotificationCenter::ObserverId> optionsObserver_;
 };
