@@ -18,6 +18,7 @@
 #include "engine/document_switch.h"
 #include "engine/loaded_pixels.h"
 #include "engine/pixel_probe.h"
+#include "engine/posted_view.h"
 #include "engine/preview_geometry.h"
 #include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
@@ -371,11 +372,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::atomic<int32_t> cancelProcessing_{0};
   PreviewThread preview_;
 
-  // The view state: posted by the view under imageViewMutex_, adopted by the preview thread.
-  std::mutex imageViewMutex_;
-  bool imageViewChangeProcessed_ = true;
-  PostedViewState imageViewNew_;
-  PostedViewState imageView_;  // the preview thread's own
+  PostedView imageView_;
   bool visPreviewUpdateOnly_ = false;
   bool previewBufferUpdateNeeded_ = true;
   bool visPreviewBufferUpdateNeeded_ = false;
