@@ -16,6 +16,7 @@
 #include "develop/curve_stages.h"
 #include "develop/render_stage.h"
 #include "engine/document_switch.h"
+#include "engine/lens_blocks.h"
 #include "engine/loaded_pixels.h"
 #include "engine/pixel_probe.h"
 #include "engine/posted_view.h"
@@ -232,12 +233,14 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   const std::shared_ptr<DngCameraProfileModel>& dngCameraProfile() const {
     return dngCameraProfile_;
   }
-  const std::optional<_DNG_WarpData>& imageWarpMetadata() const { return imageWarpMetadata_; }
+  const std::optional<_DNG_WarpData>& imageWarpMetadata() const {
+    return lensBlocks_.cameraWarp();
+  }
   const std::optional<_LCP_DistortParams>& settingsLensProfileWarpMetadata() const {
-    return lensProfileWarp_;
+    return lensBlocks_.profileWarp();
   }
   const std::optional<_LCP_VignetteParams>& settingsLensProfileVignetteMetadata() const {
-    return lensProfileVignette_;
+    return lensBlocks_.profileVignette();
   }
 
  private:
@@ -410,9 +413,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   } curveStages_;
   std::shared_ptr<DngColorSpecModel> dngColorSpec_;
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile_;
-  std::optional<_DNG_WarpData> imageWarpMetadata_;
-  std::optional<_LCP_DistortParams> lensProfileWarp_;
-  std::optional<_LCP_VignetteParams> lensProfileVignette_;
+  LensBlocks lensBlocks_;
   LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.
