@@ -191,10 +191,10 @@ int32_t QVImageProcessor::correctProfileVignette(LensPass& pass) {
   const _QVImageInfo& info = imageDocumentInfo_;
   const bool fromFile = lens.lensProfileType == kLensProfileFromFile;
   if (!lens.lensProfileEnabled || !lens.lensProfileApplyVignetting ||
-      !((fromFile && lensProfileVignette_) || info.dng.dng_vignette_data))
+      !((fromFile && lensBlocks_.profileVignette()) || info.dng.dng_vignette_data))
     return kProcessingOK;
-  _LCP_VignetteParams vignette = fromFile && lensProfileVignette_
-                                     ? *lensProfileVignette_
+  _LCP_VignetteParams vignette = fromFile && lensBlocks_.profileVignette()
+                                     ? *lensBlocks_.profileVignette()
                                      : from_camera(*info.dng.dng_vignette_data);
   scale_for_teleconverter(info, pass.current(), vignette);
   const int32_t r = pass.run([&, black = lensBlack()](const ImageBuffer& s, const ImageBuffer& d) {
@@ -262,10 +262,10 @@ int32_t QVImageProcessor::correctWarps(LensPass& pass) {
   const _LCP_DistortParams* profileData = nullptr;
   const _DNG_WarpData* cameraData = nullptr;
   if (lens.lensProfileEnabled && (lens.lensProfileApplyTCA || lens.lensProfileApplyDistortion)) {
-    if (lens.lensProfileType == kLensProfileFromFile && lensProfileWarp_)
-      profileData = &*lensProfileWarp_;
-    if (lens.lensProfileType == kLensProfileFromCamera && imageWarpMetadata_)
-      cameraData = &*imageWarpMetadata_;
+    if (lens.lensProfileType == kLensProfileFromFile && lensBlocks_.profileWarp())
+      profileData = &*lensBlocks_.profileWarp();
+    if (lens.lensProfileType == kLensProfileFromCamera && lensBlocks_.cameraWarp())
+      cameraData = &*lensBlocks_.cameraWarp();
   }
   if (!profileData && !cameraData) {
     if (!scales.active()) return kProcessingOK;

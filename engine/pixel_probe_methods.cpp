@@ -23,7 +23,7 @@ std::optional<ProbePoint> QVImageProcessor::probePoint(double x, double y, doubl
   sources.visible = probe_image(visPreviewSrcBuffer_, visPreviewSrcQVBitmap_);
   sources.visible_origin_x = visPreviewOriginX_;
   sources.visible_origin_y = visPreviewOriginY_;
-  sources.view_scale = imageView_.scale;
+  sources.view_scale = imageView_.adopted().scale;
   sources.preview = probe_image(previewSrcBuffer_, previewSrcQVBitmap_);
   sources.source_width = static_cast<int64_t>(srcQVBitmap_.width);
   sources.source_height = static_cast<int64_t>(srcQVBitmap_.height);

@@ -49,10 +49,11 @@ int32_t QVImageProcessor::setupPreviewBuffers() {
 int32_t QVImageProcessor::setupVisPreviewBuffer() {
   if (!interactive_) return 0;
   const QVBitmap& src = srcQVBitmap_;
-  const ViewRect& r = imageView_.visSrcRect;
-  if (src.data && r.width > 0 && r.height > 0 && imageView_.scale > 0) {
-    const double s = imageView_.scale;
-    const double k = imageView_.backingScale;
+  const PostedViewState& view = imageView_.adopted();
+  const ViewRect& r = view.visSrcRect;
+  if (src.data && r.width > 0 && r.height > 0 && view.scale > 0) {
+    const double s = view.scale;
+    const double k = view.backingScale;
     ViewRect full{std::floor(r.x / s * k), std::floor(r.y / s * k), 0, 0};
     full.width = std::ceil((r.x + r.width) / s * k) - full.x;
     full.height = std::ceil((r.y + r.height) / s * k) - full.y;

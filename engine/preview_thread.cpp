@@ -99,7 +99,7 @@ void QVImageProcessor::handOverPreview() {
   if (vis) {
     vis->originX = visPreviewOriginX_;
     vis->originY = visPreviewOriginY_;
-    target = imageView_.visibleRect;
+    target = imageView_.adopted().visibleRect;
     offsetX = imageViewOffsetX_;
     offsetY = imageViewOffsetY_;
   }
@@ -114,19 +114,12 @@ void QVImageProcessor::handOverPreview() {
 void QVImageProcessor::imageViewRectChanged(const ImageViewState* view) {
   cancelCurrentProcessing();
   const PostedViewState posted = view ? posted_view_state(*view) : PostedViewState{};
-  {
-    std::lock_guard lock(imageViewMutex_);
-    imageViewNew_ = posted;
-    imageViewChangeProcessed_ = false;
-  }
+  imageView_.post(posted);
   flagProcessingUpdateNeeded();
 }
 
 void QVImageProcessor::doImageViewRectChanged() {
-  std::lock_guard lock(imageViewMutex_);
-  if (imageViewChangeProcessed_) return;
-  imageView_ = imageViewNew_;
+  if (!imageView_.adopt()) return;
   visPreviewBufferUpdateNeeded_ = true;
   if (!previewBufferUpdateNeeded_) visPreviewUpdateOnly_ = true;
-  imageViewChangeProcessed_ = true;
 }

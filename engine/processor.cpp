@@ -5,20 +5,9 @@
 #include "color/icc_builders.h"
 #include "color/transform_plan.h"
 #include "develop/detail/sharpening_planes.h"
-#include "engine/preview_cache.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace {
-
-// The cache keeps one more entry than the preference names; 999 and above mean no limit.
-uint32_t cache_count_limit(uint32_t size) { return size < 999 ? size + 1 : 0; }
-
-std::shared_ptr<ImageCache<QVImageCacheObject>> make_image_cache(uint32_t size) {
-  auto cache = std::make_shared<ImageCache<QVImageCacheObject>>();
-  cache->setCountLimit(cache_count_limit(size));
-  cache->setTotalCostLimit(preview_cache_cost_limit());
-  return cache;
-}
 
 bool raise_flag(std::atomic<int32_t>& flag) {
   int32_t expected = 0;
@@ -68,11 +57,7 @@ uint32_t QVImageProcessor::readPreviewCacheSize() const {
 }
 
 void QVImageProcessor::startInteractive() {
-  {
-    std::lock_guard lock(cacheMutex_);
-    imageCacheSize_ = readPreviewCacheSize();
-    if (imageCacheSize_ != 0) imageCache_ = make_image_cache(imageCacheSize_);
-  }
+  imageCache_.resize(readPreviewCacheSize());
   {
     std::lock_guard lock(passState().mutex);
     passState().running = true;
@@ -187,35 +172,8 @@ void QVImageProcessor::updateStatus(std::string_view status, double progress) {
 
 // ----- preview cache and scratch
 
-std::shared_ptr<ImageCache<QVImageCacheObject>> QVImageProcessor::imageCache() const {
-  std::lock_guard lock(cacheMutex_);
-  return imageCache_;
-}
-
-void QVImageProcessor::dumpImagePreviewCache() {
-  if (const auto cache = imageCache()) cache->removeAllObjects();
-}
-
-void QVImageProcessor::removeImageDocumentFromCache(
-    const std::shared_ptr<ProcessorDocument>& document) {
-  const auto cache = imageCache();
-  if (cache && document) cache->removeObjectForKey(document);
-}
-
 void QVImageProcessor::handleGeneralOptionsChange(const foundation::Notification&) {
-  if (!interactive_) return;
-  std::lock_guard lock(cacheMutex_);
-  imageCacheSize_ = readPreviewCacheSize();
-  if (imageCacheSize_ == 0) {
-    imageCache_.reset();
-    return;
-  }
-  const uint32_t limit = cache_count_limit(imageCacheSize_);
-  if (!imageCache_) {
-    imageCache_ = make_image_cache(imageCacheSize_);
-  } else if (imageCache_->countLimit() != limit) {
-    imageCache_->setCountLimit(limit);
-  }
+  if (interactive_) imageCache_.resize(readPreviewCacheSize());
 }
 
 void QVImageProcessor::freeTempProcessingBuffers() {

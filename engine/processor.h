@@ -16,13 +16,15 @@
 #include "develop/curve_stages.h"
 #include "develop/render_stage.h"
 #include "engine/document_switch.h"
-#include "engine/image_cache.h"
+#include "engine/lens_blocks.h"
 #include "engine/loaded_pixels.h"
 #include "engine/pixel_probe.h"
+#include "engine/posted_view.h"
 #include "engine/preview_geometry.h"
 #include "engine/preview_loop.h"
 #include "engine/processing_parameters.h"
 #include "engine/processor_buffers.h"
+#include "engine/processor_image_cache.h"
 #include "engine/processor_services.h"
 #include "engine/render_plan.h"
 #include "engine/settings_stages.h"
@@ -106,9 +108,13 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   void updateStatus(std::string_view status, double progress);
 
   // ----- preview cache and scratch
-  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const;
-  void dumpImagePreviewCache();
-  void removeImageDocumentFromCache(const std::shared_ptr<ProcessorDocument>& document);
+  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache() const {
+    return imageCache_.current();
+  }
+  void dumpImagePreviewCache() { imageCache_.removeAll(); }
+  void removeImageDocumentFromCache(const std::shared_ptr<ProcessorDocument>& document) {
+    imageCache_.remove(document);
+  }
   void handleGeneralOptionsChange(const foundation::Notification& notification);
   // Frees the pipeline block with its planes, the scratch area and the CFA plane.
   void freeTempProcessingBuffers();
@@ -227,12 +233,14 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   const std::shared_ptr<DngCameraProfileModel>& dngCameraProfile() const {
     return dngCameraProfile_;
   }
-  const std::optional<_DNG_WarpData>& imageWarpMetadata() const { return imageWarpMetadata_; }
+  const std::optional<_DNG_WarpData>& imageWarpMetadata() const {
+    return lensBlocks_.cameraWarp();
+  }
   const std::optional<_LCP_DistortParams>& settingsLensProfileWarpMetadata() const {
-    return lensProfileWarp_;
+    return lensBlocks_.profileWarp();
   }
   const std::optional<_LCP_VignetteParams>& settingsLensProfileVignetteMetadata() const {
-    return lensProfileVignette_;
+    return lensBlocks_.profileVignette();
   }
 
  private:
@@ -373,11 +381,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   std::atomic<bool> passRunsToEnd_{false};
   PreviewThread preview_;
 
-  // The view state: posted by the view under imageViewMutex_, adopted by the preview thread.
-  std::mutex imageViewMutex_;
-  bool imageViewChangeProcessed_ = true;
-  PostedViewState imageViewNew_;
-  PostedViewState imageView_;  // the preview thread's own
+  PostedView imageView_;
   bool visPreviewUpdateOnly_ = false;
   bool previewBufferUpdateNeeded_ = true;
   bool visPreviewBufferUpdateNeeded_ = false;
@@ -415,9 +419,7 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   } curveStages_;
   std::shared_ptr<DngColorSpecModel> dngColorSpec_;
   std::shared_ptr<DngCameraProfileModel> dngCameraProfile_;
-  std::optional<_DNG_WarpData> imageWarpMetadata_;
-  std::optional<_LCP_DistortParams> lensProfileWarp_;
-  std::optional<_LCP_VignetteParams> lensProfileVignette_;
+  LensBlocks lensBlocks_;
   LcmsContextHandle lcmsContext_;
 
   // Rendering state set by the preparation.
@@ -444,8 +446,6 @@ class QVImageProcessor : public std::enable_shared_from_this<QVImageProcessor> {
   QVvImageTempBuffer vImageTempBuffer_;
 
   // The preview cache (interactive only, while the preference asks for one).
-  mutable std::mutex cacheMutex_;
-  std::shared_ptr<ImageCache<QVImageCacheObject>> imageCache_;
-  uint32_t imageCacheSize_ = 0;
+  ProcessorImageCache imageCache_;
   std::optional<foundation::NotificationCenter::ObserverId> optionsObserver_;
 };

@@ -144,18 +144,19 @@ class QVImageProcessor::RenderStepList final : public RenderSteps {
 RenderFacts QVImageProcessor::renderFacts(const RenderPlan& plan, bool applySharpNR) const {
   RenderFacts facts;
   facts.info = &imageDocumentInfo_;
-  facts.detailScale = render_detail_scale(applySharpNR, interactive_, imageView_.scale);
+  const PostedViewState& view = imageView_.adopted();
+  facts.detailScale = render_detail_scale(applySharpNR, interactive_, view.scale);
   bool window = false;
   {
     std::lock_guard lock(linksMutex_);
     window = imageWindowController_ != nullptr;
   }
-  facts.viewFactor = noise_view_factor(window, facts.detailScale, imageView_.backingScale);
+  facts.viewFactor = noise_view_factor(window, facts.detailScale, view.backingScale);
   facts.bwType = colorWorld_.bwType;
   facts.foveon = imageDocument_ && imageDocumentInfo_.sigma.is_foveon;
   facts.monochromeOrder = plan.kind == PipelineKind::InternalRGBLab;
   // Only a window posts a backing scale, so above 1 it is a high-density display's.
-  facts.highDensityDisplay = imageView_.backingScale > 1;
+  facts.highDensityDisplay = view.backingScale > 1;
   facts.monoSharpenPreview = interactive_ && services_->settingsController() &&
                              services_->settingsController()->sharpeningMonoPreviewEnabled();
   return facts;

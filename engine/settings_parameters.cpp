@@ -183,15 +183,8 @@ void QVImageProcessor::storeLensBlocks(const QVSettings& s) {
     warp = s.getLensDistortionParamsForFocalLength(focal, distance);
     vignette = s.getLensVignetteParamsForFocalLength(focal, aperture);
   }
-  // A block handed out by the lens profile always counts as new.
-  if (warp || lensProfileWarp_) {
-    lensProfileWarp_ = warp ? std::optional(*warp) : std::nullopt;
+  if (lensBlocks_.setProfileBlocks(warp.get(), vignette.get()))
     params_.lensCorrectionChanged = true;
-  }
-  if (vignette || lensProfileVignette_) {
-    lensProfileVignette_ = vignette ? std::optional(*vignette) : std::nullopt;
-    params_.lensCorrectionChanged = true;
-  }
 }
 
 void QVImageProcessor::setLensCorrection(const QVSettings& s) {
@@ -213,10 +206,7 @@ void QVImageProcessor::setLensCorrection(const QVSettings& s) {
     storeLensBlocks(s);
   } else {
     const _DNG_WarpData* warp = imageDocument_ ? info.dng.dng_warp_data : nullptr;
-    if (warp || imageWarpMetadata_) {
-      imageWarpMetadata_ = warp ? std::optional(*warp) : std::nullopt;
-      changed = true;
-    }
+    if (lensBlocks_.setCameraWarp(warp)) changed = true;
   }
 }
 

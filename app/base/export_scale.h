@@ -16,6 +16,8 @@ struct ExportScaleOptions {
   int32_t scaleToMaxUnits = kScaleUnitPixels;
   float scaleToWidth = 3000.0f, scaleToHeight = 2000.0f;
   int32_t scaleToUnits = kScaleUnitPixels;
+
+  bool operator==(const ExportScaleOptions&) const = default;
 };
 
 // The resolution in pixels per inch, centimetre and millimetre; 72 per inch when the value

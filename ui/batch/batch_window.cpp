@@ -17,7 +17,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -29,6 +28,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "ui/batch/first_placement.h"
 #include "ui/fileops/rename_pattern_items.h"
+#include "ui/imagewindow/export_option_controls.h"
 #include "ui/imagewindow/export_option_items.h"
 #include "ui/imagewindow/open_panel.h"
 #include "ui/imagewindow/open_with_controls.h"
@@ -44,7 +44,6 @@ constexpr int kActiveColumn = 0, kNameColumn = 1;
 constexpr int kFixedSettingsItems = 5;  // "Camera Default" to "Currently Active Settings"
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kPresentProfileTag = -1;  // the colour-space popup's item 0: the recipe's choice
-constexpr int kCreatorCodeLength = 4;
 
 void setItemEnabled(QComboBox* popup, int index, bool enabled) {
   if (auto* item = static_cast<QStandardItemModel*>(popup->model())->item(index))
@@ -71,12 +70,6 @@ QLineEdit* QVBatchWindowController::addField(const char* name) {
   field->setObjectName(name);
   field->setMaximumWidth(90);
   return field;
-}
-
-QCheckBox* QVBatchWindowController::addCheckbox(const char* name, const QString& title) {
-  auto* box = new QCheckBox(title, this);
-  box->setObjectName(name);
-  return box;
 }
 
 QComboBox* QVBatchWindowController::popup(const char* name) const {
@@ -286,117 +279,81 @@ QWidget* QVBatchWindowController::buildNaming() {
 }
 
 QWidget* QVBatchWindowController::buildExportOptions() {
+  using O = ExportOption;
   auto* box = new QGroupBox("Export", this);
-  std::vector<std::pair<QString, int>> formatItems;
+  ExportOptionControls::Items formatItems;
   for (const BatchFormat& format : batch_window::formats())
     formatItems.emplace_back(format.title, format.tag);
-  QComboBox* format = addPopup("formatPopup", formatItems);
-  QComboBox* depth = addPopup("bitDepthPopup", export_items::depths());
-
-  const export_items::FormatOptionPages formatPages = export_items::makeFormatOptionPages(this);
-  formatOptions_ = formatPages.pages;
-  quality_ = formatPages.quality;
-  qualityText_ = formatPages.qualityText;
-  formatPages.tiffRow->insertWidget(2, addCheckbox("tiffLittleEndianCheckbox", "Little-endian"));
-
-  QComboBox* colorSpace = addPopup("exportColorSpacePopup", {});
-
-  auto* metadata = new QHBoxLayout;
-  metadata->addWidget(addCheckbox("embedProfileCheckbox", "Profile"));
-  metadata->addWidget(addCheckbox("embedEXIFCheckbox", "EXIF"));
-  metadata->addWidget(addCheckbox("embedIPTCCheckbox", "IPTC"));
-  metadata->addWidget(addCheckbox("embedThumbnailCheckbox", "Thumbnail"));
-  metadata->addStretch();
-  auto* creator = new QHBoxLayout;
-  creator->addWidget(addCheckbox("useCreatorCheckbox", "Creator code:"));
-  QLineEdit* creatorText = addField("creatorText");
-  creatorText->setMaxLength(kCreatorCodeLength);
-  creatorText->setMaximumWidth(60);
-  creator->addWidget(creatorText);
-  creator->addStretch();
-  auto* tags = new QHBoxLayout;
-  QLineEdit* tagNames = addField("spotlightTagsText");
-  tagNames->setMaximumWidth(QWIDGETSIZE_MAX);
-  tags->addWidget(tagNames, 1);
-  tags->addWidget(addCheckbox("embedSpotlightTagsInXMPCheckbox", "In XMP"));
-
-  auto* resolution = new QHBoxLayout;
-  resolution->addWidget(export_items::makeNumberField(this, "resolutionText"));
-  resolution->addWidget(addPopup("resolutionUnitsPopup", export_items::resolutionUnits()));
-  resolution->addStretch();
-  scaleFields_ = export_items::makeScalePages(this);
-  for (const char* name :
-       {"resolutionText", "scalePercentText", "scaleToMaxText", "scaleToWidthText", "scaleToHeightText"}) {
-    connect(field(name), &QLineEdit::textEdited, this, [this] { exportFieldsChange(); });
-  }
-
+  exportOptions_ = std::make_unique<ExportOptionControls>(this, formatItems);
+  const ExportOptionControls& options = *exportOptions_;
   auto* form = new QFormLayout(box);
-  form->addRow("Format:", format);
-  form->addRow("", formatOptions_);
-  form->addRow("Depth:", depth);
-  form->addRow("Profile:", colorSpace);
-  form->addRow("Embed:", metadata);
-  form->addRow("Tags:", tags);
-  form->addRow("", creator);
-  form->addRow("Resolution:", resolution);
-  form->addRow("Scale to:", addPopup("scaleToPopup", export_items::scaleTo()));
-  form->addRow("", scaleFields_);
-  form->addRow("Resampling:", addPopup("scaleQualityPopup", export_items::scaleQualities()));
-
-  const auto onPopup = [this](const char* name, auto change) {
-    QComboBox* popup = this->popup(name);
-    connect(popup, &QComboBox::activated, this, [this, popup, change] {
-      change(tagOf(popup));
-      updateWindowForBatchSettings();
-    });
+  form->addRow("Format:", options.control(O::Format));
+  form->addRow("", options.formatPages());
+  form->addRow("Depth:", options.control(O::Depth));
+  form->addRow("Profile:", options.control(O::ColorSpace));
+  form->addRow("Embed:",
+               options.row({O::EmbedProfile, O::EmbedEXIF, O::EmbedIPTC, O::EmbedThumbnail}));
+  form->addRow("Tags:", options.tagsRow());
+  form->addRow("", options.row({O::UseCreator, O::CreatorCode}));
+  form->addRow("Resolution:", options.row({O::Resolution, O::ResolutionUnits}));
+  form->addRow("Scale to:", options.control(O::ScaleTo));
+  form->addRow("", options.scalePages());
+  form->addRow("Resampling:", options.control(O::ScaleQuality));
+  exportOptions_->edited = [this](ExportOption option) { exportOptionEdited(option); };
+  exportOptions_->finished = [this](ExportOption option) {
+    if (option == ExportOption::CreatorCode) creatorChange();
+    // Tags are taken when the field is left, not on every keystroke.
+    if (option == ExportOption::TagNames)
+      core_->tagNamesChange(exportOptions_->tagNamesField()->text().toStdString());
   };
-  onPopup("formatPopup", [this](int tag) { core_->formatChange(tag); });
-  onPopup("bitDepthPopup", [this](int tag) { core_->depthChange(tag); });
-  onPopup("tiffCompressionPopup", [this](int tag) {
-    core_->set(&Fields::exportTiffCompressionType, tag);
-  });
-  onPopup("pngFilterPopup",
-          [this](int tag) { core_->set(&Fields::exportPngFilterType, tag); });
-  onPopup("pngInterlacedPopup",
-          [this](int tag) { core_->set(&Fields::exportPngInterlaceType, tag); });
-  connect(colorSpace, &QComboBox::activated, this, [this, colorSpace] {
-    if (tagOf(colorSpace) != kPresentProfileTag)
-      core_->colorSpaceChange(tagOf(colorSpace), colorSpace->currentText().toStdString());
-    updateWindowForBatchSettings();
-  });
-  onPopup("resolutionUnitsPopup", [this](int tag) { core_->resolutionUnitChange(tag); });
-  onPopup("scaleToPopup", [this](int tag) { core_->set(&Fields::scaleToOption, tag); });
-  onPopup("scaleToMaxUnitsPopup", [this](int tag) { core_->scaleToMaxUnitChange(tag); });
-  onPopup("scaleToUnitsPopup", [this](int tag) { core_->scaleToUnitChange(tag); });
-  onPopup("scaleQualityPopup", [this](int tag) { core_->set(&Fields::scaleQuality, tag); });
-  connect(quality_, &QSlider::valueChanged, this, [this](int value) {
-    qualityText_->setNum(value);
-    if (!showing_) core_->jpegQualityChange(value);
-  });
-  const std::pair<const char*, bool Fields::*> boxes[] = {
-      {"embedProfileCheckbox", &Fields::exportEmbedProfile},
-      {"embedEXIFCheckbox", &Fields::exportEmbedEXIF},
-      {"embedIPTCCheckbox", &Fields::exportEmbedIPTC},
-      {"embedSpotlightTagsInXMPCheckbox", &Fields::exportEmbedSpotlightTagNamesInXMP},
-      {"embedThumbnailCheckbox", &Fields::exportEmbedThumbnail},
-      {"tiffLittleEndianCheckbox", &Fields::exportTiffLittleEndian}};
-  for (const auto& [name, member] : boxes) {
-    QCheckBox* check = checkbox(name);
-    connect(check, &QCheckBox::clicked, this,
-            [this, member = member](bool on) { core_->set(member, on); });
-  }
-  connect(checkbox("useCreatorCheckbox"), &QCheckBox::clicked, this, [this] { creatorChange(); });
-  connect(creatorText, &QLineEdit::textEdited, this, [this] {
-    core_->creatorCodeChange(checkbox("useCreatorCheckbox")->isChecked(),
-                             field("creatorText")->text().toStdString());
-  });
-  // Leaving the field shows the code as stored.
-  connect(creatorText, &QLineEdit::editingFinished, this, [this] { creatorChange(); });
-  // Tags are taken when the field is left, not on every keystroke.
-  connect(tagNames, &QLineEdit::editingFinished, this, [this, tagNames] {
-    core_->tagNamesChange(tagNames->text().toStdString());
-  });
   return box;
+}
+
+void QVBatchWindowController::exportOptionEdited(ExportOption option) {
+  using O = ExportOption;
+  const ExportOptionValues v = exportOptions_->store();
+  switch (option) {
+    // Popups: the recipe's rules may change other options, so every control is shown again.
+    case O::Format: core_->formatChange(v.format); break;
+    case O::Depth: core_->depthChange(v.depth); break;
+    case O::TiffCompression: core_->set(&Fields::exportTiffCompressionType, v.tiffCompression); break;
+    case O::PngFilter: core_->set(&Fields::exportPngFilterType, v.pngFilter); break;
+    case O::PngInterlace: core_->set(&Fields::exportPngInterlaceType, v.pngInterlace); break;
+    case O::ColorSpace:
+      if (v.colorSpaceTag != kPresentProfileTag)
+        core_->colorSpaceChange(v.colorSpaceTag, v.colorSpaceTitle);
+      break;
+    case O::ResolutionUnits: core_->resolutionUnitChange(v.scale.resolutionUnits); break;
+    case O::ScaleTo: core_->set(&Fields::scaleToOption, v.scale.scaleToOption); break;
+    case O::ScaleToMaxUnits: core_->scaleToMaxUnitChange(v.scale.scaleToMaxUnits); break;
+    case O::ScaleToUnits: core_->scaleToUnitChange(v.scale.scaleToUnits); break;
+    case O::ScaleQuality: core_->set(&Fields::scaleQuality, v.scaleQuality); break;
+    // Boxes, fields and the slider change their own option alone.
+    case O::JpegQuality: core_->jpegQualityChange(v.jpegQuality); return;
+    case O::TiffLittleEndian: core_->set(&Fields::exportTiffLittleEndian, v.tiffLittleEndian); return;
+    case O::EmbedProfile: core_->set(&Fields::exportEmbedProfile, v.embedProfile); return;
+    case O::EmbedEXIF: core_->set(&Fields::exportEmbedEXIF, v.embedEXIF); return;
+    case O::EmbedIPTC: core_->set(&Fields::exportEmbedIPTC, v.embedIPTC); return;
+    case O::EmbedThumbnail: core_->set(&Fields::exportEmbedThumbnail, v.embedThumbnail); return;
+    case O::TagNamesInXMP:
+      core_->set(&Fields::exportEmbedSpotlightTagNamesInXMP, v.tagNamesInXMP);
+      return;
+    case O::UseCreator: creatorChange(); return;
+    case O::CreatorCode: core_->creatorCodeChange(v.useCreator, v.creatorCode); return;
+    case O::TagNames: return;
+    case O::Resolution:
+    case O::ScalePercent:
+    case O::ScaleToMax:
+    case O::ScaleToWidth:
+    case O::ScaleToHeight:
+      core_->set(&Fields::exportResolution, v.scale.resolution);
+      core_->set(&Fields::scaleToPercent, v.scale.scaleToPercent);
+      core_->set(&Fields::scaleToMax, v.scale.scaleToMax);
+      core_->set(&Fields::scaleToWidth, v.scale.scaleToWidth);
+      core_->set(&Fields::scaleToHeight, v.scale.scaleToHeight);
+      return;
+  }
+  updateWindowForBatchSettings();
 }
 
 void QVBatchWindowController::showTable() {
@@ -494,16 +451,6 @@ void QVBatchWindowController::fileNamingChange() {
   exampleText_->setText(text(core_->exampleName()));
 }
 
-void QVBatchWindowController::exportFieldsChange() {
-  const std::pair<const char*, float Fields::*> numbers[] = {
-      {"resolutionText", &Fields::exportResolution},
-      {"scalePercentText", &Fields::scaleToPercent},
-      {"scaleToMaxText", &Fields::scaleToMax},
-      {"scaleToWidthText", &Fields::scaleToWidth},
-      {"scaleToHeightText", &Fields::scaleToHeight}};
-  for (const auto& [name, member] : numbers) core_->set(member, field(name)->text().toFloat());
-}
-
 void QVBatchWindowController::updateWindowForBatchSettings() {
   showing_ = true;
   showTable();
@@ -532,14 +479,15 @@ void QVBatchWindowController::updateWindowForBatchSettings() {
 }
 
 void QVBatchWindowController::creatorChange() {
-  const bool use = checkbox("useCreatorCheckbox")->isChecked();
-  core_->creatorCodeChange(use, field("creatorText")->text().toStdString());
-  field("creatorText")->setEnabled(use);
-  if (use) field("creatorText")->setText(text(core_->creatorText()));
+  ExportOptionValues v = exportOptions_->store();
+  core_->creatorCodeChange(v.useCreator, v.creatorCode);
+  // The field shows the code as stored.
+  v.creatorCode = core_->creatorText();
+  exportOptions_->load(v);
 }
 
 void QVBatchWindowController::updateExportColorSpacePopup() {
-  QComboBox* colorSpace = popup("exportColorSpacePopup");
+  QComboBox* colorSpace = exportOptions_->colorSpacePopup();
   colorSpace->clear();
   colorSpace->addItem(text(core_->colorSpaceTitle()), kPresentProfileTag);
   colorSpace->insertSeparator(1);
@@ -559,55 +507,33 @@ void QVBatchWindowController::updateExportColorSpacePopup() {
 void QVBatchWindowController::showExportOptions() {
   const Fields& fields = core_->current().fields();
   const BatchFormat& format = batch_window::formatForType(fields.exportFileType);
-  selectTag(popup("formatPopup"), format.tag);
-  formatOptions_->setCurrentIndex(format.optionsTab);
-  QComboBox* depth = popup("bitDepthPopup");
-  selectTag(depth, fields.exportDepthType);
-  setItemEnabled(depth, 1, core_->sixteenBitAllowed());
-  QComboBox* tiff = popup("tiffCompressionPopup");
-  selectTag(tiff, fields.exportTiffCompressionType);
-  for (int item : {1, 2}) setItemEnabled(tiff, item, core_->compressedTiffAllowed());
-  selectTag(popup("pngFilterPopup"), fields.exportPngFilterType);
-  selectTag(popup("pngInterlacedPopup"), fields.exportPngInterlaceType);
-  quality_->setValue(int(fields.exportJpegQuality * 100 / 1024));
+  ExportOptionValues v;
+  v.format = format.tag;
+  v.depth = fields.exportDepthType;
+  v.jpegQuality = int(fields.exportJpegQuality * 100 / 1024);
+  v.tiffCompression = fields.exportTiffCompressionType;
+  v.tiffLittleEndian = fields.exportTiffLittleEndian;
+  v.pngFilter = fields.exportPngFilterType;
+  v.pngInterlace = fields.exportPngInterlaceType;
+  v.colorSpaceTag = kPresentProfileTag;
+  v.colorSpaceTitle = core_->colorSpaceTitle();
+  v.embedProfile = fields.exportEmbedProfile;
+  v.embedEXIF = fields.exportEmbedEXIF;
+  v.embedIPTC = fields.exportEmbedIPTC;
+  v.embedThumbnail = fields.exportEmbedThumbnail && core_->thumbnailAllowed();
+  v.useCreator = fields.exportCreatorCode != 0;
+  v.creatorCode = core_->creatorText();
+  v.tagNames = fields.spotlightTagNames.value_or(std::vector<std::string>{});
+  v.tagNamesInXMP = fields.exportEmbedSpotlightTagNamesInXMP;
+  v.scale = {fields.exportResolution, fields.exportUnits,    fields.scaleToOption,
+             fields.scaleToPercent,   fields.scaleToMax,     fields.scaleToMaxUnits,
+             fields.scaleToWidth,     fields.scaleToHeight,  fields.scaleToUnits};
+  v.scaleQuality = fields.scaleQuality;
+  exportOptions_->colorSpacePopup()->setItemText(0, text(v.colorSpaceTitle));
   const bool metadata = core_->metadataAllowed();
-  const std::pair<const char*, bool> boxes[] = {
-      {"embedProfileCheckbox", fields.exportEmbedProfile},
-      {"embedEXIFCheckbox", fields.exportEmbedEXIF},
-      {"embedIPTCCheckbox", fields.exportEmbedIPTC},
-      {"embedSpotlightTagsInXMPCheckbox", fields.exportEmbedSpotlightTagNamesInXMP}};
-  for (const auto& [name, on] : boxes) {
-    checkbox(name)->setChecked(on);
-    checkbox(name)->setEnabled(metadata);
-  }
-  QCheckBox* thumbnail = checkbox("embedThumbnailCheckbox");
-  thumbnail->setEnabled(core_->thumbnailAllowed());
-  thumbnail->setChecked(fields.exportEmbedThumbnail && core_->thumbnailAllowed());
-  checkbox("tiffLittleEndianCheckbox")->setChecked(fields.exportTiffLittleEndian);
-  checkbox("useCreatorCheckbox")->setChecked(fields.exportCreatorCode != 0);
-  field("creatorText")->setEnabled(fields.exportCreatorCode != 0);
-  if (fields.exportCreatorCode != 0)
-    field("creatorText")->setText(text(core_->creatorText()));
-  QLineEdit* tagNames = field("spotlightTagsText");
-  tagNames->setEnabled(metadata);
-  QStringList names;
-  for (const std::string& name : fields.spotlightTagNames.value_or(std::vector<std::string>{}))
-    names << text(name);
-  tagNames->setText(names.join(", "));
-  QComboBox* colorSpace = popup("exportColorSpacePopup");
-  colorSpace->setItemText(0, text(core_->colorSpaceTitle()));
-  colorSpace->setCurrentIndex(0);
-  field("resolutionText")->setText(QString::number(fields.exportResolution));
-  selectTag(popup("resolutionUnitsPopup"), fields.exportUnits);
-  selectTag(popup("scaleToPopup"), fields.scaleToOption);
-  scaleFields_->setCurrentIndex(export_items::scalePage(fields.scaleToOption));
-  field("scalePercentText")->setText(QString::number(fields.scaleToPercent));
-  field("scaleToMaxText")->setText(QString::number(fields.scaleToMax));
-  selectTag(popup("scaleToMaxUnitsPopup"), fields.scaleToMaxUnits);
-  field("scaleToWidthText")->setText(QString::number(fields.scaleToWidth));
-  field("scaleToHeightText")->setText(QString::number(fields.scaleToHeight));
-  selectTag(popup("scaleToUnitsPopup"), fields.scaleToUnits);
-  selectTag(popup("scaleQualityPopup"), fields.scaleQuality);
+  exportOptions_->load(v, {format.optionsTab, core_->sixteenBitAllowed(),
+                           core_->compressedTiffAllowed(), metadata, core_->thumbnailAllowed(),
+                           metadata});
 }
 
 void QVBatchWindowController::createJobsForImageDocs(

@@ -12,6 +12,7 @@
 #include "app/batch/batch_window_core.h"
 #include "app/histogram/histogram_panel.h"
 #include "platform/foundation/notification_center.h"
+#include "ui/imagewindow/export_option_controls.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,8 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSlider;
-class QStackedWidget;
 class QTableWidget;
 class OpenWithControls;
 
@@ -59,6 +58,7 @@ class QVBatchWindowController : public QWidget {
   QCheckBox* checkbox(const char* name) const;
   QPushButton* button(const char* name) const;
   QLabel* exampleText() const { return exampleText_; }
+  ExportOptionControls& exportOptions() { return *exportOptions_; }
   OpenWithControls* openWith() const { return openWith_; }
 
  protected:
@@ -73,15 +73,14 @@ class QVBatchWindowController : public QWidget {
   QWidget* buildExportOptions();
   QComboBox* addPopup(const char* name, const std::vector<std::pair<QString, int>>& items);
   QLineEdit* addField(const char* name);
-  QCheckBox* addCheckbox(const char* name, const QString& title);
   void showTable();
   void updateSettingsList();
   void settingsChange(int index);
   void selectSaveToFolder();
   void fileNamingChange();
   void showExportOptions();
-  // The numeric fields into the recipe.
-  void exportFieldsChange();
+  // A user's edit of an export option into the recipe.
+  void exportOptionEdited(ExportOption option);
   void chooseFiles();
   bool recursive() const;
   // The colour-space popup: the recipe's choice, then the common and installed profiles.
@@ -94,10 +93,7 @@ class QVBatchWindowController : public QWidget {
   QTableWidget* table_ = nullptr;
   QRadioButton* saveToOriginal_ = nullptr;
   QRadioButton* saveToFolder_ = nullptr;
-  QStackedWidget* formatOptions_ = nullptr;
-  QStackedWidget* scaleFields_ = nullptr;
-  QSlider* quality_ = nullptr;
-  QLabel* qualityText_ = nullptr;
+  std::unique_ptr<ExportOptionControls> exportOptions_;
   QLabel* exampleText_ = nullptr;
   OpenWithControls* openWith_ = nullptr;
   foundation::NotificationCenter::ObserverId profilesObserver_ = 0;

@@ -2,11 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleValidator>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QSlider>
-#include <QStackedWidget>
 
 #include "app/exportpanel/export_panel.h"
 
@@ -92,64 +88,6 @@ QLineEdit* makeNumberField(QWidget* owner, const char* name) {
   field->setValidator(new QDoubleValidator(0, 1e9, 3, field));
   field->setMaximumWidth(90);
   return field;
-}
-
-FormatOptionPages makeFormatOptionPages(QWidget* owner) {
-  FormatOptionPages made{};
-  made.pages = new QStackedWidget(owner);
-  made.pages->setObjectName("formatOptionsTabPanel");
-  // As high as its tallest page, not as the form around it.
-  made.pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  made.pages->addWidget(new QWidget(owner));
-  auto* qualityPage = new QWidget(owner);
-  made.qualityRow = new QHBoxLayout(qualityPage);
-  made.quality = new QSlider(Qt::Horizontal, qualityPage);
-  made.quality->setObjectName("jpegQualitySlider");
-  made.quality->setRange(0, 100);
-  made.qualityText = new QLabel(qualityPage);
-  made.qualityRow->addWidget(new QLabel("Quality:", qualityPage));
-  made.qualityRow->addWidget(made.quality, 1);
-  made.qualityRow->addWidget(made.qualityText);
-  made.pages->addWidget(qualityPage);
-  auto* tiffPage = new QWidget(owner);
-  made.tiffRow = new QHBoxLayout(tiffPage);
-  made.tiffRow->addWidget(new QLabel("Compression:", tiffPage));
-  made.tiffRow->addWidget(makePopup(owner, "tiffCompressionPopup", tiffCompressions()));
-  made.tiffRow->addStretch();
-  made.pages->addWidget(tiffPage);
-  auto* pngPage = new QWidget(owner);
-  auto* pngRow = new QHBoxLayout(pngPage);
-  pngRow->addWidget(new QLabel("Filter:", pngPage));
-  pngRow->addWidget(makePopup(owner, "pngFilterPopup", pngFilters()));
-  pngRow->addWidget(makePopup(owner, "pngInterlacedPopup", pngInterlaces()));
-  pngRow->addStretch();
-  made.pages->addWidget(pngPage);
-  return made;
-}
-
-QStackedWidget* makeScalePages(QWidget* owner) {
-  auto* pages = new QStackedWidget(owner);
-  pages->setObjectName("scaleToTabView");
-  pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  auto* percentPage = new QWidget(owner);
-  auto* percentRow = new QHBoxLayout(percentPage);
-  percentRow->addWidget(makeNumberField(owner, "scalePercentText"));
-  percentRow->addWidget(new QLabel("%", percentPage));
-  percentRow->addStretch();
-  auto* sidePage = new QWidget(owner);
-  auto* sideRow = new QHBoxLayout(sidePage);
-  sideRow->addWidget(makeNumberField(owner, "scaleToMaxText"));
-  sideRow->addWidget(makePopup(owner, "scaleToMaxUnitsPopup", sizeUnits()));
-  sideRow->addStretch();
-  auto* boxPage = new QWidget(owner);
-  auto* boxRow = new QHBoxLayout(boxPage);
-  boxRow->addWidget(makeNumberField(owner, "scaleToWidthText"));
-  boxRow->addWidget(new QLabel("x", boxPage));
-  boxRow->addWidget(makeNumberField(owner, "scaleToHeightText"));
-  boxRow->addWidget(makePopup(owner, "scaleToUnitsPopup", sizeUnits()));
-  boxRow->addStretch();
-  for (QWidget* page : {percentPage, sidePage, boxPage}) pages->addWidget(page);
-  return pages;
 }
 
 }  // namespace export_items

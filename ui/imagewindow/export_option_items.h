@@ -6,11 +6,7 @@
 #include <QString>
 
 class QComboBox;
-class QHBoxLayout;
-class QLabel;
 class QLineEdit;
-class QSlider;
-class QStackedWidget;
 class QWidget;
 
 // The popup items an export's options share between the export panel and the batch window:
@@ -37,19 +33,5 @@ int scalePage(int option);
 QComboBox* makePopup(QWidget* owner, const char* name, const Items& items);
 // A field of `owner` named `name` for a number of at least 0.
 QLineEdit* makeNumberField(QWidget* owner, const char* name);
-
-// The format options pages (none, quality, TIFF, PNG), with the quality slider and its value
-// label and the popups tiffCompressionPopup, pngFilterPopup and pngInterlacedPopup.
-struct FormatOptionPages {
-  QStackedWidget* pages;
-  QSlider* quality;
-  QLabel* qualityText;
-  QHBoxLayout* qualityRow;
-  QHBoxLayout* tiffRow;
-};
-FormatOptionPages makeFormatOptionPages(QWidget* owner);
-// The size pages by scalePage(): scalePercentText; scaleToMaxText with scaleToMaxUnitsPopup;
-// scaleToWidthText and scaleToHeightText with scaleToUnitsPopup.
-QStackedWidget* makeScalePages(QWidget* owner);
 
 }  // namespace export_items

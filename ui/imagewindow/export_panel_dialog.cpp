@@ -23,24 +23,12 @@
 namespace {
 
 namespace ep = export_panel;
-using export_items::scalePage;
 using export_items::selectTag;
 using export_items::tagOf;
 
 constexpr int kSaveToLastFolder = 0, kSaveToImageFolder = 10;
 
 }  // namespace
-
-QComboBox* QVExportPanel::addPopup(const char* name,
-                                   const std::vector<std::pair<QString, int>>& items) {
-  return export_items::makePopup(this, name, items);
-}
-
-QLineEdit* QVExportPanel::addNumber(const char* name, double value) {
-  QLineEdit* field = export_items::makeNumberField(this, name);
-  field->setText(QString::number(value));
-  return field;
-}
 
 QComboBox* QVExportPanel::popup(const char* name) const { return findChild<QComboBox*>(name); }
 QLineEdit* QVExportPanel::field(const char* name) const { return findChild<QLineEdit*>(name); }
@@ -56,8 +44,6 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   setWindowTitle("Export");
   setObjectName("Export");
   setWindowModality(Qt::WindowModal);
-  const ExportPanelOptions& o = model_.options();
-
   path_ = new QLineEdit(places_.path, this);
   path_->setObjectName("exportPath");
   auto* choose = new QPushButton("Choose…", this);
@@ -69,22 +55,20 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   pathRow->addWidget(path_, 1);
   pathRow->addWidget(choose);
 
-  std::vector<std::pair<QString, int>> formats;
+  using O = ExportOption;
+  ExportOptionControls::Items formats;
   const auto& table = ExporterArray::sharedExporterArray().exporterArray();
   for (size_t i = 0; i < table.size(); ++i)
     formats.emplace_back(QString::fromStdString(table[i]->description()), int(i));
-  QComboBox* format = addPopup("formatPopup", formats);
-  QComboBox* depth = addPopup("bitDepthPopup", export_items::depths());
-
-  const export_items::FormatOptionPages formatPages = export_items::makeFormatOptionPages(this);
-  formatOptions_ = formatPages.pages;
-  quality_ = formatPages.quality;
-  qualityText_ = formatPages.qualityText;
+  // The panel leaves the TIFF byte order, the profile and thumbnail boxes and the creator code
+  // to the exporters' defaults.
+  options_ = std::make_unique<ExportOptionControls>(
+      this, formats,
+      std::initializer_list<O>{O::TiffLittleEndian, O::EmbedProfile, O::EmbedThumbnail,
+                               O::UseCreator, O::CreatorCode});
   qualityTranslation_ = new QLabel(this);
-  formatPages.qualityRow->addWidget(qualityTranslation_);
-
-  QComboBox* colorSpace = new QComboBox(this);
-  colorSpace->setObjectName("exportColorSpacePopup");
+  options_->qualityRow()->addWidget(qualityTranslation_);
+  QComboBox* colorSpace = options_->colorSpacePopup();
   for (const histogram_panel::ColorSpaceItem& item : profiles_) {
     if (item.separator) {
       colorSpace->insertSeparator(colorSpace->count());
@@ -96,21 +80,7 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
           ->item(colorSpace->count() - 1)
           ->setEnabled(false);
   }
-  exif_ = new QCheckBox("EXIF", this);
-  iptc_ = new QCheckBox("IPTC", this);
-  auto* metadataRow = new QHBoxLayout;
-  metadataRow->addWidget(exif_);
-  metadataRow->addWidget(iptc_);
-  metadataRow->addStretch();
-  // Tag names, as in the batch window: separated by commas or semicolons.
-  tagNames_ = new QLineEdit(this);
-  tagNames_->setObjectName("exportTagNamesText");
-  tagNames_->setPlaceholderText("Tags");
-  tagsInXmp_ = new QCheckBox("In XMP", this);
-  tagsInXmp_->setObjectName("exportTagNamesInXMPCheckbox");
-  auto* tagsRow = new QHBoxLayout;
-  tagsRow->addWidget(tagNames_, 1);
-  tagsRow->addWidget(tagsInXmp_);
+  options_->tagNamesField()->setPlaceholderText("Tags");
 
   OpenWithControls::Setup openWith;
   openWith.defaults = &model_.defaults();
@@ -124,35 +94,25 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   openWith.listModified = [this] { showOpenWith(); };
   openWith_ = new OpenWithControls(std::move(openWith), this);
 
-  auto* resolutionRow = new QHBoxLayout;
-  resolutionRow->addWidget(addNumber("resolutionText", o.scale.resolution));
-  resolutionRow->addWidget(addPopup("resolutionUnitsPopup", export_items::resolutionUnits()));
-  resolutionRow->addStretch();
-
-  scaleFields_ = export_items::makeScalePages(this);
-  const std::pair<const char*, float> sizes[] = {{"scalePercentText", o.scale.scaleToPercent},
-                                                 {"scaleToMaxText", o.scale.scaleToMax},
-                                                 {"scaleToWidthText", o.scale.scaleToWidth},
-                                                 {"scaleToHeightText", o.scale.scaleToHeight}};
-  for (const auto& [name, value] : sizes) field(name)->setText(QString::number(value));
   outputSize_ = new QLabel(this);
   outputSize_->setObjectName("exportOutputSizeText");
 
+  saveTo_ = export_items::makePopup(
+      this, "defaultSaveToFolderPopup",
+      {{"Last Export Folder", kSaveToLastFolder}, {"Image Folder", kSaveToImageFolder}});
   auto* form = new QFormLayout;
   form->addRow("Save as:", pathRow);
-  form->addRow("Save to:", addPopup("defaultSaveToFolderPopup",
-                                    {{"Last Export Folder", kSaveToLastFolder},
-                                     {"Image Folder", kSaveToImageFolder}}));
-  form->addRow("Format:", format);
-  form->addRow("", formatOptions_);
-  form->addRow("Depth:", depth);
+  form->addRow("Save to:", saveTo_);
+  form->addRow("Format:", options_->control(O::Format));
+  form->addRow("", options_->formatPages());
+  form->addRow("Depth:", options_->control(O::Depth));
   form->addRow("Profile:", colorSpace);
-  form->addRow("Metadata:", metadataRow);
-  form->addRow("Tags:", tagsRow);
-  form->addRow("Resolution:", resolutionRow);
-  form->addRow("Scale to:", addPopup("scaleToPopup", export_items::scaleTo()));
-  form->addRow("", scaleFields_);
-  form->addRow("Resampling:", addPopup("scaleQualityPopup", export_items::scaleQualities()));
+  form->addRow("Metadata:", options_->row({O::EmbedEXIF, O::EmbedIPTC}));
+  form->addRow("Tags:", options_->tagsRow());
+  form->addRow("Resolution:", options_->row({O::Resolution, O::ResolutionUnits}));
+  form->addRow("Scale to:", options_->control(O::ScaleTo));
+  form->addRow("", options_->scalePages());
+  form->addRow("Resampling:", options_->control(O::ScaleQuality));
   form->addRow("Output size:", outputSize_);
   form->addRow("", openWith_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -164,16 +124,15 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
   showOptions();
   showOpenWith();
   refreshOutputSize();
-  QComboBox* saveTo = popup("defaultSaveToFolderPopup");
-  selectTag(saveTo, places_.toImageFolder ? kSaveToImageFolder : kSaveToLastFolder);
+  selectTag(saveTo_, places_.toImageFolder ? kSaveToImageFolder : kSaveToLastFolder);
   // Moves the file into the chosen folder, keeping its name. A folder typed in place of the
   // image's own is the last folder the other choice comes back to.
-  connect(saveTo, &QComboBox::activated, this, [this, saveTo] {
+  connect(saveTo_, &QComboBox::activated, this, [this] {
     const QString typed = QFileInfo(path_->text()).absolutePath();
     if (QDir(typed) != QDir(places_.imageFolder) && QFileInfo(typed).isDir())
       places_.lastFolder = typed;
     const QString folder =
-        tagOf(saveTo) == kSaveToLastFolder ? places_.lastFolder : places_.imageFolder;
+        tagOf(saveTo_) == kSaveToLastFolder ? places_.lastFolder : places_.imageFolder;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     path_->setText(QDir(folder).filePath(QFileInfo(path_->text()).fileName()));
   });
@@ -182,54 +141,70 @@ QVExportPanel::QVExportPanel(ExportPanelModel& model,
     accept();
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(format, &QComboBox::activated, this, [this] { formatChanged(); });
-  connect(depth, &QComboBox::activated, this, [this, depth] {
-    model_.depthChange(tagOf(depth));
-    showOptions();
-  });
-  connect(colorSpace, &QComboBox::activated, this, [this, colorSpace] {
-    model_.colorSpaceChange(tagOf(colorSpace), colorSpace->currentText().toStdString());
-  });
-  connect(quality_, &QSlider::valueChanged, this, [this](int value) {
-    qualityText_->setNum(value);
-    qualityTranslation_->setText(QString::fromStdString(ep::qualityTranslation(float(value))));
-  });
-  connect(popup("scaleToPopup"), &QComboBox::activated, this, [this] {
-    scaleFields_->setCurrentIndex(scalePage(tagOf(popup("scaleToPopup"))));
-    refreshOutputSize();
-  });
-  connect(popup("resolutionUnitsPopup"), &QComboBox::activated, this, [this] {
-    const int to = tagOf(popup("resolutionUnitsPopup"));
-    QLineEdit* r = field("resolutionText");
-    r->setText(QString::number(ep::convertResolution(r->text().toFloat(), shownResolutionUnits_, to)));
-    shownResolutionUnits_ = to;
-    refreshOutputSize();
-  });
-  connect(popup("scaleToMaxUnitsPopup"), &QComboBox::activated, this, [this] {
-    unitsChanged(popup("scaleToMaxUnitsPopup"), shownMaxUnits_, {field("scaleToMaxText")});
-  });
-  connect(popup("scaleToUnitsPopup"), &QComboBox::activated, this, [this] {
-    unitsChanged(popup("scaleToUnitsPopup"), shownBoxUnits_,
-                 {field("scaleToWidthText"), field("scaleToHeightText")});
-  });
-  for (const char* name : {"resolutionText", "scalePercentText", "scaleToMaxText",
-                           "scaleToWidthText", "scaleToHeightText"})
-    connect(field(name), &QLineEdit::textEdited, this, [this] { refreshOutputSize(); });
+  options_->edited = [this](ExportOption option) { optionEdited(option); };
 }
 
-void QVExportPanel::unitsChanged(QComboBox* unitPopup, int& shown,
-                                 const std::vector<QLineEdit*>& fields) {
+void QVExportPanel::optionEdited(ExportOption option) {
+  using O = ExportOption;
+  switch (option) {
+    case O::Format: formatChanged(); return;
+    case O::Depth:
+      model_.depthChange(options_->store().depth);
+      showOptions();
+      return;
+    case O::ColorSpace: {
+      const ExportOptionValues v = options_->store();
+      model_.colorSpaceChange(v.colorSpaceTag, v.colorSpaceTitle);
+      return;
+    }
+    case O::JpegQuality:
+      qualityTranslation_->setText(
+          QString::fromStdString(ep::qualityTranslation(float(options_->store().jpegQuality))));
+      return;
+    case O::ResolutionUnits: {
+      readOptions();
+      ExportScaleOptions& scale = model_.options().scale;
+      scale.resolution =
+          ep::convertResolution(scale.resolution, shownResolutionUnits_, scale.resolutionUnits);
+      showOptions();
+      refreshOutputSize();
+      return;
+    }
+    case O::ScaleToMaxUnits:
+      unitsChanged(&ExportScaleOptions::scaleToMaxUnits, shownMaxUnits_,
+                   {&ExportScaleOptions::scaleToMax});
+      return;
+    case O::ScaleToUnits:
+      unitsChanged(&ExportScaleOptions::scaleToUnits, shownBoxUnits_,
+                   {&ExportScaleOptions::scaleToWidth, &ExportScaleOptions::scaleToHeight});
+      return;
+    case O::ScaleTo:
+    case O::Resolution:
+    case O::ScalePercent:
+    case O::ScaleToMax:
+    case O::ScaleToWidth:
+    case O::ScaleToHeight: refreshOutputSize(); return;
+    // The rest are read when the panel closes.
+    default: return;
+  }
+}
+
+void QVExportPanel::unitsChanged(int32_t ExportScaleOptions::*units, int32_t shown,
+                                 std::initializer_list<float ExportScaleOptions::*> sizes) {
+  const int32_t to = options_->store().scale.*units;
   readOptions();
-  const int to = tagOf(unitPopup);
-  for (QLineEdit* f : fields)
-    f->setText(QString::number(ep::convertSize(f->text().toFloat(), shown, to, model_.options().scale)));
-  shown = to;
+  ExportScaleOptions& scale = model_.options().scale;
+  const ExportScaleOptions before = scale;
+  for (float ExportScaleOptions::*size : sizes)
+    scale.*size = ep::convertSize(before.*size, shown, to, before);
+  scale.*units = to;
+  showOptions();
   refreshOutputSize();
 }
 
 void QVExportPanel::formatChanged() {
   readOptions();
-  model_.formatChange(tagOf(popup("formatPopup")));
+  model_.formatChange(options_->store().format);
   showOptions();
   // The file takes the format's extension.
   const QFileInfo file(path_->text());
@@ -239,74 +214,54 @@ void QVExportPanel::formatChanged() {
 
 void QVExportPanel::showOptions() {
   const ExportPanelOptions& o = model_.options();
-  selectTag(popup("formatPopup"), o.formatIndex);
-  formatOptions_->setCurrentIndex(ep::optionsTabPage(model_.fileType()));
-  QComboBox* depth = popup("bitDepthPopup");
-  selectTag(depth, o.depth);
-  static_cast<QStandardItemModel*>(depth->model())->item(1)->setEnabled(model_.sixteenBitAllowed());
-  QComboBox* tiff = popup("tiffCompressionPopup");
-  selectTag(tiff, o.tiffCompression);
-  for (int item : {1, 2})
-    static_cast<QStandardItemModel*>(tiff->model())->item(item)->setEnabled(model_.compressedTiffAllowed());
-  quality_->setValue(int(o.jpegQuality));
-  qualityText_->setNum(int(o.jpegQuality));
+  ExportOptionValues v;
+  v.format = o.formatIndex;
+  v.depth = o.depth;
+  v.jpegQuality = int(o.jpegQuality);
+  v.tiffCompression = o.tiffCompression;
+  v.pngFilter = o.pngFilter;
+  v.pngInterlace = o.pngInterlace;
+  v.colorSpaceTag = o.profileTag;
+  v.colorSpaceTitle = o.profileName;
+  v.embedEXIF = o.embedEXIF;
+  v.embedIPTC = o.embedIPTC;
+  v.tagNames = o.tagNames;
+  v.tagNamesInXMP = o.embedTagNamesInXMP;
+  v.scale = o.scale;
+  v.scaleQuality = o.scaleQuality;
+  ExportOptionLimits limits;
+  limits.formatPage = ep::optionsTabPage(model_.fileType());
+  limits.sixteenBit = model_.sixteenBitAllowed();
+  limits.compressedTiff = model_.compressedTiffAllowed();
+  limits.metadata = model_.metadataAllowed();
+  options_->load(v, limits);
   qualityTranslation_->setText(QString::fromStdString(ep::qualityTranslation(o.jpegQuality)));
-  selectTag(popup("pngFilterPopup"), o.pngFilter);
-  selectTag(popup("pngInterlacedPopup"), o.pngInterlace);
-  exif_->setEnabled(model_.metadataAllowed());
-  iptc_->setEnabled(model_.metadataAllowed());
-  exif_->setChecked(o.embedEXIF);
-  iptc_->setChecked(o.embedIPTC);
-  QStringList names;
-  for (const std::string& name : o.tagNames) names << QString::fromStdString(name);
-  tagNames_->setText(names.join(", "));
-  tagsInXmp_->setChecked(o.embedTagNamesInXMP);
-  QComboBox* colorSpace = popup("exportColorSpacePopup");
-  const int named = o.profileTag == 0 ? colorSpace->findText(QString::fromStdString(o.profileName)) : -1;
-  const int byTag = colorSpace->findData(o.profileTag);
-  colorSpace->setCurrentIndex(named >= 0 ? named : byTag >= 0 && o.profileTag != 0 ? byTag : 1);
-  field("resolutionText")->setText(QString::number(o.scale.resolution));
-  selectTag(popup("resolutionUnitsPopup"), o.scale.resolutionUnits);
   shownResolutionUnits_ = o.scale.resolutionUnits;
-  selectTag(popup("scaleToPopup"), o.scale.scaleToOption);
-  scaleFields_->setCurrentIndex(scalePage(o.scale.scaleToOption));
-  field("scalePercentText")->setText(QString::number(o.scale.scaleToPercent));
-  field("scaleToMaxText")->setText(QString::number(o.scale.scaleToMax));
-  selectTag(popup("scaleToMaxUnitsPopup"), o.scale.scaleToMaxUnits);
   shownMaxUnits_ = o.scale.scaleToMaxUnits;
-  field("scaleToWidthText")->setText(QString::number(o.scale.scaleToWidth));
-  field("scaleToHeightText")->setText(QString::number(o.scale.scaleToHeight));
-  selectTag(popup("scaleToUnitsPopup"), o.scale.scaleToUnits);
   shownBoxUnits_ = o.scale.scaleToUnits;
-  selectTag(popup("scaleQualityPopup"), o.scaleQuality);
 }
 
 void QVExportPanel::readOptions() {
   ExportPanelOptions& o = model_.options();
-  o.depth = tagOf(popup("bitDepthPopup"));
-  o.jpegQuality = float(quality_->value());
-  o.tiffCompression = tagOf(popup("tiffCompressionPopup"));
-  o.pngFilter = tagOf(popup("pngFilterPopup"));
-  o.pngInterlace = tagOf(popup("pngInterlacedPopup"));
-  o.embedEXIF = exif_->isChecked();
-  o.embedIPTC = iptc_->isChecked();
-  o.tagNames = batch_window::parseTagNames(tagNames_->text().toStdString());
-  o.embedTagNamesInXMP = tagsInXmp_->isChecked();
+  const ExportOptionValues v = options_->store();
+  o.depth = v.depth;
+  o.jpegQuality = float(v.jpegQuality);
+  o.tiffCompression = v.tiffCompression;
+  o.pngFilter = v.pngFilter;
+  o.pngInterlace = v.pngInterlace;
+  o.embedEXIF = v.embedEXIF;
+  o.embedIPTC = v.embedIPTC;
+  o.tagNames = v.tagNames;
+  o.embedTagNamesInXMP = v.tagNamesInXMP;
   o.openWith = openWith_->checkbox()->isChecked();
   o.openWithApp = openWith_->popup()->currentText().toStdString();
-  QComboBox* colorSpace = popup("exportColorSpacePopup");
-  o.profileTag = tagOf(colorSpace);
-  o.profileName = o.profileTag == 0 ? colorSpace->currentText().toStdString() : std::string();
-  o.scale.resolution = field("resolutionText")->text().toFloat();
-  o.scale.resolutionUnits = tagOf(popup("resolutionUnitsPopup"));
-  o.scale.scaleToOption = tagOf(popup("scaleToPopup"));
-  o.scale.scaleToPercent = field("scalePercentText")->text().toFloat();
-  o.scale.scaleToMax = field("scaleToMaxText")->text().toFloat();
+  o.profileTag = v.colorSpaceTag;
+  o.profileName = v.colorSpaceTag == 0 ? v.colorSpaceTitle : std::string();
+  o.scale = v.scale;
+  // The size units are the ones the sizes are shown in.
   o.scale.scaleToMaxUnits = shownMaxUnits_;
-  o.scale.scaleToWidth = field("scaleToWidthText")->text().toFloat();
-  o.scale.scaleToHeight = field("scaleToHeightText")->text().toFloat();
   o.scale.scaleToUnits = shownBoxUnits_;
-  o.scaleQuality = tagOf(popup("scaleQualityPopup"));
+  o.scaleQuality = v.scaleQuality;
 }
 
 void QVExportPanel::refreshOutputSize() {
@@ -325,5 +280,5 @@ void QVExportPanel::showOpenWith() {
 QString QVExportPanel::outputPath() const { return path_->text(); }
 
 bool QVExportPanel::saveToOriginalFolder() const {
-  return tagOf(popup("defaultSaveToFolderPopup")) != kSaveToLastFolder;
+  return tagOf(saveTo_) != kSaveToLastFolder;
 }

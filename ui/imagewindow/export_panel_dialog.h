@@ -1,19 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include <QDialog>
 
 #include "app/exportpanel/export_panel.h"
 #include "app/histogram/histogram_panel.h"
+#include "ui/imagewindow/export_option_controls.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QSlider;
-class QStackedWidget;
 class OpenWithControls;
 
 // The export panel: where to write the current image and how. Its controls follow the
@@ -35,33 +35,29 @@ class QVExportPanel : public QDialog {
   QComboBox* popup(const char* name) const;
   QLineEdit* field(const char* name) const;
   QLabel* outputSizeText() const { return outputSize_; }
+  ExportOptionControls& exportOptions() { return *options_; }
   OpenWithControls* openWith() const { return openWith_; }
 
  private:
-  QComboBox* addPopup(const char* name, const std::vector<std::pair<QString, int>>& items);
-  QLineEdit* addNumber(const char* name, double value);
   // Controls from the model, and the model from the controls.
   void showOptions();
   void readOptions();
   void refreshOutputSize();
   // The open-with controls from "openWithAppSelected" and "openWithAppEnabled".
   void showOpenWith();
+  void optionEdited(ExportOption option);
   void formatChanged();
-  void unitsChanged(QComboBox* popup, int& shown, const std::vector<QLineEdit*>& fields);
+  // A unit popup: its sizes are converted from the unit shown before.
+  void unitsChanged(int32_t ExportScaleOptions::*units, int32_t shown,
+                    std::initializer_list<float ExportScaleOptions::*> sizes);
 
   ExportPanelModel& model_;
   QSize source_;
   Places places_;
   QLineEdit* path_ = nullptr;
-  QStackedWidget* formatOptions_ = nullptr;
-  QStackedWidget* scaleFields_ = nullptr;
-  QSlider* quality_ = nullptr;
-  QLabel* qualityText_ = nullptr;
+  std::unique_ptr<ExportOptionControls> options_;
+  QComboBox* saveTo_ = nullptr;
   QLabel* qualityTranslation_ = nullptr;
-  QCheckBox* exif_ = nullptr;
-  QCheckBox* iptc_ = nullptr;
-  QLineEdit* tagNames_ = nullptr;
-  QCheckBox* tagsInXmp_ = nullptr;
   QLabel* outputSize_ = nullptr;
   OpenWithControls* openWith_ = nullptr;
   std::vector<histogram_panel::ColorSpaceItem> profiles_;

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "app/document/image_document.h"
+#include "app/exportpanel/export_panel.h"
 #include "color/profiles_list.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
@@ -28,6 +29,7 @@
 #include "tests/app/kit_raws.h"
 #include "tests/app/quillmark_fixture.h"
 #include "tests/app/scripted_prompt.h"
+#include "tests/ui/imagewindow/export_option_edits.h"
 #include "ui/imagewindow/open_panel.h"
 #include "ui/imagewindow/open_with_controls.h"
 
@@ -294,6 +296,72 @@ TEST_F(BatchWindowTest, TheCreatorCodeFollowsItsBoxAndField) {
   window_->updateWindowForBatchSettings();
   EXPECT_TRUE(use->isChecked());
   EXPECT_EQ(text->text(), "ttxt");
+}
+
+// The window shows every export option of the recipe, and a user's edits of every control reach
+// the recipe, by the binding alone: the controls' names are gone.
+TEST_F(BatchWindowTest, EveryExportOptionRoundTripsThroughTheRecipe) {
+  using Fields = QVBatchSettings::Fields;
+  BatchWindowCore& core = window_->core();
+  core.formatChange(1);  // JPEG
+  core.depthChange(kBitDepth8);
+  core.set(&Fields::exportJpegQuality, 512);
+  core.set(&Fields::exportTiffCompressionType, export_panel::kTiffPackBits);
+  core.set(&Fields::exportTiffLittleEndian, true);
+  core.set(&Fields::exportPngFilterType, 1);
+  core.set(&Fields::exportPngInterlaceType, 1);
+  for (bool Fields::*box : {&Fields::exportEmbedProfile, &Fields::exportEmbedEXIF,
+                            &Fields::exportEmbedIPTC, &Fields::exportEmbedThumbnail,
+                            &Fields::exportEmbedSpotlightTagNamesInXMP})
+    core.set(box, false);
+  core.tagNamesChange("alpha");
+  const ExportScaleOptions scale = {150.0f, 2, kScaleToLongSide, 50.0f, 1200.0f,
+                                    kScaleUnitPixels, 800.0f, 600.0f, kScaleUnitPixels};
+  core.set(&Fields::exportResolution, scale.resolution);
+  core.set(&Fields::exportUnits, scale.resolutionUnits);
+  core.set(&Fields::scaleToOption, scale.scaleToOption);
+  core.set(&Fields::scaleToPercent, scale.scaleToPercent);
+  core.set(&Fields::scaleToMax, scale.scaleToMax);
+  core.set(&Fields::scaleToMaxUnits, scale.scaleToMaxUnits);
+  core.set(&Fields::scaleToWidth, scale.scaleToWidth);
+  core.set(&Fields::scaleToHeight, scale.scaleToHeight);
+  core.set(&Fields::scaleToUnits, scale.scaleToUnits);
+  core.set(&Fields::scaleQuality, kScaleLanczos3);
+  window_->updateWindowForBatchSettings();
+  ExportOptionValues shown;
+  shown.format = 1;
+  shown.depth = kBitDepth8;
+  shown.jpegQuality = 50;
+  shown.tiffCompression = export_panel::kTiffPackBits;
+  shown.tiffLittleEndian = true;
+  shown.pngFilter = shown.pngInterlace = 1;
+  shown.colorSpaceTag = -1;  // item 0: the recipe's profile
+  shown.colorSpaceTitle = core.colorSpaceTitle();
+  shown.tagNames = {"alpha"};
+  shown.scale = scale;
+  shown.scaleQuality = kScaleLanczos3;
+  EXPECT_EQ(window_->exportOptions().store(), shown);
+
+  ExportOptionValues wanted = export_option_edits::everyOptionSet();
+  wanted.format = 0;  // TIFF
+  wanted.tiffLittleEndian = false;
+  wanted.pngInterlace = 0;
+  wanted.colorSpaceTag = 2;
+  wanted.colorSpaceTitle = "AdobeRGB (1998)";
+  export_option_edits::forgetNames(window_->exportOptions());
+  export_option_edits::editAll(window_->exportOptions(), wanted);
+  window_->updateWindowForBatchSettings();
+  ExportOptionValues kept = wanted;
+  kept.colorSpaceTag = -1;
+  kept.colorSpaceTitle = core.colorSpaceTitle();
+  EXPECT_EQ(window_->exportOptions().store(), kept);
+  const Fields& fields = core.current().fields();
+  EXPECT_EQ(fields.exportFileType, kExportTiff);
+  EXPECT_EQ(fields.exportJpegQuality, 768);
+  EXPECT_EQ(fields.exportCreatorCode, four_char_code("ABCD"));
+  EXPECT_EQ(fields.destProfileType, 102);
+  ASSERT_FALSE(profilesAsked_.empty());
+  EXPECT_EQ(profilesAsked_.back(), (std::pair<int32_t, std::string>{2, "AdobeRGB (1998)"}));
 }
 
 TEST_F(BatchWindowTest, TheColourSpacePopupListsTheInstalledProfilesAsTheyChange) {
