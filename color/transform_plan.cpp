@@ -44,8 +44,7 @@ bool pcs_input(uint32_t format) {
 
 std::string color_matching_failed_message(ColorTransformStatus status) {
   char text[64];
-  std::snprintf(text, sizeof text, "Color matching failed (Error %d).",
-                static_cast<int>(status));
+  std::snprintf(text, sizeof text, "Color matching failed (Error %d).", static_cast<int>(status));
   return text;
 }
 

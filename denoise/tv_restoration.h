@@ -46,7 +46,7 @@ inline constexpr int tv_result_code(TvResult result) { return static_cast<int>(r
 // kTvFailed (bad arguments or memory; u unusable), kTvConverged or kTvIterationLimit. Rows are cut
 // into bands of a fixed height, so the result is the same on any number of processors.
 TvResult tv_restore(float* u, const float* f, int32_t width, int32_t height, int32_t channels,
-               const tv_options* options);
+                    const tv_options* options);
 
 // The name of an entry point's noise-model code: 1 "L1", 2 "Poisson", any other "L2".
 const char* tv_noise_model_name(int32_t code);

@@ -73,8 +73,8 @@ std::vector<uint8_t> document_head(const ImageBuffer& pixels, int depth,
 
 }  // namespace
 
-PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels,
-                          int depth, std::span<const uint8_t> icc, bool psb) {
+PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
+                          std::span<const uint8_t> icc, bool psb) {
   if (depth != 8 && depth != 16) return kPsdBadDepth;
   const int64_t limit = psb ? kMaxPsbSide : kMaxPsdSide;
   if (pixels.width > limit || pixels.height > limit) return kPsdTooLarge;

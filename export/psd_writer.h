@@ -28,8 +28,8 @@ inline constexpr int psd_status_code(PsdStatus status) { return static_cast<int>
 // Pixels: 4-byte pixels (an ignored first byte, then RGB) at depth 8, three 16-bit host-order
 // samples at depth 16. At most 300000 pixels a side for PSB, 30000 for PSD. A failed write
 // leaves no file.
-PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels,
-                          int depth, std::span<const uint8_t> icc, bool psb);
+PsdStatus write_psd_image(const std::filesystem::path& path, const ImageBuffer& pixels, int depth,
+                          std::span<const uint8_t> icc, bool psb);
 
 // The export of a job's image: depth 16 for 48 bits per pixel, else 8.
 int exportImageWithCustomPSD(const ImageBuffer& buffer, const QVJobQueueItem& job,

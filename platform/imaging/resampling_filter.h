@@ -20,7 +20,6 @@ struct ResamplingFilter {
   float scale = 1;   // output length / input length
 };
 
-
 // Every row of `source` resampled to destination.width samples; the heights must agree.
 int resample_rows_planarf(const ImageBuffer& source, const ImageBuffer& destination,
                           const ResamplingFilter& filter);

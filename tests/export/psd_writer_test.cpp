@@ -96,7 +96,8 @@ TEST_F(PsdWriter, ResourceSectionLengths) {
   auto image = export_test::argb_image(2, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
-    ASSERT_EQ(write_psd_image(path, image.buffer, 8, std::vector<uint8_t>(c.profile, 7), true), kPsdWritten);
+    ASSERT_EQ(write_psd_image(path, image.buffer, 8, std::vector<uint8_t>(c.profile, 7), true),
+              kPsdWritten);
     const auto file = test_support::read_file_bytes(path);
     EXPECT_EQ(big_endian(file, 30, 4), c.section);
     // The version resource starts after the padded profile.
